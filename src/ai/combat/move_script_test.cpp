@@ -203,6 +203,12 @@ TEST_F(MoveScript, the_move_values_report_marks_times_and_the_move) {
   EXPECT_EQ(s.move_value(6), 1.0f);   // ATTACK_BEGIN arrived
   EXPECT_EQ(s.move_value(21), 1.0f);  // MOVE_END arrived
   EXPECT_EQ(s.move_value(0), 0.0f);
+  // The marks' times to come: the jab's begin lies ahead, its clip has no
+  // action mark.
+  EXPECT_GT(s.move_value(7), 0.0f);
+  EXPECT_LE(s.move_value(7), combat_kit_layout::jab_attack_begin);
+  EXPECT_EQ(s.move_value(8), s.move_value(7)) << "at rate 1 seconds are animation time";
+  EXPECT_EQ(s.move_value(1), 0.0f);
   EXPECT_EQ(s.move_value(37), combat_kit_layout::jab_length);
   EXPECT_EQ(s.move_value(48), 1.0f);  // the jab's script_move_id
   EXPECT_EQ(s.move_value(39), static_cast<float>(s.get_damage(s.current_move_data(), nullptr)));

@@ -1,8 +1,8 @@
 // The combat state's small operations and services: the request numbers the
 // scripts see, the animation-event and time-dilation callbacks, the end of a
 // move whose sync was lost, the once-per-move attack sound, the slow-down,
-// the already-hit test, the script-context
-// registry, and the provisional bodies of the operations later work fills.
+// the already-hit test, the script-context registry, and the provisional
+// bodies of the operations later work fills.
 
 #include <cstring>
 
