@@ -1,9 +1,12 @@
 #include "app/combat_state_link.h"
 
+#include "ai/combat/move_start.h"
 #include "ai/core/combat_state.h"
+#include "hero/cameras/targets/combat_target_list.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/hero_ground_services.h"
+#include "entity/model/entity_base.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
@@ -41,6 +44,24 @@ void install_combat_state_services() {
     return pi != nullptr && hero_ground().wants_jump(*pi, dt);
   };
   combat_state_world.install(s);
+
+  combat_camera_services camera{};
+  camera.trigger_threat_ping = [](entity_base* e, int32_t kind) {
+    if (e != nullptr) trigger_threat_ping(e->handle, kind);
+  };
+  combat_camera.install(camera);
+
+  // TODO(hero): the move-class bytes, first target and recovery time of a
+  // move start once the hero's player interface keeps them.
+  combat_player_services player = answering_nothing<combat_player_services>();
+  player.set_combat_target = [](entity_base* e, entity_handle target) {
+    if (quellan_dvx_player_interface* pi = hero_of(e)) pi->combat_target = target;
+  };
+  combat_player.install(player);
 }
 
-void remove_combat_state_services() { combat_state_world.reset(); }
+void remove_combat_state_services() {
+  combat_player.reset();
+  combat_camera.reset();
+  combat_state_world.reset();
+}

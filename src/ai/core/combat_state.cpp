@@ -193,6 +193,7 @@ combat_state::combat_state()
       weapon_pair(nullptr),
       move(nullptr),
       in_move(0),
+      weapon_pair_in_image(0),
       pad_end_{} {
   // The move flag bytes go as one block, as the field table lays them out.
   std::memset(&keep_velocity_on_jump_exit, 0, combat_state_flag_bytes);
@@ -202,7 +203,7 @@ combat_state::combat_state()
 }
 
 combat_state::~combat_state() {
-  if (weapon_pair != nullptr) {
+  if (weapon_pair != nullptr && weapon_pair_in_image == 0) {
     weapon_pair->~combat_weapon_pair();
     heap_free(weapon_pair);
     weapon_pair = nullptr;
@@ -256,13 +257,6 @@ const combo_move_data* combat_state::current_move_data() const {
 }
 
 // ---- the target list ----------------------------------------------------------------------------
-
-void combat_state::add_target(entity_handle handle) {
-  recursive_lock_guard guard(combat_lock());
-  entity_base* e = resolve(handle);
-  if (e == nullptr || e == get_actor() || target_list == nullptr) return;
-  array_push_word(target_list, handle);
-}
 
 void combat_state::clear_targets() {
   recursive_lock_guard guard(combat_lock());

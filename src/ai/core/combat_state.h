@@ -159,6 +159,9 @@ class combat_state : public enhanced_state {
 
   // ---- serialisation hooks ----
   void post_unmash() override;
+  // The fix-up of a state loaded in place: the weapon pair's two names are
+  // read from the section.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
   void release_members() override;
 
   // ---- the state's life ----
@@ -197,10 +200,20 @@ class combat_state : public enhanced_state {
   virtual void execute_move(float dt, int32_t request, als_inode* als, info_node* cpu);
   // Fills move_values (re-sized to 51 first) for the move scripts.
   virtual void update_move_values(const combo_move_data* move, als_inode* als, float dt);
+  // Binds the script of the move the combat layer now plays, or tells the
+  // bound script of the new move when the move continues it
+  // (ai/combat/move_script.h).
+  void bind_move_script(float dt);
+  // Plays one move sound through the script's callback (the function index
+  // of one of the sound callbacks, -1 for none) or, failing that, as a
+  // sound event on subject's sound interface.
+  virtual void play_move_sound(const combo_move_data* move, entity_base* subject, string_hash sound_event,
+                               const vector3d* position, int32_t callback, int32_t reserved);
   // True ends the move and the state: a move that continues a sync that was
   // never made.
   virtual bool should_end_move(const combo_move_data* move, als_inode* als, float dt);
-  // Landing damage for a landing at that fall speed; true when taken.
+  // Landing damage for a landing at that fall speed; true when taken. The
+  // fall speed goes to the ALS (FALL_SPEED) whether or not it hurt.
   virtual bool apply_landing_damage(float fall_speed);
   // Releases every target: previous_target_list takes the current ones and
   // target_list and contact_list are emptied.
@@ -210,6 +223,17 @@ class combat_state : public enhanced_state {
   virtual void stop_custom_camera();
   virtual void end_self_sync(bool keep);
   virtual void begin_self_sync(const combo_move_data* move);
+  // Fills sync_partners from the targets when it is empty; true when it
+  // holds at least one partner.
+  bool gather_sync_partners();
+  // One partner brought into the actor's own sync: *out the partner's
+  // handle, 0 when it was refused.
+  uint32_t* add_sync_partner(uint32_t* out, uint32_t partner);
+  // One partner of the actor's own sync let go.
+  void release_sync_partner(entity_base* partner);
+  // The best object to throw around the fighter, into throw_target (0 when
+  // none); the move is not read.
+  void compute_throw_target(const combo_move_data* move, als_inode* als);
   virtual void end_target_sync(bool keep);
   // Pushes the first contact into a combat sync with the actor.
   virtual void begin_target_sync(const combo_move_data* move);
@@ -217,13 +241,24 @@ class combat_state : public enhanced_state {
   virtual void update_strength_test(const combo_move_data* move, als_inode* als, info_node* cpu, float dt);
   // The node's "combat_als_category", else "Combat".
   virtual string_hash* get_combat_als_category(string_hash* out) const;
-  // The ALS layer of the moves.
-  virtual int32_t get_combat_layer() const { return 0; }
+  // The ALS layer of the moves: the one the fighter's basic module names
+  // when the animation logic system has it, else 0.
+  virtual int32_t get_combat_layer() const;
   // The targets a move hits, filled by the subclass: true when it did and the
   // state's own search is skipped.
   virtual bool custom_gather_targets(const combo_move_data* move, std::vector<target_hit_info>& out) {
     return false;
   }
+  // ---- target searches (ai/combat/combat_target_search.cpp) ----
+  // The targets a new move aims at, scored and sorted, highest value first
+  // (equal values keep the radius query's order); the count. The subclass's
+  // custom_gather_targets is asked first. `move` may be null.
+  int32_t gather_move_targets(const combo_move_data* move, std::vector<target_hit_info>& out);
+  // The entities inside the volume the move's strike points sweep this
+  // frame, in the radius query's order, as candidates for the hit tests;
+  // the count. `move` must not be null.
+  int32_t gather_hit_candidates(const combo_move_data* move, als_inode* als, std::vector<target_hit_info>& out);
+
   // Applies one hit of the move through the target's damage interface; true
   // when damage was taken.
   virtual bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c);
@@ -231,7 +266,26 @@ class combat_state : public enhanced_state {
   // Pushes the actor out of the finished move; false without a physical
   // interface.
   virtual bool apply_jump_exit();
-  virtual void push_target_exit(uint32_t target);
+  // ---- move forces (ai/combat/move_forces.cpp) ----
+  // Sends the first target out along target_exit_direction at
+  // target_exit_speed; false when the target is gone or has no physical
+  // interface.
+  virtual bool push_target_exit(uint32_t target);
+  // The connecting jump attack's push; false without a physical interface.
+  virtual bool apply_jump_connect_force(const combo_move_data* move);
+  // The jump attack's launch toward its target; false without a physical
+  // interface.
+  virtual bool launch_jump(const combo_move_data* move);
+  // The slow-down of a jump attack in the air; false without move data,
+  // without a physical interface or when the move asks for none.
+  virtual bool apply_jump_attack_slowdown(const combo_move_data* move, float dt);
+  // The wall probe of moves that run along walls (word 4 bit 23): the ALS
+  // learns whether a wall lies ahead and where.
+  void check_wall_ahead(float dt, const combo_move_data* move, als_inode* als, info_node* controller);
+  // Draws (holsters) the weapons of weapon_pair when a draw (holster) is
+  // pending; the pending byte is cleared either way.
+  void draw_pending_weapons(const combo_move_data* move);
+  void holster_pending_weapons(const combo_move_data* move);
   // Each frame before a launch: where the target will be at the leap's peak.
   virtual void predict_launch(float dt, const combo_move_data* move);
   virtual void begin_attack_window();
@@ -370,7 +424,8 @@ class combat_state : public enhanced_state {
   combat_weapon_pair* weapon_pair;  // owned, two entries
   const combo_move_data* move;      // the running move's record, or null
   uint8_t in_move;                  // a move has been taken this activation
-  uint8_t pad_end_[3];
+  uint8_t weapon_pair_in_image;     // weapon_pair lies in a loaded image, not on the heap
+  uint8_t pad_end_[2];
 };
 
 // The 28 move flag bytes form one block that the constructor and activate

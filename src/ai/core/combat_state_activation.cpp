@@ -175,7 +175,7 @@ void combat_state::deactivate(const state_graph_node* next) {
   for (uint32_t& id : dilation_callbacks) id = 0;
 
   stop_custom_camera();
-  // TODO(combat): holster_pending_weapons.
+  if (holster_weapons_pending != 0) holster_pending_weapons(move);
   unbind_move_script(true);
   clear_strength_test();
   end_self_sync(false);

@@ -4,6 +4,7 @@
 // the end-of-frame steps.
 
 #include "ai/core/ai_core.h"
+#include "ai/combat/move_script.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/combo_move_data.h"
@@ -76,8 +77,9 @@ uint32_t combat_state::frame_advance(float dt) {
   const auto epilogue = [&](uint32_t code) {
     // Step E.
     play_attack_sound_once(dt, move, als, cpu);
-    // TODO(combat): update_custom_camera, publish_attacker_move_flags,
-    // check_wall_ahead and update_vertical_look.
+    // TODO(combat): update_custom_camera, publish_attacker_move_flags and
+    // update_vertical_look around these steps.
+    check_wall_ahead(dt, move, als, cpu);
     anim_events = 0;
     if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
       d->flags &= ~damage_flag_reaction_passes;
@@ -248,7 +250,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     const uint32_t prev_first_target = first_target();
     if (move_flag(move, 3, 17)) started_on_ground = ground_test() ? 1 : 0;
     if (attack_window_open != 0) end_attack_window(move, als, cpu);
-    // TODO(combat): holster_pending_weapons.
+    if (holster_weapons_pending != 0) holster_pending_weapons(move);
     clear_strength_test();
     end_self_sync(move_flag(move, 1, 2) && (move_flag(move, 2, 3) || move_flag(move, 2, 4)));
     end_target_sync(move_flag(move, 2, 21));
@@ -278,12 +280,13 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
         add_target(c.handle);
       }
     }
-    // TODO(combat): compute_throw_target on "auto_calc_throw_target_on_start".
+    if (als->get_int_param(string_hash("auto_calc_throw_target_on_start").value, 0, 0, nullptr) != 0)
+      compute_throw_target(move, als);
     if (new_move) {
       const uint32_t first = first_target();
       moves_with_same_primary_target = first != 0 && first == prev_first_target ? moves_with_same_primary_target + 1 : 1;
     }
-    // TODO(combat): bind_move_script (dt).
+    bind_move_script(dt);
     update_move_params(move, new_move);
     in_move = 1;
     combat_lock_barrier();
@@ -306,11 +309,15 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     begin_self_sync(move);
     begin_target_sync(move);
     first_frame = 0;
-    // The animated camera bits (no move script binds the callbacks yet).
+    // The animated camera bits: a move script with its own camera says
+    // whether the game camera is engaged.
     if (callbacks[combat_callback::custom_camera] == -1) {
       anim_events |= move_flag(move, 3, 1) ? combat_anim_event::GAME_CAMERA_ON : combat_anim_event::GAME_CAMERA_OFF;
+    } else if (move_script_call engaged{this, combat_callback::custom_camera_engaged}) {
+      float on = 0.0f;
+      engaged.number(dt).targets().values().run_for_number(&on);
+      if (on >= 0.5f) anim_events |= combat_anim_event::GAME_CAMERA_ON;
     } else {
-      // TODO(combat): "custom_camera_engaged" when the instance and callback exist.
       anim_events |= combat_anim_event::GAME_CAMERA_ON;
     }
   } else {
@@ -326,13 +333,39 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   // TODO(combat): the strength test's step; without one the status is -2.
   als->set_float_param(als_var::COMBAT_STRENGTH_TEST_STATUS, -2.0f, 0);
   if (launched == 0 && move_flag(move, 3, 10) && move_flag(move, 6, 3)) predict_launch(dt, move);
-  // TODO(combat): the weapons and the jump launch at "ANIM_ACTION".
+  if ((anim_events & combat_anim_event::ANIM_ACTION) != 0) {
+    if (draw_weapons_pending != 0)
+      draw_pending_weapons(move);
+    else if (holster_weapons_pending != 0)
+      holster_pending_weapons(move);
+    // A move that launches on its action moment leaves the ground here.
+    if (launched == 0 && move_flag(move, 3, 10) && move != nullptr && move->get_jump_launch_force() != 0.0f &&
+        self != nullptr && find_physical_interface(self) != nullptr) {
+      launched = launch_jump(move) ? 1 : 0;
+      started_on_ground = 0;
+    }
+  }
 
   move = current_move_data();
   update_move_values(move, als, dt);
-  // TODO(combat): the "combat_move" callback's override of the request.
+  if (!state_changed) {
+    // The script may name the next move itself.
+    float scripted = -1.0f;
+    move_script_call(this, combat_callback::combat_move)
+        .number(move_request_to_script_number(request, request_arg))
+        .targets()
+        .values()
+        .run_for_number(&scripted);
+    if (static_cast<int32_t>(scripted) >= 0) {
+      request_arg = static_cast<int32_t>(scripted);
+      request = combat_scripted_move_request;
+    }
+  }
   als->set_float_param(als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
   als->set_float_param(als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
+  if (als->get_int_param(string_hash("auto_calc_throw_target").value, 0, 0, nullptr) != 0 &&
+      als->get_int_param(string_hash("auto_calc_throw_target_on_start").value, 0, 0, nullptr) == 0)
+    compute_throw_target(move, als);
   update_als_position(als, move);
   update_als_facing(als, move);
   update_als_up(als, move);

@@ -1,8 +1,8 @@
 // The combat state's small operations and services: the request numbers the
 // scripts see, the animation-event and time-dilation callbacks, the end of a
 // move whose sync was lost, the once-per-move attack sound, the slow-down,
-// the move script's unbinding, the already-hit test, the script-context
-// registry, and the provisional bodies of the operations later work fills.
+// the already-hit test, the script-context registry, and the provisional
+// bodies of the operations later work fills.
 
 #include <cstring>
 
@@ -151,9 +151,13 @@ void combat_state::play_attack_sound_once(float, const combo_move_data* m, als_i
   string_hash group(attack);
   m->params().get_hash(&group.value, string_hash("attack_sound_group").value, attack, nullptr);
   if (group.value == 0) group = string_hash(attack);
-  // TODO(combat): play_move_sound posts the group through the sound interface
-  // with the "spawn_attack_sound" callback; until then the record names it.
+  // The record names the group the move's attack sound played.
+  // TODO(audio): the post into the record itself.
   attack_sound.event = group.value;
+  actor* self = get_actor();
+  vector3d at(0.0f, 0.0f, 0.0f);
+  if (self != nullptr) self->get_abs_position(at);
+  play_move_sound(m, self, group, &at, callbacks[combat_callback::spawn_attack_sound], 0);
   first_frame = 1;
 }
 
@@ -167,17 +171,6 @@ void combat_state::update_time_slowdown(const combo_move_data* m) {
     time_slowed = 0;
     combat_state_world().set_global_slowdown(false);
   }
-}
-
-void combat_state::unbind_move_script(bool release_executable) {
-  if (script_instance* instance = script_instance_from_handle(move_script_instance)) {
-    // TODO(combat): "kill_move()" when bound, and the executable's release
-    // for the fighter, come with the move scripts' binding.
-    script_thread_kill(instance, true);
-    if (release_executable) move_script_key = resource_key(0, 0);
-  }
-  move_script_instance = 0;
-  for (int32_t& cb : callbacks) cb = -1;
 }
 
 bool combat_state::is_already_hit(uint32_t handle) const {
@@ -235,58 +228,7 @@ combat_script_context* combat_script_context_find(uint32_t key) {
   return nullptr;
 }
 
-// ---- the targets --------------------------------------------------------------------------------
-
-void combat_state::release_targets() {
-  recursive_lock_guard guard(combat_lock());
-  actor* self = get_actor();
-  const uint32_t n = array_count(target_list);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t handle = array_word(target_list, i);
-    entity_base* e = resolve(handle);
-    if (self != nullptr && e != nullptr && e->is_actor()) self->remove_collision_ignorance(handle);
-  }
-  // TODO(combat): the rest of a target's release (sync permissions, the hero mark).
-  std::swap(target_list, previous_target_list);
-  array_clear(target_list);
-  array_clear(contact_list);
-  tracked_target_present = 0;
-}
-
 // ---- provisional bodies -------------------------------------------------------------------------
-
-void combat_state::update_move_params(const combo_move_data* m, bool) {
-  // TODO(combat): the rest of the move's parameters and flags.
-  pending_exit = static_cast<int32_t>(NO_EXIT);
-  prev_attack_connected = attack_connected;
-  prev_attack_dodged = attack_dodged;
-  prev_attack_blocked = attack_blocked;
-  prev_attack_missed = attack_missed;
-  attack_connected = attack_dodged = attack_blocked = attack_missed = attack_applied = 0;
-  attack_window_open = 0;
-  left_ground = 0;
-  if (hit_entities != nullptr) hit_entities->clear();
-  alternate_weapon_index = 0;
-  if (weapon_pair != nullptr) *weapon_pair = combat_weapon_pair{};
-  direct_hit[0] = direct_hit[1] = 0;
-  keep_velocity_on_jump_exit = move_flag(m, 5, 12) ? 1 : 0;
-  keep_target_velocity_on_exit = move_flag(m, 5, 13) ? 1 : 0;
-  ignore_death_protection = move_flag(m, 2, 22) ? 1 : 0;
-  delay_hit_dilation = move_flag(m, 6, 13) ? 1 : 0;
-  single_hit_dilation = move_flag(m, 6, 14) ? 1 : 0;
-  if (m == nullptr) return;
-  bool found = false;
-  string_hash w;
-  m->get_weapon_to_use(&w, &found);
-  if (found && weapon_pair != nullptr) weapon_pair->weapon_to_use = w;
-  m->get_weapon_to_use_2(&w, &found);
-  if (found && weapon_pair != nullptr) weapon_pair->weapon_to_use_2 = w;
-  vector3d v(0.0f, 1.0f, 0.0f);
-  jump_exit_speed = m->params().get_float(string_hash("jump_exit_speed").value, 0.0f, nullptr);
-  found = false;
-  m->get_jump_exit_vector(&v, &found);
-  jump_exit_direction = found ? v : vector3d(0.0f, 1.0f, 0.0f);
-}
 
 // TODO(combat): DISABLE_MOCOMP_MOVEMENT and DESIRED_DESTINATION.
 void combat_state::update_als_position(als_inode*, const combo_move_data*) {}
@@ -306,13 +248,6 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
   als->set_float_param(als_var::COMBAT_RECOVERY_TIME, recovery_time, 0);
 }
 
-void combat_state::update_move_values(const combo_move_data*, als_inode*, float) {
-  // Scripts may have appended to the array or cleared it: 51 numbers again
-  // before each fill. TODO(combat): entries 0-40 for the move scripts.
-  if (move_values != nullptr && move_value_count() != combat_move_value_count)
-    script_array_resize(move_values->array, combat_move_value_count);
-}
-
 void combat_state::execute_move(float, int32_t, als_inode* als, info_node*) {
   // TODO(combat): the attack window, reach and strike points, dodges and
   // blocks; until then each target takes the move's hit once, when the
@@ -328,22 +263,10 @@ void combat_state::execute_move(float, int32_t, als_inode* als, info_node*) {
   attack_applied = 1;
 }
 
-bool combat_state::apply_landing_damage(float) {
-  // TODO(combat): landing damage of the move scripts' issue.
-  return false;
-}
-
 void combat_state::stop_custom_camera() {
   // TODO(combat): the animated camera of a move.
   custom_camera_active = 0;
 }
-
-void combat_state::end_self_sync(bool keep) {
-  // TODO(combat): the actor's own combat sync.
-  if (!keep) self_sync_active = 0;
-}
-
-void combat_state::begin_self_sync(const combo_move_data*) {}  // TODO(combat): the actor's own combat sync
 
 void combat_state::end_target_sync(bool keep) {
   // TODO(combat): the release of the victim's sync reaction.
@@ -352,15 +275,8 @@ void combat_state::end_target_sync(bool keep) {
   sync_target = 0;
 }
 
-void combat_state::clear_strength_test() {
-  strength_test = nullptr;
-  strength_test_timer.reset();
-}
-
 // TODO(combat): the strength test of a move that has one.
 void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}
-// TODO(combat): the target's push at target_exit_speed.
-void combat_state::push_target_exit(uint32_t) {}
 
 void combat_state::begin_attack_window() {
   attack_window_open = 1;

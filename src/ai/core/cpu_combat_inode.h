@@ -74,6 +74,13 @@ class cpu_combat_inode : public info_node {
   virtual void set_strength_test_result(float value) { strength_test_result = value; }
   // State word bit 0x100.
   void set_last_attack_blocked(bool on);
+  // The animation names and attack types of the dodge (block) the fighter
+  // is making now: empty and -1 when none. The dodge and block meta
+  // animations play the names.
+  const char* get_dodge_anim_name() const { return dodge_anim_name != nullptr ? dodge_anim_name : ""; }
+  const char* get_block_anim_name() const { return block_anim_name != nullptr ? block_anim_name : ""; }
+  int32_t get_dodge_type() const { return dodge_type; }
+  int32_t get_block_type() const { return block_type; }
 
   // ---- incoming attacks, defence and hits ----
   // An attacker's move is coming at this fighter (count: the attacker's
@@ -108,6 +115,16 @@ class cpu_combat_inode : public info_node {
   bool recovery_flag = false;
   float strength_test_progress = 0.0f;
   float strength_test_result = 0.0f;
+  // Set when a dodge (block) starts, from the brain's "dodge_anim" /
+  // "dodge_type" ("block_anim" / "block_type"); the texts lie in the
+  // brain's parameters. TODO(ai): the decisions that set them.
+  const char* dodge_anim_name = nullptr;
+  int32_t dodge_type = -1;
+  const char* block_anim_name = nullptr;
+  int32_t block_type = -1;
+  // The moves of the first and second move class the fighter has started
+  // (the first two numbers the brain's scripts read).
+  float move_counts[2] = {0.0f, 0.0f};
 };
 
 // The brain of a core, or null (null core, none, or a module of another

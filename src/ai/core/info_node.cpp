@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/combat/combat_meta_anims.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/core/module_kinds.h"
@@ -54,4 +55,5 @@ void bind_ai_core_mash_classes() {
   mash_bind_class<info_node>();
   mash_bind_class<loco_inode>();
   bind_combo_move_data_class();
+  bind_combat_meta_anim_classes();
 }

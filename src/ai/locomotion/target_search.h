@@ -127,3 +127,15 @@ struct target_search_results {
 // other than the attacker that is not in limbo.
 bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
                      uint32_t last);
+
+// The best-scoring entity with a damage and a physical interface inside the
+// bounds around origin (a distance band across up, a height band along it,
+// a cone about direction and an elevation limit, as collect tests them),
+// other than the searcher and the excluded handles; null when none passes.
+// The kind mask is handed to collect with the flags.
+// TODO(ai): the two reserved words and the visibility test of the full
+// locomotion search.
+entity_base* find_best_dmg_phys_target(entity_base* searcher, const vector3d& origin, const vector3d& up,
+                                       const vector3d& direction, float min_distance, float max_distance,
+                                       float min_height, float max_height, float cone_cosine, float elevation_limit,
+                                       const std::vector<uint32_t>* excluded, uint32_t kind_mask);

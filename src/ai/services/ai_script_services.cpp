@@ -7,6 +7,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/ai_car_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/actor/actor.h"
@@ -24,7 +25,6 @@ constexpr ai_effect_services effect_defaults = [] {
 
 constexpr uint32_t tether_slot = 5;
 constexpr int32_t car_slot = 23;
-constexpr uint32_t kind_car = 7;
 constexpr uint32_t kind_carry = 15;
 
 constexpr uint32_t is_slim_actor = mash_name_hash("is_slim_actor");
@@ -281,14 +281,13 @@ void ai_exit_car(entity_base* e, bool play_animation) {
 
 int32_t ai_get_car_seat(entity_base* e) {
   ai_basic_inode* b = basic_of(e);
-  if (b == nullptr) return -1;
-  if (ai_is_slim_actor(e)) {
+  if (b != nullptr && ai_is_slim_actor(e)) {
     if (!ai_get_ai_flag(static_cast<actor*>(e), is_inside_car)) return -1;
     return static_cast<int32_t>(b->get_actual_car_seat());
   }
-  // TODO(ai): the car module (kind 7) answers its seat while seated.
-  static_cast<void>(kind_car);
-  return -1;
+  // Any other actor: its car module answers its seat while seated.
+  const ai_car_inode* car = e != nullptr ? ai_car_of(ai_core_of(e)) : nullptr;
+  return car != nullptr && car->in_car != 0 ? car->seat : -1;
 }
 
 void ai_enable_tether(entity_base* e, const vector3d& centre, float range) {

@@ -4,9 +4,9 @@
 // from the world simply stops resolving.
 //
 // TODO(ai): the rest of the module: the pending request and the car search
-// over the traffic vehicles, the seat and in-car state, the inode lock, the
-// reset and frame, taking and releasing cars, and the stored layout of a
-// loaded module.
+// over the traffic vehicles, the seat and in-car state as they change, the
+// inode lock, the reset and frame, taking and releasing cars, and the stored
+// layout of a loaded module.
 
 #include <cstdint>
 
@@ -36,6 +36,8 @@ class ai_car_inode : public info_node {
   entity_handle search_cursor = 0;    // the next traffic vehicle a search looks at
   entity_handle search_best = 0;      // the best usable car a search found
   entity_handle car = 0;              // the chosen car; 0 for none
+  uint8_t in_car = 0;                 // the actor sits in the chosen car
+  int32_t seat = -1;                  // its seat there (0: the driver's), -1 outside
 };
 
 // The car module of a core, or null (null core, none, or a module of another

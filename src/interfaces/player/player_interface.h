@@ -783,6 +783,14 @@ class player_interface : public actor_interface {
   virtual float get_suit_change_time_left() const { return 0.0f; }
   virtual float get_suit_change_time() const { return 0.0f; }
   virtual float get_sweet_manual_dodge_time() const { return 0.0f; }
+  // The animation names and attack types of the dodge (block) the hero is
+  // making now: empty and -1 when none.
+  // TODO(hero): the hero's own, kept beside his interface when he starts a
+  // dodge or a block.
+  virtual const char* get_dodge_anim_name() const { return ""; }
+  virtual const char* get_block_anim_name() const { return ""; }
+  virtual int32_t get_dodge_type() const { return -1; }
+  virtual int32_t get_block_type() const { return -1; }
   virtual void clear_line_block_b() {}
   virtual void set_landing_recovery_requested(bool on) {}
   virtual void set_grind_vector(const vector3d* v) {}

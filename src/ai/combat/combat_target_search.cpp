@@ -1,0 +1,260 @@
+// The combat state's two target searches: the targets a new move aims at
+// (scored and sorted) and the hit candidates inside the volume its strike
+// points sweep. Both read one radius query of the damage system, whose
+// victim list is shared by every fighter's job: they hold the damage lock
+// from the query until the last candidate has been read, and run no script
+// while they hold it (the lock order is in the header).
+
+#include "ai/combat/combat_target_search.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/combat_state.h"
+#include "ai/core/combat_state_internal.h"
+#include "ai/core/combo_move_data.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/target_search.h"
+#include "ai/services/ai_script_services.h"
+#include "ai/teams/ai_team_relations.h"
+#include "ai/traffic/ai_car_inode.h"
+#include "core/debug/debug.h"
+#include "core/math/fast_math.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_info.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_queries.h"
+#include "interfaces/damage/damage_services.h"
+#include "interfaces/player/player_interface.h"
+
+using namespace combat_detail;
+
+namespace {
+
+constexpr uint32_t no_team = 20;
+constexpr float degrees_to_radians = 0.0174533f;
+
+uint32_t h(const char* name) { return string_hash(name).value; }
+
+vector3d position_of(const entity_base* e) {
+  vector3d p(0.0f, 0.0f, 0.0f);
+  if (e != nullptr) e->get_abs_position(p);
+  return p;
+}
+
+vector3d row(const entity_base* e, int r, const vector3d& fallback) {
+  if (e == nullptr || e->world_po == nullptr) return fallback;
+  const auto& m = e->world_po->m;
+  return vector3d(m[r][0], m[r][1], m[r][2]);
+}
+
+vector3d to_world(const entity_base* e, const vector3d& v) {
+  if (e == nullptr || e->world_po == nullptr) return v;
+  const auto& m = e->world_po->m;
+  return vector3d(v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0], v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1],
+                  v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2]);
+}
+
+bool is_hero(const entity_base* e) { return e != nullptr && e->is_hero(); }
+
+// The damage lock ranks before the AI actor-list lock and the seat lock: a
+// search asked for under either finds nothing rather than risk a deadlock.
+bool damage_lock_may_be_taken(const char* who) {
+  if (damage_lock_order_allows_entry()) return true;
+  debug_printf("%s: target search under the AI actor-list or seat lock refused\n", who);
+  return false;
+}
+
+// A move-script callback that answers a vector, run at once with (v, the
+// move's "script_move_id", target_list, move_values): true when it ran and
+// v took its answer.
+// TODO(ai): the move script's callback run, once the move scripts' call is
+// in place; until then no callback answers and the engine's vector stands.
+bool run_vector_callback(combat_state&, combat_callback::index, const combo_move_data*, vector3d&) { return false; }
+
+// The car rules shared by both searches: in car mode only occupants of cars
+// (of the hero's fighting car, for the hero; off the driver's seat with
+// seat-not-zero) are candidates; otherwise no occupant of a car seat is.
+bool passes_car_rules(entity_base* self, entity_base* e, bool car_mode, bool seat_not_zero) {
+  if (!car_mode) return ai_get_car_seat(e) == -1;
+  const ai_car_inode* car = ai_car_of(ai_core_of(e));
+  if (car == nullptr || car->in_car == 0) return false;
+  if (seat_not_zero && car->seat == 0) return false;
+  if (is_hero(self)) {
+    const player_interface* pi = player_interface_of(self);
+    if (pi != nullptr && car->car != pi->get_car_combat_vehicle()) return false;
+  }
+  return true;
+}
+
+// The strike-point records of the state layer 0 plays: how many, and the
+// largest radius among them.
+// TODO(anim): the animation state's attack-volume records, once the state
+// data carries them; until then a layer reports none.
+uint32_t strike_point_records(als_inode*, float* largest_radius) {
+  *largest_radius = 0.0f;
+  return 0;
+}
+
+}  // namespace
+
+combat_search_settings combat_search_settings_of(const combo_move_data* move) {
+  combat_search_settings s{7.0f, -1.0f, 135.0f, -1.0f, vector3d(0.0f, 0.0f, 1.0f), -1.0f};
+  if (move != nullptr) {
+    const param_list& p = move->params();
+    s.radius = p.get_float(h("auto_calc_targets_radius"), 7.0f, nullptr);
+    s.radius_focus = p.get_float(h("auto_calc_targets_radius_focus"), -1.0f, nullptr);
+    s.arc = p.get_float(h("auto_calc_targets_arc"), 135.0f, nullptr);
+    s.arc_focus = p.get_float(h("auto_calc_targets_arc_focus"), -1.0f, nullptr);
+    move->get_auto_calc_targets_dir(&s.dir);
+    s.script_move_id = move->get_script_move_id();
+  }
+  if (s.radius_focus < 0.0f) s.radius_focus = s.radius;
+  if (s.arc_focus < 0.0f) s.arc_focus = s.arc;
+  return s;
+}
+
+uint32_t combat_search_filter_word(const combo_move_data* move) {
+  namespace f = combat_search_filter;
+  if (move == nullptr) return f::collect | f::dead_stay | f::always | f::primary | f::bit_31;
+  uint32_t word = move->flag(3, 29) ? 0u : f::collect;
+  if (move->flag(3, 27)) word |= f::dead_stay;
+  word |= f::always;
+  if (move->flag(3, 24))
+    word |= f::primary;
+  else if (move->flag(3, 25))
+    word |= f::secondary;
+  if (move->flag(3, 31)) word |= f::bit_31;
+  return word;
+}
+
+int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<target_hit_info>& out) {
+  out.clear();
+  if (custom_gather_targets(m, out)) return static_cast<int32_t>(out.size());
+  actor* self = get_actor();
+  if (self == nullptr) return 0;
+
+  const combat_search_settings s = combat_search_settings_of(m);
+  const uint32_t filter = combat_search_filter_word(m);
+  const bool use_hero_direction = m == nullptr || m->flag(3, 28);
+  const bool car_mode = move_flag(m, 3, 29);
+  const bool seat_not_zero = move_flag(m, 3, 30);
+  player_interface* pi = player_interface_of(self);
+
+  // The scripts run before the damage lock is taken: a script may take the
+  // combat lock, which ranks before it.
+  vector3d p = position_of(self);
+  if (m != nullptr) run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
+  vector3d d;
+  if (use_hero_direction && pi != nullptr)
+    d = *pi->get_movement_direction();
+  else
+    d = to_world(self, s.dir);
+  d = vector3d_unit(d);
+  if (m != nullptr && run_vector_callback(*this, combat_callback::get_auto_calc_target_dir, m, d))
+    d = vector3d_unit(d);
+
+  const float cos_arc = fast_cos(s.arc * 0.5f * degrees_to_radians);
+  const float cos_focus_arc = fast_cos(s.arc_focus * 0.5f * degrees_to_radians);
+  const entity_handle focus = is_hero(self) && pi != nullptr ? pi->get_current_target() : 0;
+  const vector3d at = position_of(self);
+  const vector3d up = row(self, 1, vector3d(0.0f, 1.0f, 0.0f));
+
+  if (!damage_lock_may_be_taken("gather_move_targets")) return 0;
+  damage_lock_scope lock;
+  const uint32_t n = damage_radius_query(p, std::max(s.radius, s.radius_focus), combat_search_query_mask);
+  if (n == 0) return 0;
+  for (damage_interface* di : damage_victim_list()) {
+    entity_base* e = di != nullptr ? di->owner : nullptr;
+    if (e == nullptr || e == self || e->is_vehicle()) continue;
+    if (!passes_car_rules(self, e, car_mode, seat_not_zero)) continue;
+
+    target_hit_info record(e->handle);
+    uint32_t f = filter;
+    float cosine_limit = cos_arc;
+    float limit = s.radius;
+    if (focus != 0 && e->handle == focus) {
+      // TODO(ai): the carry module's puppet facing state (word 6 bit 11)
+      // once the carry module answers it.
+      if (move_flag(m, 6, 8)) f &= ~combat_search_filter::primary;
+      cosine_limit = cos_focus_arc;
+      limit = s.radius_focus;
+    }
+    float score = target_search_results::collect(&record, self, at, d, up, 0.0f, limit, -limit, limit, cosine_limit,
+                                                 -1.1f, f, nullptr, nullptr, nullptr, 20);
+    if (score == -1.0f) continue;
+    const bool has_ai = ai_core_of(e) != nullptr;
+    if ((f & combat_search_filter::dead_stay) != 0 && !e->is_alive()) {
+      if (!has_ai) continue;
+      score = combat_reduced_score(score);
+    } else if (!has_ai && (e->flags & 0x1000u) == 0) {
+      score = combat_reduced_score(score);
+    }
+    record.value = score;
+    out.push_back(record);
+  }
+  // Stable: equal values keep the query's order, so a search repeats.
+  if (out.size() > 1) std::stable_sort(out.begin(), out.end(), target_hit_info_ranks_before);
+  return static_cast<int32_t>(out.size());
+}
+
+int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode* als,
+                                            std::vector<target_hit_info>& out) {
+  out.clear();
+  actor* self = get_actor();
+  if (self == nullptr || m == nullptr) return 0;
+  const combat_search_settings s = combat_search_settings_of(m);
+  vector3d p = position_of(self);
+  run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
+  float r = s.radius;
+
+  float largest = 0.0f;
+  const uint32_t count = als != nullptr ? std::min<uint32_t>(strike_point_records(als, &largest), 8) : 0;
+  if (count > 0) {
+    vector3d lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    const auto grow = [&](const vector3d& v) {
+      lo = vector3d(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
+      hi = vector3d(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+      grow(strike_points[i]);
+      if (strike_points_prev_valid[i] != 0) grow(strike_points_prev[i]);
+    }
+    p = vector3d_scale(vector3d_add(lo, hi), 0.5f);
+    r = vector3d_distance(p, hi) + largest + 0.0001f;
+  }
+
+  const bool car_mode = m->flag(3, 29);
+  const bool seat_not_zero = m->flag(3, 30);
+  const int32_t allow_vehicles =
+      als != nullptr ? als->get_int_param(h("damage_allow_vehicle_damage"), 0, 0, nullptr) : 0;
+  const int32_t ignore_hero = als != nullptr ? als->get_int_param(h("damage_ignore_hero"), 0, 0, nullptr) : 0;
+  const uint32_t my_team = ai_core_get_team(ai_core_of(self));
+  const damage_interface* mine = damage_interface_of(self);
+  const entity_handle last_attacker =
+      mine != nullptr && mine->kept_damage != nullptr && !m->flag(6, 17) ? mine->kept_damage->attacker : 0;
+
+  if (!damage_lock_may_be_taken("gather_hit_candidates")) return 0;
+  damage_lock_scope lock;
+  const uint32_t n = damage_radius_query(p, r, combat_search_query_mask);
+  if (n == 0) return 0;
+  for (damage_interface* di : damage_victim_list()) {
+    entity_base* e = di != nullptr ? di->owner : nullptr;
+    if (e == nullptr || e == self) continue;
+    if (const ai_core* core = ai_core_of(e)) {
+      const uint32_t team = ai_core_get_team(core);
+      if (my_team != no_team && team != no_team &&
+          !((m->flag(6, 16) && ai_team_hates(my_team, team)) || (m->flag(5, 29) && ai_team_likes(my_team, team))))
+        continue;
+    }
+    if (last_attacker != 0 && e->handle == last_attacker) continue;
+    if (allow_vehicles == 0 && e->is_vehicle()) continue;
+    if (!passes_car_rules(self, e, car_mode, seat_not_zero)) continue;
+    if (is_hero(e) && ignore_hero != 0) continue;
+    out.push_back(target_hit_info(e->handle));
+  }
+  return static_cast<int32_t>(out.size());
+}
