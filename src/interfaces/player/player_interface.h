@@ -286,6 +286,18 @@ class player_interface : public actor_interface {
   virtual int32_t get_scripted_move_state() const { return scripted_move_state; }
   virtual void set_scripted_move_state(int32_t s) { scripted_move_state = s; }
   virtual int32_t get_jump_kind() const { return jump_kind; }
+  // What the hero camera asks of the hero each frame.
+  // The velocity as the interface keeps it (the smoothed one).
+  virtual vector3d get_velocity() const { return average_velocity; }
+  // The hero fights on a wall: his wall timer has run out and his wall flag
+  // is set. TODO(hero): the hero's wall timer and flag; never in the base.
+  virtual bool is_on_wall() const { return false; }
+  // The normal of the surface the hero is on. TODO(hero): the hero's
+  // surface record; the owner's up axis (world up without an owner) here.
+  virtual vector3d get_surface_normal() const;
+  // A grab timer of the hero's swing runs. TODO(hero): the swing's grab
+  // timer; never in the base.
+  virtual bool is_grab_timer_running() const { return false; }
   virtual void set_jump_kind(int32_t kind) { jump_kind = kind; }
 
   // ---- ability flags ----

@@ -4,9 +4,12 @@
 
 namespace {
 
-// TODO(hero): the hero camera's safety test (the sphere test about the
-// candidate and the motion line); until then every candidate stands.
-bool never_moves(quellan_camera*, vector3d*) { return false; }
+// The hero camera's own safety test.
+bool camera_safety_test(quellan_camera* camera, vector3d* point) {
+  return camera != nullptr && point != nullptr && camera->safety_test(*point);
+}
+
+float disabled_floor_map(const vector3d&, float) { return 0.0f; }
 
 // TODO(app): the game object's pause byte.
 bool not_paused() { return false; }
@@ -20,7 +23,8 @@ void identity_view(matrix4x4* out) { out->set_identity(); }
 constexpr camera_mode_services defaults = [] {
   camera_mode_services s = answering_nothing<camera_mode_services>();
   s.camera_line_blocked = camera_line_check;
-  s.safety_test_moves = never_moves;
+  s.safety_test_moves = camera_safety_test;
+  s.floor_height_below = disabled_floor_map;
   s.game_paused = not_paused;
   s.render_unproject = on_view_axis;
   s.render_view_matrix = identity_view;
