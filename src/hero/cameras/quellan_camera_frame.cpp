@@ -325,7 +325,9 @@ void quellan_camera::step_floor(vector3d& position, entity_base* hero, player_in
     floor_height = no_floor;
   }
   if ((floor_found || floor_valid) && floor_height >= position.y) {
-    const bool hero_below = hero_y < floor_height && !swimming;
+    // Below the floor itself (under a bridge) the hero keeps the camera
+    // down with him.
+    const bool hero_below = hero_y < floor && !swimming;
     if (!hero_below && floor_valid) {
       position.y = floor_height;
       near_floor = floor_clamped = true;

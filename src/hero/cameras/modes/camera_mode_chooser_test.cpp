@@ -47,6 +47,7 @@ class CameraModeChooser : public entity_test::world_fixture {
     paused = false;
     camera_mode_services s{};
     s.game_paused = [] { return paused; };
+    s.world_running = [] { return true; };
     camera_mode_world.install(s);
     cam = new quellan_camera(string_hash("HERO_CAM"), nullptr);
     for (int32_t id = 0; id <= 10; ++id) {
