@@ -51,7 +51,7 @@ vector3d camera_mode::get_owner_position() {
   return po != nullptr ? po_axis(*po, 3) : vector3d(0.0f, 0.0f, 0.0f);
 }
 
-int32_t camera_mode::collide(vector3d& position, const vector3d& look_at) {
+int32_t camera_mode::collide(vector3d& position, vector3d& look_at) {
   vector3d hit, normal;
   if (!camera_mode_world().camera_line_blocked(position, look_at, &hit, &normal)) return camera_collision_none;
   int32_t kind;

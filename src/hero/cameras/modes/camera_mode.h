@@ -89,8 +89,9 @@ class camera_mode {
   virtual vector3d get_up_vector() { return vector3d(0.0f, 1.0f, 0.0f); }
   virtual vector3d get_owner_position();
   // Moves position to a clear one when the line to look_at is blocked;
-  // answers the class of the blocking surface (0: the line was clear).
-  virtual int32_t collide(vector3d& position, const vector3d& look_at);
+  // answers the class of the blocking surface (0: the line was clear). A
+  // mode may move look_at too, to keep its view while the camera slides.
+  virtual int32_t collide(vector3d& position, vector3d& look_at);
   // 2 swinging on a pole or anchored, 1 swimming or in a synchronised
   // animation, 0 otherwise.
   virtual int32_t get_hero_motion_class();

@@ -68,6 +68,27 @@ vector3d rotate_toward_about_axis(float fraction, const vector3d& a, const vecto
   return unit_or(turned, ua);
 }
 
+vector3d up_toward(const vector3d& v, float w, const matrix4x4& camera_po) {
+  const vector3d world_up(0.0f, 1.0f, 0.0f);
+  if (w <= 0.0001f) return world_up;
+  if (w >= 0.9999f) return v;
+  const float a = std::acos(std::clamp(v.y, -1.0f, 1.0f));
+  vector3d u(v.x, 0.0f, v.z);
+  if (a >= 3.1414928f || !(vector3d_dot(u, u) > 1e-12f)) {
+    // Straight down (or up) has no horizontal of its own: lean the way the
+    // camera looks across.
+    const vector3d cam_x(camera_po.m[0][0], camera_po.m[0][1], camera_po.m[0][2]);
+    const vector3d cam_z(camera_po.m[2][0], camera_po.m[2][1], camera_po.m[2][2]);
+    u = vector3d_cross(cam_x, world_up);
+    if (!(vector3d_dot(u, u) > 1e-8f)) u = std::fabs(cam_z.y) < 0.9999f ? cam_z : vector3d(0.0f, 0.0f, 1.0f);
+    u.y = 0.0f;
+    if (!(vector3d_dot(u, u) > 1e-12f)) u = vector3d(0.0f, 0.0f, 1.0f);
+  }
+  u = unit_or(u, vector3d(0.0f, 0.0f, 1.0f));
+  const float aw = a * w;
+  return unit_or(vector3d_add(vector3d_scale(world_up, std::cos(aw)), vector3d_scale(u, std::sin(aw))), world_up);
+}
+
 vector3d screen_to_world(float x, float y, float depth) {
   vector3d in_view;
   camera_mode_world().render_unproject(x, y, depth, &in_view);

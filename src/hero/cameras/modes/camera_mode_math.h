@@ -29,6 +29,13 @@ matrix4x4 matrix4x4_look_at_up(const vector3d& eye, const vector3d& target, cons
 vector3d rotate_toward_about_axis(float fraction, const vector3d& a, const vector3d& b, const vector3d& axis,
                                   float max_angle);
 
+// World up (0, 1, 0) turned towards the unit vector v by the fraction w of
+// the angle between them: w <= 0.0001 gives world up, w >= 0.9999 gives v.
+// A v pointing almost straight down leans about the horizontal that the
+// camera's x axis crossed with world up gives (its z axis when x is
+// vertical, a fixed world axis when both are).
+vector3d up_toward(const vector3d& v, float w, const matrix4x4& camera_po);
+
 // The width and height of the virtual screen the modes frame things in
 // (x right, y down).
 inline constexpr float virtual_screen_width = 640.0f;

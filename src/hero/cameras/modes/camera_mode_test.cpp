@@ -162,12 +162,12 @@ TEST_F(CameraMode, CollideClassesTheSurfaceBetweenCameraAndHero) {
     world = line_world();
     world.normal = r.normal;
     world.hit = r.hit;
-    vector3d position(0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(mode.collide(position, vector3d(0.0f, 0.0f, 6.0f)), r.kind) << r.what;
+    vector3d position(0.0f, 0.0f, 0.0f), look_at(0.0f, 0.0f, 6.0f);
+    EXPECT_EQ(mode.collide(position, look_at), r.kind) << r.what;
   }
   world.block_all = false;
-  vector3d position(1.0f, 2.0f, 3.0f);
-  EXPECT_EQ(mode.collide(position, vector3d(0.0f, 0.0f, 6.0f)), camera_collision_none);
+  vector3d position(1.0f, 2.0f, 3.0f), look_at(0.0f, 0.0f, 6.0f);
+  EXPECT_EQ(mode.collide(position, look_at), camera_collision_none);
   EXPECT_EQ(position.x, 1.0f) << "a clear line leaves the position";
 }
 

@@ -1,0 +1,75 @@
+// What the chase mode reads of the hero once a frame: his transform and
+// velocity, the player interface's state words and hints, the standing
+// flags, the movement stick and his animation state's camera overrides.
+
+#include <cstring>
+
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
+#include "hero/cameras/modes/chase_mode.h"
+#include "hero/interface/hero_als.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+
+namespace {
+
+float movement_magnitude_of(const player_interface& pi) {
+  float magnitude = 0.0f;
+  if (pi.axis_controls[0] != nullptr)
+    std::memcpy(&magnitude, reinterpret_cast<const uint8_t*>(pi.axis_controls[0]) + player_axis_magnitude_offset,
+                sizeof(magnitude));
+  return magnitude;
+}
+
+}  // namespace
+
+void camera_mode_chase::read_hero(chase_hero_view& v) {
+  v = chase_hero_view();
+  entity_base* e = hero_entity();
+  if (e == nullptr) return;
+  if (e->world_po != nullptr) {
+    const matrix4x4& m = *e->world_po;
+    v.x_axis = po_axis(m, 0);
+    v.y_axis = vector3d_unit_or_self(po_axis(m, 1));
+    v.z_axis = po_axis(m, 2);
+    v.position = po_position(m);
+  }
+  v.mission_tracked = (e->flags2 & entity_base::flags2_hero) != 0;
+  if (physical_interface* physical = find_physical_interface(e)) physical->get_velocity(v.velocity);
+  if (standing_interface* standing = find_standing_interface(e)) {
+    v.has_standing = true;
+    v.standing_flags = standing->flags & 0xFFu;
+  }
+  if (als_inode* als = hero_als_of(e)) {
+    static const uint32_t dist_min = compute_string_hash("cam_override_dist_min");
+    static const uint32_t dist_max = compute_string_hash("cam_override_dist_max");
+    static const uint32_t fov = compute_string_hash("cam_override_fov");
+    v.param_override_min = als->get_float_param_or_default(dist_min, 0, -1.0f, nullptr);
+    v.param_override_max = als->get_float_param_or_default(dist_max, 0, -1.0f, nullptr);
+    v.param_override_fov = als->get_float_param_or_default(fov, 0, -1.0f, nullptr);
+  }
+  player_interface* pi = player_interface_of(e);
+  if (pi == nullptr) return;
+  v.present = true;
+  v.state = pi->get_state_id();
+  v.previous_state = pi->get_previous_state_id();
+  v.last_frame_state = pi->last_frame_state_id;
+  v.swinging = pi->is_swinging();
+  v.jump_kind = pi->get_jump_kind();
+  v.movement_magnitude = movement_magnitude_of(*pi);
+  if (const quellan_dvx_player_interface* q = quellan_dvx_cast(pi)) {
+    v.cam_use_anchor = q->get_cam_use_anchor();
+    v.cam_use_hero_only = q->get_cam_use_hero_only();
+  }
+  // TODO(hero): the hero interface's speed and speed range, crawl-surface
+  // and anchor flags, crawling-on-surface, turn and forced-heading timers,
+  // pole hold, swing weight and wall-plant direction; until it answers them
+  // the hero reads as slow, off any surface and free of forced headings.
+  // TODO(ai): the surface anchor record of the hero's wall-sprint module
+  // (AI module kind 6); until the AI core hands it out there is none.
+  // TODO(hero): the hero camera's surface-following up; until it keeps one
+  // the owner's wall up reads as inactive.
+}
