@@ -12,6 +12,7 @@
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
+#include "hero/cameras/modes/chase_mode.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -64,7 +65,7 @@ quellan_camera::quellan_camera(string_hash name, entity_base* hero)
   // TODO(hero): the other nine modes (prop throw, the combat, web-cast, sync
   // attack, traversal and Brombo ride modes); the chooser skips a missing one.
   install_mode(new camera_mode_freestatic(this));
-  // TODO(hero): the chase mode.
+  install_mode(new camera_mode_chase(this));
   camera_mode* chase = modes[camera_mode_id_chase];
   if (chase != nullptr && chase->may_enter()) pending_mode = chase;
   snap_correctors();

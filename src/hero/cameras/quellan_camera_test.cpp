@@ -453,3 +453,42 @@ TEST_F(QuellanCamera, UpTowardTurnsWorldUpByAShareOfTheAngle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rig's camera with its own chase mode, as play starts it.
+class QuellanCameraChase : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    combat_target_list::instance().clear();
+    rig = std::make_unique<hero_camera_rig>(false);
+  }
+  void TearDown() override {
+    rig.reset();
+    combat_target_list::instance().clear();
+    world_fixture::TearDown();
+  }
+  std::unique_ptr<hero_camera_rig> rig;
+};
+
+TEST_F(QuellanCameraChase, TheChaseModeIsTheDefaultAndFadesTheHeroWithinAUnit) {
+  quellan_camera& cam = *rig->camera;
+  ASSERT_NE(cam.mode(camera_mode_id_chase), nullptr);
+  EXPECT_EQ(cam.pending_mode, cam.mode(camera_mode_id_chase));
+  rig->frame(1.0f / 30.0f);
+  ASSERT_EQ(cam.current_mode, cam.mode(camera_mode_id_chase));
+  const struct {
+    float distance;
+    uint32_t byte;
+  } rows[] = {{0.9f, 0u}, {1.1f, 51u}, {3.0f, 255u}};
+  for (const auto& r : rows) {
+    // The camera stands that far from the hero when the chase frame asks.
+    cam.set_rel_position(vector3d(0.0f, 0.0f, -r.distance));
+    rig->frame(1.0f / 30.0f);
+    EXPECT_EQ(rig->hero->get_render_color() >> 24, r.byte) << r.distance;
+    EXPECT_EQ(cam.hero_translucent, r.byte < 255u);
+  }
+}
+
+}  // namespace

@@ -175,7 +175,10 @@ TEST_F(CameraModeChooser, WhilePausedNothingIsChosenButAGameRequestIsApplied) {
 
 TEST_F(CameraModeChooser, WithoutAChaseModeNothingBecomesCurrent) {
   quellan_camera bare(string_hash("BARE_CAM"), nullptr);
-  EXPECT_EQ(bare.pending_mode, nullptr);
+  EXPECT_EQ(bare.pending_mode, bare.mode(camera_mode_id_chase)) << "the chase starts pending";
+  delete bare.modes[camera_mode_id_chase];
+  bare.modes[camera_mode_id_chase] = nullptr;
+  bare.pending_mode = nullptr;
   bare.frame_advance(1.0f / 30.0f);
   EXPECT_EQ(bare.current_mode, nullptr);
   bare.install_mode(nullptr);  // ignored
