@@ -17,6 +17,7 @@
 #include "entity/events/event.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "hero/cameras/targets/combat_target_list.h"
 #include "hero/interface/hero_hit_list.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
@@ -238,7 +239,11 @@ void quellan_dvx_player_interface::set_current_target_ex(entity_handle h) {
   mark_button_targeted(h, 1);
 }
 
-void quellan_dvx_player_interface::on_target_changed(entity_handle, entity_handle new_target, entity_handle) {
+void quellan_dvx_player_interface::on_target_changed(entity_handle old_target, entity_handle new_target,
+                                                     entity_handle other) {
+  // The lock and threat entities keep a combat target record while they
+  // are the hero's, so the cameras can frame them.
+  combat_target_list_hold_record(old_target, new_target, other);
   if (entity_base_from_handle(new_target) == nullptr) return;
   if (hero_target_world().find_tracker(new_target) != nullptr) return;
   entity_tracker* t = hero_target_world().get_or_create_tracker(new_target, tracker_kind_by_relation);

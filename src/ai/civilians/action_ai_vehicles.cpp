@@ -1,0 +1,57 @@
+#include "ai/civilians/action_ai_vehicles.h"
+
+#include <algorithm>
+
+#include "ai/core/ai_core.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/locks/recursive_lock.h"
+#include "entity/actor/actor.h"
+#include "interfaces/occupant/occupant_interface.h"
+
+namespace {
+
+recursive_lock vehicles_lock{};
+std::vector<uint32_t>& vehicles() {
+  static std::vector<uint32_t> set;
+  return set;
+}
+
+}  // namespace
+
+void action_ai_vehicles_add(uint32_t handle) {
+  if (handle == 0) return;
+  recursive_lock_guard hold(&vehicles_lock);
+  std::vector<uint32_t>& v = vehicles();
+  if (std::find(v.begin(), v.end(), handle) == v.end()) v.push_back(handle);
+}
+
+void action_ai_vehicles_remove(uint32_t handle) {
+  recursive_lock_guard hold(&vehicles_lock);
+  std::vector<uint32_t>& v = vehicles();
+  v.erase(std::remove(v.begin(), v.end(), handle), v.end());
+}
+
+void action_ai_vehicles_clear() {
+  recursive_lock_guard hold(&vehicles_lock);
+  vehicles().clear();
+}
+
+std::vector<uint32_t> action_ai_vehicles_snapshot() {
+  recursive_lock_guard hold(&vehicles_lock);
+  return vehicles();
+}
+
+bool has_hostile_occupant(entity_base* e, uint32_t team) {
+  constexpr uint32_t no_team = 20;
+  const occupant_interface* seats = e != nullptr ? occupant_interface_of(e) : nullptr;
+  if (seats == nullptr || team >= no_team) return false;
+  for (uint32_t seat = 0; seat < occupant_interface::seat_count; ++seat) {
+    entity_base* occupant = seats->get_actor_in_seat(seat);
+    if (occupant == nullptr || !occupant->is_actor()) continue;
+    ai_core* core = static_cast<actor*>(occupant)->get_ai_core();
+    if (core == nullptr) continue;
+    const uint32_t t = ai_core_get_team(core);
+    if (t < no_team && ai_team_hates(t, team)) return true;
+  }
+  return false;
+}

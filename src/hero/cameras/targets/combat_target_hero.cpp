@@ -1,0 +1,96 @@
+#include "hero/cameras/targets/combat_target_hero.h"
+
+#include <algorithm>
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/locomotion/als_inode.h"
+#include "hero/interface/hero_target_records.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/traversal/anchor_queries.h"
+#include "hero/traversal/swing_anchor_finder.h"
+#include "interfaces/player/player_interface.h"
+
+combat_target_hero_view combat_target_hero_view::of(entity_base* hero) {
+  combat_target_hero_view v;
+  if (hero == nullptr) return v;
+  player_interface* p = player_interface_of(hero);
+  v.pi = p != nullptr ? quellan_dvx_cast(p) : nullptr;
+  return v;
+}
+
+int32_t combat_target_hero_view::state_id() const { return pi != nullptr ? pi->get_state_id() : 0; }
+
+bool combat_target_hero_view::uses_anchor() const { return pi != nullptr && pi->get_cam_use_anchor(); }
+
+bool combat_target_hero_view::swing_pole(vector3d& a, vector3d& b) const {
+  if (pi == nullptr) return false;
+  pole_record pole;
+  pole.pole = pi->pole_swing().pole;
+  pole.owner = pi->pole_swing().pole_owner;
+  if (!pole_is_valid(pole)) return false;
+  a = pole_get_point_a(pole);
+  b = pole_get_point_b(pole);
+  return true;
+}
+
+bool combat_target_hero_view::current_anchor(vector3d& out) const {
+  const hero_hand_record* r = pi != nullptr ? pi->get_current_anchor() : nullptr;
+  if (r == nullptr) return false;
+  out = r->anchor_point;
+  return true;
+}
+
+vector3d combat_target_hero_view::velocity() const {
+  return pi != nullptr ? pi->average_velocity : vector3d{0.0f, 0.0f, 0.0f};
+}
+
+bool combat_target_hero_view::in_senses() const {
+  float reach = 0.0f;
+  return pi != nullptr && pi->get_senses_reach(reach);
+}
+
+bool combat_target_hero_view::is_swinging() const { return pi != nullptr && pi->is_swinging(); }
+
+// TODO(hero): the interface's attack target word, which the hero's combat
+// state sets to the first entry of its target list; until it has one no
+// entity is the attack target.
+entity_handle combat_target_hero_view::attack_target() const { return 0; }
+
+// TODO(hero): the last attacker and its two hit strengths, which the hero's
+// wounded reaction stores; until then nobody has hit the hero.
+entity_handle combat_target_hero_view::last_attacker() const { return 0; }
+void combat_target_hero_view::last_hit_strengths(int32_t& a, int32_t& b) const { a = b = 0; }
+
+entity_handle combat_target_hero_view::web_target() const { return pi != nullptr ? pi->get_web_target_entity() : 0; }
+
+// The approach value is the attack timer B that a webcast move keeps at
+// 0.033 s while its approach flag is on.
+bool combat_target_hero_view::is_webcast_approach_on() const { return pi != nullptr && pi->attack_timer_b > 0.003f; }
+bool combat_target_hero_view::is_webcast_attack_on() const { return pi != nullptr && pi->is_webcast_blend_on(); }
+bool combat_target_hero_view::is_webcast_attack_full() const { return pi != nullptr && pi->is_webcast_blend_full(); }
+float combat_target_hero_view::webcast_attack_blend() const {
+  return pi != nullptr ? std::clamp(pi->get_webcast_blend(), 0.0f, 1.0f) : 0.0f;
+}
+
+// TODO(hero): the two web-line records' entities (line kinds 2 and 3).
+entity_handle combat_target_hero_view::first_line_target() const { return 0; }
+entity_handle combat_target_hero_view::second_line_target() const { return 0; }
+
+// The soft target is the threat entity: remembered 3, 0.5, 3 or 5 s by
+// kind, and a change of it moves the hero's held record (on_target_changed).
+void combat_target_hero_view::set_threat_entity(entity_handle h, int32_t kind) const {
+  if (pi != nullptr) pi->set_soft_target(h, kind);
+}
+
+bool combat_target_actor_is_wounded(ai_core* core) {
+  auto* als = static_cast<als_inode*>(core != nullptr ? core->get_inode(ai_inode_als) : nullptr);
+  if (als == nullptr) return false;
+  static const string_hash wounded("Wounded");
+  string_hash current;
+  return als->get_state_name(&current, 0)->value == wounded.value;
+}
+
+bool combat_target_actor_is_puppet_facing(ai_core* core) {
+  return core != nullptr && hero_lock_on_world().puppet_facing(core);
+}
