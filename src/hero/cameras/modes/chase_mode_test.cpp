@@ -7,14 +7,23 @@
 #include <memory>
 #include <vector>
 
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
 #include "core/math/fast_math.h"
+#include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/camera_kit.h"
+#include "fixtures/hero_kit/hero_kit.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
 
 namespace {
 
@@ -873,6 +882,83 @@ TEST_F(Chase, TheHerosUpLeansTheCameraOnlyAsFarAsTheFollowShareSays) {
   run(2.0f);
   EXPECT_FLOAT_EQ(chase->up_follow_percent, 25.0f);
   EXPECT_NEAR(angle_of(chase->get_up_vector(), vector3d(0, 1, 0)), 0.25f * half_pi, 1e-3f);
+}
+
+// ---- the hero as the chase reads him ----
+
+// The kit hero with his own interfaces: the read goes through the player
+// interface, the physical and standing interfaces and his animation logic.
+class ChaseKitHero : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_kit_bind_classes();
+    hero = make_test_hero();
+    ASSERT_NE(hero->player, nullptr);
+    ASSERT_NE(hero->als, nullptr);
+    saved_stick = hero->player->axis_controls[0];
+    hero->player->axis_controls[0] = &stick;
+    hero->als->system = &als.system;
+    cam = new quellan_camera(string_hash("HERO_CAM"), hero->entity);
+    chase = new camera_mode_chase(cam);
+    cam->install_mode(chase);
+  }
+  void TearDown() override {
+    delete cam;
+    if (hero != nullptr && hero->player != nullptr) hero->player->axis_controls[0] = saved_stick;
+    if (hero != nullptr && hero->als != nullptr) hero->als->system = nullptr;
+    hero.reset();
+    world_fixture::TearDown();
+  }
+  std::unique_ptr<test_hero> hero;
+  player_axis_control stick;
+  player_axis_control* saved_stick = nullptr;
+  als_stand_in::scripted_system als;
+  quellan_camera* cam = nullptr;
+  camera_mode_chase* chase = nullptr;
+};
+
+TEST_F(ChaseKitHero, TheFrameReadsTheHerosStateMotionHintsAndCameraOverrides) {
+  quellan_dvx_player_interface& pi = *hero->player;
+  pi.state_id = hero_state_falling;
+  pi.previous_state_id = hero_state_jump;
+  pi.last_frame_state_id = hero_state_jump;
+  pi.set_cam_use_hero_only(true);
+  stick.magnitude = 0.6f;
+  hero->physical->set_velocity(vector3d(0.0f, -91.0f, 0.0f));
+  ASSERT_NE(hero->standing, nullptr);
+  hero->standing->flags &= ~(standing_interface::flag_standing | standing_interface::flag_adv_standing);
+
+  hero->entity->flags2 |= entity_base::flags2_hero;
+  // A level camera: the fall is measured along the mode's up.
+  cam->set_rel_po(matrix4x4_look_at_up(vector3d(0.0f, 0.4f, -7.2f), vector3d(0.0f, 0.4f, 0.0f),
+                                       vector3d(0.0f, 1.0f, 0.0f)));
+  chase->activate(nullptr);
+  const chase_hero_view& v = chase->hero;
+  EXPECT_TRUE(v.present);
+  EXPECT_EQ(v.state, hero_state_falling);
+  EXPECT_EQ(v.previous_state, hero_state_jump);
+  EXPECT_EQ(v.last_frame_state, hero_state_jump);
+  EXPECT_TRUE(v.cam_use_hero_only);
+  EXPECT_FALSE(v.cam_use_anchor);
+  EXPECT_FLOAT_EQ(v.movement_magnitude, 0.6f);
+  EXPECT_NEAR(v.velocity.y, -91.0f, 1e-4f);
+  EXPECT_TRUE(v.has_standing);
+  EXPECT_TRUE(v.mission_tracked);
+  EXPECT_FLOAT_EQ(v.param_override_fov, -1.0f) << "not given";
+  // Falling faster than 90: the near band.
+  EXPECT_NEAR(chase->min_distance.target, 4.0f, 1e-5f);
+  EXPECT_NEAR(chase->max_distance.target, 4.5f, 1e-5f);
+
+  // The animation state's overrides win over the band and the fall's view.
+  als.base.floats[compute_string_hash("cam_override_fov")] = 69.0f;
+  als.base.floats[compute_string_hash("cam_override_dist_min")] = 3.0f;
+  als.base.floats[compute_string_hash("cam_override_dist_max")] = 3.5f;
+  chase->frame_advance(frame);
+  EXPECT_EQ(chase->override_fov_scale, 1.0f);
+  EXPECT_EQ(chase->fov_scale.target, 1.0f);
+  EXPECT_EQ(chase->min_distance.target, 3.0f);
+  EXPECT_EQ(chase->max_distance.target, 3.5f);
 }
 
 }  // namespace
