@@ -348,9 +348,9 @@ bool quellan_camera::safety_test(vector3d& position) {
       moved = true;
     }
   }
-  vector3d contact;
-  if (camera_sphere_check(position, std::fmin(collision_radius, 28.867514f), contact)) {
-    vector3d normal = vector3d_unit(vector3d_sub(position, contact));
+  vector3d contact, normal;
+  if (hero_camera_sphere_check(position, std::fmin(collision_radius, 28.867514f), &contact, &normal)) {
+    if (!is_set(normal) || vector3d_length_squared(normal) <= 0.0f) normal = vector3d_unit(vector3d_sub(position, contact));
     if (vector3d_length_squared(normal) <= 0.0f) normal = world_up;
     position = current_mode->push_out(contact, normal);
     moved = true;

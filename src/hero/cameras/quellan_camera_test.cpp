@@ -7,6 +7,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/camera_kit.h"
 #include "fixtures/hero_kit/hero_camera_rig.h"
 #include "hero/cameras/animated_camera.h"
 #include "hero/cameras/camera.h"
@@ -489,6 +490,80 @@ TEST_F(QuellanCameraChase, TheChaseModeIsTheDefaultAndFadesTheHeroWithinAUnit) {
     EXPECT_EQ(rig->hero->get_render_color() >> 24, r.byte) << r.distance;
     EXPECT_EQ(cam.hero_translucent, r.byte < 255u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The rig on the camera kit's level, with the goal mode in the chase slot.
+class QuellanCameraLevel : public QuellanCamera {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    combat_target_list::instance().clear();
+    rig = std::make_unique<hero_camera_rig>(true);
+    mode = new goal_mode(rig->camera);
+    rig->camera->install_mode(mode);
+    rig->camera->pending_mode = mode;
+  }
+};
+
+TEST_F(QuellanCameraLevel, TheSafetyTestStopsAMoveThroughAWallAndKeepsTheSphereOutOfIt) {
+  namespace l = camera_kit_layout;
+  rig->place_hero(vector3d(0.0f, 0.0f, 14.0f), vector3d(0.0f, 0.0f, 1.0f));
+  mode->look_at = vector3d(0.0f, 1.0f, 14.0f);
+  const struct {
+    vector3d start, goal, eye;
+    const char* what;
+  } rows[] = {
+      {{0, 2, 15}, {0, 2, 23}, {0, 2, l::wall_face_z - 0.5f}, "the motion line stops half a unit before the wall"},
+      {{0, 2, 15}, {0, 2, l::wall_face_z - 0.1f}, {0, 2, l::wall_face_z - 0.5f}, "the sphere is pushed out"},
+      {{-15, 2, 0}, {-23, 2, 0}, {-23, 2, 0}, "geometry flagged for no cameras is passed"},
+      {{0, 2, 15}, {0, 2, 18}, {0, 2, 18}, "a clear move stands"},
+  };
+  for (const auto& r : rows) {
+    mode->position = r.start;
+    cam().raise_dirty(1);
+    frames(1);
+    ASSERT_NEAR(eye_of(&cam()).z, r.start.z, 1e-4f) << r.what;
+    mode->position = r.goal;
+    frames(1);
+    const vector3d eye = eye_of(&cam());
+    EXPECT_NEAR(eye.x, r.eye.x, 1e-3f) << r.what;
+    EXPECT_NEAR(eye.y, r.eye.y, 1e-3f) << r.what;
+    EXPECT_NEAR(eye.z, r.eye.z, 1e-3f) << r.what;
+  }
+}
+
+TEST_F(QuellanCameraLevel, TheModesOwnCollisionReplacesTheSafetyTest) {
+  rig->place_hero(vector3d(0.0f, 0.0f, 14.0f), vector3d(0.0f, 0.0f, 1.0f));
+  mode->look_at = vector3d(0.0f, 1.0f, 14.0f);
+  mode->position = vector3d(0.0f, 2.0f, 15.0f);
+  frames(2);
+  EXPECT_FALSE(cam().collision_adjusted);
+  EXPECT_GT(cam().time_since_collision, 0.05f);
+  // A mode that collides: its answer for the goal behind the wall stands.
+  class colliding_mode : public goal_mode {
+   public:
+    using goal_mode::goal_mode;
+    bool uses_collision() override { return true; }
+    int32_t collide(vector3d& position, vector3d&) override {
+      if (position.z <= 20.0f) return 0;
+      position = vector3d(0.0f, 2.0f, 21.5f);  // inside the wall: no safety test moves it
+      return camera_collision_wall_behind;
+    }
+  };
+  auto* colliding = new colliding_mode(&cam());
+  colliding->position = vector3d(0.0f, 2.0f, 23.0f);
+  colliding->look_at = mode->look_at;
+  cam().install_mode(colliding);
+  mode = colliding;
+  cam().pending_mode = colliding;
+  frames(1);
+  EXPECT_TRUE(cam().collision_adjusted);
+  EXPECT_EQ(cam().time_since_collision, 0.0f);
+  EXPECT_NEAR(eye_of(&cam()).z, 21.5f, 1e-4f);
 }
 
 }  // namespace
