@@ -245,6 +245,8 @@ class quellan_camera : public game_camera {
   // camera's position (when the mode checks it) and a sphere of
   // collision_radius about the point. True when it moved the point.
   bool safety_test(vector3d& position);
+  // The two checks of the safety test without its conditions.
+  bool push_clear(vector3d& position);
   // World up turned towards the unit v by the fraction w of the angle
   // between them.
   vector3d up_toward(const vector3d& v, float w) const;

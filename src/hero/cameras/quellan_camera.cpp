@@ -240,6 +240,6 @@ void quellan_camera::apply_view(const entity_base* from) {
   }
   // Blocked from the hero: a safe place nearby, facing the hero.
   vector3d safe = eye;
-  safety_test(safe);
+  push_clear(safe);
   place_facing(safe, hero_at);
 }

@@ -339,9 +339,13 @@ void quellan_camera::step_floor(vector3d& position, entity_base* hero, player_in
 bool quellan_camera::safety_test(vector3d& position) {
   if (current_mode == nullptr || dirty_frames != 0 || current_mode->get_mode_id() == camera_mode_id_freestatic)
     return false;
+  return push_clear(position);
+}
+
+bool quellan_camera::push_clear(vector3d& position) {
   bool moved = false;
   const vector3d current = position_of(this);
-  if (current_mode->checks_motion() && vector3d_length_squared(vector3d_sub(position, current)) > 0.1f) {
+  if ((current_mode == nullptr || current_mode->checks_motion()) && vector3d_length_squared(vector3d_sub(position, current)) > 0.1f) {
     vector3d hit, normal;
     if (camera_mode_world().camera_line_blocked(current, position, &hit, &normal)) {
       position = vector3d_add_scaled(hit, normal, 0.5f);
@@ -352,7 +356,8 @@ bool quellan_camera::safety_test(vector3d& position) {
   if (hero_camera_sphere_check(position, std::fmin(collision_radius, 28.867514f), &contact, &normal)) {
     if (!is_set(normal) || vector3d_length_squared(normal) <= 0.0f) normal = vector3d_unit(vector3d_sub(position, contact));
     if (vector3d_length_squared(normal) <= 0.0f) normal = world_up;
-    position = current_mode->push_out(contact, normal);
+    position = current_mode != nullptr ? current_mode->push_out(contact, normal)
+                                       : vector3d_add_scaled(contact, normal, 0.5f);
     moved = true;
   }
   return moved;

@@ -567,3 +567,50 @@ TEST_F(QuellanCameraLevel, TheModesOwnCollisionReplacesTheSafetyTest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuellanCamera, NoBlendStartsWhileTheHeroWallSprintsOrCannotSeeTheCamera) {
+  frames(1);
+  fov_camera from(true, 69.0f);
+  from.set_rel_po(placed_at(vector3d(2.0f, 2.0f, -6.0f)));
+  rig->set_hero_state(hero_state_wall_sprint);
+  cam().sync_time = cam().sync_duration = 0.0f;
+  cam().apply_view(&from);
+  EXPECT_EQ(cam().sync_duration, 0.0f) << "wall sprint";
+
+  rig->set_hero_state(hero_state_standing);
+  rig->services().camera_line_blocked = wall_everywhere;
+  rig->reinstall();
+  cam().apply_view(&from);
+  EXPECT_EQ(cam().sync_duration, 0.0f) << "blocked from the hero";
+  // Turned to look at the hero instead.
+  const vector3d to_hero = vector3d_unit(vector3d_sub(rig->hero_position(), eye_of(&cam())));
+  const matrix4x4& m = *cam().world_po;
+  EXPECT_NEAR(vector3d_dot(to_hero, vector3d(m.m[2][0], m.m[2][1], m.m[2][2])), 1.0f, 1e-4f);
+
+  cam().cut_on_next_apply = true;
+  rig->services().camera_line_blocked = nullptr;
+  rig->reinstall();
+  cam().apply_view(&from);
+  EXPECT_FALSE(cam().cut_on_next_apply);
+  EXPECT_EQ(cam().sync_duration, 0.0f) << "a cut never blends";
+}
+
+vector3d g_handed_up;
+
+TEST_F(QuellanCamera, TheRendererGetsTheNegatedYAxisAsUpWhenFlipped) {
+  frames(2);
+  camera_view_services views{};
+  views.set_main_view = [](const vector3d&, const vector3d&, const vector3d& up) { g_handed_up = up; };
+  scoped_install<camera_view_services> installed(camera_view_hooks, views);
+  const vector3d up = up_of(&cam());
+  cam().update_render_view(false);
+  EXPECT_NEAR(g_handed_up.y, up.y, 1e-6f);
+  cam().flip_render_up = true;
+  cam().update_render_view(false);
+  EXPECT_NEAR(g_handed_up.y, -up.y, 1e-6f);
+  EXPECT_NEAR(up_of(&cam()).y, up.y, 1e-6f) << "the camera keeps its own up";
+}
+
+}  // namespace
