@@ -17,6 +17,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
 
@@ -25,7 +26,6 @@ namespace {
 constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 constexpr float degrees_per_radian = 180.0f / std::numbers::pi_v<float>;
 constexpr uint32_t no_team = 20;
-constexpr int32_t hero_state_pole_swing = 8;
 
 entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
@@ -122,6 +122,7 @@ combat_target_list::combat_target_list()
       tracked_point{0.0f, 0.0f, 0.0f},
       hero_velocity(),
       hero_camera(nullptr),
+      hero_camera_handle(0),
       focus_timer(0.0f),
       facing_hold_timer(0.0f),
       ping_timer(0.0f),
@@ -150,9 +151,20 @@ void combat_target_list::clear() {
   focus_timer = facing_hold_timer = ping_timer = idle_time = 0.0f;
 }
 
+void combat_target_list::set_camera(camera* c) {
+  hero_camera = c;
+  hero_camera_handle = c != nullptr ? c->handle : 0;
+}
+
+camera* combat_target_list::view_camera() const {
+  if (hero_camera == nullptr || entity_from_handle(hero_camera_handle) != hero_camera) return nullptr;
+  return hero_camera;
+}
+
 entity_base* combat_target_list::hero() const {
-  if (hero_camera == nullptr || !hero_camera->is_game_camera()) return nullptr;
-  return resolve(static_cast<const game_camera*>(hero_camera)->target_handle);
+  camera* c = view_camera();
+  if (c == nullptr || !c->is_game_camera()) return nullptr;
+  return resolve(static_cast<const game_camera*>(c)->target_handle);
 }
 
 // ---- the frame ----
@@ -173,7 +185,7 @@ void combat_target_list::track_hero(float dt) {
   else
     h->get_abs_position(tracked_point);
   const combat_target_hero_view pi = combat_target_hero_view::of(h);
-  if (pi.state_id() == hero_state_pole_swing || pi.uses_anchor()) {
+  if (pi.state_id() == hero_state_pole_swinging || pi.uses_anchor()) {
     vector3d a, b;
     vector3d anchor;
     if (pi.swing_pole(a, b)) {
@@ -260,8 +272,14 @@ void combat_target_list::record_pass(float dt) {
     r->updated = r->refreshed = true;
     if (r->is_in_range(tracked_point, use_far)) {
       if (!engaged_before && idle_time > ping_idle_time &&
-          (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy))
+          (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy)) {
         trigger_threat_ping(r->entity, threat_ping_kind::enemy_nearby);
+        // The hero's new threat moves its held record: the old threat's may
+        // have left the list, so this record is found again before going on.
+        const auto at = std::find(records.begin(), records.end(), r);
+        if (at == records.end()) continue;
+        i = static_cast<size_t>(at - records.begin());
+      }
       ++engaged_count;
       top_level = std::max(top_level, r->level);
       top_score = std::max(top_score, r->score.value);
@@ -276,7 +294,7 @@ void combat_target_list::score_records(float dt) {
   facing_hold_timer = std::max(facing_hold_timer - dt, 0.0f);
   if (records.empty() || engaged_count == 0) return;
 
-  const view_frame view = frame_of(hero_camera);
+  const view_frame view = frame_of(view_camera());
   const vector3d v = hero_velocity.current;
   const float speed = v.length();
   const vector3d motion = speed >= 15.0f ? vector3d_scale(v, 1.0f / speed) : vector3d_unit_or_self(view.forward);
@@ -500,7 +518,9 @@ void combat_target_list::score_by_facing(const vector3d& hero_position, const ve
     float wanted = 0.0f;
     const vector3d to_record = vector3d_sub(r->position, hero_position);
     const float d = to_record.length();
-    if (r->disabled_time == 0.0f && r->in_range && lockable_actor(r) != nullptr && d <= 100.0f) {
+    // Qualified but for the level, which the view reset does not test.
+    actor* a = r->get_actor();
+    if (r->disabled_time == 0.0f && r->in_range && a != nullptr && !a->is_inside_car() && d <= 100.0f) {
       const float w = std::clamp((100.0f - d) / 70.0f, 0.0f, 1.0f);
       // The cone's half-angle is 0: anything off the facing line scores 0.
       wanted = angle_between(hero_facing, to_record) > 0.0f ? 0.0f : w / 2.0f;
@@ -513,7 +533,7 @@ combat_target_record* combat_target_list::next_target(const combat_target_record
                                                       bool use_priority) {
   recursive_lock_guard hold(&lock);
   if (records.empty()) return nullptr;
-  const view_frame view = frame_of(hero_camera);
+  const view_frame view = frame_of(view_camera());
   const bool skip_los = combat_target_hero_view::of(hero()).in_senses();
   float best_score = -1.0f;
   int32_t best_priority = -1;

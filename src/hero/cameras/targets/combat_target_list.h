@@ -95,7 +95,11 @@ class combat_target_list {
   // The focus timer to 2 s: the record pass tests every record's range with
   // its far distance and scoring counts every record as engaged.
   void focus() { focus_timer = focus_seconds; }
-  void set_camera(camera* c) { hero_camera = c; }
+  // The camera is held by pointer and by handle: one that has gone since
+  // (a game ended without telling the list) is never reached.
+  void set_camera(camera* c);
+  // The list's camera while it still exists, else null.
+  camera* view_camera() const;
   // The hero: the entity the list's camera follows; null without one.
   entity_base* hero() const;
   // In the list, enabled, in range, a resolving actor not inside a car, at
@@ -142,6 +146,7 @@ class combat_target_list {
   vector3d tracked_point;
   vector_corrector hero_velocity;
   camera* hero_camera;
+  entity_handle hero_camera_handle;
   float focus_timer;
   float facing_hold_timer;
   float ping_timer;

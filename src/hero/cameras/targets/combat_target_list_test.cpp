@@ -61,15 +61,38 @@ TEST_F(CombatTargetList, TheFrameRegistersEnemiesButNotFriendsNorTheHero) {
 TEST_F(CombatTargetList, TheTrackedPointFollowsTheAnchorAndTheVelocityIsSmoothed) {
   ASSERT_NE(hero->player->get_current_anchor(), nullptr);
   const_cast<hero_hand_record*>(hero->player->get_current_anchor())->anchor_point = vector3d{3, 4, 5};
-  hero->player->set_cam_use_anchor(true);
+  vector3d centre;
+  hero->entity->get_visual_centre(centre);
+  struct row {
+    int32_t state;
+    bool use_anchor;
+    bool at_anchor;
+  };
+  // Without a swing pole, the anchor record's point stands for the pole.
+  for (const row& r : {row{hero_state_pole_swinging, false, true}, row{hero_state_standing, true, true},
+                       row{hero_state_standing, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "state " << r.state << (r.use_anchor ? ", anchor hint" : ""));
+    hero->player->state_id = r.state;
+    hero->player->set_cam_use_anchor(r.use_anchor);
+    list.track_hero(0.016f);
+    EXPECT_FLOAT_EQ(list.tracked_point.x, r.at_anchor ? 3.0f : centre.x);
+    EXPECT_FLOAT_EQ(list.tracked_point.y, r.at_anchor ? 4.0f : centre.y);
+  }
   hero->player->average_velocity = vector3d{30, 0, 0};
   list.track_hero(0.016f);
-  EXPECT_FLOAT_EQ(list.tracked_point.x, 3.0f);
-  EXPECT_FLOAT_EQ(list.tracked_point.y, 4.0f);
-  EXPECT_FLOAT_EQ(list.tracked_point.z, 5.0f);
   EXPECT_FLOAT_EQ(list.hero_velocity.stiffness, 100.0f);
   for (int i = 0; i < 120; ++i) list.track_hero(0.016f);
   EXPECT_NEAR(list.hero_velocity.current.x, 30.0f, 0.5f);
+}
+
+TEST_F(CombatTargetList, ACameraThatHasGoneIsNeverReached) {
+  EXPECT_EQ(list.hero(), hero->entity);
+  cam.reset();  // deleted without telling the list
+  EXPECT_EQ(list.view_camera(), nullptr);
+  EXPECT_EQ(list.hero(), nullptr);
+  enemy(0);
+  list.frame_update(0.016f);
+  EXPECT_EQ(list.next_target(nullptr, false, false), list.records[0]) << "seen from the origin instead";
 }
 
 TEST_F(CombatTargetList, GetOrCreateDecidesTheKindOnceAndRefusesFriendsUnlessAllowed) {

@@ -227,6 +227,9 @@ class CombatTargetVehicle : public scene {
 TEST_F(CombatTargetVehicle, AVehicleGoesOnceNoHostileRidesUnlessHeld) {
   ASSERT_NE(arena->vehicle, nullptr);
   ASSERT_EQ(arena->occupants.size(), 2u);
+  EXPECT_TRUE(has_hostile_occupant(arena->vehicle, target_kit_layout::hero_team));
+  EXPECT_FALSE(has_hostile_occupant(arena->vehicle, target_kit_layout::hostile_team)) << "its own team";
+  EXPECT_FALSE(has_hostile_occupant(arena->vehicle, 20)) << "nobody hates no team";
   action_ai_vehicles_add(arena->vehicle->handle);
   list.register_hostile_vehicles();
   action_ai_vehicles_clear();
@@ -274,6 +277,31 @@ TEST_F(CombatTargetPing, AfterFiveQuietSecondsTheFirstEnemyInRangePingsOnce) {
   EXPECT_EQ(hero->player->combat_target, hostile(0)->handle) << "the hero keeps the threat";
   EXPECT_EQ(hero->player->combat_target_kind, 0);
   EXPECT_FLOAT_EQ(hero->player->combat_target_value, 3.0f);
+}
+
+// The ping in the pass gives the hero a new threat, whose old held record
+// leaves the list ahead of the one being looked at: the pass still reaches
+// every record behind it.
+TEST_F(CombatTargetPing, APingThatDropsTheOldThreatsRecordLeavesThePassWhole) {
+  combat_target_list& the_list = combat_target_list::instance();
+  put(hostile(1), vector3d{0, 0, 60});
+  hero->player->set_soft_target(hostile(1)->handle, 0);  // the old threat, held
+  ASSERT_EQ(the_list.records.size(), 1u);
+  ASSERT_TRUE(the_list.records[0]->held_by_hero);
+  for (int i : {0, 2}) {
+    put(hostile(i), vector3d{static_cast<float>(i), 0, 60});
+    auto* r = new combat_target_record(hostile(i)->handle);
+    r->set_kind(1, true);
+    the_list.add(r);
+  }
+  for (int i = 0; i < 51; ++i) the_list.record_pass(0.1f);
+  put(hostile(0), vector3d{0, 0, 10});
+  put(hostile(2), vector3d{2, 0, 10});
+  the_list.record_pass(0.1f);
+  EXPECT_EQ(played("threat_enemy_nearby"), 1);
+  EXPECT_EQ(the_list.find(hostile(1)->handle), nullptr) << "the old threat's held record left";
+  EXPECT_EQ(the_list.records.size(), 2u);
+  EXPECT_EQ(the_list.engaged_count, 2) << "the record behind the pinging one is still counted";
 }
 
 TEST_F(CombatTargetPing, ACoolDownOfTwoSecondsAndAnEffectByKind) {
