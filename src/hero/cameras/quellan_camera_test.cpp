@@ -15,6 +15,7 @@
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/targets/combat_target_list.h"
+#include "interfaces/effects/ise_listener.h"
 
 namespace {
 
@@ -611,6 +612,36 @@ TEST_F(QuellanCamera, TheRendererGetsTheNegatedYAxisAsUpWhenFlipped) {
   cam().update_render_view(false);
   EXPECT_NEAR(g_handed_up.y, -up.y, 1e-6f);
   EXPECT_NEAR(up_of(&cam()).y, up.y, 1e-6f) << "the camera keeps its own up";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuellanCamera, AShakeTurnsTheViewAndLeavesTheEyeWhereItIs) {
+  camera_effect_manager::get().clear();
+  frames(2);
+  const vector3d eye = eye_of(&cam());
+  const matrix4x4 still = *cam().world_po;
+  Ise::cam_shake_params p{};
+  p.values[0] = 0.2f;  // amplitude
+  p.values[1] = 2.0f;  // frequency
+  p.direction[0] = 1.0f;
+  const uint32_t key = cam().add_effect(p);
+  ASSERT_NE(key, 0u);
+  float turned = 0.0f;
+  for (int i = 0; i < 10; ++i) {
+    frames(1);
+    turned = std::fmax(turned, std::fabs(cam().world_po->m[2][0] - still.m[2][0]));
+    const vector3d now = eye_of(&cam());
+    EXPECT_NEAR(now.x, eye.x, 1e-5f);
+    EXPECT_NEAR(now.z, eye.z, 1e-5f);
+  }
+  EXPECT_GT(turned, 0.01f) << "the look-at point moved sideways";
+  cam().remove_effect(key);
+  frames(1);
+  EXPECT_NEAR(cam().world_po->m[2][0], still.m[2][0], 1e-5f);
+  camera_effect_manager::get().clear();
 }
 
 }  // namespace
