@@ -15,6 +15,7 @@
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/targets/combat_target_list.h"
+#include "hero/player_interface/game_control.h"
 #include "interfaces/effects/ise_listener.h"
 
 namespace {
@@ -172,12 +173,19 @@ TEST_F(QuellanCamera, TheStickTurnsIntoYawAndPitchWithDeadZonesAndGains) {
   EXPECT_FALSE(cam().stick_active);
 }
 
-TEST_F(QuellanCamera, AutocorrectResetsTheViewInThatManyFrames) {
+TEST_F(QuellanCamera, AutocorrectAndTheRecenterButtonResetTheView) {
   rig->frame(1.0f / 30.0f);
   mode->view_resets = 0;
   cam().set_autocorrect(2);
   frames(4);
-  EXPECT_EQ(mode->view_resets, 2);
+  EXPECT_EQ(mode->view_resets, 2) << "in that many frames";
+  game_control& recenter = rig->commands[player_command_recenter_camera];
+  recenter.flags |= game_control::flag_down;
+  frames(3);
+  EXPECT_EQ(mode->view_resets, 5) << "every frame the button is down";
+  recenter.flags |= game_control::flag_disabled;
+  frames(1);
+  EXPECT_EQ(mode->view_resets, 5) << "not while the control is disabled";
 }
 
 TEST_F(QuellanCamera, RaiseDirtyThreeSnapsThreeFramesAndCancelsARunningSync) {
