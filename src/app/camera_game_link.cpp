@@ -7,6 +7,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/modes/camera_mode_services.h"
+#include "world/objects/floor_map.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ void teleport_hero(game* the_game, const vector3d& position, bool move_camera, b
 
 bool game_paused() { return g_game != nullptr && g_game->paused; }
 
+bool world_running() { return g_game != nullptr && g_game->world_running; }
+
+float floor_height_below(const vector3d& point, float radius) {
+  return floor_map_height_below(&game_floor_map(), point, radius, false);
+}
+
 void reset_hero_after_teleport(entity* hero) {
   generic_interface* player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
   if (player != nullptr) player_interface_reset_after_teleport(player);
@@ -54,9 +61,11 @@ void install_camera_game_services() {
   // interface; TODO(render): the render data's view of the current camera.
   services.reset_hero_after_teleport = reset_hero_after_teleport;
   camera_game.install(services);
-  // TODO(hero): the safety test; TODO(render): the unprojection and the view
-  // matrix the modes read.
+  // TODO(render): the unprojection and the view matrix the modes read;
+  // TODO(app): the input configuration's camera-invert settings.
   camera_mode_services modes = {};
   modes.game_paused = game_paused;
+  modes.world_running = world_running;
+  modes.floor_height_below = floor_height_below;
   camera_mode_world.install(modes);
 }

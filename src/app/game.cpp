@@ -68,6 +68,7 @@
 #include "resources/packs/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
 #include "natives/ai_natives.h"
+#include "natives/camera_natives.h"
 #include "natives/game_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "natives/script_control_watchers.h"
@@ -171,6 +172,9 @@ void install_natives_clock() {
     if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
   };
   natives_clock.install(s);
+  natives_camera_services cameras{};
+  cameras.current_camera = [] { return g_game != nullptr ? g_game->get_current_camera() : nullptr; };
+  natives_camera.install(cameras);
   natives_ai_services ai{};
   ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
   natives_ai.install(ai);

@@ -18,6 +18,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/modes/camera_mode.h"
 #include "hero/interface/hero_shared_utilities.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -218,6 +219,17 @@ void place_hero_at_start() {
   entity* target = nullptr;
   if (w != nullptr) target = w->hero != nullptr ? w->hero : w->fallback_entity;
   if (target != nullptr) target->set_rel_po(start);
+  // The hero camera starts on the placed hero: one frame in the free static
+  // mode 2 above and 2 behind him, then its mode resets its view once.
+  camera* view = w != nullptr ? w->hero_camera : nullptr;
+  if (view != nullptr && view->is_quellan_camera() && target != nullptr && target->world_po != nullptr) {
+    auto* hero_camera = static_cast<quellan_camera*>(view);
+    const matrix4x4& po = *target->world_po;
+    hero_camera->switch_to_mode(camera_mode_id_freestatic);
+    hero_camera->set_freestatic_position(po.m[3][0] - 2.0f * po.m[2][0], po.m[3][1] + 2.0f - 2.0f * po.m[2][1],
+                                         po.m[3][2] - 2.0f * po.m[2][2]);
+    hero_camera->set_autocorrect(1);
+  }
   g->hero_placed = true;
 }
 

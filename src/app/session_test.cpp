@@ -12,6 +12,7 @@
 #include "app/game_test_support.h"
 #include "app/region_test_support.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/animated_camera.h"
 #include "hero/cameras/tavik_camera.h"
 #include "core/files/nfl.h"
@@ -343,6 +344,23 @@ TEST_F(HeroPlacement, WithNeitherHeroNorFallbackNothingMovesButTheHeroCountsAsPl
   g_game->hero_placed = false;
   place_hero_at_start();
   EXPECT_TRUE(g_game->hero_placed);
+}
+
+TEST_F(HeroPlacement, TheHeroCameraStartsInTheFreeStaticModeBehindAndAboveThePlacedHero) {
+  quellan_camera view(string_hash("CHASE_CAM"), &placed);
+  w->hero_camera = &view;
+  g_game->start_at_hero_start = false;
+  place_hero_at_start();
+  w->hero_camera = nullptr;
+  ASSERT_NE(view.pending_mode, nullptr);
+  EXPECT_EQ(view.pending_mode->get_mode_id(), camera_mode_id_freestatic);
+  EXPECT_EQ(view.autocorrect_count, 1);
+  // The saved position (4, 5, 6) facing +z: 2 up and 2 back.
+  vector3d eye;
+  view.get_abs_position(eye);
+  EXPECT_FLOAT_EQ(eye.x, 4.0f);
+  EXPECT_FLOAT_EQ(eye.y, 7.0f);
+  EXPECT_FLOAT_EQ(eye.z, 4.0f);
 }
 
 // ---- the hero freeze ----

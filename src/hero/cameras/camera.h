@@ -12,6 +12,7 @@
 #include "core/math/float_blend.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "core/math/vector_corrector.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "hero/cameras/camera_effects.h"
@@ -176,17 +177,44 @@ extern service_table<camera_view_services> camera_view_hooks;
 // The hero's chase camera, which follows the hero through the camera modes.
 // It holds one mode object per mode id; once a frame the chooser picks the
 // mode that wants control (else the chase mode) and the pick becomes
-// current at one fixed point of the frame.
-// TODO(hero): the chase family of modes, the follow through the correctors,
-// the collision and the rest of the hero camera's frame.
+// current at one fixed point of the frame. The mode says where the camera
+// wants to be; the camera smooths that through its three correctors, keeps
+// clear of geometry and above the floor, adds the shakes, blends from the
+// previous camera after a change, and sets the field of view and the hero's
+// fade.
 class camera_mode;
+class player_interface;
 class quellan_camera : public game_camera {
  public:
+  // The frame time is clamped so that its rate lies in [5, 100] a second.
+  static constexpr float min_frame_dt = 0.01f;
+  static constexpr float max_frame_dt = 0.2f;
+  // Seconds the up vector takes back to world up once the hero leaves a wall.
+  static constexpr float wall_up_blend_seconds = 0.3f;
+  // A sync blend runs only from a camera that was this close.
+  static constexpr float sync_max_distance = 30.0f;
+  static constexpr float animated_sync_seconds = 0.3f;
+  // Below this height (with the hero's swim state excepted) no floor holds.
+  static constexpr float no_floor = -9000.0f;
+
   quellan_camera(string_hash name, entity_base* hero);
   ~quellan_camera() override;
 
-  // The chooser and the switch to its pick; TODO(hero): the mode's frame.
+  bool is_quellan_camera() const override { return true; }
+  uint32_t get_flavor() const override { return 16; }  // "QUELLAN_CAMERA"
+
   void frame_advance(float dt) override;
+  // Takes over from the camera `from`: its field of view and view, and,
+  // from a camera that was within 30 units, a blend from its view (0.3 s
+  // from an animated camera). After a cut (cut_on_next_apply) a plain cut.
+  void apply_view(const entity_base* from) override;
+  void update_render_view(bool scene_analyzer) override;
+  void on_inactive_frame() override;
+  bool hold_expired() override { return hold_timer <= 0.0f; }
+  void set_hold(bool clear) override { hold_timer = clear ? 0.0f : 0.5f; }
+  // Also cancels the sync blend in each of those n frames.
+  int32_t raise_dirty(int32_t n) override;
+  virtual void notify(float a, float b);
 
   // The mode chooser: asks the modes that may claim in their order of
   // precedence and requests the first claimant, else the chase mode. A
@@ -205,12 +233,79 @@ class quellan_camera : public game_camera {
   void install_mode(camera_mode* mode);
   camera_mode* mode(int32_t id) const;
 
+  // Script control, passed to the current mode when it accepts it.
+  void set_manual_pitch(float degrees);
+  void manual_look(const vector3d& dir, bool use_3d);
+  void manual_look_at_target(const vector3d& point, bool use_3d);
+  // The current mode resets its view in each of the next n frames.
+  void set_autocorrect(int32_t n) { autocorrect_count = n; }
+  void set_freestatic_position(float x, float y, float z);
+
+  // The safety test on a wanted position: the line of the motion from the
+  // camera's position (when the mode checks it) and a sphere of
+  // collision_radius about the point. True when it moved the point.
+  bool safety_test(vector3d& position);
+  // The two checks of the safety test without its conditions.
+  bool push_clear(vector3d& position);
+  // World up turned towards the unit v by the fraction w of the angle
+  // between them.
+  vector3d up_toward(const vector3d& v, float w) const;
+  // The wall up follows n: at most 10000 * dt radians a frame once active,
+  // or at once.
+  void set_wall_up(float dt, const vector3d& n, bool snap);
+
+  // The hero the camera follows and its player interface (null without).
+  entity_base* hero_entity() const;
+  player_interface* hero_interface() const;
+
   camera_mode* modes[12];  // index = mode id; owned
   camera_mode* previous_mode;
   camera_mode* current_mode;
   camera_mode* pending_mode;
+  bool collision_adjusted;      // the mode's collision moved the position this frame
+  float time_since_collision;   // seconds since it last did
+  bool wall_up_active;          // the up vector follows the surface the hero crawls on
+  float wall_up_blend_time;     // seconds since the hero left the surface
+  vector3d wall_up;
+  vector3d wall_up_last;        // the surface up when the blend back began
+  matrix4x4 sync_from;          // the previous camera's view at the change
+  float stick_sensitivity;      // 0..1: the stick's yaw and pitch gains
+  bool invert_x;
+  bool invert_y;
+  bool flip_render_up;          // the renderer gets the negated y axis as up
+  bool cut_on_next_apply;       // the next apply_view is a plain cut
+  bool stick_active;
+  bool fov_applied;             // the field of view was set this frame
   float collision_radius;  // radius of the safety sphere test
   float floor_height;      // lowest allowed camera height this frame
+  bool floor_found;        // a floor lies under the hero's centre
+  bool floor_valid;        // floor_height is usable
+  bool near_floor;         // the camera is within 2 of the floor
+  bool floor_clamped;      // the camera was held on the floor this frame
+  int32_t hero_state_before_change;  // the hero's state id before his last change
+  float sync_time;
+  float sync_duration;  // no blend while sync_time >= sync_duration
+  float sync_rate;      // 1 / sync_duration
+  int32_t sync_reset_frames;  // dirty frames that also cancel the sync blend
+  vector_corrector_axis look_at_corrector;
+  vector_corrector_axis position_corrector;
+  vector_corrector up_corrector;
+  float frame_dt;             // this frame's clamped time
+  bool reset_this_frame;      // the correctors snapped this frame
+  int32_t autocorrect_count;  // frames in which the mode resets its view
+  uint32_t hero_colour;       // the hero's render colour when play began
+  bool hero_translucent;
+  float hold_timer;  // the jump hold
+
+ private:
+  void start_first_mode(entity_base* hero);
+  void step_wall_up(float dt, player_interface* pi, entity_base* hero);
+  void step_stick_input(float dt, player_interface* pi);
+  void step_floor(vector3d& position, entity_base* hero, player_interface* pi);
+  void step_sync_blend(matrix4x4& view, float dt);
+  void step_hero_fade(entity_base* hero);
+  void snap_correctors();
+  void end_wall_up();
 };
 
 // The camera behind an entity, or null when the entity is not a camera.

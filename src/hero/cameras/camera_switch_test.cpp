@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "hero/cameras/camera.h"
@@ -437,6 +438,24 @@ TEST_F(CameraSwitch, SceneAnalyzerAndUserCameraPlacements) {
   run(0.1f);
   EXPECT_FALSE(debug_cameras.scene_analyzer_on);
   EXPECT_EQ(g.log.back(), "world view 0");
+}
+
+// The development toggle asks for "CHASE_CAM" with flavour 28, which skips
+// the kind test: the hero camera of that name answers flavour 16 (not the
+// plain camera's 1) and is still found, without a complaint about its kind.
+TEST_F(CameraSwitch, TheUserCameraFindsTheHeroCameraByNameWhateverItsFlavour) {
+  camera* user = add_user_cam();
+  quellan_camera chase(string_hash("CHASE_CAM"), hero.get());
+  ASSERT_EQ(chase.get_flavor(), 16u);
+  ASSERT_NE(chase.get_flavor(), static_cast<uint32_t>(flavor_camera));
+  chase.set_rel_po(placed_at(-3, 4, 5));
+  debug_capture capture;
+  g.deltas[62] = 1.0f;
+  run(0.1f);
+  EXPECT_FLOAT_EQ(position_of(user).x, -3);
+  EXPECT_FLOAT_EQ(position_of(user).z, 5);
+  EXPECT_FALSE(capture.contains("CHASE_CAM"));
+  EXPECT_FALSE(capture.contains("not a"));
 }
 
 TEST_F(CameraSwitch, TheStationCameraRidesWithTheStationEntity) {

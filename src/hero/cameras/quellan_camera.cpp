@@ -1,5 +1,29 @@
+// The hero camera's construction, its operations outside the frame and the
+// camera change with its sync blend. The frame itself is in
+// quellan_camera_frame.cpp.
+
+#include <cmath>
+
+#include "core/debug/debug.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/camera_fov.h"
 #include "hero/cameras/modes/camera_mode.h"
+#include "hero/cameras/modes/camera_mode_math.h"
+#include "hero/cameras/modes/camera_mode_services.h"
+#include "hero/cameras/modes/chase_mode.h"
+#include "interfaces/player/player_interface.h"
+
+namespace {
+
+vector3d position_of(const entity_base* e) {
+  const matrix4x4* po = e->world_po != nullptr ? e->world_po : e->local_po;
+  if (po == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+  return vector3d(po->m[3][0], po->m[3][1], po->m[3][2]);
+}
+
+}  // namespace
 
 quellan_camera::quellan_camera(string_hash name, entity_base* hero)
     : game_camera(name, hero),
@@ -7,13 +31,46 @@ quellan_camera::quellan_camera(string_hash name, entity_base* hero)
       previous_mode(nullptr),
       current_mode(nullptr),
       pending_mode(nullptr),
+      collision_adjusted(false),
+      time_since_collision(0.0f),
+      wall_up_active(false),
+      wall_up_blend_time(0.0f),
+      wall_up(0.0f, 1.0f, 0.0f),
+      wall_up_last(0.0f, 1.0f, 0.0f),
+      stick_sensitivity(0.5f),
+      invert_x(false),
+      invert_y(false),
+      flip_render_up(false),
+      cut_on_next_apply(false),
+      stick_active(false),
+      fov_applied(false),
       collision_radius(0.3f),
-      floor_height(-9000.0f) {
-  // TODO(hero): the chase family of modes; only the free static mode is
-  // built so far. The chase mode, once it exists, starts pending.
+      floor_height(no_floor),
+      floor_found(false),
+      floor_valid(false),
+      near_floor(false),
+      floor_clamped(false),
+      hero_state_before_change(1),
+      sync_time(0.0f),
+      sync_duration(0.0f),
+      sync_rate(1.0f),
+      sync_reset_frames(0),
+      frame_dt(min_frame_dt),
+      reset_this_frame(false),
+      autocorrect_count(0),
+      hero_colour(0xFFFFFFFFu),
+      hero_translucent(false),
+      hold_timer(0.0f) {
+  sync_from.set_identity();
+  // TODO(hero): the other nine modes (prop throw, the combat, web-cast, sync
+  // attack, traversal and Brombo ride modes); the chooser skips a missing one.
   install_mode(new camera_mode_freestatic(this));
+  install_mode(new camera_mode_chase(this));
   camera_mode* chase = modes[camera_mode_id_chase];
   if (chase != nullptr && chase->may_enter()) pending_mode = chase;
+  snap_correctors();
+  camera_mode_world().camera_invert(&invert_x, &invert_y);
+  camera_set_fov_scale(this, 1.0f);
 }
 
 quellan_camera::~quellan_camera() {
@@ -23,10 +80,166 @@ quellan_camera::~quellan_camera() {
   }
 }
 
-void quellan_camera::frame_advance(float dt) {
-  // TODO(hero): the frame-time clamp, the combat target list and the stick
-  // input come before the choice; the mode's frame, the follow, collision,
-  // effects and view after it.
-  choose_mode();
-  apply_pending_mode();
+entity_base* quellan_camera::hero_entity() const { return entity_base_from_handle(target_handle); }
+
+player_interface* quellan_camera::hero_interface() const { return player_interface_of(hero_entity()); }
+
+void quellan_camera::snap_correctors() {
+  look_at_corrector.reset(true);
+  position_corrector.reset(true);
+  up_corrector.reset(true);
+}
+
+int32_t quellan_camera::raise_dirty(int32_t n) {
+  sync_reset_frames = n;
+  if (n > dirty_frames) dirty_frames = n;
+  return n;
+}
+
+void quellan_camera::notify(float, float) {
+  if (current_mode != nullptr) current_mode->on_notify();
+}
+
+void quellan_camera::on_inactive_frame() {
+  entity_base* hero = hero_entity();
+  if (hero == nullptr || !hero->is_actor()) return;
+  entity* e = static_cast<entity*>(hero);
+  e->set_render_color((e->get_render_color() & 0x00FFFFFFu) | 0xFF000000u);
+  hero_translucent = false;
+}
+
+void quellan_camera::update_render_view(bool scene_analyzer) {
+  if (!flip_render_up || world_po == nullptr) {
+    camera::update_render_view(scene_analyzer);
+    return;
+  }
+  // The renderer gets the y axis negated; the camera's own transform keeps
+  // it as it is.
+  matrix4x4& po = *world_po;
+  const matrix4x4 kept = po;
+  for (int c = 0; c < 3; ++c) po.m[1][c] = -po.m[1][c];
+  camera::update_render_view(scene_analyzer);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) po.m[r][c] = kept.m[r][c];
+}
+
+void quellan_camera::set_manual_pitch(float degrees) {
+  if (current_mode != nullptr && current_mode->accepts_script_control()) current_mode->set_pitch_degrees(degrees);
+}
+
+void quellan_camera::manual_look(const vector3d& dir, bool use_3d) {
+  if (current_mode != nullptr && current_mode->accepts_script_control()) current_mode->manual_look(dir, use_3d);
+}
+
+void quellan_camera::manual_look_at_target(const vector3d& point, bool use_3d) {
+  if (current_mode != nullptr && current_mode->accepts_script_control())
+    current_mode->manual_look_at_target(point, use_3d);
+}
+
+void quellan_camera::set_freestatic_position(float x, float y, float z) {
+  auto* m = static_cast<camera_mode_freestatic*>(modes[camera_mode_id_freestatic]);
+  if (m != nullptr) m->set_position(vector3d(x, y, z));
+}
+
+vector3d quellan_camera::up_toward(const vector3d& v, float w) const {
+  const vector3d up(0.0f, 1.0f, 0.0f);
+  if (w <= 0.0001f) return up;
+  if (w >= 0.9999f) return v;
+  const float a = std::acos(std::fmax(-1.0f, std::fmin(1.0f, v.y)));
+  vector3d u;
+  if (a >= 3.1414928f) {
+    // Straight down has no horizontal part: turn about the camera's side.
+    vector3d x_axis(1.0f, 0.0f, 0.0f), z_axis(0.0f, 0.0f, 1.0f);
+    if (world_po != nullptr) {
+      x_axis = vector3d(world_po->m[0][0], world_po->m[0][1], world_po->m[0][2]);
+      z_axis = vector3d(world_po->m[2][0], world_po->m[2][1], world_po->m[2][2]);
+    }
+    const vector3d side = std::fabs(std::fabs(x_axis.y) - 1.0f) <= 0.0001f ? z_axis : x_axis;
+    u = vector3d_cross(side, up);
+    if (std::fabs(std::fabs(side.y) - 1.0f) <= 0.0001f) u = vector3d(1.0f, 0.0f, 0.0f);
+  } else {
+    u = vector3d_unit(vector3d(v.x, 0.0f, v.z));
+  }
+  u.normalize();
+  vector3d out = vector3d_add_scaled(vector3d_scale(up, std::cos(a * w)), u, std::sin(a * w));
+  out.normalize();
+  return out;
+}
+
+void quellan_camera::set_wall_up(float dt, const vector3d& n, bool snap) {
+  if (wall_up_active && !snap) {
+    // At most 10000 * dt radians a frame: in effect the wall up lands on the
+    // surface at once, the turn only keeps it a unit vector on the way.
+    const float d = vector3d_dot(wall_up, n);
+    vector3d axis;
+    if (d < -0.9999f) {
+      const vector3d ax(std::fabs(n.x), std::fabs(n.y), std::fabs(n.z));
+      const vector3d least = ax.x <= ax.y && ax.x <= ax.z   ? vector3d(1.0f, 0.0f, 0.0f)
+                             : ax.y <= ax.z                 ? vector3d(0.0f, 1.0f, 0.0f)
+                                                            : vector3d(0.0f, 0.0f, 1.0f);
+      axis = vector3d_unit(vector3d_cross(n, least));
+    } else {
+      axis = vector3d_unit(vector3d_cross(wall_up, n));
+    }
+    if (vector3d_length_squared(axis) > 0.0f)
+      wall_up = rotate_toward_about_axis(1.0f, wall_up, n, axis, 10000.0f * dt);
+    else
+      wall_up = n;
+  } else {
+    wall_up = n;
+  }
+  wall_up_last = wall_up;
+}
+
+void quellan_camera::apply_view(const entity_base* from) {
+  if (is_held()) return;
+  if (cut_on_next_apply) {
+    cut_on_next_apply = false;
+    game_camera::apply_view(from);
+    // TODO(entity): the entity's sector recomputed and refreshed after the cut.
+    return;
+  }
+  if (from == nullptr || from->world_po == nullptr) {
+    debug_printf("quellan_camera::apply_view: no camera to take the view of\n");
+    return;
+  }
+  const vector3d before = position_of(this);
+  const camera* from_camera = from->is_camera() ? static_cast<const camera*>(from) : nullptr;
+  // An animated source whose field of view is not above 0 (no channel)
+  // counts as the base field of view, so the ratio never divides by 0 or
+  // turns the view inside out.
+  float from_fov = from_camera != nullptr ? const_cast<camera*>(from_camera)->get_fov() : base_fov_degrees;
+  if (!(from_fov > 0.0f)) from_fov = base_fov_degrees;
+  float own_fov = get_fov();
+  if (!(own_fov > 0.0f)) own_fov = base_fov_degrees;
+  camera_set_fov_scale(this, from_fov / own_fov);
+  fov_applied = true;
+  game_camera::apply_view(from);
+  const float blend_time = 1.0f;
+  camera_fov_blend_time = blend_time;
+  sync_from = *from->world_po;
+  for (int c = 0; c < 3; ++c) sync_from.m[c][3] = 0.0f;
+  sync_from.m[3][3] = 1.0f;
+
+  if (vector3d_distance(before, position_of(from)) > sync_max_distance) return;
+  player_interface* pi = hero_interface();
+  if (pi != nullptr && pi->get_state_id() == hero_state_wall_sprint) return;
+  entity_base* hero = hero_entity();
+  const vector3d eye = position_of(this);
+  const vector3d hero_at = hero != nullptr ? position_of(hero) : eye;
+  if (hero == nullptr || !camera_mode_world().camera_line_blocked(hero_at, eye, nullptr, nullptr)) {
+    sync_time = 0.0f;
+    if (from->is_animated_camera()) {
+      sync_duration = animated_sync_seconds;
+      sync_rate = 3.3333333f;
+    } else {
+      sync_duration = blend_time;
+      if (blend_time > 0.0f) sync_rate = 1.0f / blend_time;
+    }
+    return;
+  }
+  // Blocked from the hero: a safe place nearby, facing the hero.
+  vector3d safe = eye;
+  push_clear(safe);
+  place_facing(safe, hero_at);
 }

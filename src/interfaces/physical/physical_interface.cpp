@@ -719,5 +719,13 @@ void physical_interface_install_actor_services() {
     pi->get_velocity(linear);
     angular = pi->angular_velocity;
   };
+  // A dying actor's prop bodies go with it: they read its collision data,
+  // which leaves with its pack. A record started on the entity directly
+  // (not through the interface) is its owner's too.
+  s.stop_prop_physics = [](entity_base* e) {
+    if (physical_interface* pi = find_physical_interface(e)) pi->stop_prop_physics(true);
+    phys_entity_record* r = phys_entity_map_find(e);
+    if (r != nullptr && r->owner == e) phys_entity_record_destroy(r);
+  };
   actor_interfaces.install(s);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -86,6 +87,21 @@ TEST_F(PropPhysics, StartTwiceReusesTheRecordAndStopLeavesItDisabledAndStill) {
   EXPECT_EQ(v.x, 0.0f);
   EXPECT_EQ(v.y, 0.0f);
   EXPECT_EQ(v.z, 0.0f);
+}
+
+// An actor torn down with a physical interface asks the interfaces to stop
+// its prop physics: its bodies read its collision data, which may leave
+// with its pack, so they must go with it, also when they were started on the
+// entity directly rather than through the interface.
+TEST_F(PropPhysics, TheActorServicesStopTheBodiesOfADyingProp) {
+  const actor_interface_services saved = actor_interfaces();
+  physical_interface_install_actor_services();
+  const vector4 still(0, 0, 0, 0);
+  ASSERT_NE(phys_entity_start(crate, phys_mode_release_at_rest, &still, 0.0f, nullptr), nullptr);
+  ASSERT_NE(phys_entity_map_find(crate), nullptr);
+  actor_interfaces().stop_prop_physics(crate);
+  EXPECT_EQ(phys_entity_map_find(crate), nullptr);
+  actor_interfaces.install(saved);
 }
 
 TEST_F(PropPhysics, OptionsComposeTheModeWord) {

@@ -478,6 +478,12 @@ const player_interface* player_interface_cast(const generic_interface* gi) {
   return player_interface_cast(const_cast<generic_interface*>(gi));
 }
 
+vector3d player_interface::get_surface_normal() const {
+  const entity_base* e = get_owner();
+  if (e == nullptr || e->world_po == nullptr) return vector3d(0.0f, 1.0f, 0.0f);
+  return vector3d(e->world_po->m[1][0], e->world_po->m[1][1], e->world_po->m[1][2]);
+}
+
 player_interface* player_interface_of(entity_base* e) {
   if (e == nullptr || e->interfaces == nullptr) return nullptr;
   return player_interface_cast(interface_table_get(e->interfaces, interface_type_player));

@@ -286,6 +286,47 @@ class player_interface : public actor_interface {
   virtual int32_t get_scripted_move_state() const { return scripted_move_state; }
   virtual void set_scripted_move_state(int32_t s) { scripted_move_state = s; }
   virtual int32_t get_jump_kind() const { return jump_kind; }
+  // What the hero camera asks of the hero each frame.
+  // The velocity as the interface keeps it (the smoothed one).
+  virtual vector3d get_velocity() const { return average_velocity; }
+  // The hero fights on a wall: his wall timer has run out and his wall flag
+  // is set. TODO(hero): the hero's wall timer and flag; never in the base.
+  virtual bool is_on_wall() const { return false; }
+  // The normal of the surface the hero is on. TODO(hero): the hero's
+  // surface record; the owner's up axis (world up without an owner) here.
+  virtual vector3d get_surface_normal() const;
+  // A grab timer of the hero's swing runs. TODO(hero): the swing's grab
+  // timer; never in the base.
+  virtual bool is_grab_timer_running() const { return false; }
+  // What the chase camera asks of the hero. The base answers a hero off any
+  // surface, slow, free of forced headings and holds; TODO(hero): the hero's
+  // interface answers from its movement record, crawl surface, timers, pole
+  // and swing.
+  // The speed value, and its lower and upper bounds for x (the chase asks
+  // with 1.0 and pulls closer as the speed rises within them).
+  virtual float get_speed() const { return 0.0f; }
+  virtual void get_speed_range(float* lo, float* hi, float x) const {
+    *lo = 0.0f;
+    *hi = 1.0f;
+  }
+  // A byte flag: the hero is on a crawl surface; and a second: that surface
+  // has an anchor record.
+  virtual bool is_on_surface() const { return false; }
+  virtual bool has_surface_anchor() const { return false; }
+  // The hero crawls (state 2) on a surface and neither of his two
+  // crawl-transition queries holds.
+  virtual bool is_crawling_on_surface() const {
+    return state_id == hero_state_crawl && is_on_surface() && !is_entering_crawl() && !is_leaving_crawl();
+  }
+  virtual bool is_entering_crawl() const { return false; }
+  virtual bool is_leaving_crawl() const { return false; }
+  virtual bool is_turn_timer_running() const { return false; }
+  // A forced-heading timer runs; the heading it forces.
+  virtual bool is_heading_forced() const { return false; }
+  virtual vector3d get_forced_heading() const { return vector3d(0.0f, 0.0f, 1.0f); }
+  virtual bool is_pole_held() const { return false; }
+  virtual float get_swing_weight() const { return 0.0f; }
+  virtual vector3d get_wall_plant_direction() const { return vector3d(0.0f, 0.0f, 1.0f); }
   virtual void set_jump_kind(int32_t kind) { jump_kind = kind; }
 
   // ---- ability flags ----

@@ -656,3 +656,36 @@ TEST(PlayerInterfaceUiRoot, TheGlobalHandlerCallIsPassedOnAndItsAnswerReturned) 
   EXPECT_EQ(pi.forward_to_global_handler(), 77u);
   EXPECT_EQ(calls, 1);
 }
+
+namespace {
+
+// The hero's surface answers as a subclass gives them.
+class surface_player : public player_interface {
+ public:
+  bool is_on_surface() const override { return on_surface; }
+  bool is_entering_crawl() const override { return entering; }
+  bool is_leaving_crawl() const override { return leaving; }
+  bool on_surface = false, entering = false, leaving = false;
+};
+
+TEST(PlayerInterfaceCameraQueries, CrawlingOnASurfaceNeedsTheCrawlStateTheSurfaceAndNoTransition) {
+  const struct {
+    int32_t state;
+    bool on_surface, entering, leaving, crawling;
+  } rows[] = {
+      {hero_state_crawl, true, false, false, true},     {hero_state_crawl, false, false, false, false},
+      {hero_state_crawl, true, true, false, false},     {hero_state_crawl, true, false, true, false},
+      {hero_state_wall_sprint, true, false, false, false},
+  };
+  for (const auto& r : rows) {
+    surface_player p;
+    p.state_id = r.state;
+    p.on_surface = r.on_surface, p.entering = r.entering, p.leaving = r.leaving;
+    EXPECT_EQ(p.is_crawling_on_surface(), r.crawling) << r.state << r.on_surface << r.entering << r.leaving;
+  }
+  player_interface base;
+  base.state_id = hero_state_crawl;
+  EXPECT_FALSE(base.is_crawling_on_surface()) << "the base is on no surface";
+}
+
+}  // namespace

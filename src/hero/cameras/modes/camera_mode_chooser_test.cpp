@@ -47,6 +47,7 @@ class CameraModeChooser : public entity_test::world_fixture {
     paused = false;
     camera_mode_services s{};
     s.game_paused = [] { return paused; };
+    s.world_running = [] { return true; };
     camera_mode_world.install(s);
     cam = new quellan_camera(string_hash("HERO_CAM"), nullptr);
     for (int32_t id = 0; id <= 10; ++id) {
@@ -174,7 +175,10 @@ TEST_F(CameraModeChooser, WhilePausedNothingIsChosenButAGameRequestIsApplied) {
 
 TEST_F(CameraModeChooser, WithoutAChaseModeNothingBecomesCurrent) {
   quellan_camera bare(string_hash("BARE_CAM"), nullptr);
-  EXPECT_EQ(bare.pending_mode, nullptr);
+  EXPECT_EQ(bare.pending_mode, bare.mode(camera_mode_id_chase)) << "the chase starts pending";
+  delete bare.modes[camera_mode_id_chase];
+  bare.modes[camera_mode_id_chase] = nullptr;
+  bare.pending_mode = nullptr;
   bare.frame_advance(1.0f / 30.0f);
   EXPECT_EQ(bare.current_mode, nullptr);
   bare.install_mode(nullptr);  // ignored

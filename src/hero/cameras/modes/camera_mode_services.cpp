@@ -1,12 +1,54 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 
 #include "hero/cameras/camera.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
+#include "physics/collision/local_collision_query.h"
 
 namespace {
 
-// TODO(hero): the hero camera's safety test (the sphere test about the
-// candidate and the motion line); until then every candidate stands.
-bool never_moves(quellan_camera*, vector3d*) { return false; }
+template <class shape_test>
+using hero_camera_entities = local_collision::entfilter_AND<
+    local_collision::entfilter_AND<local_collision::entfilter_COLLIDE_CAMERA, local_collision::entfilter_NO_CAPSULES>,
+    shape_test>;
+template <class shape_test>
+using hero_camera_statics = local_collision::static_colgeom_filter_AND<static_colgeom_filter_NO_CAMERA_COLLISION, shape_test>;
+
+const local_collision::entfilter<hero_camera_entities<local_collision::entfilter_LINESEG_TEST>> line_entities;
+const local_collision::static_colgeom_filter<
+    hero_camera_statics<local_collision::static_colgeom_filter_STATIC_COLGEOM_LINE_SEGMENT_TEST>>
+    line_statics;
+const local_collision::entfilter<hero_camera_entities<local_collision::entfilter_SPHERE_TEST>> sphere_entities;
+const local_collision::static_colgeom_filter<
+    hero_camera_statics<local_collision::static_colgeom_filter_STATIC_COLGEOM_SPHERE_TEST>>
+    sphere_statics;
+
+}  // namespace
+
+bool hero_camera_line_check(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal) {
+  line_info line(from, to);
+  if (!line.check_collision(&line_entities, &line_statics)) return false;
+  if (hit != nullptr) *hit = line.hit_position;
+  if (normal != nullptr) *normal = line.hit_normal;
+  return true;
+}
+
+bool hero_camera_sphere_check(const vector3d& centre, float radius, vector3d* contact, vector3d* normal) {
+  vector3d point, n;
+  if (!sphere_collision_check(centre, radius, &sphere_entities, &sphere_statics, point, n)) return false;
+  if (contact != nullptr) *contact = point;
+  if (normal != nullptr) *normal = n;
+  return true;
+}
+
+namespace {
+
+// The hero camera's own safety test.
+bool camera_safety_test(quellan_camera* camera, vector3d* point) {
+  return camera != nullptr && point != nullptr && camera->safety_test(*point);
+}
+
+float disabled_floor_map(const vector3d&, float) { return 0.0f; }
 
 // TODO(app): the game object's pause byte.
 bool not_paused() { return false; }
@@ -19,8 +61,9 @@ void identity_view(matrix4x4* out) { out->set_identity(); }
 
 constexpr camera_mode_services defaults = [] {
   camera_mode_services s = answering_nothing<camera_mode_services>();
-  s.camera_line_blocked = camera_line_check;
-  s.safety_test_moves = never_moves;
+  s.camera_line_blocked = hero_camera_line_check;
+  s.safety_test_moves = camera_safety_test;
+  s.floor_height_below = disabled_floor_map;
   s.game_paused = not_paused;
   s.render_unproject = on_view_axis;
   s.render_view_matrix = identity_view;

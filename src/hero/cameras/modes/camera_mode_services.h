@@ -26,6 +26,25 @@ struct camera_mode_services {
   void (*render_unproject)(float x, float y, float depth, vector3d* out);
   // The renderer's current view matrix (world to view). Default: identity.
   void (*render_view_matrix)(matrix4x4* out);
+  // The game object's world-active byte: the hero camera's frame does
+  // nothing more than count its timers while the world is not running.
+  // Default: no game, so no world runs.
+  bool (*world_running)();
+  // floor_map_height_below on the world's floor map: the highest floor under
+  // the point within the radius, -999999 for none. Default: what a disabled
+  // floor map answers, 0.
+  float (*floor_height_below)(const vector3d& point, float radius);
+  // The input configuration's two camera-invert settings (the camera
+  // stick's x and y). Default: neither inverted.
+  void (*camera_invert)(bool* x, bool* y);
 };
 
 extern service_table<camera_mode_services> camera_mode_world;
+
+// The hero camera's own line and sphere queries: its filters pass static
+// pieces flagged as not colliding with cameras, and of the entities take
+// only those whose geometry collides with cameras and is not a capsule
+// (characters never stop the camera). The line is camera_line_blocked's
+// default; hit and normal may be null.
+bool hero_camera_line_check(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal);
+bool hero_camera_sphere_check(const vector3d& centre, float radius, vector3d* contact, vector3d* normal);

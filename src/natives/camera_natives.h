@@ -1,0 +1,20 @@
+#pragma once
+// The natives that steer the hero camera from a script: its manual pitch and
+// look (along a direction or at a point, flat or in 3D) and the view resets
+// of autocorrect. They act on the game's current camera, and only when that
+// is the hero camera (quellan_camera); the app installs the game's answer.
+
+#include <span>
+
+#include "core/base/service_table.h"
+#include "script/library/script_core_natives.h"
+
+class camera;
+
+struct natives_camera_services {
+  // The game's current camera; null without a game.
+  camera* (*current_camera)();
+};
+extern service_table<natives_camera_services> natives_camera;
+
+std::span<const script_core_native> camera_natives();
