@@ -142,28 +142,10 @@ void quellan_camera::set_freestatic_position(float x, float y, float z) {
 }
 
 vector3d quellan_camera::up_toward(const vector3d& v, float w) const {
-  const vector3d up(0.0f, 1.0f, 0.0f);
-  if (w <= 0.0001f) return up;
-  if (w >= 0.9999f) return v;
-  const float a = std::acos(std::fmax(-1.0f, std::fmin(1.0f, v.y)));
-  vector3d u;
-  if (a >= 3.1414928f) {
-    // Straight down has no horizontal part: turn about the camera's side.
-    vector3d x_axis(1.0f, 0.0f, 0.0f), z_axis(0.0f, 0.0f, 1.0f);
-    if (world_po != nullptr) {
-      x_axis = vector3d(world_po->m[0][0], world_po->m[0][1], world_po->m[0][2]);
-      z_axis = vector3d(world_po->m[2][0], world_po->m[2][1], world_po->m[2][2]);
-    }
-    const vector3d side = std::fabs(std::fabs(x_axis.y) - 1.0f) <= 0.0001f ? z_axis : x_axis;
-    u = vector3d_cross(side, up);
-    if (std::fabs(std::fabs(side.y) - 1.0f) <= 0.0001f) u = vector3d(1.0f, 0.0f, 0.0f);
-  } else {
-    u = vector3d_unit(vector3d(v.x, 0.0f, v.z));
-  }
-  u.normalize();
-  vector3d out = vector3d_add_scaled(vector3d_scale(up, std::cos(a * w)), u, std::sin(a * w));
-  out.normalize();
-  return out;
+  if (world_po != nullptr) return ::up_toward(v, w, *world_po);
+  matrix4x4 identity;
+  identity.set_identity();
+  return ::up_toward(v, w, identity);
 }
 
 void quellan_camera::set_wall_up(float dt, const vector3d& n, bool snap) {

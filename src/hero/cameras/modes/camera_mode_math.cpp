@@ -73,16 +73,18 @@ vector3d up_toward(const vector3d& v, float w, const matrix4x4& camera_po) {
   if (w <= 0.0001f) return world_up;
   if (w >= 0.9999f) return v;
   const float a = std::acos(std::clamp(v.y, -1.0f, 1.0f));
-  vector3d u(v.x, 0.0f, v.z);
-  if (a >= 3.1414928f || !(vector3d_dot(u, u) > 1e-12f)) {
-    // Straight down (or up) has no horizontal of its own: lean the way the
-    // camera looks across.
+  vector3d u;
+  if (a >= 3.1414928f) {
+    // Straight down has no horizontal of its own: lean about the camera's
+    // side (its z axis when the x axis is vertical, a fixed world axis when
+    // both are).
     const vector3d cam_x(camera_po.m[0][0], camera_po.m[0][1], camera_po.m[0][2]);
     const vector3d cam_z(camera_po.m[2][0], camera_po.m[2][1], camera_po.m[2][2]);
-    u = vector3d_cross(cam_x, world_up);
-    if (!(vector3d_dot(u, u) > 1e-8f)) u = std::fabs(cam_z.y) < 0.9999f ? cam_z : vector3d(0.0f, 0.0f, 1.0f);
-    u.y = 0.0f;
-    if (!(vector3d_dot(u, u) > 1e-12f)) u = vector3d(0.0f, 0.0f, 1.0f);
+    const vector3d side = std::fabs(std::fabs(cam_x.y) - 1.0f) <= 0.0001f ? cam_z : cam_x;
+    u = vector3d_cross(side, world_up);
+    if (std::fabs(std::fabs(side.y) - 1.0f) <= 0.0001f) u = vector3d(1.0f, 0.0f, 0.0f);
+  } else {
+    u = vector3d(v.x, 0.0f, v.z);
   }
   u = unit_or(u, vector3d(0.0f, 0.0f, 1.0f));
   const float aw = a * w;

@@ -7,6 +7,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "hero/cameras/camera.h"
 #include "hero/cameras/modes/chase_mode.h"
 #include "hero/interface/hero_als.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -64,12 +65,21 @@ void camera_mode_chase::read_hero(chase_hero_view& v) {
     v.cam_use_anchor = q->get_cam_use_anchor();
     v.cam_use_hero_only = q->get_cam_use_hero_only();
   }
-  // TODO(hero): the hero interface's speed and speed range, crawl-surface
-  // and anchor flags, crawling-on-surface, turn and forced-heading timers,
-  // pole hold, swing weight and wall-plant direction; until it answers them
-  // the hero reads as slow, off any surface and free of forced headings.
+  v.speed = pi->get_speed();
+  pi->get_speed_range(&v.speed_lo, &v.speed_hi, 1.0f);
+  v.on_surface = pi->is_on_surface();
+  v.has_surface_anchor = pi->has_surface_anchor();
+  v.crawling_on_surface = pi->is_crawling_on_surface();
+  v.turn_timer_running = pi->is_turn_timer_running();
+  v.heading_forced = pi->is_heading_forced();
+  if (v.heading_forced) v.forced_heading = pi->get_forced_heading();
+  v.pole_held = pi->is_pole_held();
+  v.swing_weight = pi->get_swing_weight();
+  v.wall_plant_direction = pi->get_wall_plant_direction();
   // TODO(ai): the surface anchor record of the hero's wall-sprint module
   // (AI module kind 6); until the AI core hands it out there is none.
-  // TODO(hero): the hero camera's surface-following up; until it keeps one
-  // the owner's wall up reads as inactive.
+  if (owner != nullptr) {
+    v.wall_up_active = owner->wall_up_active;
+    v.wall_up = owner->wall_up;
+  }
 }
