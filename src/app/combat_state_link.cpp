@@ -1,8 +1,10 @@
 #include "app/combat_state_link.h"
 
+#include "ai/combat/attack_hit.h"
 #include "ai/core/combat_state.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/hero_combat_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
@@ -41,6 +43,18 @@ void install_combat_state_services() {
     return pi != nullptr && hero_ground().wants_jump(*pi, dt);
   };
   combat_state_world.install(s);
+
+  // The hits of the attack-enabled states feed the hero's meters through his
+  // meter manager (queued off the main thread), and the damage path's dodge
+  // and block questions are the AI's.
+  attack_hit_services hits{};
+  hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_combat().add_to_meter(type, amount); };
+  attack_hit_world.install(hits);
+  install_ai_damage_defence();
 }
 
-void remove_combat_state_services() { combat_state_world.reset(); }
+void remove_combat_state_services() {
+  remove_ai_damage_defence();
+  attack_hit_world.reset();
+  combat_state_world.reset();
+}
