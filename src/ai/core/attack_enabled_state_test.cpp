@@ -11,6 +11,7 @@
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
 #include "fixtures/debug_capture.h"
+#include "hero/states/plr_loco_standing_state.h"
 #include "interfaces/physical/physical_interface.h"
 
 namespace {
@@ -202,6 +203,49 @@ TEST_F(AttackEnabledState, AJumpExitSpeedLaunchesWhenTheWindowClosesEvenByDeacti
   r.state.reset();
 }
 
+// ---- the derived states ----------------------------------------------------------------------
+
+// The AI states built on the base hit through its frame, as the bare state
+// does.
+TEST_F(AttackEnabledState, AiStatesBuiltOnTheBaseHitThroughItsFrame) {
+  for (const char* cls : {"biped_idle_state", "generic_loco_state"}) {
+    SCOPED_TRACE(cls);
+    effects_played = 0;
+    const std::string graph = std::string(">attack: class=") + cls + "\n";
+    rig r({attack_anim("Swipe", 0.6f, {{"ATTACK_BEGIN", 0.2f}, {"ATTACK_END", 0.4f}}, on_fighter_1())}, {},
+          graph.c_str());
+    ASSERT_TRUE(r.ok());
+    attack_enabled_state* s = r.enter();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(s->is_a(h(cls)));
+    r.play("Swipe");
+    const window_trace t = run(r, 18);
+    EXPECT_EQ(t.hit_frames.size(), 1u);
+    EXPECT_EQ(r.fighter(1)->damage->last_damage.damage, 10);
+  }
+}
+
+// The hero's standing state: his idle animation strikes once a loop at the
+// arena's enemy, through the base frame the state runs.
+TEST_F(AttackEnabledState, TheHerosStandingStateHitsThroughTheBaseFrame) {
+  std::vector<hero_als_state> states = hero_als_states();
+  ASSERT_EQ(states.front().state, "Idle_Walk_Run");
+  const vector3d enemy = hero_arena_layout::enemy_at;
+  states.front().clip.events.push_back({"ATTACK", 0.3f});
+  states.front().attack_volumes.push_back(volume(2, enemy, 0.5f));
+  states.front().combo_move = hit_move(7);
+  ai_team_set_hates(0, 1);
+  hero_ground_test::ground_rig rig({"standing"}, {}, states);
+  ASSERT_TRUE(rig.ok());
+  rig.place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  ASSERT_NE(rig.enter<plr_loco_standing_state>("standing"), nullptr);
+  int before = effects_played;
+  for (int f = 0; f < 20; ++f) rig.frame();
+  EXPECT_EQ(effects_played - before, 1);
+  EXPECT_EQ(damage_interface_of(rig.arena->enemy)->last_damage.damage, 7);
+  rig.leave();
+}
+
 // ---- feedback ----------------------------------------------------------------------------------
 
 // The up vector of a wall recovery: the wall normal within 1.5 of the wall
@@ -239,6 +283,30 @@ TEST_F(AttackEnabledState, WallRecoveryTurnsTheUpVectorByTheDistanceToTheWallPoi
     EXPECT_NEAR(dest.y, here.y - c.distance, 1e-4f);
     EXPECT_EQ(m->vector_variable(als_var::DESIRED_FORWARD_VECTOR).y, 1.0f);
   }
+}
+
+// A roof recovery heads for the corner lowered by the layer's offset, faces
+// into the roof's normal and keeps world up while near the corner.
+TEST_F(AttackEnabledState, RoofRecoveryAimsBelowTheCornerAndIntoTheRoof) {
+  hero_als_state anim = attack_anim("Roof", 1.0f, {}, {}, std::nullopt);
+  anim.params = {als_param_desc::of_int("roof_recovery", 1), als_param_desc::of_float("roof_corner_height_offset", 0.5f)};
+  rig r({anim});
+  ASSERT_TRUE(r.ok());
+  auto* s = r.enter();
+  ASSERT_NE(s, nullptr);
+  r.play("Roof");
+  r.frame();
+  ai_core* core = r.attacker()->ai;
+  const vector3d here = r.position(0);
+  core->rooftop_point = vector3d(here.x, here.y + 1.5f, here.z + 0.5f);
+  core->rooftop_normal = vector3d(0.0f, 0.0f, -1.0f);
+  s->update_recovery_vectors(r.layer());
+  als::state_machine* m = r.layer().get_layer_machine(0);
+  const vector3d dest = m->vector_variable(als_var::DESIRED_DESTINATION);
+  EXPECT_NEAR(dest.y, here.y + 1.0f, 1e-4f);
+  EXPECT_NEAR(dest.z, here.z + 0.5f, 1e-4f);
+  EXPECT_NEAR(m->vector_variable(als_var::DESIRED_FORWARD_VECTOR).z, 1.0f, 1e-4f);
+  EXPECT_NEAR(m->vector_variable(als_var::DESIRED_UP_VECTOR).y, 1.0f, 1e-4f);
 }
 
 // An AI actor flagged for a wall recovery is put on the wall point once,
