@@ -349,6 +349,31 @@ TEST_F(AttackEnabledState, WithoutATargetTheLookBlendSettlesLevel) {
   EXPECT_NEAR(r.layer().get_layer_machine(0)->number_variable(als_var::META_LINEAR_BLEND_AMOUNT_5), 0.5f, 1e-3f);
 }
 
+// The hero looks at his primary look target: straight above him the blend
+// goes to 0 (up); without "meta_type_v_look" it stays level.
+TEST_F(AttackEnabledState, TheHerosLookBlendFollowsHisLookTargetUpward) {
+  for (bool vertical : {true, false}) {
+    SCOPED_TRACE(vertical ? "vertical look" : "no vertical look");
+    std::vector<hero_als_state> states = hero_als_states();
+    if (vertical) states.front().params.push_back(als_param_desc::of_int("meta_type_v_look", 1));
+    hero_ground_test::ground_rig rig({"standing"}, {}, states);
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    auto* s = rig.enter<plr_loco_standing_state>("standing");
+    ASSERT_NE(s, nullptr);
+    entity_base* enemy = rig.arena->enemy;
+    enemy->set_abs_position(vector3d(0.0f, 10.0f, 0.0f));
+    vector3d at;
+    enemy->get_abs_position(at);
+    ASSERT_EQ(at.y, 10.0f);
+    rig.hero->player->actor_target = enemy->handle;
+    for (int i = 0; i < 90; ++i) s->update_look_blend(1.0f / 30.0f);
+    EXPECT_NEAR(s->look_spring.value, vertical ? 0.0f : 0.5f, 0.02f);
+    rig.hero->player->actor_target = 0;
+    rig.leave();
+  }
+}
+
 // A jump attack with only a full slowdown cancels the velocity; a move
 // with none of the three values changes nothing.
 TEST_F(AttackEnabledState, AJumpAttackWithOnlyAFullSlowdownCancelsTheVelocity) {
