@@ -12,6 +12,9 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor_services.h"
 #include "fixtures/debug_capture.h"
+#include "hero/states/hero_ground_test_support.h"
+#include "fixtures/hero_kit/hero_arena.h"
+#include "physics/collision/entity_grid.h"
 
 namespace {
 
@@ -182,6 +185,27 @@ TEST_F(AttackVolumes, TheFloorBetweenTheVolumeAndTheTargetBlocksTheHit) {
   ASSERT_NE(t.state, nullptr);
   EXPECT_TRUE(t.test(vector3d(-1.0f, 7.0f, 0.0f), nullptr));
   EXPECT_FALSE(t.test(vector3d(-1.0f, -5.0f, 0.0f), nullptr));
+}
+
+// The attacker's own body never blocks its line of attack: it is left out
+// of the line query, while the same body blocks another attacker's line.
+TEST_F(AttackVolumes, TheAttackersOwnBodyDoesNotBlockItsLine) {
+  hero_arena_options arena;
+  arena.wall_actor = true;
+  hero_ground_test::ground_rig rig({"standing"}, {}, hero_als_states(), arena);
+  ASSERT_NE(rig.arena->wall_actor, nullptr);
+  entity_base* wall = rig.arena->wall_actor;
+  // A wall that blocks beams, filed where the line query looks.
+  const uint32_t kept_flags = wall->flags;
+  wall->flags |= entity_base::flag_19;
+  entity_grid_update(wall);
+  const vector3d at = hero_arena_layout::wall_actor_at;
+  const vector3d from(at.x, 1.5f, at.z - 2.0f), to(at.x, 1.5f, at.z + 2.0f);
+  EXPECT_TRUE(attack_line_blocked(rig.hero->entity, rig.arena->enemy, to, from));
+  EXPECT_FALSE(attack_line_blocked(wall, rig.arena->enemy, to, from));
+  EXPECT_FALSE(attack_line_blocked(rig.hero->entity, wall, to, from)) << "the target itself";
+  entity_grid_remove(wall);
+  wall->flags = kept_flags;
 }
 
 // Which fighters the gather keeps, by the move's team flags and the teams'
