@@ -11,6 +11,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
@@ -68,12 +69,6 @@ bool damage_lock_may_be_taken(const char* who) {
   return false;
 }
 
-// A move-script callback that answers a vector, run at once with (v, the
-// move's "script_move_id", target_list, move_values): true when it ran and
-// v took its answer.
-// TODO(ai): the move script's callback run, once the move scripts' call is
-// in place; until then no callback answers and the engine's vector stands.
-bool run_vector_callback(combat_state&, combat_callback::index, const combo_move_data*, vector3d&) { return false; }
 
 // The car rules shared by both searches: in car mode only occupants of cars
 // (of the hero's fighting car, for the hero; off the driver's seat with
@@ -100,6 +95,21 @@ uint32_t strike_point_records(als_inode*, float* largest_radius) {
 }
 
 }  // namespace
+
+bool combat_run_vector_callback(combat_state& state, combat_callback::index callback, const combo_move_data* move,
+                                vector3d& v) {
+  if (state.callbacks[callback] < 0 || move_script_instance_of(&state) == nullptr) return false;
+  // Checked before the call starts its thread: a refused call starts none.
+  if (damage_lock_held()) {
+    debug_printf("combat: move script callback %s refused under the damage lock\n",
+                 move_script_signatures[callback]);
+    return false;
+  }
+  move_script_call call(&state, callback);
+  if (!call) return false;
+  const float id = move != nullptr ? move->get_script_move_id() : -1.0f;
+  return call.vector(v).number(id).targets().values().run_for_vector(&v);
+}
 
 combat_search_settings combat_search_settings_of(const combo_move_data* move) {
   combat_search_settings s{7.0f, -1.0f, 135.0f, -1.0f, vector3d(0.0f, 0.0f, 1.0f), -1.0f};
@@ -147,14 +157,14 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
   // The scripts run before the damage lock is taken: a script may take the
   // combat lock, which ranks before it.
   vector3d p = position_of(self);
-  if (m != nullptr) run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
+  if (m != nullptr) combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
   vector3d d;
   if (use_hero_direction && pi != nullptr)
     d = *pi->get_movement_direction();
   else
     d = to_world(self, s.dir);
   d = vector3d_unit(d);
-  if (m != nullptr && run_vector_callback(*this, combat_callback::get_auto_calc_target_dir, m, d))
+  if (m != nullptr && combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_dir, m, d))
     d = vector3d_unit(d);
 
   const float cos_arc = fast_cos(s.arc * 0.5f * degrees_to_radians);
@@ -208,7 +218,7 @@ int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode*
   if (self == nullptr || m == nullptr) return 0;
   const combat_search_settings s = combat_search_settings_of(m);
   vector3d p = position_of(self);
-  run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
+  combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
   float r = s.radius;
 
   float largest = 0.0f;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/combat/combat_target_search_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/state_factory.h"
@@ -21,6 +22,7 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/debug_capture.h"
 #include "ai/core/combo_move_data.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
@@ -422,6 +424,51 @@ TEST_F(CombatTargetSearch, hit_candidates_keep_to_the_teams_the_move_may_hit_and
   move_record allow({{6, 16}, {6, 17}});
   EXPECT_EQ(sorted(rig.candidates(allow.get())), sorted({enemy, prop}));
   EXPECT_FALSE(damage_lock_held());
+}
+
+}  // namespace
+
+namespace {
+
+using aim_fixture = aim_test::fixture;
+class CombatTargetSearchScripts : public aim_fixture {};
+
+entity_handle handle_of(const entity_base* e) { return e->handle; }
+
+TEST_F(CombatTargetSearchScripts, the_direction_script_turns_the_search_and_never_runs_under_the_damage_lock) {
+  start_move(aim_test::moves::aimed);
+  ASSERT_NE(current_move(), nullptr);
+  std::vector<target_hit_info> out;
+  // The kit's fighters stand along +x from fighter 0, who faces +z: only
+  // the script's direction finds them, the nearer first.
+  ASSERT_EQ(state->gather_move_targets(current_move(), out), 2);
+  EXPECT_EQ(out[0].handle, handle_of(fighter(1)));
+  EXPECT_EQ(out[1].handle, handle_of(fighter(2)));
+  EXPECT_EQ(aim_test::recorded_numbers(), (std::vector<float>{combat_aim_kit_mark::direction, 4.0f}));
+
+  // Asked by a thread that already holds the damage lock, the search runs
+  // no script: the facing stands and the refusal is reported.
+  script_test_native_calls().clear();
+  debug_capture capture;
+  {
+    damage_lock_scope held;
+    EXPECT_EQ(state->gather_move_targets(current_move(), out), 0);
+  }
+  EXPECT_TRUE(aim_test::recorded_numbers().empty());
+  EXPECT_NE(capture.text().find("refused under the damage lock"), std::string::npos) << capture.text();
+  EXPECT_FALSE(damage_lock_held());
+}
+
+TEST_F(CombatTargetSearchScripts, the_position_script_moves_the_hit_candidates_query) {
+  ai_team_set_hates(1, 3);
+  put(2, vector3d(0.0f, 0.0f, 20.0f));
+  start_move(aim_test::moves::placed);
+  ASSERT_NE(current_move(), nullptr);
+  std::vector<target_hit_info> out;
+  ASSERT_EQ(state->gather_hit_candidates(current_move(), kit->fighters[0].body->als, out), 1);
+  EXPECT_EQ(out[0].handle, handle_of(fighter(2)));
+  EXPECT_EQ(aim_test::recorded_numbers(), (std::vector<float>{combat_aim_kit_mark::position, 6.0f}));
+  ai_team_relations_init();
 }
 
 }  // namespace
