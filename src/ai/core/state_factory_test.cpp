@@ -137,18 +137,21 @@ TEST(state_construction, constructors_leave_inert_objects_with_only_the_named_no
   EXPECT_EQ(fall->get_node(), nullptr);
   EXPECT_EQ(fall->get_machine(), nullptr);
   EXPECT_EQ(fall->get_transitions(), nullptr);
-  for (uint8_t f : fall->attack_flags) EXPECT_EQ(f, 0);
+  for (uint8_t f : fall->volume_prev_valid) EXPECT_EQ(f, 0);
+  EXPECT_EQ(fall->attacking, 0);
+  EXPECT_EQ(fall->attack_end_pending, 0);
+  EXPECT_EQ(fall->hit_list, nullptr);
   for (const countdown_timer& t : fall->fall_timers) EXPECT_EQ(t.remaining, 0.0f);
   for (uint8_t f : fall->fall_flags) EXPECT_EQ(f, 0);
   // The spring's tuning is its one set of non-zero values.
-  EXPECT_EQ(fall->attack_spring.value, 0.0f);
-  EXPECT_EQ(fall->attack_spring.target, 0.0f);
-  EXPECT_EQ(fall->attack_spring.velocity, 0.0f);
-  EXPECT_EQ(fall->attack_spring.stiffness, 10.0f);
-  EXPECT_EQ(fall->attack_spring.damping, 1.0f);
-  EXPECT_EQ(fall->attack_spring.friction, 0.0f);
-  EXPECT_EQ(fall->attack_spring.reset_pending, 1);
-  EXPECT_EQ(fall->attack_spring.no_overshoot, 1);
+  EXPECT_EQ(fall->look_spring.value, 0.0f);
+  EXPECT_EQ(fall->look_spring.target, 0.0f);
+  EXPECT_EQ(fall->look_spring.velocity, 0.0f);
+  EXPECT_EQ(fall->look_spring.stiffness, 10.0f);
+  EXPECT_EQ(fall->look_spring.damping, 1.0f);
+  EXPECT_EQ(fall->look_spring.friction, 0.0f);
+  EXPECT_EQ(fall->look_spring.reset_pending, 1);
+  EXPECT_EQ(fall->look_spring.no_overshoot, 1);
   fall->~fall_state();
 
   std::memset(bytes, 0xCD, sizeof bytes);

@@ -22,3 +22,12 @@ vector3d& compute_target_point(vector3d& out, const entity_base* target, const e
 // position.
 vector3d& compute_member_target_point(vector3d& out, const entity_base* target, const vector3d& attacker_position,
                                       const vector3d& member_position);
+
+// The point of the target's collision shapes (its members' included) nearest
+// to the segment from a to b, and the one that faces `from`; the zero vector
+// without a target.
+// TODO(ai): the shapes themselves (capsule, mesh, hull, members); until then
+// the target's world position, as compute_target_point answers.
+vector3d& compute_target_point_by_segment(vector3d& out, const entity_base* target, const vector3d& a,
+                                          const vector3d& b);
+vector3d& compute_target_point_by_bounds(vector3d& out, const entity_base* target, const vector3d& from);

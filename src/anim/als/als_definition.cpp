@@ -13,9 +13,10 @@ namespace als {
 
 namespace {
 
-// The fixed 40- and 64-byte records of a state: opaque blocks, 4-aligned,
-// whose first word the image holds as a class hash that nothing calls
-// through; the vector does not own them.
+// The fixed 40- and 64-byte records of a state: plain blocks, 4-aligned,
+// never called through (the 40-byte ones are the state's attack volumes,
+// als_attack_volume.h, whose first word is a member name); the vector does
+// not own them.
 void unmash_fixed_list(mash_ptr_vector<mash_virtual_base>& list, uint32_t record_size, mash_info& info,
                        uint32_t section) {
   list.unmash_count(info, nullptr, section);

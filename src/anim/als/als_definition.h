@@ -100,7 +100,7 @@ class state : public mash_virtual_base {
   mash_ptr_vector<animation_event> events;
   mash_ptr_vector<animation_event> pre_events;
   animation_blends_list* blends;
-  mash_ptr_vector<mash_virtual_base> fixed_40;    // 40-byte records
+  mash_ptr_vector<mash_virtual_base> fixed_40;    // 40-byte records: the attack volumes
   mash_ptr_vector<mash_virtual_base> fixed_64_a;  // 64-byte records
   mash_ptr_vector<mash_virtual_base> fixed_64_b;  // 64-byte records
 };

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "anim/als/als_attack_volume.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_transitions.h"
 #include "core/base/service_table.h"
@@ -187,6 +188,12 @@ class state_machine : public state_machine_interface {
   uint32_t get_state_value_count() const override;
   const mash_virtual_base* get_state_value(uint32_t i) const override;
   const void* pick_state_reaction(bool second_list, actor* owner) const override;
+  // The same first list read as the current state's attack volumes (strike
+  // points): their number, and one by index (null out of range).
+  uint32_t get_strike_point_count() const { return get_state_value_count(); }
+  const attack_volume* get_strike_point(uint32_t i) const {
+    return reinterpret_cast<const attack_volume*>(get_state_value(i));
+  }
 
   // The machine's own operations.
   virtual void describe_event_times(mString* out, uint32_t name, bool frames) const;

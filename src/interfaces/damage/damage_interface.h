@@ -19,6 +19,7 @@
 #include "interfaces/damage/damage_script_callbacks.h"
 #include "resources/classes/mash_class_glue.h"
 
+class combo_move_data;
 class entity_base;
 
 class damage_interface : public actor_interface {
@@ -148,6 +149,12 @@ class damage_interface : public actor_interface {
                        const vector3d& position, const vector3d& direction, uint32_t damage_flags,
                        const string_hash& type, const vector3d& third_vector, int32_t zone, uint32_t attack,
                        uint8_t* received, uint8_t force_reaction);
+  // Whether the owner dodges (blocks) the attacker's move (damage_defence.h:
+  // the AI answers; the combat code passes 1, 0, 0, 4).
+  bool try_dodge(entity_base* attacker, int32_t chain_size, const combo_move_data* move, int32_t a, int32_t b,
+                 int32_t c);
+  bool try_block(entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                 const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
   // The per-frame update (damage_frame.h: one "damage_interface_jqCallback"
   // job each); queue_update puts the interface in the pending list once.
   void frame_advance(float dt);

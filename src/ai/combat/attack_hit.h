@@ -1,0 +1,54 @@
+#pragma once
+// What one hit of an attack-enabled state asks beyond the damage path, and
+// the AI's answers to the damage path's dodge and block questions.
+//
+// attack_enabled_state::apply_hit (attack_hit.cpp) takes the attacker/victim
+// pair, lets the victim dodge or block through its damage interface, pushes
+// it away, applies the move's damage, plays the sounds and hit effects,
+// tells the victim's combat brain and steps the attacker's combo counter
+// and, for the hero, his meter.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
+class als_inode;
+class combo_move_data;
+class entity_base;
+struct quat3_record;
+
+struct attack_hit_services {
+  // Adds to one of the hero's meters (type 0: the combat meter); the hero's
+  // meter manager keeps a change made off the main thread for its frame.
+  void (*add_to_hero_meter)(uint32_t type, float amount);
+  // Whether the hero blocks the attacker's move: his player interface's
+  // answer. The default: he does not.
+  bool (*hero_try_block)(entity_base* hero, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                         const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
+  // The hit effects of the attacker's layer state for one hit.
+  // TODO(ai): the civilian AI's attack hit effects (camera shake, hit and
+  // got-hit effects); the default plays nothing.
+  void (*spawn_hit_effects)(entity_base* attacker, entity_base* victim, als_inode* layer,
+                            const vector3d& hit_point);
+};
+extern service_table<attack_hit_services> attack_hit_world;
+
+// The damage path's dodge and block decisions for a victim: with an AI the
+// attacker/victim pair is registered first (false when refused) and given
+// back after; the hero's player interface answers for the hero, the combat
+// brain for anyone else. Installed into damage_defence at start-up
+// (install_ai_damage_defence).
+bool ai_defence_try_dodge(entity_base* victim, entity_base* attacker, int32_t chain_size,
+                          const combo_move_data* move, int32_t a, int32_t b, int32_t c);
+bool ai_defence_try_block(entity_base* victim, entity_base* attacker, int32_t chain_size,
+                          const combo_move_data* move, const quat3_record* ground_reaction, int32_t a, int32_t b,
+                          int32_t c);
+void install_ai_damage_defence();
+void remove_ai_damage_defence();
+
+// The combo kind the attacker's move steps the combo counter with: 5 when
+// the move's word 4 bit 19 is set; else by the attacker's standing (4 on a
+// wall, 6 on the floor, else 5); else 6 without a move; else 4 for word 4
+// bit 15, else 6 minus word 4 bit 16.
+int32_t combo_hit_kind(entity_base* attacker, const combo_move_data* move);
