@@ -8,9 +8,9 @@
 #include "ai/combat/combat_target_search.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
+#include "ai/combat/attack_volume.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
@@ -18,6 +18,7 @@
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/target_search.h"
+#include "anim/als/als_state_machine.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/ai_car_inode.h"
@@ -85,14 +86,6 @@ bool passes_car_rules(entity_base* self, entity_base* e, bool car_mode, bool sea
   return true;
 }
 
-// The strike-point records of the state layer 0 plays: how many, and the
-// largest radius among them.
-// TODO(anim): the animation state's attack-volume records, once the state
-// data carries them; until then a layer reports none.
-uint32_t strike_point_records(als_inode*, float* largest_radius) {
-  *largest_radius = 0.0f;
-  return 0;
-}
 
 }  // namespace
 
@@ -221,20 +214,15 @@ int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode*
   combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
   float r = s.radius;
 
-  float largest = 0.0f;
-  const uint32_t count = als != nullptr ? std::min<uint32_t>(strike_point_records(als, &largest), 8) : 0;
-  if (count > 0) {
-    vector3d lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    const auto grow = [&](const vector3d& v) {
-      lo = vector3d(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-      hi = vector3d(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-    };
-    for (uint32_t i = 0; i < count; ++i) {
-      grow(strike_points[i]);
-      if (strike_points_prev_valid[i] != 0) grow(strike_points_prev[i]);
-    }
-    p = vector3d_scale(vector3d_add(lo, hi), 0.5f);
-    r = vector3d_distance(p, hi) + largest + 0.0001f;
+  // With strike points on layer 0, the one sphere around them and their
+  // sweeps since the last attack frame.
+  const als::state_machine* layer0 = als != nullptr ? als->get_layer_machine(0) : nullptr;
+  const attack_volume_frame frame{layer0, attack_volume_count(layer0), strike_points, strike_points_prev,
+                                  strike_points_prev_valid};
+  vector3d centre;
+  if (const float swept = attack_volume_sweep_sphere(frame, &centre); swept > 0.0f) {
+    p = centre;
+    r = swept;
   }
 
   const bool car_mode = m->flag(3, 29);

@@ -15,6 +15,8 @@
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/target_search.h"
+#include "anim/als/als_attack_volume.h"
+#include "anim/als/als_state_machine.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/ai_car_inode.h"
 #include "core/base/service_table.h"
@@ -468,6 +470,73 @@ TEST_F(CombatTargetSearchScripts, the_position_script_moves_the_hit_candidates_q
   ASSERT_EQ(state->gather_hit_candidates(current_move(), kit->fighters[0].body->als, out), 1);
   EXPECT_EQ(out[0].handle, handle_of(fighter(2)));
   EXPECT_EQ(aim_test::recorded_numbers(), (std::vector<float>{combat_aim_kit_mark::position, 6.0f}));
+  ai_team_relations_init();
+}
+
+
+// The layer's current state given strike-point records for a test (its
+// loaded list put back when the test is done).
+struct strike_point_records {
+  strike_point_records(als::state_machine* m, std::vector<als::attack_volume> volumes)
+      : state(m->get_current_state()), records(std::move(volumes)) {
+    saved_count = state->fixed_40.count;
+    saved_data = state->fixed_40.data;
+    for (als::attack_volume& v : records) slots.push_back(reinterpret_cast<mash_virtual_base*>(&v));
+    state->fixed_40.count = static_cast<uint32_t>(slots.size());
+    state->fixed_40.data = slots.data();
+  }
+  ~strike_point_records() {
+    state->fixed_40.count = saved_count;
+    state->fixed_40.data = saved_data;
+  }
+  als::state* state;
+  std::vector<als::attack_volume> records;
+  std::vector<mash_virtual_base*> slots;
+  uint32_t saved_count;
+  mash_virtual_base** saved_data;
+};
+
+TEST_F(CombatTargetSearchScripts, strike_points_centre_the_hit_candidates_on_their_sweep) {
+  ai_team_set_hates(1, 2);
+  ai_team_set_hates(1, 3);
+  start_move(combat_kit_layout::jab);
+  const combo_move_data* jab = current_move();
+  ASSERT_NE(jab, nullptr);
+  als_inode* als = kit->fighters[0].body->als;
+  // Away from fighter 0 (at x = -3): out of the move's own radius of 7.
+  put(1, vector3d(6.0f, 0.0f, 2.0f));
+  put(2, vector3d(6.0f, 0.0f, 9.0f));
+  std::vector<target_hit_info> out;
+  EXPECT_EQ(state->gather_hit_candidates(jab, als, out), 0);
+
+  als::attack_volume fist{};
+  fist.radius = 0.5f;
+  fist.half_angle = 3.1415927f;
+  als::attack_volume foot = fist;
+  foot.radius = 0.25f;
+  strike_point_records on_layer(als->get_layer_machine(0), {fist, foot});
+  state->strike_points[0] = vector3d(5.0f, 1.0f, 0.0f);
+  state->strike_points[1] = vector3d(7.0f, 1.0f, 0.0f);
+  state->strike_points_prev[0] = vector3d(5.0f, 1.0f, 4.0f);
+  struct sweep_case {
+    bool previous_valid;
+    std::vector<entity_handle> found;
+  } cases[] = {
+      // The box of (5, 1, 0), (7, 1, 0) and (5, 1, 4): centre (6, 1, 2),
+      // reach sqrt(5) + 0.5.
+      {true, {fighter(1)->handle}},
+      // Without the previous point the box is the segment at z = 0: reach
+      // 1.5 round (6, 1, 0) misses fighter 1.
+      {false, {}},
+  };
+  for (const sweep_case& c : cases) {
+    state->strike_points_prev_valid[0] = c.previous_valid ? 1 : 0;
+    state->gather_hit_candidates(jab, als, out);
+    std::vector<entity_handle> found;
+    for (const target_hit_info& t : out) found.push_back(t.handle);
+    EXPECT_EQ(found, c.found) << (c.previous_valid ? "with" : "without") << " the previous point";
+  }
+  state->strike_points_prev_valid[0] = 0;
   ai_team_relations_init();
 }
 
