@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ai/combat/combat_target_search_test_support.h"
+#include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/state_factory.h"
@@ -20,11 +25,13 @@
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/ai_car_inode.h"
 #include "core/base/service_table.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/hero_kit/combat_kit.h"
 #include "ai/core/combo_move_data.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
@@ -538,6 +545,89 @@ TEST_F(CombatTargetSearchScripts, strike_points_centre_the_hit_candidates_on_the
   }
   state->strike_points_prev_valid[0] = 0;
   ai_team_relations_init();
+}
+
+}  // namespace
+
+namespace {
+
+// Four fighters search at once from four threads, some of them from inside
+// the combat lock as a move script's list update would: every search gives
+// the answer it gives alone, and none waits forever (the lock order is
+// combat, then damage).
+TEST_F(CombatTargetSearch, four_fighters_searching_at_once_get_their_own_answers_and_never_deadlock) {
+  combat_kit_options o;
+  o.fighters = 4;
+  combat_kit kit(o);
+  ASSERT_TRUE(kit.ok());
+  hero_ground_test::graph_pack pack(">combat: class=search_probe_state\n");
+  const state_graph_node* node = pack.graph()->find_node(h("combat"));
+  ASSERT_NE(node, nullptr);
+  std::vector<std::unique_ptr<state_machine>> machines;
+  std::vector<std::unique_ptr<search_probe_state>> states;
+  for (combat_kit::fighter& f : kit.fighters) {
+    machines.push_back(std::make_unique<state_machine>(f.body->ai, pack.graph(), pack.key()));
+    states.emplace_back(static_cast<search_probe_state*>(create_state_from_hash(node->class_hash)));
+    ASSERT_NE(states.back(), nullptr);
+    states.back()->activate(machines.back().get(), node, nullptr, 0);
+  }
+  // Targets in a row ahead of the fighters (who stand at x = -3 .. 3).
+  std::vector<std::unique_ptr<ai_test::ai_actor>> targets;
+  for (int i = 0; i < 8; ++i) {
+    targets.push_back(std::make_unique<ai_test::ai_actor>(("row_target_" + std::to_string(i)).c_str(), 5));
+    ai_test::ai_actor* t = targets.back().get();
+    const vector3d at(-7.0f + 2.0f * static_cast<float>(i), 0.0f, 3.0f);
+    t->set_abs_position(at);
+    t->flags |= entity_base::flag_visible;
+    damage_interface* d = create_damage_interface_on_demand(t);
+    d->set_owner(t);
+    d->hit_points.set(50);
+    the_entity_grid().place(t, vector3d(at.x - 0.5f, 0.0f, at.z - 0.5f), vector3d(at.x + 0.5f, 2.0f, at.z + 0.5f));
+  }
+  move_record m;
+  std::vector<std::vector<entity_handle>> alone(states.size());
+  for (size_t i = 0; i < states.size(); ++i) {
+    std::vector<target_hit_info> out;
+    states[i]->gather_move_targets(m.get(), out);
+    for (const target_hit_info& t : out) alone[i].push_back(t.handle);
+    ASSERT_FALSE(alone[i].empty()) << i;
+  }
+
+  std::atomic<int> wrong{0};
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < states.size(); ++i) {
+    threads.emplace_back([&, i] {
+      std::vector<target_hit_info> out;
+      for (int round = 0; round < 200; ++round) {
+        if (round % 3 == 0) {
+          recursive_lock_guard combat(combat_lock());
+          states[i]->gather_move_targets(m.get(), out);
+        } else {
+          states[i]->gather_move_targets(m.get(), out);
+        }
+        std::vector<entity_handle> got;
+        for (const target_hit_info& t : out) got.push_back(t.handle);
+        if (got != alone[i]) ++wrong;
+      }
+      ++done;
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done.load() < static_cast<int>(threads.size()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done.load() < static_cast<int>(threads.size())) {
+    ADD_FAILURE() << "the searches did not finish within 60 s: a lock waits forever";
+    std::abort();  // the threads cannot be joined
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_FALSE(damage_lock_held());
+
+  for (std::unique_ptr<search_probe_state>& s : states) s->deactivate(nullptr);
+  states.clear();
+  machines.clear();
+  the_entity_grid().clear();
 }
 
 }  // namespace
