@@ -250,7 +250,12 @@ void combat_state::bind_move_script(float dt) {
     script_instance_restart(instance, &constructor);
   else
     instance = script_thread_spawn_by_name(name, object, &constructor, self, move_script_instance_flags);
-  if (instance == nullptr) return;
+  if (instance == nullptr) {
+    // Nothing is bound: the hold taken for it goes back.
+    release_script_executable(exe, self);
+    move_script_key = resource_key(0, 0);
+    return;
+  }
 
   move_script_instance = script_instance_get_handle(instance);
   if (constructor != nullptr) {
@@ -270,6 +275,12 @@ void combat_state::unbind_move_script(bool release_executable) {
       release_script_executable(exe, get_actor());
       move_script_key = resource_key(0, 0);
     }
+  } else if (release_executable && move_script_key.name != 0) {
+    // The script machine ended the instance on its own: the hold this state
+    // took on its executable is still to be given back, or the executable
+    // would stay loaded for good.
+    release_script_executable_by_key(move_script_key, nullptr);
+    move_script_key = resource_key(0, 0);
   }
   move_script_instance = 0;
   for (int32_t& cb : callbacks) cb = -1;

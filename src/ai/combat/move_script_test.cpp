@@ -112,6 +112,19 @@ TEST_F(MoveScript, a_move_without_a_script_kills_the_bound_one_and_releases_the_
   EXPECT_EQ(references(), 0);
 }
 
+TEST_F(MoveScript, an_instance_the_script_machine_ended_still_gives_its_executable_back) {
+  bind(0, moves::a);
+  ASSERT_EQ(references(), 1);
+  script_thread_kill(bound(0), false);
+  ASSERT_EQ(bound(0), nullptr);
+  bind(0, moves::plain);
+  EXPECT_EQ(references(), 0);
+  EXPECT_EQ(state(0).move_script_key.name, 0u);
+  // Bound again afterwards, the executable is held once.
+  bind(0, moves::a);
+  EXPECT_EQ(references(), 1);
+}
+
 TEST_F(MoveScript, an_object_the_executable_lacks_binds_nothing_and_gives_the_executable_back) {
   bind(0, moves::no_object);
   EXPECT_EQ(bound(0), nullptr);
@@ -190,6 +203,12 @@ TEST_F(MoveScript, the_move_values_report_marks_times_and_the_move) {
   EXPECT_EQ(s.move_value(6), 1.0f);   // ATTACK_BEGIN arrived
   EXPECT_EQ(s.move_value(21), 1.0f);  // MOVE_END arrived
   EXPECT_EQ(s.move_value(0), 0.0f);
+  // The marks' times to come: the jab's begin lies ahead, its clip has no
+  // action mark.
+  EXPECT_GT(s.move_value(7), 0.0f);
+  EXPECT_LE(s.move_value(7), combat_kit_layout::jab_attack_begin);
+  EXPECT_EQ(s.move_value(8), s.move_value(7)) << "at rate 1 seconds are animation time";
+  EXPECT_EQ(s.move_value(1), 0.0f);
   EXPECT_EQ(s.move_value(37), combat_kit_layout::jab_length);
   EXPECT_EQ(s.move_value(48), 1.0f);  // the jab's script_move_id
   EXPECT_EQ(s.move_value(39), static_cast<float>(s.get_damage(s.current_move_data(), nullptr)));
@@ -262,6 +281,14 @@ TEST_F(MoveScript, a_move_sound_goes_to_its_callback_when_the_script_has_one) {
   ASSERT_EQ(recorded_numbers().size(), 2u);
   EXPECT_EQ(recorded_numbers()[0], mark::attack_sound);
   EXPECT_EQ(recorded_words()[1], fighter(1)->handle);
+  // The move's attack sound goes the same way, once a move, on the actor.
+  forget_calls();
+  state(0).first_frame = 0;
+  state(0).play_attack_sound_once(0.0f, state(0).current_move_data(), als(0), nullptr);
+  state(0).play_attack_sound_once(0.0f, state(0).current_move_data(), als(0), nullptr);
+  ASSERT_EQ(recorded_numbers().size(), 2u);
+  EXPECT_EQ(recorded_numbers()[0], mark::attack_sound);
+  EXPECT_EQ(recorded_words()[1], fighter(0)->handle);
   // Without a callback, and a subject without a sound interface: nothing.
   forget_calls();
   state(0).play_move_sound(nullptr, fighter(1), string_hash("attack"), &at, -1, 0);

@@ -187,8 +187,7 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
     }
     if (m != nullptr && move_float(m, "jump_launch_force", 0.0f) != 0.0f &&
         !m->flag(combo_move_flags::launch_on_action)) {
-      // TODO(combat): launched = launch_jump (move) once the move forces
-      // are in.
+      launched = launch_jump(m) ? 1 : 0;
       started_on_ground = 0;
     }
   }

@@ -220,6 +220,23 @@ TEST_F(MoveStart, the_outcome_shifts_and_the_per_move_bookkeeping_starts_afresh)
   EXPECT_EQ(s.weapon_pair->weapon_to_use_2, string_hash("None")) << "the move's default";
 }
 
+TEST_F(MoveStart, a_move_with_a_launch_force_launches_at_its_start_unless_it_waits_for_the_action) {
+  combat_state& s = state(0);
+  move_record now;
+  now.number("jump_launch_force", 15.0f);
+  now.move.params().set_vector3d(h("jump_launch_vector"), vector3d(0.0f, 1.0f, 0.0f));
+  s.started_on_ground = 1;
+  s.update_move_params(&now.move, true);
+  EXPECT_EQ(s.launched, 1);
+  EXPECT_EQ(s.started_on_ground, 0);
+  move_record later;
+  later.number("jump_launch_force", 15.0f).bit(3, 10);
+  s.started_on_ground = 1;
+  s.update_move_params(&later.move, true);
+  EXPECT_EQ(s.launched, 0);
+  EXPECT_EQ(s.started_on_ground, 1);
+}
+
 TEST_F(MoveStart, a_timed_attack_due_at_once_raises_its_begin_now) {
   combat_state& s = state(0);
   move_record r;

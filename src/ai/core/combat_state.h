@@ -204,8 +204,9 @@ class combat_state : public enhanced_state {
   // bound script of the new move when the move continues it
   // (ai/combat/move_script.h).
   void bind_move_script(float dt);
-  // Plays one move sound through the script's callback (one of the sound
-  // callbacks, -1 for none) or, failing that, as a sound event on subject.
+  // Plays one move sound through the script's callback (the function index
+  // of one of the sound callbacks, -1 for none) or, failing that, as a
+  // sound event on subject's sound interface.
   virtual void play_move_sound(const combo_move_data* move, entity_base* subject, string_hash sound_event,
                                const vector3d* position, int32_t callback, int32_t reserved);
   // True ends the move and the state: a move that continues a sync that was

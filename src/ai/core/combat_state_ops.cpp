@@ -1,8 +1,8 @@
 // The combat state's small operations and services: the request numbers the
 // scripts see, the animation-event and time-dilation callbacks, the end of a
 // move whose sync was lost, the once-per-move attack sound, the slow-down,
-// the already-hit test, the script-context
-// registry, and the provisional bodies of the operations later work fills.
+// the already-hit test, the script-context registry, and the provisional
+// bodies of the operations later work fills.
 
 #include <cstring>
 
@@ -151,9 +151,13 @@ void combat_state::play_attack_sound_once(float, const combo_move_data* m, als_i
   string_hash group(attack);
   m->params().get_hash(&group.value, string_hash("attack_sound_group").value, attack, nullptr);
   if (group.value == 0) group = string_hash(attack);
-  // TODO(combat): play_move_sound posts the group through the sound interface
-  // with the "spawn_attack_sound" callback; until then the record names it.
+  // The record names the group the move's attack sound played.
+  // TODO(audio): the post into the record itself.
   attack_sound.event = group.value;
+  actor* self = get_actor();
+  vector3d at(0.0f, 0.0f, 0.0f);
+  if (self != nullptr) self->get_abs_position(at);
+  play_move_sound(m, self, group, &at, callbacks[combat_callback::spawn_attack_sound], 0);
   first_frame = 1;
 }
 

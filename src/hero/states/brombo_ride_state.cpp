@@ -94,13 +94,17 @@ uint32_t brombo_ride_state::frame_advance(float dt) {
     advance_move(move);
     als_inode* als = als_for(*this);
     const combo_move_data* layer_move = current_move_data();
-    if (layer_entered_state(als)) begin_entered_move(layer_move);
+    if (layer_entered_state(als)) {
+      combat_state::bind_move_script(dt);
+      begin_entered_move(layer_move);
+    }
     combat_state::update_move_values(layer_move, als, dt);
     combat_state::update_als_position(als, layer_move);
     combat_state::update_als_facing(als, layer_move);
     combat_state::update_als_up(als, layer_move);
     combat_state::update_als_target_params(als, layer_move);
-    // TODO(combat): the move's scripts, once the combat state runs them.
+    // TODO(combat): the move's per-frame scripts, once the combat state's
+    // move execution runs them.
   }
   if (exit == NO_EXIT && !riding) return EXIT_WITH_SUCCESS;
   return exit;

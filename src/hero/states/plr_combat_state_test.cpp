@@ -824,7 +824,8 @@ TEST_F(PlrCombat, TheMoveArgumentsCarryThePressesAndTheHeldButtonsGroup) {
       {"light melee held", player_command_combat_light_melee, player_command_combat_light_melee, 42.0f, 42},
       {"boost air held", player_command_combat_boost_air_attack, player_command_combat_boost_air_attack, 41.0f, 41},
       {"grapple pressed, web held", player_command_combat_light_ranged, player_command_combat_grapple, 45.0f, 44},
-      {"another control held", player_command_combat_dodge, player_command_combat_heavy_melee, 7.0f, 43},
+      // No group holds the control: the base's -1 stands.
+      {"another control held", player_command_combat_dodge, player_command_combat_heavy_melee, -1.0f, 43},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -416,7 +416,7 @@ TEST_F(TrickState, TheHeldTrickButtonFeedsTheAnimationAndTheMoveArguments) {
   s->update_move_values(nullptr, rig.hero->als, 0.0f);
   const float want[] = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f};
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(s->move_value(41 + i), want[i]) << "entry " << 41 + i;
-  EXPECT_EQ(s->move_value(47), 7.0f) << "not the trick's";
+  EXPECT_EQ(s->move_value(47), -1.0f) << "not the trick's: the base's value";
 
   rig.release(player_command_trick_c);
   s->frame_advance(frame_time);
