@@ -1,10 +1,12 @@
 #include "app/combat_state_link.h"
 
+#include "ai/combat/attack_hit.h"
 #include "ai/combat/move_start.h"
 #include "ai/core/combat_state.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/hero_combat_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/player/player_interface.h"
@@ -58,10 +60,20 @@ void install_combat_state_services() {
     if (quellan_dvx_player_interface* pi = hero_of(e)) pi->combat_target = target;
   };
   combat_player.install(player);
+
+  // The hits of the attack-enabled states feed the hero's meters through his
+  // meter manager (queued off the main thread), and the damage path's dodge
+  // and block questions are the AI's.
+  attack_hit_services hits{};
+  hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_combat().add_to_meter(type, amount); };
+  attack_hit_world.install(hits);
+  install_ai_damage_defence();
 }
 
 void remove_combat_state_services() {
   combat_player.reset();
   combat_camera.reset();
+  remove_ai_damage_defence();
+  attack_hit_world.reset();
   combat_state_world.reset();
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/combat/attack_hit.h"
 #include "ai/core/combat_state.h"
+#include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
 #include "physics/collision/query_test_support.h"
 
@@ -35,6 +37,19 @@ TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) 
   ASSERT_TRUE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
   EXPECT_FLOAT_EQ(hit.y, 2 * b.centre[1]);
   EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 60.0f - 2 * b.centre[1] - 1.0f, &hit));
+}
+
+// The damage path's dodge and block questions reach the AI's answers, and
+// the attack hits' meter step the hero's meters, only while lent.
+TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAndTheHitMeterAreLentToo) {
+  EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
+  install_combat_state_services();
+  EXPECT_EQ(damage_defence().try_dodge, &ai_defence_try_dodge);
+  EXPECT_EQ(damage_defence().try_block, &ai_defence_try_block);
+  EXPECT_NE(attack_hit_world().add_to_hero_meter, nullptr);
+  remove_combat_state_services();
+  EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
+  EXPECT_FALSE(damage_defence().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "ai/core/ai_core.h"
 #include "ai/pathfinding/target_point.h"
+#include "core/locks/recursive_lock.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_queries.h"
 #include "anim/als/als_state_machine.h"
 #include "core/debug/debug.h"
 #include "core/math/geometry.h"
@@ -257,6 +261,32 @@ bool attack_line_blocked(entity_base* attacker, entity_base* target, const vecto
   entity_base* e = entity_base_from_handle(line.hit_entity);
   if (e == nullptr || target == nullptr) return e != nullptr;
   return e == target || e == target->get_conglom_owner() || e->get_conglom_owner() == target ? false : true;
+}
+
+uint32_t gather_radius_victims(const vector3d& centre, float radius, uint32_t flags,
+                               std::vector<entity_base*>& out) {
+  out.clear();
+  // Used only under the damage lock; kept to spare each gather its
+  // allocations.
+  static std::vector<entity_base*> refused;
+  static std::vector<entity_base*> met;
+  damage_radius_query(centre, radius, flags, &refused);
+  for (damage_interface* d : damage_victim_list())
+    if (d != nullptr && d->owner != nullptr) out.push_back(d->owner);
+  met.assign(out.begin(), out.end());
+  met.insert(met.end(), refused.begin(), refused.end());
+  std::sort(met.begin(), met.end());
+  // The AI lists lock ranks after the damage lock.
+  recursive_lock_guard lists(&global_recursive_locks[1]);
+  for (ai_core_list* list : {&ai_active_list, &ai_light_list}) {
+    for (ai_core_link* l = list->head; l != nullptr; l = l->next) {
+      actor* a = l->core != nullptr ? l->core->get_actor() : nullptr;
+      if (a == nullptr || std::binary_search(met.begin(), met.end(), static_cast<entity_base*>(a))) continue;
+      const damage_interface* d = damage_interface_of(a);
+      if (d != nullptr && d->matches_query(centre, radius, flags)) out.push_back(a);
+    }
+  }
+  return static_cast<uint32_t>(out.size());
 }
 
 int32_t get_car_seat(entity_base*) { return -1; }

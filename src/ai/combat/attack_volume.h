@@ -5,6 +5,7 @@
 // The attack-enabled states and the combat states' strike points share them.
 
 #include <cstdint>
+#include <vector>
 
 #include "anim/als/als_attack_volume.h"
 #include "core/math/vector3d.h"
@@ -70,6 +71,15 @@ bool attack_volume_hit_test(entity_base* attacker, entity_base* target, const at
 // of the query.
 bool attack_line_blocked(entity_base* attacker, entity_base* target, const vector3d& target_point,
                          const vector3d& volume_point);
+
+// The entities within the radius that pass the damage query's tests
+// (damage_queries.h flags), for the combat searches: the damage system's
+// radius query in its order, then the AI actors its grid does not hold
+// (an actor without collision geometry is not filed there) that pass the
+// same tests. The caller holds the damage lock; out is emptied first. The
+// count.
+uint32_t gather_radius_victims(const vector3d& centre, float radius, uint32_t flags,
+                               std::vector<entity_base*>& out);
 
 // The car seat an entity sits in, -1 when it is not in a car.
 // TODO(ai): the slim actors' "actual_car_seat" and the car module's seat

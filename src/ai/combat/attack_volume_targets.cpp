@@ -70,9 +70,9 @@ uint32_t attack_enabled_state::gather_attack_targets(const combo_move_data* move
   // A dead victim that still counts as a target passes unless the layer
   // refuses the dead.
   const uint32_t flags = disallow_dead ? attack_query_flags & ~damage_query_still_target : attack_query_flags;
-  if (damage_radius_query(centre, radius, flags) == 0) return 0;
-  for (damage_interface* d : damage_victim_list()) {
-    entity_base* e = d != nullptr ? d->owner : nullptr;
+  static std::vector<entity_base*> found;  // used under the damage lock only
+  if (gather_radius_victims(centre, radius, flags, found) == 0) return 0;
+  for (entity_base* e : found) {
     if (e == nullptr || e == self) continue;
     const ai_core* core = ai_core_of(e);
     const uint32_t team = core != nullptr ? ai_core_get_team(core) : no_team;
