@@ -359,6 +359,9 @@ int main(int argc, char** argv) {
   // The written linear blend (first byte even) and swing (odd), unchanged.
   seed("meta_anim", "blend", {0});
   seed("meta_anim", "swing", {1});
+  // The written dodge (first byte even) and block (odd) meta animations, unchanged.
+  seed("combat_meta_anim", "dodge", {0});
+  seed("combat_meta_anim", "block", {1});
   // The written definition, unchanged.
   seed("als_definition", "written", {0});
   // The written expression data (first byte 0 mod 3), blends list and pool.

@@ -8,15 +8,17 @@
 #include "ai/combat/combat_target_search.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
+#include "ai/combat/attack_volume.h"
+#include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/target_search.h"
+#include "anim/als/als_state_machine.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/ai_car_inode.h"
@@ -68,19 +70,14 @@ bool damage_lock_may_be_taken(const char* who) {
   return false;
 }
 
-// A move-script callback that answers a vector, run at once with (v, the
-// move's "script_move_id", target_list, move_values): true when it ran and
-// v took its answer.
-// TODO(ai): the move script's callback run, once the move scripts' call is
-// in place; until then no callback answers and the engine's vector stands.
-bool run_vector_callback(combat_state&, combat_callback::index, const combo_move_data*, vector3d&) { return false; }
 
 // The car rules shared by both searches: in car mode only occupants of cars
 // (of the hero's fighting car, for the hero; off the driver's seat with
 // seat-not-zero) are candidates; otherwise no occupant of a car seat is.
-bool passes_car_rules(entity_base* self, entity_base* e, bool car_mode, bool seat_not_zero) {
-  if (!car_mode) return ai_get_car_seat(e) == -1;
-  const ai_car_inode* car = ai_car_of(ai_core_of(e));
+bool passes_car_rules(entity_base* self, entity_base* e, const ai_core* core, bool car_mode, bool seat_not_zero) {
+  // Only an actor with an AI takes a seat.
+  if (!car_mode) return core == nullptr || ai_get_car_seat(e) == -1;
+  const ai_car_inode* car = ai_car_of(core);
   if (car == nullptr || car->in_car == 0) return false;
   if (seat_not_zero && car->seat == 0) return false;
   if (is_hero(self)) {
@@ -90,25 +87,36 @@ bool passes_car_rules(entity_base* self, entity_base* e, bool car_mode, bool sea
   return true;
 }
 
-// The strike-point records of the state layer 0 plays: how many, and the
-// largest radius among them.
-// TODO(anim): the animation state's attack-volume records, once the state
-// data carries them; until then a layer reports none.
-uint32_t strike_point_records(als_inode*, float* largest_radius) {
-  *largest_radius = 0.0f;
-  return 0;
-}
 
 }  // namespace
+
+bool combat_run_vector_callback(combat_state& state, combat_callback::index callback, const combo_move_data* move,
+                                vector3d& v) {
+  if (state.callbacks[callback] < 0 || move_script_instance_of(&state) == nullptr) return false;
+  // Checked before the call starts its thread: a refused call starts none.
+  if (damage_lock_held()) {
+    debug_printf("combat: move script callback %s refused under the damage lock\n",
+                 move_script_signatures[callback]);
+    return false;
+  }
+  move_script_call call(&state, callback);
+  if (!call) return false;
+  const float id = move != nullptr ? move->get_script_move_id() : -1.0f;
+  return call.vector(v).number(id).targets().values().run_for_vector(&v);
+}
 
 combat_search_settings combat_search_settings_of(const combo_move_data* move) {
   combat_search_settings s{7.0f, -1.0f, 135.0f, -1.0f, vector3d(0.0f, 0.0f, 1.0f), -1.0f};
   if (move != nullptr) {
+    static const uint32_t radius = h("auto_calc_targets_radius");
+    static const uint32_t radius_focus = h("auto_calc_targets_radius_focus");
+    static const uint32_t arc = h("auto_calc_targets_arc");
+    static const uint32_t arc_focus = h("auto_calc_targets_arc_focus");
     const param_list& p = move->params();
-    s.radius = p.get_float(h("auto_calc_targets_radius"), 7.0f, nullptr);
-    s.radius_focus = p.get_float(h("auto_calc_targets_radius_focus"), -1.0f, nullptr);
-    s.arc = p.get_float(h("auto_calc_targets_arc"), 135.0f, nullptr);
-    s.arc_focus = p.get_float(h("auto_calc_targets_arc_focus"), -1.0f, nullptr);
+    s.radius = p.get_float(radius, 7.0f, nullptr);
+    s.radius_focus = p.get_float(radius_focus, -1.0f, nullptr);
+    s.arc = p.get_float(arc, 135.0f, nullptr);
+    s.arc_focus = p.get_float(arc_focus, -1.0f, nullptr);
     move->get_auto_calc_targets_dir(&s.dir);
     s.script_move_id = move->get_script_move_id();
   }
@@ -147,14 +155,14 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
   // The scripts run before the damage lock is taken: a script may take the
   // combat lock, which ranks before it.
   vector3d p = position_of(self);
-  if (m != nullptr) run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
+  if (m != nullptr) combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
   vector3d d;
   if (use_hero_direction && pi != nullptr)
     d = *pi->get_movement_direction();
   else
     d = to_world(self, s.dir);
   d = vector3d_unit(d);
-  if (m != nullptr && run_vector_callback(*this, combat_callback::get_auto_calc_target_dir, m, d))
+  if (m != nullptr && combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_dir, m, d))
     d = vector3d_unit(d);
 
   const float cos_arc = fast_cos(s.arc * 0.5f * degrees_to_radians);
@@ -170,7 +178,8 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
   for (damage_interface* di : damage_victim_list()) {
     entity_base* e = di != nullptr ? di->owner : nullptr;
     if (e == nullptr || e == self || e->is_vehicle()) continue;
-    if (!passes_car_rules(self, e, car_mode, seat_not_zero)) continue;
+    const ai_core* core = ai_core_of(e);
+    if (!passes_car_rules(self, e, core, car_mode, seat_not_zero)) continue;
 
     target_hit_info record(e->handle);
     uint32_t f = filter;
@@ -186,7 +195,7 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
     float score = target_search_results::collect(&record, self, at, d, up, 0.0f, limit, -limit, limit, cosine_limit,
                                                  -1.1f, f, nullptr, nullptr, nullptr, 20);
     if (score == -1.0f) continue;
-    const bool has_ai = ai_core_of(e) != nullptr;
+    const bool has_ai = core != nullptr;
     if ((f & combat_search_filter::dead_stay) != 0 && !e->is_alive()) {
       if (!has_ai) continue;
       score = combat_reduced_score(score);
@@ -194,10 +203,19 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
       score = combat_reduced_score(score);
     }
     record.value = score;
+    // Its place in the query's order, for the sort below (flags are 0 in a
+    // fresh record and are put back after it).
+    record.flags = static_cast<uint32_t>(out.size());
     out.push_back(record);
   }
-  // Stable: equal values keep the query's order, so a search repeats.
-  if (out.size() > 1) std::stable_sort(out.begin(), out.end(), target_hit_info_ranks_before);
+  // Equal values keep the query's order, so a search repeats: the order
+  // breaks ties, and the sort needs no buffer of its own.
+  if (out.size() > 1)
+    std::sort(out.begin(), out.end(), [](const target_hit_info& a, const target_hit_info& b) {
+      const int c = compare_target_hit_info_by_value(a, b);
+      return c != 0 ? c < 0 : a.flags < b.flags;
+    });
+  for (target_hit_info& t : out) t.flags = 0;
   return static_cast<int32_t>(out.size());
 }
 
@@ -208,30 +226,26 @@ int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode*
   if (self == nullptr || m == nullptr) return 0;
   const combat_search_settings s = combat_search_settings_of(m);
   vector3d p = position_of(self);
-  run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
+  combat_run_vector_callback(*this, combat_callback::get_auto_calc_target_pos, m, p);
   float r = s.radius;
 
-  float largest = 0.0f;
-  const uint32_t count = als != nullptr ? std::min<uint32_t>(strike_point_records(als, &largest), 8) : 0;
-  if (count > 0) {
-    vector3d lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    const auto grow = [&](const vector3d& v) {
-      lo = vector3d(std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z));
-      hi = vector3d(std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z));
-    };
-    for (uint32_t i = 0; i < count; ++i) {
-      grow(strike_points[i]);
-      if (strike_points_prev_valid[i] != 0) grow(strike_points_prev[i]);
-    }
-    p = vector3d_scale(vector3d_add(lo, hi), 0.5f);
-    r = vector3d_distance(p, hi) + largest + 0.0001f;
+  // With strike points on layer 0, the one sphere around them and their
+  // sweeps since the last attack frame.
+  const als::state_machine* layer0 = als != nullptr ? als->get_layer_machine(0) : nullptr;
+  const attack_volume_frame frame{layer0, attack_volume_count(layer0), strike_points, strike_points_prev,
+                                  strike_points_prev_valid};
+  vector3d centre;
+  if (const float swept = attack_volume_sweep_sphere(frame, &centre); swept > 0.0f) {
+    p = centre;
+    r = swept;
   }
 
   const bool car_mode = m->flag(3, 29);
   const bool seat_not_zero = m->flag(3, 30);
-  const int32_t allow_vehicles =
-      als != nullptr ? als->get_int_param(h("damage_allow_vehicle_damage"), 0, 0, nullptr) : 0;
-  const int32_t ignore_hero = als != nullptr ? als->get_int_param(h("damage_ignore_hero"), 0, 0, nullptr) : 0;
+  static const uint32_t allow_vehicle_damage = h("damage_allow_vehicle_damage");
+  static const uint32_t ignore_hero_name = h("damage_ignore_hero");
+  const int32_t allow_vehicles = als != nullptr ? als->get_int_param(allow_vehicle_damage, 0, 0, nullptr) : 0;
+  const int32_t ignore_hero = als != nullptr ? als->get_int_param(ignore_hero_name, 0, 0, nullptr) : 0;
   const uint32_t my_team = ai_core_get_team(ai_core_of(self));
   const damage_interface* mine = damage_interface_of(self);
   const entity_handle last_attacker =
@@ -244,7 +258,8 @@ int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode*
   for (damage_interface* di : damage_victim_list()) {
     entity_base* e = di != nullptr ? di->owner : nullptr;
     if (e == nullptr || e == self) continue;
-    if (const ai_core* core = ai_core_of(e)) {
+    const ai_core* core = ai_core_of(e);
+    if (core != nullptr) {
       const uint32_t team = ai_core_get_team(core);
       if (my_team != no_team && team != no_team &&
           !((m->flag(6, 16) && ai_team_hates(my_team, team)) || (m->flag(5, 29) && ai_team_likes(my_team, team))))
@@ -252,7 +267,7 @@ int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode*
     }
     if (last_attacker != 0 && e->handle == last_attacker) continue;
     if (allow_vehicles == 0 && e->is_vehicle()) continue;
-    if (!passes_car_rules(self, e, car_mode, seat_not_zero)) continue;
+    if (!passes_car_rules(self, e, core, car_mode, seat_not_zero)) continue;
     if (is_hero(e) && ignore_hero != 0) continue;
     out.push_back(target_hit_info(e->handle));
   }

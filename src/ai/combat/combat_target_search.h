@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "ai/core/combat_state.h"
 #include "core/math/vector3d.h"
 
 class combo_move_data;
@@ -50,3 +51,12 @@ uint32_t combat_search_filter_word(const combo_move_data* move);
 // A score of -1..1 moved into the band -0.9999..-0.8999, below every scored
 // AI actor.
 inline float combat_reduced_score(float score) { return (score + 1.0f) * 0.05f - 0.9999f; }
+
+// Starts a move-script callback that answers a vector at once, with (v, the
+// move's "script_move_id", target_list, move_values): true when it ran, and
+// v then holds its answer (or stays the engine's when the script gave
+// none). A thread that holds the damage lock may not start one: the script
+// may take the combat lock, which ranks before it. The refusal is reported
+// and the engine's vector stands.
+bool combat_run_vector_callback(combat_state& state, combat_callback::index callback, const combo_move_data* move,
+                                vector3d& v);

@@ -3,24 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ai/combat/combat_target_search_test_support.h"
+#include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/target_search.h"
+#include "anim/als/als_attack_volume.h"
+#include "anim/als/als_state_machine.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/ai_car_inode.h"
 #include "core/base/service_table.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/hero_kit/combat_kit.h"
 #include "ai/core/combo_move_data.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
@@ -422,6 +433,201 @@ TEST_F(CombatTargetSearch, hit_candidates_keep_to_the_teams_the_move_may_hit_and
   move_record allow({{6, 16}, {6, 17}});
   EXPECT_EQ(sorted(rig.candidates(allow.get())), sorted({enemy, prop}));
   EXPECT_FALSE(damage_lock_held());
+}
+
+}  // namespace
+
+namespace {
+
+using aim_fixture = aim_test::fixture;
+class CombatTargetSearchScripts : public aim_fixture {};
+
+entity_handle handle_of(const entity_base* e) { return e->handle; }
+
+TEST_F(CombatTargetSearchScripts, the_direction_script_turns_the_search_and_never_runs_under_the_damage_lock) {
+  start_move(aim_test::moves::aimed);
+  ASSERT_NE(current_move(), nullptr);
+  std::vector<target_hit_info> out;
+  // The kit's fighters stand along +x from fighter 0, who faces +z: only
+  // the script's direction finds them, the nearer first.
+  ASSERT_EQ(state->gather_move_targets(current_move(), out), 2);
+  EXPECT_EQ(out[0].handle, handle_of(fighter(1)));
+  EXPECT_EQ(out[1].handle, handle_of(fighter(2)));
+  EXPECT_EQ(aim_test::recorded_numbers(), (std::vector<float>{combat_aim_kit_mark::direction, 4.0f}));
+
+  // Asked by a thread that already holds the damage lock, the search runs
+  // no script: the facing stands and the refusal is reported.
+  script_test_native_calls().clear();
+  debug_capture capture;
+  {
+    damage_lock_scope held;
+    EXPECT_EQ(state->gather_move_targets(current_move(), out), 0);
+  }
+  EXPECT_TRUE(aim_test::recorded_numbers().empty());
+  EXPECT_NE(capture.text().find("refused under the damage lock"), std::string::npos) << capture.text();
+  EXPECT_FALSE(damage_lock_held());
+}
+
+TEST_F(CombatTargetSearchScripts, the_position_script_moves_the_hit_candidates_query) {
+  ai_team_set_hates(1, 3);
+  put(2, vector3d(0.0f, 0.0f, 20.0f));
+  start_move(aim_test::moves::placed);
+  ASSERT_NE(current_move(), nullptr);
+  std::vector<target_hit_info> out;
+  ASSERT_EQ(state->gather_hit_candidates(current_move(), kit->fighters[0].body->als, out), 1);
+  EXPECT_EQ(out[0].handle, handle_of(fighter(2)));
+  EXPECT_EQ(aim_test::recorded_numbers(), (std::vector<float>{combat_aim_kit_mark::position, 6.0f}));
+  ai_team_relations_init();
+}
+
+
+// The layer's current state given strike-point records for a test (its
+// loaded list put back when the test is done).
+struct strike_point_records {
+  strike_point_records(als::state_machine* m, std::vector<als::attack_volume> volumes)
+      : state(m->get_current_state()), records(std::move(volumes)) {
+    saved_count = state->fixed_40.count;
+    saved_data = state->fixed_40.data;
+    for (als::attack_volume& v : records) slots.push_back(reinterpret_cast<mash_virtual_base*>(&v));
+    state->fixed_40.count = static_cast<uint32_t>(slots.size());
+    state->fixed_40.data = slots.data();
+  }
+  ~strike_point_records() {
+    state->fixed_40.count = saved_count;
+    state->fixed_40.data = saved_data;
+  }
+  als::state* state;
+  std::vector<als::attack_volume> records;
+  std::vector<mash_virtual_base*> slots;
+  uint32_t saved_count;
+  mash_virtual_base** saved_data;
+};
+
+TEST_F(CombatTargetSearchScripts, strike_points_centre_the_hit_candidates_on_their_sweep) {
+  ai_team_set_hates(1, 2);
+  ai_team_set_hates(1, 3);
+  start_move(combat_kit_layout::jab);
+  const combo_move_data* jab = current_move();
+  ASSERT_NE(jab, nullptr);
+  als_inode* als = kit->fighters[0].body->als;
+  // Away from fighter 0 (at x = -3): out of the move's own radius of 7.
+  put(1, vector3d(6.0f, 0.0f, 2.0f));
+  put(2, vector3d(6.0f, 0.0f, 9.0f));
+  std::vector<target_hit_info> out;
+  EXPECT_EQ(state->gather_hit_candidates(jab, als, out), 0);
+
+  als::attack_volume fist{};
+  fist.radius = 0.5f;
+  fist.half_angle = 3.1415927f;
+  als::attack_volume foot = fist;
+  foot.radius = 0.25f;
+  strike_point_records on_layer(als->get_layer_machine(0), {fist, foot});
+  state->strike_points[0] = vector3d(5.0f, 1.0f, 0.0f);
+  state->strike_points[1] = vector3d(7.0f, 1.0f, 0.0f);
+  state->strike_points_prev[0] = vector3d(5.0f, 1.0f, 4.0f);
+  struct sweep_case {
+    bool previous_valid;
+    std::vector<entity_handle> found;
+  } cases[] = {
+      // The box of (5, 1, 0), (7, 1, 0) and (5, 1, 4): centre (6, 1, 2),
+      // reach sqrt(5) + 0.5.
+      {true, {fighter(1)->handle}},
+      // Without the previous point the box is the segment at z = 0: reach
+      // 1.5 round (6, 1, 0) misses fighter 1.
+      {false, {}},
+  };
+  for (const sweep_case& c : cases) {
+    state->strike_points_prev_valid[0] = c.previous_valid ? 1 : 0;
+    state->gather_hit_candidates(jab, als, out);
+    std::vector<entity_handle> found;
+    for (const target_hit_info& t : out) found.push_back(t.handle);
+    EXPECT_EQ(found, c.found) << (c.previous_valid ? "with" : "without") << " the previous point";
+  }
+  state->strike_points_prev_valid[0] = 0;
+  ai_team_relations_init();
+}
+
+}  // namespace
+
+namespace {
+
+// Four fighters search at once from four threads, some of them from inside
+// the combat lock as a move script's list update would: every search gives
+// the answer it gives alone, and none waits forever (the lock order is
+// combat, then damage).
+TEST_F(CombatTargetSearch, four_fighters_searching_at_once_get_their_own_answers_and_never_deadlock) {
+  combat_kit_options o;
+  o.fighters = 4;
+  combat_kit kit(o);
+  ASSERT_TRUE(kit.ok());
+  hero_ground_test::graph_pack pack(">combat: class=search_probe_state\n");
+  const state_graph_node* node = pack.graph()->find_node(h("combat"));
+  ASSERT_NE(node, nullptr);
+  std::vector<std::unique_ptr<state_machine>> machines;
+  std::vector<std::unique_ptr<search_probe_state>> states;
+  for (combat_kit::fighter& f : kit.fighters) {
+    machines.push_back(std::make_unique<state_machine>(f.body->ai, pack.graph(), pack.key()));
+    states.emplace_back(static_cast<search_probe_state*>(create_state_from_hash(node->class_hash)));
+    ASSERT_NE(states.back(), nullptr);
+    states.back()->activate(machines.back().get(), node, nullptr, 0);
+  }
+  // Targets in a row ahead of the fighters (who stand at x = -3 .. 3).
+  std::vector<std::unique_ptr<ai_test::ai_actor>> targets;
+  for (int i = 0; i < 8; ++i) {
+    targets.push_back(std::make_unique<ai_test::ai_actor>(("row_target_" + std::to_string(i)).c_str(), 5));
+    ai_test::ai_actor* t = targets.back().get();
+    const vector3d at(-7.0f + 2.0f * static_cast<float>(i), 0.0f, 3.0f);
+    t->set_abs_position(at);
+    t->flags |= entity_base::flag_visible;
+    damage_interface* d = create_damage_interface_on_demand(t);
+    d->set_owner(t);
+    d->hit_points.set(50);
+    the_entity_grid().place(t, vector3d(at.x - 0.5f, 0.0f, at.z - 0.5f), vector3d(at.x + 0.5f, 2.0f, at.z + 0.5f));
+  }
+  move_record m;
+  std::vector<std::vector<entity_handle>> alone(states.size());
+  for (size_t i = 0; i < states.size(); ++i) {
+    std::vector<target_hit_info> out;
+    states[i]->gather_move_targets(m.get(), out);
+    for (const target_hit_info& t : out) alone[i].push_back(t.handle);
+    ASSERT_FALSE(alone[i].empty()) << i;
+  }
+
+  std::atomic<int> wrong{0};
+  std::atomic<int> done{0};
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < states.size(); ++i) {
+    threads.emplace_back([&, i] {
+      std::vector<target_hit_info> out;
+      for (int round = 0; round < 200; ++round) {
+        if (round % 3 == 0) {
+          recursive_lock_guard combat(combat_lock());
+          states[i]->gather_move_targets(m.get(), out);
+        } else {
+          states[i]->gather_move_targets(m.get(), out);
+        }
+        std::vector<entity_handle> got;
+        for (const target_hit_info& t : out) got.push_back(t.handle);
+        if (got != alone[i]) ++wrong;
+      }
+      ++done;
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done.load() < static_cast<int>(threads.size()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (done.load() < static_cast<int>(threads.size())) {
+    ADD_FAILURE() << "the searches did not finish within 60 s: a lock waits forever";
+    std::abort();  // the threads cannot be joined
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_FALSE(damage_lock_held());
+
+  for (std::unique_ptr<search_probe_state>& s : states) s->deactivate(nullptr);
+  states.clear();
+  machines.clear();
+  the_entity_grid().clear();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "ai/combat/combat_target_search.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
@@ -85,12 +86,6 @@ void release_standing(entity_base* e) {
 bool differs(const vector3d& a, const vector3d& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
 bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-// A move-script callback that answers a vector: true when it ran and *v
-// took its answer.
-// TODO(ai): the move script's callback run, once the move scripts' call is
-// in place; until then no callback answers and the engine's vector stands.
-bool run_vector_callback(combat_state&, combat_callback::index, const combo_move_data*, vector3d&) { return false; }
-
 float move_float(const combo_move_data* move, const char* name, float fallback) {
   return move != nullptr ? move->params().get_float(string_hash(name).value, fallback, nullptr) : fallback;
 }
@@ -139,7 +134,7 @@ bool combat_state::launch_jump(const combo_move_data* m) {
     l = vector3d_scale(vector3d_unit(to_world(self, vector3d_unit(v))), move_float(m, "jump_launch_force", 0.0f));
   }
   // The script's answer replaces the engine's launch.
-  run_vector_callback(*this, combat_callback::get_jump_launch_vector, m, l);
+  combat_run_vector_callback(*this, combat_callback::get_jump_launch_vector, m, l);
   release_standing(self);
   const vector3d w = move_flag(m, 3, 13) ? velocity_of(ph) : vector3d(0.0f, 0.0f, 0.0f);
   ph->apply_force(vector3d_sub(l, w), false);

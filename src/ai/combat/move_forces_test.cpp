@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/combat/combat_target_search_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combo_move_data.h"
@@ -430,6 +431,28 @@ TEST_F(MoveForces, the_launcher_leaves_the_ground_at_its_action_moment_once) {
   expect_vector(rig.total_velocity(0), v3(0, combat_kit_layout::launcher_force, 0));
   frame(true);
   expect_vector(rig.total_velocity(0), v3(0, 0, 0));
+}
+
+}  // namespace
+
+namespace {
+
+class MoveForcesScripts : public aim_test::fixture {};
+
+TEST_F(MoveForcesScripts, the_launch_script_replaces_the_engines_launch) {
+  start_move(aim_test::moves::aimed);
+  ASSERT_NE(current_move(), nullptr);
+  physical_interface* ph = kit->fighters[0].body->physical;
+  ph->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
+  ph->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(state->launch_jump(current_move()));
+  vector3d v;
+  ph->get_velocity(v);
+  v = vector3d_add(v, ph->pending_velocity_change);
+  EXPECT_NEAR(v.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(v.y, 7.0f, 1e-5f) << "the script's vector, not the move's force of 15";
+  EXPECT_NEAR(v.z, 0.0f, 1e-5f);
+  EXPECT_EQ(aim_test::recorded_numbers(), (std::vector<float>{combat_aim_kit_mark::launch, 4.0f}));
 }
 
 }  // namespace

@@ -271,9 +271,8 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     if (targets_empty() || move_flag(move, 3, 23) || move_flag(move, 3, 26)) {
       release_targets();
       std::vector<target_hit_info> candidates;
-      // TODO(combat): gather_move_targets, the state's own searches; a move
-      // has the targets its subclass gives it until then.
-      custom_gather_targets(move, candidates);
+      // The subclass's own targets, else the move's search, best first.
+      gather_move_targets(move, candidates);
       const int32_t limit = move != nullptr ? move->get_max_targets() : 1;
       for (const target_hit_info& c : candidates) {
         if (static_cast<int32_t>(target_count()) >= limit) break;
