@@ -322,6 +322,10 @@ void install_region_graph_resource_handler() {
   resource_handler_table_set(region_graph_resource_type, &make_resource_handler<region_graph_handler>);
 }
 
+bool region_graph_handler_installed() {
+  return resource_handler_table_get(region_graph_resource_type) == &make_resource_handler<region_graph_handler>;
+}
+
 void bind_region_graph(ai_pf_region_graph* graph, region* r) {
   if (graph == nullptr) return;
   graph->owner_region = r;
