@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "fixtures/byte_writer.h"
@@ -393,6 +395,89 @@ TEST_F(RegionGraph, DamagedImagesAreRefusedOrSanitised) {
         break;
     }
   }
+}
+
+// The generators' meshes are what the cell queries expect: every cell
+// lies over its own centroid in its plane axes, looks to its coded side and
+// its neighbours point back at it.
+TEST_F(RegionGraph, GeneratedBoxesAndRampsAreWoundForTheirCodes) {
+  region_kit kit;
+  qp_navmesh mesh;
+  qp_extruded_box(mesh, {0, 0, 0}, {4, 3, 2});
+  qp_ramp(mesh, 6, 8, 0, 2, 0, 4);
+  ASSERT_EQ(mesh.cells.size(), 14u);
+  qp_graph g;
+  g.navmeshes.push_back(mesh);
+  ai_pf_region_graph* graph = kit.load_and_bind(g, kit.add("boxes"));
+  ASSERT_NE(graph, nullptr);
+  navmesh* m = graph->get_navmesh(0);
+  for (uint32_t i = 0; i < m->cell_count(); ++i) {
+    navmesh_cell* cell = m->cells.data[i];
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(cell->usable());
+    vector3d centre, offset, n, axis;
+    cell_centroid(cell, &centre);
+    cell_boundary_offset(cell, &offset, centre);
+    EXPECT_EQ(vector3d_length_squared(offset), 0.0f);
+    cell_plane_normal(cell, &n);
+    cell_surface_normal(cell, &axis, true);
+    EXPECT_GT(n.x * axis.x + n.y * axis.y + n.z * axis.z, 0.0f);
+    for (int k = 0; k < 3; ++k)
+      if (navmesh_cell* other = cell->neighbor[k]) EXPECT_GE(cell_edge_to_neighbor(other, cell, {0, 0, 0}, 0), 0);
+  }
+  // The box is closed: every cell of it has three neighbours.
+  for (uint32_t i = 0; i < 12; ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NE(m->cells.data[i]->neighbor[k], nullptr) << i;
+  EXPECT_EQ(m->cells.data[12]->orientation, 0x44);
+}
+
+TEST_F(RegionGraph, ACityIsJoinedBothWaysAlongEachBorder) {
+  region_kit kit;
+  std::vector<qp_city_region> city = qp_city(2, 2, 3, 2.0f);
+  std::vector<ai_pf_region_graph*> graphs;
+  for (const qp_city_region& c : city) {
+    graphs.push_back(kit.load_and_bind(c.graph, kit.add(c.name)));
+    ASSERT_NE(graphs.back(), nullptr);
+  }
+  uint32_t connectors = 0;
+  for (ai_pf_region_graph* graph : graphs) {
+    navmesh* m = graph->get_navmesh(0);
+    for (uint32_t i = 0; i < m->connector_count(); ++i, ++connectors) {
+      const navmesh_connector* c = m->connectors.data[i];
+      navmesh_cell* from = get_cell(m, c->cell_index);
+      ASSERT_NE(from, nullptr);
+      EXPECT_EQ(from->neighbor[c->edge_index], nullptr);  // the border edge is open
+      navmesh_cell* to = navmesh_connector_target_cell(m, from, c->edge_index);
+      ASSERT_NE(to, nullptr);
+      // The two cells share the border edge, and the way back leads home.
+      int32_t a, b;
+      EXPECT_EQ(cell_vertex_match(from, to, &a, &b), 0.0f);
+      bool back = false;
+      for (uint32_t e = 0; e < 3; ++e) back |= navmesh_connector_target_cell(to->owner, to, e) == from;
+      EXPECT_TRUE(back);
+    }
+  }
+  // 2 x 2 regions: four borders of three quads, each crossed both ways.
+  EXPECT_EQ(connectors, 4u * 3u * 2u);
+}
+
+TEST_F(RegionGraph, TheLargeMeshLoadsWithThreeThousandCells) {
+  region_kit kit;
+  qp_graph g;
+  g.navmeshes.push_back(qp_large_floor(3000));
+  ai_pf_region_graph* graph = kit.load_and_bind(g, kit.add("large"));
+  ASSERT_NE(graph, nullptr);
+  navmesh* m = graph->get_navmesh(0);
+  ASSERT_EQ(m->cell_count(), 3000u);
+  uint32_t links = 0;
+  for (uint32_t i = 0; i < m->cell_count(); ++i)
+    for (int k = 0; k < 3; ++k)
+      if (navmesh_cell* n = m->cells.data[i]->neighbor[k]) {
+        ++links;
+        EXPECT_GE(cell_edge_to_neighbor(n, m->cells.data[i], {0, 0, 0}, 0), 0);
+      }
+  // 50 x 30 quads: 1500 diagonals, 49 x 30 and 50 x 29 shared quad sides, each linked both ways.
+  EXPECT_EQ(links, 2u * (1500u + 49u * 30u + 50u * 29u));
 }
 
 }  // namespace
