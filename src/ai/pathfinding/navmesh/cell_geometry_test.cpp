@@ -362,6 +362,24 @@ TEST_F(CellGeometry, DistancesAndPortalCosts) {
   }
 }
 
+TEST_F(CellGeometry, PortalCrossing) {
+  // Cell 0's portal toward cell 3 is its edge 1, x = 3 from z = 0 to 3.
+  struct row {
+    vector3d from, via, to;
+    float clearance;
+    vector3d want;
+  } rows[] = {
+      {{1, 0, 1}, {1, 0, 1}, {5, 0, 2}, 0.5f, {3, 0, 1.5f}},     // where the walk crosses
+      {{2, 0, 0.2f}, {2, 0, 0.2f}, {4, 0, 0.2f}, 0.5f, {3, 0, 0.5f}},  // kept clear of the end
+      {{2, 0, 1}, {2, 0, 1}, {4, 0, 1}, 2.0f, {3, 0, 1.5f}},     // too short for the clearance: the midpoint
+  };
+  for (const row& r : rows) {
+    vector3d out;
+    cell_portal_crossing(floor(0), &out, floor(3), r.from, r.via, r.to, r.clearance);
+    expect_vec(out, r.want, 1e-4f);
+  }
+}
+
 TEST_F(CellGeometry, VertexMatch) {
   struct row {
     int a, b;
