@@ -521,6 +521,16 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsRegionGraphAndDropsItWithItsPack) {
   // The pathfinder sees the district through its region services.
   EXPECT_EQ(pf_regions().find_by_hash(graph->name_hash), r);
   EXPECT_EQ(pf_regions().get_pathfinding_data(r), graph);
+  EXPECT_STREQ(pf_regions().name(r), grid_name(0, 0).c_str());
+  std::vector<region*> at;
+  pf_regions().find_regions_at_point(vector3d(40, 10, 45), &at);
+  EXPECT_EQ(at, std::vector<region*>{r});
+  std::vector<region*> linked;
+  for (uint32_t i = 0; i < pf_regions().connection_count(r); ++i) linked.push_back(pf_regions().connected_region(r, i));
+  std::sort(linked.begin(), linked.end());
+  std::vector<region*> want = {district(grid_name(1, 0)), district(grid_name(0, 1))};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(linked, want);
 
   ASSERT_TRUE(walk_to(255, 255));
   EXPECT_FALSE(r->is_loaded());
