@@ -313,7 +313,8 @@ void dynamic_rtree_stress(dynamic_rtree& index, uint32_t rounds) {
 
 void dynamic_rtree_stress_job(jq_job* job) {
   auto* index = reinterpret_cast<dynamic_rtree*>(static_cast<uintptr_t>(job->payload[0]));
-  if (index != nullptr) dynamic_rtree_stress(*index, dynamic_rtree_stress_rounds);
+  const uint32_t rounds = job->payload[1] != 0 ? job->payload[1] : dynamic_rtree_stress_rounds;
+  if (index != nullptr) dynamic_rtree_stress(*index, rounds);
 }
 
 job_type dynamic_rtree_stress_job_type{"dynamic_rtree_stress_module", dynamic_rtree_stress_job};

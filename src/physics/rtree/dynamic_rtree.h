@@ -145,8 +145,9 @@ void dynamic_rtree::visit_segment(const vector3d& a, const vector3d& b, F&& visi
 
 // The stress job ("dynamic_rtree_stress_module"): rounds of random updates
 // and removals of ids below 10,000 in boxes about the origin, one rand()
-// draw deciding each round. The job's word 0 is the index; it runs
-// dynamic_rtree_stress_rounds rounds.
+// draw deciding each round. The job's word 0 is the index and word 1 the
+// round count; a count of 0 runs dynamic_rtree_stress_rounds rounds (a long
+// soak, too long for a frame).
 struct jq_job;
 struct job_type;
 inline constexpr uint32_t dynamic_rtree_stress_rounds = 10000000;
