@@ -62,22 +62,36 @@ struct checksum {
 
 checksum tree_sum, list_sum;
 
-// The brute-force side: one slot per id with the entry the tree would hold,
-// the query tested the way the tree tests its entries.
+// The brute-force side: the filed entries in one packed list, as the tree
+// would hold them, each tested against the query the way the tree tests its
+// entries; an id's place in the list is kept for its update and removal.
 struct box_list {
   rtree_tree frame{};
-  std::vector<rtree_entry> slot = std::vector<rtree_entry>(id_range);
-  std::vector<uint8_t> used = std::vector<uint8_t>(id_range, 0);
+  std::vector<rtree_entry> filed;
+  std::vector<int32_t> place = std::vector<int32_t>(id_range, -1);
 
-  box_list() { subdivision_tree_init(&frame, vector3d(-world, -world, -world), vector3d(world, world, world)); }
+  box_list() {
+    subdivision_tree_init(&frame, vector3d(-world, -world, -world), vector3d(world, world, world));
+    filed.reserve(id_range);
+  }
 
   void update(uint32_t id, const vector3d& a, const vector3d& b) {
     const vector3d lo(std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmin(a.z, b.z));
     const vector3d hi(std::fmax(a.x, b.x), std::fmax(a.y, b.y), std::fmax(a.z, b.z));
-    rtree_entry_set_box(&slot[id], lo, hi, id, frame.origin, frame.scale);
-    used[id] = 1;
+    if (place[id] < 0) {
+      place[id] = static_cast<int32_t>(filed.size());
+      filed.emplace_back();
+    }
+    rtree_entry_set_box(&filed[place[id]], lo, hi, id, frame.origin, frame.scale);
   }
-  void remove(uint32_t id) { used[id] = 0; }
+  void remove(uint32_t id) {
+    if (place[id] < 0) return;
+    const int32_t at = place[id];
+    filed[at] = filed.back();
+    place[filed[at].child] = at;
+    filed.pop_back();
+    place[id] = -1;
+  }
 
   template <class F>
   void visit_box(const vector3d& a, const vector3d& b, F&& visit) const {
@@ -89,12 +103,17 @@ struct box_list {
       qlo[k] = std::fmin(std::fmax(std::fmin(u, v), -rtree_quantum_limit), rtree_quantum_limit);
       qhi[k] = std::fmin(std::fmax(std::fmax(u, v), -rtree_quantum_limit), rtree_quantum_limit);
     }
-    for (uint32_t id = 0; id < id_range; ++id) {
-      if (!used[id]) continue;
-      const rtree_entry& e = slot[id];
-      bool meets = true;
-      for (int k = 0; k < 3 && meets; ++k) meets = !(qlo[k] > e.box[2 * k + 1] || -qhi[k] > e.box[2 * k]);
-      if (meets) visit(id);
+    // The same test in whole numbers (ceil(lo) > max is lo > max), without
+    // branches: a list is at its best when every entry costs the same.
+    int32_t lo[3], neg_hi[3];
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = static_cast<int32_t>(std::ceil(qlo[k]));
+      neg_hi[k] = static_cast<int32_t>(std::ceil(-qhi[k]));
+    }
+    for (const rtree_entry& e : filed) {
+      const bool meets = (lo[0] <= e.box[1]) & (neg_hi[0] <= e.box[0]) & (lo[1] <= e.box[3]) &
+                         (neg_hi[1] <= e.box[2]) & (lo[2] <= e.box[5]) & (neg_hi[2] <= e.box[4]);
+      if (meets) visit(e.child);
     }
   }
 };
@@ -133,6 +152,20 @@ void stress_ruvade(benchmark::State& state) {
   index.init(vector3d(-world, -world, -world), vector3d(world, world, world));
   stress_rounds(state, index, tree_sum);
   state.counters["filed"] = static_cast<double>(index.size());
+  // The tree's shape after the rounds: its height and node count.
+  const rtree_tree* t = index.tree();
+  uint32_t nodes = 0;
+  std::vector<std::pair<const rtree_node*, int32_t>> open{{t->root, 0}};
+  while (!open.empty()) {
+    const auto [node, depth] = open.back();
+    open.pop_back();
+    ++nodes;
+    if (depth < t->height)
+      for (uint32_t i = 0; i < rtree_node_used_count(node); ++i)
+        open.push_back({rtree_child_node(t, node->entry[i].child), depth + 1});
+  }
+  state.counters["nodes"] = nodes;
+  state.counters["height"] = t->height;
 }
 
 void stress_box_list(benchmark::State& state) {
