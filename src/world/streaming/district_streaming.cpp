@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ai/pathfinding/path/ai_path.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -642,6 +643,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   light_resources.clear();
   district_streaming().regions_changed();
   flags &= ~region_flag_loaded;
+  // Every live path through the region fails before its cells go.
+  if (pathfinding_data != nullptr) ai_path_on_region_unloaded(this);
   set_pathfinding_data(nullptr);
   if (district_streaming().current_act() == 2) {
     // TODO(world): the region spawning's act-2 district-unloaded hook.
