@@ -80,7 +80,6 @@ ai_path::ai_path()
       registry_prev_(nullptr),
       registry_next_(nullptr) {
   set_status(ai_path_status_ok, "OK");
-  registry.add(this);
   start_point = segment_goal = current_point = crawl_probe_point = landing_point = next_point = level_goal_point =
       zero;
   transition_point = target_point = goal = zero;
@@ -105,6 +104,9 @@ ai_path::ai_path()
   current_cell = steering_cell = first_transition_cell = second_transition_cell = nullptr;
   transition_code = 0;
   goal_time = 0;
+  // Registered last: a region unloading on another thread walks the
+  // registry and reads these fields.
+  registry.add(this);
 }
 
 ai_path::~ai_path() { registry.remove(this); }

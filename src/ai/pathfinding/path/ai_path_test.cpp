@@ -262,27 +262,32 @@ TEST(AiPath, AnUnloadAsksEveryPathLocationToForgetItsCells) {
   EXPECT_EQ(with.status, 0u);  // the path itself uses nothing there
 }
 
-// Paths made and destroyed on four threads while the frame check walks the
-// registry: the registry ends as it began. A watchdog fails the run rather
-// than hang on a lock.
-TEST(AiPath, PathsComeAndGoOnSeveralThreadsWhileTheFrameChecks) {
+// Paths made and destroyed on four threads while the frame check and region
+// unloads walk the registry: every path met is whole, and the registry ends
+// as it began. A watchdog fails the run rather than hang on a lock.
+TEST(AiPath, PathsComeAndGoOnSeveralThreadsWhileTheRegistryIsWalked) {
   region_kit kit;
   region* gone = kit.add("gone", pf_region_flag_active, false);
+  region* unloading = kit.add("unloading");
+  placed at(unloading);
+  // Paths of the main thread that the walks change.
+  ai_path checked, invalidated;
+  checked.region_route = {gone};
+  invalidated.current_cell = &at.cell;
   const uint32_t before = ai_path_registry_count();
   std::atomic<int> finished{0};
   std::vector<std::thread> makers;
   for (int t = 0; t < 4; ++t)
-    makers.emplace_back([&, gone] {
+    makers.emplace_back([&] {
       for (int i = 0; i < 2000; ++i) {
         ai_path a, b;
-        a.region_route.push_back(gone);
-        (void)b;
       }
       finished.fetch_add(1);
     });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (finished.load() < 4) {
     ai_path_check_all();
+    ai_path_on_region_unloaded(unloading);
     if (std::chrono::steady_clock::now() > deadline) {
       std::fprintf(stderr, "the path registry is deadlocked\n");
       std::abort();
@@ -290,6 +295,8 @@ TEST(AiPath, PathsComeAndGoOnSeveralThreadsWhileTheFrameChecks) {
   }
   for (std::thread& t : makers) t.join();
   EXPECT_EQ(ai_path_registry_count(), before);
+  EXPECT_STREQ(checked.message.c_str(), ai_path_regions_not_loaded_message);
+  EXPECT_STREQ(invalidated.message.c_str(), ai_path_invalidated_message);
 }
 
 }  // namespace
