@@ -1,7 +1,7 @@
 #pragma once
-// The pathfinder's check of the running paths: each registered path whose
-// next or last region is not loaded fails with "One or more of the necessary
-// regions on our path is not loaded.".
-//
-// TODO(ai): the registered paths.
+// The world frame's seam for the pathfinder's per-frame check of the live
+// paths (ai_path_check_all, ai/pathfinding/path/ai_path.h): each registered
+// path whose next region is not loaded fails with "One or more of the
+// necessary regions on our path is not loaded.". The frame calls it after
+// animation and motion compensation and before traffic.
 void path_check_regions();

@@ -258,10 +258,13 @@ dynamic_rtree::query dynamic_rtree::quantised(const vector3d& a, const vector3d&
   return q;
 }
 
-bool dynamic_rtree::box_meets(const rtree_entry& e, const query& q) {
-  for (int k = 0; k < 3; ++k)
-    if (q.lo[k] > e.box[2 * k + 1] || -q.hi[k] > e.box[2 * k]) return false;
-  return true;
+dynamic_rtree::box_query dynamic_rtree::whole_bounds(const query& q) {
+  box_query b;
+  for (int k = 0; k < 3; ++k) {
+    b.lo[k] = static_cast<int32_t>(std::ceil(q.lo[k]));
+    b.neg_hi[k] = static_cast<int32_t>(std::ceil(-q.hi[k]));
+  }
+  return b;
 }
 
 // Slabs in the tree's units: the parameter interval of the segment inside
@@ -313,7 +316,8 @@ void dynamic_rtree_stress(dynamic_rtree& index, uint32_t rounds) {
 
 void dynamic_rtree_stress_job(jq_job* job) {
   auto* index = reinterpret_cast<dynamic_rtree*>(static_cast<uintptr_t>(job->payload[0]));
-  if (index != nullptr) dynamic_rtree_stress(*index, dynamic_rtree_stress_rounds);
+  const uint32_t rounds = job->payload[1] != 0 ? job->payload[1] : dynamic_rtree_stress_rounds;
+  if (index != nullptr) dynamic_rtree_stress(*index, rounds);
 }
 
 job_type dynamic_rtree_stress_job_type{"dynamic_rtree_stress_module", dynamic_rtree_stress_job};

@@ -79,8 +79,22 @@ class dynamic_rtree {
     float lo[3];
     float hi[3];
   };
+  // A box query's bounds as the whole numbers an entry's fields are
+  // compared with: an entry is passed over when ceil(lo) > its max or
+  // ceil(-hi) > its negated min, which is the same test as against the
+  // unrounded bounds.
+  struct box_query {
+    int32_t lo[3];
+    int32_t neg_hi[3];
+  };
   query quantised(const vector3d& a, const vector3d& b) const;
-  static bool box_meets(const rtree_entry& e, const query& q);
+  static box_query whole_bounds(const query& q);
+  static bool box_meets(const rtree_entry& e, const box_query& q) {
+    // Without branches: most entries a walk meets are tested on all three
+    // axes.
+    return (q.lo[0] <= e.box[1]) & (q.neg_hi[0] <= e.box[0]) & (q.lo[1] <= e.box[3]) & (q.neg_hi[1] <= e.box[2]) &
+           (q.lo[2] <= e.box[5]) & (q.neg_hi[2] <= e.box[4]);
+  }
   static bool segment_meets(const rtree_entry& e, const query& from_to);
   template <class Test, class F>
   void walk(const Test& test, F& visit) const;
@@ -121,7 +135,7 @@ void dynamic_rtree::walk(const Test& test, F& visit) const {
 template <class F>
 void dynamic_rtree::visit_box(const vector3d& min, const vector3d& max, F&& visit) const {
   if (lock() == nullptr) return;
-  const query q = quantised(min, max);
+  const box_query q = whole_bounds(quantised(min, max));
   begin_read();
   walk([&q](const rtree_entry& e) { return box_meets(e, q); }, visit);
   end_read();
@@ -145,8 +159,9 @@ void dynamic_rtree::visit_segment(const vector3d& a, const vector3d& b, F&& visi
 
 // The stress job ("dynamic_rtree_stress_module"): rounds of random updates
 // and removals of ids below 10,000 in boxes about the origin, one rand()
-// draw deciding each round. The job's word 0 is the index; it runs
-// dynamic_rtree_stress_rounds rounds.
+// draw deciding each round. The job's word 0 is the index and word 1 the
+// round count; a count of 0 runs dynamic_rtree_stress_rounds rounds (a long
+// soak, too long for a frame).
 struct jq_job;
 struct job_type;
 inline constexpr uint32_t dynamic_rtree_stress_rounds = 10000000;

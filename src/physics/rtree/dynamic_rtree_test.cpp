@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/jobs/job_queue.h"
 #include "crt/crt.h"
 
 namespace {
@@ -234,6 +235,74 @@ TEST(rtree_index_lifecycle, an_uninitialised_or_released_index_files_and_finds_n
   EXPECT_FALSE(index.initialised());
   EXPECT_TRUE(at_point(index, vector3d(0.5f, 0.5f, 0.5f)).empty());
   EXPECT_FALSE(index.contains(2));
+}
+
+TEST_F(rtree_index, the_stress_job_runs_the_round_count_its_second_word_gives) {
+  // The job over one index and the same rounds run directly over another
+  // from the same seed: the same draws, so the same ids filed, and the
+  // generator left at the same place.
+  dynamic_rtree direct;
+  direct.init(vector3d(-1000, -1000, -1000), vector3d(1000, 1000, 1000));
+  srand(77);
+  dynamic_rtree_stress(direct, 3000);
+  const int next_direct = rand();
+  jq_job job{};
+  job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&index));
+  job.payload[1] = 3000;
+  srand(77);
+  dynamic_rtree_stress_job(&job);
+  EXPECT_EQ(rand(), next_direct);
+  EXPECT_EQ(check_tree(index), check_tree(direct));
+  EXPECT_GT(index.size(), 500u);
+}
+
+TEST_F(rtree_index, after_stress_rounds_box_queries_answer_as_a_plain_box_list) {
+  // The stress rounds' own draws, mirrored into a list of boxes: every box
+  // that meets a query box is found, and nothing is found that lies more
+  // than a quantum or two away from it.
+  std::map<uint32_t, box> filed;
+  srand(4321);
+  auto unit = [] { return float(rand()) / 32767.0f * 2.0f - 1.0f; };
+  for (int round = 0; round < 20000; ++round) {
+    if (rand() % 2 == 0) {
+      const uint32_t id = uint32_t(rand() % 10000);
+      vector3d a;
+      a.x = unit() * 900.0f;
+      a.y = unit() * 900.0f;
+      a.z = unit() * 900.0f;
+      vector3d b;
+      b.x = a.x + 51.0f + unit() * 50.0f;
+      b.y = a.y + 51.0f + unit() * 50.0f;
+      b.z = a.z + 51.0f + unit() * 50.0f;
+      ASSERT_TRUE(index.update(id, a, b));
+      filed[id] = {a, b};
+    } else {
+      const uint32_t id = uint32_t(rand() % 10000);
+      ASSERT_EQ(index.remove(id), filed.erase(id) == 1);
+    }
+  }
+  std::vector<uint32_t> expected;
+  for (auto& [k, v] : filed) expected.push_back(k);
+  ASSERT_EQ(check_tree(index), expected);
+  const float slack = 2.0f * 1000.0f / 32765.0f;
+  auto meets = [](const box& b, const vector3d& lo, const vector3d& hi, float widen) {
+    return b.lo.x - widen <= hi.x && b.hi.x + widen >= lo.x && b.lo.y - widen <= hi.y && b.hi.y + widen >= lo.y &&
+           b.lo.z - widen <= hi.z && b.hi.z + widen >= lo.z;
+  };
+  for (int q = 0; q < 200; ++q) {
+    const vector3d lo(unit() * 900.0f, unit() * 900.0f, unit() * 900.0f);
+    const vector3d hi(lo.x + 80.0f, lo.y + 80.0f, lo.z + 80.0f);
+    std::set<uint32_t> found;
+    index.visit_box(lo, hi, [&](uint32_t id) { found.insert(id); });
+    for (auto& [id, b] : filed) {
+      if (meets(b, lo, hi, 0.0f)) {
+        EXPECT_TRUE(found.count(id)) << id;
+      }
+      if (found.count(id)) {
+        EXPECT_TRUE(meets(b, lo, hi, slack)) << id;
+      }
+    }
+  }
 }
 
 TEST(rtree_index_threads, stress_runs_on_several_threads_over_the_shared_pools) {

@@ -1,6 +1,8 @@
 #include "physics/rtree/rtree_node.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "physics/rtree/rtree_storage.h"
 
@@ -61,6 +63,48 @@ void rtree_free_subtree(const rtree_tree* tree, rtree_node* node, int32_t depth)
   if (depth != 0) rtree_node_free(node);
 }
 
+namespace {
+
+// Sizes of the union of a group's boxes, and of the overlap of two unions,
+// in 64 bits (each extent reaches 65532 units).
+struct group_box {
+  int32_t neg_min[3];
+  int32_t max[3];
+};
+
+group_box group_of(const rtree_entry* const* order, uint32_t from, uint32_t to) {
+  group_box g;
+  for (int k = 0; k < 3; ++k) g.neg_min[k] = g.max[k] = rtree_empty_value;
+  for (uint32_t i = from; i < to; ++i)
+    for (int k = 0; k < 3; ++k) {
+      g.neg_min[k] = std::max<int32_t>(g.neg_min[k], order[i]->box[2 * k]);
+      g.max[k] = std::max<int32_t>(g.max[k], order[i]->box[2 * k + 1]);
+    }
+  return g;
+}
+
+int64_t volume(const group_box& g) {
+  int64_t v = 1;
+  for (int k = 0; k < 3; ++k) v *= std::max<int64_t>(0, int64_t(g.neg_min[k]) + g.max[k]);
+  return v;
+}
+
+int64_t overlap(const group_box& a, const group_box& b) {
+  int64_t v = 1;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t side = int64_t(std::min(a.max[k], b.max[k])) + std::min(a.neg_min[k], b.neg_min[k]);
+    if (side <= 0) return 0;
+    v *= side;
+  }
+  return v;
+}
+
+}  // namespace
+
+// The nine entries sorted by their centre along each axis in turn, cut into
+// two runs of at least three: the cut whose two boxes overlap least wins,
+// then the one whose boxes are smallest together, then the more even one.
+// The order within a run is the sorted one, ties kept in list order.
 void rtree_node_split(rtree_node* full, const rtree_entry* added, rtree_node* second, rtree_entry* first_parent,
                       rtree_entry* second_parent, rtree_entry* union_box) {
   constexpr uint32_t count = rtree_node_entries + 1;
@@ -71,41 +115,41 @@ void rtree_node_split(rtree_node* full, const rtree_entry* added, rtree_node* se
     rtree_box_expand(union_box, &list[i]);
   }
 
-  // Per axis: low when the entry lies nearer the union's minimum side than
-  // its maximum side.
-  bool low[3][count];
-  uint32_t larger[3];
+  // Cuts in the order a tie keeps: the even ones first.
+  constexpr uint32_t cuts[] = {4, 5, 3, 6};
+  const rtree_entry* best_order[count];
+  int64_t best_overlap = INT64_MAX, best_volume = INT64_MAX;
+  uint32_t best_cut = 4;
   for (int axis = 0; axis < 3; ++axis) {
-    uint32_t lows = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      const int32_t to_min = union_box->box[2 * axis] - list[i].box[2 * axis];
-      const int32_t to_max = union_box->box[2 * axis + 1] - list[i].box[2 * axis + 1];
-      low[axis][i] = to_min < to_max;
-      lows += low[axis][i] ? 1 : 0;
+    const rtree_entry* order[count];
+    for (uint32_t i = 0; i < count; ++i) order[i] = &list[i];
+    // The centre doubled: max - min, with min stored negated.
+    std::stable_sort(order, order + count, [axis](const rtree_entry* a, const rtree_entry* b) {
+      return int32_t(a->box[2 * axis + 1]) - a->box[2 * axis] < int32_t(b->box[2 * axis + 1]) - b->box[2 * axis];
+    });
+    for (uint32_t cut : cuts) {
+      const group_box low = group_of(order, 0, cut), high = group_of(order, cut, count);
+      const int64_t o = overlap(low, high), v = volume(low) + volume(high);
+      if (o < best_overlap || (o == best_overlap && v < best_volume)) {
+        best_overlap = o;
+        best_volume = v;
+        best_cut = cut;
+        std::copy(order, order + count, best_order);
+      }
     }
-    larger[axis] = lows > count - lows ? lows : count - lows;
   }
-  const int axis = larger[0] < larger[1] && larger[0] < larger[2] ? 0 : larger[1] < larger[2] ? 1 : 2;
 
   rtree_node_clear(full);
   rtree_node_clear(second);
   rtree_entry_make_empty(first_parent);
   rtree_entry_make_empty(second_parent);
-
-  bool first_group[count];
-  uint32_t firsts = 0;
-  for (uint32_t i = 0; i < count; ++i) firsts += (first_group[i] = low[axis][i]) ? 1 : 0;
-  if (firsts == 0 || firsts == count)
-    for (uint32_t i = 0; i < count; ++i) first_group[i] = i < 4;
-
-  uint32_t n1 = 0, n2 = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (first_group[i]) {
-      full->entry[n1++] = list[i];
-      rtree_box_expand(first_parent, &list[i]);
+    if (i < best_cut) {
+      full->entry[i] = *best_order[i];
+      rtree_box_expand(first_parent, best_order[i]);
     } else {
-      second->entry[n2++] = list[i];
-      rtree_box_expand(second_parent, &list[i]);
+      second->entry[i - best_cut] = *best_order[i];
+      rtree_box_expand(second_parent, best_order[i]);
     }
   }
 }

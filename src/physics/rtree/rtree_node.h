@@ -52,7 +52,9 @@ void rtree_entry_refit(const rtree_tree* tree, rtree_entry* entry);
 // the node itself, to the node pool.
 void rtree_free_subtree(const rtree_tree* tree, rtree_node* node, int32_t depth);
 // Distributes the eight entries of the full node and `added` over `full`
-// and the cleared `second`; the parent entries receive each node's box (their
+// and the cleared `second`, at least three in each, split along the axis and
+// at the place where the two nodes' boxes overlap least (queries then seldom
+// descend into both); the parent entries receive each node's box (their
 // children are -1: the callers set them). `union_box` receives the union of
 // all nine.
 void rtree_node_split(rtree_node* full, const rtree_entry* added, rtree_node* second, rtree_entry* first_parent,

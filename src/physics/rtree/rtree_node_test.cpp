@@ -128,7 +128,7 @@ TEST_F(pooled_tree, freeing_from_the_root_level_returns_every_node_below_the_roo
   tree.height = 0;
 }
 
-TEST(rtree_node_split, nine_equal_boxes_fall_back_to_four_and_five_in_list_order) {
+TEST(rtree_node_split, nine_equal_boxes_split_four_and_five_in_list_order) {
   rtree_node full, second;
   rtree_node_clear(&second);
   for (uint32_t i = 0; i < 8; ++i) full.entry[i] = box_entry(1, 1, 1, 2, 2, 2, i);
@@ -145,7 +145,7 @@ TEST(rtree_node_split, nine_equal_boxes_fall_back_to_four_and_five_in_list_order
   }
 }
 
-TEST(rtree_node_split, the_axis_with_the_smaller_larger_group_splits) {
+TEST(rtree_node_split, two_clusters_along_one_axis_split_between_them) {
   struct row {
     const char* name;
     int axis;  // the axis the boxes are spread along

@@ -1,9 +1,11 @@
 #include "resources/params/param_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <new>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "resources/mash/mash_info.h"
@@ -36,10 +38,17 @@ void delete_entries(mash_ptr_vector<param_base>* v) {
   mash_heap_free(v);
 }
 
+bool names_rise(const mash_ptr_vector<param_base>& v) {
+  for (uint32_t i = 1; i < v.count; ++i)
+    if (!(v.data[i - 1]->name < v.data[i]->name)) return false;
+  return true;
+}
+
 // The rules a loaded list keeps beyond what the walk checks: each value's
 // kind word is its class's (the getters answer by class, get_kind by the
-// word), and names rise strictly as unsigned numbers (the search relies on
-// it). The first broken rule is reported, once.
+// word), and no name is held twice (a search finds one value per name).
+// Names out of order are put in order after loading (reset). The first
+// broken rule is reported, once.
 bool loaded_entries_keep_the_rules(const mash_ptr_vector<param_base>& v) {
   for (uint32_t i = 0; i < v.count; ++i) {
     const param_base* p = v.data[i];
@@ -49,11 +58,15 @@ bool loaded_entries_keep_the_rules(const mash_ptr_vector<param_base>& v) {
                    class_kind);
       return false;
     }
-    if (i > 0 && !(v.data[i - 1]->name < p->name)) {
-      debug_printf("param_list: entry %u (0x%08x) does not follow 0x%08x in ascending order\n", i, p->name,
-                   v.data[i - 1]->name);
-      return false;
-    }
+  }
+  if (names_rise(v)) return true;
+  std::vector<uint32_t> names(v.count);
+  for (uint32_t i = 0; i < v.count; ++i) names[i] = v.data[i]->name;
+  std::sort(names.begin(), names.end());
+  const auto twice = std::adjacent_find(names.begin(), names.end());
+  if (twice != names.end()) {
+    debug_printf("param_list: the name 0x%08x is held twice\n", *twice);
+    return false;
   }
   return true;
 }
@@ -89,7 +102,14 @@ void param_list::reset() {
   lock.owner = 0;
   lock.count = 0;
   lock.padding = 0;
-  if (entries != nullptr) entries->post_unmash_elements();
+  if (entries != nullptr) {
+    entries->post_unmash_elements();
+    // A list written out of order is sorted here, once: every search after
+    // this relies on rising names.
+    if (!names_rise(*entries))
+      std::sort(entries->data, entries->data + entries->count,
+                [](const param_base* a, const param_base* b) { return a->name < b->name; });
+  }
   cache = nullptr;
   owned = 0;
 }

@@ -35,12 +35,13 @@ struct param_list {
 
   // The owner's unmash step: a 0xAF marker, then the 4-aligned vector
   // header and the values, each read by its class hash. Without the marker
-  // the list is empty. Values whose kind word is not their class's, or whose
-  // names do not rise strictly (unsigned), fail the walk with one report;
-  // a list that fails is left empty and never searched.
+  // the list is empty. Values whose kind word is not their class's, or a
+  // name held twice, fail the walk with one report; a list that fails is
+  // left empty and never searched.
   void unmash(mash_info& info, void* owner, uint32_t section);
   // The owner's post_unmash step: lock words zeroed, each value's
-  // post_unmash, cache and owned flag cleared.
+  // post_unmash, the values sorted by unsigned name when they were written
+  // out of order, cache and owned flag cleared.
   void reset();
   // The owner's release_members step: the values released (run-time ones
   // destroyed), an owned vector freed; entries becomes null.

@@ -390,9 +390,9 @@ TEST(ParamList, AListThatBreaksItsRulesIsRefusedWithOneReport) {
     d.values = {param_desc::of_int(first, 1), param_desc::of_int(second, 2)};
     return d;
   };
-  param_list_desc unsorted = two(30, 10);
   param_list_desc repeated = two(10, 10);
-  param_list_desc signed_order = two(0x80000000u, 0x7FFFFFFFu);
+  param_list_desc repeated_apart = two(10, 20);
+  repeated_apart.values.push_back(param_desc::of_int(10, 3));
   param_list_desc wrong_kind = two(10, 20);
   wrong_kind.values[1].kind_word = PARAM_FLOAT;
   param_list_desc no_such_kind = two(10, 20);
@@ -406,9 +406,8 @@ TEST(ParamList, AListThatBreaksItsRulesIsRefusedWithOneReport) {
     const char* what;
     std::vector<uint8_t> image;
   } cases[] = {
-      {"unsorted", image_of(unsorted)},
       {"repeated name", image_of(repeated)},
-      {"signed order", image_of(signed_order)},
+      {"repeated name out of order", image_of(repeated_apart)},
       {"wrong kind word", image_of(wrong_kind)},
       {"kind 9", image_of(no_such_kind)},
       {"count past the values", image_of(more_claimed)},
@@ -449,6 +448,47 @@ TEST(ParamList, AListThatBreaksItsRulesIsRefusedWithOneReport) {
       EXPECT_EQ(l.list->entries, nullptr) << cut;
     }
     EXPECT_LE(capture.count(), 1u) << cut;
+  }
+}
+
+TEST(ParamList, ALoadedListOutOfOrderIsSortedOnceAfterLoading) {
+  classes_registered();
+  // Names compared as unsigned numbers: 0x80000000 goes after 0x7FFFFFFF.
+  param_list_desc d;
+  d.raw = true;
+  d.values = {param_desc::of_int(30, 1), param_desc::of_int(0x80000000u, 2), param_desc::of_int(10, 3),
+              param_desc::of_int(0x7FFFFFFFu, 4)};
+  debug_capture capture;
+  loaded l(image_of(d));
+  ASSERT_TRUE(l.info.ok());
+  l.list->reset();
+  EXPECT_EQ(capture.count(), 0u) << capture.text();
+  EXPECT_EQ(names_of(*l.list), (std::vector<uint32_t>{10, 30, 0x7FFFFFFFu, 0x80000000u}));
+  EXPECT_EQ(l.list->get_int(10, -1, nullptr), 3);
+  EXPECT_EQ(l.list->get_int(0x80000000u, -1, nullptr), 2);
+  EXPECT_EQ(l.list->get_int(0x7FFFFFFFu, -1, nullptr), 4);
+  // A value set after loading lands in order among them.
+  l.list->set_int(20, 5);
+  EXPECT_EQ(names_of(*l.list), (std::vector<uint32_t>{10, 20, 30, 0x7FFFFFFFu, 0x80000000u}));
+  l.list->release();
+}
+
+TEST(ParamList, AClassValueHoldsABlockOnlyBehindTheMarker0xAF) {
+  classes_registered();
+  // Whatever the marker, its byte is used up: the value after it loads.
+  for (uint8_t marker : {uint8_t{0x00}, uint8_t{0x01}, uint8_t{0xAE}, uint8_t{0xFF}}) {
+    param_list_desc d;
+    param_desc c = param_desc::of_class(10, false);
+    c.block_marker = marker;
+    d.values = {c, param_desc::of_int(20, 7)};
+    loaded l(image_of(d));
+    ASSERT_TRUE(l.info.ok()) << int(marker);
+    l.list->reset();
+    bool found = false;
+    EXPECT_EQ(l.list->get_class(10, nullptr, &found), nullptr) << int(marker);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(l.list->get_int(20, -1, nullptr), 7) << int(marker);
+    l.list->release();
   }
 }
 

@@ -242,6 +242,38 @@ TEST(ParamValues, FloatVarianceEqualityComparesOneSampleOfEach) {
   }
 }
 
+// Kept as designed: equals on a float variance draws twice, the receiver's
+// sample first, and a value of another kind draws nothing.
+TEST(ParamValues, FloatVarianceEqualityDrawsTwiceReceiverFirst) {
+  auto state_after = [](unsigned seed, int draws) {
+    srand(seed);
+    for (int i = 0; i < draws; ++i) rand();
+    return rand();
+  };
+  const int third = state_after(5, 2), first = state_after(5, 0);
+  param_float_variance a(1, {10.0f, 1.0f}), b(2, {20.0f, 1.0f});
+  srand(5);
+  EXPECT_FALSE(a.equals(b));
+  EXPECT_EQ(rand(), third);
+  srand(5);
+  EXPECT_FALSE(a.equals(param_int(1, 10)));
+  EXPECT_EQ(rand(), first);
+
+  // The receiver's sample comes from the first draw: a range of width 0
+  // whose base is the wide range's first sample matches it only when the
+  // wide range is the receiver.
+  param_float_variance wide(3, {0.0f, 1.0f});
+  srand(9);
+  const float first_sample = wide.value.random_value();
+  const float second_sample = wide.value.random_value();
+  ASSERT_NE(first_sample, second_sample);
+  param_float_variance fixed(4, {first_sample, 0.0f});
+  srand(9);
+  EXPECT_TRUE(wide.equals(fixed));
+  srand(9);
+  EXPECT_FALSE(fixed.equals(wide));
+}
+
 TEST(ParamValues, CloneCopiesNameKindAndValue) {
   auto values = one_of_each();
   for (uint32_t k = 0; k < 9; ++k) {

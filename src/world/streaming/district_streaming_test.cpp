@@ -19,6 +19,7 @@
 
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/events/event_registry.h"
@@ -732,6 +733,37 @@ TEST_F(CityWalk, TheUnloadStepRemovesEntitiesWithinItsBudgetAndSuspendsThem) {
   EXPECT_FALSE(district_pack_event_callback(77, nullptr, slot, nullptr));
   for (entity* e : {&a, &b, &c}) e->leave_limbo();
   stream_suspension_reset();
+}
+
+TEST_F(CityWalk, ADistrictUnloadFailsTheLivePathsThroughItAndLeavesTheOthers) {
+  start_city(4);
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(grid_name(1, 1));
+  region* other = district(grid_name(0, 0));
+  ASSERT_TRUE(r->is_loaded());
+  // A navmesh of the district, as binding leaves it, and the district's
+  // pathfinding pointer (the unload only clears it).
+  alignas(8) uint8_t graph_bytes[sizeof(ai_pf_region_graph)] = {};
+  r->set_pathfinding_data(graph_bytes);
+  navmesh mesh;
+  std::memset(static_cast<void*>(&mesh), 0, sizeof mesh);
+  mesh.owner_region = r;
+  ai_path through, elsewhere;
+  through.region_route = {other, r};
+  through.navmesh_route = {&mesh};
+  elsewhere.region_route = {other};
+  resource_pack_slot* slot = r->pack_slot;
+  district_pack_event_callback(pack_event_unload_requested, nullptr, slot, nullptr);
+  EXPECT_EQ(r->get_pathfinding_data(), nullptr);
+  EXPECT_EQ(through.status, ai_path_status_failed);
+  EXPECT_STREQ(through.message.c_str(), ai_path_invalidated_message);
+  EXPECT_NE(through.request_flags & ai_path_request_invalidated, 0u);
+  EXPECT_TRUE(through.navmesh_route.empty());
+  EXPECT_EQ(through.region_route.size(), 2u);  // the region route stays
+  EXPECT_EQ(elsewhere.status, ai_path_status_ok);
+  while (district_pack_event_callback(pack_event_unload_step, nullptr, slot, nullptr)) {
+  }
+  flush_script_calls();
 }
 
 // ---- the wanted-list walk on small cities -----------------------------------

@@ -3,6 +3,7 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/navmesh/region_points.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "core/strings/string_hash.h"
 #include "physics/collision/box_leaf.h"
 #include "world/streaming/region.h"
@@ -69,6 +70,6 @@ void region_pathfinding_loaded(region* r) { exit_cell_cache_create(graph_of(r));
 
 void region_pathfinding_unloading(region* r) {
   exit_cell_cache_release(graph_of(r));
-  // TODO(ai): invalidate the live paths that use the region (the path
-  // registry's region-unloaded notice) once the registry exists.
+  // Every live path through the region fails before its cells go.
+  if (graph_of(r) != nullptr) ai_path_on_region_unloaded(r);
 }

@@ -16,5 +16,6 @@ void install_region_pathfinding_services();
 void region_bind_pathfinding_resource(region* r, void* resource);
 // The region has loaded: its graph gets an empty exit-cell cache.
 void region_pathfinding_loaded(region* r);
-// The region unloads: its graph's exit-cell cache is freed.
+// The region unloads: its graph's exit-cell cache is freed, then every
+// live path through the region fails (ai_path_on_region_unloaded).
 void region_pathfinding_unloading(region* r);
