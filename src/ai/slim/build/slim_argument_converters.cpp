@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_text_pool.h"
 #include "ai/slim/slim_native_functions.h"
 #include "core/debug/debug.h"
@@ -125,7 +126,10 @@ void* convert(const parse_value& value, const slim_conversion_context& context) 
   if constexpr (L == SLIM_SYMBOL) {
     return built_object(K, value, context);
   } else {
-    return new arg_type<K>(make<K>(L, value, context));
+    using T = arg_type<K>;
+    void* block = slim_build_allocate(sizeof(T), alignof(T));
+    if (block == nullptr) return nullptr;
+    return new (block) T(make<K>(L, value, context));
   }
 }
 
@@ -150,7 +154,12 @@ void convert_into(void* place, const parse_value& value, const slim_conversion_c
 template <slim_argument_kind K, int32_t L>
 void release(void* converted, const parse_value&) {
   // A symbol's object belongs to its declaration.
-  if constexpr (L != SLIM_SYMBOL) delete static_cast<arg_type<K>*>(converted);
+  if constexpr (L != SLIM_SYMBOL) {
+    using T = arg_type<K>;
+    if (converted == nullptr) return;
+    static_cast<T*>(converted)->~T();
+    slim_build_release(converted);
+  }
 }
 
 // Each kind's C++ type fills exactly the element size its arrays use.

@@ -67,12 +67,20 @@ class real_builder : public base_builder {
   static const parse_value& argument_at(const slim_symbol& symbol, size_t position);
 
  private:
-  template <class T, slim_argument_kind... Kinds>
-  slim_build_result build_object(slim_symbol& symbol, int32_t code);
-  template <class T, slim_argument_kind... Kinds, size_t... I>
-  slim_build_result build_object(slim_symbol& symbol, int32_t code, std::index_sequence<I...>);
+  // The build slot pattern: positions 0.. read with Kinds, the constructor
+  // run with them in position order and then `extra`.
+  template <class T, slim_argument_kind... Kinds, class... Extra>
+  slim_build_result build_object(slim_symbol& symbol, int32_t code, const Extra&... extra);
+  template <class T, slim_argument_kind... Kinds, size_t... I, class... Extra>
+  slim_build_result build_positions(slim_symbol& symbol, int32_t code, std::index_sequence<I...>,
+                                    const Extra&... extra);
+  template <class T, class... Args>
+  slim_build_result make_object(int32_t code, const Args&... args);
   template <slim_argument_kind K>
   bool read_argument(const slim_symbol& symbol, size_t position, slim_argument_type<K>& out);
+
+  slim_build_result build_stand_in_command(slim_symbol& symbol, const char* class_word);
+  slim_build_result build_stand_in_sense(slim_symbol& symbol, const char* class_word);
 
   slim_argument_converters converters_;
 };
