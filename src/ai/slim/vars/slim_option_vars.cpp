@@ -21,7 +21,6 @@ float float_option_var::get_from_node(ai_root_inode* node) const {
 }
 
 mString float_option_var::to_string() const {
-  // TODO(ai): written out with the variable classes.
   return is_variable ? mString(variable.c_str()) : mString(value);
 }
 
@@ -50,14 +49,16 @@ void vector3d_option_var::set(const slim_generic_controller* controller, const v
 }
 
 string_hash string_hash_option_var::get(ai_root_inode* node) const {
-  // TODO(ai): written out with the variable classes.
-  return is_variable ? string_hash() : value;
-}
-
-vector3d location_option_var::resolve(const slim_generic_controller* controller, uint32_t* status) const {
-  // TODO(ai): written out with the target resolution.
-  if (status != nullptr) *status = location_resolved;
-  return vector3d{0.0f, 0.0f, 0.0f};
+  if (!is_variable) return value;
+  if (node == nullptr) return string_hash();
+  bool found = false;
+  uint32_t out = 0;
+  node->active_params().get_hash(&out, variable.hash.value, 0, &found);
+  if (found) return string_hash(out);
+  // An absent variable reads the actor defaults' value of the same name.
+  const param_list* defaults = node->get_actor_defaults();
+  if (defaults != nullptr) defaults->get_hash(&out, variable.hash.value, 0, nullptr);
+  return string_hash(out);
 }
 
 }  // namespace slim
