@@ -175,6 +175,20 @@ const char* ai_root_inode::get_string_param(uint32_t name) const {
   return text != nullptr ? text : "";
 }
 
+const char* ai_root_inode::get_grapple_react_cat(int32_t number) const {
+  static constexpr const char* names[] = {"grapple_01_react_cat", "grapple_02_react_cat", "grapple_03_react_cat",
+                                          "grapple_04_react_cat", "grapple_05_react_cat"};
+  if (number < 1 || number > 5) return "";
+  const char* text = params().get_string(compute_string_hash(names[number - 1]), "", nullptr);
+  return text != nullptr ? text : "";
+}
+
+const char* ai_root_inode::get_weapon_name(int32_t slot) const {
+  static constexpr const char* names[] = {"weapon_name_00", "weapon_name_01", "weapon_name_02", "weapon_name_03"};
+  if (slot < 0 || slot > 3) return "";
+  return get_string_param(compute_string_hash(names[slot]));
+}
+
 void ai_root_inode::set_float_param(uint32_t name, float value) {
   if (name != 0) active_params().set_float(name, value);
 }
