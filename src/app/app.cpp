@@ -7,6 +7,7 @@
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/slim/build/slim_builder_driver.h"
+#include "ai/slim/build/slim_real_builder.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -152,6 +153,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_ai_resource_handlers();
   install_slim_predeclared_vocabulary();
   install_slim_builder_driver();
+  slim::parser::install_real_builder();
   install_als_definition_resource_handler();
   install_combo_move_resource_handler();
   install_meter_resource_handlers();

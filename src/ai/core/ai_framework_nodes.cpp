@@ -233,6 +233,19 @@ uint32_t combat_target_inode::count() {
   return static_cast<uint32_t>(list.size());
 }
 
+bool combat_target_inode::is_on_hostile_list(const combat_target_inode* other) {
+  recursive_lock_guard hold(&lock);
+  return std::find(list.begin(), list.end(), other) != list.end();
+}
+
+bool combat_target_inode::has_threat_capacity(int32_t threat) const {
+  static const uint32_t current_name = string_hash("current_threat_level").value;
+  static const uint32_t capacity_name = string_hash("threat_capacity").value;
+  const int64_t current = params().get_int(current_name, 0, nullptr);
+  const int64_t capacity = params().get_int(capacity_name, 2, nullptr);
+  return current + threat <= capacity;
+}
+
 void combat_target_inode::frame_advance(float dt) {
   static_cast<void>(dt);
   recursive_lock_guard hold(&lock);

@@ -252,6 +252,12 @@ class combat_target_inode : public info_node {
   // there is none.
   bool remove(combat_target_inode* other);
   uint32_t count();
+  // Under the lock: `other` is among the modules this one is engaged with
+  // (its hostile list).
+  bool is_on_hostile_list(const combat_target_inode* other);
+  // The parameter "current_threat_level" (0 when absent) plus `threat` is
+  // at most "threat_capacity" (2 when absent).
+  bool has_threat_capacity(int32_t threat) const;
   // The per-frame update.
   void frame_advance(float dt) override;
 

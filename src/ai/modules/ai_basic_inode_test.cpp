@@ -359,3 +359,28 @@ TEST_F(BasicModule, WatchRaisesOneEventWhenAThrowStartsAndOneWhenItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grapple react categories (1 to 5, the module's own list) and the
+// weapon names (slots 0 to 3); any other number reads the empty text.
+TEST_F(BasicModule, GrappleReactCategoriesAndWeaponNamesByNumber) {
+  ai_basic_inode basic;
+  basic.set_string_param(compute_string_hash("grapple_01_react_cat"), "stagger");
+  basic.set_string_param(compute_string_hash("grapple_05_react_cat"), "throw");
+  basic.set_string_param(compute_string_hash("weapon_name_00"), "pistol");
+  basic.set_string_param(compute_string_hash("weapon_name_03"), "rocket");
+  const struct {
+    int32_t number;
+    const char* react;
+    const char* weapon;
+  } rows[] = {{-1, "", ""}, {0, "", "pistol"}, {1, "stagger", ""}, {3, "", "rocket"},
+              {4, "", ""},  {5, "throw", ""},  {6, "", ""}};
+  for (const auto& r : rows) {
+    EXPECT_STREQ(basic.get_grapple_react_cat(r.number), r.react) << r.number;
+    EXPECT_STREQ(basic.get_weapon_name(r.number), r.weapon) << r.number;
+    EXPECT_EQ(basic.has_weapon_name(r.number), r.weapon[0] != '\0') << r.number;
+  }
+}
+
+}  // namespace

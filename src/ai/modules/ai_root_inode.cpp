@@ -1,5 +1,8 @@
 #include "ai/modules/ai_root_inode.h"
 
+#include <cstdint>
+#include <mutex>
+
 #include "ai/core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/resources/default_values.h"
@@ -172,6 +175,20 @@ const char* ai_root_inode::get_string_param(uint32_t name) const {
   return text != nullptr ? text : "";
 }
 
+const char* ai_root_inode::get_grapple_react_cat(int32_t number) const {
+  static constexpr const char* names[] = {"grapple_01_react_cat", "grapple_02_react_cat", "grapple_03_react_cat",
+                                          "grapple_04_react_cat", "grapple_05_react_cat"};
+  if (number < 1 || number > 5) return "";
+  const char* text = params().get_string(compute_string_hash(names[number - 1]), "", nullptr);
+  return text != nullptr ? text : "";
+}
+
+const char* ai_root_inode::get_weapon_name(int32_t slot) const {
+  static constexpr const char* names[] = {"weapon_name_00", "weapon_name_01", "weapon_name_02", "weapon_name_03"};
+  if (slot < 0 || slot > 3) return "";
+  return get_string_param(compute_string_hash(names[slot]));
+}
+
 void ai_root_inode::set_float_param(uint32_t name, float value) {
   if (name != 0) active_params().set_float(name, value);
 }
@@ -209,6 +226,22 @@ namespace {
 
 bool ordinary_slot(int32_t slot) { return slot >= 0 && slot < static_cast<int32_t>(ai_basic_inode::slot_count); }
 
+// The slot tables are read by other owners' controllers on other job
+// threads. The module's loaded layout has no room for a lock, so each
+// module's table is guarded by one of a fixed set of recursive locks chosen
+// by its address; an accessor holds it only for its own table, never while
+// it reaches into another module, so two modules sharing a lock cannot
+// wait on each other.
+constexpr uint32_t slot_lock_count = 64;
+
+std::recursive_mutex& slot_lock_of(const ai_root_inode* node) {
+  static std::recursive_mutex locks[slot_lock_count];
+  const uintptr_t a = reinterpret_cast<uintptr_t>(node);
+  return locks[(a >> 4 ^ a >> 10) % slot_lock_count];
+}
+
+using slot_guard = std::lock_guard<std::recursive_mutex>;
+
 }  // namespace
 
 ai_simple_target_entity* ai_root_inode::get_own_target() {
@@ -225,7 +258,8 @@ ai_simple_target_entity* ai_root_inode::get_own_target() {
 }
 
 uint32_t ai_root_inode::get_target_type(int32_t slot) {
-  if (slot == -1) return ai_target_entity;
+  // Without a hero the hero slot names nothing.
+  if (slot == -1) return get_hero_target()->get_kind();
   ai_basic_inode* basic = as_basic();
   if (basic == nullptr) return ai_target_invalid;
   if (slot == -2) {
@@ -239,14 +273,12 @@ uint32_t ai_root_inode::get_target_type(int32_t slot) {
     return patrol->get_current() != nullptr ? patrol->get_kind() : ai_target_invalid;
   }
   if (!ordinary_slot(slot)) return ai_target_invalid;
-  ai_simple_target*& t = basic->target_slots[slot];
-  if (t == nullptr) return ai_target_invalid;
-  const uint32_t kind = t->get_kind();
-  if (kind == ai_target_invalid) {
-    delete t;
-    t = nullptr;
-  }
-  return kind;
+  // A read never deletes a gone target: another owner's controller may be
+  // reading this table. The gone target reads as none and is replaced by
+  // the next write of the slot.
+  slot_guard held(slot_lock_of(this));
+  const ai_simple_target* t = basic->target_slots[slot];
+  return t != nullptr ? t->get_kind() : ai_target_invalid;
 }
 
 ai_simple_target* ai_root_inode::get_target(int32_t slot) {
@@ -256,8 +288,9 @@ ai_simple_target* ai_root_inode::get_target(int32_t slot) {
   if (slot == -2) return get_own_target();
   if (slot == ai_basic_inode::patrol_slot) return basic->target_collection;
   if (!ordinary_slot(slot)) return nullptr;
-  get_target_type(slot);
-  return basic->target_slots[slot];
+  slot_guard held(slot_lock_of(this));
+  ai_simple_target* t = basic->target_slots[slot];
+  return t != nullptr && t->get_kind() != ai_target_invalid ? t : nullptr;
 }
 
 entity_base* ai_root_inode::get_target_entity(int32_t slot) {
@@ -273,7 +306,9 @@ entity_base* ai_root_inode::get_target_entity(int32_t slot) {
     return c != nullptr && c->get_kind() == ai_target_entity ? static_cast<ai_simple_target_entity*>(c)->get_entity()
                                                              : nullptr;
   }
-  if (!ordinary_slot(slot) || get_target_type(slot) != ai_target_entity) return nullptr;
+  if (!ordinary_slot(slot)) return nullptr;
+  slot_guard held(slot_lock_of(this));
+  if (get_target_type(slot) != ai_target_entity) return nullptr;
   return static_cast<ai_simple_target_entity*>(basic->target_slots[slot])->get_entity();
 }
 
@@ -293,6 +328,7 @@ vector3d& ai_root_inode::get_target_position(vector3d& out, int32_t slot) {
 void ai_root_inode::set_target_entity(int32_t slot, entity_base* entity) {
   ai_basic_inode* basic = as_basic();
   if (basic == nullptr || !ordinary_slot(slot)) return;
+  slot_guard held(slot_lock_of(this));
   const uint32_t kind = get_target_type(slot);
   ai_simple_target*& t = basic->target_slots[slot];
   const uint32_t handle = entity != nullptr ? entity->handle : 0;
@@ -307,6 +343,7 @@ void ai_root_inode::set_target_entity(int32_t slot, entity_base* entity) {
 void ai_root_inode::set_target_location(int32_t slot, const vector3d& position) {
   ai_basic_inode* basic = as_basic();
   if (basic == nullptr || !ordinary_slot(slot)) return;
+  slot_guard held(slot_lock_of(this));
   const uint32_t kind = get_target_type(slot);
   ai_simple_target*& t = basic->target_slots[slot];
   if (kind == ai_target_location) {
@@ -320,6 +357,7 @@ void ai_root_inode::set_target_location(int32_t slot, const vector3d& position) 
 void ai_root_inode::copy_target(int32_t slot, ai_simple_target* source) {
   // A patrol hands over its current member; a member is never a patrol, so
   // the step repeats at most once.
+  slot_guard held(slot_lock_of(this));
   for (int hops = 0; source != nullptr && hops < 2; ++hops) {
     vector3d p;
     switch (source->get_kind()) {
@@ -351,6 +389,7 @@ void ai_root_inode::clear_target(int32_t slot) {
     return;
   }
   if (!ordinary_slot(slot)) return;
+  slot_guard held(slot_lock_of(this));
   delete basic->target_slots[slot];
   basic->target_slots[slot] = nullptr;
 }

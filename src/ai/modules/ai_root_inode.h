@@ -77,6 +77,14 @@ class ai_root_inode : public info_node {
   void set_vector3d_param(uint32_t name, const vector3d& value);
   void set_string_param(uint32_t name, const char* text);
 
+  // Texts of the module's own list that behaviour senses read: the react
+  // category of grapple 1 to 5 ("grapple_01_react_cat" ...), and the weapon
+  // name of slot 0 to 3 ("weapon_name_00" ...); "" when absent or for any
+  // other number.
+  const char* get_grapple_react_cat(int32_t number) const;
+  const char* get_weapon_name(int32_t slot) const;
+  bool has_weapon_name(int32_t slot) const { return get_weapon_name(slot)[0] != '\0'; }
+
   bool get_flag(int32_t index) { return flags != nullptr && flags->get(index); }
   void set_flag(int32_t index, bool on) {
     if (flags != nullptr) flags->set(index, on);

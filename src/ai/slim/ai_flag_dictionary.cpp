@@ -19,12 +19,12 @@ ai_flag_dictionary::ai_flag_dictionary() {
 }
 
 ai_flag_dictionary* ai_flag_dictionary::instance() {
-  // Lives for the whole process once built.
-  static ai_flag_dictionary* dictionary = new ai_flag_dictionary();
-  return dictionary;
+  // Built on the first call, destroyed at process exit.
+  static ai_flag_dictionary dictionary;
+  return &dictionary;
 }
 
-int32_t ai_flag_dictionary::find(uint32_t name_hash, bool create) const {
+int32_t ai_flag_dictionary::find(uint32_t name_hash, bool) const {
   const entry* end = by_hash + ai_flag_count;
   const entry* e = std::lower_bound(by_hash, end, name_hash, [](const entry& a, uint32_t h) { return a.hash < h; });
   return e != end && e->hash == name_hash ? e->index : -1;

@@ -1,10 +1,11 @@
 #pragma once
 // The behaviour system's dictionary of AI flags: the name hash of each flag
 // to its index in every AI flag set. Built on first use (the application
-// asks while it starts, before other threads run), read-only afterwards.
-//
-// TODO(slim): the users that resolve flag names when behaviour texts are
-// read (flag option variables, the set-flag commands, the flag sense).
+// asks while it starts, before other threads run), read-only afterwards,
+// destroyed at process exit. Behaviour objects resolve flag names to their
+// index when they are built (flag option variables given by name).
+// TODO(ai): the set-flag commands and the flag sense resolve theirs too
+// once they are built.
 
 #include <cstdint>
 
@@ -18,7 +19,8 @@ class ai_flag_dictionary {
   static ai_flag_dictionary* instance();
 
   // The index of the flag whose name has this hash, or -1. The set of names
-  // is fixed: create is accepted and changes nothing.
+  // is fixed: create is accepted and changes nothing, so a name outside the
+  // table is -1 however it is asked for.
   int32_t find(uint32_t name_hash, bool create = false) const;
   uint32_t size() const { return ai_flag_count; }
 

@@ -6,6 +6,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/runtime/controllers.h"
+#include "core/math/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 
@@ -43,7 +44,7 @@ actor* slot_actor(const slim_generic_controller* c, int32_t slot) {
 
 int32_t car_seat(const slim_generic_controller* c) {
   const ai_basic_inode* basic = owner_basic(c);
-  return static_cast<int32_t>(basic != nullptr ? basic->get_actual_car_seat() : -1.0f);
+  return truncate_like_x86(basic != nullptr ? basic->get_actual_car_seat() : -1.0f);
 }
 
 }  // namespace

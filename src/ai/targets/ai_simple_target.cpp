@@ -181,8 +181,11 @@ void ai_simple_target_patrol::add_waypoint_entity(entity_base* entity, float spe
 }
 
 ai_simple_target_entity* get_hero_target() {
-  if (hero_target == nullptr)
-    hero_target = new ai_simple_target_entity(hero_handle_source != nullptr ? hero_handle_source() : 0);
+  // The game's hero may change (or go) while the target is kept, so the
+  // handle is taken again on each use; it is written only when it changed.
+  const uint32_t handle = hero_handle_source != nullptr ? hero_handle_source() : 0;
+  if (hero_target == nullptr) hero_target = new ai_simple_target_entity(handle);
+  if (hero_target->handle != handle) hero_target->handle = handle;
   return hero_target;
 }
 

@@ -126,8 +126,8 @@ TEST_F(SimpleTargets, SlotsOfTheBasicModule) {
   ai_test::ai_actor a("cop");
   a.core->owner = &a;
   auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
-  // The hero slot is an entity slot even with no hero to name.
-  EXPECT_EQ(basic->get_target_type(-1), static_cast<uint32_t>(ai_target_entity));
+  // Without a hero the hero slot names nothing.
+  EXPECT_EQ(basic->get_target_type(-1), static_cast<uint32_t>(ai_target_invalid));
   EXPECT_EQ(basic->get_target_entity(-1), nullptr);
   // The own slot names the actor.
   EXPECT_EQ(basic->get_target_entity(-2), &a);
@@ -166,15 +166,42 @@ TEST_F(SimpleTargets, SlotsOfTheBasicModule) {
 
 uint32_t g_hero_handle = 0;
 
-TEST_F(SimpleTargets, TheHeroTargetKeepsTheHandleItWasMadeWith) {
+TEST_F(SimpleTargets, TheHeroTargetFollowsTheGamesHeroOnEachUse) {
+  ai_test::ai_actor a("cop");
+  a.core->owner = &a;
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
   entity_base hero, later;
   g_hero_handle = hero.handle;
   ai_set_hero_handle_source([] { return g_hero_handle; });
-  EXPECT_EQ(get_hero_target()->get_entity(), &hero);
+  ai_simple_target_entity* kept = get_hero_target();
+  EXPECT_EQ(kept->get_entity(), &hero);
   g_hero_handle = later.handle;
-  EXPECT_EQ(get_hero_target()->get_entity(), &hero);
-  destroy_hero_target();
-  EXPECT_EQ(get_hero_target()->get_entity(), &later);
+  EXPECT_EQ(get_hero_target(), kept) << "one target shared by all owners";
+  EXPECT_EQ(basic->get_target_entity(-1), &later);
+  g_hero_handle = 0;
+  EXPECT_EQ(basic->get_target_type(-1), static_cast<uint32_t>(ai_target_invalid));
+  EXPECT_EQ(basic->get_target_entity(-1), nullptr);
+  ai_set_hero_handle_source(nullptr);
+  EXPECT_EQ(basic->get_target_type(-1), static_cast<uint32_t>(ai_target_invalid));
+}
+
+TEST_F(SimpleTargets, ReadingAGoneTargetLeavesItInItsSlot) {
+  ai_test::ai_actor a("cop");
+  a.core->owner = &a;
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+  auto* gone = new entity_base();
+  basic->set_target_entity(3, gone);
+  ai_simple_target* kept = basic->target_slots[3];
+  delete gone;
+  EXPECT_EQ(basic->get_target_type(3), static_cast<uint32_t>(ai_target_invalid));
+  EXPECT_EQ(basic->get_target(3), nullptr);
+  EXPECT_EQ(basic->get_target_entity(3), nullptr);
+  EXPECT_FALSE(basic->target_is_actor(3));
+  // A reader held no pointer it could lose: the object is still there.
+  EXPECT_EQ(basic->target_slots[3], kept);
+  // The next write replaces it.
+  basic->set_target_location(3, vector3d{1, 0, 0});
+  EXPECT_EQ(basic->get_target_type(3), static_cast<uint32_t>(ai_target_location));
 }
 
 }  // namespace

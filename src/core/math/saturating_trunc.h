@@ -13,3 +13,13 @@ inline int32_t saturating_trunc(float v) {
   if (!(v < static_cast<float>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
 }
+
+// A float truncated toward zero as the x86 converting instruction does it:
+// a value with no 32-bit result (out of range, infinite or NaN) gives the
+// "indefinite" integer 0x80000000. Behaviour data truncated this way (target
+// types and counts read from option variables, literals cast to an integer)
+// must give what the original code computed.
+inline int32_t truncate_like_x86(float v) {
+  if (!(v > -2147483904.0f && v < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}

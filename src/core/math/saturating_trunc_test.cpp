@@ -18,3 +18,17 @@ TEST(SaturatingTrunc, TruncatesTowardZeroAndHoldsTheEnds) {
   };
   for (const auto& c : cases) EXPECT_EQ(saturating_trunc(c.in), c.out) << c.in;
 }
+
+TEST(TruncateLikeX86, OutOfRangeAndNanGiveTheIndefiniteInteger) {
+  constexpr int32_t indefinite = std::numeric_limits<int32_t>::min();
+  const struct {
+    float in;
+    int32_t out;
+  } cases[] = {
+      {2.9f, 2},           {-2.9f, -2},          {-2.0f, -2},        {0.0f, 0},
+      {2147483520.0f, 2147483520},               {-2147483648.0f, indefinite},
+      {2147483648.0f, indefinite},               {3.0e9f, indefinite}, {-3.0e9f, indefinite},
+      {INFINITY, indefinite}, {-INFINITY, indefinite}, {std::nanf(""), indefinite},
+  };
+  for (const auto& c : cases) EXPECT_EQ(truncate_like_x86(c.in), c.out) << c.in;
+}

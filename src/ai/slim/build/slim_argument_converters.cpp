@@ -6,6 +6,7 @@
 #include <new>
 #include <type_traits>
 
+#include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_text_pool.h"
 #include "ai/slim/slim_native_functions.h"
 #include "core/debug/debug.h"
@@ -15,78 +16,10 @@
 namespace {
 
 using namespace slim;
-
-// What a kind's argument is made of; every kind maps to one.
-enum class shape {
-  i32,  // the enumeration kinds and ARG_INT
-  i8,
-  f32,
-  boolean,
-  command_fn,
-  sense_fn,
-  const_text,
-  text,
-  hash,
-  var_string,
-  float_ov,
-  flag_ov,
-  vector3d_ov,
-  hash_ov,
-  location_ov,
-  vector,
-  object,  // a pointer to a built command, sense, state or array
-};
-
-constexpr shape shape_of(slim_argument_kind kind) {
-  switch (kind) {
-    case SLIM_ARG_S8: return shape::i8;
-    case SLIM_ARG_FLOAT: return shape::f32;
-    case SLIM_ARG_BOOL: return shape::boolean;
-    case SLIM_ARG_COMMAND_FN_PTR: return shape::command_fn;
-    case SLIM_ARG_SENSE_FN_PTR: return shape::sense_fn;
-    case SLIM_ARG_P_CONST_CHAR: return shape::const_text;
-    case SLIM_ARG_MSTRING: return shape::text;
-    case SLIM_ARG_STRING_HASH: return shape::hash;
-    case SLIM_ARG_VAR_STRING: return shape::var_string;
-    case SLIM_ARG_FLOAT_OPTION_VAR: return shape::float_ov;
-    case SLIM_ARG_FLAG_OPTION_VAR: return shape::flag_ov;
-    case SLIM_ARG_VECTOR3D_OPTION_VAR: return shape::vector3d_ov;
-    case SLIM_ARG_STRING_HASH_OPTION_VAR: return shape::hash_ov;
-    case SLIM_ARG_LOCATION_OPTION_VAR: return shape::location_ov;
-    case SLIM_ARG_VECTOR3D: return shape::vector;
-    case SLIM_ARG_SLIM_COMMAND:
-    case SLIM_ARG_SLIM_SENSE:
-    case SLIM_ARG_STATE:
-    case SLIM_ARG_FROM_STATE:
-    case SLIM_ARG_SLIM_COMMANDS:
-    case SLIM_ARG_FLOAT_OPTION_VARS:
-    case SLIM_ARG_MSTRINGS:
-    case SLIM_ARG_VAR_STRINGS: return shape::object;
-    default: return shape::i32;
-  }
-}
-
-template <shape S> struct type_of;
-template <> struct type_of<shape::i32> { using type = int32_t; };
-template <> struct type_of<shape::i8> { using type = int8_t; };
-template <> struct type_of<shape::f32> { using type = float; };
-template <> struct type_of<shape::boolean> { using type = uint8_t; };
-template <> struct type_of<shape::command_fn> { using type = slim_command_function; };
-template <> struct type_of<shape::sense_fn> { using type = slim_sense_function; };
-template <> struct type_of<shape::const_text> { using type = const char*; };
-template <> struct type_of<shape::text> { using type = mString; };
-template <> struct type_of<shape::hash> { using type = string_hash; };
-template <> struct type_of<shape::var_string> { using type = var_string_type; };
-template <> struct type_of<shape::float_ov> { using type = float_option_var; };
-template <> struct type_of<shape::flag_ov> { using type = flag_option_var; };
-template <> struct type_of<shape::vector3d_ov> { using type = vector3d_option_var; };
-template <> struct type_of<shape::hash_ov> { using type = string_hash_option_var; };
-template <> struct type_of<shape::location_ov> { using type = location_option_var; };
-template <> struct type_of<shape::vector> { using type = vector3d; };
-template <> struct type_of<shape::object> { using type = void*; };
+using namespace slim_argument_shapes;
 
 template <slim_argument_kind K>
-using arg_type = typename type_of<shape_of(K)>::type;
+using arg_type = slim_argument_type<K>;
 
 // What a symbol argument of the kind must name.
 constexpr int32_t expected_built_type(slim_argument_kind kind) {
@@ -193,7 +126,10 @@ void* convert(const parse_value& value, const slim_conversion_context& context) 
   if constexpr (L == SLIM_SYMBOL) {
     return built_object(K, value, context);
   } else {
-    return new arg_type<K>(make<K>(L, value, context));
+    using T = arg_type<K>;
+    void* block = slim_build_allocate(sizeof(T), alignof(T));
+    if (block == nullptr) return nullptr;
+    return new (block) T(make<K>(L, value, context));
   }
 }
 
@@ -218,7 +154,12 @@ void convert_into(void* place, const parse_value& value, const slim_conversion_c
 template <slim_argument_kind K, int32_t L>
 void release(void* converted, const parse_value&) {
   // A symbol's object belongs to its declaration.
-  if constexpr (L != SLIM_SYMBOL) delete static_cast<arg_type<K>*>(converted);
+  if constexpr (L != SLIM_SYMBOL) {
+    using T = arg_type<K>;
+    if (converted == nullptr) return;
+    static_cast<T*>(converted)->~T();
+    slim_build_release(converted);
+  }
 }
 
 // Each kind's C++ type fills exactly the element size its arrays use.

@@ -30,11 +30,89 @@
 
 #include "ai/slim/build/slim_argument_kinds.h"
 #include "ai/slim/build/slim_build_result.h"
-#include "ai/slim/slim_option_vars.h"
+#include "ai/slim/slim_native_functions.h"
+#include "ai/slim/vars/slim_option_vars.h"
 #include "ai/slim/text/slim_value.h"
+#include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 
 class slim_text_pool;
+
+namespace slim_argument_shapes {
+
+// What a kind's argument is made of; every kind maps to one.
+enum class shape {
+  i32,  // the enumeration kinds and ARG_INT
+  i8,
+  f32,
+  boolean,
+  command_fn,
+  sense_fn,
+  const_text,
+  text,
+  hash,
+  var_string,
+  float_ov,
+  flag_ov,
+  vector3d_ov,
+  hash_ov,
+  location_ov,
+  vector,
+  object,  // a pointer to a built command, sense, state or array
+};
+
+constexpr shape shape_of(slim_argument_kind kind) {
+  switch (kind) {
+    case SLIM_ARG_S8: return shape::i8;
+    case SLIM_ARG_FLOAT: return shape::f32;
+    case SLIM_ARG_BOOL: return shape::boolean;
+    case SLIM_ARG_COMMAND_FN_PTR: return shape::command_fn;
+    case SLIM_ARG_SENSE_FN_PTR: return shape::sense_fn;
+    case SLIM_ARG_P_CONST_CHAR: return shape::const_text;
+    case SLIM_ARG_MSTRING: return shape::text;
+    case SLIM_ARG_STRING_HASH: return shape::hash;
+    case SLIM_ARG_VAR_STRING: return shape::var_string;
+    case SLIM_ARG_FLOAT_OPTION_VAR: return shape::float_ov;
+    case SLIM_ARG_FLAG_OPTION_VAR: return shape::flag_ov;
+    case SLIM_ARG_VECTOR3D_OPTION_VAR: return shape::vector3d_ov;
+    case SLIM_ARG_STRING_HASH_OPTION_VAR: return shape::hash_ov;
+    case SLIM_ARG_LOCATION_OPTION_VAR: return shape::location_ov;
+    case SLIM_ARG_VECTOR3D: return shape::vector;
+    case SLIM_ARG_SLIM_COMMAND:
+    case SLIM_ARG_SLIM_SENSE:
+    case SLIM_ARG_STATE:
+    case SLIM_ARG_FROM_STATE:
+    case SLIM_ARG_SLIM_COMMANDS:
+    case SLIM_ARG_FLOAT_OPTION_VARS:
+    case SLIM_ARG_MSTRINGS:
+    case SLIM_ARG_VAR_STRINGS: return shape::object;
+    default: return shape::i32;
+  }
+}
+
+template <shape S> struct type_of;
+template <> struct type_of<shape::i32> { using type = int32_t; };
+template <> struct type_of<shape::i8> { using type = int8_t; };
+template <> struct type_of<shape::f32> { using type = float; };
+template <> struct type_of<shape::boolean> { using type = uint8_t; };
+template <> struct type_of<shape::command_fn> { using type = slim::slim_command_function; };
+template <> struct type_of<shape::sense_fn> { using type = slim::slim_sense_function; };
+template <> struct type_of<shape::const_text> { using type = const char*; };
+template <> struct type_of<shape::text> { using type = mString; };
+template <> struct type_of<shape::hash> { using type = string_hash; };
+template <> struct type_of<shape::var_string> { using type = slim::var_string_type; };
+template <> struct type_of<shape::float_ov> { using type = slim::float_option_var; };
+template <> struct type_of<shape::flag_ov> { using type = slim::flag_option_var; };
+template <> struct type_of<shape::vector3d_ov> { using type = slim::vector3d_option_var; };
+template <> struct type_of<shape::hash_ov> { using type = slim::string_hash_option_var; };
+template <> struct type_of<shape::location_ov> { using type = slim::location_option_var; };
+template <> struct type_of<shape::vector> { using type = vector3d; };
+template <> struct type_of<shape::object> { using type = void*; };
+}  // namespace slim_argument_shapes
+
+// The C++ type an argument of kind K converts to.
+template <slim_argument_kind K>
+using slim_argument_type = typename slim_argument_shapes::type_of<slim_argument_shapes::shape_of(K)>::type;
 
 struct slim_conversion_context {
   slim_symbol_builder* builder = nullptr;

@@ -62,8 +62,8 @@ class base_builder : public slim_symbol_builder {
 #include "ai/slim/build/slim_class_builders.inc"
 #undef SLIM_CLASS_BUILDER
   // The machine registry's entry for each machine build_all_machines makes,
-  // in the order they are made. TODO(ai): the runtime's builder links the
-  // machine into the slim runtime's machine registry here.
+  // in the order they are made (the real builder appends it to the
+  // loaded-machine list).
   virtual void register_machine(slim_symbol& symbol, void* machine);
 
   // The one way anything is built: the cached result of a symbol built
@@ -119,9 +119,8 @@ const class_builder_entry* class_builder_table();
 void build_slim_symbol_table(symbol_table& table, slim::parser::base_builder& builder);
 
 // Makes the builder for one parsed file, over the load's table; null builds
-// nothing. The behaviour runtime installs the one whose build operations make
-// its machines, senses and commands. TODO(ai): until that runtime is built no
-// factory is installed, and the machines of a main package load stay symbols.
+// nothing. Start-up installs the real builder (slim_real_builder.h), whose
+// build operations make the runtime's machines, senses and commands.
 using slim_builder_factory = std::unique_ptr<slim::parser::base_builder> (*)(symbol_table& table);
 void set_slim_builder_factory(slim_builder_factory factory);
 

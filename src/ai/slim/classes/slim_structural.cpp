@@ -5,6 +5,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/slim_machines.h"
+#include "core/math/saturating_trunc.h"
 #include "entity/model/entity_base.h"
 
 namespace slim {
@@ -97,7 +98,7 @@ slim_container_command::slim_container_command(slim_command* wrapped, const floa
 
 void slim_container_command::execute(slim_generic_controller* controller, float dt, uint32_t phase) const {
   if (controller == nullptr || command == nullptr) return;
-  const int32_t t = static_cast<int32_t>(target.get(controller));
+  const int32_t t = truncate_like_x86(target.get(controller));
   if (controller->kind == SLIM_CONTROLLER_ACTOR) {
     if (slim_generic_controller* c = controller->resolve_target_controller(t)) command->execute(c, dt, phase);
   } else if (controller->kind == SLIM_CONTROLLER_FIGHT_DIRECTOR) {
@@ -118,7 +119,7 @@ const char* slim_container_sense::get_class_name() const { return "slim::slim_co
 
 bool slim_container_sense::evaluate(slim_generic_controller* controller, uint32_t, float dt) const {
   if (controller == nullptr || sense == nullptr) return false;
-  const int32_t t = static_cast<int32_t>(target.get(controller));
+  const int32_t t = truncate_like_x86(target.get(controller));
   if (controller->kind == SLIM_CONTROLLER_ACTOR) {
     slim_generic_controller* c = controller->resolve_target_controller(t);
     return c != nullptr && sense->evaluate(c, slim_uncached_sense_number, dt);

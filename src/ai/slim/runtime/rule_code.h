@@ -67,8 +67,11 @@ void link_rule_code(std::vector<uint8_t>& code);
 
 // Member linking of a machine: the pointer of each state, metastate and
 // rule to its own entry, the three command vectors of each state and the
-// position of the first rule. A state already linked (shared with a machine
-// linked before) keeps its vectors.
+// position of the first rule. Each kind is linked along its chain from its
+// first entry: a rule or state continues the chain when it follows the one
+// before directly or after that one's run of commands, a metastate after a
+// run of states; anything else ends it. A state already linked (shared with
+// a machine linked before) keeps its vectors.
 void index_machine_members(slim_machine& machine);
 // The sense lists and every state's compiled rules.
 void index_machine_rules(slim_machine& machine);

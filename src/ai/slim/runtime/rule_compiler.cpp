@@ -185,39 +185,59 @@ bool compile_sense_expression(slim_compiled_rule& record) {
   return compile_sense_expression(text.c_str(), record.code, list_lookup, record.senses, record.rule->name.c_str());
 }
 
+namespace {
+
+bool is_kind(slim_base* const* entry, uint32_t kind) { return *entry != nullptr && (*entry)->kind_code == kind; }
+
+// The entry after `entry` that continues a chain of `kind`: the next entry
+// when it is one, else the first entry after a run of `skipped` when that
+// is one; null when the chain ends.
+slim_base** next_in_chain(slim_base** entry, uint32_t kind, uint32_t skipped) {
+  slim_base** next = entry + 1;
+  if (is_kind(next, kind)) return next;
+  if (!is_kind(next, skipped)) return nullptr;
+  while (is_kind(next, skipped)) ++next;
+  return is_kind(next, kind) ? next : nullptr;
+}
+
+slim_base** first_of(slim_base** members, uint32_t kind) {
+  slim_base** m = members;
+  while (*m != nullptr && (*m)->kind_code != kind) ++m;
+  return m;
+}
+
+}  // namespace
+
 void index_machine_members(slim_machine& machine) {
   slim_base** members = machine.members;
   if (members == nullptr) return;
-  uint32_t count = 0;
-  while (members[count] != nullptr) ++count;
-  machine.first_rule = count;
-  for (uint32_t i = 0; i < count; ++i) {
-    slim_base* m = members[i];
-    switch (m->kind_code) {
-      case SLIM_KIND_RULE:
-        if (machine.first_rule == count) machine.first_rule = i;
-        static_cast<slim_rule*>(m)->members = &members[i];
-        break;
-      case SLIM_KIND_METASTATE: {
-        auto* meta = static_cast<slim_metastate*>(m);
-        if (meta->members == nullptr) meta->members = &members[i];
-        break;
-      }
-      case SLIM_KIND_STATE: {
-        auto* state = static_cast<slim_state*>(m);
-        // A state a machine linked before keeps the lists it has.
-        if (state->members != nullptr) break;
-        state->members = &members[i];
-        for_each_member(&members[i], SLIM_KIND_COMMAND, [&](slim_base* b) {
-          auto* command = static_cast<slim_command*>(b);
-          if (command->phases & SLIM_PHASE_ENTER) state->enter_commands.push_back(command);
-          if (command->phases & SLIM_PHASE_UPDATE) state->update_commands.push_back(command);
-          if (command->phases & SLIM_PHASE_EXIT) state->exit_commands.push_back(command);
-        });
-        break;
-      }
-      default: break;
-    }
+  // Rules: the chain from the first rule, over the runs of commands each
+  // rule owns.
+  slim_base** rule = first_of(members, SLIM_KIND_RULE);
+  machine.first_rule = static_cast<uint32_t>(rule - members);
+  for (slim_base** r = *rule != nullptr ? rule : nullptr; r != nullptr; r = next_in_chain(r, SLIM_KIND_RULE, SLIM_KIND_COMMAND))
+    static_cast<slim_rule*>(*r)->members = r;
+  // States: each with the commands right behind it, by their phases. A
+  // state a machine linked before keeps the lists it has.
+  slim_base** state = first_of(members, SLIM_KIND_STATE);
+  for (slim_base** s = *state != nullptr ? state : nullptr; s != nullptr;
+       s = next_in_chain(s, SLIM_KIND_STATE, SLIM_KIND_COMMAND)) {
+    auto* st = static_cast<slim_state*>(*s);
+    if (st->members != nullptr) continue;
+    st->members = s;
+    for_each_member(s, SLIM_KIND_COMMAND, [&](slim_base* b) {
+      auto* command = static_cast<slim_command*>(b);
+      if (command->phases & SLIM_PHASE_ENTER) st->enter_commands.push_back(command);
+      if (command->phases & SLIM_PHASE_UPDATE) st->update_commands.push_back(command);
+      if (command->phases & SLIM_PHASE_EXIT) st->exit_commands.push_back(command);
+    });
+  }
+  // Metastates: each followed by the states it covers.
+  slim_base** meta = first_of(members, SLIM_KIND_METASTATE);
+  for (slim_base** m = *meta != nullptr ? meta : nullptr; m != nullptr;
+       m = next_in_chain(m, SLIM_KIND_METASTATE, SLIM_KIND_STATE)) {
+    auto* ms = static_cast<slim_metastate*>(*m);
+    if (ms->members == nullptr) ms->members = m;
   }
 }
 

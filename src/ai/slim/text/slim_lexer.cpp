@@ -11,6 +11,7 @@
 
 #include "ai/slim/text/slim_diagnostics.h"
 #include "ai/slim/text/symbol_table.h"
+#include "core/math/saturating_trunc.h"
 
 namespace {
 
@@ -502,10 +503,7 @@ namespace {
 // Truncation toward zero as the processor's converting instruction does it:
 // a value with no 32-bit (64-bit) result gives the "indefinite" integer, the
 // lowest one, rather than undefined behaviour.
-int32_t truncate_to_i32(float f) {
-  if (!(f > -2147483904.0f && f < 2147483648.0f)) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(f);
-}
+int32_t truncate_to_i32(float f) { return truncate_like_x86(f); }
 
 uint32_t truncate_to_u32(float f) {
   if (!(f > -9223373136366403584.0f && f < 9223372036854775808.0f)) return 0;  // low word of the indefinite

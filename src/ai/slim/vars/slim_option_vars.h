@@ -3,14 +3,12 @@
 // named to be read each time the object runs), variable names and
 // locations. Plain records copied into their users; a copy duplicates the
 // owned name text, destroying one frees it.
-//
-// TODO(ai): the vector, string-hash and location resolutions with the
-// behaviour runtime's variable classes.
 #pragma once
 
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
 #include "core/strings/named_hash.h"
 
 class ai_root_inode;
@@ -21,6 +19,8 @@ class slim_generic_controller;
 
 // The target types the runtime fixes: the owner itself and no target.
 inline constexpr uint32_t ai_target_self = static_cast<uint32_t>(-2);
+inline constexpr uint32_t ai_target_hero = static_cast<uint32_t>(-1);
+inline constexpr uint32_t ai_target_collection = 24;
 inline constexpr uint32_t ai_target_count = 25;
 // One past the last cardinal direction: no direction.
 inline constexpr float direction_count = 6.0f;
@@ -48,6 +48,8 @@ struct float_option_var {
   // (absent: the actor defaults' value, else 0.0; no node: 0.0).
   float get(const slim_generic_controller* controller) const;
   float get_from_node(ai_root_inode* node) const;
+  // The variable's display name, or the literal as "%0.3f".
+  mString to_string() const;
 };
 
 struct flag_option_var {
@@ -77,6 +79,14 @@ struct vector3d_option_var {
   vector3d_option_var() = default;
   explicit vector3d_option_var(const vector3d& fixed) : value(fixed) {}
   explicit vector3d_option_var(const char* name) : variable(name), is_variable(1) {}
+
+  // The literal, or the owner node's vector3d variable (absent: the actor
+  // defaults' value, else the zero vector; no node: the zero vector).
+  vector3d get(const slim_generic_controller* controller) const;
+  vector3d get_from_node(ai_root_inode* node) const;
+  // A reference writes the owner node's variable; a literal overwrites
+  // only this object's own value.
+  void set(const slim_generic_controller* controller, const vector3d& v);
 };
 
 struct string_hash_option_var {
@@ -88,9 +98,23 @@ struct string_hash_option_var {
   string_hash_option_var() = default;
   explicit string_hash_option_var(string_hash fixed) : value(fixed) {}
   explicit string_hash_option_var(const char* name) : variable(name), is_variable(1) {}
+
+  // The literal, or the node's string_hash variable (absent: the actor
+  // defaults' value, else 0; no node: 0).
+  string_hash get(ai_root_inode* node) const;
 };
 
-// A target's position with an optional offset.
+// What resolve reports beside the position.
+enum location_status : uint32_t {
+  location_resolved = 0,
+  location_no_target = 1,       // the target yields nothing
+  location_not_oriented = 2,    // the orienting target is not an actor
+};
+
+// A target's position with an optional offset, oriented by the axes of a
+// reference target (or the line towards it), built from cardinal
+// directions or explicit side/up/forward lengths. Every field is read anew
+// at each resolve, so any may name a machine variable.
 struct location_option_var {
   uint32_t target = ai_target_count;
   uint32_t reference = ai_target_self;
@@ -104,6 +128,11 @@ struct location_option_var {
   location_option_var() = default;
   // The target's own position, no offset: what a bare target type gives.
   explicit location_option_var(uint32_t target_type) : target(target_type) {}
+
+  // The world position for the controller's owner; the zero vector on a
+  // status other than 0, and for owners that are not actors (status 0).
+  // The status pointer may be null.
+  vector3d resolve(const slim_generic_controller* controller, uint32_t* status) const;
 };
 
 static_assert(sizeof(var_string_type) == 8);
@@ -112,5 +141,7 @@ static_assert(sizeof(flag_option_var) == 20);
 static_assert(sizeof(vector3d_option_var) == 24);
 static_assert(sizeof(string_hash_option_var) == 16);
 static_assert(sizeof(location_option_var) == 112);
+static_assert(sizeof(named_hash) == 8);
+static_assert(sizeof(mString) == 12);
 
 }  // namespace slim
