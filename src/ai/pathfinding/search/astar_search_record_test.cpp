@@ -1,4 +1,4 @@
-#include "ai/pathfinding/astar_search_record.h"
+#include "ai/pathfinding/search/astar_search_record.h"
 
 #include <gtest/gtest.h>
 

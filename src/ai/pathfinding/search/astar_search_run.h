@@ -7,7 +7,7 @@
 //
 // Included only by the framework and by the kinds that run it so.
 
-#include "ai/pathfinding/astar_search_record.h"
+#include "ai/pathfinding/search/astar_search_record.h"
 
 template <class S>
 void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_id, float cost, uint32_t* status) {
@@ -16,7 +16,10 @@ void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_i
   if (id == 0) {
     static constexpr astar_entry blank{};
     id = pool->alloc(blank, status);
-    if (*status != 0) return;
+    if (*status != 0) {
+      ++overflow_count;
+      return;
+    }
     if (!self.accept_node(node, id, 0)) {
       pool->free(id);
       return;
