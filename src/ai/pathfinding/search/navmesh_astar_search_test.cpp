@@ -1,0 +1,395 @@
+#include "ai/pathfinding/search/navmesh_astar_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/region_kit_test_support.h"
+#include "ai/pathfinding/search/cell_route_oracle_test_support.h"
+#include "ai/pathfinding/search/region_astar_search.h"
+#include "core/jobs/job_section.h"
+
+namespace {
+
+// While it lives, searches begun on the main thread keep their node state
+// in their tables, as they do while job phases run in parallel.
+struct parallel_phase {
+  parallel_phase() { jq_open_section(); }
+  ~parallel_phase() { jq_close_section(); }
+};
+
+vector3d centroid_of(const navmesh_cell* c) {
+  vector3d v;
+  cell_centroid(c, &v);
+  return v;
+}
+
+std::vector<int32_t> indices(const navmesh* mesh, const std::vector<void*>& route) {
+  std::vector<int32_t> out;
+  for (void* c : route) out.push_back(mesh->index_of(static_cast<const navmesh_cell*>(c)));
+  return out;
+}
+
+// One region holding one navmesh.
+struct one_mesh {
+  explicit one_mesh(const qp_navmesh& m) {
+    r = kit.add("floor");
+    qp_navmesh copy = m;
+    copy.region_hash = kit.at(r).name_hash;
+    qp_graph g;
+    g.navmeshes = {copy};
+    graph = kit.load_and_bind(g, r);
+    mesh = graph != nullptr ? graph->get_navmesh(0) : nullptr;
+  }
+  navmesh_cell* cell(int32_t i) const { return get_cell(mesh, i); }
+  region_kit kit;
+  region* r = nullptr;
+  ai_pf_region_graph* graph = nullptr;
+  navmesh* mesh = nullptr;
+};
+
+// A search from a to b toward b's centroid; the route as cell indices.
+std::vector<int32_t> cell_route(const one_mesh& w, int32_t a, int32_t b, pf_cell_astar_search_record& s) {
+  s.begin(w.cell(a), w.cell(b), 0, centroid_of(w.cell(b)), false);
+  EXPECT_TRUE(s.run(0));
+  return s.found != 0 ? indices(w.mesh, s.result) : std::vector<int32_t>{};
+}
+
+TEST(CellSearch, RoutesMatchTheOracleInBothNodeModes) {
+  one_mesh w(qp_grid_floor(12, 9, 1.5f));
+  ASSERT_NE(w.mesh, nullptr);
+  const int32_t cells = static_cast<int32_t>(w.mesh->cell_count());
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int32_t> pick(0, cells - 1);
+  cell_route_oracle oracle;
+  for (int round = 0; round < 60; ++round) {
+    const int32_t a = pick(random), b = pick(random);
+    SCOPED_TRACE(testing::Message() << a << " -> " << b);
+    pf_cell_astar_search_record in_fields;
+    const std::vector<int32_t> route = cell_route(w, a, b, in_fields);
+    EXPECT_EQ(in_fields.in_nodes, 1);
+    ASSERT_FALSE(route.empty());
+    EXPECT_EQ(route.front(), b);  // goal first
+    EXPECT_EQ(route.back(), a);
+    const double optimum = oracle.cheapest(w.cell(a), w.cell(b));
+    const double cost = cell_route_oracle::route_cost(in_fields.result);
+    ASSERT_GE(cost, 0.0);
+    // The estimate's fast length may overstate by a hair; the target is
+    // the goal's centroid, so no more than that.
+    EXPECT_LE(cost, optimum * 1.002 + 1e-4);
+    // Every cell gave its entry back.
+    for (int32_t i = 0; i < cells; ++i) ASSERT_EQ(w.cell(i)->search_entry, 0u);
+
+    parallel_phase phase;
+    pf_cell_astar_search_record in_table;
+    EXPECT_EQ(cell_route(w, a, b, in_table), route);
+    EXPECT_EQ(in_table.in_nodes, 0);
+  }
+}
+
+TEST(CellSearch, StartAtTheGoalAndWallsOnTheWay) {
+  // A strip of four quads; the cells of quad 1 made walls.
+  qp_navmesh m = qp_grid_floor(4, 1);
+  m.cells[2].orientation = cell_orient_pos_x;
+  m.cells[3].orientation = cell_orient_neg_x;
+  one_mesh w(m);
+  ASSERT_NE(w.mesh, nullptr);
+  pf_cell_astar_search_record s;
+  EXPECT_EQ(cell_route(w, 1, 1, s), (std::vector<int32_t>{1}));
+  // The strip is cut by the walls: no route, and the closest the search
+  // came stays readable.
+  EXPECT_TRUE(cell_route(w, 0, 7, s).empty());
+  EXPECT_EQ(s.found, 0);
+  ASSERT_NE(s.best, nullptr);
+  EXPECT_EQ(w.mesh->index_of(static_cast<const navmesh_cell*>(s.best->node)) / 2, 0);
+  // Flags that allow walls let it through them, as the oracle goes.
+  for (uint16_t flags : {cell_search_allow_walls, cell_search_allow_any}) {
+    s.search_flags = flags;
+    const std::vector<int32_t> route = cell_route(w, 0, 7, s);
+    ASSERT_FALSE(route.empty());
+    cell_route_oracle oracle;
+    EXPECT_LE(cell_route_oracle::route_cost(s.result), oracle.cheapest(w.cell(0), w.cell(7), flags) * 1.002 + 1e-4);
+  }
+}
+
+TEST(CellSearch, AFullPoolSkipsNodesOrStopsTheRun) {
+  // 3000 cells searched toward a cell they cannot reach: every one is
+  // wanted, and the 2048-entry pool runs out.
+  qp_navmesh m = qp_large_floor(3000);
+  qp_navmesh apart = qp_grid_floor(1, 1, 1.0f, {500, 0, 500});
+  m.vertices.insert(m.vertices.end(), apart.vertices.begin(), apart.vertices.end());
+  const uint16_t base = static_cast<uint16_t>(m.vertices.size() - apart.vertices.size());
+  for (qp_cell c : apart.cells) {
+    for (uint16_t& v : c.vertex) v = static_cast<uint16_t>(v + base);
+    c.neighbor[0] = c.neighbor[1] = c.neighbor[2] = 0xFFFFFFFFu;
+    m.cells.push_back(c);
+  }
+  one_mesh w(m);
+  ASSERT_NE(w.mesh, nullptr);
+  ASSERT_EQ(w.mesh->cell_count(), 3002u);
+  for (bool table : {false, true}) {
+    SCOPED_TRACE(table ? "node table" : "node fields");
+    std::unique_ptr<parallel_phase> phase(table ? new parallel_phase : nullptr);
+    pf_cell_astar_search_record going_on;
+    going_on.begin(w.cell(0), w.cell(3000), 0, centroid_of(w.cell(3000)), false);
+    EXPECT_TRUE(going_on.run(0));
+    EXPECT_EQ(going_on.found, 0);
+    EXPECT_GT(going_on.overflow_count, 0u);
+    EXPECT_EQ(going_on.overflowed, 0);
+    EXPECT_EQ(going_on.own_pool.in_use(), 0);
+    for (uint32_t i = 0; i < w.mesh->cell_count(); ++i) ASSERT_EQ(w.cell(static_cast<int32_t>(i))->search_entry, 0u);
+
+    pf_cell_astar_search_record stopping;
+    stopping.begin(w.cell(0), w.cell(3000), 0, centroid_of(w.cell(3000)), true);
+    EXPECT_FALSE(stopping.run(0));
+    EXPECT_EQ(stopping.overflowed, 1);
+    EXPECT_EQ(stopping.done, 0);
+    // A reachable goal far across the floor is still found: the search
+    // heads for it and never needs the whole pool.
+    pf_cell_astar_search_record across;
+    across.begin(w.cell(0), w.cell(2999), 0, centroid_of(w.cell(2999)), false);
+    EXPECT_TRUE(across.run(0));
+    EXPECT_EQ(across.found, 1);
+  }
+}
+
+TEST(CellSearch, SearchesOnOtherThreadsKeepToTheirOwnTables) {
+  one_mesh w(qp_grid_floor(20, 20));
+  ASSERT_NE(w.mesh, nullptr);
+  pf_cell_astar_search_record main_search;
+  const std::vector<int32_t> expected = cell_route(w, 0, 799, main_search);
+  ASSERT_FALSE(expected.empty());
+  std::vector<std::vector<int32_t>> got(4);
+  std::vector<int> modes(4, -1);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        pf_cell_astar_search_record s;
+        got[static_cast<size_t>(t)] = cell_route(w, 0, 799, s);
+        modes[static_cast<size_t>(t)] = s.in_nodes;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(got[static_cast<size_t>(t)], expected);
+    EXPECT_EQ(modes[static_cast<size_t>(t)], 0);
+  }
+}
+
+TEST(CellSearch, PortalCosts) {
+  one_mesh w(qp_grid_floor(2, 1));
+  ASSERT_NE(w.mesh, nullptr);
+  pf_cell_astar_search_record s;
+  navmesh_cell* c0 = w.cell(0);
+  navmesh_cell* c1 = w.cell(1);
+  navmesh_cell* c2 = w.cell(2);
+  EXPECT_EQ(s.portal_cost(nullptr, c0, c1), s.edge_cost(c0, c1));
+  EXPECT_EQ(s.portal_to_centre_cost(nullptr, c1, c2), s.edge_cost(c1, c2));
+  EXPECT_EQ(s.portal_cost(c0, c1, c1), 0.0f);
+  EXPECT_EQ(s.portal_cost(c0, c1, c2), cell_portal_cost(c1, c0, c2));
+  EXPECT_EQ(s.portal_to_centre_cost(c0, c1, c2), cell_portal_to_centre_cost(c1, c0, c2));
+  EXPECT_EQ(s.edge_cost(c0, c0), 0.0f);
+}
+
+// ---- navmeshes ------------------------------------------------------------------
+
+// A region of navmeshes side by side along x, each a 2 x 2 floor, with
+// connectors both ways between each pair in `links` (flags on both).
+struct mesh_row {
+  struct link {
+    uint32_t a, b;
+    uint8_t flags = 0;
+  };
+  mesh_row(uint32_t count, const std::vector<link>& links, const std::vector<float>& x = {}) {
+    r = kit.add("row");
+    qp_graph g;
+    for (uint32_t i = 0; i < count; ++i) {
+      const float at = i < x.size() ? x[i] : 10.0f * static_cast<float>(i);
+      qp_navmesh m = qp_grid_floor(2, 2, 1.0f, {at, 0, 0}, kit.at(r).name_hash, i);
+      g.navmeshes.push_back(m);
+    }
+    for (const link& l : links) {
+      for (auto [from, to] : {std::pair{l.a, l.b}, std::pair{l.b, l.a}}) {
+        qp_connector c;
+        c.target_region_hash = kit.at(r).name_hash;
+        c.target_navmesh_id = to;
+        c.cell_index = 0;
+        c.target_cell_index = 0;
+        c.edge_index = 0;
+        c.flags = l.flags;
+        g.navmeshes[from].connectors.push_back(c);
+      }
+    }
+    graph = kit.load_and_bind(g, r);
+  }
+  navmesh* mesh(uint32_t i) const { return graph->get_navmesh(i); }
+  std::vector<uint32_t> route(pf_astar_search_record& s, uint32_t a, uint32_t b) const {
+    s.begin(mesh(a), mesh(b), false);
+    EXPECT_TRUE(s.run(0));
+    std::vector<uint32_t> out;
+    for (void* n : s.result) out.push_back(static_cast<navmesh*>(n)->navmesh_id);
+    return out;
+  }
+  region_kit kit;
+  region* r = nullptr;
+  ai_pf_region_graph* graph = nullptr;
+};
+
+TEST(NavmeshSearch, CostsAreSquaredCentreDistancesAndTheGoalStepIsFree) {
+  mesh_row row(3, {{0, 1}, {1, 2}});
+  ASSERT_NE(row.graph, nullptr);
+  pf_astar_search_record s;
+  // Box centres 10 apart along x (the 2 x 2 floors run 0..2 from their origin).
+  s.begin(row.mesh(0), row.mesh(2), false);
+  EXPECT_EQ(s.edge_cost(row.mesh(0), row.mesh(1)), 100.0f);
+  EXPECT_EQ(s.edge_cost(row.mesh(1), row.mesh(2)), 0.0f);  // into the goal
+  EXPECT_EQ(s.edge_cost(row.mesh(1), row.mesh(1)), 0.0f);
+  EXPECT_EQ(s.heuristic(row.mesh(0), row.mesh(2)), 400.0f);
+  EXPECT_EQ(s.heuristic(row.mesh(2), row.mesh(2)), 0.0f);
+  EXPECT_TRUE(s.run(0));
+  ASSERT_EQ(s.found, 1);
+  EXPECT_EQ(s.result.size(), 3u);
+  // Close centres still cost at least 1.0.
+  mesh_row near(2, {{0, 1}}, {0.0f, 0.25f});
+  pf_astar_search_record n;
+  n.begin(near.mesh(0), nullptr, false);
+  EXPECT_EQ(n.edge_cost(near.mesh(0), near.mesh(1)), 1.0f);
+  EXPECT_EQ(n.heuristic(near.mesh(0), near.mesh(1)), 1.0f);
+  EXPECT_EQ(n.heuristic(near.mesh(0), nullptr), FLT_MAX);
+}
+
+TEST(NavmeshSearch, ClosedAndSwitchableConnectors) {
+  const uint8_t closed = connector_closed, switchable = connector_switchable;
+  const struct {
+    const char* what;
+    std::vector<mesh_row::link> links;
+    bool open_switchables;
+    std::vector<uint32_t> route;  // goal first; empty: not found
+  } cases[] = {
+      {"direct", {{0, 2}}, false, {2, 0}},
+      {"closed", {{0, 2, closed}}, false, {}},
+      {"closed, but another way", {{0, 2, closed}, {0, 1}, {1, 2}}, false, {2, 1, 0}},
+      {"switchable, closed by script", {{0, 2, uint8_t(switchable | closed)}}, false, {}},
+      {"switchable, opened by script", {{0, 2, uint8_t(switchable | closed)}}, true, {2, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mesh_row row(3, c.links);
+    ASSERT_NE(row.graph, nullptr);
+    set_switchable_connectors(row.graph, c.open_switchables);
+    for (bool table : {false, true}) {
+      std::unique_ptr<parallel_phase> phase(table ? new parallel_phase : nullptr);
+      pf_astar_search_record s;
+      EXPECT_EQ(row.route(s, 0, 2), c.route);
+      EXPECT_EQ(s.found, c.route.empty() ? 0 : 1);
+      for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(row.mesh(i)->search_entry, 0u);
+    }
+  }
+}
+
+TEST(NavmeshSearch, ConnectorsStartAndEndOnPassableCells) {
+  mesh_row row(2, {{0, 1}});
+  ASSERT_NE(row.graph, nullptr);
+  pf_astar_search_record s;
+  EXPECT_EQ(row.route(s, 0, 1), (std::vector<uint32_t>{1, 0}));
+  // The arrival cell a wall: only with the flags that allow walls.
+  get_cell(row.mesh(1), 0)->orientation = cell_orient_pos_x;
+  EXPECT_TRUE(row.route(s, 0, 1).empty());
+  s.search_flags = cell_search_allow_walls;
+  EXPECT_EQ(row.route(s, 0, 1), (std::vector<uint32_t>{1, 0}));
+  // The start cell a wall too.
+  s.search_flags = 0;
+  get_cell(row.mesh(1), 0)->orientation = cell_orient_floor;
+  get_cell(row.mesh(0), 0)->orientation = cell_orient_ceiling;
+  EXPECT_TRUE(row.route(s, 0, 1).empty());
+  s.search_flags = cell_search_allow_any;
+  EXPECT_EQ(row.route(s, 0, 1).size(), 2u);
+}
+
+// ---- regions --------------------------------------------------------------------
+
+// Regions whose graphs hold one navmesh with a connector into each region
+// they are connected to (flags per pair).
+struct region_web {
+  region* add(const std::string& name, uint32_t flags = pf_region_flag_active) {
+    regions.push_back(kit.add(name, flags));
+    meshes.emplace_back(qp_grid_floor(1, 1, 1.0f, {0, 0, 0}, kit.at(regions.back()).name_hash, 0));
+    return regions.back();
+  }
+  void join(size_t a, size_t b, uint8_t flags_ab = 0, uint8_t flags_ba = 0) {
+    region_kit::connect(regions[a], regions[b]);
+    for (auto [from, to, flags] : {std::tuple{a, b, flags_ab}, std::tuple{b, a, flags_ba}}) {
+      qp_connector c;
+      c.target_region_hash = kit.at(regions[to]).name_hash;
+      c.flags = flags;
+      meshes[from].connectors.push_back(c);
+    }
+  }
+  void bind() {
+    for (size_t i = 0; i < regions.size(); ++i) {
+      qp_graph g;
+      g.navmeshes = {meshes[i]};
+      kit.load_and_bind(g, regions[i]);
+    }
+  }
+  std::vector<std::string> route(size_t a, size_t b) {
+    region_astar_search_record s;
+    s.begin(regions[a], regions[b]);
+    EXPECT_TRUE(s.run(0));
+    std::vector<std::string> out;
+    for (void* r : s.result) out.push_back(kit.at(static_cast<region*>(r)).name);
+    return out;
+  }
+  region_kit kit;
+  std::vector<region*> regions;
+  std::vector<qp_navmesh> meshes;
+};
+
+TEST(RegionSearch, TheRouteOfFewestHops) {
+  // A chain a-b-c-d closed into a ring by a direct a-d.
+  region_web web;
+  for (const char* n : {"a", "b", "c", "d"}) web.add(n);
+  web.join(0, 1);
+  web.join(1, 2);
+  web.join(2, 3);
+  web.join(0, 3);
+  web.bind();
+  EXPECT_EQ(web.route(0, 3), (std::vector<std::string>{"d", "a"}));
+  EXPECT_EQ(web.route(1, 3), (std::vector<std::string>{"d", "a", "b"}));  // equal hops: the first popped
+  EXPECT_EQ(web.route(2, 2), (std::vector<std::string>{"c"}));
+}
+
+TEST(RegionSearch, ClosedForbiddenAndLockedWays) {
+  const uint8_t closed = connector_closed, no_region = connector_no_region_search;
+  const struct {
+    const char* what;
+    uint8_t direct;        // flags of a's connector into c
+    uint32_t c_flags;      // c's region flags
+    std::vector<std::string> route;
+  } cases[] = {
+      {"open", 0, pf_region_flag_active, {"c", "a"}},
+      {"closed: round by b", closed, pf_region_flag_active, {"c", "b", "a"}},
+      {"forbidden to the region search", no_region, pf_region_flag_active, {"c", "b", "a"}},
+      {"c locked", 0, pf_region_flag_active | pf_region_flag_locked, {}},
+      {"c locked but forced", 0, pf_region_flag_active | pf_region_flag_locked | pf_region_flag_forced, {"c", "a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    region_web web;
+    web.add("a");
+    web.add("b");
+    web.add("c", c.c_flags);
+    web.join(0, 2, c.direct);
+    web.join(0, 1);
+    web.join(1, 2);
+    web.bind();
+    EXPECT_EQ(web.route(0, 2), c.route);
+  }
+}
+
+}  // namespace
