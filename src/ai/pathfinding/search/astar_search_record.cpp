@@ -182,6 +182,7 @@ void astar_search_record::begin(void* start, void* goal_node, std::vector<void*>
   best = nullptr;
   stop_on_pool_overflow = stop_flag ? 1 : 0;
   overflow_count = 0;
+  pop_count = 0;
   if (node_pool == nullptr) {
     if (astar_on_main_thread()) {
       node_pool = astar_default_pool();

@@ -65,6 +65,15 @@ class astar_node_pool {
     return slots_[id & mask_].word == id;
   }
 
+  // Whether the id names an entry allocated now for this node.
+  bool holds(uint32_t id, const void* node) const {
+    recursive_lock_guard held(&lock_);
+    return slots_[id & mask_].word == id && slots_[id & mask_].entry.node == node;
+  }
+  // The pool's lock, for a search that holds it over a whole run (every
+  // operation inside then only counts a recursion).
+  recursive_lock* lock() const { return &lock_; }
+
   uint32_t capacity() const { return capacity_; }
   int32_t in_use() const { return in_use_; }
   // One past the highest slot handed out since the last reset.
@@ -196,6 +205,8 @@ class astar_search_record {
   // such a node is neither accepted nor pushed, and the search ends by its
   // own rules without it.
   uint32_t overflow_count = 0;
+  // Entries taken from the open list since begin (the work a search did).
+  uint32_t pop_count = 0;
 
  protected:
   // Enters the node from the parent at the cost, or relaxes its entry when

@@ -24,7 +24,7 @@ float centre_distance_squared(const navmesh* a, const navmesh* b) {
 // as stored) names no entry of this search.
 uint32_t own_entry(const astar_node_pool* pool, uint32_t stored, const void* node) {
   if (stored == 0 || pool == nullptr) return 0;
-  return pool->live(stored) && pool->entry(stored)->node == node ? stored : 0;
+  return pool->holds(stored, node) ? stored : 0;
 }
 
 }  // namespace
@@ -152,14 +152,34 @@ void* pf_cell_astar_search_record::next_neighbor(void* node, uint32_t* cursor) {
   return found_cell;
 }
 
+const vector3d& pf_cell_astar_search_record::centroid_of(const navmesh_cell* cell) {
+  if (cell == cached_to_) return to_centroid_;
+  if (cell == cached_from_) return from_centroid_;
+  cell_centroid(cell, &to_centroid_);
+  cached_to_ = cell;
+  return to_centroid_;
+}
+
 float pf_cell_astar_search_record::edge_cost(void* from, void* to) {
-  return cell_centroid_distance(static_cast<const navmesh_cell*>(from), static_cast<const navmesh_cell*>(to));
+  // As cell_centroid_distance, bit for bit.
+  const auto* a = static_cast<const navmesh_cell*>(from);
+  const auto* b = static_cast<const navmesh_cell*>(to);
+  if (a == b) return 0.0f;
+  if (a != cached_from_) {
+    if (a == cached_to_) {
+      from_centroid_ = to_centroid_;
+    } else {
+      cell_centroid(a, &from_centroid_);
+    }
+    cached_from_ = a;
+  }
+  const vector3d& cb = centroid_of(b);
+  return fast_vector_length(vector3d(cb.x - from_centroid_.x, cb.y - from_centroid_.y, cb.z - from_centroid_.z));
 }
 
 float pf_cell_astar_search_record::heuristic(void* node, void* goal_node) {
   if (node == goal_node) return 0.0f;
-  vector3d c;
-  cell_centroid(static_cast<const navmesh_cell*>(node), &c);
+  const vector3d& c = centroid_of(static_cast<const navmesh_cell*>(node));
   return fast_vector_length(vector3d(target_point.x - c.x, target_point.y - c.y, target_point.z - c.z));
 }
 
@@ -173,6 +193,8 @@ void pf_cell_astar_search_record::begin(navmesh_cell* start, navmesh_cell* goal_
   in_nodes = astar_node_fields_usable() ? 1 : 0;
   word = caller_word;
   target_point = target;
+  // The cells may have moved since (another image loaded where they were).
+  cached_from_ = cached_to_ = nullptr;
   overflowed = 0;
   result.clear();
   astar_search_record::begin(start, goal_cell, &result, &own_pool, stop_on_overflow);

@@ -84,4 +84,14 @@ class pf_cell_astar_search_record final : public astar_search_record {
   vector3d target_point{0, 0, 0};
   uint8_t overflowed = 0;  // set when a run stopped on a full pool
   uint8_t in_nodes = 0;    // node state kept in the cell records
+
+ private:
+  // The centroids of the step measured last: a pop measures the steps from
+  // one cell to each neighbour and then the estimate of the neighbour, so
+  // each centroid is worked out once (the same arithmetic, the same bits).
+  const vector3d& centroid_of(const navmesh_cell* cell);
+  const navmesh_cell* cached_from_ = nullptr;
+  const navmesh_cell* cached_to_ = nullptr;
+  vector3d from_centroid_{0, 0, 0};
+  vector3d to_centroid_{0, 0, 0};
 };
