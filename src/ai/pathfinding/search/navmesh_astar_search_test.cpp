@@ -181,6 +181,29 @@ TEST(CellSearch, SearchesOnOtherThreadsKeepToTheirOwnTables) {
   }
 }
 
+TEST(CellSearch, StepsAndEstimatesAreTheFastLengthBitForBit) {
+  one_mesh w(qp_grid_floor(3, 3, 0.7f, {0.3f, 0.1f, 0.9f}));
+  ASSERT_NE(w.mesh, nullptr);
+  pf_cell_astar_search_record s;
+  s.begin(w.cell(0), w.cell(17), 0, vector3d(1.9f, 0.1f, 2.3f), false);
+  for (int32_t a = 0; a < 18; ++a) {
+    for (navmesh_cell* n : w.cell(a)->neighbor) {
+      if (n == nullptr) continue;
+      ASSERT_EQ(s.edge_cost(w.cell(a), n), cell_centroid_distance(w.cell(a), n));
+      const vector3d c = centroid_of(n);
+      ASSERT_EQ(s.heuristic(n, w.cell(17)),
+                n == w.cell(17) ? 0.0f : fast_vector_length(vector3d(1.9f - c.x, 0.1f - c.y, 2.3f - c.z)));
+    }
+  }
+  // The estimate of a cell whose centroid is the target: tiny, not 0, so
+  // the cell is not taken for the goal.
+  const vector3d c5 = centroid_of(w.cell(5));
+  s.target_point = c5;
+  const float h = s.heuristic(w.cell(5), w.cell(17));
+  EXPECT_GT(h, 0.0f);
+  EXPECT_LT(h, 1e-10f);
+}
+
 TEST(CellSearch, PortalCosts) {
   one_mesh w(qp_grid_floor(2, 1));
   ASSERT_NE(w.mesh, nullptr);
@@ -309,6 +332,43 @@ TEST(NavmeshSearch, ConnectorsStartAndEndOnPassableCells) {
   EXPECT_TRUE(row.route(s, 0, 1).empty());
   s.search_flags = cell_search_allow_any;
   EXPECT_EQ(row.route(s, 0, 1).size(), 2u);
+}
+
+TEST(NavmeshSearch, OtherRegionsOnlyTowardTheGoalsRegion) {
+  // Region a's navmesh leads into c and into b; c's leads into b. From a
+  // to b a search may step into b (the goal's region) but never through c.
+  region_kit kit;
+  region* a = kit.add("a");
+  region* b = kit.add("b");
+  region* c = kit.add("c");
+  const auto mesh_of = [&](region* r, float x, std::vector<region*> into) {
+    qp_navmesh m = qp_grid_floor(1, 1, 1.0f, {x, 0, 0}, kit.at(r).name_hash, 0);
+    for (region* t : into) {
+      qp_connector k;
+      k.target_region_hash = kit.at(t).name_hash;
+      m.connectors.push_back(k);
+    }
+    qp_graph g;
+    g.navmeshes = {m};
+    return kit.load_and_bind(g, r)->get_navmesh(0);
+  };
+  for (bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "with a direct way" : "only through c");
+    region_kit::set_loaded(b, true);
+    navmesh* from = mesh_of(a, 0, direct ? std::vector<region*>{c, b} : std::vector<region*>{c});
+    navmesh* to = mesh_of(b, 20, {});
+    mesh_of(c, 10, {b});
+    pf_astar_search_record s;
+    s.begin(from, to, false);
+    EXPECT_TRUE(s.run(0));
+    EXPECT_EQ(s.found, direct ? 1 : 0);
+    if (direct) EXPECT_EQ(s.result, (std::vector<void*>{to, from}));
+    // The goal's region unloaded: its navmesh is not found across the connector.
+    region_kit::set_loaded(b, false);
+    s.begin(from, to, false);
+    EXPECT_TRUE(s.run(0));
+    EXPECT_EQ(s.found, 0);
+  }
 }
 
 // ---- regions --------------------------------------------------------------------
