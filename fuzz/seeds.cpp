@@ -32,6 +32,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/player_interface_image_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/qp_writer.h"
 #include "fixtures/upgrades_writer.h"
 #include "fixtures/combo_moves_writer.h"
 #include "fixtures/state_graph_builder.h"
@@ -283,6 +284,28 @@ int main(int argc, char** argv) {
     seed("path_graph", "four.path", g.finish());
     g.nodes[3].edges.push_back(40);  // beyond the edge list: the graph stays out
     seed("path_graph", "four_bad_edge.path", g.finish());
+  }
+  {
+    // A city region with connectors both ways, boxes with walls, a ramp and
+    // region points; then each damaged image.
+    std::vector<qp_city_region> city = qp_city(2, 1, 2);
+    qp_graph g = city[0].graph;
+    qp_navmesh boxes;
+    boxes.navmesh_id = 1;
+    qp_extruded_box(boxes, {0, 0, 0}, {2, 2, 2});
+    qp_ramp(boxes, 3, 4, 0, 1, 0, 2);
+    g.navmeshes.push_back(boxes);
+    g.navmeshes.push_back(qp_penalty_floor());
+    qp_region_point wall;
+    wall.class_name = "hand_selected_region_wall_point";
+    wall.fill = 3;
+    g.points = {qp_region_point{}, wall};
+    seed("region_graph", "city.qp", write_qp(g));
+    const qp_damage damages[] = {qp_damage::neighbour_index, qp_damage::vertex_index, qp_damage::connector_cell,
+                                 qp_damage::edge_index,      qp_damage::zero_area,    qp_damage::truncated,
+                                 qp_damage::count_overrun};
+    int k = 0;
+    for (qp_damage d : damages) seed("region_graph", "damaged_" + std::to_string(k++) + ".qp", qp_damaged(d));
   }
   {
     // Every move kind, unsorted, an id twice, kinds in each other's lists.

@@ -14,7 +14,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/framework/ai_statics.h"
 #include "ai/framework/fight_director.h"
-#include "ai/pathfinding/navmesh_obstacle_manager.h"
+#include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
 #include "ai/pathfinding/path_graph.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "anim/als/als_definition_handler.h"

@@ -9,6 +9,7 @@
 #include "ai/core/info_node.h"
 #include "ai/core/state_bases.h"
 #include "ai/modules/manip_watch_inode.h"
+#include "ai/pathfinding/navmesh/region_points.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -122,6 +123,7 @@ world::world()
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
   bind_ai_module_mash_classes();
+  bind_region_point_mash_classes();
   bind_trick_move_mash_classes();
   bind_game_axis_mash_classes();
   bind_challenge_mash_classes();

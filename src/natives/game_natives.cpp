@@ -12,6 +12,7 @@
 #include "natives/fakir_natives.h"
 #include "natives/hero_natives.h"
 #include "natives/pack_natives.h"
+#include "natives/pathfinding_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
@@ -115,6 +116,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);
+    for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
     return v;
   }();
   return every;

@@ -49,6 +49,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/postprocess_shader_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/qp_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/upgrades_writer.h"
 #include "fixtures/combo_moves_writer.h"
@@ -398,6 +399,17 @@ pack_build city_district_pack(const std::string& name) {
     add_demo_district_script(w, name);
   }
   add_district_world_data(w, name, environment_boxes_per_district);
+  // Its region graph: a floor of 4 x 4 quads over the district's ground,
+  // keyed by the district's name, bound to the district as its pack loads.
+  {
+    const city_region_layout& r = *demo_city().find(name);
+    const float side = 2.0f * r.half_extents[0];
+    qp_graph graph;
+    graph.navmeshes.push_back(qp_grid_floor(4, 4, side / 4.0f,
+                                            {r.centre[0] - r.half_extents[0], 0.0f, r.centre[2] - r.half_extents[2]},
+                                            compute_string_hash(name.c_str()), 0));
+    w.add(name, 76, write_qp(graph));
+  }
   // Swing anchors and one box trigger in every district.
   add_anchor_collection(w, name, 4);
   box_trigger_info_desc gate;

@@ -1,5 +1,6 @@
 #include "ai/resources/ai_resource_handlers.h"
 
+#include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/default_values.h"
 #include "ai/resources/state_graph.h"
@@ -8,4 +9,5 @@ void install_ai_resource_handlers() {
   install_default_values_resource_handler();
   install_state_graph_resource_handler();
   install_core_ai_resource_handler();
+  install_region_graph_resource_handler();
 }

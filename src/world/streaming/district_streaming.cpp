@@ -33,6 +33,7 @@
 #include "script/vm/script_stack.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/region.h"
+#include "world/streaming/region_pathfinding.h"
 #include "world/streaming/stream_suspension.h"
 
 namespace {
@@ -559,11 +560,9 @@ void region::create_dynamic_proximity() {
 void region::bind_quad_paths() {
   pack_directory* d = pack_slot != nullptr ? pack_slot->directory : nullptr;
   if (d == nullptr) return;
-  each_resource(pack_slot, type_quad_path, [this](void* quad_path) {
-    set_pathfinding_data(quad_path);
-    // TODO(ai): bind the quad path's elements to the region and file each
-    // entry of its item list in the category map under its category word.
-  });
+  // Each graph of the pack in pack order; a second one replaces the first
+  // as the region's pathfinding data.
+  each_resource(pack_slot, type_quad_path, [this](void* quad_path) { region_bind_pathfinding_resource(this, quad_path); });
   create_road_points();
 }
 
@@ -616,7 +615,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     if (district_streaming().current_act() == 2) {
       // TODO(world): the region spawning's act-2 district hook.
     }
-    // TODO(ai): prepare the pathfinding data.
+    region_pathfinding_loaded(this);
     raise_script_library_event<brisc_sle_REGION_LOADED_t>(0, {compute_string_hash(name.c_str())});
     district_streaming().district_changed(this, true);
     return;
@@ -625,7 +624,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   // The region leaves the collision world first: once no walk can still be
   // in its tree, the tree's pack memory may go.
   active_region_release(static_cast<uint16_t>(index));
-  // TODO(ai): release the pathfinding data and drop the region from the path searches.
+  region_pathfinding_unloading(this);
   // TODO(world): tell the region pack manager.
   pack_slot = nullptr;
   meshes.clear();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/pathfinding/navmesh/pf_region_services.h"
+#include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/events/event_registry.h"
@@ -28,6 +30,7 @@
 #include "fixtures/city_writer.h"
 #include "fixtures/district_graph_writer.h"
 #include "fixtures/district_pack_writer.h"
+#include "fixtures/qp_writer.h"
 #include "fixtures/script_machine.h"
 #include "fixtures/script_test_natives.h"
 #include "fixtures/world_data_writer.h"
@@ -479,6 +482,54 @@ TEST_F(CityWalk, ALoadedDistrictBindsTheMeshOfEachEntryOfItsEntityListInEntryOrd
   EXPECT_TRUE(r->meshes.empty());
   EXPECT_EQ(r->static_collision, nullptr);
   EXPECT_EQ(r->lego_map, nullptr);
+}
+
+// A district pack's region graph is loaded by its handler, bound to the
+// district while it is loaded (pathfinding data, flag 0x400, exit-cell
+// cache) and dropped with the pack: a district active again before its
+// graph is bound hands out nothing.
+TEST_F(CityWalk, ALoadedDistrictBindsItsRegionGraphAndDropsItWithItsPack) {
+  install_region_graph_resource_handler();
+  std::vector<qp_city_region> graphs = qp_city(3, 3, 2, 50.0f, "district");
+  for (const qp_city_region& g : graphs) {
+    names[g.name_hash] = g.name;
+    pack_writer w = district_pack_resources(g.name);
+    w.add(g.name, region_graph_resource_type, write_qp(g.graph));
+    root_.add_pack(g.name, w.build(), district_pack_partition);
+  }
+  std::vector<uint32_t> layout(district_partition_index + 1, 0);
+  layout[district_partition_index] = 4;
+  start(layout);
+  table = table_of(district_grid(3, 3, 100.0f, 50.0f));
+  set_world_region_table(table.get());
+  apply_info(*table);
+  table->start_streaming(nullptr);
+
+  ASSERT_TRUE(walk_to(40, 45));
+  region* r = district(grid_name(0, 0));
+  ASSERT_TRUE(r->is_loaded());
+  auto* graph = static_cast<ai_pf_region_graph*>(r->get_pathfinding_data());
+  ASSERT_NE(graph, nullptr) << debug_capture::text();
+  EXPECT_NE(r->flags & region_flag_has_pathfinding, 0u);
+  EXPECT_EQ(graph->name_hash, compute_string_hash(grid_name(0, 0).c_str()));
+  EXPECT_EQ(graph->owner_region, r);
+  EXPECT_NE(graph->exit_cache, nullptr);
+  navmesh* mesh = graph->get_navmesh(0);
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->bound_mark, navmesh_bound_mark);
+  EXPECT_EQ(mesh->cells.data[0]->neighbor[2], mesh->cells.data[1]);
+  // The pathfinder sees the district through its region services.
+  EXPECT_EQ(pf_regions().find_by_hash(graph->name_hash), r);
+  EXPECT_EQ(pf_regions().get_pathfinding_data(r), graph);
+
+  ASSERT_TRUE(walk_to(255, 255));
+  EXPECT_FALSE(r->is_loaded());
+  EXPECT_EQ(r->pathfinding_data, nullptr);
+  EXPECT_EQ(r->flags & region_flag_has_pathfinding, 0u);
+  // Active again before any pack binds: still no data.
+  r->flags |= region_flag_loaded;
+  EXPECT_EQ(r->get_pathfinding_data(), nullptr);
+  r->flags &= ~region_flag_loaded;
 }
 
 // Damaged collision data is refused at the binding: the district binds

@@ -20,6 +20,7 @@
 #include "world/streaming/district_graph.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
+#include "world/streaming/region_pathfinding.h"
 #include "world/streaming/region_render_answers.h"
 
 uint32_t region_query_stamp = 0;
@@ -121,6 +122,7 @@ void install_region_services() {
   s.every_frame_moved_remove = always_moving_list_remove_handle;
   entity_world.install(s);
   install_region_render_answers();
+  install_region_pathfinding_services();
 }
 
 region_table* world_region_table() { return the_world_table; }

@@ -250,6 +250,12 @@ namespace {
 // The load of one image: the walk, the checks and the post-load step. The
 // header's byte 12 stays 0 when the image is refused.
 ai_pf_region_graph* load_image(uint8_t* bytes, uint32_t size, uint32_t name_hash, const char** why) {
+  // A cut-short resource is told apart here, before the reader sees it.
+  const auto* head = reinterpret_cast<const mash_header*>(bytes);
+  if (bytes == nullptr || size < sizeof(mash_header) || head->data_end < sizeof(mash_header) || head->data_end > size) {
+    *why = "truncated (its fixed section does not fit the resource)";
+    return nullptr;
+  }
   mash_info info(2, bytes, size, true);
   if (!info.ok()) {
     *why = "bad header (its fixed section does not fit the resource)";
@@ -314,6 +320,10 @@ uint32_t region_graph_process_entry(uint32_t flag, resource_entry* entry) {
 
 void install_region_graph_resource_handler() {
   resource_handler_table_set(region_graph_resource_type, &make_resource_handler<region_graph_handler>);
+}
+
+bool region_graph_handler_installed() {
+  return resource_handler_table_get(region_graph_resource_type) == &make_resource_handler<region_graph_handler>;
 }
 
 void bind_region_graph(ai_pf_region_graph* graph, region* r) {

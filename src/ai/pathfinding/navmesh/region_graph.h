@@ -209,6 +209,9 @@ uint32_t region_graph_process_entry(uint32_t flag, resource_entry* entry);
 // Installs the type-76 handler into the resource handler table (the AI's
 // start-up, with the other AI resources).
 void install_region_graph_resource_handler();
+// Whether type 76 is served by that handler (else its resources are not
+// region graphs and must not be bound).
+bool region_graph_handler_installed();
 
 // Fixes up a whole ".QP" image lying at `bytes` (its 16-byte header first),
 // as the handler does, with `name_hash` as the resource's name. Null when

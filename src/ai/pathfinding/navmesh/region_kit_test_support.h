@@ -129,12 +129,15 @@ class region_kit {
             p.z >= r.box_min.z && p.z <= r.box_max.z)
           out->push_back(as_region(&r));
     };
-    // Corner 0 the minimum; corner 1 along +z, corner 2 along +x, corner 4 along +y.
+    // The corners in the world's box order: signs of (x, y, z) from the
+    // centre (+,+,+), (+,+,-), (-,+,-), (-,+,+), (+,-,+), (+,-,-), (-,-,-), (-,-,+).
     s.box_corners = [](const region* r, vector3d* c) {
       const kit_region& k = at(r);
+      static constexpr int sx[8] = {1, 1, 0, 0, 1, 1, 0, 0}, sy[8] = {1, 1, 1, 1, 0, 0, 0, 0},
+                           sz[8] = {1, 0, 0, 1, 1, 0, 0, 1};
       for (int i = 0; i < 8; ++i)
-        c[i] = vector3d((i & 2) ? k.box_max.x : k.box_min.x, (i & 4) ? k.box_max.y : k.box_min.y,
-                        (i & 1) ? k.box_max.z : k.box_min.z);
+        c[i] = vector3d(sx[i] ? k.box_max.x : k.box_min.x, sy[i] ? k.box_max.y : k.box_min.y,
+                        sz[i] ? k.box_max.z : k.box_min.z);
     };
     return s;
   }
