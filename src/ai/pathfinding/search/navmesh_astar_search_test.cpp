@@ -424,6 +424,20 @@ TEST(RegionSearch, TheRouteOfFewestHops) {
   EXPECT_EQ(web.route(2, 2), (std::vector<std::string>{"c"}));
 }
 
+TEST(RegionSearch, KeepsTheStartsCentreAndTheStraightDistance) {
+  region_kit kit;
+  region* a = kit.add("a", pf_region_flag_active, true, {0, 0, 0}, {10, 4, 20});
+  region* b = kit.add("b", pf_region_flag_active, true, {30, 0, 0}, {40, 4, 20});
+  region_astar_search_record s;
+  s.begin(a, b);
+  EXPECT_FLOAT_EQ(s.start_point.x, 5.0f);
+  EXPECT_FLOAT_EQ(s.start_point.y, 2.0f);
+  EXPECT_FLOAT_EQ(s.start_point.z, 10.0f);
+  EXPECT_FLOAT_EQ(s.straight_distance, 30.0f);
+  s.begin(a, nullptr);
+  EXPECT_EQ(s.straight_distance, FLT_MAX);
+}
+
 TEST(RegionSearch, ClosedForbiddenAndLockedWays) {
   const uint8_t closed = connector_closed, no_region = connector_no_region_search;
   const struct {

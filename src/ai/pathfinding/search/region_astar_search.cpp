@@ -10,9 +10,12 @@
 namespace {
 
 vector3d box_centre(const region* r) {
+  // The mean of the eight corners, whatever order the world lists them in.
   vector3d c[8];
   pf_regions().box_corners(r, c);
-  return vector3d((c[0].x + c[7].x) * 0.5f, (c[0].y + c[7].y) * 0.5f, (c[0].z + c[7].z) * 0.5f);
+  vector3d sum(0, 0, 0);
+  for (const vector3d& k : c) sum = vector3d(sum.x + k.x, sum.y + k.y, sum.z + k.z);
+  return vector3d(sum.x * 0.125f, sum.y * 0.125f, sum.z * 0.125f);
 }
 
 }  // namespace
