@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/navmesh_lookups.h"
+#include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/search/cell_route_oracle_test_support.h"
 #include "ai/pathfinding/search/region_astar_search.h"
@@ -464,6 +466,92 @@ TEST(RegionSearch, ClosedForbiddenAndLockedWays) {
     web.bind();
     EXPECT_EQ(web.route(0, 2), c.route);
   }
+}
+
+// ---- a small city, stage by stage --------------------------------------------------
+
+TEST(CitySearch, RegionsThenNavmeshesThenCellsAcrossTheCity) {
+  // 3 x 3 regions of 4 x 4 quads, joined to their neighbours.
+  region_kit kit;
+  std::vector<qp_city_region> city = qp_city(3, 3, 4);
+  std::vector<region*> regions;
+  for (qp_city_region& c : city) {
+    regions.push_back(kit.add(c.name, pf_region_flag_active, true, {c.box_min.x, -10, c.box_min.z},
+                              {c.box_max.x, 10, c.box_max.z}));
+    ASSERT_NE(kit.load_and_bind(c.graph, regions.back()), nullptr);
+  }
+  const auto at = [&](uint32_t column, uint32_t row) -> size_t {
+    for (size_t i = 0; i < city.size(); ++i)
+      if (city[i].column == column && city[i].row == row) return i;
+    return city.size();
+  };
+  for (uint32_t r = 0; r < 3; ++r)
+    for (uint32_t c = 0; c < 3; ++c) {
+      if (c + 1 < 3) region_kit::connect(regions[at(c, r)], regions[at(c + 1, r)]);
+      if (r + 1 < 3) region_kit::connect(regions[at(c, r)], regions[at(c, r + 1)]);
+    }
+  const auto graph_of = [&](const region* r) {
+    return static_cast<ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  };
+
+  // Corner to corner: four hops, goal first.
+  region_astar_search_record by_region;
+  by_region.begin(regions[at(0, 0)], regions[at(2, 2)]);
+  ASSERT_TRUE(by_region.run(0));
+  ASSERT_EQ(by_region.found, 1);
+  ASSERT_EQ(by_region.result.size(), 5u);
+  EXPECT_EQ(by_region.result.front(), regions[at(2, 2)]);
+  std::vector<region*> hops;
+  for (auto it = by_region.result.rbegin(); it != by_region.result.rend(); ++it) hops.push_back(static_cast<region*>(*it));
+
+  // Each hop: the navmesh step into the next region, then a cell route
+  // across the region from the cell under its entry point to the cell the
+  // connector into the next region starts on.
+  vector3d entry(0.3f, 0.0f, 0.1f);
+  for (size_t h = 0; h + 1 < hops.size(); ++h) {
+    SCOPED_TRACE(testing::Message() << "hop " << h);
+    navmesh* here = graph_of(hops[h])->get_navmesh(0);
+    navmesh* next = graph_of(hops[h + 1])->get_navmesh(0);
+    pf_astar_search_record by_mesh;
+    by_mesh.begin(here, next, false);
+    ASSERT_TRUE(by_mesh.run(0));
+    ASSERT_EQ(by_mesh.found, 1);
+    EXPECT_EQ(by_mesh.result, (std::vector<void*>{next, here}));
+
+    // A border cell whose first connector leads into the next region (a
+    // corner cell's first one may lead elsewhere).
+    navmesh_cell* exit_cell = nullptr;
+    ASSERT_TRUE(navmesh_find_connector_cell(here, hops[h + 1], next, &exit_cell));
+    for (uint32_t i = 0; i < here->connector_count(); ++i) {
+      const navmesh_connector* c = here->connectors[i];
+      navmesh_cell* from = get_cell(here, c->cell_index);
+      const navmesh_connector* first = nullptr;
+      for (uint32_t k = 0; k < here->connector_count() && first == nullptr; ++k)
+        if (here->connectors[k]->cell_index == c->cell_index) first = here->connectors[k];
+      if (first->target_region_hash == next->region_hash) {
+        exit_cell = from;
+        break;
+      }
+    }
+    navmesh_cell* start = nullptr;
+    ASSERT_EQ(region_data_find_cell(graph_of(hops[h]), entry, &start, world_up, 0, nullptr, false, 0), here);
+    pf_cell_astar_search_record by_cell;
+    by_cell.begin(start, exit_cell, 0, centroid_of(exit_cell), false);
+    ASSERT_TRUE(by_cell.run(0));
+    ASSERT_EQ(by_cell.found, 1);
+    EXPECT_EQ(by_cell.result.front(), exit_cell);
+    EXPECT_EQ(by_cell.result.back(), start);
+    cell_route_oracle oracle;
+    EXPECT_LE(cell_route_oracle::route_cost(by_cell.result), oracle.cheapest(start, exit_cell) * 1.002 + 1e-4);
+    // The next region is entered where the connector arrives.
+    navmesh_cell* arrival = nullptr;
+    navmesh* arrived_in = nullptr;
+    navmesh_cross_connector(here, &entry, exit_cell, &arrival, &arrived_in);
+    ASSERT_EQ(arrived_in, next);
+    ASSERT_NE(arrival, nullptr);
+    entry = centroid_of(arrival);
+  }
+  EXPECT_EQ(find_pathfinding_region(entry), hops.back());
 }
 
 }  // namespace
