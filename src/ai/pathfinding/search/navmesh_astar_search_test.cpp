@@ -92,6 +92,23 @@ TEST(CellSearch, RoutesMatchTheOracleInBothNodeModes) {
   }
 }
 
+TEST(CellSearch, EntryWordsLeftInTheDataNameNoEntry) {
+  // The image carries whatever its cells' entry words held when written;
+  // a search keeping its state in the cells takes none of them for its own.
+  qp_navmesh clean = qp_grid_floor(6, 6);
+  qp_navmesh stale = clean;
+  uint32_t word = 0x9;
+  for (qp_cell& c : stale.cells) c.search_entry = (word = word * 69069u + 1u) | 0x800u;
+  one_mesh a(clean), b(stale);
+  ASSERT_NE(a.mesh, nullptr);
+  ASSERT_NE(b.mesh, nullptr);
+  for (auto [from, to] : {std::pair{0, 71}, std::pair{35, 2}, std::pair{70, 13}}) {
+    pf_cell_astar_search_record sa, sb;
+    EXPECT_EQ(cell_route(b, from, to, sb), cell_route(a, from, to, sa));
+    EXPECT_EQ(sb.in_nodes, 1);
+  }
+}
+
 TEST(CellSearch, StartAtTheGoalAndWallsOnTheWay) {
   // A strip of four quads; the cells of quad 1 made walls.
   qp_navmesh m = qp_grid_floor(4, 1);
