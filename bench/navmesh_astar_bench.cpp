@@ -1,6 +1,7 @@
 // The cell A* search on generated floors of 500, 2000, 2047 and 3000 cells,
-// 1000 random pairs each, against a plain Dijkstra search over the same
-// cells, passability and step costs in the same run; the A* search keeping
+// 1000 random pairs each, against two Dijkstra searches over the same
+// cells, passability and step costs in the same run (one with a binary heap,
+// one brute force that scans every cell for the next to settle); the A* search keeping
 // its node state in the cells (the main thread's way) and in its node table
 // (the way of searches on job workers). Before timing, every pair's route is
 // checked: A*'s cost at most the Dijkstra optimum plus the bound that the
@@ -120,6 +121,43 @@ class dijkstra {
   std::vector<char> settled_;
 };
 
+// The brute-force form: no queue at all, each step scans every cell for the
+// cheapest one not yet settled (O(cells^2) a search).
+class dijkstra_scan {
+ public:
+  explicit dijkstra_scan(const floor_world& w) : w_(w), cost_(w.mesh->cell_count()), settled_(w.mesh->cell_count()) {}
+
+  double search(const navmesh_cell* start, const navmesh_cell* goal) {
+    std::fill(cost_.begin(), cost_.end(), DBL_MAX);
+    std::fill(settled_.begin(), settled_.end(), 0);
+    const uint32_t n = static_cast<uint32_t>(cost_.size());
+    const uint32_t g = static_cast<uint32_t>(goal - w_.first);
+    cost_[static_cast<uint32_t>(start - w_.first)] = 0.0;
+    for (;;) {
+      uint32_t u = n;
+      double best = DBL_MAX;
+      for (uint32_t i = 0; i < n; ++i)
+        if (settled_[i] == 0 && cost_[i] < best) best = cost_[u = i];
+      if (u == n) return -1.0;
+      settled_[u] = 1;
+      if (u == g) return best;
+      const navmesh_cell* cell = w_.first + u;
+      for (const navmesh_cell* nb : cell->neighbor) {
+        if (nb == nullptr || !nb->usable() || !cell_passable(nb, 0)) continue;
+        const uint32_t v = static_cast<uint32_t>(nb - w_.first);
+        if (settled_[v] != 0) continue;
+        const double next = best + static_cast<double>(cell_centroid_distance(cell, nb));
+        if (next < cost_[v]) cost_[v] = next;
+      }
+    }
+  }
+
+ private:
+  const floor_world& w_;
+  std::vector<double> cost_;
+  std::vector<char> settled_;
+};
+
 // Checks every pair once: the routes of both node modes equal, their cost
 // within the bound of the optimum. Counts what fails.
 struct route_check {
@@ -182,6 +220,14 @@ void cell_dijkstra(benchmark::State& state, uint32_t cells) {
   state.counters["settles"] = static_cast<double>(oracle.settles) / (static_cast<double>(state.iterations()) * pair_count);
 }
 
+void cell_dijkstra_scan(benchmark::State& state, uint32_t cells) {
+  floor_world& w = world_of(cells);
+  dijkstra_scan oracle(w);
+  for (auto _ : state) {
+    for (const auto& [a, b] : w.pairs) benchmark::DoNotOptimize(oracle.search(a, b));
+  }
+}
+
 void register_all() {
   for (uint32_t cells : {500u, 2000u, 2047u, 3000u}) {
     const std::string size = std::to_string(cells) + "_cells_1000_pairs";
@@ -194,6 +240,9 @@ void register_all() {
     benchmark::RegisterBenchmark(("cell_astar/dijkstra/" + size).c_str(),
                                  [cells](benchmark::State& s) { cell_dijkstra(s, cells); })
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("cell_astar/dijkstra_scan/" + size).c_str(),
+                                 [cells](benchmark::State& s) { cell_dijkstra_scan(s, cells); })
+        ->Unit(benchmark::kMillisecond);
   }
 }
 
@@ -201,5 +250,5 @@ void register_all() {
 
 int main(int argc, char** argv) {
   register_all();
-  return bench_ratio_main(argc, argv, {"dijkstra", "table"});
+  return bench_ratio_main(argc, argv, {"dijkstra", "dijkstra_scan", "table"});
 }
