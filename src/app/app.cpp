@@ -158,8 +158,8 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_combo_move_resource_handler();
   install_meter_resource_handlers();
   install_upgrade_resource_handler();
-  // Path graphs join the live world's list as their packs load.
-  path_graph_world.install({[]() -> std::vector<path_graph*>* {
+  // Path graphs join the live world's registry as their packs load.
+  path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
   }});
   resource_system_start();

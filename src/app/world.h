@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "ai/pathfinding/search/path_graph_ref.h"
 #include "app/debug_camera_set.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -86,7 +87,7 @@ class world {
   uint32_t scene_anim_counter;  // the id of the last animation started
   std::map<mString, scene_anim*, scene_anim_name_less> scene_anims_by_name;
   std::map<uint32_t, scene_anim*> scene_anims_by_id;  // owning: the playing ones
-  std::vector<path_graph*> path_graphs;
+  path_graph_ref path_graphs;  // the loaded path graphs, by name
   camera_director director;
   world_entity_list entity_list;
   std::vector<delayed_destroy> delayed;

@@ -7,6 +7,7 @@
 #include "ai/pathfinding/nugget.h"
 #include "ai/pathfinding/path_object.h"
 #include "ai/pathfinding/path_search.h"
+#include "ai/pathfinding/search/path_graph_ref.h"
 #include "core/debug/debug.h"
 #include "core/math/geometry.h"
 #include "core/math/random.h"
@@ -176,14 +177,12 @@ void path_graph::link(bool linking) {
   }
   for (path_graph_node* node : nodes)
     if (node != nullptr) node->graph = this;
-  std::vector<path_graph*>* list = path_graph_world().world_path_graphs();
-  if (list != nullptr && std::find(list->begin(), list->end(), this) == list->end()) list->push_back(this);
+  if (path_graph_ref* list = path_graph_world().world_path_graphs()) list->add(this);
 }
 
 void path_graph::unload() {
-  std::vector<path_graph*>* list = path_graph_world().world_path_graphs();
-  if (list != nullptr) list->erase(std::remove(list->begin(), list->end(), this), list->end());
-  edges.release();
+  if (path_graph_ref* list = path_graph_world().world_path_graphs()) list->remove(this);
+  path_graph_release_edges(this);
   for (path_graph_node* node : nodes)
     if (node != nullptr) path_graph_node_destroy(node);
   nodes.release();
@@ -306,12 +305,9 @@ path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* 
 }
 
 path_graph* loaded_path_graph_lookup(const char* name) {
-  std::vector<path_graph*>* list = path_graph_world().world_path_graphs();
+  path_graph_ref* list = path_graph_world().world_path_graphs();
   if (list == nullptr || name == nullptr) return nullptr;
   resource_key key;
   resource_key::from_file_name(key, name, path_graph_resource_type);
-  path_graph* const* first = list->data();
-  path_graph* const* last = first + list->size();
-  path_graph* const* at = loaded_path_graph_find(first, last, key);
-  return at != last ? *at : nullptr;
+  return list->get(key);
 }

@@ -21,6 +21,7 @@
 #include "resources/types/path_graph_edge.h"
 
 class nugget;
+class path_graph_ref;
 struct path_graph;
 
 inline constexpr uint32_t path_graph_resource_type = 77;
@@ -87,7 +88,8 @@ struct path_graph {
   // world's list unless it is there. Unlinking empties both lists and clears
   // the link word.
   void link(bool linking);
-  // Leaves the world's list, empties the edge list and resets every node.
+  // Leaves the world's registry, releases the edges
+  // (path_graph_release_edges) and resets every node.
   void unload();
 
   // ---- queries ----
@@ -144,15 +146,16 @@ static_assert(offsetof(path_graph, edges) == 36);
 // The first graph of the range whose key equals the key in both words;
 // last when none does.
 path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* const* last, resource_key key);
-// The loaded graph of that name in the world's list, or null.
+// The loaded graph of that name in the world's registry (its cached graph
+// first), or null.
 path_graph* loaded_path_graph_lookup(const char* name);
 
 // What path graphs ask of the areas that hold them or judge them. Defaults:
 // no world list (graphs stay unlisted), every line clear, no neighbour
 // blocked.
 struct path_graph_services {
-  // The world's list of linked graphs, or null while there is no world.
-  std::vector<path_graph*>* (*world_path_graphs)();
+  // The game's registry of linked graphs, or null while there is no world.
+  path_graph_ref* (*world_path_graphs)();
   // Whether a line between two points is free of collision.
   // TODO(physics): the collision line check with the path code's two filters.
   bool (*line_clear)(const vector3d& from, const vector3d& to);

@@ -10,6 +10,7 @@
 
 #include "ai/pathfinding/nugget.h"
 #include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/pathfinding/search/path_graph_ref.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
@@ -384,11 +385,11 @@ TEST_F(PathGraph, ResetEmptiesANodeAndLetsItsNuggetGo) {
 
 // ---- loading through the pack -------------------------------------------------
 
-std::vector<path_graph*> world_list;
+path_graph_ref world_list;
 
 path_graph_services world_services() {
   path_graph_services s = {};
-  s.world_path_graphs = []() -> std::vector<path_graph*>* { return &world_list; };
+  s.world_path_graphs = []() -> path_graph_ref* { return &world_list; };
   return s;
 }
 
@@ -412,7 +413,7 @@ class PathGraphPack : public PathGraph {
  protected:
   void SetUp() override {
     PathGraph::SetUp();
-    world_list.clear();
+    world_list = path_graph_ref{};
     resource_handler_table_reset();
     install_path_graph_resource_handler();
   }
@@ -428,7 +429,7 @@ TEST_F(PathGraphPack, AGraphLinksWhenItsPackLoadsAndLeavesWhenItUnloads) {
   ASSERT_NE(pack.slot.directory, nullptr);
   EXPECT_FALSE(pack.slot.load_step(nullptr));
   ASSERT_EQ(world_list.size(), 2u);
-  for (path_graph* graph : world_list) {
+  for (path_graph* graph : world_list.graphs()) {
     EXPECT_EQ(graph->word0, graph->identity.key.name);  // the resource's name hash
     EXPECT_EQ(graph->identity.key.type, path_graph_resource_type);
     for (path_graph_node* node : graph->nodes) EXPECT_EQ(node->graph, graph);
@@ -450,7 +451,7 @@ TEST_F(PathGraphPack, AGraphLinksWhenItsPackLoadsAndLeavesWhenItUnloads) {
   EXPECT_EQ(patrol->nodes.count, 4u);
   EXPECT_EQ(loaded_path_graph_lookup("Query_Graph"), query);
   EXPECT_EQ(loaded_path_graph_lookup("cellar"), nullptr);
-  path_graph* const* first = world_list.data();
+  path_graph* const* first = world_list.graphs().data();
   path_graph* const* last = first + world_list.size();
   EXPECT_EQ(loaded_path_graph_find(first, last, resource_key(patrol->identity.key.name, 78)), last);
   EXPECT_EQ(*loaded_path_graph_find(first, last, patrol->identity.key), patrol);

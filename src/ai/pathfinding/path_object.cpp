@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "ai/pathfinding/astar_search_run.h"
+#include "ai/pathfinding/search/astar_search_run.h"
 #include "ai/pathfinding/nugget.h"
 #include "ai/pathfinding/path_graph.h"
-#include "core/jobs/job_section.h"
 #include "core/memory/heap.h"
 
 namespace {
-
-// Jobs that may search path graphs run only inside an open job section.
-bool path_search_jobs_in_flight() { return !jq_no_section_open(); }
 
 // As vector3d_length_squared of the difference, in the same order, kept
 // here where the search calls it for every step.
@@ -64,7 +60,7 @@ uint32_t path::find_entry(void* node) {
 
 void path::prepare() {
   if (pool != nullptr && pool->in_use() != 0) clear();
-  in_nodes = path_search_jobs_in_flight() ? 0 : 1;
+  in_nodes = astar_node_fields_usable() ? 1 : 0;
 }
 
 uint32_t* path::cursor_of(path_graph_node* node) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/pathfinding/astar_search_record.h"
+#include "ai/pathfinding/search/astar_search_record.h"
 #include "core/strings/mstring.h"
 
 struct path_graph;
@@ -26,8 +26,8 @@ class path final : public astar_search_record {
   path& operator=(const path&) = delete;
 
   // ---- the search over the graph ----
-  // While no job that may search path graphs is in flight when the search
-  // begins, each node keeps its own entry id (in its last-index word, -1
+  // When the search begins on the main thread while no job phase runs in
+  // parallel, each node keeps its own entry id (in its last-index word, -1
   // when it has none) and its own neighbour cursor; otherwise both live in
   // the search's node table, so that searches on several threads never
   // share them. A finished search gives the nodes their -1 back.

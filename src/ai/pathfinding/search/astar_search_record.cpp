@@ -1,8 +1,12 @@
-#include "ai/pathfinding/astar_search_record.h"
+#include "ai/pathfinding/search/astar_search_record.h"
 
 #include <cstring>
+#include <thread>
 
-#include "ai/pathfinding/astar_search_run.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/job_section.h"
+
+#include "ai/pathfinding/search/astar_search_run.h"
 
 // ---- the entry pool ------------------------------------------------------------
 
@@ -17,6 +21,7 @@ astar_node_pool::astar_node_pool(uint32_t capacity) : slots_(capacity == 0 ? 1 :
 }
 
 void astar_node_pool::reset() {
+  recursive_lock_guard held(&lock_);
   in_use_ = 0;
   // Slots at and above the high-water mark still hold their index.
   for (uint32_t i = 0; i < touched_; ++i) slots_[i].word = i;
@@ -27,6 +32,7 @@ void astar_node_pool::reset() {
 }
 
 uint32_t astar_node_pool::alloc(const astar_entry& entry, uint32_t* status) {
+  recursive_lock_guard held(&lock_);
   *status = 0;
   if (free_fill_ == 0) {
     // Refill from where the last refill stopped: the slots before it were
@@ -51,10 +57,25 @@ uint32_t astar_node_pool::alloc(const astar_entry& entry, uint32_t* status) {
 }
 
 void astar_node_pool::free(uint32_t id) {
+  recursive_lock_guard held(&lock_);
   const uint32_t index = id & mask_;
   slots_[index].word &= ~used_bit_;
   if (free_fill_ < cache_room) free_cache_[free_fill_++] = static_cast<int32_t>(index);
   --in_use_;
+}
+
+namespace {
+// Static initialisation runs on the thread the process started on.
+const std::thread::id process_main_thread = std::this_thread::get_id();
+}  // namespace
+
+bool astar_on_main_thread() { return std::this_thread::get_id() == process_main_thread; }
+
+bool astar_node_fields_usable() { return astar_on_main_thread() && !jq_on_worker_thread() && jq_no_section_open(); }
+
+astar_node_pool* astar_default_pool() {
+  static astar_node_pool pool(astar_node_pool::standard_capacity);
+  return &pool;
 }
 
 // ---- the node table --------------------------------------------------------------
@@ -160,16 +181,21 @@ void astar_search_record::begin(void* start, void* goal_node, std::vector<void*>
   goal = goal_node;
   best = nullptr;
   stop_on_pool_overflow = stop_flag ? 1 : 0;
-  // TODO(ai): a search begun without a pool takes the process-wide one.
+  overflow_count = 0;
+  pop_count = 0;
+  if (node_pool == nullptr) {
+    if (astar_on_main_thread()) {
+      node_pool = astar_default_pool();
+    } else {
+      if (own_pool_ == nullptr) own_pool_ = std::make_unique<astar_node_pool>(astar_node_pool::standard_capacity);
+      node_pool = own_pool_.get();
+    }
+  }
   pool = node_pool;
   open_list.clear();
   result_list = list;
   done = 0;
   found = 0;
-  if (pool == nullptr) {
-    done = 1;
-    return;
-  }
   // Every node the search can reach has a pool entry, so the table made
   // big enough for the pool never moves its records while a node's cursor
   // is in use.

@@ -1,8 +1,10 @@
-#include "ai/pathfinding/astar_search_record.h"
+#include "ai/pathfinding/search/astar_search_record.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,6 +39,10 @@ class numbered_search : public astar_search_record {
     return out;
   }
 
+  uint32_t* first_neighbor(void* n) override {
+    expanded.push_back(index(n));
+    return astar_search_record::first_neighbor(n);
+  }
   void* next_neighbor(void* n, uint32_t* cursor) override {
     const auto& out = links[static_cast<size_t>(index(n))];
     if (cursor == nullptr || *cursor >= out.size()) return nullptr;
@@ -53,6 +59,7 @@ class numbered_search : public astar_search_record {
   std::vector<void*> result;
   link last{};
   int overflows = 0;
+  std::vector<int> expanded;  // the nodes in the order they were popped
 };
 
 TEST(AstarSearchRecord, EqualCostsNeverReplaceAParent) {
@@ -104,9 +111,74 @@ TEST(AstarSearchRecord, APoolTooSmallForTheSearch) {
   EXPECT_TRUE(going_on.run(0));
   EXPECT_EQ(going_on.found, 0);
   EXPECT_EQ(going_on.overflows, 0);
+  EXPECT_EQ(going_on.overflow_count, 1u);  // node 3 found no room; the search ended without it
   ASSERT_NE(going_on.best, nullptr);
   EXPECT_EQ(going_on.index(going_on.best->node), 2);  // the farthest it got
   EXPECT_EQ(other.in_use(), 0);
+}
+
+TEST(AstarSearchRecord, PopsTakeTheRightChildOnEqualCosts) {
+  // The start reaches 1-4 at one cost and estimate: the heap holds them in
+  // that order, and the first pop's hole goes right at the tie, so 3 comes
+  // up second (a left-leaning heap would give 2).
+  astar_node_pool pool(16);
+  numbered_search s(6);
+  for (int i = 1; i <= 4; ++i) s.connect(0, i, 1.0f);
+  s.start(pool, 0, 5);
+  EXPECT_TRUE(s.run(0));
+  EXPECT_EQ(s.found, 0);
+  ASSERT_GE(s.expanded.size(), 3u);
+  EXPECT_EQ(s.expanded[0], 0);
+  EXPECT_EQ(s.expanded[1], 1);
+  EXPECT_EQ(s.expanded[2], 3);
+}
+
+TEST(AstarSearchRecord, AClosedNodeReopensOnlyForAStrictlyCheaperWay) {
+  // 1 is reached straight from 0 at 10 and popped first (its estimate is
+  // low); 2 then finds it for 1 + cost. Cheaper: 1 reopens and the route
+  // runs through 2. Equal: nothing changes.
+  for (const auto& [via_cost, route] :
+       {std::pair{1.0f, std::vector<int>{3, 1, 2, 0}}, std::pair{9.0f, std::vector<int>{3, 1, 0}}}) {
+    SCOPED_TRACE(via_cost);
+    astar_node_pool pool(16);
+    numbered_search s(4);
+    s.connect(0, 1, 10.0f);
+    s.connect(0, 2, 1.0f);
+    s.connect(2, 1, via_cost);
+    s.connect(1, 3, 100.0f);
+    s.h[1] = 1.0f;
+    s.h[2] = 20.0f;
+    s.start(pool, 0, 3);
+    EXPECT_TRUE(s.run(0));
+    EXPECT_EQ(s.route(), route);
+    const int pops_of_1 = static_cast<int>(std::count(s.expanded.begin(), s.expanded.end(), 1));
+    EXPECT_EQ(pops_of_1, via_cost < 9.0f ? 2 : 1);
+  }
+}
+
+TEST(AstarSearchRecord, WithoutAPoolTheMainThreadSharesOneAndOthersHaveTheirOwn) {
+  numbered_search here(3);
+  here.chain({0, 1, 2}, 1.0f);
+  here.begin(here.node(0), here.node(2), &here.result, nullptr, false);
+  EXPECT_EQ(here.pool, astar_default_pool());
+  EXPECT_TRUE(here.run(0));
+  EXPECT_EQ(here.route(), (std::vector<int>{2, 1, 0}));
+
+  const astar_node_pool* elsewhere = nullptr;
+  std::vector<int> route;
+  std::thread worker([&] {
+    numbered_search there(3);
+    there.chain({0, 1, 2}, 1.0f);
+    there.begin(there.node(0), there.node(2), &there.result, nullptr, false);
+    elsewhere = there.pool;
+    there.run(0);
+    route = there.route();
+    EXPECT_EQ(there.pool->capacity(), astar_node_pool::standard_capacity);
+  });
+  worker.join();
+  EXPECT_NE(elsewhere, nullptr);
+  EXPECT_NE(elsewhere, astar_default_pool());
+  EXPECT_EQ(route, (std::vector<int>{2, 1, 0}));
 }
 
 }  // namespace

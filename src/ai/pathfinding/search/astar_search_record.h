@@ -5,12 +5,14 @@
 // how far the goal is are the subclass's: the framework only compares nodes
 // by identity.
 //
-// TODO(ai): the process-wide default pool shared by searches begun without
-// one (and the pool lock that sharing needs), and the region, navmesh and
-// cell searches that keep their entries in their own records.
+// The kinds of search (region, navmesh, cell, path graph) are subclasses:
+// region_astar_search.h, navmesh_astar_search.h, path_object.h.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "core/locks/recursive_lock.h"
 
 // The search state of one node.
 struct astar_entry {
@@ -27,9 +29,14 @@ static_assert(sizeof(astar_entry) == 28);
 
 // Fixed storage of entries. An id is the slot's word: the slot index in its
 // low bits (id & mask), the used bit while allocated and a generation count
-// above, so 0 is never an id and a stale id names no live entry.
+// above, so 0 is never an id and a stale id names no live entry. Every
+// operation and every lookup of an entry by id holds the pool's lock, so a
+// pool may be shared by searches on several threads.
 class astar_node_pool {
  public:
+  // The room of each search record's own pool, and of the default pool.
+  static constexpr uint32_t standard_capacity = 2048;
+
   explicit astar_node_pool(uint32_t capacity);
   astar_node_pool(const astar_node_pool&) = delete;
   astar_node_pool& operator=(const astar_node_pool&) = delete;
@@ -40,16 +47,32 @@ class astar_node_pool {
   // *status 1 when every slot is taken.
   uint32_t alloc(const astar_entry& entry, uint32_t* status);
   void free(uint32_t id);
-  astar_entry* entry(uint32_t id) { return &slots_[id & mask_].entry; }
-  const astar_entry* entry(uint32_t id) const { return &slots_[id & mask_].entry; }
+  astar_entry* entry(uint32_t id) {
+    recursive_lock_guard held(&lock_);
+    return &slots_[id & mask_].entry;
+  }
+  const astar_entry* entry(uint32_t id) const { return const_cast<astar_node_pool*>(this)->entry(id); }
   // The entry of an allocated slot by its index, null for a free one.
   const astar_entry* slot_entry(uint32_t index) const {
+    recursive_lock_guard held(&lock_);
     return (slots_[index].word & used_bit_) != 0 ? &slots_[index].entry : nullptr;
   }
 
   // Whether the id names an entry allocated now (a stale id never does:
   // each allocation and each reset changes the slot's word).
-  bool live(uint32_t id) const { return slots_[id & mask_].word == id; }
+  bool live(uint32_t id) const {
+    recursive_lock_guard held(&lock_);
+    return slots_[id & mask_].word == id;
+  }
+
+  // Whether the id names an entry allocated now for this node.
+  bool holds(uint32_t id, const void* node) const {
+    recursive_lock_guard held(&lock_);
+    return slots_[id & mask_].word == id && slots_[id & mask_].entry.node == node;
+  }
+  // The pool's lock, for a search that holds it over a whole run (every
+  // operation inside then only counts a recursion).
+  recursive_lock* lock() const { return &lock_; }
 
   uint32_t capacity() const { return capacity_; }
   int32_t in_use() const { return in_use_; }
@@ -73,7 +96,19 @@ class astar_node_pool {
   int32_t free_fill_ = 0;
   uint32_t scan_from_ = 0;  // where the next refill of the free-slot cache looks first
   uint32_t touched_;        // one past the highest slot handed out since the last reset
+  mutable recursive_lock lock_{};
 };
+
+// The pool a search begun without one takes on the main thread (the thread
+// the process started on). A search begun elsewhere without a pool gets one
+// of its own record's: searches on the job workers never share entries.
+astar_node_pool* astar_default_pool();
+// Whether the calling thread is the one the process started on.
+bool astar_on_main_thread();
+// Whether a navmesh or cell search begun now may keep its node state in the
+// shared navmesh and cell records: only on the main thread while no job
+// phase runs jobs in parallel; otherwise it keeps them in its node table.
+bool astar_node_fields_usable();
 
 // The per-search record of the nodes a search has reached: the node, its
 // entry id and two cursor words, found by the node's address. It stands in
@@ -140,6 +175,8 @@ class astar_search_record {
   // Starts a search: the start is entered at cost 0. The result list is the
   // caller's and is appended to (the route from the goal back to the start).
   // The pool must outlive the record: its end gives the pool's entries back.
+  // Without a pool the search takes the default pool on the main thread and
+  // a pool of the record's own elsewhere.
   virtual void begin(void* start, void* goal, std::vector<void*>* result_list, astar_node_pool* pool,
                      bool stop_on_pool_overflow);
   // Up to budget steps (0: no limit). True when the search is finished,
@@ -164,6 +201,12 @@ class astar_search_record {
   // The records of reached nodes; kept here rather than made and freed per
   // search, its size 0 while the search has none.
   astar_node_table node_table;
+  // Nodes passed over since begin because the pool had no room for them:
+  // such a node is neither accepted nor pushed, and the search ends by its
+  // own rules without it.
+  uint32_t overflow_count = 0;
+  // Entries taken from the open list since begin (the work a search did).
+  uint32_t pop_count = 0;
 
  protected:
   // Enters the node from the parent at the cost, or relaxes its entry when
@@ -184,6 +227,9 @@ class astar_search_record {
   void add_or_relax_as(S& self, void* node, uint32_t parent_id, float cost, uint32_t* status);
 
  private:
+  // Made the first time a search off the main thread begins without a pool.
+  std::unique_ptr<astar_node_pool> own_pool_;
+
   void heap_push(astar_entry* e);
   astar_entry* heap_pop();
   void heap_up(uint32_t at);

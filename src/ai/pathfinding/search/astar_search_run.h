@@ -7,7 +7,7 @@
 //
 // Included only by the framework and by the kinds that run it so.
 
-#include "ai/pathfinding/astar_search_record.h"
+#include "ai/pathfinding/search/astar_search_record.h"
 
 template <class S>
 void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_id, float cost, uint32_t* status) {
@@ -16,7 +16,10 @@ void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_i
   if (id == 0) {
     static constexpr astar_entry blank{};
     id = pool->alloc(blank, status);
-    if (*status != 0) return;
+    if (*status != 0) {
+      ++overflow_count;
+      return;
+    }
     if (!self.accept_node(node, id, 0)) {
       pool->free(id);
       return;
@@ -57,7 +60,9 @@ void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_i
 
 template <class S>
 bool astar_search_record::run_as(S& self, uint32_t budget) {
-  if (done != 0) return true;
+  if (done != 0 || pool == nullptr) return true;  // finished, or never begun
+  // Taken once for the run: the pool's operations inside it only nest.
+  recursive_lock_guard held(pool->lock());
   for (uint32_t step = 0; budget == 0 || step < budget; ++step) {
     if (open_list.empty()) {
       done = 1;
@@ -66,6 +71,7 @@ bool astar_search_record::run_as(S& self, uint32_t budget) {
     }
     astar_entry* e = heap_pop();
     e->in_open = 0;
+    ++pop_count;
     // The entry's h is the heuristic of its node, worked out when the node
     // was reached.
     if (e->h <= 0.0f) {
