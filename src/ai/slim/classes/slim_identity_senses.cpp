@@ -5,6 +5,7 @@
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"
+#include "core/math/saturating_trunc.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -237,9 +238,7 @@ bool slim_target_has_threat_capacity_sense::evaluate(slim_generic_controller* c,
   combat_target_inode* target_node = ai_combat_target_of(target_core);
   combat_target_inode* source_node = ai_combat_target_of(source_core);
   if (target_node == nullptr || source_node == nullptr) return false;
-  const float amount = threat.get(c);
-  // Truncated toward zero; NaN and values out of range read as no threat.
-  const int32_t n = amount >= -2147483648.0f && amount < 2147483648.0f ? static_cast<int32_t>(amount) : INT32_MIN;
+  const int32_t n = truncate_like_x86(threat.get(c));
   if (n <= 0 || !t->is_hero() || target_node->is_on_hostile_list(source_node)) return true;
   return target_node->has_threat_capacity(n);
 }

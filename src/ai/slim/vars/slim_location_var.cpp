@@ -7,6 +7,7 @@
 #include "ai/slim/vars/slim_option_vars.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/targets/ai_target_geometry.h"
+#include "core/math/saturating_trunc.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
@@ -15,13 +16,6 @@ namespace slim {
 namespace {
 
 const vector3d zero{0.0f, 0.0f, 0.0f};
-
-// Truncation toward zero as the x86 conversion gives it: NaN and values out
-// of range become INT32_MIN rather than undefined behaviour.
-int32_t truncated(float v) {
-  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return INT32_MIN;
-  return static_cast<int32_t>(v);
-}
 
 vector3d up_row(const entity_base* e) { return entity_cardinal_direction(e, direction_up); }
 
@@ -34,8 +28,8 @@ vector3d fail(uint32_t* status, uint32_t code) {
 
 vector3d location_option_var::resolve(const slim_generic_controller* controller, uint32_t* status) const {
   if (status != nullptr) *status = location_resolved;
-  const int32_t a = truncated(direction_a.get(controller));
-  const int32_t b = truncated(direction_b.get(controller));
+  const int32_t a = truncate_like_x86(direction_a.get(controller));
+  const int32_t b = truncate_like_x86(direction_b.get(controller));
   if (controller == nullptr || controller->kind != SLIM_CONTROLLER_ACTOR) return zero;
   ai_root_inode* node = controller->owner_node;
   const auto* actor_controller = static_cast<const slim_actor_controller*>(controller);
@@ -88,7 +82,7 @@ vector3d location_option_var::resolve(const slim_generic_controller* controller,
   } else {
     vector3d d = relative ? relative_cardinal_blend(f, e, a, b) : entity_cardinal_blend(e, a, b);
     d.normalize();
-    const int32_t m = truncated(flatten_mode.get(controller));
+    const int32_t m = truncate_like_x86(flatten_mode.get(controller));
     if (m == 1) {
       d.y = 0.0f;
     } else if (m == 2) {
