@@ -43,6 +43,7 @@
 #include "fixtures/interface_writer_tentacle.h"
 #include "fixtures/save_writer.h"
 #include "fixtures/scene_entity_container_writer.h"
+#include "fixtures/slim_minimal_set.h"
 #include "fixtures/slim_text_writer.h"
 #include "fixtures/script_assembler.h"
 #include "fixtures/script_variables_writer.h"
@@ -182,6 +183,8 @@ int main(int argc, char** argv) {
   seed("slim_rules", "open.txt", text("((a & b"));
   seed("slim_rules", "unknown.txt", text("a & z) | ghost"));
   seed("slim_rules", "code.bin", std::vector<uint8_t>{0xF6, 0x00, 0x06, 0x01, 0xF2, 0x02, 0x00, 0x00, 0xFC, 0xEB});
+  for (const slim_minimal_file& f : slim_minimal_set())
+    if (f.resource_type == 82) seed("slim_build", f.name, text(f.text));
   seed("slim_text", "expressions.slim", text("x = (1 + 2 * 3); y = ((1 << 4) | 2); z = (6 / 0); (u32)-1.5 (s8)200 \"open"));
 
   for (uint32_t n : {0u, 1u, 300u, 4000u}) {

@@ -38,6 +38,7 @@
 #include "fixtures/district_info_writer.h"
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
+#include "fixtures/slim_minimal_set.h"
 #include "fixtures/pad_script_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/mesh_block_writer.h"
@@ -133,6 +134,9 @@ void fill_game_pack(pack_writer& w) {
   w.add("level.DESC", 1, levels.finish());
   postprocess_shader_writer::add_to_pack(w);
   add_demo_meters(w);
+  // The behaviour machines the engine asks for by name, and a guard.
+  for (const slim_minimal_file& f : slim_minimal_set(false))
+    w.add(f.name.c_str(), f.resource_type, std::vector<uint8_t>(f.text.begin(), f.text.end()));
 }
 
 // The city: 3 x 3 districts of 100 x 100 units from the origin, each

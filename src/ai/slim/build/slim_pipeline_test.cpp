@@ -93,6 +93,8 @@ class SlimPipeline : public slim_test::slim_world {
 
 TEST_F(SlimPipeline, TheMinimalSetLoadsBuildsAndIsPreparedOnce) {
   load_minimal_set();
+  // The force-included types declare every name a class default uses.
+  EXPECT_FALSE(capture.contains("SLIM015"));
   EXPECT_TRUE(types_registered);
   for (bool registered : files_registered) EXPECT_TRUE(registered);
 

@@ -11,6 +11,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_stand_in_classes.h"
+#include "ai/slim/classes/slim_identity_senses.h"
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/classes/slim_timer_classes.h"
 #include "ai/slim/runtime/slim_machine.h"
@@ -126,8 +127,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 19 the runtime has.
-  EXPECT_EQ(stand_ins, 130u);
+  // 149 classes less the 35 the runtime has.
+  EXPECT_EQ(stand_ins, 114u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
@@ -189,6 +190,41 @@ TEST_F(RealBuilder, EachFamilyBuildsFromItsText) {
   EXPECT_EQ(m->name_hash.value, compute_string_hash("m"));
   EXPECT_EQ(member_names(m), (std::vector<std::string>{"coin", "currently_alerted", "idle", "skip", "tick", "raise",
                                                         "any"}));
+}
+
+// The target identity senses read their positions, defaults included.
+TEST_F(RealBuilder, IdentitySensesReadTheirPositions) {
+  load(
+      "SLIM_MACHINE( m )\n"
+      "slim_has_target_sense has( \"has\", AI_TARGET_ATTACK, 2 );\n"
+      "slim_dead_sense dead( \"dead\" );\n"
+      "slim_attacking_target_sense hits( \"hits\" );\n"
+      "slim_damaged_target_sense hurt( \"hurt\" );\n"
+      "slim_target_velocity_sense fast( \"fast\", AI_TARGET_HERO, float_option_var( 4.5f ), flag_option_var( true ) );\n"
+      "slim_on_ground_sense down( \"down\", AI_TARGET_SCRATCH );\n"
+      "END_SLIM_MACHINE( m )\n");
+  auto* has = object<slim_has_target_sense>(SYM_SENSE, "has");
+  ASSERT_NE(has, nullptr);
+  EXPECT_EQ(has->target, 2u);
+  EXPECT_EQ(has->wanted_kind, 2);
+  auto* dead = object<slim_dead_sense>(SYM_SENSE, "dead");
+  ASSERT_NE(dead, nullptr);
+  EXPECT_EQ(dead->target, static_cast<uint32_t>(-2));
+  auto* hits = object<slim_attacking_target_sense>(SYM_SENSE, "hits");
+  ASSERT_NE(hits, nullptr);
+  EXPECT_EQ(hits->attacker, 2u);
+  EXPECT_EQ(hits->attacked, static_cast<uint32_t>(-2));
+  auto* hurt = object<slim_damaged_target_sense>(SYM_SENSE, "hurt");
+  ASSERT_NE(hurt, nullptr);
+  EXPECT_EQ(hurt->target, 2u);
+  auto* fast = object<slim_target_velocity_sense>(SYM_SENSE, "fast");
+  ASSERT_NE(fast, nullptr);
+  EXPECT_EQ(fast->target, static_cast<uint32_t>(-1));
+  EXPECT_FLOAT_EQ(fast->speed.value, 4.5f);
+  EXPECT_EQ(fast->or_equal.value, 1);
+  auto* down = object<slim_on_ground_sense>(SYM_SENSE, "down");
+  ASSERT_NE(down, nullptr);
+  EXPECT_EQ(down->target, 4u);
 }
 
 // The fourteen value constructors, each from the literal its overload takes.

@@ -3,7 +3,8 @@
 // runtime's states, metastates and rules, and stands a recording sense in
 // for every sense class and a recording command for every command class
 // (slim_skip_rules_command sets the runner's skip count), so tests can write
-// the machine they mean. TODO(ai): the real builder makes each class.
+// the machine they mean and watch what ran. The game's loads build with the
+// real builder (ai/slim/build/slim_real_builder.h).
 #pragma once
 
 #include <memory>
