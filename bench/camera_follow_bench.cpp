@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
+#include "recorded_collision_queries.h"
 #include "core/math/vector_corrector.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
@@ -36,46 +37,6 @@ namespace l = camera_kit_layout;
 
 constexpr int frames = 256;
 constexpr float dt = 1.0f / 30.0f;
-
-// A query the follow step made: a line or a sphere, with its filters.
-struct recorded_query {
-  bool sphere;
-  vector3d a, b;  // line ends; a sphere's centre in a
-  float radius;
-  const local_collision::entfilter_base* entities;
-  const local_collision::static_colgeom_filter_base* statics;
-};
-std::vector<recorded_query>* g_recording = nullptr;
-
-}  // namespace
-
-// The two queries, wrapped at link time so that the warm-up can record them.
-#define SPHERE_CHECK _Z22sphere_collision_checkRK8vector3dfPKN15local_collision14entfilter_baseEPKNS2_26static_colgeom_filter_baseERS_S9_PP11entity_basePPv
-#define LINE_CHECK _ZN9line_info15check_collisionEPKN15local_collision14entfilter_baseEPKNS0_26static_colgeom_filter_baseEPK13cached_gatherb
-#define WRAP2(p, n) p##n
-#define WRAP(p, n) WRAP2(p, n)
-extern "C" {
-bool WRAP(__real_, SPHERE_CHECK)(const vector3d& centre, float radius, const local_collision::entfilter_base* e,
-                                 const local_collision::static_colgeom_filter_base* s, vector3d& point,
-                                 vector3d& normal, entity_base** out_entity, void** out_leaf);
-bool WRAP(__wrap_, SPHERE_CHECK)(const vector3d& centre, float radius, const local_collision::entfilter_base* e,
-                                 const local_collision::static_colgeom_filter_base* s, vector3d& point,
-                                 vector3d& normal, entity_base** out_entity, void** out_leaf) {
-  if (g_recording != nullptr) g_recording->push_back({true, centre, centre, radius, e, s});
-  return WRAP(__real_, SPHERE_CHECK)(centre, radius, e, s, point, normal, out_entity, out_leaf);
-}
-bool WRAP(__real_, LINE_CHECK)(line_info* self, const local_collision::entfilter_base* e,
-                               const local_collision::static_colgeom_filter_base* s, const cached_gather* gather,
-                               bool use_cache);
-bool WRAP(__wrap_, LINE_CHECK)(line_info* self, const local_collision::entfilter_base* e,
-                               const local_collision::static_colgeom_filter_base* s, const cached_gather* gather,
-                               bool use_cache) {
-  if (g_recording != nullptr) g_recording->push_back({false, self->start, self->end, 0.0f, e, s});
-  return WRAP(__real_, LINE_CHECK)(self, e, s, gather, use_cache);
-}
-}
-
-namespace {
 
 struct scene {
   scene() {
@@ -147,13 +108,7 @@ void follow_raw(benchmark::State& state) {
   uint32_t hits = 0;
   for (auto _ : state) {
     for (const recorded_query& q : s.queries[i++ % frames]) {
-      if (q.sphere) {
-        vector3d point, normal;
-        hits += sphere_collision_check(q.a, q.radius, q.entities, q.statics, point, normal);
-      } else {
-        line_info line(q.a, q.b);
-        hits += line.check_collision(q.entities, q.statics);
-      }
+      hits += replay_query(q);
     }
   }
   benchmark::DoNotOptimize(hits);

@@ -289,4 +289,3 @@ uint32_t gather_radius_victims(const vector3d& centre, float radius, uint32_t fl
   return static_cast<uint32_t>(out.size());
 }
 
-int32_t get_car_seat(entity_base*) { return -1; }

@@ -81,7 +81,3 @@ bool attack_line_blocked(entity_base* attacker, entity_base* target, const vecto
 uint32_t gather_radius_victims(const vector3d& centre, float radius, uint32_t flags,
                                std::vector<entity_base*>& out);
 
-// The car seat an entity sits in, -1 when it is not in a car.
-// TODO(ai): the slim actors' "actual_car_seat" and the car module's seat
-// come with the car module; until then nobody sits in a car.
-int32_t get_car_seat(entity_base* e);

@@ -9,6 +9,7 @@
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
 #include "anim/als/als_state_machine.h"
 #include "core/debug/debug.h"
@@ -85,7 +86,7 @@ uint32_t attack_enabled_state::gather_attack_targets(const combo_move_data* move
         e->handle == source)
       continue;
     if (!vehicles && e->is_vehicle()) continue;
-    if (get_car_seat(e) != -1) continue;
+    if (ai_get_car_seat(e) != -1) continue;
     if (ignore_hero && e->is_hero()) continue;
     out.push_back(e->handle);
   }
