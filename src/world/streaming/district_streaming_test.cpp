@@ -541,6 +541,10 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsRegionGraphAndDropsItWithItsPack) {
   r->flags |= region_flag_loaded;
   EXPECT_EQ(r->get_pathfinding_data(), nullptr);
   r->flags &= ~region_flag_loaded;
+  // Away from the city every district unloads, and with it every graph's
+  // run-time lists.
+  ASSERT_TRUE(walk_to(5000.0f, 5000.0f));
+  EXPECT_TRUE(loaded().empty());
 }
 
 // Damaged collision data is refused at the binding: the district binds

@@ -15,17 +15,20 @@
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/ngl_texture.h"
 
 namespace {
 
 int g_lookups = 0;
 uint32_t g_looked_up = 0;
-char g_texture_word;
+// The texture the lookup hands out: a zeroed record (no device texture), as
+// the draw binds it.
+alignas(nglTexture) unsigned char g_texture_word[sizeof(nglTexture)] = {};
 
 void counting_hook(void** handle, uint32_t name_hash, uint32_t, void**) {
   ++g_lookups;
   g_looked_up = name_hash;
-  *handle = &g_texture_word;
+  *handle = g_texture_word;
 }
 
 class Headlights : public d3d9_test::device_test {
@@ -71,7 +74,7 @@ TEST_F(Headlights, InitLooksTheTextureUpOnceAndMakesTheDeviceObjects) {
   EXPECT_EQ(g_looked_up, compute_string_hash("vehicle_headlight_diffuse"));
   const headlight_batch_resources& r = headlight_batch_state();
   EXPECT_EQ(r.capacity, 212u);
-  EXPECT_EQ(static_cast<void*>(r.texture), static_cast<void*>(&g_texture_word));
+  EXPECT_EQ(static_cast<void*>(r.texture), static_cast<void*>(g_texture_word));
   EXPECT_NE(r.declaration, nullptr);
   EXPECT_NE(r.vertex_shader, nullptr);
   EXPECT_NE(r.pixel_shader, nullptr);

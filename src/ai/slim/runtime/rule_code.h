@@ -96,7 +96,9 @@ inline constexpr bool rule_close_result[6][2][2] = {
 template <typename Read>
 bool run_rule_code(const uint8_t* code, uint32_t size, Read&& read) {
   bool acc = false;
-  bool stack[rule_group_stack];
+  // One spare slot: a skipped group writes its level's value without
+  // taking it (branch-free), also when the stack is full.
+  bool stack[rule_group_stack + 1];
   uint32_t top = 0;
   uint32_t pc = 0;
   while (pc < size) {
