@@ -137,7 +137,7 @@ void destroy_value_array(void* block, uint32_t count, const void* context) {
 void destroy_pointer_array(void* block, uint32_t count, const void* context) {
   const auto* row = static_cast<const slim_conversion*>(context);
   if (row == nullptr || row->literal_kind == SLIM_SYMBOL) return;  // the objects belong to their declarations
-  const parse_value none;
+  const parse_value none{};
   for (uint32_t i = 0; i < count; ++i) row->release(static_cast<void**>(block)[i], none);
 }
 
@@ -164,7 +164,7 @@ real_builder::real_builder(symbol_table& table) : base_builder(table) {}
 real_builder::~real_builder() = default;
 
 const parse_value& real_builder::argument_at(const slim_symbol& symbol, size_t position) {
-  static const parse_value none;
+  static const parse_value none{};
   return position < symbol.values.size() ? symbol.values[position] : none;
 }
 
@@ -232,7 +232,7 @@ slim_build_result real_builder::build_object(slim_symbol& symbol, int32_t code, 
 slim_build_result real_builder::build_variable(slim_symbol& symbol) {
   const char* element_type = symbol.signature != nullptr ? text_of(symbol.signature->name) : "";
   const uint32_t count = static_cast<uint32_t>(symbol.values.size());
-  const parse_value none;
+  const parse_value none{};
   const slim_conversion* row =
       converters_.find_type_converter(element_type, count != 0 ? symbol.values[0] : none);
   if (row == nullptr && count != 0) {
