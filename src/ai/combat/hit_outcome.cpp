@@ -26,6 +26,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "script/vm/script_instance.h"
 
 using namespace combat_detail;
 
@@ -236,6 +237,13 @@ bool combat_state::try_target_block(entity_base* target, int32_t chain, const co
   return true;
 }
 
+uint32_t combat_script_context_key(const script_instance* instance) {
+  return instance != nullptr ? instance->name_hash : 0;
+}
+
+// TODO(combat): the chain size, move, controller and the three extra words
+// come from the context record once the move execution fills them; until
+// then from the state itself.
 float combat_script_check_for_dodge(uint32_t script_instance_id, uint32_t target_handle) {
   combat_script_context* ctx = combat_script_context_find(script_instance_id);
   if (ctx == nullptr || ctx->state == nullptr) return 0.0f;

@@ -8,13 +8,18 @@
 
 #include <cstdint>
 
-struct vm_thread;
+class script_instance;
 
 // The damage a float amount gives: rounded to nearest for a script's
 // result, truncated for the engine's own mix; both saturate.
 int32_t combat_damage_from_script(float value);
 
+// The key of a move script's combat script context: its instance's id
+// (the instance's name hash).
+uint32_t combat_script_context_key(const script_instance* instance);
+
 // The two script checks: the calling move's state asks its target to dodge
-// (block) the move; 1.0 when it did, else 0.0.
+// (block) the move; 1.0 when it did, else 0.0 (also when no move of that
+// instance is running).
 float combat_script_check_for_dodge(uint32_t script_instance_id, uint32_t target_handle);
 float combat_script_check_for_block(uint32_t script_instance_id, uint32_t target_handle);

@@ -273,4 +273,20 @@ TEST_F(HitOutcome, a_block_marks_the_controller_and_the_state) {
   EXPECT_FALSE(state(0).try_target_block(nullptr, 1, &m.move, nullptr, 0, 0, 4, &controller));
 }
 
+// The script checks reach the running move's state through the context
+// registry.
+TEST_F(HitOutcome, the_script_checks_find_the_calling_move) {
+  ai_test::fake_cpu_combat_inode* victim = give_brain(1);
+  victim->blocks = true;
+  victim->dodges = true;
+  combat_script_context context{0x1234u, &state(0)};
+  EXPECT_EQ(combat_script_check_for_block(0x1234u, fighter(1)->handle), 0.0f) << "no move running";
+  combat_script_context_add(&context);
+  EXPECT_EQ(combat_script_check_for_block(0x1234u, fighter(1)->handle), 1.0f);
+  EXPECT_EQ(state(0).attack_blocked, 1);
+  EXPECT_EQ(combat_script_check_for_dodge(0x1234u, fighter(1)->handle), 0.0f) << "an AI move without 2.8";
+  EXPECT_EQ(combat_script_check_for_block(0x9999u, fighter(1)->handle), 0.0f);
+  combat_script_context_remove(&context);
+}
+
 }  // namespace
