@@ -16,7 +16,7 @@ class check_native final : public script_library_function {
   bool body(script_stack* stack) override {
     const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
     if (at == nullptr) return true;
-    const script_instance* caller = stack->owner != nullptr ? stack->owner->instance : nullptr;
+    script_instance* caller = stack->owner != nullptr ? stack->owner->instance : nullptr;
     script_stack_push_num(stack, check(combat_script_context_key(caller), script_native_word(at, n)));
     return true;
   }

@@ -26,7 +26,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "script/vm/script_instance.h"
+#include "script/script_instance_shadow.h"
 
 using namespace combat_detail;
 
@@ -237,8 +237,8 @@ bool combat_state::try_target_block(entity_base* target, int32_t chain, const co
   return true;
 }
 
-uint32_t combat_script_context_key(const script_instance* instance) {
-  return instance != nullptr ? instance->name_hash : 0;
+uint32_t combat_script_context_key(script_instance* instance) {
+  return instance != nullptr ? script_instance_get_handle(instance) : 0;
 }
 
 // TODO(combat): the chain size, move, controller and the three extra words

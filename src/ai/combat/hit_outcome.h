@@ -14,9 +14,9 @@ class script_instance;
 // result, truncated for the engine's own mix; both saturate.
 int32_t combat_damage_from_script(float value);
 
-// The key of a move script's combat script context: its instance's id
-// (the instance's name hash).
-uint32_t combat_script_context_key(const script_instance* instance);
+// The key of a move script's combat script context: its instance's handle,
+// as the state keeps it in move_script_instance.
+uint32_t combat_script_context_key(script_instance* instance);
 
 // The two script checks: the calling move's state asks its target to dodge
 // (block) the move; 1.0 when it did, else 0.0 (also when no move of that
