@@ -25,6 +25,7 @@ using namespace move_test;
 
 constexpr const char* scored_high = "Scored_High";
 constexpr const char* scored_low = "Scored_Low";
+constexpr const char* quiet_hit = "Quiet_Hit";  // its "hit_effect" is "no_effect"
 
 // A move with no flag set but those a test names (a run-time record
 // otherwise starts with the defaults of new data).
@@ -59,6 +60,9 @@ class HitOutcome : public fixture {
     o.states = scripted_states();
     o.states.push_back(scripted_move(scored_high, move_script_kit_scorer_high, 1.0f, false));
     o.states.push_back(scripted_move(scored_low, move_script_kit_scorer_low, 1.0f, false));
+    hero_als_state quiet = scripted_move(quiet_hit, nullptr, 1.0f, false);
+    quiet.params.push_back(als_param_desc::of_hash("hit_effect", string_hash("no_effect").value));
+    o.states.push_back(quiet);
     o.fighters = 3;
     o.combo_and_sound = true;
     start(o);
@@ -235,6 +239,14 @@ TEST_F(HitOutcome, hit_sounds_mark_impact_or_block_and_the_combo) {
   EXPECT_TRUE(posted("block"));
   EXPECT_FALSE(posted("impact"));
   EXPECT_FALSE(parameter("damage").has_value());
+
+  // A state without effect keeps the victim quiet but still counts the combo.
+  play(0, quiet_hit);
+  sound_object_calls_clear();
+  state(0).play_hit_fx(nullptr, fighter(0), fighter(1), nullptr, 12, false);
+  EXPECT_FALSE(posted("impact"));
+  EXPECT_FALSE(parameter("damage").has_value());
+  EXPECT_EQ(parameter("combo_count"), std::optional<float>(5.0f));
 }
 
 TEST_F(HitOutcome, ai_moves_are_dodged_only_when_the_move_allows_it) {
