@@ -308,16 +308,6 @@ uint32_t combat_state::move_value_count() const { return array_count(move_values
 
 // ---- the move machinery -----------------------------------------------------------------------
 
-int32_t combat_state::get_damage_type(const combo_move_data* m) {
-  // TODO(combat): the move script's damage type.
-  return m != nullptr && m->flag(combo_move_flags::explosive_damage) ? 4 : 3;
-}
-
-int32_t combat_state::get_damage(const combo_move_data* m, entity_base*) {
-  static const string_hash damage("damage");
-  return m != nullptr ? m->params().get_int(damage.value, 0, nullptr) : 0;
-}
-
 bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uint32_t, uint32_t, uint32_t) {
   if (target == nullptr || damage_interface_of(target) == nullptr) return false;
   static const string_hash damage_name("damage");
@@ -369,11 +359,6 @@ bool combat_target_in_grapple_grab(entity_base* entity) {
 bool combat_target_in_tackle_grab(entity_base* entity) {
   static const string_hash state("Combat_BS_Tackle_Grab");
   return layer0_in_state(entity, state);
-}
-
-bool combat_target_allows_momentum(entity_base*, entity_base*) {
-  // TODO(combat): the momentum-attack test; until then no target allows one.
-  return false;
 }
 
 bool combat_target_allows_old_web_fire(entity_base* entity) {
