@@ -79,6 +79,11 @@ bool slim_flag(entity_base* entity, const char* flag_name) {
   return flags->get(slim) && flags->get(flag);
 }
 
+// The four-quadrant arctangent, 0 for a zero vector whatever the signs of
+// its zeros (the library answers pi for (-0, -0), which would read as
+// "behind" for a target straight above).
+float bearing(float y, float x) { return y == 0.0f && x == 0.0f ? 0.0f : std::atan2(y, x); }
+
 float as_float(bool on) { return on ? 1.0f : 0.0f; }
 
 // The string parameter of the entity's script data, hashed (0 without one).
@@ -264,7 +269,7 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
       const vector3d mx(m.m[0][0], m.m[0][1], m.m[0][2]);
       const vector3d mz(m.m[2][0], m.m[2][1], m.m[2][2]);
       als->set_float_param(als_var::COMBAT_SECONDARY_TARGET_ANGLE,
-                           combat_wrapped_degrees(std::atan2(vector3d_dot(d2, mx), vector3d_dot(d2, mz))), layer);
+                           combat_wrapped_degrees(bearing(vector3d_dot(d2, mx), vector3d_dot(d2, mz))), layer);
     }
   }
 
@@ -383,17 +388,17 @@ void combat_state::update_als_primary_target_params(als_inode* als, entity_base*
   const vector3d z = unit_row(self, 2, vector3d(0.0f, 0.0f, 1.0f));
   const vector3d dir = direction_or(d, z);
   als->set_float_param(als_var::COMBAT_TARGET_ANGLE,
-                       combat_wrapped_degrees(std::atan2(vector3d_dot(dir, x), vector3d_dot(dir, z))), layer);
+                       combat_wrapped_degrees(bearing(vector3d_dot(dir, x), vector3d_dot(dir, z))), layer);
   als->set_float_param(als_var::COMBAT_TARGET_UP_ANGLE, combat_up_angle(dir, y, z), layer);
   const vector3d r = vector3d_unit(vector3d_cross(world_up, dir));
   const vector3d their_up = up_axis(t);
   als->set_float_param(als_var::COMBAT_TARGET_TILT_ANGLE,
-                       combat_wrapped_degrees(std::atan2(vector3d_dot(their_up, r), vector3d_dot(their_up, dir))),
+                       combat_wrapped_degrees(bearing(vector3d_dot(their_up, r), vector3d_dot(their_up, dir))),
                        layer);
   const vector3d back = vector3d_scale(dir, -1.0f);
   als->set_float_param(
       als_var::COMBAT_TARGET_FACING_ANGLE,
-      combat_wrapped_degrees(std::atan2(vector3d_dot(back, x_axis(t)), vector3d_dot(back, forward_axis(t)))), layer);
+      combat_wrapped_degrees(bearing(vector3d_dot(back, x_axis(t)), vector3d_dot(back, forward_axis(t)))), layer);
 }
 
 // ---- the movement variables ----------------------------------------------------------------------
