@@ -401,4 +401,18 @@ TEST_F(CombatAnimVars, off_the_floor_without_targets_the_fighter_faces_along_its
   expect_near(vector(0, als_var::DESIRED_DESTINATION), v3(0, 6, 0), "where it is");
 }
 
+TEST_F(CombatAnimVars, the_move_s_script_may_replace_the_facing_and_a_frame_without_a_move_never_asks_it) {
+  play(0, moves::a);
+  state(0).bind_move_script(1.0f / 30.0f);
+  kit->fighters[0].body->standing->flags |= standing_interface::flag_standing;
+  state(0).move_start_facing = v3(1, 0, 0);
+  state(0).update_als_facing(als(0), nullptr);
+  expect_near(vector(0, als_var::DESIRED_FORWARD_VECTOR), v3(1, 0, 0), "no move: the engine's facing");
+  combo_move_data m;
+  only(m, {{4, 8}});
+  state(0).update_als_facing(als(0), &m);
+  expect_near(vector(0, als_var::DESIRED_FORWARD_VECTOR), v3(0, 0, -1), "the script's answer");
+}
+
 }  // namespace
+
