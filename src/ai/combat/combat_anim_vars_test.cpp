@@ -8,6 +8,7 @@
 #include "ai/combat/move_test_support.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/cpu_combat_inode.h"
+#include "ai/teams/ai_team_relations.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
@@ -219,6 +220,34 @@ TEST_F(CombatAnimVars, an_upright_target_high_above_its_floor_is_airborne) {
     EXPECT_EQ(number(0, als_var::COMBAT_TARGET_AIRBORNE), r.airborne) << r.height;
     EXPECT_EQ(number(0, als_var::COMBAT_TARGET_STATE), r.airborne) << r.height;
   }
+}
+
+TEST_F(CombatAnimVars, the_primary_is_an_enemy_a_friend_or_neither_by_the_teams) {
+  struct row {
+    uint32_t mine, theirs;
+    bool hates, likes;
+    float enemy;
+  };
+  const row rows[] = {
+      {2, 3, true, false, 1.0f}, {2, 3, false, true, -1.0f}, {2, 3, false, false, 0.0f},
+      {20, 3, true, false, 0.0f},  // no team of its own
+      {2, 20, true, false, 0.0f},  // a target of no team
+  };
+  state(0).add_target(fighter(1)->handle);
+  place(1, v3(0, 0, 3), v3(0, 0, 1), v3(0, 1, 0));
+  for (const row& r : rows) {
+    ai_team_relations_init();
+    ai_team_clear_hates(2, 3);
+    ai_team_clear_likes(2, 3);
+    if (r.hates) ai_team_set_hates(2, 3);
+    if (r.likes) ai_team_set_likes(2, 3);
+    kit->fighters[0].body->ai->team = r.mine;
+    kit->fighters[1].body->ai->team = r.theirs;
+    state(0).update_als_target_params(als(0), nullptr);
+    EXPECT_EQ(number(0, als_var::COMBAT_PRIMARY_IS_ENEMY), r.enemy) << r.mine << " " << r.theirs << " " << r.hates;
+    EXPECT_EQ(number(0, als_var::COMBAT_PRIMARY_TARGET_TYPE), 0.0f) << "an AI fighter's default kind";
+  }
+  ai_team_relations_init();
 }
 
 // ---- the defence test ----------------------------------------------------------------------------
