@@ -194,7 +194,14 @@ class combat_state : public enhanced_state {
   // ---- the move ----
   // Copies the move's parameters and flags into the state at a move start.
   virtual void update_move_params(const combo_move_data* move, bool move_started);
+  // ---- the animation variables (ai/combat/combat_anim_vars.cpp) ----
+  // The targets and the last attack's outcome on the combat layer; the
+  // first live target's variables through the next operation.
   virtual void update_als_target_params(als_inode* als, const combo_move_data* move);
+  // What is known of one target (not null), on layer 0.
+  virtual void update_als_primary_target_params(als_inode* als, entity_base* target);
+  // Where to face, which way is up and where to stand, on layer 0; a move
+  // whose flags ask for none leaves the variable as it was.
   virtual void update_als_facing(als_inode* als, const combo_move_data* move);
   virtual void update_als_up(als_inode* als, const combo_move_data* move);
   virtual void update_als_position(als_inode* als, const combo_move_data* move);

@@ -230,24 +230,6 @@ combat_script_context* combat_script_context_find(uint32_t key) {
 
 // ---- provisional bodies -------------------------------------------------------------------------
 
-// TODO(combat): DISABLE_MOCOMP_MOVEMENT and DESIRED_DESTINATION.
-void combat_state::update_als_position(als_inode*, const combo_move_data*) {}
-// TODO(combat): DESIRED_FORWARD_VECTOR.
-void combat_state::update_als_facing(als_inode*, const combo_move_data*) {}
-// TODO(combat): DESIRED_UP_VECTOR.
-void combat_state::update_als_up(als_inode*, const combo_move_data*) {}
-
-void combat_state::update_als_target_params(als_inode* als, const combo_move_data*) {
-  if (als == nullptr) return;
-  // TODO(combat): the primary and next targets' variables.
-  // Only the owner's job changes its lists: its own read needs no lock.
-  als->set_float_param(als_var::COMBAT_NUM_TARGETS, static_cast<float>(array_count(target_list)), 0);
-  als->set_float_param(als_var::COMBAT_CHAIN_SIZE, static_cast<float>(chain_size), 0);
-  als->set_float_param(als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET,
-                       static_cast<float>(moves_with_same_primary_target), 0);
-  als->set_float_param(als_var::COMBAT_RECOVERY_TIME, recovery_time, 0);
-}
-
 void combat_state::execute_move(float, int32_t, als_inode* als, info_node*) {
   // TODO(combat): the attack window, reach and strike points, dodges and
   // blocks; until then each target takes the move's hit once, when the

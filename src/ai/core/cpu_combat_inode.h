@@ -122,6 +122,13 @@ class cpu_combat_inode : public info_node {
   int32_t dodge_type = -1;
   const char* block_anim_name = nullptr;
   int32_t block_type = -1;
+  // What the fighter does against an attack now (the bits below) and the
+  // attacker it evades (0: every attacker). TODO(ai): set by the dodge and
+  // block decisions.
+  static constexpr uint32_t defence_dodging = 1u << 3;
+  static constexpr uint32_t defence_blocking = 1u << 4;
+  uint32_t defence_flags = 0;
+  entity_handle evaded_attacker = 0;
   // The moves of the first and second move class the fighter has started
   // (the first two numbers the brain's scripts read).
   float move_counts[2] = {0.0f, 0.0f};

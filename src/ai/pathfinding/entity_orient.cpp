@@ -26,7 +26,9 @@ bool level(const vector3d& v, const vector3d& axis, vector3d& out) {
 void entity_orient_to(entity_base* e, const vector3d& forward, const vector3d& up, uint32_t) {
   if (e == nullptr || e->world_po == nullptr) return;
   const matrix4x4& now = *e->world_po;
-  vector3d y = up;
+  // An up too short to have a direction keeps the entity's own (the world's
+  // when that too has none).
+  vector3d y = vector3d_dot(up, up) < 0.0001f ? vector3d(now.m[1][0], now.m[1][1], now.m[1][2]) : up;
   const float up_len = std::sqrt(vector3d_dot(y, y));
   if (!(up_len > 1e-4f)) y = vector3d(0.0f, 1.0f, 0.0f);
   else y = vector3d(y.x / up_len, y.y / up_len, y.z / up_len);

@@ -139,4 +139,26 @@ bool ai_team_in_group(uint32_t team, uint32_t group) {
   return is_team(team) && group < ai_team_group_count && (g_ai_team_relations.group_masks[group] >> team & 1u) != 0;
 }
 
+namespace {
+
+void add_to_gauge(int32_t team, uint32_t gauge, float amount) {
+  if (team < 0 || team >= static_cast<int32_t>(ai_team_count)) return;
+  float* g = &g_ai_team_relations.rows[team].ramp_values[gauge];
+  const float rate = g[ai_team_gauge_rate];
+  if (rate >= 0.0f) {
+    float v = g[ai_team_gauge_value] + rate * amount;
+    if (v < 0.0f) v = 0.0f;
+    if (v > 1.0f) v = 1.0f;
+    g[ai_team_gauge_value] = v;
+  } else {
+    g[ai_team_gauge_value] = 1.0f;
+  }
+  g[ai_team_gauge_timer] = 0.0f;
+}
+
+}  // namespace
+
+void ai_team_table_add_gauge_a(int32_t team, float amount) { add_to_gauge(team, ai_team_gauge_a, amount); }
+void ai_team_table_add_gauge_b(int32_t team, float amount) { add_to_gauge(team, ai_team_gauge_b, amount); }
+
 void ai_team_ramps_update(float) {}

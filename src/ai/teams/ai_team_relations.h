@@ -88,6 +88,20 @@ uint32_t ai_team_hate_mask(uint32_t a);
 uint32_t ai_team_like_mask(uint32_t a);
 bool ai_team_in_group(uint32_t team, uint32_t group);
 
+// The two gauges of a team's row, each a value in [0, 1], its rate and its
+// timer, kept in the row's ramp values (gauge a first). Adding an amount
+// raises the value by rate x amount (clamped), or fills it when the rate is
+// negative, and restarts the timer either way; team 20 and above change
+// nothing. Combat raises them when a fighter of the team dodges or blocks.
+// TODO(ai): the rates, and the timers' upkeep, belong to the team upkeep.
+inline constexpr uint32_t ai_team_gauge_a = 0;
+inline constexpr uint32_t ai_team_gauge_b = 3;
+inline constexpr uint32_t ai_team_gauge_value = 0;
+inline constexpr uint32_t ai_team_gauge_rate = 1;
+inline constexpr uint32_t ai_team_gauge_timer = 2;
+void ai_team_table_add_gauge_a(int32_t team, float amount);
+void ai_team_table_add_gauge_b(int32_t team, float amount);
+
 // Advances the per-team ramps of the table's rows by dt, once per AI frame.
 // TODO(ai): the ramps belong to pathfinding's team upkeep; nothing moves yet.
 void ai_team_ramps_update(float dt);

@@ -153,4 +153,42 @@ TEST_F(AiTeamRelations, HeroResetRestoresHisRelationsAndKeepsOthers) {
   EXPECT_TRUE(ai_team_hates(TEAM_SYMBIOTE, TEAM_QUELLAN));
 }
 
+TEST_F(AiTeamRelations, GaugesRiseByTheirRateClampedOrFillAtANegativeRateAndRestartTheirTimer) {
+  using namespace ai_team;
+  struct row {
+    float value, rate, amount;
+    float want;
+  };
+  const row rows[] = {
+      {0.25f, 0.5f, 1.0f, 0.75f},
+      {0.75f, 0.5f, 1.0f, 1.0f},   // clamped at 1
+      {0.5f, 0.5f, -4.0f, 0.0f},   // clamped at 0
+      {0.1f, -1.0f, 0.0f, 1.0f},   // a negative rate fills it
+  };
+  for (uint32_t gauge : {ai_team_gauge_a, ai_team_gauge_b})
+    for (const row& r : rows) {
+      float* g = &g_ai_team_relations.rows[TEAM_GANG_A].ramp_values[gauge];
+      float* other = &g_ai_team_relations.rows[TEAM_GANG_A].ramp_values[gauge == ai_team_gauge_a ? ai_team_gauge_b : ai_team_gauge_a];
+      g[ai_team_gauge_value] = r.value;
+      g[ai_team_gauge_rate] = r.rate;
+      g[ai_team_gauge_timer] = 3.0f;
+      other[ai_team_gauge_value] = 0.5f;
+      other[ai_team_gauge_timer] = 3.0f;
+      if (gauge == ai_team_gauge_a)
+        ai_team_table_add_gauge_a(TEAM_GANG_A, r.amount);
+      else
+        ai_team_table_add_gauge_b(TEAM_GANG_A, r.amount);
+      EXPECT_FLOAT_EQ(g[ai_team_gauge_value], r.want) << gauge << " " << r.value << " " << r.rate;
+      EXPECT_EQ(g[ai_team_gauge_timer], 0.0f);
+      EXPECT_EQ(other[ai_team_gauge_value], 0.5f) << "the other gauge is left alone";
+      EXPECT_EQ(other[ai_team_gauge_timer], 3.0f);
+    }
+  // No team, or a team past the table, changes nothing.
+  const ai_team_relations before = g_ai_team_relations;
+  ai_team_table_add_gauge_a(TEAM_NONE, 1.0f);
+  ai_team_table_add_gauge_b(25, 1.0f);
+  ai_team_table_add_gauge_a(-1, 1.0f);
+  EXPECT_EQ(std::memcmp(&before, &g_ai_team_relations, sizeof before), 0);
+}
+
 }  // namespace

@@ -832,6 +832,18 @@ class player_interface : public actor_interface {
   virtual const char* get_block_anim_name() const { return ""; }
   virtual int32_t get_dodge_type() const { return -1; }
   virtual int32_t get_block_type() const { return -1; }
+  // Whether the hero is dodging (blocking) now, and the attacker he evades
+  // (0: every attacker).
+  // TODO(hero): the hero's own, kept beside his interface with his dodge
+  // and block names.
+  virtual bool is_dodging_attack() const { return false; }
+  virtual bool is_blocking_attack() const { return false; }
+  virtual entity_handle get_evaded_attacker() const { return 0; }
+  // The hero's rage mode and his swing-attack byte, as the fighters that
+  // take him for a target read them.
+  // TODO(hero): the mode and the byte of the hero's own interface.
+  virtual bool is_in_rarurored_mode() const { return false; }
+  virtual uint8_t get_swing_attack() const { return 0; }
   virtual void clear_line_block_b() {}
   virtual void set_landing_recovery_requested(bool on) {}
   virtual void set_grind_vector(const vector3d* v) {}
