@@ -81,9 +81,7 @@ damage_interface* live_damage_of(entity_base* target) {
 // gauge rises.
 void note_defence(entity_base* target, cpu_combat_inode* controller, uint32_t bit) {
   if (controller != nullptr) controller->state_word |= bit;
-  // TODO(ai): ai_team_raise_gauge_a (the target's core, 1.0) once the team
-  // gauge table exists.
-  (void)target;
+  if (target != nullptr && target->is_actor()) ai_team_raise_gauge_a(static_cast<actor*>(target)->get_ai_core(), 1.0f);
 }
 
 }  // namespace

@@ -260,9 +260,19 @@ TEST_F(HitOutcome, ai_moves_are_dodged_only_when_the_move_allows_it) {
 
   move_record open;
   open.bit(2, 8);
+  // The dodging fighter's team gauge rises with the dodge.
+  const int32_t team = static_cast<int32_t>(ai_core_get_team(static_cast<actor*>(fighter(1))->get_ai_core()));
+  float* gauge = nullptr;
+  if (team >= 0 && team < 20) {
+    gauge = &g_ai_team_relations.rows[team].ramp_values[ai_team_gauge_a];
+    gauge[ai_team_gauge_value] = 0.0f;
+    gauge[ai_team_gauge_rate] = 0.5f;
+  }
   EXPECT_TRUE(state(0).try_target_dodge(fighter(1), 1, &open.move, 0, 0, 4, &controller));
   EXPECT_EQ(controller.state_word & 0x40u, 0x40u);
   EXPECT_EQ(state(0).attack_dodged, 1);
+  ASSERT_NE(gauge, nullptr) << "the kit's fighters have teams of the table";
+  EXPECT_FLOAT_EQ(gauge[ai_team_gauge_value], 0.5f);
 
   victim->dodges = false;
   controller.state_word = 0;

@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "ai/core/ai_core.h"
+
 using namespace ai_team;
 
 ai_team_relations g_ai_team_relations;
@@ -160,5 +162,12 @@ void add_to_gauge(int32_t team, uint32_t gauge, float amount) {
 
 void ai_team_table_add_gauge_a(int32_t team, float amount) { add_to_gauge(team, ai_team_gauge_a, amount); }
 void ai_team_table_add_gauge_b(int32_t team, float amount) { add_to_gauge(team, ai_team_gauge_b, amount); }
+
+void ai_team_raise_gauge_a(ai_core* core, float amount) {
+  if (core != nullptr) ai_team_table_add_gauge_a(static_cast<int32_t>(ai_core_get_team(core)), amount);
+}
+void ai_team_raise_gauge_b(ai_core* core, float amount) {
+  if (core != nullptr) ai_team_table_add_gauge_b(static_cast<int32_t>(ai_core_get_team(core)), amount);
+}
 
 void ai_team_ramps_update(float) {}

@@ -101,6 +101,10 @@ inline constexpr uint32_t ai_team_gauge_rate = 1;
 inline constexpr uint32_t ai_team_gauge_timer = 2;
 void ai_team_table_add_gauge_a(int32_t team, float amount);
 void ai_team_table_add_gauge_b(int32_t team, float amount);
+// The same for the team of an AI core (nothing without one).
+struct ai_core;
+void ai_team_raise_gauge_a(ai_core* core, float amount);
+void ai_team_raise_gauge_b(ai_core* core, float amount);
 
 // Advances the per-team ramps of the table's rows by dt, once per AI frame.
 // TODO(ai): the ramps belong to pathfinding's team upkeep; nothing moves yet.
