@@ -50,6 +50,11 @@ void array_clear(combat_array_holder* holder);
 // The idle values of the combat layer's variables, written at the end.
 void write_idle_combat_variables(als_inode* als, actor* self, int32_t moves_with_same_primary_target);
 
+// One combat hit through the victim's damage interface, from the attacker's
+// position toward the victim's; the damage taken (0 when nothing was done or
+// the victim has no damage interface).
+int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage, int32_t kind);
+
 // The time dilation record's rest values.
 void reset_time_dilation(float* record);
 
