@@ -8,6 +8,7 @@
 #include "natives/ai_natives.h"
 #include "natives/ai_service_natives.h"
 #include "natives/camera_natives.h"
+#include "natives/combat_outcome_natives.h"
 #include "natives/combat_target_natives.h"
 #include "natives/district_natives.h"
 #include "natives/entity_interface_natives.h"
@@ -119,6 +120,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);
     for (const script_core_native& native : combat_target_natives()) v.push_back(native);
+    for (const script_core_native& native : combat_outcome_natives()) v.push_back(native);
     for (const script_core_native& native : camera_natives()) v.push_back(native);
     for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
     return v;

@@ -62,13 +62,6 @@ als::animation_logic_system* logic_of(actor* a) {
   return als != nullptr ? als->get_system() : nullptr;
 }
 
-// A standing actor lets go of the move's floor hold and finds its floor
-// again at once.
-void settle_standing(entity_base* e) {
-  standing_interface* si = e != nullptr ? find_standing_interface(e) : nullptr;
-  if (si != nullptr && (si->flags & standing_flag_manage) != 0) si->manage_standing(0.01f, true, 0.5f);
-}
-
 // A state request on one layer of the system, under its lock.
 void request_on_layer(als::animation_logic_system* system, uint32_t layer, string_hash category) {
   als::state_machine* m = system != nullptr ? system->get_layer_state_machine(layer) : nullptr;
@@ -110,39 +103,6 @@ void combat_state::release_targets() {
 }
 
 // ---- the actor's own sync -----------------------------------------------------------------------
-
-uint32_t* combat_state::add_sync_partner(uint32_t* out, uint32_t partner) {
-  *out = 0;
-  actor* t = actor_of(resolve(partner));
-  if (t == nullptr || logic_of(t) == nullptr || self_sync_active != 0) return out;
-  if (ai_core* core = ai_core_of(t)) {
-    resource_key key;
-    get_sync_react_machine_key(&key, t);
-    if (!core->push_base_machine_checked(get_ai_core(), key, true)) return out;
-  }
-  *out = partner;
-  t->raise_event(event_id::AI_COMBAT_SYNC_BEGIN);
-  // TODO(ai): a partner sitting in a car is forced out (ai_force_exit_car).
-  actor* self = get_actor();
-  if (t->anim_controller != nullptr && self != nullptr && self->anim_controller != nullptr)
-    t->anim_controller->set_sync_master(self->anim_controller, 0);
-  return out;
-}
-
-void combat_state::release_sync_partner(entity_base* partner) {
-  actor* t = actor_of(partner);
-  if (t == nullptr) return;
-  if (logic_of(t) != nullptr && t->anim_controller != nullptr) t->anim_controller->set_sync_master(nullptr, 0);
-  settle_standing(t);
-  if (ai_core* core = ai_core_of(t)) {
-    // TODO(combat): the pop waits for the attacker/victim pair (up to ten
-    // tries) once the pair table is in.
-    resource_key key;
-    get_sync_react_machine_key(&key, t);
-    core->pop_base_machine(key, true);
-  }
-  t->raise_event(event_id::AI_COMBAT_SYNC_END);
-}
 
 void combat_state::end_self_sync(bool keep) {
   if (keep || self_sync_active == 0) return;

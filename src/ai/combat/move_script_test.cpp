@@ -64,6 +64,9 @@ TEST_F(MoveScript, a_bind_names_the_instance_after_the_fighter_runs_its_construc
 TEST_F(MoveScript, a_move_that_continues_the_script_only_hears_of_the_transition) {
   bind(0, moves::a);
   script_instance* instance = bound(0);
+  // The move's values ask the script for the damage; that call is not the
+  // one looked at here.
+  state(0).callbacks[combat_callback::get_damage] = -1;
   forget_calls();
   bind(0, moves::a_continued);
   EXPECT_EQ(bound(0), instance);

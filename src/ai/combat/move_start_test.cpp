@@ -276,6 +276,9 @@ TEST_F(MoveStart, the_script_rebuilds_the_target_lists_under_the_combat_lock) {
   combat_state& s = state(0);
   s.bind_move_script(0.0f);
   ASSERT_GE(s.callbacks[combat_callback::update_target_lists], 0);
+  // The move's values ask the script for the damage; only the list
+  // rebuild is looked at here.
+  s.callbacks[combat_callback::get_damage] = -1;
   s.add_target(fighter(1)->handle);
   combat_detail::array_push_word(s.contact_list, fighter(2)->handle);
   forget_calls();

@@ -284,16 +284,6 @@ uint32_t combat_state::move_value_count() const { return array_count(move_values
 
 // ---- the move machinery -----------------------------------------------------------------------
 
-int32_t combat_state::get_damage_type(const combo_move_data* m) {
-  // TODO(combat): the move script's damage type.
-  return m != nullptr && m->flag(combo_move_flags::explosive_damage) ? 4 : 3;
-}
-
-int32_t combat_state::get_damage(const combo_move_data* m, entity_base*) {
-  static const string_hash damage("damage");
-  return m != nullptr ? m->params().get_int(damage.value, 0, nullptr) : 0;
-}
-
 bool combat_state::apply_move_momentum(const combo_move_data*) {
   // TODO(combat): the push along the move; move records name no momentum yet.
   return false;
@@ -336,11 +326,6 @@ bool combat_target_in_tackle_grab(entity_base* entity) {
   return layer0_in_state(entity, state);
 }
 
-bool combat_target_allows_momentum(entity_base*, entity_base*) {
-  // TODO(combat): the momentum-attack test; until then no target allows one.
-  return false;
-}
-
 bool combat_target_allows_old_web_fire(entity_base* entity) {
   if (entity == nullptr || !entity->is_actor()) return false;
   // The flags of a slim actor's behaviour module: its basic module's set,
@@ -355,7 +340,7 @@ bool combat_target_allows_old_web_fire(entity_base* entity) {
 // One hit through the victim's damage interface; the damage taken (0 when
 // nothing was done or the victim has no damage interface).
 int32_t combat_detail::deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage,
-                                   int32_t kind) {
+                                   int32_t kind, const vector3d& blast) {
   damage_interface* d = damage_interface_of(victim);
   if (d == nullptr) return 0;
   vector3d from(0.0f, 0.0f, 0.0f);
@@ -367,7 +352,6 @@ int32_t combat_detail::deal_damage(actor* attacker, entity_base* victim, const c
   if (move != nullptr) move->get_wounded_category(&category);
   const uint32_t flags =
       move != nullptr && move->flag(combo_move_flags::ignore_death_protection) ? hit_flag_ignore_death_protection : 0;
-  const vector3d blast(0.0f, 0.0f, 0.0f);
   uint8_t received = 0;
   // The attack description stays 0: the damage path reads its description
   // with another layout than a move record's (its named values lie 8 bytes

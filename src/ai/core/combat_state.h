@@ -34,9 +34,11 @@
 
 class als_inode;
 class combo_move_data;
+class cpu_combat_inode;
 class entity_base;
 class info_node;
 class event;
+struct quat3_record;
 struct recursive_lock;
 struct script_ref_item;
 namespace als {
@@ -218,8 +220,31 @@ class combat_state : public enhanced_state {
   // Releases every target: previous_target_list takes the current ones and
   // target_list and contact_list are emptied.
   virtual void release_targets();
-  virtual int32_t get_damage_type(const combo_move_data* move);
+  // ---- hit outcome (ai/combat/hit_outcome.cpp) ----
+  // The damage type (0 to 7) and damage the move deals to target (null: no
+  // particular target); the move script may replace the engine's value.
+  virtual int32_t get_damage_type(const combo_move_data* move, entity_base* target = nullptr);
   virtual int32_t get_damage(const combo_move_data* move, entity_base* target);
+  // The direction and force the move throws the target (a live entity) with.
+  virtual vector3d* get_blast_vector(vector3d* out, const combo_move_data* move, uint32_t target);
+  // The impact or block sounds of a hit; move and hit_point are not read here.
+  virtual void play_hit_fx(const combo_move_data* move, entity_base* attacker, entity_base* victim,
+                           const vector3d* hit_point, int32_t damage, bool blocked);
+  // Whether the target dodges (blocks) the move; on true the controller's
+  // state word gains 0x40 (0x100), the target's team gauge rises and
+  // attack_dodged (attack_blocked) is set. hit_target passes chain_size,
+  // the move, 0, 0, 4 and its controller.
+  virtual bool try_target_dodge(entity_base* target, int32_t chain_size, const combo_move_data* move, uint32_t a,
+                                uint32_t b, uint32_t c, cpu_combat_inode* controller);
+  virtual bool try_target_block(entity_base* target, int32_t chain_size, const combo_move_data* move,
+                                const quat3_record* ground_react, uint32_t a, uint32_t b, uint32_t c,
+                                cpu_combat_inode* controller);
+  // ---- weapon fire (ai/combat/move_weapon_fire.cpp) ----
+  // The weapon step of an open attack window: fires the weapons of
+  // weapon_pair as the move's slot flags say; true when a slot holds its fire
+  // and the move's hit step runs as well.
+  bool fire_move_weapons(const combo_move_data* move, als_inode* als, cpu_combat_inode* controller,
+                         bool window_started);
   virtual void stop_custom_camera();
   virtual void end_self_sync(bool keep);
   virtual void begin_self_sync(const combo_move_data* move);
@@ -522,7 +547,12 @@ bool combat_target_test(entity_base* target, entity_base* attacker);
 // "Combat_QN_Grapple_Grab" (the tackle: "Combat_BS_Tackle_Grab").
 bool combat_target_in_grapple_grab(entity_base* entity);
 bool combat_target_in_tackle_grab(entity_base* entity);
-// The shared momentum-attack test.
+// Whether the attacker may make a momentum attack on the target: webcast
+// enabled, not held in another fighter's sync (unless its state allows an
+// override), and a vehicle whose occupants the attacker's team hates or an
+// actor in its reactions.
 bool combat_target_allows_momentum(entity_base* target, entity_base* attacker);
+// False only for a hostless symbiote (script data "Combat_ID").
+bool combat_target_not_hostless_symbiote(entity_base* entity);
 // Whether the entity is an actor whose AI flag set has allow_old_web_fire.
 bool combat_target_allows_old_web_fire(entity_base* entity);

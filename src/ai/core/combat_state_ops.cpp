@@ -253,13 +253,6 @@ void combat_state::stop_custom_camera() {
   custom_camera_active = 0;
 }
 
-void combat_state::end_target_sync(bool keep) {
-  // TODO(combat): the release of the victim's sync reaction.
-  if (keep) return;
-  target_sync_active = 0;
-  sync_target = 0;
-}
-
 // TODO(combat): the strength test of a move that has one.
 void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}
 
