@@ -61,6 +61,10 @@ vector3d position_of(const entity_base* e) {
   return p;
 }
 
+// A weapon name of the move's pair: "None" (what a move without one reads)
+// names none, as 0 does.
+bool names_weapon(string_hash name) { return name.value != 0 && name.value != string_hash("None").value; }
+
 const als::state_machine* layer0_of(als_inode* als) { return als != nullptr ? als->get_layer_machine(0) : nullptr; }
 
 // Seconds since the mark last passed in the current animation of layer 0,
@@ -118,7 +122,6 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
   } else if ((anim_events & combat_anim_event::ATTACK_END) != 0) {
     attack_window_closing = 1;
   }
-  (void)window_started;  // TODO(combat): the weapon step of a move with weapons takes it.
 
   if (attack_window_open != 0) {
     if (m != nullptr) {
@@ -131,10 +134,13 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
         gather_hit_candidates(m, als, found);
         for (const target_hit_info& t : found) candidates.push_back(t.handle);
       }
-      // TODO(combat): a move whose weapon pair names a weapon fires it
-      // instead of hitting, unless a slot holds its fire.
+      // A move with weapons fires them; it hits as well only while a slot
+      // holds its fire.
+      const bool armed =
+          weapon_pair != nullptr && (names_weapon(weapon_pair->weapon_to_use) || names_weapon(weapon_pair->weapon_to_use_2));
+      const bool hits = !armed || fire_move_weapons(m, als, as_brain(cpu), window_started);
       bool hit_any = false;
-      for (entity_handle h : candidates) {
+      for (entity_handle h : hits ? candidates : std::vector<entity_handle>{}) {
         entity_base* e = resolve(h);
         if (e == nullptr) continue;
         vector3d aim(0.0f, 0.0f, 0.0f);
@@ -146,13 +152,13 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       }
       // Every frame of an open window without a hit plays the miss, also
       // after an earlier frame's hit.
-      if (!hit_any) {
+      if (hits && !hit_any) {
         const vector3d at = position_of(self);
         play_move_sound(m, self, move_hash(m, "missed_sound_group", "miss"), &at,
                         callbacks[combat_callback::spawn_missed_sound], 0);
       }
       if (left_ground == 0 && move_float(m, "jump_connect_force", 0.0f) > 0.0001f &&
-          (attack_connected != 0 || m->flag(1, 4)) && apply_jump_connect_force(m))
+          (attack_connected != 0 || m->flag(1, 4)) && hits && apply_jump_connect_force(m))
         left_ground = 1;
       store_previous_attack_points(als);
     }

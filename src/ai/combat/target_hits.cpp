@@ -173,8 +173,9 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
   const int32_t damage = m != nullptr && m->flag(combo_move_flags::damage_from_param)
                              ? m->params().get_int(damage_name.value, 0, nullptr)
                              : get_damage(m, target);
-  const int32_t damage_type = get_damage_type(m);
-  // TODO(combat): the blast vector of the hit outcome.
+  const int32_t damage_type = get_damage_type(m, target);
+  vector3d blast(0.0f, 0.0f, 0.0f);
+  if (target != nullptr) get_blast_vector(&blast, m, target->handle);
 
   bool result = false;
   bool dodged = false;
@@ -193,12 +194,9 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       hit_entities->push_back(target->handle);
     // TODO(hero): the hero's record of hit entities (record_hero_hits).
 
-    // TODO(combat): the hit outcome's dodge (with team gauges); the damage
-    // path's defence answers until then.
-    dodged = ai_defence_try_dodge(target, self, chain_size, m, 0, 0, 4);
+    dodged = try_target_dodge(target, chain_size, m, 0, 0, 4, controller);
     result = !dodged;
     if (dodged) {
-      attack_dodged = 1;
       if (als != nullptr) als->set_float_param(als_var::COMBAT_ATTACK_DODGED, 1.0f, 0);
       if (m != nullptr) {
         const vector3d at = position_of(target);
@@ -218,9 +216,7 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       attack_connected = 1;
       attack_missed = 0;
       // TODO(combat): the combat layer's ground and air hit reactions.
-      // TODO(combat): the hit outcome's block; the damage path's answer
-      // until then.
-      const bool blocked = ai_defence_try_block(target, self, chain_size, m, nullptr, 0, 0, 4);
+      const bool blocked = try_target_block(target, chain_size, m, nullptr, 0, 0, 4, controller);
       attack_blocked = blocked ? 1 : 0;
       if (ai_core* mine = get_ai_core()) mine->flags |= core_flag_40000;
 
@@ -275,7 +271,7 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
           const uint32_t their_team = ai_core_get_team(victim_ai);
           const bool spared = m != nullptr && m->flag(combo_move_flags::spare_liked_teams) && victim_ai != nullptr &&
                               my_team != no_team && their_team != no_team && ai_team_likes(my_team, their_team);
-          if (!spared) dealt = deal_damage(self, target, m, damage, damage_type);
+          if (!spared) dealt = deal_damage(self, target, m, damage, damage_type, blast);
         }
         if (m != nullptr && m->flag(1, 10) && (d->flags & damage_flag_in_combat) != 0)
           d->flags |= damage_flag_hit_in_combat;
@@ -283,8 +279,8 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       }
       set_move_value(39, static_cast<float>(dealt));
 
-      // TODO(combat): the move's hit and blocked effects (play_hit_fx).
       const vector3d at = hit_point != nullptr ? *hit_point : position_of(target);
+      if (m != nullptr) play_hit_fx(m, self, target, &at, dealt, blocked);
       if (blocked) {
         move_script_call(this, combat_callback::spawn_blocked_fx).entity(target).vector(at).values().run();
       } else if (attack_hit_world().spawn_hit_effects != nullptr) {
