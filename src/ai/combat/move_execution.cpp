@@ -267,11 +267,11 @@ void combat_state::run_move_scripts(float dt, const combo_move_data* m, als_inod
     move_script_call call(this, combat_callback::frame_advance);
     call.number(dt).targets().values();
     // Script functions the callback calls find the running move here.
-    combat_script_context* context =
-        new combat_script_context{move_script_instance, this, chain_size, m, as_brain(cpu), 0, 0, 4};
-    combat_script_context_add(context);
+    // The record lives only while the thread runs.
+    combat_script_context context{move_script_instance, this, chain_size, m, as_brain(cpu), {0, 0, 4}};
+    combat_script_context_add(&context);
     call.run();
-    combat_script_context_remove(context);
+    combat_script_context_remove(&context);
   }
   const als::state_machine* machine = layer0_of(als);
   float speed = machine != nullptr ? machine->get_playback_speed() : 1.0f;

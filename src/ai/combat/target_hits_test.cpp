@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 
 #include "ai/combat/ai_attack_pairs.h"
+#include "ai/combat/attack_hit.h"
+#include "ai/core/cpu_combat_inode_test_support.h"
 #include "ai/combat/move_test_support.h"
 #include "ai/core/ai_core.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
+#include "interfaces/damage/damage_defence.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -50,7 +54,8 @@ class TargetHits : public fixture {
     o.states.push_back(scripted_move(names::striking, move_script_kit_striker, 1.0f, false));
     o.states.push_back(scripted_move(names::vetoed, move_script_kit_vetoer, 1.0f, false));
     o.states.push_back(scripted_move(names::overflowing, move_script_kit_overflower, 1.0f, false));
-    o.brains = true;
+    // Brains where a test gives them (defended).
+    o.brains = false;
     o.fighters = 3;
     start(o);
   }
@@ -61,6 +66,21 @@ class TargetHits : public fixture {
     play(0, move);
     state(0).bind_move_script(1.0f / 30.0f);
   }
+  // The victim's defence answers through its brain, as the AI installs it.
+  ai_test::fake_cpu_combat_inode* defended(uint32_t i) {
+    damage_defence_services d{};
+    d.try_dodge = &ai_defence_try_dodge;
+    d.try_block = &ai_defence_try_block;
+    defence.emplace(damage_defence, d);
+    auto* brain = new ai_test::fake_cpu_combat_inode();
+    kit->fighters[i].body->ai->add_inode(brain);
+    return brain;
+  }
+  void TearDown() override {
+    defence.reset();
+    fixture::TearDown();
+  }
+  std::optional<scoped_install<damage_defence_services>> defence;
   std::vector<uint32_t> targets() {
     std::vector<uint32_t> out;
     for (entity_handle t : state(0).copy_targets()) out.push_back(t);
@@ -126,6 +146,39 @@ TEST_F(TargetHits, the_script_s_veto_and_its_damage_replace_the_engine_s) {
   bind(names::overflowing);
   EXPECT_TRUE(hit(2, state(0).current_move_data()));
   EXPECT_EQ(state(0).move_value(39), static_cast<float>(INT_MAX));
+}
+
+TEST_F(TargetHits, a_dodge_refuses_the_hit_and_a_block_lands_it_without_damage) {
+  ai_test::fake_cpu_combat_inode* victim = defended(1);
+  ai_test::fake_cpu_combat_inode controller;
+  move_record m;
+  m.bit(2, 8).integer("damage", 10);  // an AI move that may be dodged
+  const int32_t before = hit_points(1);
+  const uint32_t handle = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&controller));
+  victim->dodges = true;
+  EXPECT_FALSE(state(0).hit_target(fighter(1), &m.move, 0, handle, 0));
+  EXPECT_EQ(state(0).attack_missed, 1);
+  EXPECT_EQ(state(0).attack_connected, 0);
+  EXPECT_EQ(hit_points(1), before);
+  EXPECT_EQ(victim->count("try_block"), 0u) << "a dodged hit is never blocked";
+
+  victim->dodges = false;
+  victim->blocks = true;
+  state(0).hit_entities->clear();
+  controller.state_word = 0x20;
+  EXPECT_TRUE(state(0).hit_target(fighter(1), &m.move, 0, handle, 0));
+  EXPECT_EQ(state(0).attack_blocked, 1);
+  EXPECT_EQ(state(0).attack_connected, 1);
+  EXPECT_EQ(hit_points(1), before) << "a blocked hit deals nothing";
+  EXPECT_EQ(controller.state_word & 0x1A0u, 0x180u) << "0x20 cleared, 0x80 and the blocked bit set";
+
+  victim->blocks = false;
+  state(0).hit_entities->clear();
+  EXPECT_TRUE(state(0).hit_target(fighter(1), &m.move, 0, handle, 0));
+  EXPECT_LT(hit_points(1), before);
+  EXPECT_EQ(controller.state_word & 0x100u, 0u);
+  EXPECT_EQ(victim->count("on_hit_received"), 1u);
+  EXPECT_EQ(ai_attack_pair_count(), 0u);
 }
 
 TEST_F(TargetHits, the_window_s_first_victim_becomes_the_primary_target) {
