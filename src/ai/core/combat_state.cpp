@@ -60,30 +60,6 @@ bool layer0_in_state(entity_base* entity, string_hash state) {
   return als->get_state_name(&current, 0)->value == state.value;
 }
 
-// One hit through the victim's damage interface; the damage taken (0 when
-// nothing was done or the victim has no damage interface).
-int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage, int32_t kind) {
-  damage_interface* d = damage_interface_of(victim);
-  if (d == nullptr) return 0;
-  vector3d from(0.0f, 0.0f, 0.0f);
-  vector3d at(0.0f, 0.0f, 0.0f);
-  if (attacker != nullptr) attacker->get_abs_position(from);
-  victim->get_abs_position(at);
-  const vector3d direction = vector3d_unit(vector3d_sub(at, from));
-  string_hash category("Wounded");
-  if (move != nullptr) move->get_wounded_category(&category);
-  const uint32_t flags =
-      move != nullptr && move->flag(combo_move_flags::ignore_death_protection) ? hit_flag_ignore_death_protection : 0;
-  const vector3d blast(0.0f, 0.0f, 0.0f);
-  uint8_t received = 0;
-  // The attack description stays 0: the damage path reads its description
-  // with another layout than a move record's (its named values lie 8 bytes
-  // earlier), so handing it the move would have it read the flag words as
-  // a value list. TODO(combat): the move as the damage path's attack.
-  return d->apply_damage(attacker, nullptr, damage, combat_reaction_from_attack, kind, nullptr, nullptr, from,
-                         direction, flags, category, blast, combat_hit_zone, 0, &received, 0);
-}
-
 // Reads one element's first word.
 uint32_t element_word(const script_ref_element& e) {
   uint32_t w;
@@ -308,17 +284,6 @@ uint32_t combat_state::move_value_count() const { return array_count(move_values
 
 // ---- the move machinery -----------------------------------------------------------------------
 
-bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uint32_t, uint32_t, uint32_t) {
-  if (target == nullptr || damage_interface_of(target) == nullptr) return false;
-  static const string_hash damage_name("damage");
-  // A move that takes its damage from its data (a blocked move's) is not
-  // asked of the subclass.
-  const int32_t damage = m != nullptr && m->flag(combo_move_flags::damage_from_param)
-                             ? m->params().get_int(damage_name.value, 0, nullptr)
-                             : get_damage(m, target);
-  return deal_damage(get_actor(), target, m, damage, get_damage_type(m)) > 0;
-}
-
 bool combat_state::apply_move_momentum(const combo_move_data*) {
   // TODO(combat): the push along the move; move records name no momentum yet.
   return false;
@@ -370,4 +335,28 @@ bool combat_target_allows_old_web_fire(entity_base* entity) {
   static const int32_t slim = ai_flag_dictionary::instance()->find(string_hash("is_slim_actor").value);
   static const int32_t old_web_fire = ai_flag_dictionary::instance()->find(string_hash("allow_old_web_fire").value);
   return flags->get(slim) && flags->get(old_web_fire);
+}
+
+// One hit through the victim's damage interface; the damage taken (0 when
+// nothing was done or the victim has no damage interface).
+int32_t combat_detail::deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage,
+                                   int32_t kind, const vector3d& blast) {
+  damage_interface* d = damage_interface_of(victim);
+  if (d == nullptr) return 0;
+  vector3d from(0.0f, 0.0f, 0.0f);
+  vector3d at(0.0f, 0.0f, 0.0f);
+  if (attacker != nullptr) attacker->get_abs_position(from);
+  victim->get_abs_position(at);
+  const vector3d direction = vector3d_unit(vector3d_sub(at, from));
+  string_hash category("Wounded");
+  if (move != nullptr) move->get_wounded_category(&category);
+  const uint32_t flags =
+      move != nullptr && move->flag(combo_move_flags::ignore_death_protection) ? hit_flag_ignore_death_protection : 0;
+  uint8_t received = 0;
+  // The attack description stays 0: the damage path reads its description
+  // with another layout than a move record's (its named values lie 8 bytes
+  // earlier), so handing it the move would have it read the flag words as
+  // a value list. TODO(combat): the move as the damage path's attack.
+  return d->apply_damage(attacker, nullptr, damage, combat_reaction_from_attack, kind, nullptr, nullptr, from,
+                         direction, flags, category, blast, combat_hit_zone, 0, &received, 0);
 }

@@ -291,9 +291,38 @@ class combat_state : public enhanced_state {
   // the count. `move` must not be null.
   int32_t gather_hit_candidates(const combo_move_data* move, als_inode* als, std::vector<target_hit_info>& out);
 
-  // Applies one hit of the move through the target's damage interface; true
-  // when damage was taken.
+  // ---- reach and strike points (ai/combat/attack_reach.cpp) ----
+  // Whether the target may be hit now: not yet hit in this window, then the
+  // move's always-hit flag (1.26, aim point untouched), then the strike
+  // points of layer 0's state when it has any, else the reach test.
+  virtual bool can_hit_target(entity_base* target, const combo_move_data* move, als_inode* als, info_node* cpu,
+                              vector3d* aim_point);
+  // The reach test (area test with flag 1.1): distance from the fighter's
+  // front to the target's surface, the arc, the same-floor allowances and
+  // the line of attack; on success the point to aim at. `move` may be null.
+  virtual bool in_attack_reach(entity_base* target, const combo_move_data* move, als_inode* als, info_node* cpu,
+                               vector3d* aim_point);
+  // The strike points' sweep against the target; on success the hit point.
+  virtual bool strike_points_hit(entity_base* target, const combo_move_data* move, als_inode* als, info_node* cpu,
+                                 vector3d* aim_point);
+  // Something other than the target stands on the line of attack.
+  virtual bool line_blocked(entity_base* target, const vector3d* target_point, const vector3d* from);
+  // strike_points from the descriptors of layer 0's current state.
+  void update_strike_points(als_inode* als);
+  // This frame's strike points become the start of the next frame's sweeps.
+  void store_previous_attack_points(als_inode* als);
+
+  // Applies one hit of the move through the target's damage interface
+  // (ai/combat/target_hits.cpp); true when the hit landed. On this 32-bit
+  // target the three words carry the combat layer's als_inode, the
+  // fighter's cpu_combat_inode (info_node) and the aim point, each may be 0.
   virtual bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c);
+  // The window's first victim becomes the first target (the move's
+  // force_first_target_hit_as_primary_target); the list keeps "max_targets".
+  void reorder_primary_target(entity_base* target, const combo_move_data* move);
+  // After a landed hit: the velocity cancellations of both sides and, with
+  // match_velocities, one common velocity for attacker and victim.
+  void apply_hit_velocities(entity_base* target, const combo_move_data* move);
   virtual bool is_already_hit(uint32_t handle) const;
   // Pushes the actor out of the finished move; false without a physical
   // interface.
@@ -320,8 +349,17 @@ class combat_state : public enhanced_state {
   void holster_pending_weapons(const combo_move_data* move);
   // Each frame before a launch: where the target will be at the leap's peak.
   virtual void predict_launch(float dt, const combo_move_data* move);
-  virtual void begin_attack_window();
+  // ---- move execution (ai/combat/move_execution.cpp) ----
+  // The attack window opens with an empty hit list and the move's window
+  // sound; it closes with the hit list emptied again. Besides execute_move,
+  // the frame closes a window that is open when a new move starts.
+  virtual void begin_attack_window(const combo_move_data* move = nullptr, als_inode* als = nullptr,
+                                   info_node* cpu = nullptr);
   virtual void end_attack_window(const combo_move_data* move, als_inode* als, info_node* cpu);
+  // The move script's per-frame callbacks (init once, frame advance inside
+  // a script context) and layer 0's playback speed, which the script may
+  // replace. Nothing without a bound script instance.
+  void run_move_scripts(float dt, const combo_move_data* move, als_inode* als, info_node* cpu);
   // Pushes the actor along the move; false when nothing was applied.
   virtual bool apply_move_momentum(const combo_move_data* move);
   // The two direct hits: a target hit through its damage interface outside
@@ -493,6 +531,12 @@ bool dynamic_array_is_empty(const combat_array_holder* holder);
 struct combat_script_context {
   uint32_t key;  // the calling script instance's id
   combat_state* state;
+  int32_t chain_size;
+  const combo_move_data* move;
+  info_node* controller;  // the fighter's combat brain, or null
+  // What the script-side dodge and block checks pass on: 0, 0 and the
+  // attack kind of combat hits (4).
+  uint32_t extra[3];
 };
 // Adds and removes a record of the process-wide registry.
 void combat_script_context_add(combat_script_context* context);

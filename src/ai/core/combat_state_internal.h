@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ai/core/combat_state.h"
+#include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 
 class actor;
@@ -49,6 +50,12 @@ void array_clear(combat_array_holder* holder);
 
 // The idle values of the combat layer's variables, written at the end.
 void write_idle_combat_variables(als_inode* als, actor* self, int32_t moves_with_same_primary_target);
+
+// One combat hit through the victim's damage interface, from the attacker's
+// position toward the victim's; the damage taken (0 when nothing was done or
+// the victim has no damage interface).
+int32_t deal_damage(actor* attacker, entity_base* victim, const combo_move_data* move, int32_t damage, int32_t kind,
+                    const vector3d& blast = vector3d(0.0f, 0.0f, 0.0f));
 
 // The time dilation record's rest values.
 void reset_time_dilation(float* record);

@@ -230,21 +230,6 @@ combat_script_context* combat_script_context_find(uint32_t key) {
 
 // ---- provisional bodies -------------------------------------------------------------------------
 
-void combat_state::execute_move(float, int32_t, als_inode* als, info_node*) {
-  // TODO(combat): the attack window, reach and strike points, dodges and
-  // blocks; until then each target takes the move's hit once, when the
-  // combat layer's clip passes its "ATTACK" signal.
-  if (attack_applied != 0 || als == nullptr || move == nullptr) return;
-  bool found = false;
-  const float to_attack = als->get_state_event_time(string_hash("ATTACK").value, get_combat_layer(), -1.0f, &found, 0);
-  if (!found || to_attack > 0.0f) return;
-  // Each target is looked up again: one may have gone since the move
-  // started. The list is copied first, as a hit may change it.
-  for (entity_handle t : copy_targets())
-    if (entity_base* e = resolve(t)) hit_target(e, move, 0, 0, 0);
-  attack_applied = 1;
-}
-
 void combat_state::stop_custom_camera() {
   // TODO(combat): the animated camera of a move.
   custom_camera_active = 0;
@@ -252,19 +237,6 @@ void combat_state::stop_custom_camera() {
 
 // TODO(combat): the strength test of a move that has one.
 void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}
-
-void combat_state::begin_attack_window() {
-  attack_window_open = 1;
-  attack_window_closing = 0;
-  if (hit_entities != nullptr) hit_entities->clear();
-}
-
-void combat_state::end_attack_window(const combo_move_data*, als_inode*, info_node*) {
-  // TODO(combat): the missed-attack outcome and its sound.
-  attack_window_open = 0;
-  attack_window_closing = 0;
-  if (hit_entities != nullptr) hit_entities->clear();
-}
 
 // TODO(combat): the move's animation set-up.
 void combat_state::set_move_animation(als_inode*, uint32_t) {}

@@ -463,7 +463,13 @@ TEST_F(CombatState, the_opening_phase_asks_for_the_initial_move_and_the_category
 }
 
 TEST_F(CombatState, a_new_move_counts_the_chain_takes_its_targets_and_the_requests_reach_the_layer_and_scripts) {
-  combat_rig rig({move_state("Punch", 0.6f, 0.3f, punch_move(2, 25))});
+  // The move hits the targets it took (5.20), without a reach test (1.26);
+  // it names no weapon, so its window runs the hit step.
+  combo_move_data_desc punch = punch_move(2, 25);
+  punch.flags[4] |= 1u << 20;
+  punch.flags[0] |= 1u << 26;
+  punch.params.values.pop_back();  // weapon_to_use
+  combat_rig rig({move_state("Punch", 0.6f, 0.3f, punch)});
   ASSERT_TRUE(rig.ok());
   rig.standing_on_floor(true);
   probe_combat_state* s = rig.enter("combat");
@@ -484,7 +490,7 @@ TEST_F(CombatState, a_new_move_counts_the_chain_takes_its_targets_and_the_reques
   EXPECT_EQ(s->count("choose -1"), 0u) << "no request in the frame a move starts";
   EXPECT_EQ(s->move_value(50), -1.0f);
   EXPECT_EQ(s->copy_targets(), (std::vector<entity_handle>{rig.occupant(0), rig.occupant(1)}));
-  EXPECT_EQ(s->weapon_pair->weapon_to_use, string_hash("fist"));
+  EXPECT_EQ(s->weapon_pair->weapon_to_use, string_hash("None"));
   EXPECT_EQ(s->moves_with_same_primary_target, 1);
   EXPECT_FLOAT_EQ(rig.layer0(als_var::COMBAT_DESIRED_MOVE), 38.0f);
 
@@ -735,7 +741,7 @@ TEST_F(CombatState, hit_target_goes_through_the_damage_interface_and_never_needs
   const int32_t before = rig.enemy_hit_points();
   EXPECT_FALSE(s->hit_target(nullptr, nullptr, 0, 0, 0));
   EXPECT_FALSE(s->hit_target(rig.arena->prop, nullptr, 0, 0, 0));  // no damage interface
-  EXPECT_FALSE(s->hit_target(rig.arena->enemy, nullptr, 0, 0, 0));   // no move: no damage
+  EXPECT_TRUE(s->hit_target(rig.arena->enemy, nullptr, 0, 0, 0));    // no move: it lands, with no damage
   EXPECT_EQ(rig.enemy_hit_points(), before);
 
   rig.play("Punch");
