@@ -107,10 +107,12 @@ void ai_core::load_module_block(core_ai_resource* r) {
   info.set_section(0, block, r->module_block_size);
   info.set_section(1, r->module_block_second, r->module_block_second_size);
   std::vector<info_node*> read;
+  std::vector<const void*> tables;
   while (info.ok() && info.room(0) > 0) {
     info_node* module = mash_read_object<info_node>(info, this, 0);
     if (module == nullptr) break;
     read.push_back(module);
+    tables.push_back(*reinterpret_cast<const void* const*>(module));
   }
   if (!info.ok()) {
     // A damaged block gives the actor no modules rather than a partial set.
@@ -121,7 +123,15 @@ void ai_core::load_module_block(core_ai_resource* r) {
   module_block = block;
   modules = new mash_ptr_vector<info_node>();
   modules->reserve(static_cast<uint32_t>(read.size()));
-  for (info_node* module : read) {
+  for (size_t i = 0; i < read.size(); ++i) {
+    info_node* module = read[i];
+    // Damaged data can let an earlier module's members overlap a later
+    // module: one whose class table was written over is no object any more.
+    if (*reinterpret_cast<const void* const*>(module) != tables[i]) {
+      debug_printf("ai_core: module %u of the module block of 0x%08x was written over; it is left out\n",
+                   static_cast<unsigned>(i), r->name);
+      continue;
+    }
     mash_construct_loaded(module);
     // The table is dense by kind: a second module of a kind could never be
     // found and would shift every later index, so it is left out.

@@ -32,6 +32,7 @@ void navmesh_nearest_cell(const navmesh* mesh, vector3d* out_point, const vector
   float best = 0.0f;
   for (uint32_t i = 0; i < mesh->cells.count; ++i) {
     navmesh_cell* cell = mesh->cells.data[i];
+    if (!cell->usable()) continue;
     vector3d c;
     cell_centroid(cell, &c);
     const float d = std::sqrt(distance_squared(c, point));
@@ -105,6 +106,7 @@ navmesh_cell* navmesh_best_matching_cell(const navmesh* mesh, const navmesh_cell
   float best_sum = 0.0f;
   for (uint32_t k = 0; k < mesh->cells.count; ++k) {
     navmesh_cell* candidate = mesh->cells.data[k];
+    if (!candidate->usable()) continue;
     int32_t ci = 0, cj = 0;
     const float sum = cell_vertex_match(cell, candidate, &ci, &cj);
     if (best == nullptr || sum < best_sum) {
@@ -127,6 +129,7 @@ void region_graph_far_floor_centroid(const ai_pf_region_graph* graph, vector3d* 
     const navmesh* mesh = graph->navmeshes.data[m];
     if (!floor_navmesh(mesh)) continue;
     for (uint32_t i = 0; i < mesh->cells.count; ++i) {
+      if (!mesh->cells.data[i]->usable()) continue;
       vector3d c;
       cell_centroid(mesh->cells.data[i], &c);
       const float d2 = distance_squared(c, point);
@@ -188,6 +191,7 @@ navmesh_cell* graph_best_exit_cell(const ai_pf_region_graph* graph, const navmes
     if (!own && !floor_navmesh(mesh)) continue;
     for (uint32_t i = 0; i < mesh->cells.count; ++i) {
       navmesh_cell* candidate = mesh->cells.data[i];
+      if (!candidate->usable()) continue;
       int32_t edge = -1;
       const float value = cell_open_edge_distance(candidate, point, &edge);
       if (value < 0.0f) continue;

@@ -229,7 +229,8 @@ bool navmesh_find_cell(const navmesh* mesh, const vector3d& point, navmesh_cell*
   for (uint32_t i = 0; i < count; ++i) {
     navmesh_cell* c = mesh->cells[i];
     float distance = FLT_MAX;
-    if (c == nullptr || !cell_contains_point(c, point, &distance, direction, mode) || !passes_mask(c)) continue;
+    if (c == nullptr || !c->usable() || !cell_contains_point(c, point, &distance, direction, mode) || !passes_mask(c))
+      continue;
     if (distance < best_signed) {
       best_signed = distance;
       best = c;

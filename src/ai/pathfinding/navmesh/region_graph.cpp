@@ -266,7 +266,8 @@ ai_pf_region_graph* load_image(uint8_t* bytes, uint32_t size, uint32_t name_hash
     *why = "resource smaller than its root";
     return nullptr;
   }
-  if (reinterpret_cast<uint8_t*>(root) != bytes + info.header->root_offset) {
+  // Compared as offsets: the header's word may point anywhere.
+  if (static_cast<uint32_t>(reinterpret_cast<uint8_t*>(root) - bytes) != info.header->root_offset) {
     *why = "the header's root offset names other bytes than the root";
     return nullptr;
   }

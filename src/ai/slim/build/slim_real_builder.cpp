@@ -618,6 +618,9 @@ void resolve_named_machines() {
     else
       static_cast<slim_set_current_machine_for_type_command*>(base)->machine = machine;
   }
+  // Looked up once, after every machine is prepared: the commands noted here
+  // belong to this load, and may be released after it.
+  named_machine_references().clear();
 }
 
 }  // namespace slim::parser
