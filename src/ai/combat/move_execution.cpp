@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/combat/combat_anim_vars.h"
 #include "ai/combat/combat_target_search.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/combat_state.h"
@@ -168,8 +169,28 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       if (damage_interface* d = damage_interface_of(self)) d->flags &= ~damage_flag_protected_from_combat;
   }
 
-  // TODO(combat): targets evading the attacker leave target_list unless the
-  // move keeps them (6.18), once the evasion test exists.
+  // Targets evading the attacker leave the list unless the move keeps them;
+  // an entry whose entity has gone stays.
+  if (m == nullptr || !m->flag(combo_move_flags::keep_evading_targets)) {
+    std::vector<uint32_t> kept;
+    bool dropped = false;
+    recursive_lock_guard guard(combat_lock());
+    if (target_list != nullptr) {
+      for (uint32_t i = 0; i < array_count(target_list); ++i) {
+        const uint32_t h = array_word(target_list, i);
+        entity_base* e = resolve(h);
+        if (e != nullptr && is_evading_attacker(e, self, nullptr, nullptr)) {
+          dropped = true;
+          continue;
+        }
+        kept.push_back(h);
+      }
+      if (dropped) {
+        array_clear(target_list);
+        for (uint32_t h : kept) array_push_word(target_list, h);
+      }
+    }
+  }
 
   if (physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr) {
     bool set = false;

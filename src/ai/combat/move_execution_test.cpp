@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "ai/combat/move_test_support.h"
+#include "ai/core/cpu_combat_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"
@@ -198,3 +199,22 @@ TEST_F(MoveExecution, the_script_s_playback_speed_reaches_layer_0) {
 }
 
 }  // namespace
+
+TEST_F(MoveExecution, targets_evading_this_attacker_leave_the_list_and_others_stay) {
+  kit->play(0, names::falling);
+  ASSERT_EQ(frame(), NO_EXIT);
+  ASSERT_NE(state(0).move, nullptr);
+  cpu_combat_inode* one = cpu_combat_inode_of(fighter(1));
+  cpu_combat_inode* two = cpu_combat_inode_of(fighter(2));
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  state(0).add_target(fighter(1)->handle);
+  state(0).add_target(fighter(2)->handle);
+  // Fighter 1 dodges fighter 0; fighter 2 blocks somebody else.
+  one->defence_flags = cpu_combat_inode::defence_dodging;
+  one->evaded_attacker = fighter(0)->handle;
+  two->defence_flags = cpu_combat_inode::defence_blocking;
+  two->evaded_attacker = fighter(1)->handle;
+  state(0).execute_move(dt, combat_no_move_request, als(0), nullptr);
+  EXPECT_EQ(state(0).copy_targets(), std::vector<entity_handle>{fighter(2)->handle});
+}

@@ -128,14 +128,14 @@ void start_hit_dilation(entity_base* e) {
 
 }  // namespace
 
-void combat_state::reorder_primary_target(entity_base* target, const combo_move_data* m) {
+bool combat_state::reorder_primary_target(entity_base* target, const combo_move_data* m) {
   const uint32_t handle = target->handle;
   recursive_lock_guard guard(combat_lock());
-  if (target_list == nullptr) return;
+  if (target_list == nullptr) return false;
   if (array_count(target_list) == 0) {
     array_push_word(target_list, handle);
   } else {
-    if (m->flag(combo_move_flags::continues_self_sync[0]) || array_word(target_list, 0) == handle) return;
+    if (m->flag(combo_move_flags::continues_self_sync[0]) || array_word(target_list, 0) == handle) return false;
     std::vector<uint32_t> order{handle};
     for (uint32_t i = 0; i < array_count(target_list); ++i)
       if (array_word(target_list, i) != handle) order.push_back(array_word(target_list, i));
@@ -144,8 +144,7 @@ void combat_state::reorder_primary_target(entity_base* target, const combo_move_
     array_clear(target_list);
     for (uint32_t h : order) array_push_word(target_list, h);
   }
-  // TODO(combat): update_als_primary_target_params (the primary target's
-  // animation variables) once they exist.
+  return true;
 }
 
 bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uint32_t als_word, uint32_t cpu_word,
@@ -186,8 +185,11 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
   }
   if (result) {
     if (hit_entities != nullptr && hit_entities->empty()) {
-      if (m != nullptr && m->flag(combo_move_flags::force_first_target_hit_as_primary_target))
-        reorder_primary_target(target, m);
+      // The primary target's animation variables follow it (outside the
+      // combat lock the reorder holds).
+      if (m != nullptr && m->flag(combo_move_flags::force_first_target_hit_as_primary_target) &&
+          reorder_primary_target(target, m) && als != nullptr)
+        update_als_primary_target_params(als, target);
       if (als != nullptr) als->set_float_param(als_var::COMBAT_FIRST_TARGET_HIT_THIS_FRAME, 1.0f, 0);
     }
     if (hit_entities != nullptr && (m == nullptr || !m->flag(combo_move_flags::repeat_hits)))
@@ -275,7 +277,8 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
         }
         if (m != nullptr && m->flag(1, 10) && (d->flags & damage_flag_in_combat) != 0)
           d->flags |= damage_flag_hit_in_combat;
-        // TODO(combat): the team gauges of both sides.
+        ai_team_raise_gauge_a(get_ai_core(), 1.0f);
+        if (victim_ai != nullptr) ai_team_raise_gauge_b(victim_ai, 1.0f);
       }
       set_move_value(39, static_cast<float>(dealt));
 

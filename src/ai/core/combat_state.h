@@ -319,7 +319,8 @@ class combat_state : public enhanced_state {
   virtual bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c);
   // The window's first victim becomes the first target (the move's
   // force_first_target_hit_as_primary_target); the list keeps "max_targets".
-  void reorder_primary_target(entity_base* target, const combo_move_data* move);
+  // True when the target became (or was put at) the front of the list.
+  bool reorder_primary_target(entity_base* target, const combo_move_data* move);
   // After a landed hit: the velocity cancellations of both sides and, with
   // match_velocities, one common velocity for attacker and victim.
   void apply_hit_velocities(entity_base* target, const combo_move_data* move);
