@@ -385,6 +385,12 @@ TEST_F(RegionGraph, DamagedImagesAreRefusedOrSanitised) {
         // No neighbour leads into it.
         for (uint32_t i = 0; i < m->cell_count(); ++i)
           for (int k = 0; k < 3; ++k) EXPECT_NE(cells[i]->neighbor[k], cells[bad]);
+        // The lookups pass over it (its vertices are never read).
+        vector3d at;
+        navmesh_cell* found = nullptr;
+        navmesh_nearest_cell(m, &at, vector3d(0.0f, 0.0f, 0.0f), &found);
+        EXPECT_NE(found, nullptr);
+        EXPECT_NE(found, cells[bad]);
         break;
       }
       case qp_damage::connector_cell:
