@@ -1,4 +1,5 @@
 #include "ai/combat/attack_hit.h"
+#include "ai/core/combat_state_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,9 @@
 
 constinit service_table<attack_hit_services> attack_hit_world{answering_nothing<attack_hit_services>()};
 
+using combat_detail::position_of;
+using combat_detail::rotate_by;
+
 namespace {
 
 constexpr uint32_t no_team = 20;
@@ -55,20 +59,6 @@ constexpr float hero_meter_share = 0.5f;
 constexpr float combo_meter_share = 0.1f;
 
 uint32_t hash_of(const char* text) { return string_hash(text).value; }
-
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
-vector3d rotate_by(const entity_base* e, const vector3d& v) {
-  if (e == nullptr || e->world_po == nullptr) return v;
-  const matrix4x4& m = *e->world_po;
-  return vector3d(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
 
 sound_interface* sound_of(entity_base* e) {
   if (e == nullptr || !interface_table_has_sound(e)) return nullptr;

@@ -37,12 +37,6 @@ float move_float(const combo_move_data* m, const char* name, float fallback) {
   return m != nullptr ? m->params().get_float(string_hash(name).value, fallback, nullptr) : fallback;
 }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 vector3d axis_of(const entity_base* e, int row, const vector3d& fallback) {
   if (e == nullptr || e->world_po == nullptr) return fallback;
   return vector3d_unit(vector3d(e->world_po->m[row][0], e->world_po->m[row][1], e->world_po->m[row][2]));

@@ -40,12 +40,6 @@ constexpr float two_pi = 6.2831855f;
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 const vector3d zero(0.0f, 0.0f, 0.0f);
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 // A row of the entity's world transform as stored (x 0, up 1, forward 2).
 vector3d row(const entity_base* e, int r, const vector3d& fallback) {
   if (e == nullptr || e->world_po == nullptr) return fallback;

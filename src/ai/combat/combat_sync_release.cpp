@@ -42,12 +42,6 @@ actor* actor_of(entity_base* e) { return e != nullptr && e->is_actor() ? static_
 
 bool has_logic(actor* a) { return a != nullptr && (a->get_als() != nullptr || als_of_core(ai_core_of(a)) != nullptr); }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 // A standing entity lets go of the move's floor hold and finds its floor
 // again at once; the interface when it did.
 standing_interface* settle_standing(entity_base* e) {

@@ -41,12 +41,6 @@ constexpr uint32_t standing_flag_standing = 0x2;
 constexpr uint32_t throw_target_kinds = 0x40500D9;
 
 // The actor's position and axes (zero without a transform).
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 vector3d forward_of(const entity_base* e) {
   if (e == nullptr || e->world_po == nullptr) return vector3d(0.0f, 0.0f, 1.0f);
   return vector3d(e->world_po->m[2][0], e->world_po->m[2][1], e->world_po->m[2][2]);

@@ -41,12 +41,6 @@ constexpr float degrees_to_radians = 0.0174533f;
 
 uint32_t h(const char* name) { return string_hash(name).value; }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 vector3d row(const entity_base* e, int r, const vector3d& fallback) {
   if (e == nullptr || e->world_po == nullptr) return fallback;
   const auto& m = e->world_po->m;

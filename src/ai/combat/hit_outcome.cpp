@@ -42,21 +42,6 @@ constexpr uint32_t controller_blocked = 0x100;
 
 uint32_t hash_of(const char* text) { return string_hash(text).value; }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
-// A vector given in the entity's own frame, in the world's.
-vector3d rotate_by(const entity_base* e, const vector3d& v) {
-  if (e == nullptr || e->world_po == nullptr) return v;
-  const matrix4x4& m = *e->world_po;
-  return vector3d(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
-                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
-                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
-}
-
 float speed_of(physical_interface* ph) {
   vector3d v;
   ph->get_velocity(v);

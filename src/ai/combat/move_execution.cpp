@@ -56,12 +56,6 @@ string_hash move_hash(const combo_move_data* m, const char* name, const char* fa
   return string_hash(v != 0 ? v : f);
 }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 // A weapon name of the move's pair: "None" (what a move without one reads)
 // names none, as 0 does.
 bool names_weapon(string_hash name) { return name.value != 0 && name.value != string_hash("None").value; }

@@ -56,12 +56,6 @@ vector3d row(const entity_base* e, int r, const vector3d& fallback) {
   return vector3d(m[r][0], m[r][1], m[r][2]);
 }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 vector3d velocity_of(physical_interface* ph) {
   vector3d v;
   ph->get_velocity(v);

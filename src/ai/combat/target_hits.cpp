@@ -63,12 +63,6 @@ cpu_combat_inode* as_brain(info_node* n) {
   return n != nullptr && n->is_a(cpu_combat_inode::mash_class_hash) ? static_cast<cpu_combat_inode*>(n) : nullptr;
 }
 
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
 string_hash move_hash(const combo_move_data* m, const char* name, const char* fallback) {
   const uint32_t f = string_hash(fallback).value;
   uint32_t v = f;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/combat_state_internal.h"
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
@@ -18,6 +19,9 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+
+using combat_detail::position_of;
+
 
 namespace {
 
@@ -37,16 +41,10 @@ vector3d axis_of(const entity_base* e, int row) {
   return vector3d(m.m[row][0], m.m[row][1], m.m[row][2]);
 }
 
-vector3d rotate_by(const entity_base* e, const vector3d& v) {
+vector3d rotate_by_axes(const entity_base* e, const vector3d& v) {
   const vector3d x = axis_of(e, 0), y = axis_of(e, 1), z = axis_of(e, 2);
   return vector3d(v.x * x.x + v.y * y.x + v.z * z.x, v.x * x.y + v.y * y.y + v.z * z.y,
                   v.x * x.z + v.y * y.z + v.z * z.z);
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
 }
 
 // Near the recovery point the actor turns to the near direction, from two
@@ -177,7 +175,7 @@ bool attack_enabled_state::apply_jump_attack_motion(const combo_move_data* move,
   if (std::fabs(s) > 0.0001f) {
     vector3d along;
     move->get_jump_attack_vector(&along);
-    change = vector3d_add_scaled(change, vector3d_unit(rotate_by(self, vector3d_unit(along))), s);
+    change = vector3d_add_scaled(change, vector3d_unit(rotate_by_axes(self, vector3d_unit(along))), s);
   }
   if (std::fabs(p) > 0.0001f) change = vector3d_add_scaled(change, velocity, -p);
   if (std::fabs(q) > 0.0001f) change = vector3d_add_scaled(change, vector3d_unit(velocity), -q);
@@ -190,7 +188,7 @@ bool attack_enabled_state::apply_jump_exit_velocity() {
   actor* self = get_actor();
   physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   if (ph == nullptr) return false;
-  const vector3d v = vector3d_scale(vector3d_unit(rotate_by(self, vector3d_unit(jump_exit_vector))), jump_exit_speed);
+  const vector3d v = vector3d_scale(vector3d_unit(rotate_by_axes(self, vector3d_unit(jump_exit_vector))), jump_exit_speed);
   if (standing_interface* s = find_standing_interface(self)) s->clear_standing();
   if (!jump_exit_keeps_velocity) ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
   ph->apply_force(v, false);

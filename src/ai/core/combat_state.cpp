@@ -75,6 +75,20 @@ namespace combat_detail {
 
 entity_base* resolve(entity_handle handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
 
+vector3d position_of(const entity_base* e) {
+  vector3d p(0.0f, 0.0f, 0.0f);
+  if (e != nullptr) e->get_abs_position(p);
+  return p;
+}
+
+vector3d rotate_by(const entity_base* e, const vector3d& v) {
+  if (e == nullptr || e->world_po == nullptr) return v;
+  const matrix4x4& m = *e->world_po;
+  return vector3d(v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]);
+}
+
 als_inode* als_of_core(ai_core* core) {
   info_node* module = core != nullptr ? core->get_inode(als_module_kind) : nullptr;
   return module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module) : nullptr;

@@ -31,6 +31,11 @@ inline constexpr uint32_t standing_flags_cleared_at_end = 0x800 | 0x1000;
 
 // The entity behind a handle, or null.
 entity_base* resolve(entity_handle handle);
+// An entity's world position; the origin without one.
+vector3d position_of(const entity_base* e);
+// A vector given in the entity's own frame, in the world's (unchanged
+// without an entity or its transform).
+vector3d rotate_by(const entity_base* e, const vector3d& v);
 als_inode* als_of_core(ai_core* core);
 // The actor's combat brain module (kind 3), or null.
 info_node* cpu_of_core(ai_core* core);
