@@ -5,12 +5,12 @@
 #include "app/game.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
-#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/saves/storage.h"
 #include "core/services/notification_manager.h"
 #include "core/services/online.h"
 #include "core/services/profile.h"
+#include "ui/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -28,10 +28,6 @@ constexpr uint32_t autosave_wait_frames = 3600;
 // The scrapbook's save and load page.
 constexpr int32_t scrapbook_storage_page = 2;
 
-// TODO(ui): the scrapbook (pause menu); until it exists it is never active
-// and opening it on a page is recorded.
-bool scrapbook_is_active() { return false; }
-void scrapbook_open_on_page(int32_t page) { stub_call("IGO3DScrapbook::open", std::to_string(page)); }
 
 bool cut_scene_running() {
   return (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing()) || toa_cutscene::instance()->is_running();
@@ -143,7 +139,11 @@ void game_data::frame_advance() {
   }
 
   if (services->reselect_needed() && g_game != nullptr && game_flow_current_state(g_game) != flow_state_world_load) {
-    if (!cut_scene_running() && !scrapbook_is_active()) scrapbook_open_on_page(scrapbook_storage_page);
+    IGO3DScrapbook& scrapbook = IGO3DScrapbook::instance();
+    if (!cut_scene_running() && !scrapbook.is_active()) {
+      scrapbook.open(0);
+      scrapbook.SelectTabPage(scrapbook_storage_page, 0, 1);
+    }
   }
 
   ++s.frames_since_save;

@@ -27,9 +27,12 @@
 #include "script/script_manager.h"
 #include "resources/text/localized_string_table.h"
 #include "script/vm/script_library.h"
+#include "ui/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/missions/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quest_manager.h"
+#include "world/missions/toa_cutscene.h"
 #include "world/peds/rpg_upgrades.h"
 #include "world/peds/upgrade_manager.h"
 
@@ -622,6 +625,8 @@ class SaveFlow : public GameData {
   }
   void TearDown() override {
     data->services = save_flow_services_windows();
+    IGO3DScrapbook::instance() = IGO3DScrapbook();
+    toa_cutscene::instance()->running = false;
     GameData::TearDown();
   }
   scripted_services script;
@@ -897,6 +902,44 @@ TEST_F(SaveFlow, AnAutosaveTooLargeForTheStorageKeepsTheChangeAndTheSlot) {
   EXPECT_EQ(data->state.slot_state[3], save_slot_empty);
   EXPECT_EQ(data->state.slot_headers[3].valid, 0u);
   EXPECT_FALSE(slot_file_exists(3));
+}
+
+TEST_F(SaveFlow, AStorageDeviceToChooseAgainOpensTheSavePageOfThePauseMenu) {
+  static const int32_t world_load[] = {flow_state_world_load};
+  static const int32_t in_game[] = {flow_state_in_game};
+  struct {
+    const char* what;
+    const int32_t* flow_state;
+    bool cut_scene;
+    bool toa_cut_scene;
+    bool already_open;
+    bool opens;
+  } cases[] = {
+      {"in game", in_game, false, false, false, true},
+      {"while the world loads", world_load, false, false, false, false},
+      {"during a cut scene", in_game, true, false, false, false},
+      {"during a TOA cut scene", in_game, false, true, false, false},
+      {"with the pause menu open", in_game, false, false, true, false},
+  };
+  const std::vector<game_flow_entry> flows = g_game->flow_stack;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::call_log_clear();
+    IGO3DScrapbook::instance() = IGO3DScrapbook();
+    IGO3DScrapbook::instance().active = c.already_open;
+    g_game->flow_stack = {game_flow_entry{"test", c.flow_state, 1, 0, 0.0f}};
+    g_cut_scene_player->playing = c.cut_scene;
+    toa_cutscene::instance()->running = c.toa_cut_scene;
+    script.reselect = true;
+    data->state = save_state();
+    data->frame_advance();
+    const std::vector<std::string> opened = {"IGO3DScrapbook::open 0", "IGO3DScrapbook::SelectTabPage 2 0 1"};
+    EXPECT_EQ(calls_named({"IGO3DScrapbook::open", "IGO3DScrapbook::SelectTabPage"}),
+              c.opens ? opened : std::vector<std::string>());
+    EXPECT_EQ(IGO3DScrapbook::instance().is_active(), c.opens || c.already_open);
+  }
+  g_cut_scene_player->playing = false;
+  g_game->flow_stack = flows;
 }
 
 }  // namespace
