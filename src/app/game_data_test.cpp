@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game_test_support.h"
+#include "core/options/program_options.h"
 #include "core/saves/save_payload.h"
 #include "core/saves/saves_test_support.h"
 #include "core/saves/storage.h"
@@ -576,6 +577,22 @@ TEST_F(GameData, WithAutosaveOffAChangeIsDroppedAndTheServicesNeverMakeItDirty) 
   data->frame_advance();
   EXPECT_FALSE(data->state.dirty);
   EXPECT_FALSE(slot_file_exists(0));
+}
+
+TEST_F(GameData, TheAutosaveOptionGivesTheStartAndGatesTheSetting) {
+  const bool option_was = option_enable_auto_save.value;
+  for (bool option : {true, false}) {
+    SCOPED_TRACE(option);
+    option_enable_auto_save.value = option;
+    game_data fresh;
+    EXPECT_EQ(fresh.state.autosave_enabled, option);
+    // Only an option that is on lets the game's setting change it.
+    fresh.set_autosave_enabled(false);
+    EXPECT_FALSE(fresh.state.autosave_enabled);
+    fresh.set_autosave_enabled(true);
+    EXPECT_EQ(fresh.state.autosave_enabled, option);
+  }
+  option_enable_auto_save.value = option_was;
 }
 
 // ---- the save flow with a platform that has devices ----
