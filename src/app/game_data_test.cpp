@@ -536,6 +536,40 @@ TEST_F(GameData, ALoadOfADamagedSlotFileChangesNothing) {
   EXPECT_EQ(slot_file(2), w.file());
 }
 
+TEST_F(GameData, AShortOrCutSlotFileIsReportedAndTheGameAndItsSavesStay) {
+  ASSERT_TRUE(save_to(1));
+  const std::vector<uint8_t> saved = slot_file(1);
+  const std::vector<uint8_t> whole = data->state.save_buffer;
+  struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* report;
+  } cases[] = {
+      {"three bytes", {1, 2, 3}, "holds no save to load"},
+      {"an empty file", {}, "holds no save to load"},
+      // The storage finds the length word and the file at odds.
+      {"a save cut in its last block", std::vector<uint8_t>(saved.begin(), saved.end() - 1), "is damaged"},
+      {"a save cut in its headers", std::vector<uint8_t>(saved.begin(), saved.begin() + 60), "is damaged"},
+  };
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(2), c.file));
+    write_float("gv_score", 99.0f);
+    debug_capture capture;
+    data->load_request(2);
+    for (int frame = 0; frame < 5; ++frame) data->frame_advance();
+    EXPECT_TRUE(capture.contains(c.report)) << capture.text();
+    EXPECT_EQ(read_float("gv_score"), 99.0f);
+    EXPECT_EQ(soft_load_runs(), 0u);
+    EXPECT_EQ(data->state.save_buffer, whole);
+    EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+    EXPECT_FALSE(data->state.slot_check_pending);
+  }
+  EXPECT_EQ(slot_file(1), saved);
+}
+
 // A subject of the game's own whose changes the save watches.
 class watched_subject : public soap::subject {};
 
@@ -593,6 +627,19 @@ TEST_F(GameData, TheAutosaveOptionGivesTheStartAndGatesTheSetting) {
     EXPECT_EQ(fresh.state.autosave_enabled, option);
   }
   option_enable_auto_save.value = option_was;
+}
+
+TEST_F(GameData, TheWindowsServicesTakeTheDeviceStatesStraightToTheSave) {
+  // The folder is the one device and checking it finds nothing to redo.
+  for (int32_t from : {3, 5}) {
+    SCOPED_TRACE(from);
+    data->state = save_state();
+    data->state.online_announced = true;
+    data->state.sign_in_state = from;
+    data->frame_advance();
+    EXPECT_EQ(data->state.sign_in_state, 7);
+  }
+  EXPECT_TRUE(calls_named({"soap::profile::show_sign_in", "soap::message_box_manager::show"}).empty());
 }
 
 // ---- the save flow with a platform that has devices ----
