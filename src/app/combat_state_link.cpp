@@ -12,6 +12,7 @@
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
+#include "world/missions/quest_manager.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ void install_combat_state_services() {
   s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
   s.set_strength_test_active = &set_strength_test_in_progress;
   s.probe_floor_below = &probe_floor_below;
+  s.note_combat_move = [](entity_base*) {
+    if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();
+  };
   s.hero_wants_swing = [](entity_base* e) {
     quellan_dvx_player_interface* pi = hero_of(e);
     return pi != nullptr && hero_ground().wants_swing(*pi);

@@ -7,6 +7,7 @@
 #include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
 #include "physics/collision/query_test_support.h"
+#include "world/missions/quest_manager.h"
 
 namespace {
 
@@ -50,6 +51,22 @@ TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAndTheHitMeterAreLentToo
   remove_combat_state_services();
   EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
   EXPECT_FALSE(damage_defence().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
+}
+
+// A started combat move reaches the quest manager once the app lends the
+// note, which sets the flag the quests' next frame takes.
+TEST_F(combat_state_link, AStartedCombatMoveIsNotedByTheQuestManager) {
+  quest_manager quests;
+  quest_manager* was = g_quest_manager;
+  g_quest_manager = &quests;
+  combat_state_world().note_combat_move(nullptr);
+  EXPECT_FALSE(quests.combat_move_noted.load());
+  install_combat_state_services();
+  combat_state_world().note_combat_move(nullptr);
+  EXPECT_TRUE(quests.combat_move_noted.load());
+  g_quest_manager = nullptr;
+  combat_state_world().note_combat_move(nullptr);
+  g_quest_manager = was;
 }
 
 }  // namespace

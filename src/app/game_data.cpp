@@ -243,6 +243,11 @@ bool game_data::save_game(bool autosave, bool write) {
     return false;
   }
   state.busy = true;
+  // What a refused payload puts back: the slot must not claim a save that
+  // was never written.
+  const save_slot_header header_before = state.slot_headers[slot];
+  const int32_t slot_state_before = state.slot_state[slot];
+  const bool new_slot_before = state.new_slot;
 
   if (state.mode != save_mode_copy) {
     float timer = 0.0f;
@@ -269,6 +274,9 @@ bool game_data::save_game(bool autosave, bool write) {
   // storage's buffer still holds the image before it.
   if (!storage->set_save_data(state.save_buffer.data(), static_cast<uint32_t>(state.save_buffer.size()))) {
     debug_printf("game_data: the save of slot %u was not written\n", slot + 1);
+    state.slot_headers[slot] = header_before;
+    state.slot_state[slot] = slot_state_before;
+    state.new_slot = new_slot_before;
     state.busy = false;
     return false;
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/save_flow_services.h"
 #include "app/save_state.h"
 #include "core/services/subject.h"
 
@@ -88,6 +89,8 @@ class game_data : public soap::observer {
   void end_finished_save();
 
   save_state state;
+  // The platform services the flow asks (never null).
+  save_flow_services* services = save_flow_services_windows();
   // A save, load or slot scan that the user interface started has not been
   // finished by the storage service yet.
   bool request_pending = false;

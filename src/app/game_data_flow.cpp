@@ -5,44 +5,20 @@
 #include "app/game.h"
 #include "app/game_data.h"
 #include "app/game_flow.h"
-#include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/saves/storage.h"
-#include "core/services/message_box_manager.h"
 #include "core/services/notification_manager.h"
 #include "core/services/online.h"
 #include "core/services/profile.h"
+#include "ui/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/toa_cutscene.h"
 #include "world/peds/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {
-
-// The operations of the profile, storage and message box services that the
-// flow asks, as the Windows services answer them: the storage has its folder
-// as its one device from the start, choosing a device succeeds at once,
-// nothing runs in the background and no box or sign-in screen is shown.
-// TODO(core): the services' own device, sign-in and box operations, for a
-// platform whose storage has devices to choose.
-bool profile_busy() { return false; }
-bool profile_signed_in() { return soap::profile::get()->any_signed_in(); }
-void profile_show_sign_in() { stub_call("soap::profile::show_sign_in"); }
-bool storage_busy() { return soap::storage::get()->get_pending_request() != 0; }
-bool storage_has_device() { return true; }
-void storage_choose_device(bool force, int32_t needed_size) {
-  soap::storage::get()->query_10(force ? 1 : 0, needed_size);
-}
-bool storage_check_device() { return false; }
-bool storage_operation_abandoned() { return false; }
-void storage_refresh() {}
-// The storage's device-chosen byte (which clears reselect-needed) and its
-// reselect-needed byte.
-void storage_set_device_chosen(bool chosen) { soap::storage::get()->set_flag_a(chosen); }
-bool storage_reselect_needed() { return soap::storage::get()->get_flag_b(); }
-void storage_set_reselect_needed(bool needed) { soap::storage::get()->set_flag_b(needed); }
-void show_message_box(uint32_t box) { stub_call("soap::message_box_manager::show", std::to_string(box)); }
 
 // The online service's entry that the first step announces, and its value.
 constexpr uint32_t online_announce_key = 1;
@@ -52,13 +28,10 @@ constexpr uint32_t autosave_wait_frames = 3600;
 // The scrapbook's save and load page.
 constexpr int32_t scrapbook_storage_page = 2;
 
-// TODO(ui): the scrapbook (pause menu); until it exists it is never active
-// and opening it on a page is recorded.
-bool scrapbook_is_active() { return false; }
-void scrapbook_open_on_page(int32_t page) { stub_call("IGO3DScrapbook::open", std::to_string(page)); }
 
-// TODO(world): the TOA cut scenes beside the cut-scene player.
-bool cut_scene_running() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+bool cut_scene_running() {
+  return (g_cut_scene_player != nullptr && g_cut_scene_player->is_playing()) || toa_cutscene::instance()->is_running();
+}
 
 bool achievements_ready() {
   achievement_tracker* tracker = achievement_tracker::existing();
@@ -89,7 +62,7 @@ void game_data::load_request(int32_t slot) {
 
 void game_data::end_finished_save() {
   // TODO(ui): the save dialog's own states; this is its part of the save.
-  if (state.busy && !storage_busy()) {
+  if (state.busy && !services->storage_busy()) {
     state.busy = false;
     request_pending = false;
   }
@@ -108,7 +81,7 @@ void game_data::frame_advance() {
     soap::online::get()->set_value(online_announce_key, online_announce_value);
     soap::online::get()->commit(0);
   }
-  if (s.system_ui_open || soap::message_box_manager::get()->is_showing() || profile_busy() || storage_busy()) return;
+  if (s.system_ui_open || services->box_showing() || services->profile_busy() || services->storage_busy()) return;
 
   if (s.reset_requested) {
     s.dirty = false;
@@ -116,7 +89,7 @@ void game_data::frame_advance() {
     s.reset_requested = false;
     s.operation_pending = false;
     if (s.slot_recheck) {
-      storage_refresh();
+      services->refresh();
       for (uint32_t slot = 0; slot < game_save_slot_count; ++slot) {
         const save_slot_info* info = soap::storage::get()->get_slot_info(0, slot);
         if (info != nullptr && info->state == save_slot_unwritable) s.slot_state[slot] = save_slot_unwritable;
@@ -126,11 +99,11 @@ void game_data::frame_advance() {
   }
 
   if (s.sign_in_state != sign_in_ready) {
-    if (storage_reselect_needed()) {
-      show_message_box(2);
+    if (services->reselect_needed()) {
+      services->show_box(2);
       s.sign_in_state = 4;
       s.storage_state = 3;
-      storage_set_reselect_needed(false);
+      services->set_reselect_needed(false);
     } else {
       sign_in_step();
     }
@@ -140,7 +113,7 @@ void game_data::frame_advance() {
   if (s.storage_state == 2) load_request(s.requested_slot);
 
   if (s.slot_check_pending) {
-    if (storage_operation_abandoned()) {
+    if (services->operation_abandoned()) {
       s.slot_check_pending = false;
       s.storage_state = 0;
     } else {
@@ -165,8 +138,12 @@ void game_data::frame_advance() {
     }
   }
 
-  if (storage_reselect_needed() && g_game != nullptr && game_flow_current_state(g_game) != flow_state_world_load) {
-    if (!cut_scene_running() && !scrapbook_is_active()) scrapbook_open_on_page(scrapbook_storage_page);
+  if (services->reselect_needed() && g_game != nullptr && game_flow_current_state(g_game) != flow_state_world_load) {
+    IGO3DScrapbook& scrapbook = IGO3DScrapbook::instance();
+    if (!cut_scene_running() && !scrapbook.is_active()) {
+      scrapbook.open(0);
+      scrapbook.SelectTabPage(scrapbook_storage_page, 0, 1);
+    }
   }
 
   ++s.frames_since_save;
@@ -195,27 +172,27 @@ void game_data::frame_advance() {
 
 void game_data::sign_in_step() {
   save_state& s = state;
-  const uint32_t result = soap::message_box_manager::get()->get_result();
+  const uint32_t result = services->box_result();
   switch (s.sign_in_state) {
     case 0:
-      if (profile_signed_in()) {
+      if (services->is_signed_in()) {
         s.sign_in_state = 3;
       } else {
-        profile_show_sign_in();
+        services->show_sign_in();
         s.sign_in_state = 1;
       }
       break;
     case 1:
-      if (profile_signed_in()) {
+      if (services->is_signed_in()) {
         s.sign_in_state = 3;
       } else {
-        show_message_box(0);
+        services->show_box(0);
         s.sign_in_state = 2;
       }
       break;
     case 2:
       if (result == 1) {
-        profile_show_sign_in();
+        services->show_sign_in();
         s.sign_in_state = 1;
       } else {
         s.storage_state = 0;
@@ -224,15 +201,15 @@ void game_data::sign_in_step() {
       }
       break;
     case 3:
-      if (storage_has_device()) {
+      if (services->has_device()) {
         s.sign_in_state = 7;
       } else {
-        storage_choose_device(s.force_device_choice, save_needed_size());
+        services->choose_device(s.force_device_choice, save_needed_size());
         s.sign_in_state = 5;
       }
       break;
     case 4:
-      storage_set_reselect_needed(false);
+      services->set_reselect_needed(false);
       if (result == 1) {
         s.storage_state = 0;
         s.sign_in_state = sign_in_ready;
@@ -243,15 +220,15 @@ void game_data::sign_in_step() {
       }
       break;
     case 5:
-      if (storage_has_device()) {
-        if (!storage_check_device()) {
+      if (services->has_device()) {
+        if (!services->check_device()) {
           s.sign_in_state = 7;
         } else {
-          storage_choose_device(true, save_needed_size());
+          services->choose_device(true, save_needed_size());
           s.sign_in_state = 5;
         }
       } else {
-        show_message_box(1);
+        services->show_box(1);
         s.sign_in_state = 6;
       }
       break;
@@ -259,7 +236,7 @@ void game_data::sign_in_step() {
       if (result == 1) {
         s.sign_in_state = 3;
       } else {
-        storage_set_device_chosen(false);
+        services->set_device_chosen(false);
         for (int32_t& slot : s.slot_state) slot = save_slot_empty;
         s.storage_state = 0;
         s.sign_in_state = sign_in_ready;
@@ -268,7 +245,7 @@ void game_data::sign_in_step() {
       break;
     case 7:
       if (s.load_requested) {
-        if (!s.reset_requested && storage_has_device()) {
+        if (!s.reset_requested && services->has_device()) {
           s.reset_requested = true;
           s.slot_check_pending = true;
           soap::storage* storage = soap::storage::get();
@@ -297,7 +274,7 @@ void game_data::sign_in_step() {
 bool game_data::handle_storage_result(bool* keep_pending) {
   save_state& s = state;
   if (!achievements_ready()) return false;
-  if (storage_busy()) {
+  if (services->storage_busy()) {
     *keep_pending = true;
     return true;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/game_test_support.h"
+#include "core/options/program_options.h"
 #include "core/saves/save_payload.h"
 #include "core/saves/saves_test_support.h"
 #include "core/saves/storage.h"
@@ -27,9 +28,12 @@
 #include "script/script_manager.h"
 #include "resources/text/localized_string_table.h"
 #include "script/vm/script_library.h"
+#include "ui/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/missions/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quest_manager.h"
+#include "world/missions/toa_cutscene.h"
 #include "world/peds/rpg_upgrades.h"
 #include "world/peds/upgrade_manager.h"
 
@@ -532,6 +536,40 @@ TEST_F(GameData, ALoadOfADamagedSlotFileChangesNothing) {
   EXPECT_EQ(slot_file(2), w.file());
 }
 
+TEST_F(GameData, AShortOrCutSlotFileIsReportedAndTheGameAndItsSavesStay) {
+  ASSERT_TRUE(save_to(1));
+  const std::vector<uint8_t> saved = slot_file(1);
+  const std::vector<uint8_t> whole = data->state.save_buffer;
+  struct {
+    const char* what;
+    std::vector<uint8_t> file;
+    const char* report;
+  } cases[] = {
+      {"three bytes", {1, 2, 3}, "holds no save to load"},
+      {"an empty file", {}, "holds no save to load"},
+      // The storage finds the length word and the file at odds.
+      {"a save cut in its last block", std::vector<uint8_t>(saved.begin(), saved.end() - 1), "is damaged"},
+      {"a save cut in its headers", std::vector<uint8_t>(saved.begin(), saved.begin() + 60), "is damaged"},
+  };
+  soap::profile::get()->set_user(1, false);
+  soap::profile::get()->refresh();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(save_writer::write(folder + "/" + save_writer::slot_file_name(2), c.file));
+    write_float("gv_score", 99.0f);
+    debug_capture capture;
+    data->load_request(2);
+    for (int frame = 0; frame < 5; ++frame) data->frame_advance();
+    EXPECT_TRUE(capture.contains(c.report)) << capture.text();
+    EXPECT_EQ(read_float("gv_score"), 99.0f);
+    EXPECT_EQ(soft_load_runs(), 0u);
+    EXPECT_EQ(data->state.save_buffer, whole);
+    EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+    EXPECT_FALSE(data->state.slot_check_pending);
+  }
+  EXPECT_EQ(slot_file(1), saved);
+}
+
 // A subject of the game's own whose changes the save watches.
 class watched_subject : public soap::subject {};
 
@@ -573,6 +611,399 @@ TEST_F(GameData, WithAutosaveOffAChangeIsDroppedAndTheServicesNeverMakeItDirty) 
   data->frame_advance();
   EXPECT_FALSE(data->state.dirty);
   EXPECT_FALSE(slot_file_exists(0));
+}
+
+TEST_F(GameData, TheAutosaveOptionGivesTheStartAndGatesTheSetting) {
+  const bool option_was = option_enable_auto_save.value;
+  for (bool option : {true, false}) {
+    SCOPED_TRACE(option);
+    option_enable_auto_save.value = option;
+    game_data fresh;
+    EXPECT_EQ(fresh.state.autosave_enabled, option);
+    // Only an option that is on lets the game's setting change it.
+    fresh.set_autosave_enabled(false);
+    EXPECT_FALSE(fresh.state.autosave_enabled);
+    fresh.set_autosave_enabled(true);
+    EXPECT_EQ(fresh.state.autosave_enabled, option);
+  }
+  option_enable_auto_save.value = option_was;
+}
+
+TEST_F(GameData, TheWindowsServicesTakeTheDeviceStatesStraightToTheSave) {
+  // The folder is the one device and checking it finds nothing to redo.
+  for (int32_t from : {3, 5}) {
+    SCOPED_TRACE(from);
+    data->state = save_state();
+    data->state.online_announced = true;
+    data->state.sign_in_state = from;
+    data->frame_advance();
+    EXPECT_EQ(data->state.sign_in_state, 7);
+  }
+  EXPECT_TRUE(calls_named({"soap::profile::show_sign_in", "soap::message_box_manager::show"}).empty());
+}
+
+// ---- the save flow with a platform that has devices ----
+
+// Answers the save flow's questions as a test scripts them, and records what
+// the flow asks the services to do.
+class scripted_services : public save_flow_services {
+ public:
+  bool profile_is_busy = false;
+  bool signed_in = true;
+  bool storage_is_busy = false;
+  bool device = true;
+  bool device_to_choose_again = false;  // check_device
+  bool abandoned = false;
+  bool reselect = false;
+  bool showing = false;
+  uint32_t result = 0;
+  std::vector<std::string> calls;
+
+  bool profile_busy() override { return profile_is_busy; }
+  bool is_signed_in() override { return signed_in; }
+  void show_sign_in() override { calls.push_back("sign_in"); }
+  bool storage_busy() override { return storage_is_busy; }
+  bool has_device() override { return device; }
+  void choose_device(bool force, int32_t size) override {
+    calls.push_back("choose " + std::to_string(force ? 1 : 0) + " " + std::to_string(size));
+  }
+  bool check_device() override { return device_to_choose_again; }
+  bool operation_abandoned() override { return abandoned; }
+  void refresh() override { calls.push_back("refresh"); }
+  void set_device_chosen(bool chosen) override { calls.push_back("device_chosen " + std::to_string(chosen ? 1 : 0)); }
+  bool reselect_needed() override { return reselect; }
+  void set_reselect_needed(bool needed) override {
+    reselect = needed;
+    calls.push_back("reselect " + std::to_string(needed ? 1 : 0));
+  }
+  bool box_showing() override { return showing; }
+  uint32_t box_result() override { return result; }
+  void show_box(uint32_t box) override { calls.push_back("box " + std::to_string(box)); }
+};
+
+class SaveFlow : public GameData {
+ protected:
+  void SetUp() override {
+    GameData::SetUp();
+    data->services = &script;
+  }
+  void TearDown() override {
+    data->services = save_flow_services_windows();
+    IGO3DScrapbook::instance() = IGO3DScrapbook();
+    toa_cutscene::instance()->running = false;
+    GameData::TearDown();
+  }
+  scripted_services script;
+};
+
+TEST_F(SaveFlow, EachSignInStateFollowsTheServicesAnswers) {
+  // The answers of one step: signed in, device chosen, device to choose
+  // again, box result, reselect needed.
+  struct answers {
+    bool signed_in = true;
+    bool device = true;
+    bool choose_again = false;
+    uint32_t result = 0;
+    bool reselect = false;
+  };
+  const std::string size = std::to_string(data->save_needed_size());
+  struct {
+    const char* what;
+    int32_t from;
+    answers a;
+    bool forced;
+    int32_t to;
+    std::vector<std::string> calls;
+    bool still_pending;      // operation_pending after the step
+    bool slots_emptied;
+  } cases[] = {
+      {"0 signed in", 0, {}, false, 3, {}, true, false},
+      {"0 not signed in", 0, {.signed_in = false}, false, 1, {"sign_in"}, true, false},
+      {"1 signed in", 1, {}, false, 3, {}, true, false},
+      {"1 still not signed in", 1, {.signed_in = false}, false, 2, {"box 0"}, true, false},
+      {"2 try again", 2, {.signed_in = false, .result = 1}, false, 1, {"sign_in"}, true, false},
+      {"2 give up", 2, {.signed_in = false, .result = 2}, false, 8, {}, false, false},
+      {"3 device chosen", 3, {}, false, 7, {}, true, false},
+      {"3 no device", 3, {.device = false}, false, 5, {"choose 0 " + size}, true, false},
+      {"3 no device, forced", 3, {.device = false}, true, 5, {"choose 1 " + size}, true, false},
+      {"4 keep going without", 4, {.result = 1}, false, 8, {"reselect 0"}, false, false},
+      {"4 choose again", 4, {.result = 2}, false, 3, {"reselect 0"}, true, false},
+      {"5 device checks out", 5, {}, false, 7, {}, true, false},
+      {"5 device to choose again", 5, {.choose_again = true}, false, 5, {"choose 1 " + size}, true, false},
+      {"5 no device", 5, {.device = false}, false, 6, {"box 1"}, true, false},
+      {"6 choose again", 6, {.device = false, .result = 1}, false, 3, {}, true, false},
+      {"6 declined", 6, {.device = false, .result = 2}, false, 8, {"device_chosen 0"}, false, true},
+      {"a device to reselect", 5, {.reselect = true}, false, 4, {"box 2", "reselect 0"}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    data->state = save_state();
+    for (int32_t& slot : data->state.slot_state) slot = save_slot_used;
+    data->state.sign_in_state = c.from;
+    data->state.operation_pending = true;
+    data->state.force_device_choice = c.forced;
+    data->state.storage_state = 1;
+    script.calls.clear();
+    script.signed_in = c.a.signed_in;
+    script.device = c.a.device;
+    script.device_to_choose_again = c.a.choose_again;
+    script.result = c.a.result;
+    script.reselect = c.a.reselect;
+    data->frame_advance();
+    EXPECT_EQ(data->state.sign_in_state, c.to);
+    EXPECT_EQ(script.calls, c.calls);
+    EXPECT_EQ(data->state.operation_pending, c.still_pending);
+    if (c.to == sign_in_ready) EXPECT_EQ(data->state.storage_state, 0);
+    if (c.from == 4 && c.to == 3) EXPECT_TRUE(data->state.force_device_choice);
+    if (c.a.reselect) EXPECT_EQ(data->state.storage_state, 3);
+    for (int32_t slot : data->state.slot_state) EXPECT_EQ(slot, c.slots_emptied ? save_slot_empty : save_slot_used);
+  }
+}
+
+TEST_F(SaveFlow, StateSevenWritesTheSaveOrStartsTheStorageOperation) {
+  // Without a load it writes the current slot; a refused save ends the flow.
+  data->state.current_slot = 2;
+  data->state.sign_in_state = 7;
+  data->state.operation_pending = true;
+  data->frame_advance();
+  data->end_finished_save();
+  EXPECT_TRUE(slot_file_exists(2));
+  EXPECT_TRUE(data->state.operation_pending);
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+  data->state.slot_state[2] = save_slot_unwritable;
+  data->state.sign_in_state = 7;
+  data->frame_advance();
+  EXPECT_FALSE(data->state.operation_pending);
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+
+  // With a load asked for the slot list it enumerates; the next steps take
+  // the list.
+  ASSERT_TRUE(save_to(1));
+  for (uint32_t slot = 0; slot < 4; ++slot) soap::storage::get()->get_slot_info(0, slot)->state = save_slot_empty;
+  data->state = save_state();
+  data->state.sign_in_state = 7;
+  data->state.load_requested = true;
+  data->state.storage_state = 3;
+  data->frame_advance();
+  EXPECT_TRUE(data->state.reset_requested);
+  EXPECT_TRUE(data->state.slot_check_pending);
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+  EXPECT_EQ(soap::storage::get()->get_slot_info(0, 1)->state, static_cast<uint32_t>(save_slot_used));
+  data->frame_advance();
+  EXPECT_TRUE(data->state.slots_known);
+  EXPECT_FALSE(data->state.slot_check_pending);
+  const int32_t listed[4] = {save_slot_empty, save_slot_used, save_slot_used, save_slot_empty};
+  for (uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(data->state.slot_state[slot], listed[slot]) << slot;
+  // No device: nothing is started.
+  data->state = save_state();
+  script.device = false;
+  data->state.sign_in_state = 7;
+  data->state.load_requested = true;
+  data->frame_advance();
+  EXPECT_FALSE(data->state.slot_check_pending);
+  EXPECT_EQ(data->state.sign_in_state, sign_in_ready);
+}
+
+TEST_F(SaveFlow, TheSlotListKeepsTheStoragesTwoConditions) {
+  // The storage's state words 2 and 3 stand as they are; anything else that
+  // holds a save is a save.
+  const uint32_t words[4] = {0, 1, 2, 3};
+  const int32_t expected[4] = {save_slot_empty, save_slot_used, 2, 3};
+  for (uint32_t slot = 0; slot < 4; ++slot) soap::storage::get()->get_slot_info(0, slot)->state = words[slot];
+  data->state.storage_state = 3;
+  data->state.slot_check_pending = true;
+  data->frame_advance();
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(data->state.slot_state[slot], expected[slot]) << slot;
+    EXPECT_EQ(data->state.slot_records[slot].valid, slot == 0 ? 0u : 1u) << slot;
+  }
+  soap::storage::get()->get_slot_info(0, 1)->state = 5;
+  data->state.storage_state = 3;
+  data->state.slot_check_pending = true;
+  data->frame_advance();
+  EXPECT_EQ(data->state.slot_state[1], save_slot_used);
+
+  // After a write the reset re-reads the conditions: only "cannot be saved
+  // to" comes back from the storage.
+  for (uint32_t slot = 0; slot < 4; ++slot) soap::storage::get()->get_slot_info(0, slot)->state = 3 - slot;
+  for (int32_t& state : data->state.slot_state) state = save_slot_used;
+  data->state.reset_requested = true;
+  data->state.slot_recheck = true;
+  script.calls.clear();
+  data->frame_advance();
+  EXPECT_EQ(script.calls, std::vector<std::string>{"refresh"});
+  const int32_t rechecked[4] = {3, save_slot_used, save_slot_used, save_slot_used};
+  for (uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(data->state.slot_state[slot], rechecked[slot]) << slot;
+  EXPECT_FALSE(data->state.slot_recheck);
+}
+
+TEST_F(SaveFlow, NothingMovesWhileAnOverlayABoxOrAServiceIsBusy) {
+  struct {
+    const char* what;
+    void (*arrange)(scripted_services&, save_state&);
+  } cases[] = {
+      {"system overlay", [](scripted_services&, save_state& s) { s.system_ui_open = true; }},
+      {"message box", [](scripted_services& sc, save_state&) { sc.showing = true; }},
+      {"profile busy", [](scripted_services& sc, save_state&) { sc.profile_is_busy = true; }},
+      {"storage busy", [](scripted_services& sc, save_state&) { sc.storage_is_busy = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    script = scripted_services();
+    data->state = save_state();
+    data->state.online_announced = true;
+    data->state.sign_in_state = 0;
+    data->state.dirty = true;
+    data->state.save_now = true;
+    c.arrange(script, data->state);
+    data->frame_advance();
+    EXPECT_EQ(data->state.sign_in_state, 0);
+    EXPECT_EQ(data->state.frames_since_save, 0u);
+    EXPECT_TRUE(data->state.dirty);
+    EXPECT_TRUE(script.calls.empty());
+  }
+  EXPECT_FALSE(slot_file_exists(0));
+}
+
+TEST_F(SaveFlow, ALoadWaitsForTheGameToBeAtRestAndAnAbandonedOneIsDropped) {
+  ASSERT_TRUE(save_to(2));
+  change_the_game();
+  g_mission_manager->between_missions = false;
+  data->load_request(2);
+  for (int frame = 0; frame < 4; ++frame) data->frame_advance();
+  // The running mission is ended first, each step, and nothing is loaded
+  // while the mission manager still says a mission runs.
+  EXPECT_TRUE(data->state.slot_check_pending);
+  EXPECT_FALSE(calls_named({"mission_manager::end_mission"}).empty());
+  EXPECT_EQ(calls_named({"mission_manager::end_mission"}).front(), "mission_manager::end_mission 0 1");
+  EXPECT_EQ(read_float("gv_score"), 99.0f);
+  g_mission_manager->between_missions = true;
+  data->frame_advance();
+  EXPECT_EQ(read_float("gv_score"), 12.0f);
+  EXPECT_FALSE(data->state.slot_check_pending);
+
+  // An operation that brings no result ends the wait.
+  change_the_game();
+  data->load_request(2);
+  for (int frame = 0; frame < 3; ++frame) data->frame_advance();
+  ASSERT_TRUE(data->state.slot_check_pending);
+  script.abandoned = true;
+  data->frame_advance();
+  EXPECT_FALSE(data->state.slot_check_pending);
+  EXPECT_EQ(data->state.storage_state, 0);
+  EXPECT_EQ(read_float("gv_score"), 99.0f);
+}
+
+TEST_F(SaveFlow, TheAutosaveWaitsForABreakInTheMissionsAndForTheCount) {
+  struct {
+    const char* what;
+    bool between_missions;
+    bool allowed;  // the mission manager's autosave permission
+    bool save_now;
+    bool paused;
+    bool enabled;
+    int32_t slot0_state;
+    uint32_t frames;
+    bool written;
+    bool dirty_after;
+    uint32_t frames_after;
+  } cases[] = {
+      {"in a mission", false, false, false, false, true, 0, 0, false, true, 1},
+      {"in a mission, long past the count", false, false, false, false, true, 0, 5000, false, true, 5001},
+      {"in a mission that allows it", false, true, false, false, true, 0, 0, false, true, 2},
+      {"between missions, at the count", true, false, false, false, true, 0, 3599, false, true, 3601},
+      {"between missions, past the count", true, false, false, false, true, 0, 3600, true, false, 0},
+      {"forced in a mission", false, false, true, false, true, 0, 0, true, false, 0},
+      {"forced onto a slot that cannot be saved to", true, false, true, false, true, 3, 0, false, false, 0},
+      {"paused", true, false, true, true, true, 0, 4000, false, true, 4001},
+      {"autosave off", true, false, true, false, false, 0, 4000, false, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder + "/" + save_writer::slot_file_name(0));
+    data->end_finished_save();
+    data->state = save_state();
+    data->state.online_announced = true;
+    data->state.dirty = true;
+    data->state.save_now = c.save_now;
+    data->state.autosave_enabled = c.enabled;
+    data->state.slot_state[0] = c.slot0_state;
+    data->state.frames_since_save = c.frames;
+    g_mission_manager->between_missions = c.between_missions;
+    g_mission_manager->autosave_allowed = c.allowed;
+    g_game->paused = c.paused;
+    data->frame_advance();
+    EXPECT_EQ(slot_file_exists(0), c.written);
+    EXPECT_EQ(data->state.dirty, c.dirty_after);
+    EXPECT_EQ(data->state.frames_since_save, c.frames_after);
+    // The forced save is used up by any step that looks at the change.
+    EXPECT_EQ(data->state.save_now, c.save_now && c.paused);
+  }
+  g_game->paused = false;
+  g_mission_manager->autosave_allowed = false;
+}
+
+TEST_F(SaveFlow, AnAutosaveTooLargeForTheStorageKeepsTheChangeAndTheSlot) {
+  ASSERT_TRUE(save_to(0));
+  const std::vector<uint8_t> kept = slot_file(0);
+  data->state.slot_state[3] = save_slot_empty;
+  const save_slot_header header0 = data->state.slot_headers[0];
+  g_quest_manager->saved_quest_data.assign(save_writer::max_payload, 0x55);
+  data->state.dirty = true;
+  data->state.save_now = true;
+  debug_capture capture;
+  data->frame_advance();
+  EXPECT_TRUE(capture.contains("Save data too large for buffer!"));
+  EXPECT_TRUE(data->state.dirty);
+  EXPECT_FALSE(data->state.busy);
+  EXPECT_EQ(slot_file(0), kept);
+  EXPECT_EQ(std::memcmp(&data->state.slot_headers[0], &header0, sizeof header0), 0);
+
+  // A refused save to an empty slot leaves the slot empty.
+  capture.text().clear();
+  EXPECT_FALSE(save_to(3));
+  EXPECT_TRUE(capture.contains("Save data too large for buffer!")) << capture.text();
+  EXPECT_EQ(data->state.slot_state[3], save_slot_empty);
+  EXPECT_EQ(data->state.slot_headers[3].valid, 0u);
+  EXPECT_FALSE(slot_file_exists(3));
+}
+
+TEST_F(SaveFlow, AStorageDeviceToChooseAgainOpensTheSavePageOfThePauseMenu) {
+  static const int32_t world_load[] = {flow_state_world_load};
+  static const int32_t in_game[] = {flow_state_in_game};
+  struct {
+    const char* what;
+    const int32_t* flow_state;
+    bool cut_scene;
+    bool toa_cut_scene;
+    bool already_open;
+    bool opens;
+  } cases[] = {
+      {"in game", in_game, false, false, false, true},
+      {"while the world loads", world_load, false, false, false, false},
+      {"during a cut scene", in_game, true, false, false, false},
+      {"during a TOA cut scene", in_game, false, true, false, false},
+      {"with the pause menu open", in_game, false, false, true, false},
+  };
+  const std::vector<game_flow_entry> flows = g_game->flow_stack;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::call_log_clear();
+    IGO3DScrapbook::instance() = IGO3DScrapbook();
+    IGO3DScrapbook::instance().active = c.already_open;
+    g_game->flow_stack = {game_flow_entry{"test", c.flow_state, 1, 0, 0.0f}};
+    g_cut_scene_player->playing = c.cut_scene;
+    toa_cutscene::instance()->running = c.toa_cut_scene;
+    script.reselect = true;
+    data->state = save_state();
+    data->frame_advance();
+    const std::vector<std::string> opened = {"IGO3DScrapbook::open 0", "IGO3DScrapbook::SelectTabPage 2 0 1"};
+    EXPECT_EQ(calls_named({"IGO3DScrapbook::open", "IGO3DScrapbook::SelectTabPage"}),
+              c.opens ? opened : std::vector<std::string>());
+    EXPECT_EQ(IGO3DScrapbook::instance().is_active(), c.opens || c.already_open);
+  }
+  g_cut_scene_player->playing = false;
+  g_game->flow_stack = flows;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/front_end_input.h"
 
+#include "ui/igo_scrapbook.h"
+
 bool front_end_running() { return false; }
 
 void refresh_controller_widgets() {
@@ -8,7 +10,7 @@ void refresh_controller_widgets() {
 
 bool ui_exists() { return false; }
 
-bool ui_scrapbook_open() { return false; }
+bool ui_scrapbook_open() { return IGO3DScrapbook::instance().is_active(); }
 
 bool conversation_menu_active() { return false; }
 

@@ -1,6 +1,7 @@
 #include "world/missions/quest_manager.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
@@ -11,7 +12,19 @@ quest_manager* g_quest_manager = nullptr;
 quest_manager::quest_manager() { platform::call_log_record("engine", "quest_manager::quest_manager"); }
 quest_manager::~quest_manager() { platform::call_log_record("engine", "quest_manager::~quest_manager"); }
 
-void quest_manager::frame(float dt) { frame_trace("quest_manager::frame", dt); }
+namespace {
+
+// The game event that a started combat move raises.
+constexpr int32_t game_event_combat_move = 3;
+
+}  // namespace
+
+void quest_manager::frame(float dt) {
+  frame_trace("quest_manager::frame", dt);
+  if (combat_move_noted.exchange(false, std::memory_order_relaxed)) on_game_event(game_event_combat_move);
+}
+
+void quest_manager::on_game_event(int32_t event) { stub_call("quest_manager::on_game_event", std::to_string(event)); }
 
 void quest_manager::write_save_data(uint8_t* out) const {
   if (!saved_quest_data.empty()) std::memcpy(out, saved_quest_data.data(), saved_quest_data.size());

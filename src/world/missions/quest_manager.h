@@ -4,6 +4,7 @@
 //
 // TODO(world): everything the manager does.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,17 @@ class quest_manager {
   quest_manager();
   ~quest_manager();
 
+  // Raises game event 3 once when a combat move was started since the last
+  // frame.
   void frame(float dt);
+
+  // A fighter started a combat move. Combat states run inside the AI jobs,
+  // so the note is an atomic flag that the main thread's frame takes.
+  void note_combat_move() { combat_move_noted.store(true, std::memory_order_relaxed); }
+  // A game event for the quests. TODO(world): the quests' reactions; until
+  // they exist the event is recorded.
+  void on_game_event(int32_t event);
+  std::atomic<bool> combat_move_noted{false};
 
   // The quest givers' block of the save payload. TODO(world): the quest
   // givers' own state; until they keep one the manager hands back the bytes
