@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/combat/attack_hit.h"
+#include "ai/combat/move_camera.h"
+#include "hero/cameras/camera_switch.h"
 #include "ai/core/combat_state.h"
 #include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
@@ -50,6 +52,20 @@ TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAndTheHitMeterAreLentToo
   remove_combat_state_services();
   EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
   EXPECT_FALSE(damage_defence().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
+}
+
+// A move's camera switch made in a fighter's job waits in the camera
+// switch's queue, and counts as made for the next question; taking the
+// services back drops what is still waiting.
+TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
+  install_combat_state_services();
+  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+  combat_move_camera().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
+  EXPECT_TRUE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_TRUE(animated_camera_requested(nullptr));
+  remove_combat_state_services();
+  EXPECT_FALSE(animated_camera_requested(nullptr));
+  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
 }
 
 }  // namespace
