@@ -67,6 +67,7 @@ constexpr const char* shot = "Camera_Shot";        // cameraman: engaged at 0.5
 constexpr const char* shy = "Camera_Shy";          // camera_shy: 0.4999
 constexpr const char* only_camera = "Camera_Only";  // camera_only: no engaged callback
 constexpr const char* tracked = "Camera_Tracked";  // cameraman, word 3 bit 1: the game camera steps under the shot
+constexpr const char* hints = "Camera_Hints";      // cameraman, keeps its targets, hints 1 and 7
 
 constexpr float dt = 1.0f / 30.0f;
 
@@ -78,6 +79,10 @@ class MoveCamera : public fixture {
     o.states.push_back(scripted_move(shot, move_script_kit_cameraman, 1.0f, false));
     o.states.push_back(scripted_move(shy, move_script_kit_camera_shy, 1.0f, false));
     o.states.push_back(scripted_move(only_camera, move_script_kit_camera_only, 1.0f, false));
+    // Keeps its targets (word 1 bit 2) and carries hints 1 and 7.
+    hero_als_state hinting = scripted_move(hints, move_script_kit_cameraman, 1.0f, false);
+    hinting.combo_move->set({1, 2}).set({5, 26}).set({6, 1});
+    o.states.push_back(hinting);
     hero_als_state t = scripted_move(tracked, move_script_kit_cameraman, 1.0f, false);
     t.combo_move->set({3, 1});
     o.states.push_back(t);
@@ -258,6 +263,27 @@ TEST_F(MoveCamera, stopping_without_a_shot_does_nothing) {
   state(0).stop_custom_camera();
   EXPECT_TRUE(record.animated.empty());
   EXPECT_TRUE(record.freezes.empty());
+}
+
+// The combat frame's end steps: an AI fighter's move at the hero takes the
+// shot and hints the hero on every frame of it.
+TEST_F(MoveCamera, the_frame_of_an_ai_move_at_the_hero_runs_the_shot_and_the_hints) {
+  make_hero(1);
+  state(0).add_target(fighter(1)->handle);
+  play(0, hints);
+  record.animated_on = false;
+  for (int frame = 0; frame < 3; ++frame) {
+    state(0).frame_advance(dt);
+    kit->frame(dt);
+  }
+  ASSERT_EQ(state(0).first_target(), fighter(1)->handle);
+  ASSERT_EQ(record.hints.size(), 3u);
+  for (const auto& h : record.hints)
+    EXPECT_EQ(h, (std::array<bool, 7>{true, false, false, false, false, false, true}));
+  ASSERT_FALSE(record.animated.empty());
+  EXPECT_TRUE(record.animated[0].on);
+  EXPECT_EQ(state(0).custom_camera_active, 1);
+  EXPECT_TRUE(last_freeze(0));
 }
 
 // ---- hit dilation ---------------------------------------------------------------------------------------
