@@ -40,9 +40,9 @@ void set_camera_frozen(const combat_state* requester, bool frozen) {
   combat_move_camera().set_camera_frozen(requester, frozen);
 }
 
-void dilate(entity_base* e, const time_dilation_record& record) {
+void run_on(entity_base* e, time_interface_step step, const void* context) {
   if (e == nullptr) return;
-  if (time_interface* t = create_time_interface_on_demand(e)) t->set_dilation(record);
+  if (time_interface* t = create_time_interface_on_demand(e)) step(t, context);
 }
 
 }  // namespace
@@ -139,21 +139,28 @@ void combat_state::on_hit_dilation(event* e, uint32_t, uint32_t data) {
     s->apply_hit_dilation(level, hit_dilation_scope::targets);
 }
 
-void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
-  const time_dilation_record record = hit_dilation_record(level);
+void for_each_scope_time_interface(combat_state& state, int32_t scope, time_interface_step step, const void* context) {
   switch (scope) {
     case hit_dilation_scope::world:
-      if (time_interface* t = combat_move_camera().world_time_interface()) t->set_dilation(record);
+      if (time_interface* t = combat_move_camera().world_time_interface()) step(t, context);
       break;
     case hit_dilation_scope::fighter:
-      dilate(get_actor(), record);
+      run_on(state.get_actor(), step, context);
       break;
     case hit_dilation_scope::targets:
-      for (entity_handle h : copy_targets()) dilate(resolve(h), record);
+      for (entity_handle h : state.copy_targets()) run_on(resolve(h), step, context);
       break;
     default:
       break;
   }
+}
+
+void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
+  const time_dilation_record record = hit_dilation_record(level);
+  for_each_scope_time_interface(
+      *this, scope,
+      [](time_interface* t, const void* r) { t->set_dilation(*static_cast<const time_dilation_record*>(r)); },
+      &record);
 }
 
 void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, als_inode*, info_node*) {

@@ -54,3 +54,11 @@ inline constexpr int32_t targets = 2;
 // The slow-down of a hit-dilation level (1 to 6); any other level ends a
 // running one.
 time_dilation_record hit_dilation_record(int32_t level);
+
+class combat_state;
+// Runs step (with context) on each time interface of a scope of the
+// fighter's: the world's (none without one), the fighter's own or every
+// target's that resolves; the fighter's and the targets' are made when
+// missing. Any other scope runs nothing.
+using time_interface_step = void (*)(time_interface* t, const void* context);
+void for_each_scope_time_interface(combat_state& state, int32_t scope, time_interface_step step, const void* context);

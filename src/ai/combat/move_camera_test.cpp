@@ -4,6 +4,8 @@
 
 #include "ai/combat/move_camera.h"
 
+#include "ai/combat/move_camera_test_support.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -20,48 +22,6 @@ namespace {
 
 using namespace move_test;
 namespace mark = move_script_kit_mark;
-
-// What the fighters asked of the game, in order.
-struct game_record {
-  struct animated_call {
-    bool on;
-    entity_handle focus;
-    float blend;
-    entity_handle source;
-    uint32_t member;
-    bool collide;
-  };
-  std::vector<animated_call> animated;
-  std::vector<std::pair<const void*, bool>> freezes;
-  std::vector<float> advances;
-  std::vector<std::array<bool, 7>> hints;
-  bool animated_on = false;
-  entity_base* hero = nullptr;
-  entity_base* camera = nullptr;
-  time_interface* world_time = nullptr;
-};
-game_record* rec = nullptr;
-
-combat_move_camera_services recording_services() {
-  combat_move_camera_services s{};
-  s.hero = [] { return rec->hero; };
-  s.current_camera = [] { return rec->camera; };
-  s.is_animated_camera_enabled = [] { return rec->animated_on; };
-  s.set_animated_camera_enabled = [](bool on, entity_handle focus, float blend, entity_handle source, uint32_t member,
-                                     bool collide) {
-    rec->animated.push_back({on, focus, blend, source, member, collide});
-    rec->animated_on = on;
-  };
-  s.set_camera_frozen = [](const void* who, bool frozen) { rec->freezes.emplace_back(who, frozen); };
-  s.advance_camera = [](float dt) { rec->advances.push_back(dt); };
-  s.world_time_interface = [] { return rec->world_time; };
-  s.set_attacker_move_hints = [](entity_base*, const bool* h) {
-    std::array<bool, 7> a;
-    for (int i = 0; i < 7; ++i) a[i] = h[i];
-    rec->hints.push_back(a);
-  };
-  return s;
-}
 
 constexpr const char* shot = "Camera_Shot";        // cameraman: engaged at 0.5
 constexpr const char* shy = "Camera_Shy";          // camera_shy: 0.4999
@@ -89,13 +49,11 @@ class MoveCamera : public fixture {
     o.brains = true;
     o.fighters = 3;
     start(o);
-    rec = &record;
-    services.emplace(combat_move_camera, recording_services());
+    services.emplace(record);
     record.camera = fighter(2);  // stands in for the game's current camera
   }
   void TearDown() override {
     services.reset();
-    rec = nullptr;
     fixture::TearDown();
   }
   // Fighter i plays the move with its script bound, as the move start does.
@@ -128,7 +86,7 @@ class MoveCamera : public fixture {
   }
 
   game_record record;
-  std::optional<scoped_install<combat_move_camera_services>> services;
+  std::optional<recording_camera_services> services;
 };
 
 // ---- the move's own camera ----------------------------------------------------------------------------

@@ -31,13 +31,6 @@ constexpr float min_direction_squared = 0.0001f;
 // Defaults of a move's own camera.
 constexpr float default_camera_blend = 0.25f;
 
-void set_scale(entity_base* e, float scale) {
-  if (e == nullptr) return;
-  // TODO(interfaces): time_interface::set_scale once the interface has it;
-  // the base scale is the one it sets, with the same floor.
-  if (time_interface* t = create_time_interface_on_demand(e)) t->set_base_scale(scale);
-}
-
 vector3d row_of(const entity_base* e, int r, const vector3d& fallback) {
   if (e == nullptr || e->world_po == nullptr) return fallback;
   return vector3d(e->world_po->m[r][0], e->world_po->m[r][1], e->world_po->m[r][2]);
@@ -69,20 +62,13 @@ void combat_state::apply_time_dilation(als_inode* als) {
   const bool ramp = time_dilation[0] != time_dilation[2];
   const float t = ramp && als != nullptr ? als->get_layer_anim_cycle_time(0) : 0.0f;
   time_dilation[4] = time_dilation_scale_at(time_dilation, t);
-  const float scale = time_dilation[4];
-  switch (time_dilation_mode) {
-    case hit_dilation_scope::world:
-      if (time_interface* w = combat_move_camera().world_time_interface()) w->set_base_scale(scale);
-      break;
-    case hit_dilation_scope::fighter:
-      set_scale(get_actor(), scale);
-      break;
-    case hit_dilation_scope::targets:
-      for (entity_handle h : copy_targets()) set_scale(resolve(h), scale);
-      break;
-    default:
-      break;
-  }
+  // The modes number the scopes of the hit dilations.
+  // TODO(interfaces): time_interface::set_scale once the interface has it;
+  // the base scale is the one it sets, with the same floor.
+  for_each_scope_time_interface(
+      *this, time_dilation_mode,
+      [](time_interface* t, const void* scale) { t->set_base_scale(*static_cast<const float*>(scale)); },
+      &time_dilation[4]);
 }
 
 void combat_state::update_vertical_look(float dt) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/combat/move_camera.h"
+#include "ai/combat/move_camera_test_support.h"
 #include "ai/combat/move_test_support.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
@@ -53,18 +54,6 @@ TEST(MoveTimeScale, the_vertical_look_runs_from_straight_up_to_straight_down) {
     EXPECT_NEAR(vertical_look_value(up, r.d, r.on), r.v, 1e-3f) << r.d.x << " " << r.d.y << " " << r.d.z;
 }
 
-struct animated_call {
-  bool on;
-  entity_handle focus;
-  float blend;
-  entity_handle source;
-  uint32_t member;
-  bool collide;
-};
-std::vector<animated_call>* calls = nullptr;
-std::vector<bool>* freezes = nullptr;
-time_interface* world_time = nullptr;
-
 constexpr const char* look = "Look";        // meta_type_v_look on
 constexpr const char* framed = "Framed";    // names its camera member and blend
 constexpr float dt = 1.0f / 30.0f;
@@ -84,23 +73,11 @@ class MoveTimeScaleState : public fixture {
     o.brains = true;
     o.fighters = 3;
     start(o);
-    calls = &animated;
-    freezes = &frozen;
-    world_time = &world;
-    combat_move_camera_services s{};
-    s.set_animated_camera_enabled = [](bool on, entity_handle focus, float blend, entity_handle source,
-                                       uint32_t member, bool collide) {
-      calls->push_back({on, focus, blend, source, member, collide});
-    };
-    s.set_camera_frozen = [](const void*, bool on) { freezes->push_back(on); };
-    s.world_time_interface = [] { return world_time; };
-    services.emplace(combat_move_camera, s);
+    services.emplace(record);
+    record.world_time = &world;
   }
   void TearDown() override {
     services.reset();
-    calls = nullptr;
-    freezes = nullptr;
-    world_time = nullptr;
     fixture::TearDown();
   }
   time_interface* time_of(uint32_t i) {
@@ -121,10 +98,9 @@ class MoveTimeScaleState : public fixture {
   }
   float blend_amount(uint32_t i) { return als(i)->get_layer_machine(0)->number_variable(als_var::META_LINEAR_BLEND_AMOUNT_5); }
 
-  std::vector<animated_call> animated;
-  std::vector<bool> frozen;
+  game_record record;
   time_interface world;
-  std::optional<scoped_install<combat_move_camera_services>> services;
+  std::optional<recording_camera_services> services;
 };
 
 // The move's animation 0.4 s in, on the ramp of 1.0 at 0.2 s to 0.25 at
@@ -216,18 +192,18 @@ TEST_F(MoveTimeScaleState, the_look_blend_springs_toward_the_first_target_s_heig
 
 TEST_F(MoveTimeScaleState, a_shot_without_a_move_takes_the_defaults_and_a_second_start_changes_nothing) {
   state(0).start_custom_camera(nullptr);
-  ASSERT_EQ(animated.size(), 1u);
-  EXPECT_TRUE(animated[0].on);
-  EXPECT_EQ(animated[0].member, h("GAME_CAMERA"));
-  EXPECT_EQ(animated[0].blend, 0.25f);
-  EXPECT_TRUE(animated[0].collide);
-  EXPECT_EQ(animated[0].source, 0u) << "the fighter has no member of that name";
-  EXPECT_EQ(animated[0].focus, 0u);
+  ASSERT_EQ(record.animated.size(), 1u);
+  EXPECT_TRUE(record.animated[0].on);
+  EXPECT_EQ(record.animated[0].member, h("GAME_CAMERA"));
+  EXPECT_EQ(record.animated[0].blend, 0.25f);
+  EXPECT_TRUE(record.animated[0].collide);
+  EXPECT_EQ(record.animated[0].source, 0u) << "the fighter has no member of that name";
+  EXPECT_EQ(record.animated[0].focus, 0u);
   EXPECT_EQ(state(0).custom_camera_active, 1);
-  EXPECT_TRUE(frozen.empty()) << "no camera callback: the game camera is not frozen";
+  EXPECT_TRUE(record.freezes.empty()) << "no camera callback: the game camera is not frozen";
 
   state(0).start_custom_camera(nullptr);
-  EXPECT_EQ(animated.size(), 1u);
+  EXPECT_EQ(record.animated.size(), 1u);
 }
 
 // The move names a member of the fighter's own skeleton: the fighter is the
@@ -236,13 +212,14 @@ TEST_F(MoveTimeScaleState, the_shot_s_source_is_the_fighter_when_it_has_the_memb
   play(0, framed);
   state(0).bind_move_script(dt);
   state(0).start_custom_camera(state(0).current_move_data());
-  ASSERT_EQ(animated.size(), 1u);
-  EXPECT_EQ(animated[0].member, h("BIP01 HEAD"));
-  EXPECT_EQ(animated[0].blend, 0.5f);
-  EXPECT_FALSE(animated[0].collide);
-  EXPECT_EQ(animated[0].source, fighter(0)->handle);
-  EXPECT_EQ(animated[0].focus, fighter(0)->handle);
-  EXPECT_EQ(frozen, (std::vector<bool>{true})) << "the script drives the camera";
+  ASSERT_EQ(record.animated.size(), 1u);
+  EXPECT_EQ(record.animated[0].member, h("BIP01 HEAD"));
+  EXPECT_EQ(record.animated[0].blend, 0.5f);
+  EXPECT_FALSE(record.animated[0].collide);
+  EXPECT_EQ(record.animated[0].source, fighter(0)->handle);
+  EXPECT_EQ(record.animated[0].focus, fighter(0)->handle);
+  ASSERT_EQ(record.freezes.size(), 1u);
+  EXPECT_TRUE(record.freezes[0].second) << "the script drives the camera";
 
   // A move without parameters asks for "GAME_CAMERA", which no kit skeleton
   // has: no source, even with a sync partner of the same skeleton.
@@ -253,10 +230,10 @@ TEST_F(MoveTimeScaleState, the_shot_s_source_is_the_fighter_when_it_has_the_memb
   combo_move_data m;
   for (uint32_t& w : m.flags) w = 0;
   state(0).start_custom_camera(&m);
-  ASSERT_EQ(animated.size(), 2u);
-  EXPECT_EQ(animated[1].member, h("GAME_CAMERA"));
-  EXPECT_EQ(animated[1].source, 0u);
-  EXPECT_FALSE(animated[1].collide) << "word 3 bit 2 clear";
+  ASSERT_EQ(record.animated.size(), 2u);
+  EXPECT_EQ(record.animated[1].member, h("GAME_CAMERA"));
+  EXPECT_EQ(record.animated[1].source, 0u);
+  EXPECT_FALSE(record.animated[1].collide) << "word 3 bit 2 clear";
   state(0).self_sync_active = 0;
   state(0).target_sync_active = 0;
   state(0).sync_target = 0;
