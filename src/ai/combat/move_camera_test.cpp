@@ -16,6 +16,7 @@
 #include "entity/events/event.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 
 namespace {
@@ -30,6 +31,8 @@ constexpr const char* tracked = "Camera_Tracked";  // cameraman, word 3 bit 1: t
 constexpr const char* hints = "Camera_Hints";      // cameraman, keeps its targets, hints 1 and 7
 
 constexpr float dt = 1.0f / 30.0f;
+
+class plain_player : public player_interface {};
 
 class MoveCamera : public fixture {
  protected:
@@ -367,6 +370,14 @@ TEST_F(MoveCamera, an_ai_move_aimed_at_the_hero_gives_him_its_seven_hint_bits_in
   state(2).add_target(fighter(0)->handle);  // aimed at someone else first
   state(2).add_target(fighter(1)->handle);
   state(2).publish_attacker_move_flags(dt, &m, nullptr, nullptr);
+  EXPECT_TRUE(record.hints.empty());
+
+  // A fighter with a player interface is the hero's side: its moves give no
+  // hints, whoever it aims at.
+  ASSERT_NE(interface_table_get_or_create(fighter(0), interface_type_player,
+                                          []() -> generic_interface* { return new plain_player(); }),
+            nullptr);
+  state(0).publish_attacker_move_flags(dt, &m, nullptr, nullptr);
   EXPECT_TRUE(record.hints.empty());
 }
 
