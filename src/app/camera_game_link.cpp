@@ -46,6 +46,12 @@ float floor_height_below(const vector3d& point, float radius) {
   return floor_map_height_below(&game_floor_map(), point, radius, false);
 }
 
+// TODO(app): the focus handle; the game's switch focuses the hero itself.
+void set_animated_camera(game* the_game, bool on, uint32_t, float blend_time, uint32_t source, uint32_t member,
+                         bool collide) {
+  if (the_game != nullptr) the_game->set_animated_camera_enabled(on, source, member, blend_time, collide);
+}
+
 void reset_hero_after_teleport(entity* hero) {
   generic_interface* player = hero != nullptr ? entity_get_interface(hero, interface_type_player) : nullptr;
   if (player != nullptr) player_interface_reset_after_teleport(player);
@@ -60,6 +66,7 @@ void install_camera_game_services() {
   // TODO(entity): the hero's velocity cancelled through its physical
   // interface; TODO(render): the render data's view of the current camera.
   services.reset_hero_after_teleport = reset_hero_after_teleport;
+  services.set_animated_camera = set_animated_camera;
   camera_game.install(services);
   // TODO(render): the unprojection and the view matrix the modes read;
   // TODO(app): the input configuration's camera-invert settings.

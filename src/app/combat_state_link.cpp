@@ -1,8 +1,14 @@
 #include "app/combat_state_link.h"
 
 #include "ai/combat/attack_hit.h"
+#include "ai/combat/move_camera.h"
 #include "ai/combat/move_start.h"
 #include "ai/core/combat_state.h"
+#include "app/game.h"
+#include "app/world.h"
+#include "app/world_hero.h"
+#include "hero/cameras/camera.h"
+#include "hero/cameras/camera_switch.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -31,6 +37,38 @@ quellan_dvx_player_interface* hero_of(entity_base* e) {
   return e != nullptr ? quellan_dvx_cast(player_interface_of(e)) : nullptr;
 }
 
+// The combat moves' camera requests come from the fighters' AI jobs: they
+// wait in the camera switch's queue for the main thread.
+void queue_animated_camera(bool on, entity_handle focus, float blend_time, entity_handle source, uint32_t member,
+                           bool collide) {
+  queue_camera_request({camera_request::animated, nullptr, on, 0.0f, focus, source, member, blend_time, collide});
+}
+
+void queue_camera_frozen(const void* requester, bool frozen) {
+  queue_camera_request({camera_request::freeze, requester, frozen, 0.0f, 0, 0, 0, 0.0f, false});
+}
+
+void queue_camera_advance(float dt) {
+  queue_camera_request({camera_request::advance, nullptr, false, dt, 0, 0, 0, 0.0f, false});
+}
+
+time_interface* world_time_interface() {
+  generic_interface* t = g_world != nullptr ? world_clock_time_interface(&g_world->clock) : nullptr;
+  return t != nullptr && t->get_type_id() == interface_type_time ? static_cast<time_interface*>(t) : nullptr;
+}
+
+void set_attacker_move_hints(entity_base* hero, const bool* h) {
+  quellan_dvx_player_interface* pi = hero_of(hero);
+  if (pi == nullptr) return;
+  pi->set_cam_focus_on_next_webcast_target(h[0]);
+  pi->set_cam_ignore_sync(h[1]);
+  pi->set_cam_use_hero_only(h[2]);
+  pi->set_cam_use_anchor(h[3]);
+  pi->set_cam_use_midpoint(h[4]);
+  pi->set_cam_hint_6(h[5]);
+  pi->set_cam_hint_7(h[6]);
+}
+
 }  // namespace
 
 void install_combat_state_services() {
@@ -57,6 +95,17 @@ void install_combat_state_services() {
   };
   combat_camera.install(camera);
 
+  combat_move_camera_services shot{};
+  shot.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  shot.current_camera = []() -> entity_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
+  shot.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
+  shot.set_animated_camera_enabled = &queue_animated_camera;
+  shot.set_camera_frozen = &queue_camera_frozen;
+  shot.advance_camera = &queue_camera_advance;
+  shot.world_time_interface = &world_time_interface;
+  shot.set_attacker_move_hints = &set_attacker_move_hints;
+  combat_move_camera.install(shot);
+
   // TODO(hero): the move-class bytes, first target and recovery time of a
   // move start once the hero's player interface keeps them.
   combat_player_services player = answering_nothing<combat_player_services>();
@@ -78,6 +127,8 @@ void remove_combat_state_services() {
   remove_ai_damage_defence();
   attack_hit_world.reset();
   combat_player.reset();
+  combat_move_camera.reset();
+  clear_camera_requests();
   combat_camera.reset();
   combat_state_world.reset();
 }

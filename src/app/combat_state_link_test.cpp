@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ai/combat/attack_hit.h"
+#include "ai/combat/move_camera.h"
+#include "hero/cameras/camera_switch.h"
 #include "ai/core/combat_state.h"
 #include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
@@ -67,6 +69,20 @@ TEST_F(combat_state_link, AStartedCombatMoveIsNotedByTheQuestManager) {
   g_quest_manager = nullptr;
   combat_state_world().note_combat_move(nullptr);
   g_quest_manager = was;
+}
+
+// A move's camera switch made in a fighter's job waits in the camera
+// switch's queue, and counts as made for the next question; taking the
+// services back drops what is still waiting.
+TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
+  install_combat_state_services();
+  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+  combat_move_camera().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
+  EXPECT_TRUE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_TRUE(animated_camera_requested(nullptr));
+  remove_combat_state_services();
+  EXPECT_FALSE(animated_camera_requested(nullptr));
+  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
 }
 
 }  // namespace

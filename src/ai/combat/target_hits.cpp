@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/combat/ai_attack_pairs.h"
+#include "ai/combat/move_camera.h"
 #include "ai/combat/attack_hit.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
@@ -48,11 +49,8 @@ constexpr uint32_t no_team = 20;
 // The combat brain's state word after a hit.
 constexpr uint32_t brain_window_bit = 0x20;
 constexpr uint32_t brain_hit_bit = 0x80;
-// What a "HIT_PAUSE" without its own value lasts, and the dilation a
-// "HIT_DILATION" mark without an integer starts.
+// What a "HIT_PAUSE" without its own value lasts.
 constexpr float default_hit_pause = 0.15f;
-constexpr float hit_dilation_scale = 0.15f;
-constexpr float hit_dilation_time = 0.125f;
 
 template <typename T>
 T* from_word(uint32_t w) {
@@ -113,11 +111,6 @@ hit_mark read_hit_mark(als_inode* als, int32_t layer, const char* name) {
   m.present = found;
   m.reached = found && ahead <= 0.0f;
   return m;
-}
-
-void start_hit_dilation(entity_base* e) {
-  if (e == nullptr) return;
-  create_time_interface_on_demand(e)->start_effect(hit_dilation_scale, hit_dilation_time, 0.0f, 0.0f, 0.0f);
 }
 
 }  // namespace
@@ -225,19 +218,19 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       }
       struct scope_mark {
         const char* name;
-        int scope;  // 0 the actor, 1 the targets, 2 the world
+        int32_t scope;
       };
-      static constexpr scope_mark marks[] = {
-          {"HIT_DILATION", 0}, {"HIT_DILATION_TARGET", 1}, {"HIT_DILATION_WORLD", 2}};
+      static constexpr scope_mark marks[] = {{"HIT_DILATION", hit_dilation_scope::fighter},
+                                             {"HIT_DILATION_TARGET", hit_dilation_scope::targets},
+                                             {"HIT_DILATION_WORLD", hit_dilation_scope::world}};
       for (const scope_mark& sm : marks) {
         const hit_mark hm = read_hit_mark(als, layer, sm.name);
         if (!hm.present) continue;
         if (hm.reached && delay_hit_dilation == 0) {
-          // TODO(combat): a mark carrying an integer names a hit dilation
-          // of its own; the world's scope needs the world's time interface.
-          if (sm.scope == 0) start_hit_dilation(self);
-          if (sm.scope == 1)
-            for (entity_handle h : copy_targets()) start_hit_dilation(resolve(h));
+          // A mark without an integer slows by the first level's record.
+          // TODO(anim): a mark carrying an integer names its own level once
+          // the layer's marks answer their values.
+          apply_hit_dilation(1, sm.scope);
           if (ai_core* mine = get_ai_core()) mine->play_hit_pause_effect();
         } else {
           // The mark's own event applies it when the animation gets there.

@@ -252,7 +252,30 @@ class combat_state : public enhanced_state {
   // and the move's hit step runs as well.
   bool fire_move_weapons(const combo_move_data* move, als_inode* als, cpu_combat_inode* controller,
                          bool window_started);
+  // ---- the move's camera, hit dilation and attacker hints (ai/combat/move_camera.cpp) ----
+  // End of frame: asks the move script whether its shot is engaged, starts
+  // or stops it (only with the hero in the fight) and lets the script drive
+  // the frozen current camera.
+  void update_custom_camera(float dt, const combo_move_data* move, als_inode* als, info_node* cpu);
+  // The animated camera takes the move's shot (ai/combat/move_time_scale.cpp);
+  // nothing while a shot is on.
+  virtual void start_custom_camera(const combo_move_data* move);
+  // The shot ends: the current camera is let go and the animated camera
+  // switched off.
   virtual void stop_custom_camera();
+  // The slow-down of a hit-dilation level on the world, the fighter or every
+  // target (hit_dilation_scope).
+  void apply_hit_dilation(int32_t level, int32_t scope);
+  // End of frame: an AI fighter whose move aims at the hero gives the hero's
+  // player interface the move's seven hint bits.
+  void publish_attacker_move_flags(float dt, const combo_move_data* move, als_inode* als, info_node* cpu);
+  // ---- time scale and vertical look (ai/combat/move_time_scale.cpp) ----
+  // The time_dilation ramp at the combat layer's animation time, written as
+  // the time scale of what time_dilation_mode names.
+  void apply_time_dilation(als_inode* als);
+  // Layer 0's META_LINEAR_BLEND_AMOUNT_5 follows the vertical angle to the
+  // first target through the spring.
+  void update_vertical_look(float dt);
   virtual void end_self_sync(bool keep);
   virtual void begin_self_sync(const combo_move_data* move);
   // Fills sync_partners from the targets when it is empty; true when it

@@ -181,7 +181,7 @@ void combat_state::deactivate(const state_graph_node* next) {
   end_self_sync(false);
   end_target_sync(false);
   reset_time_dilation(time_dilation);
-  // TODO(combat): apply_time_dilation puts the actor's time scale back to 1.
+  apply_time_dilation(als);
   time_dilation_mode = self != nullptr && self->is_hero() ? 0 : 1;
 
   release_targets();

@@ -76,10 +76,11 @@ uint32_t combat_state::frame_advance(float dt) {
 
   const auto epilogue = [&](uint32_t code) {
     // Step E.
+    update_custom_camera(dt, move, als, cpu);
     play_attack_sound_once(dt, move, als, cpu);
-    // TODO(combat): update_custom_camera, publish_attacker_move_flags and
-    // update_vertical_look around these steps.
+    publish_attacker_move_flags(dt, move, als, cpu);
     check_wall_ahead(dt, move, als, cpu);
+    update_vertical_look(dt);
     anim_events = 0;
     if (damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr)
       d->flags &= ~damage_flag_reaction_passes;
@@ -259,7 +260,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     // TODO(interfaces): the standing delay of delay_standing.
     if (!als_state_keeps_time_dilation(machine)) {
       combat_detail::reset_time_dilation(time_dilation);
-      // TODO(combat): apply_time_dilation (als).
+      apply_time_dilation(als);
     }
     if (new_move) {
       if (!move_flag(move, 1, 2)) release_targets();
@@ -323,7 +324,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     request = choose_move_request(dt, &request_arg);
   }
 
-  // TODO(combat): apply_time_dilation (als).
+  apply_time_dilation(als);
   if (move_value_count() != combat_move_value_count && move_values != nullptr)
     script_array_resize(move_values->array, combat_move_value_count);
   set_move_value(combat_move_request_value,

@@ -125,10 +125,6 @@ void combat_state::on_time_dilation_end(event* e, uint32_t, uint32_t data) {
   r[3] = parameter;
 }
 
-// TODO(combat): the hit dilation of "HIT_DILATION", "HIT_DILATION_TARGET"
-// and "HIT_DILATION_WORLD" (the data word is the state).
-void combat_state::on_hit_dilation(event*, uint32_t, uint32_t) {}
-
 // ---- small operations ---------------------------------------------------------------------------
 
 bool combat_state::should_end_move(const combo_move_data* m, als_inode* als, float) {
@@ -229,11 +225,6 @@ combat_script_context* combat_script_context_find(uint32_t key) {
 }
 
 // ---- provisional bodies -------------------------------------------------------------------------
-
-void combat_state::stop_custom_camera() {
-  // TODO(combat): the animated camera of a move.
-  custom_camera_active = 0;
-}
 
 // TODO(combat): the strength test of a move that has one.
 void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}

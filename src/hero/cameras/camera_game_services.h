@@ -56,6 +56,11 @@ struct camera_game_services {
   float (*control_value)(input_mgr* input, int slot);
   // The slot's change as the debug camera switch sums it (get_control_change).
   float (*control_delta)(input_mgr* input, int slot);
+  // game::set_animated_camera_enabled with the focus, the entity whose
+  // animation drives the camera (0: none), its member and whether the camera
+  // keeps out of walls. Default: nothing.
+  void (*set_animated_camera)(game* the_game, bool on, uint32_t focus, float blend_time, uint32_t source,
+                              uint32_t member, bool collide);
 };
 
 extern service_table<camera_game_services> camera_game;

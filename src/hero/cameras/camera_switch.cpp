@@ -1,8 +1,10 @@
 #include "hero/cameras/camera_switch.h"
 
 #include <cmath>
+#include <vector>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_names.h"
@@ -217,7 +219,80 @@ void station_step(const camera_game_view& v) {
 
 bool view_of(game* the_game, camera_game_view* v) { return camera_game().view(the_game, v); }
 
+// The queue of camera requests from other threads.
+recursive_lock request_lock = {};
+std::vector<camera_request>* requests = nullptr;  // made with the first request
+
+// Takes the queued requests out under the lock.
+std::vector<camera_request> take_requests() {
+  std::vector<camera_request> out;
+  recursive_lock_guard guard(&request_lock);
+  if (requests != nullptr) {
+    out.swap(*requests);
+    delete requests;
+    requests = nullptr;
+  }
+  return out;
+}
+
 }  // namespace
+
+void queue_camera_request(const camera_request& request) {
+  recursive_lock_guard guard(&request_lock);
+  if (requests == nullptr) requests = new std::vector<camera_request>();
+  requests->push_back(request);
+}
+
+void clear_camera_requests() { take_requests(); }
+
+bool animated_camera_requested(game* the_game) {
+  {
+    recursive_lock_guard guard(&request_lock);
+    if (requests != nullptr)
+      for (auto it = requests->rbegin(); it != requests->rend(); ++it)
+        if (it->kind == camera_request::animated) return it->on;
+  }
+  return is_animated_camera_enabled(the_game);
+}
+
+void apply_camera_requests(game* the_game) {
+  const std::vector<camera_request> batch = take_requests();
+  if (batch.empty()) return;
+  camera_game_view v;
+  const bool have_view = view_of(the_game, &v);
+  // Each requester's last freeze vote of the batch, in the order they first
+  // asked.
+  std::vector<std::pair<const void*, bool>> votes;
+  for (const camera_request& r : batch) {
+    camera* current = have_view ? *v.current_camera : nullptr;
+    switch (r.kind) {
+      case camera_request::freeze: {
+        if (current != nullptr) current->set_held(r.on);
+        bool found = false;
+        for (auto& vote : votes)
+          if (vote.first == r.requester) {
+            vote.second = r.on;
+            found = true;
+          }
+        if (!found) votes.emplace_back(r.requester, r.on);
+        break;
+      }
+      case camera_request::advance:
+        if (current != nullptr) current->frame_advance(r.dt);
+        break;
+      case camera_request::animated:
+        camera_game().set_animated_camera(the_game, r.on, r.focus, r.blend_time, r.source, r.member, r.collide);
+        break;
+      default:
+        debug_printf("switch_camera: camera request of unknown kind %d dropped\n", static_cast<int>(r.kind));
+        break;
+    }
+  }
+  if (votes.empty() || !have_view || *v.current_camera == nullptr) return;
+  bool frozen = false;
+  for (const auto& vote : votes) frozen = frozen || vote.second;
+  (*v.current_camera)->set_held(frozen);
+}
 
 void switch_camera(game* the_game, input_mgr* input, const float* dt) {
   camera_switched_this_frame = true;
@@ -225,6 +300,7 @@ void switch_camera(game* the_game, input_mgr* input, const float* dt) {
   if (!view_of(the_game, &v) || !*v.world_running) return;
   float frame_dt = dt != nullptr ? *dt : 0.0f;
 
+  apply_camera_requests(the_game);
   teleport_step(the_game, input, v);
   toggle_step(the_game, input, v);
   placement_step(input, v);

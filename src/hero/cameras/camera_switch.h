@@ -65,3 +65,33 @@ bool is_animated_camera_enabled(game* the_game);
 // mode is on, else the world camera's world position. False (out untouched)
 // when that camera does not exist.
 bool get_view_position(game* the_game, vector3d* out);
+
+// Requests of the game's cameras made off the main thread (the fighters' AI
+// jobs run the combat moves that freeze the camera, advance it once for their
+// own shot or switch the animated camera). They are queued under one lock and
+// applied in order by switch_camera, on the main thread, before it advances
+// any camera.
+struct camera_request {
+  enum kind_t : int32_t { freeze = 0, advance = 1, animated = 2 };
+  int32_t kind;
+  // freeze: the one asking. Within one batch the camera ends frozen when the
+  // last request of any requester froze it, so a fighter that lets go does
+  // not undo another's hold, whichever job ran first.
+  const void* requester;
+  bool on;     // freeze: frozen; animated: switched on
+  float dt;    // advance
+  uint32_t focus;   // animated: the focus, the source entity and its member
+  uint32_t source;
+  uint32_t member;
+  float blend_time;
+  bool collide;
+};
+void queue_camera_request(const camera_request& request);
+// Applies the queued requests in order to the game's current camera and its
+// animated camera, and empties the queue.
+void apply_camera_requests(game* the_game);
+// Whether the animated camera is on once the queued requests are applied:
+// the last queued switch, else the game's state.
+bool animated_camera_requested(game* the_game);
+// Forgets every queued request.
+void clear_camera_requests();

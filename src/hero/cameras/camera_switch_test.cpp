@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "entity/model/entity_names.h"
@@ -150,6 +151,7 @@ class CameraSwitch : public entity_test::world_fixture {
     g.hero = hero.get();
   }
   void TearDown() override {
+    clear_camera_requests();
     camera_game.reset();
     user_controls_swapped = false;
     debug_cameras = debug_camera_state{debug_camera_state::chase, {0, 0, 0}, false, false};
@@ -540,6 +542,98 @@ TEST_F(CameraSwitch, ViewPositionFollowsTheDebugCameraMode) {
   add_user_cam()->set_rel_po(placed_at(4, 5, 6));
   ASSERT_TRUE(get_view_position(the_game(), &p));
   EXPECT_FLOAT_EQ(p.z, 6);
+}
+
+// A move's shot from an AI job: the freeze, the one advance of its own and
+// the animated camera's switch wait in the queue and are applied in order by
+// the next switch, on this thread, before the cameras advance.
+TEST_F(CameraSwitch, QueuedCameraRequestsApplyInOrderAtTheNextSwitch) {
+  static std::vector<std::string>* calls = nullptr;
+  std::vector<std::string> seen;
+  calls = &seen;
+  camera_game_services s = camera_game();
+  s.set_animated_camera = [](game*, bool on, uint32_t focus, float blend, uint32_t source, uint32_t member,
+                             bool collide) {
+    calls->push_back("animated " + std::to_string(on) + " " + std::to_string(focus) + " " + number(blend) + " " +
+                     std::to_string(source) + " " + std::to_string(member) + " " + std::to_string(collide));
+  };
+  camera_game.install(s);
+  auto* shot = add<plain_camera>("shot", string_hash("SHOT_CAM"), nullptr);
+  g.current = shot;
+  const int requester = 0;
+
+  queue_camera_request({camera_request::freeze, &requester, false, 0.0f, 0, 0, 0, 0.0f, false});
+  queue_camera_request({camera_request::advance, &requester, false, 0.05f, 0, 0, 0, 0.0f, false});
+  queue_camera_request({camera_request::freeze, &requester, true, 0.0f, 0, 0, 0, 0.0f, false});
+  EXPECT_FALSE(animated_camera_requested(the_game()));
+  queue_camera_request({camera_request::animated, &requester, true, 0.0f, 7, 8, 9, 0.25f, true});
+  EXPECT_TRUE(animated_camera_requested(the_game())) << "the queued switch counts before it is applied";
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(shot->is_held());
+
+  run(0.1f);
+  EXPECT_EQ(seen, (log_lines{"animated 1 7 0.25 8 9 1"}));
+  EXPECT_TRUE(shot->is_held());
+  ASSERT_GE(g.log.size(), 2u);
+  EXPECT_EQ(g.log[0], "shot advance 0.05") << "the request's own advance comes first";
+  EXPECT_EQ(g.log[1], "shot advance 0.1");
+  EXPECT_FALSE(animated_camera_requested(the_game())) << "applied: the game's own state is read again";
+
+  // A queue applied once is empty.
+  seen.clear();
+  run(0.1f);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(shot->is_held());
+  calls = nullptr;
+}
+
+// Two fighters' jobs at once: one holds the camera for its shot (let go,
+// advance, hold again, as a move with its own camera does each frame), the
+// other, with no shot, lets go every frame. Whatever the interleaving, every
+// request arrives whole and the camera ends held for the shot.
+TEST_F(CameraSwitch, TwoJobsRequestingAtOnceLeaveTheShotHeld) {
+  auto* shot = add<plain_camera>("shot", string_hash("SHOT_CAM"), nullptr);
+  g.current = shot;
+  const int hero_state = 0;
+  const int other_state = 0;
+  // Both orders the two jobs may finish in, one after the other.
+  for (bool other_last : {true, false}) {
+    if (!other_last) queue_camera_request({camera_request::freeze, &other_state, false, 0.0f, 0, 0, 0, 0.0f, false});
+    queue_camera_request({camera_request::freeze, &hero_state, false, 0.0f, 0, 0, 0, 0.0f, false});
+    queue_camera_request({camera_request::advance, &hero_state, false, 0.01f, 0, 0, 0, 0.0f, false});
+    queue_camera_request({camera_request::freeze, &hero_state, true, 0.0f, 0, 0, 0, 0.0f, false});
+    if (other_last) queue_camera_request({camera_request::freeze, &other_state, false, 0.0f, 0, 0, 0, 0.0f, false});
+    run(0.1f);
+    EXPECT_TRUE(shot->is_held()) << (other_last ? "the other job last" : "the shot's job last");
+  }
+
+  constexpr int frames = 50;
+  constexpr int per_frame = 20;
+  for (int frame = 0; frame < frames; ++frame) {
+    std::thread a([&] {
+      for (int i = 0; i < per_frame; ++i) {
+        queue_camera_request({camera_request::freeze, &hero_state, false, 0.0f, 0, 0, 0, 0.0f, false});
+        queue_camera_request({camera_request::advance, &hero_state, false, 0.01f, 0, 0, 0, 0.0f, false});
+        queue_camera_request({camera_request::freeze, &hero_state, true, 0.0f, 0, 0, 0, 0.0f, false});
+      }
+    });
+    std::thread b([&] {
+      for (int i = 0; i < per_frame; ++i)
+        queue_camera_request({camera_request::freeze, &other_state, false, 0.0f, 0, 0, 0, 0.0f, false});
+    });
+    a.join();
+    b.join();
+    run(0.1f);
+    int advances = 0;
+    for (const std::string& line : g.log) advances += line == "shot advance 0.01" ? 1 : 0;
+    ASSERT_EQ(advances, per_frame) << "frame " << frame;
+    ASSERT_TRUE(shot->is_held()) << "frame " << frame;
+  }
+
+  // With nobody holding it, the camera is let go.
+  queue_camera_request({camera_request::freeze, &other_state, false, 0.0f, 0, 0, 0, 0.0f, false});
+  run(0.1f);
+  EXPECT_FALSE(shot->is_held());
 }
 
 }  // namespace

@@ -163,6 +163,10 @@ void time_interface::start_effect(float target, float hold, float delay, float r
   }
 }
 
+void time_interface::set_dilation(const time_dilation_record& r) {
+  start_effect(r.scale, r.time, r.delay, r.ramp_in, r.ramp_out);
+}
+
 float time_interface::advance_effect(int32_t phase, float step) {
   // Each phase either consumes dt or passes the rest on to the next one.
   float dt = step;

@@ -28,6 +28,16 @@ extern service_table<time_interface_world_services> time_interface_world;
 // scale, left out when asked), never below 0.01.
 float time_interface_world_factor(bool without_last);
 
+// A timed slow-down as the combat moves hand it over: the scale held for
+// `time` seconds, after `delay`, reached and left over the ramp times.
+struct time_dilation_record {
+  float scale;
+  float time;
+  float delay;
+  float ramp_in;
+  float ramp_out;
+};
+
 class time_interface : public entity_interface {
   MASH_CLASS(time_interface, "time_interface", entity_interface)
 
@@ -61,6 +71,9 @@ class time_interface : public entity_interface {
   // A slow-down to `target` held for `hold` seconds after `delay`, reached
   // and left over the ramp times. A target within 0.0001 of 1 starts none.
   void start_effect(float target, float hold, float delay, float ramp_in, float ramp_out);
+  // Starts the record's slow-down; a scale within 0.0001 of 1 ends any
+  // running one instead.
+  void set_dilation(const time_dilation_record& record);
   // Steps the effect from `phase` by dt, through as many phases as dt
   // covers; returns dt.
   float advance_effect(int32_t phase, float dt);

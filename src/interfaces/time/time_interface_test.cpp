@@ -219,6 +219,29 @@ TEST_F(TimeWorld, BaseScaleHasAFloor) {
   EXPECT_EQ(t.base_scale, 3.0f);
 }
 
+// A dilation record starts its slow-down; a scale of 1 (or within 0.0001 of
+// it) ends the one running, ramps and all, rather than starting another.
+TEST_F(TimeWorld, ADilationRecordStartsOrEndsTheSlowDown) {
+  time_interface t;
+  t.set_dilation({0.15f, 0.25f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(t.effect_phase, time_interface::phase_hold);
+  EXPECT_FLOAT_EQ(t.get_frame_delta(), 0.15f);
+  EXPECT_FLOAT_EQ(t.hold_timer, 0.25f);
+  t.set_dilation({1.00009f, 0.25f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(t.effect_phase, time_interface::phase_none);
+  EXPECT_FLOAT_EQ(t.get_frame_delta(), 1.0f);
+
+  t.set_dilation({0.5f, 1.0f, 0.2f, 0.4f, 0.3f});  // the further floats: delay, ramp-in, ramp-out
+  EXPECT_EQ(t.effect_phase, time_interface::phase_delay);
+  EXPECT_FLOAT_EQ(t.delay_timer, 0.2f);
+  EXPECT_FLOAT_EQ(t.ramp_in_time, 0.4f);
+  EXPECT_FLOAT_EQ(t.ramp_out_time, 0.3f);
+  t.set_dilation({1.0f, -1.0f, 0.0f, 0.0f, 0.0f});
+  EXPECT_EQ(t.effect_phase, time_interface::phase_none);
+  t.frame_advance(0.5f);
+  EXPECT_FLOAT_EQ(t.get_frame_delta(), 1.0f);
+}
+
 class TimeEntities : public entity_test::world_fixture {};
 
 // The world frame's pass advances every registered interface; the frame

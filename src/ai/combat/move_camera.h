@@ -1,0 +1,64 @@
+#pragma once
+// The presentation a combat move asks of the game: its own animated-camera
+// shot, the hit dilations that slow down the fighter, its targets or the
+// world, and the hints an AI fighter's move gives the hero's player
+// interface about the attack coming at him. The operations themselves are
+// combat_state's (update_custom_camera, start_custom_camera,
+// stop_custom_camera, on_hit_dilation, apply_hit_dilation,
+// publish_attacker_move_flags); what lies above the AI is reached through
+// the hooks below, which the app installs at start-up.
+//
+// The fighters run in AI jobs off the main thread: the camera hooks queue
+// their requests, and the camera switch applies them on the main thread.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "entity/handles/entity_handle.h"
+#include "interfaces/time/time_interface.h"
+
+class entity_base;
+
+struct combat_move_camera_services {
+  // The game's hero entity (null: none).
+  entity_base* (*hero)();
+  // The game's current camera, handed to the move script that drives it.
+  entity_base* (*current_camera)();
+  // Whether the game's animated camera is on, counting a switch asked for
+  // and not yet applied.
+  bool (*is_animated_camera_enabled)();
+  // game::set_animated_camera_enabled: on, the focus, the blend time, the
+  // entity whose animation drives the camera (0: none), its member and
+  // whether the camera keeps out of walls.
+  void (*set_animated_camera_enabled)(bool on, entity_handle focus, float blend_time, entity_handle source,
+                                      uint32_t member, bool collide);
+  // The current camera's frozen flag as one requester (a combat state)
+  // wants it.
+  void (*set_camera_frozen)(const void* requester, bool frozen);
+  // The current camera advanced once by dt.
+  void (*advance_camera)(float dt);
+  // The world entity's time interface (null without one).
+  time_interface* (*world_time_interface)();
+  // The hero's seven attacker-move hint bytes, in the order of their setters.
+  void (*set_attacker_move_hints)(entity_base* hero, const bool* hints);
+};
+extern service_table<combat_move_camera_services> combat_move_camera;
+
+// The scopes of apply_hit_dilation.
+namespace hit_dilation_scope {
+inline constexpr int32_t world = 0;
+inline constexpr int32_t fighter = 1;
+inline constexpr int32_t targets = 2;
+}  // namespace hit_dilation_scope
+
+// The slow-down of a hit-dilation level (1 to 6); any other level ends a
+// running one.
+time_dilation_record hit_dilation_record(int32_t level);
+
+class combat_state;
+// Runs step (with context) on each time interface of a scope of the
+// fighter's: the world's (none without one), the fighter's own or every
+// target's that resolves; the fighter's and the targets' are made when
+// missing. Any other scope runs nothing.
+using time_interface_step = void (*)(time_interface* t, const void* context);
+void for_each_scope_time_interface(combat_state& state, int32_t scope, time_interface_step step, const void* context);
