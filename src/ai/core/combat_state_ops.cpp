@@ -235,9 +235,6 @@ void combat_state::stop_custom_camera() {
   custom_camera_active = 0;
 }
 
-// TODO(combat): the strength test of a move that has one.
-void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}
-
 // TODO(combat): the move's animation set-up.
 void combat_state::set_move_animation(als_inode*, uint32_t) {}
 
