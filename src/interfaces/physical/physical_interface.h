@@ -120,6 +120,11 @@ struct physical_interface : public actor_interface {
   // in place of any pending one, and the owner woken to take it.
   // cancel_velocity takes it off again with the velocity.
   void set_push_velocity(const vector3d& v);
+  // Keeps the body counted as resting a little longer: with keep the rest
+  // timer is raised to at least 0.001 s (clear_standing zeroes it).
+  void keep_standing_timer(bool keep) {
+    if (keep && rest_timer < 0.001f) rest_timer = 0.001f;
+  }
   void set_held_contact_normal(const vector3d& n) { held_contact_normal = n; }
   void set_held_contact_point(const vector3d& p) { held_contact_point = p; }
   void set_linked_entity(entity_base* e);
