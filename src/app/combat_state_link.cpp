@@ -3,6 +3,7 @@
 #include "ai/combat/attack_hit.h"
 #include "ai/combat/move_camera.h"
 #include "ai/combat/move_start.h"
+#include "ai/combat/strength_test_start.h"
 #include "ai/core/combat_state.h"
 #include "app/game.h"
 #include "app/world.h"
@@ -10,11 +11,13 @@
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_switch.h"
 #include "hero/cameras/targets/combat_target_list.h"
+#include "hero/challenges/pad_control_ids.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/hero_combat_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_frame.h"
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
@@ -30,6 +33,42 @@ bool probe_floor_below(entity_base*, const vector3d& from, float depth, vector3d
     return false;
   *hit = line.hit_position;
   return true;
+}
+
+strength_test_record* record_of(void* test) { return static_cast<strength_test_record*>(test); }
+
+// A move's strength test is one of the hero's challenge records.
+strength_test_services strength_test_hooks() {
+  strength_test_services s{};
+  s.kind_index = [](uint32_t name) { return static_cast<int32_t>(strength_test_kind_from_hash(name)); };
+  s.button_index = [](uint32_t name) { return static_cast<int32_t>(gamepad_button_from_hash(name)); };
+  s.create = []() -> void* { return new strength_test_record(); };
+  s.setup = [](void* test, player_interface* player, const strength_test_setup_args* a) {
+    record_of(test)->configure(player, a->kind, a->max_amount, a->no_press_time_out, a->decrease_modifier,
+                               a->increase_delta, a->decrease_delta, a->use_left_stick, a->left_stick_clockwise,
+                               a->right_stick_clockwise, a->precision, a->left_button, a->right_button,
+                               a->allow_succeed, a->allow_failure);
+    record_of(test)->create_prompts();
+  };
+  s.set_finisher_range = [](void* test, float maximum, float minimum, int32_t button) {
+    record_of(test)->set_finisher_window(maximum, minimum, button);
+  };
+  s.set_random_button = [](void* test, bool on, float interval) { record_of(test)->set_masher_extras(on, interval); };
+  // configure has already started the detector on its owner.
+  s.start = [](void*) {};
+  s.set_oscillator = [](void* test, float amplitude, float rate) {
+    strength_test_record* r = record_of(test);
+    r->wobble_centre = 0.0f;
+    r->wobble_offset = 0.0f;
+    r->wobble_half_range = amplitude;
+    r->wobble_rate = rate;
+  };
+  s.set_value = [](void* test, float value, bool mark) { record_of(test)->set_progress(value, mark); };
+  s.destroy = [](void* test) {
+    record_of(test)->release();
+    delete record_of(test);
+  };
+  return s;
 }
 
 // The hero's interface, when the entity is the hero.
@@ -73,6 +112,8 @@ void set_attacker_move_hints(entity_base* hero, const bool* h) {
 
 void install_combat_state_services() {
   combat_state_services s{};
+  // A slow-time move holds the stun timers for its length.
+  s.set_global_slowdown = [](bool on) { on ? stun_pause_push() : stun_pause_pop(); };
   s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
   s.set_strength_test_active = &set_strength_test_in_progress;
   s.probe_floor_below = &probe_floor_below;
@@ -88,6 +129,7 @@ void install_combat_state_services() {
     return pi != nullptr && hero_ground().wants_jump(*pi, dt);
   };
   combat_state_world.install(s);
+  strength_test_world.install(strength_test_hooks());
 
   combat_camera_services camera{};
   camera.trigger_threat_ping = [](entity_base* e, int32_t kind) {
@@ -130,5 +172,6 @@ void remove_combat_state_services() {
   combat_move_camera.reset();
   clear_camera_requests();
   combat_camera.reset();
+  strength_test_world.reset();
   combat_state_world.reset();
 }

@@ -5,6 +5,10 @@
 #include "ai/combat/attack_hit.h"
 #include "ai/combat/move_camera.h"
 #include "hero/cameras/camera_switch.h"
+#include "ai/combat/strength_test_start.h"
+#include "ai/core/combo_move_data.h"
+#include "core/strings/string_hash.h"
+#include "interfaces/damage/damage_frame.h"
 #include "ai/core/combat_state.h"
 #include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
@@ -83,6 +87,50 @@ TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
   remove_combat_state_services();
   EXPECT_FALSE(animated_camera_requested(nullptr));
   EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+}
+
+// A move's strength test names its kind and buttons by the challenges' own
+// tables; a slow-time move holds the stun timers.
+TEST_F(combat_state_link, StrengthTestNamesAndTheSlowDownReachTheirSystems) {
+  install_combat_state_services();
+  struct row {
+    const char* type;
+    const char* left;
+    const char* finisher;
+    float kind, left_button, finisher_button;
+  } rows[] = {
+      {"wiggle_stick", "GAMEPAD_R_AXIS_R", "GAMEPAD_D_AXIS_R", 6, 20, 24},
+      {"two_button_alternator", "GAMEPAD_X", "GAMEPAD_SQUARE", 0, 1, 2},
+      {"no_such_kind", "control_null", "no_such_button", 4, 1, 2},
+  };
+  for (const row& r : rows) {
+    combo_move_data move;
+    move.params().set_hash(compute_string_hash("strength_test_type"), compute_string_hash(r.type));
+    move.params().set_hash(compute_string_hash("strength_test_left_button_type"), compute_string_hash(r.left));
+    move.params().set_hash(compute_string_hash("strength_test_finisher_button_type"),
+                           compute_string_hash(r.finisher));
+    float settings[strength_test_setting::count];
+    read_strength_test_settings(&move, settings);
+    EXPECT_EQ(settings[strength_test_setting::kind], r.kind) << r.type;
+    EXPECT_EQ(settings[strength_test_setting::left_button], r.left_button) << r.left;
+    EXPECT_EQ(settings[strength_test_setting::right_button], 3.0f) << "GAMEPAD_CIRCLE";
+    EXPECT_EQ(settings[strength_test_setting::finisher_button], r.finisher_button) << r.finisher;
+  }
+
+  void* test = strength_test_world().create();
+  ASSERT_NE(test, nullptr);
+  strength_test_world().set_finisher_range(test, 0.9f, 0.7f, 2);
+  EXPECT_TRUE(static_cast<strength_test_record*>(test)->has_finisher_window());
+  strength_test_world().destroy(test);
+
+  const int32_t paused = stun_pause_count();
+  combat_state_world().set_global_slowdown(true);
+  combat_state_world().set_global_slowdown(true);
+  EXPECT_EQ(stun_pause_count(), paused + 2);
+  combat_state_world().set_global_slowdown(false);
+  combat_state_world().set_global_slowdown(false);
+  combat_state_world().set_global_slowdown(false);
+  EXPECT_EQ(stun_pause_count(), 0);
 }
 
 }  // namespace

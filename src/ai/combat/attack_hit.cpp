@@ -91,9 +91,7 @@ void push_away(entity_base* attacker, entity_base* victim, float force) {
   const bool vehicle = victim->is_vehicle();
   if (ph != nullptr && !vehicle) {
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
-    // TODO(interfaces): the physical interface's stored push velocity; until
-    // it exists the push is given as a velocity change.
-    ph->apply_force(v, false);
+    ph->set_push_velocity(v);
     return;
   }
   const bool by_body = (victim->flags2 & (entity_flag2_body_pushed | entity_flag2_body_pushed_b)) != 0;

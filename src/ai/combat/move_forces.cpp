@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "ai/combat/combat_target_search.h"
+#include "ai/combat/strength_test_start.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
@@ -207,9 +208,8 @@ void combat_state::holster_pending_weapons(const combo_move_data*) {
 }
 
 void combat_state::clear_strength_test() {
-  // TODO(hero): strength_test_destroy (its button prompts leave the HUD)
-  // once a move's strength test makes the challenge object; nothing makes
-  // one yet.
+  // Its button prompts leave the HUD with it.
+  if (strength_test != nullptr) strength_test_world().destroy(strength_test);
   strength_test = nullptr;
   strength_test_timer.reset();
 }

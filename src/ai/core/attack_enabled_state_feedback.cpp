@@ -99,8 +99,7 @@ void attack_enabled_state::update_recovery_vectors(als_inode& layer) {
     return;
   }
   if (layer.get_int_param(hash_of("roof_recovery"), 0, 0, nullptr) != 0) {
-    // TODO(interfaces): physical_interface::keep_standing_timer (the standing
-    // timer raised to 0.001) once the interface keeps that timer.
+    if (physical_interface* ph = find_physical_interface(self)) ph->keep_standing_timer(true);
     const float h = layer.get_float_param_or_default(hash_of("roof_corner_height_offset"), 0, 1.0f, nullptr);
     const vector3d x = vector3d_sub(core->rooftop_point, vector3d_scale(world_up, h));
     const vector3d r = core->rooftop_normal;

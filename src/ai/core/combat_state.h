@@ -466,7 +466,7 @@ class combat_state : public enhanced_state {
   uint32_t anim_events;
   uint32_t anim_event_callbacks[combat_anim_event::count];
   uint32_t dilation_callbacks[6];
-  void* strength_test;  // TODO(combat): the challenge object of a move's strength test
+  void* strength_test;  // the challenge of the move's strength test (ai/combat/strength_test_start.h), owned
   countdown_timer strength_test_timer;
   combat_array_holder* sync_partners;
   uint32_t sync_target;

@@ -201,7 +201,7 @@ uint32_t combat_state::frame_advance(float dt) {
   if (si != nullptr) {
     if (jump_exit_speed > 0.0001f) apply_jump_exit();
     if (delay_standing > 0.0f) {
-      // TODO(interfaces): standing_interface::set_standing_delay (delay_standing).
+      si->set_hold_timer(delay_standing);
       si->clear_standing();
       on_ground = false;
     } else {
@@ -257,7 +257,12 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     end_target_sync(move_flag(move, 2, 21));
     if (jump_exit_speed > 0.0001f) apply_jump_exit();
     if (target_exit_speed > 0.0001f) push_target_exit(prev_first_target);
-    // TODO(interfaces): the standing delay of delay_standing.
+    if (delay_standing > 0.0f) {
+      if (standing_interface* standing = self != nullptr ? find_standing_interface(self) : nullptr) {
+        standing->set_hold_timer(delay_standing);
+        standing->clear_standing();
+      }
+    }
     if (!als_state_keeps_time_dilation(machine)) {
       combat_detail::reset_time_dilation(time_dilation);
       apply_time_dilation(als);

@@ -226,8 +226,6 @@ combat_script_context* combat_script_context_find(uint32_t key) {
 
 // ---- provisional bodies -------------------------------------------------------------------------
 
-// TODO(combat): the strength test of a move that has one.
-void combat_state::update_strength_test(const combo_move_data*, als_inode*, info_node*, float) {}
 
 // TODO(combat): the move's animation set-up.
 void combat_state::set_move_animation(als_inode*, uint32_t) {}

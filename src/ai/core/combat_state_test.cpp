@@ -553,6 +553,26 @@ TEST_F(CombatState, moves_on_the_same_first_target_are_counted_and_the_count_res
   }
 }
 
+// A move's standing delay holds the fighter's standing from the start of
+// the move after it.
+TEST_F(CombatState, a_moves_standing_delay_holds_standing_once_the_next_move_starts) {
+  combo_move_data_desc delayed = punch_move(1, 5);
+  delayed.with_float("delay_standing", 0.5f);
+  combat_rig rig({move_state("A", 0.5f, 0.4f, delayed), move_state("B", 0.5f, 0.4f, punch_move(1, 5))});
+  ASSERT_TRUE(rig.ok());
+  rig.standing_on_floor(true);
+  probe_combat_state* s = rig.enter("combat");
+  ASSERT_NE(s, nullptr);
+  rig.play("A");
+  EXPECT_EQ(rig.frame(), NO_EXIT);
+  EXPECT_EQ(rig.hero->standing->flags & standing_interface::flag_held, 0u) << "no delay before A";
+  rig.standing_on_floor(true);
+  rig.play("B");
+  EXPECT_EQ(rig.frame(), NO_EXIT);
+  EXPECT_NE(rig.hero->standing->flags & standing_interface::flag_held, 0u);
+  EXPECT_NEAR(rig.hero->standing->hold_timer, 0.5f, 0.05f);
+}
+
 TEST_F(CombatState, an_uninterruptible_move_swallows_reactions_but_not_death) {
   combo_move_data_desc armoured = punch_move(1, 5);
   armoured.flags[0] = 1u << 28;

@@ -116,6 +116,15 @@ struct physical_interface : public actor_interface {
   bool is_prop_physics_stable(bool strict) const;
   bool has_state_bits_20_40() const { return (flags & (flag_attached_5 | flag_attached_6)) != 0; }
   void set_pending_velocity_change(const vector3d& v) { pending_velocity_change = v; }
+  // The push a hit gives: stored as the change the next motion step adds,
+  // in place of any pending one, and the owner woken to take it.
+  // cancel_velocity takes it off again with the velocity.
+  void set_push_velocity(const vector3d& v);
+  // Keeps the body counted as resting a little longer: with keep the rest
+  // timer is raised to at least 0.001 s (clear_standing zeroes it).
+  void keep_standing_timer(bool keep) {
+    if (keep && rest_timer < 0.001f) rest_timer = 0.001f;
+  }
   void set_held_contact_normal(const vector3d& n) { held_contact_normal = n; }
   void set_held_contact_point(const vector3d& p) { held_contact_point = p; }
   void set_linked_entity(entity_base* e);

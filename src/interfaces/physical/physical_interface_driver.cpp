@@ -107,12 +107,27 @@ void physical_interface_driver_basic::commit(physical_interface* pi, float dt, c
   pi->pending_velocity_change = vector3d(0, 0, 0);
 }
 
-void physical_interface_driver_basic::add_velocity_change(physical_interface* pi, const vector3d& dv) {
-  if (pi->mass == 0.0f) return;
-  pi->pending_velocity_change = v3_add(pi->pending_velocity_change, dv);
+namespace {
+
+// A velocity change the basic motion step is to take: a noticeable one marks
+// the owner moved, and the owner's physics runs.
+void wake_owner(physical_interface* pi, const vector3d& dv) {
   if (pi->owner == nullptr) return;
   if (vector3d_dot(dv, dv) > 0.0001f) entity_mark_moved(pi->owner->handle);
   pi->owner->flags |= owner_physics_active;
+}
+
+}  // namespace
+
+void physical_interface_driver_basic::add_velocity_change(physical_interface* pi, const vector3d& dv) {
+  if (pi->mass == 0.0f) return;
+  pi->pending_velocity_change = v3_add(pi->pending_velocity_change, dv);
+  wake_owner(pi, dv);
+}
+
+void physical_interface::set_push_velocity(const vector3d& v) {
+  pending_velocity_change = v;
+  wake_owner(this, v);
 }
 
 void physical_interface_driver_basic::get_velocity(vector3d& out, physical_interface* pi) { out = pi->velocity; }

@@ -150,6 +150,26 @@ TEST_F(PhysicalMotion, VelocityChangesNeedMassAndAreConsumedByTheCommit) {
   EXPECT_NEAR(po_position(*owner->world_po).x, 0.5f, 1e-6f);
 }
 
+// A hit's push replaces what was pending, wakes a sleeping owner and moves
+// it with the next step; a forced stop takes it off again.
+TEST_F(PhysicalMotion, AStoredPushReplacesThePendingChangeAndMovesTheOwner) {
+  pi->mass = 1.0f;
+  pi->pending_velocity_change = vector3d(5, 0, 0);
+  owner->flags &= ~physics_active;
+  pi->set_push_velocity(vector3d(0, 0, 2));
+  EXPECT_EQ(pi->pending_velocity_change.x, 0.0f);
+  EXPECT_EQ(pi->pending_velocity_change.z, 2.0f);
+  EXPECT_NE(owner->flags & physics_active, 0u);
+  matrix4x4 out;
+  vector3d v;
+  ASSERT_TRUE(pi->driver->integrate(pi, 0.5f, at(vector3d(0, 0, 0)), vector3d(0, 0, 0), out, v));
+  EXPECT_NEAR(po_position(out).z, 1.0f, 1e-6f);
+
+  pi->set_push_velocity(vector3d(0, 0, 2));
+  pi->cancel_velocity(vector3d(0, 0, 0), true);
+  EXPECT_EQ(pi->pending_velocity_change.z, 0.0f);
+}
+
 TEST_F(PhysicalMotion, AnInactiveOwnerStaysAndHasItsMotionZeroed) {
   owner->set_rel_position(vector3d(1, 2, 3));
   owner->flags &= ~physics_active;
