@@ -5,6 +5,7 @@
 
 #include "ai/combat/pie_sector.h"
 #include "ai/core/ai_core.h"
+#include "ai/core/combat_state_internal.h"
 #include "ai/core/cpu_combat_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/matrix4x4.h"
@@ -30,13 +31,8 @@ std::vector<combat_pie*>* g_pies = nullptr;
 const vector3d up_axis(0.0f, 1.0f, 0.0f);
 const vector3d forward_axis(0.0f, 0.0f, 1.0f);
 
-entity_base* resolve(entity_handle h) { return h != 0 ? entity_base_from_handle(h) : nullptr; }
-
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
+using combat_detail::position_of;
+using combat_detail::resolve;
 
 entity_base* actor_of(const pie_membership* m) {
   return m != nullptr && m->module != nullptr ? m->module->get_actor() : nullptr;

@@ -65,6 +65,9 @@ class cpu_combat_inode : public info_node {
   void set_owner(ai_core* core) override;
 
   // ---- the combat movement pie (under the module lock, then the pie lock) ----
+  // TODO(ai): the brain's own frame leaves the pie when the lifetime has run
+  // out, pie movement is off, the target is gone or out of combat, or the
+  // actor dies.
   // Joins the pie of the target (made when the target has none), leaving
   // any other pie first; in the target's pie already it only takes the
   // distances and restarts the lifetime. False when the target is gone.

@@ -8,6 +8,12 @@
 // Groups belong to the main thread and take no lock: debug builds check
 // the thread, and a call made on a job thread (a native run by a job) is
 // queued and applied by the next fight-group update, in the order made.
+//
+// TODO(natives): "activate_fight_group" and the natives of the fight-group
+// script class reach these through fight_groups_call.
+// TODO(ai): the squad command that sets attack targets resets the
+// assignments, adds a request per accepted target (its combat-target
+// module's "threat_capacity") and assigns them.
 
 #include <cstdint>
 #include <functional>

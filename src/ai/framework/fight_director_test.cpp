@@ -111,7 +111,9 @@ TEST_F(FightDirector, targets_go_to_the_nearest_free_members_engage_pass_first) 
     // Engaged members carry the engage flag; supporters do not.
     for (const fight_group_member* m : w.group->members)
       for (const auto& a : w.members)
-        if (a->a.handle == m->actor && m->engaged != 0) EXPECT_TRUE(a->engage_flag()) << r.what;
+        if (a->a.handle == m->actor && m->engaged != 0) {
+          EXPECT_TRUE(a->engage_flag()) << r.what;
+        }
   }
 }
 
