@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
@@ -298,6 +299,47 @@ TEST_F(CombatPie, a_ring_index_past_the_rings_reads_as_one_slice) {
   const vector3d p = m.get_new_pie_pos();
   EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.z));
   m.ring = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Brains join and leave on worker threads while the frame advances the
+// pies: every pie, ring and membership change happens under the pie lock,
+// and a pie emptied on one thread is never read after it goes. Bounded, so
+// the sanitizer build runs it too.
+TEST_F(CombatPie, joins_and_leaves_on_other_threads_meet_the_frame_under_the_pie_lock) {
+  constexpr int threads = 4;
+  constexpr int per_thread = 3;
+  constexpr int rounds = 150;
+  for (int i = 0; i < threads * per_thread; ++i) add(at(3.0f + 0.5f * (i % 3), i * 30.0f * deg));
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([this, t] {
+      for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < per_thread; ++k) {
+          cpu_combat_inode* b = fighters[t * per_thread + k].brain;
+          if ((r + k) % 3 == 0)
+            b->leave_pie();
+          else
+            b->join_pie(target->handle, 2.0f, 4.0f, 2.0f, 4.0f, 0.15f);
+          (void)b->pie_member.get_pie_num_slices();
+        }
+      }
+    });
+  }
+  for (int r = 0; r < rounds; ++r) update_all_pies(0.01f);
+  for (std::thread& w : workers) w.join();
+  update_all_pies(0.01f);
+  uint32_t in_pie = 0;
+  for (fighter& f : fighters) in_pie += f.brain->pie_member.is_in_pie() ? 1u : 0u;
+  size_t listed = 0;
+  for (size_t n : ring_sizes(pie_side::ground)) listed += n;
+  EXPECT_EQ(listed, in_pie);
+  if (in_pie > 0) expect_consistent(pie_side::ground);
+  for (fighter& f : fighters) f.brain->leave_pie();
+  EXPECT_EQ(combat_pie_count(), 0u);
 }
 
 }  // namespace

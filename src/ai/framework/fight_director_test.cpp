@@ -260,7 +260,7 @@ TEST_F(FightDirector, the_group_update_runs_the_module_frame) {
   fixtures::fight_group_writer w(director);
   ASSERT_TRUE(w.activate("squad_test_machine"));
   fixtures::fight_group_actor& member = w.member(vector3d(1.0f, 0.0f, 0.0f));
-  ai_test::ai_actor& t = w.target(vector3d(0.0f, 0.0f, 0.0f));
+  actor& t = w.target(vector3d(0.0f, 0.0f, 0.0f));
   w.group->module->set_target_entity(1, &t);
   auto target = std::make_unique<ai_test::ai_actor>("short_lived");
   w.group->module->set_target_entity(2, target.get());
