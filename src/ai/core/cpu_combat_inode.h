@@ -22,7 +22,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/combat/combat_pie.h"
 #include "ai/core/info_node.h"
+#include "core/locks/recursive_lock.h"
 #include "entity/handles/entity_handle.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -56,7 +58,28 @@ class cpu_combat_inode : public info_node {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
   uint32_t get_size() const override { return sizeof(cpu_combat_inode); }
 
-  cpu_combat_inode() = default;
+  cpu_combat_inode() { pie_member.module = this; }
+  // A brain still in a pie leaves it first.
+  ~cpu_combat_inode() override;
+  void release_members() override;
+  void set_owner(ai_core* core) override;
+
+  // ---- the combat movement pie (under the module lock, then the pie lock) ----
+  // TODO(ai): the brain's own frame leaves the pie when the lifetime has run
+  // out, pie movement is off, the target is gone or out of combat, or the
+  // actor dies.
+  // Joins the pie of the target (made when the target has none), leaving
+  // any other pie first; in the target's pie already it only takes the
+  // distances and restarts the lifetime. False when the target is gone.
+  bool join_pie(entity_handle target, float pie_min_dist, float pie_max_dist, float pie_min_ring_dist,
+                float pie_max_ring_dist, float pie_angle_buffer_percent);
+  // Takes the distances and restarts the lifetime.
+  void refresh_pie_params(float pie_min_dist, float pie_max_dist, float pie_min_ring_dist, float pie_max_ring_dist,
+                          float pie_angle_buffer_percent);
+  // In a live membership of the pie of that target.
+  bool is_in_pie_of(entity_handle target) const;
+  // Out of the pie; the pie goes with its last member.
+  void leave_pie();
 
   // ---- the attack state's life ----
   // An attack state starts: runs the "begin_attack(entity,num[])" callback.
@@ -132,6 +155,11 @@ class cpu_combat_inode : public info_node {
   // The moves of the first and second move class the fighter has started
   // (the first two numbers the brain's scripts read).
   float move_counts[2] = {0.0f, 0.0f};
+
+  // Guards the brain's own fields; taken before the pie lock. All zero is
+  // free, so a loaded brain needs no set-up of it.
+  mutable recursive_lock module_lock{};
+  pie_membership pie_member;
 };
 
 // The brain of a core, or null (null core, none, or a module of another

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ai/combat/combat_pie.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_passes.h"
@@ -141,9 +142,9 @@ void ai_frame_advance(float dt) {
   frame_trace("ai_frame_advance", dt);
   ai_list_upkeep();
   ai_team_lists().rebuild();
-  // Combat bookkeeping, in this order. TODO(ai): the combat movement pies
-  // around the targets (update_all_pies) and, when the hero's core has a
+  // Combat bookkeeping, in this order. TODO(ai): when the hero's core has a
   // combat-target module, the reset of its per-frame record.
+  update_all_pies(dt);
   ai_team_ramps_update(dt);
   update_distance_vulnerability();
   update_fight_group_controllers(g_fight_director, dt);

@@ -14,6 +14,7 @@
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
 
@@ -202,26 +203,32 @@ TEST_F(AiFrame, FightGroupRaisesAllGuysDeadOnceWhenItsLastMemberDies) {
   o.count = 3;
   crowd_kit& c = make(o);
   fight_director director;
-  fight_group_slot& group = director.slots[7];
-  group.flags = fight_group_slot::flag_in_use;
-  group.group_handle = c.actors[2]->handle;
-  group.members = {c.actors[0]->handle, c.actors[1]->handle};
-  fight_group_slot& paused = director.slots[8];
-  paused.flags = fight_group_slot::flag_in_use | fight_group_slot::flag_paused;
-  paused.members = {c.actors[0]->handle, 0x7fffu};
+  fight_group& group = director.groups[7];
+  group.flags = fight_group::flag_in_use;
+  group.add_actor(c.actors[0]->handle, 0);
+  group.add_actor(c.actors[1]->handle, 0);
+  fight_group& paused = director.groups[8];
+  paused.flags = fight_group::flag_in_use | fight_group::flag_paused;
+  paused.add_actor(c.actors[0]->handle, 0);
+  paused.add_actor(0x7fffu, 0);
   static int raised;
   raised = 0;
-  c.actors[2]->add_callback(compute_string_hash("ALL_GUYS_DEAD"),
-                            [](event*, uint32_t, uint32_t) { ++raised; }, 0, false);
+  add_event_callback(compute_string_hash("ALL_GUYS_DEAD"), group.handle,
+                     [](event*, uint32_t, uint32_t) { ++raised; }, 0, false);
   auto kill = [&](int i) {
     static_cast<damage_interface*>(entity_get_interface(c.actors[i], interface_type_damage))->hit_points.set(0);
     ai_list_upkeep();
+  };
+  auto handles = [](const fight_group& g) {
+    std::vector<uint32_t> out;
+    for (const fight_group_member* m : g.members) out.push_back(m->actor);
+    return out;
   };
   update_fight_group_controllers(&director, 0.1f);
   EXPECT_EQ(group.members.size(), 2u);
   kill(0);
   update_fight_group_controllers(&director, 0.1f);
-  EXPECT_EQ(group.members, (std::vector<uint32_t>{c.actors[1]->handle}));
+  EXPECT_EQ(handles(group), (std::vector<uint32_t>{c.actors[1]->handle}));
   EXPECT_EQ(raised, 0);
   kill(1);
   for (int frame = 0; frame < 3; ++frame) update_fight_group_controllers(&director, 0.1f);

@@ -5,6 +5,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_passes.h"
+#include "ai/framework/ai_fd_inode.h"
 #include "ai/framework/fight_director.h"
 #include "ai/slim/runtime/controllers.h"
 #include "core/jobs/job_batch.h"
@@ -227,16 +228,19 @@ void update_distance_vulnerability() {
 }
 
 void update_fight_group_controllers(fight_director* director, float dt) {
+  // What job threads asked of the groups since the last frame comes first.
+  fight_groups_run_queued();
   if (director == nullptr) return;
   static const uint32_t all_guys_dead = compute_string_hash("ALL_GUYS_DEAD");
-  for (fight_group_slot& slot : director->slots) {
-    if ((slot.flags & fight_group_slot::flag_in_use) == 0 || (slot.flags & fight_group_slot::flag_paused) != 0)
-      continue;
-    if (prune_fight_group_members(slot)) raise_event(all_guys_dead, slot.group_handle);
-    // TODO(ai): the fight group's own update comes first, with the groups.
-    if (slot.controller != nullptr) {
-      slot.controller->step(dt, 0);
-      slot.controller->frame_update(dt);
+  for (fight_group& group : director->groups) {
+    if ((group.flags & fight_group::flag_in_use) == 0 || (group.flags & fight_group::flag_paused) != 0) continue;
+    if (group.prune_members()) raise_event(all_guys_dead, group.handle);
+    // The group's module has no actor and no place in the module passes:
+    // its frame runs here, before the controller it serves.
+    if (group.module != nullptr) group.module->frame_advance(dt);
+    if (group.controller != nullptr) {
+      group.controller->step(dt, 0);
+      group.controller->frame_update(dt);
     }
   }
 }

@@ -35,6 +35,8 @@ class crawl_layer_inode : public loco_inode {
   // outer test look much farther ahead.
   virtual bool try_internal_corner(bool clip, bool tight, bool forced);
   virtual bool try_external_corner(bool clip, bool tight, bool long_reach);
+  // A crawler leaves the floor for walls and ceilings.
+  bool keeps_to_ground() const override { return false; }
 
   // The tunables, read from the layer's parameters at the moment of use.
   bool allow_crawling() const;

@@ -37,5 +37,9 @@ class loco_inode : public info_node {
   // The goal the layer is heading for and the points of its current path.
   virtual bool get_current_goal(vector3d& out) const { return false; }
   virtual uint32_t get_path_point_count() const { return 0; }
+  // Whether the layer keeps its actor on the ground (walkers, jumpers and
+  // the unmoving do; crawlers and fliers do not), and whether it flies.
+  virtual bool keeps_to_ground() const { return true; }
+  virtual bool flies() const { return false; }
 };
 static_assert(sizeof(loco_inode) == 48);

@@ -368,17 +368,16 @@ TEST_F(controllers, the_fight_directors_update_steps_each_running_groups_control
   kit.state("plan");
   recording_command* think = quiet(kit.command("think", SLIM_PHASE_ENTER | SLIM_PHASE_UPDATE));
   slim_fight_director_controller fd("unused_fdc", &group, 0, nullptr);
-  fd.set_machine(kit.prepare());
-  fight_group_slot& running = director.slots[3];
-  running.flags = fight_group_slot::flag_in_use;
-  running.controller = &fd;
+  fight_group& running = director.groups[3];
+  running.controller->set_machine(kit.prepare());
+  running.flags = fight_group::flag_in_use;
   update_fight_group_controllers(&director, 0.1f);
   // Entered at the step, updated in the same frame.
   EXPECT_EQ(think->runs, 2);
-  running.flags |= fight_group_slot::flag_paused;
+  running.flags |= fight_group::flag_paused;
   update_fight_group_controllers(&director, 0.1f);
   EXPECT_EQ(think->runs, 2);
-  running.controller = nullptr;
+  running.controller->reset_and_clear_machine();
 
   std::unique_ptr<slim_generic_controller> child(fd.create_child_controller());
   EXPECT_EQ(child->kind, SLIM_CONTROLLER_FIGHT_DIRECTOR);
