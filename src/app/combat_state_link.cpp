@@ -68,6 +68,12 @@ strength_test_services strength_test_hooks() {
     record_of(test)->release();
     delete record_of(test);
   };
+  s.advance = [](void* test, float dt) { record_of(test)->update(dt); };
+  s.progress = [](void* test) { return record_of(test)->get_progress_ratio(); };
+  s.succeeded = [](void* test) { return record_of(test)->is_success(); };
+  s.failed = [](void* test) { return record_of(test)->is_failure(); };
+  s.has_finisher_range = [](void* test) { return record_of(test)->has_finisher_window(); };
+  s.in_finisher_range = [](void* test) { return record_of(test)->is_in_finisher_window(); };
   return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include "ai/combat/strength_test_start.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,8 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "script/vm/script_ref_table.h"
 
@@ -214,4 +217,44 @@ void combat_state::update_strength_test(const combo_move_data* m, als_inode* als
 
   if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_BEGIN);
   combat_state_world().set_strength_test_active(true);
+}
+
+float combat_state::advance_strength_test(const combo_move_data* m, info_node* cpu, float dt) {
+  if (strength_test == nullptr) return -2.0f;
+  const strength_test_services& st = strength_test_world();
+  st.advance(strength_test, dt);
+  strength_test_timer.remaining = std::max(0.0f, strength_test_timer.remaining - dt);
+  // Through the delay the struggle holds at its start.
+  if (strength_test_timer.remaining > 0.0f)
+    st.set_value(strength_test, m != nullptr ? m->get_strength_test_start_value() : 0.1f, false);
+  const bool succeeded = st.succeeded(strength_test);
+  const bool failed = st.failed(strength_test);
+  if (succeeded || failed) strength_test_timer.remaining = 0.0f;
+
+  const float progress = st.progress(strength_test);
+  actor* self = get_actor();
+  if (!move_flag(m, 3, 3) && self != nullptr && self->anim_controller != nullptr &&
+      self->anim_controller->controller != nullptr)
+    self->anim_controller->set_layer_phase(0, std::min(progress, 0.9999f));
+
+  bool force_fail = false;
+  if (generic_interface* data = self != nullptr ? entity_get_interface(self, interface_type_script_data) : nullptr) {
+    float v = 0.0f;
+    force_fail = data->get_num(string_hash("script_data_strength_test_force_failure"), v, 0) && v > 0.0001f;
+  }
+  float status = -1.0f;
+  if (succeeded)
+    status = 1.0f;
+  else if (force_fail || failed)
+    status = 0.0f;
+
+  if (self != nullptr && st.has_finisher_range(strength_test))
+    self->raise_event(st.in_finisher_range(strength_test) ? event_id::STRENGTH_TEST_FINISHER_IN_RANGE
+                                                          : event_id::STRENGTH_TEST_FINISHER_OUT_OF_RANGE);
+  if (cpu != nullptr && cpu->is_a(cpu_combat_inode::mash_class_hash)) {
+    auto* brain = static_cast<cpu_combat_inode*>(cpu);
+    brain->set_strength_test_progress(progress);
+    brain->set_strength_test_result(status);
+  }
+  return status;
 }

@@ -90,6 +90,15 @@ struct strength_test_services {
   void (*set_value)(void* test, float value, bool mark);
   // Takes the prompts off the HUD, stops the detector and frees the object.
   void (*destroy)(void* test);
+  // The running challenge, each frame of its move: one step of its
+  // detector, its progress (0..1 of its maximum), its outcome, and its
+  // finisher window.
+  void (*advance)(void* test, float dt);
+  float (*progress)(void* test);
+  bool (*succeeded)(void* test);
+  bool (*failed)(void* test);
+  bool (*has_finisher_range)(void* test);
+  bool (*in_finisher_range)(void* test);
 };
 extern service_table<strength_test_services> strength_test_world;
 

@@ -15,6 +15,7 @@
 #include "ai/core/cpu_combat_inode_test_support.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
+#include "interfaces/script_data/script_data_interface.h"
 
 namespace {
 
@@ -57,11 +58,17 @@ struct challenge_calls {
   std::optional<float> value;
   int active_on = 0;
   int token = 0;  // the challenge object handed out
+  // The running challenge's answers, and the steps it was given.
+  float progress = 0.0f;
+  bool succeeded = false, failed = false, has_range = false, in_range = false;
+  std::vector<float> advanced;
 };
 challenge_calls* calls = nullptr;
 
 int begun = 0;
 void count_begun(event*, uint32_t, uint32_t) { ++begun; }
+std::vector<uint32_t> raised;
+void count_raised(event*, uint32_t, uint32_t id) { raised.push_back(id); }
 
 class StrengthTestStart : public fixture {
  protected:
@@ -75,6 +82,7 @@ class StrengthTestStart : public fixture {
     start(o);
     calls = &seen;
     begun = 0;
+    raised.clear();
     strength_test_services t{};
     // The tables know two names each, enough to tell a found name from one
     // that is not.
@@ -108,11 +116,19 @@ class StrengthTestStart : public fixture {
       EXPECT_EQ(test, &calls->token);
       ++calls->destroyed;
     };
+    t.advance = [](void*, float dt) { calls->advanced.push_back(dt); };
+    t.progress = [](void*) { return calls->progress; };
+    t.succeeded = [](void*) { return calls->succeeded; };
+    t.failed = [](void*) { return calls->failed; };
+    t.has_finisher_range = [](void*) { return calls->has_range; };
+    t.in_finisher_range = [](void*) { return calls->in_range; };
     challenge.emplace(strength_test_world, t);
     combat_state_services w{};
     w.set_strength_test_active = [](bool on) { calls->active_on += on ? 1 : 0; };
     world.emplace(combat_state_world, w);
     fighter(0)->add_callback(event_id::STRENGTH_TEST_BEGIN, count_begun, 0, false);
+    for (uint32_t e : {event_id::STRENGTH_TEST_FINISHER_IN_RANGE, event_id::STRENGTH_TEST_FINISHER_OUT_OF_RANGE})
+      fighter(0)->add_callback(e, count_raised, e, false);
   }
   void TearDown() override {
     fixture::TearDown();
@@ -356,6 +372,73 @@ TEST_F(StrengthTestStart, the_challenge_is_freed_when_cleared_and_when_the_state
   state(0).deactivate(nullptr);
   EXPECT_EQ(seen.destroyed, 2);
   state(0).activate(machines[0].get(), state(0).get_node(), nullptr, 0);
+  fighter(0)->set_hero(false);
+}
+
+// Each frame of the move: the challenge steps, holds at its start value
+// through the delay, and reports won (1), lost (0, also when the actor's
+// script data forces a failure) or running (-1) to the animation and the
+// brain, with the finisher window's event every frame it has one.
+TEST_F(StrengthTestStart, each_frame_the_running_challenge_steps_and_reports_its_status) {
+  EXPECT_EQ(state(0).advance_strength_test(nullptr, nullptr, 0.1f), -2.0f) << "no test, no step";
+  fighter(0)->set_hero(true);
+  auto* brain = new ai_test::fake_cpu_combat_inode();
+  kit->fighters[0].body->ai->add_inode(brain);
+  move_record r;
+  r.number("strength_test_delay", 0.25f).number("strength_test_start_value", 0.3f);
+  run(r);
+  seen.value.reset();
+
+  seen.progress = 0.4f;
+  EXPECT_EQ(state(0).advance_strength_test(&r.move, brain, 0.1f), -1.0f);
+  EXPECT_EQ(seen.advanced, std::vector<float>{0.1f});
+  EXPECT_FLOAT_EQ(state(0).strength_test_timer.remaining, 0.15f);
+  ASSERT_TRUE(seen.value) << "held at its start through the delay";
+  EXPECT_FLOAT_EQ(*seen.value, 0.3f);
+  ASSERT_NE(brain->last("set_strength_test_progress"), nullptr);
+  EXPECT_FLOAT_EQ(brain->last("set_strength_test_progress")->values[0], 0.4f);
+  EXPECT_FLOAT_EQ(brain->last("set_strength_test_result")->values[0], -1.0f);
+  EXPECT_TRUE(raised.empty()) << "no window, no window event";
+
+  // Past the delay the value is the player's; the window is reported.
+  state(0).advance_strength_test(&r.move, brain, 0.2f);
+  seen.value.reset();
+  seen.has_range = true;
+  seen.in_range = true;
+  EXPECT_EQ(state(0).advance_strength_test(&r.move, brain, 0.1f), -1.0f);
+  EXPECT_FALSE(seen.value);
+  EXPECT_EQ(state(0).strength_test_timer.remaining, 0.0f) << "not below 0";
+  seen.in_range = false;
+  state(0).advance_strength_test(&r.move, brain, 0.1f);
+  EXPECT_EQ(raised, (std::vector<uint32_t>{event_id::STRENGTH_TEST_FINISHER_IN_RANGE,
+                                           event_id::STRENGTH_TEST_FINISHER_OUT_OF_RANGE}));
+
+  struct row {
+    const char* what;
+    bool succeeded, failed;
+    float forced;
+    float status;
+  } rows[] = {
+      {"won", true, false, 0.0f, 1.0f},
+      {"lost", false, true, 0.0f, 0.0f},
+      {"won outweighs a forced failure", true, false, 1.0f, 1.0f},
+      {"forced to fail", false, false, 1.0f, 0.0f},
+      {"a force of 0.0001 is none", false, false, 0.0001f, -1.0f},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    run(r);
+    seen.succeeded = w.succeeded;
+    seen.failed = w.failed;
+    script_data_interface* data = create_script_data_interface_on_demand(fighter(0));
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->set_num(string_hash("script_data_strength_test_force_failure"), w.forced, 0));
+    EXPECT_EQ(state(0).advance_strength_test(&r.move, brain, 0.05f), w.status);
+    EXPECT_FLOAT_EQ(brain->last("set_strength_test_result")->values[0], w.status);
+    if (w.succeeded || w.failed) {
+      EXPECT_EQ(state(0).strength_test_timer.remaining, 0.0f) << "a finished test ends its delay";
+    }
+  }
   fighter(0)->set_hero(false);
 }
 

@@ -294,6 +294,10 @@ class combat_state : public enhanced_state {
   virtual void begin_target_sync(const combo_move_data* move);
   virtual void clear_strength_test();
   virtual void update_strength_test(const combo_move_data* move, als_inode* als, info_node* cpu, float dt);
+  // One frame of the move's running strength test: advances it, poses the
+  // struggle by its progress and tells the brain; the status for the
+  // animation (1 won, 0 lost, -1 running, -2 without a test).
+  float advance_strength_test(const combo_move_data* move, info_node* cpu, float dt);
   // The node's "combat_als_category", else "Combat".
   virtual string_hash* get_combat_als_category(string_hash* out) const;
   // The ALS layer of the moves: the one the fighter's basic module names

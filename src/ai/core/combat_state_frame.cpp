@@ -335,8 +335,15 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   set_move_value(combat_move_request_value,
                  request == combat_no_move_request ? -1.0f : move_request_to_script_number(request, request_arg));
 
-  // TODO(combat): the strength test's step; without one the status is -2.
-  als->set_float_param(als_var::COMBAT_STRENGTH_TEST_STATUS, -2.0f, 0);
+  const float strength_status = advance_strength_test(move, cpu, dt);
+  als->set_float_param(als_var::COMBAT_STRENGTH_TEST_STATUS, strength_status, 0);
+  if (strength_status == 1.0f) {
+    if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_SUCCESS);
+    combat_state_world().set_strength_test_active(false);
+  } else if (strength_status == 0.0f) {
+    if (self != nullptr) self->raise_event(event_id::STRENGTH_TEST_FAILURE);
+    if (combat_state_world().strength_test_active()) combat_state_world().set_strength_test_active(false);
+  }
   if (launched == 0 && move_flag(move, 3, 10) && move_flag(move, 6, 3)) predict_launch(dt, move);
   if ((anim_events & combat_anim_event::ANIM_ACTION) != 0) {
     if (draw_weapons_pending != 0)
