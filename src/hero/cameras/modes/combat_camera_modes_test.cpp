@@ -8,6 +8,7 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
+#include "fixtures/hero_kit/camera_mode_scenes.h"
 #include "hero/cameras/modes/camera_modes_test_support.h"
 
 namespace {
@@ -90,6 +91,43 @@ TEST_F(CombatCameraModes, ChaseCombatDistancesGrowWithTheGroupAndTheAimOffTheAxi
   m->surface_state = chase_surface_on;
   m->compute_distances();
   EXPECT_FLOAT_EQ(m->fov_scale.target, 1.05f);
+}
+
+TEST_F(CombatCameraModes, AFightOfOneFiveOrElevenEnemiesIsFramedWiderTheLargerTheGroup) {
+  struct row {
+    int32_t enemies;
+    float base;  // lerp(5 + 2c, 6 + 3c, 1) with the group 20 from the hero
+  };
+  for (const row& r : {row{1, 6.0f}, row{5, 8.0f}, row{11, 9.0f}}) {
+    SCOPED_TRACE(r.enemies);
+    combat_target_list::instance().clear();
+    kit.reset();
+    kit = make_target_kit(camera_mode_fight(r.enemies));
+    ASSERT_TRUE(kit->ok());
+    enemy(0);
+    enemy(1);
+    enemy(2);
+    for (actor* a : kit->more_hostiles) {
+      auto* rec = new combat_target_record(a->handle);
+      rec->set_kind(1, true);
+      combat_target_list::instance().add(rec);
+      rec->snap_score(1.0f);
+    }
+    view_from(vector3d{0.0f, 2.0f, -6.0f}, camera_mode_scene_layout::group_centre);
+    auto* m = mode<camera_mode_chase_combat>(camera_mode_id_chase_combat);
+    m->activate(nullptr);
+    EXPECT_EQ(m->framed_count, r.enemies);
+    EXPECT_NEAR(m->framed_point.z, 20.0f, 1e-3f) << "the ring's centre";
+    m->reset_pause = 0.0f;
+    m->hero.position = vector3d{0.0f, 0.0f, 0.0f};
+    m->compute_distances();
+    const vector3d to_aim = vector3d_sub(m->aim_point, vector3d{0.0f, 2.0f, -6.0f});
+    const vector3d forward = vector3d_unit(vector3d_sub(camera_mode_scene_layout::group_centre, {0.0f, 2.0f, -6.0f}));
+    const float off = std::acos(std::clamp(vector3d_dot(vector3d_unit(to_aim), forward), -1.0f, 1.0f));
+    const float k = std::clamp((off - 10.0f * deg) / (15.0f * deg), 0.0f, 1.0f);
+    EXPECT_NEAR(m->min_distance.target, r.base + 2.5f * k - 0.25f, 1e-3f);
+    EXPECT_NEAR(m->max_distance.target, r.base + 2.5f * k + 0.25f, 1e-3f);
+  }
 }
 
 TEST_F(CombatCameraModes, TheFramedPointIsSmoothedForOneSecondThenFollowsTheGroupExactly) {
