@@ -22,6 +22,11 @@ vector3d unit_or_nothing(const vector3d& v) {
 
 }  // namespace
 
+vector3d combat_tracked_hero_point(const chase_hero_view& hero) {
+  const combat_target_list& list = combat_target_list::instance();
+  return list.view_camera() != nullptr ? list.tracked_point : hero.position;
+}
+
 float signed_sqrt(float x) { return x < 0.0f ? -std::sqrt(-x) : std::sqrt(x); }
 
 placement_factors compute_placement_factors(const vector3d* focus, const vector3d& hero_point,
@@ -117,11 +122,6 @@ turn_rate_table toward_vertical_view(const turn_rate_table& t, float pitch_radia
 
 // ---- camera_mode_framing ----
 
-vector3d camera_mode_framing::tracked_hero_point() const {
-  const combat_target_list& list = combat_target_list::instance();
-  if (list.view_camera() != nullptr) return list.tracked_point;
-  return hero.position;
-}
 
 vector3d camera_mode_framing::chase_look_point() {
   vector3d point, base, offset;
@@ -137,7 +137,7 @@ void camera_mode_framing::clear_framing() {
 void camera_mode_framing::compute_placement(float dt) {
   vector3d p;
   const bool has = framing_focus(p);
-  const placement_factors f = compute_placement_factors(has ? &p : nullptr, tracked_hero_point(), owner_transform());
+  const placement_factors f = compute_placement_factors(has ? &p : nullptr, combat_tracked_hero_point(hero), owner_transform());
   aim_x = f.aim_x;
   aim_y = f.aim_y;
   look_x = f.look_x;

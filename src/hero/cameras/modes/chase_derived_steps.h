@@ -15,6 +15,10 @@
 
 class entity_base;
 
+// The hero as the combat target list tracks him (its tracked point), or his
+// position while the list follows no camera.
+vector3d combat_tracked_hero_point(const chase_hero_view& hero);
+
 // sign(x) * sqrt(|x|): small offsets count strongly.
 float signed_sqrt(float x);
 
@@ -111,9 +115,4 @@ class camera_mode_framing : public camera_mode_chase {
   float aim_x = 0.0f, aim_y = 0.0f;
   vector3d framed_look_point{0.0f, 0.0f, 0.0f};
   float look_x = 0.0f, look_y = 0.0f;
-
- protected:
-  // The combat target list's tracked point on the hero (its position
-  // without a list camera).
-  vector3d tracked_hero_point() const;
 };

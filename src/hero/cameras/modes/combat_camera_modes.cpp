@@ -21,11 +21,7 @@ constexpr float focus_pitch_limit = 85.0f * degrees;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-combat_target_hero_view view_of(player_interface* p) {
-  combat_target_hero_view v;
-  v.pi = p != nullptr ? quellan_dvx_cast(p) : nullptr;
-  return v;
-}
+combat_target_hero_view view_of(player_interface* p) { return combat_target_hero_view::of_interface(p); }
 
 combat_target_hero_view view_of(const camera_mode& m) { return combat_target_hero_view::of(m.hero_entity()); }
 
@@ -44,6 +40,17 @@ void settle_surface_while_framing(camera_mode_chase& m) {
   } else if (m.surface_state == chase_surface_edge_turn || m.surface_state == chase_surface_edge_turn_steep) {
     m.surface_state = m.hero.wall_up_active ? chase_surface_on : chase_surface_normal;
     m.surface_timer = 0.0f;
+  }
+}
+
+// The hero camera's look-at and position correctors, both snapped when
+// asked, follow the combat modes' goals stiffly along their axes.
+void follow_stiffly(vector_corrector_axis* look_at_corrector, vector_corrector_axis* position_corrector, bool snap,
+                    float friction_along, float stiffness_across) {
+  for (vector_corrector_axis* c : {look_at_corrector, position_corrector}) {
+    if (c == nullptr) continue;
+    if (snap) c->snap();
+    c->set_axis_rates(350.0f, 15.0f, friction_along, stiffness_across, 10.0f, 10.0f);
   }
 }
 
@@ -68,12 +75,9 @@ float wounded_focus_pull(float distance) {
 
 // ---- chase combat ----
 
-camera_mode_chase_combat::camera_mode_chase_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {
-  framing_corrector.set_target(vector3d(0.0f, 0.0f, 0.0f));
-  framing_corrector.set_rates(10.0f, 1.0f, 0.0f);
-  framing_corrector.reset_pending = 1;
-  framing_corrector.no_overshoot = 1;
-}
+// The corrector as built: on the origin with rates 10, 1, 0, no overshoot,
+// a snap pending.
+camera_mode_chase_combat::camera_mode_chase_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {}
 
 bool camera_mode_chase_combat::wants_control(player_interface* hero_pi, bool is_current) {
   return combat_target_list_count() != 0 && view_of(hero_pi).combat_camera_on();
@@ -139,13 +143,7 @@ void camera_mode_chase_combat::configure_correctors(vector_corrector_axis* look_
     camera_mode_chase::configure_correctors(look_at_corrector, position_corrector);
     return;
   }
-  if (look_at_corrector == nullptr || position_corrector == nullptr) return;
-  if (is_manual_active(false)) {
-    look_at_corrector->snap();
-    position_corrector->snap();
-  }
-  look_at_corrector->set_axis_rates(350.0f, 15.0f, 5.0f, 250.0f, 10.0f, 10.0f);
-  position_corrector->set_axis_rates(350.0f, 15.0f, 5.0f, 250.0f, 10.0f, 10.0f);
+  follow_stiffly(look_at_corrector, position_corrector, is_manual_active(false), 5.0f, 250.0f);
 }
 
 void camera_mode_chase_combat::update_surface_state(float dt) {
@@ -218,12 +216,9 @@ void camera_mode_chase_combat::compute_distances() {
 
 // ---- focus combat ----
 
-camera_mode_focus_combat::camera_mode_focus_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {
-  focus_corrector.set_target(vector3d(0.0f, 0.0f, 0.0f));
-  focus_corrector.set_rates(10.0f, 1.0f, 0.0f);
-  focus_corrector.reset_pending = 1;
-  focus_corrector.no_overshoot = 1;
-}
+// The corrector as built: on the origin with rates 10, 1, 0, no overshoot,
+// a snap pending.
+camera_mode_focus_combat::camera_mode_focus_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {}
 
 bool camera_mode_focus_combat::wants_control(player_interface* hero_pi, bool is_current) {
   const combat_target_hero_view v = view_of(hero_pi);
@@ -339,13 +334,7 @@ float camera_mode_focus_combat::ramp_pitch_input(float dt) {
 
 void camera_mode_focus_combat::configure_correctors(vector_corrector_axis* look_at_corrector,
                                                     vector_corrector_axis* position_corrector) {
-  if (look_at_corrector == nullptr || position_corrector == nullptr) return;
-  if (blend_in_time > 0.0f) {
-    look_at_corrector->snap();
-    position_corrector->snap();
-  }
-  look_at_corrector->set_axis_rates(350.0f, 15.0f, 10.0f, 300.0f, 10.0f, 10.0f);
-  position_corrector->set_axis_rates(350.0f, 15.0f, 10.0f, 300.0f, 10.0f, 10.0f);
+  follow_stiffly(look_at_corrector, position_corrector, blend_in_time > 0.0f, 10.0f, 300.0f);
 }
 
 void camera_mode_focus_combat::update_surface_state(float dt) {

@@ -22,11 +22,7 @@ constexpr float attack_slow_motion = 0.5f;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-combat_target_hero_view view_of(player_interface* p) {
-  combat_target_hero_view v;
-  v.pi = p != nullptr ? quellan_dvx_cast(p) : nullptr;
-  return v;
-}
+combat_target_hero_view view_of(player_interface* p) { return combat_target_hero_view::of_interface(p); }
 
 combat_target_hero_view view_of(const camera_mode& m) { return combat_target_hero_view::of(m.hero_entity()); }
 
@@ -35,11 +31,6 @@ bool entity_position(entity_handle h, vector3d& out) {
   if (e == nullptr) return false;
   e->get_abs_position(out);
   return true;
-}
-
-vector3d tracked_hero_point(const chase_hero_view& hero) {
-  const combat_target_list& list = combat_target_list::instance();
-  return list.view_camera() != nullptr ? list.tracked_point : hero.position;
 }
 
 void set_time_dilation(float scale) { camera_mode_world().set_time_dilation(scale); }
@@ -62,7 +53,7 @@ void camera_mode_webcast_approach::activate(camera_mode* previous) {
   slow_motion_delay = 0.15f;
   slow_motion_time = kind_2_approach ? 0.7f : 0.6f;
   if (!entity_position(target, target_position))
-    target_position = vector3d_add(tracked_hero_point(hero), po_axis(owner_transform(), 2));
+    target_position = vector3d_add(combat_tracked_hero_point(hero), po_axis(owner_transform(), 2));
   compute_target_side(activation_step);
   frame_begin(activation_step);
 }
@@ -84,7 +75,7 @@ void camera_mode_webcast_approach::deactivate() {
 void camera_mode_webcast_approach::compute_target_side(float dt) {
   const matrix4x4 cam = owner_transform();
   const vector3d x = po_axis(cam, 0), y = po_axis(cam, 1), c = po_position(cam);
-  const vector3d h = tracked_hero_point(hero);
+  const vector3d h = combat_tracked_hero_point(hero);
   const vector3d t = vector3d_sub(target_position, c), hc = vector3d_sub(h, c);
   target_right = vector3d_dot(t, x) > vector3d_dot(hc, x);
   target_below = vector3d_dot(t, y) < vector3d_dot(hc, y);
@@ -111,7 +102,7 @@ void camera_mode_webcast_approach::frame_begin(float dt) {
       }
     }
   }
-  const vector3d h = tracked_hero_point(hero);
+  const vector3d h = combat_tracked_hero_point(hero);
   if (!entity_position(target, target_position)) target_position = vector3d_add(h, forward);
   spread = std::clamp((vector3d_distance(target_position, h) - 5.0f) / 20.0f, 0.0f, 1.0f);
   const float f = spread;

@@ -12,9 +12,11 @@
 #include "interfaces/player/player_interface.h"
 
 combat_target_hero_view combat_target_hero_view::of(entity_base* hero) {
+  return of_interface(hero != nullptr ? player_interface_of(hero) : nullptr);
+}
+
+combat_target_hero_view combat_target_hero_view::of_interface(player_interface* p) {
   combat_target_hero_view v;
-  if (hero == nullptr) return v;
-  player_interface* p = player_interface_of(hero);
   v.pi = p != nullptr ? quellan_dvx_cast(p) : nullptr;
   return v;
 }

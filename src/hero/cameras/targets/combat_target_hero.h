@@ -10,12 +10,15 @@
 #include "entity/handles/entity_handle.h"
 
 class entity_base;
+class player_interface;
 class quellan_dvx_player_interface;
 struct ai_core;
 
 class combat_target_hero_view {
  public:
   static combat_target_hero_view of(entity_base* hero);
+  // The same from the hero's player interface (none unless it is the hero's).
+  static combat_target_hero_view of_interface(player_interface* p);
 
   // The state word (the hero state table's ids).
   int32_t state_id() const;
