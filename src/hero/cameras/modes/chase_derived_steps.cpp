@@ -6,6 +6,7 @@
 #include "entity/model/entity_math.h"
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/targets/combat_target_list.h"
+#include "render/ngl/ngl_quad.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ framing_result frame_on_screen(const framing_limits& limits, bool has_focus, con
       has_focus ? std::clamp((vector3d_distance(focus, c) - limits.d0) / limits.d1, 0.0f, 1.0f) : 1.0f;
   const float mx = lerp(limits.mx0, limits.mx1, out.distance_factor);
   const float my = lerp(limits.my0, limits.my1, out.distance_factor);
-  const float cx = 0.5f * virtual_screen_width, cy = 0.5f * virtual_screen_height;
+  const float cx = 0.5f * static_cast<float>(virtual_screen_width());
+  const float cy = 0.5f * static_cast<float>(virtual_screen_height());
   out.aim_point = shown_at_screen(focus, cx + factors.aim_x * mx, cy + factors.aim_y * my, camera, hx, hy);
   out.look_point = shown_at_screen(look_point, cx + factors.look_x * mx, cy + factors.look_y * my, camera, hx, hy);
   return out;
