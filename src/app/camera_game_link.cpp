@@ -68,11 +68,14 @@ void install_camera_game_services() {
   services.reset_hero_after_teleport = reset_hero_after_teleport;
   services.set_animated_camera = set_animated_camera;
   camera_game.install(services);
-  // TODO(render): the unprojection and the view matrix the modes read;
-  // TODO(app): the input configuration's camera-invert settings.
+  // The unprojection and the view matrix are the renderer's own (the
+  // defaults). TODO(app): the input configuration's camera-invert settings.
   camera_mode_services modes = {};
   modes.game_paused = game_paused;
   modes.world_running = world_running;
   modes.floor_height_below = floor_height_below;
+  modes.set_time_dilation = [](float scale) {
+    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, scale);
+  };
   camera_mode_world.install(modes);
 }

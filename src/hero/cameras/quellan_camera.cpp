@@ -13,6 +13,8 @@
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/modes/chase_mode.h"
+#include "hero/cameras/modes/combat_camera_modes.h"
+#include "hero/cameras/modes/webcast_camera_modes.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -62,10 +64,14 @@ quellan_camera::quellan_camera(string_hash name, entity_base* hero)
       hero_translucent(false),
       hold_timer(0.0f) {
   sync_from.set_identity();
-  // TODO(hero): the other nine modes (prop throw, the combat, web-cast, sync
-  // attack, traversal and Brombo ride modes); the chooser skips a missing one.
+  // TODO(hero): the prop throw, sync attack, traversal and Brombo ride
+  // modes; the chooser skips a missing one.
   install_mode(new camera_mode_freestatic(this));
   install_mode(new camera_mode_chase(this));
+  install_mode(new camera_mode_chase_combat(this));
+  install_mode(new camera_mode_focus_combat(this));
+  install_mode(new camera_mode_webcast_approach(this));
+  install_mode(new camera_mode_webcast_attack(this));
   camera_mode* chase = modes[camera_mode_id_chase];
   if (chase != nullptr && chase->may_enter()) pending_mode = chase;
   snap_correctors();

@@ -125,6 +125,7 @@ int32_t hero_branch_code(int32_t command) {
 
 void quellan_dvx_player_interface::update_target_timers(float dt) {
   if (state_id == hero_state_wounded && last_frame_state_id != hero_state_wounded) set_target_timer(true);
+  combat_camera_timer = std::max(0.0f, combat_camera_timer - dt);
   secondary_timer -= dt;
   if (secondary_timer < 0.0f) {
     secondary_timer = 0.0f;

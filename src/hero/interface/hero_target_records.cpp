@@ -5,6 +5,7 @@
 // searches' candidate filters.
 #include "hero/interface/hero_target_records.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "ai/core/ai_core.h"
@@ -448,4 +449,16 @@ void quellan_dvx_player_interface::reattach_web(web_line* w, float length, float
   // its length.
   w->length_limit = length;
   w->begin_attach();
+}
+
+void quellan_dvx_player_interface::set_combat_camera(bool on) {
+  if (!on) {
+    combat_camera_timer = 0.0f;
+    return;
+  }
+  const int32_t n = combat_target_list_count();
+  // More enemies engaged, a shorter hold: the view frees up sooner in a
+  // crowd where the best target changes often.
+  const float w = n <= 0 ? 0.5f : std::clamp(static_cast<float>(n - 1) / 10.0f, 0.0f, 1.0f);
+  combat_camera_timer = 6.0f + (2.0f - 6.0f) * w;
 }

@@ -926,6 +926,10 @@ class quellan_dvx_player_interface : public player_interface {
   virtual entity_handle* get_target_or_base(entity_handle* out) const;
   virtual void set_webcast_target(entity_handle h) { webcast_target = h; }
   virtual entity_handle get_webcast_target() const { return webcast_target; }
+  // on: lerp(6, 2, clamp((n - 1) / 10, 0, 1)) seconds with n the combat
+  // target list's engaged count (4 s with none engaged); off: 0.
+  void set_combat_camera(bool on);
+  bool is_combat_camera_on() const { return combat_camera_timer > 0.0f; }
   // A set target keeps its two words for 1.5 s.
   virtual void set_secondary_target(entity_handle h, uint32_t a, uint32_t b);
   virtual entity_handle get_secondary_target() const { return secondary_target; }
@@ -1800,7 +1804,10 @@ class quellan_dvx_player_interface : public player_interface {
   float noone_attack_me_time;                // 0xCA0
   float below_world_timer;                   // 0xCA4
   hero_hand_record* hand_records;            // 0xCA8: two records
-  uint8_t reserved_cac[4];
+  // The combat camera's countdown: the hero's combat state starts it, the
+  // target timers count it down, and the combat camera mode holds the view
+  // while it runs.
+  float combat_camera_timer;                 // 0xCAC
 };
 
 static_assert(sizeof(quellan_dvx_player_interface) == 3248);
@@ -1866,6 +1873,7 @@ static_assert(offsetof(quellan_dvx_player_interface, travel_heading) == 0x70C);
 static_assert(offsetof(quellan_dvx_player_interface, lock_target) == 0x718);
 static_assert(offsetof(quellan_dvx_player_interface, side_targets) == 0x71C);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_target) == 0x724);
+static_assert(offsetof(quellan_dvx_player_interface, combat_camera_timer) == 0xCAC);
 static_assert(offsetof(quellan_dvx_player_interface, throw_target) == 0x728);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_level) == 0x72C);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_window_b) == 0x734);

@@ -36,12 +36,8 @@ vector3d rotate_toward_about_axis(float fraction, const vector3d& a, const vecto
 // vertical, a fixed world axis when both are).
 vector3d up_toward(const vector3d& v, float w, const matrix4x4& camera_po);
 
-// The width and height of the virtual screen the modes frame things in
-// (x right, y down).
-inline constexpr float virtual_screen_width = 640.0f;
-inline constexpr float virtual_screen_height = 480.0f;
-
 // The world point the current render view shows at (x, y) of the virtual
-// screen at the distance depth along the view axis: the renderer's
+// screen (the renderer's 640 by 480, virtual_screen_width and _height; x
+// right, y down) at the distance depth along the view axis: the renderer's
 // unprojection carried into the world by the inverse of its view matrix.
 vector3d screen_to_world(float x, float y, float depth);

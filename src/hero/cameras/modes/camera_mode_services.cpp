@@ -4,6 +4,8 @@
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
 #include "physics/collision/local_collision_query.h"
+#include "render/world/render_unproject.h"
+#include "render/world/world_view.h"
 
 namespace {
 
@@ -53,11 +55,11 @@ float disabled_floor_map(const vector3d&, float) { return 0.0f; }
 // TODO(app): the game object's pause byte.
 bool not_paused() { return false; }
 
-// TODO(render): the renderer's unprojection; until then the view axis.
-void on_view_axis(float, float, float depth, vector3d* out) { *out = vector3d(0.0f, 0.0f, depth); }
+void renderer_unproject(float x, float y, float depth, vector3d* out) { render_unproject(out, x, y, depth); }
 
-// TODO(render): the renderer's current view matrix.
-void identity_view(matrix4x4* out) { out->set_identity(); }
+void renderer_view(matrix4x4* out) { *out = render_view_matrix(); }
+
+void no_time_dilation(float) {}
 
 constexpr camera_mode_services defaults = [] {
   camera_mode_services s = answering_nothing<camera_mode_services>();
@@ -65,8 +67,9 @@ constexpr camera_mode_services defaults = [] {
   s.safety_test_moves = camera_safety_test;
   s.floor_height_below = disabled_floor_map;
   s.game_paused = not_paused;
-  s.render_unproject = on_view_axis;
-  s.render_view_matrix = identity_view;
+  s.render_unproject = renderer_unproject;
+  s.render_view_matrix = renderer_view;
+  s.set_time_dilation = no_time_dilation;
   return s;
 }();
 

@@ -34,6 +34,9 @@ struct camera_mode_services {
   // the point within the radius, -999999 for none. Default: what a disabled
   // floor map answers, 0.
   float (*floor_height_below)(const vector3d& point, float radius);
+  // The game's global time dilation (1 normal speed; the web-cast modes slow
+  // the whole game for a moment). Default: no game, so nothing to slow.
+  void (*set_time_dilation)(float scale);
   // The input configuration's two camera-invert settings (the camera
   // stick's x and y). Default: neither inverted.
   void (*camera_invert)(bool* x, bool* y);

@@ -12,9 +12,11 @@
 #include "interfaces/player/player_interface.h"
 
 combat_target_hero_view combat_target_hero_view::of(entity_base* hero) {
+  return of_interface(hero != nullptr ? player_interface_of(hero) : nullptr);
+}
+
+combat_target_hero_view combat_target_hero_view::of_interface(player_interface* p) {
   combat_target_hero_view v;
-  if (hero == nullptr) return v;
-  player_interface* p = player_interface_of(hero);
   v.pi = p != nullptr ? quellan_dvx_cast(p) : nullptr;
   return v;
 }
@@ -73,6 +75,22 @@ float combat_target_hero_view::webcast_attack_blend() const {
   return pi != nullptr ? std::clamp(pi->get_webcast_blend(), 0.0f, 1.0f) : 0.0f;
 }
 
+entity_handle combat_target_hero_view::zlock_entity() const { return pi != nullptr ? pi->get_current_target() : 0; }
+void combat_target_hero_view::set_zlock_target(entity_handle h) const {
+  if (pi != nullptr) pi->set_current_target(h);
+}
+bool combat_target_hero_view::combat_camera_on() const { return pi != nullptr && pi->is_combat_camera_on(); }
+void combat_target_hero_view::set_combat_camera(bool on) const {
+  if (pi != nullptr) pi->set_combat_camera(on);
+}
+int32_t combat_target_hero_view::webcast_kind() const { return pi != nullptr ? pi->get_webcast_style() : 0; }
+// The interface keeps one web-cast target; the second slot stays empty.
+entity_handle combat_target_hero_view::webcast_target(int32_t i) const {
+  return pi != nullptr && i == 0 ? pi->get_webcast_target() : 0;
+}
+entity_handle combat_target_hero_view::car_combat_vehicle() const {
+  return pi != nullptr ? pi->get_car_combat_vehicle() : 0;
+}
 // TODO(hero): the two web-line records' entities (line kinds 2 and 3).
 entity_handle combat_target_hero_view::first_line_target() const { return 0; }
 entity_handle combat_target_hero_view::second_line_target() const { return 0; }

@@ -10,12 +10,15 @@
 #include "entity/handles/entity_handle.h"
 
 class entity_base;
+class player_interface;
 class quellan_dvx_player_interface;
 struct ai_core;
 
 class combat_target_hero_view {
  public:
   static combat_target_hero_view of(entity_base* hero);
+  // The same from the hero's player interface (none unless it is the hero's).
+  static combat_target_hero_view of_interface(player_interface* p);
 
   // The state word (the hero state table's ids).
   int32_t state_id() const;
@@ -38,6 +41,18 @@ class combat_target_hero_view {
   bool is_webcast_attack_on() const;
   bool is_webcast_attack_full() const;
   float webcast_attack_blend() const;
+  // The hero's z-lock entity, and the lock set or released (0) with its
+  // held record.
+  entity_handle zlock_entity() const;
+  void set_zlock_target(entity_handle h) const;
+  // The combat camera's countdown runs; set_combat_camera starts or clears it.
+  bool combat_camera_on() const;
+  void set_combat_camera(bool on) const;
+  // The current web-cast move's kind (2: the counter approach) and the
+  // web-cast target i (0 or 1; 0 for others).
+  int32_t webcast_kind() const;
+  entity_handle webcast_target(int32_t i) const;
+  entity_handle car_combat_vehicle() const;
   // The entities of the hero's two web-line records (0 without one).
   entity_handle first_line_target() const;
   entity_handle second_line_target() const;
