@@ -401,6 +401,9 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
     if (m->flag(flags::sets_move_latch)) hero_combat().set_move_latch(*pi);
   }
   hero_combat().set_combat_target(*pi, first_target());
+  // While he fights the combat camera stays wanted; it lets go a few
+  // seconds after his last combat frame, sooner the more enemies are engaged.
+  pi->set_combat_camera(true);
 
   if (m != nullptr && m->flag(flags::air_move) && (attack_applied != 0 || targets_empty()) && a != nullptr &&
       a->is_hero()) {

@@ -603,7 +603,9 @@ TEST_F(PlrCombat, ThePlayingMoveSetsTheHerosPerMoveFlagsEveryFrame) {
     pi.hit_list_timer = 0.0f;
     pi.set_combat_pulse(false);
     pi.set_move_flag(0);
+    pi.set_combat_camera(false);
     s->after_shared_frame(0.03f, NO_EXIT);
+    EXPECT_TRUE(pi.is_combat_camera_on()) << "every combat frame keeps the combat camera wanted";
     EXPECT_EQ(pi.get_cam_focus_on_next_webcast_target(), r.first_hint);
     EXPECT_EQ(pi.get_cam_hint_7(), r.seventh_hint);
     EXPECT_EQ(pi.hit_list_timer == 1.0f, r.timer_a);
