@@ -208,7 +208,7 @@ TEST_F(RoadNetwork, CornerCurveTangentsFollowTheAngleOfTheCorner) {
     m.segments[b].node[end_b][side_b] = index;
     m.nodes.push_back(n);
   };
-  node(0, 1, 1, 1, 0, 1);  // a right-angled corner
+  node(0, 1, 0, 1, 0, 0);  // the inner corner of a right-angled turn
   node(4, 1, 0, 2, 0, 0);  // straight on, one side of the street
   node(5, 1, 1, 3, 0, 1);  // turning right back
   ASSERT_TRUE(load(m));
@@ -225,15 +225,17 @@ TEST_F(RoadNetwork, CornerCurveTangentsFollowTheAngleOfTheCorner) {
     EXPECT_EQ(c->corner_w, 0.0f);
     EXPECT_EQ(c->source->curve, c);
   }
-  // The corner of the turn from segment 0 (b end, side 1: -z) onto segment
-  // 1 (a end, side 1: +x) stands on the far edges of both sidewalks, 15.2
+  // The inner corner between segment 0 (b end, side 0: +z) and segment 1
+  // (a end, side 0: -x) stands on the far edges of both sidewalks, 15.2
   // from each axis; each segment's point is that corner moved 3.2 toward
-  // its road.
+  // its road; the curve's middle bulges toward the kerbs' corner (88, 12).
   const road_node_state* corner = road_node_get_state(0);
-  EXPECT_NEAR(corner->position.x, 115.2f, 1e-4f);
-  EXPECT_NEAR(corner->position.z, -15.2f, 1e-4f);
-  EXPECT_NEAR(corner->segment_point[0].z, -12.0f, 1e-4f);
-  EXPECT_NEAR(corner->segment_point[1].x, 112.0f, 1e-4f);
+  EXPECT_NEAR(corner->position.x, 84.8f, 1e-4f);
+  EXPECT_NEAR(corner->position.z, 15.2f, 1e-4f);
+  EXPECT_NEAR(corner->segment_point[0].z, 12.0f, 1e-4f);
+  EXPECT_NEAR(corner->segment_point[1].x, 88.0f, 1e-4f);
+  EXPECT_NEAR(corner->corner.x, 87.44f, 1e-4f);
+  EXPECT_NEAR(corner->corner.z, 12.56f, 1e-4f);
   const vector3d middle = corner_curve_evaluate(*corner, 0.5f);
   EXPECT_EQ(middle.x, corner->corner.x);
   EXPECT_EQ(middle.z, corner->corner.z);

@@ -54,7 +54,7 @@ class road_network_test : public pack_test::system_test {
     pack_writer w;
     w.add("level", gb_map_resource_type, image);
     root_.add_pack("game", w.build());
-    start({1}, 0x40000);
+    start({1}, 0x100000);
     EXPECT_TRUE(resource_partition_get(0)->streamer.queue_request("game", 0));
     resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
     loaded_ = true;
