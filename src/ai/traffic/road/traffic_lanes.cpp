@@ -703,10 +703,20 @@ uint32_t road_region_search_begin() {
   return ++g_region_search_stamp;
 }
 
+bool road_region_mark(uint32_t region, uint32_t stamp) {
+  recursive_lock_guard guard(&region_lock);
+  if (region >= g_region_stamps.size() || g_region_stamps[region] == stamp) return false;
+  g_region_stamps[region] = stamp;
+  return true;
+}
+
+uint32_t road_region_stamp(uint32_t region) {
+  return region < g_region_stamps.size() ? g_region_stamps[region] : 0;
+}
+
 void spectacle_visitor::visit(uint32_t region) {
   recursive_lock_guard guard(&region_lock);
-  if (region >= g_region_stamps.size() || g_region_stamps[region] == stamp) return;
-  g_region_stamps[region] = stamp;
+  if (!road_region_mark(region, stamp)) return;
   const region_lane_list list = g_region_lists[region];
   static bool reported = false;
   for (uint32_t i = 0; i < list.count; ++i) {

@@ -152,3 +152,7 @@ struct spectacle_visitor {
 // Raises the region search stamp (under the region search lock) for a new
 // visit.
 uint32_t road_region_search_begin();
+// Marks the region visited by the search of the stamp: false when it was
+// already (or is not a region the build saw).
+bool road_region_mark(uint32_t region, uint32_t stamp);
+uint32_t road_region_stamp(uint32_t region);
