@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/traffic/road/traffic_lanes.h"
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "d3d9/d3d9_control.h"
@@ -149,6 +150,9 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
+  const traffic_lane_build_tally& roads = traffic_lane_build_tally_get();
+  printf("road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors\n", roads.builds,
+         roads.segments, roads.nodes, roads.lanes, roads.successors);
   const city_view_totals city = city_view_totals_get();
   printf("city visibility over %u frames: at most %u regions in view and %u occluder quads, %llu legos drawn, "
          "%llu entities culled\n",

@@ -24,6 +24,7 @@ uint32_t g_region_index_count = 0;
 std::vector<region_lane_list> g_region_lists;
 std::vector<uint32_t> g_region_stamps;
 uint32_t g_region_search_stamp = 0;
+traffic_lane_build_tally g_build_tally{};
 
 const vector3d up(0.0f, 1.0f, 0.0f);
 
@@ -694,7 +695,11 @@ void build_traffic_lanes() {
     if (const road_segment* s = road_network_segment(si))
       build_lane_successors(s, cursor, g_lane_successor_count, traffic_successor_capacity);
   g_traffic_lanes_ready = true;
+  g_build_tally = {g_build_tally.builds + 1, m->segments.count, m->nodes.count, g_traffic_lane_count,
+                   g_lane_successor_count};
 }
+
+const traffic_lane_build_tally& traffic_lane_build_tally_get() { return g_build_tally; }
 
 // ---- spectacle weights ----
 

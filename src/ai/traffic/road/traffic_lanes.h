@@ -81,6 +81,16 @@ void build_traffic_lanes();
 // flag.
 void release_traffic_lanes();
 
+// What the last build made (kept after the release, for the run's summary).
+struct traffic_lane_build_tally {
+  uint32_t builds;
+  uint32_t segments;
+  uint32_t nodes;
+  uint32_t lanes;
+  uint32_t successors;
+};
+const traffic_lane_build_tally& traffic_lane_build_tally_get();
+
 // The region's lane list (count 0 for a region the build did not see).
 region_lane_list traffic_region_lanes(uint32_t region);
 // The lane, or null for an index outside the table.
