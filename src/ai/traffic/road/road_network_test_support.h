@@ -21,6 +21,7 @@ namespace road_test {
 
 struct box {
   vector3d min, max;
+  std::vector<uint32_t> connections{};
 };
 inline std::vector<box>& regions() {
   static std::vector<box> r;
@@ -30,6 +31,13 @@ inline uint32_t region_count() { return static_cast<uint32_t>(regions().size());
 inline bool region_contains(uint32_t i, const vector3d& p) {
   const box& b = regions().at(i);
   return p.x >= b.min.x && p.x <= b.max.x && p.z >= b.min.z && p.z <= b.max.z;
+}
+inline uint32_t region_connection_count(uint32_t i) { return static_cast<uint32_t>(regions().at(i).connections.size()); }
+inline uint32_t region_connected(uint32_t i, uint32_t c) { return regions().at(i).connections.at(c); }
+inline bool region_bounds(uint32_t i, vector3d* min, vector3d* max) {
+  *min = regions().at(i).min;
+  *max = regions().at(i).max;
+  return true;
 }
 
 class road_network_test : public pack_test::system_test {
@@ -77,7 +85,7 @@ class road_network_test : public pack_test::system_test {
   }
 
   scoped_install<road_region_services> region_services{
-      road_regions, {.count = region_count, .contains = region_contains}};
+      road_regions, {region_count, region_contains, region_connection_count, region_connected, region_bounds}};
   bool loaded_ = false;
 };
 
