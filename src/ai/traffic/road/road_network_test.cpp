@@ -157,6 +157,15 @@ TEST(RoadMapImage, TruncatedOrCorruptImagesAreRefused) {
   }
 }
 
+TEST_F(RoadNetwork, ATruncatedMapInTheLevelsPackIsReportedAndNotUsed) {
+  std::vector<uint8_t> image = two_segments_by_hand();
+  image.resize(image.size() - 8);
+  EXPECT_FALSE(load_image(image));
+  EXPECT_EQ(g_road_network, nullptr);
+  EXPECT_TRUE(capture_.contains("has no road network")) << capture_.text();
+  EXPECT_GE(capture_.count(), 2u) << capture_.text();  // the pack's report of the image, then ours
+}
+
 TEST_F(RoadNetwork, BadIndicesAreCheckedOnceAfterLoad) {
   road_map_desc m = road_test::isolated_segments(4, road_profile_two_way());
   m.segments[1].point_b = 99;    // a point past the table
@@ -278,8 +287,11 @@ TEST_F(RoadNetwork, TheSessionEndReleasesLanesThenStatesThenTheMap) {
 }
 
 TEST_F(RoadNetwork, SegmentDistanceClampsToTheEndsAndIgnoresHeight) {
-  ASSERT_TRUE(load(road_test::isolated_segments(1, road_profile_two_way())));
+  road_map_desc m = road_test::isolated_segments(2, road_profile_two_way());
+  m.segments[1].point_b = m.segments[1].point_a;  // no length: measures to its point
+  ASSERT_TRUE(load(m));
   const road_segment* s = g_road_network->segments[0];
+  EXPECT_FLOAT_EQ(road_segment_distance_sq(g_road_network->segments[1], 3, 0, 44), 9 + 16);
   const struct {
     float x, y, z, expected;
   } rows[] = {{50, 0, 3, 9}, {50, 40, 0, 0}, {130, 0, 4, 900 + 16}, {-3, 7, -4, 25}};
