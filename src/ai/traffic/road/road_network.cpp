@@ -133,8 +133,15 @@ gb_map* load_road_network(const char* level_name) {
     debug_printf("load_road_network: the level %s has no road network; no traffic runs\n", name);
     return nullptr;
   }
+  return road_network_use(m, name, size);
+}
+
+gb_map* road_network_use(gb_map* m, const char* level_name, uint32_t bytes) {
+  if (g_road_network != nullptr) unload_road_network();
+  if (m == nullptr) return nullptr;
+  const char* name = level_name != nullptr ? level_name : "";
   g_road_network = m;
-  g_road_network_bytes = size;
+  g_road_network_bytes = bytes;
   check_indices(*m, name);
   for (uint32_t i = 0; i < m->segments.count; ++i) {
     road_segment* s = m->segments.data[i];

@@ -62,6 +62,8 @@ extern uint8_t g_road_permutations[10][8];
 // node at either end as open unless the side is closed, and shuffles the
 // permutation table. Returns the map, or null when the level has none.
 gb_map* load_road_network(const char* level_name);
+// The same for a map already fixed up (the level's name for reports).
+gb_map* road_network_use(gb_map* map, const char* level_name, uint32_t bytes);
 // Frees every node state and every segment's sidewalk cache, then forgets
 // the map (its pack owns its memory).
 void unload_road_network();

@@ -1,5 +1,6 @@
 #include "ai/traffic/road/traffic_lanes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -158,7 +159,10 @@ int32_t road_segment_lane_count(const road_segment* s, uint32_t direction) {
   if ((p->flags & road_profile::flag_lanes) == 0) return 0;
   if ((p->flags & road_profile::flag_single_lane) != 0) return 1;
   const bool fewer = (s->flags & road_segment::flag_one_lane_fewer) != 0;
-  const int32_t per = static_cast<int32_t>(p->road_width / 5.0f);
+  // Widths from the file are bounded before they count lanes (a lane's
+  // index is a byte).
+  const float width = p->road_width;
+  const int32_t per = width > 0.0f ? static_cast<int32_t>(std::min(width, 250.0f) / 5.0f) : 0;
   int32_t n;
   if (p->one_way != 1) {
     n = per - (fewer ? 1 : 0);
@@ -632,6 +636,12 @@ void build_traffic_lanes() {
   // Every node state now, on the main thread: the trimming below and every
   // later reader find them made.
   build_all_road_node_states();
+  // The lane lists start empty whatever the file held in them.
+  for (uint32_t si = 0; si < m->segments.count; ++si)
+    if (road_segment* s = m->segments.data[si]; s != nullptr && s->lists != nullptr) {
+      s->lists[0].release();
+      s->lists[1].release();
+    }
   g_traffic_lanes = new traffic_lane[traffic_lane_capacity];
   g_lane_successors = new uint32_t[traffic_successor_capacity];
   g_region_index = new uint32_t[traffic_region_index_capacity];
@@ -662,7 +672,7 @@ void build_traffic_lanes() {
         // Capacity and the open-sides test are made here, not by a first
         // reader in a job.
         const float fits = std::nearbyint(span.length() / 11.0f);
-        lane.capacity = static_cast<uint8_t>(fits > 255.0f ? 255.0f : fits);
+        lane.capacity = static_cast<uint8_t>(fits < 255.0f ? fits : 255.0f);
         const bool both_open = !profile_has(p, road_profile::flag_single_lane) && both_sides_exactly_open(s);
         lane.cached_flags = both_open ? 1 : 2;
         if (s->lists[d].push_back(static_cast<uint16_t>(index)) == nullptr) {

@@ -13,6 +13,11 @@ using TrafficLanes = road_test::road_network_test;
 
 std::vector<uint32_t> listed(const lane_link_list& l) { return {l.lanes, l.lanes + l.count}; }
 
+std::vector<uint32_t> listed_segment(uint32_t direction) {
+  const mash_vector<uint16_t>& list = g_road_network->segments[0]->lists[direction];
+  return {list.begin(), list.end()};
+}
+
 // Lane counts by profile: one isolated segment per row.
 TEST_F(TrafficLanes, LaneCountsFollowTheProfile) {
   road_map_desc::profile no_lanes = road_profile_two_way();
@@ -231,6 +236,15 @@ TEST_F(TrafficLanes, RegionListsHoldLanesStartingOrEndingInside) {
   }
   EXPECT_EQ(traffic_region_lanes(2).count, 0u);
   EXPECT_EQ(traffic_region_lanes(9).count, 0u);
+}
+
+// Lane lists the file did not leave empty are emptied before the build
+// fills them, so no index of the file reaches the lane table.
+TEST_F(TrafficLanes, TheBuildEmptiesLaneListsFirst) {
+  ASSERT_TRUE(load(road_test::isolated_segments(1, road_profile_two_way())));
+  g_road_network->segments[0]->lists[1].push_back(9999);
+  build_traffic_lanes();
+  EXPECT_EQ(listed_segment(1), (std::vector<uint32_t>{2, 3}));
 }
 
 TEST_F(TrafficLanes, TheLaneTableStopsAtItsCapacityWithOneReport) {
