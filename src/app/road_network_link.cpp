@@ -1,5 +1,7 @@
 #include "app/road_network_link.h"
 
+#include <cstdio>
+
 #include "ai/traffic/road/traffic_lanes.h"
 #include "physics/collision/region_graph.h"
 #include "world/streaming/region.h"
@@ -47,3 +49,10 @@ bool bounds(uint32_t i, vector3d* min, vector3d* max) {
 void install_road_region_services() { road_regions.install({count, contains, connection_count, connected, bounds}); }
 
 void remove_road_region_services() { road_regions.reset(); }
+
+int road_network_report_line(char* out, size_t size) {
+  const traffic_lane_build_tally& t = traffic_lane_build_tally_get();
+  const int n = snprintf(out, size, "road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors",
+                         t.builds, t.segments, t.nodes, t.lanes, t.successors);
+  return n < 0 ? 0 : n;
+}

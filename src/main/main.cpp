@@ -46,13 +46,13 @@
 #include <string>
 #include <vector>
 
-#include "ai/traffic/road/traffic_lanes.h"
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "d3d9/d3d9_control.h"
 #include "app/animated_actor_report.h"
 #include "app/app.h"
 #include "app/city_view_report.h"
+#include "app/road_network_link.h"
 #include "app/district_streaming_link.h"
 #include "app/game.h"
 #include "app/game_flow.h"
@@ -150,9 +150,9 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
-  const traffic_lane_build_tally& roads = traffic_lane_build_tally_get();
-  printf("road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors\n", roads.builds,
-         roads.segments, roads.nodes, roads.lanes, roads.successors);
+  char road_line[160];
+  road_network_report_line(road_line, sizeof(road_line));
+  printf("%s\n", road_line);
   const city_view_totals city = city_view_totals_get();
   printf("city visibility over %u frames: at most %u regions in view and %u occluder quads, %llu legos drawn, "
          "%llu entities culled\n",

@@ -11,7 +11,8 @@
 
 // What the lane filters ask of the camera and the spectacle points, which
 // the areas above install; without them nothing is in view and no spectacle
-// point holds a point.
+// point holds a point. TODO(ai): the in-view test over the current camera
+// and the spectacle points' test, installed with the traffic frame.
 struct road_query_services {
   bool (*point_in_view)(const vector3d& point);
   // Whether a spectacle point of the kind holds the point.
