@@ -94,14 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
       run<gb_map>(buf, [](gb_map& g) {
         check(g.points);
-        check(g.blocks);
-        for (uint32_t i = 0; i < g.blocks.count; ++i) {
-          inside(g.blocks.data[i]->lists, 32);
-          check(g.blocks.data[i]->lists[0]);
-          check(g.blocks.data[i]->lists[1]);
+        check(g.segments);
+        for (uint32_t i = 0; i < g.segments.count; ++i) {
+          inside(g.segments.data[i]->lists, 32);
+          check(g.segments.data[i]->lists[0]);
+          check(g.segments.data[i]->lists[1]);
         }
-        check(g.index_lists);
-        check(g.corners);
+        check(g.intersections);
+        check(g.profiles);
       });
       break;
     case 6:

@@ -26,6 +26,7 @@
 #include "app/game_render.h"
 #include "app/fakir_link.h"
 #include "app/district_streaming_link.h"
+#include "app/road_network_link.h"
 #include "app/pending_services.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
@@ -259,6 +260,7 @@ game::game()
   g_world = world_object;
   install_entity_world_services();
   install_district_streaming_services();
+  install_road_region_services();
   game_packs_install_services();
   install_camera_game_services();
   install_hero_frame_services();
@@ -306,6 +308,7 @@ game::~game() {
   g_world = nullptr;
   if (!pack_mode) player_interface_statics_release();
   remove_district_streaming_services();
+  remove_road_region_services();
   entity_world.reset();
   fakir_view.reset();
   ise_game.reset();

@@ -52,6 +52,7 @@
 #include "app/animated_actor_report.h"
 #include "app/app.h"
 #include "app/city_view_report.h"
+#include "app/road_network_link.h"
 #include "app/district_streaming_link.h"
 #include "app/game.h"
 #include "app/game_flow.h"
@@ -149,6 +150,9 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
+  char road_line[160];
+  road_network_report_line(road_line, sizeof(road_line));
+  printf("%s\n", road_line);
   const city_view_totals city = city_view_totals_get();
   printf("city visibility over %u frames: at most %u regions in view and %u occluder quads, %llu legos drawn, "
          "%llu entities culled\n",

@@ -38,6 +38,9 @@
 # seen took 100 hit points and put the walker in the per-frame update.
 # EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
 # which kills the walker, and the per-frame update then hides it.
+# Every run that plays prints the road network the session built ("road
+# network built N times: 24 segments, 36 nodes, 96 lanes, S lane
+# successors").
 # Every run that plays prints what the effects and orbiters did ("effects and
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
@@ -198,6 +201,11 @@ if(NOT damage_died EQUAL killed OR NOT damage_hidden EQUAL killed)
 endif()
 if(EXPECT_WALKER_KILLED AND NOT damage_hits EQUAL 3)
   message(FATAL_ERROR "the walker took ${damage_hits} of the three blows, not all:\n${run_output}")
+endif()
+# The level's road network: a street along every district edge of the 3 x 3
+# city, two lanes each way, a corner node at every block corner.
+if(NOT run_output MATCHES "road network built [1-9][0-9]* times: 24 segments, 36 nodes, 96 lanes, [1-9][0-9]* lane successors")
+  message(FATAL_ERROR "the session did not build the level's road network:\n${run_output}")
 endif()
 # The effects and orbiters: the world entity that world-placed effects go to
 # exists with its effect container, and half a second after the last blow

@@ -50,6 +50,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/postprocess_shader_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/road_network_builder.h"
 #include "fixtures/qp_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/upgrades_writer.h"
@@ -346,6 +347,13 @@ void fill_level_pack(pack_writer& w) {
     info.push_back(d);
   }
   w.add(district_info_file_name(level_name), 6, district_info_image(info));
+  // The level's road network: a street at every district edge, two lanes a
+  // way, crossings at the corners.
+  road_grid_desc roads;
+  roads.columns = city_side;
+  roads.rows = city_side;
+  roads.block = district_size;
+  w.add(level_name, 12, road_map_image(road_grid(roads)));
   // The LOD of each district, whose loaded byte district streaming keeps.
   w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
   // The hero the session makes and streams the city around.

@@ -1,5 +1,8 @@
 #include "ai/traffic/traffic.h"
 
+#include "ai/traffic/road/road_network.h"
+#include "ai/traffic/road/traffic_lanes.h"
+
 #include "core/base/stub_log.h"
 #include "render/ngl/ngl_record.h"
 
@@ -7,7 +10,12 @@ matrix4x4* hero_placement_override = nullptr;
 
 void traffic_density_update() { frame_trace("traffic_density_update"); }
 void vehicle_lod_update(float dt) { frame_trace("vehicle_lod_update", dt); }
-void road_graph_end_session() { stub_call("road_graph_end_session"); }
+void road_graph_end_session() {
+  stub_call("road_graph_end_session");
+  // The lanes go before the network whose segments hold their lists.
+  release_traffic_lanes();
+  unload_road_network();
+}
 void traffic_end_session() { stub_call("traffic_end_session"); }
 
 void traffic_render_update(const vector3d&) { ngl_record_call("traffic_render_update"); }

@@ -3,7 +3,7 @@
 // override.
 //
 // TODO(ai): traffic density, vehicle level of detail (with its
-// "vehicle_lod_jqCallback" jobs), the road graph and vehicle placement.
+// "vehicle_lod_jqCallback" jobs) and vehicle placement.
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -15,7 +15,8 @@ extern matrix4x4* hero_placement_override;
 void traffic_density_update();
 void vehicle_lod_update(float dt);
 
-// The road graph's and the traffic's ends of a session.
+// The road graph's and the traffic's ends of a session: the road graph's
+// releases the traffic lanes, then the road network.
 void road_graph_end_session();
 void traffic_end_session();
 

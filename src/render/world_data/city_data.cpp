@@ -109,34 +109,34 @@ void cosmetic_environments_set::resolve(uint32_t environment_count) {
 
 void gb_map::unmash(mash_info& info, void* owner, uint32_t section) {
   unmash_vector(points, info, this, section);
-  unmash_record_vector(blocks, info, section, 4, [&](gb_block_record& r) {
-    // The two vectors lie right behind their record, with no presence byte.
+  unmash_record_vector(segments, info, section, 4, [&](road_segment& r) {
+    // The two lane lists lie right behind their record, with no presence byte.
     r.lists = reinterpret_cast<mash_vector<uint16_t>*>(info.take(section, 4, 2 * sizeof(mash_vector<uint16_t>)));
     if (r.lists == nullptr) return;
     unmash_vector(r.lists[0], info, &r, section);
     unmash_vector(r.lists[1], info, &r, section);
   });
-  unmash_record_vector(links, info, section);
+  unmash_record_vector(nodes, info, section);
   uv_paths.unmash_count(info, this, section);
   uv_paths.unmash(info, this, section);
-  unmash_record_vector(index_lists, info, section, 4,
-                       [&](gb_index_record& r) { unmash_vector(r.indices, info, &r, section); });
-  unmash_record_vector(corners, info, section);
+  unmash_record_vector(intersections, info, section, 4,
+                       [&](road_intersection& r) { unmash_vector(r.segments, info, &r, section); });
+  unmash_record_vector(profiles, info, section);
 }
 
 void gb_map::post_unmash() {
   name = 0;
-  for (uint32_t i = 0; i < blocks.count; ++i) {
-    gb_block_record* r = blocks.data[i];
+  for (uint32_t i = 0; i < segments.count; ++i) {
+    road_segment* r = segments.data[i];
     if (r == nullptr) continue;
-    r->word36 = 0;
+    r->sidewalk_cache = nullptr;
     r->value40 = 0.0f;
-    r->byte51 = 0;
+    r->fake_ped_count = 0;
   }
-  for (uint32_t i = 0; i < links.count; ++i) {
-    gb_link_record* r = links.data[i];
+  for (uint32_t i = 0; i < nodes.count; ++i) {
+    road_node* r = nodes.data[i];
     if (r == nullptr) continue;
-    r->word12 = 0;
+    r->state = nullptr;
     r->value16 = 0.0f;
   }
   for (float& b : bounds) b = 3.4028235e38f;
@@ -144,18 +144,18 @@ void gb_map::post_unmash() {
 
 void gb_map::release_members() {
   points.release();
-  release_record_vector(blocks, [this](gb_block_record& r) {
-    // A record of the file keeps its vectors in the block; one made at run
-    // time owns its array.
-    if (r.lists != nullptr && !record_lies_in_place(blocks, &r)) {
-      r.lists[0].release();
-      r.lists[1].release();
-      mash_heap_free(r.lists);
-    }
+  release_record_vector(segments, [this](road_segment& r) {
+    if (r.lists == nullptr) return;
+    // Lanes appended at run time moved a list to the heap; release frees
+    // only such storage. A record of the file keeps its list pair in the
+    // block; one made at run time owns it.
+    r.lists[0].release();
+    r.lists[1].release();
+    if (!record_lies_in_place(segments, &r)) mash_heap_free(r.lists);
     r.lists = nullptr;
   });
-  release_record_vector(links);
+  release_record_vector(nodes);
   uv_paths.clear();
-  release_record_vector(index_lists, [](gb_index_record& r) { r.indices.release(); });
-  release_record_vector(corners);
+  release_record_vector(intersections, [](road_intersection& r) { r.segments.release(); });
+  release_record_vector(profiles);
 }

@@ -125,45 +125,117 @@ struct cosmetic_environments_set {
 static_assert(sizeof(cosmetic_environments_set) == 24);
 static_assert(offsetof(cosmetic_environments_set, resolved) == 20);
 
-// A 56-byte block record of the block map, with two vectors of 16-bit
-// values behind a pointer at 52.
-struct gb_block_record {
-  uint8_t plain0[36];
-  uint32_t word36;   // 0 once loaded
-  float value40;     // 0.0 once loaded
-  uint8_t plain44[7];
-  uint8_t byte51;    // 0 once loaded
-  mash_vector<uint16_t>* lists;  // 52: an array of two vectors
-};
-static_assert(sizeof(gb_block_record) == 56);
-static_assert(offsetof(gb_block_record, byte51) == 51);
-static_assert(offsetof(gb_block_record, lists) == 52);
+// The road network's records as the block map holds them (the street
+// graph that traffic and the sidewalk code read).
 
-struct gb_link_record {
-  uint8_t plain0[12];
-  uint32_t word12;  // 0 once loaded
-  float value16;    // 0.0 once loaded
-};
-static_assert(sizeof(gb_link_record) == 20);
+// A road segment: 56 bytes. Direction 0 runs from point b to point a,
+// direction 1 from a to b; side d's flags govern the lanes of direction d.
+struct road_segment {
+  static constexpr uint16_t none = 0xffff;
+  static constexpr uint8_t side_open = 0x1;    // a node is missing at one end (set at load)
+  static constexpr uint8_t side_closed = 0x2;  // from the data
+  static constexpr uint8_t flag_one_lane_fewer = 0x2;
 
-struct gb_index_record {
-  uint32_t word0;
-  mash_vector<uint16_t> indices;  // 4
+  uint16_t point_a;            // 0: indices into the points
+  uint16_t point_b;            // 2
+  uint16_t intersection[2];    // 4: at point a, at point b (not below the count: none)
+  uint16_t node[2][2];         // 8: [end][side], 65535 = none
+  uint16_t profile;            // 16
+  uint8_t plain18[2];
+  uint8_t side_flags[2];       // 20
+  uint8_t crossing[2];         // 22: at end a, at end b (0 none, 1 along the corners, else square)
+  uint8_t plain24[6];
+  uint8_t flags;               // 30
+  int8_t signal_slot[2];       // 31: the approach of each end in its intersection's signal row
+  uint8_t plain33[3];
+  void* sidewalk_cache;        // 36: the sidewalk code's; 0 once loaded
+  float value40;               // 0.0 once loaded
+  uint8_t plain44[4];
+  uint16_t index;              // 48: the segment's own index
+  uint8_t plain50;
+  uint8_t fake_ped_count;      // 51: 0 once loaded
+  mash_vector<uint16_t>* lists;  // 52: the lane lists of direction 0 and 1
 };
-static_assert(sizeof(gb_index_record) == 20);
+static_assert(sizeof(road_segment) == 56);
+static_assert(offsetof(road_segment, intersection) == 4);
+static_assert(offsetof(road_segment, node) == 8);
+static_assert(offsetof(road_segment, profile) == 16);
+static_assert(offsetof(road_segment, side_flags) == 20);
+static_assert(offsetof(road_segment, crossing) == 22);
+static_assert(offsetof(road_segment, flags) == 30);
+static_assert(offsetof(road_segment, signal_slot) == 31);
+static_assert(offsetof(road_segment, sidewalk_cache) == 36);
+static_assert(offsetof(road_segment, index) == 48);
+static_assert(offsetof(road_segment, fake_ped_count) == 51);
+static_assert(offsetof(road_segment, lists) == 52);
+
+struct road_node_state;
+
+// A road node: the corner of a block where the sidewalks of two segments
+// meet. 20 bytes.
+struct road_node {
+  static constexpr uint8_t flag_disabled = 0x2;
+
+  uint16_t segment[2];     // 0: first and second segment
+  uint16_t plain4;
+  uint8_t plain6[2];
+  uint8_t plain8[3];
+  uint8_t flags;           // 11
+  road_node_state* state;  // 12: null once loaded; built with the lanes
+  float value16;           // 0.0 once loaded
+};
+static_assert(sizeof(road_node) == 20);
+static_assert(offsetof(road_node, flags) == 11);
+static_assert(offsetof(road_node, state) == 12);
+
+// A road intersection: its point, its signal row (the number of signalled
+// approaches) and the segments that meet there. 20 bytes.
+struct road_intersection {
+  uint16_t point;
+  uint8_t signal_row;
+  uint8_t plain3;
+  mash_vector<uint16_t> segments;  // 4
+};
+static_assert(sizeof(road_intersection) == 20);
+static_assert(offsetof(road_intersection, segments) == 4);
+
+// A road profile: the cross-section of a segment. 36 bytes.
+struct road_profile {
+  static constexpr uint8_t flag_open = 0x1;        // closures keep their lanes; pass-through junctions
+  static constexpr uint8_t flag_lanes = 0x2;       // carries lanes
+  static constexpr uint8_t flag_single_lane = 0x4; // one lane a direction, on the axis
+  static constexpr uint8_t flag_restricted = 0x8;  // left out of lane searches unless allowed
+
+  float median_offset;     // 0: axis to the innermost lane edge of a two-way road
+  float road_width;        // 4: one direction's
+  float sidewalk_width;    // 8
+  uint8_t plain12[5];
+  uint8_t one_way;         // 17: 1 = one-way
+  uint8_t one_way_sense;   // 18: 255 = the lanes run in direction 0
+  uint8_t plain19[5];
+  float crossing_width[2]; // 24: at end a, at end b
+  uint8_t flags;           // 32
+  uint8_t plain33[3];
+};
+static_assert(sizeof(road_profile) == 36);
+static_assert(offsetof(road_profile, sidewalk_width) == 8);
+static_assert(offsetof(road_profile, one_way) == 17);
+static_assert(offsetof(road_profile, one_way_sense) == 18);
+static_assert(offsetof(road_profile, crossing_width) == 24);
+static_assert(offsetof(road_profile, flags) == 32);
 
 // Type 12 ("GenBlockMap"): 148 bytes.
 struct gb_map {
   uint32_t name;
   uint8_t plain4[8];
   mash_vector<vector3d> points;                    // 12
-  mash_record_vector<gb_block_record> blocks;      // 28
-  mash_record_vector<gb_link_record> links;        // 48
+  mash_record_vector<road_segment> segments;       // 28
+  mash_record_vector<road_node> nodes;             // 48
   // TODO(render): UVPath (a mashable class) is not bound yet; a map that
   // holds any fails to load with an unbuilt-class report.
   mash_ptr_vector<mash_virtual_base> uv_paths;     // 68
-  mash_record_vector<gb_index_record> index_lists; // 88
-  mash_record_vector<plain_bytes<36>> corners;     // 108
+  mash_record_vector<road_intersection> intersections;  // 88
+  mash_record_vector<road_profile> profiles;       // 108
   float bounds[3];                                 // 128: FLT_MAX once loaded
   uint8_t plain140[8];
 
@@ -173,9 +245,9 @@ struct gb_map {
 };
 static_assert(sizeof(gb_map) == 148);
 static_assert(offsetof(gb_map, points) == 12);
-static_assert(offsetof(gb_map, blocks) == 28);
-static_assert(offsetof(gb_map, links) == 48);
+static_assert(offsetof(gb_map, segments) == 28);
+static_assert(offsetof(gb_map, nodes) == 48);
 static_assert(offsetof(gb_map, uv_paths) == 68);
-static_assert(offsetof(gb_map, index_lists) == 88);
-static_assert(offsetof(gb_map, corners) == 108);
+static_assert(offsetof(gb_map, intersections) == 88);
+static_assert(offsetof(gb_map, profiles) == 108);
 static_assert(offsetof(gb_map, bounds) == 128);

@@ -194,24 +194,24 @@ TEST_F(WorldData, ABlockMapClearsItsRunTimeFieldsAndWidensItsBounds) {
   ASSERT_NE(map, nullptr);
   for (float b : map->bounds) EXPECT_EQ(b, 3.4028235e38f);
   EXPECT_EQ(map->points.count, 3u);
-  ASSERT_EQ(map->blocks.count, 2u);
+  ASSERT_EQ(map->segments.count, 2u);
   for (uint32_t i = 0; i < 2; ++i) {
-    const gb_block_record* r = map->blocks[i];
-    EXPECT_EQ(r->word36, 0u);
+    const road_segment* r = map->segments[i];
+    EXPECT_EQ(r->sidewalk_cache, nullptr);
     EXPECT_EQ(r->value40, 0.0f);
-    EXPECT_EQ(r->byte51, 0u);
+    EXPECT_EQ(r->fake_ped_count, 0u);
     ASSERT_NE(r->lists, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(r->lists), reinterpret_cast<uintptr_t>(r) + 56);
   }
-  EXPECT_EQ(map->blocks[1]->lists[0].count, 1u);
-  EXPECT_EQ(map->blocks[1]->lists[1].count, 4u);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(map->blocks[1]->lists[1].data) % 2, 0u);
-  EXPECT_EQ(map->links[1]->word12, 0u);
-  EXPECT_EQ(map->links[1]->value16, 0.0f);
-  EXPECT_EQ(map->index_lists[0]->indices.count, 3u);
-  EXPECT_EQ(map->corners.count, 1u);
+  EXPECT_EQ(map->segments[1]->lists[0].count, 1u);
+  EXPECT_EQ(map->segments[1]->lists[1].count, 4u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(map->segments[1]->lists[1].data) % 2, 0u);
+  EXPECT_EQ(map->nodes[1]->state, nullptr);
+  EXPECT_EQ(map->nodes[1]->value16, 0.0f);
+  EXPECT_EQ(map->intersections[0]->segments.count, 3u);
+  EXPECT_EQ(map->profiles.count, 1u);
   unload();
-  EXPECT_EQ(map->blocks.count, 0u);
+  EXPECT_EQ(map->segments.count, 0u);
   EXPECT_EQ(map->points.data, nullptr);
 }
 
