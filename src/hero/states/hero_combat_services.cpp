@@ -98,6 +98,7 @@ constexpr hero_combat_services defaults = [] {
   s.set_ridden_vehicle = set_ridden_vehicle;
   s.set_rider = set_rider;
   s.damage_scale = damage_scale;
+  s.set_combat_target = [](pi_t& pi, entity_handle h) { pi.combat_target = h; };
   s.start_move_timer_a = timer_a;
   s.start_move_timer_b = timer_b;
   s.set_move_latch = move_latch;

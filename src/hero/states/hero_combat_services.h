@@ -32,8 +32,8 @@ struct hero_combat_services {
   void (*set_ridden_vehicle)(pi_t& pi, entity_handle h);
   // The factor the hero's hits are scaled by (1.0 for the hero).
   float (*damage_scale)(pi_t& pi);
-  // The combat state's first target, told to the hero (0: none).
-  // TODO(hero): the interface's combat target word.
+  // The combat state's first target, told to the hero (0: none): his
+  // attack target, which the combat camera modes frame.
   void (*set_combat_target)(pi_t& pi, entity_handle h);
   // Move timer A (a countdown from 1.0: the hit-list timer), move timer B
   // (a countdown from 0.033 s: the combat pulse and the attack timer B that

@@ -54,10 +54,8 @@ bool combat_target_hero_view::in_senses() const {
 
 bool combat_target_hero_view::is_swinging() const { return pi != nullptr && pi->is_swinging(); }
 
-// TODO(hero): the interface's attack target word, which the hero's combat
-// state sets to the first entry of its target list; until it has one no
-// entity is the attack target.
-entity_handle combat_target_hero_view::attack_target() const { return 0; }
+// The hero's combat state keeps the first entry of its target list here.
+entity_handle combat_target_hero_view::attack_target() const { return pi != nullptr ? pi->combat_target : 0; }
 
 // TODO(hero): the last attacker and its two hit strengths, which the hero's
 // wounded reaction stores; until then nobody has hit the hero.

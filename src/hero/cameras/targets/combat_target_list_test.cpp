@@ -7,7 +7,9 @@
 
 #include "ai/core/ai_core.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
+#include "hero/cameras/targets/combat_target_hero.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/hero_combat_services.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {
@@ -389,6 +391,17 @@ TEST_F(CombatTargetList, TheHerosHeldRecordsComeAndGoWithItsTargets) {
   combat_target_list_hold_record(0, a, 0);
   combat_target_list_hold_record(a, 0, a);
   EXPECT_NE(combat_target_list_find(a), nullptr) << "kept for the other slot";
+}
+
+// What the hero's combat state tells him of its first target is the attack
+// target the list's reading of the hero (and so the combat camera) sees.
+TEST_F(CombatTargetList, TheHerosAttackTargetIsWhatHisCombatStateToldHim) {
+  const combat_target_hero_view view = combat_target_hero_view::of_interface(hero->player);
+  EXPECT_EQ(view.attack_target(), 0u);
+  hero_combat().set_combat_target(*hero->player, hostile(1)->handle);
+  EXPECT_EQ(view.attack_target(), hostile(1)->handle);
+  hero_combat().set_combat_target(*hero->player, 0);
+  EXPECT_EQ(view.attack_target(), 0u);
 }
 
 }  // namespace
