@@ -62,9 +62,8 @@ void combat_state::apply_time_dilation(als_inode* als) {
   const bool ramp = time_dilation[0] != time_dilation[2];
   const float t = ramp && als != nullptr ? als->get_layer_anim_cycle_time(0) : 0.0f;
   time_dilation[4] = time_dilation_scale_at(time_dilation, t);
-  // The modes number the scopes of the hit dilations.
-  // TODO(interfaces): time_interface::set_scale once the interface has it;
-  // the base scale is the one it sets, with the same floor.
+  // The modes number the scopes of the hit dilations. The interface's base
+  // scale is its scale (stored at no less than 0.0001).
   for_each_scope_time_interface(
       *this, time_dilation_mode,
       [](time_interface* t, const void* scale) { t->set_base_scale(*static_cast<const float*>(scale)); },
