@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -71,8 +72,9 @@ class CombatBrawl : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   // The brawl's frames on that many workers (0: jobs off), each frame's
-  // digest in order.
-  std::vector<std::string> run(const combat_brawl::options& o, int32_t workers, size_t* hits = nullptr) {
+  // digest in order. Between frames no pair may still be held.
+  std::vector<std::string> run(const combat_brawl::options& o, int32_t workers, size_t* hits = nullptr,
+                               const std::function<void(combat_brawl::brawl&)>& check = nullptr) {
     std::vector<std::string> digests;
     combat_brawl::brawl b(o);
     EXPECT_TRUE(b.ok);
@@ -89,12 +91,16 @@ class CombatBrawl : public entity_test::world_fixture {
         b.frame(dt);
         dog.frame_done(f);
         digests.push_back(b.digest());
+        if (ai_attack_pair_count() != 0) {
+          ADD_FAILURE() << "a pair outlived frame " << f;
+          break;
+        }
       }
     }
     jobs.reset();
     jobs_enabled = jobs_were;
-    EXPECT_EQ(ai_attack_pair_count(), 0u) << "a pair outlived its hit";
     if (hits != nullptr) *hits = b.hits();
+    if (check) check(b);
     return digests;
   }
 };
@@ -102,10 +108,22 @@ class CombatBrawl : public entity_test::world_fixture {
 TEST_F(CombatBrawl, sixteen_pairs_fight_600_frames_on_four_workers_and_every_pair_is_given_back) {
   combat_brawl::options o;
   size_t hits = 0;
-  const std::vector<std::string> digests = run(o, 4, &hits);
+  const std::vector<std::string> digests = run(o, 4, &hits, [&](combat_brawl::brawl& b) {
+    for (uint32_t i = 0; i < 2 * o.pairs; ++i) {
+      SCOPED_TRACE(i);
+      // Every hit a fighter heard of was taken from its hit points, once.
+      EXPECT_EQ(o.hit_points - b.hit_points(i), b.damage_heard(i));
+      // The second of a dodging or blocking pair is never hurt, though asked.
+      const uint32_t kind = (i / 2) % 4;
+      if (i % 2 == 1 && (kind == 1 || kind == 2)) {
+        EXPECT_EQ(b.hit_points(i), o.hit_points);
+        EXPECT_GT(b.brains[i]->count(kind == 1 ? "try_dodge" : "try_block"), 0u);
+      }
+    }
+  });
   ASSERT_EQ(digests.size(), frames);
-  // Each move lands at most one hit a window; over 20 s every pair that
-  // neither dodges nor blocks trades blows many times over.
+  // Each window lands at most one hit on the one foe; over 20 s the pairs
+  // that neither dodge nor block trade blows many times over.
   EXPECT_GT(hits, 16u * 10u);
 }
 

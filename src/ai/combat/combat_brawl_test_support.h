@@ -160,6 +160,13 @@ class brawl {
     for (const ai_test::fake_cpu_combat_inode* b : brains) n += b->count("on_hit_received");
     return n;
   }
+  // The damage fighter i's brain heard dealt to it, summed.
+  int64_t damage_heard(uint32_t i) const {
+    int64_t sum = 0;
+    for (const ai_test::fake_cpu_combat_inode::call& c : brains[i]->calls)
+      if (c.name == "on_hit_received" && c.values.size() == 4) sum += static_cast<int64_t>(c.values[3]);
+    return sum;
+  }
   int32_t hit_points(uint32_t i) const { return damage_interface_of(kit->fighters[i].body->entity)->hit_points.current; }
 
   // Per fighter: its hit points and what its brain heard, by kind.
