@@ -147,11 +147,14 @@ class brawl {
   brawl& operator=(const brawl&) = delete;
 
   // One frame: the fighters stand and are filed where they stand, their
-  // logic plays on, then the AI frame.
+  // logic plays on (prepare), then the AI frame.
   void frame(float dt) {
+    prepare(dt);
+    ai_frame_advance(dt);
+  }
+  void prepare(float dt) {
     stand();
     kit->frame(dt);
-    ai_frame_advance(dt);
   }
 
   // Hits that landed, over every fighter (the victims' notices).
