@@ -1,7 +1,8 @@
 // Crowded fights through the AI frame's jobs: 16 pairs fight for 600
 // frames on four workers without a stall, hits land and every pair is given
-// back; a run of attackers on defending dummies comes out the same on one
-// worker as on four.
+// back; attack-enabled fighters sweep their jabs as long without a stall;
+// a run of attackers on defending dummies comes out the same on one worker
+// as on four.
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ constexpr float dt = 1.0f / 30.0f;
 constexpr uint32_t frames = 600;
 
 // Ends the process with a message when the frame count stops moving for
-// `limit`: a deadlocked brawl fails here instead of hanging the test run.
+// `limit`: a deadlocked brawl fails here, well inside the test run's own
+// time limit of 120 s, instead of hanging it. A frame takes milliseconds.
 class watchdog {
  public:
   explicit watchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { watch(); }) {}
@@ -86,7 +88,7 @@ class CombatBrawl : public entity_test::world_fixture {
     else
       jobs_enabled = false;
     {
-      watchdog dog(std::chrono::seconds(120));
+      watchdog dog(std::chrono::seconds(30));
       for (uint32_t f = 0; f < frames; ++f) {
         b.frame(dt);
         dog.frame_done(f);
@@ -135,6 +137,17 @@ TEST_F(CombatBrawl, sixteen_pairs_fight_600_frames_on_four_workers_and_every_pai
   EXPECT_GT(hits, 2u * 16u);
 }
 
+// Ordinary states that may hurt sweep their attack volumes in their
+// fighters' jobs too: a sweep gathers its victims under the damage lock and
+// then reads the AI's lists, which the frame's own thread holds for the
+// whole frame. Waiting for that hold stalled the frame at its first sweep.
+TEST_F(CombatBrawl, attack_enabled_fighters_sweep_their_jabs_through_the_frame_s_jobs_without_a_stall) {
+  combat_brawl::options o;
+  o.attack_enabled = true;
+  const std::vector<std::string> digests = run(o, 4);
+  EXPECT_EQ(digests.size(), frames);
+}
+
 // TODO(ai): a fighter whose core's job runs on the thread that holds the AI
 // actor-list lock (the main thread, which helps finish each batch, or every
 // core with jobs off) finds no hit candidate: its target search refuses the
@@ -155,3 +168,4 @@ TEST_F(CombatBrawl, DISABLED_attackers_on_defending_dummies_replay_on_one_worker
 }
 
 }  // namespace
+

@@ -7,6 +7,8 @@
 // else the second is a dummy that only defends. Every fighter's combat brain
 // is a fake one answering dodges and blocks by its pair (pair p: the second
 // dodges when p % 4 == 1, blocks when p % 4 == 2) and recording the notices.
+// With attack_enabled the fighters run attack-enabled states instead and
+// play the kit's jab whenever they stand idle.
 //
 // Needs the entity world of a test fixture or of the benchmark's scope; the
 // brawl installs the AI services and the AI defence while it lives.
@@ -60,12 +62,15 @@ class brawl_state : public combat_state {
 
 // Every exit comes back to the fight.
 inline constexpr const char* graph_text = ">brawl: class=combat_brawl_state always=brawl\n";
+inline constexpr const char* attack_enabled_graph_text = ">brawl: class=attack_enabled_state always=brawl\n";
 
 struct options {
   uint32_t pairs = 16;
   bool both_attack = true;
   // Enough for 600 frames of hits of 10.
   int32_t hit_points = 1000000;
+  // The fighters run attack-enabled states and play the jab instead.
+  bool attack_enabled = false;
 };
 
 class brawl {
@@ -102,7 +107,7 @@ class brawl {
     };
     kit = std::make_unique<combat_kit>(k);
     if (!kit->ok()) return;
-    pack = std::make_unique<hero_ground_test::graph_pack>(graph_text);
+    pack = std::make_unique<hero_ground_test::graph_pack>(o.attack_enabled ? attack_enabled_graph_text : graph_text);
     if (!pack->loaded) return;
     for (uint32_t i = 0; i < kit->fighters.size(); ++i) {
       ai_core* core = kit->fighters[i].body->ai;
@@ -154,6 +159,13 @@ class brawl {
   }
   void prepare(float dt) {
     stand();
+    if (opts.attack_enabled) {
+      static const uint32_t ready = string_hash(combat_kit_layout::ready).value;
+      static const uint32_t idle = string_hash("Idle_Walk_Run").value;
+      for (uint32_t i = 0; i < kit->fighters.size(); ++i)
+        if (kit->fighters[i].als->state() == ready || kit->fighters[i].als->state() == idle)
+          kit->play(i, combat_kit_layout::jab);
+    }
     kit->frame(dt);
   }
 
