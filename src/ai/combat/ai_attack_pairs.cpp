@@ -1,5 +1,6 @@
 #include "ai/combat/ai_attack_pairs.h"
 
+#include <atomic>
 #include <vector>
 
 #include "ai/core/ai_core.h"
@@ -17,6 +18,7 @@ struct attack_pair {
 // The table's own lock guards the list only; the victim's machine lock is
 // entered after leaving it, so a wait for a victim never holds the table.
 recursive_lock table_lock{};
+std::atomic<uint32_t> retries{0};
 std::vector<attack_pair>& pairs() {
   static std::vector<attack_pair> list;
   return list;
@@ -86,6 +88,7 @@ bool ai_attack_pair_acquire_retry(ai_core* attacker, ai_core* victim, int attemp
   bool acquired = false;
   for (int i = 0; i < attempts; ++i) {
     if (i > 0) {
+      retries.fetch_add(1, std::memory_order_relaxed);
       Sleep(0);
       Sleep(0);
     }
@@ -97,6 +100,8 @@ bool ai_attack_pair_acquire_retry(ai_core* attacker, ai_core* victim, int attemp
   if (status != nullptr) *status = s;
   return acquired;
 }
+
+uint32_t ai_attack_pair_retry_count() { return retries.load(std::memory_order_relaxed); }
 
 uint32_t ai_attack_pair_count() {
   recursive_lock_guard guard(&table_lock);

@@ -32,5 +32,9 @@ void ai_attack_pair_release(ai_core* attacker, ai_core* victim);
 // status is written when status is given.
 bool ai_attack_pair_acquire_retry(ai_core* attacker, ai_core* victim, int attempts, int32_t* status);
 
+// The tries after the first that ai_attack_pair_acquire_retry has made
+// since start, over all fighters (the figure a crowded fight is judged by).
+uint32_t ai_attack_pair_retry_count();
+
 // Pairs held now (tests, shut-down checks).
 uint32_t ai_attack_pair_count();

@@ -276,8 +276,12 @@ uint32_t gather_radius_victims(const vector3d& centre, float radius, uint32_t fl
   met.assign(out.begin(), out.end());
   met.insert(met.end(), refused.begin(), refused.end());
   std::sort(met.begin(), met.end());
-  // The AI lists lock ranks after the damage lock.
-  recursive_lock_guard lists(&global_recursive_locks[1]);
+  // The AI lists lock ranks after the damage lock. A job of the AI frame
+  // reads the lists under the frame's own hold: waiting for the lock there
+  // would wait for the frame, which waits for this job (and for the damage
+  // lock this job holds, in every other fighter's job).
+  const bool under_frame = ai_frame_open_elsewhere();
+  if (!under_frame) recursive_lock_enter(&global_recursive_locks[1]);
   for (ai_core_list* list : {&ai_active_list, &ai_light_list}) {
     for (ai_core_link* l = list->head; l != nullptr; l = l->next) {
       actor* a = l->core != nullptr ? l->core->get_actor() : nullptr;
@@ -286,6 +290,7 @@ uint32_t gather_radius_victims(const vector3d& centre, float radius, uint32_t fl
       if (d != nullptr && d->matches_query(centre, radius, flags)) out.push_back(a);
     }
   }
+  if (!under_frame) recursive_lock_release(&global_recursive_locks[1]);
   return static_cast<uint32_t>(out.size());
 }
 

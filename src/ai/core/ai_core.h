@@ -374,6 +374,11 @@ void ai_frame_open();
 void ai_frame_close();
 // How many queued requests wait for the open frame to close.
 uint32_t ai_frame_queued_count();
+// The frame is open on another thread than the caller's (a job of the
+// frame): the frame's thread holds the global AI lock for the whole frame
+// and changes the core lists only between its batches, so the caller reads
+// the lists under that hold and must not wait for the lock itself.
+bool ai_frame_open_elsewhere();
 
 // The child of `machine` running the graph `id`, or null.
 state_machine* find_child_machine(state_machine* machine, machine_id id);

@@ -98,6 +98,11 @@ void apply(const queued_request& r) {
 
 recursive_lock* ai_global_lock() { return &global_recursive_locks[1]; }
 
+bool ai_frame_open_elsewhere() {
+  std::lock_guard<std::mutex> hold(queue_mutex);
+  return frame_owner != 0 && frame_owner != recursive_lock_thread_id();
+}
+
 ai_global_scope::ai_global_scope(ai_core* joining) {
   if (queue_if_frame_open(queued_kind::join, joining)) return;
   recursive_lock_enter(ai_global_lock());

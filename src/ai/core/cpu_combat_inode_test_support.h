@@ -2,9 +2,11 @@
 // A combat brain that records every call the combat states make of it, in
 // order, with its arguments, for the tests of the combat states. It stands
 // in module kind 3 like the real brain (add it to a core with add_inode);
-// its dodge and block answers are set by the test.
+// its dodge and block answers are set by the test. Calls may come from
+// several fighters' jobs at once: the record is kept under its own lock.
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,18 +70,21 @@ class fake_cpu_combat_inode : public cpu_combat_inode {
 
   // The names of the calls so far, in order.
   std::vector<std::string> names() const {
+    std::lock_guard<std::mutex> hold(lock);
     std::vector<std::string> out;
     for (const call& c : calls) out.push_back(c.name);
     return out;
   }
   // How many calls of that name were made.
   size_t count(const std::string& name) const {
+    std::lock_guard<std::mutex> hold(lock);
     size_t n = 0;
     for (const call& c : calls) n += c.name == name ? 1 : 0;
     return n;
   }
   // The last call of that name, or null.
   const call* last(const std::string& name) const {
+    std::lock_guard<std::mutex> hold(lock);
     for (auto it = calls.rbegin(); it != calls.rend(); ++it)
       if (it->name == name) return &*it;
     return nullptr;
@@ -93,9 +98,11 @@ class fake_cpu_combat_inode : public cpu_combat_inode {
   float adjusted_value = 0.0f;
 
  private:
+  mutable std::mutex lock;
   static float f(int32_t v) { return static_cast<float>(v); }
   void record(const char* name, actor* attacker = nullptr, const combo_move_data* move = nullptr,
               std::vector<float> values = {}) {
+    std::lock_guard<std::mutex> hold(lock);
     calls.push_back(call{name, attacker, move, std::move(values)});
   }
 };
