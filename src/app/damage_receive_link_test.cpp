@@ -18,6 +18,7 @@
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
+#include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -228,6 +229,33 @@ TEST(DamageLockRank, TheDamageLockMayOnlyBeTakenBeforeTheAiAndSeatLocks) {
   EXPECT_FALSE(damage_lock_order_allows_entry());
   occupant_lock_leave();
   EXPECT_TRUE(damage_lock_order_allows_entry());
+}
+
+// The AI frame's own hold of the actor-list lock is lent to the jobs its
+// thread runs while the frame is open: inside a job the damage lock may be
+// taken under it, as on a worker; outside a job, or under a hold the job
+// took itself, or once the frame has closed, it may not.
+TEST(DamageLockRank, TheAiFramesOwnHoldDoesNotCountInsideAJobItsThreadRuns) {
+  ai_frame_open();
+  EXPECT_FALSE(damage_lock_order_allows_entry()) << "the frame itself, outside a job";
+  {
+    jq_callback_scope job;
+    EXPECT_TRUE(damage_lock_order_allows_entry()) << "a job of the frame";
+    {
+      recursive_lock_guard own(&global_recursive_locks[1]);
+      EXPECT_FALSE(damage_lock_order_allows_entry()) << "the job's own hold";
+    }
+    occupant_lock_enter();
+    EXPECT_FALSE(damage_lock_order_allows_entry()) << "the seat lock still ranks after";
+    occupant_lock_leave();
+    damage_lock_scope damage;  // taken without tripping the order check
+  }
+  ai_frame_close();
+  {
+    recursive_lock_guard ai(&global_recursive_locks[1]);
+    jq_callback_scope job;
+    EXPECT_FALSE(damage_lock_order_allows_entry()) << "no frame open";
+  }
 }
 
 #ifndef NDEBUG

@@ -131,10 +131,8 @@ TEST_F(CombatBrawl, sixteen_pairs_fight_600_frames_on_four_workers_and_every_pai
   ASSERT_EQ(digests.size(), frames);
   // Each window lands at most one hit on the one foe; over 20 s the pairs
   // that neither dodge nor block trade blows many times over (some 400 on
-  // four free workers). The bound is kept low because a fighter whose job
-  // the waiting main thread takes finds no candidate (see below), and on a
-  // loaded machine the main thread takes many.
-  EXPECT_GT(hits, 2u * 16u);
+  // four free workers).
+  EXPECT_GT(hits, 16u * 10u);
 }
 
 // Ordinary states that may hurt sweep their attack volumes in their
@@ -148,23 +146,27 @@ TEST_F(CombatBrawl, attack_enabled_fighters_sweep_their_jabs_through_the_frame_s
   EXPECT_EQ(digests.size(), frames);
 }
 
-// TODO(ai): a fighter whose core's job runs on the thread that holds the AI
-// actor-list lock (the main thread, which helps finish each batch, or every
-// core with jobs off) finds no hit candidate: its target search refuses the
-// damage lock under that lock. Which fighters that hits depends on the
-// workers' timing, so until the frame's cores run clear of that lock the
-// runs differ and this stays off.
-TEST_F(CombatBrawl, DISABLED_attackers_on_defending_dummies_replay_on_one_worker_and_on_four) {
+// A fighter's job run by the frame's own thread (which helps finish each
+// batch, and runs every job with jobs off) fights like one on a worker, so
+// the hits of a run of attackers on defending dummies come out the same
+// with jobs off, on one worker and on four.
+TEST_F(CombatBrawl, attackers_on_defending_dummies_replay_with_jobs_off_and_on_one_worker_and_on_four) {
   combat_brawl::options o;
   o.both_attack = false;
-  size_t hits_one = 0, hits_four = 0;
+  size_t hits_off = 0, hits_one = 0, hits_four = 0;
+  const std::vector<std::string> off = run(o, 0, &hits_off);
   const std::vector<std::string> one = run(o, 1, &hits_one);
   const std::vector<std::string> four = run(o, 4, &hits_four);
+  ASSERT_EQ(off.size(), frames);
   ASSERT_EQ(one.size(), frames);
   ASSERT_EQ(four.size(), frames);
-  EXPECT_GT(hits_one, 16u * 5u);
+  EXPECT_GT(hits_off, 16u * 5u);
+  EXPECT_EQ(hits_off, hits_one);
   EXPECT_EQ(hits_one, hits_four);
-  for (uint32_t f = 0; f < frames; ++f) ASSERT_EQ(one[f], four[f]) << "frame " << f;
+  for (uint32_t f = 0; f < frames; ++f) {
+    ASSERT_EQ(off[f], one[f]) << "frame " << f;
+    ASSERT_EQ(one[f], four[f]) << "frame " << f;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
+#include "interfaces/damage/damage_queries.h"
 
 ai_core_list ai_active_list;
 ai_core_list ai_light_list;
@@ -125,6 +126,7 @@ void ai_unlink(ai_core* core) {
 
 void ai_frame_open() {
   recursive_lock_enter(ai_global_lock());
+  damage_lock_order_lend_frame_hold();
   std::lock_guard<std::mutex> hold(queue_mutex);
   frame_owner = recursive_lock_thread_id();
   ++frame_depth;
@@ -142,6 +144,7 @@ void ai_frame_close() {
   // Still under the global AI lock: what waited is applied before anyone
   // else can take it.
   for (const queued_request& r : ready) apply(r);
+  damage_lock_order_end_frame_hold();
   recursive_lock_release(ai_global_lock());
 }
 

@@ -28,6 +28,7 @@ void job_batch::submit(const jq_job& job) {
   jq_job copy = job;
   if (copy.descriptor == nullptr) copy.descriptor = &type.descriptor;
   copy.type_id = type.id;
+  jq_callback_scope running;
   copy.descriptor->callback(&copy);
 }
 

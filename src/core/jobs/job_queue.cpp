@@ -1148,6 +1148,7 @@ inline __attribute__((always_inline)) void count_finished(const jq_job* job) {
 // The callback is seen by the thread checker, after every submit of its type
 // so far and before every wait that sees it finished.
 void run_callback(jq_job* job) {
+  jq_callback_scope running;
   const void* submitted = submit_key(job->type_id);
   const void* finished = finish_key(job->type_id);
   const int depth = jq_checker::show_callback();
@@ -1511,6 +1512,14 @@ void jq_start_workers() {
 }
 
 bool jq_on_worker_thread() { return t_on_worker; }
+
+namespace {
+thread_local uint32_t t_callback_depth = 0;
+}  // namespace
+
+bool jq_in_job_callback() { return t_callback_depth != 0; }
+jq_callback_scope::jq_callback_scope() { ++t_callback_depth; }
+jq_callback_scope::~jq_callback_scope() { --t_callback_depth; }
 
 void jq_submit(const jq_job& job, int32_t priority) {
   jq_checker::happens_before(submit_key(job.type_id));

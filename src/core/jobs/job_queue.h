@@ -107,5 +107,16 @@ int32_t jq_worker_count();
 // check it with assert(!jq_on_worker_thread()).
 bool jq_on_worker_thread();
 
+// Whether a job's callback runs on the calling thread now: a worker's, or
+// one a waiting thread or a serial batch runs itself.
+bool jq_in_job_callback();
+// Counts a callback run on the calling thread for its lifetime.
+struct jq_callback_scope {
+  jq_callback_scope();
+  ~jq_callback_scope();
+  jq_callback_scope(const jq_callback_scope&) = delete;
+  jq_callback_scope& operator=(const jq_callback_scope&) = delete;
+};
+
 // Names a thread for the debugger; -1 names the calling thread.
 void jq_set_thread_name(uint32_t thread_id, const char* name);

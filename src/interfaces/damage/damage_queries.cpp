@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/debug/debug.h"
+#include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -175,12 +176,27 @@ bool held_here(const recursive_lock& lock) {
          __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
 }
 
+// The AI frames open on this thread: the depth of the actor-list lock each
+// one holds (frames nest on their own thread).
+thread_local std::vector<uint32_t> t_frame_holds;
+
 }  // namespace
 
 bool damage_lock_order_allows_entry() {
   if (damage_lock_held()) return true;
+  if (occupant_lock_held()) return false;
   // The AI's actor lists are guarded by the second process-wide lock.
-  return !held_here(global_recursive_locks[1]) && !occupant_lock_held();
+  const recursive_lock& actor_lists = global_recursive_locks[1];
+  if (!held_here(actor_lists)) return true;
+  return !t_frame_holds.empty() && actor_lists.count == t_frame_holds.back() && jq_in_job_callback();
+}
+
+void damage_lock_order_lend_frame_hold() {
+  if (held_here(global_recursive_locks[1])) t_frame_holds.push_back(global_recursive_locks[1].count);
+}
+
+void damage_lock_order_end_frame_hold() {
+  if (!t_frame_holds.empty()) t_frame_holds.pop_back();
 }
 
 namespace {

@@ -59,7 +59,16 @@ bool damage_lock_held();
 // path. False when the calling thread holds one of them and not yet the
 // damage lock; damage_lock_enter asserts it. Entering again is always
 // allowed.
+//
+// The AI frame holds the AI actor-list lock on its thread for the whole
+// frame, and that thread runs jobs of the frame itself while it waits for
+// them (all of them with jobs off). Such a job is one of the frame's, as on
+// a worker, and no job of an open frame waits for the actor-list lock (the
+// frame's thread would wait for it in turn): so inside a job callback the
+// frame's own hold, lent here while the frame is open, does not count.
 bool damage_lock_order_allows_entry();
+void damage_lock_order_lend_frame_hold();
+void damage_lock_order_end_frame_hold();
 
 // The handles of live actors whose damage type number matches, in the world
 // lists' order, and the same sorted by increasing squared distance from the
