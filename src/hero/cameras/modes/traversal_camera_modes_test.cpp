@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "entity/model/entity_math.h"
+#include "fixtures/hero_kit/camera_mode_scenes.h"
 #include "hero/cameras/modes/camera_modes_test_support.h"
 
 namespace {
@@ -30,10 +31,7 @@ class TraversalCameraModes : public camera_modes_test::scene {
   // normal his interface reports), facing along the wall.
   void plant_on_wall(const vector3d& n) {
     pi()->state_id = hero_state_wall_plant;
-    matrix4x4 po;
-    po.set_from_facing_up(vector3d_unit(vector3d_cross(n, vector3d{0.0f, 1.0f, 0.0f})), n,
-                          vector3d{0.0f, 1.0f, 0.0f});
-    hero->entity->set_abs_po(po);
+    hero->entity->set_abs_po(camera_mode_planted_hero(vector3d{0.0f, 1.0f, 0.0f}, n));
   }
   void choose() {
     hero_cam->choose_mode();
