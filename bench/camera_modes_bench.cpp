@@ -19,7 +19,14 @@
 #include "fixtures/hero_kit/camera_mode_scenes.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/camera.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
+#include "anim/controller/animation_controller.h"
+#include "core/strings/string_hash.h"
 #include "hero/cameras/modes/combat_camera_modes.h"
+#include "hero/cameras/modes/ride_camera_modes.h"
+#include "hero/cameras/modes/sync_attack_camera_mode.h"
+#include "hero/cameras/modes/traversal_camera_modes.h"
 #include "hero/cameras/modes/webcast_camera_modes.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/interface/hero_globals.h"
@@ -70,8 +77,26 @@ struct scene {
     for (actor* a : kit->more_hostiles) add(a);
     approach = std::make_unique<bench_approach>(camera.get());
     approach->enemy = kit->hostiles[0]->handle;
+    hero->als->system = &als.system;
+    // The hero and the first hostile play a synchronised animation, the
+    // hostile leading.
+    partner = kit->hostiles[0];
+    saved_handles[0] = hero->entity->anim_controller;
+    saved_handles[1] = partner->anim_controller;
+    sync_handles[0].create(hero->entity, nullptr, 0);
+    sync_handles[1].create(partner, nullptr, 0);
+    hero->entity->anim_controller = &sync_handles[0];
+    partner->anim_controller = &sync_handles[1];
+    sync_handles[0].set_sync_master(&sync_handles[1], 0);
+    standing_po = *hero->entity->world_po;
   }
   ~scene() {
+    sync_handles[0].set_sync_master(nullptr, 0);
+    sync_handles[0].release();
+    sync_handles[1].release();
+    hero->entity->anim_controller = saved_handles[0];
+    partner->anim_controller = saved_handles[1];
+    hero->als->system = nullptr;
     combat_target_list::instance().clear();
     combat_target_list::instance().set_camera(nullptr);
     approach.reset();
@@ -84,7 +109,34 @@ struct scene {
 
   // What each mode needs of the hero to keep working frame after frame.
   void hold(camera_mode_chase* m) {
-    switch (m->get_mode_id()) {
+    const int32_t id = m->get_mode_id();
+    als.base.ints.clear();
+    pi->state_id = hero_state_standing;
+    pi->set_vertical_jump_flag(false);
+    if (id != camera_mode_id_wallplant) hero->entity->set_abs_po(standing_po);
+    switch (id) {
+      case camera_mode_id_vert_cam:
+        pi->state_id = hero_state_jump;
+        pi->set_vertical_jump_flag(true);
+        break;
+      case camera_mode_id_wallplant:
+        pi->state_id = hero_state_wall_plant;
+        hero->entity->set_abs_po(camera_mode_planted_hero(vector3d{0.0f, 1.0f, 0.0f}, vector3d{-1.0f, 0.0f, 0.0f}));
+        static_cast<camera_mode_wallplant*>(m)->release_time = 0.0f;
+        break;
+      case camera_mode_id_prop_throw:
+        pi->state_id = hero_state_prop_throw;
+        pi->held_prop = kit->hostiles[1]->handle;
+        als.base.ints[compute_string_hash("hold_anim")] = 1;
+        break;
+      case camera_mode_id_brombo_ride:
+        als.base.ints[compute_string_hash("cam_use_brombo_cam")] = 1;
+        als.base.ints[compute_string_hash("cam_use_brombo_dash_cam")] = 1;
+        break;
+      default:
+        break;
+    }
+    switch (id) {
       case camera_mode_id_focus_combat:
         pi->current_target = kit->hostiles[0]->handle;
         break;
@@ -112,6 +164,14 @@ struct scene {
       state.counters["framed"] = static_cast<camera_mode_chase_combat*>(m)->framed_count;
     if (m->get_mode_id() == camera_mode_id_focus_combat)
       state.counters["focus"] = static_cast<camera_mode_focus_combat*>(m)->focus_active ? 1 : 0;
+    if (m->get_mode_id() == camera_mode_id_sync_attack)
+      state.counters["partner"] = static_cast<camera_mode_sync_attack*>(m)->partner_resolves() ? 1 : 0;
+    if (m->get_mode_id() == camera_mode_id_vert_cam)
+      state.counters["vertical"] = static_cast<camera_mode_vert_cam*>(m)->vertical ? 1 : 0;
+    if (m->get_mode_id() == camera_mode_id_prop_throw)
+      state.counters["phase"] = static_cast<camera_mode_prop_throw*>(m)->phase;
+    if (m->get_mode_id() == camera_mode_id_brombo_ride)
+      state.counters["dash"] = static_cast<camera_mode_brombo_ride*>(m)->dash_blend();
     m->deactivate();
     state.SetItemsProcessed(state.iterations());
   }
@@ -124,6 +184,11 @@ struct scene {
   quellan_dvx_player_interface* pi = nullptr;
   std::unique_ptr<quellan_camera> camera;
   std::unique_ptr<bench_approach> approach;
+  als_stand_in::scripted_system als;
+  actor* partner = nullptr;
+  animation_controller_handle sync_handles[2] = {};
+  animation_controller_handle* saved_handles[2] = {};
+  matrix4x4 standing_po;
 };
 
 scene& the_scene() {
@@ -156,6 +221,18 @@ void webcast_attack_frame(benchmark::State& state) {
   s.run(state, s.mode(camera_mode_id_webcast_attack));
 }
 
+void mode_frame(benchmark::State& state, int32_t id) {
+  scene& s = the_scene();
+  s.run(state, s.mode(id));
+}
+
+void sync_attack_frame(benchmark::State& state) { mode_frame(state, camera_mode_id_sync_attack); }
+void vert_cam_frame(benchmark::State& state) { mode_frame(state, camera_mode_id_vert_cam); }
+void wallplant_frame(benchmark::State& state) { mode_frame(state, camera_mode_id_wallplant); }
+void corner_trans_frame(benchmark::State& state) { mode_frame(state, camera_mode_id_corner_trans); }
+void prop_throw_frame(benchmark::State& state) { mode_frame(state, camera_mode_id_prop_throw); }
+void brombo_ride_frame(benchmark::State& state) { mode_frame(state, camera_mode_id_brombo_ride); }
+
 BENCHMARK(chase_combat_frame)->Name("chase_combat/ruvade");
 BENCHMARK(chase_reference)->Name("chase_combat/chase");
 BENCHMARK(focus_combat_frame)->Name("focus_combat/ruvade");
@@ -164,6 +241,18 @@ BENCHMARK(webcast_approach_frame)->Name("webcast_approach/ruvade");
 BENCHMARK(chase_reference)->Name("webcast_approach/chase");
 BENCHMARK(webcast_attack_frame)->Name("webcast_attack/ruvade");
 BENCHMARK(chase_reference)->Name("webcast_attack/chase");
+BENCHMARK(sync_attack_frame)->Name("sync_attack/ruvade");
+BENCHMARK(chase_reference)->Name("sync_attack/chase");
+BENCHMARK(vert_cam_frame)->Name("vert_cam/ruvade");
+BENCHMARK(chase_reference)->Name("vert_cam/chase");
+BENCHMARK(wallplant_frame)->Name("wallplant/ruvade");
+BENCHMARK(chase_reference)->Name("wallplant/chase");
+BENCHMARK(corner_trans_frame)->Name("corner_trans/ruvade");
+BENCHMARK(chase_reference)->Name("corner_trans/chase");
+BENCHMARK(prop_throw_frame)->Name("prop_throw/ruvade");
+BENCHMARK(chase_reference)->Name("prop_throw/chase");
+BENCHMARK(brombo_ride_frame)->Name("brombo_ride/ruvade");
+BENCHMARK(chase_reference)->Name("brombo_ride/chase");
 
 }  // namespace
 

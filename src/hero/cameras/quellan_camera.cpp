@@ -14,6 +14,9 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/modes/chase_mode.h"
 #include "hero/cameras/modes/combat_camera_modes.h"
+#include "hero/cameras/modes/ride_camera_modes.h"
+#include "hero/cameras/modes/sync_attack_camera_mode.h"
+#include "hero/cameras/modes/traversal_camera_modes.h"
 #include "hero/cameras/modes/webcast_camera_modes.h"
 #include "interfaces/player/player_interface.h"
 
@@ -64,14 +67,18 @@ quellan_camera::quellan_camera(string_hash name, entity_base* hero)
       hero_translucent(false),
       hold_timer(0.0f) {
   sync_from.set_identity();
-  // TODO(hero): the prop throw, sync attack, traversal and Brombo ride
-  // modes; the chooser skips a missing one.
   install_mode(new camera_mode_freestatic(this));
   install_mode(new camera_mode_chase(this));
   install_mode(new camera_mode_chase_combat(this));
   install_mode(new camera_mode_focus_combat(this));
+  install_mode(new camera_mode_prop_throw(this));
+  install_mode(new camera_mode_vert_cam(this));
   install_mode(new camera_mode_webcast_approach(this));
   install_mode(new camera_mode_webcast_attack(this));
+  install_mode(new camera_mode_sync_attack(this));
+  install_mode(new camera_mode_corner_trans(this));
+  install_mode(new camera_mode_wallplant(this));
+  install_mode(new camera_mode_brombo_ride(this));
   camera_mode* chase = modes[camera_mode_id_chase];
   if (chase != nullptr && chase->may_enter()) pending_mode = chase;
   snap_correctors();

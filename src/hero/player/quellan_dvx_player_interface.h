@@ -996,6 +996,12 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void set_airborne_hint(bool on) { airborne_hint = on ? 1 : 0; }
   virtual void set_off_ground(bool on) { off_ground = on ? 1 : 0; }
   virtual bool get_off_ground() const { return off_ground != 0; }
+  // The jump went straight up a wall with a clear line above (the hero
+  // camera's vertical view follows it).
+  // TODO(hero): the jump state's probe_vertical_jump sets it and its other
+  // exits clear it; nothing sets it yet.
+  void set_vertical_jump_flag(bool on) { vertical_jump_flag = on ? 1 : 0; }
+  bool get_vertical_jump_flag() const { return vertical_jump_flag != 0; }
   virtual float get_travel_speed() const { return travel_speed; }
   virtual vector3d* get_travel_heading(vector3d* out) const;
   virtual vector3d* get_travel_velocity(vector3d* out) const;
@@ -1625,7 +1631,7 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t airborne_hint;                     // 0x6FC
   uint8_t off_ground;                        // 0x6FD
   uint8_t zlock_control;                     // 0x6FE
-  uint8_t reserved_6ff;
+  uint8_t vertical_jump_flag;                // 0x6FF
   float travel_speed;                        // 0x700
   float zlock_time;                          // 0x704
   float frame_timer;                         // 0x708
@@ -1865,6 +1871,7 @@ static_assert(offsetof(quellan_dvx_player_interface, focus_target) == 0x6F4);
 static_assert(offsetof(quellan_dvx_player_interface, current_target) == 0x6F8);
 static_assert(offsetof(quellan_dvx_player_interface, airborne_hint) == 0x6FC);
 static_assert(offsetof(quellan_dvx_player_interface, off_ground) == 0x6FD);
+static_assert(offsetof(quellan_dvx_player_interface, vertical_jump_flag) == 0x6FF);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_control) == 0x6FE);
 static_assert(offsetof(quellan_dvx_player_interface, travel_speed) == 0x700);
 static_assert(offsetof(quellan_dvx_player_interface, zlock_time) == 0x704);

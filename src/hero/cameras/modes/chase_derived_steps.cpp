@@ -122,6 +122,16 @@ turn_rate_table toward_vertical_view(const turn_rate_table& t, float pitch_radia
           lerp(t.rate_c2, vertical.rate_c2, g)};
 }
 
+void steer_look_at(camera_mode_chase& m, float dt, const vector3d& framed_look_point, float stiffness,
+                   float damping, float friction, bool snap) {
+  vector3d point, base, offset;
+  m.compute_look_at(point, base, offset);
+  m.offset_corrector.set_rates(stiffness, damping, friction);
+  m.offset_corrector.set_target(vector3d_sub(framed_look_point, base));
+  if (snap) m.offset_corrector.reset(true);
+  m.look_at = vector3d_add(base, m.offset_corrector.update(dt));
+}
+
 // ---- camera_mode_framing ----
 
 

@@ -90,6 +90,12 @@ void apply_turn_rates(camera_mode_chase& mode, const turn_rate_table& table);
 // between every entry moves linearly (angles in degrees).
 turn_rate_table toward_vertical_view(const turn_rate_table& table, float pitch_radians);
 
+// The chase's look-at step steered to a framed look point: the offset
+// corrector, with the mode's rates (snapping first when asked), moves the
+// look-at from its base toward that point.
+void steer_look_at(camera_mode_chase& m, float dt, const vector3d& framed_look_point, float stiffness,
+                   float damping, float friction, bool snap);
+
 class camera_mode_framing : public camera_mode_chase {
  public:
   explicit camera_mode_framing(quellan_camera* owner_camera) : camera_mode_chase(owner_camera) {}

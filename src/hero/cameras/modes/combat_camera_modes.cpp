@@ -54,17 +54,6 @@ void follow_stiffly(vector_corrector_axis* look_at_corrector, vector_corrector_a
   }
 }
 
-// The chase's look-at step with the offset and rates of a framing mode.
-void steer_look_at(camera_mode_chase& m, float dt, const vector3d& framed_look_point, float stiffness,
-                   float damping, float friction, bool snap) {
-  vector3d point, base, offset;
-  m.compute_look_at(point, base, offset);
-  m.offset_corrector.set_rates(stiffness, damping, friction);
-  m.offset_corrector.set_target(vector3d_sub(framed_look_point, base));
-  if (snap) m.offset_corrector.reset(true);
-  m.look_at = vector3d_add(base, m.offset_corrector.update(dt));
-}
-
 }  // namespace
 
 float wounded_focus_pull(float distance) {
