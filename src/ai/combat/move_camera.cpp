@@ -5,12 +5,14 @@
 // frozen, so that the script's "custom_camera" callback alone moves it. Only
 // a fight with the hero in it takes the camera: two AI fighters never do.
 
+#include <array>
 #include <cstdint>
 
 #include "ai/combat/move_script.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/combo_move_data.h"
+#include "ai/framework/ai_job_types.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_base.h"
@@ -169,7 +171,11 @@ void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, 
   const entity_handle first = first_target();
   entity_base* hero = combat_move_camera().hero();
   if (first == 0 || hero == nullptr || hero->handle != first) return;
-  bool hints[7];
+  std::array<bool, 7> hints;
   for (int i = 0; i < 7; ++i) hints[i] = m->flag(attacker_hint_bits[i].word, attacker_hint_bits[i].bit);
-  combat_move_camera().set_attacker_move_hints(hero, hints);
+  // Every fighter attacking the hero sets all seven: they land in the
+  // frame's order of fighters, so a run replays whichever worker ran whom.
+  ai_write_in_core_order([handle = hero->handle, hints] {
+    if (entity_base* e = resolve(handle)) combat_move_camera().set_attacker_move_hints(e, hints.data());
+  });
 }

@@ -1,6 +1,7 @@
 #include "ai/framework/ai_job_types.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -78,7 +79,36 @@ float ai_job_time_factor(const ai_core* core) {
 
 namespace {
 
+// The writes the cores' jobs leave for after their batch, with the place
+// of the core that made each.
+struct ordered_write {
+  uint32_t order;
+  std::function<void()> write;
+};
+std::mutex ordered_lock;
+std::vector<ordered_write> ordered_writes;
+// The place of the core whose job runs on this thread (-1: none).
+thread_local int64_t t_core_order = -1;
+
+struct core_job_scope {
+  explicit core_job_scope(const jq_job* job) : was(t_core_order) { t_core_order = job->payload[1]; }
+  ~core_job_scope() { t_core_order = was; }
+  int64_t was;
+};
+
+void apply_ordered_writes() {
+  std::vector<ordered_write> ready;
+  {
+    std::lock_guard<std::mutex> hold(ordered_lock);
+    ready.swap(ordered_writes);
+  }
+  std::stable_sort(ready.begin(), ready.end(),
+                   [](const ordered_write& a, const ordered_write& b) { return a.order < b.order; });
+  for (ordered_write& w : ready) w.write();
+}
+
 void pre_ai_core_job(jq_job* job) {
+  core_job_scope in_core(job);
   ai_core* core = payload<ai_core>(job, 0);
   if (core->base_machine == nullptr) return;
   const float dt = ai_job_time_factor(core) * pre_ai_core_scale;
@@ -91,6 +121,7 @@ void pre_ai_core_job(jq_job* job) {
 }
 
 void ai_core_job(jq_job* job) {
+  core_job_scope in_core(job);
   ai_core* core = payload<ai_core>(job, 0);
   core->frame_advance(ai_job_time_factor(core) * ai_core_scale);
 }
@@ -122,16 +153,28 @@ void submit_core_batch(job_type& type, float& scale, float time_scale) {
   job_batch batch(type);
   scale = time_scale;
   jq_job job{};
+  uint32_t order = 0;
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) {
       if (l->core->is_suspended()) continue;
       job.payload[0] = word_of(l->core);
+      job.payload[1] = order++;
       batch.submit(job);
     }
   batch.finish();
+  apply_ordered_writes();
 }
 
 }  // namespace
+
+void ai_write_in_core_order(std::function<void()> write) {
+  if (t_core_order < 0) {
+    write();
+    return;
+  }
+  std::lock_guard<std::mutex> hold(ordered_lock);
+  ordered_writes.push_back(ordered_write{static_cast<uint32_t>(t_core_order), std::move(write)});
+}
 
 void submit_pre_ai_core_jobs(float time_scale) { submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale); }
 void submit_ai_core_jobs(float time_scale) { submit_core_batch(ai_core_job_type, ai_core_scale, time_scale); }

@@ -11,6 +11,7 @@
 // floor applies to that product only).
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/jobs/job_type.h"
@@ -33,6 +34,15 @@ float ai_job_time_factor(const ai_core* core);
 // when its jobs have finished. The scale is the frame's time step.
 void submit_pre_ai_core_jobs(float time_scale);
 void submit_ai_core_jobs(float time_scale);
+
+// A write that the cores' jobs make to something several of them share
+// (the hero's camera hints, which every fighter attacking him sets): made
+// in a core's job it waits until the batch has finished and is then applied
+// in the order of the cores in the batch (a core's own writes in the order
+// it made them), so the last core in the frame's order has the last word
+// whichever thread ran which job, as with jobs off. Outside a core's job it
+// is applied at once.
+void ai_write_in_core_order(std::function<void()> write);
 
 // The determiner batch of one module pass: one job per kind list, each
 // filling its own output list (reserved to the kind list's size beforehand,

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -235,6 +237,57 @@ TEST_F(AiJobs, SerialAndParallelFramesLeaveTheSameTrace) {
   // With another parallel batch open every AI batch runs in line: the same
   // trace again.
   EXPECT_EQ(first_difference(run(true, true)), -1);
+}
+
+// Writes the cores' jobs leave for after their batch land in the batch's
+// order of cores, each core's own in the order it made them, on any number
+// of workers; made outside a core's job a write is applied at once.
+TEST_F(AiJobs, WritesLeftInCoreOrderLandInTheBatchsOrderOfCores) {
+  crowd_kit_options o;
+  o.count = 12;
+  crowd_kit& c = make(o);
+  std::vector<std::unique_ptr<recording_module>> drivers;
+  std::vector<int> log;
+  std::vector<int> expected;
+  std::atomic<int> on_workers{0};
+  for (const ai_core_link* l = ai_active_list.head; l != nullptr; l = l->next)
+    for (size_t i = 0; i < c.cores.size(); ++i)
+      if (c.cores[i] == l->core) {
+        expected.push_back(static_cast<int>(2 * i));
+        expected.push_back(static_cast<int>(2 * i + 1));
+      }
+  ASSERT_EQ(expected.size(), 2 * c.cores.size());
+  for (size_t i = 0; i < c.cores.size(); ++i) {
+    drivers.push_back(std::make_unique<recording_module>("path_location_inode"));
+    const int first = static_cast<int>(2 * i);
+    // The earlier a core, the longer its job: on workers the later ones
+    // would write first.
+    const auto busy = std::chrono::microseconds(50 * (c.cores.size() - i));
+    drivers.back()->on_frame = [&log, &on_workers, first, busy](recording_module*) {
+      if (jq_on_worker_thread()) ++on_workers;
+      const auto until = std::chrono::steady_clock::now() + busy;
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      ai_write_in_core_order([&log, first] { log.push_back(first); });
+      ai_write_in_core_order([&log, first] { log.push_back(first + 1); });
+    };
+    c.cores[i]->path_location = drivers.back().get();
+  }
+  for (int32_t workers : {0, 1, 4}) {
+    SCOPED_TRACE(workers);
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (workers > 0) jobs = std::make_unique<ai_jobs_scope>(workers);
+    for (int frame = 0; frame < 20; ++frame) {
+      log.clear();
+      ai_frame_advance(0.1f);
+      ASSERT_EQ(log, expected) << "frame " << frame;
+    }
+  }
+  EXPECT_GT(on_workers.load(), 0) << "the jobs did run on workers";
+  log.clear();
+  ai_write_in_core_order([&log] { log.push_back(-1); });
+  EXPECT_EQ(log, std::vector<int>{-1});
+  for (ai_core* core : c.cores) core->path_location = nullptr;
 }
 
 }  // namespace
