@@ -57,6 +57,7 @@
 #include "world/effects/particle_generator.h"
 #include "world/lights/qn3light_container.h"
 #include "world/missions/cut_scene_player.h"
+#include "world/objects/sky.h"
 #include "world/streaming/region.h"
 
 world* g_world = nullptr;
@@ -136,6 +137,7 @@ world::world()
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
   bind_particle_generator_mash_class();
+  bind_sky_mash_class();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();
