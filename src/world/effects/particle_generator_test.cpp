@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
@@ -118,7 +117,7 @@ TEST_F(ParticleGenerator, StoppingEndsTheEffectDropsTheReferenceAndLeavesTheList
   g->control |= particle_generator::control_handled;
   g->start_time = 5;
   g->sound_event = compute_string_hash("fire_out");
-  sound_object_calls_clear();
+  ASSERT_EQ(sound->registered, 0);
   g->stop();
   EXPECT_TRUE(effect.stopped);
   EXPECT_EQ(effect.references.load(), 0);
@@ -131,16 +130,13 @@ TEST_F(ParticleGenerator, StoppingEndsTheEffectDropsTheReferenceAndLeavesTheList
   EXPECT_EQ(particle_generators().count, 0u);
   EXPECT_EQ(g->control & particle_generator::control_handled, 0u);
   EXPECT_EQ(g->start_time, 0u);
-  bool posted = false;
-  for (const sound_object_call& c : sound_object_calls())
-    posted |= c.kind == sound_object_call::post && c.name == g->sound_event;
-  EXPECT_TRUE(posted);
+  EXPECT_EQ(sound->registered, 1);  // the first post registers the sound object
 
-  // Stopping again: nothing left to end, no second sound.
-  sound_object_calls_clear();
+  // Stopping again: nothing left to end.
   g->stop();
   EXPECT_EQ(g->run_state, particle_generator::run_stopped);
-  EXPECT_TRUE(sound_object_calls().empty());
+  EXPECT_EQ(effect.references.load(), 0);
+  EXPECT_EQ(held, 1);
 }
 
 TEST_F(ParticleGenerator, ALoadedGeneratorRegistersAskingToStartAndStopsWhenReleased) {

@@ -6,9 +6,9 @@
 // the vector's place is taken from where the cursor ends.
 
 #include <cstdint>
-#include <cstring>
 
 #include "resources/mash/mash_info.h"
+#include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_vector.h"
 
 template <class T>
@@ -22,26 +22,9 @@ struct mash_record_ptr_vector {
 
   void unmash_count(mash_info& info, void* owner, uint32_t section) { count = info.read_prefix(); }
 
-  // A record that cannot be read ends the vector there (the walk has failed;
-  // the slots from it on are null and not counted).
   void unmash(mash_info& info, void* owner, uint32_t section) {
-    data = nullptr;
-    if (count != 0) {
-      data = reinterpret_cast<T**>(info.take_array(section, 4, count, sizeof(T*)));
-      if (data == nullptr) {
-        count = 0;
-      } else {
-        std::memset(data, 0, count * sizeof(T*));
-        for (uint32_t i = 0; i < count; ++i) {
-          T* record = reinterpret_cast<T*>(info.take(section, 4, sizeof(T)));
-          if (record == nullptr) {
-            count = i;
-            break;
-          }
-          data[i] = record;
-        }
-      }
-    }
+    data = mash_ptr_slots_unmash<T>(info, section, count,
+                                    [&] { return reinterpret_cast<T*>(info.take(section, 4, sizeof(T))); });
     capacity = count;
     in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
                                             reinterpret_cast<uintptr_t>(this));
