@@ -54,8 +54,10 @@
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
+#include "world/effects/particle_generator.h"
 #include "world/lights/qn3light_container.h"
 #include "world/missions/cut_scene_player.h"
+#include "world/objects/sky.h"
 #include "world/streaming/region.h"
 
 world* g_world = nullptr;
@@ -134,6 +136,8 @@ world::world()
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
+  bind_particle_generator_mash_class();
+  bind_sky_mash_class();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();

@@ -13,6 +13,30 @@
 #include "resources/mash/mash_vector.h"
 #include "resources/mash/mash_virtual_base.h"
 
+// The slot array of `count` pointers at the cursor, then each element as
+// `read` takes it. An element that cannot be read ends the array there (the
+// walk has failed; the slots from it on are null and not counted). The
+// slots, or null for none; `count` becomes the elements read.
+template <class T, class READ>
+T** mash_ptr_slots_unmash(mash_info& info, uint32_t section, uint32_t& count, READ read) {
+  if (count == 0) return nullptr;
+  T** slots = reinterpret_cast<T**>(info.take_array(section, 4, count, sizeof(T*)));
+  if (slots == nullptr) {
+    count = 0;
+    return nullptr;
+  }
+  std::memset(slots, 0, count * sizeof(T*));
+  for (uint32_t i = 0; i < count; ++i) {
+    T* element = read();
+    if (element == nullptr) {
+      count = i;
+      break;
+    }
+    slots[i] = element;
+  }
+  return slots;
+}
+
 template <class T = mash_virtual_base>
 struct mash_ptr_vector {
   uint32_t in_place_extent;
@@ -33,23 +57,7 @@ struct mash_ptr_vector {
   // An element that cannot be read ends the vector there (the walk has
   // failed; the slots from it on are null and not counted).
   void unmash(mash_info& info, void* owner, uint32_t section) {
-    data = nullptr;
-    if (count != 0) {
-      data = reinterpret_cast<T**>(info.take_array(section, 4, count, sizeof(T*)));
-      if (data == nullptr) {
-        count = 0;
-      } else {
-        std::memset(data, 0, count * sizeof(T*));
-        for (uint32_t i = 0; i < count; ++i) {
-          T* element = mash_read_object<T>(info, owner, section);
-          if (element == nullptr) {
-            count = i;
-            break;
-          }
-          data[i] = element;
-        }
-      }
-    }
+    data = mash_ptr_slots_unmash<T>(info, section, count, [&] { return mash_read_object<T>(info, owner, section); });
     capacity = count;
     in_place_extent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) -
                                             reinterpret_cast<uintptr_t>(this));

@@ -2,8 +2,8 @@
 // The particles' frame step and its job type. The particle jobs submitted by
 // the frame step are waited for later in the same world frame.
 //
-// TODO(world): the particle generators, the jobs the frame step submits for
-// them and the job callback.
+// The frame step queues one update job while any generator is registered;
+// the job runs particle_generator_update with the frame's time.
 
 #include <cstdint>
 
@@ -13,7 +13,7 @@
 // while jobs are off).
 extern job_type particle_frame_advance_job_type;
 
-// Advances the particle generators, submitting their jobs.
+// Advances the particle generators, submitting their update job.
 void particles_frame_advance(float dt);
 // Waits for the particle jobs when any were submitted since the last wait.
 void particle_wait_jobs_once(int set_work_event, int set_second_event);

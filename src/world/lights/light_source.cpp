@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "render/ngl/ngl_resources.h"
+#include "resources/mash/mash_info.h"
+
 light_properties light_properties_make(uint32_t kind, const float (&color)[4], const float (&color2)[4],
                                        float near_range, float far_range) {
   light_properties p = {};
@@ -37,3 +40,10 @@ void light_source::release_members() {
 }
 
 float light_source::get_visual_radius() { return properties != nullptr ? properties->far_range : 0.0f; }
+
+light_texture_ref* light_properties_unmash(mash_info& info, uint32_t section) {
+  auto* ref = reinterpret_cast<light_texture_ref*>(info.take(section, 4, sizeof(light_texture_ref)));
+  if (ref == nullptr) return nullptr;
+  ref->texture = ref->name_hash != compute_string_hash("") ? nglGetTexture(ref->name_hash) : nullptr;
+  return ref;
+}

@@ -4,10 +4,10 @@
 // turns it into a point, spot or directional light of the frame.
 //
 // TODO(world): the light source's colour, range, flag and distance
-// operations, its unmash (the light record after tag 175) with the texture
-// binding of its properties, and the class's binding into the registry come
-// with the world objects; what is here is what the light pass and the
-// run-time constructor need.
+// operations, its unmash (the light record after tag 175, which ends with
+// light_properties_unmash below), and the class's binding into the registry
+// come with the world objects; what is here is what the light pass, the
+// run-time constructor and the load of the properties' texture need.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +45,22 @@ static_assert(offsetof(light_properties, flags) == 56);
 // inverse range.
 light_properties light_properties_make(uint32_t kind, const float (&color)[4], const float (&color2)[4],
                                        float near_range, float far_range);
+
+struct mash_info;
+struct nglTexture;
+
+// The texture a light's properties name, as it lies in the loaded image:
+// the name's hash and, once bound, the renderer's texture of that name.
+struct light_texture_ref {
+  uint32_t name_hash;
+  nglTexture* texture;
+};
+static_assert(sizeof(light_texture_ref) == 8);
+
+// The properties' part of the light source's unmash: the record at the
+// cursor (aligned to 4) taken in place and its texture bound, null for the
+// empty name. Null, the fault reported, when the image ends first.
+light_texture_ref* light_properties_unmash(mash_info& info, uint32_t section);
 
 class light_source : public entity {
   MASH_CLASS_GLUE(light_source, "light_source", entity)

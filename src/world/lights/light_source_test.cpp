@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
-
+#include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_world_services.h"
+#include "fixtures/apk_writer.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/mash_writer.h"
+#include "fixtures/ngl_texture_writer.h"
+#include "fixtures/world_object_writers.h"
+#include "render/ngl/ngl_resource_test_support.h"
+#include "resources/mash/mash_info.h"
 
 namespace {
 
@@ -42,6 +50,46 @@ TEST_F(light_source_test, a_run_time_light_owns_a_copy_of_its_properties) {
   EXPECT_EQ(light.properties->word72, 0u);  // the one word a copy leaves
   EXPECT_TRUE(light.is_light_source());
   EXPECT_EQ(light.get_flavor(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// A light's texture record, loaded where it lies: a name in the renderer's
+// packages binds that texture, the empty name binds none.
+class light_texture_binding : public ngl_resource_test {};
+
+TEST_F(light_texture_binding, the_record_at_the_cursor_takes_the_texture_of_its_name) {
+  apk_writer package;
+  ngl_texture_desc glow;
+  glow.name = "glow";
+  glow.width = 4;
+  glow.height = 4;
+  add_ngl_textures(package, {glow});
+  ASSERT_NE(open(package.build()), nullptr);
+  nglTexture* expected = nglGetTexture(compute_string_hash("glow"));
+  ASSERT_NE(expected, nullptr);
+
+  mash_writer w;
+  w.place(1, 3);  // the record follows an odd-sized part: the load aligns to 4
+  const size_t named = write_light_texture_record(w, "glow");
+  const size_t unnamed = write_light_texture_record(w, "");
+  fixture_buffer bytes(w.finish());
+  mash_info info(2, bytes.data(), static_cast<uint32_t>(bytes.size()), true);
+  info.take(0, 1, 3);
+  light_texture_ref* a = light_properties_unmash(info, 0);
+  light_texture_ref* b = light_properties_unmash(info, 0);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a), bytes.data() + named);
+  EXPECT_EQ(a->texture, expected);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(b), bytes.data() + unnamed);
+  EXPECT_EQ(b->texture, nullptr);
+  // An image that ends before the record: nothing taken, reported.
+  info.size[0] = static_cast<uint32_t>(unnamed + 8 + 4);
+  debug_capture log;
+  EXPECT_EQ(light_properties_unmash(info, 0), nullptr);
+  EXPECT_FALSE(info.ok());
 }
 
 }  // namespace

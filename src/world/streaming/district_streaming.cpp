@@ -34,6 +34,7 @@
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/region.h"
 #include "world/streaming/region_pathfinding.h"
+#include "world/streaming/region_priority_chain.h"
 #include "world/streaming/stream_suspension.h"
 
 namespace {
@@ -401,7 +402,7 @@ struct walk_scratch {
   std::vector<walk_entry> entries;  // by region index
   std::vector<region*> entered;     // in entry order
   std::vector<region*> queue;
-  std::unordered_map<pack_stream_node*, size_t> item_at;
+  stream_priority_map items;
 };
 
 }  // namespace
@@ -470,24 +471,14 @@ void region_table::measure_district_distances(const vector3d& hero_position, reg
   for (region* r : extra)
     if (r != nullptr) enter(r, hero_position, 0.0f);
 
-  w.item_at.clear();
-  auto offer = [&](pack_stream_node* item, float d) {
-    auto [it, added] = w.item_at.emplace(item, out.size());
-    if (added)
-      out.push_back({item, d});
-    else if (d < out[it->second].priority)
-      out[it->second].priority = d;
-  };
+  w.items.at.clear();
+  w.items.list = &out;
+  // Every item of the stream set can be on a chain once.
+  const uint32_t chain_limit = static_cast<uint32_t>(stream_set.nodes.size());
   for (region* r : w.entered) {
     pack_stream_node* item = r->stream_item;
     if (item == nullptr) continue;
-    float d = w.entries[static_cast<size_t>(r->index)].distance;
-    offer(item, d);
-    uint32_t depth = 0;
-    for (pack_stream_node* p = item->required; p != nullptr && depth < 64; p = p->required, ++depth) {
-      d -= district_parent_lead;
-      offer(p, d);
-    }
+    region_priority_chain(w.items, item, w.entries[static_cast<size_t>(r->index)].distance, chain_limit);
   }
 }
 

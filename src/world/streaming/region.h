@@ -24,6 +24,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "resources/packs/pack_stream_registry.h"
+#include "world/streaming/region_name_tree.h"
 
 class entity;
 class entity_base;
@@ -174,7 +175,7 @@ struct region_table {
   int32_t region_count = 0;
   vector3d last_viewpoint{region_unknown_position, region_unknown_position, region_unknown_position};  // unknown
   pack_stream_registry stream_set;
-  std::map<uint32_t, uint16_t> name_index;  // string_hash of the node name -> index
+  region_name_tree name_tree;  // string_hash of the node name -> index
   region* hero_district = nullptr;
   std::set<region*> forced_regions;
   // The district index: ids and regions side by side, built on first use;

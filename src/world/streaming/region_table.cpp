@@ -188,7 +188,6 @@ void region_table::build_regions(const district_graph& graph) {
     r->ground_height = lowest;
     if (!(node.flag_byte & district_graph_own_position)) r->reference_point = r->centre;
     regions.push_back(r);
-    name_index.emplace(compute_string_hash(node.name.c_str()), static_cast<uint16_t>(i));  // the first keeps a name
   }
   region_count = static_cast<int32_t>(regions.size());
   // Connections once every region is in: a neighbour must be one of them.
@@ -206,6 +205,7 @@ void region_table::build_regions(const district_graph& graph) {
   build_static_region_list();
   std::vector<uint32_t> name_hashes;
   for (const region* r : regions) name_hashes.push_back(compute_string_hash(r->name.c_str()));
+  name_tree.build(name_hashes.data(), static_cast<uint32_t>(name_hashes.size()));  // the first keeps a name
   region_name_index_build(reinterpret_cast<void* const*>(regions.data()), name_hashes.data(),
                           static_cast<uint32_t>(regions.size()));
   if (g_glass_house != nullptr)
@@ -238,7 +238,7 @@ region_table::~region_table() {
   for (size_t i = regions.size(); i-- > 0;) region_destroy(regions[i]);
   regions.clear();
   forced_regions.clear();
-  name_index.clear();
+  name_tree.clear();
   stream_set.clear();
   if (the_world_table == this) the_world_table = nullptr;
 }
@@ -262,8 +262,8 @@ void region_table::build_static_region_list() {
 
 region* region_table_find(region_table* table, uint32_t name_hash) {
   if (table == nullptr) return nullptr;
-  auto it = table->name_index.find(name_hash);
-  return it != table->name_index.end() && it->second < table->regions.size() ? table->regions[it->second] : nullptr;
+  const int16_t index = table->name_tree.find(name_hash);
+  return index >= 0 && static_cast<size_t>(index) < table->regions.size() ? table->regions[index] : nullptr;
 }
 
 region* region_table::find_by_district_id(uint32_t id) {

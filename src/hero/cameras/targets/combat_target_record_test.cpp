@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <thread>
 
 #include "ai/core/ai_framework_nodes.h"
@@ -369,6 +371,20 @@ TEST_F(CombatTargetPing, TwoJobsPingingAtOncePlayOneWarning) {
     b.join();
     ASSERT_EQ(g_effects_count() - before, 1) << "round " << round;
     EXPECT_FLOAT_EQ(list.ping_timer, 2.0f);
+  }
+}
+
+// Disabled by script (-1) or for a moment (0.1 s) both count; a NaN
+// countdown counts as enabled, as 0 does.
+TEST_F(CombatTargetRecord, AnyNonZeroCountdownDisablesButNaNDoesNot) {
+  combat_target_record rec(hostile(0)->handle);
+  const struct {
+    float time;
+    bool disabled;
+  } rows[] = {{-1.0f, true}, {0.1f, true}, {0.0f, false}, {-0.0f, false}, {std::nanf(""), false}};
+  for (const auto& r : rows) {
+    rec.disabled_time = r.time;
+    EXPECT_EQ(rec.is_disabled(), r.disabled) << r.time;
   }
 }
 

@@ -1,0 +1,155 @@
+#include "world/effects/particle_generator.h"
+
+#include <atomic>
+
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "interfaces/sound/sound_interface.h"
+#include "resources/classes/mash_class_glue.h"
+#include "world/effects/efx_instance.h"
+
+namespace {
+
+constexpr float registered_distance = 150.0f;
+
+// Under the list lock.
+void link_at_head(particle_generator_list& l, particle_generator* g) {
+  g->prev = nullptr;
+  g->next = l.head;
+  if (l.head != nullptr) l.head->prev = g;
+  l.head = g;
+  if (l.tail == nullptr) l.tail = g;
+  g->list = &l;
+  ++l.count;
+}
+
+// Under the list lock.
+void unlink(particle_generator_list& l, particle_generator* g) {
+  if (g->prev != nullptr)
+    g->prev->next = g->next;
+  else
+    l.head = g->next;
+  if (g->next != nullptr)
+    g->next->prev = g->prev;
+  else
+    l.tail = g->prev;
+  g->prev = g->next = nullptr;
+  g->list = nullptr;
+  --l.count;
+}
+
+}  // namespace
+
+particle_generator_list& particle_generators() {
+  static particle_generator_list l;
+  return l;
+}
+
+void bind_particle_generator_mash_class() { mash_bind_class<particle_generator>(); }
+
+particle_generator::particle_generator(string_hash id)
+    : entity(id, 0),
+      start_time(0),
+      last_update_time(0),
+      distance(0.0f),
+      instance(nullptr),
+      instance_reference(nullptr),
+      effect_word(0),
+      run_state(run_registered),
+      prev(nullptr),
+      next(nullptr),
+      list(nullptr),
+      control(0),
+      sound_event(0),
+      lock{} {}
+
+particle_generator::~particle_generator() {
+  particle_generator_list& l = particle_generators();
+  recursive_lock_guard guard(&l.lock);
+  if (list == &l) unlink(l, this);
+}
+
+void particle_generator::unmash(mash_info& info, void* owner, uint32_t section) {
+  entity::unmash(info, owner, section);
+}
+
+void particle_generator::post_unmash() {
+  entity::post_unmash();
+  instance = nullptr;
+  instance_reference = nullptr;
+  effect_word = 0;
+  prev = next = nullptr;
+  list = nullptr;
+  lock = recursive_lock{};
+  register_generator(true);
+}
+
+void particle_generator::release_members() {
+  stop();
+  entity::release_members();
+}
+
+void particle_generator::register_generator(bool start) {
+  flags |= flag_shown;
+  control = 0;
+  instance = nullptr;
+  instance_reference = nullptr;
+  distance = registered_distance;
+  start_time = last_update_time = 0;
+  particle_generator_list& l = particle_generators();
+  recursive_lock_guard guard(&l.lock);
+  run_state = run_registered;
+  if (list == nullptr) link_at_head(l, this);
+  if (start) control |= control_start;
+}
+
+void particle_generator::stop() {
+  recursive_lock_guard own(&lock);
+  if (instance != nullptr) {
+    recursive_lock_guard effects(&efx_global_lock());
+    efx_instance* running = instance;
+    running->lock.lock_exclusive();
+    efx_instance_stop(running);
+    efx_instance_release(running);
+    running->lock.unlock_exclusive();
+    instance = nullptr;
+  }
+  if (instance_reference != nullptr) {
+    std::atomic_ref<int32_t>(*const_cast<int32_t*>(instance_reference)).fetch_sub(1);
+    instance_reference = nullptr;
+  }
+  {
+    particle_generator_list& l = particle_generators();
+    recursive_lock_guard guard(&l.lock);
+    run_state = run_stopped;
+    if (list == &l) {
+      unlink(l, this);
+      if (auto* sound = static_cast<sound_interface*>(entity_get_interface(this, interface_type_sound)))
+        sound->post_event(sound_event, false);
+      control &= ~control_handled;
+    }
+  }
+  start_time = 0;
+}
+
+void particle_generator::set_visible(bool on, bool keep) {
+  entity::set_visible(on, keep);
+  if (control & control_not_by_visibility) return;
+  particle_generator_list& l = particle_generators();
+  recursive_lock_guard guard(&l.lock);
+  run_state = run_requested;
+  if (list == nullptr) link_at_head(l, this);
+  if (on) {
+    if (instance == nullptr) {
+      control = (control & ~(control_stop | control_restart | control_handled)) | control_start;
+      start_time = last_update_time = efx_current_time();
+    } else {
+      control = (control & ~(control_start | control_stop | control_handled)) | control_restart;
+    }
+  } else {
+    control &= ~(control_start | control_restart);
+    if (instance != nullptr) control |= control_stop;
+  }
+}
+
+void particle_generator_update(float frame_time) { (void)frame_time; }

@@ -1,0 +1,36 @@
+#include "world/objects/sky.h"
+
+#include <gtest/gtest.h>
+
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_world_services.h"
+#include "physics/collision/query_test_support.h"
+
+namespace {
+
+class SkyRegistration : public ::testing::Test {
+ protected:
+  void SetUp() override { entity_handle_table_init(); }
+  void TearDown() override {
+    entity_world.reset();
+    entity_handle_table_free();
+  }
+};
+
+TEST_F(SkyRegistration, TheSkyLoadedLastIsCurrentAndAnyReleaseClearsIt) {
+  sky* dawn = query_test::make_in_place<sky>();
+  sky* dusk = query_test::make_in_place<sky>();
+  EXPECT_EQ(current_sky(), nullptr);
+  dawn->post_unmash();
+  EXPECT_EQ(current_sky(), dawn);
+  dusk->post_unmash();
+  EXPECT_EQ(current_sky(), dusk);
+  dawn->release_members();  // not the current one: still clears it
+  EXPECT_EQ(current_sky(), nullptr);
+  dusk->release_members();
+  EXPECT_EQ(current_sky(), nullptr);
+  query_test::drop_in_place(dawn);
+  query_test::drop_in_place(dusk);
+}
+
+}  // namespace
