@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "app/game.h"
 #include "app/world.h"
+#include "entity/handles/entity_id.h"
 #include "hero/cameras/camera.h"
 #include "physics/collision/region_graph.h"
 #include "world/streaming/region.h"
@@ -75,6 +77,18 @@ void region_lights_set(uint32_t i, uint32_t ways, uint32_t approach, int32_t mai
   (void)crossing;
 }
 
+entity_base* create_vehicle_entity(uint32_t template_hash, uint32_t id) {
+  if (g_world == nullptr) return nullptr;
+  return world_create_entity_with_id(&g_world->entity_list, template_hash, &id, 1);
+}
+
+void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
+  // TODO(entity): the vehicle takes its model from the depot (its light
+  // flags, tint and physics set-up) once vehicle entities are built.
+  (void)vehicle;
+  (void)model_name;
+}
+
 }  // namespace
 
 void install_road_region_services() {
@@ -83,12 +97,14 @@ void install_road_region_services() {
   q.camera_transform = camera_transform;
   road_queries.install(q);
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
+  vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
 }
 
 void remove_road_region_services() {
   road_regions.reset();
   road_queries.reset();
   traffic_signal_hooks.reset();
+  vehicle_depot_hooks.reset();
 }
 
 int road_network_report_line(char* out, size_t size) {
