@@ -109,7 +109,10 @@ void remove_road_region_services() {
 
 int road_network_report_line(char* out, size_t size) {
   const traffic_lane_build_tally& t = traffic_lane_build_tally_get();
-  const int n = snprintf(out, size, "road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors",
-                         t.builds, t.segments, t.nodes, t.lanes, t.successors);
+  const vehicle_model_depot_tally d = vehicle_model_depot_tally_get();
+  const int n = snprintf(out, size,
+                         "road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors; "
+                         "vehicle depot: %u models, %u groups",
+                         t.builds, t.segments, t.nodes, t.lanes, t.successors, d.models, d.groups);
   return n < 0 ? 0 : n;
 }

@@ -11,5 +11,6 @@ void install_road_region_services();
 void remove_road_region_services();
 
 // "road network built N times: S segments, D nodes, L lanes, K lane
-// successors" (the last build's figures); the length written.
+// successors; vehicle depot: M models, G groups" (the last build's and the
+// last session's depot's figures); the length written.
 int road_network_report_line(char* out, size_t size);

@@ -16,6 +16,7 @@
 #include "resources/packs/resource_partition.h"
 
 vehicle_model_depot* g_vehicle_model_depot = nullptr;
+static vehicle_model_depot_tally g_depot_tally = {0, 0};
 service_table<vehicle_depot_services> vehicle_depot_hooks(answering_nothing<vehicle_depot_services>());
 
 namespace {
@@ -168,8 +169,13 @@ vehicle_model_depot* vehicle_model_depot_session_start() {
   g_vehicle_model_depot = static_cast<vehicle_model_depot*>(
       resource_find(resource_key(compute_string_hash("vehicles"), vehicle_model_depot_resource_type), nullptr, nullptr));
   if (g_vehicle_model_depot == nullptr) debug_printf("vehicle_model_depot: no \"vehicles\" depot is loaded\n");
+  g_depot_tally = g_vehicle_model_depot != nullptr
+                      ? vehicle_model_depot_tally{g_vehicle_model_depot->models.count, g_vehicle_model_depot->groups.count}
+                      : vehicle_model_depot_tally{0, 0};
   return g_vehicle_model_depot;
 }
+
+vehicle_model_depot_tally vehicle_model_depot_tally_get() { return g_depot_tally; }
 
 void vehicle_model_depot_session_end() { g_vehicle_model_depot = nullptr; }
 

@@ -107,6 +107,13 @@ extern vehicle_model_depot* g_vehicle_model_depot;
 // Looks up the loaded "vehicles" depot and keeps it; reports when none.
 vehicle_model_depot* vehicle_model_depot_session_start();
 void vehicle_model_depot_session_end();
+// What the last session start took (kept after its end, for the run's
+// summary): its models and groups, both 0 when it found no depot.
+struct vehicle_model_depot_tally {
+  uint32_t models;
+  uint32_t groups;
+};
+vehicle_model_depot_tally vehicle_model_depot_tally_get();
 
 // What making a vehicle asks of the world above (the app installs it):
 // creating an entity from a type-92 template with an id, and telling a new

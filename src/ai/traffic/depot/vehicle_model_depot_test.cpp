@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "ai/traffic/road/road_network_test_support.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
 #include "entity/model/entity_base.h"
@@ -29,37 +30,28 @@ void mesh_hook(void** handle, uint32_t name_hash, uint32_t, void**) {
   *handle = it != g_meshes.end() ? &it->second : nullptr;
 }
 
-class VehicleModelDepot : public pack_test::system_test {
+class VehicleModelDepot : public road_test::road_network_test {
  protected:
   void SetUp() override {
-    system_test::SetUp();
+    road_network_test::SetUp();
     install_vehicle_model_depot_resource_handler();
     g_meshes = {{h("sedan_lod"), 0}, {h("van_lod"), 0}};
     nglSetResourceHook(mesh_hook);
   }
   void TearDown() override {
     vehicle_model_depot_session_end();
-    if (loaded_) {
-      resource_partition_get(0)->unload_all();
-      resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
-    }
+    road_network_test::TearDown();
     nglSetResourceHook(nullptr);
-    system_test::TearDown();
   }
   // Loads the images as depots of those names; the "vehicles" one, or null.
   vehicle_model_depot* load(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& depots) {
     pack_writer w;
     for (const auto& [name, image] : depots) w.add(name, vehicle_model_depot_resource_type, image);
-    root_.add_pack("game", w.build());
-    start({1}, 0x100000);
-    EXPECT_TRUE(resource_partition_get(0)->streamer.queue_request("game", 0));
-    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
-    loaded_ = true;
+    load_pack(w);
     resource_context_scope scope(slot());
     return vehicle_model_depot_session_start();
   }
   vehicle_model_depot* load(const depot_desc& d) { return load({{"vehicles", depot_image(d)}}); }
-  bool loaded_ = false;
 };
 
 TEST_F(VehicleModelDepot, LoadsItsRecordsWhereTheirOffsetsSay) {
