@@ -250,6 +250,39 @@ TEST_F(RoadQueries, TrickLinesRunFromTheGoalBackToTheStartLane) {
   EXPECT_EQ(route, (std::vector<uint32_t>{from}));
 }
 
+// Seventeen dead-end streets round one crossing hold 68 lanes, but a lane's
+// whole-crossing links stop at 64, so no lane lists the last street's lanes
+// among its predecessors. From a lane of that street the search reaches the
+// first street; the walk back finds no cheaper predecessor and gives up
+// instead of circling between equally cheap lanes.
+TEST_F(RoadQueries, ATrickLineWhoseWayBackIsCutGivesUp) {
+  road_map_desc m;
+  m.profiles = {road_profile_two_way()};
+  m.points.push_back({0.0f, 0.0f, 0.0f});
+  road_map_desc::intersection centre;
+  for (uint16_t i = 0; i < 17; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / 17.0f;
+    m.points.push_back({100.0f * std::cos(angle), 0.0f, 100.0f * std::sin(angle)});
+    road_map_desc::segment s;
+    s.point_a = 0;
+    s.point_b = static_cast<uint16_t>(i + 1);
+    s.intersection[0] = 0;
+    m.segments.push_back(s);
+    centre.segments.push_back(i);
+  }
+  m.intersections = {centre};
+  road_test::regions() = {{{-200, -10, -200}, {200, 10, 200}}};
+  ASSERT_TRUE(load_and_build(m));
+  ASSERT_EQ(g_traffic_lane_count, 68u);
+  const uint32_t from = lane_index(16, 1, 0), to = lane_index(0, 1, 0);
+  std::vector<uint32_t> route{7};
+  EXPECT_FALSE(find_trick_line(middle(from), middle(to), 1.0f, false, false, true, route));
+  EXPECT_TRUE(route.empty());
+  // The other way round the links hold: the route is found.
+  EXPECT_TRUE(find_trick_line(middle(to), middle(lane_index(1, 1, 0)), 1.0f, false, false, true, route));
+  EXPECT_EQ(route.back(), to);
+}
+
 TEST_F(RoadQueries, ATrickLineToAnUnconnectedRoadFails) {
   road_test::regions() = {{{-10, -10, -20}, {110, 10, 60}}};
   ASSERT_TRUE(load_and_build(road_test::isolated_segments(2, road_profile_two_way())));
