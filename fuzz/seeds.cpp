@@ -50,6 +50,7 @@
 #include "fixtures/toc_writer.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/world_data_writer.h"
+#include "fixtures/depot_builder.h"
 #include "fixtures/road_network_builder.h"
 #include "hwospc/input/keyjoy_device.h"
 #include "twl/twl_control.h"
@@ -589,6 +590,7 @@ global s offset=4 str="hello" fn=on_set()
     grid.profile_of = [](bool horizontal, uint32_t i, uint32_t j) { return static_cast<uint16_t>((i + j + horizontal) % 3); };
     seed("road_network", "grid", road_map_image(road_grid(grid)));
   }
+  seed("vehicle_model_depot", "city", depot_image(depot_city()));
   seed("world_data", "cosmetic", with_prefix({6}, cosmetic_environments_image({"global", "", "x"})));
   seed("world_data", "trees",
        with_prefix({8}, tree_collection_image({{1, {{0, 0, 0, 3, 0}, {4, -4, 8, 11, 1}}}, {2, {}}})));

@@ -13,7 +13,7 @@ shift || true
 build="${RUVADE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 corpus="${RUVADE_FUZZ_CORPUS_DIR:-$build/corpus}"
 artifacts="$build/artifacts"
-all=(ini_file save_file save_payload nfl_compressed toc pack_directory apk_package lang_table entity_image scene_entity_container key_bindings script_executable world_data road_network tree_texts path_graph district_graph shader_blob ngl_text ngl_fx ngl_resources ngl_morph ngl_mesh collision_resources nal_records meta_anim als_definition als_expression rpg_upgrades combo_moves slim_text slim_rules combat_meta_anim ai_resources collision_mesh pad_script param_list region_graph slim_build)
+all=(ini_file save_file save_payload nfl_compressed toc pack_directory apk_package lang_table entity_image scene_entity_container key_bindings script_executable world_data road_network vehicle_model_depot tree_texts path_graph district_graph shader_blob ngl_text ngl_fx ngl_resources ngl_morph ngl_mesh collision_resources nal_records meta_anim als_definition als_expression rpg_upgrades combo_moves slim_text slim_rules combat_meta_anim ai_resources collision_mesh pad_script param_list region_graph slim_build)
 targets=("$@")
 [ ${#targets[@]} -ne 0 ] || targets=("${all[@]}")
 

@@ -17,6 +17,7 @@
 #include "ai/framework/fight_director.h"
 #include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
 #include "ai/pathfinding/path_graph.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "anim/als/als_definition_handler.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
@@ -150,6 +151,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_world_object_resource_handlers();
   install_world_data_resource_handlers();
   install_path_graph_resource_handler();
+  install_vehicle_model_depot_resource_handler();
   install_ai_resource_handlers();
   install_slim_predeclared_vocabulary();
   install_slim_builder_driver();

@@ -5,6 +5,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/traffic.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"
@@ -425,6 +426,7 @@ void game::end_session() {
   }
   road_graph_end_session();
   traffic_end_session();
+  vehicle_model_depot_session_end();
   material_anim_params_clear();
   if (world_object != nullptr) world_object->director.reset_cameras();
   level_context_leave_and_empty();

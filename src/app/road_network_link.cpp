@@ -2,7 +2,14 @@
 
 #include <cstdio>
 
+#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/road/traffic_signals.h"
+#include "app/game.h"
+#include "app/world.h"
+#include "entity/handles/entity_id.h"
+#include "hero/cameras/camera.h"
 #include "physics/collision/region_graph.h"
 #include "world/streaming/region.h"
 
@@ -44,15 +51,68 @@ bool bounds(uint32_t i, vector3d* min, vector3d* max) {
   return true;
 }
 
+const matrix4x4* camera_transform() {
+  const camera* view = g_game != nullptr ? g_game->get_current_camera() : nullptr;
+  return view != nullptr ? view->world_po : nullptr;
+}
+
+bool world_ready() { return g_world != nullptr && world_region_table() != nullptr; }
+
+float world_seconds() { return g_world != nullptr ? g_world->clock.game_time : 0.0f; }
+
+bool region_has_lights(uint32_t i) {
+  region* r = region_at(i);
+  return r != nullptr && r->traffic_light_info != nullptr;
+}
+
+void region_lights_set(uint32_t i, uint32_t ways, uint32_t approach, int32_t main, int32_t crossing) {
+  // TODO(world): the region's traffic-light records (the type 13 data, bound
+  // with its district) go to traffic_light_set_variant with these keys and
+  // lights once that data's class is built; until then no light model
+  // exists to switch.
+  (void)i;
+  (void)ways;
+  (void)approach;
+  (void)main;
+  (void)crossing;
+}
+
+entity_base* create_vehicle_entity(uint32_t template_hash, uint32_t id) {
+  if (g_world == nullptr) return nullptr;
+  return world_create_entity_with_id(&g_world->entity_list, template_hash, &id, 1);
+}
+
+void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
+  // TODO(entity): the vehicle takes its model from the depot (its light
+  // flags, tint and physics set-up) once vehicle entities are built.
+  (void)vehicle;
+  (void)model_name;
+}
+
 }  // namespace
 
-void install_road_region_services() { road_regions.install({count, contains, connection_count, connected, bounds}); }
+void install_road_region_services() {
+  road_regions.install({count, contains, connection_count, connected, bounds});
+  road_query_services q{};
+  q.camera_transform = camera_transform;
+  road_queries.install(q);
+  traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
+  vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
+}
 
-void remove_road_region_services() { road_regions.reset(); }
+void remove_road_region_services() {
+  road_regions.reset();
+  road_queries.reset();
+  traffic_signal_hooks.reset();
+  vehicle_depot_hooks.reset();
+}
 
 int road_network_report_line(char* out, size_t size) {
   const traffic_lane_build_tally& t = traffic_lane_build_tally_get();
-  const int n = snprintf(out, size, "road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors",
-                         t.builds, t.segments, t.nodes, t.lanes, t.successors);
+  const vehicle_model_depot_tally d = vehicle_model_depot_tally_get();
+  const int n = snprintf(out, size,
+                         "road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors; "
+                         "vehicle depot: %u models, %u groups",
+                         t.builds, t.segments, t.nodes, t.lanes, t.successors, d.models, d.groups);
   return n < 0 ? 0 : n;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Hands the traffic lanes the world's regions (by their index in the world's
-// region table). The game installs it when it is constructed and takes it
-// back when it is destroyed. Also the run summary's line on what the
+// region table), the road queries the current camera and the intersection
+// signals the world clock and the regions' lights. The game installs them
+// when it is constructed and takes them back when it is destroyed. Also the run summary's line on what the
 // sessions built of the road network.
 
 #include <cstddef>
@@ -10,5 +11,6 @@ void install_road_region_services();
 void remove_road_region_services();
 
 // "road network built N times: S segments, D nodes, L lanes, K lane
-// successors" (the last build's figures); the length written.
+// successors; vehicle depot: M models, G groups" (the last build's and the
+// last session's depot's figures); the length written.
 int road_network_report_line(char* out, size_t size);

@@ -2,6 +2,7 @@
 // begins.
 
 #include "ai/core/ai_core.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "app/app.h"
@@ -126,10 +127,11 @@ void start_game_session(bool request_only, bool already_requested) {
   // TODO(render): the level data (type 7) with the flicker start.
   // TODO(world): the level handed to the mission manager, the quest manager,
   // the spawn-data persistence, the quest giver status and the region spawn
-  // manager; the "vehicles" resource, the light flickers and the vehicle
-  // placement.
-  // The level's road network and its traffic lanes, over the regions just
-  // made. TODO(ai): the traffic start after them.
+  // manager; the light flickers and the vehicle placement.
+  // The vehicle models, then the level's road network and its traffic
+  // lanes, over the regions just made. TODO(ai): the traffic start after
+  // them.
+  vehicle_model_depot_session_start();
   load_road_network(g->level_name.c_str());
   build_traffic_lanes();
   if (w != nullptr && w->regions != nullptr) w->regions->start_streaming(place_hero_at_start);

@@ -4,6 +4,7 @@
 #include "ai/framework/ai_frame.h"
 #include "ai/civilians/mutation_bone_anims.h"
 #include "ai/pathfinding/path_check.h"
+#include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/traffic.h"
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
@@ -121,7 +122,8 @@ void world_frame_advance(world* w, float dt) {
   mutation_frame_flag = false;  // 14
   path_check_regions();
 
-  traffic_density_update();  // 15
+  traffic_signals_update();  // 15
+  traffic_density_update();
   vehicle_lod_update(dt);
 
   pending_variants_apply();  // 16

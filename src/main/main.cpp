@@ -150,7 +150,7 @@ void print_summary(double step, int exit_code) {
   printf("districts loaded %u times, unloaded %u times, at most %u at once\n", districts.loads, districts.unloads,
          districts.most_loaded);
   printf("entities drawn %u times\n", frame_render_entity_draws());
-  char road_line[160];
+  char road_line[256];
   road_network_report_line(road_line, sizeof(road_line));
   printf("%s\n", road_line);
   const city_view_totals city = city_view_totals_get();

@@ -1,5 +1,6 @@
 #pragma once
-// The road natives: the vehicle spawn point search.
+// The road natives: the road queries, the vehicle no-go zone, the vehicle
+// spawn point search and making a vehicle of a depot model.
 
 #include <span>
 

@@ -207,6 +207,10 @@ endif()
 if(NOT run_output MATCHES "road network built [1-9][0-9]* times: 24 segments, 36 nodes, 96 lanes, [1-9][0-9]* lane successors")
   message(FATAL_ERROR "the session did not build the level's road network:\n${run_output}")
 endif()
+# The session keeps the level's vehicle models: two, and the group "city".
+if(NOT run_output MATCHES "vehicle depot: 2 models, 1 groups")
+  message(FATAL_ERROR "the session did not take the level's vehicle model depot:\n${run_output}")
+endif()
 # The effects and orbiters: the world entity that world-placed effects go to
 # exists with its effect container, and half a second after the last blow
 # the district's script sends the hero 60 experience in orbs of 20, which

@@ -28,6 +28,7 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/anchor_collection_writer.h"
+#include "fixtures/depot_builder.h"
 #include "fixtures/box_trigger_info_writer.h"
 #include "fixtures/city_writer.h"
 #include "fixtures/conglomerate_image_writer.h"
@@ -354,6 +355,8 @@ void fill_level_pack(pack_writer& w) {
   roads.rows = city_side;
   roads.block = district_size;
   w.add(level_name, 12, road_map_image(road_grid(roads)));
+  // The vehicle models the session's traffic chooses from.
+  w.add("vehicles", 28, depot_image(depot_city()));
   // The LOD of each district, whose loaded byte district streaming keeps.
   w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
   // The hero the session makes and streams the city around.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "ai/traffic/road/traffic_signals.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
@@ -577,6 +578,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     bind_region_meshes(this, slot, entity_list);
     flags |= region_flag_loaded;
     traffic_light_info = slot_resource(slot, id, type_traffic_light_info);
+    // The region's lights show nothing yet: the next signal update sends all.
+    if (traffic_light_info != nullptr) traffic_signals_lights_changed();
     // TODO(ai): register the traffic lights with the entity list.
     static_collision = only_collision_resource(slot, type_static_colgeom, static_colgeom_root_fix_up,
                                                "static collision", this);

@@ -57,15 +57,19 @@ class road_network_test : public pack_test::system_test {
     system_test::TearDown();
   }
 
-  // Loads the image as the level's map; true when load_road_network took it.
-  bool load_image(const std::vector<uint8_t>& image) {
-    pack_writer w;
-    w.add("level", gb_map_resource_type, image);
+  // Loads the pack as "game" (it stays until the tear-down).
+  void load_pack(pack_writer& w) {
     root_.add_pack("game", w.build());
     start({1}, 0x100000);
     EXPECT_TRUE(resource_partition_get(0)->streamer.queue_request("game", 0));
     resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
     loaded_ = true;
+  }
+  // Loads the image as the level's map; true when load_road_network took it.
+  bool load_image(const std::vector<uint8_t>& image) {
+    pack_writer w;
+    w.add("level", gb_map_resource_type, image);
+    load_pack(w);
     resource_context_scope scope(slot());
     return load_road_network("level") != nullptr;
   }
