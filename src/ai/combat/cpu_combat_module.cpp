@@ -158,7 +158,9 @@ cpu_combat_inode::cpu_combat_inode() {
   pie_member.module = this;
 }
 
-cpu_combat_inode::~cpu_combat_inode() { release(false); }
+// A loaded brain gives its array back through release_members; one that is
+// deleted has nobody else to free it, so the destructor frees it too.
+cpu_combat_inode::~cpu_combat_inode() { release(true); }
 
 void cpu_combat_inode::release_members() {
   release(true);

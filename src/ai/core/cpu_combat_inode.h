@@ -165,8 +165,8 @@ class cpu_combat_inode : public info_node {
   uint32_t get_size() const override { return sizeof(cpu_combat_inode); }
 
   cpu_combat_inode();
-  // Everything but the script number array goes; a brain still in a pie
-  // leaves it first.
+  // Everything goes (the script number array too, or a deleted brain would
+  // leak it); a brain still in a pie leaves it first.
   ~cpu_combat_inode() override;
   // Everything goes, the script number array too.
   void release_members() override;
