@@ -30,19 +30,6 @@ constexpr uint32_t max_script_chain_values = 25;
 
 uint32_t brain_param(const char* name) { return compute_string_hash(name); }
 
-float element_float(const combat_array_holder* h, uint32_t i) {
-  const uint32_t w = array_word(h, i);
-  float f;
-  std::memcpy(&f, &w, sizeof f);
-  return f;
-}
-
-void set_element_float(combat_array_holder* h, uint32_t i, float v) {
-  if (i >= array_count(h)) return;
-  std::memset(h->array->elements[i].bytes, 0, sizeof(script_ref_element));
-  std::memcpy(h->array->elements[i].bytes, &v, sizeof v);
-}
-
 void push_float(combat_array_holder* h, float v) {
   uint32_t w;
   std::memcpy(&w, &v, sizeof w);
@@ -165,8 +152,8 @@ bool cpu_combat_inode::fill_attack_chain(combat_target_inode* ct, bool reset, in
   entity_handle aim = resolve(target) != nullptr ? target : (ct != nullptr ? cpu_combat_ct_target(ct) : 0u);
   const target_hit_info record(aim);
   refresh_script_data(ct, weapon);
-  set_element_float(script_data, cpu_script_number::chain_value_a, 0.1f);
-  set_element_float(script_data, cpu_script_number::chain_value_b, 2.0f);
+  set_cpu_script_element(script_data, cpu_script_number::chain_value_a, 0.1f);
+  set_cpu_script_element(script_data, cpu_script_number::chain_value_b, 2.0f);
 
   const uint32_t callback = cpu_combat_callback::fill_attack_chain + static_cast<uint32_t>(kind);
   cpu_combat_call call(this, kind >= 0 && kind <= 7 ? callback : cpu_combat_callback::count);
@@ -179,7 +166,7 @@ bool cpu_combat_inode::fill_attack_chain(combat_target_inode* ct, bool reset, in
     const uint32_t n = array_count(wanted);
     size_t prefix = 0;
     while (prefix < attack_chain.size() && prefix < n &&
-           element_float(wanted, static_cast<uint32_t>(prefix)) ==
+           cpu_script_element(wanted, static_cast<uint32_t>(prefix)) ==
                static_cast<float>(script_number_from_attack_code(attack_chain[prefix]->code,
                                                                  attack_chain[prefix]->parameter)))
       ++prefix;
@@ -189,7 +176,7 @@ bool cpu_combat_inode::fill_attack_chain(combat_target_inode* ct, bool reset, in
     const bool pushed = params().get_int(brain_param("allow_pushed_block_moves"), 0, nullptr) != 0;
     for (uint32_t i = static_cast<uint32_t>(prefix), read = 0; i < n && read < max_script_chain_values; ++i, ++read) {
       int32_t parameter = -1;
-      const int32_t code = attack_code_from_script_number(element_float(wanted, i), pushed, &parameter);
+      const int32_t code = attack_code_from_script_number(cpu_script_element(wanted, i), pushed, &parameter);
       if (code == attack_code_end) break;
       if (code == attack_code_none) continue;
       append_attack(code, record, parameter);
@@ -199,8 +186,8 @@ bool cpu_combat_inode::fill_attack_chain(combat_target_inode* ct, bool reset, in
 
   if (attack_chain.empty() && !keep_empty) {
     const bool car_shooting = kind == attack_chain_kind::car_shooting;
-    set_element_float(script_data, cpu_script_number::chain_value_a, car_shooting ? 0.0f : 0.1f);
-    set_element_float(script_data, cpu_script_number::chain_value_b, car_shooting ? 2000.0f : 2.0f);
+    set_cpu_script_element(script_data, cpu_script_number::chain_value_a, car_shooting ? 0.0f : 0.1f);
+    set_cpu_script_element(script_data, cpu_script_number::chain_value_b, car_shooting ? 2000.0f : 2.0f);
     append_attack(car_shooting ? attack_code::car_shooting_default : attack_code::default_attack, record, -1);
   }
   return !attack_chain.empty();
@@ -226,7 +213,7 @@ void cpu_combat_inode::adjust_strength_test(const combo_move_data* move, const s
   for (uint32_t i = 0; i < strength_test_setting_count; ++i) push_float(numbers, settings[i]);
   call.number(move_id_of(move)).array(entities).array(numbers).run();
   const uint32_t n = array_count(numbers);
-  for (uint32_t i = 0; i < strength_test_setting_count && i < n; ++i) settings[i] = element_float(numbers, i);
+  for (uint32_t i = 0; i < strength_test_setting_count && i < n; ++i) settings[i] = cpu_script_element(numbers, i);
   free_array_holder(entities);
   free_array_holder(numbers);
 }
@@ -256,7 +243,7 @@ bool cpu_combat_inode::ask_defence_script(uint32_t callback, actor* attacker, in
   cpu_combat_call call(this, callback);
   if (!call) return true;
   refresh_script_data(ai_combat_target_of(get_owner()), cpu_combat_weapon_of(get_owner()));
-  set_element_float(script_data, cpu_script_number::incoming_flagged, move_flag(move, 1, 29) ? 1.0f : 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::incoming_flagged, move_flag(move, 1, 29) ? 1.0f : 0.0f);
   // TODO(combat): an attack source without a move answers its own dodge
   // and block types; none reaches the brain yet.
   float result = 0.0f;
@@ -362,12 +349,12 @@ bool cpu_combat_inode::try_block(actor* attacker, int32_t chain, const combo_mov
 void cpu_combat_inode::on_hit_received(actor* attacker, const combo_move_data* move, int32_t, int32_t, int32_t,
                                        int32_t amount) {
   recursive_lock_guard own(&module_lock);
-  set_element_float(script_data, cpu_script_number::hits_logged,
-                    element_float(script_data, cpu_script_number::hits_logged) + 1.0f);
-  set_element_float(script_data, cpu_script_number::hit_amount_sum,
-                    element_float(script_data, cpu_script_number::hit_amount_sum) + static_cast<float>(amount));
+  set_cpu_script_element(script_data, cpu_script_number::hits_logged,
+                    cpu_script_element(script_data, cpu_script_number::hits_logged) + 1.0f);
+  set_cpu_script_element(script_data, cpu_script_number::hit_amount_sum,
+                    cpu_script_element(script_data, cpu_script_number::hit_amount_sum) + static_cast<float>(amount));
   refresh_script_data(ai_combat_target_of(get_owner()), cpu_combat_weapon_of(get_owner()));
-  set_element_float(script_data, cpu_script_number::incoming_flagged, move_flag(move, 1, 29) ? 1.0f : 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::incoming_flagged, move_flag(move, 1, 29) ? 1.0f : 0.0f);
   cpu_combat_call(this, cpu_combat_callback::log_hit)
       .entity(cpu_combat_handle_of(attacker))
       .number(move_id_of(move))

@@ -75,22 +75,22 @@ const char* executable_name_of(const script_instance* instance) {
   return n != nullptr ? n : "";
 }
 
-float element_float(const combat_array_holder* h, uint32_t i) {
+bool alive(const actor* a) { return a != nullptr && a->is_alive(); }
+
+}  // namespace
+
+float cpu_script_element(const combat_array_holder* h, uint32_t i) {
   const uint32_t w = array_word(h, i);
   float f;
   std::memcpy(&f, &w, sizeof f);
   return f;
 }
 
-void set_element_float(combat_array_holder* h, uint32_t i, float v) {
+void set_cpu_script_element(combat_array_holder* h, uint32_t i, float v) {
   if (i >= array_count(h)) return;
   std::memset(h->array->elements[i].bytes, 0, sizeof(script_ref_element));
   std::memcpy(h->array->elements[i].bytes, &v, sizeof v);
 }
-
-bool alive(const actor* a) { return a != nullptr && a->is_alive(); }
-
-}  // namespace
 
 // ---- the combat-target and weapon modules as the brain reads them -------------------------------
 
@@ -199,9 +199,9 @@ void cpu_combat_inode::init_members(bool create_array) {
     script_data = make_array_holder();
     if (script_data != nullptr) {
       script_array_resize(script_data->array, cpu_script_number::count);
-      for (uint32_t i = 0; i < array_count(script_data); ++i) set_element_float(script_data, i, 0.0f);
-      set_element_float(script_data, cpu_script_number::move_value_a, -1.0f);
-      set_element_float(script_data, cpu_script_number::move_value_b, -1.0f);
+      for (uint32_t i = 0; i < array_count(script_data); ++i) set_cpu_script_element(script_data, i, 0.0f);
+      set_cpu_script_element(script_data, cpu_script_number::move_value_a, -1.0f);
+      set_cpu_script_element(script_data, cpu_script_number::move_value_b, -1.0f);
     }
   }
 }
@@ -232,29 +232,29 @@ void cpu_combat_inode::set_owner(ai_core* core) {
   info_node::set_owner(core);
   pie_member.module = this;
   if (script_data == nullptr) init_members(true);
-  for (uint32_t i = 0; i < 4; ++i) set_element_float(script_data, i, 0.0f);
+  for (uint32_t i = 0; i < 4; ++i) set_cpu_script_element(script_data, i, 0.0f);
 }
 
 // ---- the script number array ----------------------------------------------------------------------
 
 float cpu_combat_inode::script_number(uint32_t index) const {
   recursive_lock_guard own(&module_lock);
-  return element_float(script_data, index);
+  return cpu_script_element(script_data, index);
 }
 
 void cpu_combat_inode::set_script_number(uint32_t index, float value) {
   recursive_lock_guard own(&module_lock);
-  set_element_float(script_data, index, value);
+  set_cpu_script_element(script_data, index, value);
 }
 
 void cpu_combat_inode::add_to_counter_0(int32_t n) {
   recursive_lock_guard own(&module_lock);
-  set_element_float(script_data, 0, element_float(script_data, 0) + static_cast<float>(n));
+  set_cpu_script_element(script_data, 0, cpu_script_element(script_data, 0) + static_cast<float>(n));
 }
 
 void cpu_combat_inode::add_to_counter_1(int32_t n) {
   recursive_lock_guard own(&module_lock);
-  set_element_float(script_data, 1, element_float(script_data, 1) + static_cast<float>(n));
+  set_cpu_script_element(script_data, 1, cpu_script_element(script_data, 1) + static_cast<float>(n));
 }
 
 bool cpu_combat_inode::has_attack_request() const {
@@ -263,16 +263,16 @@ bool cpu_combat_inode::has_attack_request() const {
 
 uint32_t cpu_combat_inode::clear_attack_requests() {
   recursive_lock_guard own(&module_lock);
-  set_element_float(script_data, cpu_script_number::attack_request, 0.0f);
-  set_element_float(script_data, cpu_script_number::chain_clear_request, 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::attack_request, 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::chain_clear_request, 0.0f);
   return 106;
 }
 
 void cpu_combat_inode::reset_attack_timer(float retry, float variance, bool force) {
   recursive_lock_guard own(&module_lock);
   const float x = retry + variance * (2.0f * (static_cast<float>(rand()) / 32767.0f) - 1.0f);
-  if (force || x > element_float(script_data, cpu_script_number::attack_timer))
-    set_element_float(script_data, cpu_script_number::attack_timer, x);
+  if (force || x > cpu_script_element(script_data, cpu_script_number::attack_timer))
+    set_cpu_script_element(script_data, cpu_script_number::attack_timer, x);
 }
 
 float cpu_combat_inode::get_global_grapple_cooldown() const {
@@ -362,11 +362,7 @@ void cpu_combat_inode::bind_script() {
   char name[script_instance_name_bytes];
   script_entity_instance_name(name, sizeof name, self != nullptr ? self->id : 0, obj_name.c_str());
   vm_thread* constructor = nullptr;
-  script_instance* instance = script_object_find_instance(compute_string_hash(name), object);
-  if (instance != nullptr)
-    script_instance_restart(instance, &constructor);
-  else
-    instance = script_thread_spawn_by_name(name, object, &constructor, self, instance_flags);
+  script_instance* instance = script_instance_restart_or_spawn(name, object, &constructor, self, instance_flags);
   script_instance_handle = instance != nullptr ? script_instance_get_handle(instance) : 0u;
   if (instance == nullptr) return;
   if (constructor != nullptr) {
@@ -402,16 +398,16 @@ void cpu_combat_inode::refresh_script_data(combat_target_inode* ct, info_node* w
   recursive_lock_guard own(&module_lock);
   auto bit = [&](uint32_t b) { return (state_word & (1u << b)) != 0 ? 1.0f : 0.0f; };
   auto both = [&](uint32_t b) { return (state_word & (1u << 2)) != 0 && (state_word & (1u << b)) != 0 ? 1.0f : 0.0f; };
-  set_element_float(script_data, 5, bit(4));
-  set_element_float(script_data, 6, bit(3));
-  set_element_float(script_data, 7, bit(9));
-  set_element_float(script_data, 8, bit(10));
-  set_element_float(script_data, 12, bit(1));
-  set_element_float(script_data, 13, bit(2));
-  set_element_float(script_data, 14, both(5));
-  set_element_float(script_data, 15, both(6));
-  set_element_float(script_data, 16, both(8));
-  set_element_float(script_data, 17, both(7));
+  set_cpu_script_element(script_data, 5, bit(4));
+  set_cpu_script_element(script_data, 6, bit(3));
+  set_cpu_script_element(script_data, 7, bit(9));
+  set_cpu_script_element(script_data, 8, bit(10));
+  set_cpu_script_element(script_data, 12, bit(1));
+  set_cpu_script_element(script_data, 13, bit(2));
+  set_cpu_script_element(script_data, 14, both(5));
+  set_cpu_script_element(script_data, 15, both(6));
+  set_cpu_script_element(script_data, 16, both(8));
+  set_cpu_script_element(script_data, 17, both(7));
 
   float flagged = 0.0f;
   for (auto it = incoming_attacks.begin(); it != incoming_attacks.end();) {
@@ -422,7 +418,7 @@ void cpu_combat_inode::refresh_script_data(combat_target_inode* ct, info_node* w
     flagged = move_flag(it->move, 1, 29) ? 1.0f : 0.0f;
     ++it;
   }
-  set_element_float(script_data, cpu_script_number::incoming_flagged, flagged);
+  set_cpu_script_element(script_data, cpu_script_number::incoming_flagged, flagged);
 
   float ring = -1.0f;
   {
@@ -431,10 +427,10 @@ void cpu_combat_inode::refresh_script_data(combat_target_inode* ct, info_node* w
         pie_member.lifetime > 0.0f && resolve(pie_member.get_pie_target()) != nullptr)
       ring = static_cast<float>(pie_member.ring);
   }
-  set_element_float(script_data, cpu_script_number::pie_ring, ring);
-  set_element_float(script_data, cpu_script_number::rope_engaged, cpu_combat_rope_engaged(get_owner()) ? 1.0f : 0.0f);
-  set_element_float(script_data, cpu_script_number::script_active, script_active(ct, weapon) ? 1.0f : 0.0f);
-  set_element_float(script_data, 19, 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::pie_ring, ring);
+  set_cpu_script_element(script_data, cpu_script_number::rope_engaged, cpu_combat_rope_engaged(get_owner()) ? 1.0f : 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::script_active, script_active(ct, weapon) ? 1.0f : 0.0f);
+  set_cpu_script_element(script_data, 19, 0.0f);
 }
 
 void cpu_combat_inode::frame_advance(float dt) {
@@ -448,14 +444,14 @@ void cpu_combat_inode::frame_advance(float dt) {
   if (alive(self) && core != nullptr && !core->is_disabled()) {
     info_node* weapon = cpu_combat_weapon_of(core);
     refresh_script_data(ct, weapon);
-    set_element_float(script_data, cpu_script_number::attack_request, 0.0f);
-    set_element_float(script_data, cpu_script_number::chain_clear_request, 0.0f);
+    set_cpu_script_element(script_data, cpu_script_number::attack_request, 0.0f);
+    set_cpu_script_element(script_data, cpu_script_number::chain_clear_request, 0.0f);
     cpu_combat_call(this, cpu_combat_callback::frame_advance).entity(ct_target).number(dt).array(script_data).run();
     // A request made while the script may not decide is dropped.
-    if (element_float(script_data, cpu_script_number::script_active) < 0.0001f)
-      set_element_float(script_data, cpu_script_number::attack_request, 0.0f);
+    if (cpu_script_element(script_data, cpu_script_number::script_active) < 0.0001f)
+      set_cpu_script_element(script_data, cpu_script_number::attack_request, 0.0f);
 
-    float timer = element_float(script_data, cpu_script_number::attack_timer);
+    float timer = cpu_script_element(script_data, cpu_script_number::attack_timer);
     entity_base* target = ct != nullptr && cpu_combat_ct_in_combat(ct) ? resolve(ct_target) : nullptr;
     ai_core* target_core = target != nullptr && target->is_actor() ? ai_core_of(target) : nullptr;
     // The target's flag is one word read; its brain is not entered.
@@ -466,9 +462,9 @@ void cpu_combat_inode::frame_advance(float dt) {
     } else {
       timer -= dt;
     }
-    set_element_float(script_data, cpu_script_number::attack_timer, timer);
-    set_element_float(script_data, cpu_script_number::move_value_a, -1.0f);
-    set_element_float(script_data, cpu_script_number::move_value_b, -1.0f);
+    set_cpu_script_element(script_data, cpu_script_number::attack_timer, timer);
+    set_cpu_script_element(script_data, cpu_script_number::move_value_a, -1.0f);
+    set_cpu_script_element(script_data, cpu_script_number::move_value_b, -1.0f);
   }
 
   bool in_pie;

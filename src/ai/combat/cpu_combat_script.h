@@ -37,6 +37,11 @@ class cpu_combat_call {
   vm_thread* thread_;
 };
 
+// Element i of a number array as a float (0 outside it); a write outside
+// it is dropped, one inside clears the element's other bytes.
+float cpu_script_element(const combat_array_holder* holder, uint32_t index);
+void set_cpu_script_element(combat_array_holder* holder, uint32_t index, float value);
+
 // The combat-target module's target and whether it is in combat.
 entity_handle cpu_combat_ct_target(const combat_target_inode* ct);
 bool cpu_combat_ct_in_combat(const combat_target_inode* ct);

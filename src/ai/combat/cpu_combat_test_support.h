@@ -27,16 +27,7 @@ namespace brain_test {
 inline uint32_t h(const char* s) { return compute_string_hash(s); }
 
 // The numbers the kit's callbacks recorded, in order.
-inline std::vector<float> recorded() {
-  std::vector<float> out;
-  for (const script_test_native_call& c : script_test_native_calls()) {
-    if (std::strcmp(c.native, "record") != 0) continue;
-    float f;
-    std::memcpy(&f, &c.argument, sizeof f);
-    out.push_back(f);
-  }
-  return out;
-}
+inline std::vector<float> recorded() { return script_test_recorded_numbers(); }
 inline void forget_calls() { script_test_native_calls().clear(); }
 
 struct fighter {
