@@ -120,6 +120,11 @@ cpu_combat_call& cpu_combat_call::number(float value) {
   return *this;
 }
 
+cpu_combat_call& cpu_combat_call::word(uint32_t value) {
+  if (thread_ != nullptr) script_thread_push_value(thread_, &value);
+  return *this;
+}
+
 cpu_combat_call& cpu_combat_call::entity(entity_handle handle) {
   if (thread_ != nullptr) {
     const uint32_t word = resolve(handle) != nullptr ? handle : 0u;
@@ -225,6 +230,8 @@ void cpu_combat_inode::release(bool full) {
     free_array_holder(script_data);
     script_data = nullptr;
   }
+  delete movement;
+  movement = nullptr;
 }
 
 void cpu_combat_inode::set_owner(ai_core* core) {
@@ -273,6 +280,16 @@ void cpu_combat_inode::reset_attack_timer(float retry, float variance, bool forc
   const float x = retry + variance * (2.0f * (static_cast<float>(rand()) / 32767.0f) - 1.0f);
   if (force || x > cpu_script_element(script_data, cpu_script_number::attack_timer))
     set_cpu_script_element(script_data, cpu_script_number::attack_timer, x);
+}
+
+bool cpu_combat_inode::run_update_movement(float dt) {
+  recursive_lock_guard own(&module_lock);
+  cpu_combat_call call(this, cpu_combat_callback::update_movement);
+  if (!call) return false;
+  if (movement == nullptr) movement = new movement_object{get_owner(), this};
+  movement->core = get_owner();
+  call.word(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(movement))).number(dt).array(script_data).run();
+  return true;
 }
 
 float cpu_combat_inode::get_global_grapple_cooldown() const {

@@ -175,6 +175,25 @@ TEST_F(CpuCombatModule, frame_leaves_the_pie_when_the_membership_no_longer_holds
   EXPECT_EQ(combat_pie_count(), 0u);
 }
 
+// The movement script runs only when bound, with dt; its movement object
+// is made once.
+TEST_F(CpuCombatModule, the_movement_script_runs_only_when_bound) {
+  brain_test::fighter& f = add("f");
+  cpu_combat_inode* b = f.brain;
+  EXPECT_FALSE(b->run_update_movement(0.25f));
+  f.bind(cpu_combat_kit_fighter);
+  EXPECT_FALSE(b->run_update_movement(0.25f)) << "fighter has no movement callback";
+  f.bind(cpu_combat_kit_keeper);
+  brain_test::forget_calls();
+  EXPECT_TRUE(b->run_update_movement(0.25f));
+  const auto* first = b->movement;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->module, b);
+  EXPECT_TRUE(b->run_update_movement(0.5f));
+  EXPECT_EQ(b->movement, first);
+  EXPECT_EQ(recorded(), (std::vector<float>{cpu_combat_kit_mark::movement, 0.25f, cpu_combat_kit_mark::movement, 0.5f}));
+}
+
 // Rebind empties the chain without a new owner; set_owner zeroes the four
 // counters.
 TEST_F(CpuCombatModule, rebind_empties_the_chain_and_set_owner_zeroes_the_counters) {

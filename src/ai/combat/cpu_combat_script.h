@@ -26,6 +26,7 @@ class cpu_combat_call {
 
   explicit operator bool() const { return thread_ != nullptr; }
   cpu_combat_call& number(float value);
+  cpu_combat_call& word(uint32_t value);
   // 0 for a handle that does not resolve.
   cpu_combat_call& entity(entity_handle handle);
   cpu_combat_call& array(const combat_array_holder* holder);

@@ -221,6 +221,11 @@ class cpu_combat_inode : public info_node {
   // x = retry + variance x (2u - 1) with u = rand() / 32767; the attack timer
   // becomes x when forced or when x is greater.
   void reset_attack_timer(float retry, float variance, bool force);
+  // Runs "update_movement(cpu_combat_movement,num,num[])" with the brain's
+  // movement object (made on first use), dt and the numbers; false when
+  // the callback is unbound or the instance gone, so the built-in movement
+  // runs instead.
+  bool run_update_movement(float dt);
   // The parameter "global_grapple_cooldown" (default -1).
   float get_global_grapple_cooldown() const;
   void set_global_grapple_cooldown(float value);
@@ -357,6 +362,13 @@ class cpu_combat_inode : public info_node {
   std::vector<attack_chain_entry*> attack_chain;  // front first; owned
   std::vector<cpu_incoming_attack> incoming_attacks;
   combat_array_holder* script_data = nullptr;  // the 27 numbers
+  // The value the movement script receives as its cpu_combat_movement:
+  // the owner and this brain. TODO(natives): the natives of that class.
+  struct movement_object {
+    ai_core* core;
+    cpu_combat_inode* module;
+  };
+  movement_object* movement = nullptr;
   uint32_t script_exe_hash = 0;                // last bound "script_exe" (0 none)
   uint32_t script_obj_hash = 0;
   resource_key script_exe_key{0, 0};
