@@ -539,18 +539,6 @@ vector3d pie_membership::get_new_pie_pos() const {
 
 // ---- the brain's side --------------------------------------------------------------------------
 
-cpu_combat_inode::~cpu_combat_inode() { leave_pie(); }
-
-void cpu_combat_inode::release_members() {
-  leave_pie();
-  info_node::release_members();
-}
-
-void cpu_combat_inode::set_owner(ai_core* core) {
-  info_node::set_owner(core);
-  pie_member.module = this;
-}
-
 void cpu_combat_inode::refresh_pie_params(float min_dist, float max_dist, float min_ring_dist, float max_ring_dist,
                                           float buffer) {
   recursive_lock_guard own(&module_lock);

@@ -65,16 +65,7 @@ inline hero_als_state scripted_move(const char* name, const char* object, float 
 }
 
 // The recorded script calls as numbers (marks and move ids).
-inline std::vector<float> recorded_numbers() {
-  std::vector<float> out;
-  for (const script_test_native_call& c : script_test_native_calls()) {
-    if (std::strcmp(c.native, "record") != 0) continue;
-    float f;
-    std::memcpy(&f, &c.argument, sizeof f);
-    out.push_back(f);
-  }
-  return out;
-}
+inline std::vector<float> recorded_numbers() { return script_test_recorded_numbers(); }
 
 class fixture : public entity_test::world_fixture {
  protected:

@@ -245,11 +245,8 @@ void combat_state::bind_move_script(float dt) {
   char name[script_instance_name_bytes];
   script_entity_instance_name(name, sizeof name, self != nullptr ? self->id : 0, obj);
   vm_thread* constructor = nullptr;
-  script_instance* instance = script_object_find_instance(compute_string_hash(name), object);
-  if (instance != nullptr)
-    script_instance_restart(instance, &constructor);
-  else
-    instance = script_thread_spawn_by_name(name, object, &constructor, self, move_script_instance_flags);
+  script_instance* instance =
+      script_instance_restart_or_spawn(name, object, &constructor, self, move_script_instance_flags);
   if (instance == nullptr) {
     // Nothing is bound: the hold taken for it goes back.
     release_script_executable(exe, self);

@@ -233,6 +233,9 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
     cpu->current_target = first;
     if (class_a) cpu->move_counts[0] += 1.0f;
     if (class_b) cpu->move_counts[1] += 1.0f;
+    // The same two counts, as the brain's script reads them.
+    if (class_a) cpu->add_to_counter_0(1);
+    if (class_b) cpu->add_to_counter_1(1);
   }
 
   // 16. A threat the hero should hear of.

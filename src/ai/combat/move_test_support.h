@@ -94,16 +94,7 @@ inline std::vector<hero_als_state> scripted_states() {
 }
 
 // The recorded script calls as floats (marks and numbers) or words.
-inline std::vector<float> recorded_numbers() {
-  std::vector<float> out;
-  for (const script_test_native_call& c : script_test_native_calls()) {
-    if (std::strcmp(c.native, "record") != 0) continue;
-    float f;
-    std::memcpy(&f, &c.argument, sizeof f);
-    out.push_back(f);
-  }
-  return out;
-}
+inline std::vector<float> recorded_numbers() { return script_test_recorded_numbers(); }
 inline std::vector<uint32_t> recorded_words() {
   std::vector<uint32_t> out;
   for (const script_test_native_call& c : script_test_native_calls())

@@ -52,9 +52,9 @@ TEST(CpuCombatInode, recovery_time_is_time_plus_variance_times_one_draw) {
   EXPECT_EQ(random_range(-1.0f, 1.0f), third) << "a zero variance still takes its draw";
 }
 
-// Until the brain decides, it neither dodges nor blocks, and leaves the
-// strength-test settings as the move gave them.
-TEST(CpuCombatInode, the_placeholder_answers_are_neutral) {
+// A brain without an owner, an attacker or a script neither dodges nor
+// blocks, and leaves the strength-test settings as the move gave them.
+TEST(CpuCombatInode, without_owner_attacker_or_script_the_answers_are_neutral) {
   cpu_combat_inode brain;
   EXPECT_FALSE(brain.try_dodge(nullptr, 1, nullptr, 0, 0, 4));
   EXPECT_FALSE(brain.try_block(nullptr, 1, nullptr, 0, 0, 0, 4));

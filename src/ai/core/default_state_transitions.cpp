@@ -1,6 +1,7 @@
 #include "ai/core/default_state_transitions.h"
 
 #include "ai/core/ai_core.h"
+#include "ai/core/cpu_combat_inode.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
@@ -115,16 +116,23 @@ uint32_t hybrid_reset_default_state_trans::get_exit_code(enhanced_state*) { retu
 bool hybrid_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
 
 // ---- combat and car modules ----
-// TODO(ai): under the combat module's lock, clear its attack and chain-clear
-// requests (elements 20 and 21 of its script array) and yield 106; fires on
-// its attack request.
+// Fires on the combat module's attack request; taking it clears the
+// request (elements 20 and 21) and yields 106, so the next transition is
+// asked.
 RUVADE_EVALUATE_BINDS(cpu_combat_default_state_trans, bind_module(state, kind_cpu_combat))
 bool cpu_combat_default_state_trans::applies_to(enhanced_state* state) {
   return binding != nullptr && state_handles(state, EXIT_WITH_ATTACK);
 }
 void cpu_combat_default_state_trans::detach(enhanced_state*) {}
-uint32_t cpu_combat_default_state_trans::get_exit_code(enhanced_state*) { return NO_EXIT; }
-bool cpu_combat_default_state_trans::condition(enhanced_state*, float) { return false; }
+uint32_t cpu_combat_default_state_trans::get_exit_code(enhanced_state*) {
+  if (binding != nullptr && binding->is_a(cpu_combat_inode::mash_class_hash))
+    return static_cast<cpu_combat_inode*>(binding)->clear_attack_requests();
+  return NO_EXIT;
+}
+bool cpu_combat_default_state_trans::condition(enhanced_state*, float) {
+  return binding != nullptr && binding->is_a(cpu_combat_inode::mash_class_hash) &&
+         static_cast<cpu_combat_inode*>(binding)->has_attack_request();
+}
 
 // TODO(ai): the car module's request (1 enter 64, 2 drive 66, 3 exit 65),
 // its in-car flag and target car.

@@ -118,11 +118,8 @@ void als_script_bind(animation_logic_system* system, state_machine* machine, con
   char name[als_script_instance_name_bytes];
   script_als_state_instance_name(name, sizeof name, owner != nullptr ? owner->id : 0, executable, object_key);
   vm_thread* start_up = nullptr;
-  script_instance* instance = script_object_find_instance(compute_string_hash(name), object);
-  if (instance != nullptr)
-    script_instance_restart(instance, &start_up);
-  else
-    instance = script_thread_spawn_by_name(name, object, &start_up, owner, script_stack_mode_by_function);
+  script_instance* instance =
+      script_instance_restart_or_spawn(name, object, &start_up, owner, script_stack_mode_by_function);
   if (start_up == nullptr) {
     script_thread_kill(instance, false);
     machine->script_instance = 0;

@@ -165,3 +165,15 @@ void script_clear_global_object() { script_set_global_object(nullptr, nullptr); 
 script_object* script_global_object() { return global_object_word.load(std::memory_order_acquire); }
 
 script_instance* script_global_instance() { return global_instance_word.load(std::memory_order_acquire); }
+
+script_instance* script_instance_restart_or_spawn(const char* instance_name, script_object* object,
+                                                  vm_thread** out_thread, const entity_base* entity, int32_t flags) {
+  if (out_thread != nullptr) *out_thread = nullptr;
+  script_instance* instance =
+      object != nullptr ? script_object_find_instance(compute_string_hash(instance_name), object) : nullptr;
+  if (instance != nullptr) {
+    script_instance_restart(instance, out_thread);
+    return instance;
+  }
+  return script_thread_spawn_by_name(instance_name, object, out_thread, entity, flags);
+}

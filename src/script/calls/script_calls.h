@@ -74,6 +74,12 @@ script_instance* script_thread_spawn_by_name(const char* instance_name, script_o
 // at once, the instance reset, a fresh constructor thread made (not run) and
 // returned through *out_thread.
 void script_instance_restart(script_instance* instance, vm_thread** out_thread);
+// The object's instance of that name rebuilt when it stands already
+// (script_instance_restart), else a new one for the entity
+// (script_thread_spawn_by_name); its constructor thread, not run, comes back
+// through *out_thread.
+script_instance* script_instance_restart_or_spawn(const char* instance_name, script_object* object,
+                                                  vm_thread** out_thread, const entity_base* entity, int32_t flags);
 
 // ---- running threads (false for a null thread) ----
 // Runs at once until the thread finishes or waits, even when its instance is
