@@ -2,6 +2,7 @@
 // begins.
 
 #include "ai/core/ai_core.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "app/app.h"
@@ -129,9 +130,10 @@ void start_game_session(bool request_only, bool already_requested) {
   // manager; the "vehicles" resource, the light flickers and the vehicle
   // placement.
   // The level's road network and its traffic lanes, over the regions just
-  // made. TODO(ai): the traffic start after them.
+  // made; then the traffic pool starts over them.
   load_road_network(g->level_name.c_str());
   build_traffic_lanes();
+  traffic_start();
   if (w != nullptr && w->regions != nullptr) w->regions->start_streaming(place_hero_at_start);
   // TODO(script): the world's own script executable, loaded from the
   // level's first pack slot as the manager's main executable

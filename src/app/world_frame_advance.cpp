@@ -4,6 +4,7 @@
 #include "ai/framework/ai_frame.h"
 #include "ai/civilians/mutation_bone_anims.h"
 #include "ai/pathfinding/path_check.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/traffic.h"
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
@@ -122,7 +123,7 @@ void world_frame_advance(world* w, float dt) {
   path_check_regions();
 
   traffic_density_update();  // 15
-  vehicle_lod_update(dt);
+  traffic_frame_advance(dt);
 
   pending_variants_apply();  // 16
 
