@@ -57,20 +57,8 @@ void fill_pool() {
   for (uint32_t k = 0; k < 192; ++k) {
     const uint32_t lane = (k / 2) % g_traffic_lane_count;
     const traffic_lane& l = g_traffic_lanes[lane];
-    traffic_vehicle* r = traffic_take_record(m);
-    matrix4x4 t;
-    t.set_identity();
     const vector3d p = vector3d_add(l.start, vector3d_scale(l.unit_direction, k % 2 == 0 ? 40.0f : 10.0f));
-    t.m[3][0] = p.x;
-    t.m[3][1] = p.y;
-    t.m[3][2] = p.z;
-    traffic_vehicle_init(r, t, static_cast<int32_t>(lane), nullptr, 1);
-    r->drive_mode = 0;
-    r->curve_step = 0;
-    r->handle = m.handles.take(r);
-    traffic_link_record(m, r);
-    traffic_vehicle_update_piece(r);
-    traffic_choose_next_lane(m, r);
+    traffic_place_record(m, static_cast<int32_t>(lane), p);
   }
 }
 

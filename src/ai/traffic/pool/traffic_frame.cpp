@@ -212,13 +212,18 @@ void traffic_plain_spawn_step() {
   if (static_cast<float>(l.vehicle_count) / static_cast<float>(l.capacity) > g_traffic.density) return;
   for (traffic_vehicle* r = m.first_on_lane(lane); r != nullptr && r->lane == lane; r = r->next)
     if (vector3d_length_squared(vector3d_sub(position_of(r), l.start)) < 121.0f) return;
+  if (traffic_place_record(m, lane, l.start) != nullptr) ++tally.spawned;
+}
+
+traffic_vehicle* traffic_place_record(traffic_manager& m, int32_t lane, const vector3d& point) {
+  if (traffic_lane_at(lane) == nullptr) return nullptr;
   traffic_vehicle* r = traffic_take_record(m);
-  if (r == nullptr) return;
+  if (r == nullptr) return nullptr;
   matrix4x4 t;
   t.set_identity();
-  t.m[3][0] = l.start.x;
-  t.m[3][1] = l.start.y;
-  t.m[3][2] = l.start.z;
+  t.m[3][0] = point.x;
+  t.m[3][1] = point.y;
+  t.m[3][2] = point.z;
   traffic_vehicle_init(r, t, lane, nullptr, 1);
   r->fade = 1.0f;
   r->drive_mode = 0;
@@ -227,7 +232,7 @@ void traffic_plain_spawn_step() {
   traffic_link_record(m, r);
   traffic_vehicle_update_piece(r);
   traffic_choose_next_lane(m, r);
-  ++tally.spawned;
+  return r;
 }
 
 void traffic_frame_advance(float dt) {

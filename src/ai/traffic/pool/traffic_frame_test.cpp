@@ -6,6 +6,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_pool_test_support.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "fixtures/debug_capture.h"
 
 namespace {
 
@@ -251,6 +252,37 @@ TEST_F(TrafficGrid, WithoutARoadNetworkTheFrameDoesNothing) {
   EXPECT_EQ(traffic_pool_tally_get().frames, frames);
   EXPECT_EQ(g_traffic.clock, 5.0f);
   EXPECT_EQ(m().count, 0);
+}
+
+void take_the_traffic_lock(traffic_vehicle*) {
+  traffic_lock_enter();
+  traffic_lock_leave();
+}
+
+// The main thread holds the traffic lock while it waits for the pool job;
+// a job that took it would wait for itself.
+TEST_F(TrafficGrid, ThePoolJobMustNotTakeTheTrafficLock) {
+  traffic_vehicle* r = place(0, 10.0f);
+  m().set_resting(m().index_of(r), true);
+  m().clear_mode = 1;  // a resting record gets its density check
+  scoped_install<traffic_pool_services> hook(traffic_pool_hooks, [] {
+    traffic_pool_services s{};
+    s.density_check = take_the_traffic_lock;
+    return s;
+  }());
+  EXPECT_FALSE(traffic_in_pool_job());
+#ifdef NDEBUG
+  debug_capture capture;
+  traffic_pool_job(nullptr);
+  EXPECT_TRUE(capture.contains("must not take the traffic lock")) << capture.text();
+#else
+  EXPECT_DEATH(traffic_pool_job(nullptr), "traffic lock");
+#endif
+  EXPECT_FALSE(traffic_in_pool_job());
+  // Outside the job the same call is the frame's own, and says nothing.
+  debug_capture quiet;
+  take_the_traffic_lock(r);
+  EXPECT_FALSE(quiet.contains("traffic lock"));
 }
 
 // Jobs off, the same seed: the run replays exactly.

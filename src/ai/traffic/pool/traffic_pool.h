@@ -303,6 +303,9 @@ float segment_parameter(const vector4& a, const vector4& b, const vector4& p);
 bool traffic_vehicle_is_behind(const traffic_vehicle* a, const traffic_vehicle* b);
 void traffic_choose_next_lane(traffic_manager& m, traffic_vehicle* r);
 bool lanes_turn(int32_t a, int32_t b);
+// The lane's approach slot in the signal row of the intersection it drives
+// toward (0 for a bad lane).
+uint32_t lane_end_slot(int32_t lane);
 void traffic_junction_queue_step(traffic_manager& m);
 
 // ---- the pool and the frame ----
@@ -320,6 +323,10 @@ struct jq_job;
 void traffic_pool_job(jq_job* job);
 void traffic_process_removals();
 void traffic_plain_spawn_step();
+// Sets a free record up at the point of the lane, facing along it, far and
+// unshown (state 1), with its handle, linked as the lane's rearmost, with
+// its next lane chosen; null when the pool is full or the lane is bad.
+traffic_vehicle* traffic_place_record(traffic_manager& m, int32_t lane, const vector3d& point);
 void traffic_vehicle_set_held(entity_base* light_entity, bool held);
 bool traffic_vehicle_table_contains(entity_base* light_entity);
 uint32_t traffic_vehicle_table_get_type_word(entity_base* light_entity);

@@ -38,23 +38,13 @@ class pool_test : public road_test::road_network_test {
   traffic_manager& m() { return traffic_manager_get(); }
 
   // A record on the lane, `along` metres from its start, facing along it
-  // at `speed`; linked as the lane's new rearmost record.
+  // at `speed`; linked as the lane's new rearmost record, its next lane
+  // chosen.
   traffic_vehicle* place(uint32_t lane, float along, float speed = 0.0f) {
-    traffic_vehicle* r = traffic_take_record(m());
-    EXPECT_NE(r, nullptr);
     const traffic_lane& l = g_traffic_lanes[lane];
-    matrix4x4 t;
-    t.set_identity();
     const vector3d p = vector3d_add(l.start, vector3d_scale(l.unit_direction, along));
-    t.m[3][0] = p.x;
-    t.m[3][1] = p.y;
-    t.m[3][2] = p.z;
-    traffic_vehicle_init(r, t, static_cast<int32_t>(lane), nullptr, 1);
-    r->drive_mode = 0;
-    r->curve_step = 0;
-    r->handle = m().handles.take(r);
-    traffic_link_record(m(), r);
-    traffic_vehicle_update_piece(r);
+    traffic_vehicle* r = traffic_place_record(m(), static_cast<int32_t>(lane), p);
+    EXPECT_NE(r, nullptr);
     r->speed = r->target_speed = speed;
     return r;
   }

@@ -34,19 +34,18 @@ bool lane_is_special(int32_t lane) {
   return l != nullptr && (l->cached_flags & 1u) != 0;
 }
 
-// Where a lane has a signal slot at the end it drives toward.
-uint32_t lane_end_slot(int32_t lane) {
-  const traffic_lane* l = traffic_lane_at(lane);
-  if (l == nullptr || l->segment == nullptr) return 0;
-  return static_cast<uint32_t>(static_cast<uint8_t>(l->segment->signal_slot[l->direction == 0 ? 0 : 1]));
-}
-
 float lane_load(const traffic_lane& l) {
   const float capacity = l.capacity > 0 ? static_cast<float>(l.capacity) : 1.0f;
   return static_cast<float>(l.vehicle_count) / capacity;
 }
 
 }  // namespace
+
+uint32_t lane_end_slot(int32_t lane) {
+  const traffic_lane* l = traffic_lane_at(lane);
+  if (l == nullptr || l->segment == nullptr) return 0;
+  return static_cast<uint32_t>(static_cast<uint8_t>(l->segment->signal_slot[l->direction == 0 ? 0 : 1]));
+}
 
 traffic_vehicle::traffic_vehicle() {
   std::memset(static_cast<void*>(this), 0, sizeof(*this));

@@ -48,12 +48,6 @@ bool point_beyond_segment_end(const vector3d& p, const vector4& a, const vector4
   return vector3d_dot(vector3d_sub(p, xyz(a)), d) > vector3d_length_squared(d);
 }
 
-uint32_t lane_end_slot(int32_t lane) {
-  const traffic_lane* l = traffic_lane_at(lane);
-  if (l == nullptr || l->segment == nullptr) return 0;
-  return static_cast<uint32_t>(static_cast<uint8_t>(l->segment->signal_slot[l->direction == 0 ? 0 : 1]));
-}
-
 uint32_t intersection_key(const road_intersection* x) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x));
 }
