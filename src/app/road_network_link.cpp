@@ -71,6 +71,7 @@ void install_road_region_services() {
   traffic.camera_transform = camera_transform;
   traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
+  traffic.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
   traffic_pool_hooks.install(traffic);
 }
 

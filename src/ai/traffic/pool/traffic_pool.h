@@ -281,6 +281,12 @@ struct traffic_pool_services {
   void (*destroy_vehicle)(entity_base* vehicle);
   // True when a sphere at the world point touches the vehicle's box.
   bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
+  // The world's hero, or null.
+  entity_base* (*hero)();
+  // Damage to the hero from a light vehicle, with the push it gives.
+  // TODO(interfaces): through the hero's damage interface; nothing until
+  // then.
+  void (*damage_hero)(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push);
 };
 extern service_table<traffic_pool_services> traffic_pool_hooks;
 
@@ -373,3 +379,8 @@ void traffic_sort_lane(traffic_manager& m, int32_t lane);
 void traffic_near_list_insert(traffic_near_list& list, traffic_vehicle* r, const vector3d& camera);
 bool traffic_front_probe(const traffic_vehicle* r, const vector3d& point, float radius);
 void traffic_refresh_light_state(traffic_vehicle* r);
+class event;
+// The collision callback of every light entity (its "COLLIDE_ENTITY"
+// event; the recipient is the light entity's handle). TODO(ai): the
+// level-of-detail code registers it on the light entities it makes.
+void traffic_light_collision(event* e, uint32_t recipient, uint32_t data);

@@ -10,6 +10,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor_services.h"
+#include "entity/events/entity_collision_event.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
@@ -463,4 +464,39 @@ void traffic_sort_lane(traffic_manager& m, int32_t lane) {
       --k;
     }
   }
+}
+
+void traffic_light_collision(event* ev, uint32_t recipient, uint32_t) {
+  if (ev == nullptr || (ev->get_class_hash() != entity_collision_event::mash_class_hash &&
+                        !ev->derives_from(entity_collision_event::mash_class_hash)))
+    return;
+  const entity_collision_event* e = static_cast<const entity_collision_event*>(ev);
+  entity_base* other = entity_base_from_handle(e->other_handle);
+  entity_base* light = entity_base_from_handle(recipient);
+  if (other == nullptr || light == nullptr) return;
+  // The collision code calls from its own context, while the pool may be
+  // changing on the main thread: the record is read and changed under the
+  // traffic lock.
+  traffic_lock_enter();
+  traffic_vehicle** found = g_traffic_vehicle_table.find(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light)));
+  traffic_vehicle* r = found != nullptr ? *found : nullptr;
+  if (r != nullptr && other->is_actor() && other != light->parent) {
+    vector3d p;
+    other->get_abs_position(p);
+    const vector3d f = forward_of(r);
+    if (vector3d_dot(f, vector3d_sub(p, position_of(r))) >= 0.0f) {
+      vector3d velocity;
+      other->get_abs_velocity(velocity);
+      const vector3d direction = e->first_contact;
+      const float closing = vector3d_dot(vector3d_sub(vector3d_scale(f, r->speed), velocity), direction);
+      entity_base* hero = traffic_pool_hooks().hero();
+      if (other != hero) {
+        r->speed = 0.0f;
+      } else if (closing > 7.5f && vector3d(velocity.x, 0.0f, velocity.z).length() < 1.5f) {
+        traffic_pool_hooks().damage_hero(hero, light, 10, vector3d_scale(direction, std::min(closing, 20.0f)));
+      }
+      traffic_obstacle_add(r, e->other_handle);
+    }
+  }
+  traffic_lock_leave();
 }
