@@ -206,7 +206,8 @@ using light_vehicle_map = fixed_hash_map<uint32_t, 512, 47>;
 extern light_vehicle_map g_light_vehicle_set;
 
 // Every vehicle entity of the world. The frame-turn timer and flag live in
-// the entry.
+// the entry. TODO(vehicles): each vehicle adds itself from its post-load
+// set-up; until then only tests fill the list.
 struct live_vehicle {
   uint32_t handle;
   entity_base* entity;
