@@ -180,6 +180,52 @@ TEST_F(TrafficGrid, TheJunctionQueueLetsOneThroughWhenNoOtherApproachHasGo) {
   EXPECT_EQ(q->flags & traffic_flag_granted, 0u);
 }
 
+int32_t lane_light = 0;
+int32_t lane_light_from_test(int32_t, bool) { return lane_light; }
+
+TEST_F(TrafficGrid, EnteringTheNextLaneWaitsOnTheLightUnlessTheTurnIsGranted) {
+  uint32_t lane, turning, straight;
+  ASSERT_TRUE(find_fork(&lane, &turning, &straight));
+  traffic_vehicle* r = place(lane, 20.0f);
+  r->next_lane = static_cast<int32_t>(straight);
+  r->flags &= ~(traffic_flag_next_turns | traffic_flag_waiting | traffic_flag_granted);
+  scoped_install<traffic_pool_services> light(traffic_pool_hooks, [] {
+    traffic_pool_services s{};
+    s.lane_signal_state = lane_light_from_test;
+    return s;
+  }());
+  lane_light = 0;
+  EXPECT_TRUE(traffic_may_enter_next_lane(m(), r));
+  ASSERT_NE(r->occupancy_entry, nullptr);
+  EXPECT_EQ(r->occupancy_entry->key,
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lane_end_intersection(r->next_lane, 0))));
+  // Caution: it waits, once.
+  lane_light = 1;
+  EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  EXPECT_NE(r->flags & traffic_flag_waiting, 0u);
+  const size_t queued = g_traffic_junction_queue.size();
+  EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  EXPECT_EQ(g_traffic_junction_queue.size(), queued);
+  // A granted turn goes on red too, and the grant is used up.
+  r->flags |= traffic_flag_next_turns | traffic_flag_granted;
+  lane_light = 2;
+  EXPECT_TRUE(traffic_may_enter_next_lane(m(), r));
+  EXPECT_EQ(r->flags & (traffic_flag_waiting | traffic_flag_granted), 0u);
+  // A blocked junction or a spectacle on the lane keeps it out.
+  lane_light = 0;
+  r->occupancy_entry->blocked = 1;
+  r->flags |= traffic_flag_granted;
+  EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  EXPECT_EQ(r->flags & traffic_flag_granted, 0u);
+  r->occupancy_entry->blocked = 0;
+  g_traffic_lanes[straight].spectacle_weight = 1;
+  EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  g_traffic_lanes[straight].spectacle_weight = 0;
+  r->next_lane = -1;
+  EXPECT_FALSE(traffic_may_enter_next_lane(m(), r));
+  g_traffic_junction_queue.clear();
+}
+
 TEST_F(TrafficGrid, RecordSetUpAsksForALightEntityOnlyWhenNear) {
   traffic_vehicle* far = traffic_take_record(m());
   matrix4x4 t;
