@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
@@ -89,6 +90,21 @@ void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
   (void)model_name;
 }
 
+bool camera_transform_into(matrix4x4* out) {
+  const matrix4x4* m = camera_transform();
+  if (m == nullptr) return false;
+  *out = *m;
+  return true;
+}
+
+float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
+
+bool vehicle_position(entity_base* v, vector3d* out) {
+  if (v == nullptr) return false;
+  v->get_abs_position(*out);
+  return true;
+}
+
 }  // namespace
 
 void install_road_region_services() {
@@ -98,6 +114,12 @@ void install_road_region_services() {
   road_queries.install(q);
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
+  traffic_pool_services traffic{};
+  traffic.camera_transform = camera_transform_into;
+  traffic.time_scale = time_scale;
+  traffic.vehicle_position = vehicle_position;
+  traffic.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  traffic_pool_hooks.install(traffic);
 }
 
 void remove_road_region_services() {
@@ -105,6 +127,7 @@ void remove_road_region_services() {
   road_queries.reset();
   traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
+  traffic_pool_hooks.reset();
 }
 
 int road_network_report_line(char* out, size_t size) {
@@ -114,5 +137,13 @@ int road_network_report_line(char* out, size_t size) {
                          "road network built %u times: %u segments, %u nodes, %u lanes, %u lane successors; "
                          "vehicle depot: %u models, %u groups",
                          t.builds, t.segments, t.nodes, t.lanes, t.successors, d.models, d.groups);
+  return n < 0 ? 0 : n;
+}
+
+int traffic_report_line(char* out, size_t size) {
+  const traffic_pool_tally& t = traffic_pool_tally_get();
+  const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
+                         "%.0f m driven",
+                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance);
   return n < 0 ? 0 : n;
 }

@@ -3,6 +3,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "app/app.h"
@@ -129,11 +130,12 @@ void start_game_session(bool request_only, bool already_requested) {
   // the spawn-data persistence, the quest giver status and the region spawn
   // manager; the light flickers and the vehicle placement.
   // The vehicle models, then the level's road network and its traffic
-  // lanes, over the regions just made. TODO(ai): the traffic start after
+  // lanes, over the regions just made; then the traffic pool starts over
   // them.
   vehicle_model_depot_session_start();
   load_road_network(g->level_name.c_str());
   build_traffic_lanes();
+  traffic_start();
   if (w != nullptr && w->regions != nullptr) w->regions->start_streaming(place_hero_at_start);
   // TODO(script): the world's own script executable, loaded from the
   // level's first pack slot as the manager's main executable

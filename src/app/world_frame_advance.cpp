@@ -5,6 +5,7 @@
 #include "ai/civilians/mutation_bone_anims.h"
 #include "ai/pathfinding/path_check.h"
 #include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/traffic.h"
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
@@ -124,7 +125,7 @@ void world_frame_advance(world* w, float dt) {
 
   traffic_signals_update();  // 15
   traffic_density_update();
-  vehicle_lod_update(dt);
+  traffic_frame_advance(dt);
 
   pending_variants_apply();  // 16
 

@@ -48,7 +48,7 @@ std::vector<std::string> full_frame(float dt, float scaled, float hero_dt) {
     "camera_render_data_update 1",                 // 13
     "path_check_regions",                          // 14
     "traffic_density_update",                      // 15
-    step("vehicle_lod_update", dt),
+    step("traffic_frame_advance", dt),
     "pending_variants_apply",                      // 16
     step("player_interface::frame_update", hero_dt),  // 17
     step("ai_frame_advance", dt),                  // 18

@@ -153,6 +153,9 @@ void print_summary(double step, int exit_code) {
   char road_line[256];
   road_network_report_line(road_line, sizeof(road_line));
   printf("%s\n", road_line);
+  char traffic_line[192];
+  traffic_report_line(traffic_line, sizeof(traffic_line));
+  printf("%s\n", traffic_line);
   const city_view_totals city = city_view_totals_get();
   printf("city visibility over %u frames: at most %u regions in view and %u occluder quads, %llu legos drawn, "
          "%llu entities culled\n",

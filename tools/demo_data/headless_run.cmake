@@ -40,7 +40,9 @@
 # which kills the walker, and the per-frame update then hides it.
 # Every run that plays prints the road network the session built ("road
 # network built N times: 24 segments, 36 nodes, 96 lanes, S lane
-# successors").
+# successors") and the light traffic on it ("traffic pool ran F frames: S
+# records set up, at most N at once, M moving at the end, C lane changes, D m
+# driven").
 # Every run that plays prints what the effects and orbiters did ("effects and
 # orbiters: world entity with its effect container, N orbs flown to the hero
 # (at most M in flight), A arrived, hero experience X, S reward sounds
@@ -210,6 +212,11 @@ endif()
 # The session keeps the level's vehicle models: two, and the group "city".
 if(NOT run_output MATCHES "vehicle depot: 2 models, 1 groups")
   message(FATAL_ERROR "the session did not take the level's vehicle model depot:\n${run_output}")
+endif()
+# The light traffic on those lanes: the traffic frame ran the pool, records
+# were set up on the lanes, and at the end of the run some were driving.
+if(NOT run_output MATCHES "traffic pool ran [1-9][0-9]* frames: [1-9][0-9]* records set up, at most [1-9][0-9]* at once, [1-9][0-9]* moving at the end, [0-9]+ lane changes, [1-9][0-9]* m driven")
+  message(FATAL_ERROR "no traffic records drove on the level's lanes:\n${run_output}")
 endif()
 # The effects and orbiters: the world entity that world-placed effects go to
 # exists with its effect container, and half a second after the last blow

@@ -1,5 +1,6 @@
 #include "ai/traffic/traffic.h"
 
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 
@@ -9,14 +10,16 @@
 matrix4x4* hero_placement_override = nullptr;
 
 void traffic_density_update() { frame_trace("traffic_density_update"); }
-void vehicle_lod_update(float dt) { frame_trace("vehicle_lod_update", dt); }
 void road_graph_end_session() {
   stub_call("road_graph_end_session");
   // The lanes go before the network whose segments hold their lists.
   release_traffic_lanes();
   unload_road_network();
 }
-void traffic_end_session() { stub_call("traffic_end_session"); }
+void traffic_end_session() {
+  stub_call("traffic_end_session");
+  traffic_shutdown();
+}
 
 void traffic_render_update(const vector3d&) { ngl_record_call("traffic_render_update"); }
 void traffic_draw() { ngl_record_call("traffic_draw"); }

@@ -2,8 +2,8 @@
 // The traffic layer's frame steps, its session end and the hero placement
 // override.
 //
-// TODO(ai): traffic density, vehicle level of detail (with its
-// "vehicle_lod_jqCallback" jobs) and vehicle placement.
+// The traffic frame itself is traffic_frame_advance (pool/traffic_pool.h).
+// TODO(ai): traffic density and vehicle placement.
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -13,10 +13,10 @@
 extern matrix4x4* hero_placement_override;
 
 void traffic_density_update();
-void vehicle_lod_update(float dt);
 
 // The road graph's and the traffic's ends of a session: the road graph's
-// releases the traffic lanes, then the road network.
+// releases the traffic lanes, then the road network; the traffic's shuts
+// the traffic pool down.
 void road_graph_end_session();
 void traffic_end_session();
 

@@ -1,7 +1,6 @@
 #pragma once
-// Job type of the vehicle level-of-detail update.
-//
-// TODO(ai): the job callback and the traffic update that submits it.
+// Job type of the traffic pool update ("vehicle_lod_jqCallback"): the
+// traffic frame submits one a frame and waits for it.
 
 #include <cstdint>
 

@@ -39,3 +39,7 @@ uint32_t nearest_row(float distance, float distance_clip_row::*edge) {
 uint32_t find_nearest_distance_clip(float distance) { return nearest_row(distance, &distance_clip_row::start); }
 
 uint32_t find_nearest_distance_clip_by_end(float distance) { return nearest_row(distance, &distance_clip_row::end); }
+
+void entity_set_distance_clip_for(entity_base* e, float distance, uint32_t tag) {
+  e->set_distance_clip(find_nearest_distance_clip(distance), tag);
+}

@@ -18,3 +18,6 @@ void get_distance_clip_range(const entity_base* e, float* near_distance, float* 
 uint32_t find_nearest_distance_clip(float distance);
 // The same by the rows' far (end) distance, as thrown objects pick theirs.
 uint32_t find_nearest_distance_clip_by_end(float distance);
+// Gives the entity the class whose near distance lies nearest the distance
+// (set_distance_clip with the tag).
+void entity_set_distance_clip_for(entity_base* e, float distance, uint32_t tag);

@@ -1,0 +1,386 @@
+#pragma once
+// The traffic pool: up to 2048 light-vehicle records that drive along the
+// traffic lanes without being world entities, the manager that holds them,
+// their handles, the maps, queues and lists that all traffic code shares,
+// and the process-wide traffic values.
+//
+// The pool is touched under the traffic lock on the main thread, and by the
+// pool update job while the main thread waits for it (the job takes no lock).
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "ai/traffic/pool/fixed_hash_map.h"
+#include "core/base/service_table.h"
+#include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
+#include "core/math/vector4.h"
+
+class entity_base;
+struct traffic_manager;
+struct intersection_occupancy_entry;
+
+inline constexpr uint32_t traffic_pool_size = 2048;
+inline constexpr uint32_t traffic_handle_index_bits = 13;
+inline constexpr uint32_t traffic_handle_index_mask = (1u << traffic_handle_index_bits) - 1u;
+// Generations fill the 19 bits above the index; 0 is never one, so no
+// handle is 0.
+inline constexpr uint32_t traffic_generation_limit = 1u << (32 - traffic_handle_index_bits);
+
+// Record flag bits.
+inline constexpr uint32_t traffic_flag_blocked_ahead = 0x1;
+inline constexpr uint32_t traffic_flag_next_turns = 0x2;
+inline constexpr uint32_t traffic_flag_moved = 0x4;
+inline constexpr uint32_t traffic_flag_waiting = 0x40;
+inline constexpr uint32_t traffic_flag_granted = 0x80;
+inline constexpr uint32_t traffic_flag_entered_turning = 0x100;
+inline constexpr uint32_t traffic_flag_in_view = 0x200;
+inline constexpr uint32_t traffic_flag_near = 0x2000;
+inline constexpr uint32_t traffic_flag_obstacle = 0x8000;
+inline constexpr uint32_t traffic_flag_listed = 0x10000;
+inline constexpr uint32_t traffic_flag_special_lane = 0x20000;
+inline constexpr uint32_t traffic_flag_held = 0x40000;
+
+struct vehicle_sound_slot;
+
+struct alignas(16) traffic_vehicle {
+  // Identity transform, every other field 0.
+  traffic_vehicle();
+
+  matrix4x4 transform;  // rows side, up, forward, position (w 1)
+  vector4 curve[4];     // the turn curve's control points
+  vector4 segment_from;
+  vector4 segment_to;
+  vector4 lane_start;  // w 0
+  vector4 lane_end;    // w 0
+  int32_t curve_step;
+  int32_t previous_lane;
+  int32_t lane;
+  int32_t next_lane;
+  float speed;
+  float target_speed;
+  intersection_occupancy_entry* occupancy_entry;
+  uint32_t flags;
+  int16_t drive_mode;  // 0 along a lane, 1 on a turn curve
+  int16_t lod_state;   // 0..6
+  entity_base* light_entity;
+  uint32_t light_entity_handle;
+  const void* vehicle_type;  // the model depot's model
+  vehicle_sound_slot* engine_sound;
+  float fade;
+  float last_moved;
+  float rest_mark;
+  uint32_t handle;
+  traffic_vehicle* next;
+  traffic_vehicle* prev;
+  traffic_manager* owner;
+};
+static_assert(offsetof(traffic_vehicle, curve) == 64);
+static_assert(offsetof(traffic_vehicle, segment_from) == 128);
+static_assert(offsetof(traffic_vehicle, lane_end) == 176);
+static_assert(offsetof(traffic_vehicle, curve_step) == 192);
+static_assert(offsetof(traffic_vehicle, flags) == 220);
+static_assert(offsetof(traffic_vehicle, drive_mode) == 224);
+static_assert(offsetof(traffic_vehicle, light_entity) == 228);
+static_assert(offsetof(traffic_vehicle, handle) == 256);
+static_assert(offsetof(traffic_vehicle, owner) == 268);
+static_assert(sizeof(traffic_vehicle) == 272);
+
+// Handles: generation << 13 | pool index; 0 is none.
+struct traffic_handle_table {
+  struct slot {
+    traffic_vehicle* record;
+    uint32_t generation;
+  };
+  uint32_t free_bits[traffic_pool_size / 32];  // bit set = free
+  slot slots[traffic_pool_size];
+  uint32_t count;
+
+  // Every slot free, generation 1.
+  void reset();
+  // The lowest free slot's handle with the record stored in it; 0 when none
+  // is free.
+  uint32_t take(traffic_vehicle* record);
+  // Frees the slot only when the handle's generation is the slot's.
+  void release(uint32_t handle);
+  traffic_vehicle* resolve(uint32_t handle) const;
+};
+
+// The records of one intersection that are registered in it.
+struct intersection_occupancy_entry {
+  uint32_t key;  // the road_intersection's address
+  uint8_t blocked;
+  int32_t next;  // the next entry of the bucket, -1 at its end
+  std::vector<traffic_vehicle*> records;
+};
+
+struct intersection_occupancy_index {
+  static constexpr uint32_t bucket_count = 127;
+  static constexpr uint32_t entry_count = 512;
+  int32_t buckets[bucket_count];
+  intersection_occupancy_entry entries[entry_count];
+  uint32_t used_bits[entry_count / 32];
+
+  intersection_occupancy_index() { clear(); }
+  // Every entry free (their vectors emptied).
+  void clear();
+  intersection_occupancy_entry* find(uint32_t key);
+  // The key's entry, made on first use; null when all 512 are taken.
+  intersection_occupancy_entry* find_or_create(uint32_t key);
+  // Takes the record out of its entry, freeing the entry when it empties.
+  void remove(traffic_vehicle* record);
+  // Registers the record in the key's entry (leaving any other first).
+  void insert(traffic_vehicle* record, uint32_t key);
+  bool used(uint32_t i) const { return (used_bits[i / 32] >> (i % 32)) & 1u; }
+};
+
+struct traffic_manager {
+  traffic_manager();
+  ~traffic_manager();
+  traffic_manager(const traffic_manager&) = delete;
+  traffic_manager& operator=(const traffic_manager&) = delete;
+
+  traffic_vehicle* head;
+  traffic_vehicle* tail;
+  int32_t count;
+  std::map<int32_t, traffic_vehicle*> lane_vehicle_map;
+  traffic_vehicle* records;  // the pool, allocated by the first traffic_start
+  uint32_t in_use[traffic_pool_size / 32];
+  uint32_t rest[traffic_pool_size / 32];
+  intersection_occupancy_index occupancy;
+  traffic_handle_table handles;
+  uint8_t pool_update_enabled;
+  uint8_t clear_mode;
+
+  bool is_in_use(uint32_t i) const { return (in_use[i / 32] >> (i % 32)) & 1u; }
+  bool is_resting(uint32_t i) const { return (rest[i / 32] >> (i % 32)) & 1u; }
+  void set_resting(uint32_t i, bool on);
+  uint32_t index_of(const traffic_vehicle* r) const { return static_cast<uint32_t>(r - records); }
+  // The first (rearmost) record of the lane, or null.
+  traffic_vehicle* first_on_lane(int32_t lane) const;
+};
+
+// The process's manager (set while it exists).
+extern traffic_manager* g_traffic_manager;
+traffic_manager& traffic_manager_get();
+
+// The process-wide traffic values (set by traffic_start).
+struct traffic_values {
+  float density;  // 0 .. 0.125
+  float spawn_distance_min_sq;
+  float spawn_distance_far_sq;
+  float full_vehicle_radius_sq;
+  float light_entity_distance_sq;
+  float spawn_distance_max_sq;
+  float cull_distance_sq;
+  int32_t full_vehicle_limit;
+  int32_t record_limit;
+  uint8_t enabled;
+  uint8_t started;
+  float clock;
+  float time_step;
+  matrix4x4 camera_ground;  // the camera's frame flattened on the ground
+  vector3d camera_position;  // the camera's own position, height included
+};
+extern traffic_values g_traffic;
+
+// Held for the whole traffic frame; taken before the collision lock.
+extern recursive_lock traffic_lock;
+// Guards the claim of a traffic vehicle by the AI.
+extern recursive_lock traffic_table_lock;
+// Enters the traffic lock; the pool update job must never take it (checked
+// in debug builds).
+void traffic_lock_enter();
+void traffic_lock_leave();
+// True on the thread that runs the pool update, while it runs.
+bool traffic_in_pool_job();
+
+// The light entities of records, by the entity's address.
+using traffic_vehicle_map = fixed_hash_map<traffic_vehicle*, 512, 257>;
+extern traffic_vehicle_map g_traffic_vehicle_table;
+// A light entity's word of its model's shared instancing record.
+using light_vehicle_map = fixed_hash_map<uint32_t, 512, 47>;
+extern light_vehicle_map g_light_vehicle_set;
+
+// Every vehicle entity of the world. The frame-turn timer and flag live in
+// the entry. TODO(vehicles): each vehicle adds itself from its post-load
+// set-up; until then only tests fill the list.
+struct live_vehicle {
+  uint32_t handle;
+  entity_base* entity;
+  float turn_timer;
+  uint8_t turn;
+};
+extern std::vector<live_vehicle> g_live_vehicle_list;
+void live_vehicle_list_add(uint32_t handle);
+std::vector<live_vehicle>::iterator live_vehicle_list_find(uint32_t handle);
+
+struct traffic_obstacle {
+  uint32_t record;
+  uint32_t entity;
+};
+struct traffic_obstacle_list {
+  traffic_obstacle pairs[64];
+  uint32_t count;
+};
+struct alignas(16) traffic_acquire_request {
+  matrix4x4 transform;
+  uint32_t handle;
+  const void* vehicle_type;
+};
+struct traffic_release_request {
+  entity_base* entity;
+  const void* vehicle_type;
+};
+
+extern std::vector<uint32_t> g_traffic_removal_queue;
+extern std::vector<uint32_t> g_traffic_stopped_list;
+extern traffic_obstacle_list g_traffic_obstacles;
+extern std::vector<traffic_acquire_request> g_traffic_acquire_queue;
+extern std::vector<traffic_release_request> g_traffic_release_queue;
+extern std::deque<uint32_t> g_traffic_junction_queue;
+// Records with a light entity moved in this pool update.
+extern uint32_t g_traffic_moved_entities;
+
+// What the pool needs of the code around it: the model depot, the signals,
+// the camera and clock of the game, the vehicle entities and the spawning
+// and level-of-detail steps. The app installs the game's answers.
+struct traffic_pool_services {
+  // The depot's model of the name, or null.
+  const void* (*find_model)(const char* name);
+  uint32_t (*model_light_flags)(const void* model);
+  uint32_t (*model_tint_word)(const void* model);
+  // 0 go, 1 caution, 2 stop.
+  int32_t (*signal_state_for_vehicle)(const void* intersection, uint32_t slot, bool turning);
+  // The signal state a lane's vehicles see at its end.
+  int32_t (*lane_signal_state)(int32_t lane, bool turning);
+  // The current camera's world transform; false without a camera.
+  bool (*camera_transform)(matrix4x4* out);
+  // The world's time scale (at least 0.01); 1 without a world.
+  float (*time_scale)();
+  bool (*is_daytime)();
+  // The main-thread steps of the frame between the camera and the pool
+  // update: dead vehicles, drivers, demotion, promotion, spawn segments and
+  // spawning, in this order. TODO(ai): the level-of-detail code; until then
+  // a plain spawn along the lanes (traffic_plain_spawn_step).
+  void (*spawn_and_lod_steps)();
+  // The light-entity pool. TODO(ai): until the level-of-detail code serves
+  // the queues, they are emptied.
+  void (*light_pool_update)();
+  void (*lod_fade_step)(traffic_vehicle* record, float dt);
+  void (*density_check)(traffic_vehicle* record);
+  // A vehicle entity's per-frame logic. TODO(vehicles).
+  void (*vehicle_frame)(entity_base* vehicle, float dt);
+  // The vehicle's position (false when it has none).
+  bool (*vehicle_position)(entity_base* vehicle, vector3d* out);
+  // A script holds the vehicle.
+  bool (*script_holds)(entity_base* vehicle);
+  void (*destroy_vehicle)(entity_base* vehicle);
+  // True when a sphere at the world point touches the vehicle's box.
+  bool (*vehicle_box_touches)(entity_base* vehicle, const vector3d& point, float radius);
+  // The world's hero, or null.
+  entity_base* (*hero)();
+  // Damage to the hero from a light vehicle, with the push it gives.
+  // TODO(interfaces): through the hero's damage interface; nothing until
+  // then.
+  void (*damage_hero)(entity_base* hero, entity_base* attacker, int32_t amount, const vector3d& push);
+};
+extern service_table<traffic_pool_services> traffic_pool_hooks;
+
+// ---- the record routines ----
+void traffic_vehicle_init(traffic_vehicle* r, const matrix4x4& transform, int32_t lane, const void* vehicle_type,
+                          int16_t lod_state);
+traffic_vehicle* traffic_take_record(traffic_manager& m);
+void traffic_free_record(traffic_manager& m, traffic_vehicle* r);
+traffic_vehicle* traffic_remove_record(traffic_manager& m, traffic_vehicle* r);
+void traffic_link_record(traffic_manager& m, traffic_vehicle* r);
+traffic_vehicle* traffic_unlink_record(traffic_manager& m, traffic_vehicle* r);
+void traffic_request_light_entity(traffic_vehicle* r);
+void traffic_return_light_entity(traffic_vehicle* r);
+void traffic_release_engine_sound(traffic_vehicle* r);
+void traffic_vehicle_update_piece(traffic_vehicle* r);
+vector4 bezier_point4(const vector4* p, float t);
+void traffic_vehicle_advance(traffic_vehicle* r, float dt, float clock);
+bool traffic_vehicle_on_segment(const traffic_vehicle* r, const vector4& a, const vector4& b);
+float segment_parameter(const vector4& a, const vector4& b, const vector4& p);
+bool traffic_vehicle_is_behind(const traffic_vehicle* a, const traffic_vehicle* b);
+void traffic_choose_next_lane(traffic_manager& m, traffic_vehicle* r);
+bool lanes_turn(int32_t a, int32_t b);
+// The lane's approach slot in the signal row of the intersection it drives
+// toward (0 for a bad lane).
+uint32_t lane_end_slot(int32_t lane);
+void traffic_junction_queue_step(traffic_manager& m);
+
+// ---- the pool and the frame ----
+void traffic_start();
+void traffic_shutdown();
+void traffic_enable(bool on);
+void traffic_clear(bool force);
+void traffic_clear_all();
+void traffic_clear_near(const vector3d& point, float radius, bool force);
+void traffic_clear_radius(const vector3d& point, float radius);
+void traffic_frame_advance(float dt);
+void update_vehicle_pool(traffic_manager& m);
+struct jq_job;
+// The "vehicle_lod_jqCallback" job: the pool update on the manager.
+void traffic_pool_job(jq_job* job);
+void traffic_process_removals();
+void traffic_plain_spawn_step();
+// Sets a free record up at the point of the lane, facing along it, far and
+// unshown (state 1), with its handle, linked as the lane's rearmost, with
+// its next lane chosen; null when the pool is full or the lane is bad.
+traffic_vehicle* traffic_place_record(traffic_manager& m, int32_t lane, const vector3d& point);
+void traffic_vehicle_set_held(entity_base* light_entity, bool held);
+bool traffic_vehicle_table_contains(entity_base* light_entity);
+uint32_t traffic_vehicle_table_get_type_word(entity_base* light_entity);
+
+// What the pool has done since the process started (for the run summary).
+struct traffic_pool_tally {
+  uint32_t frames;       // traffic frames that ran the pool
+  uint32_t spawned;      // records set up
+  uint32_t most_in_use;  // records in use at once, at most
+  uint32_t lane_changes;
+  uint32_t moving;       // records that moved in the last pool update
+  double distance;       // metres driven by all records
+};
+const traffic_pool_tally& traffic_pool_tally_get();
+
+// ---- the simulation step ----
+inline constexpr uint32_t traffic_lane_change_capacity = 1024;
+struct traffic_lane_change_buffer {
+  traffic_vehicle* records[traffic_lane_change_capacity];
+  uint32_t count;
+};
+struct traffic_near_entry {
+  float distance_sq;
+  traffic_vehicle* record;
+};
+struct traffic_near_list {
+  traffic_near_entry entries[17];
+  uint32_t count;
+};
+extern traffic_near_list g_traffic_near;
+
+void traffic_occupancy_refresh(traffic_manager& m);
+void traffic_release_stopped(traffic_manager& m);
+void traffic_check_obstacles(traffic_manager& m);
+bool traffic_obstacle_add(traffic_vehicle* r, uint32_t entity_handle);
+void traffic_simulate_vehicles(traffic_manager& m, traffic_lane_change_buffer& buffer, float dt);
+void traffic_speed_control(traffic_vehicle* r, float dt);
+bool traffic_may_enter_next_lane(traffic_manager& m, traffic_vehicle* r);
+void traffic_update_lane_changes(traffic_manager& m, traffic_lane_change_buffer& buffer,
+                                 std::vector<int32_t>& lanes_out);
+// Sorts the lane's records rear to front; a record whose position is not a
+// number is queued for removal.
+void traffic_sort_lane(traffic_manager& m, int32_t lane);
+void traffic_near_list_insert(traffic_near_list& list, traffic_vehicle* r, const vector3d& camera);
+bool traffic_front_probe(const traffic_vehicle* r, const vector3d& point, float radius);
+void traffic_refresh_light_state(traffic_vehicle* r);
+class event;
+// The collision callback of every light entity (its "COLLIDE_ENTITY"
+// event; the recipient is the light entity's handle). TODO(ai): the
+// level-of-detail code registers it on the light entities it makes.
+void traffic_light_collision(event* e, uint32_t recipient, uint32_t data);
