@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
-
 #include <tuple>
 #include <vector>
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_pool_test_support.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/vehicle_lod_job_type.h"
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
 #include "fixtures/debug_capture.h"
 
 namespace {
@@ -359,6 +362,43 @@ TEST_F(TrafficGrid, SixHundredFramesReplayIdentically) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
   // The lane counts agree with the records on them.
+  for (uint32_t l = 0; l < g_traffic_lane_count; ++l) {
+    int16_t n = 0;
+    for (traffic_vehicle* r = m().head; r != nullptr; r = r->next) n += r->lane == static_cast<int32_t>(l);
+    EXPECT_EQ(g_traffic_lanes[l].vehicle_count, n) << "lane " << l;
+  }
+}
+
+// With jobs on, the pool's job runs on a worker while the frame's thread
+// waits: the draws differ per thread, so only the invariants hold: every
+// record stands on a lane of the table at a finite place, the lanes count
+// their records, and the records drive.
+TEST_F(TrafficGrid, SixHundredFramesOnAWorkerKeepTheLanesAndRecordsWhole) {
+  const bool jobs_were = jobs_enabled;
+  jobs_enabled = true;
+  jq_init();
+  jq_set_job_capacity(1024);
+  jq_set_job_type_capacity(8);
+  jq_set_worker_count(2);
+  vehicle_lod_job_type.register_type();
+  float driven = 0.0f;
+  for (int k = 0; k < 600; ++k) {
+    traffic_frame_advance(1.0f / 30.0f);
+    for (traffic_vehicle* r = m().head; r != nullptr; r = r->next) driven += r->speed / 30.0f;
+  }
+  vehicle_lod_job_type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = jobs_were;
+  uint32_t records = 0;
+  for (traffic_vehicle* r = m().head; r != nullptr; r = r->next) {
+    ++records;
+    ASSERT_GE(r->lane, 0);
+    ASSERT_LT(static_cast<uint32_t>(r->lane), g_traffic_lane_count);
+    ASSERT_TRUE(std::isfinite(r->transform.m[3][0]) && std::isfinite(r->transform.m[3][2]));
+  }
+  EXPECT_GT(records, 0u);
+  EXPECT_GT(driven, 100.0f);
   for (uint32_t l = 0; l < g_traffic_lane_count; ++l) {
     int16_t n = 0;
     for (traffic_vehicle* r = m().head; r != nullptr; r = r->next) n += r->lane == static_cast<int32_t>(l);
