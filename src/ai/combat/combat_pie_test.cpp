@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -107,7 +108,7 @@ class CombatPie : public entity_test::world_fixture {
 
   off_ground_layer crawler;
   std::unique_ptr<ai_test::ai_actor> target;
-  std::vector<fighter> fighters;
+  std::deque<fighter> fighters;  // a deque: what add hands back stays where it is
 };
 
 TEST_F(CombatPie, rings_on_flat_ground_hold_four_then_eight) {

@@ -109,8 +109,10 @@ void ai_fd_inode::set_target_entity(int32_t slot, entity_base* entity) {
   if (!slot_ok(slot)) return;
   const uint32_t handle = entity != nullptr ? entity->handle : 0;
   ai_simple_target*& t = targets[slot];
-  if (t != nullptr && t->get_kind() == ai_target_entity) {
-    static_cast<ai_simple_target_entity*>(t)->handle = handle;
+  // An entity target whose entity has gone reads as kind 0, yet it is the
+  // slot's entity target still: it is re-aimed, not made anew.
+  if (auto* e = dynamic_cast<ai_simple_target_entity*>(t)) {
+    e->handle = handle;
     return;
   }
   delete t;

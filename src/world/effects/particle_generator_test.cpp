@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/math/matrix4x4.h"
+#include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_world_services.h"
@@ -29,7 +30,11 @@ class ParticleGenerator : public ::testing::Test {
   particle_generator* make(const char* name) {
     generators.push_back(std::make_unique<particle_generator>(string_hash(name)));
     particle_generator* g = generators.back().get();
-    g->world_po = g->local_po = &pose;
+    // The generator's own placement: its tear-down frees what a program-made
+    // entity holds.
+    if (g->local_po == nullptr) g->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
+    *g->local_po = pose;
+    g->world_po = g->local_po;
     return g;
   }
   static std::vector<particle_generator*> listed() {

@@ -20,6 +20,8 @@ class SkyRegistration : public ::testing::Test {
 TEST_F(SkyRegistration, TheSkyLoadedLastIsCurrentAndAnyReleaseClearsIt) {
   sky* dawn = query_test::make_in_place<sky>();
   sky* dusk = query_test::make_in_place<sky>();
+  // Made over plain memory, not a pack's image: nothing to give back on release.
+  for (sky* s : {dawn, dusk}) s->flags2 |= entity_base::flags2_image_not_owned;
   EXPECT_EQ(current_sky(), nullptr);
   dawn->post_unmash();
   EXPECT_EQ(current_sky(), dawn);
