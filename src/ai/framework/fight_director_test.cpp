@@ -239,9 +239,12 @@ TEST_F(FightDirector, the_group_module_keeps_five_machines_and_five_targets) {
   EXPECT_EQ(m.get_target_type(5), 0u);
   ai_simple_target* held = m.get_target(4);
   m.set_target_entity(4, nullptr);
-  EXPECT_EQ(m.get_target(4), nullptr) << "the entity target takes the new handle, and reads as gone";
+  EXPECT_EQ(m.targets[4], held) << "the entity target takes the new handle in place";
   m.set_target_entity(4, &someone);
   EXPECT_EQ(m.targets[4], held) << "the same target object, re-aimed";
+  m.set_target_entity(4, nullptr);
+  EXPECT_EQ(m.get_target(4), nullptr) << "aimed at nothing it reads as gone";
+  EXPECT_EQ(m.targets[4], nullptr) << "and reading it as gone frees it";
   m.set_target_location(4, vector3d(1.0f, 2.0f, 3.0f));
   EXPECT_EQ(m.get_target_type(4), static_cast<uint32_t>(ai_target_location)) << "a position replaces the entity";
   m.clear_target(4);

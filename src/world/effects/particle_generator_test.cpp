@@ -146,6 +146,8 @@ TEST_F(ParticleGenerator, StoppingEndsTheEffectDropsTheReferenceAndLeavesTheList
 
 TEST_F(ParticleGenerator, ALoadedGeneratorRegistersAskingToStartAndStopsWhenReleased) {
   particle_generator* g = make("steam");
+  // Standing for a pack's image that the test, not the pack, holds.
+  g->flags2 |= entity_base::flags2_image_not_owned;
   efx_instance stale;
   g->instance = &stale;  // bytes of the pack, not an effect of this run
   g->prev = g->next = g;
