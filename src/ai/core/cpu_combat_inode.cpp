@@ -1,8 +1,140 @@
 #include "ai/core/cpu_combat_inode.h"
 
+#include <algorithm>
+
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/names/state_exit_code.h"
 #include "core/math/random.h"
 #include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+
+namespace {
+// The kind whose default attack is the car-shooting one.
+constexpr int32_t car_shooting_chain = 2;
+constexpr int32_t default_attack_code = 0;
+constexpr int32_t car_shooting_attack_code = 9;
+}  // namespace
+
+bool attack_chain_entry::add_target(const target_hit_info& target) {
+  if (target.handle == 0 || entity_base_from_handle(target.handle) == nullptr) return false;
+  for (const target_hit_info& t : targets)
+    if (t.handle == target.handle) return false;
+  targets.push_back(target);
+  return true;
+}
+
+// ---- the script numbers ----
+
+float cpu_combat_inode::get_script_number(uint32_t index) const {
+  if (index >= cpu_script_number_count) return 0.0f;
+  recursive_lock_guard own(&module_lock);
+  return script_numbers[index];
+}
+
+void cpu_combat_inode::set_script_number(uint32_t index, float value) {
+  if (index >= cpu_script_number_count) return;
+  recursive_lock_guard own(&module_lock);
+  script_numbers[index] = value;
+}
+
+void cpu_combat_inode::add_to_counter_0(int32_t n) {
+  recursive_lock_guard own(&module_lock);
+  script_numbers[cpu_script_number::counter_0] += static_cast<float>(n);
+}
+
+void cpu_combat_inode::add_to_counter_1(int32_t n) {
+  recursive_lock_guard own(&module_lock);
+  script_numbers[cpu_script_number::counter_1] += static_cast<float>(n);
+}
+
+void cpu_combat_inode::set_move_element(int32_t n) {
+  set_script_number(cpu_script_number::move_element, static_cast<float>(n));
+}
+
+void cpu_combat_inode::clear_move_element() { set_script_number(cpu_script_number::move_element, 0.0f); }
+
+bool cpu_combat_inode::has_attack_request() const {
+  return get_script_number(cpu_script_number::attack_request) > cpu_script_number::request_threshold;
+}
+
+uint32_t cpu_combat_inode::clear_attack_requests() {
+  recursive_lock_guard own(&module_lock);
+  script_numbers[cpu_script_number::attack_request] = 0.0f;
+  script_numbers[cpu_script_number::chain_clear_request] = 0.0f;
+  return NO_EXIT;
+}
+
+void cpu_combat_inode::reset_attack_timer(float retry, float variance, bool force) {
+  const float x = retry + variance * (2.0f * random_float(1.0f) - 1.0f);
+  recursive_lock_guard own(&module_lock);
+  float& timer = script_numbers[cpu_script_number::attack_timer];
+  if (force || x > timer) timer = x;
+}
+
+// ---- the attack chain ----
+
+bool cpu_combat_inode::fill_attack_chain(combat_target_inode* ct, bool reset, int32_t kind, entity_handle target,
+                                         bool keep_empty) {
+  recursive_lock_guard own(&module_lock);
+  if (reset) clear_attack_chain();
+  entity_handle aim = target;
+  if (aim == 0 || entity_base_from_handle(aim) == nullptr) aim = ct != nullptr ? ct->target.handle : 0;
+  const target_hit_info record(aim);
+  script_numbers[10] = 0.1f;
+  script_numbers[11] = 2.0f;
+  if (attack_chain.empty() && !keep_empty) {
+    if (kind == car_shooting_chain) {
+      script_numbers[10] = 0.0f;
+      script_numbers[11] = 2000.0f;
+      append_attack(car_shooting_attack_code, record, -1);
+    } else {
+      append_attack(default_attack_code, record, -1);
+    }
+  }
+  return !attack_chain.empty();
+}
+
+void cpu_combat_inode::append_attack(int32_t code, const target_hit_info& target, int32_t parameter) {
+  auto entry = std::make_unique<attack_chain_entry>();
+  entry->code = code;
+  entry->parameter = parameter;
+  entry->add_target(target);
+  recursive_lock_guard own(&module_lock);
+  attack_chain.push_back(std::move(entry));
+}
+
+void cpu_combat_inode::clear_attack_chain() {
+  recursive_lock_guard own(&module_lock);
+  if (!attack_chain.empty()) {
+    attack_chain.clear();
+    if ((state_word & cpu_combat_state_bits::attack_running) == 0) finish_attack(true);
+  }
+  state_word &= ~(cpu_combat_state_bits::dodge_chain_ready | cpu_combat_state_bits::block_chain_ready);
+}
+
+bool cpu_combat_inode::has_dodge_chain(float) {
+  recursive_lock_guard own(&module_lock);
+  if (attack_chain.empty()) state_word &= ~cpu_combat_state_bits::dodge_chain_ready;
+  return (state_word & cpu_combat_state_bits::dodge_chain_ready) != 0;
+}
+
+bool cpu_combat_inode::has_block_chain(float) {
+  recursive_lock_guard own(&module_lock);
+  if (attack_chain.empty()) state_word &= ~cpu_combat_state_bits::block_chain_ready;
+  return (state_word & cpu_combat_state_bits::block_chain_ready) != 0;
+}
+
+void cpu_combat_inode::hand_over_attack_chain(attack_chain_list& out) {
+  recursive_lock_guard own(&module_lock);
+  for (auto& entry : attack_chain) out.push_back(std::move(entry));
+  attack_chain.clear();
+}
+
+bool cpu_combat_inode::attack_chain_empty() const {
+  recursive_lock_guard own(&module_lock);
+  return attack_chain.empty();
+}
 
 void cpu_combat_inode::begin_attack() {
   // TODO(ai): callback 18 with the combat-target module's target and the

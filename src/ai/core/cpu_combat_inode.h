@@ -20,17 +20,21 @@
 // where the combat states call it.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ai/combat/combat_pie.h"
 #include "ai/core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/handles/entity_handle.h"
+#include "interfaces/manip/manip_search.h"
 #include "resources/classes/mash_name_hash.h"
 
 class actor;
+class combat_target_inode;
 class combo_move_data;
 class entity_base;
+struct combat_array_holder;
 
 inline constexpr uint32_t ai_inode_cpu_combat = 3;
 
@@ -46,7 +50,43 @@ inline constexpr uint32_t last_attack_blocked = 0x100;
 inline constexpr uint32_t move_class_c = 0x200;
 // Bits 1 to 9: the ones the combat states own.
 inline constexpr uint32_t combat_state_owned = 0x3FE;
+// The combat idle state runs.
+inline constexpr uint32_t combat_idle_running = 0x1;
+// Set and cleared by a locomotion state; the combat idle state keeps out of
+// every pie while it is set.
+inline constexpr uint32_t keep_out_of_pie = 0x400;
+inline constexpr uint32_t dodge_chain_ready = 1u << 29;
+inline constexpr uint32_t block_chain_ready = 1u << 30;
+// The combat idle state moves the fighter in the pie; falls and other
+// reactions clear it.
+inline constexpr uint32_t pie_movement = 1u << 31;
 }  // namespace cpu_combat_state_bits
+
+// The numbers the brain shares with its scripts, by element.
+inline constexpr uint32_t cpu_script_number_count = 27;
+namespace cpu_script_number {
+inline constexpr uint32_t counter_0 = 0;
+inline constexpr uint32_t counter_1 = 1;
+inline constexpr uint32_t move_element = 4;
+inline constexpr uint32_t attack_request = 20;
+inline constexpr uint32_t chain_clear_request = 21;
+inline constexpr uint32_t attack_timer = 22;
+// A request or a clear counts above this.
+inline constexpr float request_threshold = 0.0001f;
+}  // namespace cpu_script_number
+
+// One attack the brain prepared: the move kind the combat state asks for
+// (0 to 21), its parameter and the candidates it aims at, in order. Whoever
+// holds the entry owns it: the brain's chain, then the combat state's queue.
+struct attack_chain_entry {
+  int32_t code = 0;
+  int32_t parameter = -1;
+  std::vector<target_hit_info> targets;
+
+  // False when the entity does not resolve or is in the list already.
+  bool add_target(const target_hit_info& target);
+};
+using attack_chain_list = std::vector<std::unique_ptr<attack_chain_entry>>;
 
 // The number of strength-test settings a move start hands the brain.
 inline constexpr uint32_t strength_test_setting_count = 19;
@@ -80,6 +120,54 @@ class cpu_combat_inode : public info_node {
   bool is_in_pie_of(entity_handle target) const;
   // Out of the pie; the pie goes with its last member.
   void leave_pie();
+
+  // ---- the script numbers (each access under the module lock) ----
+  // The element, 0 outside the array.
+  float get_script_number(uint32_t index) const;
+  void set_script_number(uint32_t index, float value);
+  void add_to_counter_0(int32_t n);
+  void add_to_counter_1(int32_t n);
+  void set_move_element(int32_t n);
+  void clear_move_element();
+  // The attack request is above the threshold.
+  bool has_attack_request() const;
+  // Both requests dropped; answers 106 (no exit).
+  uint32_t clear_attack_requests();
+  // x = retry + variance x (2u - 1), u a draw in [0, 1]; the attack timer
+  // becomes x when forced or when x is greater.
+  void reset_attack_timer(float retry, float variance, bool force);
+
+  // ---- the attack chain (under the module lock) ----
+  // Makes the chain of that kind (0 plain, 1 car combat, ... 7 dodge) for
+  // `target` (else the combat-target module's target); reset drops the old
+  // chain first. Unless keep_empty, an empty chain gets the kind's default
+  // attack. True when the chain is not empty afterwards.
+  // TODO(ai): the fill callbacks of the script ("fill_attack_chain(entity,
+  // num[],num[])" and the others by kind) and their numbers; until they are
+  // bound the chain is the default attack.
+  virtual bool fill_attack_chain(combat_target_inode* ct, bool reset, int32_t kind, entity_handle target,
+                                 bool keep_empty);
+  // A new entry at the back, aimed at the target when it resolves.
+  void append_attack(int32_t code, const target_hit_info& target, int32_t parameter);
+  // Frees every entry; a chain that held any and no running attack state
+  // ends the attack (completed). Clears both chain-ready bits.
+  void clear_attack_chain();
+  // A dodge (block) chain is ready; an empty chain clears the bit first.
+  virtual bool has_dodge_chain(float dt);
+  virtual bool has_block_chain(float dt);
+  // Appends every entry to `out` in order and leaves the chain empty; the
+  // entries are out's now.
+  void hand_over_attack_chain(attack_chain_list& out);
+  bool attack_chain_empty() const;
+  // The script's say on the targets of the attack starting now: it may
+  // rewrite both lists. Called under the combat lock.
+  // TODO(ai): the "update_target_lists(num[],num,entity[],entity[])" callback.
+  virtual void update_target_lists(const attack_chain_entry* entry, combat_array_holder* current,
+                                   combat_array_holder* previous) {}
+  // Runs the "update_movement(cpu_combat_movement,num,num[])" callback; false
+  // when it is not bound (the built-in movement runs instead).
+  // TODO(ai): the movement callback and its cpu_combat_movement value.
+  virtual bool run_update_movement(float dt) { return false; }
 
   // ---- the attack state's life ----
   // An attack state starts: runs the "begin_attack(entity,num[])" callback.
@@ -152,9 +240,13 @@ class cpu_combat_inode : public info_node {
   static constexpr uint32_t defence_blocking = 1u << 4;
   uint32_t defence_flags = 0;
   entity_handle evaded_attacker = 0;
-  // The moves of the first and second move class the fighter has started
-  // (the first two numbers the brain's scripts read).
-  float move_counts[2] = {0.0f, 0.0f};
+
+  // The chain of attacks prepared for the next combat state, front first.
+  attack_chain_list attack_chain;
+  // The numbers the scripts read and write. TODO(ai): the script array the
+  // callbacks receive views this buffer.
+  float script_numbers[cpu_script_number_count] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0};
 
   // Guards the brain's own fields; taken before the pie lock. All zero is
   // free, so a loaded brain needs no set-up of it.
