@@ -10,6 +10,7 @@
 #include "ai/core/state_bases.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/pathfinding/navmesh/region_points.h"
+#include "ai/states/generic_sync_states.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -132,6 +133,7 @@ world::world()
   bind_hero_player_mash_classes();
   bind_ai_state_classes();
   bind_carry_state_classes();
+  bind_combat_brain_state_classes();
   bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();

@@ -94,11 +94,11 @@ void set_cpu_script_element(combat_array_holder* h, uint32_t i, float v) {
 
 // ---- the combat-target and weapon modules as the brain reads them -------------------------------
 
-// TODO(ai): the combat-target module's target entity and threat state come
-// with its engagement bookkeeping; until then it has no target and is never
-// in combat.
-entity_handle cpu_combat_ct_target(const combat_target_inode*) { return 0; }
-bool cpu_combat_ct_in_combat(const combat_target_inode*) { return false; }
+// The target record's handle and the status are single words read without
+// the target's lock: the brain holds its own lock here, and the target lock
+// comes first in the lock order.
+entity_handle cpu_combat_ct_target(const combat_target_inode* ct) { return ct != nullptr ? ct->target.handle : 0u; }
+bool cpu_combat_ct_in_combat(const combat_target_inode* ct) { return ct != nullptr && ct->in_combat(); }
 // TODO(ai): the weapon module (kind 32) and its running weapon action.
 bool cpu_combat_weapon_busy(const info_node*) { return false; }
 // TODO(ai): the rappel module (kind 25) and its rope.
@@ -256,16 +256,18 @@ void cpu_combat_inode::set_script_number(uint32_t index, float value) {
 
 void cpu_combat_inode::add_to_counter_0(int32_t n) {
   recursive_lock_guard own(&module_lock);
-  set_cpu_script_element(script_data, 0, cpu_script_element(script_data, 0) + static_cast<float>(n));
+  set_cpu_script_element(script_data, cpu_script_number::counter_0,
+                         cpu_script_element(script_data, cpu_script_number::counter_0) + static_cast<float>(n));
 }
 
 void cpu_combat_inode::add_to_counter_1(int32_t n) {
   recursive_lock_guard own(&module_lock);
-  set_cpu_script_element(script_data, 1, cpu_script_element(script_data, 1) + static_cast<float>(n));
+  set_cpu_script_element(script_data, cpu_script_number::counter_1,
+                         cpu_script_element(script_data, cpu_script_number::counter_1) + static_cast<float>(n));
 }
 
 bool cpu_combat_inode::has_attack_request() const {
-  return script_number(cpu_script_number::attack_request) > 0.0001f;
+  return script_number(cpu_script_number::attack_request) > cpu_script_number::request_threshold;
 }
 
 uint32_t cpu_combat_inode::clear_attack_requests() {

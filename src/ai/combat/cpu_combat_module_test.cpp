@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "ai/combat/cpu_combat_test_support.h"
+#include "ai/core/ai_framework_nodes.h"
+#include "ai/core/combat_state_internal.h"
 #include "ai/core/module_passes.h"
 #include "script/script_instance_shadow.h"
 #include "script/vm/script_instance.h"
@@ -173,6 +175,41 @@ TEST_F(CpuCombatModule, frame_leaves_the_pie_when_the_membership_no_longer_holds
   b->frame_advance(0.1f);
   EXPECT_FALSE(b->is_in_pie_of(target.handle()));
   EXPECT_EQ(combat_pie_count(), 0u);
+}
+
+// Engaged through its combat-target module, the brain stays in its target's
+// pie, lets the script decide outside an attack state and holds the attack
+// timer while the target plays a move that freezes it; a lost target ends
+// all three.
+TEST_F(CpuCombatModule, an_engaged_target_keeps_the_pie_the_script_and_the_timer_freeze) {
+  brain_test::fighter& f = add("f");
+  brain_test::fighter& target = add("target");
+  f.bind(cpu_combat_kit_fighter);
+  cpu_combat_inode* b = f.brain;
+  auto* ct = static_cast<combat_target_inode*>(f.a.core->add_inode(new combat_target_inode()));
+  ct->target.init(target.handle());
+  ct->target_status = combat_target_inode::status_in_combat;
+  f.a.core->flags |= ai_core_flags::handles_attack;
+  b->state_word |= cpu_combat_state_bits::pie_movement;
+  ASSERT_TRUE(b->join_pie(target.handle(), 2.0f, 4.0f, 2.0f, 4.0f, 0.15f));
+  b->set_script_number(cpu_script_number::attack_timer, 1.0f);
+  target.a.core->flags |= combat_detail::core_flag_4000;
+
+  b->frame_advance(0.2f);
+  EXPECT_TRUE(b->is_in_pie_of(target.handle()));
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 1.0f);
+  EXPECT_TRUE(b->has_attack_request()) << "the script's request stands";
+  EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 1.0f) << "frozen";
+
+  target.a.core->flags &= ~combat_detail::core_flag_4000;
+  b->frame_advance(0.2f);
+  EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 0.8f);
+
+  ct->target_status = combat_target_inode::status_lost;
+  b->frame_advance(0.2f);
+  EXPECT_FALSE(b->is_in_pie_of(target.handle()));
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 0.0f);
+  EXPECT_FALSE(b->has_attack_request());
 }
 
 // The movement script runs only when bound, with dt; its movement object

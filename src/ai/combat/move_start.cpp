@@ -231,9 +231,8 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
     set_bits(w, cpu_class_c, class_c);
     w &= ~cpu_cleared_at_start;
     cpu->current_target = first;
-    if (class_a) cpu->move_counts[0] += 1.0f;
-    if (class_b) cpu->move_counts[1] += 1.0f;
-    // The same two counts, as the brain's script reads them.
+    // The script reads the moves of each class started so far in its first
+    // two numbers.
     if (class_a) cpu->add_to_counter_0(1);
     if (class_b) cpu->add_to_counter_1(1);
   }

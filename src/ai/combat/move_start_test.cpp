@@ -267,8 +267,8 @@ TEST_F(MoveStart, the_brain_hears_the_move_class_and_the_first_target_and_counts
   c.bit(1, 29).bit(1, 25);
   state(0).update_move_params(&c.move, true);
   EXPECT_EQ(cpu->state_word, 0x2u | 0x8u | 0x10u);
-  EXPECT_EQ(cpu->move_counts[0], 2.0f);
-  EXPECT_EQ(cpu->move_counts[1], 1.0f);
+  EXPECT_EQ(cpu->script_number(cpu_script_number::counter_0), 2.0f);
+  EXPECT_EQ(cpu->script_number(cpu_script_number::counter_1), 1.0f);
 }
 
 TEST_F(MoveStart, the_script_rebuilds_the_target_lists_under_the_combat_lock) {

@@ -11,6 +11,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
 #include "core/debug/debug.h"
+#include "entity/model/entity_base.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
 
@@ -250,6 +251,11 @@ void combat_target_inode::frame_advance(float dt) {
   static_cast<void>(dt);
   recursive_lock_guard hold(&lock);
   ++frames_advanced;
+}
+
+entity_base* combat_target_inode::get_target_entity() {
+  recursive_lock_guard hold(&lock);
+  return target.handle != 0 ? entity_base_from_handle(target.handle) : nullptr;
 }
 
 // ---- lookups ------------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include "ai/core/info_node.h"
 #include "core/locks/recursive_lock.h"
+#include "interfaces/manip/manip_search.h"
 #include "core/strings/string_hash.h"
 
 class actor;
@@ -261,7 +262,22 @@ class combat_target_inode : public info_node {
   // The per-frame update.
   void frame_advance(float dt) override;
 
+  // The target's status: 1 dead, 2 lost, 3 or more in combat (0 none).
+  // TODO(ai): the engagement that sets the status and the target record
+  // comes with the combat-target module; until then whoever engages sets them.
+  static constexpr uint32_t status_dead = 1;
+  static constexpr uint32_t status_lost = 2;
+  static constexpr uint32_t status_in_combat = 3;
+  bool has_target() const { return target_status >= status_in_combat; }
+  bool in_combat() const { return target_status >= status_in_combat; }
+  bool is_target_lost() const { return target_status == status_lost; }
+  bool is_target_dead() const { return target_status == status_dead; }
+  // Under the lock: the target record's entity, or null when it is gone.
+  entity_base* get_target_entity();
+
   recursive_lock lock{};
+  uint32_t target_status = 0;
+  target_hit_info target{0, target_hit_value_unset, target_hit_score_unset, 0};
   std::vector<combat_target_inode*> list;
   uint32_t frames_advanced = 0;
 };

@@ -28,7 +28,11 @@ string_hash sync_anim_state::get_slave_category() {
 bool sync_anim_state::sync_layer_leaving() {
   const als_inode* als = ai_core_als_of(get_ai_core());
   if (als == nullptr) return true;
-  return als->layer_leaving_state(get_master_category(), static_cast<int32_t>(get_sync_layer()), false, false);
+  return is_layer_leaving(als, get_master_category(), static_cast<int32_t>(get_sync_layer()));
+}
+
+bool sync_anim_state::is_layer_leaving(const als_inode* als, string_hash category, int32_t layer) {
+  return als == nullptr || als->layer_leaving_state(category, layer, false, true);
 }
 
 uint32_t play_single_anim_state::frame_advance(float dt) {

@@ -18,6 +18,7 @@
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/state_bases.h"
 
+class als_inode;
 class entity_base;
 
 class sync_anim_state : public attack_enabled_state {
@@ -44,6 +45,13 @@ class sync_anim_state : public attack_enabled_state {
   // The node's "master_als_category" and "slave_als_category" (0 without).
   virtual string_hash get_master_category();
   virtual string_hash get_slave_category();
+
+  // The layer is leaving (or not in) the category's state: the base passes
+  // no looping limit and ignores the time.
+  virtual bool is_layer_leaving(const als_inode* als, string_hash category, int32_t layer);
+  // Whether the state ends once the pair's animation has played out; the
+  // base plays on. TODO(ai): the synchronised frame asks it.
+  virtual bool exit_on_anim_finished() { return false; }
 
   // The master's sync layer is leaving (or not in) the master category's
   // state; true without an ALS module.

@@ -7,6 +7,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
+#include "ai/core/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/resources/state_graph.h"
 #include "anim/als_variable_names.h"
@@ -141,8 +142,19 @@ void combat_state::activate(state_machine* m, const state_graph_node* n, const s
   // TODO(hero): the three combat request bytes and the request word of the
   // player interface are cleared here once the interface has them.
   if (core != nullptr) core->flags &= ~core_flag_40000;
-  // TODO(ai): the combat brain's state word, attack request, chain size and
-  // its "begin_attack(entity,num[])" callback (cpu_combat_inode).
+  // The brain learns that an attack state runs: the move bits start clear.
+  if (cpu_combat_inode* brain = ai_cpu_combat_of(core)) {
+    {
+      recursive_lock_guard own(&brain->module_lock);
+      brain->state_word = (brain->state_word & ~(cpu_combat_state_bits::combat_state_owned &
+                                                 ~cpu_combat_state_bits::attack_running)) |
+                          cpu_combat_state_bits::attack_running;
+      brain->attack_request = 0;
+    }
+    brain->clear_chain_size();
+    brain->clear_move_element();
+    brain->begin_attack();
+  }
 
   recovery_time = -1.0f;
   hit_dilation_allowed = 0;
@@ -229,8 +241,17 @@ void combat_state::deactivate(const state_graph_node* next) {
 
   if (core != nullptr) core->flags &= ~core_flag_40000;
   hit_dilation_allowed = 0;
-  // TODO(ai): the combat brain's state word, attack request and chain size,
-  // the recovery time when positive and its "finish_attack(entity,num,num[])".
+  if (cpu_combat_inode* brain = ai_cpu_combat_of(core)) {
+    {
+      recursive_lock_guard own(&brain->module_lock);
+      brain->state_word &= ~cpu_combat_state_bits::combat_state_owned;
+      brain->attack_request = 0;
+    }
+    brain->clear_chain_size();
+    if (recovery_time > 0.0f) brain->set_recovery_time(recovery_time, 0.0f, true);
+    brain->clear_move_element();
+    brain->finish_attack(false);
+  }
   if (core != nullptr) core->flags &= ~core_flag_4000;
 
   if (combat_state_world().strength_test_active()) {

@@ -10,6 +10,7 @@
 //
 // Its flag word (state_word) carries the move class and outcome bits the
 // combat states write and the scripts read:
+//   0x1        the combat idle state runs
 //   0x2        an attack state runs
 //   0x4, 0x20  an attack window opened
 //   0x8, 0x10, 0x200  the move class at a move start
@@ -45,6 +46,7 @@ struct script_ref_item;
 inline constexpr uint32_t ai_inode_cpu_combat = 3;
 
 namespace cpu_combat_state_bits {
+inline constexpr uint32_t combat_idle_running = 0x1;
 inline constexpr uint32_t attack_running = 0x2;
 inline constexpr uint32_t window_opened = 0x4;
 inline constexpr uint32_t move_class_a = 0x8;
@@ -56,6 +58,8 @@ inline constexpr uint32_t last_attack_blocked = 0x100;
 inline constexpr uint32_t move_class_c = 0x200;
 // Bits 1 to 9: the ones the combat states own.
 inline constexpr uint32_t combat_state_owned = 0x3FE;
+// Set and cleared by a locomotion state; the combat idle state keeps out of
+// every pie while it is set.
 inline constexpr uint32_t locomotion_move = 0x400;
 inline constexpr uint32_t dodge_chain_ready = 1u << 29;
 inline constexpr uint32_t block_chain_ready = 1u << 30;
@@ -66,6 +70,9 @@ inline constexpr uint32_t pie_movement = 1u << 31;
 // writes.
 namespace cpu_script_number {
 inline constexpr uint32_t count = 27;
+// The moves of the first and second move class started so far.
+inline constexpr uint32_t counter_0 = 0;
+inline constexpr uint32_t counter_1 = 1;
 inline constexpr uint32_t hits_logged = 2;
 inline constexpr uint32_t hit_amount_sum = 3;
 inline constexpr uint32_t move_element = 4;
@@ -80,6 +87,8 @@ inline constexpr uint32_t pie_ring = 23;
 inline constexpr uint32_t move_value_a = 24;
 inline constexpr uint32_t move_value_b = 25;
 inline constexpr uint32_t rope_engaged = 26;
+// A request (elements 20 and 21) counts above this.
+inline constexpr float request_threshold = 0.0001f;
 }  // namespace cpu_script_number
 
 // The combat script callbacks in lookup order.
@@ -225,7 +234,8 @@ class cpu_combat_inode : public info_node {
   // movement object (made on first use), dt and the numbers; false when
   // the callback is unbound or the instance gone, so the built-in movement
   // runs instead.
-  bool run_update_movement(float dt);
+  // Virtual so that a test can stand in for a bound script.
+  virtual bool run_update_movement(float dt);
   // The parameter "global_grapple_cooldown" (default -1).
   float get_global_grapple_cooldown() const;
   void set_global_grapple_cooldown(float value);
@@ -248,10 +258,15 @@ class cpu_combat_inode : public info_node {
   bool has_block_chain(float unused = 0.0f);
   // Runs "update_target_lists(num[],num,entity[],entity[])"; the script may
   // rewrite both entity arrays.
-  void update_target_lists(const attack_chain_entry* entry, combat_array_holder* a, combat_array_holder* b);
+  // Virtual so that a test can stand in for a bound script.
+  virtual void update_target_lists(const attack_chain_entry* entry, combat_array_holder* a, combat_array_holder* b);
   // Hands the whole chain over (the caller owns the entries); the chain is
-  // left empty.
+  // left empty. The one way entries leave the brain.
   std::vector<attack_chain_entry*> take_chain();
+  bool attack_chain_empty() const {
+    recursive_lock_guard own(&module_lock);
+    return attack_chain.empty();
+  }
 
   // ---- the pie (under the module lock, then the pie lock) ----
   // Joins the pie of the target (made when the target has none), leaving
@@ -354,9 +369,6 @@ class cpu_combat_inode : public info_node {
   static constexpr uint32_t defence_blocking = 1u << 4;
   uint32_t defence_flags = 0;
   entity_handle evaded_attacker = 0;
-  // The moves of the first and second move class the fighter has started
-  // (the first two numbers the brain's scripts read).
-  float move_counts[2] = {0.0f, 0.0f};
   uint32_t move_value = 0;  // stored by the shared combat state at a move start
 
   std::vector<attack_chain_entry*> attack_chain;  // front first; owned

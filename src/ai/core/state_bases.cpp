@@ -17,6 +17,7 @@
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
+#include "ai/states/generic_sync_states.h"
 #include "anim/als_variable_names.h"
 #include "core/base/stub_log.h"
 #include "core/memory/heap.h"
@@ -166,6 +167,8 @@ string_hash* fall_state::get_land_anim_state(string_hash* out) const {
 string_hash* fall_state::get_hit_surface_anim_state(string_hash* out) const {
   return answer_name(out, mash_name_hash("Fall_Hit_Surface"));
 }
+bool fall_state::zip_requested() { return state_zip_requested(this); }
+
 string_hash* exploded_state::get_fall_anim_state(string_hash* out) const {
   return answer_name(out, mash_name_hash("Exploded"));
 }

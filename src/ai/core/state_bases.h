@@ -164,6 +164,9 @@ class fall_state : public jump_fly_state {
   // layers; until then the base answers false to both.
   virtual bool is_landing_done(float dt) { return false; }
   virtual bool should_recover(float dt) { return false; }
+  // The node routes EXIT_WITH_ZIP and layer 0 plays "Zip_Fly"
+  // (state_zip_requested). TODO(ai): the fall's frame asks it.
+  virtual bool zip_requested();
 
   // Marks the point a recovering player-driven actor is sent toward.
   // TODO(ai): the fall's recovery reads it with the locomotion layers.
