@@ -138,14 +138,4 @@ BENCHMARK(one_ring_sort)->Name("assign_slices_48/sort");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  entity_world_scope world;
-  int result = 0;
-  {
-    scene s;
-    g_scene = &s;
-    result = bench_ratio_main(argc, argv, {"sort"});
-    g_scene = nullptr;
-  }
-  return result;
-}
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"sort"}); }

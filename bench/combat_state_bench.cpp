@@ -22,6 +22,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_state_machine.h"
+#include "bench_job_batches.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
@@ -188,27 +189,7 @@ void run_jobs(benchmark::State& st, int32_t workers) {
     st.SkipWithError("the fighters did not load");
     return;
   }
-  jobs_enabled = true;
-  jq_init();
-  jq_set_job_capacity(1024);
-  jq_set_job_type_capacity(16);
-  jq_set_worker_count(workers);
-  fighter_job_type.register_type();
-  for (auto _ : st) {
-    job_batch batch(fighter_job_type);
-    for (int first = 0; first < fighter_count; first += fighters_per_job) {
-      jq_job job{};
-      job.payload[0] = static_cast<uint32_t>(first);
-      batch.submit(job);
-    }
-    batch.finish();
-  }
-  st.counters["threads"] = static_cast<double>(jq_thread_count());
-  st.SetItemsProcessed(st.iterations() * fighter_count);
-  fighter_job_type.unregister_type();
-  jq_stop();
-  jq_shutdown();
-  jobs_enabled = false;
+  run_job_batches(st, fighter_job_type, workers, fighter_count, fighters_per_job);
 }
 
 void combat_jobs_ruvade(benchmark::State& st) { run_jobs(st, 4); }
@@ -219,14 +200,4 @@ BENCHMARK(combat_jobs_one_worker)->Name("combat_jobs/one_worker")->Iterations(fr
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  entity_world_scope world;
-  int result = 0;
-  {
-    scene s;
-    g_scene = &s;
-    result = bench_ratio_main(argc, argv, {"bare", "one_worker"});
-    g_scene = nullptr;
-  }
-  return result;
-}
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"bare", "one_worker"}); }

@@ -25,6 +25,7 @@
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/combat/combat_target_search.h"
+#include "bench_job_batches.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
@@ -172,27 +173,7 @@ job_type search_job_type{"combat_search_bench_jqCallback", search_job};
 
 void run_jobs(benchmark::State& st, int32_t workers) {
   if (!ready(st)) return;
-  jobs_enabled = true;
-  jq_init();
-  jq_set_job_capacity(1024);
-  jq_set_job_type_capacity(16);
-  jq_set_worker_count(workers);
-  search_job_type.register_type();
-  for (auto _ : st) {
-    job_batch batch(search_job_type);
-    for (int first = 0; first < fighter_count; first += fighters_per_job) {
-      jq_job job{};
-      job.payload[0] = static_cast<uint32_t>(first);
-      batch.submit(job);
-    }
-    batch.finish();
-  }
-  st.counters["threads"] = static_cast<double>(jq_thread_count());
-  st.SetItemsProcessed(st.iterations() * fighter_count);
-  search_job_type.unregister_type();
-  jq_stop();
-  jq_shutdown();
-  jobs_enabled = false;
+  run_job_batches(st, search_job_type, workers, fighter_count, fighters_per_job);
 }
 
 void search_jobs_ruvade(benchmark::State& st) { run_jobs(st, 4); }
@@ -203,14 +184,4 @@ BENCHMARK(search_jobs_one_worker)->Name("search_jobs/one_worker")->Iterations(ba
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  entity_world_scope world;
-  int result = 0;
-  {
-    scene s;
-    g_scene = &s;
-    result = bench_ratio_main(argc, argv, {"radius_query", "one_worker"});
-    g_scene = nullptr;
-  }
-  return result;
-}
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"radius_query", "one_worker"}); }

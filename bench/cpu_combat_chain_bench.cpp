@@ -83,14 +83,4 @@ BENCHMARK(default_fill)->Name("fill_attack_chain/default");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  entity_world_scope world;
-  int result = 0;
-  {
-    scene s;
-    g_scene = &s;
-    result = bench_ratio_main(argc, argv, {"default"});
-    g_scene = nullptr;
-  }
-  return result;
-}
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"default"}); }

@@ -123,14 +123,4 @@ BENCHMARK(bind_transition)->Name("bind_move_script/transition");
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  entity_world_scope world;
-  int result = 0;
-  {
-    scene s;
-    g_scene = &s;
-    result = bench_ratio_main(argc, argv, {"transition"});
-    g_scene = nullptr;
-  }
-  return result;
-}
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, g_scene, {"transition"}); }
