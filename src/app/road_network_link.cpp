@@ -90,13 +90,6 @@ void set_vehicle_model(entity_base* vehicle, uint32_t model_name) {
   (void)model_name;
 }
 
-bool camera_transform_into(matrix4x4* out) {
-  const matrix4x4* m = camera_transform();
-  if (m == nullptr) return false;
-  *out = *m;
-  return true;
-}
-
 float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
 
 bool vehicle_position(entity_base* v, vector3d* out) {
@@ -115,7 +108,6 @@ void install_road_region_services() {
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
   traffic_pool_services traffic{};
-  traffic.camera_transform = camera_transform_into;
   traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
   traffic.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };

@@ -6,6 +6,7 @@
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
+#include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_lod_job_type.h"
 #include "core/base/stub_log.h"
@@ -55,7 +56,11 @@ void refresh_live_vehicles() {
 
 void capture_camera() {
   matrix4x4 cam;
-  if (!traffic_pool_hooks().camera_transform(&cam)) cam.set_identity();
+  const matrix4x4* view = road_queries().camera_transform();
+  if (view != nullptr)
+    cam = *view;
+  else
+    cam.set_identity();
   g_traffic.camera_position = vector3d(cam.m[3][0], cam.m[3][1], cam.m[3][2]);
   for (int row = 0; row < 4; ++row) cam.m[row][1] = 0.0f;
   matrix4x4_orthonormalize(cam);

@@ -30,6 +30,8 @@ int32_t intersection_signal(const void* intersection, uint32_t slot, bool turnin
                                   static_cast<int32_t>(slot), turning);
 }
 float unit_scale() { return 1.0f; }
+// TODO(world): the mission manager's clock (day from 6 to 18 hours); until
+// it keeps one, traffic drives by day.
 bool always_day() { return true; }
 void empty_light_queues() {
   g_traffic_acquire_queue.clear();

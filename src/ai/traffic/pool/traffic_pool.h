@@ -251,14 +251,14 @@ extern uint32_t g_traffic_moved_entities;
 struct traffic_pool_services {
   // The depot's model of the name, or null.
   const void* (*find_model)(const char* name);
+  // TODO(ai): a model's base light word (the vehicle entities' model data);
+  // 0 until the vehicles read it.
   uint32_t (*model_light_flags)(const void* model);
   uint32_t (*model_tint_word)(const void* model);
   // 0 go, 1 caution, 2 stop.
   int32_t (*signal_state_for_vehicle)(const void* intersection, uint32_t slot, bool turning);
   // The signal state a lane's vehicles see at its end.
   int32_t (*lane_signal_state)(int32_t lane, bool turning);
-  // The current camera's world transform; false without a camera.
-  bool (*camera_transform)(matrix4x4* out);
   // The world's time scale (at least 0.01); 1 without a world.
   float (*time_scale)();
   bool (*is_daytime)();
