@@ -130,6 +130,10 @@ namespace {
 
 bool inside(uint64_t offset, uint64_t bytes, uint64_t size) { return offset <= size && bytes <= size - offset; }
 
+// An array of the block lies after its header: the fix-up writes the tree's
+// pointers into the header, which an array read through it would see.
+bool past_header(uint64_t offset, uint64_t bytes) { return bytes == 0 || offset >= sizeof(collision_mesh_block); }
+
 bool accepts_leaf_number(const void* context, uint64_t reference) {
   return reference < *static_cast<const uint32_t*>(context);
 }
@@ -141,6 +145,10 @@ bool collision_mesh_block_check(const collision_mesh_block* block, uint32_t size
   const char*& reason = why != nullptr ? *why : unused;
   if (size < sizeof(collision_mesh_block)) return reason = "it is shorter than its header", false;
   const uint32_t vertices = block->vertex_count, leaves = block->leaf_count;
+  if (!past_header(block->vertex_offset, 12ull * vertices) || !past_header(block->leaf_offset, 8ull * leaves) ||
+      (block->leaf_box_offset != 0 && !past_header(block->leaf_box_offset, 24ull * leaves)) ||
+      (block->patch_material_offset != 0 && !past_header(block->patch_material_offset, leaves)))
+    return reason = "an array overlaps its header", false;
   if (!inside(block->vertex_offset, 12ull * vertices, size) || block->vertex_offset % 4 != 0)
     return reason = "its vertex array lies outside", false;
   if (!inside(block->leaf_offset, 8ull * leaves, size) || block->leaf_offset % 2 != 0)
@@ -164,6 +172,7 @@ bool collision_mesh_block_check(const collision_mesh_block* block, uint32_t size
   }
   if (!inside(block->index_offset, 2 * index_end, size) || block->index_offset % 2 != 0)
     return reason = "a leaf's run lies outside its index array", false;
+  if (!past_header(block->index_offset, 2 * index_end)) return reason = "an array overlaps its header", false;
   for (uint64_t k = 0; k < index_end; ++k) {
     uint16_t v;
     std::memcpy(&v, block->bytes() + block->index_offset + 2 * k, 2);

@@ -261,6 +261,12 @@ TEST(cg_mesh, the_first_bind_check_refuses_damaged_blocks_one_field_at_a_time) {
        },
        "leaf number"},
       {"leaf depth", true, [](collision_mesh_block* b, uint32_t&) { b->tree.leaf_depth = 40; }, "depth"},
+      // The fix-up writes the tree's pointers into the header: indices read
+      // from there would name vertices far outside the array.
+      {"indices over the header", true, [](collision_mesh_block* b, uint32_t&) { b->index_offset = 120; },
+       "overlaps its header"},
+      {"vertices over the header", false, [](collision_mesh_block* b, uint32_t&) { b->vertex_offset = 0; },
+       "overlaps its header"},
   };
   for (const row& r : rows) {
     test_mesh m(r.tree ? tree_form : flat_form);
