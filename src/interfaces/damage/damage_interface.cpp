@@ -685,6 +685,20 @@ void damage_interface::drain_overkill() {
   if (hit_points.current < 1) overkill.set(0);
 }
 
+void damage_interface::set_invulnerability_timer(float seconds) {
+  if (seconds > 0.0f && invulnerability_timer <= 0.0f) flags |= flag_invulnerable;
+  invulnerability_timer = seconds;
+}
+
+int32_t damage_interface::get_damage_kind(entity_base* /*attacker*/, const uint32_t* move_flag_words) {
+  if (move_flag_words == nullptr) return 1;
+  static constexpr uint32_t bits_in_order[] = {16, 17, 19, 15, 18};
+  const uint32_t word = move_flag_words[3];
+  for (int32_t kind = 0; kind < 5; ++kind)
+    if ((word & (1u << bits_in_order[kind])) != 0) return kind;
+  return 1;
+}
+
 bool damage_interface::is_stunned() const {
   if (hit_points.current < 1 || stun == nullptr) return false;
   if (hit_points.current <= stun->stun_hit_points) return true;

@@ -98,6 +98,13 @@ class damage_interface : public actor_interface {
   void end_stun(bool restore);
   // Called every frame by the death reaction state while dead.
   void drain_overkill();
+  // Stores the time left invulnerable; a positive time after a spent one
+  // makes the actor invulnerable (the frame clears it when the time runs out).
+  void set_invulnerability_timer(float seconds);
+  // The kind of damage an attack deals, from the attacking move's six flag
+  // words (null without a move): bits 16, 17, 19, 15 and 18 of the fourth
+  // word, the first set in that order giving 0 to 4; 1 when none is set.
+  static int32_t get_damage_kind(entity_base* attacker, const uint32_t* move_flag_words);
 
   // Sets (on) or clears the bits in the flag word.
   void set_flags(uint32_t bits, bool on) {

@@ -534,3 +534,30 @@ TEST(DamageSummary, KeepsTheFieldsUpToTheAttackAndBothReactionIds) {
 }
 
 }  // namespace
+
+TEST_F(DamageInterface, InvulnerabilityTimerRaisesTheFlagOnlyFromASpentTime) {
+  d->flags &= ~damage_interface::flag_invulnerable;
+  d->invulnerability_timer = 0.0f;
+  d->set_invulnerability_timer(0.0f);
+  EXPECT_EQ(d->flags & damage_interface::flag_invulnerable, 0u) << "no time, no invulnerability";
+  d->set_invulnerability_timer(2.0f);
+  EXPECT_NE(d->flags & damage_interface::flag_invulnerable, 0u);
+  EXPECT_EQ(d->invulnerability_timer, 2.0f);
+  d->flags &= ~damage_interface::flag_invulnerable;
+  d->set_invulnerability_timer(1.0f);
+  EXPECT_EQ(d->flags & damage_interface::flag_invulnerable, 0u) << "a running timer is only replaced";
+  EXPECT_EQ(d->invulnerability_timer, 1.0f);
+}
+
+TEST(DamageKind, FirstSetBitOfTheFourthMoveWordInItsOrder) {
+  struct row {
+    uint32_t word;
+    int32_t kind;
+  } rows[] = {{0, 1},        {1u << 16, 0}, {1u << 17, 1}, {1u << 19, 2},
+              {1u << 15, 3}, {1u << 18, 4}, {(1u << 18) | (1u << 15), 3}, {(1u << 19) | (1u << 16), 0}};
+  for (const row& r : rows) {
+    uint32_t words[6] = {0xffffffffu, 0xffffffffu, 0xffffffffu, r.word, 0xffffffffu, 0xffffffffu};
+    EXPECT_EQ(damage_interface::get_damage_kind(nullptr, words), r.kind) << std::hex << r.word;
+  }
+  EXPECT_EQ(damage_interface::get_damage_kind(nullptr, nullptr), 1) << "no move";
+}
