@@ -25,7 +25,10 @@ rtree_node* node_of(const rtree_entry* entry) {
 uint32_t address_word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
 rtree_entry* entry_at(uint32_t word) { return reinterpret_cast<rtree_entry*>(static_cast<uintptr_t>(word)); }
 
-float clamp_quantum(float v) { return std::fmin(std::fmax(v, -rtree_quantum_limit), rtree_quantum_limit); }
+// For a number (not NaN): compares, where std::fmin and fmax are library calls.
+float clamp_quantum(float v) {
+  return v < -rtree_quantum_limit ? -rtree_quantum_limit : (v > rtree_quantum_limit ? rtree_quantum_limit : v);
+}
 
 }  // namespace
 
@@ -251,8 +254,10 @@ dynamic_rtree::query dynamic_rtree::quantised(const vector3d& a, const vector3d&
       q.lo[k] = -rtree_quantum_limit;
       q.hi[k] = rtree_quantum_limit;
     } else {
-      q.lo[k] = clamp_quantum(std::fmin(qa, qb));
-      q.hi[k] = clamp_quantum(std::fmax(qa, qb));
+      // Neither is NaN here, so a compare orders them (std::fmin is a
+      // library call on this target).
+      q.lo[k] = clamp_quantum(qa < qb ? qa : qb);
+      q.hi[k] = clamp_quantum(qa < qb ? qb : qa);
     }
   }
   return q;

@@ -10,6 +10,8 @@
 // a visitor may see an object whose box only comes within one quantum of the
 // query; callers test the objects themselves.
 
+#include <emmintrin.h>
+
 #include <cstdint>
 
 #include "core/locks/recursive_rw_lock.h"
@@ -89,15 +91,33 @@ class dynamic_rtree {
   };
   query quantised(const vector3d& a, const vector3d& b) const;
   static box_query whole_bounds(const query& q);
-  static bool box_meets(const rtree_entry& e, const box_query& q) {
-    // Without branches: most entries a walk meets are tested on all three
-    // axes.
-    return (q.lo[0] <= e.box[1]) & (q.neg_hi[0] <= e.box[0]) & (q.lo[1] <= e.box[3]) & (q.neg_hi[1] <= e.box[2]) &
-           (q.lo[2] <= e.box[5]) & (q.neg_hi[2] <= e.box[4]);
+  // The entries of a node that meet the box, bit i for entry i. The eight
+  // are compared at once, field by field as 16-bit lanes: a query's bounds
+  // are clamped into the quantum range, so they fit a lane, and an unused
+  // entry never meets (its maximums are below any query's minimum), so no
+  // entry needs the used test first.
+  static uint32_t node_box_mask(const rtree_node& node, const box_query& q) {
+    const __m128i bounds = _mm_setr_epi16(static_cast<int16_t>(q.neg_hi[0]), static_cast<int16_t>(q.lo[0]),
+                                          static_cast<int16_t>(q.neg_hi[1]), static_cast<int16_t>(q.lo[1]),
+                                          static_cast<int16_t>(q.neg_hi[2]), static_cast<int16_t>(q.lo[2]),
+                                          INT16_MIN, INT16_MIN);  // the child's halves: never greater
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < rtree_node_entries; i += 2) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node.entry[i]));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&node.entry[i + 1]));
+      // A lane is set where a bound passes the entry's field: that entry
+      // misses. Packing the two entries' lanes to bytes gives one mask.
+      const __m128i missed_lanes = _mm_packs_epi16(_mm_cmpgt_epi16(bounds, a), _mm_cmpgt_epi16(bounds, b));
+      const uint32_t missed = static_cast<uint32_t>(_mm_movemask_epi8(missed_lanes));
+      mask |= (static_cast<uint32_t>((missed & 0xFFu) == 0) | (static_cast<uint32_t>((missed >> 8) == 0) << 1)) << i;
+    }
+    return mask;
   }
   static bool segment_meets(const rtree_entry& e, const query& from_to);
-  template <class Test, class F>
-  void walk(const Test& test, F& visit) const;
+  // Walks the nodes whose entries node_test(node) marks (bit i for entry i;
+  // only used entries may be marked).
+  template <class NodeTest, class F>
+  void walk(const NodeTest& node_test, F& visit) const;
   recursive_rw_lock* lock() const { return static_cast<recursive_rw_lock*>(owner_.block); }
   void refresh_upward(rtree_node* node);
   bool record(const rtree_entry* entry, bool leaf);
@@ -107,8 +127,8 @@ class dynamic_rtree {
 };
 
 // Walks depth first; the stack holds each open level's remaining children.
-template <class Test, class F>
-void dynamic_rtree::walk(const Test& test, F& visit) const {
+template <class NodeTest, class F>
+void dynamic_rtree::walk(const NodeTest& node_test, F& visit) const {
   const rtree_tree* t = owner_.tree;
   if (t == nullptr || t->root == nullptr) return;
   constexpr int32_t stack_size = 8 * 64;
@@ -120,14 +140,12 @@ void dynamic_rtree::walk(const Test& test, F& visit) const {
   stack[top++] = {t->root, 0};
   while (top > 0) {
     const open o = stack[--top];
-    for (uint32_t i = 0; i < rtree_node_entries && rtree_entry_used(o.node->entry[i]); ++i) {
-      const rtree_entry& e = o.node->entry[i];
-      if (!test(e)) continue;
-      if (o.depth >= t->height) {
-        visit(e.child);
-      } else if (top < stack_size) {
-        stack[top++] = {rtree_child_node(t, e.child), o.depth + 1};
-      }
+    uint32_t hits = node_test(*o.node);
+    if (o.depth >= t->height) {
+      for (; hits != 0; hits &= hits - 1) visit(o.node->entry[__builtin_ctz(hits)].child);
+    } else {
+      for (; hits != 0 && top < stack_size; hits &= hits - 1)
+        stack[top++] = {rtree_child_node(t, o.node->entry[__builtin_ctz(hits)].child), o.depth + 1};
     }
   }
 }
@@ -137,7 +155,7 @@ void dynamic_rtree::visit_box(const vector3d& min, const vector3d& max, F&& visi
   if (lock() == nullptr) return;
   const box_query q = whole_bounds(quantised(min, max));
   begin_read();
-  walk([&q](const rtree_entry& e) { return box_meets(e, q); }, visit);
+  walk([&q](const rtree_node& node) { return node_box_mask(node, q); }, visit);
   end_read();
 }
 
@@ -153,7 +171,14 @@ void dynamic_rtree::visit_segment(const vector3d& a, const vector3d& b, F&& visi
     q.hi[k] = (pb[k] - t->origin[k]) * t->scale[k];
   }
   begin_read();
-  walk([&q](const rtree_entry& e) { return segment_meets(e, q); }, visit);
+  walk(
+      [&q](const rtree_node& node) {
+        uint32_t hits = 0;
+        for (uint32_t i = 0; i < rtree_node_entries && rtree_entry_used(node.entry[i]); ++i)
+          hits |= static_cast<uint32_t>(segment_meets(node.entry[i], q)) << i;
+        return hits;
+      },
+      visit);
   end_read();
 }
 
