@@ -56,17 +56,6 @@ vector3d lerp(const vector3d& a, const vector3d& b, float t) { return add(a, mul
 
 // ---- shared helpers ----
 
-float fast_inverse_sqrt(float x) {
-  uint32_t bits;
-  std::memcpy(&bits, &x, 4);
-  bits = 0x5f3759dfu - (bits >> 1);
-  float y;
-  std::memcpy(&y, &bits, 4);
-  return y * (1.5f - 0.5f * x * y * y);
-}
-
-float fast_vector_length(const vector3d& v) { return 1.0f / fast_inverse_sqrt(vector3d_length_squared(v)); }
-
 void cell_plane_axes(const navmesh_cell* cell, int32_t* normal_axis, int32_t* axis_u, int32_t* axis_v) {
   switch (cell->orientation) {
     case cell_orient_pos_x:

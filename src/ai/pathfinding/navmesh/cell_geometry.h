@@ -10,6 +10,7 @@
 // them, so routes depend on the approximation; keep it bit for bit.
 
 #include <cstdint>
+#include <cstring>
 
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/math/vector3d.h"
@@ -20,11 +21,21 @@ inline constexpr uint32_t cell_search_allow_any = 0x04;
 
 // ---- shared helpers ----
 
-// 1 / y with y the fast inverse square root of |v|^2 (0x5f3759df - (bits >> 1),
-// one Newton step). A zero vector gives a tiny positive value.
-float fast_vector_length(const vector3d& v);
-// The one-step fast inverse square root itself.
-float fast_inverse_sqrt(float x);
+// The one-step fast inverse square root: 0x5f3759df - (bits >> 1), then one
+// Newton step. Inline, as the cell search calls it for every edge and
+// estimate: out of line, its float result would travel through the x87
+// stack on this target.
+inline float fast_inverse_sqrt(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  bits = 0x5f3759dfu - (bits >> 1);
+  float y;
+  std::memcpy(&y, &bits, 4);
+  return y * (1.5f - 0.5f * x * y * y);
+}
+// 1 / y with y the fast inverse square root of |v|^2. A zero vector gives a
+// tiny positive value.
+inline float fast_vector_length(const vector3d& v) { return 1.0f / fast_inverse_sqrt(vector3d_length_squared(v)); }
 // Normal axis and the two plane axes (0 x, 1 y, 2 z) by the stored code:
 // 1, 2 -> (0, 1, 2); 4, 8 -> (1, 0, 2); anything else -> (2, 0, 1).
 void cell_plane_axes(const navmesh_cell* cell, int32_t* normal_axis, int32_t* axis_u, int32_t* axis_v);
