@@ -94,6 +94,47 @@ class PathNuggets : public ::testing::Test {
   }
 };
 
+TEST_F(PathNuggets, TheWriterLaysOutTheClassesFields) {
+  using namespace path_nugget_schema;
+  EXPECT_EQ(loco_size, sizeof(loco_nugget));
+  EXPECT_EQ(loco_position, offsetof(loco_nugget, position));
+  EXPECT_EQ(loco_wants_navigation, offsetof(loco_nugget, wants_navigation_));
+  EXPECT_EQ(navigation_ref_size, sizeof(nugget_navigation_ref));
+  EXPECT_EQ(params_size, sizeof(ai_params_nugget));
+  EXPECT_EQ(params_state_name, offsetof(ai_params_nugget, state_name));
+  EXPECT_EQ(multi_mode_size, sizeof(multi_mode_nugget));
+  EXPECT_EQ(multi_mode_word, offsetof(multi_mode_nugget, word));
+  EXPECT_EQ(connection_size, sizeof(multi_mode_nugget_connection));
+  EXPECT_EQ(connection_target_index, offsetof(multi_mode_nugget_connection, target_index));
+
+  // A jump nugget at (1, 2, 3) wanting navigation, with its reference: by
+  // hand, the header, the 28-byte object at 16, the 8-byte reference right
+  // behind it at 44, the data padded to 64 where the prefix stream begins
+  // with its one marker byte.
+  byte_writer b;
+  b.u32(0), b.u32(16), b.u32(64), b.u32(0);
+  b.u32(hash_of("jump_nugget")), b.u32(0);
+  b.f32(1), b.f32(2), b.f32(3);
+  b.u8(1), b.u8(0), b.u8(0), b.u8(0);
+  b.u32(0);
+  b.u32(0xBEEF), b.u32(7);
+  b.zeros(12);  // to 64
+  b.u8(0xAF);
+  loco_nugget_desc d = loco("jump_nugget", 1, 2, 3, 1);
+  d.navigation_ref = nugget_navigation_ref_desc{0xBEEF, 7};
+  EXPECT_EQ(nugget_image(d), b.bytes);
+
+  fixture_buffer image(b);
+  auto* n = mash_fixup_resource<jump_nugget>(image.data(), image.size());
+  ASSERT_NE(n, nullptr);
+  ASSERT_NE(n->get_navigation_ref(), nullptr);
+  EXPECT_EQ(n->get_navigation_ref()->element_id, 7u);
+  EXPECT_EQ(reinterpret_cast<const uint8_t*>(n->get_navigation_ref()), image.data() + 44);
+  EXPECT_EQ(n->wants_navigation(), 1);
+  n->release_members();  // a loaded reference is only dropped
+  EXPECT_EQ(n->get_navigation_ref(), nullptr);
+}
+
 TEST_F(PathNuggets, EachNuggetLoadsInPlaceAsItsOwnClass) {
   loaded_graph g(nugget_graph());
   ASSERT_NE(g.graph, nullptr);
