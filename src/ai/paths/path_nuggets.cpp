@@ -275,7 +275,9 @@ void multi_mode_nugget::unmash(mash_info& info, void* owner, uint32_t section) {
   name.unmash(info, this, section);
 }
 
-void multi_mode_nugget::set_position(const vector3d* p) { word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+void multi_mode_nugget::set_position(const vector3d* p) {
+  word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 path_graph* multi_mode_nugget::graph() const {
   const auto* node = reinterpret_cast<const path_graph_node*>(static_cast<uintptr_t>(word));

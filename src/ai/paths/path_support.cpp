@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/core/info_node.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/matrix_builders.h"
 #include "core/math/random.h"
@@ -10,16 +11,7 @@
 
 namespace {
 
-float component(const vector3d& v, int32_t axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
-void set_component(vector3d& v, int32_t axis, float value) {
-  if (axis == 0)
-    v.x = value;
-  else if (axis == 1)
-    v.y = value;
-  else
-    v.z = value;
-}
+float component(const vector3d& v, int32_t axis) { return vector_axis_component(v, axis); }
 
 // The two kept axes of a dropped one.
 void kept_axes(int32_t dropped, int32_t* i, int32_t* j) {
@@ -95,9 +87,9 @@ vector3d& segment_cross_or_nearer_end(vector3d& out, const vector3d& a0, const v
 vector3d& project_on_segment_2d(vector3d& out, const vector3d& a, const vector3d& b, const vector3d& p,
                                 int32_t dropped_axis, uint32_t* code) {
   vector3d fa = a, fb = b, fp = p;
-  set_component(fa, dropped_axis, 0.0f);
-  set_component(fb, dropped_axis, 0.0f);
-  set_component(fp, dropped_axis, 0.0f);
+  set_vector_axis_component(fa, dropped_axis, 0.0f);
+  set_vector_axis_component(fb, dropped_axis, 0.0f);
+  set_vector_axis_component(fp, dropped_axis, 0.0f);
   int32_t i, j;
   kept_axes(dropped_axis, &i, &j);
   const float di = component(fb, i) - component(fa, i), dj = component(fb, j) - component(fa, j);
@@ -195,7 +187,8 @@ uint32_t superleap_check(const vector3d& actor_position, const vector3d& target_
     return superleap_facing_surface;
   static const uint32_t min_name = compute_string_hash("superleap_min_horiz_distance");
   static const uint32_t max_name = compute_string_hash("superleap_max_vert_distance");
-  const float min_horizontal = crawl_layer != nullptr ? crawl_layer->params().get_float(min_name, 10.0f, nullptr) : 10.0f;
+  const float min_horizontal =
+      crawl_layer != nullptr ? crawl_layer->params().get_float(min_name, 10.0f, nullptr) : 10.0f;
   const float max_vertical = crawl_layer != nullptr ? crawl_layer->params().get_float(max_name, 30.0f, nullptr) : 30.0f;
   const float dx = target_position.x - actor_position.x, dz = target_position.z - actor_position.z;
   uint32_t answer = 0;

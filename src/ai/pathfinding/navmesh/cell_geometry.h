@@ -10,6 +10,7 @@
 // them, so routes depend on the approximation; keep it bit for bit.
 
 #include <cstdint>
+#include <cstring>
 
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/math/vector3d.h"
@@ -20,11 +21,32 @@ inline constexpr uint32_t cell_search_allow_any = 0x04;
 
 // ---- shared helpers ----
 
+// The component on an axis (0 x, 1 y, anything else z), read and written.
+inline float vector_axis_component(const vector3d& v, int32_t axis) {
+  return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+inline void set_vector_axis_component(vector3d& v, int32_t axis, float value) {
+  if (axis == 0)
+    v.x = value;
+  else if (axis == 1)
+    v.y = value;
+  else
+    v.z = value;
+}
+
+// The one-step fast inverse square root itself. Inline: the searches call
+// the length once per step they weigh.
+inline float fast_inverse_sqrt(float x) {
+  uint32_t bits;
+  std::memcpy(&bits, &x, 4);
+  bits = 0x5f3759dfu - (bits >> 1);
+  float y;
+  std::memcpy(&y, &bits, 4);
+  return y * (1.5f - 0.5f * x * y * y);
+}
 // 1 / y with y the fast inverse square root of |v|^2 (0x5f3759df - (bits >> 1),
 // one Newton step). A zero vector gives a tiny positive value.
-float fast_vector_length(const vector3d& v);
-// The one-step fast inverse square root itself.
-float fast_inverse_sqrt(float x);
+inline float fast_vector_length(const vector3d& v) { return 1.0f / fast_inverse_sqrt(vector3d_length_squared(v)); }
 // Normal axis and the two plane axes (0 x, 1 y, 2 z) by the stored code:
 // 1, 2 -> (0, 1, 2); 4, 8 -> (1, 0, 2); anything else -> (2, 0, 1).
 void cell_plane_axes(const navmesh_cell* cell, int32_t* normal_axis, int32_t* axis_u, int32_t* axis_v);

@@ -91,6 +91,9 @@ struct ai_path {
   // The object when the goal is of that kind, else null.
   ai_path_goal* get_goal_kind1() const { return goal_kind == ai_path_goal_kind1 ? goal_object : nullptr; }
   ai_path_goal* get_goal_kind2() const { return goal_kind == ai_path_goal_kind2 ? goal_object : nullptr; }
+  // TODO(ai): the target entity by the requested target's kind, and the
+  // setters of the current, pending and third positions, come with the
+  // requested-target records of the path search.
   // The current target becomes the cell (a target location of kind cell);
   // null clears both.
   void set_current_target(navmesh_cell* cell) {
