@@ -1,18 +1,25 @@
 // Path graphs (".PATH"): the input is a graph's mashed bytes, fixed up by
 // the real reader and then asked every query over every node; nothing may
 // read outside the input, and a node or edge index the data names wrongly
-// must keep the graph out.
+// must keep the graph out. The nodes' nuggets are the AI's own kinds, each
+// asked what it answers.
 #include <cfloat>
 #include <cstdint>
 #include <vector>
 
 #include "ai/pathfinding/path_graph.h"
 #include "ai/pathfinding/path_object.h"
+#include "ai/paths/path_nuggets.h"
 #include "fuzz_support.h"
+#include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
+#include "resources/params/param_values.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();
+  bind_param_mash_classes();
+  bind_path_nugget_mash_classes();
+  register_mash_classes();
   return 0;
 }
 
@@ -32,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       graph->random_neighbour(graph->get_node(0), node, &next, type);
     }
     if (node == nullptr) continue;
+    if (node->attached != nullptr) {
+      nugget* n = node->attached;
+      n->node_name();
+      for (uint32_t k = 0; k < n->link_count() && k < 64; ++k) n->link_target(k);
+      if (n->is_a(multi_mode_nugget::mash_class_hash))
+        static_cast<multi_mode_nugget*>(n)->find_connection_nugget(graph->get_node(0));
+    }
     graph->nearest_node(node->position, 1, false, -FLT_MAX, "none");
     graph->nearest_node(node->position, -1, true, 0.0f, "none");
     graph->find_node_index(node);

@@ -32,6 +32,7 @@
 #include "fixtures/pack_writer.h"
 #include "fixtures/player_interface_image_writer.h"
 #include "fixtures/path_graph_writer.h"
+#include "fixtures/path_nugget_writer.h"
 #include "fixtures/qp_writer.h"
 #include "fixtures/upgrades_writer.h"
 #include "fixtures/combo_moves_writer.h"
@@ -294,6 +295,28 @@ int main(int argc, char** argv) {
     seed("path_graph", "four.path", g.finish());
     g.nodes[3].edges.push_back(40);  // beyond the edge list: the graph stays out
     seed("path_graph", "four_bad_edge.path", g.finish());
+    // The AI's nuggets on the nodes: arrival parameters, a multi-mode hub
+    // with a jump, a locomotion point with its navigation reference.
+    g.nodes[3].edges.pop_back();
+    ai_params_nugget_desc params;
+    params.state_name = 0x1234;
+    params.param_lists.push_back({{param_desc::of_float(0x99, 1.5f)}});
+    params.script_name = "on_arrive";
+    multi_mode_nugget_desc hub;
+    hub.name = "hub";
+    multi_mode_connection_desc jump;
+    jump.target_index = 2;
+    jump.crossing = loco_nugget_desc{};
+    jump.crossing->class_name = "jump_nugget";
+    jump.crossing->navigation_ref = nugget_navigation_ref_desc{0xBEEF, 7};
+    hub.connections = {jump, multi_mode_connection_desc{}};
+    loco_nugget_desc edge;
+    edge.class_name = "edge_nugget";
+    edge.navigation_ref = nugget_navigation_ref_desc{1, 2};
+    g.nodes[0].nugget_body = [params](mash_writer& m) { write_ai_params_nugget(m, params); };
+    g.nodes[1].nugget_body = [hub](mash_writer& m) { write_multi_mode_nugget(m, hub); };
+    g.nodes[2].nugget_body = [edge](mash_writer& m) { write_loco_nugget(m, edge); };
+    seed("path_graph", "four_nuggets.path", g.finish());
   }
   {
     // A city region with connectors both ways, boxes with walls, a ramp and

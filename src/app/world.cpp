@@ -10,6 +10,8 @@
 #include "ai/core/state_bases.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/pathfinding/navmesh/region_points.h"
+#include "ai/paths/ai_cover_marker.h"
+#include "ai/paths/path_nuggets.h"
 #include "ai/states/generic_sync_states.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
@@ -127,6 +129,8 @@ world::world()
   bind_ai_core_mash_classes();
   bind_ai_module_mash_classes();
   bind_region_point_mash_classes();
+  bind_path_nugget_mash_classes();
+  bind_cover_marker_mash_classes();
   bind_trick_move_mash_classes();
   bind_game_axis_mash_classes();
   bind_challenge_mash_classes();

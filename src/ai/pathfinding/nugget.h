@@ -1,10 +1,8 @@
 #pragma once
 // The root of the small objects that path graph nodes carry: what the AI is
 // to do at a node or how to cross to the next. Loaded in place with their
-// graph; the node owns its nugget.
-// TODO(ai): the nugget kinds (path, AI-parameter, locomotion and multi-mode
-// nuggets) with their checks, exits and navigation binding; the multi-mode
-// nugget answers its links from its connections' target nodes.
+// graph; the node owns its nugget. The kinds the AI uses are in
+// ai/paths/path_nuggets.h.
 
 #include <cstdint>
 
@@ -29,7 +27,14 @@ class nugget : public mash_virtual_base {
   // record begins with the position, so kinds that need the node keep the
   // pointer. The base keeps nothing.
   virtual void set_position(const vector3d* position);
+  // Checks the walkers make before and after using a node; every kind of the
+  // game accepts any arguments.
+  virtual bool first_check(void* a, void* b, void* c);
   virtual bool is_in_place() const;
+  // Looks up the navigation element under the position for kinds that keep
+  // one; the base keeps none.
+  virtual void bind_to_navigation(const vector3d* position);
+  virtual bool second_check(void* a, void* b, void* c);
   // The name the node answers to in name-filtered searches; the base has
   // none. TODO(ai): the named node kinds answer theirs.
   virtual const char* node_name() const;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/pathfinding/nugget.h"
+#include "ai/paths/path_nuggets.h"
 #include "ai/pathfinding/path_object.h"
 #include "ai/pathfinding/path_search.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
@@ -164,6 +165,11 @@ void path_graph::post_unmash() {
     node->attached->set_position(&node->position);
   }
   link(true);
+  // The connections of multi-mode nuggets find their nodes in this graph and
+  // set their crossing nuggets down on the surface there.
+  for (path_graph_node* node : nodes)
+    if (node != nullptr && node->attached != nullptr && node->attached->is_a(multi_mode_nugget_class_hash))
+      static_cast<multi_mode_nugget*>(node->attached)->bind_connections(this);
 }
 
 void path_graph::release_members() { unload(); }

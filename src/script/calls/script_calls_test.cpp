@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
@@ -391,6 +392,29 @@ TEST_F(ScriptCalls, ACallbackWithoutEntityIsFoundInTheGlobalObject) {
   EXPECT_TRUE(script_test_native_calls().empty()) << "nothing runs before the frame";
   script_machine::frames(1);
   EXPECT_EQ(script_test_native_calls().size(), 2u) << "both started threads ran in the frame";
+}
+
+TEST_F(ScriptCalls, ACallbackRunsAtOnceWithTheArgumentsUpToTheFirstEmptyOne) {
+  script_object* world = script_find_object(hash_of("world"), "calls");
+  ASSERT_NE(world, nullptr);
+  script_set_global_object(world, world->global_instance);
+  const float five = 5.0f, nine = 9.0f;
+  const script_argument_record number{1, &five, 0};
+  const script_argument_record end{0, nullptr, 0};
+  const script_argument_record late{1, &nine, 0};
+  // The record after the empty one has a type, yet is not pushed: the
+  // function reads its one argument as 5.
+  EXPECT_TRUE(run_entity_script_callback(nullptr, hash_of("clean_up(num)"), &number, &end, &late, &late, &late,
+                                         &late, &late, &late));
+  EXPECT_EQ(script_test_recorded_numbers(), std::vector<float>{5.0f}) << "ran before any frame";
+  EXPECT_FALSE(run_entity_script_callback(nullptr, hash_of("missing(num)"), &number, &end, &end, &end, &end, &end,
+                                          &end, &end));
+  // The list keeps eight records and counts them.
+  script_arg_list list{};
+  for (int k = 0; k < 8; ++k) EXPECT_TRUE(list.append(number));
+  EXPECT_FALSE(list.append(late));
+  EXPECT_EQ(list.count, 8u);
+  EXPECT_EQ(list.records[7].value, &five);
 }
 
 TEST_F(ScriptCalls, AnEntitysOwnInstanceIsAskedFirst) {

@@ -72,15 +72,49 @@ bool script_push_argument(vm_thread* thread, uint32_t type_code, const void* val
   return script_stack_push(&thread->stack, value != nullptr ? value : zeros, bytes);
 }
 
+namespace {
+
+// The records up to the first null one or the first of type code 0.
+script_arg_list collect_arguments(const script_argument_record* const records[script_call_argument_limit]) {
+  script_arg_list list{};
+  for (uint32_t i = 0; records != nullptr && i < script_call_argument_limit; ++i) {
+    const script_argument_record* record = records[i];
+    if (record == nullptr || record->type_code == script_argument_none) break;
+    list.append(*record);
+  }
+  return list;
+}
+
+}  // namespace
+
 bool call_script_function_with_vectors(entity_base* entity, uint32_t signature_hash,
                                        const script_argument_record* const records[script_call_argument_limit]) {
   vm_thread* thread = spawn_entity_script_callback_by_name(entity, signature_hash);
   if (thread == nullptr) return false;
-  for (uint32_t i = 0; records != nullptr && i < script_call_argument_limit; ++i) {
-    const script_argument_record* record = records[i];
-    if (record == nullptr || record->type_code == script_argument_none) break;
-    script_push_argument(thread, record->type_code, record->value);
-  }
+  collect_arguments(records).push_onto(thread);
   script_thread_run_now_if(thread, false);
   return true;
+}
+
+bool script_arg_list::append(const script_argument_record& record) {
+  if (count >= script_call_argument_limit) return false;
+  records[count++] = record;
+  return true;
+}
+
+void script_arg_list::push_onto(vm_thread* thread) const {
+  for (uint32_t i = 0; i < count && i < script_call_argument_limit; ++i)
+    script_push_argument(thread, records[i].type_code, records[i].value);
+}
+
+bool run_entity_script_callback(entity_base* entity, uint32_t signature_hash, const script_argument_record* a1,
+                                const script_argument_record* a2, const script_argument_record* a3,
+                                const script_argument_record* a4, const script_argument_record* a5,
+                                const script_argument_record* a6, const script_argument_record* a7,
+                                const script_argument_record* a8) {
+  vm_thread* thread = spawn_entity_script_callback_by_name(entity, signature_hash);
+  if (thread == nullptr) return false;
+  const script_argument_record* const records[script_call_argument_limit] = {a1, a2, a3, a4, a5, a6, a7, a8};
+  collect_arguments(records).push_onto(thread);
+  return script_thread_run_now_if(thread, true);
 }

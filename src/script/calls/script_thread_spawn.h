@@ -60,6 +60,30 @@ inline constexpr uint32_t script_call_argument_limit = 8;
 // thread or when it does not fit.
 bool script_push_argument(vm_thread* thread, uint32_t type_code, const void* value);
 
+// The arguments of one call: up to eight records copied in order, then
+// their count.
+struct script_arg_list {
+  script_argument_record records[script_call_argument_limit];
+  uint32_t count;
+
+  // Copies the record behind the last one; false (nothing copied) when the
+  // list is full.
+  bool append(const script_argument_record& record);
+  // Pushes each record's value with its type's stack size, in order.
+  void push_onto(vm_thread* thread) const;
+};
+static_assert(sizeof(script_arg_list) == 100);
+
+// Starts the entity's script function of that signature hash
+// (spawn_entity_script_callback_by_name), pushes the arguments a1, a2, ... up
+// to the first null record or the first of type code 0, and runs the thread
+// at once. False when the entity has no such function; else the run's answer.
+bool run_entity_script_callback(entity_base* entity, uint32_t signature_hash, const script_argument_record* a1,
+                                const script_argument_record* a2, const script_argument_record* a3,
+                                const script_argument_record* a4, const script_argument_record* a5,
+                                const script_argument_record* a6, const script_argument_record* a7,
+                                const script_argument_record* a8);
+
 // Starts the function of that signature hash for the entity (or in the
 // global script object without one: spawn_entity_script_callback_by_name),
 // pushes the values of the records in order up to the first null record or

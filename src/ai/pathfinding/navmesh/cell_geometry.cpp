@@ -15,15 +15,7 @@ float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y +
 vector3d cross(const vector3d& a, const vector3d& b) {
   return vector3d(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
-float component(const vector3d& v, int32_t axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-void set_component(vector3d& v, int32_t axis, float value) {
-  if (axis == 0)
-    v.x = value;
-  else if (axis == 1)
-    v.y = value;
-  else
-    v.z = value;
-}
+float component(const vector3d& v, int32_t axis) { return vector_axis_component(v, axis); }
 float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_length_squared(sub(a, b)); }
 
 const vector3d& vertex(const navmesh_cell* cell, uint32_t k) { return cell->owner->cell_vertex(cell, k); }
@@ -325,8 +317,8 @@ bool cell_segment_exit(const navmesh_cell* cell, const vector3d& a, const vector
   if (vertex_out != nullptr) *vertex_out = nearer_end;
   if (boundary_point != nullptr) {
     vector3d p = centroid(cell);
-    set_component(p, u, crossing[0]);
-    set_component(p, v, crossing[1]);
+    set_vector_axis_component(p, u, crossing[0]);
+    set_vector_axis_component(p, v, crossing[1]);
     cell_closest_edge_point(cell, boundary_point, p);
   }
   return true;

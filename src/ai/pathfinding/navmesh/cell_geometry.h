@@ -21,6 +21,19 @@ inline constexpr uint32_t cell_search_allow_any = 0x04;
 
 // ---- shared helpers ----
 
+// The component on an axis (0 x, 1 y, anything else z), read and written.
+inline float vector_axis_component(const vector3d& v, int32_t axis) {
+  return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+inline void set_vector_axis_component(vector3d& v, int32_t axis, float value) {
+  if (axis == 0)
+    v.x = value;
+  else if (axis == 1)
+    v.y = value;
+  else
+    v.z = value;
+}
+
 // The one-step fast inverse square root: 0x5f3759df - (bits >> 1), then one
 // Newton step. Inline, as the cell search calls it for every edge and
 // estimate: out of line, its float result would travel through the x87

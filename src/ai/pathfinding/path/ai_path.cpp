@@ -104,6 +104,11 @@ ai_path::ai_path()
   current_cell = steering_cell = first_transition_cell = second_transition_cell = nullptr;
   transition_code = 0;
   goal_time = 0;
+  goal_object = nullptr;
+  goal_kind = ai_path_goal_none;
+  goal_word = 0;
+  goal_direction = zero;
+  goal_flag = 0;
   // Registered last: a region unloading on another thread walks the
   // registry and reads these fields.
   registry.add(this);
@@ -130,6 +135,23 @@ void ai_path::set_status_v(uint32_t code, const char* format, va_list args) {
   const int written = std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
   if (written < 0) text[0] = '\0';
   message = text;
+}
+
+void ai_path::set_goal_kind1(ai_path_goal* object) {
+  goal_object = object;
+  if (object == nullptr) return;
+  goal_kind = ai_path_goal_kind1;
+  goal_word = object->word;
+}
+
+void ai_path::set_goal_kind2(ai_path_goal* object) {
+  goal_object = object;
+  if (object == nullptr) return;
+  goal_kind = ai_path_goal_kind2;
+  goal_word = object->word | 0x4u;
+  goal_direction = world_up;
+  goal_flag = 1;
+  clearance = 2.5f;
 }
 
 bool ai_path::has_more_points() const {

@@ -49,6 +49,16 @@ inline constexpr const char* ai_path_regions_not_loaded_message =
     "One or more of the necessary regions on our path is not loaded.";
 inline constexpr const char* ai_path_invalidated_message = "One or more navmeshes were invalidated for this path.";
 
+// The object a request's goal names; its first word is copied into the
+// path. TODO(ai): the goal objects the path search hands over.
+struct ai_path_goal {
+  uint32_t word;
+};
+
+inline constexpr uint32_t ai_path_goal_none = 0;
+inline constexpr uint32_t ai_path_goal_kind1 = 1;
+inline constexpr uint32_t ai_path_goal_kind2 = 2;
+
 struct ai_path {
  public:
   // Empty routes, status 0 with "OK", every point zero, the up vectors
@@ -73,6 +83,23 @@ struct ai_path {
   // The goal becomes the segment goal and the goal location the target
   // location; the first two steering flags set, the other three cleared.
   void advance_to_goal();
+  // The goal object: kind 1 keeps the object's word; kind 2 keeps it with
+  // bit 2 added, the direction up, the goal flag set and a clearance of
+  // 2.5. A null object is stored alone.
+  void set_goal_kind1(ai_path_goal* object);
+  void set_goal_kind2(ai_path_goal* object);
+  // The object when the goal is of that kind, else null.
+  ai_path_goal* get_goal_kind1() const { return goal_kind == ai_path_goal_kind1 ? goal_object : nullptr; }
+  ai_path_goal* get_goal_kind2() const { return goal_kind == ai_path_goal_kind2 ? goal_object : nullptr; }
+  // TODO(ai): the target entity by the requested target's kind, and the
+  // setters of the current, pending and third positions, come with the
+  // requested-target records of the path search.
+  // The current target becomes the cell (a target location of kind cell);
+  // null clears both.
+  void set_current_target(navmesh_cell* cell) {
+    target_location = cell != nullptr ? ai_path_location{cell, ai_path_location_cell}
+                                      : ai_path_location{nullptr, ai_path_location_none};
+  }
   // The clearance when set (above 0), else 5 x the second tolerance.
   float get_clearance() const { return clearance > 0.0f ? clearance : 5.0f * second_tolerance; }
 
@@ -135,6 +162,11 @@ struct ai_path {
   vector3d heading;
   vector3d portal[2];
   uint32_t spare_word2;
+  ai_path_goal* goal_object;
+  uint32_t goal_kind;  // ai_path_goal_*
+  uint32_t goal_word;
+  vector3d goal_direction;
+  uint8_t goal_flag;
 
  private:
   ai_path* registry_prev_;

@@ -300,3 +300,44 @@ TEST(AiPath, PathsComeAndGoOnSeveralThreadsWhileTheRegistryIsWalked) {
 }
 
 }  // namespace
+
+TEST(AiPath, TheGoalObjectIsKeptByItsKindAndTheSecondKindSetsItsApproach) {
+  ai_path path;
+  path.second_tolerance = 0.5f;
+  EXPECT_FLOAT_EQ(path.get_clearance(), 2.5f);  // five times the base radius
+  path.clearance = -1.0f;
+
+  ai_path_goal goal{0x31};
+  path.set_goal_kind1(&goal);
+  EXPECT_EQ(path.get_goal_kind1(), &goal);
+  EXPECT_EQ(path.get_goal_kind2(), nullptr);
+  EXPECT_EQ(path.goal_word, 0x31u);
+  EXPECT_EQ(path.goal_flag, 0);
+
+  path.second_tolerance = 3.0f;
+  path.set_goal_kind2(&goal);
+  EXPECT_EQ(path.get_goal_kind1(), nullptr);
+  EXPECT_EQ(path.get_goal_kind2(), &goal);
+  EXPECT_EQ(path.goal_word, 0x35u);  // bit 2 added
+  EXPECT_EQ(path.goal_flag, 1);
+  EXPECT_EQ(path.goal_direction.y, 1.0f);
+  EXPECT_FLOAT_EQ(path.get_clearance(), 2.5f);
+
+  // A null object is stored alone: the kind stays, so neither getter
+  // answers a stale object.
+  path.set_goal_kind1(nullptr);
+  EXPECT_EQ(path.get_goal_kind2(), nullptr);
+  EXPECT_EQ(path.goal_word, 0x35u);
+}
+
+TEST(AiPath, TheCurrentTargetIsACellOrNothing) {
+  ai_path path;
+  alignas(8) static uint8_t bytes[sizeof(navmesh_cell)];
+  auto* cell = reinterpret_cast<navmesh_cell*>(bytes);
+  path.set_current_target(cell);
+  EXPECT_EQ(path.target_location.where, cell);
+  EXPECT_EQ(path.target_location.kind, ai_path_location_cell);
+  path.set_current_target(nullptr);
+  EXPECT_EQ(path.target_location.where, nullptr);
+  EXPECT_EQ(path.target_location.kind, ai_path_location_none);
+}
