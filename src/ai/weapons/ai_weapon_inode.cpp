@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ai/civilians/ai_anim_actions.h"
@@ -38,7 +39,11 @@ struct queued_weapon_call {
 std::mutex queued_lock;
 std::vector<queued_weapon_call> queued_calls;
 
-bool on_job_thread() { return jq_on_worker_thread(); }
+// Set when the program starts, on its main thread.
+const std::thread::id main_thread = std::this_thread::get_id();
+
+// Not the main thread's turn: a job worker, or any other thread.
+bool on_job_thread() { return std::this_thread::get_id() != main_thread || jq_on_worker_thread(); }
 
 void destroy_weapon_now(entity_base* e) {
   if (e != nullptr) ai_weapon_world().destroy_weapon(e);
