@@ -8,22 +8,22 @@
 
 #include <cstdint>
 
+#include "ai/combat/move_weapon_fire.h"
 #include "core/math/vector3d.h"
 
 class entity_base;
 class ai_weapon_inode;
 struct ai_weapon_entry;
 
-// Fire types: 0 gun, 1 none, 2 grenade, 3 rocket.
+// Fire types: the combat shots' kinds (0 gun, 2 grenade, 3 rocket); 1 fires
+// nothing.
 namespace ai_fire_type {
-inline constexpr int32_t gun = 0;
+using namespace combat_shot_kind;
 inline constexpr int32_t none = 1;
-inline constexpr int32_t grenade = 2;
-inline constexpr int32_t rocket = 3;
 }  // namespace ai_fire_type
 
-// The position that means "no position".
-inline constexpr vector3d ai_unset_position(-10000.0f, -10000.0f, -10000.0f);
+// The position that means "no position" (the combat shots' own).
+inline const vector3d& ai_unset_position = combat_no_fire_position;
 // Within a squared distance of 0.0001 of the unset position.
 bool vector3d_is_unset(const vector3d& v);
 
