@@ -11,7 +11,6 @@
 #include "core/math/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
-#include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
@@ -32,7 +31,7 @@ using shot_predicate =
                   entfilter_LINESEG_TEST>;
 
 constexpr float gravity = 9.8f;
-// The actor's segment test inflates its shape by this much for an aimed shot.
+// The radius the actor's segment test gives an aimed shot.
 constexpr float aimed_segment_radius = 0.25f;
 
 entity_base* resolve(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
@@ -88,13 +87,8 @@ vector3d gun_target_point(entity_base* shooter, entity_base* t, const vector3d& 
   q = vector3d_add(q, target_offset(shooter));
   if (!t->is_actor()) return q;
   actor* a = static_cast<actor*>(t);
-  collision_geometry* geometry = a->get_colgeom();
-  if (geometry == nullptr) return q;
-  // TODO(entity): the actor's segment test with its shape inflated by
-  // aimed_segment_radius; the geometry's own test meanwhile.
-  (void)aimed_segment_radius;
   vector3d hit, normal;
-  if (actor_physics().segment_test(origin, q, a, geometry, &hit, &normal)) return hit;
+  if (a->line_check(origin, q, &hit, &normal, aimed_segment_radius, 0)) return hit;
   return q;
 }
 

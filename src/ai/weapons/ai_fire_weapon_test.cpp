@@ -151,6 +151,20 @@ TEST_F(FireWeapon, AScriptedShotRefillsAnEmptyClipWithOneRound) {
   EXPECT_FLOAT_EQ(w.aim_point.y, 2.0f);
 }
 
+TEST_F(FireWeapon, AGunAimsWhereItsSegmentMeetsTheTargetActorARocketAtItsPosition) {
+  armed_actor target;
+  target.set_abs_position(vector3d(0, 0, 10));
+  ASSERT_TRUE(fire_weapon(shooter.get(), gun->handle, 0, true, target.handle, ai_unset_position));
+  const fake_weapon& g = scope->arms.of(gun);
+  EXPECT_EQ(g.aim_target, target.handle);
+  // The muzzle is at the origin; the actor, without geometry, is tested as
+  // a sphere of 0.25 about its position.
+  EXPECT_NEAR(g.aim_point.z, 9.75f, 1e-4f);
+  ASSERT_TRUE(fire_weapon(shooter.get(), thrown->handle, 3, true, target.handle, ai_unset_position));
+  EXPECT_FLOAT_EQ(scope->arms.of(thrown).last_position.z, 10.0f);
+  EXPECT_EQ(scope->arms.of(thrown).last_target, target.handle);
+}
+
 TEST_F(FireWeapon, TheScriptsFireTypeSaturatesInsteadOfWrapping) {
   auto* module = new ai_weapon_inode();
   ai_weapon_entry* e = make_entry(compute_string_hash("launcher"), 0, 3, 0);
