@@ -92,7 +92,6 @@ ai_weapon_inode::~ai_weapon_inode() {
   delete[] weapon_actions;
   weapon_actions = nullptr;
   loose.clear();
-  recursive_lock_release(&weapon_lock);
 }
 
 void ai_weapon_inode::release_members() {

@@ -28,7 +28,7 @@ combat_weapon_services module_weapons() {
   s.find_weapon = ai_weapon_combat_item;
   s.has_gun = [](entity_base* w) { return weapon_has_gun(w); };
   s.has_thrown = [](entity_base* w) { return weapon_has_thrown(w); };
-  // TODO(weapons): the gun's time until its next shot; every gun is ready
+  // TODO(world): the gun's time until its next shot; every gun is ready
   // until the weapons keep their rate of fire.
   s.gun_cool_down = [](entity_base*) { return 0.0f; };
   s.fire_weapon = [](actor* owner, entity_base* weapon, int32_t kind, bool refill, uint32_t target,
