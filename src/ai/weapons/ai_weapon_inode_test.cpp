@@ -210,6 +210,7 @@ TEST_F(WeaponModule, AimingFollowsTheFlagsAndCategory) {
       {"category 1", 1, weapon_kind_flag::aims_once_drawn, false},
       {"category 2 without bit 11", 2, 0, false},
   };
+  delete module;  // each row binds a module of its own to an actor of its own
   for (const row& r : rows) {
     module = new ai_weapon_inode();
     body = std::make_unique<armed_actor>();
