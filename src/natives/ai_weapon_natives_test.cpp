@@ -8,7 +8,7 @@
 
 #include "ai/weapons/ai_weapon_test_support.h"
 #include "entity/model/entity_test_support.h"
-#include "script/library/script_native_test_support.h"
+#include "natives/native_call_test_support.h"
 
 namespace {
 
@@ -29,30 +29,12 @@ class AiWeaponNatives : public entity_test::world_fixture {
     scope.reset();
     world_fixture::TearDown();
   }
-  std::vector<uint32_t> call_for(const char* name, const std::vector<uint32_t>& args) {
-    std::unique_ptr<script_library_function> native;
-    for (const script_core_native& entry : ai_weapon_natives())
-      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
-    EXPECT_NE(native, nullptr) << name;
-    if (!native) return {};
-    native_test_thread t;
-    t.word(0x5A5A5A5A);
-    for (uint32_t w : args) t.word(w);
-    EXPECT_TRUE(t.call(native.get()));
-    std::vector<uint32_t> out = t.words();
-    out.erase(out.begin());
-    return out;
+  std::vector<uint32_t> call_for(const char* name, std::initializer_list<uint32_t> args) {
+    return call_listed_native(ai_weapon_natives(), name, args);
   }
-  void call(const char* name, const std::vector<uint32_t>& args) {
-    std::unique_ptr<script_library_function> native;
-    for (const script_core_native& entry : ai_weapon_natives())
-      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
-    ASSERT_NE(native, nullptr) << name;
-    native_test_thread t;
-    t.word(0x5A5A5A5A);
-    for (uint32_t w : args) t.word(w);
-    EXPECT_TRUE(t.call(native.get()));
-    EXPECT_EQ(t.words(), std::vector<uint32_t>{0x5A5A5A5A}) << "no result: " << name;
+  // A native with no result.
+  void call(const char* name, std::initializer_list<uint32_t> args) {
+    EXPECT_TRUE(call_for(name, args).empty()) << "no result: " << name;
   }
   std::unique_ptr<weapons_scope> scope;
   std::unique_ptr<armed_actor> body;
@@ -82,7 +64,7 @@ TEST_F(AiWeaponNatives, AnActorsWeaponFiresByNameWithATruncatedType) {
   const uint32_t text = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(name));
   for (float type : {4.0f, -1.0f, 1.0f})
     call("slf__entity__fire_weapon__str__num__entity__vector3d__t",
-         {body->handle, text, float_word(type), 0, float_word(0), float_word(0), float_word(3)});
+         {body->handle, text, float_word(type), 0u, float_word(0), float_word(0), float_word(3)});
   EXPECT_EQ(scope->arms.of(launcher).launches, 0u) << "types outside 0, 2, 3 fire nothing";
   call("slf__entity__fire_weapon__str__num__entity__vector3d__t",
        {body->handle, text, float_word(2.5f), 0, float_word(0), float_word(0), float_word(3)});
