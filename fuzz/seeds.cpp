@@ -35,6 +35,7 @@
 #include "fixtures/path_nugget_writer.h"
 #include "fixtures/qp_writer.h"
 #include "fixtures/upgrades_writer.h"
+#include "fixtures/ai_weapon_writer.h"
 #include "fixtures/combo_moves_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/core_ai_resource_builder.h"
@@ -339,6 +340,25 @@ int main(int argc, char** argv) {
                                  qp_damage::count_overrun};
     int k = 0;
     for (qp_damage d : damages) seed("region_graph", "damaged_" + std::to_string(k++) + ".qp", qp_damaged(d));
+  }
+  {
+    // The weapon module's hand lists: a few entries, one with a hand and
+    // one with a category out of range.
+    using fixtures::ai_weapon_entry_spec;
+    std::vector<ai_weapon_entry_spec> lists[8];
+    ai_weapon_entry_spec a, b, bad_hand, bad_category;
+    a.weapon_name = 1;
+    a.entry_flags = 1u << 31;
+    b.hand = 1;
+    b.category = 3;
+    b.weapon_name = 2;
+    bad_hand.hand = 2;
+    bad_category.category = 4;
+    lists[0] = {a, bad_hand};
+    lists[7] = {b, bad_category, b};
+    byte_writer w;
+    fixtures::write_ai_weapon_hand_lists(w, lists);
+    seed("ai_weapon_entries", "hands.bin", w.bytes);
   }
   {
     // Every move kind, unsorted, an id twice, kinds in each other's lists.

@@ -26,6 +26,7 @@
 #include "audio/sound_engine_statics.h"
 #include "common/call_log.h"
 #include "app/biped_physics_link.h"
+#include "app/ai_weapons_link.h"
 #include "app/combat_state_link.h"
 #include "physics/actor_collision_services.h"
 #include "app/combat_collision_link.h"
@@ -251,6 +252,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   bind_plr_combat_attack_mash_class();
   install_target_list_search_services();
   install_ai_framework_node_services();
+  install_ai_weapons_link();
   install_hero_upgrade_services();
   install_hero_block_services();
   install_health_screen_effect_services();
@@ -291,6 +293,7 @@ app::~app() {
   remove_player_tunable_services();
   remove_target_list_search_services();
   remove_ai_framework_node_services();
+  remove_ai_weapons_link();
   remove_hero_upgrade_services();
   remove_hero_block_services();
   remove_hero_meter_services();

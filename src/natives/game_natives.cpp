@@ -24,6 +24,7 @@
 #include "natives/manip_natives.h"
 #include "natives/tentacle_natives.h"
 #include "natives/time_dilation_natives.h"
+#include "natives/ai_weapon_natives.h"
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
@@ -125,6 +126,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : camera_natives()) v.push_back(native);
     for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
     for (const script_core_native& native : road_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     return v;
   }();
   return every;

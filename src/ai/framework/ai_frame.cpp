@@ -13,6 +13,7 @@
 #include "ai/resources/core_ai_resource.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"
+#include "ai/weapons/ai_weapon_inode.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -150,6 +151,8 @@ void ai_frame_advance(float dt) {
   update_fight_group_controllers(g_fight_director, dt);
   slim_system_frame(dt);
   ai_module_pass(dt, module_frame_pass);
+  // Weapons the modules' jobs asked to spawn or destroy.
+  ai_weapons_run_queued();
   ai_strategy_pass();
   submit_pre_ai_core_jobs(dt);
   // TODO(ai): the hero's combat-target module's post-strategy step.

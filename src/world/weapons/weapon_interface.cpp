@@ -2,10 +2,13 @@
 
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/matrix4x4.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 
-weapon_interface::weapon_interface() : holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{} {}
+weapon_interface::weapon_interface()
+    : holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{}, flags(0), flags2(0), description{},
+      attached(0), pad_attached{} {}
 
 weapon_interface* create_weapon_interface_on_demand(entity_base* e) {
   return static_cast<weapon_interface*>(interface_table_get_or_create(
@@ -32,8 +35,50 @@ gun_registry g_guns{};
 }  // namespace
 
 gun_weapon_interface::gun_weapon_interface()
-    : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), damage(10) {
+    : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), damage(10), muzzle_offset(0, 0, 0),
+      aim_target(0), aim_point(0, 0, 0), aim_point_set(0), pad_aim{}, clip_size(0), rounds(0), shots_fired(0) {
   link();
+}
+
+void gun_weapon_interface::get_muzzle_point(vector3d& out) const {
+  vector3d at(0.0f, 0.0f, 0.0f);
+  if (owner == nullptr) {
+    out = muzzle_offset;
+    return;
+  }
+  owner->get_abs_position(at);
+  const matrix4x4* r = owner->world_po;
+  const vector3d& o = muzzle_offset;
+  if (r == nullptr) {
+    out = vector3d(at.x + o.x, at.y + o.y, at.z + o.z);
+    return;
+  }
+  out = vector3d(at.x + o.x * r->m[0][0] + o.y * r->m[1][0] + o.z * r->m[2][0],
+                 at.y + o.x * r->m[0][1] + o.y * r->m[1][1] + o.z * r->m[2][1],
+                 at.z + o.x * r->m[0][2] + o.y * r->m[1][2] + o.z * r->m[2][2]);
+}
+
+void gun_weapon_interface::fire() {
+  if (rounds > 0) --rounds;
+  ++shots_fired;
+}
+
+void gun_weapon_interface::start_aim_beam() {
+  if (weapon == nullptr || weapon->holder == 0 || entity_base_from_handle(weapon->holder) == nullptr) return;
+  if ((weapon->flags & 0x10u) == 0) return;
+  weapon->flags |= 0x40u;
+}
+
+void gun_weapon_interface::stop_aim_beam() {
+  if (weapon != nullptr) weapon->flags &= ~0x40u;
+}
+
+void thrown_weapon_interface::launch(uint32_t target, const vector3d& target_position) {
+  ++launches;
+  last_target = target;
+  last_target_position = target_position;
+  last_direction = local_fire_direction;
+  last_speed = launch_speed;
 }
 
 gun_weapon_interface::~gun_weapon_interface() { unlink(); }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/math/vector3d.h"
 #include "interfaces/entity_interface.h"
 
 class entity_base;
@@ -37,6 +38,16 @@ class weapon_interface : public entity_interface {
   float settle_timer;
   uint8_t shown;
   uint8_t pad_25[3];
+  // TODO(world): where these lie in the stored interface. The AI's weapon
+  // module reads and writes them: bit 0 of the flag word in hand, bit 4 an
+  // aim beam, bit 6 the beam on; the second flag word's firing bits; the
+  // description copied in when the weapon is spawned; and the last
+  // attachment asked for (0 none, 1 holster point, 2 hand point).
+  uint32_t flags;
+  uint32_t flags2;
+  uint32_t description[25];
+  uint8_t attached;
+  uint8_t pad_attached[3];
 };
 
 // The weapon interface of the entity, made and inserted when it has none.
@@ -93,7 +104,9 @@ class thrown_weapon_interface : public weapon_interface_extender {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
   uint32_t get_size() const override { return sizeof(thrown_weapon_interface); }
 
-  thrown_weapon_interface() : damage(0), submunition_item(0) {}
+  thrown_weapon_interface()
+      : damage(0), submunition_item(0), local_fire_direction(0, 0, 1), launch_speed(10.0f), launches(0),
+        last_target(0), last_target_position(0, 0, 0), last_direction(0, 0, 0), last_speed(0) {}
   explicit thrown_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
 
   uint32_t get_type_id() const override { return interface_type_thrown_weapon; }
@@ -104,6 +117,18 @@ class thrown_weapon_interface : public weapon_interface_extender {
   // TODO(world): the settings after the damage (the blast and timing
   // settings to the grenade pool and the pending throw) and after the item.
   uint32_t submunition_item;  // entity handle of the sub-munition item; 0 none
+  // TODO(world): the stored place of the launch settings. The fire direction
+  // is in the holder's frame; launch records the throw until the grenade
+  // pool takes it.
+  vector3d local_fire_direction;
+  float launch_speed;
+  uint32_t launches;
+  uint32_t last_target;
+  vector3d last_target_position;
+  vector3d last_direction;
+  float last_speed;
+
+  void launch(uint32_t target, const vector3d& target_position);
 };
 static_assert(offsetof(thrown_weapon_interface, damage) == 16);
 
@@ -141,7 +166,24 @@ class gun_weapon_interface : public weapon_interface_extender {
   // Damage per hit (10 unless the data says otherwise); a guard that blocks
   // the shot reads it as the attack's weight.
   int32_t damage;
-  // TODO(world): the rest of the gun's description after the damage.
+  // TODO(world): the rest of the gun's description after the damage; its
+  // aim, clip and muzzle below have no stored place yet. fire spends a
+  // round and counts the shot until the shots themselves are built.
+  vector3d muzzle_offset;
+  uint32_t aim_target;
+  vector3d aim_point;
+  uint8_t aim_point_set;
+  uint8_t pad_aim[3];
+  int32_t clip_size;
+  int32_t rounds;
+  uint32_t shots_fired;
+
+  void get_muzzle_point(vector3d& out) const;
+  void fire();
+  // With a holder and an aim beam the beam goes on. TODO(world): the
+  // "gun_beam" entity.
+  void start_aim_beam();
+  void stop_aim_beam();
 };
 static_assert(offsetof(gun_weapon_interface, next) == 16);
 static_assert(offsetof(gun_weapon_interface, damage) == 32);
