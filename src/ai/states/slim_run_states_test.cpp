@@ -158,6 +158,22 @@ TEST_F(SlimRunStates, the_attack_queue_pops_its_head_and_an_empty_queue_answers_
   s.deactivate(nullptr);
 }
 
+TEST_F(SlimRunStates, a_combat_state_entered_from_wounded_holds_the_behaviour_machine_for_the_whole_attack) {
+  struct row {
+    const char* previous_name;
+    bool held;
+  } rows[] = {{"Wounded", true}, {"Idle", false}};
+  for (const row& r : rows) {
+    previous.name = mash_name_hash(r.previous_name);
+    generic_slim_combat_state s;
+    s.activate(machine.get(), &node, &previous, 0);
+    EXPECT_EQ((request().flags & slim::slim_asg_combat_no_step) != 0, r.held) << r.previous_name;
+    EXPECT_EQ(main->host, &s);
+    EXPECT_EQ(request().current_type, slim_reset_combat);
+    s.deactivate(nullptr);
+  }
+}
+
 TEST(SlimRunHop, the_vehicle_must_lie_within_45_degrees_of_the_facing) {
   const vector3d at(10, 0, 10);
   struct row {
