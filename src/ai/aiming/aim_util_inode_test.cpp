@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
+#include "anim/mocomp/biped_rig_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -115,4 +117,99 @@ TEST_F(LookAt, a_point_behind_is_behind_and_the_neutral_point_is_a_unit_ahead) {
   EXPECT_FALSE(look->is_behind(vector3d(5, 0, 5))) << "the actor's own place has no direction";
   const vector3d n = look->get_neutral_point();
   EXPECT_FLOAT_EQ(n.z, 6.0f) << "without a head bone the actor's place stands in";
+}
+
+namespace {
+
+// The look-at module of the biped rig, facing +z (its left +x).
+class LookAtBiped : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g = rig.load();
+    ASSERT_NE(g, nullptr);
+    core = std::make_unique<ai_core>();
+    core->owner = g;
+  }
+  void TearDown() override {
+    look.reset();
+    core.reset();
+    rig.release();
+    world_fixture::TearDown();
+  }
+  aim_util_inode& fresh(uint32_t config) {
+    look = std::make_unique<aim_util_inode>();
+    look->flags = config;
+    look->set_owner(core.get());
+    return *look;
+  }
+  vector3d head() {
+    vector3d p;
+    rig.world_position("BIP01 HEAD", p);
+    return p;
+  }
+  static float degrees_between(const vector3d& a, const vector3d& b) {
+    const float c = (a.x * b.x + a.y * b.y + a.z * b.z) /
+                    std::sqrt(vector3d_length_squared(a) * vector3d_length_squared(b));
+    return std::acos(std::fmin(1.0f, std::fmax(-1.0f, c))) * 180.0f / 3.14159265f;
+  }
+
+  biped_rig_test::biped rig;
+  conglomerate* g = nullptr;
+  std::unique_ptr<ai_core> core;
+  std::unique_ptr<aim_util_inode> look;
+};
+
+}  // namespace
+
+TEST_F(LookAtBiped, an_immediate_look_blends_instead_once_the_actor_has_turned_far) {
+  const vector3d h = head();
+  const vector3d target(h.x + 3 * std::sin(0.8f), h.y, h.z + 3 * std::cos(0.8f));
+  struct row {
+    const char* label;
+    vector3d previous_forward;
+    bool snapped;
+  } rows[] = {{"not turned: snaps", {0, 0, 1}, true},
+              {"turned 70 degrees: blends", {std::sin(1.22f), 0, std::cos(1.22f)}, false},
+              {"turned 60 degrees: still snaps", {std::sin(1.05f), 0, std::cos(1.05f)}, true}};
+  for (const row& r : rows) {
+    aim_util_inode& m = fresh(immediate | turned_not_immediate);
+    m.previous_forward = r.previous_forward;
+    m.target_a = target;
+    m.flags |= eyes_a;
+    const vector3d before = m.solver().left_eye_dir;
+    m.post_frame_advance(0.01f);
+    // Snapped, the eye goes to its limit (about 25 degrees); blended, it
+    // turns 1.8 degrees in a hundredth of a second.
+    const float turned = degrees_between(m.solver().left_eye_dir, before);
+    if (r.snapped)
+      EXPECT_GT(turned, 15.0f) << r.label;
+    else
+      EXPECT_LT(turned, 5.0f) << r.label;
+    EXPECT_FLOAT_EQ(m.previous_forward.z, 1.0f) << r.label << ": the served look keeps the facing";
+  }
+}
+
+TEST_F(LookAtBiped, a_target_behind_with_the_substitute_makes_the_eyes_look_ahead) {
+  const vector3d h = head();
+  const vector3d behind(h.x - 2, h.y, h.z - 2);
+  struct row {
+    uint32_t config;
+    bool ahead;
+  } rows[] = {{immediate | behind_substitute, true}, {immediate, false}};
+  for (const row& r : rows) {
+    aim_util_inode& m = fresh(r.config);
+    m.target_a = behind;
+    m.flags |= eyes_a;
+    m.post_frame_advance(0.1f);
+    // The neutral point: one unit ahead of the head.
+    vector3d eye;
+    rig.world_position("BONE L EYE", eye);
+    const vector3d ahead(h.x - eye.x, h.y - eye.y, h.z + 1 - eye.z);
+    const float off = degrees_between(m.solver().left_eye_dir, ahead);
+    if (r.ahead)
+      EXPECT_LT(off, 1.0f) << r.config;
+    else
+      EXPECT_GT(off, 10.0f) << r.config;
+  }
 }
