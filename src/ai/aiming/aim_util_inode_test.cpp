@@ -7,6 +7,7 @@
 
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
 #include "anim/mocomp/biped_rig_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "resources/classes/mash_name_hash.h"
@@ -82,9 +83,23 @@ TEST_F(LookAt, the_first_matching_look_request_wins_and_the_arms_are_served_besi
   EXPECT_EQ(look->flags & served_mask, 0u) << "the served bits end with the frame";
 }
 
-TEST_F(LookAt, a_cut_scene_holds_every_request) {
-  scoped_install<aim_util_services> scene(aim_util_game, {[] { return true; }});
-  EXPECT_EQ(served_after(eyes_a | left_arm), 0u);
+TEST_F(LookAt, a_cut_scene_or_a_carried_actor_holds_every_request_but_not_the_return_to_neutral) {
+  {
+    scoped_install<aim_util_services> scene(aim_util_game, {[] { return true; }});
+    EXPECT_EQ(served_after(eyes_a | left_arm), 0u);
+    // Served last frame and looking aside: the return still runs.
+    look->flags = (look->flags & ~(at_neutral | last_mask)) | back_to_neutral | last_eyes;
+    look->solver().head_dir = vector3d(1, 0, 0);
+    EXPECT_EQ(served_after(eyes_head), last_eyes);
+    EXPECT_NE(look->flags & returning, 0u);
+  }
+  look->flags &= ~(back_to_neutral | returning);
+  auto* carry = static_cast<std_carry_inode*>(who->core->add_inode(new std_carry_inode()));
+  std_carry_inode carried;
+  carry->link_actor(&carried);
+  EXPECT_EQ(served_after(eyes_head | right_arm), 0u);
+  carry->drop_all();
+  EXPECT_EQ(served_after(eyes_head | right_arm), last_eyes | last_head | last_right_arm);
 }
 
 TEST_F(LookAt, returning_to_neutral_ends_inside_the_band_and_ignores_requests_meanwhile) {
