@@ -1,5 +1,6 @@
 #include "app/combat_state_link.h"
 
+#include "ai/aiming/aim_util_inode.h"
 #include "ai/combat/attack_hit.h"
 #include "ai/combat/move_camera.h"
 #include "ai/combat/move_start.h"
@@ -21,6 +22,7 @@
 #include "interfaces/player/player_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
+#include "world/missions/cut_scene_player.h"
 #include "world/missions/quest_manager.h"
 
 namespace {
@@ -169,9 +171,15 @@ void install_combat_state_services() {
   hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_combat().add_to_meter(type, amount); };
   attack_hit_world.install(hits);
   install_ai_damage_defence();
+
+  // The look-at module holds its requests while a cut scene plays.
+  aim_util_services look{};
+  look.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
+  aim_util_game.install(look);
 }
 
 void remove_combat_state_services() {
+  aim_util_game.reset();
   remove_ai_damage_defence();
   attack_hit_world.reset();
   combat_player.reset();

@@ -8,11 +8,13 @@
 #include "ai/core/default_state_transition.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_bases.h"
+#include "ai/aiming/aim_util_inode.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "ai/paths/ai_cover_marker.h"
 #include "ai/paths/path_nuggets.h"
 #include "ai/states/generic_sync_states.h"
+#include "ai/states/slim_run_states.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
 #include "anim/als/als_meta_anim.h"
@@ -128,6 +130,7 @@ world::world()
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
   bind_ai_module_mash_classes();
+  bind_aiming_mash_classes();
   bind_region_point_mash_classes();
   bind_path_nugget_mash_classes();
   bind_cover_marker_mash_classes();
@@ -138,6 +141,7 @@ world::world()
   bind_ai_state_classes();
   bind_carry_state_classes();
   bind_combat_brain_state_classes();
+  bind_slim_run_state_classes();
   bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();

@@ -57,8 +57,9 @@ uint32_t generic_sync_anim_state::get_sync_layer() {
   return basic != nullptr ? basic->behavior_request[4] : 0u;
 }
 
-entity_base* generic_sync_anim_state::slot_entity(uint32_t slot) {
-  ai_basic_inode* basic = basic_module();
+entity_base* generic_sync_anim_state::slot_entity(uint32_t slot) { return basic_slot_entity(basic_module(), slot); }
+
+entity_base* basic_slot_entity(ai_basic_inode* basic, uint32_t slot) {
   if (basic == nullptr) return nullptr;
   ai_simple_target*& target = basic->target_slots[slot];
   if (target == nullptr) return nullptr;

@@ -84,6 +84,11 @@ class generic_move_to_attack_state : public biped_idle_state {
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 };
 
+// The entity of an entity target in one of the basic module's slots; an
+// invalid target there is destroyed and its slot cleared; null for any other
+// kind, an empty slot or no module.
+entity_base* basic_slot_entity(ai_basic_inode* basic, uint32_t slot);
+
 // The zip request of falls and of the slim idle: the node routes EXIT_WITH_ZIP
 // and the actor's animation layer 0 plays "Zip_Fly".
 bool state_zip_requested(enhanced_state* state);

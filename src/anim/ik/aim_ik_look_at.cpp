@@ -355,3 +355,64 @@ bool aim_ik_rig::swing_right_clavicle_toward(const vector3d& t) {
 bool aim_ik_rig::swing_left_clavicle_toward(const vector3d& t) {
   return owner != nullptr && swing_clavicle(*this, left_side, t);
 }
+
+// ---- the solver face of the aiming node ----
+
+namespace {
+
+// The bounded turn of one call: the look speed over the frame, in the
+// rate's units of pi radians.
+float rate_of(float dt) { return aim_ik_look_turn_speed * dt / aim_ik_turn_scale; }
+
+}  // namespace
+
+void aim_ik_set_constraint(aim_ik_rig& rig, aim_ik_chain chain, const aim_ik_constraint& c) {
+  aim_ik_joint_limit* record = nullptr;
+  switch (chain) {
+    case aim_ik_chain_left_eye:
+      record = &rig.left_eye;
+      break;
+    case aim_ik_chain_right_eye:
+      record = &rig.right_eye;
+      break;
+    case aim_ik_chain_head:
+      record = &rig.head;
+      break;
+    case aim_ik_chain_upper_body:
+      record = &rig.spine;
+      break;
+  }
+  if (record == nullptr) return;
+  record->forward = {c.forward_min, c.forward_max};
+  record->up = {c.up_min, c.up_max};
+  record->side = {c.side_min, c.side_max};
+}
+
+bool aim_ik_solve_eyes(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate) {
+  if (rig.owner == nullptr) return false;
+  return rig.look_eyes_at(t, rate_of(dt), !immediate, aim_ik_body_row(rig.owner, 2));
+}
+
+bool aim_ik_solve_eyes_head(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate) {
+  return rig.look_at(t, rate_of(dt), !immediate, false);
+}
+
+bool aim_ik_solve_eyes_head_body(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate) {
+  return rig.look_at_with_spine(t, rate_of(dt), !immediate, false);
+}
+
+bool aim_ik_solve_eyes_body(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate) {
+  if (rig.owner == nullptr) return false;
+  rig.aim_spine_at(t, rate_of(dt), !immediate);
+  return rig.look_eyes_at(t, rate_of(dt), !immediate, aim_ik_body_row(rig.owner, 2));
+}
+
+bool aim_ik_solve_left_arm(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate) {
+  return rig.point_left_arm_at(t, rate_of(dt), !immediate);
+}
+
+bool aim_ik_solve_right_arm(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate) {
+  return rig.point_right_arm_at(t, rate_of(dt), !immediate);
+}
+
+vector3d aim_ik_look_direction(const aim_ik_rig& rig) { return rig.head_dir; }

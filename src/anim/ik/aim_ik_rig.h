@@ -7,15 +7,36 @@
 // binds it once to its actor's conglomerate on its first activation and
 // calls the look-at and arm operations each frame, after the animation posed
 // the skeleton.
-//
-// TODO(ai): aim_util_inode, which embeds the rig, binds it on its first
-// activation and chooses rate, smooth and straight ahead for its calls.
 
 #include <cstdint>
 
 #include "anim/ik/aim_ik_records.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+
+// The chains whose limits the look-at solver takes as a constraint record.
+enum aim_ik_chain : uint32_t {
+  aim_ik_chain_left_eye = 0,
+  aim_ik_chain_right_eye = 1,
+  aim_ik_chain_head = 2,
+  aim_ik_chain_upper_body = 3,
+};
+
+// A chain's constraint record: the limits of the forward, up and sideways
+// components of its unit aim direction.
+struct aim_ik_constraint {
+  float forward_min;
+  float forward_max;
+  float up_min;
+  float up_max;
+  float side_min;
+  float side_max;
+};
+static_assert(sizeof(aim_ik_constraint) == 24);
+
+// How fast a blended (not immediate) look turns each bone, radians per
+// second.
+inline constexpr float aim_ik_look_turn_speed = 3.1415927f;
 
 // The slots of aim_ik_rig::bones.
 enum aim_ik_bone_slot : uint32_t {
@@ -57,3 +78,17 @@ vector3d aim_ik_body_row(const conglomerate* g, int row);
 vector3d aim_ik_unit(vector3d v);
 // A frame record of the conglomerate's facing, named by two bones.
 aim_ik_frame aim_ik_frame_of(conglomerate* g, int16_t bone_a, int16_t bone_b);
+
+// The look-at solver as the aiming node drives it: per chain its constraint
+// record, six solve operations (a world target, the frame time and whether
+// to snap instead of blending) and the look direction it holds now. A rig
+// that is not bound does nothing and answers false.
+void aim_ik_set_constraint(aim_ik_rig& rig, aim_ik_chain chain, const aim_ik_constraint& record);
+bool aim_ik_solve_eyes(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate);
+bool aim_ik_solve_eyes_head(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate);
+bool aim_ik_solve_eyes_head_body(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate);
+bool aim_ik_solve_eyes_body(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate);
+bool aim_ik_solve_left_arm(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate);
+bool aim_ik_solve_right_arm(aim_ik_rig& rig, const vector3d& t, float dt, bool immediate);
+// Where the head looks (the direction it pointed last, unit).
+vector3d aim_ik_look_direction(const aim_ik_rig& rig);

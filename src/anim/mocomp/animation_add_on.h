@@ -7,10 +7,6 @@
 // world frame updates them.
 //
 // Beside it, two shortcuts onto the animation controller.
-//
-// TODO(ai): mech_ik_anim_add_on, the add-on the aim node embeds (its update
-// runs the node's aim update), and the node's registering in set_owner and
-// unregistering in reset.
 
 #include <cstdint>
 

@@ -148,12 +148,7 @@ class slim_actor_controller : public slim_generic_controller {
   void mark_frame_ran();
   void invalidate_asg_state_if_ran();
   // Binds the main controller to a newly active generic slim AI state of
-  // type t.
-  // TODO(ai): the generic slim AI states (biped idle, combat, sync anim)
-  // that host the main controller: on activation set_owner_node, this,
-  // als_node, host of all three and set_machine; each frame set_machine,
-  // step, set_ancestor_value, frame_update and the request mapped to an
-  // exit; on deactivation invalidate_asg_state_if_ran.
+  // type t (ai/states/slim_run_states.h hosts it).
   void begin_asg_state(int32_t t);
 
   actor* owner = nullptr;
