@@ -11,49 +11,22 @@
 
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/enhanced_state.h"
-#include "ai/core/state_machine.h"
 #include "ai/transitions/reaction_transitions.h"
+#include "ai/transitions/transition_test_support.h"
 #include "bench_ratio.h"
-#include "entity/interface_tables/entity_interface_table.h"
 #include "entity_world_bench_scope.h"
 #include "interfaces/damage/damage_event.h"
-#include "interfaces/damage/damage_interface.h"
-#include "interfaces/effects/ise_interface.h"
 
 namespace {
 
-// A state that routes the hit reaction.
-class wounded_route_state : public enhanced_state {
- public:
-  explicit wounded_route_state(state_machine* m) {
-    machine = m;
-    for (uint32_t& w : known_codes) w = ~0u;
-    for (uint32_t& w : handled_codes) w = 0;
-    handled_codes[EXIT_WITH_DAMAGED >> 5] |= 1u << (EXIT_WITH_DAMAGED & 31);
-  }
-};
-
-struct victim {
-  explicit victim(const char* name) : a(name), machine(a.core, nullptr, resource_key()) {
-    a.core->owner = &a;
-    a.interfaces = new entity_interface_table();
-    damage = new damage_interface();
-    damage->hit_points = {100, 0, 100};
-    interface_table_insert(a.interfaces, damage);
-  }
-  ~victim() {
-    delete a.interfaces;
-    a.interfaces = nullptr;
-  }
-  ai_test::ai_actor a;
-  state_machine machine;
-  damage_interface* damage;
-};
-
 struct scene {
-  scene() : listening("bench_victim"), silent("bench_bystander"), state(&listening.machine), ev(string_hash("DAMAGED"), false) {
+  scene()
+      : listening("bench_victim"),
+        silent("bench_bystander"),
+        state(&listening.machine, {EXIT_WITH_DAMAGED}),
+        ev(string_hash("DAMAGED"), false) {
+    listening.add_damage(100);
+    silent.add_damage(100);
     ev.info.damage_kind = 3;
     ev.info.reaction_b.word = 1;
     ev.info.direction = vector3d(0.0f, 0.0f, 1.0f);
@@ -62,9 +35,9 @@ struct scene {
   ~scene() { transition.detach(&state); }
   bool ok() const { return transition.enabled != 0 && transition.listener.callback_id != 0; }
 
-  victim listening;
-  victim silent;
-  wounded_route_state state;
+  transition_test::subject listening;
+  transition_test::subject silent;
+  transition_test::routed_state state;
   damaged_default_state_trans transition;
   damage_event ev;
 };
