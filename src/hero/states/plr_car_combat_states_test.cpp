@@ -23,6 +23,7 @@
 #include "hero/states/hero_ground_test_support.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace {
@@ -205,6 +206,24 @@ TEST_F(HeroCarCombat, ATippedCarStartsNoCarCombat) {
   rig->arena->vehicle->set_abs_po(tipped);
   EXPECT_FALSE(t.condition(s, 1.0f / 30.0f));
   EXPECT_EQ(rig->hero->player->get_car_combat_vehicle(), 0u);
+}
+
+// A vehicle whose status word is 1 starts no car combat.
+TEST_F(HeroCarCombat, AVehicleInStatusOneStartsNoCarCombat) {
+  auto rig = make_rig();
+  ASSERT_NE(rig, nullptr);
+  auto* s = rig->enter<enhanced_state>("standing");
+  ASSERT_NE(s, nullptr);
+  stand_on(*rig, rig->arena->vehicle);
+  car_combat_default_state_trans t;
+  ASSERT_TRUE(t.evaluate(s));
+  vehicle_traffic_services status = vehicle_traffic();
+  status.mode = [](entity_base*) { return 1u; };
+  {
+    scoped_install<vehicle_traffic_services> one(vehicle_traffic, status);
+    EXPECT_FALSE(t.condition(s, 1.0f / 30.0f));
+  }
+  EXPECT_TRUE(t.condition(s, 1.0f / 30.0f));
 }
 
 // An actor without a player interface starts car combat all the same; it
