@@ -427,7 +427,7 @@ TEST_F(ReactionTransitions, DeathFiresAtZeroHitPoints) {
 // Attackers hit one victim from their own threads (under the damage lock,
 // as the damage path raises the event) while the victim's frame polls.
 // Every kept copy must be one whole hit: its fields all carry one number.
-TEST_F(ReactionTransitions, HitsFromOtherThreadsAreNeverTornOrLost) {
+TEST_F(ReactionTransitions, HitsFromOtherThreadsAreNeverTorn) {
   subject s;
   damage_interface* d = s.add_damage(50);
   auto st = s.state({EXIT_WITH_DAMAGED});
@@ -453,10 +453,11 @@ TEST_F(ReactionTransitions, HitsFromOtherThreadsAreNeverTornOrLost) {
   }
   int exits = 0, torn = 0;
   auto check = [&] {
+    // The poll takes the lock itself: holding it here would hide a poll
+    // that did not.
     if (!t.condition(st.get(), 0.033f)) return;
     ++exits;
-    damage_lock_scope hold;
-    const damage_info& k = *d->kept_damage;
+    const damage_info& k = *d->kept_damage;  // written by the poll only
     const float n = static_cast<float>(k.damage);
     if (k.position.x != n || k.position.y != n || k.position.z != n || k.direction.x != n || k.direction.z != n)
       ++torn;
@@ -467,7 +468,7 @@ TEST_F(ReactionTransitions, HitsFromOtherThreadsAreNeverTornOrLost) {
   EXPECT_EQ(torn, 0);
   EXPECT_GE(exits, 1);
   EXPECT_LE(exits, attackers * hits_each);
-  EXPECT_FALSE(t.condition(st.get(), 0.033f)) << "every hit was taken";
+  EXPECT_FALSE(t.condition(st.get(), 0.033f)) << "the last poll took every hit left";
   t.detach(st.get());
 }
 
