@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "ai/combat/cpu_combat_test_support.h"
-#include "ai/core/default_state_transitions.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <new>
 
-#include "ai/core/default_state_transitions.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "ai/core/enhanced_state.h"
 #include "resources/mash/mash_memory.h"
 

@@ -8,7 +8,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/default_state_transition.h"
-#include "ai/core/default_state_transitions.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"

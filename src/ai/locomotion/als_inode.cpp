@@ -54,6 +54,11 @@ als::state_machine* als_inode::get_layer_machine(int32_t layer) const {
   return system->get_layer_state_machine(static_cast<uint32_t>(layer));
 }
 
+bool als_inode::has_state(string_hash state, int32_t layer) const {
+  const als::state_machine* m = get_layer_machine(layer);
+  return m != nullptr && m->find_state(state.value) != nullptr;
+}
+
 void als_inode::request_state(string_hash state, int32_t layer, int32_t, bool, bool force, uint32_t option) {
   als_inode_watch().state_requested(this, state, layer, force, option);
   als::state_machine* m = get_layer_machine(layer);

@@ -54,6 +54,10 @@ class als_inode : public info_node {
   // current, unless a request for `state` is pending.
   bool layer_leaving_state(string_hash state, int32_t layer, bool cycle_ends_loops, bool stay) const;
 
+  // Whether the layer's machine knows a state of that name (false without
+  // the layer).
+  bool has_state(string_hash state, int32_t layer) const;
+
   // ---- queries of the layer's current state ----
   string_hash* get_state_name(string_hash* out, int32_t layer) const;
   bool has_immediate_early_exit(int32_t layer) const;

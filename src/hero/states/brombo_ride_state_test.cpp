@@ -8,7 +8,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
-#include "ai/core/default_state_transitions.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"

@@ -5,7 +5,6 @@
 
 #include "ai/core/state_factory.h"
 #include "hero/states/brombo_ride_state.h"
-#include "hero/states/hero_transition_rules.h"
 #include "hero/states/plr_car_combat_states.h"
 #include "hero/states/plr_carry_states.h"
 #include "hero/states/plr_blocking_state.h"
@@ -57,7 +56,6 @@ void bind_hero_state_classes() {
   bind_state_class<plr_car_combat_attack_state>();
   bind_state_class<plr_car_combat_wounded_state>();
   bind_state_class<brombo_ride_state>();
-  install_hero_transition_rules();
   bind_state_class<plr_blocking_state>();
   bind_state_class<plr_wall_blocking_state>();
 }

@@ -6,6 +6,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/transitions/transition_bindings.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
@@ -160,26 +161,8 @@ vector3d move_direction(quellan_dvx_player_interface* pi) {
   return *pi->get_movement_direction();
 }
 
-namespace {
-bool probe_on(line_info& line, const vector3d& from, const vector3d& to) {
-  line.start = from;
-  line.end = to;
-  const bool hit = line.check_collision(
-      local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
-      local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
-  line.remove_from_check_list();
-  return hit;
-}
-}  // namespace
-
-bool probe(const vector3d& from, const vector3d& to, line_info* out) {
-  if (out == nullptr) {
-    line_info line;
-    return probe_on(line, from, to);
-  }
-  out->clear_collision();
-  return probe_on(*out, from, to);
-}
+// The AI's probe form: the same filters serve the hero's probes.
+bool probe(const vector3d& from, const vector3d& to, line_info* out) { return line_check_hits(from, to, out); }
 
 vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
   matrix4x4 m;

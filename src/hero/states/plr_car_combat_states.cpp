@@ -16,7 +16,7 @@
 #include "hero/states/hero_combat_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
-#include "hero/states/hero_transition_rules.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -169,7 +169,7 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
   if (exit != NO_EXIT) return exit;
   actor* a = get_actor();
   entity_base* car = hero_car_combat::vehicle_of(a);
-  if (car == nullptr || !hero_entity_upright(car) || !hero_entity_upright(a)) return EXIT_WITH_FALL;
+  if (car == nullptr || !entity_is_upright(car) || !entity_is_upright(a)) return EXIT_WITH_FALL;
   if (impact_knocks_off(*this, a)) return EXIT_WITH_EXPLODED;
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
     if (handles_exit_code(EXIT_WITH_DODGE, false) && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;

@@ -8,20 +8,22 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
-#include "ai/core/default_state_transitions.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "ai/core/state_factory.h"
+#include "ai/teams/ai_team_relations.h"
 #include "ai/names/state_exit_code.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/states/hero_combat_services.h"
 #include "hero/states/hero_crawl_test_support.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
-#include "hero/states/hero_transition_rules.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace {
@@ -83,8 +85,14 @@ class HeroCarCombat : public entity_test::world_fixture {
     actor_ai_services teams = actor_ai();
     teams.team_hates = [](uint32_t team, uint32_t other) { return team != other; };
     hatred = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, teams);
+    // The car combat transition asks the AI's own relations: teams 0 and 1
+    // hate each other.
+    ai_team_relations_reset();
+    ai_team_set_hates(0, 1);
+    ai_team_set_hates(1, 0);
   }
   void TearDown() override {
+    ai_team_relations_reset();
     hatred.reset();
     world.reset();
     ground.reset();
@@ -178,7 +186,7 @@ TEST_F(HeroCarCombat, CarCombatStartsOnlyOnACarWithAnEnemyAboard) {
     EXPECT_EQ(t.condition(s, 1.0f / 30.0f), r.fires);
     EXPECT_EQ(t.get_exit_code(s), uint32_t{EXIT_WITH_CAR_COMBAT});
     // Only a passing test keeps the car.
-    EXPECT_EQ(car.ridden, r.fires ? rig->arena->vehicle->handle : 0u);
+    EXPECT_EQ(rig->hero->player->get_car_combat_vehicle(), r.fires ? rig->arena->vehicle->handle : 0u);
   }
 }
 
@@ -188,14 +196,51 @@ TEST_F(HeroCarCombat, ATippedCarStartsNoCarCombat) {
   auto* s = rig->enter<enhanced_state>("standing");
   ASSERT_NE(s, nullptr);
   stand_on(*rig, rig->arena->vehicle);
-  EXPECT_TRUE(hero_car_combat_rule(s));
-  car = car_record{};
+  car_combat_default_state_trans t;
+  ASSERT_TRUE(t.evaluate(s));
+  EXPECT_TRUE(t.condition(s, 1.0f / 30.0f));
+  rig->hero->player->set_car_combat_vehicle(0);
   matrix4x4 tipped;
   tipped.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d_unit(vector3d(1.0f, 0.7f, 0.0f)),
                             hero_arena_layout::vehicle_at);
   rig->arena->vehicle->set_abs_po(tipped);
-  EXPECT_FALSE(hero_car_combat_rule(s));
-  EXPECT_TRUE(car.ridden_set.empty());
+  EXPECT_FALSE(t.condition(s, 1.0f / 30.0f));
+  EXPECT_EQ(rig->hero->player->get_car_combat_vehicle(), 0u);
+}
+
+// A vehicle whose status word is 1 starts no car combat.
+TEST_F(HeroCarCombat, AVehicleInStatusOneStartsNoCarCombat) {
+  auto rig = make_rig();
+  ASSERT_NE(rig, nullptr);
+  auto* s = rig->enter<enhanced_state>("standing");
+  ASSERT_NE(s, nullptr);
+  stand_on(*rig, rig->arena->vehicle);
+  car_combat_default_state_trans t;
+  ASSERT_TRUE(t.evaluate(s));
+  vehicle_traffic_services status = vehicle_traffic();
+  status.mode = [](entity_base*) { return 1u; };
+  {
+    scoped_install<vehicle_traffic_services> one(vehicle_traffic, status);
+    EXPECT_FALSE(t.condition(s, 1.0f / 30.0f));
+  }
+  EXPECT_TRUE(t.condition(s, 1.0f / 30.0f));
+}
+
+// An actor without a player interface starts car combat all the same; it
+// just has nowhere to keep the vehicle.
+TEST_F(HeroCarCombat, WithoutAPlayerInterfaceCarCombatStartsWithoutTheNotice) {
+  auto rig = make_rig();
+  ASSERT_NE(rig, nullptr);
+  auto* s = rig->enter<enhanced_state>("standing");
+  ASSERT_NE(s, nullptr);
+  stand_on(*rig, rig->arena->vehicle);
+  entity_interface_table* table = rig->hero->entity->interfaces;
+  interface_table_remove(table, rig->hero->player);
+  car_combat_default_state_trans t;
+  ASSERT_TRUE(t.evaluate(s));
+  EXPECT_TRUE(t.condition(s, 1.0f / 30.0f));
+  interface_table_insert(table, rig->hero->player);
+  EXPECT_EQ(rig->hero->player->get_car_combat_vehicle(), 0u);
 }
 
 TEST_F(HeroCarCombat, TheCarStatesKeepTheHeroOnTheCarAndAnotherStateTakesHimOff) {

@@ -6,7 +6,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
-#include "ai/core/default_state_transitions.h"
+#include "ai/transitions/default_state_transitions.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
@@ -16,7 +16,6 @@
 #include "hero/states/hero_crawl_test_support.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
-#include "hero/states/hero_transition_rules.h"
 #include "hero/states/plr_carry_states.h"
 #include "hero/states/plr_swim_state.h"
 #include "interfaces/physical/physical_interface.h"
@@ -275,9 +274,10 @@ TEST_F(HeroCarrySwim, ACrawlDropsIntoTheWaterOntoALevelSurface) {
   rig.hero->player->state_id = hero_state_crawl;
   rig.hero->player->mode_flag = 0;
   als_recorder rec(rig.hero->als);
-  uint32_t exit = NO_EXIT;
-  ASSERT_TRUE(hero_swim_rule(s, &exit));
-  EXPECT_EQ(exit, uint32_t{EXIT_WITH_SWIM});
+  swim_default_state_trans t;
+  ASSERT_TRUE(t.evaluate(s));
+  ASSERT_TRUE(t.condition(s, 1.0f / 30.0f));
+  EXPECT_EQ(t.get_exit_code(s), uint32_t{EXIT_WITH_SWIM});
   const line_info& surface = *rig.hero->player->get_line_record();
   EXPECT_FLOAT_EQ(surface.hit_normal.y, 1.0f);
   EXPECT_FLOAT_EQ(surface.hit_position.x, pool.x);
@@ -295,16 +295,16 @@ TEST_F(HeroCarrySwim, SwimWithoutARouteOrAStateNeverFires) {
   ground_rig rig({"standing"});
   ASSERT_TRUE(rig.ok());
   use_graph(rig, graph(false));
-  uint32_t exit = 7;
-  EXPECT_FALSE(hero_swim_rule(nullptr, &exit));
-  EXPECT_EQ(exit, uint32_t{NO_EXIT});
+  swim_default_state_trans t;
+  EXPECT_FALSE(t.condition(nullptr, 1.0f / 30.0f));
+  EXPECT_EQ(t.get_exit_code(nullptr), uint32_t{NO_EXIT});
   // The swim node routes no swim of its own.
   auto* s = rig.enter<enhanced_state>("swim");
   ASSERT_NE(s, nullptr);
   rig.place(vector3d(40.0f, 0.0f, -30.0f), vector3d(0.0f, 0.0f, 1.0f));
   rig.hero->ai->water_boxes.push_back(rig.arena->water->handle);
   rig.hero->player->state_id = hero_state_standing;
-  EXPECT_FALSE(hero_swim_rule(s, &exit));
+  EXPECT_FALSE(t.condition(s, 1.0f / 30.0f));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ struct vehicle_traffic_services {
   entity_base* (*claim)(entity_base* e);
   // TODO(traffic): a parked-vehicle entity turned into a traffic vehicle.
   entity_base* (*convert_parked)(entity_base* e);
-  // TODO(traffic): the vehicle's 32-bit mode word (0 ordinary, 2 driven).
+  // TODO(traffic): the vehicle's 32-bit mode word (0 ordinary, 2 driven);
+  // 1 keeps the car combat transition from starting on the vehicle.
   uint32_t (*mode)(entity_base* vehicle);
 };
 extern service_table<vehicle_traffic_services> vehicle_traffic;

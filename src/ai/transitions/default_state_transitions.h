@@ -1,31 +1,29 @@
 #pragma once
 // The default transition classes. A binding is a module of the actor's
 // ai_core (by kind) or an interface of the actor, looked up at evaluation and
-// null when the actor has none. Those whose bodies read module or interface
-// fields that do not exist yet keep their binding and keep rule and answer
-// false from condition until those areas land.
+// null when the actor has none. The reaction transitions (hit, dodge, block,
+// stun, death) are in reaction_transitions.h.
 
 #include <cstdint>
 
 #include "ai/core/default_state_transition.h"
-#include "core/base/service_table.h"
+#include "ai/transitions/reaction_transitions.h"
 #include "core/time/countdown_timer.h"
 
+class entity_base;
 class generic_interface;
 class info_node;
+class standing_interface;
+class actor;
+struct ai_core;
 
-// The rules of the two transitions that read the hero's own records (his
-// state id, his car combat vehicle, his crawl surface): the hero area
-// installs them at start-up; without it neither fires.
-struct hero_transition_services {
-  // Whether the state leaves into a swim; *exit gets the code (106 when
-  // not).
-  bool (*swim)(enhanced_state* state, uint32_t* exit);
-  // Whether the state leaves into car combat; a vehicle that passes is kept
-  // as the hero's car combat vehicle.
-  bool (*car_combat)(enhanced_state* state);
-};
-extern service_table<hero_transition_services> hero_transitions;
+// How deep water must be below its surface at the actor for the swim
+// transition.
+inline constexpr float swim_depth = 1.48f;
+
+// An entity whose up axis has a vertical part above 0.7 (the identity's for
+// an entity without a transform; false for null).
+bool entity_is_upright(const entity_base* e);
 
 // A transition with one binding (a module of the core or an interface of
 // the actor), looked up by evaluate; applies_to, detach, the exit code and
@@ -66,11 +64,9 @@ RUVADE_BOUND_TRANSITION(car_default_state_trans, info_node)
 RUVADE_BOUND_TRANSITION(strength_test_default_state_trans, generic_interface)
 RUVADE_BOUND_TRANSITION(slingshot_point_default_state_trans, generic_interface)
 RUVADE_BOUND_TRANSITION(agility_test_default_state_trans, generic_interface)
-// Bound to the damage interface, kept when the state handles the code: web
-// tie (never fires), stunned, death.
+// Bound to the damage interface, kept when the state handles the code; it
+// never fires.
 RUVADE_BOUND_TRANSITION(web_tie_default_state_trans, generic_interface)
-RUVADE_BOUND_TRANSITION(stunned_default_state_trans, generic_interface)
-RUVADE_BOUND_TRANSITION(death_default_state_trans, generic_interface)
 #undef RUVADE_BOUND_TRANSITION
 
 class fear_default_state_trans : public default_state_transition {
@@ -82,7 +78,6 @@ class fear_default_state_trans : public default_state_transition {
   bool evaluate(enhanced_state* state) override;
   bool applies_to(enhanced_state* state) override;
   uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the fear module's flee request bytes and veto.
   bool condition(enhanced_state* state, float dt) override;
   info_node* fear;  // kind 20
   uint8_t flee_wanted;
@@ -107,7 +102,6 @@ class civilian_default_state_trans : public default_state_transition {
   bool evaluate(enhanced_state* state) override;
   bool applies_to(enhanced_state* state) override { return civilian != nullptr; }
   uint32_t get_exit_code(enhanced_state* state) override { return pending; }
-  // TODO(ai): the civilian module's situation and the wander flags.
   bool condition(enhanced_state* state, float dt) override;
   info_node* civilian;  // kind 17
   info_node* wander;    // kind 8
@@ -139,7 +133,9 @@ class swim_default_state_trans : public default_state_transition {
   bool evaluate(enhanced_state* state) override;
   bool applies_to(enhanced_state* state) override { return true; }
   uint32_t get_exit_code(enhanced_state* state) override { return pending; }
-  // Deep water under the hero, by his state (the hero's rule).
+  // In a water box with nothing within swim_depth below its surface, by the
+  // hero state id of the actor's player interface (0 for an actor without
+  // one).
   bool condition(enhanced_state* state, float dt) override;
   uint32_t pending;
 };
@@ -151,8 +147,9 @@ class car_combat_default_state_trans : public default_state_transition {
   car_combat_default_state_trans() {}
   bool applies_to(enhanced_state* state) override { return true; }
   uint32_t get_exit_code(enhanced_state* state) override;
-  // Standing on an upright occupied vehicle with a hated occupant (the
-  // hero's rule).
+  // Standing on an upright, occupied vehicle not in status 1 with an
+  // occupant whose team the actor's team hates: the actor's player
+  // interface (when it has one) is told the vehicle.
   bool condition(enhanced_state* state, float dt) override;
 };
 
@@ -176,47 +173,11 @@ class fall_default_state_trans : public default_state_transition {
   bool evaluate(enhanced_state* state) override;
   bool applies_to(enhanced_state* state) override { return standing != nullptr; }
   uint32_t get_exit_code(enhanced_state* state) override;
-  // TODO(ai): the standing flags, rope, locomotion layer and actor flag
-  // tests; fires on the second consecutive falling frame.
+  // Fires on the second consecutive frame the actor counts as falling.
   bool condition(enhanced_state* state, float dt) override;
   countdown_timer countdown;
-  generic_interface* standing;
+  standing_interface* standing;
   info_node* rappel;      // kind 25
   info_node* locomotion;  // the core's active locomotion layer
 };
 
-// Combat module (kind 3) or player interface: kept when either exists and
-// the state handles the code (dodge 84, block 85).
-#define RUVADE_DEFENCE_TRANSITION(X)                             \
-  class X : public default_state_transition {                    \
-    MASH_CLASS(X, #X, default_state_transition)                  \
-                                                                 \
-   public:                                                       \
-    X() : combat(nullptr), player(nullptr) {}                    \
-    bool evaluate(enhanced_state* state) override;               \
-    bool applies_to(enhanced_state* state) override;             \
-    uint32_t get_exit_code(enhanced_state* state) override;      \
-    /* TODO(ai): the wish of the combat module or the player. */ \
-    bool condition(enhanced_state* state, float dt) override;    \
-    info_node* combat;                                           \
-    generic_interface* player;                                   \
-  };
-RUVADE_DEFENCE_TRANSITION(dodge_default_state_trans)
-RUVADE_DEFENCE_TRANSITION(block_default_state_trans)
-#undef RUVADE_DEFENCE_TRANSITION
-
-class damaged_default_state_trans : public default_state_transition {
-  MASH_CLASS(damaged_default_state_trans, "damaged_default_state_trans", default_state_transition)
-
- public:
-  damaged_default_state_trans() : damage(nullptr), callback_id(0), pending_hits(0) {}
-  bool evaluate(enhanced_state* state) override;
-  bool applies_to(enhanced_state* state) override { return damage != nullptr; }
-  // TODO(ai): the "DAMAGED" callback, its removal at detach, the copied
-  // damage info and the reaction's exit code (18, 19 or 69).
-  uint32_t get_exit_code(enhanced_state* state) override;
-  bool condition(enhanced_state* state, float dt) override;
-  generic_interface* damage;
-  uint32_t callback_id;
-  uint32_t pending_hits;
-};
