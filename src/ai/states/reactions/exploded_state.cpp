@@ -6,8 +6,6 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
 #include "ai/states/reactions/wounded_state.h"
-#include "anim/als_variable_names.h"
-#include "core/math/fast_math.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
@@ -19,7 +17,6 @@ namespace {
 // The reaction kind of an explosion.
 constexpr int32_t reaction_kind_explosion = 4;
 
-constexpr float degrees_per_radian = 57.29578f;
 
 string_hash* answer_name(string_hash* out, uint32_t hash) {
   *out = string_hash(hash);
@@ -90,14 +87,8 @@ void exploded_state::set_hit_react_variables(als_inode* module) {
   const damage_info& hit = reaction_damage_of(self);
   const vector3d x = row(self, 0);
   const vector3d z = row(self, 2);
-  const vector3d d(-hit.direction.x, -hit.direction.y, -hit.direction.z);
-  float theta = -fast_atan2(-vector3d_dot(d, x), vector3d_dot(d, z));
-  if (theta < 0.0f) theta += two_pi;
-  module->set_float_param(als_var::HIT_REACT_DIRECTION, theta * degrees_per_radian, 0);
-  module->set_float_param(als_var::HIT_REACT_LEVEL, static_cast<float>(static_cast<int32_t>(hit.reaction_a.word)), 0);
-  module->set_float_param(als_var::AIR_HIT_REACT_LEVEL,
-                          static_cast<float>(static_cast<int32_t>(hit.reaction_b.word)), 0);
-  module->set_vector_param(als_var::PHYS_PRIM_FORCE_DIR, hit.direction, 0);
+  // The push as it comes, never a levelled frame.
+  write_hit_react_variables(module, hit, vector3d(-hit.direction.x, -hit.direction.y, -hit.direction.z), x, z);
 }
 
 string_hash* exploded_state::get_fall_anim_state(string_hash* out) const {

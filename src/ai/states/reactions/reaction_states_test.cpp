@@ -398,14 +398,23 @@ TEST_F(AiReactions, TheWoundedExits) {
   }
 }
 
+// Once the ragdoll has run 1.5 s in the reaction it ends: in a fall while
+// the ragdoll still moves, in success once it rests.
 TEST_F(AiReactions, ARagdollRunOfOnePointFiveSecondsEndsTheReaction) {
-  layer.current = h("Wounded");
-  auto s = enter<wounded_state>("wounded");
-  physical->flags |= physical_interface::flag_biped_running;
-  EXPECT_EQ(s->frame_advance(1.49f), static_cast<uint32_t>(NO_EXIT));
-  EXPECT_NE(s->frame_advance(0.01f), static_cast<uint32_t>(NO_EXIT));
-  physical->flags &= ~physical_interface::flag_biped_running;
-  s->deactivate(nullptr);
+  for (bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "resting" : "moving");
+    reaction_kit::ragdoll_stand_in ragdoll(settled);
+    layer.current = h("Wounded");
+    auto s = enter<wounded_state>("wounded");
+    physical->flags |= physical_interface::flag_biped_running;
+    physical->ragdoll_ = ragdoll.record();
+    EXPECT_EQ(s->frame_advance(1.49f), static_cast<uint32_t>(NO_EXIT));
+    EXPECT_EQ(s->frame_advance(0.01f), settled ? static_cast<uint32_t>(EXIT_WITH_SUCCESS)
+                                               : static_cast<uint32_t>(EXIT_WITH_FALL));
+    physical->flags &= ~physical_interface::flag_biped_running;
+    physical->ragdoll_ = nullptr;
+    s->deactivate(nullptr);
+  }
 }
 
 // ---- exploded ----
@@ -501,5 +510,27 @@ TEST_F(AiReactions, TheProbedWallMustFaceThePushWithinThirtyDegrees) {
       EXPECT_NEAR(s->wall_probe.hit_position.z, -0.5f, 1e-5f) << "half a unit behind him";
     }
     s->deactivate(nullptr);
+  }
+}
+
+// A thrown actor that lands dead dies instead of landing; the splat that
+// ends with the actor dead dies too.
+TEST_F(AiReactions, ADeadActorLeavesTheBlastAndTheSplatByDeath) {
+  struct row {
+    int32_t hit_points;
+    uint32_t exploded_exit;
+    uint32_t splat_exit;
+  };
+  standing_interface* si = create_standing_interface_on_demand(victim.get());
+  for (const row& r : {row{10, EXIT_WITH_LAND, EXIT_WITH_SUCCESS}, row{0, EXIT_WITH_DEATH, EXIT_WITH_DEATH}}) {
+    SCOPED_TRACE(r.hit_points);
+    damage->hit_points.current = r.hit_points;
+    auto e = enter<exploded_state>("exploded");
+    si->set_bit(standing_interface::flag_standing, true);
+    EXPECT_EQ(e->frame_advance(0.1f), r.exploded_exit);
+    e->deactivate(nullptr);
+    auto w = enter<wall_splat_state>("wall_splat");
+    EXPECT_EQ(w->frame_advance(0.1f), r.splat_exit);
+    w->deactivate(nullptr);
   }
 }

@@ -567,7 +567,11 @@ void wounded_state::set_hit_react_variables(als_inode* module) {
     y = vector3d(level.m[1][0], level.m[1][1], level.m[1][2]);
     z = vector3d(level.m[2][0], level.m[2][1], level.m[2][2]);
   }
-  const vector3d& d = knock_direction;
+  write_hit_react_variables(module, hit, knock_direction, x, z);
+}
+
+void write_hit_react_variables(als_inode* module, const damage_info& hit, const vector3d& d, const vector3d& x,
+                               const vector3d& z) {
   float theta = -fast_atan2(-vector3d_dot(d, x), vector3d_dot(d, z));
   if (theta < 0.0f) theta += two_pi;
   module->set_float_param(als_var::HIT_REACT_DIRECTION, theta * degrees_per_radian, 0);

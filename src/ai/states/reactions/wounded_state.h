@@ -56,6 +56,13 @@ bool has_reaction_damage(const actor* a);
 // The attacking move of a description (null when the hit came from none).
 const combo_move_data* reaction_attack_move(const damage_info& info);
 
+// The hit's variables on layer 0: HIT_REACT_DIRECTION, the angle (degrees,
+// 0 to 360) of the direction d in the frame of the axes x and z, the ground
+// (reaction A) and air (reaction B) levels, and the push as
+// PHYS_PRIM_FORCE_DIR.
+void write_hit_react_variables(als_inode* module, const damage_info& hit, const vector3d& d, const vector3d& x,
+                               const vector3d& z);
+
 class wounded_state : public attack_enabled_state {
   MASH_CLASS(wounded_state, "wounded_state", attack_enabled_state)
 
