@@ -28,6 +28,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "interfaces/time/time_interface.h"
+#include "render/world/world_clock.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
@@ -533,4 +535,57 @@ TEST_F(AiReactions, ADeadActorLeavesTheBlastAndTheSplatByDeath) {
     EXPECT_EQ(w->frame_advance(0.1f), r.splat_exit);
     w->deactivate(nullptr);
   }
+}
+
+// The fall speed of an entry is divided by the game's second time factor
+// only strictly between 0 and 1.
+TEST_F(AiReactions, TheFallSpeedIsDividedByTheSecondTimeFactorOnlyInsideZeroToOne) {
+  static world_clock clock;
+  time_interface_world_services world{};
+  world.clock = []() -> const world_clock* { return &clock; };
+  scoped_install<time_interface_world_services> installed_clock(time_interface_world, world);
+  reaction_kit::wounded_anim_params p;
+  p.do_fall_damage_on_enter = 1;
+  layer.use(p);
+  struct row {
+    float factor;
+    float speed;
+  };
+  for (const row& r : {row{0.0f, 5.0f}, row{0.5f, 10.0f}, row{1.0f, 5.0f}}) {
+    SCOPED_TRACE(r.factor);
+    clock.dilation = r.factor;
+    falls.clear();
+    layer.current = h("Wounded");
+    layer.state_changed = 0;
+    auto s = enter<wounded_state>("wounded");
+    s->velocity = vector3d(0.0f, -5.0f, 0.0f);  // the last frame's
+    layer.state_changed = 1;
+    s->frame_advance(0.1f);
+    ASSERT_EQ(falls.size(), 1u);
+    EXPECT_NEAR(falls[0].speed, r.speed, 1e-4f);
+    s->deactivate(nullptr);
+  }
+}
+
+// The facing the animation is asked to turn to, by "WOUNDED_DIR", for a
+// knock along the actor's x axis (he faces +z).
+TEST_F(AiReactions, WoundedDirChoosesTheDesiredFacing) {
+  struct row {
+    int32_t dir;
+    vector3d forward;
+  };
+  const row rows[] = {{-1, {0.0f, 0.0f, 1.0f}}, {0, {1.0f, 0.0f, 0.0f}}, {2, {-1.0f, 0.0f, 0.0f}},
+                      {7, {1.0f, 0.0f, 0.0f}}};
+  auto s = enter<wounded_state>("wounded");
+  s->knock_direction = vector3d(1.0f, 0.0f, 0.0f);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.dir);
+    layer.ints[h("WOUNDED_DIR")] = r.dir;
+    s->update_als_variables(inode);
+    const vector3d* f = layer.last_vector(als_var::DESIRED_FORWARD_VECTOR);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(f->x, r.forward.x, 1e-5f);
+    EXPECT_NEAR(f->z, r.forward.z, 1e-5f);
+  }
+  s->deactivate(nullptr);
 }
