@@ -270,9 +270,7 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
   last_position = position_of(self);
 
   const damage_info& hit = reaction_damage_of(self);
-  actor* attacker = nullptr;
-  if (entity_base* e = entity_base_from_handle(hit.attacker); e != nullptr && e->is_actor())
-    attacker = static_cast<actor*>(e);
+  entity_base* attacker = entity_base_from_handle(hit.attacker);
   const damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr;
 
   if (d != nullptr && d->overkill.current > 0)
@@ -344,7 +342,7 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
   if (ph != nullptr && move_bit(own_move, 3, move_word3_start_fall_timer)) ph->hold_gravity(true);
 }
 
-void wounded_state::apply_ground_reaction_impulse(actor* attacker, const vector3d& position,
+void wounded_state::apply_ground_reaction_impulse(entity_base* attacker, const vector3d& position,
                                                   const vector3d& direction, const quat3_record& ground) {
   actor* self = get_actor();
   const damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr;
@@ -413,9 +411,7 @@ uint32_t wounded_state::frame_advance(float dt) {
   als::state_machine* layer = module != nullptr ? module->get_layer_machine(0) : nullptr;
   if (layer != nullptr && layer->is_state_changed()) {
     const damage_info& hit = reaction_damage_of(self);
-    actor* attacker = nullptr;
-    if (entity_base* e = entity_base_from_handle(hit.attacker); e != nullptr && e->is_actor())
-      attacker = static_cast<actor*>(e);
+    entity_base* attacker = entity_base_from_handle(hit.attacker);
     const combo_move_data* attack = reaction_attack_move(hit);
     if (als_int(module, n().do_fall_damage) != 0) {
       int32_t kind = 5;

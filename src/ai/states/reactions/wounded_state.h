@@ -88,7 +88,7 @@ class wounded_state : public attack_enabled_state {
 
   // The push of a hit on a live actor, by the ground reaction's level; a
   // ragdoll that starts is pushed and spun and ignores its attacker.
-  void apply_ground_reaction_impulse(actor* attacker, const vector3d& position, const vector3d& direction,
+  void apply_ground_reaction_impulse(entity_base* attacker, const vector3d& position, const vector3d& direction,
                                      const quat3_record& ground);
   // A contact with a wall (not a floor, a ceiling or another actor) tells
   // the animation and becomes the knock direction.
