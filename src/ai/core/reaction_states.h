@@ -1,7 +1,7 @@
 #pragma once
 // The shared reaction states an actor is put in when he is hit: dead,
-// wounded (a hit reaction) and stunned. The blast reaction (exploded_state)
-// is a fall and lives with the fall in state_bases.h.
+// wounded (a hit reaction) and stunned. The wounded, blast (exploded_state)
+// and wall-splat reactions live in ai/states/reactions.
 //
 // TODO(ai): each reaction's own behaviour (its animation by the hit's
 // reaction level, its end, the dying fade and the stun's release) comes with
@@ -12,6 +12,9 @@
 #include <cstdint>
 
 #include "ai/core/state_bases.h"
+#include "ai/states/reactions/exploded_state.h"
+#include "ai/states/reactions/wall_splat_state.h"
+#include "ai/states/reactions/wounded_state.h"
 
 class als_inode;
 
@@ -28,13 +31,6 @@ class ped_death_state : public death_state {
 
  public:
   ped_death_state() {}
-};
-
-class wounded_state : public attack_enabled_state {
-  MASH_CLASS(wounded_state, "wounded_state", attack_enabled_state)
-
- public:
-  wounded_state() {}
 };
 
 class stun_state : public biped_idle_state {

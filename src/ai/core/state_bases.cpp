@@ -169,16 +169,6 @@ string_hash* fall_state::get_hit_surface_anim_state(string_hash* out) const {
 }
 bool fall_state::zip_requested() { return state_zip_requested(this); }
 
-string_hash* exploded_state::get_fall_anim_state(string_hash* out) const {
-  return answer_name(out, mash_name_hash("Exploded"));
-}
-string_hash* exploded_state::get_land_anim_state(string_hash* out) const {
-  return answer_name(out, mash_name_hash("Exploded_Land"));
-}
-string_hash* exploded_state::get_hit_surface_anim_state(string_hash* out) const {
-  return answer_name(out, mash_name_hash("Exploded_Hit_Surface"));
-}
-
 // ---- launched layers ----
 
 resource_key* launch_layer_state::get_layer_key(resource_key* out) const {
@@ -317,7 +307,6 @@ void bind_ai_state_classes() {
   bind_state_class<jump_launch_state>();
   bind_state_class<fall_state>();
   bind_state_class<zip_fall_state>();
-  bind_state_class<exploded_state>();
   bind_reaction_state_classes();
   bind_state_class<launch_layer_state>();
   bind_state_class<patrol_state>();

@@ -195,19 +195,6 @@ class zip_fall_state : public fall_state {
   uint8_t pad_zip_[2];
 };
 
-// A blast reaction played as a fall with its own animation states.
-// TODO(combat): the reaction itself comes with the hit-reaction states.
-class exploded_state : public fall_state {
-  MASH_CLASS(exploded_state, "exploded_state", fall_state)
-
- public:
-  exploded_state() {}
-
-  string_hash* get_fall_anim_state(string_hash* out) const override;
-  string_hash* get_land_anim_state(string_hash* out) const override;
-  string_hash* get_hit_surface_anim_state(string_hash* out) const override;
-};
-
 // ---- launched layers ----
 
 // Runs a state graph as a child machine (a layer) of its own machine.

@@ -7,6 +7,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/resources/state_graph.h"
+#include "ai/states/reactions/exploded_state.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"

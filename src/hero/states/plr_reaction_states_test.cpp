@@ -93,16 +93,25 @@ hero_clip reaction_clip(const char* name, std::vector<hero_clip_value> values, s
   return c;
 }
 
-// The kit's states and a few reaction clips of the test's own.
-std::vector<hero_als_state> reaction_als_states() {
+// The kit's states and a few reaction clips of the test's own. The shared
+// wounded state ends the reaction once layer 0 leaves the "Wounded" state,
+// so a variant of the reaction is played as "Wounded" itself: the state
+// takes the values of the variant named.
+std::vector<hero_als_state> reaction_als_states(const std::string& wounded_as = "Wounded") {
   std::vector<hero_als_state> states = hero_als_states();
-  states.push_back({"Wounded", reaction_clip("hero_test_wounded", {{"attack_recover_time", 0.3f}})});
-  states.push_back({"Wounded_Guarded", reaction_clip("hero_test_wounded_guarded",
-                                                     {{"attack_recover_time", 0.3f}, {"BLOCK_EXIT_SWITCH_TIME", 0.3f}})});
-  states.push_back({"Wounded_Open", reaction_clip("hero_test_wounded_open", {})});
-  states.push_back({"Wounded_No_Crawl",
-                    reaction_clip("hero_test_wounded_no_crawl",
-                                  {{"attack_recover_time", 0.3f}, {"allow_exit_to_crawl", 0.0f, true}})});
+  const std::vector<hero_als_state> wounded = {
+      {"Wounded", reaction_clip("hero_test_wounded", {{"attack_recover_time", 0.3f}})},
+      {"Wounded_Guarded", reaction_clip("hero_test_wounded_guarded",
+                                        {{"attack_recover_time", 0.3f}, {"BLOCK_EXIT_SWITCH_TIME", 0.3f}})},
+      {"Wounded_Open", reaction_clip("hero_test_wounded_open", {})},
+      {"Wounded_No_Crawl", reaction_clip("hero_test_wounded_no_crawl",
+                                         {{"attack_recover_time", 0.3f}, {"allow_exit_to_crawl", 0.0f, true}})}};
+  for (const hero_als_state& w : wounded) {
+    if (w.state != wounded_as) continue;
+    hero_als_state played = w;
+    played.state = "Wounded";
+    states.push_back(played);
+  }
   states.push_back({"Stun", reaction_clip("hero_test_stun", {{"no_gravity", 1.0f, true}}, {{"ANIM_ACTION", 0.5f}})});
   states.push_back({"Stun_Early", reaction_clip("hero_test_stun_early", {{"EARLY_EXIT_SWITCH_TIME", 0.0f}})});
   return states;
@@ -166,6 +175,9 @@ class Reactions : public entity_test::world_fixture {
     rig.hero->player->state_id = from;
     rig.hero->player->previous_state_id = from;
     rig.hero->physical->set_gravity_enabled(true);
+    // He is hit where he stands (on the floor or on his wall): the shared
+    // reaction ends at once for a hero left in the air.
+    rig.hero->standing->set_bit(standing_interface::flag_standing, true);
     return rig.enter<plr_wounded_state>("wounded");
   }
 
@@ -290,13 +302,13 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     fake = fake_requests();
-    ground_rig rig(wounded_nodes, {}, reaction_als_states());
+    ground_rig rig(wounded_nodes, {}, reaction_als_states(r.animation));
     ASSERT_TRUE(rig.ok());
     plr_wounded_state* s = wounded(rig, hero_state_standing, {0.0f, 1.0f, 0.0f});
     ASSERT_NE(s, nullptr);
     // The surface he would crawl back onto is under him.
     rig.hero->player->get_line_record()->hit_position = hero_state::position(rig.hero->entity);
-    play(rig, r.animation);
+    play(rig, "Wounded");
     fake.yes = r.yes;
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {

@@ -137,6 +137,17 @@ void ragdoll_apply_force_at_pos(ragdoll_physics& r, int32_t i, const vector4& po
   b->apply_force_at_pos(force, position, torque_scale);
 }
 
+void ragdoll_spin_body(ragdoll_physics& r, int32_t i, const vector4& position, const vector4& direction,
+                       float torque_scale) {
+  rigid_body* b = body_at(r, i);
+  if (b == nullptr) return;
+  const vector4 kept = b->force;
+  const float mass = b->inv_mass > 0.0f ? 1.0f / b->inv_mass : 0.0f;
+  const vector4 force(direction.x * mass, direction.y * mass, direction.z * mass, 0.0f);
+  ragdoll_apply_force_at_pos(r, i, position, force, torque_scale);
+  b->force = kept;
+}
+
 void phys_bodies_mass_state(rigid_body* const* bodies, int32_t count, vector4& out_centre, vector4& out_momentum,
                             float& out_mass) {
   vector4 centre(0.0f, 0.0f, 0.0f, 0.0f);

@@ -115,11 +115,17 @@ void ragdoll_assemble_joints(ragdoll_physics& r);
 void ragdoll_apply_force(ragdoll_physics& r, int32_t i, const vector4& force);
 void ragdoll_apply_force_at_pos(ragdoll_physics& r, int32_t i, const vector4& position, const vector4& force,
                                 float torque_scale);
+// A push at a position that only turns body i: the force (direction times
+// the body's mass) applied at the position, then the body's force
+// accumulator put back as it was, so only the torque remains.
+void ragdoll_spin_body(ragdoll_physics& r, int32_t i, const vector4& position, const vector4& direction,
+                       float torque_scale);
 // The mass-weighted centre, the total momentum and the total mass.
 void ragdoll_get_mass_state(const ragdoll_physics& r, vector4& out_centre, vector4& out_momentum,
                             float& out_mass);
 // Each body short of moving along v at |v| gets the missing part (not scaled
-// by its mass) in its force accumulator.
+// by its mass) in its force accumulator; nothing for |v|^2 at most 0.0001.
+// This is the push that brings a ragdoll up to a velocity.
 void ragdoll_push_along(ragdoll_physics& r, const vector4& v);
 // The next (at most two) frames launch the ragdoll toward the target.
 void ragdoll_request_launch(ragdoll_physics& r, const vector4& target);
