@@ -12,43 +12,17 @@
 #include <cstdint>
 
 #include "ai/core/state_bases.h"
+#include "ai/states/reactions/death_state.h"
+#include "ai/states/reactions/stun_state.h"
+#include "ai/states/reactions/synced_controlled_idle_state.h"
 
 class als_inode;
-
-class death_state : public biped_idle_state {
-  MASH_CLASS(death_state, "death_state", biped_idle_state)
-
- public:
-  death_state() {}
-};
-
-// A civilian's death; nothing of its own yet.
-class ped_death_state : public death_state {
-  MASH_CLASS(ped_death_state, "ped_death_state", death_state)
-
- public:
-  ped_death_state() {}
-};
 
 class wounded_state : public attack_enabled_state {
   MASH_CLASS(wounded_state, "wounded_state", attack_enabled_state)
 
  public:
   wounded_state() {}
-};
-
-class stun_state : public biped_idle_state {
-  MASH_CLASS(stun_state, "stun_state", biped_idle_state)
-
- public:
-  stun_state() {}
-
-  // The idle family's frame, then the stun's movement parameters written to
-  // the actor's animation module (when he has one).
-  uint32_t frame_advance(float dt) override;
-  // The animation parameters the stun writes every frame; the base writes
-  // none.
-  virtual void update_movement_params(als_inode* als) {}
 };
 
 // Binds the classes above to the class registry and the state factory (the
