@@ -49,12 +49,16 @@ uint32_t biped_idle_state::frame_advance(float dt) {
   return NO_EXIT;
 }
 
-string_hash* biped_idle_state::get_als_category(string_hash* out) const {
+string_hash* biped_idle_state::als_category_or(string_hash* out, uint32_t fallback) const {
   static constexpr uint32_t als_category = mash_name_hash("als_category");
-  uint32_t value = mash_name_hash("Idle_Walk_Run");
-  if (node != nullptr) node->params.get_hash(&value, als_category, value, nullptr);
+  uint32_t value = fallback;
+  if (node != nullptr) node->params.get_hash(&value, als_category, fallback, nullptr);
   *out = string_hash(value);
   return out;
+}
+
+string_hash* biped_idle_state::get_als_category(string_hash* out) const {
+  return als_category_or(out, mash_name_hash("Idle_Walk_Run"));
 }
 
 // ---- the shared flight ----

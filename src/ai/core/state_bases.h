@@ -59,6 +59,8 @@ class biped_idle_state : public attack_enabled_state {
   // The animation category the state plays: the node's hash parameter
   // "als_category", else "Idle_Walk_Run".
   virtual string_hash* get_als_category(string_hash* out) const;
+  // The node's hash parameter "als_category", else the fallback.
+  string_hash* als_category_or(string_hash* out, uint32_t fallback) const;
 
   bool idle_requested() const { return idle_flags[0] != 0; }
   bool resumed() const { return idle_flags[1] != 0; }

@@ -74,11 +74,7 @@ float death_state::fade_time() const { return core_float(get_ai_core(), death_fa
 bool death_state::uses_fade() { return fade_time() >= 0.0f; }
 
 string_hash* death_state::get_als_category(string_hash* out) const {
-  static constexpr uint32_t als_category = mash_name_hash("als_category");
-  uint32_t value = mash_name_hash("Death");
-  if (node != nullptr) node->params.get_hash(&value, als_category, value, nullptr);
-  *out = string_hash(value);
-  return out;
+  return als_category_or(out, mash_name_hash("Death"));
 }
 
 void death_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,

@@ -5,6 +5,7 @@
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/model/entity_names.h"
 #include "fixtures/reaction_strength_kit.h"
+#include "hero/states/hero_ground_test_support.h"
 #include "physics/game/ragdoll.h"
 
 namespace {
@@ -15,16 +16,7 @@ constexpr float frame = 1.0f / 30.0f;
 
 class Death : public rig {
  protected:
-  // A death state that can be given a transition of the test's.
-  struct probe : death_state {
-    code_transition* add_transition() {
-      if (transitions == nullptr) transitions = new std::vector<default_state_transition*>();
-      auto* t = new code_transition();
-      t->active = 1;
-      transitions->push_back(t);
-      return t;
-    }
-  };
+  using probe = with_transitions<death_state>;
   void SetUp() override {
     rig::SetUp();
     damage = give_damage(0, 0);
@@ -227,6 +219,31 @@ TEST_F(Death, a_negative_fade_time_keeps_the_actor_drawn) {
   EXPECT_EQ(alpha(), 255);
   EXPECT_TRUE(body->is_visible_now());
   s.deactivate(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Through a machine on the kit's graph: the dead actor fades, and once he is
+// revived the graph takes him back to his idle with his body restored.
+TEST_F(Death, a_machine_on_the_graph_leaves_the_death_for_the_idle_on_revival) {
+  hero_ground_test::bind_rig_classes();
+  hero_ground_test::graph_pack pack(reaction_strength_kit::graph_text("dead"));
+  ASSERT_TRUE(pack.loaded);
+  state_machine m(body->core, pack.graph(), pack.key());
+  body->set_render_color(0xFF808080u);
+  als.base.time_left = 0.0f;
+  for (int i = 0; i < 4; ++i) m.tick(0.25f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  ASSERT_EQ(m.get_current_state()->get_class_hash(), h("death_state"));
+  EXPECT_LT(alpha(), 255) << "fading";
+  damage->hit_points.current = 20;
+  m.tick(frame);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_EQ(m.get_current_state()->get_class_hash(), h("biped_idle_state"));
+  EXPECT_EQ(body->get_render_color(), 0xFF808080u);
+  EXPECT_EQ(body->core->state_category, 0u) << "no longer a dying actor";
 }
 
 }  // namespace

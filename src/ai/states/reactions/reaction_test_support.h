@@ -40,6 +40,20 @@ class code_transition : public default_state_transition {
   uint32_t get_exit_code(enhanced_state*) override { return code; }
 };
 
+// A state that a test can give transitions of its own, polled as the
+// node's are (deactivation deletes them).
+template <class S>
+struct with_transitions : S {
+  code_transition* add_transition(uint32_t code = NO_EXIT) {
+    if (this->transitions == nullptr) this->transitions = new std::vector<default_state_transition*>();
+    auto* t = new code_transition();
+    t->code = code;
+    t->active = 1;
+    this->transitions->push_back(t);
+    return t;
+  }
+};
+
 // Counts one event raised on an entity while it lives.
 struct event_count {
   event_callback_ref ref;

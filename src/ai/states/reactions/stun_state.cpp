@@ -43,9 +43,5 @@ uint32_t stun_state::frame_advance(float dt) {
 }
 
 string_hash* stun_state::get_als_category(string_hash* out) const {
-  static constexpr uint32_t als_category = mash_name_hash("als_category");
-  uint32_t value = mash_name_hash("Stunned");
-  if (node != nullptr) node->params.get_hash(&value, als_category, value, nullptr);
-  *out = string_hash(value);
-  return out;
+  return als_category_or(out, mash_name_hash("Stunned"));
 }

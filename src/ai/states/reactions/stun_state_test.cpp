@@ -5,6 +5,8 @@
 #include "ai/core/cpu_combat_inode_test_support.h"
 #include "ai/core/state_factory.h"
 #include "ai/states/reactions/reaction_test_support.h"
+#include "fixtures/reaction_strength_kit.h"
+#include "hero/states/hero_ground_test_support.h"
 
 namespace {
 
@@ -60,16 +62,9 @@ TEST_F(Stun, entering_clears_the_pie_movement_bit_of_the_combat_brain) {
 // animation's end.
 TEST_F(Stun, an_exit_of_the_idle_base_ends_it_first) {
   als.base.current = h("Stunned");
-  struct probe : stun_state {
-    void add(default_state_transition* t) {
-      if (transitions == nullptr) transitions = new std::vector<default_state_transition*>();
-      t->active = 1;
-      transitions->push_back(t);
-    }
-  } s;
+  with_transitions<stun_state> s;
   bind(s);
-  auto* t = new code_transition();
-  s.add(t);
+  code_transition* t = s.add_transition();
   EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
   t->code = EXIT_WITH_DEATH;
   EXPECT_EQ(s.frame_advance(0.1f), EXIT_WITH_DEATH);
@@ -110,6 +105,27 @@ TEST_F(Stun, the_factory_makes_the_reaction_states_by_class_hash) {
     EXPECT_EQ(made->get_class_hash(), h(r.name));
     EXPECT_TRUE(made->is_a(h(r.base))) << r.name;
   }
+}
+
+// The stunned actor goes back to his idle once his animation leaves the
+// stun category.
+TEST_F(Stun, a_machine_on_the_graph_leaves_the_stun_for_the_idle_when_the_category_ends) {
+  hero_ground_test::bind_rig_classes();
+  hero_ground_test::graph_pack pack(reaction_strength_kit::graph_text("stunned"));
+  ASSERT_TRUE(pack.loaded);
+  state_machine m(body->core, pack.graph(), pack.key());
+  als.base.current = h("Stunned");
+  als.base.current_category = h("Stunned");
+  m.tick(1.0f / 30.0f);
+  m.tick(1.0f / 30.0f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_EQ(m.get_current_state()->get_class_hash(), h("stun_state"));
+  als.base.leaving = h("Stunned");
+  als.base.current = h("Idle_Walk_Run");
+  als.base.current_category = h("Idle_Walk_Run");
+  m.tick(1.0f / 30.0f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_EQ(m.get_current_state()->get_class_hash(), h("biped_idle_state"));
 }
 
 }  // namespace

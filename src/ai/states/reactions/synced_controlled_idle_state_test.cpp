@@ -352,17 +352,9 @@ TEST_F(SyncedIdle, leaving_hands_the_forced_jump_to_the_hero) {
 // A hit while held fires the node's transition, but the state stays.
 TEST_F(SyncedIdle, no_exit_of_the_base_ends_the_state) {
   give_player();
-  struct probe : synced_controlled_idle_state {
-    void add(default_state_transition* t) {
-      if (transitions == nullptr) transitions = new std::vector<default_state_transition*>();
-      t->active = 1;
-      transitions->push_back(t);
-    }
-  } s;
+  with_transitions<synced_controlled_idle_state> s;
   bind(s);
-  auto* t = new code_transition();
-  t->code = EXIT_WITH_DAMAGED;
-  s.add(t);
+  s.add_transition(EXIT_WITH_DAMAGED);
   EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
   s.deactivate(nullptr);
 }
