@@ -76,6 +76,10 @@ strength_test_services strength_test_hooks() {
   s.failed = [](void* test) { return record_of(test)->is_failure(); };
   s.has_finisher_range = [](void* test) { return record_of(test)->has_finisher_window(); };
   s.in_finisher_range = [](void* test) { return record_of(test)->is_in_finisher_window(); };
+  // TODO(hero): the detectors keep no second-input flag yet.
+  s.set_second_input = [](void*, bool) {};
+  s.rising = [](void* test) { return record_of(test)->progressed_this_frame(); };
+  s.response_time = [](void* test) { return record_of(test)->get_last_increase(); };
   return s;
 }
 

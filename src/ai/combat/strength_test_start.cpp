@@ -30,6 +30,7 @@ constexpr strength_test_services defaults = [] {
   strength_test_services s = answering_nothing<strength_test_services>();
   s.kind_index = [](uint32_t) { return strength_test_kind_not_found; };
   s.button_index = [](uint32_t) { return strength_test_button_not_found; };
+  s.response_time = [](void*) { return -1.0f; };
   return s;
 }();
 

@@ -99,6 +99,12 @@ struct strength_test_services {
   bool (*failed)(void* test);
   bool (*has_finisher_range)(void* test);
   bool (*in_finisher_range)(void* test);
+  // The detector's second-input flag.
+  void (*set_second_input)(void* test, bool on);
+  // The detector's last input counted (the value is rising).
+  bool (*rising)(void* test);
+  // Seconds between the last two counted inputs; -1 after a missed input.
+  float (*response_time)(void* test);
 };
 extern service_table<strength_test_services> strength_test_world;
 

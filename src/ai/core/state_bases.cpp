@@ -32,6 +32,35 @@
 
 biped_idle_state::biped_idle_state() : idle_flags{}, pad_idle_(0) {}
 
+void biped_idle_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                                uint32_t arg) {
+  attack_enabled_state::activate(m, n, previous, arg);
+  idle_flags[0] = 0;
+  idle_flags[1] = arg != 0 ? 1 : 0;
+}
+
+void biped_idle_state::deactivate(const state_graph_node* next) { attack_enabled_state::deactivate(next); }
+
+uint32_t biped_idle_state::frame_advance(float dt) {
+  const uint32_t code = attack_enabled_state::frame_advance(dt);
+  if (code != NO_EXIT) return code;
+  als_inode* als = ai_core_als_of(get_ai_core());
+  if (als != nullptr) update_als_variables(als);
+  return NO_EXIT;
+}
+
+string_hash* biped_idle_state::als_category_or(string_hash* out, uint32_t fallback) const {
+  static constexpr uint32_t als_category = mash_name_hash("als_category");
+  uint32_t value = fallback;
+  if (node != nullptr) node->params.get_hash(&value, als_category, fallback, nullptr);
+  *out = string_hash(value);
+  return out;
+}
+
+string_hash* biped_idle_state::get_als_category(string_hash* out) const {
+  return als_category_or(out, mash_name_hash("Idle_Walk_Run"));
+}
+
 // ---- the shared flight ----
 
 namespace {
@@ -302,6 +331,7 @@ void bind_ai_state_classes() {
   bind_state_class<enhanced_state>();
   bind_state_class<attack_enabled_state>();
   bind_state_class<biped_idle_state>();
+  bind_state_class<synced_biped_idle_state>();
   bind_state_class<generic_loco_state>();
   bind_state_class<jump_fly_state>();
   bind_state_class<jump_launch_state>();

@@ -26,21 +26,58 @@
 #include "resources/keys/resource_key.h"
 
 class actor;
+class als_inode;
 class info_node;
 
 // ---- the shared bases ----
 
 // The idle family's base.
+// TODO(ai): the idle behaviour (the ground and fall checks, the idle
+// animation requested on the first frame with its forced update, the
+// standing step) comes with the locomotion layers. What is here is what the
+// reaction states build on: the attack-enabled activation, frame and
+// deactivation, the per-frame animation variables and the animation
+// category.
 class biped_idle_state : public attack_enabled_state {
   MASH_CLASS(biped_idle_state, "biped_idle_state", attack_enabled_state)
 
  public:
   biped_idle_state();
 
-  // TODO(ai): the idle behaviour and its animation category come with the
-  // locomotion layers.
-  uint8_t idle_flags[3];
+  // The attack-enabled activation; the idle animation not asked for yet;
+  // whether the activation resumes (a resumed idle does not force it).
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  void deactivate(const state_graph_node* next) override;
+  // The attack-enabled frame; without an exit, the state's animation
+  // variables on the actor's animation module (when he has one).
+  uint32_t frame_advance(float dt) override;
+
+  // The animation variables the state writes every frame; the base writes
+  // none. TODO(ai): the idle's own (DESIRED_SPEED 0 while no goto runs).
+  virtual void update_als_variables(als_inode* als) {}
+  // The animation category the state plays: the node's hash parameter
+  // "als_category", else "Idle_Walk_Run".
+  virtual string_hash* get_als_category(string_hash* out) const;
+  // The node's hash parameter "als_category", else the fallback.
+  string_hash* als_category_or(string_hash* out, uint32_t fallback) const;
+
+  bool idle_requested() const { return idle_flags[0] != 0; }
+  bool resumed() const { return idle_flags[1] != 0; }
+
+  uint8_t idle_flags[3];  // idle animation requested, resumed, one more
   uint8_t pad_idle_;
+};
+
+// The idle of a biped whose animation runs under a sync master; it adds
+// nothing to the biped idle but its per-frame animation variables.
+// TODO(ai): those variables (the destination next to the master and the
+// facing toward him) come with the locomotion layers.
+class synced_biped_idle_state : public biped_idle_state {
+  MASH_CLASS(synced_biped_idle_state, "synced_biped_idle_state", biped_idle_state)
+
+ public:
+  synced_biped_idle_state() {}
 };
 
 // TODO(ai): the locomotion base (its bound layer, speed and route handling)

@@ -80,7 +80,11 @@ bool als_inode::layer_leaving_state(string_hash state, int32_t layer, bool cycle
   if (m == nullptr) return true;
   if (layer != 0 && !m->is_active()) return true;
   if (m->is_leaving_category(state.value)) return true;
-  if (current_state_name(m) == state.value) {
+  // A category name counts as current while its states play: a reaction
+  // played by a category of several states goes on until the category ends.
+  string_hash category;
+  m->get_category_name(&category);
+  if (current_state_name(m) == state.value || (state.value != 0 && category.value == state.value)) {
     if (stay) return false;
     // A looping animation answers -1 unless its cycles count as ends.
     return std::fabs(m->get_time_remaining(cycle_ends_loops, false)) < als_leaving_time_left;

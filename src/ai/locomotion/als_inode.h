@@ -47,9 +47,10 @@ class als_inode : public info_node {
   // to go to it (option handed on). The two reserved arguments do nothing.
   void request_state(string_hash state, int32_t layer, int32_t reserved, bool reserved2, bool force,
                      uint32_t option);
-  // Whether the layer has finished with `state`: a missing or inactive
-  // non-base layer has; a machine leaving it has; while it is current, not
-  // when `stay`, else when its animation has (nearly) no time left (a
+  // Whether the layer has finished with `state` (a state or a category
+  // name): a missing or inactive non-base layer has; a machine leaving it
+  // has; while it is current (or the current state lies in that category),
+  // not when `stay`, else when its animation has (nearly) no time left (a
   // looping animation only with cycle_ends_loops); while another state is
   // current, unless a request for `state` is pending.
   bool layer_leaving_state(string_hash state, int32_t layer, bool cycle_ends_loops, bool stay) const;

@@ -108,6 +108,26 @@ TEST(als_inode, layer_leaving_state_follows_its_four_steps) {
     EXPECT_EQ(rig.inode.layer_leaving_state(string_hash(jump), r.layer, r.cycle_ends_loops, r.stay), r.expected)
         << r.what;
   }
+  // A category name: its states count as current, the time test included.
+  struct category_row {
+    const char* what;
+    uint32_t current_category;
+    float time_left;
+    bool stay;
+    bool expected;
+  } category_rows[] = {
+      {"a state of the category plays", jump, 0.5f, false, false},
+      {"a state of the category ends", jump, 0.001f, false, true},
+      {"a state of the category ends, staying", jump, 0.0f, true, false},
+      {"a state of another category", land, 0.5f, false, true},
+  };
+  for (const category_row& r : category_rows) {
+    scripted_rig rig;
+    rig.als.layer.current = h("jump_loop");
+    rig.als.layer.current_category = r.current_category;
+    rig.als.layer.time_left = r.time_left;
+    EXPECT_EQ(rig.inode.layer_leaving_state(string_hash(jump), 3, false, r.stay), r.expected) << r.what;
+  }
   // The base layer is asked even while its machine reports no activity.
   scripted_rig rig;
   rig.als.base.running = false;

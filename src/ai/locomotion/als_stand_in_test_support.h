@@ -28,6 +28,7 @@ class scripted_layer : public als::layer_state_machine {
   // ---- what the test scripts ----
   uint32_t layer_id;
   uint32_t current = 0;
+  uint32_t current_category = 0;  // the category of the current state
   bool running = true;
   uint32_t leaving = 0;  // the name it reports leaving; 0: none
   uint32_t pending = 0;  // a name with a request pending; 0: none
@@ -44,9 +45,14 @@ class scripted_layer : public als::layer_state_machine {
   std::vector<std::pair<uint32_t, float>> float_writes;
   std::vector<std::pair<uint32_t, vector3d>> vector_writes;
   uint32_t exit_requests = 0;
+  std::vector<float> speeds;  // playback speeds set
 
   uint32_t get_layer_id() const override { return layer_id; }
   bool is_active() const override { return running; }
+  string_hash* get_category_name(string_hash* out) const override {
+    *out = string_hash(current_category);
+    return out;
+  }
   string_hash* get_state_name(string_hash* out) const override {
     *out = string_hash(current);
     return out;
@@ -79,6 +85,7 @@ class scripted_layer : public als::layer_state_machine {
     return it != event_times.end() ? it->second : -1.0f;
   }
   void set_float_variable(uint32_t index, float value) override { float_writes.push_back({index, value}); }
+  void set_anim_speed(float speed) override { speeds.push_back(speed); }
   void set_vector_variable(uint32_t index, const vector3d& value) override {
     vector_writes.push_back({index, value});
   }

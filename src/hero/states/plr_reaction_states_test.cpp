@@ -114,6 +114,9 @@ std::vector<hero_als_state> reaction_als_states(const std::string& wounded_as = 
   }
   states.push_back({"Stun", reaction_clip("hero_test_stun", {{"no_gravity", 1.0f, true}}, {{"ANIM_ACTION", 0.5f}})});
   states.push_back({"Stun_Early", reaction_clip("hero_test_stun_early", {{"EARLY_EXIT_SWITCH_TIME", 0.0f}})});
+  // The stun lasts while layer 0 plays its category.
+  states[states.size() - 2].category = "Stunned";
+  states.back().category = "Stunned";
   return states;
 }
 
@@ -407,6 +410,7 @@ TEST_F(Reactions, AStunBegunInTheAirLandsOnTheFrameHeStands) {
   ground_rig rig({"stun", "standing", "wounded", "death"}, {}, reaction_als_states());
   ASSERT_TRUE(rig.ok());
   rig.standing_on_floor(false);
+  play(rig, "Stun");
   ASSERT_NE(rig.enter<plr_stun_state>("stun"), nullptr);
   EXPECT_EQ(rig.frame(), NO_EXIT);
   rig.standing_on_floor(true);
@@ -418,6 +422,7 @@ TEST_F(Reactions, AStunEndsWithDeathOrTheAnimationsImmediateEarlyExit) {
     ground_rig rig({"stun", "standing", "wounded", "death"}, {}, reaction_als_states());
     ASSERT_TRUE(rig.ok());
     rig.standing_on_floor(true);
+    play(rig, "Stun");
     ASSERT_NE(rig.enter<plr_stun_state>("stun"), nullptr);
     EXPECT_EQ(rig.frame(), NO_EXIT);
     damage_interface_of(rig.hero->entity)->hit_points.current = 0;
@@ -428,6 +433,7 @@ TEST_F(Reactions, AStunEndsWithDeathOrTheAnimationsImmediateEarlyExit) {
     ground_rig rig({"stun", "standing", "wounded"}, {}, reaction_als_states());
     ASSERT_TRUE(rig.ok());
     rig.standing_on_floor(true);
+    play(rig, "Stun");
     ASSERT_NE(rig.enter<plr_stun_state>("stun"), nullptr);
     damage_interface_of(rig.hero->entity)->hit_points.current = 0;
     EXPECT_EQ(rig.frame(), NO_EXIT);

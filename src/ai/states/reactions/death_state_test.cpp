@@ -1,0 +1,249 @@
+#include "ai/states/reactions/death_state.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/states/reactions/reaction_test_support.h"
+#include "entity/model/entity_names.h"
+#include "fixtures/reaction_strength_kit.h"
+#include "hero/states/hero_ground_test_support.h"
+#include "physics/game/ragdoll.h"
+
+namespace {
+
+using namespace reaction_test;
+
+constexpr float frame = 1.0f / 30.0f;
+
+class Death : public rig {
+ protected:
+  using probe = with_transitions<death_state>;
+  void SetUp() override {
+    rig::SetUp();
+    damage = give_damage(0, 0);
+    als.base.current = h("Death");
+  }
+  uint8_t alpha() const { return static_cast<uint8_t>(body->get_render_color() >> 24); }
+  damage_interface* damage = nullptr;
+};
+
+TEST(DeathFadeAlpha, the_fraction_maps_to_an_alpha_clamped_at_both_ends) {
+  struct row {
+    float a;
+    uint8_t alpha;
+  } rows[] = {{-0.5f, 0}, {0.0f, 0}, {0.5f, 127}, {2.0f / 3.0f, 170}, {1.0f, 255}, {1.5f, 255}};
+  for (const row& r : rows) EXPECT_EQ(death_fade_alpha(r.a), r.alpha) << r.a;
+}
+
+// With no fade delay and a fade of 0.75 s: FADING_OUT on the frame the
+// dying ends, the fade from the next frame on, the alpha falling linearly to
+// 0, then hidden, and FADED_OUT one frame later.
+TEST_F(Death, the_fade_timeline_from_the_end_of_the_dying_to_faded_out) {
+  put_core_params(reaction_strength_kit::death_param_values({}));
+  body->set_render_color(0xFF336699u);
+  body->set_visible(true, false);
+  event_count fading(body->handle, event_id::FADING_OUT);
+  event_count overkilled(body->handle, event_id::OVERKILLED);
+  event_count faded(body->handle, event_id::FADED_OUT);
+  probe s;
+  bind(s);
+  EXPECT_EQ(body->core->state_category, 4u) << "a dying actor's category";
+  EXPECT_EQ(s.frame_advance(frame), NO_EXIT);
+  EXPECT_EQ(s.phase, death_phase::dying) << "the animation still plays";
+  als.base.time_left = 0.001f;
+  EXPECT_EQ(s.frame_advance(frame), NO_EXIT);
+  EXPECT_EQ(s.phase, death_phase::waiting);
+  EXPECT_EQ(fading.n(), 1u);
+  EXPECT_EQ(s.frame_advance(frame), NO_EXIT);
+  EXPECT_EQ(s.phase, death_phase::fading);
+  EXPECT_EQ(overkilled.n(), 1u) << "the overkill points were used up";
+  EXPECT_EQ(alpha(), 255) << "the fade starts after this frame";
+  const uint8_t expected[] = {170, 85};
+  for (uint8_t a : expected) {
+    EXPECT_EQ(s.frame_advance(0.25f), NO_EXIT);
+    EXPECT_EQ(alpha(), a);
+    EXPECT_EQ(body->get_render_color() & 0x00FFFFFFu, 0x336699u) << "the colour itself is kept";
+  }
+  EXPECT_TRUE(body->is_visible_now());
+  EXPECT_EQ(s.frame_advance(0.25f), NO_EXIT);
+  EXPECT_EQ(s.phase, death_phase::faded);
+  EXPECT_FALSE(body->is_visible_now());
+  EXPECT_EQ(faded.n(), 0u);
+  EXPECT_EQ(s.frame_advance(frame), NO_EXIT);
+  EXPECT_EQ(faded.n(), 1u);
+  EXPECT_EQ(s.phase, death_phase::hidden);
+  EXPECT_EQ(s.frame_advance(frame), NO_EXIT) << "it stays hidden until the machine leaves it";
+  EXPECT_EQ(fading.n() + overkilled.n() + faded.n(), 3u);
+  s.deactivate(nullptr);
+}
+
+// A fade time changed to 0 while the actor fades has no fraction to take:
+// he is faded out, not drawn at full alpha.
+TEST_F(Death, a_fade_time_set_to_zero_mid_fade_gives_alpha_zero) {
+  put_core_params(reaction_strength_kit::death_param_values({0.0f, 1.0f, 0, 0}));
+  body->set_render_color(0xFFFFFFFFu);
+  probe s;
+  bind(s);
+  als.base.time_left = 0.0f;
+  s.frame_advance(frame);
+  s.frame_advance(frame);
+  ASSERT_EQ(s.phase, death_phase::fading);
+  s.frame_advance(0.5f);
+  EXPECT_EQ(alpha(), 127);
+  body->core->params.set_float(h("death_fade_time"), 0.0f);
+  s.frame_advance(frame);
+  EXPECT_EQ(alpha(), 0);
+  s.deactivate(nullptr);
+}
+
+// Hit points above 0 end the death in every phase; leaving gives back the
+// colour, the collisions and the visibility he had.
+TEST_F(Death, a_revived_actor_leaves_in_any_phase_and_gets_his_body_back) {
+  put_core_params(reaction_strength_kit::death_param_values({0.0f, 0.5f, 0, 0}));
+  for (uint32_t phase = death_phase::dying; phase <= death_phase::hidden; ++phase) {
+    SCOPED_TRACE(phase);
+    damage->hit_points.current = 0;
+    body->set_render_color(0xFF102030u);
+    body->set_visible(true, false);
+    body->enable_collisions(1, 1);
+    body->set_character_collisions(true);
+    als.base.time_left = 1.0f;
+    probe s;
+    bind(s);
+    EXPECT_EQ(body->flags & entity_base::flag_character_collisions, 0u) << "off while he dies";
+    als.base.time_left = 0.0f;
+    for (int i = 0; i < 20 && s.phase < phase; ++i) s.frame_advance(0.2f);
+    ASSERT_EQ(s.phase, phase);
+    damage->hit_points.current = 10;
+    EXPECT_EQ(s.frame_advance(frame), EXIT_WITH_SUCCESS);
+    s.deactivate(nullptr);
+    EXPECT_EQ(body->get_render_color(), 0xFF102030u);
+    EXPECT_TRUE(body->is_visible_now());
+    EXPECT_NE(body->flags & entity_base::flag_collisions, 0u);
+    EXPECT_NE(body->flags & entity_base::flag_character_collisions, 0u);
+  }
+}
+
+// The idle base's exits leave while the actor dies or waits; from the fade
+// on only a revival ends the death, and a fall never does.
+TEST_F(Death, exits_of_the_idle_base_leave_only_before_the_fade_and_a_fall_never) {
+  struct row {
+    uint32_t phase;
+    uint32_t code;
+    uint32_t expected;
+  } rows[] = {
+      {death_phase::dying, EXIT_WITH_DAMAGED, EXIT_WITH_DAMAGED},
+      {death_phase::waiting, EXIT_WITH_DAMAGED, EXIT_WITH_DAMAGED},
+      {death_phase::fading, EXIT_WITH_DAMAGED, NO_EXIT},
+      {death_phase::hidden, EXIT_WITH_DAMAGED, NO_EXIT},
+      {death_phase::dying, EXIT_WITH_FALL, NO_EXIT},
+      {death_phase::waiting, EXIT_WITH_FALL, NO_EXIT},
+  };
+  put_core_params(reaction_strength_kit::death_param_values({0.5f, 0.5f, 0, 0}));
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.phase) + " " + std::to_string(r.code));
+    als.base.time_left = 0.0f;
+    probe s;
+    bind(s);
+    for (int i = 0; i < 20 && s.phase < r.phase; ++i) s.frame_advance(0.2f);
+    ASSERT_EQ(s.phase, r.phase);
+    s.add_transition()->code = r.code;
+    EXPECT_EQ(s.frame_advance(frame), r.expected);
+    s.deactivate(nullptr);
+  }
+}
+
+TEST_F(Death, an_actor_without_a_damage_interface_leaves_at_once) {
+  entity_interface_table* t = body->interfaces;
+  body->interfaces = nullptr;
+  delete t;
+  probe s;
+  bind(s);
+  EXPECT_EQ(s.frame_advance(frame), EXIT_WITH_SUCCESS);
+  s.deactivate(nullptr);
+}
+
+// With his ragdoll running the dying ends when the body rests: 0.5 s on a
+// floor, 1 s in the air, or 10 s after the death at the latest, whatever
+// the animation does.
+TEST_F(Death, a_ragdolled_body_is_done_once_it_rests_or_after_ten_seconds) {
+  physical_interface* ph = give_physical();
+  standing_interface* si = give_standing();
+  auto doll = std::make_unique<ragdoll>();
+  ragdoll_physics_init(doll->physics);
+  doll->physics.settled = 0;
+  ph->ragdoll_ = doll.get();
+  ph->flags |= physical_interface::flag_biped_running;
+  struct row {
+    bool on_floor;
+    float rest;
+    float elapsed;
+    bool done;
+  } rows[] = {
+      {true, 0.4f, 0.0f, false}, {true, 0.6f, 0.0f, true},  {false, 0.6f, 0.0f, false},
+      {false, 1.1f, 0.0f, true}, {false, 0.0f, 9.9f, false}, {false, 0.0f, 10.0f, true},
+  };
+  als.base.time_left = 0.0f;  // the animation would have ended
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.on_floor) + " " + std::to_string(r.rest) + " " + std::to_string(r.elapsed));
+    probe s;
+    bind(s);
+    si->flags = r.on_floor ? standing_interface::flag_standing : 0u;
+    ph->rest_timer = r.rest;
+    s.countdown.remaining -= r.elapsed;
+    EXPECT_EQ(s.is_dying_done(), r.done);
+    s.deactivate(nullptr);
+  }
+  // A settled body is done at once, wherever it lies.
+  probe s;
+  bind(s);
+  si->flags = 0;
+  ph->rest_timer = 0.0f;
+  doll->physics.settled = 1;
+  EXPECT_TRUE(s.is_dying_done());
+  s.deactivate(nullptr);
+  ph->ragdoll_ = nullptr;
+}
+
+// A negative fade time turns the fade off: no alpha and no set_visible, but
+// the phases run on.
+TEST_F(Death, a_negative_fade_time_keeps_the_actor_drawn) {
+  put_core_params(reaction_strength_kit::death_param_values({0.0f, -1.0f, 0, 0}));
+  body->set_render_color(0xFFFFFFFFu);
+  body->set_visible(true, false);
+  probe s;
+  bind(s);
+  EXPECT_FALSE(s.uses_fade());
+  als.base.time_left = 0.0f;
+  for (int i = 0; i < 5; ++i) s.frame_advance(frame);
+  EXPECT_EQ(s.phase, death_phase::hidden);
+  EXPECT_EQ(alpha(), 255);
+  EXPECT_TRUE(body->is_visible_now());
+  s.deactivate(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Through a machine on the kit's graph: the dead actor fades, and once he is
+// revived the graph takes him back to his idle with his body restored.
+TEST_F(Death, a_machine_on_the_graph_leaves_the_death_for_the_idle_on_revival) {
+  hero_ground_test::bind_rig_classes();
+  hero_ground_test::graph_pack pack(reaction_strength_kit::graph_text("dead"));
+  ASSERT_TRUE(pack.loaded);
+  state_machine m(body->core, pack.graph(), pack.key());
+  body->set_render_color(0xFF808080u);
+  als.base.time_left = 0.0f;
+  for (int i = 0; i < 4; ++i) m.tick(0.25f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  ASSERT_EQ(m.get_current_state()->get_class_hash(), h("death_state"));
+  EXPECT_LT(alpha(), 255) << "fading";
+  damage->hit_points.current = 20;
+  m.tick(frame);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_EQ(m.get_current_state()->get_class_hash(), h("biped_idle_state"));
+  EXPECT_EQ(body->get_render_color(), 0xFF808080u);
+  EXPECT_EQ(body->core->state_category, 0u) << "no longer a dying actor";
+}
+
+}  // namespace

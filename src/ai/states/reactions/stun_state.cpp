@@ -1,0 +1,47 @@
+#include "ai/states/reactions/stun_state.h"
+
+#include "ai/core/ai_core.h"
+#include "ai/core/cpu_combat_inode.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/names/state_exit_code.h"
+#include "ai/resources/state_graph.h"
+#include "core/locks/recursive_lock.h"
+#include "resources/classes/mash_name_hash.h"
+
+namespace {
+constexpr uint32_t rappel_module_kind = 25;
+}  // namespace
+
+void reaction_drop_rope(ai_core* core) {
+  if (core == nullptr || core->get_inode(rappel_module_kind) == nullptr) return;
+  // TODO(ai): ai_rappel_inode::drop_rope (3.0, 1.0) comes with the rappel
+  // module; until then no module of that kind holds a rope.
+}
+
+void stun_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                          uint32_t arg) {
+  reaction_drop_rope(m != nullptr ? m->get_ai_core() : nullptr);
+  biped_idle_state::activate(m, n, previous, arg);
+  if (cpu_combat_inode* cpu = ai_cpu_combat_of(get_ai_core())) {
+    recursive_lock_guard own(&cpu->module_lock);
+    cpu->state_word &= ~cpu_combat_state_bits::pie_movement;
+  }
+}
+
+uint32_t stun_state::frame_advance(float dt) {
+  const uint32_t code = biped_idle_state::frame_advance(dt);
+  if (code != NO_EXIT) return code;
+  ai_core* core = get_ai_core();
+  if (core != nullptr) core->stop_locomotion();
+  const als_inode* als = ai_core_als_of(core);
+  string_hash category;
+  get_als_category(&category);
+  // The ignore-time flag: only leaving the category ends the stun.
+  if (als != nullptr && als->layer_leaving_state(category, 0, false, true)) return EXIT_WITH_SUCCESS;
+  return NO_EXIT;
+}
+
+string_hash* stun_state::get_als_category(string_hash* out) const {
+  return als_category_or(out, mash_name_hash("Stunned"));
+}
