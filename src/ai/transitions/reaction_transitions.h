@@ -17,12 +17,6 @@ class cpu_combat_inode;
 class event;
 class player_interface;
 
-// The hit reaction of a damage description that the reaction code calls the
-// ground reaction: the damage path's second record, the one it uses for a
-// standing victim. Its first word is the hit react level.
-inline const quat3_record& ground_reaction(const damage_info& d) { return d.reaction_b; }
-inline int32_t hit_react_level(const quat3_record& r) { return static_cast<int32_t>(r.word); }
-
 class damaged_default_state_trans : public default_state_transition {
   MASH_CLASS(damaged_default_state_trans, "damaged_default_state_trans", default_state_transition)
 

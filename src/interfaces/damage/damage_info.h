@@ -55,6 +55,14 @@ static_assert(offsetof(damage_info, reaction_a) == 68);
 static_assert(offsetof(damage_info, reaction_b) == 128);
 static_assert(offsetof(damage_info, attacker) == 188);
 
+// The two hit reactions of a description, as the reaction states name
+// them: the ground reaction is reaction B, the one the damage path keeps for
+// a standing victim; the air reaction is reaction A. The first word of each
+// is its hit react level.
+inline const quat3_record& ground_reaction(const damage_info& d) { return d.reaction_b; }
+inline const quat3_record& air_reaction(const damage_info& d) { return d.reaction_a; }
+inline int32_t hit_react_level(const quat3_record& r) { return static_cast<int32_t>(r.word); }
+
 // The compact copy of a description kept in the damage interface: every field
 // up to the attack description, both reaction ids, reaction A's first two
 // entries and both handles.

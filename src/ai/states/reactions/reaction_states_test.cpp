@@ -227,7 +227,7 @@ TEST_F(AiReactions, TheGroundReactionImpulseFollowsTheHitReactLevel) {
     physical->flags |= physical_interface::flag_biped_running;
     damage_info info;
     info.direction = vector3d(1.0f, 0.3f, 0.0f);  // its part along U is taken out
-    info.reaction_a = reaction(r.level);
+    info.reaction_b = reaction(r.level);  // the ground reaction
     info.attacker = attacker->handle;
     hit(info);
     auto s = enter<wounded_state>("wounded");
@@ -246,7 +246,7 @@ TEST_F(AiReactions, AnOverkilledActorGetsNoGroundImpulse) {
   damage->overkill.current = 5;
   damage_info info;
   info.direction = vector3d(1.0f, 0.0f, 0.0f);
-  info.reaction_a = reaction(4);
+  info.reaction_b = reaction(4);
   info.attacker = attacker->handle;
   hit(info);
   auto s = enter<wounded_state>("wounded");
@@ -285,8 +285,8 @@ TEST_F(AiReactions, TheKnockDirectionFollowsAFastAttackersMotion) {
 TEST_F(AiReactions, ActivationTellsTheAnimationTheHitAndAsksForWounded) {
   damage_info info;
   info.direction = vector3d(-1.0f, 0.0f, 0.0f);  // knock +x: along his x axis
-  info.reaction_a = reaction(3, 0.75f);
-  info.reaction_b = reaction(6);
+  info.reaction_b = reaction(3, 0.75f);
+  info.reaction_a = reaction(6);
   hit(info);
   auto s = enter<wounded_state>("wounded");
   ASSERT_FALSE(layer.requests.empty());
@@ -296,8 +296,8 @@ TEST_F(AiReactions, ActivationTellsTheAnimationTheHitAndAsksForWounded) {
   const float dir = *layer.last_float(als_var::HIT_REACT_DIRECTION);
   // Facing +z with up +y his x axis is +x (x = up x facing).
   EXPECT_NEAR(dir, 90.0f, 0.1f);
-  EXPECT_EQ(*layer.last_float(als_var::HIT_REACT_LEVEL), 3.0f) << "the ground reaction is reaction A";
-  EXPECT_EQ(*layer.last_float(als_var::AIR_HIT_REACT_LEVEL), 6.0f) << "the air reaction is reaction B";
+  EXPECT_EQ(*layer.last_float(als_var::HIT_REACT_LEVEL), 3.0f) << "the ground reaction is reaction B";
+  EXPECT_EQ(*layer.last_float(als_var::AIR_HIT_REACT_LEVEL), 6.0f) << "the air reaction is reaction A";
   EXPECT_EQ(*layer.last_float(als_var::WOUNDED_STUN_DURATION), 0.75f);
   EXPECT_EQ(*layer.last_float(als_var::KNOCKBACK_SCALE), 1.0f) << "default entries (1, 0, ...) sample 1";
   s->deactivate(nullptr);

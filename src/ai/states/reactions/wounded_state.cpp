@@ -276,7 +276,7 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
   if (d != nullptr && d->overkill.current > 0)
     actor_apply_death_impulse(self, hit.direction, hit.type != 0, 1.0f);
   else
-    apply_ground_reaction_impulse(attacker, hit.position, hit.direction, hit.reaction_a);
+    apply_ground_reaction_impulse(attacker, hit.position, hit.direction, ground_reaction(hit));
 
   const combo_move_data* attack = reaction_attack_move(hit);
   if (attack == nullptr) {
@@ -296,7 +296,7 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
     }
   }
 
-  stun_duration = knockdown_duration = hit.reaction_a.value;
+  stun_duration = knockdown_duration = ground_reaction(hit).value;
 
   physical_interface* attacker_ph = attacker != nullptr ? find_physical_interface(attacker) : nullptr;
   float attacker_speed = 0.0f;
@@ -314,15 +314,15 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
   };
   float ground[3];
   float air[3];
-  scales(hit.reaction_a, ground);
-  scales(hit.reaction_b, air);
+  scales(ground_reaction(hit), ground);
+  scales(air_reaction(hit), air);
   knockback_scale = ground[0];
   knockup_scale = ground[1];
   knockdown_scale = ground[2];
   air_knockback_scale = air[0];
   air_knockup_scale = air[1];
   air_knockdown_scale = air[2];
-  air_hit_react_level = static_cast<float>(static_cast<int32_t>(hit.reaction_b.word));
+  air_hit_react_level = static_cast<float>(hit_react_level(air_reaction(hit)));
 
   als_inode* module = ai_als_module(get_ai_core());
   const combo_move_data* own_move = layer_move(module);
@@ -571,9 +571,9 @@ void write_hit_react_variables(als_inode* module, const damage_info& hit, const 
   float theta = -fast_atan2(-vector3d_dot(d, x), vector3d_dot(d, z));
   if (theta < 0.0f) theta += two_pi;
   module->set_float_param(als_var::HIT_REACT_DIRECTION, theta * degrees_per_radian, 0);
-  module->set_float_param(als_var::HIT_REACT_LEVEL, static_cast<float>(static_cast<int32_t>(hit.reaction_a.word)), 0);
+  module->set_float_param(als_var::HIT_REACT_LEVEL, static_cast<float>(hit_react_level(ground_reaction(hit))), 0);
   module->set_float_param(als_var::AIR_HIT_REACT_LEVEL,
-                          static_cast<float>(static_cast<int32_t>(hit.reaction_b.word)), 0);
+                          static_cast<float>(hit_react_level(air_reaction(hit))), 0);
   module->set_vector_param(als_var::PHYS_PRIM_FORCE_DIR, hit.direction, 0);
 }
 
