@@ -328,9 +328,15 @@ struct ai_core {
   static bool take_control(ai_core* controller, ai_core* target, uint32_t* reason);
   static void release_control(ai_core* controller, ai_core* target);
 
-  // Attaches this actor to a master entity on an animation layer (the
-  // slave module). TODO(ai): built with the state bases.
+  // Attaches this actor to a master entity on an animation layer through
+  // the slave module: the master (or, without an AI, this core) must take
+  // control for the entry to be added. False without a slave module.
   bool attach_to_master(uint32_t master_handle, uint32_t layer);
+  // The master's entry leaves the slave module; the last one going pops the
+  // "slave" machine at the next frame. Nothing without a slave module.
+  void end_slave(uint32_t master_handle, uint32_t layer);
+  // Forwards a two-word command to the slave module, when there is one.
+  void slave_command(uint32_t a, uint32_t b);
 
   // Joins the tail of the active list (the caller holds the global AI lock).
   void link_into_active_list();

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/behaviours/behaviour_modules.h"
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
@@ -570,6 +571,44 @@ TEST_F(AiCoreOfActor, TheFramesOwnSteps) {
   EXPECT_EQ(core->flags & ai_core_flags::pop_slave, 0u);
   EXPECT_EQ(core->pending_state, ai_pending_none);
   EXPECT_EQ(running(core), h("base_a"));
+}
+
+// Attaching to a master pushes "slave" over the running machine at once;
+// ending the last link pops it at the next frame.
+TEST_F(AiCoreOfActor, ASlaveRunsTheSlaveMachineWhileItHasAMaster) {
+  ai_core* core = make();
+  core->frame_advance(0.1f);
+  ASSERT_EQ(running(core), h("base_a"));
+  actor master(string_hash("ai_master"), 0);
+  EXPECT_FALSE(core->attach_to_master(master.handle, 2)) << "no slave module";
+  auto* slaves = static_cast<slave_inode*>(core->add_inode(new slave_inode()));
+  ASSERT_NE(slaves, nullptr);
+  EXPECT_FALSE(core->attach_to_master(master.handle, 2)) << "no animation system";
+  als_stand_in::scripted_system logic;
+  als_holder holder{};
+  holder.object = &logic.system;
+  owner->ensure_extension()->als = &holder;
+  EXPECT_FALSE(core->attach_to_master(0, 2)) << "no master entity";
+
+  ASSERT_TRUE(core->attach_to_master(master.handle, 2));
+  EXPECT_EQ(running(core), h("slave")) << "pushed at once";
+  EXPECT_EQ(stack(core), std::vector<uint32_t>{h("base_a")});
+  EXPECT_NE(core->flags & ai_core_flags::slave, 0u);
+  EXPECT_TRUE(slaves->has_master(2));
+  EXPECT_EQ(core->controlling, nullptr) << "control was given back";
+  EXPECT_FALSE(core->attach_to_master(master.handle, 2)) << "the layer is held";
+  ASSERT_TRUE(core->attach_to_master(master.handle, 5));
+  EXPECT_EQ(stack(core), std::vector<uint32_t>{h("base_a")}) << "a second master pushes nothing";
+
+  core->end_slave(master.handle, 2);
+  EXPECT_NE(core->flags & ai_core_flags::slave, 0u) << "one master left";
+  core->end_slave(master.handle, 5);
+  EXPECT_EQ(core->flags & ai_core_flags::slave, 0u);
+  EXPECT_EQ(running(core), h("slave")) << "popped by the next frame, not at once";
+  core->frame_advance(0.1f);
+  EXPECT_EQ(core->flags & ai_core_flags::pop_slave, 0u);
+  EXPECT_EQ(running(core), h("base_a"));
+  owner->extension->als = nullptr;
 }
 
 TEST_F(AiCoreOfActor, ResetRestartsTheBaseMachineAndRebindsTheModules) {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <new>
 
+#include "ai/behaviours/behaviour_modules.h"
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
@@ -14,6 +15,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/quad_path_inode.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -352,22 +354,35 @@ void bind_ai_state_classes() {
   bind_als_inode_mash_class();
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();
+  bind_quad_path_inode_mash_class();
+  bind_behaviour_module_mash_classes();
 }
 
 // ---- a slave of another entity ----
 
-namespace {
-constexpr uint32_t slave_module_kind = 27;
-}  // namespace
-
 bool ai_core::attach_to_master(uint32_t master_handle, uint32_t layer) {
-  (void)layer;
-  if (entity_from_handle(master_handle) == nullptr) return false;
+  entity_base* master = entity_base_from_handle(master_handle);
+  if (master == nullptr) return false;
   if (owner == nullptr || owner->get_als() == nullptr) return false;
-  if (get_inode(slave_module_kind) == nullptr) return false;
-  // TODO(ai): the slave module (its master entries per layer, the take-over
-  // test of the layer's animation machine, and the "slave" base machine it
-  // pushes on its first entry) comes with the locomotion modules; until then
-  // no actor becomes another's slave.
-  return false;
+  slave_inode* slaves = find_slave_module(this);
+  if (slaves == nullptr) return false;
+  // TODO(anim): a layer that already has a master may be handed over when
+  // its animation machine reports itself ready to be taken over; until the
+  // animation system answers that, a held layer is refused.
+  if (slaves->has_master(layer)) return false;
+  ai_core* master_core = ai_core_of(master);
+  ai_core* controller = master_core != nullptr ? master_core : this;
+  if (!take_control(controller, this, nullptr)) return false;
+  const bool added = slaves->add_master(master_handle, layer);
+  release_control(controller, this);
+  return added;
+}
+
+void ai_core::end_slave(uint32_t master_handle, uint32_t layer) {
+  (void)layer;  // the entry goes by its master
+  if (slave_inode* slaves = find_slave_module(this)) slaves->remove_master(master_handle);
+}
+
+void ai_core::slave_command(uint32_t a, uint32_t b) {
+  if (slave_inode* slaves = find_slave_module(this)) slaves->slave_command(a, b);
 }

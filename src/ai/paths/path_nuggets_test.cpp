@@ -94,6 +94,17 @@ class PathNuggets : public ::testing::Test {
   }
 };
 
+// A nugget is ready only once its post-load step has run: a loaded one
+// (the table above) is, a newly made one is not until then.
+TEST(PathNugget, ANewNuggetIsReadyOnlyAfterItsPostLoadStep) {
+  path_nugget n;
+  EXPECT_FALSE(n.is_in_place());
+  n.post_unmash();
+  EXPECT_TRUE(n.is_in_place());
+  n.release_members();
+  EXPECT_TRUE(n.is_in_place()) << "releasing keeps the flag";
+}
+
 TEST_F(PathNuggets, TheWriterLaysOutTheClassesFields) {
   using namespace path_nugget_schema;
   EXPECT_EQ(loco_size, sizeof(loco_nugget));

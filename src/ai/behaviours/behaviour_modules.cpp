@@ -1,0 +1,97 @@
+#include "ai/behaviours/behaviour_modules.h"
+
+#include "ai/core/ai_core.h"
+#include "ai/resources/state_graph.h"
+#include "core/strings/string_hash.h"
+
+namespace {
+
+constexpr uint32_t slave_module_kind = 27;
+
+const machine_id slave_machine_id() {
+  static const uint32_t name = compute_string_hash("slave");
+  return machine_id(name, state_graph_resource_type);
+}
+
+}  // namespace
+
+// ---- slave module ----
+
+slave_inode::slave_inode() : lock{}, masters{} {}
+
+slave_inode::~slave_inode() { drop_masters(); }
+
+void slave_inode::drop_masters() {
+  // release() frees only storage the vector grew into; entries read in
+  // place belong to the pack.
+  masters.release();
+}
+
+void slave_inode::post_unmash() {
+  info_node::post_unmash();
+  lock = recursive_lock{};
+}
+
+void slave_inode::release_members() {
+  drop_masters();
+  info_node::release_members();
+}
+
+void slave_inode::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  info_node::unmash(info, owner_object, section);
+  masters.unmash_count(info, owner_object, section);
+  masters.unmash(info, owner_object, section);
+}
+
+slave_master_entry* slave_inode::find_master(uint32_t id) {
+  recursive_lock_guard guard(&lock);
+  for (slave_master_entry& e : masters)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+bool slave_inode::has_master(uint32_t id) { return find_master(id) != nullptr; }
+
+bool slave_inode::add_master(uint32_t master, uint32_t id) {
+  recursive_lock_guard guard(&lock);
+  if (masters.empty() && owner != nullptr) {
+    owner->push_base_machine(slave_machine_id(), true);
+    owner->flags = (owner->flags | ai_core_flags::slave) & ~ai_core_flags::pop_slave;
+  }
+  return masters.push_back(slave_master_entry{master, id}) != nullptr;
+}
+
+void slave_inode::remove_master(uint32_t master) {
+  recursive_lock_guard guard(&lock);
+  for (uint32_t i = 0; i < masters.count; ++i) {
+    if (masters.data[i].master != master) continue;
+    for (uint32_t j = i + 1; j < masters.count; ++j) masters.data[j - 1] = masters.data[j];
+    --masters.count;
+    break;
+  }
+  if (masters.empty() && owner != nullptr)
+    owner->flags = (owner->flags & ~ai_core_flags::slave) | ai_core_flags::pop_slave;
+}
+
+void slave_inode::slave_command(uint32_t, uint32_t) {}
+
+slave_inode* find_slave_module(ai_core* core) {
+  info_node* module = core != nullptr ? core->get_inode(slave_module_kind) : nullptr;
+  return module != nullptr && module->is_a(slave_inode::mash_class_hash) ? static_cast<slave_inode*>(module)
+                                                                          : nullptr;
+}
+
+// ---- path-graph module ----
+
+void path_graph_inode::post_unmash() {
+  info_node::post_unmash();
+  graph = nullptr;
+  current_node = nullptr;
+  previous_node = nullptr;
+}
+
+void bind_behaviour_module_mash_classes() {
+  mash_bind_class<slave_inode>();
+  mash_bind_class<search_inode>();
+  mash_bind_class<path_graph_inode>();
+}

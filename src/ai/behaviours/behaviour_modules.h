@@ -1,0 +1,106 @@
+#pragma once
+// Small behaviour modules of an actor's AI: the slave module (kind 27),
+// which records the masters that took control of the actor and keeps the
+// "slave" base machine pushed while it has one; the search module (kind 26)
+// and the path-graph module (kind 24), which carry the parameters of search
+// behaviour and the actor's patrol progress on a path graph.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ai/core/info_node.h"
+#include "core/locks/recursive_lock.h"
+#include "resources/mash/mash_vector.h"
+
+struct path_graph;
+struct path_graph_node;
+
+// One controller of an enslaved actor: its entity handle and the
+// controller's identifier (the animation layer it holds).
+struct slave_master_entry {
+  uint32_t master;
+  uint32_t id;
+};
+static_assert(sizeof(slave_master_entry) == 8);
+
+class slave_inode : public info_node {
+  MASH_CLASS_GLUE(slave_inode, "slave_inode", info_node)
+
+ public:
+  slave_inode();
+  explicit slave_inode(mash_in_place_t t) : info_node(t) {}
+  ~slave_inode() override;
+
+  void post_unmash() override;
+  // The master list freed when it grew onto the heap (a list still lying in
+  // the loaded data is only forgotten); then the module's own release.
+  void release_members() override;
+  // The list read in place after the module's parameters.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+
+  // The first entry whose id is `id`; null when none. The pointer is good
+  // until the list next changes.
+  slave_master_entry* find_master(uint32_t id);
+  bool has_master(uint32_t id);
+  // Appends the entry. The first one pushes the owner's "slave" base
+  // machine at once and marks the owner enslaved (the pop request
+  // withdrawn). False when the list could not grow.
+  bool add_master(uint32_t master, uint32_t id);
+  // Drops the first entry of that master, the order of the rest kept. An
+  // empty list afterwards (also one that was already empty) un-marks the
+  // owner and asks its next frame to pop the "slave" machine.
+  void remove_master(uint32_t master);
+  // A two-word command from the owner's script services.
+  // TODO(civilians): what the command does comes with the action AI that
+  // sends it; until then it is accepted and ignored.
+  void slave_command(uint32_t a, uint32_t b);
+
+  uint32_t master_count() const { return masters.size(); }
+  const slave_master_entry& master_at(uint32_t i) const { return masters[i]; }
+
+  recursive_lock lock;
+  mash_vector<slave_master_entry> masters;
+
+ private:
+  void drop_masters();
+};
+static_assert(offsetof(slave_inode, lock) == 48);
+static_assert(offsetof(slave_inode, masters) == 64);
+static_assert(sizeof(slave_inode) == 80);
+
+// The slave module of a core; null without one (or for a null core).
+slave_inode* find_slave_module(ai_core* core);
+
+// TODO(ai): the search module's set-up after loading and its parameters'
+// users come with the search behaviour.
+class search_inode : public info_node {
+  MASH_CLASS_GLUE(search_inode, "search_inode", info_node)
+
+ public:
+  search_inode() {}
+  explicit search_inode(mash_in_place_t t) : info_node(t) {}
+};
+static_assert(sizeof(search_inode) == 48);
+
+class path_graph_inode : public info_node {
+  MASH_CLASS_GLUE(path_graph_inode, "path_graph_inode", info_node)
+
+ public:
+  path_graph_inode() : graph(nullptr), current_node(nullptr), previous_node(nullptr) {}
+  explicit path_graph_inode(mash_in_place_t t) : info_node(t) {}
+
+  // A loaded module starts with no patrol progress.
+  void post_unmash() override;
+  void set_owner(ai_core* core) override { info_node::set_owner(core); }
+
+  // TODO(ai): choosing the next patrol node, clearing the patrol and the
+  // has-graph test come with the patrol.
+  path_graph* graph;
+  path_graph_node* current_node;
+  path_graph_node* previous_node;
+};
+static_assert(offsetof(path_graph_inode, graph) == 48);
+static_assert(sizeof(path_graph_inode) == 64);
+
+// Binds the three module classes to the class registry (world start-up).
+void bind_behaviour_module_mash_classes();
