@@ -64,9 +64,12 @@ const graph_entry graphs[] = {
                                  "on_success=second\n"
                                  "second: class=launch_layer_state string:layer_to_launch=KID on_success=done "
                                  "on_failure=failed\n") + followers},
-    // A waiting launcher that gives up after 0.25 s.
+    // Launchers that give up after 0.25 s; the mode-0 one re-enters itself on
+    // success.
     {"LAUNCH_1_TIMEOUT", std::string(">l: class=launch_layer_state string:layer_to_launch=KID timeout_failure=0.25 "
                                      "on_success=done on_failure=failed\n") + followers},
+    {"LAUNCH_0_TIMEOUT", std::string(">l: class=launch_layer_state string:layer_to_launch=KID int:block_on_layer=0 "
+                                     "timeout_failure=0.25 on_success=l on_failure=failed\n") + followers},
     // A layer that launches a layer of its own and hands its codes up.
     {"MIDDLE", ">m: class=launch_layer_state string:layer_to_launch=KID layer_success=-1 layer_failure=-1 "
                "layer_flee=-1\n"},
@@ -253,7 +256,7 @@ TEST_F(LayerControl, AGraphThatCannotBeBuiltFailsNextFrameOrSucceedsAtOnceInMode
   EXPECT_EQ(node(), h("failed"));
 }
 
-TEST_F(LayerControl, LeavingAWaitingLaunchStopsTheChild) {
+TEST_F(LayerControl, LeavingAWaitingLaunchStopsTheChildButAModeZeroLaunchDoesNot) {
   run("LAUNCH_1_TIMEOUT");
   frame();
   frame();
@@ -263,6 +266,22 @@ TEST_F(LayerControl, LeavingAWaitingLaunchStopsTheChild) {
   EXPECT_EQ(kid()->get_state(), uint32_t{state_machine::state_shutdown_requested});
   frame();
   EXPECT_EQ(kid(), nullptr);
+  core->destroy_machine(core->base_machine);
+  frame();
+  frame();
+
+  // The re-entered mode-0 launcher finds its child running and waits for
+  // it; its time-out leaves the child alone.
+  run("LAUNCH_0_TIMEOUT");
+  frame();
+  ASSERT_NE(kid(), nullptr);
+  state_machine* child = kid();
+  frame();
+  frame();
+  frame();
+  EXPECT_EQ(node(), h("failed"));
+  EXPECT_EQ(kid(), child);
+  EXPECT_EQ(kid()->get_state(), uint32_t{state_machine::state_running});
 }
 
 TEST_F(LayerControl, TheLaunchersListTheirGraphOnce) {
