@@ -14,6 +14,7 @@
 #include "ai/paths/ai_cover_marker.h"
 #include "ai/paths/path_nuggets.h"
 #include "ai/states/generic_sync_states.h"
+#include "ai/states/layer_control_states.h"
 #include "ai/states/slim_run_states.h"
 #include "anim/als/als_definition.h"
 #include "anim/als/als_expression.h"
@@ -142,6 +143,7 @@ world::world()
   bind_carry_state_classes();
   bind_combat_brain_state_classes();
   bind_slim_run_state_classes();
+  bind_layer_control_state_classes();
   bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();

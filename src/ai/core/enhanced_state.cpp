@@ -60,7 +60,7 @@ enhanced_state::enhanced_state()
       known_codes{},
       handled_codes{} {}
 
-enhanced_state::~enhanced_state() { free_transitions(); }
+enhanced_state::~enhanced_state() { clear_default_transitions(); }
 
 void enhanced_state::post_unmash() {
   node = nullptr;
@@ -68,9 +68,9 @@ void enhanced_state::post_unmash() {
   transitions = nullptr;
 }
 
-void enhanced_state::release_members() { free_transitions(); }
+void enhanced_state::release_members() { clear_default_transitions(); }
 
-void enhanced_state::free_transitions() {
+void enhanced_state::clear_default_transitions() {
   if (transitions == nullptr) return;
   std::vector<default_state_transition*>* list = transitions;
   transitions = nullptr;
@@ -126,7 +126,7 @@ void enhanced_state::deactivate(const state_graph_node*) {
   if (const uint32_t event = node_hash(node, exit_record_name::raise_event_on_deactivate)) {
     if (actor* a = get_actor()) a->raise_event(event);
   }
-  free_transitions();
+  clear_default_transitions();
   if (ai_core* core = get_ai_core()) core->state_category = 0;
 }
 

@@ -62,7 +62,7 @@ class enhanced_state : public base_state {
 
   // After in-place loading: node, machine and the transitions are not data.
   void post_unmash() override;
-  // Deletes the default transitions.
+  // Releases the default transitions (clear_default_transitions).
   void release_members() override;
 
   // Stores machine, node and argument, takes the node's time-out, raises
@@ -107,6 +107,11 @@ class enhanced_state : public base_state {
   uint32_t get_hand_over() const { return hand_over; }
   void set_hand_over(uint32_t value) { hand_over = value; }
 
+  // Tells each kept transition, in order, that its state ends (detach), then
+  // deletes it, and drops the list; nothing when none is kept. Teardown and
+  // the member release end here; a second call finds nothing.
+  void clear_default_transitions();
+
  protected:
   const state_graph_node* node;
   state_machine* machine;
@@ -118,7 +123,5 @@ class enhanced_state : public base_state {
   uint32_t known_codes[4];    // bit n: the answer for code n is cached
   uint32_t handled_codes[4];  // bit n: code n is handled
 
- private:
-  void free_transitions();
 };
 static_assert(sizeof(enhanced_state) == 64);

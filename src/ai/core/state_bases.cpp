@@ -202,12 +202,70 @@ bool fall_state::zip_requested() { return state_zip_requested(this); }
 
 // ---- launched layers ----
 
-resource_key* launch_layer_state::get_layer_key(resource_key* out) const {
+resource_key* node_layer_key(const state_graph_node* node, uint32_t param, resource_key* out) {
   *out = resource_key();
   if (node == nullptr) return out;
-  const char* text = node->params.get_string(mash_name_hash("layer_to_launch"), nullptr, nullptr);
+  const char* text = node->params.get_string(param, nullptr, nullptr);
   if (text != nullptr && text[0] != '\0') *out = resource_key(compute_string_hash(text), state_graph_resource_type);
   return out;
+}
+
+resource_key* launch_layer_state::get_layer_key(resource_key* out) const {
+  return node_layer_key(node, mash_name_hash("layer_to_launch"), out);
+}
+
+int32_t launch_layer_state::get_block_mode() const {
+  return node != nullptr ? node->params.get_int(mash_name_hash("block_on_layer"), 1, nullptr) : 1;
+}
+
+void launch_layer_state::post_unmash() {
+  enhanced_state::post_unmash();
+  launched = 0;
+}
+
+void launch_layer_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                                  uint32_t arg) {
+  enhanced_state::activate(m, n, previous, arg);
+  get_layer_key(&layer);
+  block_mode = get_block_mode();
+  launched = 0;
+}
+
+void launch_layer_state::deactivate(const state_graph_node* next) {
+  if (launched == 1 && block_mode != 0) stop_child_machine(machine, layer);
+  enhanced_state::deactivate(next);
+}
+
+uint32_t launch_layer_state::frame_advance(float dt) {
+  const uint32_t code = enhanced_state::frame_advance(dt);
+  // A child of this graph is running (ours, or one launched before we were
+  // entered): wait for it.
+  if (find_child_machine(machine, layer) != nullptr) return code;
+  if (launched == 1) return ended_layer_exit_code(*this, layer);
+  // A graph that cannot be built leaves no child: the next frame finds none
+  // and no recorded code, and fails.
+  state_machine* child = machine != nullptr ? machine->launch_layer(layer) : nullptr;
+  if (block_mode == 0) return EXIT_WITH_SUCCESS;
+  if (block_mode == 2 && child != nullptr) machine->wait(child);
+  launched = 1;
+  return code;
+}
+
+// TODO(ai): nothing collects a machine's required layers yet (the base AI
+// resource's load of the graphs its states launch); the answer is ready.
+void launch_layer_state::collect_required_layers(std::vector<resource_key>& list) {
+  resource_key key;
+  get_layer_key(&key);
+  if (key.name != 0) resource_key_list_add_unique(list, key);
+}
+
+uint32_t ended_layer_exit_code(enhanced_state& state, resource_key layer) {
+  const ai_core* core = state.get_ai_core();
+  const uint32_t e = core != nullptr ? core->get_finished_exit(layer) : uint32_t{ai_no_exit_code};
+  if (e == ai_no_exit_code) return EXIT_WITH_FAILURE;
+  if (e != EXIT_MACHINE_BY_REQUEST) return e;
+  return state.handles_exit_code(EXIT_MACHINE_BY_REQUEST, false) ? uint32_t{EXIT_MACHINE_BY_REQUEST}
+                                                                  : uint32_t{EXIT_WITH_FAILURE};
 }
 
 #define RUVADE_FIXED_LAYER_KEY(X, LAYER)                                 \

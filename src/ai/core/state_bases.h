@@ -234,21 +234,50 @@ class zip_fall_state : public fall_state {
 
 // ---- launched layers ----
 
-// Runs a state graph as a child machine (a layer) of its own machine.
-// TODO(ai): activation launching the layer and waiting for it comes with
-// the layer-control states.
+// Runs a state graph as a child machine (a layer) of its own machine. By
+// the node's int "block_on_layer" (default 1) it finishes at once after the
+// launch (0), waits for the child to end and hands on its exit code (1), or
+// also blocks its own machine on the child while it runs (2). A child of the
+// same graph that already runs is never started twice: the state waits for
+// it to end and only then launches its own.
 class launch_layer_state : public enhanced_state {
   MASH_CLASS(launch_layer_state, "launch_layer_state", enhanced_state)
 
  public:
-  launch_layer_state() {}
+  launch_layer_state() : layer(), block_mode(1), launched(0) {}
+
+  // Whether the launch happened is run-time state, not data.
+  void post_unmash() override;
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  // A state that waits for its child stops it: the child does not outlive
+  // the state (block modes 1 and 2, after the launch).
+  void deactivate(const state_graph_node* next) override;
+  uint32_t frame_advance(float dt) override;
+  // The graph to launch, once.
+  void collect_required_layers(std::vector<resource_key>& list) override;
 
   // The graph to launch: the node's string parameter "layer_to_launch" as a
   // state-graph key (empty without a node or the parameter).
   virtual resource_key* get_layer_key(resource_key* out) const;
+  // The node's int "block_on_layer", else 1.
+  virtual int32_t get_block_mode() const;
 
   resource_key layer;  // set on activation
+  int32_t block_mode;  // set on activation
+  int32_t launched;    // 1 once this activation has launched its child
 };
+static_assert(sizeof(launch_layer_state) == 80);
+
+// What a state that waited for the layer machine of `layer` answers once
+// that child has gone: the exit code its end recorded in the core; a code 0
+// (ended by request) only when the state's node routes code 0; and
+// EXIT_WITH_FAILURE when no code is recorded (the graph could not be built,
+// or the record has already expired).
+uint32_t ended_layer_exit_code(enhanced_state& state, resource_key layer);
+// The node's string parameter `param` as a state-graph key (empty without a
+// node or a text).
+resource_key* node_layer_key(const state_graph_node* node, uint32_t param, resource_key* out);
 
 // The seven launchers of a fixed layer.
 #define RUVADE_FIXED_LAYER_STATE(X, LAYER)                        \
