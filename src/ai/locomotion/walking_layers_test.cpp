@@ -23,6 +23,19 @@ TEST(WalkingLayers, KeysAreTheLayerGraphsOfTypeEightyFive) {
   EXPECT_TRUE(still.derives_from(loco_inode::mash_class_hash));
 }
 
+TEST(WalkingLayers, LayersTakeTheirModuleKinds) {
+  ai_core core;
+  auto* biped = new biped_layer_inode();
+  auto* still = new unmoving_layer_inode();
+  auto* plain = new loco_inode();
+  core.add_inode(biped);
+  core.add_inode(still);
+  core.add_inode(plain);
+  EXPECT_EQ(biped->get_kind(), 12u);
+  EXPECT_EQ(still->get_kind(), 13u);
+  EXPECT_EQ(plain->get_kind(), 23u);
+}
+
 TEST(WalkingLayers, OnlyTheBipedWritesItsTypeAfterLoading) {
   biped_layer_inode biped;
   unmoving_layer_inode still;
