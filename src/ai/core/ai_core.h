@@ -272,11 +272,17 @@ struct ai_core {
   bool face_point(const vector3d& point, float value);
 
   // ---- Navigation and locomotion requests (ai/services).
-  // Direct way (set the layer's target and go) or path way (the layer's
-  // machine plans a path; already within the radius on a path of at most
-  // one point answers success at once). False without a layer or when dead.
-  bool navigate_to(const vector3d& target, float speed, float radius, uint32_t mode, bool flag_a, bool flag_b,
-                   bool avoid);
+  // A goto for the active layer: the route (reverse visiting order), speed
+  // and radius (negative: the layer's defaults) and the flags. Civilians
+  // treated as pedestrians and fliers take the full way (false without a
+  // usable layer; success at once when already within the radius of a
+  // one-point route); every other actor hands the route over and answers
+  // true whatever happens.
+  bool request_navigation(const vector3d* points, uint32_t count, float speed, float radius, bool strafe,
+                          bool allow_fallback, bool direct, bool no_avoidance);
+  // The one-point form.
+  bool navigate_to(const vector3d& target, float speed, float radius, bool strafe, bool allow_fallback, bool direct,
+                   bool no_avoidance);
   // True when no request could be running or one is still pending.
   bool is_navigation_pending() const;
   // The layer's goal while a request runs, else the actor's position.

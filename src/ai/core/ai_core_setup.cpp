@@ -64,7 +64,9 @@ bool ai_core::set_locomotion_layer(uint32_t name) {
   recursive_lock_guard hold(machine_lock);
   const uint32_t kind = module_kind_from_name(string_hash(name));
   info_node* module = get_inode(kind);
-  if (module == nullptr || !module->is_a(loco_inode::mash_class_hash)) return false;
+  // Only a class derived from loco_inode is a layer: a plain loco_inode
+  // has no machine to run.
+  if (module == nullptr || !module->derives_from(loco_inode::mash_class_hash)) return false;
   loco_inode* layer = static_cast<loco_inode*>(module);
   const machine_id id = layer->get_machine_id();
   if (!allows_locomotion_graph(id)) return false;
@@ -72,13 +74,17 @@ bool ai_core::set_locomotion_layer(uint32_t name) {
   locomotion_layer = layer;
   // A running machine goes at the next frame and the new layer's follows;
   // without one the next navigation request makes it.
-  if (locomotion_machine != nullptr) locomotion_request = 1;
+  // An uninterruptible layer gets its machine at once.
+  if (locomotion_machine != nullptr)
+    locomotion_request = 1;
+  else if (layer->is_uninterruptible())
+    locomotion_request = 2;
   layer->make_active();
   return true;
 }
 
 bool ai_core::stop_locomotion() {
-  if (locomotion_layer == nullptr) return true;
+  if (locomotion_layer == nullptr || locomotion_layer->is_uninterruptible()) return true;
   // TODO(ai): a moving swift surface (kind 37) or swift flight (kind 40)
   // layer is told to stop, and that answers true.
   if (!try_enter(machine_lock)) return false;
@@ -102,7 +108,7 @@ bool ai_core::face_point(const vector3d& point, float value) {
     const matrix4x4& po = *owner->world_po;
     offset = vector3d(point.x - po.m[3][0], point.y - po.m[3][1], point.z - po.m[3][2]);
   }
-  return locomotion_layer->request_facing(offset, value);
+  return locomotion_layer->face_direction(offset, value);
 }
 
 // ---- the actor's hooks ------------------------------------------------------------------------

@@ -119,15 +119,8 @@ class test_layer : public loco_inode {
   }
   resource_key get_machine_id() const override { return graph; }
   void make_active() override { ++activations; }
-  bool request_facing(const vector3d& offset, float value) override {
-    facing = offset;
-    facing_value = value;
-    return true;
-  }
   resource_key graph = id("biped_layer");
   int activations = 0;
-  vector3d facing{0, 0, 0};
-  float facing_value = 0;
 };
 
 // The basic module's AI flags, until the basic module class holds them.
@@ -750,13 +743,11 @@ TEST_F(AiCoreOfActor, SetUpChoosesTheLocomotionLayerAndItsMachineFollows) {
   // It ended by request: the layer's failure exit.
   EXPECT_EQ(core->locomotion_result, 2u);
   EXPECT_EQ(core->get_finished_exit(id("biped_layer")), 2u);
-  // Facing hands the layer the offset from the actor.
+  // Facing hands the layer the turn rate (no goto runs now).
   ASSERT_NE(owner->world_po, nullptr);
   owner->set_abs_position(vector3d(1, 0, 2));
   EXPECT_TRUE(core->face_point(vector3d(4, 0, 6), 5.0f));
-  EXPECT_FLOAT_EQ(layer->facing.x, 3.0f);
-  EXPECT_FLOAT_EQ(layer->facing.z, 4.0f);
-  EXPECT_FLOAT_EQ(layer->facing_value, 5.0f);
+  EXPECT_FLOAT_EQ(layer->turn_rate, 5.0f);
 }
 
 TEST_F(AiCoreOfActor, LocomotionLayersAreCheckedAndAMissingMachineIsReported) {

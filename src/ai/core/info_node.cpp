@@ -7,6 +7,7 @@
 #include "ai/core/combo_move_data.h"
 #include "ai/core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/walking_layers.h"
 #include "ai/core/module_passes.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -54,6 +55,7 @@ void info_node::unregister_frame_lists() { module_pass_sets_remove(this); }
 void bind_ai_core_mash_classes() {
   mash_bind_class<info_node>();
   mash_bind_class<loco_inode>();
+  bind_walking_layer_mash_classes();
   bind_combo_move_data_class();
   bind_combat_meta_anim_classes();
 }

@@ -66,9 +66,9 @@ class crawl_layer_inode : public loco_inode {
   // The test has already stood the actor upright on a floor.
   uint8_t upright_landing;
 };
-static_assert(sizeof(crawl_layer_inode) == 144);
-static_assert(offsetof(crawl_layer_inode, transition_line) == 48);
-static_assert(offsetof(crawl_layer_inode, upright_landing) == 143);
+static_assert(sizeof(crawl_layer_inode) == 272);
+static_assert(offsetof(crawl_layer_inode, transition_line) == 176);
+static_assert(offsetof(crawl_layer_inode, upright_landing) == 271);
 
 // The actor's crawl layer (module kind 19), or null.
 crawl_layer_inode* find_crawl_layer(ai_core* core);

@@ -39,6 +39,9 @@ class jump_layer_inode : public loco_inode {
   mash_virtual_base* get_jump_info() const { return jump_data; }
 
   const vector3d& get_launch_velocity() const { return launch_velocity; }
+  // The jump keeps its own pair, not the base layer's.
+  void set_jump_start_pos(float x, float y, float z) override { jump_start_pos = vector3d(x, y, z); }
+  void set_jump_peak_pos(float x, float y, float z) override { jump_peak_pos = vector3d(x, y, z); }
   void set_jump_start_pos(const vector3d& p) { jump_start_pos = p; }
   void set_jump_peak_pos(const vector3d& p) { jump_peak_pos = p; }
   const vector3d& get_jump_start_pos() const { return jump_start_pos; }
@@ -49,7 +52,7 @@ class jump_layer_inode : public loco_inode {
   vector3d jump_peak_pos;  // zero: no descent seen yet
   mash_virtual_base* jump_data;
 };
-static_assert(sizeof(jump_layer_inode) == 88);
+static_assert(sizeof(jump_layer_inode) == 216);
 
 // The actor's jump layer (module kind 22), or null.
 jump_layer_inode* find_jump_layer(ai_core* core);

@@ -87,61 +87,76 @@ uint32_t layer0_state(const ai_core* core) {
 
 // ---- navigation ------------------------------------------------------------------------------
 
-bool ai_core::navigate_to(const vector3d& target, float speed, float radius, uint32_t mode, bool flag_a, bool flag_b,
-                          bool avoid) {
+bool ai_core::navigate_to(const vector3d& target, float speed, float radius, bool strafe, bool allow_fallback,
+                          bool direct, bool no_avoidance) {
+  return request_navigation(&target, 1, speed, radius, strafe, allow_fallback, direct, no_avoidance);
+}
+
+bool ai_core::request_navigation(const vector3d* points, uint32_t count, float speed, float radius, bool strafe,
+                                 bool allow_fallback, bool direct, bool no_avoidance) {
+  // The owner's frame holds this lock while its machines tick, so a
+  // request from another actor's job never replaces the route under a
+  // running goto.
   recursive_lock_guard hold(machine_lock);
-  // Civilians that are not treated as pedestrians and every other actor
-  // go the direct way unless they fly. A civilian without a basic module
-  // has no such flag and goes the direct way too.
+  // Civilians treated as pedestrians (or without a basic module) and
+  // fliers take the full way; every other actor the short one.
   const ai_basic_inode* basic = ai_get_basic_inode(this);
-  const bool ped = is_civilian() && basic != nullptr && ai_get_ai_flag(get_actor(), treat_as_ped);
-  const bool direct = !ped && !has_inode(kind_flight_layer);
+  const bool full = (is_civilian() && (basic == nullptr || ai_get_ai_flag(get_actor(), treat_as_ped))) ||
+                    has_inode(kind_flight_layer);
   loco_inode* layer = locomotion_layer;
-  if (layer == nullptr || !actor_alive(this)) return false;
-  if (direct) {
-    layer->set_destination(target);
+  const bool usable = layer != nullptr && !layer->is_uninterruptible() && actor_alive(this);
+  if (!full) {
+    if (!usable) return true;
+    layer->set_route(points, count);
     if (locomotion_machine == nullptr) locomotion_request = 2;
     locomotion_result = ai_no_exit_code;
-    layer->set_move_parameters(speed, mode, radius, flag_a || flag_b, flag_b, true);
-    return true;
-  }
-  // TODO(ai): the avoidance module (kind 11) takes the avoid flag.
-  static_cast<void>(avoid);
-  const resource_key graph = layer->get_machine_id();
-  if (graph.name == 0 && graph.type == 0) {
-    locomotion_result = 2;
-    return false;
-  }
-  if (locomotion_result != ai_no_exit_code) {
-    layer->reset_request();
-    layer->set_destination(target);
-    vector3d goal = target;
-    layer->get_current_goal(goal);
-    if (distance(actor_position(this), goal) > radius || layer->get_path_point_count() > 1) {
-      if (locomotion_machine == nullptr) locomotion_request = 2;
-      locomotion_result = ai_no_exit_code;
-    } else {
-      locomotion_result = 1;  // already there
-    }
   } else {
-    layer->set_destination(target);
+    if (!usable) return false;
+    // TODO(ai): the avoidance module (kind 11) takes its avoidance-off bit
+    // from no_avoidance.
+    static_cast<void>(no_avoidance);
+    if (layer->get_machine_id().name == 0) {
+      locomotion_result = 2;
+      return false;
+    }
+    if (locomotion_result != ai_no_exit_code) {
+      layer->reset_state();
+      layer->set_route(points, count);
+      const vector3d here = actor_position(this);
+      const vector3d goal = layer->get_final_destination();
+      const float dx = here.x - goal.x, dy = here.y - goal.y, dz = here.z - goal.z;
+      // The radius as given, squared, so a negative one counts by its size.
+      if (dx * dx + dy * dy + dz * dz > radius * radius || layer->goal_points.size() > 1) {
+        if (locomotion_machine == nullptr) locomotion_request = 2;
+        locomotion_result = ai_no_exit_code;
+      } else {
+        locomotion_result = 1;  // already there
+      }
+    } else {
+      layer->set_route(points, count);
+    }
   }
-  layer->set_move_parameters(speed, mode, radius, flag_a || flag_b, flag_b, true);
+  layer->set_goto_speed(speed);
+  layer->set_strafe(strafe);
+  layer->set_goto_radius(radius);
+  layer->set_allow_nonpath_fallback(allow_fallback || direct);
+  layer->set_direct_goto(direct);
+  layer->set_goto_requested(true);
   return true;
 }
 
 bool ai_core::is_navigation_pending() const {
   const loco_inode* layer = locomotion_layer;
   if (layer == nullptr || !actor_alive(this)) return true;
-  const resource_key graph = layer->get_machine_id();
-  if (graph.name == 0 && graph.type == 0) return true;
+  if (layer->get_machine_id().name == 0) return true;
   if (locomotion_result == ai_no_exit_code || locomotion_machine == nullptr) return true;
   return locomotion_request == 1 || locomotion_request == 2;
 }
 
 vector3d& ai_core::get_move_destination(vector3d& out) const {
   out = actor_position(this);
-  if (locomotion_result == ai_no_exit_code && locomotion_layer != nullptr) locomotion_layer->get_current_goal(out);
+  if (locomotion_result == ai_no_exit_code && locomotion_layer != nullptr)
+    out = locomotion_layer->get_final_destination();
   return out;
 }
 

@@ -29,31 +29,15 @@ uint32_t h(const char* s) { return compute_string_hash(s); }
 class recording_layer : public loco_inode {
  public:
   resource_key get_machine_id() const override { return graph; }
-  void set_destination(const vector3d& t) override {
-    destination = t;
+  void set_route(const vector3d* points, uint32_t count) override {
+    destination = points[count - 1];
     ++destinations;
+    loco_inode::set_route(points, count);
   }
-  void set_move_parameters(float s, uint32_t m, float r, bool go_flag, bool second_flag, bool request) override {
-    speed = s;
-    mode = m;
-    radius = r;
-    go = go_flag;
-    second = second_flag;
-    requested = request;
-  }
-  void reset_request() override { ++resets; }
-  bool get_current_goal(vector3d& out) const override {
-    out = destination;
-    return true;
-  }
-  uint32_t get_path_point_count() const override { return path_points; }
 
   resource_key graph = resource_key(h("walk_graph"), 85);
   vector3d destination{0, 0, 0};
-  int destinations = 0, resets = 0;
-  float speed = 0, radius = 0;
-  uint32_t mode = 0, path_points = 0;
-  bool go = false, second = false, requested = false;
+  int destinations = 0;
 };
 
 // An actor with its core, its basic module and, when asked, the slim flag.
@@ -199,52 +183,63 @@ TEST_F(ScriptServices, EnteringACarUnseenAndLeavingIt) {
   EXPECT_TRUE(s.basic->is_machine_default(0));
 }
 
-TEST_F(ScriptServices, NavigationGoesTheDirectOrThePathWay) {
+TEST_F(ScriptServices, NavigationTakesTheShortOrTheFullWay) {
   slim_actor s("runner");
   recording_layer layer;
   s.a.core->locomotion_layer = &layer;
-  // A non-civilian goes the direct way: no reset, no distance test.
-  EXPECT_TRUE(s.a.core->navigate_to(vector3d{10, 0, 0}, 3.0f, 1.0f, 2, false, true, false));
-  EXPECT_EQ(layer.resets, 0);
+  // A non-civilian takes the short way: no reset, no distance test.
+  layer.failure_count = 3;
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{10, 0, 0}, 3.0f, 1.0f, true, false, true, false));
+  EXPECT_EQ(layer.failure_count, 3);
   EXPECT_EQ(s.a.core->locomotion_request, 2u);
   EXPECT_EQ(s.a.core->locomotion_result, ai_no_exit_code);
   EXPECT_EQ(layer.destination.x, 10.0f);
-  EXPECT_TRUE(layer.go);
-  EXPECT_TRUE(layer.second);
-  EXPECT_TRUE(layer.requested);
-  EXPECT_EQ(layer.mode, 2u);
+  EXPECT_EQ(layer.goto_speed, 3.0f);
+  EXPECT_TRUE(layer.strafe);
+  EXPECT_TRUE(layer.allow_nonpath_fallback);  // a direct goto may always go straight
+  EXPECT_TRUE(layer.direct_goto);
+  EXPECT_TRUE(layer.goto_requested);
   vector3d goal;
   EXPECT_EQ(s.a.core->get_move_destination(goal).x, 10.0f);
 
-  // A civilian treated as a pedestrian goes the path way.
+  // A civilian treated as a pedestrian takes the full way.
   s.a.core->flags |= ai_core_flags::civilian;
   ai_set_ai_flag(&s.a, h("treat_as_ped"), true);
   s.a.core->locomotion_result = 1;
   s.a.core->locomotion_request = 0;
-  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
-  EXPECT_EQ(layer.resets, 1);
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, 1.0f, false, false, false, false));
+  EXPECT_EQ(layer.failure_count, 0);  // reset first
   EXPECT_EQ(s.a.core->locomotion_result, 1u);  // already within the radius
   EXPECT_EQ(s.a.core->locomotion_request, 0u);
-  layer.path_points = 2;
-  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
+  // A negative radius counts by its size: 0.5 away is outside 0.4.
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, -0.4f, false, false, false, false));
   EXPECT_EQ(s.a.core->locomotion_result, ai_no_exit_code);
-  // While a request runs only the target moves.
-  EXPECT_TRUE(s.a.core->navigate_to(vector3d{30, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
-  EXPECT_EQ(layer.resets, 2);
+  s.a.core->locomotion_result = 1;
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{0.5f, 0, 0}, 3.0f, -1.0f, false, false, false, false));
+  EXPECT_EQ(s.a.core->locomotion_result, 1u);
+  // A route of two points always runs, however close.
+  const vector3d two[2] = {{0.5f, 0, 0}, {0.2f, 0, 0}};
+  EXPECT_TRUE(s.a.core->request_navigation(two, 2, 3.0f, 1.0f, false, false, false, false));
+  EXPECT_EQ(s.a.core->locomotion_result, ai_no_exit_code);
+  // While a request runs only the route changes.
+  layer.failure_count = 2;
+  EXPECT_TRUE(s.a.core->navigate_to(vector3d{30, 0, 0}, 3.0f, 1.0f, false, false, false, false));
+  EXPECT_EQ(layer.failure_count, 2);
   EXPECT_EQ(layer.destination.x, 30.0f);
   layer.graph = resource_key();
-  EXPECT_FALSE(s.a.core->navigate_to(vector3d{30, 0, 0}, 3.0f, 1.0f, 0, false, false, false));
+  EXPECT_FALSE(s.a.core->navigate_to(vector3d{30, 0, 0}, 3.0f, 1.0f, false, false, false, false));
   EXPECT_EQ(s.a.core->locomotion_result, 2u);
 
-  // A civilian without a basic module goes the direct way.
+  // A civilian without a basic module takes the full way too: a layer
+  // without a machine cannot go there.
   ai_test::ai_actor walker("walker");
   walker.core->owner = &walker;
   walker.core->flags |= ai_core_flags::civilian;
   recording_layer empty_graph;
   empty_graph.graph = resource_key();
   walker.core->locomotion_layer = &empty_graph;
-  EXPECT_TRUE(walker.core->navigate_to(vector3d{1, 0, 0}, 1.0f, 1.0f, 0, false, false, false));
-  EXPECT_EQ(walker.core->locomotion_result, ai_no_exit_code);
+  EXPECT_FALSE(walker.core->navigate_to(vector3d{1, 0, 0}, 1.0f, 1.0f, false, false, false, false));
+  EXPECT_EQ(walker.core->locomotion_result, 2u);
   s.a.core->locomotion_layer = nullptr;
   walker.core->locomotion_layer = nullptr;
 }

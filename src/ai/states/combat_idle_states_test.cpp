@@ -33,23 +33,13 @@ uint32_t h(const char* text) { return string_hash(text).value; }
 class recording_layer : public loco_inode {
  public:
   resource_key get_machine_id() const override { return resource_key(h("walk_graph"), 85); }
-  void set_destination(const vector3d& t) override {
-    destination = t;
+  void set_route(const vector3d* points, uint32_t count) override {
+    destination = points[count - 1];
     ++requests;
-  }
-  void set_move_parameters(float s, uint32_t, float r, bool go_flag, bool, bool) override {
-    speed = s;
-    radius = r;
-    option = go_flag;
-  }
-  bool get_current_goal(vector3d& out) const override {
-    out = destination;
-    return true;
+    loco_inode::set_route(points, count);
   }
   vector3d destination{0, 0, 0};
   int requests = 0;
-  float speed = 0, radius = 0;
-  bool option = false;
 };
 
 // A brain whose movement script the test may pretend is bound.
@@ -210,9 +200,9 @@ TEST_F(CombatIdle, a_spot_outside_the_slice_is_run_to_beyond_six_metres_and_walk
     s->frame_advance(0.1f);
     ASSERT_EQ(layer.requests, before + 1) << r.distance_sq;
     EXPECT_EQ(layer.destination.x, spot.x);
-    EXPECT_EQ(layer.speed, r.speed) << r.distance_sq;
-    EXPECT_EQ(layer.radius, r.radius) << r.distance_sq;
-    EXPECT_EQ(layer.option, r.option) << r.distance_sq;
+    EXPECT_EQ(layer.goto_speed, r.speed) << r.distance_sq;
+    EXPECT_EQ(layer.goto_radius, r.radius) << r.distance_sq;
+    EXPECT_EQ(layer.allow_nonpath_fallback != 0, r.option) << r.distance_sq;
     fighter->core->locomotion_result = 1;
   }
 }
@@ -238,9 +228,9 @@ TEST_F(CombatIdle, inside_the_slice_an_idle_step_shorter_than_one_and_a_half_met
     s->frame_advance(0.1f);
     EXPECT_EQ(layer.requests, before + (r.moves ? 1 : 0)) << r.distance_sq;
     if (r.moves) {
-      EXPECT_EQ(layer.speed, 0.5f);
-      EXPECT_EQ(layer.radius, 1.0f);
-      EXPECT_TRUE(layer.option);
+      EXPECT_EQ(layer.goto_speed, 0.5f);
+      EXPECT_EQ(layer.goto_radius, 1.0f);
+      EXPECT_TRUE(layer.allow_nonpath_fallback);
     }
     EXPECT_GE(s->move_timer.remaining, 0.0f) << "the move timer is reset either way";
     EXPECT_LE(s->move_timer.remaining, 2.0f);
