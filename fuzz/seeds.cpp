@@ -344,9 +344,9 @@ int main(int argc, char** argv) {
   {
     // The weapon module's hand lists: a few entries, one with a hand and
     // one with a category out of range.
-    using fixtures::ai_weapon_entry_spec;
-    std::vector<ai_weapon_entry_spec> lists[8];
-    ai_weapon_entry_spec a, b, bad_hand, bad_category;
+    using fixtures::ai_weapon_entry_fields;
+    std::vector<ai_weapon_entry_fields> lists[8];
+    ai_weapon_entry_fields a, b, bad_hand, bad_category;
     a.weapon_name = 1;
     a.entry_flags = 1u << 31;
     b.hand = 1;

@@ -9,10 +9,10 @@
 
 namespace {
 
-using fixtures::ai_weapon_entry_spec;
+using fixtures::ai_weapon_entry_fields;
 
-ai_weapon_entry_spec spec(uint32_t name, uint32_t hand, uint32_t category) {
-  ai_weapon_entry_spec s;
+ai_weapon_entry_fields fields_of(uint32_t name, uint32_t hand, uint32_t category) {
+  ai_weapon_entry_fields s;
   s.hand = hand;
   s.category = category;
   s.weapon_name = name;
@@ -24,7 +24,7 @@ ai_weapon_entry_spec spec(uint32_t name, uint32_t hand, uint32_t category) {
 
 TEST(AiWeaponEntry, TheWriterLaysOutTheRecordAsTheEngineReadsIt) {
   byte_writer w;
-  ai_weapon_entry_spec s = spec(0x1234, 1, 3);
+  ai_weapon_entry_fields s = fields_of(0x1234, 1, 3);
   s.entity = 7;
   s.state = 2;
   s.owned = 1;
@@ -49,13 +49,15 @@ TEST(AiWeaponEntry, TheWriterLaysOutTheRecordAsTheEngineReadsIt) {
 TEST(AiWeaponEntry, FixUpSetsThePointersAndDropsEntriesOutOfRange) {
   struct row {
     const char* what;
-    std::vector<ai_weapon_entry_spec> entries;
+    std::vector<ai_weapon_entry_fields> entries;
     std::vector<uint32_t> kept;  // names, in order
   };
   const row rows[] = {
       {"empty", {}, {}},
-      {"three good", {spec(1, 0, 0), spec(2, 1, 3), spec(3, 0, 2)}, {1, 2, 3}},
-      {"bad hand and category", {spec(1, 2, 0), spec(2, 0, 1), spec(3, 1, 4), spec(4, 1, 1)}, {2, 4}},
+      {"three good", {fields_of(1, 0, 0), fields_of(2, 1, 3), fields_of(3, 0, 2)}, {1, 2, 3}},
+      {"bad hand and category",
+       {fields_of(1, 2, 0), fields_of(2, 0, 1), fields_of(3, 1, 4), fields_of(4, 1, 1)},
+       {2, 4}},
   };
   for (const row& r : rows) {
     byte_writer w;
@@ -78,9 +80,9 @@ TEST(AiWeaponEntry, FixUpSetsThePointersAndDropsEntriesOutOfRange) {
 }
 
 TEST(AiWeaponEntry, TheHandListsOfAModuleFixUpInTurnAndATruncatedVectorFails) {
-  std::vector<ai_weapon_entry_spec> lists[8];
-  lists[0] = {spec(10, 0, 0)};
-  lists[5] = {spec(11, 1, 1), spec(12, 1, 1)};
+  std::vector<ai_weapon_entry_fields> lists[8];
+  lists[0] = {fields_of(10, 0, 0)};
+  lists[5] = {fields_of(11, 1, 1), fields_of(12, 1, 1)};
   byte_writer w;
   const std::vector<size_t> at = fixtures::write_ai_weapon_hand_lists(w, lists);
   fixture_buffer b(w);
