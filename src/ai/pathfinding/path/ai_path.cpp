@@ -1,14 +1,22 @@
 #include "ai/pathfinding/path/ai_path.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/module_kinds.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/services/ai_script_services.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
+#include "resources/classes/mash_name_hash.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_world_services.h"
 
 // The live paths: a doubly linked list through the paths themselves, in
 // the order they were made, and its lock. Paths are made and destroyed on
@@ -73,6 +81,27 @@ const region* region_of(const ai_path_location& l) {
 
 bool region_loaded(const region* r) { return pf_regions().is_loaded(r); }
 
+// The swift layers' state word is their layer flag word.
+// TODO(ai): the swift surface and flight layer classes' own word when they
+// land; a module that is no locomotion layer has none.
+uint32_t swift_layer_state_word(const info_node* layer) {
+  if (layer->get_class_hash() != loco_inode::mash_class_hash && !layer->derives_from(loco_inode::mash_class_hash))
+    return 0;
+  return static_cast<const loco_inode*>(layer)->get_flags();
+}
+
+// v with its part along the unit up taken away, normalised (zero stays zero).
+vector3d unit_within_surface(const vector3d& v, const vector3d& up) { return vector3d_unit(plane_project(v, up)); }
+
+constexpr uint32_t full_relocate_timer_name = mash_name_hash("full_relocate_timer");
+
+// The swift layers by module kind.
+constexpr uint32_t ai_module_kind_swift_surface_layer = 37;
+constexpr uint32_t ai_module_kind_swift_flight_layer = 40;
+// The slim module's slots that name the actor being followed.
+constexpr int32_t ai_followed_target_slot = 20;
+constexpr int32_t ai_followed_target_slot_second = 21;
+
 }  // namespace
 
 ai_path::ai_path()
@@ -104,17 +133,16 @@ ai_path::ai_path()
   current_cell = steering_cell = first_transition_cell = second_transition_cell = nullptr;
   transition_code = 0;
   goal_time = 0;
-  goal_object = nullptr;
-  goal_kind = ai_path_goal_none;
-  goal_word = 0;
-  goal_direction = zero;
-  goal_flag = 0;
   // Registered last: a region unloading on another thread walks the
   // registry and reads these fields.
   registry.add(this);
 }
 
-ai_path::~ai_path() { registry.remove(this); }
+ai_path::~ai_path() {
+  registry.remove(this);
+  // The module outlives paths bound to it; it must not keep this one.
+  if (path_location != nullptr) path_location_release_path(path_location, this);
+}
 
 void ai_path::clear_routes(bool including_regions) {
   navmesh_route.clear();
@@ -137,21 +165,21 @@ void ai_path::set_status_v(uint32_t code, const char* format, va_list args) {
   message = text;
 }
 
-void ai_path::set_goal_kind1(ai_path_goal* object) {
-  goal_object = object;
-  if (object == nullptr) return;
-  goal_kind = ai_path_goal_kind1;
-  goal_word = object->word;
+void ai_path::set_goal_kind1(info_node* layer) {
+  crawl_layer = layer;
+  if (layer == nullptr) return;
+  layer_kind = ai_path_layer_surface;
+  traversal_flags = swift_layer_state_word(layer);
 }
 
-void ai_path::set_goal_kind2(ai_path_goal* object) {
-  goal_object = object;
-  if (object == nullptr) return;
-  goal_kind = ai_path_goal_kind2;
-  goal_word = object->word | 0x4u;
-  goal_direction = world_up;
-  goal_flag = 1;
-  clearance = 2.5f;
+void ai_path::set_goal_kind2(info_node* layer) {
+  crawl_layer = layer;
+  if (layer == nullptr) return;
+  layer_kind = ai_path_layer_flight;
+  traversal_flags = swift_layer_state_word(layer) | ai_path_traversal_any_surface;
+  cell_test_up = world_up;
+  cell_test_mode = 1;
+  clearance = ai_path_flight_clearance;
 }
 
 bool ai_path::has_more_points() const {
@@ -164,6 +192,93 @@ void ai_path::advance_to_goal() {
   target_location = goal_location;
   steering_flags[0] = steering_flags[1] = 1;
   steering_flags[2] = steering_flags[3] = steering_flags[4] = 0;
+}
+
+void ai_path::set_target_point(const vector3d& point, const vector3d& from, bool direct) {
+  target_point = point;
+  steering_flags[3] = direct ? 1 : 0;
+  heading = unit_within_surface(vector3d_sub(point, from), cell_test_up);
+}
+
+void ai_path::set_target_point_sloped(const vector3d& from, vector3d target, bool direct) {
+  const float dx = target.x - from.x, dz = target.z - from.z;
+  const float half = std::sqrt(dx * dx + dz * dz) * 0.5f;
+  const float g = goal.y;
+  target.y = from.y > g ? std::max(g, from.y - half) : std::min(g, from.y + half);
+  set_target_point(target, from, direct);
+}
+
+bool ai_path::is_heading_toward_target(const vector3d& point) const {
+  const vector3d toward = unit_within_surface(vector3d_sub(target_point, point), cell_test_up);
+  return vector3d_dot(toward, heading) >= 0.7f;
+}
+
+void ai_path::set_goal_cell(navmesh_cell* cell, float allowance, bool stamp) {
+  if (cell == nullptr) {
+    goal_location = {nullptr, ai_path_location_none};
+    goal_time = 0;
+    return;
+  }
+  goal_location = {cell, ai_path_location_cell};
+  goal_cell_allowance = allowance;
+  if (stamp) goal_time = entity_world().frame_number();
+}
+
+void ai_path::set_goal_region(region* r) {
+  if (r == nullptr) {
+    goal_location = {nullptr, ai_path_location_none};
+    goal_time = 0;
+    return;
+  }
+  goal_location = {r, ai_path_location_region};
+}
+
+void ai_path::set_goal_point(const vector3d& point, const vector3d& from) {
+  if ((request_flags & ai_path_request_goal_cell) != 0) return;
+  if (steering_flags[1] != 0) set_target_point(point, from, false);
+  goal_time = 0;
+  goal = point;
+}
+
+void ai_path::bind_owner(entity_base* owner_entity) {
+  if (owner_entity == nullptr) {
+    request_flags |= ai_path_request_no_owner;
+    return;
+  }
+  ai_core* core = ai_core_of(owner_entity);
+  if (core == nullptr) return;
+  path_location = core->path_location;
+  if (path_location != nullptr) path_location_set_owner_path(path_location, this);
+  traversal_flags = 0;
+  if (info_node* flight = core->get_inode(ai_module_kind_swift_flight_layer))
+    set_goal_kind2(flight);
+  else if (info_node* surface = core->get_inode(ai_module_kind_swift_surface_layer))
+    set_goal_kind1(surface);
+}
+
+void ai_path::reset_steering() {
+  current_cell = steering_cell = first_transition_cell = nullptr;
+  if (steering_flags[4] == 0) second_transition_cell = nullptr;
+  if (path_location != nullptr) path_location_clear_slots(path_location);
+  target_location = {nullptr, ai_path_location_none};
+  cell_test_up = world_up;
+  cell_test_mode = 0;
+}
+
+info_node* ai_path::get_followed_path_location() const {
+  entity_base* self = entity_base_from_handle(owner);
+  if (self == nullptr || ai_core_of(self) == nullptr) return nullptr;
+  if (!ai_is_slim_actor(self)) return nullptr;
+  ai_basic_inode* slim = ai_get_basic_inode(self);
+  if (slim == nullptr) return nullptr;
+  entity_base* followed = nullptr;
+  for (int32_t slot : {ai_followed_target_slot, ai_followed_target_slot_second})
+    if (slim->target_is_actor(slot)) {
+      followed = slim->get_target_entity(slot);
+      break;
+    }
+  const ai_core* core = followed != nullptr ? ai_core_of(followed) : nullptr;
+  return core != nullptr ? core->path_location : nullptr;
 }
 
 bool ai_path::uses_region(const region* r) const {
@@ -215,6 +330,27 @@ bool ai_path_registry_holds(const ai_path* path) {
   bool found = false;
   registry.each([&](ai_path* p) { found = found || p == path; });
   return found;
+}
+
+void path_location_set_owner_path(info_node* path_location, ai_path* path) {
+  (void)path_location;
+  (void)path;
+  stub_call("path_location_set_owner_path");
+}
+
+void path_location_release_path(info_node* path_location, const ai_path* path) {
+  (void)path_location;
+  (void)path;
+  stub_call("path_location_release_path");
+}
+
+void path_location_clear_slots(info_node* path_location) {
+  (void)path_location;
+  stub_call("path_location_clear_slots");
+}
+
+float get_full_relocate_timer(const info_node* module) {
+  return module != nullptr ? module->params().get_float(full_relocate_timer_name, 2.0f, nullptr) : 2.0f;
 }
 
 void path_location_forget_region_cells(info_node* path_location, const region* unloading) {

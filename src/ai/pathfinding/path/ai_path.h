@@ -21,6 +21,7 @@
 struct region;
 struct navmesh;
 struct navmesh_cell;
+class entity_base;
 class info_node;
 
 // What a location names.
@@ -49,15 +50,20 @@ inline constexpr const char* ai_path_regions_not_loaded_message =
     "One or more of the necessary regions on our path is not loaded.";
 inline constexpr const char* ai_path_invalidated_message = "One or more navmeshes were invalidated for this path.";
 
-// The object a request's goal names; its first word is copied into the
-// path. TODO(ai): the goal objects the path search hands over.
-struct ai_path_goal {
-  uint32_t word;
-};
+// The layer a path is walked with (its layer kind).
+inline constexpr uint8_t ai_path_layer_none = 0;
+inline constexpr uint8_t ai_path_layer_surface = 1;  // crawling on surfaces
+inline constexpr uint8_t ai_path_layer_flight = 2;   // flying
 
-inline constexpr uint32_t ai_path_goal_none = 0;
-inline constexpr uint32_t ai_path_goal_kind1 = 1;
-inline constexpr uint32_t ai_path_goal_kind2 = 2;
+// Traversal flag: cells other than floors may be used (the flight layer
+// always adds it).
+inline constexpr uint32_t ai_path_traversal_any_surface = 0x04;
+// Request flags: the owner was missing; the goal came from a cached goal cell.
+inline constexpr uint32_t ai_path_request_no_owner = 0x800;
+inline constexpr uint32_t ai_path_request_goal_cell = 0x1000;
+
+// The clearance a flying walker keeps.
+inline constexpr float ai_path_flight_clearance = 2.5f;
 
 struct ai_path {
  public:
@@ -83,14 +89,15 @@ struct ai_path {
   // The goal becomes the segment goal and the goal location the target
   // location; the first two steering flags set, the other three cleared.
   void advance_to_goal();
-  // The goal object: kind 1 keeps the object's word; kind 2 keeps it with
-  // bit 2 added, the direction up, the goal flag set and a clearance of
-  // 2.5. A null object is stored alone.
-  void set_goal_kind1(ai_path_goal* object);
-  void set_goal_kind2(ai_path_goal* object);
-  // The object when the goal is of that kind, else null.
-  ai_path_goal* get_goal_kind1() const { return goal_kind == ai_path_goal_kind1 ? goal_object : nullptr; }
-  ai_path_goal* get_goal_kind2() const { return goal_kind == ai_path_goal_kind2 ? goal_object : nullptr; }
+  // The layer half of bind_owner. Kind 1, a surface layer: the crawl layer
+  // is the module and the traversal flags its state word. Kind 2, a flight
+  // layer: the same with 0x04 added, the cell tests along world up in mode
+  // 1 and a clearance of 2.5. A null module is stored alone.
+  void set_goal_kind1(info_node* layer);
+  void set_goal_kind2(info_node* layer);
+  // The crawl layer when the path is walked with that kind, else null.
+  info_node* get_goal_kind1() const { return layer_kind == ai_path_layer_surface ? crawl_layer : nullptr; }
+  info_node* get_goal_kind2() const { return layer_kind == ai_path_layer_flight ? crawl_layer : nullptr; }
   // TODO(ai): the target entity by the requested target's kind, and the
   // setters of the current, pending and third positions, come with the
   // requested-target records of the path search.
@@ -102,6 +109,72 @@ struct ai_path {
   }
   // The clearance when set (above 0), else 5 x the second tolerance.
   float get_clearance() const { return clearance > 0.0f ? clearance : 5.0f * second_tolerance; }
+
+  // ---- Goal, target and owner.
+  // The target the walker steers to; direct sets steering flag 4. The
+  // heading becomes the unit direction from `from` to the point with its
+  // part along the cell-test up removed (zero when nothing is left).
+  void set_target_point(const vector3d& point, const vector3d& from, bool direct);
+  // The same with the target's height brought toward the goal's height at
+  // a slope of at most one half from `from`.
+  void set_target_point_sloped(const vector3d& from, vector3d target, bool direct);
+  // The direction from the point to the target point, within the surface,
+  // lies within the heading's cone (dot at least 0.7).
+  bool is_heading_toward_target(const vector3d& point) const;
+  // A cell: the goal location, its allowance and, stamped, the frame it was
+  // set in. Null clears the goal location and its time.
+  void set_goal_cell(navmesh_cell* cell, float allowance, bool stamp);
+  // A region: the goal location (its time kept). Null clears both.
+  void set_goal_region(region* r);
+  // The goal point, unless the goal was given as a cell (request flag
+  // 0x1000); the target follows it while steering to the target.
+  void set_goal_point(const vector3d& point, const vector3d& from);
+  // The request binds its owner: its path location module, and the swift
+  // layer it walks with (the flight layer before the surface layer). Null
+  // sets request flag 0x800; an entity without AI changes nothing.
+  void bind_owner(entity_base* owner_entity);
+  // Before a new request: no current, steering or first transition cell
+  // (the second one kept under steering flag 5), the path location's cache
+  // emptied, no target location, the cell tests along world up in mode 0.
+  void reset_steering();
+  // The path location module of the actor the owner follows (its slim
+  // module's target slot 20, else 21), or null.
+  info_node* get_followed_path_location() const;
+
+  // ---- Following the route (one point at a time).
+  // Hands out the next point: the crossing into the next cell, or the end
+  // of the stretch when the cell route runs out. Unchanged once nothing is
+  // left to step.
+  vector3d& get_next_point(vector3d& out, const vector3d& position);
+  // The next cell off the route, without look-ahead.
+  navmesh_cell* step_simple();
+  // The next cell off the route, skipping those a straight line from the
+  // next point crosses (at most seven a call).
+  navmesh_cell* step_look_ahead(const vector3d& position);
+  // Drops the cells the walker already stands on; the steering cell is the
+  // next one.
+  void prime_current_cell(const vector3d& position);
+  // Drops cells up to the cell (true), stage by stage; false when the
+  // points run out first.
+  bool skip_to_cell(const navmesh_cell* cell);
+  // Skips to the cell, then over the cells of its surface: the last of them
+  // stays on the route and is answered.
+  navmesh_cell* skip_to_surface_end(const navmesh_cell* cell);
+  // Steers the walker on: through the region's exit edge, else through the
+  // cell corridor, else straight at the segment goal.
+  void update_steering(const vector3d& position, bool first_call);
+  // In the exit cell of a region: the target one unit beyond the exit edge
+  // toward the goal.
+  bool aim_at_exit_edge(const vector3d& position);
+  // The end of the cell route being walked: the segment goal on the last
+  // navmesh, the crossing into the next navmesh, or the region's exit edge.
+  vector3d end_of_cell_route(const navmesh_cell* last, const vector3d& position) const;
+
+  // ---- Steering through the corridor of cells.
+  // Narrows a window through the portals ahead and steers at the point
+  // where the line toward the segment goal passes it; the window's ends
+  // (left, right) are written out.
+  void steer_through_corridor(const vector3d& position, vector3d* left, vector3d* right);
 
   // Whether anything the path holds lies in the region: its goal or target
   // location, its current, steering or transition cells, its region route,
@@ -162,11 +235,6 @@ struct ai_path {
   vector3d heading;
   vector3d portal[2];
   uint32_t spare_word2;
-  ai_path_goal* goal_object;
-  uint32_t goal_kind;  // ai_path_goal_*
-  uint32_t goal_word;
-  vector3d goal_direction;
-  uint8_t goal_flag;
 
  private:
   ai_path* registry_prev_;
@@ -186,6 +254,18 @@ void ai_path_on_region_unloaded(const region* r);
 // The registry's size and membership (tests and the debug menus).
 uint32_t ai_path_registry_count();
 bool ai_path_registry_holds(const ai_path* path);
+
+// What the path location module is told by the path. TODO(ai): the path
+// location module; until it comes each call is recorded in the call log.
+// The path is bound to the module's actor.
+void path_location_set_owner_path(info_node* path_location, ai_path* path);
+// The path goes: the module forgets it when it is the one it holds.
+void path_location_release_path(info_node* path_location, const ai_path* path);
+// The cache emptied: current slot 0, every slot without a cell.
+void path_location_clear_slots(info_node* path_location);
+
+// The module's "full_relocate_timer" parameter, 2.0 when absent.
+float get_full_relocate_timer(const info_node* module);
 
 // The path location module drops from its three cached cells every cell
 // without a navmesh, in a region that is not loaded, or in the unloading

@@ -13,10 +13,18 @@
 #include <thread>
 #include <vector>
 
+#include "ai/core/ai_actor_test_support.h"
+#include "ai/core/ai_core.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path_check.h"
 #include "common/call_log.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/entity_world_services.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
@@ -301,33 +309,303 @@ TEST(AiPath, PathsComeAndGoOnSeveralThreadsWhileTheRegistryIsWalked) {
 
 }  // namespace
 
-TEST(AiPath, TheGoalObjectIsKeptByItsKindAndTheSecondKindSetsItsApproach) {
+namespace {
+
+// A swift layer as the core finds it by kind: a locomotion layer answering
+// the swift class's name, its flag word the state word the path copies.
+class fake_swift_layer : public loco_inode {
+ public:
+  explicit fake_swift_layer(const char* class_name) : hash_(mash_name_hash(class_name)) {}
+  uint32_t get_class_hash() const override { return hash_; }
+  bool derives_from(uint32_t hash) const override {
+    return hash == loco_inode::mash_class_hash || loco_inode::derives_from(hash);
+  }
+
+ private:
+  uint32_t hash_;
+};
+
+vector3d v3(float x, float y, float z) { return vector3d(x, y, z); }
+
+}  // namespace
+
+TEST(AiPath, TheLayerHalfOfBindingKeepsTheLayerAndItsWordAndTheFlierItsApproach) {
   ai_path path;
-  path.second_tolerance = 0.5f;
-  EXPECT_FLOAT_EQ(path.get_clearance(), 2.5f);  // five times the base radius
-  path.clearance = -1.0f;
-
-  ai_path_goal goal{0x31};
-  path.set_goal_kind1(&goal);
-  EXPECT_EQ(path.get_goal_kind1(), &goal);
+  fake_swift_layer surface("swift_surface_layer_inode");
+  surface.flags = 0x31;
+  path.set_goal_kind1(&surface);
+  EXPECT_EQ(path.get_goal_kind1(), &surface);
   EXPECT_EQ(path.get_goal_kind2(), nullptr);
-  EXPECT_EQ(path.goal_word, 0x31u);
-  EXPECT_EQ(path.goal_flag, 0);
+  EXPECT_EQ(path.layer_kind, ai_path_layer_surface);
+  EXPECT_EQ(path.traversal_flags, 0x31u);
+  EXPECT_EQ(path.cell_test_mode, 1u);
+  EXPECT_EQ(path.clearance, -1.0f);
 
-  path.second_tolerance = 3.0f;
-  path.set_goal_kind2(&goal);
+  path.cell_test_up = v3(1, 0, 0);
+  path.cell_test_mode = 0;
+  path.set_goal_kind2(&surface);
   EXPECT_EQ(path.get_goal_kind1(), nullptr);
-  EXPECT_EQ(path.get_goal_kind2(), &goal);
-  EXPECT_EQ(path.goal_word, 0x35u);  // bit 2 added
-  EXPECT_EQ(path.goal_flag, 1);
-  EXPECT_EQ(path.goal_direction.y, 1.0f);
+  EXPECT_EQ(path.get_goal_kind2(), &surface);
+  EXPECT_EQ(path.traversal_flags, 0x35u);  // any surface added
+  EXPECT_EQ(path.cell_test_up.y, 1.0f);
+  EXPECT_EQ(path.cell_test_mode, 1u);
   EXPECT_FLOAT_EQ(path.get_clearance(), 2.5f);
 
-  // A null object is stored alone: the kind stays, so neither getter
-  // answers a stale object.
+  // A null module is stored alone: the kind stays, so neither getter
+  // answers a stale module.
   path.set_goal_kind1(nullptr);
+  EXPECT_EQ(path.get_goal_kind1(), nullptr);
   EXPECT_EQ(path.get_goal_kind2(), nullptr);
-  EXPECT_EQ(path.goal_word, 0x35u);
+  EXPECT_EQ(path.traversal_flags, 0x35u);
+}
+
+TEST(AiPath, TheTargetPointSetsTheHeadingWithinTheSurface) {
+  struct heading_case {
+    const char* what;
+    vector3d up, from, point;
+    bool direct;
+    vector3d heading;
+  };
+  const heading_case cases[] = {
+      {"level, along +x", v3(0, 1, 0), v3(0, 0, 0), v3(4, 0, 0), true, v3(1, 0, 0)},
+      {"the climb is taken out", v3(0, 1, 0), v3(0, 0, 0), v3(3, 7, 4), false, v3(0.6f, 0, 0.8f)},
+      {"on a wall facing +x", v3(1, 0, 0), v3(0, 0, 0), v3(5, 0, -2), true, v3(0, 0, -1)},
+      {"straight along the up: no heading", v3(0, 1, 0), v3(1, 1, 1), v3(1, 9, 1), true, v3(0, 0, 0)},
+  };
+  for (const heading_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ai_path path;
+    path.cell_test_up = c.up;
+    path.set_target_point(c.point, c.from, c.direct);
+    EXPECT_EQ(path.target_point.y, c.point.y);
+    EXPECT_EQ(path.steering_flags[3], c.direct ? 1 : 0);
+    EXPECT_NEAR(path.heading.x, c.heading.x, 1e-6f);
+    EXPECT_NEAR(path.heading.y, c.heading.y, 1e-6f);
+    EXPECT_NEAR(path.heading.z, c.heading.z, 1e-6f);
+  }
+}
+
+TEST(AiPath, TheSlopedTargetApproachesTheGoalHeightAtHalfTheHorizontalDistance) {
+  struct slope_case {
+    const char* what;
+    float from_y, goal_y;
+    vector3d target;
+    float expect_y;
+  };
+  const slope_case cases[] = {
+      {"down from 10 toward 0, 4 away", 10.0f, 0.0f, v3(4, 10, 0), 8.0f},
+      {"up from 0 toward 10, 3-4 away", 0.0f, 10.0f, v3(3, 0, 4), 2.5f},
+      {"the goal nearer than the slope", 10.0f, 9.0f, v3(0, 3, 8), 9.0f},
+      {"level with the goal", 5.0f, 5.0f, v3(2, 40, 0), 5.0f},
+  };
+  for (const slope_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ai_path path;
+    path.goal = v3(50, c.goal_y, 50);
+    path.set_target_point_sloped(v3(0, c.from_y, 0), c.target, true);
+    EXPECT_FLOAT_EQ(path.target_point.y, c.expect_y);
+    EXPECT_EQ(path.target_point.x, c.target.x);
+    EXPECT_EQ(path.steering_flags[3], 1);
+  }
+}
+
+TEST(AiPath, TheHeadingTestAcceptsTheConeEdgeExactly) {
+  ai_path path;
+  path.target_point = v3(10, 0, 0);
+  path.heading = v3(0.7f, 0, 0);  // a dot of exactly 0.7 with +x
+  EXPECT_TRUE(path.is_heading_toward_target(v3(0, 5, 0)));  // the height is out of it
+  path.heading = v3(0.69f, 0, 0);
+  EXPECT_FALSE(path.is_heading_toward_target(v3(0, 0, 0)));
+  path.heading = v3(1, 0, 0);
+  EXPECT_FALSE(path.is_heading_toward_target(v3(20, 0, 0)));  // past it
+}
+
+TEST(AiPath, GoalSettersKeepTheirLocationKindsAndTimes) {
+  static uint32_t frame = 0;
+  frame = 4242;
+  scoped_install<entity_world_services> world(entity_world, {.frame_number = [] { return frame; }});
+  region_kit kit;
+  placed p(kit.add("r"));
+  ai_path path;
+
+  path.set_goal_cell(&p.cell, 3.5f, false);
+  EXPECT_EQ(path.goal_location.where, &p.cell);
+  EXPECT_EQ(path.goal_location.kind, ai_path_location_cell);
+  EXPECT_EQ(path.goal_cell_allowance, 3.5f);
+  EXPECT_EQ(path.goal_time, 0u);
+  path.set_goal_cell(&p.cell, 1.0f, true);
+  EXPECT_EQ(path.goal_time, 4242u);
+
+  region* r = kit.add("goal");
+  path.set_goal_region(r);
+  EXPECT_EQ(path.goal_location.where, r);
+  EXPECT_EQ(path.goal_location.kind, ai_path_location_region);
+  EXPECT_EQ(path.goal_time, 4242u);  // a region keeps the time
+  path.set_goal_region(nullptr);
+  EXPECT_EQ(path.goal_location.kind, ai_path_location_none);
+  EXPECT_EQ(path.goal_time, 0u);
+
+  path.set_goal_cell(&p.cell, 1.0f, true);
+  path.set_goal_cell(nullptr, 9.0f, true);
+  EXPECT_EQ(path.goal_location.where, nullptr);
+  EXPECT_EQ(path.goal_location.kind, ai_path_location_none);
+  EXPECT_EQ(path.goal_time, 0u);
+}
+
+TEST(AiPath, TheGoalPointMovesTheTargetOnlyWhileSteeringToItAndNeverForACellGoal) {
+  ai_path path;
+  path.goal_time = 7;
+  path.set_goal_point(v3(6, 0, 8), v3(0, 0, 0));
+  EXPECT_EQ(path.goal.z, 8.0f);
+  EXPECT_EQ(path.goal_time, 0u);
+  EXPECT_EQ(path.target_point.z, 8.0f);  // steering flag 2 starts set
+  EXPECT_EQ(path.steering_flags[3], 0);  // never direct
+  EXPECT_NEAR(path.heading.x, 0.6f, 1e-6f);
+
+  path.steering_flags[1] = 0;
+  path.set_goal_point(v3(1, 0, 1), v3(0, 0, 0));
+  EXPECT_EQ(path.goal.x, 1.0f);
+  EXPECT_EQ(path.target_point.z, 8.0f);
+
+  // A goal given as a cell stays where the request pulled it.
+  path.request_flags = ai_path_request_goal_cell;
+  path.steering_flags[1] = 1;
+  path.goal_time = 9;
+  path.set_goal_point(v3(-5, 0, -5), v3(0, 0, 0));
+  EXPECT_EQ(path.goal.x, 1.0f);
+  EXPECT_EQ(path.target_point.z, 8.0f);
+  EXPECT_EQ(path.goal_time, 9u);
+}
+
+TEST(AiPath, BindingTheOwnerTakesItsPathLocationAndTheFlightLayerFirst) {
+  ai_test::ai_actor a("binder");
+  a.core->path_location = reinterpret_cast<info_node*>(&a);  // only passed on
+  auto* surface = new fake_swift_layer("swift_surface_layer_inode");
+  ASSERT_EQ(a.core->add_inode(surface), surface);
+  surface->flags = 0x0202;  // binding to the core clears the word
+
+  {
+    ai_path path;
+    path.traversal_flags = 0xFFFF;
+    platform::call_log_clear();
+    path.bind_owner(&a);
+    EXPECT_EQ(path.path_location, a.core->path_location);
+    const std::vector<std::string> calls = engine_calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("path_location_set_owner_path")), 1);
+    EXPECT_EQ(path.crawl_layer, surface);
+    EXPECT_EQ(path.layer_kind, ai_path_layer_surface);
+    EXPECT_EQ(path.traversal_flags, 0x0202u);
+    EXPECT_EQ(path.clearance, -1.0f);
+    platform::call_log_clear();
+  }
+  // The module is told when its path goes.
+  const std::vector<std::string> gone = engine_calls();
+  EXPECT_EQ(std::count(gone.begin(), gone.end(), std::string("path_location_release_path")), 1);
+
+  auto* flight = new fake_swift_layer("swift_flight_layer_inode");
+  ASSERT_EQ(a.core->add_inode(flight), flight);
+  flight->flags = 0x0010;
+  ai_path path;
+  path.cell_test_mode = 0;
+  path.bind_owner(&a);
+  EXPECT_EQ(path.crawl_layer, flight);
+  EXPECT_EQ(path.layer_kind, ai_path_layer_flight);
+  EXPECT_EQ(path.traversal_flags, 0x0014u);
+  EXPECT_EQ(path.cell_test_mode, 1u);
+  EXPECT_FLOAT_EQ(path.get_clearance(), 2.5f);
+  path.path_location = nullptr;
+}
+
+TEST(AiPath, BindingWithoutAnOwnerMarksTheRequestAndWithoutAiChangesNothing) {
+  ai_path path;
+  path.traversal_flags = 0x77;
+  path.bind_owner(nullptr);
+  EXPECT_EQ(path.request_flags, ai_path_request_no_owner);
+  EXPECT_EQ(path.traversal_flags, 0x77u);
+
+  // An actor without an AI core: no location, the flags as they were.
+  ai_test::ai_actor bare("bare");
+  bare.ai_holder = nullptr;
+  path.request_flags = 0;
+  path.bind_owner(&bare);
+  EXPECT_EQ(path.request_flags, 0u);
+  EXPECT_EQ(path.traversal_flags, 0x77u);
+  EXPECT_EQ(path.path_location, nullptr);
+  bare.ai_holder = &bare.holder;
+
+  // An AI actor without swift layers: the flags cleared, the layer fields
+  // as they were.
+  ai_test::ai_actor walker("walker");
+  path.layer_kind = ai_path_layer_surface;
+  path.bind_owner(&walker);
+  EXPECT_EQ(path.traversal_flags, 0u);
+  EXPECT_EQ(path.layer_kind, ai_path_layer_surface);
+}
+
+TEST(AiPath, ResettingTheSteeringKeepsTheSecondTransitionCellOnlyUnderFlagFive) {
+  region_kit kit;
+  placed p(kit.add("r"));
+  for (uint8_t keep : {0, 1}) {
+    SCOPED_TRACE(keep);
+    ai_path path;
+    path.current_cell = path.steering_cell = path.first_transition_cell = &p.cell;
+    path.second_transition_cell = &p.other_cell;
+    path.target_location = {&p.cell, ai_path_location_cell};
+    path.cell_test_up = v3(0, 0, 1);
+    path.cell_test_mode = 1;
+    path.steering_flags[4] = keep;
+    path.path_location = reinterpret_cast<info_node*>(&path);  // only passed on
+    platform::call_log_clear();
+    path.reset_steering();
+    const std::vector<std::string> calls = engine_calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("path_location_clear_slots")), 1);
+    EXPECT_EQ(path.current_cell, nullptr);
+    EXPECT_EQ(path.steering_cell, nullptr);
+    EXPECT_EQ(path.first_transition_cell, nullptr);
+    EXPECT_EQ(path.second_transition_cell, keep ? &p.other_cell : nullptr);
+    EXPECT_EQ(path.target_location.kind, ai_path_location_none);
+    EXPECT_EQ(path.cell_test_up.y, 1.0f);
+    EXPECT_EQ(path.cell_test_up.z, 0.0f);
+    EXPECT_EQ(path.cell_test_mode, 0u);
+    path.path_location = nullptr;
+  }
+}
+
+TEST(AiPath, TheFullRelocateTimerDefaultsToTwoSeconds) {
+  EXPECT_EQ(get_full_relocate_timer(nullptr), 2.0f);
+  info_node module;
+  EXPECT_EQ(get_full_relocate_timer(&module), 2.0f);
+  module.params().set_float(mash_name_hash("full_relocate_timer"), 0.5f);
+  EXPECT_EQ(get_full_relocate_timer(&module), 0.5f);
+}
+
+class AiPathFollowed : public entity_test::world_fixture {};
+
+TEST_F(AiPathFollowed, TheFollowedActorIsTheSlimModulesSlotTwentyElseTwentyOne) {
+  auto slim = [](ai_test::ai_actor& a) {
+    a.core->owner = &a;
+    auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+    ai_set_ai_flag(&a, compute_string_hash("is_slim_actor"), true);
+    return basic;
+  };
+  ai_test::ai_actor follower("follower"), first("first"), second("second");
+  ai_basic_inode* basic = slim(follower);
+  first.core->path_location = reinterpret_cast<info_node*>(&first);
+  second.core->path_location = reinterpret_cast<info_node*>(&second);
+
+  ai_path path;
+  path.owner = follower.handle;
+  EXPECT_EQ(path.get_followed_path_location(), nullptr);  // no one followed
+  basic->set_target_entity(21, &second);
+  EXPECT_EQ(path.get_followed_path_location(), second.core->path_location);
+  basic->set_target_entity(20, &first);
+  EXPECT_EQ(path.get_followed_path_location(), first.core->path_location);
+
+  // Not a slim actor, or no owner: nothing.
+  ai_set_ai_flag(&follower, compute_string_hash("is_slim_actor"), false);
+  EXPECT_EQ(path.get_followed_path_location(), nullptr);
+  path.owner = 0;
+  EXPECT_EQ(path.get_followed_path_location(), nullptr);
 }
 
 TEST(AiPath, TheCurrentTargetIsACellOrNothing) {

@@ -1,0 +1,235 @@
+// Handing out the points of a path one at a time: cells come off the back of
+// the cell route, the walker is sent to the crossing into the next cell, and
+// with look-ahead the cells a straight line crosses are skipped.
+
+#include <cstddef>
+
+#include "ai/pathfinding/follow/path_follow_stages.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/navmesh_lookups.h"
+#include "ai/pathfinding/navmesh/navmesh_queries.h"
+#include "ai/pathfinding/navmesh/pf_region_services.h"
+#include "ai/pathfinding/path/ai_path.h"
+
+namespace {
+
+bool stage_cells_while_ok(ai_path& path) { return path.status == ai_path_status_ok && !path.cell_route.empty(); }
+
+navmesh_cell* locate_in_pathfinding_region(ai_path& path, const vector3d& point) {
+  const region* r = find_pathfinding_region(point);
+  if (r == nullptr) return nullptr;
+  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  if (graph == nullptr) return nullptr;
+  navmesh_cell* cell = nullptr;
+  float distance = 0.0f;
+  region_data_find_cell(graph, point, &cell, path.cell_test_up, static_cast<int32_t>(path.cell_test_mode), &distance,
+                        false, 0);
+  return cell;
+}
+
+constexpr path_follow_services defaults = [] {
+  path_follow_services s = answering_nothing<path_follow_services>();
+  s.advance_cell_stage = stage_cells_while_ok;
+  s.locate_start_cell = locate_in_pathfinding_region;
+  return s;
+}();
+
+bool advance_stage(ai_path& path) { return path_follow().advance_cell_stage(path); }
+
+navmesh_cell* take_back(ai_path& path) {
+  if (path.cell_route.empty()) return nullptr;
+  navmesh_cell* c = path.cell_route.back();
+  path.cell_route.pop_back();
+  return c;
+}
+
+// The look-ahead's cells on one call: six passes of one cell at most.
+constexpr int look_ahead_passes = 6;
+// How near the two cells' points at a crossing must lie for the line to
+// pass from one into the other through their shared edge.
+constexpr float shared_edge_tolerance_sq = 0.0001f;
+
+bool contains(const ai_path& path, const navmesh_cell* cell, const vector3d& point) {
+  return cell_contains_point(cell, point, nullptr, path.cell_test_up, static_cast<int32_t>(path.cell_test_mode));
+}
+
+float margin_of(const ai_path& path) { return path.clearance > 0.0f ? path.clearance : 5.0f * path.second_tolerance; }
+
+}  // namespace
+
+constinit service_table<path_follow_services> path_follow{defaults};
+
+vector3d ai_path::end_of_cell_route(const navmesh_cell* last, const vector3d& position) const {
+  // The stretch ends where this navmesh's cells do: at the crossing into
+  // the next navmesh, at the region's exit edge, or at the segment goal.
+  if (last != nullptr && last->owner != nullptr && !navmesh_route.empty() && navmesh_route.back() != nullptr) {
+    int32_t i = 0, j = 0;
+    if (navmesh_best_matching_cell(navmesh_route.back(), last, &i, &j) != nullptr && i != j) {
+      vector3d out;
+      return portal_crossing_point(out, last->owner->cell_vertex(last, static_cast<uint32_t>(i)),
+                                   last->owner->cell_vertex(last, static_cast<uint32_t>(j)), position, current_point,
+                                   segment_goal, second_tolerance);
+    }
+  }
+  if (last != nullptr && last->owner != nullptr && navmesh_route.empty() && region_route.size() > 1 &&
+      corridor_index[0] >= 0 && corridor_index[0] <= 2) {
+    vector3d a, b, out;
+    cell_edge_points(last, corridor_index[0], &a, &b, nullptr);
+    return portal_crossing_point(out, a, b, position, current_point, segment_goal, margin_of(*this));
+  }
+  return segment_goal;
+}
+
+vector3d& ai_path::get_next_point(vector3d& out, const vector3d& position) {
+  if (status == ai_path_status_ok && (!region_route.empty() || !navmesh_route.empty() || !cell_route.empty())) {
+    current_point = next_point;
+    navmesh_cell* c = simple_stepping != 0 ? step_simple() : step_look_ahead(position);
+    if (c != nullptr) {
+      if (!cell_route.empty())
+        cell_portal_crossing(c, &next_point, cell_route.back(), position, current_point, segment_goal,
+                             second_tolerance);
+      else
+        next_point = end_of_cell_route(c, position);
+    }
+  }
+  out = next_point;
+  return out;
+}
+
+navmesh_cell* ai_path::step_simple() {
+  if (!advance_stage(*this)) return nullptr;
+  return take_back(*this);
+}
+
+navmesh_cell* ai_path::step_look_ahead(const vector3d& position) {
+  navmesh_cell* tested[look_ahead_passes];
+  int count = 0;
+  for (int pass = 0; cell_route.size() > 1 && pass < look_ahead_passes; ++pass) {
+    if (!advance_stage(*this)) return nullptr;
+    navmesh_cell* c = take_back(*this);
+    if (c == nullptr) return nullptr;
+    if (cell_route.empty()) return c;
+    navmesh_cell* nb = cell_route.back();
+    if (nb == nullptr) return c;
+    vector3d far;
+    if (cell_route.size() > 1)
+      cell_portal_crossing(nb, &far, cell_route[cell_route.size() - 2], position, current_point, segment_goal,
+                           second_tolerance);
+    else
+      far = end_of_cell_route(nb, position);
+    tested[count++] = nb;
+    const navmesh_cell* prev = c;
+    for (int k = 0; k < count; ++k) {
+      const navmesh_cell* x = tested[k];
+      vector3d crossing, corner;
+      bool fails = contains(*this, x, next_point) || !cell_segment_exit(x, next_point, far, &crossing, &corner);
+      if (!fails) {
+        vector3d on_prev, on_x;
+        cell_closest_edge_point(prev, &on_prev, crossing);
+        cell_closest_edge_point(x, &on_x, crossing);
+        fails = vector3d_length_squared(vector3d_sub(on_prev, on_x)) > shared_edge_tolerance_sq;
+      }
+      if (fails) return c;
+      prev = x;
+    }
+  }
+  if (!advance_stage(*this)) return nullptr;
+  return take_back(*this);
+}
+
+void ai_path::prime_current_cell(const vector3d& position) {
+  (void)position;
+  for (int pass = 0; pass < 101 && !cell_route.empty() && cell_route.back() == current_cell; ++pass) {
+    cell_route.pop_back();
+    advance_stage(*this);
+  }
+  steering_cell = advance_stage(*this) ? cell_route.back() : nullptr;
+}
+
+bool ai_path::skip_to_cell(const navmesh_cell* cell) {
+  while (has_more_points()) {
+    // A stage that gives nothing ends the walk: the routes cannot shrink
+    // without it.
+    if (!advance_stage(*this)) return false;
+    while (!cell_route.empty()) {
+      if (cell_route.back() == cell) return true;
+      cell_route.pop_back();
+    }
+  }
+  return false;
+}
+
+navmesh_cell* ai_path::skip_to_surface_end(const navmesh_cell* cell) {
+  if (cell == nullptr || !skip_to_cell(cell)) return nullptr;
+  vector3d n0;
+  cell_surface_normal(cell, &n0, false);
+  navmesh_cell* remembered = nullptr;
+  while (has_more_points() && advance_stage(*this)) {
+    while (!cell_route.empty()) {
+      navmesh_cell* b = cell_route.back();
+      vector3d n;
+      cell_surface_normal(b, &n, false);
+      if (vector3d_dot(n, n0) < 0.7f) {
+        if (remembered != nullptr) cell_route.push_back(remembered);
+        return remembered;
+      }
+      remembered = b;
+      cell_route.pop_back();
+    }
+  }
+  return remembered;
+}
+
+void ai_path::update_steering(const vector3d& position, bool first_call) {
+  if (aim_at_exit_edge(position)) return;
+  if (current_cell != nullptr && steering_cell != nullptr) {
+    // TODO(pathfinding): under steering flag 1 the surface-change look-ahead
+    // of crawling paths runs first.
+    vector3d left(0.0f, 0.0f, 0.0f), right(0.0f, 0.0f, 0.0f);
+    steer_through_corridor(position, &left, &right);
+    // TODO(pathfinding): a flying walker (layer kind 2) steers its flight
+    // layer through (left, right) and, after the first call, snaps its goal.
+    (void)first_call;
+    return;
+  }
+  steering_flags[2] = 0;
+  set_target_point(segment_goal, position, true);
+}
+
+bool ai_path::aim_at_exit_edge(const vector3d& position) {
+  const int32_t edge = corridor_index[1];
+  if (edge < 0 || edge > 2) return false;
+  const navmesh_cell* cell = current_cell != nullptr ? current_cell : path_follow().locate_start_cell(*this, position);
+  if (cell == nullptr || cell->owner == nullptr) return false;
+  vector3d a, b;
+  cell_edge_points(cell, edge, &a, &b, nullptr);
+  const vector3d along = vector3d_sub(b, a);
+  const float length = along.length();
+  float margin = margin_of(*this);
+  if (3.0f * margin > length) margin = length / 3.0f;
+  const vector3d unit = vector3d_unit(along);
+  a = vector3d_add_scaled(a, unit, margin);
+  b = vector3d_add_scaled(b, unit, -margin);
+
+  // The line from the walker toward the goal meets the shortened edge, in
+  // the plane of the cell.
+  int32_t n, u, v;
+  cell_plane_axes(cell, &n, &u, &v);
+  const float eu = vector_axis_component(b, u) - vector_axis_component(a, u);
+  const float ev = vector_axis_component(b, v) - vector_axis_component(a, v);
+  const float lu = vector_axis_component(goal, u) - vector_axis_component(position, u);
+  const float lv = vector_axis_component(goal, v) - vector_axis_component(position, v);
+  const float den = lu * ev - lv * eu;
+  float t = 0.5f;
+  if (den != 0.0f) {
+    const float wu = vector_axis_component(a, u) - vector_axis_component(position, u);
+    const float wv = vector_axis_component(a, v) - vector_axis_component(position, v);
+    t = (lv * wu - lu * wv) / den;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  }
+  const vector3d x = vector3d_add_scaled(a, vector3d_sub(b, a), t);
+  const vector3d target = vector3d_add(x, vector3d_unit(vector3d_sub(goal, x)));
+  set_target_point(target, position, false);
+  steering_flags[1] = 0;
+  return true;
+}
