@@ -178,9 +178,10 @@ void ai_path::steer_through_corridor(const vector3d& position, vector3d* out_lef
             segment_cross_2d(moved, position, vector3d_add(position, rr), nl, nr, axis, nullptr, nullptr), wr = moved;
           else
             segment_cross_2d(moved, position, vector3d_add(position, rl), nl, nr, axis, nullptr, nullptr), wl = moved;
-        } else if (!left_narrowed) {
-          done = true;
         }
+        // A portal that narrows neither side lies wider than the window:
+        // the window stands and the corridor goes on. (Stopping there would
+        // lose sight of a goal that every later portal leaves in view.)
       }
       funnel = far;
       first = false;
