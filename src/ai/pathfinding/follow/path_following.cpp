@@ -104,6 +104,9 @@ navmesh_cell* ai_path::step_simple() {
 navmesh_cell* ai_path::step_look_ahead(const vector3d& position) {
   navmesh_cell* tested[look_ahead_passes];
   int count = 0;
+  // The cell the first tested cell is entered from: each pass tests the
+  // whole list again, from its start, against its own far point.
+  const navmesh_cell* before_tested = nullptr;
   for (int pass = 0; cell_route.size() > 1 && pass < look_ahead_passes; ++pass) {
     if (!advance_stage(*this)) return nullptr;
     navmesh_cell* c = take_back(*this);
@@ -118,7 +121,8 @@ navmesh_cell* ai_path::step_look_ahead(const vector3d& position) {
     else
       far = end_of_cell_route(nb, position);
     tested[count++] = nb;
-    const navmesh_cell* prev = c;
+    if (before_tested == nullptr) before_tested = c;
+    const navmesh_cell* prev = before_tested;
     for (int k = 0; k < count; ++k) {
       const navmesh_cell* x = tested[k];
       vector3d crossing, corner;
