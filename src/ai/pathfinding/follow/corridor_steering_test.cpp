@@ -9,6 +9,7 @@
 
 namespace {
 
+using follow_test::column;
 using follow_test::give_route;
 using follow_test::quad_walk;
 using follow_test::world;
@@ -20,11 +21,11 @@ vector3d quad_centre(uint32_t qx, uint32_t qz, float spacing, float y = 0.0f) {
   return vector3d((static_cast<float>(qx) + 0.5f) * spacing, y, (static_cast<float>(qz) + 0.5f) * spacing);
 }
 
-// Quads (0, 0) to (0, n - 1): a straight corridor up +z.
-std::vector<std::pair<uint32_t, uint32_t>> column(uint32_t n) {
-  std::vector<std::pair<uint32_t, uint32_t>> q;
-  for (uint32_t z = 0; z < n; ++z) q.push_back({0, z});
-  return q;
+// The walker on the first cell of the walk, steering into the second.
+void stand_on_first(ai_path& path, const world& w, const std::vector<int32_t>& walk) {
+  give_route(path, w, walk);
+  path.cell_route.pop_back();
+  path.steering_cell = path.cell_route.back();
 }
 
 // Up column 0 to row 2, then right to (2, 2): a corridor with one corner,
@@ -41,9 +42,7 @@ TEST(CorridorSteering, AStraightCorridorWithSightOfTheGoalSteersAtTheGoal) {
   for (const vector3d& start : starts) {
     SCOPED_TRACE(start.x);
     ai_path path;
-    give_route(path, w, walk);
-    path.cell_route.pop_back();  // the walker's own cell
-    path.steering_cell = path.cell_route.back();
+    stand_on_first(path, w, walk);
     path.segment_goal = path.goal = vector3d(0.8f, 0, 11.2f);
     path.clearance = 0.2f;
     vector3d l, r;
@@ -75,9 +74,7 @@ TEST(CorridorSteering, AroundACornerTheTargetKeepsTheClearanceFromTheCorner) {
   for (const corner_case& c : cases) {
     SCOPED_TRACE(c.what);
     ai_path path;
-    give_route(path, w, quad_walk(3, corner_walk()));
-    path.cell_route.pop_back();
-    path.steering_cell = path.cell_route.back();
+    stand_on_first(path, w, quad_walk(3, corner_walk()));
     path.segment_goal = quad_centre(2, 2, 4.0f);
     path.clearance = c.clearance;
     vector3d l, r;
@@ -98,9 +95,7 @@ TEST(CorridorSteering, AroundACornerTheTargetKeepsTheClearanceFromTheCorner) {
 TEST(CorridorSteering, TheSegmentGoalOnTheWalkersCellIsSteeredAtStraight) {
   world w({qp_grid_floor(1, 3, 2.0f)});
   ai_path path;
-  give_route(path, w, quad_walk(1, column(3)));
-  path.cell_route.pop_back();
-  path.steering_cell = path.cell_route.back();
+  stand_on_first(path, w, quad_walk(1, column(3)));
   path.segment_goal = vector3d(1.5f, 0, 0.4f);  // on cell 0, the walker's
   path.target_point = vector3d(9, 9, 9);
   const vector3d untouched(-7, -7, -7);
@@ -130,9 +125,7 @@ TEST(CorridorSteering, TheSegmentGoalOnTheWalkersCellIsSteeredAtStraight) {
 TEST(CorridorSteering, AFinishedStretchMovesOnToTheGoal) {
   world w({qp_grid_floor(1, 3, 2.0f)});
   ai_path path;
-  give_route(path, w, quad_walk(1, column(3)));
-  path.cell_route.pop_back();
-  path.steering_cell = path.cell_route.back();
+  stand_on_first(path, w, quad_walk(1, column(3)));
   // The walker reached the target at the end of its stretch; the goal lies
   // up the corridor.
   path.segment_goal = path.target_point = vector3d(1.5f, 0, 0.4f);
@@ -146,13 +139,9 @@ TEST(CorridorSteering, AFinishedStretchMovesOnToTheGoal) {
 }
 
 TEST(CorridorSteering, ACorridorFromTheFloorOntoAWallStopsNarrowingAtTheWall) {
-  // A floor whose +x side drops down a wall facing +x: a goal on the wall
-  // lies far below the floor's plane, so only the corridor leads there.
-  qp_navmesh ledge;
-  qp_add_quad(ledge, {0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, cell_orient_floor);
-  qp_add_quad(ledge, {4, 0, 0}, {4, -4, 0}, {4, -4, 4}, {4, 0, 4}, cell_orient_pos_x);
-  qp_link_neighbours(ledge);
-  world w({ledge});
+  // A goal on the ledge's wall lies far below the floor's plane, so only
+  // the corridor leads there.
+  world w({follow_test::ledge_mesh()});
   const navmesh* mesh = w.mesh();
   // A floor cell beside the wall, that wall cell and the wall cell below it.
   navmesh_cell *floor = nullptr, *wall = nullptr, *higher = nullptr;
@@ -193,6 +182,37 @@ TEST(CorridorSteering, ACorridorFromTheFloorOntoAWallStopsNarrowingAtTheWall) {
   EXPECT_NEAR(std::fmin(path.portal[0].z, path.portal[1].z), 0.2f, 1e-5f);
   EXPECT_NEAR(std::fmax(path.portal[0].z, path.portal[1].z), 3.8f, 1e-5f);
   EXPECT_EQ(path.steering_flags[3], 0);
+}
+
+TEST(CorridorSteering, IntoAnotherNavmeshTheWindowIsTheirSharedBorder) {
+  // Two navmeshes meeting along z = 4; the walker on the first's last cell.
+  world w({qp_grid_floor(1, 2, 2.0f, {0, 0, 0}), qp_grid_floor(1, 2, 2.0f, {0, 0, 4})});
+  ai_path path;
+  path.current_cell = w.cell(3, 0);  // the +z triangle of the first's top quad
+  path.steering_cell = w.cell(0, 1);
+  path.cell_route = {w.cell(1, 1), w.cell(0, 1)};
+  path.segment_goal = vector3d(3.5f, 0, 7.5f);  // off to the side: not in sight
+  path.second_tolerance = 0.15f;
+  path.cell_test_mode = 0;
+  vector3d l, r;
+  path.steer_through_corridor(vector3d(0.3f, 0, 3.0f), &l, &r);
+  for (const vector3d* end : {&l, &r}) EXPECT_NEAR(end->z, 4.0f, 1e-6f);
+  EXPECT_NEAR(std::fmin(l.x, r.x), 0.0f, 1e-6f);  // the border's ends, not shrunk
+  EXPECT_NEAR(std::fmax(l.x, r.x), 2.0f, 1e-6f);
+  EXPECT_NEAR(path.target_point.z, 4.0f, 1e-5f);
+  EXPECT_EQ(path.steering_flags[3], 0);
+
+  // The walk's steering takes the same way while the path has its cells.
+  ai_path same;
+  same.current_cell = path.current_cell;
+  same.steering_cell = path.steering_cell;
+  same.cell_route = path.cell_route;
+  same.segment_goal = path.segment_goal;
+  same.second_tolerance = 0.15f;
+  same.cell_test_mode = 0;
+  same.update_steering(vector3d(0.3f, 0, 3.0f), true);
+  EXPECT_EQ(same.target_point.x, path.target_point.x);
+  EXPECT_EQ(same.target_point.z, path.target_point.z);
 }
 
 }  // namespace

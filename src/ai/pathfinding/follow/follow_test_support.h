@@ -65,6 +65,24 @@ inline std::vector<int32_t> quad_walk(uint32_t w, const std::vector<std::pair<ui
   return cells;
 }
 
+// Quads (0, 0) to (0, n - 1): a straight walk up +z.
+inline std::vector<std::pair<uint32_t, uint32_t>> column(uint32_t n) {
+  std::vector<std::pair<uint32_t, uint32_t>> q;
+  for (uint32_t z = 0; z < n; ++z) q.push_back({0, z});
+  return q;
+}
+
+// A floor (0..4 in x and z) whose +x side drops down a wall facing +x, to
+// y = -4. Cells 0 and 1 are the floor (cell 0 on the wall's edge), 2 and 3
+// the wall (3 on the floor's edge).
+inline qp_navmesh ledge_mesh() {
+  qp_navmesh ledge;
+  qp_add_quad(ledge, {0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, 0x04);
+  qp_add_quad(ledge, {4, 0, 0}, {4, -4, 0}, {4, -4, 4}, {4, 0, 4}, 0x01);
+  qp_link_neighbours(ledge);
+  return ledge;
+}
+
 // A path walked with the given cells (in walking order) on navmesh m: the
 // cell route holds them goal first, the walker stands on the first.
 inline void give_route(ai_path& path, const world& w, const std::vector<int32_t>& walk, uint32_t m = 0) {

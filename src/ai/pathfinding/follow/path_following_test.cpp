@@ -11,6 +11,7 @@
 
 namespace {
 
+using follow_test::column;
 using follow_test::give_route;
 using follow_test::quad_walk;
 using follow_test::world;
@@ -29,12 +30,6 @@ bool on_shared_edge(const vector3d& p, const navmesh_cell* a, const navmesh_cell
   vector3d u, v;
   cell_edge_points(a, e, &u, &v, nullptr);
   return distance_to_segment(p, u, v) < 1e-4f;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> column(uint32_t n) {
-  std::vector<std::pair<uint32_t, uint32_t>> q;
-  for (uint32_t z = 0; z < n; ++z) q.push_back({0, z});
-  return q;
 }
 
 // A walker on cell 0 of a column of quads, its goal on the last cell. The
@@ -164,13 +159,7 @@ TEST(PathFollowing, AStageThatGivesNothingEndsTheSkipInsteadOfLooping) {
 }
 
 TEST(PathFollowing, SkippingToTheSurfaceEndKeepsTheLastCellOfTheFloor) {
-  qp_navmesh ledge;
-  qp_add_quad(ledge, {0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, cell_orient_floor);
-  qp_add_quad(ledge, {4, 0, 0}, {4, -4, 0}, {4, -4, 4}, {4, 0, 4}, cell_orient_pos_x);
-  qp_link_neighbours(ledge);
-  world w({ledge});
-  // Cells 0 and 1 are the floor (cell 0 on the wall's edge), 2 and 3 the
-  // wall (3 on the floor's edge).
+  world w({follow_test::ledge_mesh()});
   ASSERT_TRUE(w.cell(1)->is_floor());
   ASSERT_FALSE(w.cell(3)->is_floor());
   ai_path path;
