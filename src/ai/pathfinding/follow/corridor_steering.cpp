@@ -88,7 +88,7 @@ void ai_path::steer_through_corridor(const vector3d& position, vector3d* out_lef
   const int32_t axis = cell_axis_index(current_cell->orientation);
   const float margin = get_clearance();
   vector3d wl(0.0f, 0.0f, 0.0f), wr(0.0f, 0.0f, 0.0f);
-  bool goal_reached = false;
+  bool goal_reached = false, have_window = false;
 
   if (steering_cell != nullptr && steering_cell->owner != nullptr && steering_cell->owner != current_cell->owner) {
     // Into another navmesh: the window is the crossing itself.
@@ -96,6 +96,7 @@ void ai_path::steer_through_corridor(const vector3d& position, vector3d* out_lef
     cell_vertex_match(current_cell, steering_cell, &i, &j);
     wl = vertex_of(current_cell, i);
     wr = vertex_of(current_cell, j);
+    have_window = true;
   } else {
     vector3d current_normal;
     cell_surface_normal(current_cell, &current_normal, false);
@@ -154,6 +155,7 @@ void ai_path::steer_through_corridor(const vector3d& position, vector3d* out_lef
       if (first) {
         wl = nl;
         wr = nr;
+        have_window = true;
       } else {
         const vector3d rl = vector3d_unit(vector3d_sub(wl, position));
         const vector3d rr = vector3d_unit(vector3d_sub(wr, position));
@@ -190,6 +192,15 @@ void ai_path::steer_through_corridor(const vector3d& position, vector3d* out_lef
 
   portal[0] = wl;
   portal[1] = wr;
+  if (!have_window) {
+    // No portal led anywhere (the steering cell does not touch the walker's
+    // cell): a window at the world origin would send the walker there.
+    steering_flags[1] = 0;
+    set_target_point(segment_goal, position, false);
+    *out_left = wl;
+    *out_right = wr;
+    return;
+  }
   const vector3d probe_end = vector3d_add_scaled(segment_goal, vector3d_unit(vector3d_sub(segment_goal, position)),
                                                  probe_reach);
   uint32_t on_probe = 0, on_window = 0;

@@ -215,4 +215,22 @@ TEST(CorridorSteering, IntoAnotherNavmeshTheWindowIsTheirSharedBorder) {
   EXPECT_EQ(same.target_point.z, path.target_point.z);
 }
 
+TEST(CorridorSteering, WithoutAPortalTheWalkerHeadsForTheGoalNotTheOrigin) {
+  // The steering cell lies two quads up: no portal joins it to the
+  // walker's cell.
+  world w({qp_grid_floor(1, 3, 2.0f, {10, 0, 10})});
+  ai_path path;
+  path.current_cell = w.cell(0);
+  path.steering_cell = w.cell(5);
+  path.cell_route = {w.cell(5)};
+  path.segment_goal = vector3d(11.0f, 0, 15.5f);
+  path.second_tolerance = 0.15f;
+  path.cell_test_mode = 0;
+  vector3d l, r;
+  path.steer_through_corridor(vector3d(11.5f, 0, 10.3f), &l, &r);
+  EXPECT_EQ(path.target_point.x, 11.0f);
+  EXPECT_EQ(path.target_point.z, 15.5f);
+  EXPECT_EQ(path.steering_flags[3], 0);
+}
+
 }  // namespace

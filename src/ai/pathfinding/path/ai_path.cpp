@@ -209,7 +209,9 @@ void ai_path::set_target_point_sloped(const vector3d& from, vector3d target, boo
 }
 
 bool ai_path::is_heading_toward_target(const vector3d& point) const {
-  const vector3d toward = unit_within_surface(vector3d_sub(target_point, point), cell_test_up);
+  // The unit direction first, then its part along the up taken away: a
+  // target far above or below counts as less ahead.
+  const vector3d toward = plane_project(vector3d_unit(vector3d_sub(target_point, point)), cell_test_up);
   return vector3d_dot(toward, heading) >= 0.7f;
 }
 

@@ -413,11 +413,15 @@ TEST(AiPath, TheHeadingTestAcceptsTheConeEdgeExactly) {
   ai_path path;
   path.target_point = v3(10, 0, 0);
   path.heading = v3(0.7f, 0, 0);  // a dot of exactly 0.7 with +x
-  EXPECT_TRUE(path.is_heading_toward_target(v3(0, 5, 0)));  // the height is out of it
+  EXPECT_TRUE(path.is_heading_toward_target(v3(0, 0, 0)));
   path.heading = v3(0.69f, 0, 0);
   EXPECT_FALSE(path.is_heading_toward_target(v3(0, 0, 0)));
   path.heading = v3(1, 0, 0);
   EXPECT_FALSE(path.is_heading_toward_target(v3(20, 0, 0)));  // past it
+  // The direction is made unit before its height goes: 45 degrees below
+  // still counts (0.707), a little steeper does not.
+  EXPECT_TRUE(path.is_heading_toward_target(v3(0, 10, 0)));
+  EXPECT_FALSE(path.is_heading_toward_target(v3(0, 11, 0)));
 }
 
 TEST(AiPath, GoalSettersKeepTheirLocationKindsAndTimes) {
