@@ -154,7 +154,7 @@ bool ai_path::skip_to_cell(const navmesh_cell* cell) {
   while (has_more_points()) {
     // A stage that gives nothing ends the walk: the routes cannot shrink
     // without it.
-    if (!advance_stage(*this)) return false;
+    if (!advance_stage(*this) || cell_route.empty()) return false;
     while (!cell_route.empty()) {
       if (cell_route.back() == cell) return true;
       cell_route.pop_back();
@@ -168,7 +168,7 @@ navmesh_cell* ai_path::skip_to_surface_end(const navmesh_cell* cell) {
   vector3d n0;
   cell_surface_normal(cell, &n0, false);
   navmesh_cell* remembered = nullptr;
-  while (has_more_points() && advance_stage(*this)) {
+  while (has_more_points() && advance_stage(*this) && !cell_route.empty()) {
     while (!cell_route.empty()) {
       navmesh_cell* b = cell_route.back();
       vector3d n;

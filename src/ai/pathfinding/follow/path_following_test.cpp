@@ -156,6 +156,11 @@ TEST(PathFollowing, AStageThatGivesNothingEndsTheSkipInsteadOfLooping) {
   path.next_point = vector3d(3, 0, 3);
   path.get_next_point(p, vector3d(0, 0, 0));
   EXPECT_EQ(p.x, 3.0f);  // unchanged: nothing was stepped
+
+  // Nor one that claims success and gives no cells.
+  scoped_install<path_follow_services> empty(path_follow, {.advance_cell_stage = [](ai_path&) { return true; }});
+  EXPECT_FALSE(path.skip_to_cell(w.cell(0)));
+  EXPECT_EQ(path.skip_to_surface_end(w.cell(0)), nullptr);
 }
 
 TEST(PathFollowing, SkippingToTheSurfaceEndKeepsTheLastCellOfTheFloor) {
