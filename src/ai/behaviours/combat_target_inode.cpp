@@ -183,10 +183,10 @@ void combat_target_inode::set_target(const target_hit_info& hit) {
   e->get_abs_position(record.position);
 }
 
-void combat_target_inode::clear_target() {
+int32_t combat_target_inode::clear_target() {
   recursive_lock_guard hold(&lock);
   target_status = 0;
-  target_search_inode::clear_target();
+  return target_search_inode::clear_target();
 }
 
 uint32_t combat_target_inode::get_threat_level() {
@@ -315,7 +315,7 @@ void combat_targets_update_engagement() {
 
 // ---- world list cursor --------------------------------------------------------------------------
 
-void combat_target_inode::begin_candidates() {
+void combat_target_inode::start_candidates() {
   recursive_lock_guard hold(&world_list_lock);
   cursor = world_list_head;
 }
@@ -326,7 +326,7 @@ combat_target_inode* combat_target_inode::next_in_list() {
   return cursor;
 }
 
-uint32_t combat_target_inode::current_candidate() const {
+uint32_t combat_target_inode::current_candidate() {
   const actor* a = cursor != nullptr ? cursor->get_actor() : nullptr;
   return a != nullptr ? a->handle : 0u;
 }

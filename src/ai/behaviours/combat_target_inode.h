@@ -91,7 +91,7 @@ class combat_target_inode : public target_search_inode {
   // The target search's, then: a target that exists is engaged and seen
   // (threat level 4) and its position remembered; none gives level 0.
   void set_target(const target_hit_info& hit) override;
-  void clear_target() override;
+  int32_t clear_target() override;
   // Engaged with a target (threat level 3 or more); the combat states ask
   // this before they fight.
   bool has_target() override { return in_combat(); }
@@ -154,15 +154,22 @@ class combat_target_inode : public target_search_inode {
   combat_target_inode** get_reservists_begin() const { return engaged_end(); }
   combat_target_inode** get_reservists_end() const { return waiting_end(); }
 
-  // ---- the world list and its cursor ----
+  // ---- the world list and its cursor: a scan's candidates ----
   static combat_target_inode* list_head();
-  void begin_candidates();
+  void start_candidates() override;
+  // The cursor moves to the next module of the world list (null at the end).
   combat_target_inode* next_in_list();
-  bool candidates_done() const { return cursor == nullptr; }
-  bool candidate_is_self() const { return cursor == this; }
+  void next_candidate() override { next_in_list(); }
+  bool candidates_done() override { return cursor == nullptr; }
+  bool candidate_is_self() override { return cursor == this; }
   // The handle of the cursor's actor; 0 at the end.
-  uint32_t current_candidate() const;
-  void end_candidates() { cursor = nullptr; }
+  uint32_t current_candidate() override;
+  void end_candidates() override { cursor = nullptr; }
+
+  // What the threat rating reads: the engaged actors (none without a list);
+  // and what the candidate tests read: the grapple holder.
+  uint32_t threat_engager_count() override { return static_cast<uint32_t>(num_engagers()); }
+  uint32_t grapple_holder_handle() override { return get_grapple_holder(); }
 
   // ---- candidate order ----
   // Sort mode bit 0: score highest first; bit 1: lowest first; neither: by

@@ -83,6 +83,8 @@ TEST_F(CombatTarget, TheGrappleLockIsTakenByOneAttackerAndDroppedOnlyByIt) {
   for (const step& s : steps) {
     victim->set_grapple_lock(s.attacker, s.lock);
     EXPECT_EQ(victim->get_grapple_holder(), s.holder) << s.what;
+    // What the candidate tests read through the search base.
+    EXPECT_EQ(static_cast<target_search_inode*>(victim)->grapple_holder_handle(), s.holder) << s.what;
   }
 }
 
@@ -285,6 +287,9 @@ TEST_F(CombatTarget, EngagersAreEngagedWhileTheirWeightsStayBelowTheCapacity) {
     }
     hero->update_engagement();
     EXPECT_EQ(hero->engaged_count(), r.engaged) << r.what;
+    // The threat rating counts the engaged ones only.
+    EXPECT_EQ(static_cast<target_search_inode*>(hero)->threat_engager_count(), static_cast<uint32_t>(r.engaged))
+        << r.what;
     EXPECT_EQ(hero->waiting_count(), static_cast<int32_t>(r.weights.size()) - r.engaged) << r.what;
     for (int32_t i = 0; i < static_cast<int32_t>(engagers.size()); ++i) {
       combat_target_inode* e = hero->engaged_begin()[i];
@@ -447,7 +452,7 @@ TEST_F(CombatTarget, TheCursorWalksEveryModuleAndMovesOnWhenItsModuleGoes) {
   auto second = std::make_unique<combat_target_inode>();
   // Newest first.
   EXPECT_EQ(combat_target_inode::list_head(), second.get());
-  walker->begin_candidates();
+  walker->start_candidates();
   EXPECT_EQ(walker->cursor, second.get());
   EXPECT_EQ(walker->current_candidate(), 0u) << "a module without an actor";
   second.reset();
@@ -461,7 +466,7 @@ TEST_F(CombatTarget, TheCursorWalksEveryModuleAndMovesOnWhenItsModuleGoes) {
     ++rest;
   }
   EXPECT_GE(rest, 1);
-  walker->begin_candidates();
+  walker->start_candidates();
   walker->end_candidates();
   EXPECT_TRUE(walker->candidates_done());
 }

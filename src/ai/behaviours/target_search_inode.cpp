@@ -38,7 +38,8 @@ entity_base* target_search_inode::get_target_entity() {
   return target.handle != 0 ? entity_base_from_handle(target.handle) : nullptr;
 }
 
-void target_search_inode::clear_target() {
+int32_t target_search_inode::clear_target() {
   recursive_lock_guard hold(&lock);
   target = target_hit_info{0, target_hit_value_unset, target_hit_score_unset, 0};
+  return 0;
 }

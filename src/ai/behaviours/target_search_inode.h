@@ -42,9 +42,22 @@ class target_search_inode : public info_node {
   virtual target_hit_info* get_target() { return &target; }
   // The current target's entity; null when it is gone (or none is set).
   virtual entity_base* get_target_entity();
-  // Current target := (0, unset value, unset score, 0).
-  virtual void clear_target();
+  // Current target := (0, unset value, unset score, 0). The answer is the
+  // subclass's; the base answers 0.
+  virtual int32_t clear_target();
   virtual bool is_scanning() const { return scanning != 0; }
+  // The subclass's candidates: the first is called when a scan starts, the
+  // last when it stops. The base has none.
+  virtual void start_candidates() {}
+  virtual void next_candidate() {}
+  virtual bool candidates_done() { return true; }
+  virtual bool candidate_is_self() { return false; }
+  virtual uint32_t current_candidate() { return 0; }
+  virtual void end_candidates() {}
+  // What the threat rating and the candidate tests read of a fighter's
+  // combat target; the combat target answers them.
+  virtual uint32_t threat_engager_count() { return 0; }
+  virtual uint32_t grapple_holder_handle() { return 0; }
 
   target_hit_info target{0, target_hit_value_unset, target_hit_score_unset, 0};
   recursive_lock lock{};
