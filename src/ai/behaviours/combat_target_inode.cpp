@@ -160,7 +160,7 @@ bool combat_target_inode::wants_frame(uint32_t pass) const {
   if (target.handle != 0 && entity_base_from_handle(target.handle) != nullptr) return true;
   const param_names& n = names();
   if (names_an_entity(this, n.force_target) || names_an_entity(this, n.desired_target)) return true;
-  return target_search_owner_alive(this) && params().get_int(n.auto_scan, 10, nullptr) != 0;
+  return actor_alive(get_actor()) && params().get_int(n.auto_scan, 10, nullptr) != 0;
 }
 
 void combat_target_inode::frame_advance(float dt) {

@@ -3,22 +3,26 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
-bool target_search_owner_alive(const info_node* node) {
-  const actor* a = node != nullptr ? node->get_actor() : nullptr;
+namespace {
+
+bool owner_alive(const info_node* node) {
+  const actor* a = node->get_actor();
   return a != nullptr && a->is_alive();
 }
+
+}  // namespace
 
 bool target_search_inode::wants_frame(uint32_t pass) const {
   if (pass != 0) return false;
   if (scanning != 0) return true;
-  if (target_search_owner_alive(this)) return false;
+  if (owner_alive(this)) return false;
   return target.handle != 0 && entity_base_from_handle(target.handle) != nullptr;
 }
 
 void target_search_inode::frame_advance(float dt) {
   static_cast<void>(dt);
   recursive_lock_guard hold(&lock);
-  if (target_search_owner_alive(this)) return;
+  if (owner_alive(this)) return;
   scanning = 0;
   clear_target();
 }

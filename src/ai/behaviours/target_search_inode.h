@@ -28,6 +28,7 @@ class target_search_inode : public info_node {
 
   target_search_inode() = default;
 
+  bool registers_for_pass(uint32_t pass) const override { return pass == 0; }
   // No frame for the post-frame pass; while scanning; for a dead owner only
   // while it still has a target, so that its frame can clear it.
   bool wants_frame(uint32_t pass) const override;
@@ -65,6 +66,3 @@ class target_search_inode : public info_node {
   uint8_t scanning = 0;
   uint8_t target_stored = 0;
 };
-
-// The owner's actor exists and is alive.
-bool target_search_owner_alive(const info_node* node);
