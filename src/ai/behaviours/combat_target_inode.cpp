@@ -83,6 +83,23 @@ bool engagement_list::add(combat_target_inode* engager) {
   return true;
 }
 
+void engagement_list::remove(const combat_target_inode* engager) {
+  recursive_lock_guard hold(&lock);
+  combat_target_inode** engaged_end = reservists_begin;
+  combat_target_inode** out = slots;
+  for (combat_target_inode** at = slots; at != end; ++at) {
+    if (*at == engager) {
+      if (at < reservists_begin) --engaged_end;
+      continue;
+    }
+    *out++ = *at;
+  }
+  for (combat_target_inode** at = out; at != end; ++at) *at = nullptr;
+  count = static_cast<uint32_t>(out - slots);
+  reservists_begin = engaged_end;
+  end = out;
+}
+
 void engagement_list::update() {
   struct entry {
     combat_target_inode* node;
@@ -131,8 +148,14 @@ combat_target_inode::combat_target_inode() {
 combat_target_inode::~combat_target_inode() {
   {
     recursive_lock_guard hold(&world_list_lock);
-    for (combat_target_inode* m = world_list_head; m != nullptr; m = m->next_combat_target)
-      if (m != this && m->cursor == this) m->cursor = next_combat_target;
+    for (combat_target_inode* m = world_list_head; m != nullptr; m = m->next_combat_target) {
+      if (m == this) continue;
+      if (m->cursor == this) m->cursor = next_combat_target;
+      // No list of another actor keeps a module that is gone: the ordering
+      // and the threat upkeep read their members.
+      if (m->engagement != nullptr) m->engagement->remove(this);
+      m->remove_hostile(this);
+    }
     for (combat_target_inode** link = &world_list_head; *link != nullptr; link = &(*link)->next_combat_target) {
       if (*link != this) continue;
       *link = next_combat_target;

@@ -59,6 +59,9 @@ struct engagement_list {
   // Under the list's lock: appends the module unless it is listed already;
   // a full list refuses it (counted in dropped). True when it is listed.
   bool add(combat_target_inode* engager);
+  // Under the list's lock: takes every slot of the module out, the order of
+  // the rest and the engaged part kept.
+  void remove(const combat_target_inode* engager);
   // Under the list's lock: drops engagers whose actor is gone or dead,
   // orders the rest (heavier "engagement_weight" first, then nearer
   // "slim_target_distance") and engages them while the running sum of
@@ -77,7 +80,8 @@ class combat_target_inode : public target_search_inode {
   // Joins the world list of combat targets.
   combat_target_inode();
   // Leaves the world list (a cursor of another module standing on this one
-  // moves on) and frees the engagement list.
+  // moves on) and every other module's engagement and hostile lists, and
+  // frees its own engagement list.
   ~combat_target_inode() override;
   combat_target_inode(const combat_target_inode&) = delete;
   combat_target_inode& operator=(const combat_target_inode&) = delete;

@@ -410,6 +410,27 @@ TEST_F(CombatTarget, TheFrameHelpersEmptyAndEngageEveryList) {
   EXPECT_EQ(hero->engaged_count(), 0);
 }
 
+TEST_F(CombatTarget, AModuleThatGoesLeavesTheListsOfOtherActors) {
+  combat_target_inode* hero = add(0);
+  combat_target_inode* first = add(1);
+  combat_target_inode* last = add(1);
+  auto gone = std::make_unique<combat_target_inode>();
+  for (combat_target_inode* e : {first, gone.get(), last}) hero->add_engager(e);
+  hero->get_engagement()->reservists_begin = hero->get_engagement()->slots + 2;  // first and gone engaged
+  hero->add_hostile(gone.get());
+  hero->add_hostile(first);
+  gone.reset();
+  engagement_list* list = hero->get_engagement();
+  ASSERT_EQ(list->count, 2u);
+  EXPECT_EQ(list->slots[0], first);
+  EXPECT_EQ(list->slots[1], last);
+  EXPECT_EQ(list->slots[2], nullptr);
+  EXPECT_EQ(hero->engaged_count(), 1) << "the engaged part shrinks with it";
+  EXPECT_EQ(hero->waiting_count(), 1);
+  EXPECT_EQ(hero->hostile_count(), 1u);
+  EXPECT_TRUE(hero->is_on_hostile_list(first));
+}
+
 // ---- candidate order ----
 
 TEST(CombatTargetOrder, TheSortModeChoosesScoreOrValueAndUnratedScoresGoLast) {
