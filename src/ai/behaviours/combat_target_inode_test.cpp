@@ -209,6 +209,36 @@ TEST_F(CombatTarget, SettingATargetThatIsGoneLeavesNoThreat) {
   EXPECT_EQ(node->get_threat_level(), 0u);
 }
 
+TEST_F(CombatTarget, AFrameIsWantedForATargetAnImposedTargetOrAnAutomaticScan) {
+  enum class named { none, target, force, desired };
+  struct row {
+    const char* what;
+    uint32_t pass;
+    bool alive;
+    int32_t auto_scan;  // -99: absent (10)
+    named with;
+    bool wants;
+  } rows[] = {
+      {"alive, automatic scan by default", 0, true, -99, named::none, true},
+      {"alive, no automatic scan", 0, true, 0, named::none, false},
+      {"the post-frame pass", 1, true, -99, named::target, false},
+      {"dead, nothing to do", 0, false, -99, named::none, false},
+      {"dead with a target", 0, false, 0, named::target, true},
+      {"a forced target", 0, true, 0, named::force, true},
+      {"a desired target", 0, false, 0, named::desired, true},
+  };
+  for (const row& r : rows) {
+    combat_target_inode* node = add(1);
+    fake_actor* other = actor_of(add(1));
+    node->get_owner()->alive = r.alive ? 1 : 0;
+    if (r.auto_scan != -99) node->params().set_int(h("auto_scan"), r.auto_scan);
+    if (r.with == named::target) node->target.init(other->handle);
+    if (r.with == named::force) node->params().set_entity(h("force_target"), other->handle);
+    if (r.with == named::desired) node->params().set_entity(h("desired_target"), other->handle);
+    EXPECT_EQ(node->wants_frame(r.pass), r.wants) << r.what;
+  }
+}
+
 // ---- hostile list and threat capacity ----
 
 TEST_F(CombatTarget, AHostileAddsItsThreatValueOnceAndLeavesWithoutTakingItBack) {
