@@ -214,50 +214,6 @@ bool std_puppet_inode::get_combat_react_in_service() const {
   return params().get_int(name, 0, nullptr) != 0;
 }
 
-// ---- the combat-target module -------------------------------------------------------------------
-
-void combat_target_inode::add(combat_target_inode* other) {
-  recursive_lock_guard hold(&lock);
-  list.push_back(other);
-}
-
-bool combat_target_inode::remove(combat_target_inode* other) {
-  recursive_lock_guard hold(&lock);
-  auto it = std::find(list.begin(), list.end(), other);
-  if (it == list.end()) return false;
-  list.erase(it);
-  return true;
-}
-
-uint32_t combat_target_inode::count() {
-  recursive_lock_guard hold(&lock);
-  return static_cast<uint32_t>(list.size());
-}
-
-bool combat_target_inode::is_on_hostile_list(const combat_target_inode* other) {
-  recursive_lock_guard hold(&lock);
-  return std::find(list.begin(), list.end(), other) != list.end();
-}
-
-bool combat_target_inode::has_threat_capacity(int32_t threat) const {
-  static const uint32_t current_name = string_hash("current_threat_level").value;
-  static const uint32_t capacity_name = string_hash("threat_capacity").value;
-  const int64_t current = params().get_int(current_name, 0, nullptr);
-  const int64_t capacity = params().get_int(capacity_name, 2, nullptr);
-  return current + threat <= capacity;
-}
-
-void combat_target_inode::frame_advance(float dt) {
-  static_cast<void>(dt);
-  recursive_lock_guard hold(&lock);
-  ++frames_advanced;
-}
-
-entity_base* combat_target_inode::get_target_entity() {
-  recursive_lock_guard hold(&lock);
-  return target.handle != 0 ? entity_base_from_handle(target.handle) : nullptr;
-}
-
 // ---- lookups ------------------------------------------------------------------------------------
 
 namespace {

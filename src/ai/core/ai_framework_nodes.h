@@ -9,21 +9,20 @@
 // - The carry module (kind 15) keeps what its actor carries and what it is
 //   about to pick up or put down.
 // - The puppet module (kind 9) says whether a script drives the actor.
-// - The combat-target module (kind 30) keeps the other combat-target modules
-//   its actor is engaged with.
+// - The combat-target module (kind 30, ai/behaviours/combat_target_inode.h)
+//   is found here by kind.
 //
 // TODO(ai): the civilian and action AI completes these classes in place: the
 // carry module attaches carried actors to a bone, switches their physics and
 // collisions and plays the carry animations; the puppet module its scripted
-// states; the combat-target module its engagement and threat bookkeeping
-// (its base, the target-search module). Until then the carry module keeps
-// its links and the combat-target module's frame only counts. Their stored
+// states. Until then the carry module keeps its links. Their stored
 // layouts are not known yet, so they are made at run time only
 // (ai_core::add_inode), never loaded with a core's module block.
 
 #include <cstdint>
 #include <vector>
 
+#include "ai/behaviours/combat_target_inode.h"
 #include "ai/core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/manip/manip_search.h"
@@ -236,50 +235,6 @@ class std_puppet_inode : public info_node {
   bool get_combat_react_in_service() const;
   // Either test: a script drives the actor.
   bool is_driving() const { return get_generic_in_service() || get_combat_react_in_service(); }
-};
-
-// ---- the combat-target module (kind 30) ---------------------------------------------------------
-
-class combat_target_inode : public info_node {
- public:
-  static constexpr uint32_t mash_class_hash = mash_name_hash("combat_target_inode");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
-  uint32_t get_size() const override { return sizeof(combat_target_inode); }
-
-  // Appends `other` under the lock (a list entry may repeat).
-  void add(combat_target_inode* other);
-  // Under the lock, unlinks the first entry equal to `other`; false when
-  // there is none.
-  bool remove(combat_target_inode* other);
-  uint32_t count();
-  // Under the lock: `other` is among the modules this one is engaged with
-  // (its hostile list).
-  bool is_on_hostile_list(const combat_target_inode* other);
-  // The parameter "current_threat_level" (0 when absent) plus `threat` is
-  // at most "threat_capacity" (2 when absent).
-  bool has_threat_capacity(int32_t threat) const;
-  // The per-frame update.
-  void frame_advance(float dt) override;
-
-  // The target's status: 1 dead, 2 lost, 3 or more in combat (0 none).
-  // TODO(ai): the engagement that sets the status and the target record
-  // comes with the combat-target module; until then whoever engages sets them.
-  static constexpr uint32_t status_dead = 1;
-  static constexpr uint32_t status_lost = 2;
-  static constexpr uint32_t status_in_combat = 3;
-  bool has_target() const { return target_status >= status_in_combat; }
-  bool in_combat() const { return target_status >= status_in_combat; }
-  bool is_target_lost() const { return target_status == status_lost; }
-  bool is_target_dead() const { return target_status == status_dead; }
-  // Under the lock: the target record's entity, or null when it is gone.
-  entity_base* get_target_entity();
-
-  recursive_lock lock{};
-  uint32_t target_status = 0;
-  target_hit_info target{0, target_hit_value_unset, target_hit_score_unset, 0};
-  std::vector<combat_target_inode*> list;
-  uint32_t frames_advanced = 0;
 };
 
 // ---- lookups on a core --------------------------------------------------------------------------

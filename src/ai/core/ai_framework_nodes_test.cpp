@@ -1,7 +1,6 @@
 // The modules the player's controller reaches: found by kind on a core,
 // the processor's queue (ids, order, completion, cancelling, ownership),
-// the carry links, the puppet's service parameters and the combat-target
-// list.
+// the carry links and the puppet's service parameters.
 
 #include "ai/core/ai_framework_nodes.h"
 
@@ -214,21 +213,6 @@ TEST(StdPuppetInode, EitherServiceParameterDrivesTheActor) {
   }
   std_puppet_inode none;
   EXPECT_FALSE(none.is_driving());
-}
-
-TEST(CombatTargetInode, RemoveUnlinksTheFirstEqualEntryOnly) {
-  combat_target_inode owner, a, b;
-  owner.add(&a);
-  owner.add(&b);
-  owner.add(&a);
-  EXPECT_FALSE(owner.remove(&owner));
-  EXPECT_EQ(owner.count(), 3u);
-  EXPECT_TRUE(owner.remove(&a));
-  ASSERT_EQ(owner.count(), 2u);
-  EXPECT_EQ(owner.list[0], &b);
-  EXPECT_EQ(owner.list[1], &a);
-  owner.frame_advance(0.016f);
-  EXPECT_EQ(owner.frames_advanced, 1u);
 }
 
 TEST(AiCoreControl, ControlledWhileAnotherCoreHoldsControl) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ai/behaviours/combat_target_inode.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -157,7 +158,11 @@ void ai_frame_advance(float dt) {
   submit_pre_ai_core_jobs(dt);
   // TODO(ai): the hero's combat-target module's post-strategy step.
   ai_tactics_pass();
+  // The behaviour machines add this frame's engagers to emptied lists; the
+  // lists are ordered and engaged once they have all run.
+  combat_targets_clear_engagement();
   submit_ai_core_jobs(dt);
+  combat_targets_update_engagement();
   ai_module_pass(dt, module_post_frame_pass);
   ai_frame_close();
 }

@@ -354,6 +354,33 @@ TEST_F(AiCoreEffects, TheDespawnDistanceIsHeldAgainstTheSquaredDistance) {
 }
 
 // The frame runs the behaviour runtime's delayed commands once, with its dt.
+TEST_F(AiFrame, EngagementListsAreEmptiedAfterTheModulePassForTheBehavioursToRefill) {
+  crowd_kit_options o;
+  o.count = 4;
+  o.teams = {0, 1, 1, 1};
+  crowd_kit& c = make(o);
+  auto* hero = new combat_target_inode();
+  ASSERT_EQ(c.cores[0]->add_inode(hero), hero);
+  ASSERT_NE(hero->get_engagement(), nullptr);
+  // Engagers from an earlier frame, and one that joins in the module pass:
+  // neither is still listed once the behaviours have run.
+  std::vector<combat_target_inode*> engagers;
+  for (int i = 1; i < 4; ++i) {
+    engagers.push_back(new combat_target_inode());
+    c.cores[i]->add_inode(engagers.back());
+  }
+  hero->add_engager(engagers[0]);
+  hero->add_engager(engagers[1]);
+  auto* joiner = new recording_module("search_inode");
+  joiner->on_frame = [&](recording_module*) { hero->add_engager(engagers[2]); };
+  c.cores[1]->add_inode(joiner);
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(joiner->frames, 1u);
+  EXPECT_EQ(hero->get_engagement()->count, 0u);
+  EXPECT_EQ(hero->engaged_count(), 0);
+  EXPECT_EQ(hero->waiting_count(), 0);
+}
+
 TEST_F(AiFrame, TheFrameRunsTheDelayedBehaviourCommands) {
   struct counting : slim::slim_command {
     counting() : slim::slim_command("count", 0) {}

@@ -4,6 +4,7 @@
 #include "entity/actor/actor.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
@@ -19,6 +20,11 @@ void gravity_terms(const jump_layer_inode& layer, float& multiplier, float& drag
 float length_squared(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 }  // namespace
+
+void jump_layer_inode::post_unmash() {
+  loco_inode::post_unmash();
+  params().set_int(mash_name_hash("loco_inode_type"), 4);
+}
 
 const vector3d& jump_layer_inode::launch_with_arc(const vector3d& direction, float height, float distance,
                                                   const vector3d& gravity_direction) {

@@ -6,8 +6,7 @@
 // changes only through the operations below.
 //
 // TODO(ai): the layer's loading (its parameter block behind a presence
-// byte), post-load set-up and the path-following subclass come with the AI
-// locomotion layers.
+// byte) and the path-following subclass come with the AI locomotion layers.
 
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/vector3d.h"
@@ -18,6 +17,10 @@ class jump_layer_inode : public loco_inode {
  public:
   jump_layer_inode() : launch_velocity(), jump_start_pos(), jump_peak_pos(), jump_data(nullptr) {}
   explicit jump_layer_inode(mash_in_place_t t) : loco_inode(t) {}
+
+  // The base's set-up, then the layer type 4. TODO(ai): the jump data's own
+  // post-load set-up, once the layer's loading reads it.
+  void post_unmash() override;
 
   // Stores v as the launch velocity.
   virtual void set_launch_velocity(const vector3d& v) { launch_velocity = v; }

@@ -52,4 +52,14 @@ TEST(JumpLayer, TheCoreFindsItsLayerByKind) {
   EXPECT_EQ(layer->get_jump_info(), nullptr);
 }
 
+TEST(JumpLayer, ALoadedLayerIsOfType4WithItsGotoSettingsReset) {
+  jump_layer_inode layer;
+  layer.set_goto_speed(7.0f);
+  layer.failure_count = 3;
+  layer.post_unmash();
+  EXPECT_EQ(layer.get_type(), 4);
+  EXPECT_EQ(layer.get_goto_speed(), 1.0f) << "the default speed";
+  EXPECT_EQ(layer.failure_count, 0);
+}
+
 }  // namespace

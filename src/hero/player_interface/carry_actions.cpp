@@ -56,7 +56,7 @@ void player_interface_drop_combat_target(player_interface& pi, keld_base* entity
   combat_target_inode* theirs = ai_combat_target_of(ai_core_of(other));
   combat_target_inode* ours = ai_combat_target_of(core_of(pi));
   if (theirs == nullptr || ours == nullptr) return;
-  ours->remove(theirs);
+  ours->remove_hostile(theirs);
 }
 
 bool player_interface_prepare_grab_civilian(player_interface& pi) {

@@ -374,20 +374,18 @@ TEST_F(CarryActions, CarryingMeansACarriedActorOrBeingHeld) {
 TEST_F(CarryActions, DropCombatTargetUnlinksOnlyTheEntitysModule) {
   ai_actor bystander(false, false, false);
   combat_target_inode& list = *hero->combat;
-  list.add(civilian->combat);
-  list.add(bystander.combat);
-  list.add(civilian->combat);
+  list.add_hostile(civilian->combat);
+  list.add_hostile(bystander.combat);
   player_interface_drop_combat_target(pi, &civilian->body);
-  ASSERT_EQ(list.count(), 2u);
-  EXPECT_EQ(list.list[0], bystander.combat);
-  EXPECT_EQ(list.list[1], civilian->combat);
+  ASSERT_EQ(list.hostile_count(), 1u);
+  EXPECT_EQ(list.hostiles[0], bystander.combat);
   // Not listed, not an actor, or nothing: no change.
   ai_actor stranger(false, false, false);
   entity plain;
   player_interface_drop_combat_target(pi, &stranger.body);
   player_interface_drop_combat_target(pi, &plain);
   player_interface_drop_combat_target(pi, nullptr);
-  EXPECT_EQ(list.count(), 2u);
+  EXPECT_EQ(list.hostile_count(), 1u);
 }
 
 }  // namespace

@@ -234,9 +234,9 @@ TEST_F(IdentitySenses, ThreatCapacity) {
   EXPECT_TRUE(defaults.evaluate(owner.main.get(), 0, 0.0f));
   EXPECT_FALSE(one.evaluate(owner.main.get(), 0, 0.0f)) << "2 + 1 is above 2";
   EXPECT_FALSE(one_on_bystander.evaluate(owner.main.get(), 0, 0.0f)) << "AI without a combat-target module";
-  hero_node->add(own_node);
+  hero_node->add_hostile(own_node);
   EXPECT_TRUE(one.evaluate(owner.main.get(), 0, 0.0f)) << "already on the hero's hostile list";
-  hero_node->remove(own_node);
+  hero_node->remove_hostile(own_node);
   hero_node->params().set_int(string_hash("current_threat_level").value, 1);
   EXPECT_TRUE(one.evaluate(owner.main.get(), 0, 0.0f));
   hero.a.flags2 &= ~entity_base::flags2_hero;
