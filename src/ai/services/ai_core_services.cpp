@@ -9,6 +9,7 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -112,9 +113,7 @@ bool ai_core::request_navigation(const vector3d* points, uint32_t count, float s
     locomotion_result = ai_no_exit_code;
   } else {
     if (!usable) return false;
-    // TODO(ai): the avoidance module (kind 11) takes its avoidance-off bit
-    // from no_avoidance.
-    static_cast<void>(no_avoidance);
+    if (avoidance_inode* avoidance = find_avoidance_module(this)) avoidance->set_avoidance_off(no_avoidance);
     if (layer->get_machine_id().name == 0) {
       locomotion_result = 2;
       return false;
