@@ -87,6 +87,76 @@ void set_line(line_info* line, const vector3d& start, const vector3d& end) {
   line->end = end;
 }
 
+// The gathered set seen from one bundle of three lines: only the candidates
+// whose bounds reach the sphere round the bundle, relinked in their order.
+// Every line of the bundle lies in that sphere, so a candidate left out could
+// not have been hit by any of them and the answers are those of the whole
+// set; a line tests a handful of candidates instead of the whole gather. The
+// set's own chain is put back when the view goes.
+class bundle_view {
+ public:
+  explicit bundle_view(cached_gather& gathered) {
+    for (local_collision_primitive* p = gathered.head; p != nullptr; p = p->next) {
+      if (count_ == capacity) {
+        whole_ = &gathered;  // too many to keep: every line sees the whole set
+        break;
+      }
+      all_[count_++] = p;
+    }
+    if (whole_ == nullptr) whole_ = count_ == 0 ? &gathered : nullptr;
+  }
+  ~bundle_view() {
+    restore();
+    view_.head = nullptr;  // the primitives are the gathered set's
+  }
+  bundle_view(const bundle_view&) = delete;
+  bundle_view& operator=(const bundle_view&) = delete;
+
+  const cached_gather& around(line_info* const lines[3]) {
+    if (whole_ != nullptr) return *whole_;
+    vector3d lo = lines[0]->start, hi = lines[0]->start;
+    for (int i = 0; i < 3; ++i) {
+      for (const vector3d* q : {&lines[i]->start, &lines[i]->end}) {
+        lo = vector3d(std::fmin(lo.x, q->x), std::fmin(lo.y, q->y), std::fmin(lo.z, q->z));
+        hi = vector3d(std::fmax(hi.x, q->x), std::fmax(hi.y, q->y), std::fmax(hi.z, q->z));
+      }
+    }
+    const vector3d c((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f);
+    const float radius = vector3d_sub(hi, c).length() + 0.01f;
+    local_collision_primitive** link = &view_.head;
+    for (uint32_t i = 0; i < count_; ++i) {
+      if (!reaches(*all_[i], c, radius)) continue;
+      *link = all_[i];
+      link = &all_[i]->next;
+    }
+    *link = nullptr;
+    return view_;
+  }
+
+ private:
+  static bool reaches(const local_collision_primitive& p, const vector3d& c, float radius) {
+    if (p.kind == local_collision_primitive::kind_static_leaf) return leaf_node_touches_sphere(p.object, c, radius);
+    // Members reached through a clone are placed by the clone: kept.
+    auto* k = static_cast<entity_base*>(p.object);
+    if (p.clone != nullptr || k == nullptr || !k->is_actor()) return true;
+    actor* a = static_cast<actor*>(k);
+    if (a->get_colgeom() == nullptr) return true;
+    vector3d centre;
+    a->get_collision_centre(centre);
+    const float reach = radius + a->get_collision_radius();
+    return vector3d_length_squared(vector3d_sub(centre, c)) <= reach * reach;
+  }
+  void restore() {
+    for (uint32_t i = 0; i < count_; ++i) all_[i]->next = i + 1 < count_ ? all_[i + 1] : nullptr;
+  }
+
+  static constexpr uint32_t capacity = 128;
+  local_collision_primitive* all_[capacity];
+  uint32_t count_ = 0;
+  const cached_gather* whole_ = nullptr;
+  cached_gather view_;
+};
+
 }  // namespace
 
 job_type ai_avoidance_job_type{"ai_avoidance_jqCallback", avoidance_job_callback};
@@ -219,8 +289,12 @@ void avoidance_request::run() {
       set_line(lines[g * 3 + k], start, vector3d_add_scaled(start, F, lookahead));
     }
   }
-  for (int32_t g = 0; g < n; ++g)
-    group_results[g] = avoidance_probe_lines(*this, &lines[g * 3], &filter, &g_segment_filter, F, D, set);
+  {
+    bundle_view view(set);
+    for (int32_t g = 0; g < n; ++g)
+      group_results[g] =
+          avoidance_probe_lines(*this, &lines[g * 3], &filter, &g_segment_filter, F, D, view.around(&lines[g * 3]));
+  }
 
   // Where the actor will be after this step, looking along the desired move
   // but never behind its facing.
@@ -235,7 +309,11 @@ void avoidance_request::run() {
 
   set.fill(vector3d_add_scaled(P2, H, lookahead * 0.5f), lookahead, &filter, &g_sphere_filter);
   line_info* predicted_lines[3] = {&left, &centre, &right_line};
-  predicted_result = avoidance_probe_lines(*this, predicted_lines, &filter, &g_segment_filter, H, D, set);
+  {
+    bundle_view view(set);
+    predicted_result =
+        avoidance_probe_lines(*this, predicted_lines, &filter, &g_segment_filter, H, D, view.around(predicted_lines));
+  }
   // The stack lines leave the line-check queue in their destructors.
   pending = 0;
 }

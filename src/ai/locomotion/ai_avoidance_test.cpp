@@ -11,6 +11,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
+#include "physics/collision/cached_gather.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/line_info.h"
 #include "resources/classes/mash_name_hash.h"
@@ -253,6 +254,31 @@ TEST_F(Avoidance, OneSidedObstacleBendsFortyFiveDegreesAway) {
   make_room();
   ball(vector3d(0.9f, 0.2f, 1.0f), 0.3f);  // on the right
   EXPECT_TRUE(same(pass().group_results[0], vector3d(-h45, 0, h45)));
+}
+
+TEST_F(Avoidance, ThePassAnswersAsTheWholeGatheredSetWould) {
+  // A cluttered room: the pass tests each bundle of lines against only the
+  // candidates near it; the answers must be those of the whole gather.
+  make_room({loco_room::box(vector3d(-3, 0, 1.7f), vector3d(-0.3f, 3, 2.0f)),
+             loco_room::box(vector3d(0.5f, 1.0f, 1.2f), vector3d(3, 1.3f, 1.5f))});
+  const vector3d balls[] = {{0.9f, 0.2f, 1.0f}, {-0.5f, 1.2f, 1.4f}, {0.2f, 1.8f, 0.8f}, {3.0f, 1.0f, 3.0f},
+                            {-2.5f, 0.5f, -1.0f}};
+  for (const vector3d& b : balls) ball(b, 0.3f);
+  set_int("num_lookahead_groups", 4);
+  for (const vector3d& D : {F, vector3d(h45, 0, h45), vector3d(-0.6f, 0, -0.8f)}) {
+    avoidance_request& r = pass(D);
+    const avoidance_filter_t filter(self, module);
+    cached_gather whole;
+    whole.fill(vector3d_add_scaled(r.position, F, 1.0f), 6.0f, &filter, avoidance_sphere_static_filter());
+    int bent = 0;
+    for (int g = 0; g < 4; ++g) {
+      const vector3d expected =
+          avoidance_probe_lines(r, &r.lines[g * 3], &filter, avoidance_segment_static_filter(), F, D, whole);
+      EXPECT_TRUE(same(r.group_results[g], expected)) << g;
+      bent += near(expected, zero) ? 0 : 1;
+    }
+    EXPECT_GT(bent, 0) << "the room is in the way";
+  }
 }
 
 TEST_F(Avoidance, TheFirstNonZeroGroupInGroupOrderIsTheResult) {
