@@ -35,11 +35,6 @@ const vector3d zero(0.0f, 0.0f, 0.0f);
 
 bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-entity_base* resolve(uint32_t handle) {
-  keld_base* k = entity_from_handle(handle);
-  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
-}
-
 vector3d row(const entity_base* e, int i) {
   if (e->world_po == nullptr) return i == 3 ? zero : vector3d(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f,
                                                                  i == 2 ? 1.0f : 0.0f);
@@ -52,18 +47,6 @@ vector3d row(const entity_base* e, int i) {
 // job runs.
 intrusive_list g_pending{nullptr, nullptr, 0};
 recursive_lock g_pending_lock{};
-
-void pending_append(intrusive_list_node* node) {
-  node->previous = g_pending.tail;
-  node->next = nullptr;
-  node->owner = &g_pending;
-  if (g_pending.tail != nullptr)
-    g_pending.tail->next = node;
-  else
-    g_pending.head = node;
-  g_pending.tail = node;
-  ++g_pending.count;
-}
 
 avoidance_request* request_of(intrusive_list_node* node) {
   return reinterpret_cast<avoidance_request*>(reinterpret_cast<uint8_t*>(node) - offsetof(avoidance_request, links));
@@ -237,7 +220,7 @@ void avoidance_request::submit(avoidance_inode* owner_inode, float dt, bool use_
   if (pending != 0) return;
   pending = 1;
   recursive_lock_guard guard(&g_pending_lock);
-  pending_append(&links);
+  intrusive_list_append(&g_pending, &links);
 }
 
 void avoidance_request::release() {
@@ -255,7 +238,7 @@ void avoidance_request::release() {
 }
 
 void avoidance_request::run() {
-  entity_base* e = resolve(actor_handle);
+  entity_base* e = entity_base_from_handle(actor_handle);
   if (e == nullptr || !e->is_actor() || inode == nullptr || lines[0] == nullptr) {
     pending = 0;
     return;
@@ -332,7 +315,7 @@ vector3d avoidance_probe_lines(const avoidance_request& request, line_info* cons
     if (line->hit_normal.y > 0.7f) continue;
     vector3d C;
     if (line->hit_entity != 0) {
-      entity_base* hit = resolve(line->hit_entity);
+      entity_base* hit = entity_base_from_handle(line->hit_entity);
       if (hit == nullptr) continue;
       if ((hit->flags2 & entity_flags2_prop) != 0) {
         if (avoid_props < 0)
