@@ -8,7 +8,6 @@
 #include "ai/locomotion/loco_inode.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
-#include "resources/classes/mash_name_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_world_services.h"
@@ -16,6 +15,7 @@
 #include "physics/collision/cached_gather.h"
 #include "physics/collision/line_info.h"
 #include "physics/collision_geometry.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
