@@ -347,4 +347,17 @@ TEST_F(Avoidance, AModuleGoingAwayTakesItsPendingRequestOffTheList) {
   avoidance_dispatch_jobs();  // nothing left to run on freed memory
 }
 
+TEST_F(Avoidance, EveryNavigationRequestSaysWhetherItsWalkAvoids) {
+  make_room();
+  ai_core* core = self->get_ai_core();
+  auto* layer = new biped_layer_inode();
+  ASSERT_EQ(core->add_inode(layer), layer);
+  core->locomotion_layer = layer;
+  for (bool off : {true, false, true}) {
+    core->navigate_to(vector3d(0, 0, 10), 2.0f, 1.0f, false, false, false, off);
+    EXPECT_EQ((module->flags & avoidance_inode::flag_off) != 0, off);
+  }
+  core->locomotion_layer = nullptr;
+}
+
 }  // namespace
