@@ -12,6 +12,7 @@
 #include "ai/core/reaction_states.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
@@ -413,6 +414,7 @@ void bind_ai_state_classes() {
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();
   bind_quad_path_inode_mash_class();
+  bind_avoidance_inode_mash_class();
   bind_behaviour_module_mash_classes();
 }
 

@@ -9,6 +9,7 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/enhanced_state.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -98,6 +99,8 @@ bool ai_core::request_navigation(const vector3d* points, uint32_t count, float s
   // request from another actor's job never replaces the route under a
   // running goto.
   recursive_lock_guard hold(machine_lock);
+  // Every request says whether its walk avoids obstacles.
+  if (avoidance_inode* avoidance = find_avoidance_module(this)) avoidance->set_avoidance_off(no_avoidance);
   // Civilians treated as pedestrians (or without a basic module) and
   // fliers take the full way; every other actor the short one.
   const ai_basic_inode* basic = ai_get_basic_inode(this);
@@ -112,9 +115,6 @@ bool ai_core::request_navigation(const vector3d* points, uint32_t count, float s
     locomotion_result = ai_no_exit_code;
   } else {
     if (!usable) return false;
-    // TODO(ai): the avoidance module (kind 11) takes its avoidance-off bit
-    // from no_avoidance.
-    static_cast<void>(no_avoidance);
     if (layer->get_machine_id().name == 0) {
       locomotion_result = 2;
       return false;

@@ -18,3 +18,15 @@ intrusive_list_node* intrusive_list_unlink(intrusive_list_node* node, bool want_
   node->owner = nullptr;
   return want_previous ? previous : next;
 }
+
+void intrusive_list_append(intrusive_list* list, intrusive_list_node* node) {
+  node->previous = list->tail;
+  node->next = nullptr;
+  node->owner = list;
+  if (list->tail != nullptr)
+    list->tail->next = node;
+  else
+    list->head = node;
+  list->tail = node;
+  ++list->count;
+}

@@ -22,3 +22,7 @@ struct intrusive_list_node {
 // owner), clears its three links, and answers its former previous node when
 // asked for it, else its former next one.
 intrusive_list_node* intrusive_list_unlink(intrusive_list_node* node, bool want_previous);
+
+// Makes the node (on no list) the list's tail: its owner is the list, and
+// the count grows by one.
+void intrusive_list_append(intrusive_list* list, intrusive_list_node* node);

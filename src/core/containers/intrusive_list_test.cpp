@@ -36,4 +36,23 @@ TEST(intrusive_list, UnlinkMendsTheNeighboursAndTheEnds) {
   EXPECT_EQ(t.list.count, 0u);
 }
 
+TEST(intrusive_list, AppendMakesTheNodeTheTail) {
+  intrusive_list list{};
+  intrusive_list_node a{}, b{};
+  intrusive_list_append(&list, &a);
+  EXPECT_EQ(list.head, &a);
+  EXPECT_EQ(list.tail, &a);
+  intrusive_list_append(&list, &b);
+  EXPECT_EQ(list.head, &a);
+  EXPECT_EQ(list.tail, &b);
+  EXPECT_EQ(a.next, &b);
+  EXPECT_EQ(b.previous, &a);
+  EXPECT_EQ(b.next, nullptr);
+  EXPECT_EQ(b.owner, &list);
+  EXPECT_EQ(list.count, 2u);
+  intrusive_list_unlink(&a, false);
+  EXPECT_EQ(list.head, &b);
+  EXPECT_EQ(list.count, 1u);
+}
+
 }  // namespace
