@@ -21,3 +21,9 @@ void ai_avoidance_frame_advance() {
   frame_trace("ai_avoidance_frame_advance");
   ai_avoidance_wait_jobs_once(0, 0);
 }
+
+void avoidance_inode::avoid(const vector3d&, float, float, float, const vector3d&, bool, bool, bool, float, float, float,
+                            bool) {
+  // TODO(ai): the probe pass and its results. Nothing is probed yet, so the
+  // answer stays as it stands: no steer and no detour unless one was set.
+}
