@@ -6,30 +6,32 @@
 // tests arrival and stall and writes the movement parameters), then the
 // kit's kinematic mover. The spine is dominated by by-name reads of the
 // layer's parameters, so the reference is the same number of param_list
-// lookups in the same run: per actor-frame, 10 in the layer's frame (the
-// stuck detector's three reads, its timer read and its two snapshot writes;
-// the repath timer's read and write, "disable_path_location" of the core)
-// and 4 in the goto (the default speed twice, as no explicit speed was
-// given, "last_desired_goto_speed" once written; the stuck detector's
-// snapshot is taken afresh every frame, as a goto leaves the desired
-// direction member alone). The goal is within 2x.
+// lookups in the same run: per actor-frame, 10 in the layer's and the
+// core's frames (the stuck detector's three reads, its timer read and its
+// two snapshot writes, as a goto leaves the desired direction member alone
+// and the snapshot is taken afresh every frame; the repath timer's read and
+// write; the core's "disable_path_location_inode" and
+// "despawn_effect_distance") and 3 in the goto (the default speed twice, as
+// no explicit speed was given, and the "last_desired_goto_speed" write).
+// The mover and the scripted path of the kit are inside the measured frame.
+// The goal is within 2x.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/walking_layers.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "fixtures/loco_graphs.h"
-#include "fixtures/loco_kit/loco_kit.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
 
 constexpr int walkers = 1000;
-constexpr int lookups_per_actor_frame = 14;
+constexpr int lookups_per_actor_frame = 13;
 constexpr float frame_time = 1.0f / 30.0f;
 
 struct scene {

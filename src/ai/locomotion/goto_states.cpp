@@ -39,14 +39,8 @@ constexpr float path_point_tolerance = 0.5f;
 constexpr float path_goal_drift = 5.0f;
 constexpr float tiny_length = 0.0001f;
 
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float length(const vector3d& v) { return std::sqrt(dot(v, v)); }
-vector3d scaled(const vector3d& v, float k) { return vector3d(v.x * k, v.y * k, v.z * k); }
-vector3d minus(const vector3d& a, const vector3d& b) { return vector3d(a.x - b.x, a.y - b.y, a.z - b.z); }
-vector3d normalised(const vector3d& v) {
-  const float l = length(v);
-  return l > 0.0f ? scaled(v, 1.0f / l) : vector3d(0.0f, 0.0f, 0.0f);
-}
+// Zero for a zero vector.
+vector3d normalised(const vector3d& v) { return vector3d_unit_or_zero(v, 0.0f); }
 
 vector3d position_of(const actor* a) {
   vector3d p(0.0f, 0.0f, 0.0f);
@@ -140,13 +134,13 @@ uint32_t loco_goto_state::frame_advance(float dt) {
       if (layer->repath_requested) on_repath_request();
       const float speed = layer->get_goto_speed();
       const vector3d target = get_current_target();
-      const vector3d to = minus(target, position_of(a));
-      const float distance = length(to);
+      const vector3d to = vector3d_sub(target, position_of(a));
+      const float distance = to.length();
       const float vertical = layer->get_vertical_component(to);
       const float horizontal = layer->get_horizontal_length(to);
       vector3d direction;
       if (distance >= tiny_length)
-        direction = scaled(to, 1.0f / distance);
+        direction = vector3d_scale(to, 1.0f / distance);
       else
         direction = normalised(axis_of(a, 2, vector3d(0.0f, 0.0f, 0.0f)));
       const vector3d heading = steer(target, direction, distance, horizontal, vertical, dt, layer->strafe != 0);
@@ -211,19 +205,18 @@ void loco_goto_state::move(const vector3d& direction, float speed, const vector3
   } else if (layer->flies() || layer->strafe) {
     m = direction;
   } else {
-    const vector3d n = normalised(up);
-    const vector3d flat = minus(direction, scaled(n, dot(direction, n)));
-    const float l = length(flat);
-    m = l > tiny_length ? scaled(flat, 1.0f / l) : normalised(forward);
+    const vector3d flat = plane_project(direction, normalised(up));
+    const float l = flat.length();
+    m = l > tiny_length ? vector3d_scale(flat, 1.0f / l) : normalised(forward);
   }
   als->set_vector_param_on(base, als_var::DESIRED_MOVEMENT_DIR, m, 0);
 
   if (!layer->strafe) {
     // A facing too short to turn to keeps the actor's own forward: the
     // animation builds the actor's frame from it.
-    const vector3d facing = length(direction) < tiny_length ? normalised(forward) : direction;
+    const vector3d facing = direction.length() < tiny_length ? normalised(forward) : direction;
     als->set_vector_param_on(base, als_var::DESIRED_FORWARD_VECTOR, facing, 0);
-    if (dot(direction, reference) > 0.0f) {
+    if (vector3d_dot(direction, reference) > 0.0f) {
       if (distance < 1.0f)
         als->set_float_param_on(base, als_var::TURN_RATE_MULTIPLIER, 5.0f, 0);
       else if (distance < 10.0f)
@@ -278,8 +271,8 @@ void nonpathed_goto_state::collect_required_inodes(std::vector<uint32_t>& list) 
 bool nonpathed_goto_state::has_stalled(float dt) {
   const vector3d p = position_of(get_actor());
   const float speed = layer != nullptr ? layer->get_goto_speed() : 0.0f;
-  const vector3d moved = minus(stall_reference, p);
-  if (dot(moved, moved) > 1.0f) {
+  const vector3d moved = vector3d_sub(stall_reference, p);
+  if (vector3d_dot(moved, moved) > 1.0f) {
     stall_reference = p;
     stall_timer = 0.0f;
   } else {

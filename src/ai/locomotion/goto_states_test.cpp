@@ -10,6 +10,7 @@
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/ai_avoidance.h"
+#include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/locomotion/walking_layers.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -19,7 +20,6 @@
 #include "anim/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/loco_graphs.h"
-#include "fixtures/loco_kit/loco_kit.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
