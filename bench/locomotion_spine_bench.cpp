@@ -14,7 +14,9 @@
 // "despawn_effect_distance") and 3 in the goto (the default speed twice, as
 // no explicit speed was given, and the "last_desired_goto_speed" write).
 // The mover and the scripted path of the kit are inside the measured frame.
-// The goal is within 2x.
+// The goal is within 2x. Baseline under callgrind (one iteration, collection
+// toggled on spine_frame): about 9.93 million instructions per AI frame of
+// the 1,000 walkers, some 9,900 per actor-frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
