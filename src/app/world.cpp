@@ -8,6 +8,7 @@
 #include "ai/core/default_state_transition.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_bases.h"
+#include "ai/locomotion/goto_states.h"
 #include "ai/aiming/aim_util_inode.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/pathfinding/navmesh/region_points.h"
@@ -144,6 +145,7 @@ world::world()
   bind_combat_brain_state_classes();
   bind_slim_run_state_classes();
   bind_layer_control_state_classes();
+  bind_goto_state_classes();
   bind_hero_state_classes();
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();

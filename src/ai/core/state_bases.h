@@ -28,6 +28,7 @@
 class actor;
 class als_inode;
 class info_node;
+class loco_inode;
 
 // ---- the shared bases ----
 
@@ -80,14 +81,18 @@ class synced_biped_idle_state : public biped_idle_state {
   synced_biped_idle_state() {}
 };
 
-// TODO(ai): the locomotion base (its bound layer, speed and route handling)
-// comes with the locomotion layers; construction adds nothing to the
-// attack_enabled_state part.
+// The base of every locomotion state: it drives one layer of the actor's
+// AI. It keeps nothing of its own (the gotos keep the layer they bind).
 class generic_loco_state : public attack_enabled_state {
   MASH_CLASS(generic_loco_state, "generic_loco_state", attack_enabled_state)
 
  public:
   generic_loco_state() {}
+
+  // The layer module of the kind the node's hash "loco_inode" names (null
+  // without the parameter, the module or a layer of that kind); defined
+  // with the goto states (ai/locomotion/goto_states.cpp).
+  virtual loco_inode* get_loco_inode();
 };
 
 // The shared flight of a jumping or falling actor: each frame it turns the

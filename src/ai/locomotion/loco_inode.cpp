@@ -5,6 +5,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "ai/services/ai_script_services.h"
 #include "anim/als_variable_names.h"
 #include "core/math/random.h"
@@ -38,6 +39,9 @@ constexpr uint32_t currently_capturing = h("currently_capturing");
 constexpr uint32_t disallow_pathing = h("disallow_pathing");
 constexpr uint32_t display_debug_info = h("display_locomotion_debug_info");
 constexpr uint32_t display_debug_special = h("display_locomotion_debug_special_info");
+constexpr uint32_t unable_to_reach_nav_target = h("unable_to_reach_nav_target");
+constexpr uint32_t nav_target_overwritten = h("nav_target_overwritten");
+constexpr int32_t nav_target_slot = 17;
 
 constexpr float default_speed = 1.0f;
 constexpr float default_radius = 1.5f;
@@ -358,9 +362,14 @@ void loco_inode::sync_ai_flags() {
   // join the flags below.
   set_bit(flags, loco_flags::debug_display, ai_get_ai_flag(a, display_debug_info));
   set_bit(flags, loco_flags::debug_display_special, ai_get_ai_flag(a, display_debug_special));
-  // TODO(ai): "unable_to_reach_nav_target" and "nav_target_overwritten"
-  // (with target slot 17) from the owner's path request, once it reports
-  // its goal unreachable or replaced.
+  // The core's own path request tells the behaviour whether its goal can
+  // be reached, and where a replaced goal now lies (target slot 17).
+  const ai_path* path = owner != nullptr ? owner->path : nullptr;
+  ai_set_ai_flag(a, unable_to_reach_nav_target, path != nullptr && path->is_goal_unreachable());
+  vector3d replacement;
+  const bool overwritten = path != nullptr && path->is_goal_overwritten(&replacement);
+  ai_set_ai_flag(a, nav_target_overwritten, overwritten);
+  if (overwritten) ai_set_target_vector(a, nav_target_slot, replacement);
 }
 
 // ---- the walking layers' activation -----------------------------------------------------------

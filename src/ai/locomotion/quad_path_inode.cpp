@@ -26,12 +26,7 @@ void quad_path_inode::release_members() {
 bool quad_path_inode::request_path(const vector3d& start, const vector3d& goal) {
   if (path == nullptr) return false;
   const actor* a = get_actor();
-  path->owner = a != nullptr ? a->handle : 0;
-  path->start_point = start;
-  path->goal = goal;
-  // TODO(pathfinding): the path search (both option flags clear) computes
-  // the routes from start to goal into this object.
-  return true;
+  return compute_path(*path, a != nullptr ? a->handle : 0, start, goal, 0, 0);
 }
 
 quad_path_inode* find_quad_path_module(ai_core* core) {

@@ -133,6 +133,9 @@ ai_path::ai_path()
   current_cell = steering_cell = first_transition_cell = second_transition_cell = nullptr;
   transition_code = 0;
   goal_time = 0;
+  point_kind = 0;
+  point_kind_valid = fresh_leg = on_leg = goal_overwritten = 0;
+  overwritten_goal = zero;
   // Registered last: a region unloading on another thread walks the
   // registry and reads these fields.
   registry.add(this);
@@ -184,6 +187,7 @@ void ai_path::set_goal_kind2(info_node* layer) {
 
 bool ai_path::has_more_points() const {
   if (status != ai_path_status_ok) return false;
+  if (ai_path_follow_handler != nullptr) return ai_path_follow_handler->has_points(*this);
   return !region_route.empty() || !navmesh_route.empty() || !cell_route.empty();
 }
 
@@ -359,4 +363,111 @@ void path_location_forget_region_cells(info_node* path_location, const region* u
   (void)path_location;
   (void)unloading;
   stub_call("path_location_forget_region_cells");
+}
+
+// ---- the locomotion entry points ---------------------------------------------------------------
+
+namespace {
+float distance_squared(const vector3d& a, const vector3d& b) {
+  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return dx * dx + dy * dy + dz * dz;
+}
+}  // namespace
+
+const ai_path_follow_stand_in* ai_path_follow_handler = nullptr;
+
+vector3d ai_path::get_current_point(const vector3d& position) {
+  if (ai_path_follow_handler != nullptr) return ai_path_follow_handler->current_point(*this, position);
+  // TODO(pathfinding): the route following's next point for the position.
+  return current_point;
+}
+
+void ai_path::advance(const vector3d& position) {
+  if (ai_path_follow_handler != nullptr) return ai_path_follow_handler->advance(*this, position);
+  // TODO(pathfinding): the route following moves past the current point.
+}
+
+void ai_path::set_current_point(const vector3d& point, const vector3d& from, bool kind_valid) {
+  current_point = point;
+  point_kind_valid = kind_valid ? 1 : 0;
+  // TODO(pathfinding): the approach from `from` along the wall up vector.
+  (void)from;
+}
+
+void ai_path::set_goal(const vector3d& point, const vector3d& from) {
+  if (request_flags & flag_goal_is_cell) return;
+  if (fresh_leg) set_current_point(point, from, point_kind_valid != 0);
+  goal_time = 0;
+  goal = point;
+}
+
+void ai_path::set_goal_point(const vector3d& point) {
+  goal = point;
+  goal_time = 0;
+}
+
+void ai_path::restart_leg() {
+  start_point = goal;
+  // TODO(pathfinding): the route bookkeeping words back to their restart
+  // values and the three result bytes cleared.
+  fresh_leg = 1;
+  on_leg = 1;
+}
+
+int32_t ai_path::retarget(const vector3d& destination, const vector3d& from, vector3d* out) {
+  if (request_flags & flag_on_hold) return 2;
+  // TODO(pathfinding): fit the destination into the current route; until
+  // then every destination asks for a new path.
+  (void)from;
+  if (out != nullptr) *out = destination;
+  return 1;
+}
+
+bool ai_path::goal_matches(const vector3d& point, float tolerance) const {
+  // TODO(pathfinding): aware of the navigation mesh (a goal on the same
+  // cell matches); the plain distance until then.
+  return distance_squared(goal, point) <= tolerance * tolerance;
+}
+
+bool ai_path::goal_within(const vector3d& point, float tolerance) const { return goal_matches(point, tolerance); }
+
+bool ai_path::locate_endpoints(const vector3d& start) {
+  // TODO(pathfinding): the locating of start and goal on the navmeshes.
+  start_point = start;
+  return true;
+}
+
+bool ai_path::probe_straight_line(const vector3d& start, const vector3d& target) {
+  // TODO(pathfinding): the navmesh holding the start (within 1.5) and the
+  // line test against it with the path's radius; no mesh answers no.
+  (void)start;
+  (void)target;
+  return false;
+}
+
+bool ai_path::is_goal_overwritten(vector3d* out) const {
+  if (!goal_overwritten) return false;
+  if (out != nullptr) *out = overwritten_goal;
+  return true;
+}
+
+void ai_path::set_goal_overwritten(const vector3d& replacement) {
+  overwritten_goal = replacement;
+  goal_overwritten = 1;
+}
+
+compute_path_fn compute_path_handler = nullptr;
+
+bool compute_path(ai_path& path, uint32_t actor_handle, const vector3d& start, const vector3d& goal, uint32_t reserved,
+                  uint32_t option) {
+  if (compute_path_handler != nullptr) return compute_path_handler(path, actor_handle, start, goal, reserved, option);
+  // TODO(pathfinding): the request's region, navmesh and cell searches.
+  // Until they come the request holds its ends and no route, so a pathed
+  // goto walks straight at its goal.
+  path.owner = actor_handle;
+  path.start_point = start;
+  path.goal = goal;
+  path.clear_routes(true);
+  path.set_status(ai_path_status_ok, "OK");
+  return true;
 }

@@ -239,11 +239,87 @@ struct ai_path {
   vector3d portal[2];
   uint32_t spare_word2;
 
+  // ---- The entry points the locomotion layers and goto states call ----
+  // Thin forms over the fields above. Where route following, locating or
+  // the search do the real work, the body is provisional and marked.
+  // Request-flag bits they read.
+  static constexpr uint32_t flag_not_following_a = 0x20;
+  static constexpr uint32_t flag_not_following_b = 0x800;
+  static constexpr uint32_t flag_goal_is_cell = 0x1000;
+  static constexpr uint32_t flag_on_hold = 1u << 20;
+
+  // A request flag other than the quiet ones is set.
+  bool has_error_status() const { return has_pending_change(); }
+  // Neither 0x20 nor 0x800 is set.
+  bool is_following() const { return (request_flags & (flag_not_following_a | flag_not_following_b)) == 0; }
+  // The point to head for from `position`.
+  vector3d get_current_point(const vector3d& position);
+  // The current point's kind while its kind is valid, else 0 (10: a leap).
+  uint32_t get_point_kind() const { return point_kind_valid ? point_kind : 0; }
+  // Moves past the current point.
+  void advance(const vector3d& position);
+  // The current point (its kind valid when `kind_valid`), approached from
+  // `from`.
+  void set_current_point(const vector3d& point, const vector3d& from, bool kind_valid);
+  // Unless the goal is a cell: a fresh leg re-sets the current point; the
+  // goal is stored.
+  void set_goal(const vector3d& point, const vector3d& from);
+  void set_goal_point(const vector3d& point);
+  void set_leg_start(const vector3d& point) { start_point = point; }
+  // The leg starts again at the goal: fresh leg and leg flags set.
+  void restart_leg();
+  // 2 while the request is on hold; else how the destination fits the
+  // current route (anything else: ask for a new path).
+  int32_t retarget(const vector3d& destination, const vector3d& from, vector3d* out);
+  // The goal lies within `tolerance` of the point.
+  bool goal_matches(const vector3d& point, float tolerance) const;
+  bool goal_within(const vector3d& point, float tolerance) const;
+  // Locates the start (and the goal) in the navigation data; false when
+  // either is off it.
+  bool locate_endpoints(const vector3d& start);
+  // The straight line from start to target stays on the navigation mesh.
+  bool probe_straight_line(const vector3d& start, const vector3d& target);
+  // The goal cannot be reached (the request failed).
+  bool is_goal_unreachable() const { return has_failed(); }
+  // The request replaced its goal; `out` gets the replacement.
+  bool is_goal_overwritten(vector3d* out) const;
+  void set_goal_overwritten(const vector3d& replacement);
+  void clear_goal_overwritten() { goal_overwritten = 0; }
+
+  uint32_t point_kind;
+  uint8_t point_kind_valid;
+  uint8_t fresh_leg;
+  uint8_t on_leg;
+  uint8_t goal_overwritten;
+  vector3d overwritten_goal;
+
  private:
   ai_path* registry_prev_;
   ai_path* registry_next_;
   friend struct ai_path_registry;
 };
+
+// A stand-in for the route following, for tests and the locomotion kit:
+// while one is installed, whether points remain, the current point and the
+// advance past it are its answers for every path (a scripted route of
+// straight segments). Null (the default): the path's own.
+struct ai_path_follow_stand_in {
+  bool (*has_points)(const ai_path& path);
+  vector3d (*current_point)(ai_path& path, const vector3d& position);
+  void (*advance)(ai_path& path, const vector3d& position);
+};
+extern const ai_path_follow_stand_in* ai_path_follow_handler;
+
+// Starts a path request from `start` to `goal` for the actor of the
+// handle (0 for a bare request): the region, navmesh and cell routes go
+// into `path`. The locomotion layers pass 0 for `reserved` and 0 or their
+// option. While `compute_path_handler` is set (tests, the locomotion kit)
+// it does the work instead. False when no request could be started.
+bool compute_path(ai_path& path, uint32_t actor_handle, const vector3d& start, const vector3d& goal,
+                  uint32_t reserved, uint32_t option);
+using compute_path_fn = bool (*)(ai_path& path, uint32_t actor_handle, const vector3d& start, const vector3d& goal,
+                                 uint32_t reserved, uint32_t option);
+extern compute_path_fn compute_path_handler;
 
 // The world frame's check, once a frame: each registered path whose status
 // is 0 fails with "One or more of the necessary regions on our path is not
