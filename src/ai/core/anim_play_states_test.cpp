@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ai/behaviours/behaviour_modules.h"
 #include "ai/states/reactions/reaction_test_support.h"
@@ -201,6 +203,25 @@ TEST_F(SyncPair, without_ending_on_its_own_animation_it_follows_the_next_state) 
   als.base.current = als.base.current_category = h("Grab_Master_Hold");
   EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
   EXPECT_EQ(s.master_category.value, h("Grab_Master_Hold"));
+  s.deactivate(nullptr);
+}
+
+// Subclasses tune the pair on its layer: a float variable on the sides
+// asked for, the playback speed (never below 0) on both.
+TEST_F(SyncPair, pair_variables_and_speed_go_to_the_sides_on_the_pairs_layer) {
+  playing(3);
+  pair_state s;
+  s.partner = partner.get();
+  s.layer = 3;
+  bind(s);
+  s.set_sync_float_param(7, 0.5f, false, true);
+  EXPECT_TRUE(als.layer.float_writes.empty());
+  ASSERT_EQ(partner_als.layer.float_writes.size(), 1u);
+  EXPECT_EQ(partner_als.layer.float_writes[0], std::make_pair(7u, 0.5f));
+  s.set_sync_playback_speed(-2.0f);
+  EXPECT_EQ(als.layer.speeds, std::vector<float>{0.0f});
+  EXPECT_EQ(partner_als.layer.speeds, std::vector<float>{0.0f});
+  EXPECT_TRUE(als.base.speeds.empty()) << "only the pair's layer";
   s.deactivate(nullptr);
 }
 
