@@ -211,7 +211,9 @@ TEST_F(AttackEnabledState, AiStatesBuiltOnTheBaseHitThroughItsFrame) {
   for (const char* cls : {"biped_idle_state", "generic_loco_state"}) {
     SCOPED_TRACE(cls);
     effects_played = 0;
-    const std::string graph = std::string(">attack: class=") + cls + "\n";
+    // The idle plays the swipe as its idle animation, so its first frame
+    // does not ask the layer away from it.
+    const std::string graph = std::string(">attack: class=") + cls + " hash:als_category=Swipe\n";
     rig r({attack_anim("Swipe", 0.6f, {{"ATTACK_BEGIN", 0.2f}, {"ATTACK_END", 0.4f}}, on_fighter_1())}, {},
           graph.c_str());
     ASSERT_TRUE(r.ok());

@@ -14,6 +14,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/anim_driven_states.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
@@ -30,39 +31,6 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
-
-// ---- the shared bases ----
-
-biped_idle_state::biped_idle_state() : idle_flags{}, pad_idle_(0) {}
-
-void biped_idle_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
-                                uint32_t arg) {
-  attack_enabled_state::activate(m, n, previous, arg);
-  idle_flags[0] = 0;
-  idle_flags[1] = arg != 0 ? 1 : 0;
-}
-
-void biped_idle_state::deactivate(const state_graph_node* next) { attack_enabled_state::deactivate(next); }
-
-uint32_t biped_idle_state::frame_advance(float dt) {
-  const uint32_t code = attack_enabled_state::frame_advance(dt);
-  if (code != NO_EXIT) return code;
-  als_inode* als = ai_core_als_of(get_ai_core());
-  if (als != nullptr) update_als_variables(als);
-  return NO_EXIT;
-}
-
-string_hash* biped_idle_state::als_category_or(string_hash* out, uint32_t fallback) const {
-  static constexpr uint32_t als_category = mash_name_hash("als_category");
-  uint32_t value = fallback;
-  if (node != nullptr) node->params.get_hash(&value, als_category, fallback, nullptr);
-  *out = string_hash(value);
-  return out;
-}
-
-string_hash* biped_idle_state::get_als_category(string_hash* out) const {
-  return als_category_or(out, mash_name_hash("Idle_Walk_Run"));
-}
 
 // ---- the shared flight ----
 
@@ -410,6 +378,7 @@ void bind_ai_state_classes() {
   bind_state_class<slave_state>();
   bind_state_class<crawl_transition_state>();
   bind_state_class<hit_switch_state>();
+  bind_anim_driven_state_classes();
   bind_als_inode_mash_class();
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();

@@ -13,6 +13,7 @@
 // registry's in-place form too.
 
 #include <cstdint>
+#include <vector>
 
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/combat_state.h"
@@ -32,13 +33,17 @@ class loco_inode;
 
 // ---- the shared bases ----
 
-// The idle family's base.
-// TODO(ai): the idle behaviour (the ground and fall checks, the idle
-// animation requested on the first frame with its forced update, the
-// standing step) comes with the locomotion layers. What is here is what the
-// reaction states build on: the attack-enabled activation, frame and
-// deactivation, the per-frame animation variables and the animation
-// category.
+// The idle family's base: the state an actor rests in when it does not
+// move, and the base of the single-animation, stun, death and many more
+// states, which is why its hooks are virtual.
+//
+// Its first frame asks the actor's animation for the idle category with one
+// immediate update, so the pose changes at once; every frame keeps
+// "DESIRED_SPEED" at 0 while no goto runs. The ground checks send an actor
+// that stands on nothing into the fall (only where the graph routes
+// EXIT_WITH_FALL) and put an idle civilian whose gravity was switched off
+// back under gravity, upright when he was tilted. A mission-tracked actor
+// runs them on the first frame only: scripted scenes move him about freely.
 class biped_idle_state : public attack_enabled_state {
   MASH_CLASS(biped_idle_state, "biped_idle_state", attack_enabled_state)
 
@@ -46,40 +51,68 @@ class biped_idle_state : public attack_enabled_state {
   biped_idle_state();
 
   // The attack-enabled activation; the idle animation not asked for yet;
-  // whether the activation resumes (a resumed idle does not force it).
+  // a first frame to come unless the activation resumes (argument non-zero).
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
   void deactivate(const state_graph_node* next) override;
-  // The attack-enabled frame; without an exit, the state's animation
-  // variables on the actor's animation module (when he has one).
+  // The attack-enabled frame; then the ground checks and, once the base
+  // layer takes requests, the per-frame variables and the idle request.
   uint32_t frame_advance(float dt) override;
+  // The animation module.
+  void collect_required_inodes(std::vector<uint32_t>& list) override;
+  // The idle family.
+  uint32_t get_category() override { return 1; }
 
-  // The animation variables the state writes every frame; the base writes
-  // none. TODO(ai): the idle's own (DESIRED_SPEED 0 while no goto runs).
-  virtual void update_als_variables(als_inode* als) {}
+  // The animation variables the state writes every frame: "DESIRED_SPEED" 0
+  // on the base layer while no goto runs.
+  virtual void update_als_variables(als_inode* als);
   // The animation category the state plays: the node's hash parameter
-  // "als_category", else "Idle_Walk_Run".
+  // "als_category", else the active layer's locomotion state name, else
+  // "Idle_Walk_Run".
   virtual string_hash* get_als_category(string_hash* out) const;
+  // The animation layer the idle request goes to.
+  virtual int32_t get_idle_layer() const { return 0; }
+  // Called before the idle request.
+  virtual void on_idle_request(als_inode* als) {}
+  // Whether the request is made even when the layer is already in the
+  // category (it then restarts).
+  virtual bool force_idle_request() const { return false; }
+
+  // on_idle_request, then the category requested on the idle layer; the
+  // idle counts as requested.
+  void request_idle_animation(als_inode* als);
   // The node's hash parameter "als_category", else the fallback.
   string_hash* als_category_or(string_hash* out, uint32_t fallback) const;
 
   bool idle_requested() const { return idle_flags[0] != 0; }
-  bool resumed() const { return idle_flags[1] != 0; }
+  bool first_frame() const { return idle_flags[1] != 0; }
 
-  uint8_t idle_flags[3];  // idle animation requested, resumed, one more
+  uint8_t idle_flags[3];  // idle animation requested, first frame to come, unused
   uint8_t pad_idle_;
 };
+static_assert(sizeof(biped_idle_state) == 340);
 
-// The idle of a biped whose animation runs under a sync master; it adds
-// nothing to the biped idle but its per-frame animation variables.
-// TODO(ai): those variables (the destination next to the master and the
-// facing toward him) come with the locomotion layers.
+// The idle of an actor whose animation runs under a sync master (a partner
+// in a two-actor animation): every frame it turns him toward the master
+// and, when the animation asks for it, tells the animation where next to
+// the master he should stand. Without a master it is the plain idle.
 class synced_biped_idle_state : public biped_idle_state {
   MASH_CLASS(synced_biped_idle_state, "synced_biped_idle_state", biped_idle_state)
 
  public:
   synced_biped_idle_state() {}
+
+  void update_als_variables(als_inode* als) override;
 };
+
+// Where the synced idle puts its actor: the master's target point P moved
+// by L along the offset. Without an offset vector the point lies L back
+// toward the actor (dir: the unit direction from the actor to the master);
+// with one, the vector is read in a frame built from dir (global) or in the
+// master's own rotation (`master_rows`: his x, y and z rows). |L| at most
+// 0.0001 gives P itself.
+vector3d synced_idle_destination(const vector3d& target_point, const vector3d& dir, float length,
+                                 const vector3d* offset, bool global, const vector3d master_rows[3]);
 
 // The base of every locomotion state: it drives one layer of the actor's
 // AI. It keeps nothing of its own (the gotos keep the layer they bind).

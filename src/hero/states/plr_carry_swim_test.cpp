@@ -89,20 +89,20 @@ TEST_F(HeroCarrySwim, CarryStatesBreakIntoDodgeOnlyWhereTheirGraphRoutesIt) {
     int32_t hero_id;
   };
   const row rows[] = {
-      // With no carry animation playing, the shared states end on their
-      // first frame: the pick-ups with SUCCESS, the airborne put-down of a
-      // person with JUMP (a throw).
+      // With nobody to carry, the shared pair states fail on their first
+      // frame (the pick-up with FAILURE, the airborne put-down of a person
+      // with JUMP, a throw); the object states wait for their animation.
       {"pick_up_ai", true, true, EXIT_WITH_DODGE, hero_state_pick_up_ai},
-      {"pick_up_ai", true, false, EXIT_WITH_SUCCESS, hero_state_pick_up_ai},
-      {"pick_up_ai", false, true, EXIT_WITH_SUCCESS, hero_state_pick_up_ai},
+      {"pick_up_ai", true, false, EXIT_WITH_FAILURE, hero_state_pick_up_ai},
+      {"pick_up_ai", false, true, EXIT_WITH_FAILURE, hero_state_pick_up_ai},
       {"put_down_ai", true, true, EXIT_WITH_DODGE, hero_state_put_down_ai},
       // The put-down's own byte allows a dodge in the air (the hero is not
       // standing here), but the hero's byte, from his graph, decides.
       {"put_down_ai", false, true, EXIT_WITH_JUMP, hero_state_put_down_ai},
       {"pick_up_obj", true, true, EXIT_WITH_DODGE, hero_state_pick_up_ai},
-      {"pick_up_obj", false, true, EXIT_WITH_SUCCESS, hero_state_pick_up_ai},
+      {"pick_up_obj", false, true, NO_EXIT, hero_state_pick_up_ai},
       {"put_down_obj", true, true, EXIT_WITH_DODGE, hero_state_put_down_ai},
-      {"put_down_obj", false, true, EXIT_WITH_SUCCESS, hero_state_put_down_ai},
+      {"put_down_obj", false, true, NO_EXIT, hero_state_put_down_ai},
   };
   ground_rig rig({"standing"});
   ASSERT_TRUE(rig.ok());
@@ -150,12 +150,12 @@ TEST_F(HeroCarrySwim, CarryStatesTakeTheirTargetOffTheCarryModule) {
   EXPECT_EQ(s->partner, rig.arena->enemy->handle);
   EXPECT_EQ(s->get_slave_entity(), rig.arena->enemy);
   EXPECT_EQ(carry->target_actor, nullptr);
-  // Nothing pending: no partner, and the state still runs.
+  // Nothing pending: no partner, so the pair never starts and fails.
   auto* again = rig.enter<pick_up_ai_state>("pick_up_ai");
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->partner, 0u);
   EXPECT_EQ(again->get_slave_entity(), nullptr);
-  EXPECT_EQ(rig.frame(), uint32_t{EXIT_WITH_SUCCESS});
+  EXPECT_EQ(rig.frame(), uint32_t{EXIT_WITH_FAILURE});
 }
 
 TEST_F(HeroCarrySwim, PuttingDownAPersonEndsTheAnimationDrivenPhysicsBit) {

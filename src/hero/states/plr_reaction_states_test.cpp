@@ -498,10 +498,13 @@ TEST_F(Reactions, EachStunFrameGivesTheAnimationHisFacingAndOneDesiredSpeedTwice
     rig.state->frame_advance(1.0f / 30.0f);
   }
   g_writes = nullptr;
+  // The last write of the frame is what the animation reads (the idle base
+  // holds DESIRED_SPEED at 0 before the stun writes its own).
   auto float_of = [&](uint32_t id) {
+    float v = -1.0f;
     for (const auto& f : writes.floats)
-      if (f.first == id) return f.second;
-    return -1.0f;
+      if (f.first == id) v = f.second;
+    return v;
   };
   EXPECT_EQ(float_of(als_param_id::DESIRED_SPEED), 0.625f);
   EXPECT_EQ(float_of(als_param_id::DESIRED_SPEED_PCT), 0.625f);

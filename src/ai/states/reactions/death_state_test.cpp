@@ -243,7 +243,7 @@ TEST_F(Death, a_machine_on_the_graph_leaves_the_death_for_the_idle_on_revival) {
   ASSERT_NE(m.get_current_state(), nullptr);
   EXPECT_EQ(m.get_current_state()->get_class_hash(), h("biped_idle_state"));
   EXPECT_EQ(body->get_render_color(), 0xFF808080u);
-  EXPECT_EQ(body->core->state_category, 0u) << "no longer a dying actor";
+  EXPECT_EQ(body->core->state_category, 1u) << "an idle actor, no longer a dying one";
 }
 
 }  // namespace
