@@ -2,6 +2,8 @@
 
 #include "ai/locomotion/target_search.h"
 
+#include "ai/behaviours/target_validity.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,7 +52,10 @@ float target_search_results::collect(target_hit_info* record, entity_base* searc
 }
 
 void target_search_results::add(const target_hit_info& hit) {
-  if (entries.size() < capacity) entries.push_back(hit);
+  if (entries.size() < capacity)
+    entries.push_back(hit);
+  else
+    ++dropped;
 }
 
 uint8_t target_search_results::best_index() const {
@@ -62,15 +67,13 @@ uint8_t target_search_results::best_index() const {
   return best;
 }
 
-bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
-                     uint32_t last) {
-  static_cast<void>(flags);
-  static_cast<void>(reserved);
-  static_cast<void>(last);
+bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t dvx_flags,
+                     uint32_t team) {
   if (record == nullptr) return false;
   entity_base* e = resolve(record->handle);
   if (e == nullptr || e == attacker) return false;
-  return (e->flags & entity_base::flag_in_limbo) == 0;
+  if ((e->flags & entity_base::flag_in_limbo) != 0) return false;
+  return is_valid_target(attacker, e, flags, dvx_flags, team);
 }
 
 entity_base* find_best_dmg_phys_target(entity_base* searcher, const vector3d& origin, const vector3d& up,
