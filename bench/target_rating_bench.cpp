@@ -37,7 +37,7 @@ class bench_search : public target_search_inode {
   uint32_t current_candidate() override { return at < handles.size() ? handles[at] : 0u; }
   void end_candidates() override { at = handles.size(); }
   float score_candidate(target_hit_info& hit, float, float, float, float, float, float, uint32_t) override {
-    entity_base* e = static_cast<entity_base*>(entity_from_handle(hit.handle));
+    entity_base* e = entity_base_from_handle(hit.handle);
     if (!is_valid_target(get_actor(), e, search_kind, 0, ai_team_none)) return -1.0f;
     return values[at];
   }

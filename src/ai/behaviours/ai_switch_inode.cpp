@@ -15,12 +15,6 @@
 
 namespace {
 
-entity_base* resolve(uint32_t handle) {
-  if (handle == 0) return nullptr;
-  keld_base* k = entity_from_handle(handle);
-  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
-}
-
 // The handle of the first switch at or after `index` that has an owner; 0
 // past the last.
 uint32_t switch_handle_from(size_t index) {
@@ -82,7 +76,7 @@ float ai_switch_inode::score_candidate(target_hit_info& hit, float min_range, fl
   static_cast<void>(fov_cos);
   static_cast<void>(vert_fov_cos);
   static_cast<void>(kind);
-  entity_base* candidate = resolve(hit.handle);
+  entity_base* candidate = entity_base_from_handle(hit.handle);
   if (candidate == nullptr) return -1.0f;
   actor* self = get_actor();
   if (!is_valid_target(self, candidate, search_kind, 0, 20)) return -1.0f;
@@ -112,7 +106,7 @@ bool ai_switch_inode::candidate_is_self() {
 
 void ai_switch_inode::next_switch() {
   recursive_lock_guard hold(&switch_obj_lock());
-  entity_base* e = resolve(cursor);
+  entity_base* e = entity_base_from_handle(cursor);
   const std::vector<switch_obj_interface*>& all = switch_obj_registry();
   size_t at = all.size();
   if (e != nullptr) {

@@ -73,12 +73,6 @@ target_hit_info run(entity_base* attacker, const vector3d& origin, vector3d faci
   return v.best;
 }
 
-entity_base* entity_of(uint32_t handle) {
-  if (handle == 0) return nullptr;
-  keld_base* k = entity_from_handle(handle);
-  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
-}
-
 uint32_t prop_flags(const target_cone_search_params& p) {
   return p.ai_targets > 0 ? TARGET_PROP_PHYS | TARGET_LOS : TARGET_NON_AI | TARGET_PROP_PHYS | TARGET_LOS;
 }
@@ -127,10 +121,10 @@ uint32_t best_dmg_phys_target_search_visitor::visit(void* item) {
 
 entity_base* find_best_prop_target(const vector3d& origin, const vector3d& facing, const vector3d& up, float minimum,
                                    const target_cone_search_params& params) {
-  const uint32_t flags = params.flags != 0 ? params.flags : prop_flags(params);
-  const target_hit_info best = run(nullptr, origin, facing, up, minimum, params, flags);
+  // Always the prop flags: the parameters' own are the entity search's.
+  const target_hit_info best = run(nullptr, origin, facing, up, minimum, params, prop_flags(params));
   if (params.out != nullptr && best.handle != 0) *params.out = best;
-  return entity_of(best.handle);
+  return entity_base_from_handle(best.handle);
 }
 
 entity_base* find_best_target(entity_base* attacker, const vector3d& origin, const vector3d& facing,
@@ -143,15 +137,14 @@ entity_base* find_best_target(entity_base* attacker, const vector3d& origin, con
   const target_hit_info found = run(attacker, origin, facing, up, minimum, params, flags);
   if (params.flags == 0 || attacker != nullptr) {
     target_cone_search_params props = params;
-    props.flags = 0;
     target_hit_info prop{0, target_hit_value_unset, target_hit_score_unset, 0};
     props.out = &prop;
     find_best_prop_target(origin, facing, up, minimum, props);
     if (prop.value != target_hit_value_unset && (found.value == target_hit_value_unset || found.value < prop.value)) {
       if (params.out != nullptr) *params.out = prop;
-      return entity_of(prop.handle);
+      return entity_base_from_handle(prop.handle);
     }
   }
   if (found.value != target_hit_value_unset && params.out != nullptr) *params.out = found;
-  return entity_of(found.handle);
+  return entity_base_from_handle(found.handle);
 }

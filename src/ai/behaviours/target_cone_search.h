@@ -48,8 +48,8 @@ struct best_dmg_phys_target_search_visitor : subdivision_visitor {
   target_hit_info best{0, target_hit_value_unset, target_hit_score_unset, 0};
 };
 
-// The best prop: default flags PROP_PHYS | LOS, and NON_AI as well when the
-// parameters look for non-AI entities. Null when none.
+// The best prop, always with the prop flags PROP_PHYS | LOS (and NON_AI
+// when the parameters look for non-AI entities). Null when none.
 entity_base* find_best_prop_target(const vector3d& origin, const vector3d& facing, const vector3d& up, float minimum,
                                    const target_cone_search_params& params);
 // The best entity: default flags AI_ENEMY (or NON_AI) | ALIVE | LOS, with

@@ -36,12 +36,6 @@ namespace {
 
 constexpr uint32_t team_true_neutral = 19;
 
-entity_base* resolve(uint32_t handle) {
-  if (handle == 0) return nullptr;
-  keld_base* k = entity_from_handle(handle);
-  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
-}
-
 ai_core* core_of_entity(entity_base* e) { return e != nullptr ? ai_core_of(e) : nullptr; }
 
 uint32_t param(const char* name) { return compute_string_hash(name); }
@@ -56,7 +50,7 @@ const matrix4x4& target_hit_transform(const target_hit_info& hit) {
     m.set_identity();
     return m;
   }();
-  entity_base* e = resolve(hit.handle);
+  entity_base* e = entity_base_from_handle(hit.handle);
   return e != nullptr && e->world_po != nullptr ? *e->world_po : identity;
 }
 
@@ -152,7 +146,7 @@ bool target_search_inode::has_target() { return get_target_entity() != nullptr; 
 
 entity_base* target_search_inode::get_target_entity() {
   recursive_lock_guard hold(&lock);
-  return resolve(target.handle);
+  return entity_base_from_handle(target.handle);
 }
 
 int32_t target_search_inode::clear_target() {
@@ -221,7 +215,7 @@ bool target_search_inode::scan_step(float dt, bool forced) {
       break;
     }
     const uint32_t handle = current_candidate();
-    if (resolve(handle) != nullptr) {
+    if (entity_base_from_handle(handle) != nullptr) {
       target_hit_info hit(handle);
       const float value = score_candidate(hit, min_range, max_range, min_height, max_height, h_cos, v_cos, 0);
       if (value > 0.0f) {
@@ -246,13 +240,13 @@ bool target_search_inode::finish_scan(uint32_t kind) {
   recursive_lock_guard hold(&lock);
   std::vector<target_hit_info>& hits = *candidates;
   hits.erase(std::remove_if(hits.begin(), hits.end(),
-                            [](const target_hit_info& h) { return resolve(h.handle) == nullptr; }),
+                            [](const target_hit_info& h) { return entity_base_from_handle(h.handle) == nullptr; }),
              hits.end());
   if (hits.empty()) return false;
   if (hits.size() > 1) sort_candidates();
   std::swap(candidates, previous);
   const target_hit_info& best = previous->front();
-  if (resolve(best.handle) == resolve(target.handle)) return false;
+  if (entity_base_from_handle(best.handle) == entity_base_from_handle(target.handle)) return false;
   set_target(best);
   return true;
 }
@@ -267,7 +261,7 @@ float target_search_inode::score_candidate(target_hit_info& hit, float min_range
                                            uint32_t kind) {
   static_cast<void>(vert_fov);
   actor* self = get_actor();
-  entity_base* candidate = resolve(hit.handle);
+  entity_base* candidate = entity_base_from_handle(hit.handle);
   if (self == nullptr || candidate == nullptr) return -1.0f;
   const uint32_t flags = kind != 0 ? kind : search_kind;
   // TODO(ai): the full candidate evaluation rates the vertical cone and
@@ -286,7 +280,7 @@ float target_search_inode::rate_threat(target_hit_info& hit) {
   recursive_lock_guard hold(&lock);
   float score = -10000.0f;
   actor* self = get_actor();
-  entity_base* candidate = resolve(hit.handle);
+  entity_base* candidate = entity_base_from_handle(hit.handle);
   ai_core* candidate_core = nullptr;
   if (candidate != nullptr && candidate->is_actor() && candidate != self) {
     candidate_core = core_of_entity(candidate);

@@ -47,12 +47,6 @@ constexpr uint32_t kind_carry = 15;
 constexpr uint32_t kind_civilian = 17;
 constexpr uint32_t kind_combat_target = 30;
 
-entity_base* resolve(uint32_t handle) {
-  if (handle == 0) return nullptr;
-  keld_base* k = entity_from_handle(handle);
-  return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
-}
-
 bool is_shown(const entity_base* e) { return (e->flags & flag_shown) != 0 && (e->flags2 & flags2_hidden) == 0; }
 bool is_mission_tracked(const entity_base* e) { return (e->flags2 & flags2_mission_tracked) != 0; }
 
@@ -126,7 +120,7 @@ bool ai_targetable(entity_base* attacker, entity_base* candidate, ai_core* candi
   if (ai_flag(candidate_core, "ignore_targets_near_hero")) {
     const float near = basic->params().get_float(0xeb2baebbu, 0.0f, nullptr);
     ai_simple_target_entity* hero = get_hero_target();
-    if (hero != nullptr && resolve(hero->handle) != nullptr) {
+    if (hero != nullptr && entity_base_from_handle(hero->handle) != nullptr) {
       vector3d h;
       hero->get_position(h);
       vector3d c;
@@ -176,7 +170,7 @@ bool pod_available(entity_base* attacker, entity_base* candidate, ai_core* attac
   ai_core* candidate_core = core_of(candidate);
   // The pod's wall link is an entity parameter of the pod's own AI.
   if (candidate_core != nullptr) candidate_core->params.get_entity(&linked, 0x381142d0u, 0, nullptr);
-  entity_base* wall = resolve(linked);
+  entity_base* wall = entity_base_from_handle(linked);
   if (wall == nullptr) return true;
   auto* wall_data = static_cast<script_data_interface*>(entity_get_interface(wall, interface_type_script_data));
   float on_wall = 0.0f;
@@ -306,7 +300,7 @@ bool is_valid_target(entity_base* attacker, entity_base* candidate, uint32_t fla
 }
 
 bool is_valid_target_handle(uint32_t candidate, entity_base* attacker, uint32_t flags) {
-  entity_base* e = resolve(candidate);
+  entity_base* e = entity_base_from_handle(candidate);
   if (e == nullptr || e == attacker) return false;
   return is_valid_target(attacker, e, flags, 0, ai_team_none);
 }
@@ -342,7 +336,7 @@ float distance_squared(const vector3d& a, const vector3d& b) {
 bool line_of_sight_result_visible(const line_info& line, entity_base* target) {
   if (line.collided == 0) return true;
   if (target != nullptr && line.hit_entity == target->handle) return true;
-  entity_base* hit = resolve(line.hit_entity);
+  entity_base* hit = entity_base_from_handle(line.hit_entity);
   if (hit == nullptr) return false;  // static geometry
   if (target == nullptr) return false;
   if (target->is_conglomerate() && hit->get_conglom_owner() == target) return true;

@@ -2,8 +2,6 @@
 
 #include "ai/locomotion/target_search.h"
 
-#include "ai/behaviours/target_validity.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -67,13 +65,15 @@ uint8_t target_search_results::best_index() const {
   return best;
 }
 
-bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t dvx_flags,
-                     uint32_t team) {
+bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
+                     uint32_t last) {
+  static_cast<void>(flags);
+  static_cast<void>(reserved);
+  static_cast<void>(last);
   if (record == nullptr) return false;
   entity_base* e = resolve(record->handle);
   if (e == nullptr || e == attacker) return false;
-  if ((e->flags & entity_base::flag_in_limbo) != 0) return false;
-  return is_valid_target(attacker, e, flags, dvx_flags, team);
+  return (e->flags & entity_base::flag_in_limbo) == 0;
 }
 
 entity_base* find_best_dmg_phys_target(entity_base* searcher, const vector3d& origin, const vector3d& up,
