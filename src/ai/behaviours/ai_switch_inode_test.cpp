@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
@@ -148,6 +149,29 @@ TEST_F(SwitchSearch, TheFrameRunsTheScanUnderTheRegistryLock) {
   search->frame_advance(0.033f);
   EXPECT_EQ(search->get_target()->handle, s->handle);
   EXPECT_FALSE(search->is_scanning());
+}
+
+TEST_F(SwitchSearch, ScansStartedFromOtherJobsTakeTheLocksInTheFramesOrder) {
+  // The frame takes the registry's lock, then the module's; a scan started
+  // by another actor's behaviour machine must take them in the same order,
+  // or the two deadlock. Bounded: each side runs a fixed number of rounds.
+  entity* near = add_switch({0, 0, 4}, alarm);
+  add_switch({0, 0, 6}, alarm);
+  std::thread frame([&] {
+    for (int i = 0; i < 2000; ++i) {
+      search->start_scan(1, TARGET_ALARM_SWITCH);
+      search->frame_advance(0.033f);
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    search->scan_now(i % 2 == 0 ? TARGET_ALARM_SWITCH : TARGET_ALARM_SWITCH | TARGET_VISIBLE, 0);
+    search->clear_target();
+  }
+  frame.join();
+  search->stop_scan();
+  search->clear_target();  // the frame's last round may have chosen it already
+  EXPECT_TRUE(search->scan_now(TARGET_ALARM_SWITCH, 0));
+  EXPECT_EQ(search->get_target()->handle, near->handle);
 }
 
 }  // namespace
