@@ -28,16 +28,15 @@ using namespace ai_target;
 
 namespace {
 
-// First flag word.
-constexpr uint32_t flag_shown = 0x200;           // bit 9
-constexpr uint32_t flag_special_target = 0x1000;  // bit 12
-constexpr uint32_t flag_physics_target = 0x4000;  // bit 14
-constexpr uint32_t flag_lockon_allowed = 0x20000000;  // bit 29
-// Second flag word.
-constexpr uint32_t flags2_readiness_check = 0x100;  // bit 8
-constexpr uint32_t flags2_mission_tracked = 0x200;  // bit 9
-constexpr uint32_t flags2_hidden = 0x1000;          // bit 12
-constexpr uint32_t flags2_sync_linked = 0x20000;    // bit 17
+// What the target tests call the entity model's flag bits.
+constexpr uint32_t flag_shown = entity_base::flag_visible;            // bit 9
+constexpr uint32_t flag_special_target = entity_base::flag_12;        // bit 12
+constexpr uint32_t flag_physics_target = entity_base::flag_collisions;  // bit 14
+constexpr uint32_t flag_lockon_allowed = 0x20000000;                  // bit 29
+constexpr uint32_t flags2_readiness_check = 0x100;                    // bit 8
+constexpr uint32_t flags2_mission_tracked = entity_base::flags2_hero;   // bit 9
+constexpr uint32_t flags2_hidden = entity_base::flags2_suspended;       // bit 12
+constexpr uint32_t flags2_sync_linked = entity_base::flags2_animation_driven;  // bit 17
 // The damage interface's flag word: the hero may not destroy it.
 constexpr uint32_t damage_flag_not_special = 1u << 17;
 
