@@ -50,7 +50,10 @@ float target_search_results::collect(target_hit_info* record, entity_base* searc
 }
 
 void target_search_results::add(const target_hit_info& hit) {
-  if (entries.size() < capacity) entries.push_back(hit);
+  if (entries.size() < capacity)
+    entries.push_back(hit);
+  else
+    ++dropped;
 }
 
 uint8_t target_search_results::best_index() const {

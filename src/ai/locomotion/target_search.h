@@ -6,8 +6,9 @@
 // end of the band.
 //
 // TODO(ai): the locomotion area's full search: the layer queries, the
-// visibility test of the ranked candidates and the meaning of the flag bits.
-// Until then the flag words are handed through unread and the collector
+// visibility test of the ranked candidates and the flag bits inside
+// collect. Until then collect hands the flag words through unread (the
+// target search modules test them with is_valid_target) and the collector
 // keeps what it is fed without ranking beyond the score.
 
 #include <cmath>
@@ -100,13 +101,15 @@ inline float target_region_score(const target_region_offset& o, const vector3d& 
   return 0.01f + 5.0f * towards + 5.0f * nearness;
 }
 
-// Candidates fed by collect when the flags hold bit 6 or 7: at most 40,
-// ranked by score.
+// Candidates fed by collect when the flags hold bit 6 or 7: at most 160
+// (indices are bytes, 255 meaning none), ranked by score. A candidate met
+// once the table is full is not kept but counted.
 struct target_search_results {
-  static constexpr uint32_t capacity = 40;
+  static constexpr uint32_t capacity = 160;
   static constexpr uint8_t none = 255;
 
   std::vector<target_hit_info> entries;
+  uint32_t dropped = 0;
 
   // The region test of one candidate (the record's handle): -1.0 when it
   // fails, else a score above 0 that the record's value field also
@@ -125,6 +128,11 @@ struct target_search_results {
 
 // The validity test of a kept target: the handle resolves to an entity
 // other than the attacker that is not in limbo.
+// TODO(hero): the hero's kept-target test reads the target flags through
+// the full predicate (is_valid_target on the entity, in
+// ai/behaviours/target_validity.h) once the hero's attack tests give their
+// actors the AI cores and flag words that predicate reads; until then the
+// flag words are handed through unread here.
 bool is_valid_target(entity_base* attacker, const target_hit_info* record, uint32_t flags, uint32_t reserved,
                      uint32_t last);
 

@@ -86,3 +86,15 @@ TEST_F(TargetSearch, TheValidityTestDropsTheAttackerLimboAndLostHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TargetSearchResults, TheTableStopsAt160AndCountsWhatItDrops) {
+  target_search_results table;
+  for (uint32_t i = 0; i < 161; ++i) table.add(target_hit_info(i + 1));
+  EXPECT_EQ(table.entries.size(), 160u);
+  EXPECT_EQ(table.dropped, 1u);
+  EXPECT_EQ(table.entries.back().handle, 160u) << "the 161st is the one dropped";
+}
+
+}  // namespace
