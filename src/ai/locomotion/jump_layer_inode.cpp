@@ -4,6 +4,7 @@
 #include "entity/actor/actor.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ const vector3d& jump_layer_inode::launch_from_to(const vector3d& start, const ve
 const vector3d& jump_layer_inode::launch_along(const vector3d& direction, float speed) {
   launch_velocity = vector3d(direction.x * speed, direction.y * speed, direction.z * speed);
   return launch_velocity;
+}
+
+resource_key jump_layer_inode::get_machine_id() const {
+  static const resource_key key(mash_name_hash("jump_layer"), loco_graph_resource_type);
+  return key;
 }
 
 jump_layer_inode* find_jump_layer(ai_core* core) {

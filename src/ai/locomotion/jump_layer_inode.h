@@ -19,6 +19,11 @@ class jump_layer_inode : public loco_inode {
   jump_layer_inode() : launch_velocity(), jump_start_pos(), jump_peak_pos(), jump_data(nullptr) {}
   explicit jump_layer_inode(mash_in_place_t t) : loco_inode(t) {}
 
+  // "jump_layer": the layer's machine (its module kind is named
+  // "jump_layer_inode", unlike the other layers, whose kinds share the
+  // machine's name).
+  resource_key get_machine_id() const override;
+
   // Stores v as the launch velocity.
   virtual void set_launch_velocity(const vector3d& v) { launch_velocity = v; }
   // The ballistic launch that rises `height` above the start against the
