@@ -17,24 +17,7 @@
 
 namespace {
 
-// One region "here" holding the navmeshes given, loaded and bound.
-struct world {
-  explicit world(std::vector<qp_navmesh> meshes) {
-    r = kit.add("here");
-    qp_graph g;
-    for (qp_navmesh& m : meshes) {
-      m.region_hash = kit.at(r).name_hash;
-      qp_compute_bounds(m);
-    }
-    g.navmeshes = std::move(meshes);
-    graph = kit.load_and_bind(g, r);
-  }
-  navmesh* mesh(uint32_t i = 0) const { return graph->get_navmesh(i); }
-  navmesh_cell* cell(int32_t i, uint32_t m = 0) const { return get_cell(mesh(m), i); }
-  region_kit kit;
-  region* r = nullptr;
-  ai_pf_region_graph* graph = nullptr;
-};
+using world = region_kit_world;
 
 // A room 10 x 5 x 10 from the origin: floor, ceiling and four walls.
 qp_navmesh room() {
