@@ -8,6 +8,9 @@
 #include "physics/collision/cached_gather.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
+#include "physics/collision/local_collision_query.h"
+
+static_assert(best_surface_max_radius == local_collision_gather_radius_cap - 0.05f);
 
 namespace {
 

@@ -16,8 +16,8 @@ struct line_info;
 // How far down the ground probes reach.
 inline constexpr float ground_probe_below_reach = 200.0f;
 // The largest search radius of find_best_surface_pos: just inside the
-// largest sphere a gather collects over.
-inline constexpr float best_surface_max_radius = 28.8175f;
+// largest sphere a gather collects over (100 / sqrt(12)).
+inline constexpr float best_surface_max_radius = 28.867514f - 0.05f;
 // Most passes find_best_surface_pos makes (at the largest radius).
 inline constexpr uint32_t best_surface_max_passes = 6;
 

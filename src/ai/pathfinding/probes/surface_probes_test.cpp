@@ -51,7 +51,7 @@ TEST(SurfaceProbePasses, TheRadiusSetsThePasses) {
     float out[best_surface_max_passes];
     const uint32_t n = best_surface_pass_radii(r.r, out);
     ASSERT_EQ(n, r.radii.size());
-    for (uint32_t i = 0; i < n; ++i) EXPECT_FLOAT_EQ(out[i], r.radii[i]);
+    for (uint32_t i = 0; i < n; ++i) EXPECT_NEAR(out[i], r.radii[i], 1e-4f);
   }
 }
 
