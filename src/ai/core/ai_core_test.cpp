@@ -25,7 +25,9 @@
 #include "ai/core/state_machine_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
+#include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/walking_layers.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
@@ -84,6 +86,10 @@ const graph_entry graphs[] = {
     {"layer", ">run: class=machine_test_state layer_success=1 layer_failure=0\n"},
     {"biped_layer", ">walk: class=machine_test_state layer_success=1 layer_failure=0\n"},
     {"unlisted", ">u: class=machine_test_state\n"},
+    {"unmoving_layer", ">stand: class=unmoving_state\n"},
+    {"jump_layer", ">hop: class=machine_test_state\n"},
+    {"reader_a", ">read: class=route_reader_state\n"},
+    {"reader_b", ">read: class=route_reader_state\n"},
 };
 
 ai_module_desc module(uint32_t kind, std::vector<als_param_desc> params = {}) {
@@ -123,6 +129,36 @@ class test_layer : public loco_inode {
   int activations = 0;
 };
 
+// The unmoving layer's module answering to the kind a test gives it.
+class still_test_layer : public test_layer {
+ public:
+  uint32_t get_class_hash() const override { return h("unmoving_layer_inode"); }
+};
+
+// What a goto does with its route every frame: it reads every point of the
+// route the layer holds. The points of one request are all equal, so a read
+// that sees two different values saw a route being replaced under it.
+class route_reader_state : public enhanced_state {
+  MASH_CLASS(route_reader_state, "route_reader_state", enhanced_state)
+
+ public:
+  route_reader_state() {}
+  uint32_t frame_advance(float dt) override {
+    const uint32_t code = enhanced_state::frame_advance(dt);
+    const ai_core* core = get_ai_core();
+    const loco_inode* layer = core != nullptr ? core->locomotion_layer : nullptr;
+    if (layer != nullptr && layer->goal_points.size() > 0) {
+      const float first = layer->goal_points[0].x;
+      for (uint32_t i = 1; i < layer->goal_points.size(); ++i)
+        if (layer->goal_points[i].x != first) ++torn;
+      ++reads;
+    }
+    return code;
+  }
+  static inline std::atomic<int> reads{0};
+  static inline std::atomic<int> torn{0};
+};
+
 // The basic module's AI flags, until the basic module class holds them.
 std::map<ai_core*, ai_flag_set>& flag_sets() {
   static std::map<ai_core*, ai_flag_set> sets;
@@ -136,10 +172,13 @@ class AiCoreOfActor : public entity_test::world_fixture {
     entity_test::world_fixture::SetUp();
     bind_param_mash_classes();
     bind_ai_core_mash_classes();
+    bind_unmoving_state_class();
+    bind_jump_layer_inode_mash_class();
     register_mash_classes();
     resource_handler_table_reset();
     install_ai_resource_handlers();
     machine_test::bind_test_states();
+    bind_test_state_class<route_reader_state>();
     the_script().reset();
     the_script().logging = false;
     ai_set_basic_flags_lookup(test_flags);
@@ -150,7 +189,8 @@ class AiCoreOfActor : public entity_test::world_fixture {
     cop.params = {als_param_desc::of_int("team", 4), als_param_desc::of_float("sight", 30.0f)};
     cop.base_machines = {{h("base_a"), 85}, {h("base_b"), 85}, {h("base_c"), 85}, {h("disabled"), 85},
                          {h("slave"), 85},  {h("car"), 85},    {h("flee_layer"), 85}};
-    cop.locomotion = {{h("biped_layer"), 85}};
+    cop.locomotion = {{h("biped_layer"), 85}, {h("unmoving_layer"), 85}, {h("jump_layer"), 85},
+                      {h("reader_a"), 85},    {h("reader_b"), 85}};
     cop.modules = {module(10), module(30, {als_param_desc::of_int("thirty", 30)}), module(36)};
     w.add("cop.BAI", core_ai_resource_type, core_ai_resource_image(cop));
     core_ai_resource_desc bad = cop;
@@ -776,6 +816,108 @@ TEST_F(AiCoreOfActor, LocomotionLayersAreCheckedAndAMissingMachineIsReported) {
   EXPECT_TRUE(core->stop_locomotion());
   EXPECT_EQ(core->locomotion_request, 0u);
   EXPECT_EQ(core->locomotion_result, 2u);
+}
+
+// The names a layer change takes are the module kinds' names, which for the
+// jump layer is not its machine's name; a module must be a kind of layer,
+// and its machine one the actor's resource lists.
+TEST_F(AiCoreOfActor, ALayerChangeTakesTheKindNamesOfLayerModules) {
+  ai_core* core = make();
+  auto* jump = new jump_layer_inode();
+  core->add_inode(jump);
+  core->add_inode(new loco_inode());
+  auto* unlisted = new test_layer();
+  unlisted->graph = id("unlisted");
+  core->add_inode(unlisted);
+  struct row {
+    const char* name;
+    loco_inode* layer;  // the active layer afterwards; null: refused
+  };
+  const row rows[] = {
+      {"jump_layer", nullptr},   // the machine's name, not a kind name
+      {"jump_layer_inode", jump},
+      {"loco_inode", nullptr},   // a plain loco_inode has no machine of its own
+      {"biped_layer", nullptr},  // a layer whose machine the resource does not list
+      {"no_such_layer", nullptr},
+  };
+  for (const row& r : rows) {
+    core->locomotion_layer = nullptr;
+    EXPECT_EQ(core->set_locomotion_layer(h(r.name)), r.layer != nullptr) << r.name;
+    EXPECT_EQ(core->locomotion_layer, r.layer) << r.name;
+  }
+  EXPECT_EQ(jump->get_machine_id().name, h("jump_layer"));
+}
+
+TEST_F(AiCoreOfActor, TheUnmovingLayerStandsInItsStateUntilStopped) {
+  ai_core* core = make();
+  auto* still = new unmoving_layer_inode();
+  core->add_inode(still);
+  ASSERT_TRUE(core->set_locomotion_layer(h("unmoving_layer")));
+  EXPECT_EQ(core->locomotion_layer, still);
+  ASSERT_TRUE(core->navigate_to(vector3d(5, 0, 0), 1.0f, 1.0f, false, false, false, false));
+  core->frame_advance(0.1f);  // the machine is made
+  core->frame_advance(0.1f);  // and enters its state
+  ASSERT_NE(core->locomotion_machine, nullptr);
+  EXPECT_EQ(core->locomotion_machine->get_id(), id("unmoving_layer"));
+  const enhanced_state* standing = core->locomotion_machine->get_current_state();
+  ASSERT_NE(standing, nullptr);
+  EXPECT_EQ(standing->get_class_hash(), h("unmoving_state"));
+  EXPECT_EQ(core->state_category, 1u);  // idle while it stands
+  std::vector<uint32_t> required;
+  const_cast<enhanced_state*>(standing)->collect_required_inodes(required);
+  EXPECT_EQ(required, std::vector<uint32_t>{h("als_inode")});
+  // Nothing in the state ends it: the goto stays pending.
+  for (int i = 0; i < 20; ++i) core->frame_advance(0.1f);
+  EXPECT_EQ(core->locomotion_machine->get_current_state(), standing);
+  EXPECT_EQ(core->locomotion_result, ai_no_exit_code);
+  // A stop ends the machine, and the idle category goes with the state.
+  EXPECT_TRUE(core->stop_locomotion());
+  core->frame_advance(0.1f);
+  EXPECT_EQ(core->locomotion_machine, nullptr);
+  EXPECT_EQ(core->locomotion_result, 2u);
+  EXPECT_EQ(core->state_category, 0u);
+}
+
+// Two other actors' jobs send this actor requests and switch its layer while
+// its own job runs its frames, whose goto reads the route each frame. The
+// owner's frame holds the core's lock for its machine ticks, and requests
+// take the same lock, so no route is replaced (or freed, which the
+// address-sanitizer build would catch) under a running read.
+TEST_F(AiCoreOfActor, CrossActorRequestsNeverReplaceARouteUnderTheOwnersFrame) {
+  ai_core* core = make();
+  auto* walk = new test_layer();
+  walk->graph = id("reader_a");
+  auto* stand = new still_test_layer();
+  stand->graph = id("reader_b");
+  core->add_inode(walk);
+  core->add_inode(stand);
+  ASSERT_TRUE(core->set_locomotion_layer(h("biped_layer")));
+  route_reader_state::reads = 0;
+  route_reader_state::torn = 0;
+
+  std::atomic<int> running{2};
+  auto requester = [&](int seed) {
+    vector3d points[8];
+    for (int i = 0; i < 10000; ++i) {
+      if (i % 64 == 63) {
+        core->set_locomotion_layer(h(((i / 64) + seed) % 2 == 0 ? "biped_layer" : "unmoving_layer"));
+        continue;
+      }
+      const uint32_t count = 1 + static_cast<uint32_t>((i + seed) % 8);
+      for (uint32_t k = 0; k < count; ++k) points[k] = vector3d(static_cast<float>(i * 2 + seed), 0, 0);
+      core->request_navigation(points, count, 1.0f, 1.0f, false, false, false, false);
+    }
+    --running;
+  };
+  std::thread first(requester, 0);
+  std::thread second(requester, 1);
+  while (running > 0) core->frame_advance(0.02f);
+  first.join();
+  second.join();
+  // The last request's goto runs on: its machine starts and reads.
+  for (int i = 0; i < 5; ++i) core->frame_advance(0.02f);
+  EXPECT_GT(route_reader_state::reads.load(), 0);
+  EXPECT_EQ(route_reader_state::torn.load(), 0);
 }
 
 TEST_F(AiCoreOfActor, StopLocomotionGivesUpWhenAnotherThreadHoldsTheMachineLock) {

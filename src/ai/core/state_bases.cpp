@@ -18,6 +18,7 @@
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
+#include "ai/locomotion/walking_layers.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -379,6 +380,7 @@ void bind_ai_state_classes() {
   bind_state_class<crawl_transition_state>();
   bind_state_class<hit_switch_state>();
   bind_anim_driven_state_classes();
+  bind_unmoving_state_class();
   bind_als_inode_mash_class();
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();

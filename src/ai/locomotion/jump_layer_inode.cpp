@@ -55,6 +55,11 @@ const vector3d& jump_layer_inode::launch_along(const vector3d& direction, float 
   return launch_velocity;
 }
 
+resource_key jump_layer_inode::get_machine_id() const {
+  static const resource_key key(mash_name_hash("jump_layer"), loco_graph_resource_type);
+  return key;
+}
+
 jump_layer_inode* find_jump_layer(ai_core* core) {
   info_node* module = core != nullptr ? core->get_inode(22) : nullptr;
   return module != nullptr && module->is_a(jump_layer_inode::mash_class_hash) ? static_cast<jump_layer_inode*>(module)

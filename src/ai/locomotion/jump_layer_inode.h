@@ -22,6 +22,11 @@ class jump_layer_inode : public loco_inode {
   // post-load set-up, once the layer's loading reads it.
   void post_unmash() override;
 
+  // "jump_layer": the layer's machine (its module kind is named
+  // "jump_layer_inode", unlike the other layers, whose kinds share the
+  // machine's name).
+  resource_key get_machine_id() const override;
+
   // Stores v as the launch velocity.
   virtual void set_launch_velocity(const vector3d& v) { launch_velocity = v; }
   // The ballistic launch that rises `height` above the start against the

@@ -1,5 +1,6 @@
 #include "ai/locomotion/walking_layers.h"
 
+#include "ai/core/state_factory.h"
 #include "resources/classes/mash_name_hash.h"
 
 void biped_layer_inode::post_unmash() {
@@ -21,3 +22,11 @@ void bind_walking_layer_mash_classes() {
   mash_bind_class<biped_layer_inode>();
   mash_bind_class<unmoving_layer_inode>();
 }
+
+// The end of the state is enhanced_state's: the idle category recorded on
+// entry goes with the state, so an actor that moves on is not reported idle.
+void unmoving_state::collect_required_inodes(std::vector<uint32_t>& list) {
+  string_hash_list_add_unique(list, mash_name_hash("als_inode"));
+}
+
+void bind_unmoving_state_class() { bind_state_class<unmoving_state>(); }

@@ -4,6 +4,10 @@
 // it stands). Neither has members of its own; both take the ground set-up
 // when they become active.
 
+#include <cstdint>
+#include <vector>
+
+#include "ai/core/enhanced_state.h"
 #include "ai/locomotion/loco_inode.h"
 
 class biped_layer_inode : public loco_inode {
@@ -33,5 +37,22 @@ class unmoving_layer_inode : public loco_inode {
 };
 static_assert(sizeof(unmoving_layer_inode) == sizeof(loco_inode));
 
-// Binds both classes to the class registry.
+// The one state of the unmoving layer's machine: the actor stands. It ends
+// only through its default transitions or a request to its machine, and
+// reports itself idle to the slim senses while it runs.
+class unmoving_state : public enhanced_state {
+  MASH_CLASS(unmoving_state, "unmoving_state", enhanced_state)
+
+ public:
+  unmoving_state() {}
+
+  void collect_required_inodes(std::vector<uint32_t>& list) override;
+  uint32_t get_category() override { return 1; }  // idle
+};
+static_assert(sizeof(unmoving_state) == sizeof(enhanced_state));
+
+// Binds both layer classes to the class registry.
 void bind_walking_layer_mash_classes();
+// Binds unmoving_state to the class registry and the state factory (world
+// start-up, with the other AI state classes).
+void bind_unmoving_state_class();

@@ -7,9 +7,12 @@
 
 class entity_base;
 
-// The entity's orientation from a desired forward and up direction, its
-// position kept. A forward of zero length, or one along the up, keeps the
-// entity's own forward (levelled against the up); when that too lies along
-// the up, its right axis gives the forward. An up of zero length keeps the
-// entity's own up. The flag is not read.
-void entity_orient_to(entity_base* e, const vector3d& forward, const vector3d& up, uint32_t flag);
+// The entity's orientation from a wanted forward and up, its position kept.
+// Nothing changes while a synced animation drives it, while its orientation
+// lock (the animation-driven mark) is set and force is clear, or while its
+// biped physics runs. A forward or up shorter than 1e-2 keeps the entity's
+// own (so both zero set the transform again unchanged). A given forward
+// within about 25 degrees of the up falls back to the entity's own forward;
+// when that too lies along the up, the forward becomes its down (along) or
+// its up (against).
+void entity_orient_to(entity_base* e, const vector3d& forward, const vector3d& up, bool force);

@@ -11,8 +11,10 @@
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "physics/collision/line_info.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
 #include "resources/params/param_list.h"
@@ -21,7 +23,18 @@
 
 namespace {
 
-constexpr path_nugget_services defaults = answering_nothing<path_nugget_services>();
+bool best_surface_point(const vector3d& from, const vector3d& direction, float reach, vector3d* out) {
+  line_info surface;
+  if (!find_best_surface_pos(from, reach, &surface, direction, false, false)) return false;
+  if (out != nullptr) *out = surface.hit_position;
+  return true;
+}
+
+constexpr path_nugget_services defaults = [] {
+  path_nugget_services s = answering_nothing<path_nugget_services>();
+  s.find_best_surface_pos = best_surface_point;
+  return s;
+}();
 
 // How far the navigation binding looks for an element.
 constexpr float navigation_reach = 2.0f;
@@ -33,6 +46,23 @@ constexpr float surface_reach = 10.0f;
 constinit service_table<path_nugget_services> path_nugget_world{defaults};
 
 // ---- path_nugget -------------------------------------------------------------
+
+state_exit_record* patrol_send_to_node(enhanced_state* state, state_exit_record* out, const path_graph_node* node,
+                                       float speed, float radius, bool strafe, bool allow_fallback) {
+  ai_core* core = state != nullptr ? state->get_ai_core() : nullptr;
+  if (core != nullptr && node != nullptr)
+    core->navigate_to(node->position, speed, radius, strafe, allow_fallback, false, false);
+  if (state != nullptr)
+    state->resolve_exit(*out, 0.0f, EXIT_WITH_SUCCESS);
+  else
+    *out = state_exit_record{};
+  return out;
+}
+
+state_exit_record* path_nugget::on_node_chosen(state_exit_record* out, enhanced_state* state,
+                                               const path_graph_node* node, float speed, float radius) {
+  return patrol_send_to_node(state, out, node, speed, radius, false, true);
+}
 
 state_exit_record* path_nugget::resolve_exit(state_exit_record* out, state_machine*, const state_exit_record* record,
                                              uint32_t) {

@@ -32,16 +32,28 @@ static_assert(sizeof(nugget_navigation_ref) == 8);
 // What the nuggets ask of the locomotion above them.
 struct path_nugget_services {
   // The best surface point seen from `from` along `direction` within
-  // `reach`; false when none. TODO(ai): the crawl layer's surface search.
+  // `reach`; false when none. By default the surface probe's search.
   bool (*find_best_surface_pos)(const vector3d& from, const vector3d& direction, float reach, vector3d* out);
 };
 extern service_table<path_nugget_services> path_nugget_world;
+
+// The patrol's send of an actor to a node: the state's actor walks to the
+// node's position (a pathed goto that may fall back to a straight one when
+// allowed) and the state's EXIT_WITH_SUCCESS follow-up is written to out.
+// A state without an ai_core sends nothing; the follow-up is still given.
+state_exit_record* patrol_send_to_node(enhanced_state* state, state_exit_record* out, const path_graph_node* node,
+                                       float speed, float radius, bool strafe, bool allow_fallback);
 
 // A plain node nugget.
 class path_nugget : public nugget {
   MASH_CLASS(path_nugget, "path_nugget", nugget)
  public:
   path_nugget() {}
+  // The node was chosen as the patrol's next: the actor is sent there as the
+  // patrol sends it to a node that carries nothing (no strafing, fallback
+  // allowed).
+  virtual state_exit_record* on_node_chosen(state_exit_record* out, enhanced_state* state,
+                                            const path_graph_node* node, float speed, float radius);
   // What the walk to the node hands on when it ends (with success 1 or
   // failure 2): the exit record it was given.
   virtual state_exit_record* resolve_exit(state_exit_record* out, state_machine* machine,

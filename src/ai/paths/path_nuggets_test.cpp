@@ -6,7 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "ai/core/ai_actor_test_support.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/loco_inode.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
+#include "entity/model/entity_test_support.h"
 #include "ai/pathfinding/path_graph_test_support.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
@@ -103,6 +107,70 @@ TEST(PathNugget, ANewNuggetIsReadyOnlyAfterItsPostLoadStep) {
   EXPECT_TRUE(n.is_in_place());
   n.release_members();
   EXPECT_TRUE(n.is_in_place()) << "releasing keeps the flag";
+}
+
+// A layer that keeps what the request gave it.
+class kept_request_layer : public loco_inode {
+ public:
+  resource_key get_machine_id() const override { return resource_key(hash_of("walk_graph"), 85); }
+};
+
+// A state whose success follow-up is a named node, and which notes the code
+// it was asked for.
+class follow_up_state : public enhanced_state {
+ public:
+  void resolve_exit(state_exit_record& out, float, uint32_t code) override {
+    asked = code;
+    out = state_exit_record{};
+    out.kind = state_exit_record::kind_goto;
+    out.target = hash_of("next_node");
+    out.code = code;
+  }
+  uint32_t asked = 0;
+};
+
+// A node whose nugget is a plain path nugget is walked to as a node without
+// one: at the speed and radius given, not strafing, a straight goto allowed
+// as fallback, and the state's own success follow-up handed back.
+class ChosenNode : public entity_test::world_fixture {};
+
+TEST_F(ChosenNode, AChosenNodeSendsTheActorAndAnswersTheStatesSuccessFollowUp) {
+  ai_test::ai_actor walker("patroller");
+  walker.core->owner = &walker;
+  kept_request_layer layer;
+  walker.core->locomotion_layer = &layer;
+  state_machine machine(walker.core, nullptr, resource_key());
+  follow_up_state state;
+  state.activate(&machine, nullptr, nullptr, 0);
+  path_graph_node node{};
+  node.position = vector3d(12.0f, 0.0f, 4.0f);
+
+  path_nugget n;
+  n.post_unmash();
+  state_exit_record out;
+  EXPECT_EQ(n.on_node_chosen(&out, &state, &node, 2.5f, 0.75f), &out);
+  ASSERT_EQ(layer.goal_points.size(), 1u);
+  EXPECT_EQ(layer.get_final_destination().x, 12.0f);
+  EXPECT_EQ(layer.get_final_destination().z, 4.0f);
+  EXPECT_FLOAT_EQ(layer.goto_speed, 2.5f);
+  EXPECT_FLOAT_EQ(layer.get_goto_radius(), 0.75f);
+  EXPECT_FALSE(layer.strafe);
+  EXPECT_TRUE(layer.allow_nonpath_fallback);
+  EXPECT_FALSE(layer.direct_goto);
+  EXPECT_TRUE(layer.goto_requested);
+  EXPECT_EQ(walker.core->locomotion_result, ai_no_exit_code);
+  EXPECT_EQ(state.asked, static_cast<uint32_t>(EXIT_WITH_SUCCESS));
+  EXPECT_EQ(out.kind, static_cast<uint32_t>(state_exit_record::kind_goto));
+  EXPECT_EQ(out.target, hash_of("next_node"));
+
+  // A state outside any machine has no actor to send; the follow-up is
+  // still its own.
+  follow_up_state loose;
+  state_exit_record none;
+  n.on_node_chosen(&none, &loose, &node, 1.0f, 1.0f);
+  EXPECT_EQ(loose.asked, static_cast<uint32_t>(EXIT_WITH_SUCCESS));
+  EXPECT_EQ(none.target, hash_of("next_node"));
+  walker.core->locomotion_layer = nullptr;
 }
 
 TEST_F(PathNuggets, TheWriterLaysOutTheClassesFields) {

@@ -183,6 +183,24 @@ TEST_F(ScriptServices, EnteringACarUnseenAndLeavingIt) {
   EXPECT_TRUE(s.basic->is_machine_default(0));
 }
 
+// A new core has no goto running (its result is 1, not 106), so the first
+// full-way request resets the layer and starts the machine instead of
+// taking itself for a change of route.
+TEST_F(ScriptServices, TheFirstFullRequestOfANewCoreStartsAGoto) {
+  ai_test::ai_actor walker("walker");
+  walker.core->owner = &walker;
+  walker.core->flags |= ai_core_flags::civilian;  // no basic module: the full way
+  recording_layer layer;
+  layer.failure_count = 2;
+  walker.core->locomotion_layer = &layer;
+  ASSERT_EQ(walker.core->locomotion_result, 1u);
+  EXPECT_TRUE(walker.core->navigate_to(vector3d{10, 0, 0}, 1.0f, 1.0f, false, false, false, false));
+  EXPECT_EQ(layer.failure_count, 0);
+  EXPECT_EQ(walker.core->locomotion_request, 2u);
+  EXPECT_EQ(walker.core->locomotion_result, ai_no_exit_code);
+  walker.core->locomotion_layer = nullptr;
+}
+
 TEST_F(ScriptServices, NavigationTakesTheShortOrTheFullWay) {
   slim_actor s("runner");
   recording_layer layer;

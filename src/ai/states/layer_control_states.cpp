@@ -57,9 +57,9 @@ uint32_t generic_wait_for_movement_state::frame_advance(float dt) {
   if (core == nullptr) return NO_EXIT;
   if (core->locomotion_result == EXIT_WITH_SUCCESS) return EXIT_WITH_SUCCESS;
   if (core->locomotion_result == EXIT_WITH_FAILURE) return EXIT_WITH_FAILURE;
-  // TODO(ai): the core's result starts at 1, so before any goto was ever
-  // asked for this answers success rather than waiting.
-  return NO_EXIT;  // a goto still runs, or none was asked for
+  // A new core's result is 1 (no goto runs, so its first request starts
+  // one): a wait entered before any goto answers success.
+  return NO_EXIT;  // a goto still runs
 }
 
 void bind_layer_control_state_classes() {

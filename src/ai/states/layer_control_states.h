@@ -48,7 +48,8 @@ class raise_event_state : public enhanced_state {
 };
 
 // Waits for the core's current goto to end and answers its outcome: 1 when
-// it arrived, 2 when it failed. Without any goto it waits for ever.
+// it arrived, 2 when it failed. Before any goto it answers the new core's
+// result, success.
 class generic_wait_for_movement_state : public enhanced_state {
   MASH_CLASS(generic_wait_for_movement_state, "generic_wait_for_movement_state", enhanced_state)
 

@@ -359,6 +359,15 @@ TEST_F(LayerControl, RaisingAnEventDefaultsToAnimActionAndLastsOneFrame) {
   named.remove(owner->handle, h("LEVER_PULLED"));
 }
 
+// A core that never ran a goto holds the result its construction gives, 1:
+// waiting for the movement then answers success at once.
+TEST_F(LayerControl, WaitingForMovementBeforeAnyGotoAnswersTheNewCoresSuccess) {
+  ASSERT_EQ(core->locomotion_result, 1u);
+  run("MOVE");
+  frame();
+  EXPECT_EQ(node(), h("done"));
+}
+
 TEST_F(LayerControl, WaitingForMovementAnswersTheLocomotionResult) {
   struct row {
     uint32_t result;

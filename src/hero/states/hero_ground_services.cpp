@@ -1,5 +1,6 @@
 #include "hero/states/hero_ground_services.h"
 
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
@@ -64,8 +65,13 @@ void carried_velocity_timer(pi_t& pi, float seconds, bool force) { pi.start_land
 void dash_active(pi_t& pi, bool on) { pi.set_dash_active(on); }
 void rearm_double_jump(pi_t& pi) { pi.rearm_double_jump(); }
 
+bool best_surface(const vector3d& point, float radius, const vector3d& preferred, line_info& out) {
+  return find_best_surface_pos(point, radius, &out, preferred, false, false);
+}
+
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
+  s.find_best_surface_pos = best_surface;
   s.wants_wall_sprint = wall_sprint;
   s.wants_crawl_attach = crawl_attach;
   s.wants_prop_throw = prop_throw;

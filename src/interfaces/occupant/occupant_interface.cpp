@@ -32,7 +32,7 @@ constexpr occupant_services occupant_defaults = [] {
   s.remove_collision_ignorance = [](entity_base*, entity_base*) { stub_call("actor::remove_collision_ignorance"); };
   s.sync_align = [](entity_base*, entity_base*) { stub_call("occupant::sync_align"); };
   s.play_vehicle_animation = [](entity_base*, const char*) { stub_call("occupant::play_vehicle_animation"); };
-  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, uint32_t) { stub_call("entity_orient_to"); };
+  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, bool) { stub_call("entity_orient_to"); };
   return s;
 }();
 
@@ -463,7 +463,7 @@ void occupant_interface::eject_occupant(entity_base* e, uint32_t seat_code) {
   e->enable_collisions(1, 1);
   set_carried(e, false);
   e->set_parent_rel(nullptr);
-  occupant_hooks().orient_to(e, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), 0);
+  occupant_hooks().orient_to(e, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 1.0f, 0.0f), false);
 
   damage_interface* d = damage_interface_of(e);
   if (d == nullptr) return;

@@ -52,9 +52,9 @@ struct occupant_services {
   // TODO(anim): plays a named animation on the vehicle ("OPEN_CLOWN_DOORS",
   // "CLOSE_CLOWN_DOORS").
   void (*play_vehicle_animation)(entity_base* vehicle, const char* name);
-  // TODO(ai): the pathfinder's entity_orient_to: the entity's orientation
-  // from a forward and an up direction, keeping its position.
-  void (*orient_to)(entity_base* e, const vector3d& forward, const vector3d& up, uint32_t flag);
+  // The pathfinder's entity_orient_to (installed by the app): the entity's
+  // orientation from a forward and an up direction, keeping its position.
+  void (*orient_to)(entity_base* e, const vector3d& forward, const vector3d& up, bool force);
 };
 extern service_table<occupant_services> occupant_hooks;
 

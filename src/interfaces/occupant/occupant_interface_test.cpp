@@ -38,7 +38,7 @@ occupant_services recording_hooks() {
   s.behaviour_accepts_door = [](entity_base*) { return g_hooks->accepts_door; };
   s.leave_vehicle = [](entity_base* e, entity_base*) { g_hooks->calls.push_back(name_of(e) + " leaves"); };
   s.play_vehicle_animation = [](entity_base*, const char* name) { g_hooks->calls.push_back(name); };
-  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, uint32_t) {};
+  s.orient_to = [](entity_base*, const vector3d&, const vector3d&, bool) {};
   s.has_ai = [](entity_base*) { return true; };
   s.ai_team = [](entity_base* e) { return int32_t(e->id & 0xFF); };
   s.team_hates = [](int32_t team, int32_t other) { return team == 1 && other == 2; };

@@ -24,24 +24,7 @@ void append(qp_navmesh& to, const qp_navmesh& from) {
   }
 }
 
-// A region "here" whose graph holds the given navmeshes, loaded and bound.
-struct world {
-  explicit world(std::vector<qp_navmesh> meshes, uint32_t flags = pf_region_flag_active) {
-    r = kit.add("here", flags);
-    qp_graph g;
-    for (qp_navmesh& m : meshes) {
-      m.region_hash = kit.at(r).name_hash;
-      qp_compute_bounds(m);
-    }
-    g.navmeshes = std::move(meshes);
-    graph = kit.load_and_bind(g, r);
-  }
-  navmesh* mesh(uint32_t i = 0) const { return graph->get_navmesh(i); }
-  navmesh_cell* cell(int32_t i, uint32_t m = 0) const { return get_cell(mesh(m), i); }
-  region_kit kit;
-  region* r = nullptr;
-  ai_pf_region_graph* graph = nullptr;
-};
+using world = region_kit_world;
 
 TEST(NavmeshQueries, HowFarFromItsFaceAPointStillStandsOnACell) {
   world w({qp_grid_floor(1, 1, 3.0f)});

@@ -146,3 +146,25 @@ class region_kit {
   std::vector<std::unique_ptr<fixture_buffer>> images_;
   scoped_install<pf_region_services> install_;
 };
+
+// One region "here" whose graph holds the given navmeshes (keyed by the
+// region, bounds computed), loaded and bound: the world of the point-query
+// tests.
+struct region_kit_world {
+  explicit region_kit_world(std::vector<qp_navmesh> meshes, uint32_t flags = pf_region_flag_active) {
+    r = kit.add("here", flags);
+    qp_graph g;
+    for (qp_navmesh& m : meshes) {
+      m.region_hash = kit.at(r).name_hash;
+      qp_compute_bounds(m);
+    }
+    g.navmeshes = std::move(meshes);
+    graph = kit.load_and_bind(g, r);
+  }
+  navmesh* mesh(uint32_t i = 0) const { return graph->get_navmesh(i); }
+  navmesh_cell* cell(int32_t i, uint32_t m = 0) const { return get_cell(mesh(m), i); }
+  region_kit kit;
+  region* r = nullptr;
+  ai_pf_region_graph* graph = nullptr;
+};
+
