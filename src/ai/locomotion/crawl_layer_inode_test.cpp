@@ -1,20 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/locomotion/crawl_layer_inode.h"
-#include "core/strings/string_hash.h"
+#include "ai/locomotion/crawl_layer_test_support.h"
 
 namespace {
 
-struct layer : loco_inode {
-  layer& set(const char* name, float value) {
-    params().set_float(compute_string_hash(name), value);
-    return *this;
-  }
-  layer& set_int(const char* name, int32_t value) {
-    params().set_int(compute_string_hash(name), value);
-    return *this;
-  }
-};
+using crawl_test::layer;
 
 TEST(CrawlLayerParameters, TheLookAheadOfEachCodeLessTheReachedDistance) {
   layer l;

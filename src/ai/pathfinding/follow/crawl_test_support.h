@@ -7,27 +7,11 @@
 #include <map>
 #include <vector>
 
-#include "ai/locomotion/crawl_layer_inode.h"
-#include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/crawl_layer_test_support.h"
 #include "ai/pathfinding/follow/follow_test_support.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
-#include "core/strings/string_hash.h"
 
 namespace crawl_test {
-
-// The layer a crawling path walks with: a locomotion layer whose flag word
-// is the state word and whose parameters the path reads by name.
-struct layer : loco_inode {
-  layer& set(const char* name, float value) {
-    params().set_float(compute_string_hash(name), value);
-    return *this;
-  }
-  layer& set_int(const char* name, int32_t value) {
-    params().set_int(compute_string_hash(name), value);
-    return *this;
-  }
-  int32_t get_int(const char* name) const { return params().get_int(compute_string_hash(name), -99, nullptr); }
-};
 
 // The cell of the orientation whose face holds the point (within 0.01 of its
 // plane).

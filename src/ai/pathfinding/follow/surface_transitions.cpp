@@ -32,16 +32,6 @@ uint32_t transition_code_between(const navmesh_cell* from, const navmesh_cell* t
   return vector3d_dot(n, vector3d_unit(vector3d_sub(ct, cf))) > 0.0f ? 5 : 6;
 }
 
-// A piece pulled in from both ends by the margin, at most a third of it.
-void shrink_piece(vector3d& a, vector3d& b, float margin) {
-  const vector3d ab = vector3d_sub(b, a);
-  const float length = ab.length();
-  if (3.0f * margin > length) margin = length / 3.0f;
-  const vector3d unit = vector3d_unit(ab);
-  a = vector3d_add_scaled(a, unit, margin);
-  b = vector3d_add_scaled(b, unit, -margin);
-}
-
 vector3d axis_vector(int32_t axis) {
   return vector3d(axis == 0 ? 1.0f : 0.0f, axis == 1 ? 1.0f : 0.0f, axis == 2 ? 1.0f : 0.0f);
 }
@@ -141,7 +131,7 @@ vector3d ai_path::find_transition_point(const vector3d& position, const navmesh_
   for (const navmesh_cell* c : corridor) {
     vector3d a, b;
     if (!cell_clip_segment(c, m1, m2, &a, &b)) continue;
-    shrink_piece(a, b, margin);
+    shrink_segment(a, b, margin);
     vector3d out;
     return segment_cross_or_nearer_end(out, position, probe, a, b, axis);
   }
@@ -153,11 +143,11 @@ vector3d ai_path::find_transition_point(const vector3d& position, const navmesh_
     if (!one && !two) continue;
     vector3d k1, k2;
     if (one) {
-      shrink_piece(a1, b1, margin);
+      shrink_segment(a1, b1, margin);
       k1 = vector3d_sub(a1, e1).length() <= vector3d_sub(b1, e1).length() ? a1 : b1;
     }
     if (two) {
-      shrink_piece(a2, b2, margin);
+      shrink_segment(a2, b2, margin);
       k2 = vector3d_sub(a2, e2).length() <= vector3d_sub(b2, e2).length() ? a2 : b2;
     }
     if (one && two) {

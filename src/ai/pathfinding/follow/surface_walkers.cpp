@@ -55,16 +55,6 @@ void edge_by_slots(const navmesh_cell* c, int32_t i, int32_t j, vector3d* a, vec
   *third = vertex_of(c, k);
 }
 
-// A piece pulled in from both ends by the margin, at most a third of it.
-void shrink_piece(vector3d& a, vector3d& b, float margin) {
-  const vector3d ab = vector3d_sub(b, a);
-  const float length = ab.length();
-  if (3.0f * margin > length) margin = length / 3.0f;
-  const vector3d unit = vector3d_unit(ab);
-  a = vector3d_add_scaled(a, unit, margin);
-  b = vector3d_add_scaled(b, unit, -margin);
-}
-
 vector3d along_axis(int32_t axis, float length) {
   vector3d v(0.0f, 0.0f, 0.0f);
   set_vector_axis_component(v, axis, length);
@@ -132,7 +122,7 @@ bool ai_path::detect_surface_change(const vector3d& position) {
     if (code == 0) return false;
   }
 
-  shrink_piece(ea, eb, get_clearance());
+  shrink_segment(ea, eb, get_clearance());
   vector3d t = find_transition_point(position, cur, next, ea, eb, third);
   vector3d e;
   clamp_on_segment_2d(e, ea, eb, t, cell_axis_index(cur->orientation), nullptr);
@@ -258,8 +248,8 @@ void ai_path::steer_flight_layer(const vector3d& position, const vector3d& a, co
     vector3d pieces[4];
     const bool one = cell_clip_segment(x, l1a, l1b, &pieces[0], &pieces[1]);
     const bool two = cell_clip_segment(x, l2a, l2b, &pieces[2], &pieces[3]);
-    if (one) shrink_piece(pieces[0], pieces[1], margin);
-    if (two) shrink_piece(pieces[2], pieces[3], margin);
+    if (one) shrink_segment(pieces[0], pieces[1], margin);
+    if (two) shrink_segment(pieces[2], pieces[3], margin);
     if (one && two) {
       float best = FLT_MAX, second = FLT_MAX;
       for (const vector3d& end : pieces) {
