@@ -326,3 +326,77 @@ TEST(SurfaceArrival, OnTheLastNavmeshTheLocatedCellMustLieInTheGoalsNavmesh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FlightSteering, AwayFromTheSurfaceTheFlierAimsOneStepIntoTheNextOne) {
+  // The ledge's drop (code 4, positive): the flier on the floor by the edge.
+  world w({follow_test::ledge_mesh()});
+  layer flier;
+  ai_path path;
+  path.set_goal_kind2(&flier);
+  stand_on(path, {w.cell(0), w.cell(3), w.cell(2)});
+  path.transition_code = 4;
+  path.steering_flags[3] = 1;
+  path.second_transition_cell = w.cell(3);
+  path.transition_point = vector3d(4, 0, 2);
+  path.target_point = vector3d(3, 0, 2);
+  path.steer_flight_layer(vector3d(2, 1, 2), vector3d(0, 0, 0), vector3d(0, 0, 0));
+  EXPECT_EQ(path.current_cell, w.cell(3));
+  EXPECT_EQ(path.cell_test_mode, 1u);
+  EXPECT_EQ(path.cell_test_up.x, 1.0f);
+  // The target lifted off the floor toward the wall: + 5 along the wall's
+  // normal and + 2 along the floor's.
+  EXPECT_FLOAT_EQ(path.target_point.x, 8.0f);
+  EXPECT_FLOAT_EQ(path.target_point.y, 2.0f);
+  // One unit down the wall from the edge, two off it.
+  EXPECT_NEAR(path.transition_point.x, 6.0f, 1e-5f);
+  EXPECT_NEAR(path.transition_point.y, -1.0f, 1e-5f);
+  EXPECT_NEAR(path.transition_point.z, 2.0f, 1e-5f);
+}
+
+TEST(FlightSteering, IntoTheSurfaceTheFlierHeadsForTheCorridorOnTheNextOne) {
+  // A floor running up a wall (code 1, negative) that faces back over it.
+  qp_navmesh m;
+  qp_add_quad(m, {0, 0, 0}, {4, 0, 0}, {4, 0, 4}, {0, 0, 4}, 0x04);
+  qp_add_quad(m, {4, 0, 0}, {4, 0, 4}, {4, 4, 4}, {4, 4, 0}, 0x02);
+  qp_link_neighbours(m);
+  world w({m});
+  navmesh_cell* floor_cell = cell_at(w.mesh(), vector3d(3, 0, 1), 0x04);
+  navmesh_cell* wall_low = cell_at(w.mesh(), vector3d(4, 1, 3), 0x02);
+  navmesh_cell* wall_high = cell_at(w.mesh(), vector3d(4, 3, 1), 0x02);
+  ASSERT_NE(floor_cell, nullptr);
+  ASSERT_NE(wall_low, nullptr);
+  ASSERT_NE(wall_high, nullptr);
+  layer flier;
+  ai_path path;
+  path.set_goal_kind2(&flier);
+  path.clearance = 0.5f;
+  stand_on(path, {floor_cell, wall_low, wall_high});
+  path.transition_code = 1;
+  path.steering_flags[3] = 1;
+  path.second_transition_cell = wall_low;
+  path.goal = vector3d(4, 3, 2);
+  path.steer_flight_layer(vector3d(1, 1, 2), vector3d(4, 0, 1), vector3d(4, 0, 3));
+  // The farthest wall cell the corridor's lines cross, and a target five in
+  // front of the wall where the line toward the goal meets the corridor.
+  ASSERT_NE(path.current_cell, nullptr);
+  EXPECT_EQ(path.current_cell->masked_orientation(), 0x02);
+  EXPECT_NEAR(path.target_point.x, -1.0f, 1e-4f);
+  EXPECT_NEAR(path.target_point.z, 2.0f, 1e-4f);
+  EXPECT_EQ(path.steering_flags[3], 1);
+}
+
+TEST(FlightSteering, WithoutAChangeAheadAFloorFlierKeepsToTheGoalsHeight) {
+  world w({qp_grid_floor(2, 2, 2.0f)});
+  layer flier;
+  ai_path path;
+  path.set_goal_kind2(&flier);
+  stand_on(path, walk_between(w.cell(0), w.cell(7)));
+  path.goal = vector3d(3, 0, 3.5f);
+  path.target_point = vector3d(3, 10, 3.5f);
+  path.steer_flight_layer(vector3d(0.5f, 0, 0.2f), vector3d(0, 0, 0), vector3d(0, 0, 0));
+  EXPECT_LT(path.target_point.y, 10.0f);  // brought toward the goal's height
+}
+
+}  // namespace
