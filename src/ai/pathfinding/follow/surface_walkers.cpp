@@ -67,9 +67,10 @@ bool is_probe_code_any_distance(uint32_t code) { return code == 2 || code == 3 |
 // count as on it.
 bool within_locate_limit(const navmesh_cell* c, float distance, const navmesh_cell* goal_cell, float goal_allowance) {
   if (c == nullptr) return false;
-  if (c == goal_cell) return distance <= goal_allowance + locate_goal_extra;
   const uint8_t o = c->masked_orientation();
-  const float limit = o == cell_orient_floor || o == cell_orient_ceiling ? locate_limit_level : locate_limit_wall;
+  float limit = o == cell_orient_floor || o == cell_orient_ceiling ? locate_limit_level : locate_limit_wall;
+  // The goal cell's own allowance only ever widens its limit.
+  if (c == goal_cell && goal_allowance + locate_goal_extra > limit) limit = goal_allowance + locate_goal_extra;
   return distance <= limit;
 }
 

@@ -400,3 +400,25 @@ TEST(FlightSteering, WithoutAChangeAheadAFloorFlierKeepsToTheGoalsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceArrival, AWallGoalAcceptsFiveUnitsOffItsFacePlusItsAllowance) {
+  struct row {
+    float allowance;
+    float off;
+    int32_t expected;
+  };
+  const row rows[] = {{0.0f, 4.5f, 2}, {0.0f, 7.0f, 0}, {3.0f, 7.0f, 2}, {3.0f, 8.5f, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.allowance << " " << r.off);
+    world w({crawl_test::corner_walls(false)});
+    navmesh_cell* goal = cell_at(w.mesh(), vector3d(0, 3, 1), 0x01);
+    ASSERT_NE(goal, nullptr);
+    ai_path path;
+    path.set_goal_cell(goal, r.allowance, false);
+    EXPECT_EQ(path.has_reached_goal_on_surface(vector3d(r.off, 3, 1), vector3d(0, 0, 0), nullptr), r.expected);
+  }
+}
+
+}  // namespace

@@ -200,6 +200,7 @@ struct ai_path {
                          const navmesh_cell* candidate);
   // A crawler that can leap straight onto the goal's surface in another
   // navmesh is set up for the leap (transition code 10): no route is needed.
+  // TODO(pathfinding): the path request tries it before it searches a route.
   bool try_crawl_shortcut(const vector3d& start);
   // Looks along the cell route for the first turn onto another surface and
   // sets the path up for it: code, transition point, segment goal, the
@@ -218,6 +219,9 @@ struct ai_path {
   // The per-frame updates of surface and flying walkers: 0 updated, 1 lost
   // (plan again), 2 nothing to follow. The surface walker's position may be
   // moved onto the new surface.
+  // TODO(ai): called every frame by the swift surface and flight locomotion
+  // states and the teleporting layer, and the arrival test by the swift
+  // surface and flight layers, when those classes land.
   int32_t update_surface_walker(vector3d& position);
   int32_t update_flying_walker(const vector3d& position);
   // 2 when the walker stands on its goal (the point dropped onto the goal
