@@ -179,3 +179,31 @@ TEST(SurfaceTransitions, TheTurnDirectionIsMirroredRoundTheOtherCorner) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SurfaceTransitions, APointOffTheCorridorFallsBackToTheCorridorsPieceOfTheMovedEdgeThenTheCentre) {
+  inner_corner f;
+  const vector3d position(0, 2, 3.5f), e1(0, 0.5f, 0), e2(0, 3.5f, 0), inner(0, 4, 4);
+  // Only the far cell of wall A is corridor: the look-ahead point lies on
+  // the other, so the answer comes from the corridor's piece of the moved
+  // edge, kept a clearance (at most a third) from its ends.
+  f.path.current_cell = f.a_inner;
+  f.path.cell_route = {f.b};
+  const vector3d t = f.path.find_transition_point(position, f.a_edge, f.b, e1, e2, inner);
+  EXPECT_NEAR(t.z, 1.5f, 1e-4f);
+  EXPECT_GT(t.y, 0.8f);
+  EXPECT_LT(t.y, 1.2f);
+  EXPECT_TRUE(cell_contains_point(f.a_inner, t, nullptr, world_up, 0));
+
+  // No corridor at all: the from-cell's centre.
+  f.path.current_cell = nullptr;
+  f.path.cell_route.clear();
+  const vector3d c = f.path.find_transition_point(position, f.a_edge, f.b, e1, e2, inner);
+  vector3d centre;
+  cell_centroid(f.a_edge, &centre);
+  EXPECT_EQ(c.y, centre.y);
+  EXPECT_EQ(c.z, centre.z);
+}
+
+}  // namespace
