@@ -39,10 +39,11 @@ struct crawl_path_services {
   // TODO(pathfinding): the surface query's walk.
   bool (*walk_from_point)(const ai_path& path, const vector3d& start, const vector3d& target);
   // Nothing static lies between the take-off and the landing point.
-  // Default: clear. TODO(collision): the step-clear probe.
+  // Default: clear. TODO(pathfinding): the surface probes' step-clear test.
   bool (*probe_step_clear)(const vector3d& take_off, const vector3d& landing);
   // Moves the point onto the static surface along the direction for the
-  // code. Default: the point stays. TODO(collision): the transition probe.
+  // code. Default: the point stays. TODO(pathfinding): the surface probes'
+  // transition probe.
   void (*probe_transition_surface)(vector3d& point, const vector3d& direction, int32_t code);
 };
 
