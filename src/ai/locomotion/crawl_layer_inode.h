@@ -83,3 +83,62 @@ struct crawl_corner_services {
   bool (*line_check)(line_info& line);
 };
 extern service_table<crawl_corner_services> crawl_corner_probes;
+
+// ---- The layer a crawling or flying path is walked with. ----
+// A path holds its swift surface or flight layer as a plain module; these
+// read and write what the path code needs of it by parameter name, each
+// with its default at the reader. A null layer answers the defaults and
+// takes no writes.
+class info_node;
+
+// The layer's state word: bit 0x08 the layer may leap, 0x4000 it is changing
+// surface, 0x20000 leaping is held off, 0x4000000 the flight goal could not
+// be reached. 0 for a module that is not a locomotion layer.
+// TODO(ai): the swift layers' own state word when their classes land.
+inline constexpr uint32_t swift_layer_may_leap = 0x08;
+inline constexpr uint32_t swift_layer_changing_surface = 0x4000;
+inline constexpr uint32_t swift_layer_leap_held = 0x20000;
+inline constexpr uint32_t swift_layer_goal_unreachable = 0x4000000;
+uint32_t swift_layer_state_word(const info_node* layer);
+void swift_layer_set_state_bits(info_node* layer, uint32_t bits);
+
+// "horizontal_trans_direction": 0 none, 1 and 2 the two ways round a
+// vertical corner.
+void crawl_layer_set_trans_direction(info_node* layer, int32_t direction);
+// How far before a surface change of the code the crawler starts it: the
+// code's "loco_lookahead_*" distance less "loco_reached_waypoint_distance".
+// `with_simple` lets codes 6 and 11 take the larger of the two external
+// wall distances when the layer has the simple external transition.
+float crawl_layer_transition_distance(const info_node* layer, uint32_t code, bool with_simple);
+// How far onto the new surface the change of the code ends
+// ("loco_finish_*"); 0 for codes without one.
+float crawl_layer_finish_distance(const info_node* layer, uint32_t code);
+// "enable_check_neighbors" (default 1; true without a layer).
+bool crawl_layer_enable_check_neighbors(const info_node* layer);
+// State bit 0x08 set and 0x20000 clear.
+bool crawl_layer_may_leap(const info_node* layer);
+// "locomotion_disallow_wall_leap" (default 0).
+int32_t crawl_layer_disallow_wall_leap(const info_node* layer);
+// "has_simple_wall_external_trans" (default 0) is not 0.
+bool crawl_layer_has_simple_wall_external_trans(const info_node* layer);
+void crawl_layer_set_superleap_dest_is_ground(info_node* layer, uint8_t value);
+void crawl_layer_set_current_leap_is_superleap(info_node* layer, uint8_t value);
+
+// The superleap distances, read together.
+struct crawl_superleap_limits {
+  float min_step_distance;   // "superleap_min_step_distance" 5.0
+  float pre_jump_distance;   // "superleap_pre_jump_distance" 2.5
+  float max_horiz_distance;  // "superleap_max_horiz_distance" 70.0
+  float min_horiz_distance;  // "superleap_min_horiz_distance" 10.0
+  float max_vert_distance;   // "superleap_max_vert_distance" 30.0
+};
+crawl_superleap_limits crawl_layer_superleap_limits(const info_node* layer);
+
+// The surface layer's surface up and its target surface point, which the
+// layer class keeps. TODO(ai): the swift surface layer's fields; until it
+// lands the up is world up and the point goes nowhere.
+struct swift_surface_layer_services {
+  vector3d (*surface_up)(const info_node* layer);
+  void (*set_target_surface_point)(info_node* layer, const vector3d& point);
+};
+extern service_table<swift_surface_layer_services> swift_surface_layer;

@@ -121,6 +121,15 @@ vector3d& clamp_on_segment_2d(vector3d& out, const vector3d& a, const vector3d& 
   return out;
 }
 
+void shrink_segment(vector3d& a, vector3d& b, float margin) {
+  const vector3d ab = vector3d_sub(b, a);
+  const float length = ab.length();
+  if (3.0f * margin > length) margin = length / 3.0f;
+  const vector3d unit = vector3d_unit(ab);
+  a = vector3d_add_scaled(a, unit, margin);
+  b = vector3d_add_scaled(b, unit, -margin);
+}
+
 bool surface_kind_in_first_group(uint32_t kind) {
   switch (kind) {
     case 3: case 4: case 6: case 9: case 11: case 12: return true;

@@ -46,6 +46,11 @@ vector3d& project_on_segment_2d(vector3d& out, const vector3d& a, const vector3d
 vector3d& clamp_on_segment_2d(vector3d& out, const vector3d& a, const vector3d& b, const vector3d& p,
                               int32_t dropped_axis, uint32_t* code);
 
+// Pulls a and b toward each other by the margin, by a third of their
+// distance when that is less than three margins: portals and shared edges
+// keep walkers clear of their ends.
+void shrink_segment(vector3d& a, vector3d& b, float margin);
+
 // The groups of surface kinds (1 to 14) that the crawl and path code test.
 bool surface_kind_in_first_group(uint32_t kind);   // 3, 4, 6, 9, 11, 12
 bool surface_kind_in_second_group(uint32_t kind);  // 1, 2, 5, 7, 8, 13, 14

@@ -28,15 +28,7 @@ float side(const vector3d& u, const vector3d& v, int32_t axis) {
 
 // A portal pulled in from both ends by the clearance, or by a third of its
 // width when it is narrower than three clearances.
-void shrink_portal(vector3d& l, vector3d& r, float clearance) {
-  const vector3d lr = vector3d_sub(r, l);
-  const float width = lr.length();
-  float margin = clearance;
-  if (3.0f * margin > width) margin = width / 3.0f;
-  const vector3d unit = vector3d_unit(lr);
-  l = vector3d_add_scaled(l, unit, margin);
-  r = vector3d_add_scaled(r, unit, -margin);
-}
+void shrink_portal(vector3d& l, vector3d& r, float clearance) { shrink_segment(l, r, clearance); }
 
 // The portal between two cells: their shared edge when they lie in one
 // navmesh and touch, else the vertices of the first that best match the

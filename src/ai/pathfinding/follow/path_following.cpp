@@ -187,13 +187,11 @@ navmesh_cell* ai_path::skip_to_surface_end(const navmesh_cell* cell) {
 void ai_path::update_steering(const vector3d& position, bool first_call) {
   if (aim_at_exit_edge(position)) return;
   if (current_cell != nullptr && steering_cell != nullptr) {
-    // TODO(pathfinding): under steering flag 1 the surface-change look-ahead
-    // of crawling paths runs first.
+    if (steering_flags[0] != 0) detect_surface_change(position);
     vector3d left(0.0f, 0.0f, 0.0f), right(0.0f, 0.0f, 0.0f);
     steer_through_corridor(position, &left, &right);
-    // TODO(pathfinding): a flying walker (layer kind 2) steers its flight
-    // layer through (left, right) and, after the first call, snaps its goal.
-    (void)first_call;
+    if (layer_kind == ai_path_layer_flight) steer_flight_layer(position, left, right);
+    if (!first_call) snap_flight_goal();
     return;
   }
   steering_flags[2] = 0;

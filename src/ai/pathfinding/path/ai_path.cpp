@@ -6,6 +6,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/module_kinds.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
@@ -80,15 +81,6 @@ const region* region_of(const ai_path_location& l) {
 }
 
 bool region_loaded(const region* r) { return pf_regions().is_loaded(r); }
-
-// The swift layers' state word is their layer flag word.
-// TODO(ai): the swift surface and flight layer classes' own word when they
-// land; a module that is no locomotion layer has none.
-uint32_t swift_layer_state_word(const info_node* layer) {
-  if (layer->get_class_hash() != loco_inode::mash_class_hash && !layer->derives_from(loco_inode::mash_class_hash))
-    return 0;
-  return static_cast<const loco_inode*>(layer)->get_flags();
-}
 
 // v with its part along the unit up taken away, normalised (zero stays zero).
 vector3d unit_within_surface(const vector3d& v, const vector3d& up) { return vector3d_unit(plane_project(v, up)); }
@@ -354,6 +346,8 @@ void path_location_clear_slots(info_node* path_location) {
   (void)path_location;
   stub_call("path_location_clear_slots");
 }
+
+const region* ai_path_region_of(const ai_path_location& location) { return region_of(location); }
 
 float get_full_relocate_timer(const info_node* module) {
   return module != nullptr ? module->params().get_float(full_relocate_timer_name, 2.0f, nullptr) : 2.0f;

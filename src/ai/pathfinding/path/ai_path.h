@@ -179,6 +179,56 @@ struct ai_path {
   // (left, right) are written out.
   void steer_through_corridor(const vector3d& position, vector3d* left, vector3d* right);
 
+  // ---- Crawling and flying over surfaces.
+  // The surface change from one cell to the next as a transition code
+  // (0 to 12); with both cells null, the current cell and the second
+  // transition cell. Without `out_code` the path's transition code is
+  // written and its surface up becomes the next cell's normal. Answers the
+  // side vector of the change (zero for code 0).
+  vector3d classify_transition(const navmesh_cell* from, const navmesh_cell* to, uint32_t* out_code);
+  // The point on the current surface from which the crawler makes the
+  // change into `to`; e1-e2 is their shared edge already pulled in by the
+  // clearance, `inner` from's vertex opposite it. Writes the transition code
+  // and, for a crawl layer, the turn direction.
+  vector3d find_transition_point(const vector3d& position, const navmesh_cell* from, const navmesh_cell* to,
+                                 const vector3d& e1, const vector3d& e2, const vector3d& inner);
+  // Whether the candidate cell offers the crawler a landing point and a
+  // take-off point on its own surface for a superleap toward the target;
+  // the outputs are written only on success.
+  bool find_jump_to_cell(const vector3d& start, const navmesh_cell* from, const vector3d& target,
+                         const vector3d& reference_normal, vector3d* take_off, vector3d* landing,
+                         const navmesh_cell* candidate);
+  // A crawler that can leap straight onto the goal's surface in another
+  // navmesh is set up for the leap (transition code 10): no route is needed.
+  // TODO(pathfinding): the path request tries it before it searches a route.
+  bool try_crawl_shortcut(const vector3d& start);
+  // Looks along the cell route for the first turn onto another surface and
+  // sets the path up for it: code, transition point, segment goal, the
+  // probe point on the far surface and the second transition cell.
+  bool detect_surface_change(const vector3d& position);
+  // The crawler's probe point on the far surface of a change; always false.
+  bool place_crawl_probe(const vector3d& position, const vector3d& edge_point, const vector3d& transition,
+                         const vector3d& n0, const vector3d& n1, const navmesh_cell* cur, const navmesh_cell* next,
+                         uint32_t code);
+  // A flying walker steers across the surface change ahead, or keeps its
+  // height on a floor; corridor points a and b come from the corridor.
+  void steer_flight_layer(const vector3d& position, const vector3d& a, const vector3d& b);
+  // A flier's goal cell: the cell of the next navmesh under the target
+  // point, within 10, becomes its current cell.
+  void snap_flight_goal();
+  // The per-frame updates of surface and flying walkers: 0 updated, 1 lost
+  // (plan again), 2 nothing to follow. The surface walker's position may be
+  // moved onto the new surface.
+  // TODO(ai): called every frame by the swift surface and flight locomotion
+  // states and the teleporting layer, and the arrival test by the swift
+  // surface and flight layers, when those classes land.
+  int32_t update_surface_walker(vector3d& position);
+  int32_t update_flying_walker(const vector3d& position);
+  // 2 when the walker stands on its goal (the point dropped onto the goal
+  // cell's plane when asked), else 0.
+  int32_t has_reached_goal_on_surface(const vector3d& position, const vector3d& corridor_point,
+                                      vector3d* out_point);
+
   // Whether anything the path holds lies in the region: its goal or target
   // location, its current, steering or transition cells, its region route,
   // the first navmesh of its navmesh route or the first cell of its cell
@@ -342,6 +392,10 @@ void path_location_set_owner_path(info_node* path_location, ai_path* path);
 void path_location_release_path(info_node* path_location, const ai_path* path);
 // The cache emptied: current slot 0, every slot without a cell.
 void path_location_clear_slots(info_node* path_location);
+
+// The region a location lies in (its own, its navmesh's or its cell's), or
+// null.
+const region* ai_path_region_of(const ai_path_location& location);
 
 // The module's "full_relocate_timer" parameter, 2.0 when absent.
 float get_full_relocate_timer(const info_node* module);
