@@ -5,9 +5,9 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/framework/ai_job_types.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
-#include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 
 // The live paths: a doubly linked list through the paths themselves, in
@@ -114,7 +114,11 @@ ai_path::ai_path()
   registry.add(this);
 }
 
-ai_path::~ai_path() { registry.remove(this); }
+ai_path::~ai_path() {
+  registry.remove(this);
+  // The module must not keep reading the crawl layer of a path that is gone.
+  if (path_location != nullptr) path_location_forget_owner_path(path_location, this);
+}
 
 void ai_path::clear_routes(bool including_regions) {
   navmesh_route.clear();
@@ -218,7 +222,5 @@ bool ai_path_registry_holds(const ai_path* path) {
 }
 
 void path_location_forget_region_cells(info_node* path_location, const region* unloading) {
-  (void)path_location;
-  (void)unloading;
-  stub_call("path_location_forget_region_cells");
+  if (path_location_inode* module = as_path_location(path_location)) module->forget_region(unloading);
 }

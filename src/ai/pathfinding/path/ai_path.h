@@ -189,6 +189,5 @@ bool ai_path_registry_holds(const ai_path* path);
 
 // The path location module drops from its three cached cells every cell
 // without a navmesh, in a region that is not loaded, or in the unloading
-// region. TODO(ai): the path location module; until it comes each call is
-// recorded in the call log.
+// region.
 void path_location_forget_region_cells(info_node* path_location, const region* unloading);

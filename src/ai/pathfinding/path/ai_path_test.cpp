@@ -1,5 +1,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 
+#include "ai/pathfinding/locate/path_location_inode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -253,12 +255,15 @@ TEST(AiPath, UnloadingARegionFailsEveryPathThatUsesItAndKeepsTheRegionRoute) {
 TEST(AiPath, AnUnloadAsksEveryPathLocationToForgetItsCells) {
   region_kit kit;
   region* r = kit.add("harbour");
+  ai_pf_region_graph* graph = kit.load_and_bind(qp_graph{{qp_grid_floor(1, 1, 2.0f)}, {}}, r);
+  ASSERT_NE(graph, nullptr);
+  path_location_inode module;
+  navmesh_cell* cell = graph->get_navmesh(0)->cells[0];
+  module.record_cell(vector3d(1.5f, 0.0f, 0.5f), cell, 0.0f, false);
   ai_path with, without;
-  with.path_location = reinterpret_cast<info_node*>(&with);  // only passed on
-  platform::call_log_clear();
+  with.path_location = &module;
   ai_path_on_region_unloaded(r);
-  const std::vector<std::string> calls = engine_calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("path_location_forget_region_cells")), 1);
+  EXPECT_EQ(module.cells[0], nullptr);
   EXPECT_EQ(with.status, 0u);  // the path itself uses nothing there
 }
 
