@@ -391,6 +391,8 @@ navmesh* ai_path_locate_cell(ai_path* path, uint32_t mode, const vector3d& point
     if (r == nullptr) r = found_region = find_pathfinding_region(point);
     const ai_pf_region_graph* graph = graph_of(r);
     if (graph != nullptr) mesh = region_data_find_cell(graph, point, &found, direction, dmode, &distance, use_mask, mask);
+    // A cell judged too far that nothing replaced is no answer.
+    if (mesh == nullptr && !acceptable) found = nullptr;
   }
   // 7: a cached goal cell nearer than anything found stays the goal.
   if (goal_mode && hint != nullptr && hint != found && data_loaded(hint)) {

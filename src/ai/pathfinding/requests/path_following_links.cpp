@@ -60,7 +60,7 @@ void set_goal_cell_default(ai_path* path, navmesh_cell* cell, float allowance, b
 info_node* followed_default(const ai_path*) { return nullptr; }
 
 // Route-level stepping: the walker is taken to reach each cell in turn;
-// the last cell is left once he stands at the segment goal. Leaving the
+// the last cell is left once, heading for the segment goal, he stands at it. Leaving the
 // last cell of a stage crosses its connector when it has one.
 void get_next_point_default(ai_path* path, const vector3d& position) {
   const bool beyond = !path->navmesh_route.empty() || !path->region_route.empty();
@@ -73,9 +73,11 @@ void get_next_point_default(ai_path* path, const vector3d& position) {
       navmesh* into = nullptr;
       navmesh_cross_connector(left->owner, &crossing, left, &across, &into);
       path->current_cell = across != nullptr ? across : left;
-      if (across != nullptr) path->next_point = crossing;
+      if (across != nullptr) cell_centroid(across, &path->next_point);
     }
-  } else if (path->cell_route.size() == 1) {
+  } else if (path->cell_route.size() == 1 && path->next_point.x == path->segment_goal.x &&
+             path->next_point.y == path->segment_goal.y && path->next_point.z == path->segment_goal.z) {
+    // Already heading for the goal: arrived when standing at it.
     const vector3d d(position.x - path->segment_goal.x, position.y - path->segment_goal.y,
                      position.z - path->segment_goal.z);
     if (vector3d_length_squared(d) <= path->tolerance * path->tolerance) path->cell_route.pop_back();
