@@ -68,6 +68,32 @@ void take_result(const std::vector<void*>& result, std::vector<T*>* out) {
 
 void lose_stage(ai_path* path) { path->request_flags |= path_request_stage_lost; }
 
+// One search of a route level with the path's traversal flags as its flag
+// word; when it fails and partial routes are allowed, a second search to
+// the node that came closest (the partial flags then tell the request).
+template <class Search, class Node, class Begin>
+bool search_with_fallback(ai_path* path, Node* goal, std::vector<Node*>* out, uint32_t partial_flag, Begin begin) {
+  Search search;
+  search.search_flags = static_cast<uint16_t>(path->traversal_flags & 0xFFFFu);
+  begin(search, goal);
+  search.run(0);
+  if (search.found != 0) {
+    take_result(search.result, out);
+    return true;
+  }
+  path->request_flags |= path_request_search_failed;
+  if ((path->traversal_flags & path_traversal_partial_routes) == 0 || search.best == nullptr) return false;
+  auto* closest = static_cast<Node*>(search.best->node);
+  Search again;
+  again.search_flags = search.search_flags;
+  begin(again, closest);
+  again.run(0);
+  if (again.found == 0) return false;
+  path->request_flags |= path_request_partial | partial_flag;
+  take_result(again.result, out);
+  return true;
+}
+
 }  // namespace
 
 recursive_lock& region_search_lock() {
@@ -253,25 +279,9 @@ bool ai_path_find_navmesh_route(ai_path* path, navmesh* start, navmesh* goal, st
     *out = {start};
     return true;
   }
-  pf_astar_search_record search;
-  search.search_flags = static_cast<uint16_t>(path->traversal_flags & 0xFFFFu);
-  search.begin(start, goal, false);
-  search.run(0);
-  if (search.found != 0) {
-    take_result(search.result, out);
-    return true;
-  }
-  path->request_flags |= path_request_search_failed;
-  if ((path->traversal_flags & path_traversal_partial_routes) == 0 || search.best == nullptr) return false;
-  auto* closest = static_cast<navmesh*>(search.best->node);
-  pf_astar_search_record again;
-  again.search_flags = search.search_flags;
-  again.begin(start, closest, false);
-  again.run(0);
-  if (again.found == 0) return false;
-  path->request_flags |= path_request_partial | path_request_partial_navmeshes;
-  take_result(again.result, out);
-  return true;
+  return search_with_fallback<pf_astar_search_record>(
+      path, goal, out, path_request_partial_navmeshes,
+      [start](pf_astar_search_record& s, navmesh* to) { s.begin(start, to, false); });
 }
 
 bool ai_path_advance_navmesh_stage(ai_path* path) {
@@ -369,25 +379,10 @@ bool ai_path_find_cell_route(ai_path* path, navmesh_cell* start, navmesh_cell* g
     out->push_back(start);
     return true;
   }
-  pf_cell_astar_search_record search;
-  search.search_flags = static_cast<uint16_t>(path->traversal_flags & 0xFFFFu);
-  search.begin(start, goal, 0, path->segment_goal, false);
-  search.run(0);
-  if (search.found != 0) {
-    take_result(search.result, out);
-    return true;
-  }
-  path->request_flags |= path_request_search_failed;
-  if ((path->traversal_flags & path_traversal_partial_routes) == 0 || search.best == nullptr) return false;
-  auto* closest = static_cast<navmesh_cell*>(search.best->node);
-  pf_cell_astar_search_record again;
-  again.search_flags = search.search_flags;
-  again.begin(start, closest, 0, path->segment_goal, false);
-  again.run(0);
-  if (again.found == 0) return false;
-  path->request_flags |= path_request_partial | path_request_partial_cells;
-  take_result(again.result, out);
-  return true;
+  const vector3d target = path->segment_goal;
+  return search_with_fallback<pf_cell_astar_search_record>(
+      path, goal, out, path_request_partial_cells,
+      [start, target](pf_cell_astar_search_record& s, navmesh_cell* to) { s.begin(start, to, 0, target, false); });
 }
 
 bool ai_path_advance_cell_stage(ai_path* path) {
