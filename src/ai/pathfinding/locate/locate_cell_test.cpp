@@ -227,3 +227,43 @@ TEST(LocateCell, RelocationSearchesTheRegionOnlyWhenItsTimerRunsOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box's floor and walls: a point just over the floor and nearer still to
+// the wall x = 0.
+TEST(LocateCell, ACrawlerMayRefineOntoTheNearerWallUnlessItsLayerSaysNo) {
+  region_kit kit;
+  region* r = kit.add("room");
+  qp_navmesh room;
+  qp_extruded_box(room, {0, 0, 0}, {8, 8, 8}, qp_box_floor | qp_box_walls);
+  ai_pf_region_graph* graph = kit.load_and_bind(qp_graph{{room}, {}}, r);
+  ASSERT_NE(graph, nullptr);
+  const vector3d point(0.3f, 0.6f, 4.0f);
+  navmesh* mesh = graph->get_navmesh(0);
+  navmesh_cell* floor_cell = nullptr;
+  for (uint32_t i = 0; i < mesh->cell_count(); ++i)
+    if (mesh->cells[i]->is_floor() && cell_contains_point(mesh->cells[i], point, nullptr, world_up, 0))
+      floor_cell = mesh->cells[i];
+  ASSERT_NE(floor_cell, nullptr);
+  info_node layer;
+  ai_path p;
+  p.crawl_layer = &layer;
+  for (int32_t check : {1, 0}) {
+    SCOPED_TRACE(check);
+    layer.params().set_int(mash_name_hash("enable_check_neighbors"), check);
+    navmesh_cell* out = nullptr;
+    float d = 0.0f;
+    ai_path_locate_cell(&p, locate_hint, point, floor_cell, &out, world_up, 0, &d, false, 0);
+    ASSERT_NE(out, nullptr);
+    if (check != 0) {
+      EXPECT_EQ(out->masked_orientation(), cell_orient_pos_x);
+      EXPECT_NEAR(d, 0.3f, 1e-4f);
+    } else {
+      EXPECT_EQ(out, floor_cell);
+      EXPECT_NEAR(d, 0.6f, 1e-4f);
+    }
+  }
+}
+
+}  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
@@ -303,6 +306,116 @@ TEST(PathRequest, ARegionThatGoesMidRequestEndsTheWalk) {
     EXPECT_FALSE(can_path_between_points(start, goal));
     region_kit::set_loaded(w.regions[1], true);
   }
+}
+
+TEST(PathRequest, TheFailuresOfTheStages) {
+  // Each row sets up one stage over the row city (and an unloaded plaza)
+  // and runs it.
+  city_row w;
+  region* plaza = w.kit.add("plaza", pf_region_flag_active, true, {100, -50, 100}, {110, 50, 110});
+  ai_pf_region_graph* plaza_graph =
+      w.kit.load_and_bind(qp_graph{{qp_grid_floor(2, 2, 2.0f, {100, 0, 100}, compute_string_hash("plaza"), 0)}, {}},
+                          plaza);
+  ASSERT_NE(plaza_graph, nullptr);
+  region* middle = w.regions[1];
+  struct row {
+    const char* what;
+    void (*stage)(ai_path& p, region* first, region* middle, navmesh* plaza_mesh);
+    uint32_t flags;
+    const char* message;
+  };
+  const row rows[] = {
+      {"a region without its pathfinding flag",
+       [](ai_path& p, region* first, region* m, navmesh*) {
+         path_request_compute(p, 0, {1, 0.5f, 3}, {23, 0.5f, 5}, 0, 0);
+         region_kit::at(m).flags &= ~pf_region_flag_has_pathfinding;
+         for (int i = 0; i < 100 && p.status == 0; ++i) path_following().get_next_point(&p, p.next_point);
+         region_kit::at(m).flags |= pf_region_flag_has_pathfinding;
+         (void)first;
+       },
+       0, "Region city_1_0 doesn't have navmeshes"},
+      {"a region without its graph",
+       [](ai_path& p, region*, region* m, navmesh*) {
+         path_request_compute(p, 0, {1, 0.5f, 3}, {23, 0.5f, 5}, 0, 0);
+         void* graph = region_kit::at(m).pathfinding;
+         region_kit::at(m).pathfinding = nullptr;
+         for (int i = 0; i < 100 && p.status == 0; ++i) path_following().get_next_point(&p, p.next_point);
+         region_kit::at(m).pathfinding = graph;
+       },
+       0, "Region city_1_0 doesn't have path graph"},
+      {"a start off the floor",
+       [](ai_path& p, region* first, region*, navmesh*) {
+         p.region_route = {first};
+         p.next_point = vector3d(4, -30, 4);  // in the region's box, far under its floor
+         p.goal = vector3d(5, 0.5f, 5);
+         ai_path_advance_navmesh_stage(&p);
+       },
+       path_request_no_start_navmesh, "Navmesh pathfind failure (no start navmesh)"},
+      {"a goal off the floor",
+       [](ai_path& p, region* first, region*, navmesh*) {
+         p.region_route = {first};
+         p.next_point = vector3d(4, 0.5f, 4);
+         p.goal = vector3d(4, -30, 4);
+         ai_path_advance_navmesh_stage(&p);
+       },
+       path_request_no_end_navmesh, "Navmesh pathfind failure (no end navmesh)"},
+      {"a goal navmesh in an unloaded region",
+       [](ai_path& p, region* first, region*, navmesh* plaza_mesh) {
+         p.region_route = {first};
+         p.next_point = vector3d(4, 0.5f, 4);
+         p.goal = vector3d(101, 0.5f, 101);
+         p.goal_location = {plaza_mesh, ai_path_location_navmesh};
+         region_kit::set_loaded(plaza_mesh->owner_region, false);
+         ai_path_advance_navmesh_stage(&p);
+         region_kit::set_loaded(plaza_mesh->owner_region, true);
+       },
+       path_request_navmesh_unloaded, "One or more navmesh in unloaded regions"},
+  };
+  for (const row& k : rows) {
+    SCOPED_TRACE(k.what);
+    ai_path p;
+    p.cell_test_mode = 0;
+    k.stage(p, w.regions[0], middle, plaza_graph->get_navmesh(0));
+    EXPECT_EQ(p.status, 1u);
+    EXPECT_STREQ(p.message.c_str(), k.message);
+    if (k.flags != 0) {
+      EXPECT_NE(p.request_flags & k.flags, 0u);
+    }
+  }
+}
+
+TEST(PathRequest, AnExitCacheEntryThatLostItsCellIsRewrittenInPlace) {
+  region_kit kit;
+  region* a = kit.add("west");
+  ai_pf_region_graph* ga = kit.load_and_bind(qp_graph{{qp_grid_floor(2, 2, 2.0f)}, {}}, a);
+  exit_cell_cache_create(ga);
+  const uint32_t east = compute_string_hash("east");
+  ga->exit_cache->push_back(new exit_cell_cache_entry{-1, east, -1, 0});
+  int32_t edge = -1;
+  navmesh_cell* cell = exit_cache_find_or_add(ga, east, nullptr, {10, 0, 1}, &edge);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_GE(edge, 0);
+  ASSERT_EQ(ga->exit_cache->size(), 1u);
+  const exit_cell_cache_entry& e = *ga->exit_cache->front();
+  EXPECT_EQ(e.navmesh_index, 0);
+  EXPECT_EQ(get_cell(ga->get_navmesh(0), e.cell_index), cell);
+  EXPECT_EQ(e.edge, edge);
+}
+
+TEST(PathRequest, RegionSearchesWaitForTheRegionSearchLock) {
+  city_row w;
+  std::atomic<bool> done{false};
+  recursive_lock_enter(&region_search_lock());
+  std::thread other([&] {
+    ai_path p;
+    ai_path_find_region_route(&p, nullptr, w.regions[0], w.regions[2], {1, 0.5f, 3});
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  recursive_lock_release(&region_search_lock());
+  other.join();
+  EXPECT_TRUE(done.load());
 }
 
 TEST(PathRequest, AStageWithNothingLeftSaysSo) {
