@@ -61,16 +61,40 @@ const info_node* owner_crawl_layer(const path_location_inode* module) {
   return module->owner_path != nullptr ? module->owner_path->crawl_layer : nullptr;
 }
 
-// The distance from the point to the edge a-b as the refinement measures it:
-// the nearest edge point in the plane that drops the reference axis, without
-// the component along the reference normal.
-float edge_reach(const vector3d& a, const vector3d& b, const vector3d& point, int32_t axis, const vector3d& normal) {
-  vector3d q;
-  closest_point_on_segment_projected(&q, a, b, point, axis, nullptr);
-  vector3d d = sub(point, q);
-  d = sub(d, scale(normal, vector3d_dot(d, normal)));
-  return length(d);
-}
+// Whether the edge a-b lies within `limit` of the point as the walks
+// measure it: the nearest edge point in the plane that drops the reference
+// axis, then the offset to the point without its component along the
+// reference normal. Every walk measures dozens of edges, so the plane and
+// the point's plane coordinates are worked out once per walk.
+class edge_reach {
+ public:
+  edge_reach(const vector3d& point, int32_t axis, const vector3d& normal, float limit)
+      : point_(point),
+        normal_(normal),
+        u_(axis == 0 ? 1 : 0),
+        v_(axis == 2 ? 1 : 2),
+        pu_(vector_axis_component(point, u_)),
+        pv_(vector_axis_component(point, v_)),
+        limit_sq_(limit >= 0.0f ? limit * limit : -1.0f) {}
+
+  bool within(const vector3d& a, const vector3d& b) const {
+    const float au = vector_axis_component(a, u_), av = vector_axis_component(a, v_);
+    const float eu = vector_axis_component(b, u_) - au, ev = vector_axis_component(b, v_) - av;
+    const float length_sq = eu * eu + ev * ev;
+    float t = length_sq > 0.0f ? ((pu_ - au) * eu + (pv_ - av) * ev) / length_sq : 0.0f;
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    vector3d d(point_.x - (a.x + (b.x - a.x) * t), point_.y - (a.y + (b.y - a.y) * t),
+               point_.z - (a.z + (b.z - a.z) * t));
+    d = sub(d, scale(normal_, vector3d_dot(d, normal_)));
+    return vector3d_length_squared(d) <= limit_sq_;
+  }
+
+ private:
+  vector3d point_, normal_;
+  int32_t u_, v_;
+  float pu_, pv_;
+  float limit_sq_;
+};
 
 // What a location names, split by kind.
 struct location_hints {
@@ -88,6 +112,55 @@ location_hints hints_of(const ai_path_location& l) {
   }
   return h;
 }
+
+// The cells of one walk: a stack of cells to take and the cells taken. A
+// walk near a point meets a handful of cells, so both live on the stack of
+// the caller until they outgrow it.
+class cell_walk {
+ public:
+  explicit cell_walk(navmesh_cell* first) { push(first); }
+  bool empty() const { return pending_.empty(); }
+  navmesh_cell* pop() {
+    navmesh_cell* c = pending_.back();
+    pending_.pop_back();
+    return c;
+  }
+  void push(navmesh_cell* c) { pending_.push_back(c); }
+  bool taken(const navmesh_cell* c) const {
+    for (uint32_t i = 0; i < taken_.size(); ++i)
+      if (taken_[i] == c) return true;
+    return false;
+  }
+  void take(navmesh_cell* c) { taken_.push_back(c); }
+
+ private:
+  // A vector that keeps its first entries inline.
+  class small_list {
+   public:
+    bool empty() const { return count_ == 0; }
+    uint32_t size() const { return count_; }
+    navmesh_cell* operator[](uint32_t i) const { return i < inline_room ? inline_[i] : spill_[i - inline_room]; }
+    navmesh_cell*& back() { return count_ <= inline_room ? inline_[count_ - 1] : spill_.back(); }
+    void push_back(navmesh_cell* c) {
+      if (count_ < inline_room)
+        inline_[count_] = c;
+      else
+        spill_.push_back(c);
+      ++count_;
+    }
+    void pop_back() {
+      if (count_ > inline_room) spill_.pop_back();
+      --count_;
+    }
+
+   private:
+    static constexpr uint32_t inline_room = 48;
+    navmesh_cell* inline_[inline_room];
+    std::vector<navmesh_cell*> spill_;
+    uint32_t count_ = 0;
+  };
+  small_list pending_, taken_;
+};
 
 }  // namespace
 
@@ -144,14 +217,13 @@ navmesh_cell* cell_walk_to_point(navmesh_cell* x, float limit, const vector3d& p
   if (!data_loaded(x)) return nullptr;
   vector3d normal;
   cell_surface_normal(x, &normal, false);
-  const int32_t axis = cell_axis_index(x->orientation);
-  std::vector<navmesh_cell*> stack{x}, visited;
-  for (uint32_t taken = 0; !stack.empty() && taken < locate_walk_limit;) {
-    navmesh_cell* c = stack.back();
-    stack.pop_back();
-    if (std::find(visited.begin(), visited.end(), c) != visited.end()) continue;
+  const edge_reach reach(point, cell_axis_index(x->orientation), normal, limit);
+  cell_walk w(x);
+  for (uint32_t taken = 0; !w.empty() && taken < locate_walk_limit;) {
+    navmesh_cell* c = w.pop();
+    if (w.taken(c)) continue;
     ++taken;
-    visited.push_back(c);
+    w.take(c);
     float d = 0.0f;
     if (cell_contains_point(c, point, &d, direction, dmode)) {
       if (out_distance != nullptr) *out_distance = d;
@@ -160,10 +232,10 @@ navmesh_cell* cell_walk_to_point(navmesh_cell* x, float limit, const vector3d& p
     for (int32_t e = 0; e < 3; ++e) {
       navmesh_cell* n = c->neighbor[e];
       if (!data_loaded(n) || n->masked_orientation() != c->masked_orientation()) continue;
-      if (std::find(visited.begin(), visited.end(), n) != visited.end()) continue;
+      if (w.taken(n)) continue;
       vector3d a, b;
       cell_edge_points(c, e, &a, &b, nullptr);
-      if (edge_reach(a, b, point, axis, normal) <= limit) stack.push_back(n);
+      if (reach.within(a, b)) w.push(n);
     }
   }
   return nullptr;
@@ -181,14 +253,13 @@ navmesh_cell* cell_refine_across_surfaces(navmesh_cell* c0, float d0, const vect
   const float limit = d0 + 1.0f;
   vector3d normal;
   cell_surface_normal(c0, &normal, false);
-  const int32_t axis = cell_axis_index(c0->orientation);
-  std::vector<navmesh_cell*> stack{c0}, visited;
-  for (uint32_t taken = 0; !stack.empty() && taken < locate_walk_limit;) {
-    navmesh_cell* x = stack.back();
-    stack.pop_back();
-    if (std::find(visited.begin(), visited.end(), x) != visited.end()) continue;
+  const edge_reach reach(point, cell_axis_index(c0->orientation), normal, limit);
+  cell_walk w(c0);
+  for (uint32_t taken = 0; !w.empty() && taken < locate_walk_limit;) {
+    navmesh_cell* x = w.pop();
+    if (w.taken(x)) continue;
     ++taken;
-    visited.push_back(x);
+    w.take(x);
     // Cells of unloaded data are never read, whichever side they lie on.
     if (!data_loaded(x)) continue;
     if (x != c0 && !cells_on_same_surface(c0, x)) {
@@ -204,11 +275,10 @@ navmesh_cell* cell_refine_across_surfaces(navmesh_cell* c0, float d0, const vect
     for (int32_t e = 0; e < 3; ++e) {
       vector3d a, b;
       cell_edge_points(x, e, &a, &b, nullptr);
-      if (edge_reach(a, b, point, axis, normal) > limit) continue;
+      if (!reach.within(a, b)) continue;
       navmesh_cell* across = x->neighbor[e];
       if (across == nullptr) across = navmesh_connector_target_cell(x->owner, x, e);
-      if (across != nullptr && std::find(visited.begin(), visited.end(), across) == visited.end())
-        stack.push_back(across);
+      if (across != nullptr && !w.taken(across)) w.push(across);
     }
   }
   if (out_distance != nullptr) *out_distance = best_signed;

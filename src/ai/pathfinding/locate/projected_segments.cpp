@@ -39,25 +39,3 @@ void segment_crossing_projected(vector3d* out, const vector3d& p0, const vector3
   *code_edge = (s >= 0.0f && s <= 1.0f) ? projected_within : projected_outside;
   *out = lerp(e0, e1, s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s));
 }
-
-void closest_point_on_segment_projected(vector3d* out, const vector3d& a, const vector3d& b, const vector3d& point,
-                                        int32_t axis, int32_t* kind) {
-  const plane_axes pl(axis);
-  const float eu = vector_axis_component(b, pl.u) - vector_axis_component(a, pl.u);
-  const float ev = vector_axis_component(b, pl.v) - vector_axis_component(a, pl.v);
-  const float length_sq = eu * eu + ev * ev;
-  const float t = length_sq > 0.0f ? ((vector_axis_component(point, pl.u) - vector_axis_component(a, pl.u)) * eu +
-                                      (vector_axis_component(point, pl.v) - vector_axis_component(a, pl.v)) * ev) /
-                                         length_sq
-                                   : 0.0f;
-  if (t <= 0.0f) {
-    *out = a;
-    if (kind != nullptr) *kind = t < 0.0f ? 1 : 0;
-  } else if (t >= 1.0f) {
-    *out = b;
-    if (kind != nullptr) *kind = t > 1.0f ? 2 : 0;
-  } else {
-    *out = lerp(a, b, t);
-    if (kind != nullptr) *kind = 0;
-  }
-}

@@ -1,7 +1,6 @@
 #pragma once
-// Segment routines in the plane that drops one axis (0 x, 1 y, 2 z): the
-// cell walks of locating measure edges of floors and walls in their own
-// plane this way.
+// Segments crossed in the plane that drops one axis (0 x, 1 y, 2 z): the
+// point check of locating probes a wall's edges in the wall's own plane.
 
 #include <cstdint>
 
@@ -18,8 +17,3 @@ inline constexpr int32_t projected_within = 4;          // the crossing lies on 
 // segment and the edge; parallel lines leave `out` at e0.
 void segment_crossing_projected(vector3d* out, const vector3d& p0, const vector3d& p1, const vector3d& e0,
                                 const vector3d& e1, int32_t axis, int32_t* code_segment, int32_t* code_edge);
-
-// The closest point of a-b to the point, measured in the plane and mapped
-// back onto a-b: kind 0 within, 1 before a (out = a), 2 beyond b (out = b).
-void closest_point_on_segment_projected(vector3d* out, const vector3d& a, const vector3d& b, const vector3d& point,
-                                        int32_t axis, int32_t* kind);

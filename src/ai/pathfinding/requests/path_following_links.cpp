@@ -6,6 +6,8 @@
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
+#include "ai/pathfinding/navmesh/pf_region_services.h"
+#include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/pathfinding/requests/path_request.h"
 #include "entity/actor/actor.h"
@@ -59,6 +61,31 @@ void set_goal_cell_default(ai_path* path, navmesh_cell* cell, float allowance, b
 
 info_node* followed_default(const ai_path*) { return nullptr; }
 
+// The cell across the connector of `left` that leads where the next stage
+// goes: the next navmesh of the route, else the next region.
+navmesh_cell* cross_toward_next_stage(const ai_path* path, navmesh_cell* left) {
+  const navmesh* mesh = left->owner;
+  uint32_t hash = 0, id = 0;
+  bool match_id = false;
+  if (!path->navmesh_route.empty()) {
+    hash = path->navmesh_route.back()->region_hash;
+    id = path->navmesh_route.back()->navmesh_id;
+    match_id = true;
+  } else if (!path->region_route.empty() && path->region_route.back() != nullptr) {
+    hash = pf_regions().name_hash(path->region_route.back());
+  } else {
+    return nullptr;
+  }
+  const int32_t index = mesh->index_of(left);
+  for (uint32_t i = 0; i < mesh->connector_count(); ++i) {
+    const navmesh_connector* c = mesh->connectors[i];
+    if (c == nullptr || c->cell_index != index || c->target_region_hash != hash) continue;
+    if (match_id && c->target_navmesh_id != id) continue;
+    if (navmesh_cell* across = navmesh_connector_target_cell(mesh, left, c->edge_index)) return across;
+  }
+  return nullptr;
+}
+
 // Route-level stepping: the walker is taken to reach each cell in turn;
 // the last cell is left once, heading for the segment goal, he stands at it. Leaving the
 // last cell of a stage crosses its connector when it has one.
@@ -68,10 +95,7 @@ void get_next_point_default(ai_path* path, const vector3d& position) {
     navmesh_cell* left = path->cell_route.back();
     path->cell_route.pop_back();
     if (path->cell_route.empty() && left->owner != nullptr) {
-      vector3d crossing;
-      navmesh_cell* across = nullptr;
-      navmesh* into = nullptr;
-      navmesh_cross_connector(left->owner, &crossing, left, &across, &into);
+      navmesh_cell* across = cross_toward_next_stage(path, left);
       path->current_cell = across != nullptr ? across : left;
       if (across != nullptr) cell_centroid(across, &path->next_point);
     }

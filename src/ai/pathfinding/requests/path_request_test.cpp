@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "ai/pathfinding/locate/locate_cell.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/pathfinding/requests/path_following_links.h"
@@ -70,6 +71,32 @@ TEST(PathRequest, ARouteAcrossTheCityIsWalkedStageByStage) {
   ASSERT_FALSE(p.cell_route.empty());
   EXPECT_EQ(p.cell_route.front()->owner->owner_region, w.regions[0]);
   EXPECT_TRUE(can_path_between_points({1.0f, 0.5f, 3.0f}, {23.0f, 0.5f, 5.0f}));
+}
+
+TEST(PathRequest, EveryCellOfACityOfFourRegionsIsReachedFromACorner) {
+  // Corner cells border two regions: each walk must cross into the region
+  // its route names, whichever connector comes first on the cell.
+  region_kit kit;
+  std::vector<qp_city_region> city = qp_city(2, 2, 4, 2.0f);
+  std::vector<region*> regions;
+  std::vector<ai_pf_region_graph*> graphs;
+  for (const qp_city_region& c : city) {
+    regions.push_back(add_city_region(kit, c));
+    graphs.push_back(static_cast<ai_pf_region_graph*>(region_kit::at(regions.back()).pathfinding));
+  }
+  region_kit::connect(regions[0], regions[1]);
+  region_kit::connect(regions[0], regions[2]);
+  region_kit::connect(regions[1], regions[3]);
+  region_kit::connect(regions[2], regions[3]);
+  const vector3d start(0.5f, 0.5f, 0.2f);
+  for (ai_pf_region_graph* g : graphs) {
+    const navmesh* mesh = g->get_navmesh(0);
+    for (uint32_t i = 0; i < mesh->cell_count(); ++i) {
+      vector3d c;
+      cell_centroid(mesh->cells[i], &c);
+      EXPECT_TRUE(can_path_between_points(start, {c.x, 0.5f, c.z})) << "cell " << i << " of " << mesh->region_hash;
+    }
+  }
 }
 
 TEST(PathRequest, TheFailuresOfTheRegionLevel) {
