@@ -43,8 +43,10 @@ vector3d add(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, 
 vector3d scale(const vector3d& a, float s) { return vector3d(a.x * s, a.y * s, a.z * s); }
 float length(const vector3d& v) { return std::sqrt(vector3d_length_squared(v)); }
 
+// A cell whose data may be read: usable (a damaged cell's vertices are
+// never read), with a navmesh in a loaded region.
 bool data_loaded(const navmesh_cell* cell) {
-  return cell != nullptr && cell->owner != nullptr && cell->owner->owner_region != nullptr &&
+  return cell != nullptr && cell->usable() && cell->owner != nullptr && cell->owner->owner_region != nullptr &&
          pf_regions().is_loaded(cell->owner->owner_region);
 }
 

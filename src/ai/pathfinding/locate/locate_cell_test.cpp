@@ -267,3 +267,32 @@ TEST(LocateCell, ACrawlerMayRefineOntoTheNearerWallUnlessItsLayerSaysNo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LocateCell, ADamagedCellIsNeverTakenNorRead) {
+  // Cell 1 of the damaged image names vertex 1000: the loader marks it
+  // unusable, and nothing here may read its vertices.
+  region_kit kit;
+  region* r = kit.add("damaged");
+  ai_pf_region_graph* graph = kit.load(qp_damaged(qp_damage::vertex_index), region_kit::at(r).name_hash);
+  ASSERT_NE(graph, nullptr);
+  bind_region_graph(graph, r);
+  navmesh_cell* bad = graph->get_navmesh(0)->cells[1];
+  ASSERT_FALSE(bad->usable());
+  float d = 0.0f;
+  EXPECT_EQ(cell_locate_near(bad, {0.7f, 0.5f, 0.3f}, &d, world_up, 0, true), nullptr);
+  EXPECT_EQ(cell_refine_across_surfaces(bad, 0.5f, {0.7f, 0.5f, 0.3f}, &d, world_up, 0), bad);
+  EXPECT_EQ(cell_walk_to_point(bad, 10.0f, {0.7f, 0.5f, 0.3f}, &d, world_up, 0), nullptr);
+  ai_path p;
+  p.current_cell = bad;
+  navmesh_cell* out = nullptr;
+  ai_path_locate_cell(&p, locate_start | locate_store, {1.5f, 0.5f, 1.5f}, nullptr, &out, world_up, 0, nullptr, false,
+                      0);
+  EXPECT_NE(out, bad);
+  path_location_inode m;
+  m.record_cell({0.7f, 0.5f, 0.3f}, bad, 0.5f, false);
+  EXPECT_EQ(path_location_find_cell(&m, {0.7f, 0.5f, 0.3f}, &d, true, world_up, 0, false, false), nullptr);
+}
+
+}  // namespace

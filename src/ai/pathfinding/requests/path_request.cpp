@@ -38,7 +38,9 @@ uint32_t hash_of(const region* r) { return r != nullptr ? pf_regions().name_hash
 
 region* region_of(const navmesh* mesh) { return mesh != nullptr ? mesh->owner_region : nullptr; }
 
-bool cell_data_loaded(const navmesh_cell* c) { return c != nullptr && c->owner != nullptr && loaded(c->owner->owner_region); }
+bool cell_data_loaded(const navmesh_cell* c) {
+  return c != nullptr && c->usable() && c->owner != nullptr && loaded(c->owner->owner_region);
+}
 
 vector3d centroid(const navmesh_cell* c) {
   vector3d p;
@@ -151,7 +153,7 @@ navmesh_cell* find_exit_cell(navmesh* mesh, uint32_t region_hash, uint32_t navme
     if (c == nullptr || c->target_region_hash != region_hash) continue;
     if (match_id && c->target_navmesh_id != navmesh_id) continue;
     navmesh_cell* cell = get_cell(mesh, c->cell_index);
-    if (cell == nullptr || c->edge_index > 2) continue;
+    if (cell == nullptr || !cell->usable() || c->edge_index > 2) continue;
     vector3d a, b, p;
     cell_edge_points(cell, c->edge_index, &a, &b, nullptr);
     portal_crossing_point(p, a, b, from, from, to, 1.0f);
