@@ -28,6 +28,8 @@ path_location_inode::path_location_inode() : info_node() {
   reset_cache();
 }
 
+path_location_inode::~path_location_inode() { ai_path_forget_path_location(this); }
+
 void path_location_inode::post_unmash() {
   info_node::post_unmash();
   reset_cache();

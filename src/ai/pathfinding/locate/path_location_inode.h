@@ -25,6 +25,8 @@ class path_location_inode : public info_node {
   // Spare word 1, the cache reset.
   path_location_inode();
   explicit path_location_inode(mash_in_place_t t) : info_node(t) {}
+  // Every live path that names it as its path location forgets it.
+  ~path_location_inode() override;
 
   // The base's step, then the cache reset.
   void post_unmash() override;

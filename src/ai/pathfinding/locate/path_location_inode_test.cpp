@@ -143,7 +143,7 @@ TEST(PathLocationInode, UnloadedCellsArePurgedByTheNextRecordOrByTheirRegionsUnl
   EXPECT_EQ(m.cells[1], nullptr);
 }
 
-TEST(PathLocationInode, APathThatGoesIsForgottenByItsModule) {
+TEST(PathLocationInode, APathAndItsModuleForgetEachOtherWhicheverGoesFirst) {
   path_location_inode m;
   {
     ai_path p;
@@ -152,6 +152,15 @@ TEST(PathLocationInode, APathThatGoesIsForgottenByItsModule) {
     EXPECT_EQ(m.owner_path, &p);
   }
   EXPECT_EQ(m.owner_path, nullptr);
+  // And the other way round: a module that goes first is forgotten by its
+  // paths.
+  ai_path p;
+  {
+    path_location_inode gone;
+    p.path_location = &gone;
+    path_location_set_owner_path(&gone, &p);
+  }
+  EXPECT_EQ(p.path_location, nullptr);
 }
 
 }  // namespace

@@ -221,6 +221,12 @@ bool ai_path_registry_holds(const ai_path* path) {
   return found;
 }
 
+void ai_path_forget_path_location(const info_node* path_location) {
+  registry.each([path_location](ai_path* p) {
+    if (p->path_location == path_location) p->path_location = nullptr;
+  });
+}
+
 void path_location_forget_region_cells(info_node* path_location, const region* unloading) {
   if (path_location_inode* module = as_path_location(path_location)) module->forget_region(unloading);
 }

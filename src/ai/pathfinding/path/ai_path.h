@@ -187,6 +187,9 @@ void ai_path_on_region_unloaded(const region* r);
 uint32_t ai_path_registry_count();
 bool ai_path_registry_holds(const ai_path* path);
 
+// A path location module that goes: no live path keeps pointing at it.
+void ai_path_forget_path_location(const info_node* path_location);
+
 // The path location module drops from its three cached cells every cell
 // without a navmesh, in a region that is not loaded, or in the unloading
 // region.
