@@ -11,6 +11,7 @@
 #include "ai/locomotion/goto_states.h"
 #include "ai/aiming/aim_util_inode.h"
 #include "ai/modules/manip_watch_inode.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "ai/paths/ai_cover_marker.h"
 #include "ai/paths/path_nuggets.h"
@@ -134,6 +135,7 @@ world::world()
   bind_ai_module_mash_classes();
   bind_aiming_mash_classes();
   bind_region_point_mash_classes();
+  bind_path_location_mash_classes();
   bind_path_nugget_mash_classes();
   bind_cover_marker_mash_classes();
   bind_trick_move_mash_classes();

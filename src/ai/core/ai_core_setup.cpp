@@ -6,6 +6,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
 #include "ai/traffic/traffic_vehicle_table.h"
@@ -43,8 +44,13 @@ bool try_enter(recursive_lock* lock) {
 
 void ai_core::complete_setup() {
   bind_modules();
-  // TODO(ai): a path_location_inode made as the driver when there is none
-  // (created_path_location = 1), with the path-location module.
+  // Every actor keeps track of its cell: a driver of its own when its
+  // resource brought none (binding made it the core's path location).
+  if (path_location == nullptr) {
+    auto* module = new path_location_inode();
+    module->set_owner(this);
+    created_path_location = 1;
+  }
   if (resource != nullptr && resource->locomotion.count != 0) {
     bool named = false;
     uint32_t name = 0;

@@ -246,10 +246,10 @@ TEST_F(NavmeshLookups, BestExitCell) {
 TEST_F(NavmeshLookups, ExitCacheFind) {
   EXPECT_EQ(exit_cache_find(graphs[0], 5), nullptr);  // no cache yet
   exit_cell_cache_create(graphs[0]);
-  auto* first = new exit_cell_cache_entry{5, nullptr, 0, {0, 0, 0}};
-  graphs[0]->exit_cache->push_back(new exit_cell_cache_entry{7, nullptr, 0, {0, 0, 0}});
+  auto* first = new exit_cell_cache_entry{-1, 5, -1, 0};
+  graphs[0]->exit_cache->push_back(new exit_cell_cache_entry{-1, 7, -1, 0});
   graphs[0]->exit_cache->push_back(first);
-  graphs[0]->exit_cache->push_back(new exit_cell_cache_entry{5, nullptr, 1, {0, 0, 0}});
+  graphs[0]->exit_cache->push_back(new exit_cell_cache_entry{-1, 5, -1, 1});
   EXPECT_EQ(exit_cache_find(graphs[0], 5), first);
   EXPECT_EQ(exit_cache_find(graphs[0], 9), nullptr);
   EXPECT_EQ(graphs[0]->lock.count, 0u);

@@ -152,14 +152,16 @@ static_assert(offsetof(navmesh, extra0) == 108);
 static_assert(offsetof(navmesh, extra1) == 124);
 
 // One block of the exit-cell cache of the path requests: the cell through
-// which a route leaves the region toward a destination region.
-// TODO(ai): the path requests fill it (and may add fields behind these).
+// which a route leaves the region toward a destination region, by its place
+// in the graph (navmesh index, then cell index in that navmesh; -1 for
+// none), and the cell's open edge.
 struct exit_cell_cache_entry {
+  int32_t navmesh_index;
   uint32_t destination_region_hash;
-  navmesh_cell* cell;
+  int32_t cell_index;
   int32_t edge;
-  vector3d point;
 };
+static_assert(sizeof(exit_cell_cache_entry) == 16);
 // The exit-cell cache: owned blocks, made empty when the region loads and
 // freed when it unloads, under the graph's lock.
 using exit_cell_cache = std::vector<exit_cell_cache_entry*>;

@@ -251,7 +251,7 @@ TEST_F(RegionGraph, UnloadFreesTheRunTimeListsAndLeavesTheImage) {
   ai_pf_region_graph* graph = kit.load_and_bind(g, r);
   ASSERT_NE(graph, nullptr);
   exit_cell_cache_create(graph);
-  graph->exit_cache->push_back(new exit_cell_cache_entry{7, nullptr, 0, {0, 0, 0}});
+  graph->exit_cache->push_back(new exit_cell_cache_entry{-1, 7, -1, 0});
   const std::vector<uint8_t> bound(kit.last_image().data(), kit.last_image().data() + kit.last_image().size());
   kit.unload_last();
   const uint8_t* now = kit.last_image().data();
@@ -291,8 +291,8 @@ TEST_F(RegionGraph, ExitCellCacheLivesWhileTheRegionIsLoaded) {
   ASSERT_NE(cache, nullptr);
   exit_cell_cache_create(graph);  // kept
   EXPECT_EQ(graph->exit_cache, cache);
-  cache->push_back(new exit_cell_cache_entry{1, nullptr, 0, {0, 0, 0}});
-  cache->push_back(new exit_cell_cache_entry{2, nullptr, 1, {0, 0, 0}});
+  cache->push_back(new exit_cell_cache_entry{-1, 1, -1, 0});
+  cache->push_back(new exit_cell_cache_entry{-1, 2, -1, 1});
   exit_cell_cache_release(graph);
   EXPECT_EQ(graph->exit_cache, nullptr);
   EXPECT_EQ(graph->lock.owner, 0u);

@@ -11,9 +11,9 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/framework/ai_job_types.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
-#include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/classes/mash_name_hash.h"
 #include "entity/model/entity_base.h"
@@ -135,8 +135,8 @@ ai_path::ai_path()
 
 ai_path::~ai_path() {
   registry.remove(this);
-  // The module outlives paths bound to it; it must not keep this one.
-  if (path_location != nullptr) path_location_release_path(path_location, this);
+  // The module must not keep reading the crawl layer of a path that is gone.
+  if (path_location != nullptr) path_location_forget_owner_path(path_location, this);
 }
 
 void ai_path::clear_routes(bool including_regions) {
@@ -330,21 +330,11 @@ bool ai_path_registry_holds(const ai_path* path) {
   return found;
 }
 
-void path_location_set_owner_path(info_node* path_location, ai_path* path) {
-  (void)path_location;
-  (void)path;
-  stub_call("path_location_set_owner_path");
-}
-
-void path_location_release_path(info_node* path_location, const ai_path* path) {
-  (void)path_location;
-  (void)path;
-  stub_call("path_location_release_path");
-}
-
 void path_location_clear_slots(info_node* path_location) {
-  (void)path_location;
-  stub_call("path_location_clear_slots");
+  path_location_inode* module = as_path_location(path_location);
+  if (module == nullptr) return;
+  for (uint32_t slot = 0; slot < path_location_inode::slot_count; ++slot) module->empty_slot(slot);
+  module->current_slot = 0;
 }
 
 const region* ai_path_region_of(const ai_path_location& location) { return region_of(location); }
@@ -353,10 +343,14 @@ float get_full_relocate_timer(const info_node* module) {
   return module != nullptr ? module->params().get_float(full_relocate_timer_name, 2.0f, nullptr) : 2.0f;
 }
 
+void ai_path_forget_path_location(const info_node* path_location) {
+  registry.each([path_location](ai_path* p) {
+    if (p->path_location == path_location) p->path_location = nullptr;
+  });
+}
+
 void path_location_forget_region_cells(info_node* path_location, const region* unloading) {
-  (void)path_location;
-  (void)unloading;
-  stub_call("path_location_forget_region_cells");
+  if (path_location_inode* module = as_path_location(path_location)) module->forget_region(unloading);
 }
 
 // ---- the locomotion entry points ---------------------------------------------------------------

@@ -384,13 +384,9 @@ void ai_path_on_region_unloaded(const region* r);
 uint32_t ai_path_registry_count();
 bool ai_path_registry_holds(const ai_path* path);
 
-// What the path location module is told by the path. TODO(ai): the path
-// location module; until it comes each call is recorded in the call log.
-// The path is bound to the module's actor.
-void path_location_set_owner_path(info_node* path_location, ai_path* path);
-// The path goes: the module forgets it when it is the one it holds.
-void path_location_release_path(info_node* path_location, const ai_path* path);
-// The cache emptied: current slot 0, every slot without a cell.
+// A path location module that goes: no live path keeps pointing at it.
+void ai_path_forget_path_location(const info_node* path_location);
+// The module's cache emptied: current slot 0, every slot without a cell.
 void path_location_clear_slots(info_node* path_location);
 
 // The region a location lies in (its own, its navmesh's or its cell's), or
@@ -402,6 +398,5 @@ float get_full_relocate_timer(const info_node* module);
 
 // The path location module drops from its three cached cells every cell
 // without a navmesh, in a region that is not loaded, or in the unloading
-// region. TODO(ai): the path location module; until it comes each call is
-// recorded in the call log.
+// region.
 void path_location_forget_region_cells(info_node* path_location, const region* unloading);

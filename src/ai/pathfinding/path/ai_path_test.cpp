@@ -1,5 +1,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 
+#include "ai/pathfinding/locate/path_location_inode.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,12 +263,15 @@ TEST(AiPath, UnloadingARegionFailsEveryPathThatUsesItAndKeepsTheRegionRoute) {
 TEST(AiPath, AnUnloadAsksEveryPathLocationToForgetItsCells) {
   region_kit kit;
   region* r = kit.add("harbour");
+  ai_pf_region_graph* graph = kit.load_and_bind(qp_graph{{qp_grid_floor(1, 1, 2.0f)}, {}}, r);
+  ASSERT_NE(graph, nullptr);
+  path_location_inode module;
+  navmesh_cell* cell = graph->get_navmesh(0)->cells[0];
+  module.record_cell(vector3d(1.5f, 0.0f, 0.5f), cell, 0.0f, false);
   ai_path with, without;
-  with.path_location = reinterpret_cast<info_node*>(&with);  // only passed on
-  platform::call_log_clear();
+  with.path_location = &module;
   ai_path_on_region_unloaded(r);
-  const std::vector<std::string> calls = engine_calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("path_location_forget_region_cells")), 1);
+  EXPECT_EQ(module.cells[0], nullptr);
   EXPECT_EQ(with.status, 0u);  // the path itself uses nothing there
 }
 
@@ -483,7 +488,9 @@ TEST(AiPath, TheGoalPointMovesTheTargetOnlyWhileSteeringToItAndNeverForACellGoal
 
 TEST(AiPath, BindingTheOwnerTakesItsPathLocationAndTheFlightLayerFirst) {
   ai_test::ai_actor a("binder");
-  a.core->path_location = reinterpret_cast<info_node*>(&a);  // only passed on
+  path_location_inode module;
+  info_node* own_module = a.core->path_location;
+  a.core->path_location = &module;
   auto* surface = new fake_swift_layer("swift_surface_layer_inode");
   ASSERT_EQ(a.core->add_inode(surface), surface);
   surface->flags = 0x0202;  // binding to the core clears the word
@@ -491,20 +498,16 @@ TEST(AiPath, BindingTheOwnerTakesItsPathLocationAndTheFlightLayerFirst) {
   {
     ai_path path;
     path.traversal_flags = 0xFFFF;
-    platform::call_log_clear();
     path.bind_owner(&a);
-    EXPECT_EQ(path.path_location, a.core->path_location);
-    const std::vector<std::string> calls = engine_calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("path_location_set_owner_path")), 1);
+    EXPECT_EQ(path.path_location, &module);
+    EXPECT_EQ(module.owner_path, &path);
     EXPECT_EQ(path.crawl_layer, surface);
     EXPECT_EQ(path.layer_kind, ai_path_layer_surface);
     EXPECT_EQ(path.traversal_flags, 0x0202u);
     EXPECT_EQ(path.clearance, -1.0f);
-    platform::call_log_clear();
   }
   // The module is told when its path goes.
-  const std::vector<std::string> gone = engine_calls();
-  EXPECT_EQ(std::count(gone.begin(), gone.end(), std::string("path_location_release_path")), 1);
+  EXPECT_EQ(module.owner_path, nullptr);
 
   auto* flight = new fake_swift_layer("swift_flight_layer_inode");
   ASSERT_EQ(a.core->add_inode(flight), flight);
@@ -518,6 +521,7 @@ TEST(AiPath, BindingTheOwnerTakesItsPathLocationAndTheFlightLayerFirst) {
   EXPECT_EQ(path.cell_test_mode, 1u);
   EXPECT_FLOAT_EQ(path.get_clearance(), 2.5f);
   path.path_location = nullptr;
+  a.core->path_location = own_module;
 }
 
 TEST(AiPath, BindingWithoutAnOwnerMarksTheRequestAndWithoutAiChangesNothing) {
@@ -558,11 +562,15 @@ TEST(AiPath, ResettingTheSteeringKeepsTheSecondTransitionCellOnlyUnderFlagFive) 
     path.cell_test_up = v3(0, 0, 1);
     path.cell_test_mode = 1;
     path.steering_flags[4] = keep;
-    path.path_location = reinterpret_cast<info_node*>(&path);  // only passed on
-    platform::call_log_clear();
+    path_location_inode module;
+    module.cells[0] = module.cells[2] = &p.cell;
+    module.distances[0] = module.distances[2] = 1.0f;
+    module.current_slot = 2;
+    path.path_location = &module;
     path.reset_steering();
-    const std::vector<std::string> calls = engine_calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("path_location_clear_slots")), 1);
+    // The module's cache is emptied with the path's cells.
+    EXPECT_EQ(module.current_slot, 0u);
+    for (uint32_t slot = 0; slot < path_location_inode::slot_count; ++slot) EXPECT_EQ(module.cells[slot], nullptr);
     EXPECT_EQ(path.current_cell, nullptr);
     EXPECT_EQ(path.steering_cell, nullptr);
     EXPECT_EQ(path.first_transition_cell, nullptr);

@@ -1,0 +1,288 @@
+// Path requests on a city of 4 x 4 regions (16 x 16 quads of 2 units each,
+// joined by connectors along every shared border): 1000 random start/goal
+// pairs, the request alone and the request with its walk stepped to the
+// goal (route-level stepping: the walker reaches each cell of every stage in
+// turn). Before timing, every walk's centroid path is measured against the
+// optimal centroid path of a Dijkstra search over the same cells (neighbours
+// and connectors): the mean and worst ratios are reported, with the share
+// of pairs that reached the goal.
+//
+// The relocation of 256 actors' path location modules, one frame each,
+// walking a few units a frame, against forcing the region search for every
+// actor every frame (what the cache and the relocation timer save).
+//
+// TODO(pathfinding): the lengths against Detour's findPath +
+// findStraightPath come with the corridor stepping (the points a walker is
+// handed); the route-level walk here has no straight path to compare.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <random>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ai/core/ai_actor_test_support.h"
+#include "ai/pathfinding/locate/locate_cell.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/navmesh_lookups.h"
+#include "ai/pathfinding/navmesh/navmesh_queries.h"
+#include "ai/pathfinding/navmesh/region_kit_test_support.h"
+#include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/requests/path_following_links.h"
+#include "ai/pathfinding/requests/path_request.h"
+#include "bench_ratio.h"
+#include "resources/classes/mash_name_hash.h"
+
+namespace {
+
+constexpr int pair_count = 1000;
+constexpr uint32_t columns = 4, rows = 4, quads = 16;
+constexpr float spacing = 2.0f;
+constexpr uint32_t actor_count = 256;
+constexpr uint32_t walk_step_limit = 10000;
+
+vector3d centroid(const navmesh_cell* c) {
+  vector3d p;
+  cell_centroid(c, &p);
+  return p;
+}
+
+float distance(const vector3d& a, const vector3d& b) {
+  const vector3d d(a.x - b.x, a.y - b.y, a.z - b.z);
+  return std::sqrt(vector3d_length_squared(d));
+}
+
+struct city_world {
+  city_world() {
+    std::vector<qp_city_region> city = qp_city(columns, rows, quads, spacing);
+    for (const qp_city_region& c : city) {
+      region* r = kit.add(c.name, pf_region_flag_active, true, {c.box_min.x, c.box_min.y, c.box_min.z},
+                          {c.box_max.x, c.box_max.y, c.box_max.z});
+      ai_pf_region_graph* g = kit.load_and_bind(c.graph, r);
+      regions.push_back(r);
+      for (uint32_t i = 0; i < g->get_navmesh(0)->cell_count(); ++i) cells.push_back(g->get_navmesh(0)->cells[i]);
+    }
+    for (uint32_t r = 0; r < rows; ++r)
+      for (uint32_t c = 0; c < columns; ++c) {
+        if (c + 1 < columns) region_kit::connect(regions[c + r * columns], regions[c + 1 + r * columns]);
+        if (r + 1 < rows) region_kit::connect(regions[c + r * columns], regions[c + (r + 1) * columns]);
+      }
+    std::mt19937 rng(75);
+    std::uniform_int_distribution<size_t> pick(0, cells.size() - 1);
+    for (int i = 0; i < pair_count; ++i) pairs.push_back({cells[pick(rng)], cells[pick(rng)]});
+  }
+  static vector3d over(const navmesh_cell* c) {
+    vector3d p = centroid(c);
+    p.y += 0.5f;
+    return p;
+  }
+
+  region_kit kit;
+  std::vector<region*> regions;
+  std::vector<navmesh_cell*> cells;
+  std::vector<std::pair<navmesh_cell*, navmesh_cell*>> pairs;
+};
+
+city_world& world() {
+  static city_world w;
+  return w;
+}
+
+// The cells a walk stands on, in order, or empty when it failed.
+std::vector<const navmesh_cell*> walk(const navmesh_cell* from, const navmesh_cell* to, uint32_t* steps) {
+  ai_path p;
+  path_request_compute(p, 0, city_world::over(from), city_world::over(to), 0, 0);
+  std::vector<const navmesh_cell*> visited;
+  uint32_t n = 0;
+  while (p.has_more_points() && n < walk_step_limit) {
+    if (!p.cell_route.empty() && (visited.empty() || visited.back() != p.cell_route.back()))
+      visited.push_back(p.cell_route.back());
+    path_following().get_next_point(&p, p.next_point);
+    ++n;
+  }
+  if (steps != nullptr) *steps = n;
+  if (p.status != 0 || (p.request_flags & path_request_stage_lost) != 0) visited.clear();
+  return visited;
+}
+
+// The optimal centroid path over neighbours and connectors.
+double oracle_length(const navmesh_cell* from, const navmesh_cell* to) {
+  using item = std::pair<double, const navmesh_cell*>;
+  std::priority_queue<item, std::vector<item>, std::greater<>> open;
+  std::unordered_map<const navmesh_cell*, double> cost;
+  cost[from] = 0.0;
+  open.push({0.0, from});
+  while (!open.empty()) {
+    const auto [g, c] = open.top();
+    open.pop();
+    if (g > cost[c]) continue;
+    if (c == to) return g;
+    std::vector<const navmesh_cell*> next(c->neighbor, c->neighbor + 3);
+    for (int32_t e = 0; e < 3; ++e) next.push_back(navmesh_connector_target_cell(c->owner, c, e));
+    for (const navmesh_cell* n : next) {
+      if (n == nullptr) continue;
+      const double d = g + static_cast<double>(distance(centroid(c), centroid(n)));
+      auto it = cost.find(n);
+      if (it == cost.end() || d < it->second) {
+        cost[n] = d;
+        open.push({d, n});
+      }
+    }
+  }
+  return -1.0;
+}
+
+struct length_figures {
+  double mean_ratio = 0.0, worst_ratio = 0.0, reached = 0.0, steps = 0.0;
+};
+
+const length_figures& lengths() {
+  static const length_figures f = [] {
+    length_figures r;
+    city_world& w = world();
+    int counted = 0, reached = 0;
+    double sum = 0.0, steps = 0.0;
+    for (const auto& [a, b] : w.pairs) {
+      uint32_t n = 0;
+      const std::vector<const navmesh_cell*> cells = walk(a, b, &n);
+      steps += n;
+      if (cells.empty()) continue;
+      ++reached;
+      if (cells.back() != b) continue;
+      double ours = 0.0;
+      for (size_t i = 1; i < cells.size(); ++i) ours += distance(centroid(cells[i - 1]), centroid(cells[i]));
+      const double best = oracle_length(a, b);
+      if (best <= 0.0) continue;
+      const double ratio = ours / best;
+      sum += ratio;
+      r.worst_ratio = std::max(r.worst_ratio, ratio);
+      ++counted;
+    }
+    r.mean_ratio = counted > 0 ? sum / counted : 0.0;
+    r.reached = static_cast<double>(reached) / pair_count;
+    r.steps = steps / pair_count;
+    return r;
+  }();
+  return f;
+}
+
+void request_only(benchmark::State& state) {
+  city_world& w = world();
+  for (auto _ : state) {
+    for (const auto& [a, b] : w.pairs) {
+      ai_path p;
+      path_request_compute(p, 0, city_world::over(a), city_world::over(b), 0, 0);
+      benchmark::DoNotOptimize(p.cell_route.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pair_count);
+}
+
+void request_and_walk(benchmark::State& state) {
+  city_world& w = world();
+  const length_figures& f = lengths();
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    for (const auto& [a, b] : w.pairs) {
+      uint32_t n = 0;
+      benchmark::DoNotOptimize(walk(a, b, &n).size());
+      steps += n;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pair_count);
+  state.counters["steps_per_request"] = f.steps;
+  state.counters["steps_per_s"] = benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["reached"] = f.reached;
+  state.counters["length_vs_oracle_mean"] = f.mean_ratio;
+  state.counters["length_vs_oracle_worst"] = f.worst_ratio;
+}
+
+// 256 actors, each walking back and forth across a few cells of the city,
+// one relocation a frame at 30 frames a second.
+struct relocation_world {
+  relocation_world() {
+    city_world& w = world();
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<size_t> pick(0, w.cells.size() - 1);
+    std::uniform_real_distribution<float> heading(0.0f, 6.2831853f);
+    for (uint32_t i = 0; i < actor_count; ++i) {
+      actors.push_back(std::make_unique<ai_test::ai_actor>("walker"));
+      ai_test::ai_actor& a = *actors.back();
+      a.core->owner = &a;
+      modules.push_back(std::make_unique<path_location_inode>());
+      path_location_inode& m = *modules.back();
+      m.set_owner(a.core);
+      m.params().set_int(mash_name_hash("cache_type"), 1);
+      // Standing on the floor.
+      vector3d c = centroid(w.cells[pick(rng)]);
+      c.y += 0.05f;
+      const float h = heading(rng);
+      // 4 m/s for 16 frames out and back.
+      std::vector<vector3d> path;
+      for (int f = 0; f < 32; ++f) {
+        const float t = static_cast<float>(f < 16 ? f : 32 - f) * (4.0f / 30.0f);
+        vector3d p(c.x + std::cos(h) * t, c.y, c.z + std::sin(h) * t);
+        path.push_back(p);
+      }
+      paths.push_back(std::move(path));
+    }
+  }
+  ~relocation_world() {
+    for (auto& a : actors) a->core->path_location = nullptr;
+  }
+  std::vector<std::unique_ptr<ai_test::ai_actor>> actors;
+  std::vector<std::unique_ptr<path_location_inode>> modules;
+  std::vector<std::vector<vector3d>> paths;
+};
+
+relocation_world& relocation() {
+  static relocation_world r;
+  return r;
+}
+
+void relocate_frames(benchmark::State& state, bool forced) {
+  relocation_world& r = relocation();
+  uint32_t frame = 0;
+  uint64_t found = 0;
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < actor_count; ++i) {
+      r.actors[i]->set_abs_position(r.paths[i][frame % 32]);
+      path_location_inode* m = r.modules[i].get();
+      if (forced) {
+        vector3d p;
+        r.actors[i]->get_abs_position(p);
+        found += path_location_find_cell(m, p, nullptr, true, world_up, 0, true, true) != nullptr ? 1 : 0;
+      } else {
+        path_location_relocate(m, 1.0f / 30.0f);
+        found += m->current_cell() != nullptr ? 1 : 0;
+      }
+    }
+    ++frame;
+  }
+  state.counters["on_a_cell"] = static_cast<double>(found) / (static_cast<double>(state.iterations()) * actor_count);
+}
+
+void register_all() {
+  benchmark::RegisterBenchmark("path_request/ruvade/request_1000_pairs", request_only)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("path_request/ruvade/request_and_walk_1000_pairs", request_and_walk)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("relocate_256_actors/ruvade/frame",
+                               [](benchmark::State& s) { relocate_frames(s, false); })
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("relocate_256_actors/region_search/frame",
+                               [](benchmark::State& s) { relocate_frames(s, true); })
+      ->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_all();
+  return bench_ratio_main(argc, argv, {"region_search"});
+}
