@@ -31,8 +31,7 @@ void astar_node_pool::reset() {
   scan_from_ = static_cast<uint32_t>(free_fill_) % capacity_;
 }
 
-uint32_t astar_node_pool::alloc(const astar_entry& entry, uint32_t* status) {
-  recursive_lock_guard held(&lock_);
+uint32_t astar_node_pool::alloc_held(const astar_entry& entry, uint32_t* status) {
   *status = 0;
   if (free_fill_ == 0) {
     // Refill from where the last refill stopped: the slots before it were
@@ -243,6 +242,7 @@ astar_entry* astar_search_record::heap_pop() {
 }
 
 void astar_search_record::add_or_relax(void* node, uint32_t parent_id, float cost, uint32_t* status) {
+  recursive_lock_guard held(pool->lock());
   add_or_relax_as(*this, node, parent_id, cost, status);
 }
 

@@ -9,13 +9,14 @@
 
 #include "ai/pathfinding/search/astar_search_record.h"
 
+// The caller holds the pool's lock.
 template <class S>
 void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_id, float cost, uint32_t* status) {
   uint32_t id = self.find_entry(node);
-  const double parent_g = parent_id != 0 ? static_cast<double>(entry_of(parent_id)->g) : 0.0;
+  const double parent_g = parent_id != 0 ? static_cast<double>(held_entry_of(parent_id)->g) : 0.0;
   if (id == 0) {
     static constexpr astar_entry blank{};
-    id = pool->alloc(blank, status);
+    id = pool->alloc_held(blank, status);
     if (*status != 0) {
       ++overflow_count;
       return;
@@ -24,7 +25,7 @@ void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_i
       pool->free(id);
       return;
     }
-    astar_entry* e = entry_of(id);
+    astar_entry* e = held_entry_of(id);
     e->node = node;
     e->id = id;
     e->parent_id = parent_id;
@@ -34,7 +35,7 @@ void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_i
     e->in_open = 1;
     heap_push(e);
   } else {
-    astar_entry* e = entry_of(id);
+    astar_entry* e = held_entry_of(id);
     const float new_g = static_cast<float>(parent_g + static_cast<double>(cost));
     const float new_f = static_cast<float>(static_cast<double>(e->h) + static_cast<double>(new_g));
     // Equal costs never replace a parent.
@@ -81,7 +82,7 @@ bool astar_search_record::run_as(S& self, uint32_t budget) {
       clear();
       return true;
     }
-    const void* parent_node = e->parent_id != 0 ? entry_of(e->parent_id)->node : nullptr;
+    const void* parent_node = e->parent_id != 0 ? held_entry_of(e->parent_id)->node : nullptr;
     uint32_t* cursor = self.first_neighbor(e->node);
     for (void* n = self.next_neighbor(e->node, cursor); n != nullptr;
          n = self.next_neighbor(e->node, cursor)) {
