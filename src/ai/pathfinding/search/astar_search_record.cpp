@@ -203,44 +203,6 @@ void astar_search_record::begin(void* start, void* goal_node, std::vector<void*>
   add_or_relax(start, 0, 0.0f, &status);
 }
 
-void astar_search_record::heap_up(uint32_t at) {
-  astar_entry* e = open_list[at];
-  while (at > 0) {
-    const uint32_t parent = (at - 1) / 2;
-    // An equal parent stays above.
-    if (!(open_list[parent]->f > e->f)) break;
-    open_list[at] = open_list[parent];
-    at = parent;
-  }
-  open_list[at] = e;
-}
-
-void astar_search_record::heap_push(astar_entry* e) {
-  open_list.push_back(e);
-  heap_up(static_cast<uint32_t>(open_list.size() - 1));
-}
-
-astar_entry* astar_search_record::heap_pop() {
-  astar_entry* top = open_list[0];
-  astar_entry* last = open_list.back();
-  const uint32_t n = static_cast<uint32_t>(open_list.size() - 1);  // entries left after the pop
-  // The hole goes from the root to a leaf, taking the right child unless
-  // the left one is strictly smaller; the former last entry fills it.
-  uint32_t hole = 0;
-  for (;;) {
-    const uint32_t left = 2 * hole + 1;
-    if (left >= n) break;
-    const uint32_t right = left + 1;
-    const uint32_t child = right < n && !(open_list[right]->f > open_list[left]->f) ? right : left;
-    open_list[hole] = open_list[child];
-    hole = child;
-  }
-  open_list[hole] = last;
-  open_list.pop_back();
-  if (hole < n) heap_up(hole);
-  return top;
-}
-
 void astar_search_record::add_or_relax(void* node, uint32_t parent_id, float cost, uint32_t* status) {
   recursive_lock_guard held(pool->lock());
   add_or_relax_as(*this, node, parent_id, cost, status);

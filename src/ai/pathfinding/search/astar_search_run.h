@@ -9,6 +9,54 @@
 
 #include "ai/pathfinding/search/astar_search_record.h"
 
+// The open list: a binary min-heap on f. Here rather than out of line so
+// that a kind's run has them inlined with the rest of the step.
+// The list's storage is read through local pointers: a store of an entry
+// pointer into it could otherwise be the vector's own pointer for all the
+// compiler knows, and it would be loaded again after every move.
+inline void astar_search_record::heap_up(uint32_t at) {
+  astar_entry** heap = open_list.data();
+  astar_entry* e = heap[at];
+  const float f = e->f;
+  while (at > 0) {
+    const uint32_t parent = (at - 1) / 2;
+    // An equal parent stays above.
+    if (!(heap[parent]->f > f)) break;
+    heap[at] = heap[parent];
+    at = parent;
+  }
+  heap[at] = e;
+}
+
+inline void astar_search_record::heap_push(astar_entry* e) {
+  open_list.push_back(e);
+  heap_up(static_cast<uint32_t>(open_list.size() - 1));
+}
+
+inline astar_entry* astar_search_record::heap_pop() {
+  astar_entry** heap = open_list.data();
+  astar_entry* top = heap[0];
+  const uint32_t n = static_cast<uint32_t>(open_list.size() - 1);  // entries left after the pop
+  astar_entry* last = heap[n];
+  // The hole goes from the root to a leaf, taking the right child unless
+  // the left one is strictly smaller; the former last entry fills it. The
+  // right child is always readable (at worst it is the last entry), so the
+  // choice is made without a branch.
+  uint32_t hole = 0;
+  for (;;) {
+    const uint32_t left = 2 * hole + 1;
+    if (left >= n) break;
+    const uint32_t right = left + 1;
+    const uint32_t child = left + static_cast<uint32_t>((right < n) & !(heap[right]->f > heap[left]->f));
+    heap[hole] = heap[child];
+    hole = child;
+  }
+  heap[hole] = last;
+  open_list.pop_back();
+  if (hole < n) heap_up(hole);
+  return top;
+}
+
 // The caller holds the pool's lock.
 template <class S>
 void astar_search_record::add_or_relax_as(S& self, void* node, uint32_t parent_id, float cost, uint32_t* status) {
