@@ -31,28 +31,15 @@ void astar_node_pool::reset() {
   scan_from_ = static_cast<uint32_t>(free_fill_) % capacity_;
 }
 
-uint32_t astar_node_pool::alloc_held(const astar_entry& entry, uint32_t* status) {
-  *status = 0;
-  if (free_fill_ == 0) {
-    // Refill from where the last refill stopped: the slots before it were
-    // handed out in order and come free again only one by one.
-    for (uint32_t looked = 0; looked < capacity_ && free_fill_ < cache_room; ++looked) {
-      const uint32_t i = scan_from_;
-      scan_from_ = scan_from_ + 1 == capacity_ ? 0 : scan_from_ + 1;
-      if ((slots_[i].word & used_bit_) == 0) free_cache_[free_fill_++] = static_cast<int32_t>(i);
-    }
-    if (free_fill_ == 0) {
-      *status = 1;
-      return 0;
-    }
+bool astar_node_pool::refill_free_cache() {
+  // Refill from where the last refill stopped: the slots before it were
+  // handed out in order and come free again only one by one.
+  for (uint32_t looked = 0; looked < capacity_ && free_fill_ < cache_room; ++looked) {
+    const uint32_t i = scan_from_;
+    scan_from_ = scan_from_ + 1 == capacity_ ? 0 : scan_from_ + 1;
+    if ((slots_[i].word & used_bit_) == 0) free_cache_[free_fill_++] = static_cast<int32_t>(i);
   }
-  const uint32_t index = static_cast<uint32_t>(free_cache_[--free_fill_]);
-  if (index >= touched_) touched_ = index + 1;
-  slot& s = slots_[index];
-  s.word = (s.word | used_bit_) + generation_step_;
-  s.entry = entry;
-  ++in_use_;
-  return s.word;
+  return free_fill_ != 0;
 }
 
 void astar_node_pool::free(uint32_t id) {
@@ -223,9 +210,10 @@ void astar_search_record::collect_path(uint32_t id) {
 
 void astar_search_record::clear() {
   if (pool != nullptr) {
+    recursive_lock_guard held(pool->lock());
     if (node_table.size() == 0) {
       for (uint32_t i = 0; i < pool->touched(); ++i)
-        if (const astar_entry* e = pool->slot_entry(i)) accept_node(e->node, 0, 0);
+        if (const astar_entry* e = pool->slot_entry_held(i)) accept_node(e->node, 0, 0);
     }
     pool->reset();
   }

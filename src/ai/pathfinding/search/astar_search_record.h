@@ -58,6 +58,9 @@ class astar_node_pool {
   // The entry of an allocated slot by its index, null for a free one.
   const astar_entry* slot_entry(uint32_t index) const {
     recursive_lock_guard held(&lock_);
+    return slot_entry_held(index);
+  }
+  const astar_entry* slot_entry_held(uint32_t index) const {
     return (slots_[index].word & used_bit_) != 0 ? &slots_[index].entry : nullptr;
   }
 
@@ -77,7 +80,20 @@ class astar_node_pool {
   // The same for a caller that holds lock() already (a search's run): the
   // inner loop of a search asks these for every neighbour, and even a
   // nested entry of the lock costs more than the look-up itself.
-  uint32_t alloc_held(const astar_entry& entry, uint32_t* status);
+  uint32_t alloc_held(const astar_entry& entry, uint32_t* status) {
+    *status = 0;
+    if (free_fill_ == 0 && !refill_free_cache()) {
+      *status = 1;
+      return 0;
+    }
+    const uint32_t index = static_cast<uint32_t>(free_cache_[--free_fill_]);
+    if (index >= touched_) touched_ = index + 1;
+    slot& s = slots_[index];
+    s.word = (s.word | used_bit_) + generation_step_;
+    s.entry = entry;
+    ++in_use_;
+    return s.word;
+  }
   astar_entry* entry_held(uint32_t id) { return &slots_[id & mask_].entry; }
   bool holds_held(uint32_t id, const void* node) const {
     const slot& s = slots_[id & mask_];
@@ -100,6 +116,8 @@ class astar_node_pool {
     astar_entry entry;
   };
   static constexpr int32_t cache_room = 8;
+  // Fills the free-slot cache; false when no slot is free.
+  bool refill_free_cache();
 
   uint32_t mask_;
   uint32_t generation_step_;
