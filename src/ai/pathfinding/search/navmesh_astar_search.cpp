@@ -138,6 +138,7 @@ void* pf_cell_astar_search_record::next_neighbor(void* node, uint32_t* cursor) {
   auto* cell = static_cast<navmesh_cell*>(node);
   uint32_t at = in_nodes != 0 ? cell->search_cursor : (cursor != nullptr ? *cursor : 4u);
   navmesh_cell* found_cell = nullptr;
+#pragma GCC unroll 3
   while (at < 3) {
     navmesh_cell* n = cell->neighbor[at++];
     if (n != nullptr && n->usable() && cell_passable(n, search_flags)) {
