@@ -138,6 +138,7 @@ void* pf_cell_astar_search_record::next_neighbor(void* node, uint32_t* cursor) {
   auto* cell = static_cast<navmesh_cell*>(node);
   uint32_t at = in_nodes != 0 ? cell->search_cursor : (cursor != nullptr ? *cursor : 4u);
   navmesh_cell* found_cell = nullptr;
+  // Unrolled: at most three edges, walked for every pop of every search.
 #pragma GCC unroll 3
   while (at < 3) {
     navmesh_cell* n = cell->neighbor[at++];
@@ -185,6 +186,8 @@ float pf_cell_astar_search_record::heuristic(void* node, void* goal_node) {
   return fast_vector_length(vector3d(target_point.x - c.x, target_point.y - c.y, target_point.z - c.z));
 }
 
+// Everything the step calls is inlined into it (the cell operations, the
+// heap, the pool's look-ups): the search spends its time in this loop.
 __attribute__((flatten)) bool pf_cell_astar_search_record::run(uint32_t budget) { return run_as(*this, budget); }
 
 void pf_cell_astar_search_record::on_pool_overflow() { overflowed = 1; }
