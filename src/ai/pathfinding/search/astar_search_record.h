@@ -99,8 +99,6 @@ class astar_node_pool {
     const slot& s = slots_[id & mask_];
     return s.word == id && s.entry.node == node;
   }
-  // The slot of an id: a search keeps per-entry state of its own by it.
-  uint32_t slot_of(uint32_t id) const { return id & mask_; }
   // The pool's lock, for a search that holds it over a whole run (every
   // operation inside then only counts a recursion).
   recursive_lock* lock() const { return &lock_; }

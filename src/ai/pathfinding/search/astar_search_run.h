@@ -9,11 +9,11 @@
 
 #include "ai/pathfinding/search/astar_search_record.h"
 
-// The open list: a binary min-heap on f. Here rather than out of line so
-// that a kind's run has them inlined with the rest of the step.
-// The list's storage is read through local pointers: a store of an entry
-// pointer into it could otherwise be the vector's own pointer for all the
-// compiler knows, and it would be loaded again after every move.
+// The open list: a binary min-heap on f, here rather than out of line so
+// that a kind's run has it inlined with the rest of the step. Its storage
+// is read through a local pointer: a store of an entry pointer into it
+// could otherwise be the vector's own pointer for all the compiler knows,
+// and that would be loaded again after every move.
 inline void astar_search_record::heap_up(uint32_t at) {
   astar_entry** heap = open_list.data();
   astar_entry* e = heap[at];
