@@ -31,29 +31,15 @@ void astar_node_pool::reset() {
   scan_from_ = static_cast<uint32_t>(free_fill_) % capacity_;
 }
 
-uint32_t astar_node_pool::alloc(const astar_entry& entry, uint32_t* status) {
-  recursive_lock_guard held(&lock_);
-  *status = 0;
-  if (free_fill_ == 0) {
-    // Refill from where the last refill stopped: the slots before it were
-    // handed out in order and come free again only one by one.
-    for (uint32_t looked = 0; looked < capacity_ && free_fill_ < cache_room; ++looked) {
-      const uint32_t i = scan_from_;
-      scan_from_ = scan_from_ + 1 == capacity_ ? 0 : scan_from_ + 1;
-      if ((slots_[i].word & used_bit_) == 0) free_cache_[free_fill_++] = static_cast<int32_t>(i);
-    }
-    if (free_fill_ == 0) {
-      *status = 1;
-      return 0;
-    }
+bool astar_node_pool::refill_free_cache() {
+  // Refill from where the last refill stopped: the slots before it were
+  // handed out in order and come free again only one by one.
+  for (uint32_t looked = 0; looked < capacity_ && free_fill_ < cache_room; ++looked) {
+    const uint32_t i = scan_from_;
+    scan_from_ = scan_from_ + 1 == capacity_ ? 0 : scan_from_ + 1;
+    if ((slots_[i].word & used_bit_) == 0) free_cache_[free_fill_++] = static_cast<int32_t>(i);
   }
-  const uint32_t index = static_cast<uint32_t>(free_cache_[--free_fill_]);
-  if (index >= touched_) touched_ = index + 1;
-  slot& s = slots_[index];
-  s.word = (s.word | used_bit_) + generation_step_;
-  s.entry = entry;
-  ++in_use_;
-  return s.word;
+  return free_fill_ != 0;
 }
 
 void astar_node_pool::free(uint32_t id) {
@@ -204,45 +190,8 @@ void astar_search_record::begin(void* start, void* goal_node, std::vector<void*>
   add_or_relax(start, 0, 0.0f, &status);
 }
 
-void astar_search_record::heap_up(uint32_t at) {
-  astar_entry* e = open_list[at];
-  while (at > 0) {
-    const uint32_t parent = (at - 1) / 2;
-    // An equal parent stays above.
-    if (!(open_list[parent]->f > e->f)) break;
-    open_list[at] = open_list[parent];
-    at = parent;
-  }
-  open_list[at] = e;
-}
-
-void astar_search_record::heap_push(astar_entry* e) {
-  open_list.push_back(e);
-  heap_up(static_cast<uint32_t>(open_list.size() - 1));
-}
-
-astar_entry* astar_search_record::heap_pop() {
-  astar_entry* top = open_list[0];
-  astar_entry* last = open_list.back();
-  const uint32_t n = static_cast<uint32_t>(open_list.size() - 1);  // entries left after the pop
-  // The hole goes from the root to a leaf, taking the right child unless
-  // the left one is strictly smaller; the former last entry fills it.
-  uint32_t hole = 0;
-  for (;;) {
-    const uint32_t left = 2 * hole + 1;
-    if (left >= n) break;
-    const uint32_t right = left + 1;
-    const uint32_t child = right < n && !(open_list[right]->f > open_list[left]->f) ? right : left;
-    open_list[hole] = open_list[child];
-    hole = child;
-  }
-  open_list[hole] = last;
-  open_list.pop_back();
-  if (hole < n) heap_up(hole);
-  return top;
-}
-
 void astar_search_record::add_or_relax(void* node, uint32_t parent_id, float cost, uint32_t* status) {
+  recursive_lock_guard held(pool->lock());
   add_or_relax_as(*this, node, parent_id, cost, status);
 }
 
@@ -261,9 +210,10 @@ void astar_search_record::collect_path(uint32_t id) {
 
 void astar_search_record::clear() {
   if (pool != nullptr) {
+    recursive_lock_guard held(pool->lock());
     if (node_table.size() == 0) {
       for (uint32_t i = 0; i < pool->touched(); ++i)
-        if (const astar_entry* e = pool->slot_entry(i)) accept_node(e->node, 0, 0);
+        if (const astar_entry* e = pool->slot_entry_held(i)) accept_node(e->node, 0, 0);
     }
     pool->reset();
   }

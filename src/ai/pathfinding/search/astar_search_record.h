@@ -45,16 +45,22 @@ class astar_node_pool {
   void reset();
   // A slot for a copy of the template: its id, with *status 0; 0 with
   // *status 1 when every slot is taken.
-  uint32_t alloc(const astar_entry& entry, uint32_t* status);
+  uint32_t alloc(const astar_entry& entry, uint32_t* status) {
+    recursive_lock_guard held(&lock_);
+    return alloc_held(entry, status);
+  }
   void free(uint32_t id);
   astar_entry* entry(uint32_t id) {
     recursive_lock_guard held(&lock_);
-    return &slots_[id & mask_].entry;
+    return entry_held(id);
   }
   const astar_entry* entry(uint32_t id) const { return const_cast<astar_node_pool*>(this)->entry(id); }
   // The entry of an allocated slot by its index, null for a free one.
   const astar_entry* slot_entry(uint32_t index) const {
     recursive_lock_guard held(&lock_);
+    return slot_entry_held(index);
+  }
+  const astar_entry* slot_entry_held(uint32_t index) const {
     return (slots_[index].word & used_bit_) != 0 ? &slots_[index].entry : nullptr;
   }
 
@@ -68,7 +74,30 @@ class astar_node_pool {
   // Whether the id names an entry allocated now for this node.
   bool holds(uint32_t id, const void* node) const {
     recursive_lock_guard held(&lock_);
-    return slots_[id & mask_].word == id && slots_[id & mask_].entry.node == node;
+    return holds_held(id, node);
+  }
+
+  // The same for a caller that holds lock() already (a search's run): the
+  // inner loop of a search asks these for every neighbour, and even a
+  // nested entry of the lock costs more than the look-up itself.
+  uint32_t alloc_held(const astar_entry& entry, uint32_t* status) {
+    *status = 0;
+    if (free_fill_ == 0 && !refill_free_cache()) {
+      *status = 1;
+      return 0;
+    }
+    const uint32_t index = static_cast<uint32_t>(free_cache_[--free_fill_]);
+    if (index >= touched_) touched_ = index + 1;
+    slot& s = slots_[index];
+    s.word = (s.word | used_bit_) + generation_step_;
+    s.entry = entry;
+    ++in_use_;
+    return s.word;
+  }
+  astar_entry* entry_held(uint32_t id) { return &slots_[id & mask_].entry; }
+  bool holds_held(uint32_t id, const void* node) const {
+    const slot& s = slots_[id & mask_];
+    return s.word == id && s.entry.node == node;
   }
   // The pool's lock, for a search that holds it over a whole run (every
   // operation inside then only counts a recursion).
@@ -85,6 +114,8 @@ class astar_node_pool {
     astar_entry entry;
   };
   static constexpr int32_t cache_room = 8;
+  // Fills the free-slot cache; false when no slot is free.
+  bool refill_free_cache();
 
   uint32_t mask_;
   uint32_t generation_step_;
@@ -187,6 +218,8 @@ class astar_search_record {
 
   // The entry of an id, from the pool in use.
   astar_entry* entry_of(uint32_t id) { return pool->entry(id); }
+  // The same while the pool's lock is held (inside run and add_or_relax).
+  astar_entry* held_entry_of(uint32_t id) { return pool->entry_held(id); }
 
   void* goal = nullptr;
   // The entry with the smallest h that has stood at the top of the open

@@ -21,10 +21,11 @@ float centre_distance_squared(const navmesh* a, const navmesh* b) {
 }
 
 // An id left in a record by a search that is not this one (or by the data
-// as stored) names no entry of this search.
+// as stored) names no entry of this search. Asked while the search holds
+// its pool's lock.
 uint32_t own_entry(const astar_node_pool* pool, uint32_t stored, const void* node) {
   if (stored == 0 || pool == nullptr) return 0;
-  return pool->holds(stored, node) ? stored : 0;
+  return pool->holds_held(stored, node) ? stored : 0;
 }
 
 }  // namespace
@@ -137,6 +138,8 @@ void* pf_cell_astar_search_record::next_neighbor(void* node, uint32_t* cursor) {
   auto* cell = static_cast<navmesh_cell*>(node);
   uint32_t at = in_nodes != 0 ? cell->search_cursor : (cursor != nullptr ? *cursor : 4u);
   navmesh_cell* found_cell = nullptr;
+  // Unrolled: at most three edges, walked for every pop of every search.
+#pragma GCC unroll 3
   while (at < 3) {
     navmesh_cell* n = cell->neighbor[at++];
     if (n != nullptr && n->usable() && cell_passable(n, search_flags)) {
@@ -183,7 +186,9 @@ float pf_cell_astar_search_record::heuristic(void* node, void* goal_node) {
   return fast_vector_length(vector3d(target_point.x - c.x, target_point.y - c.y, target_point.z - c.z));
 }
 
-bool pf_cell_astar_search_record::run(uint32_t budget) { return run_as(*this, budget); }
+// Everything the step calls is inlined into it (the cell operations, the
+// heap, the pool's look-ups): the search spends its time in this loop.
+__attribute__((flatten)) bool pf_cell_astar_search_record::run(uint32_t budget) { return run_as(*this, budget); }
 
 void pf_cell_astar_search_record::on_pool_overflow() { overflowed = 1; }
 
