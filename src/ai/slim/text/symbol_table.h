@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,14 +80,22 @@ struct slim_symbol {
   mString name;  // the last component of its qualified name
 };
 
+// Ordered by byte-wise comparison of the names; nodes never move, so
+// symbols are held by pointer everywhere else. The nodes and their names come
+// from the table's arena: a main package load defines some hundred thousand
+// symbols and frees them all at once.
+using slim_symbol_map = std::pmr::map<std::pmr::string, slim_symbol, std::less<>>;
+
 struct slim_scope {
-  // Ordered by byte-wise comparison of the names; nodes never move, so
-  // symbols are held by pointer everywhere else.
-  std::map<std::string, slim_symbol, std::less<>> maps[symbol_kind_count];
+  explicit slim_scope(std::pmr::memory_resource* arena = std::pmr::get_default_resource());
+
+  slim_symbol_map maps[symbol_kind_count];
   std::string name;
   slim_scope* parent = nullptr;
   slim_scope* first_child = nullptr;
   slim_scope* next_sibling = nullptr;
+  // The end of the sibling chain of the children, where the next one goes.
+  slim_scope* last_child = nullptr;
   // The children by name, beside the sibling links (which keep the order
   // they were made in): a file of many machines has many siblings.
   std::map<std::string, slim_scope*, std::less<>> children;
@@ -169,6 +178,8 @@ class symbol_table {
 
   // The name an unnamed instance gets: the base, then base-0001, base-0002...
   std::string make_unique_name(int32_t kind, std::string_view base);
+  // The same into `out`, whose room is reused from one name to the next.
+  void make_unique_name(int32_t kind, std::string_view base, std::string& out);
 
   // Adds a file name and makes it the current file; false when it was
   // registered before. Names are matched by their case-insensitive hash.
@@ -190,6 +201,8 @@ class symbol_table {
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
 
+  // First, so it outlives every map whose nodes it holds.
+  std::pmr::monotonic_buffer_resource arena_;
   std::vector<std::unique_ptr<slim_scope>> scope_storage_;
   slim_scope* root_;
   std::vector<slim_scope*> scopes_;
@@ -204,5 +217,6 @@ class symbol_table {
     using is_transparent = void;
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
   };
-  std::unordered_map<std::string, uint32_t, name_hash, std::equal_to<>> kinds_by_name_;
+  // Keyed by views of the map keys, which live as long as the table.
+  std::unordered_map<std::string_view, uint32_t, name_hash> kinds_by_name_;
 };
