@@ -161,9 +161,10 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   if (it != map.end() && it->first == last) return &it->second;
   it = map.emplace_hint(it, last, std::move(s));
   auto held = kinds_by_name_.find(last);
-  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(std::string_view(it->first), 0u).first;
-  held->second |= symbol_kind_bit(kind);
+  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(std::string_view(it->first), name_entry{}).first;
+  held->second.kinds |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
+  if (kind == SYM_KEYWORD && target == root_) held->second.root_keyword = placed;
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
@@ -188,9 +189,14 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 
 slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
   if (kind_mask & (kind_mask - 1)) {
-    auto held = kinds_by_name_.find(last_component(name));
+    const std::string_view last = last_component(name);
+    auto held = kinds_by_name_.find(last);
     if (held == kinds_by_name_.end()) return nullptr;
-    kind_mask &= held->second;
+    kind_mask &= held->second.kinds;
+    // Keywords are looked up in the root only, so an unqualified name finds
+    // the root's keyword of its name, if any, before any other kind.
+    if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && held->second.root_keyword && last.size() == name.size())
+      return held->second.root_keyword;
   }
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
     if (kind_mask & symbol_kind_bit(kind))

@@ -217,6 +217,12 @@ class symbol_table {
     using is_transparent = void;
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
   };
+  // Beside the kinds, the root's keyword of that name: a statement starts
+  // with one, so most lookups over several kinds end there.
+  struct name_entry {
+    uint32_t kinds = 0;
+    slim_symbol* root_keyword = nullptr;
+  };
   // Keyed by views of the map keys, which live as long as the table.
-  std::unordered_map<std::string_view, uint32_t, name_hash> kinds_by_name_;
+  std::unordered_map<std::string_view, name_entry, name_hash> kinds_by_name_;
 };
