@@ -237,16 +237,16 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     work.assign(base);
     return;
   }
+  // The base may lie in `work` itself.
+  if (!base.empty() && base.data() >= work.data() && base.data() < work.data() + work.size()) {
+    const std::string copy(base);
+    make_unique_name(kind, copy, work);
+    return;
+  }
   slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
   if (has_scope_operator(base)) {
     s = walk_qualifier(s, qualifier_of(base), true);
     base = last_component(base);
-  }
-  // The base may lie in `work` itself.
-  if (base.data() >= work.data() && base.data() < work.data() + work.size()) {
-    const std::string copy(base);
-    make_unique_name(kind, copy, work);
-    return;
   }
   auto& map = s->maps[kind];
   // The last of the base and its numbered variants sorts just before
