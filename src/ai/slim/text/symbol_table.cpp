@@ -165,6 +165,12 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   held->second.kinds |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
   if (kind == SYM_KEYWORD && target == root_) held->second.root_keyword = placed;
+  // A new name among a base's numbered variants may be their new last.
+  for (unique_name_hint& h : unique_hints_) {
+    if (h.map != &map || last.size() < h.base.size() || last.compare(0, h.base.size(), h.base) != 0) continue;
+    const bool in_range = last.size() == h.base.size() || static_cast<unsigned char>(last[h.base.size()]) < '_';
+    if (in_range && last > std::string_view(*h.last)) h.last = &it->first;
+  }
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
@@ -254,13 +260,23 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // buffer and searched as views: a text of many unnamed instances asks this
   // for each of them.
   work.assign(base);
-  auto at_base = map.lower_bound(base);
-  if (at_base == map.end() || std::string_view(at_base->first) != base) return;
-  work += '_';
-  auto it = map.lower_bound(std::string_view(work));
-  --it;  // the base itself lies before `after`, so there is one
+  unique_name_hint* hint = nullptr;
+  for (unique_name_hint& h : unique_hints_)
+    if (h.map == &map && h.base == base) hint = &h;
+  if (!hint) {
+    auto at_base = map.lower_bound(base);
+    if (at_base == map.end() || std::string_view(at_base->first) != base) return;
+    work += '_';
+    auto it = map.lower_bound(std::string_view(work));
+    --it;  // the base itself lies before `after`, so there is one
+    hint = &unique_hints_[next_unique_hint_];
+    next_unique_hint_ = (next_unique_hint_ + 1) % unique_hints_.size();
+    hint->map = &map;
+    hint->base.assign(base);
+    hint->last = &it->first;
+  }
   uint32_t n = 0;
-  const std::string_view last = it->first;
+  const std::string_view last = *hint->last;
   if (last.size() > base.size() + 1 && last[base.size()] == '-') {
     for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
       n = n * 10 + static_cast<uint32_t>(last[i] - '0');

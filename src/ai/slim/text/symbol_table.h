@@ -7,6 +7,7 @@
 // the texts before it declared, and the objects built from it outlive it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -209,6 +210,17 @@ class symbol_table {
   std::map<uint32_t, std::unique_ptr<slim_file_entry>> files_;
   const slim_file_entry* current_file_ = nullptr;
   std::vector<slim_symbol*> symbols_;
+  // For the bases unique names were made of lately, in which map, the last
+  // of the base and its numbered variants in that map's order (kept up by
+  // define): the next name need not search the map for it. A base is never
+  // removed once there, so a hint stays true for the table's life.
+  struct unique_name_hint {
+    const slim_symbol_map* map = nullptr;
+    std::string base;
+    const std::pmr::string* last = nullptr;
+  };
+  std::array<unique_name_hint, 8> unique_hints_;
+  size_t next_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
   // of under it. A lookup over several kinds skips the kinds no scope has
   // under that name before it walks any scope chain: most words of a text

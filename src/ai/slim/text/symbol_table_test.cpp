@@ -181,6 +181,32 @@ TEST(SymbolTable, UniqueNamesNeverLandOnAnExistingSymbol) {
   EXPECT_EQ(t.make_unique_name(SYM_RULE, "ns::x"), "x-0001");
 }
 
+// A table that has made names of a base before must give what a fresh table
+// holding the same symbols gives, whatever was defined in between.
+TEST(SymbolTable, UniqueNamesAfterNamesTheTextWroteItselfMatchAFreshTable) {
+  struct step {
+    const char* defined;  // a name the text wrote, or null: define a unique "x"
+  };
+  const step steps[] = {{"x"},       {nullptr}, {nullptr},  {"x-0050"}, {nullptr}, {"xZ"},    {nullptr},
+                        {"x-"},      {nullptr}, {"x-9999"}, {nullptr},  {nullptr}, {"x-0400"}, {nullptr},
+                        {"x_0001"},  {nullptr}, {"y"},      {nullptr},  {"x-20000"}, {nullptr}};
+  symbol_table t;
+  std::vector<std::string> defined;
+  for (const step& s : steps) {
+    std::string name = s.defined ? s.defined : t.make_unique_name(SYM_RULE, "x");
+    if (!s.defined) {
+      symbol_table fresh;
+      for (const std::string& d : defined) fresh.define(SYM_RULE, d, slim_symbol{});
+      EXPECT_EQ(name, fresh.make_unique_name(SYM_RULE, "x")) << "after " << defined.back();
+    }
+    t.define(SYM_RULE, name, slim_symbol{});
+    defined.push_back(name);
+    // Names of other bases in between share the hints.
+    t.make_unique_name(SYM_RULE, "y");
+    t.make_unique_name(SYM_COMMAND, "x");
+  }
+}
+
 TEST(SymbolTable, UniqueNamesIntoAReusedBufferMatchTheReturnedOnes) {
   symbol_table t;
   std::string buffer = "left over from an earlier, longer name";
