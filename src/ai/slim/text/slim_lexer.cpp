@@ -634,7 +634,8 @@ int32_t evaluate_constant_expression(slim_reader& reader, std::string_view text,
 void read_constant_or_chain(slim_reader& reader, parse_value& value, const symbol_table& table) {
   if (reader.depth() == 0) return;
   slim_buffer token;
-  std::string joined(value.text.c_str(), static_cast<size_t>(value.text.length()));
+  // Made at the first bar: most constants stand alone.
+  std::string joined;
   bool extended = false;
   for (;;) {
     reader.peek_token(token);
@@ -652,6 +653,7 @@ void read_constant_or_chain(slim_reader& reader, parse_value& value, const symbo
     const slim_symbol* s = table.lookup_kind(SYM_ENUM_VALUE, token.view());
     if (s) value.data |= static_cast<uint32_t>(s->value);
     else reader.report(SLIM025_UNKNOWN_CONSTANT, "'%s' names no constant; it adds nothing to the or-chain", token.text);
+    if (!extended) joined.assign(value.text.c_str(), static_cast<size_t>(value.text.length()));
     joined += " | ";
     joined += token.view();
     extended = true;

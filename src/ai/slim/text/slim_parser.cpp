@@ -81,6 +81,13 @@ slim_parser::~slim_parser() {
 
 slim_parser* slim_parser::current() { return running; }
 
+void slim_parser::name_stack::erase_at(size_t at) {
+  if (at >= size_) return;
+  std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at), items_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+              items_.begin() + static_cast<std::ptrdiff_t>(size_));
+  --size_;
+}
+
 void slim_parser::register_keywords() {
   const struct {
     const char* word;
@@ -121,7 +128,7 @@ slim_symbol* slim_parser::run_handler(slim_symbol& keyword, std::string_view tok
   slim_symbol* result = keyword.handler ? keyword.handler(*this) : nullptr;
   keywords_.pop_back();
   // By place, not the top: a namespace keeps its own name pushed above.
-  if (at < names_.size()) names_.erase(names_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (at < names_.size()) names_.erase_at(at);
   return result;
 }
 
@@ -355,8 +362,11 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
                      signature->name.c_str(), static_cast<unsigned>(signature->values.size()),
                      static_cast<unsigned>(arguments.size()));
     append_default_arguments(arguments, signature->values);
-    const std::string instance_name =
-        named ? std::string(name->view()) : table_.make_unique_name(kind, last_component(names_.back()));
+    std::string_view instance_name = name->view();
+    if (!named) {
+      table_.make_unique_name(kind, last_component(names_.back()), unique_name_);
+      instance_name = unique_name_;
+    }
     slim_symbol s;
     s.values = std::move(arguments);
     s.signature = signature;
@@ -460,10 +470,10 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   }
   // The condition names the rule; a "::" in it selects no scope.
   const std::string_view condition(arguments[0].text.c_str(), static_cast<size_t>(arguments[0].text.length()));
-  const std::string name = p.table_.make_unique_name(SYM_RULE, last_component(condition));
+  p.table_.make_unique_name(SYM_RULE, last_component(condition), p.unique_name_);
   slim_symbol s;
   s.values = std::move(arguments);
-  return p.table_.define(SYM_RULE, name, std::move(s));
+  return p.table_.define(SYM_RULE, p.unique_name_, std::move(s));
 }
 
 slim_symbol* slim_parser::pragma_keyword(slim_parser& p) {
@@ -477,7 +487,7 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
   buffer_lease token(p);
   p.reader_.read_token(*token);  // (
   p.reader_.read_token(*name);
-  p.names_.back() = "SLIM_MACHINE(" + std::string(name->view()) + ")";
+  p.names_.back().assign("SLIM_MACHINE(").append(name->view()).append(")");
   p.reader_.read_token(*token);  // )
   // Machines inside machines recurse; past the cap the header is read and
   // its statements join the machine around it.

@@ -86,8 +86,29 @@ class slim_parser {
   // One entry per open brace: the handler its close runs (null: nothing).
   std::vector<slim_parse_handler> closers_;
   // The names of the constructs being parsed, innermost last; the top is
-  // the base name of unnamed instances.
-  std::vector<std::string> names_;
+  // the base name of unnamed instances. A popped entry keeps its room for
+  // the next name: every statement pushes one.
+  class name_stack {
+   public:
+    void push_back(std::string_view name) {
+      if (size_ == items_.size()) items_.emplace_back();
+      items_[size_++].assign(name.data(), name.size());
+    }
+    void emplace_back(std::string_view name) { push_back(name); }
+    void pop_back() { --size_; }
+    std::string& back() { return items_[size_ - 1]; }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // Removes the entry at `at`, keeping the order of those above it.
+    void erase_at(size_t at);
+
+   private:
+    std::vector<std::string> items_;
+    size_t size_ = 0;
+  };
+  name_stack names_;
+  // The name an unnamed instance or rule is defined under, reused.
+  std::string unique_name_;
   uint8_t new_flag_ = 0;
   uint8_t const_flag_ = 0;
   std::vector<slim_symbol*> keywords_;

@@ -25,6 +25,13 @@ const char* symbol_kind_name(int32_t kind) {
   return names[kind];
 }
 
+slim_scope::slim_scope(std::pmr::memory_resource* arena)
+    : maps{slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena),
+           slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena),
+           slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena)} {
+  static_assert(symbol_kind_count == 11, "one map per symbol kind");
+}
+
 slim_symbol* slim_scope::find(int32_t kind, std::string_view name) {
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   auto it = maps[kind].find(name);
@@ -66,7 +73,7 @@ symbol_table* symbol_table::current() { return the_table().get(); }
 void symbol_table::set_predeclared(registration r) { predeclared() = std::move(r); }
 
 symbol_table::symbol_table() {
-  scope_storage_.push_back(std::make_unique<slim_scope>());
+  scope_storage_.push_back(std::make_unique<slim_scope>(&arena_));
   root_ = scope_storage_.back().get();
   scopes_.reserve(32);
   scopes_.push_back(root_);
@@ -78,14 +85,16 @@ symbol_table::symbol_table() {
 symbol_table::~symbol_table() = default;
 
 slim_scope* symbol_table::make_child(slim_scope& parent, std::string_view name) {
-  scope_storage_.push_back(std::make_unique<slim_scope>());
+  scope_storage_.push_back(std::make_unique<slim_scope>(&arena_));
   slim_scope* s = scope_storage_.back().get();
   s->name = std::string(name);
   s->parent = &parent;
   // Appended, so siblings keep the order they were made in.
-  slim_scope** link = &parent.first_child;
-  while (*link) link = &(*link)->next_sibling;
-  *link = s;
+  if (parent.last_child)
+    parent.last_child->next_sibling = s;
+  else
+    parent.first_child = s;
+  parent.last_child = s;
   parent.children.emplace(s->name, s);
   return s;
 }
@@ -150,11 +159,18 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   auto& map = target->maps[kind];
   auto it = map.lower_bound(last);
   if (it != map.end() && it->first == last) return &it->second;
-  it = map.emplace_hint(it, std::string(last), std::move(s));
+  it = map.emplace_hint(it, last, std::move(s));
   auto held = kinds_by_name_.find(last);
-  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(it->first, 0u).first;
-  held->second |= symbol_kind_bit(kind);
+  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(std::string_view(it->first), name_entry{}).first;
+  held->second.kinds |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
+  if (kind == SYM_KEYWORD && target == root_) held->second.root_keyword = placed;
+  // A new name among a base's numbered variants may be their new last.
+  for (unique_name_hint& h : unique_hints_) {
+    if (h.map != &map || last.size() < h.base.size() || last.compare(0, h.base.size(), h.base) != 0) continue;
+    const bool in_range = last.size() == h.base.size() || static_cast<unsigned char>(last[h.base.size()]) < '_';
+    if (in_range && last > std::string_view(*h.last)) h.last = &it->first;
+  }
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
@@ -179,9 +195,14 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 
 slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
   if (kind_mask & (kind_mask - 1)) {
-    auto held = kinds_by_name_.find(last_component(name));
+    const std::string_view last = last_component(name);
+    auto held = kinds_by_name_.find(last);
     if (held == kinds_by_name_.end()) return nullptr;
-    kind_mask &= held->second;
+    kind_mask &= held->second.kinds;
+    // Keywords are looked up in the root only, so an unqualified name finds
+    // the root's keyword of its name, if any, before any other kind.
+    if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && held->second.root_keyword && last.size() == name.size())
+      return held->second.root_keyword;
   }
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
     if (kind_mask & symbol_kind_bit(kind))
@@ -212,25 +233,50 @@ slim_symbol* symbol_table::find_in_tree(uint32_t kind_mask, std::string_view nam
 }
 
 std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) {
-  if (kind < 0 || kind >= symbol_kind_count) return std::string(base);
+  std::string name;
+  make_unique_name(kind, base, name);
+  return name;
+}
+
+void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::string& work) {
+  if (kind < 0 || kind >= symbol_kind_count) {
+    work.assign(base);
+    return;
+  }
+  // The base may lie in `work` itself.
+  if (!base.empty() && base.data() >= work.data() && base.data() < work.data() + work.size()) {
+    const std::string copy(base);
+    make_unique_name(kind, copy, work);
+    return;
+  }
   slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
   if (has_scope_operator(base)) {
     s = walk_qualifier(s, qualifier_of(base), true);
     base = last_component(base);
   }
   auto& map = s->maps[kind];
-  if (map.find(base) == map.end()) return std::string(base);
-
   // The last of the base and its numbered variants sorts just before
   // base + "_", because '-' sorts before '_'. Names are put together in one
   // buffer and searched as views: a text of many unnamed instances asks this
   // for each of them.
-  std::string work(base);
-  work += '_';
-  auto it = map.lower_bound(std::string_view(work));
-  --it;  // the base itself lies before `after`, so there is one
+  work.assign(base);
+  unique_name_hint* hint = nullptr;
+  for (unique_name_hint& h : unique_hints_)
+    if (h.map == &map && h.base == base) hint = &h;
+  if (!hint) {
+    auto at_base = map.lower_bound(base);
+    if (at_base == map.end() || std::string_view(at_base->first) != base) return;
+    work += '_';
+    auto it = map.lower_bound(std::string_view(work));
+    --it;  // the base itself lies before `after`, so there is one
+    hint = &unique_hints_[next_unique_hint_];
+    next_unique_hint_ = (next_unique_hint_ + 1) % unique_hints_.size();
+    hint->map = &map;
+    hint->base.assign(base);
+    hint->last = &it->first;
+  }
   uint32_t n = 0;
-  const std::string& last = it->first;
+  const std::string_view last = *hint->last;
   if (last.size() > base.size() + 1 && last[base.size()] == '-') {
     for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
       n = n * 10 + static_cast<uint32_t>(last[i] - '0');
@@ -249,7 +295,6 @@ std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) 
     work += '-';
     while (count > 0) work += digits[--count];
   } while (map.find(std::string_view(work)) != map.end());
-  return work;
 }
 
 bool symbol_table::register_file(std::string_view name) {
@@ -306,7 +351,8 @@ void dump_scope(std::string& dump, const slim_scope* s, const char* only_file) {
       if (only_file && (!sym.file || sym.file->name != only_file)) continue;
       out += "  ";
       out += symbol_kind_name(kind);
-      out += " " + name;
+      out += ' ';
+      out += std::string_view(name);
       if (kind == SYM_ENUM_VALUE) out += " = " + std::to_string(sym.value);
       if (sym.signature) out += " : " + std::string(sym.signature->name.c_str());
       if (sym.const_mark) out += " const";

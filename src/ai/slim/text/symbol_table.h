@@ -7,10 +7,12 @@
 // the texts before it declared, and the objects built from it outlive it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,14 +81,22 @@ struct slim_symbol {
   mString name;  // the last component of its qualified name
 };
 
+// Ordered by byte-wise comparison of the names; nodes never move, so
+// symbols are held by pointer everywhere else. The nodes and their names come
+// from the table's arena: a main package load defines some hundred thousand
+// symbols and frees them all at once.
+using slim_symbol_map = std::pmr::map<std::pmr::string, slim_symbol, std::less<>>;
+
 struct slim_scope {
-  // Ordered by byte-wise comparison of the names; nodes never move, so
-  // symbols are held by pointer everywhere else.
-  std::map<std::string, slim_symbol, std::less<>> maps[symbol_kind_count];
+  explicit slim_scope(std::pmr::memory_resource* arena = std::pmr::get_default_resource());
+
+  slim_symbol_map maps[symbol_kind_count];
   std::string name;
   slim_scope* parent = nullptr;
   slim_scope* first_child = nullptr;
   slim_scope* next_sibling = nullptr;
+  // The end of the sibling chain of the children, where the next one goes.
+  slim_scope* last_child = nullptr;
   // The children by name, beside the sibling links (which keep the order
   // they were made in): a file of many machines has many siblings.
   std::map<std::string, slim_scope*, std::less<>> children;
@@ -169,6 +179,8 @@ class symbol_table {
 
   // The name an unnamed instance gets: the base, then base-0001, base-0002...
   std::string make_unique_name(int32_t kind, std::string_view base);
+  // The same into `out`, whose room is reused from one name to the next.
+  void make_unique_name(int32_t kind, std::string_view base, std::string& out);
 
   // Adds a file name and makes it the current file; false when it was
   // registered before. Names are matched by their case-insensitive hash.
@@ -190,12 +202,25 @@ class symbol_table {
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
 
+  // First, so it outlives every map whose nodes it holds.
+  std::pmr::monotonic_buffer_resource arena_;
   std::vector<std::unique_ptr<slim_scope>> scope_storage_;
   slim_scope* root_;
   std::vector<slim_scope*> scopes_;
   std::map<uint32_t, std::unique_ptr<slim_file_entry>> files_;
   const slim_file_entry* current_file_ = nullptr;
   std::vector<slim_symbol*> symbols_;
+  // For the bases unique names were made of lately, in which map, the last
+  // of the base and its numbered variants in that map's order (kept up by
+  // define): the next name need not search the map for it. A base is never
+  // removed once there, so a hint stays true for the table's life.
+  struct unique_name_hint {
+    const slim_symbol_map* map = nullptr;
+    std::string base;
+    const std::pmr::string* last = nullptr;
+  };
+  std::array<unique_name_hint, 8> unique_hints_;
+  size_t next_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
   // of under it. A lookup over several kinds skips the kinds no scope has
   // under that name before it walks any scope chain: most words of a text
@@ -204,5 +229,12 @@ class symbol_table {
     using is_transparent = void;
     size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
   };
-  std::unordered_map<std::string, uint32_t, name_hash, std::equal_to<>> kinds_by_name_;
+  // Beside the kinds, the root's keyword of that name: a statement starts
+  // with one, so most lookups over several kinds end there.
+  struct name_entry {
+    uint32_t kinds = 0;
+    slim_symbol* root_keyword = nullptr;
+  };
+  // Keyed by views of the map keys, which live as long as the table.
+  std::unordered_map<std::string_view, name_entry, name_hash> kinds_by_name_;
 };

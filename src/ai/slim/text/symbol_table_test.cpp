@@ -51,6 +51,15 @@ TEST(SymbolTable, KeywordsLiveInTheRoot) {
   EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_STATE), "slim_state"), state);
   t.enter_scope("inner");
   EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_KEYWORD), "slim_state"), k);
+  // A qualified keyword lands in its scope: unqualified lookups miss it,
+  // qualified ones over several kinds find it and not the root's.
+  slim_symbol* elsewhere = t.define(SYM_KEYWORD, "ns::word", slim_symbol{});
+  slim_symbol* local = t.define(SYM_STATE, "word", slim_symbol{});
+  EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_STATE), "word"), local);
+  EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_STATE), "ns::word"), elsewhere);
+  slim_symbol* root_word = t.define(SYM_KEYWORD, "word", slim_symbol{});
+  EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_STATE), "word"), root_word);
+  EXPECT_EQ(t.lookup(symbol_kind_bit(SYM_KEYWORD) | symbol_kind_bit(SYM_STATE), "ns::word"), elsewhere);
 }
 
 TEST(SymbolTable, LookupQualifiedThenUpTheParents) {
@@ -170,6 +179,49 @@ TEST(SymbolTable, UniqueNamesNeverLandOnAnExistingSymbol) {
   symbol_table t;
   t.define(SYM_RULE, "ns::x", slim_symbol{});
   EXPECT_EQ(t.make_unique_name(SYM_RULE, "ns::x"), "x-0001");
+}
+
+// A table that has made names of a base before must give what a fresh table
+// holding the same symbols gives, whatever was defined in between.
+TEST(SymbolTable, UniqueNamesAfterNamesTheTextWroteItselfMatchAFreshTable) {
+  struct step {
+    const char* defined;  // a name the text wrote, or null: define a unique "x"
+  };
+  const step steps[] = {{"x"},       {nullptr}, {nullptr},  {"x-0050"}, {nullptr}, {"xZ"},    {nullptr},
+                        {"x-"},      {nullptr}, {"x-9999"}, {nullptr},  {nullptr}, {"x-0400"}, {nullptr},
+                        {"x_0001"},  {nullptr}, {"y"},      {nullptr},  {"x-20000"}, {nullptr}};
+  symbol_table t;
+  std::vector<std::string> defined;
+  for (const step& s : steps) {
+    std::string name = s.defined ? s.defined : t.make_unique_name(SYM_RULE, "x");
+    if (!s.defined) {
+      symbol_table fresh;
+      for (const std::string& d : defined) fresh.define(SYM_RULE, d, slim_symbol{});
+      EXPECT_EQ(name, fresh.make_unique_name(SYM_RULE, "x")) << "after " << defined.back();
+    }
+    t.define(SYM_RULE, name, slim_symbol{});
+    defined.push_back(name);
+    // Names of other bases in between share the hints.
+    t.make_unique_name(SYM_RULE, "y");
+    t.make_unique_name(SYM_COMMAND, "x");
+  }
+}
+
+TEST(SymbolTable, UniqueNamesIntoAReusedBufferMatchTheReturnedOnes) {
+  symbol_table t;
+  std::string buffer = "left over from an earlier, longer name";
+  for (int i = 0; i < 3; ++i) {
+    t.make_unique_name(SYM_COMMAND, "cmd", buffer);
+    EXPECT_EQ(buffer, t.make_unique_name(SYM_COMMAND, "cmd"));
+    t.define(SYM_COMMAND, buffer, slim_symbol{});
+  }
+  EXPECT_EQ(buffer, "cmd-0002");
+  // A base that is the buffer's own text.
+  buffer = "ns::cmd";
+  t.make_unique_name(SYM_COMMAND, buffer, buffer);
+  EXPECT_EQ(buffer, "cmd");
+  t.make_unique_name(SYM_COMMAND, std::string_view(buffer).substr(0, 3), buffer);
+  EXPECT_EQ(buffer, "cmd-0003");
 }
 
 TEST(SymbolTable, FileRegistryMatchesNamesWithoutCase) {
