@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/locate/projected_segments.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t enable_check_neighbors = mash_name_hash("enable_check_neighbors");
 constexpr uint32_t cache_type = mash_name_hash("cache_type");
 constexpr uint32_t full_relocate_timer = mash_name_hash("full_relocate_timer");
 constexpr uint32_t current_full_relocate_timer = mash_name_hash("current_full_relocate_timer");
@@ -165,10 +165,6 @@ class cell_walk {
 };
 
 }  // namespace
-
-bool crawl_layer_enable_check_neighbors(const info_node* crawl_layer) {
-  return crawl_layer == nullptr || crawl_layer->params().get_int(enable_check_neighbors, 1, nullptr) != 0;
-}
 
 uint32_t locate_goal_reuse_misses() { return goal_reuse_misses.load(); }
 

@@ -77,9 +77,6 @@ void path_location_relocate(path_location_inode* module, float dt);
 bool path_location_point_on_navmesh(path_location_inode* module, const vector3d& point, const vector3d& direction,
                                     vector3d* out_point, int32_t direction_mode);
 
-// Whether the crawl layer asks for the refinement across surfaces (its
-// "enable_check_neighbors", 1 without a layer).
-bool crawl_layer_enable_check_neighbors(const info_node* crawl_layer);
 // Goal cells handed back at once in their own frame that the full locate
 // then replaced (a debugging count over all paths).
 uint32_t locate_goal_reuse_misses();
