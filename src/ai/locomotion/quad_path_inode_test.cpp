@@ -20,9 +20,11 @@ TEST(QuadPathModule, OwnsOnePathFromSetUpToRelease) {
   ASSERT_NE(path, nullptr);
   EXPECT_EQ(path->status, ai_path_status_ok);
 
-  // Every request goes into the same object; the second overwrites the first.
-  ASSERT_TRUE(m.request_path(vector3d(0, 0, 0), vector3d(10, 0, 0)));
-  ASSERT_TRUE(m.request_path(vector3d(1, 2, 3), vector3d(-4, 0, 7)));
+  // Every request goes into the same object; the second overwrites the
+  // first. No navigation data is loaded here, so both fail (no start
+  // region) but keep their ends.
+  EXPECT_FALSE(m.request_path(vector3d(0, 0, 0), vector3d(10, 0, 0)));
+  EXPECT_FALSE(m.request_path(vector3d(1, 2, 3), vector3d(-4, 0, 7)));
   EXPECT_EQ(m.get_path(), path);
   EXPECT_EQ(path->start_point.x, 1.0f);
   EXPECT_EQ(path->goal.x, -4.0f);

@@ -1,8 +1,8 @@
 #pragma once
 // What stepping along a path needs of the path request and of the point
 // locating: the next stage of the cell route when the current one is used
-// up, and the cell under the walker when the path holds none. The request
-// installs its own; the defaults keep a path to the cells it was given.
+// up, and the cell under the walker when the path holds none: the path
+// request's stages and the locating; tests may swap them out.
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
@@ -12,14 +12,9 @@ struct navmesh_cell;
 
 struct path_follow_services {
   // True when a cell route is available, made from the next navmesh (and
-  // region) when the current one is used up. Default: a path that has not
-  // failed and still holds cells.
-  // TODO(pathfinding): the request's navmesh and region stages.
+  // region) when the current one is used up.
   bool (*advance_cell_stage)(ai_path& path);
-  // The cell under the point in start mode, or null. Default: the cell of
-  // the pathfinding region that holds the point, tested with the path's
-  // cell-test up and mode.
-  // TODO(pathfinding): the locating with hints and caches.
+  // The cell under the point in start mode, or null.
   navmesh_cell* (*locate_start_cell)(ai_path& path, const vector3d& point);
 };
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "ai/pathfinding/follow/path_follow_stages.h"
+#include "ai/pathfinding/locate/locate_cell.h"
+#include "ai/pathfinding/requests/path_request.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
@@ -13,24 +15,21 @@
 
 namespace {
 
-bool stage_cells_while_ok(ai_path& path) { return path.status == ai_path_status_ok && !path.cell_route.empty(); }
+bool next_cell_stage(ai_path& path) { return ai_path_advance_cell_stage(&path); }
 
-navmesh_cell* locate_in_pathfinding_region(ai_path& path, const vector3d& point) {
-  const region* r = find_pathfinding_region(point);
-  if (r == nullptr) return nullptr;
-  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
-  if (graph == nullptr) return nullptr;
+// The start mode's locating (the current cell, the path location and its
+// cache), along the path's cell-test up.
+navmesh_cell* locate_start_cell(ai_path& path, const vector3d& point) {
   navmesh_cell* cell = nullptr;
-  float distance = 0.0f;
-  region_data_find_cell(graph, point, &cell, path.cell_test_up, static_cast<int32_t>(path.cell_test_mode), &distance,
-                        false, 0);
+  ai_path_locate_cell(&path, locate_start, point, nullptr, &cell, path.cell_test_up,
+                      static_cast<int32_t>(path.cell_test_mode), nullptr, false, 0);
   return cell;
 }
 
 constexpr path_follow_services defaults = [] {
   path_follow_services s = answering_nothing<path_follow_services>();
-  s.advance_cell_stage = stage_cells_while_ok;
-  s.locate_start_cell = locate_in_pathfinding_region;
+  s.advance_cell_stage = next_cell_stage;
+  s.locate_start_cell = locate_start_cell;
   return s;
 }();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/pathfinding/follow/crawl_path_services.h"
+#include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/path/ai_path.h"
@@ -249,6 +250,11 @@ TEST(FlyingWalker, TheGoalSnapTakesACellUnderTheTargetNearerThanTen) {
     bool unreachable;
   };
   const row rows[] = {{5.0f, false, true, true}, {5.0f, true, true, false}, {10.0f, false, false, false}};
+  // The route is the one given here: no request stands behind it to make
+  // the next stage.
+  path_follow_services given = path_follow.defaults();
+  given.advance_cell_stage = [](ai_path& p) { return p.status == ai_path_status_ok && !p.cell_route.empty(); };
+  scoped_install<path_follow_services> keep(path_follow, given);
   for (const row& r : rows) {
     SCOPED_TRACE(r.height);
     world w({qp_grid_floor(2, 2, 2.0f)});

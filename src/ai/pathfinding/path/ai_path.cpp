@@ -12,6 +12,8 @@
 #include "ai/services/ai_script_services.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
+#include "ai/pathfinding/requests/path_following_links.h"
+#include "ai/pathfinding/requests/path_request.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/locks/recursive_lock.h"
@@ -366,13 +368,15 @@ const ai_path_follow_stand_in* ai_path_follow_handler = nullptr;
 
 vector3d ai_path::get_current_point(const vector3d& position) {
   if (ai_path_follow_handler != nullptr) return ai_path_follow_handler->current_point(*this, position);
-  // TODO(pathfinding): the route following's next point for the position.
-  return current_point;
+  // The point the stepping handed out last (the request hands out the
+  // first); the goal once the routes are used up.
+  return has_more_points() ? next_point : goal;
 }
 
 void ai_path::advance(const vector3d& position) {
   if (ai_path_follow_handler != nullptr) return ai_path_follow_handler->advance(*this, position);
-  // TODO(pathfinding): the route following moves past the current point.
+  // The request's stepping, so that the walk goes on as the request began it.
+  path_following().get_next_point(this, position);
 }
 
 void ai_path::set_current_point(const vector3d& point, const vector3d& from, bool kind_valid) {
@@ -449,13 +453,6 @@ compute_path_fn compute_path_handler = nullptr;
 bool compute_path(ai_path& path, uint32_t actor_handle, const vector3d& start, const vector3d& goal, uint32_t reserved,
                   uint32_t option) {
   if (compute_path_handler != nullptr) return compute_path_handler(path, actor_handle, start, goal, reserved, option);
-  // TODO(pathfinding): the request's region, navmesh and cell searches.
-  // Until they come the request holds its ends and no route, so a pathed
-  // goto walks straight at its goal.
-  path.owner = actor_handle;
-  path.start_point = start;
-  path.goal = goal;
-  path.clear_routes(true);
-  path.set_status(ai_path_status_ok, "OK");
-  return true;
+  path_request_compute(path, actor_handle, start, goal, static_cast<uint8_t>(reserved), static_cast<uint8_t>(option));
+  return !path.has_failed();
 }

@@ -200,7 +200,7 @@ struct ai_path {
                          const navmesh_cell* candidate);
   // A crawler that can leap straight onto the goal's surface in another
   // navmesh is set up for the leap (transition code 10): no route is needed.
-  // TODO(pathfinding): the path request tries it before it searches a route.
+  // The path request tries it before it searches a route.
   bool try_crawl_shortcut(const vector3d& start);
   // Looks along the cell route for the first turn onto another surface and
   // sets the path up for it: code, transition point, segment goal, the
@@ -364,7 +364,8 @@ extern const ai_path_follow_stand_in* ai_path_follow_handler;
 // handle (0 for a bare request): the region, navmesh and cell routes go
 // into `path`. The locomotion layers pass 0 for `reserved` and 0 or their
 // option. While `compute_path_handler` is set (tests, the locomotion kit)
-// it does the work instead. False when no request could be started.
+// it does the work instead. False when the request failed (the path's
+// status and message say why).
 bool compute_path(ai_path& path, uint32_t actor_handle, const vector3d& start, const vector3d& goal,
                   uint32_t reserved, uint32_t option);
 using compute_path_fn = bool (*)(ai_path& path, uint32_t actor_handle, const vector3d& start, const vector3d& goal,

@@ -15,51 +15,15 @@
 
 namespace {
 
-// The owner's path location; nothing of the layers yet.
-void bind_owner_default(ai_path* path, uint32_t owner_handle) {
-  actor* a = actor_from_handle(owner_handle);
-  ai_core* core = a != nullptr ? a->get_ai_core() : nullptr;
-  if (core == nullptr) return;
-  path->path_location = core->path_location;
-  path_location_set_owner_path(core->path_location, path);
-  path->traversal_flags = 0;
+void bind_owner(ai_path* path, uint32_t owner_handle) { path->bind_owner(actor_from_handle(owner_handle)); }
+void reset_steering(ai_path* path) { path->reset_steering(); }
+void set_target_point(ai_path* path, const vector3d& point, const vector3d& from, bool direct) {
+  path->set_target_point(point, from, direct);
 }
-
-void reset_steering_default(ai_path* path) {
-  path->current_cell = path->steering_cell = path->first_transition_cell = nullptr;
-  if (path->steering_flags[4] == 0) path->second_transition_cell = nullptr;
-  if (path_location_inode* m = as_path_location(path->path_location)) {
-    m->current_slot = 0;
-    for (uint32_t s = 0; s < path_location_inode::slot_count; ++s) m->empty_slot(s);
-  }
-  path->target_location = {nullptr, ai_path_location_none};
-  path->cell_test_up = vector3d(0.0f, 1.0f, 0.0f);
-  path->cell_test_mode = 0;
+void set_goal_cell(ai_path* path, navmesh_cell* cell, float allowance, bool stamp) {
+  path->set_goal_cell(cell, allowance, stamp);
 }
-
-void set_target_point_default(ai_path* path, const vector3d& point, const vector3d& from, bool direct) {
-  path->target_point = point;
-  path->steering_flags[3] = direct ? 1 : 0;
-  vector3d d(point.x - from.x, point.y - from.y, point.z - from.z);
-  const vector3d& up = path->cell_test_up;
-  const float along = d.x * up.x + d.y * up.y + d.z * up.z;
-  d = vector3d(d.x - up.x * along, d.y - up.y * along, d.z - up.z * along);
-  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-  path->heading = length > 0.0f ? vector3d(d.x / length, d.y / length, d.z / length) : vector3d(0.0f, 0.0f, 0.0f);
-}
-
-void set_goal_cell_default(ai_path* path, navmesh_cell* cell, float allowance, bool stamp) {
-  if (cell == nullptr) {
-    path->goal_location = {nullptr, ai_path_location_none};
-    path->goal_time = 0;
-    return;
-  }
-  path->goal_location = {cell, ai_path_location_cell};
-  path->goal_cell_allowance = allowance;
-  if (stamp) path->goal_time = entity_world().frame_number();
-}
-
-info_node* followed_default(const ai_path*) { return nullptr; }
+info_node* followed_path_location(const ai_path* path) { return path->get_followed_path_location(); }
 
 // The cell across the connector of `left` that leads where the next stage
 // goes: the next navmesh of the route, else the next region.
@@ -124,11 +88,11 @@ void nothing_at(ai_path*, const vector3d&, bool) {}
 
 constexpr path_following_links defaults = [] {
   path_following_links s{};
-  s.bind_owner = bind_owner_default;
-  s.reset_steering = reset_steering_default;
-  s.set_target_point = set_target_point_default;
-  s.set_goal_cell = set_goal_cell_default;
-  s.followed_path_location = followed_default;
+  s.bind_owner = bind_owner;
+  s.reset_steering = reset_steering;
+  s.set_target_point = set_target_point;
+  s.set_goal_cell = set_goal_cell;
+  s.followed_path_location = followed_path_location;
   s.get_next_point = get_next_point_default;
   s.prime_current_cell = nothing;
   s.update_steering = nothing_at;

@@ -6,9 +6,14 @@
 // following code; the request reaches them through this one table so that
 // both sides are built and tested on their own.
 //
-// TODO(pathfinding): point every member at ai_path's operations and the
-// following code once they stand beside the request; the defaults here do
-// the least each one is asked (see the .cpp).
+// The owner binding, steering reset, target point, goal cell and followed
+// path location are ai_path's own operations. TODO(pathfinding): the point
+// stepping here is the request's own route-level stepping (the walker is
+// taken to reach each cell and crosses a stage's connector into the next
+// region), not ai_path::get_next_point's portal crossings: that one leaves
+// the current cell in the stage just left, so the next stage's start cell
+// lies in the wrong region; it takes over once the walker's cell is kept
+// up to date as it crosses.
 
 #include <cstdint>
 

@@ -504,8 +504,8 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
     p.segment_goal = pulled;
   }
 
-  // TODO(pathfinding): the crawl surface shortcut may take the request
-  // here, once the crawling paths' surface code stands.
+  // A crawler that leaps straight onto the goal's surface needs no route.
+  if (p.try_crawl_shortcut(start)) return;
 
   bool ok = ai_path_find_region_route(&p, start_cell, start_region, goal_region, start);
   if (!ok) {

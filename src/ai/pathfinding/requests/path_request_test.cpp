@@ -130,7 +130,8 @@ TEST(PathRequest, TheFailuresOfTheRegionLevel) {
     // Reset: the cell tests then take cells of any side (the roof faces down).
     path_request_compute(p, 0, k.start, k.goal, 0, 1);
     EXPECT_EQ(p.status, 1u);
-    EXPECT_EQ(p.request_flags, k.flags);
+    // A request without an owner is marked so by the owner binding.
+    EXPECT_EQ(p.request_flags, k.flags | ai_path_request_no_owner);
     EXPECT_STREQ(p.message.c_str(), k.message);
     EXPECT_FALSE(p.has_more_points());
   }
