@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/locomotion/walking_layers.h"
 #include "ai/modules/ai_basic_inode.h"
+#include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/resources/state_graph.h"
 #include "ai/services/ai_script_services.h"
 #include "anim/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/loco_graphs.h"
+#include "fixtures/qp_writer.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -183,6 +186,48 @@ TEST_F(Gotos, TurnRateMultiplierByDistance) {
     EXPECT_EQ(vectors_written(als_var::DESIRED_UP_VECTOR).back().y, 1.0f);
     EXPECT_FLOAT_EQ(kit->biped->params().get_float(loco_param::last_desired_goto_speed, 0, nullptr), 0.01f);
   }
+}
+
+// ---- a real path --------------------------------------------------------------------------------
+
+// Without the kit's scripted path: the pathed goto asks the path search for
+// a route across three regions (the first and the last meet only through
+// the middle one), walks the points the route hands out and arrives.
+TEST_F(Gotos, APathedGotoWalksARealRouteAcrossThreeRegions) {
+  region_kit regions;
+  std::vector<qp_city_region> city = qp_city(3, 1, 4, 2.0f);
+  std::vector<region*> placed;
+  for (const qp_city_region& c : city) {
+    region* r = regions.add(c.name, pf_region_flag_active, true, {c.box_min.x, c.box_min.y, c.box_min.z},
+                            {c.box_max.x, c.box_max.y, c.box_max.z});
+    regions.load_and_bind(c.graph, r);
+    placed.push_back(r);
+  }
+  region_kit::connect(placed[0], placed[1]);
+  region_kit::connect(placed[1], placed[2]);
+  compute_path_handler = nullptr;
+  ai_path_follow_handler = nullptr;
+
+  kit->place(vector3d(1.0f, 0.5f, 3.0f), vector3d(1, 0, 0));
+  const vector3d goal(23.0f, 0.5f, 5.0f);
+  ASSERT_TRUE(kit->navigate_to(goal, -1.0f, 0.5f));
+  kit->frame(0.05f);  // the layer's machine is made
+  kit->frame(0.05f);  // the pathed goto asks for its path
+  ai_path* path = kit->quad_path->get_path();
+  ASSERT_NE(path, nullptr);
+  ASSERT_EQ(path->status, ai_path_status_ok) << path->message.c_str();
+  EXPECT_EQ(path->region_route.size(), 2u) << "the middle and last regions wait behind the first";
+  float furthest_x = 0.0f;
+  uint32_t frames = 0;
+  while (kit->result() == NO_EXIT && frames < 2000) {
+    kit->frame(0.05f);
+    furthest_x = std::max(furthest_x, kit->position().x);
+    ++frames;
+  }
+  EXPECT_EQ(kit->result(), 1u) << path->message.c_str();
+  EXPECT_LE(distance(kit->position(), goal), 0.5f + 1e-3f);
+  EXPECT_LE(furthest_x, 23.5f) << "no overshoot past the goal";
+  EXPECT_TRUE(path->region_route.empty());
 }
 
 // ---- avoidance --------------------------------------------------------------------------------

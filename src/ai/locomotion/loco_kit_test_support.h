@@ -163,7 +163,7 @@ inline bool scripted_compute(ai_path& path, uint32_t handle, const vector3d& sta
   loco_world* kit = the_kit;
   path.owner = handle;
   path.start_point = start;
-  path.goal = goal;
+  path.goal = path.segment_goal = goal;  // as a real request sets them
   path.request_flags = kit->path_request_flags;
   std::vector<vector3d>& left = kit->remaining(&path);
   left.clear();

@@ -11,7 +11,9 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/framework/ai_job_types.h"
+#include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
+#include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/requests/path_request.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
@@ -357,13 +359,6 @@ void path_location_forget_region_cells(info_node* path_location, const region* u
 
 // ---- the locomotion entry points ---------------------------------------------------------------
 
-namespace {
-float distance_squared(const vector3d& a, const vector3d& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-}  // namespace
-
 const ai_path_follow_stand_in* ai_path_follow_handler = nullptr;
 
 vector3d ai_path::get_current_point(const vector3d& position) {
@@ -400,8 +395,7 @@ void ai_path::set_goal_point(const vector3d& point) {
 
 void ai_path::restart_leg() {
   start_point = goal;
-  // TODO(pathfinding): the route bookkeeping words back to their restart
-  // values and the three result bytes cleared.
+  advance_to_goal();
   fresh_leg = 1;
   on_leg = 1;
 }
@@ -416,17 +410,21 @@ int32_t ai_path::retarget(const vector3d& destination, const vector3d& from, vec
 }
 
 bool ai_path::goal_matches(const vector3d& point, float tolerance) const {
-  // TODO(pathfinding): aware of the navigation mesh (a goal on the same
-  // cell matches); the plain distance until then.
-  return distance_squared(goal, point) <= tolerance * tolerance;
+  return ai_path_goal_within(*this, point, tolerance);
 }
 
-bool ai_path::goal_within(const vector3d& point, float tolerance) const { return goal_matches(point, tolerance); }
+bool ai_path::goal_within(const vector3d& point, float tolerance) const {
+  return ai_path_goal_within(*this, point, tolerance);
+}
 
 bool ai_path::locate_endpoints(const vector3d& start) {
-  // TODO(pathfinding): the locating of start and goal on the navmeshes.
   start_point = start;
-  return true;
+  region* start_region = nullptr;
+  region* goal_region = nullptr;
+  navmesh_cell* start_cell = nullptr;
+  navmesh_cell* goal_cell = nullptr;
+  ai_path_locate_start(this, start, &start_region, &goal_region, &start_cell, &goal_cell);
+  return start_cell != nullptr;
 }
 
 bool ai_path::probe_straight_line(const vector3d& start, const vector3d& target) {

@@ -316,16 +316,18 @@ struct ai_path {
   void set_goal(const vector3d& point, const vector3d& from);
   void set_goal_point(const vector3d& point);
   void set_leg_start(const vector3d& point) { start_point = point; }
-  // The leg starts again at the goal: fresh leg and leg flags set.
+  // The leg starts again at the goal (advance_to_goal): fresh leg and leg
+  // flags set.
   void restart_leg();
   // 2 while the request is on hold; else how the destination fits the
   // current route (anything else: ask for a new path).
   int32_t retarget(const vector3d& destination, const vector3d& from, vector3d* out);
-  // The goal lies within `tolerance` of the point.
+  // The goal lies within `tolerance` of the point, aware of the last cell
+  // of the route (ai_path_goal_within).
   bool goal_matches(const vector3d& point, float tolerance) const;
   bool goal_within(const vector3d& point, float tolerance) const;
-  // Locates the start (and the goal) in the navigation data; false when
-  // either is off it.
+  // Locates the start and the goal in the navigation data (the start cell
+  // becomes the current cell); false when the start is off it.
   bool locate_endpoints(const vector3d& start);
   // The straight line from start to target stays on the navigation mesh.
   bool probe_straight_line(const vector3d& start, const vector3d& target);
