@@ -189,8 +189,11 @@ bool is_valid_target(entity_base* attacker, entity_base* candidate, uint32_t fla
   if ((flags & TARGET_VISIBLE) != 0) {
     bool seen = false;
     if (is_shown(candidate)) {
-      const auto* a = static_cast<const actor*>(candidate);
-      seen = !candidate->is_actor() || (a->get_render_alpha() > 0.0001f && (a->get_render_color() >> 24) != 0);
+      seen = true;
+      if (candidate->is_actor()) {
+        const auto* a = static_cast<const actor*>(candidate);
+        seen = a->get_render_alpha() > 0.0001f && (a->get_render_color() >> 24) != 0;
+      }
     }
     if (!seen && !is_mission_tracked(candidate)) return false;
   }

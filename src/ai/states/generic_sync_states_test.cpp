@@ -37,6 +37,14 @@ class kind_target : public ai_simple_target {
   bool* destroyed;
 };
 
+// An entity target (of no live entity) that says when it goes.
+class watched_entity_target : public ai_simple_target_entity {
+ public:
+  explicit watched_entity_target(bool* gone) : ai_simple_target_entity(0), destroyed(gone) {}
+  ~watched_entity_target() override { *destroyed = true; }
+  bool* destroyed;
+};
+
 class SyncStates : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -115,8 +123,8 @@ TEST_F(SyncStates, the_partners_come_from_slots_eight_and_nine_and_an_invalid_ta
 
 TEST_F(SyncStates, the_obstacle_hop_drops_both_partners_when_it_ends) {
   bool master_gone = false, slave_gone = false;
-  basic->target_slots[sync_master_slot] = new kind_target(ai_target_entity, &master_gone);
-  basic->target_slots[sync_slave_slot] = new kind_target(ai_target_entity, &slave_gone);
+  basic->target_slots[sync_master_slot] = new watched_entity_target(&master_gone);
+  basic->target_slots[sync_slave_slot] = new watched_entity_target(&slave_gone);
   ai_obs_hop_sync_state s;
   bind(s);
   s.deactivate(nullptr);
