@@ -14,6 +14,7 @@
 #include "ai/slim/classes/slim_identity_senses.h"
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/classes/slim_timer_classes.h"
+#include "ai/slim/classes/slim_var_commands.h"
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/text/slim_constant_table.h"
@@ -127,8 +128,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 35 the runtime has.
-  EXPECT_EQ(stand_ins, 114u);
+  // 149 classes less the 52 the runtime has.
+  EXPECT_EQ(stand_ins, 97u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
@@ -149,9 +150,12 @@ TEST_F(RealBuilder, EachFamilyBuildsFromItsText) {
   EXPECT_EQ(symbol(SYM_SENSE, "coin")->built_kind, SLIM_BUILT_SENSE);
   EXPECT_FLOAT_EQ(coin->probability.value, 0.25f);
 
-  auto* alerted = object<slim_stand_in_sense>(SYM_SENSE, "alerted");
+  // The flag sense's only argument is its flag and its name.
+  auto* alerted = object<slim_flag_sense>(SYM_SENSE, "alerted");
   ASSERT_NE(alerted, nullptr);
   EXPECT_STREQ((alerted->name).c_str(), "currently_alerted");
+  EXPECT_EQ(alerted->flag_index, ai_flag_dictionary::instance()->find(compute_string_hash("currently_alerted")));
+  EXPECT_GE(alerted->flag_index, 0);
   EXPECT_FALSE(alerted->evaluate(nullptr, 0, 0.0f));
 
   auto* idle = object<slim_state>(SYM_STATE, "idle");
@@ -175,10 +179,12 @@ TEST_F(RealBuilder, EachFamilyBuildsFromItsText) {
   EXPECT_FLOAT_EQ(tick->maximum.value, 4.0f);
   EXPECT_EQ(tick->variable.hash.value, compute_string_hash("clock"));
 
-  auto* raise = object<slim_stand_in_command>(SYM_COMMAND, "raise");
+  auto* raise = object<slim_set_flag_command>(SYM_COMMAND, "raise");
   ASSERT_NE(raise, nullptr);
   EXPECT_EQ(raise->phases, 5u);
-  EXPECT_STREQ(raise->get_class_name(), "slim_set_flag_command");
+  EXPECT_EQ(raise->flag_index, alerted->flag_index);
+  EXPECT_EQ(raise->value.value, 1);
+  EXPECT_STREQ(raise->get_class_name(), "slim::slim_base::cname");
 
   auto* any = object<slim_metastate>(SYM_STATE, "any");
   ASSERT_NE(any, nullptr);
