@@ -30,6 +30,15 @@ ai_root_inode* actor_node(ai_root_inode* node, int32_t type) {
   return ai_get_basic_inode(a->get_ai_core());
 }
 
+// The nodes an on-target form writes and reads: both, or false.
+bool on_target_nodes(const slim_generic_controller* c, int32_t target, int32_t source, ai_root_inode*& written,
+                     ai_root_inode*& read) {
+  ai_root_inode* node = node_of(c);
+  written = actor_node(node, target);
+  read = actor_node(node, source);
+  return written != nullptr && read != nullptr;
+}
+
 int32_t flag_index_of(const char* name) {
   const ai_flag_dictionary* d = ai_flag_dictionary::instance();
   if (d == nullptr || name == nullptr || name[0] == '\0') return -1;
@@ -96,10 +105,9 @@ slim_set_float_var_on_target_command::slim_set_float_var_on_target_command(
       target(target_type) {}
 
 void slim_set_float_var_on_target_command::execute(slim_generic_controller* controller, float, uint32_t) const {
-  ai_root_inode* node = node_of(controller);
-  ai_root_inode* written = actor_node(node, target);
-  ai_root_inode* read = actor_node(node, source);
-  if (written == nullptr || read == nullptr) return;
+  ai_root_inode* written;
+  ai_root_inode* read;
+  if (!on_target_nodes(controller, target, source, written, read)) return;
   written->set_float_param(variable.hash.value, expression.evaluate(read));
 }
 
@@ -113,10 +121,9 @@ slim_set_int_var_on_target_command::slim_set_int_var_on_target_command(
       target(target_type) {}
 
 void slim_set_int_var_on_target_command::execute(slim_generic_controller* controller, float, uint32_t) const {
-  ai_root_inode* node = node_of(controller);
-  ai_root_inode* written = actor_node(node, target);
-  ai_root_inode* read = actor_node(node, source);
-  if (written == nullptr || read == nullptr) return;
+  ai_root_inode* written;
+  ai_root_inode* read;
+  if (!on_target_nodes(controller, target, source, written, read)) return;
   written->set_int_param(variable.hash.value, truncate_like_x86(expression.evaluate(read)));
 }
 
@@ -144,10 +151,9 @@ slim_set_hash_var_on_target_command::slim_set_hash_var_on_target_command(const m
       source(source_type) {}
 
 void slim_set_hash_var_on_target_command::execute(slim_generic_controller* controller, float, uint32_t) const {
-  ai_root_inode* node = node_of(controller);
-  ai_root_inode* written = actor_node(node, target);
-  ai_root_inode* read = actor_node(node, source);
-  if (written == nullptr || read == nullptr) return;
+  ai_root_inode* written;
+  ai_root_inode* read;
+  if (!on_target_nodes(controller, target, source, written, read)) return;
   written->set_hash_param(variable.hash.value, value.get(read));
 }
 
