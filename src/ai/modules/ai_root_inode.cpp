@@ -201,6 +201,9 @@ void ai_root_inode::set_vector3d_param(uint32_t name, const vector3d& value) {
 void ai_root_inode::set_string_param(uint32_t name, const char* text) {
   if (name != 0) active_params().set_string(name, text);
 }
+void ai_root_inode::set_hash_param(uint32_t name, string_hash value) {
+  if (name != 0 && value.value != 0) active_params().set_hash(name, value.value);
+}
 
 bool ai_root_inode::peek_flag(int32_t index) const {
   if (flags == nullptr || index < 0 || index >= static_cast<int32_t>(ai_flag_set::word_count * 32)) return false;

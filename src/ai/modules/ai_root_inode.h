@@ -11,6 +11,7 @@
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/info_node.h"
 #include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
 #include "resources/mash/mash_vector.h"
 #include "resources/params/param_list.h"
 
@@ -76,6 +77,9 @@ class ai_root_inode : public info_node {
   void set_int_param(uint32_t name, int32_t value);
   void set_vector3d_param(uint32_t name, const vector3d& value);
   void set_string_param(uint32_t name, const char* text);
+  // The empty hash (0) is not written either, so such a variable keeps
+  // what it held.
+  void set_hash_param(uint32_t name, string_hash value);
 
   // Texts of the module's own list that behaviour senses read: the react
   // category of grapple 1 to 5 ("grapple_01_react_cat" ...), and the weapon

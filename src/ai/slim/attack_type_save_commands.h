@@ -2,8 +2,10 @@
 // and dodged attack types: each names the variable that keeps the saved set,
 // the variable it saves from and restores to, and the command itself.
 //
-// TODO(ai): the command objects, made at start-up from these names, once the
-// behaviour scripts' command classes exist.
+// The command objects themselves are restore_saved_block_types_command and
+// restore_saved_dodge_types_command (ai/slim/classes/slim_var_commands.h).
+// TODO(entity): the entity code that clears the attack types queues them as
+// delayed commands.
 #pragma once
 
 #include <cstdint>

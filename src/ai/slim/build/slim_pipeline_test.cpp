@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/build/slim_builder_driver.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_real_builder.h"
@@ -154,9 +155,8 @@ TEST_F(SlimPipeline, EachDamagedTextIsReportedAndTheRestLoads) {
   EXPECT_EQ(loaded_machine_names().size(), slim_minimal_load_order().size());
 }
 
-// The guard runs under an actor's main controller from its first state.
-// TODO(ai): its move to "alert" on the flag "currently_alerted", and staying
-// there when dead, wait for the flag and dead senses (stand-ins answer false).
+// The guard runs under an actor's main controller from its first state,
+// goes to "alert" on its flag "currently_alerted" and back when it clears.
 TEST_F(SlimPipeline, TheGuardRunsUnderAnActorController) {
   load_minimal_set();
   slim::slim_machine* guard = slim::find_machine_by_name("test_guard");
@@ -169,6 +169,22 @@ TEST_F(SlimPipeline, TheGuardRunsUnderAnActorController) {
   EXPECT_STREQ(actor.main->current_state->name.c_str(), "idle");
   next_frame();
   actor.main->step(0.1f, 0);
+  EXPECT_STREQ(actor.main->current_state->name.c_str(), "idle");
+
+  const int32_t alerted = ai_flag_dictionary::instance()->find(compute_string_hash("currently_alerted"));
+  ASSERT_GE(alerted, 0);
+  // The rule search of a frame update picks the next state; the next step
+  // enters it.
+  auto frame = [&]() {
+    next_frame();
+    actor.main->frame_update(0.1f);
+    actor.main->step(0.1f, 0);
+  };
+  actor.basic->set_flag(alerted, true);
+  frame();
+  EXPECT_STREQ(actor.main->current_state->name.c_str(), "alert");
+  actor.basic->set_flag(alerted, false);
+  frame();
   EXPECT_STREQ(actor.main->current_state->name.c_str(), "idle");
 }
 

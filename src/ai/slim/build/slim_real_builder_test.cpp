@@ -14,6 +14,7 @@
 #include "ai/slim/classes/slim_identity_senses.h"
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/classes/slim_timer_classes.h"
+#include "ai/slim/classes/slim_var_commands.h"
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/text/slim_constant_table.h"
@@ -127,8 +128,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 35 the runtime has.
-  EXPECT_EQ(stand_ins, 114u);
+  // 149 classes less the 52 the runtime has.
+  EXPECT_EQ(stand_ins, 97u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
@@ -149,9 +150,12 @@ TEST_F(RealBuilder, EachFamilyBuildsFromItsText) {
   EXPECT_EQ(symbol(SYM_SENSE, "coin")->built_kind, SLIM_BUILT_SENSE);
   EXPECT_FLOAT_EQ(coin->probability.value, 0.25f);
 
-  auto* alerted = object<slim_stand_in_sense>(SYM_SENSE, "alerted");
+  // The flag sense's only argument is its flag and its name.
+  auto* alerted = object<slim_flag_sense>(SYM_SENSE, "alerted");
   ASSERT_NE(alerted, nullptr);
   EXPECT_STREQ((alerted->name).c_str(), "currently_alerted");
+  EXPECT_EQ(alerted->flag_index, ai_flag_dictionary::instance()->find(compute_string_hash("currently_alerted")));
+  EXPECT_GE(alerted->flag_index, 0);
   EXPECT_FALSE(alerted->evaluate(nullptr, 0, 0.0f));
 
   auto* idle = object<slim_state>(SYM_STATE, "idle");
@@ -175,10 +179,12 @@ TEST_F(RealBuilder, EachFamilyBuildsFromItsText) {
   EXPECT_FLOAT_EQ(tick->maximum.value, 4.0f);
   EXPECT_EQ(tick->variable.hash.value, compute_string_hash("clock"));
 
-  auto* raise = object<slim_stand_in_command>(SYM_COMMAND, "raise");
+  auto* raise = object<slim_set_flag_command>(SYM_COMMAND, "raise");
   ASSERT_NE(raise, nullptr);
   EXPECT_EQ(raise->phases, 5u);
-  EXPECT_STREQ(raise->get_class_name(), "slim_set_flag_command");
+  EXPECT_EQ(raise->flag_index, alerted->flag_index);
+  EXPECT_EQ(raise->value.value, 1);
+  EXPECT_STREQ(raise->get_class_name(), "slim::slim_base::cname");
 
   auto* any = object<slim_metastate>(SYM_STATE, "any");
   ASSERT_NE(any, nullptr);
@@ -225,6 +231,56 @@ TEST_F(RealBuilder, IdentitySensesReadTheirPositions) {
   auto* down = object<slim_on_ground_sense>(SYM_SENSE, "down");
   ASSERT_NE(down, nullptr);
   EXPECT_EQ(down->target, 4u);
+}
+
+// The variable commands and the math sense read their positions, defaults
+// included; expressions are compiled when built.
+TEST_F(RealBuilder, VariableCommandsReadTheirPositions) {
+  // The texts declare the test enumeration themselves.
+  load(
+      "enum eMathSenseTest { EQUAL_TO, GREATER_THAN, LESS_THAN };\n"
+      "SLIM_MACHINE( m )\n"
+      "slim_set_float_var_command half( \"half\", 1, \"Half\", \"(2 + 3) * 4 / 2\" );\n"
+      "slim_set_int_var_command blank( \"blank\", 2, \"count\", \"\" );\n"
+      "slim_set_float_var_on_target_command copy( \"copy\", 1, \"level\", \"level\", AI_TARGET_ATTACK );\n"
+      "slim_set_flag_on_target_command raise( \"raise\", 4, \"currently_alerted\" );\n"
+      "slim_set_var_to_range_command far( \"far\", 2, \"range\", location_option_var( AI_TARGET_ATTACK ) );\n"
+      "slim_set_var_to_speed_command speed( \"speed\", 2, \"speed\" );\n"
+      "slim_math_sense bigger( \"bigger\", \"2 ^ 3 ^ 2\", GREATER_THAN, \"511\" );\n"
+      "END_SLIM_MACHINE( m )\n");
+  auto* half = object<slim_set_float_var_command>(SYM_COMMAND, "half");
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->phases, 1u);
+  EXPECT_EQ(half->variable.hash.value, compute_string_hash("half"));
+  ASSERT_FALSE(half->expression.empty());
+  EXPECT_FLOAT_EQ(half->expression.evaluate(nullptr), 10.0f);
+  auto* blank = object<slim_set_int_var_command>(SYM_COMMAND, "blank");
+  ASSERT_NE(blank, nullptr);
+  EXPECT_TRUE(blank->expression.empty());
+  auto* copy = object<slim_set_float_var_on_target_command>(SYM_COMMAND, "copy");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->target, 2);
+  EXPECT_EQ(copy->source, -2);
+  auto* raise = object<slim_set_flag_on_target_command>(SYM_COMMAND, "raise");
+  ASSERT_NE(raise, nullptr);
+  EXPECT_GE(raise->flag_index, 0);
+  EXPECT_EQ(raise->value.value, 1);
+  EXPECT_EQ(raise->target, -2);
+  auto* far = object<slim_set_var_to_range_command>(SYM_COMMAND, "far");
+  ASSERT_NE(far, nullptr);
+  EXPECT_EQ(far->location_a.target, 2u);
+  EXPECT_EQ(far->location_b.target, ai_target_self);
+  EXPECT_FLOAT_EQ(far->range_mode.value, 0.0f);
+  EXPECT_EQ(far->range_mode.is_variable, 0);
+  auto* speed = object<slim_set_var_to_speed_command>(SYM_COMMAND, "speed");
+  ASSERT_NE(speed, nullptr);
+  EXPECT_EQ(speed->target, 2);
+  auto* bigger = object<slim_math_sense>(SYM_SENSE, "bigger");
+  ASSERT_NE(bigger, nullptr);
+  EXPECT_EQ(bigger->sense_type, 50u);
+  EXPECT_EQ(bigger->test, 1u);
+  EXPECT_FLOAT_EQ(bigger->left.evaluate(nullptr), 512.0f);
+  EXPECT_FLOAT_EQ(bigger->right.evaluate(nullptr), 511.0f);
 }
 
 // The fourteen value constructors, each from the literal its overload takes.

@@ -26,15 +26,6 @@ ai_core* timer_core(const slim_generic_controller* controller) {
   return a != nullptr ? a->get_ai_core() : nullptr;
 }
 
-// A number written whole, else the name of a float variable.
-float_option_var limit_from_text(const char* text) {
-  if (text == nullptr || text[0] == '\0') return float_option_var(0.0f);
-  char* end = nullptr;
-  const float v = std::strtof(text, &end);
-  if (end != text && *end == '\0') return float_option_var(v);
-  return float_option_var(text);
-}
-
 }  // namespace
 
 // ---- step timer ----------------------------------------------------------------------------
@@ -112,13 +103,13 @@ void slim_raise_event_command::execute(slim_generic_controller* controller, floa
 // ---- senses --------------------------------------------------------------------------------
 
 slim_in_state_timer_sense::slim_in_state_timer_sense(const mString& sense_name, const char* limit_text)
-    : slim_sense(sense_name, 51), limit(limit_from_text(limit_text)) {}
+    : slim_sense(sense_name, 51), limit(limit_text) {}
 
 const char* slim_in_state_timer_sense::get_class_name() const { return "slim::slim_in_state_timer_sense::cname"; }
 
 bool slim_in_state_timer_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
   if (controller == nullptr || controller->owner_node == nullptr) return false;
-  return controller->time_in_state >= limit.get(controller);
+  return controller->time_in_state >= limit.evaluate(controller->owner_node);
 }
 
 slim_random_sense::slim_random_sense(const mString& sense_name, const float_option_var& p)

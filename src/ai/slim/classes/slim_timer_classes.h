@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ai/slim/classes/slim_math_block.h"
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/vars/slim_option_vars.h"
 #include "core/strings/named_hash.h"
@@ -69,17 +70,15 @@ class slim_raise_event_command : public slim_command {
   int32_t target;
 };
 
-// True once the controller has spent the limit in its current state.
+// True once the controller has spent the limit in its current state: an
+// expression read on the owner node each time (empty: 0.0, always true).
 class slim_in_state_timer_sense : public slim_sense {
  public:
-  // TODO(ai): the limit is a math expression of the variable commands;
-  // until they are built the text may give a number or the name of a float
-  // variable (empty: 0.0, always true).
   slim_in_state_timer_sense(const mString& sense_name, const char* limit_text);
   const char* get_class_name() const override;
   bool evaluate(slim_generic_controller* controller, uint32_t sense_number, float dt) const override;
 
-  float_option_var limit;
+  slim_math_expression limit;
 };
 
 // True with the probability: one draw of the run time's rand per

@@ -157,6 +157,7 @@ TEST_F(timer_classes, the_in_state_timer_waits_for_its_limit) {
   slim_in_state_timer_sense fixed("waited", "2.5");
   slim_in_state_timer_sense named("waited", "patience");
   slim_in_state_timer_sense empty("waited", "");
+  slim_in_state_timer_sense computed("waited", "patience * 2 + 0.5");
   s.basic->set_float_param(h("patience"), 1.0f);
   s.main->time_in_state = 0.0f;
   EXPECT_TRUE(empty.evaluate(s.main.get(), 0, 0.0f));
@@ -165,6 +166,7 @@ TEST_F(timer_classes, the_in_state_timer_waits_for_its_limit) {
     s.main->time_in_state = t;
     EXPECT_EQ(fixed.evaluate(s.main.get(), 0, 0.0f), t >= 2.5f);
     EXPECT_EQ(named.evaluate(s.main.get(), 0, 0.0f), t >= 1.0f);
+    EXPECT_EQ(computed.evaluate(s.main.get(), 0, 0.0f), t >= 2.5f);
   }
   EXPECT_EQ(fixed.sense_type, 51u);
 }
