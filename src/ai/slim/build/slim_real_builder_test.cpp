@@ -127,8 +127,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 35 the runtime has.
-  EXPECT_EQ(stand_ins, 114u);
+  // 149 classes less the 38 the runtime has.
+  EXPECT_EQ(stand_ins, 111u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
