@@ -53,8 +53,8 @@ slim_target_services services = {no_damage_victims};
 // The owner of an actor controller; null for any other controller, which
 // these commands leave alone.
 actor* actor_owner(slim_generic_controller* c) {
-  auto* ac = dynamic_cast<slim_actor_controller*>(c);
-  return ac != nullptr ? ac->owner : nullptr;
+  if (c == nullptr || c->kind != SLIM_CONTROLLER_ACTOR) return nullptr;
+  return static_cast<slim_actor_controller*>(c)->owner;
 }
 
 ai_core* core_of(const entity_base* e) {

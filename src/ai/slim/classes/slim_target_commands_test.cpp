@@ -512,3 +512,22 @@ TEST_F(TargetCommands, BuiltFromTextWithTheirDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller that is not an actor's has no owner to search for, even
+// over a node with target slots.
+TEST_F(TargetCommands, NothingUnderAControllerThatIsNotAnActors) {
+  add("gang", 6, 3.0f);
+  ready();
+  slim_test::fake_fight_group group;
+  slim_fight_director_controller fd("fd", &group, 0, nullptr);
+  fd.set_owner_node(node(), false);
+  set_target(1, 4).execute(&fd, 0.0f, 1);
+  attack(0, 5, 100, -2).execute(&fd, 0.0f, 1);
+  from_team(6, 0.0f, 100.0f, true).execute(&fd, 0.0f, 1);
+  EXPECT_EQ(node()->get_target_type(4), 0u);
+  EXPECT_EQ(node()->get_target_type(2), 0u);
+}
+
+}  // namespace
