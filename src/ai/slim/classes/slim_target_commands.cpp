@@ -137,13 +137,14 @@ ai_core* find_nearest_team_member(actor* searcher, team_lists::team_query& query
   ai_core* result = nullptr;
   for (query.first(); !query.is_done(); query.next()) {
     ai_core* member = query.current();
-    actor* candidate = search_candidate(searcher, member, target_flags, 0);
+    actor* candidate = member != nullptr ? member->get_actor() : nullptr;
     if (candidate == nullptr) continue;
+    // The filter has no effects of its own: only a member that would be the
+    // new best needs it, and most of a crowd never is.
     const float d = distance(searcher, candidate, a, b, centre);
-    if (d < best) {
-      best = d;
-      result = member;
-    }
+    if (!(d < best) || search_candidate(searcher, member, target_flags, 0) == nullptr) continue;
+    best = d;
+    result = member;
   }
   if (best_distance != nullptr) *best_distance = best;
   return result;
@@ -204,13 +205,12 @@ ai_core* find_nearest_in_range(actor* relation, actor* owner, team_lists::team_q
   ai_core* result = nullptr;
   for (query.first(); !query.is_done(); query.next()) {
     ai_core* member = query.current();
-    actor* candidate = search_candidate(relation, member, target_flags, dvx_flags);
+    actor* candidate = member != nullptr ? member->get_actor() : nullptr;
     if (candidate == nullptr) continue;
     const float d = range_distance(p, u, position_of(candidate), range_mode, min, max);
-    if (d < best) {
-      best = d;
-      result = member;
-    }
+    if (!(d < best) || search_candidate(relation, member, target_flags, dvx_flags) == nullptr) continue;
+    best = d;
+    result = member;
   }
   return result;
 }
