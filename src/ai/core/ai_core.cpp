@@ -515,3 +515,12 @@ ai_core* ai_core_of(entity_base* e) {
 }
 
 uint32_t ai_core_get_team(const ai_core* core) { return core != nullptr ? core->team : 20u; }
+
+bool ai_core::is_targetable_civilian() const {
+  if ((flags & ai_core_flags::light_exempt) != 0) return false;
+  if (owner != nullptr && owner->is_hero()) return false;
+  // TODO(ai): a flag byte of the core AI resource also makes the actor
+  // targetable; the resource does not carry that byte yet.
+  const uint32_t t = ai_core_get_team(this);
+  return t == 19 || (is_civilian() && t == 3);
+}

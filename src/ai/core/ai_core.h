@@ -204,6 +204,10 @@ struct ai_core {
 
   actor* get_actor() const { return owner; }
   bool is_civilian() const { return (flags & ai_core_flags::civilian) != 0; }
+  // Whether a civilian-team actor may be picked by a target search: never
+  // with bit 0 of the flag word set or for the hero; a true neutral, or a
+  // civilian running civilian AI on the civilian team.
+  bool is_targetable_civilian() const;
   bool is_disabled() const { return disable_count > 0; }
   bool is_suspended() const { return (flags & ai_core_flags::suspended) != 0; }
 

@@ -10,6 +10,7 @@
 #include "ai/slim/build/slim_stand_in_classes.h"
 #include "ai/slim/classes/slim_identity_senses.h"
 #include "ai/slim/classes/slim_structural.h"
+#include "ai/slim/classes/slim_target_commands.h"
 #include "ai/slim/classes/slim_timer_classes.h"
 #include "ai/slim/classes/slim_var_commands.h"
 #include "ai/slim/runtime/slim_machine.h"
@@ -393,7 +394,7 @@ SLIM_STAND_IN_COMMAND(slim_remove_actors_from_sub_group)
 SLIM_STAND_IN_COMMAND(slim_remove_from_target_hostiles_list_command)
 SLIM_STAND_IN_COMMAND(slim_set_als_coordinator)
 SLIM_STAND_IN_COMMAND(slim_set_als_desired_float_param_command)
-SLIM_STAND_IN_COMMAND(slim_set_attack_target_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_attack_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_STAND_IN_COMMAND(slim_set_capture_target_command)
 SLIM_STAND_IN_COMMAND(slim_set_combat_als_layer)
 SLIM_STAND_IN_COMMAND(slim_set_combat_als_layer_from_param)
@@ -411,7 +412,7 @@ SLIM_STAND_IN_COMMAND(slim_set_patrol_target_params_command)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_string_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING)
 SLIM_STAND_IN_COMMAND(slim_set_target_away_from_target_command)
 SLIM_STAND_IN_COMMAND(slim_set_wander_target_command)
-SLIM_STAND_IN_COMMAND(slim_set_target_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_SET_AS_TARGET, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_BOOL, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_LOCATION_OPTION_VAR)
 SLIM_STAND_IN_COMMAND(slim_set_target_from_position_command)
 SLIM_STAND_IN_COMMAND(slim_set_target_from_target_command)
 SLIM_STAND_IN_COMMAND(slim_set_target_far_away_from_target_command)
@@ -441,6 +442,13 @@ SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_string_var_on_target_command, SLIM_ARG_MS
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_hash_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_STRING_HASH_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_hash_var_on_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_STRING_HASH_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_STAND_IN_COMMAND(slim_set_target_from_team_command)
+SLIM_STAND_IN_COMMAND(slim_set_float_var_on_target_command)
+SLIM_STAND_IN_COMMAND(slim_set_vector3d_var_on_target_command)
+SLIM_STAND_IN_COMMAND(slim_set_int_var_on_target_command)
+SLIM_STAND_IN_COMMAND(slim_set_string_var_on_target_command)
+SLIM_STAND_IN_COMMAND(slim_set_hash_var_command)
+SLIM_STAND_IN_COMMAND(slim_set_hash_var_on_target_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_from_team_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_AI_TEAM, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_INT, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_BOOL)
 SLIM_STAND_IN_COMMAND(slim_call_exiting_car_command)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_skip_rules_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_INT)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_activate_timer_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_MSTRING)

@@ -26,6 +26,11 @@ vector3d fail(uint32_t* status, uint32_t code) {
 
 }  // namespace
 
+bool location_option_var::has_no_direction(const slim_generic_controller* controller) const {
+  const int32_t none = static_cast<int32_t>(direction_count);
+  return truncate_like_x86(direction_a.get(controller)) == none && truncate_like_x86(direction_b.get(controller)) == none;
+}
+
 vector3d location_option_var::resolve(const slim_generic_controller* controller, uint32_t* status) const {
   if (status != nullptr) *status = location_resolved;
   const int32_t a = truncate_like_x86(direction_a.get(controller));

@@ -133,6 +133,9 @@ struct location_option_var {
   // status other than 0, and for owners that are not actors (status 0).
   // The status pointer may be null.
   vector3d resolve(const slim_generic_controller* controller, uint32_t* status) const;
+  // Both directions read DIRECTION_COUNT: the location is its target's
+  // position itself, with no offset in any direction.
+  bool has_no_direction(const slim_generic_controller* controller) const;
 };
 
 static_assert(sizeof(var_string_type) == 8);

@@ -167,6 +167,13 @@ void expect_near(const vector3d& v, const vector3d& e) {
   EXPECT_NEAR(v.z, e.z, 1e-5f);
 }
 
+TEST(LocationOptionVar, HasNoDirectionOnlyWhenBothDirectionsReadTheCount) {
+  EXPECT_TRUE(slim::location_option_var(4).has_no_direction(nullptr));
+  EXPECT_TRUE(location(4, 6.5f, 6, 3).has_no_direction(nullptr));  // read truncated
+  EXPECT_FALSE(location(4, 0, 6, 0).has_no_direction(nullptr));
+  EXPECT_FALSE(location(4, 6, 5, 0).has_no_direction(nullptr));
+}
+
 TEST_F(OptionVars, LocationsResolve) {
   slim_test::slim_actor owner("owner");
   slim_test::slim_actor other("other");
