@@ -1,6 +1,7 @@
 #include "ai/behaviours/behaviour_modules.h"
 
 #include "ai/behaviours/ai_switch_inode.h"
+#include "ai/behaviours/fear_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/resources/state_graph.h"
 #include "core/strings/string_hash.h"
@@ -96,4 +97,5 @@ void bind_behaviour_module_mash_classes() {
   mash_bind_class<search_inode>();
   mash_bind_class<path_graph_inode>();
   bind_target_search_mash_classes();
+  bind_fear_inode_mash_class();
 }

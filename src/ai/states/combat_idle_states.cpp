@@ -1,6 +1,7 @@
 #include "ai/states/combat_idle_states.h"
 
 
+#include "ai/behaviours/fear_inode.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -155,8 +156,8 @@ uint32_t generic_combat_idle_state::frame_advance(float dt) {
   if (code == NO_EXIT && ct->has_target()) {
     entity_base* threat = ct->get_target_entity();
     const entity_handle threat_handle = ct->target.handle;
-    // TODO(ai): the fear module (kind 20), when the actor has one, takes the
-    // threat's handle.
+    // The fear module, when the actor has one, fears what it fights.
+    if (std_fear_inode* fear = find_fear_module(core)) fear->set_fear_source(threat);
     if ((cpu->state_word & cpu_combat_state_bits::locomotion_move) != 0) {
       cpu->leave_pie();
     } else {
@@ -211,8 +212,8 @@ uint32_t generic_noncombat_idle_state::frame_advance(float dt) {
   cpu_combat_inode* cpu = ai_cpu_combat_of(core);
   if (ct == nullptr)
     report_missing_state_module("generic_noncombat_idle_state", "combat_target_inode");
-  // TODO(ai): the fear module (kind 20), when the actor has one, forgets its
-  // threat.
+  // Calm again: the fear module, when the actor has one, forgets its threat.
+  if (std_fear_inode* fear = find_fear_module(core)) fear->set_fear_source(nullptr);
   uint32_t result = NO_EXIT;
   if (ct != nullptr && ct->has_target() && handles_exit_code(EXIT_WITH_THREAT, false)) {
     if (path_graph != nullptr && node_int_above_zero(node, "reset_patrol_on_encounter")) reset_patrol(path_graph);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/behaviours/fear_inode.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
@@ -325,4 +326,23 @@ TEST_F(CombatIdle, the_noncombat_idle_leaves_on_a_routed_threat_else_on_a_patrol
     EXPECT_EQ(s.resets, r.resets) << r.what;
     s.deactivate(nullptr);
   }
+}
+
+// The idle states keep the fear module's threat: the combat idle fears what
+// it fights, the noncombat idle forgets it.
+TEST_F(CombatIdle, the_idle_states_set_and_clear_the_fear_modules_threat) {
+  auto* fear = static_cast<std_fear_inode*>(fighter->core->add_inode(new std_fear_inode()));
+  ASSERT_NE(fear, nullptr);
+  engage();
+  enter()->frame_advance(0.1f);
+  EXPECT_EQ(fear->fear_source, target->handle);
+  state->deactivate(nullptr);
+
+  state_machine m(fighter->core, nullptr, resource_key());
+  state_graph_node n;
+  generic_noncombat_idle_state calm;
+  calm.activate(&m, &n, nullptr, 0);
+  calm.frame_advance(0.1f);
+  EXPECT_EQ(fear->fear_source, 0u);
+  calm.deactivate(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "ai/transitions/default_state_transitions.h"
 
+#include "ai/behaviours/fear_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/cpu_combat_inode.h"
@@ -273,13 +274,7 @@ uint32_t fear_default_state_trans::get_exit_code(enhanced_state*) {
   if (cower_wanted) return EXIT_WITH_COWER;
   return NO_EXIT;
 }
-// TODO(ai): the fear module's flee request byte, the byte beside it and the
-// module's own flee veto; until the module keeps them nothing requests a
-// flee (and nothing is cleared).
 namespace {
-bool fear_requests_flee(info_node*) { return false; }
-bool fear_vetoes_flee(info_node*) { return false; }
-void fear_clear_requests(info_node*) {}
 bool core_flag(enhanced_state* state, uint32_t flag) {
   const ai_core* core = state != nullptr ? state->get_ai_core() : nullptr;
   return core != nullptr && (core->flags & flag) != 0;
@@ -287,8 +282,18 @@ bool core_flag(enhanced_state* state, uint32_t flag) {
 }  // namespace
 bool fear_default_state_trans::condition(enhanced_state* state, float) {
   cower_wanted = 0;
-  flee_wanted = fear_requests_flee(fear) && !fear_vetoes_flee(fear) && !core_flag(state, ai_core_flags::fleeing) ? 1 : 0;
-  fear_clear_requests(fear);
+  flee_wanted = 0;
+  std_fear_inode* module = as_fear_module(fear);
+  if (module == nullptr) return false;
+  // Read and consumed as one step against events and scripts on other jobs.
+  recursive_lock_guard hold(&module->lock);
+  flee_wanted = module->flee_requested != 0 && !module->cannot_flee(false) && !core_flag(state, ai_core_flags::fleeing)
+                    ? 1
+                    : 0;
+  // Both requests are consumed; a cower request on its own is dropped
+  // unread, so only a flee the state cannot take turns into a cower.
+  module->flee_requested = 0;
+  module->cower_requested = 0;
   // A state that cannot flee cowers instead, when it can.
   if (flee_wanted != 0 && handles_flee == 0) {
     flee_wanted = 0;
