@@ -1,7 +1,9 @@
 #include "ai/behaviours/behaviour_modules.h"
 
+#include "ai/behaviours/ai_cover_inode.h"
 #include "ai/behaviours/ai_switch_inode.h"
 #include "ai/behaviours/fear_inode.h"
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_core.h"
 #include "ai/resources/state_graph.h"
 #include "core/strings/string_hash.h"
@@ -98,4 +100,6 @@ void bind_behaviour_module_mash_classes() {
   mash_bind_class<path_graph_inode>();
   bind_target_search_mash_classes();
   bind_fear_inode_mash_class();
+  bind_rappel_mash_classes();
+  bind_cover_mash_classes();
 }

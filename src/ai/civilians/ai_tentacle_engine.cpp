@@ -2,6 +2,7 @@
 
 int32_t ai_tentacle_swirl_strike::get_kind() const { return kind; }
 int32_t ai_tentacle_slack::get_kind() const { return kind; }
+int32_t ai_tentacle_dangle::get_kind() const { return kind; }
 int32_t ai_tentacle_web_curly::get_kind() const { return kind; }
 
 void ai_tentacle_swirl_strike::configure(const vector3d& target_point, float a, float b, float c) {

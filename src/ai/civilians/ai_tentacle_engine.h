@@ -41,6 +41,28 @@ class ai_tentacle_swirl_strike : public ai_tentacle_engine {
 // TODO(ai): its kind (5), update and lengths.
 class ai_tentacle_dangle_old : public ai_tentacle_engine {};
 
+// A rope end hanging under gravity from the tentacle's anchor, at a length.
+// TODO(ai): its step over the chain's points.
+class ai_tentacle_dangle : public ai_tentacle_dangle_old {
+ public:
+  static constexpr int32_t kind = 5;
+  int32_t get_kind() const override;
+  ai_tentacle_dangle(float length, const vector3d& gravity_vector) : gravity(gravity_vector) {
+    length_setting = length;
+  }
+  // Clearing the flag byte pins the chain's first point (its per-point
+  // flag) so the rope hangs from the anchor again.
+  void clear_flag_byte() {
+    flag_byte = 0;
+    first_point_pinned = 1;
+  }
+
+  vector3d gravity;                                // the engine's own pull
+  vector3d point_gravity{0.0f, 0.0f, 0.0f};        // the point simulation's
+  uint8_t flag_byte = 1;
+  uint8_t first_point_pinned = 0;
+};
+
 // TODO(ai): its kind (6), drag, attach entity and length update.
 class ai_tentacle_follow : public ai_tentacle_dangle_old {};
 

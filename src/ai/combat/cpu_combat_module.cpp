@@ -6,6 +6,7 @@
 #include <mutex>
 #include <cstring>
 
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/combat/cpu_combat_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state_internal.h"
@@ -101,8 +102,11 @@ entity_handle cpu_combat_ct_target(const combat_target_inode* ct) { return ct !=
 bool cpu_combat_ct_in_combat(const combat_target_inode* ct) { return ct != nullptr && ct->in_combat(); }
 // TODO(ai): the weapon module (kind 32) and its running weapon action.
 bool cpu_combat_weapon_busy(const info_node*) { return false; }
-// TODO(ai): the rappel module (kind 25) and its rope.
-bool cpu_combat_rope_engaged(const ai_core*) { return false; }
+// A rope engaged or still flying to its anchor counts alike.
+bool cpu_combat_rope_engaged(const ai_core* core) {
+  const ai_rappel_inode* m = core != nullptr ? as_rappel_module(core->get_inode(25)) : nullptr;
+  return m != nullptr && m->held_rope != nullptr && (m->held_rope->attached != 0 || m->held_rope->fire_engine != 0);
+}
 
 // ---- starting a callback -------------------------------------------------------------------------
 

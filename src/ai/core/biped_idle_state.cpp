@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/state_bases.h"
@@ -41,9 +42,11 @@ constexpr uint32_t sync_pos_master_offset_vector = mash_name_hash("sync_pos_mast
 constexpr uint32_t sync_pos_master_offset_global = mash_name_hash("sync_pos_master_offset_global");
 constexpr uint32_t ignore_sync_biped_idle_facing = mash_name_hash("ignore_sync_biped_idle_facing");
 
-// TODO(ai): the rope of the rappel module reports whether it holds the
-// actor; until the rope exists no module of that kind holds one.
-bool rappel_rope_active(const info_node* rappel) { return rappel != nullptr && false; }
+// An actor hanging on an engaged rope is held up by it.
+bool rappel_rope_active(info_node* rappel) {
+  const ai_rappel_inode* m = as_rappel_module(rappel);
+  return m != nullptr && m->has_engaged_rope();
+}
 
 // A layer that holds the actor up by itself: a stationary layer told to
 // ignore gravity, or one that flies.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/state_bases.h"
 #include "ai/locomotion/loco_inode.h"
@@ -195,6 +196,24 @@ TEST_F(BipedIdle, the_fall_is_taken_only_where_routed_and_nothing_holds_the_acto
     s.deactivate(nullptr);
   }
   ph->ragdoll_ = nullptr;
+}
+
+// An actor on an engaged rope hangs in the air without falling; a rope that
+// is only held leaves the fall to run.
+TEST_F(BipedIdle, an_engaged_rope_keeps_the_actor_from_falling) {
+  auto* rappel = static_cast<ai_rappel_inode*>(body->core->add_inode(new ai_rappel_inode()));
+  ASSERT_NE(rappel, nullptr);
+  rappel_rope* rope = rappel->make_held_rope();
+  for (const bool engaged : {true, false}) {
+    SCOPED_TRACE(engaged ? "engaged" : "held only");
+    rope->attached = engaged ? 1 : 0;
+    state_graph_node& n = fall_node(true);
+    stand(false);
+    biped_idle_state s;
+    bind(s, &n);
+    EXPECT_EQ(s.frame_advance(0.1f), engaged ? uint32_t{NO_EXIT} : uint32_t{EXIT_WITH_FALL});
+    s.deactivate(nullptr);
+  }
 }
 
 // An idle civilian whose gravity was switched off gets it back; tilted

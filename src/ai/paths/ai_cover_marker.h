@@ -33,7 +33,12 @@ class ai_cover_marker : public marker {
   ai_cover_marker* next;
   ai_cover_marker* prev;
   cover_marker_list* list;  // null when in none
-  uint32_t reserved;
+  // The kind of cover the marker offers, kept in its last word; -1 offers
+  // none.
+  int32_t get_cover_kind() const { return static_cast<int32_t>(reserved); }
+  void set_cover_kind(int32_t kind) { reserved = static_cast<uint32_t>(kind); }
+
+  uint32_t reserved;  // the cover kind
 };
 static_assert(sizeof(ai_cover_marker) == 180);
 static_assert(offsetof(ai_cover_marker, next) == 164);

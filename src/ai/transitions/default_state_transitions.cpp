@@ -1,6 +1,7 @@
 #include "ai/transitions/default_state_transitions.h"
 
 #include "ai/behaviours/fear_inode.h"
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/cpu_combat_inode.h"
@@ -477,10 +478,13 @@ bool fall_default_state_trans::evaluate(enhanced_state* state) {
 uint32_t fall_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_FALL; }
 
 namespace {
-// TODO(ai): the rope of the rappel module (and its flag byte) and the three
-// surface flags of the surface layer; until those modules keep them no
-// actor holds a rope and no surface flag is set.
-bool rappel_rope_holds(info_node*) { return false; }
+// An engaged rope holds the actor up.
+bool rappel_rope_holds(info_node* rappel) {
+  const ai_rappel_inode* m = as_rappel_module(rappel);
+  return m != nullptr && m->has_engaged_rope();
+}
+// TODO(ai): the three surface flags of the surface layer; until that module
+// keeps them no surface flag is set.
 bool surface_layer_flag_set(info_node*) { return false; }
 
 bool counts_as_falling(const fall_default_state_trans& t, const actor* a) {

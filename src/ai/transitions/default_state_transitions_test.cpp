@@ -108,6 +108,7 @@ TEST(DefaultStateTransitions, ChallengeRequestsFireTheirTransitionsByTheirRules)
 
 }  // namespace
 
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/traffic/ai_car_inode.h"
@@ -208,6 +209,25 @@ TEST_F(TransitionBodies, FallIgnoresActorsThatMayHangInTheAir) {
     t.condition(st.get(), 0.033f);
     EXPECT_EQ(t.condition(st.get(), 0.033f), r.falls);
     s.a.core->locomotion_layer = nullptr;
+  }
+}
+
+// An engaged rope holds the actor up; a rope only held (its tip flying, or
+// let go) does not.
+TEST_F(TransitionBodies, FallWaitsWhileTheActorHangsOnAnEngagedRope) {
+  for (const bool engaged : {true, false}) {
+    SCOPED_TRACE(engaged ? "engaged" : "held only");
+    subject s;
+    s.add_standing(standing_interface::flag_allow_manage);
+    auto* rappel = static_cast<ai_rappel_inode*>(s.a.core->add_inode(new ai_rappel_inode()));
+    ASSERT_NE(rappel, nullptr);
+    rappel->make_held_rope()->attached = engaged ? 1 : 0;
+    auto st = s.state({});
+    fall_default_state_trans t;
+    ASSERT_TRUE(t.evaluate(st.get()));
+    EXPECT_EQ(t.rappel, rappel);
+    t.condition(st.get(), 0.033f);
+    EXPECT_EQ(t.condition(st.get(), 0.033f), !engaged);
   }
 }
 

@@ -1,7 +1,10 @@
 #include "ai/states/reactions/exploded_state.h"
 
+#include "ai/behaviours/rappel_rope.h"
+#include "ai/states/reactions/stun_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
+#include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -50,7 +53,7 @@ vector3d exploded_state::launch_velocity(const damage_info& hit) {
 
 void exploded_state::activate(state_machine* m, const state_graph_node* node, const state_graph_node* previous,
                               uint32_t argument) {
-  // TODO(ai): a rappel module (kind 25) lets go of its rope here (3.0, 1.0).
+  reaction_drop_rope(m != nullptr ? m->get_ai_core() : nullptr);
   fall_state::activate(m, node, previous, argument);
   // TODO(ai): a car module (kind 7) whose in-car flag is set takes the actor
   // out of the car at once, with the car module.

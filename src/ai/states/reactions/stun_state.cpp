@@ -1,5 +1,7 @@
 #include "ai/states/reactions/stun_state.h"
 
+#include "ai/behaviours/rappel_rope.h"
+
 #include "ai/core/ai_core.h"
 #include "ai/core/cpu_combat_inode.h"
 #include "ai/core/state_machine.h"
@@ -14,9 +16,8 @@ constexpr uint32_t rappel_module_kind = 25;
 }  // namespace
 
 void reaction_drop_rope(ai_core* core) {
-  if (core == nullptr || core->get_inode(rappel_module_kind) == nullptr) return;
-  // TODO(ai): ai_rappel_inode::drop_rope (3.0, 1.0) comes with the rappel
-  // module; until then no module of that kind holds a rope.
+  ai_rappel_inode* m = core != nullptr ? as_rappel_module(core->get_inode(rappel_module_kind)) : nullptr;
+  if (m != nullptr) m->drop_rope(3.0f, 1.0f);
 }
 
 void stun_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,

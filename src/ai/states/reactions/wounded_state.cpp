@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "ai/behaviours/rappel_rope.h"
+#include "ai/states/reactions/stun_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
+#include "ai/core/state_machine.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/locomotion/als_inode.h"
@@ -254,7 +257,7 @@ string_hash* wounded_state::get_als_category(string_hash* out) {
 
 void wounded_state::activate(state_machine* m, const state_graph_node* node, const state_graph_node* previous,
                              uint32_t argument) {
-  // TODO(ai): a rappel module (kind 25) lets go of its rope here (3.0, 1.0).
+  reaction_drop_rope(m != nullptr ? m->get_ai_core() : nullptr);
   attack_enabled_state::activate(m, node, previous, argument);
   actor* self = get_actor();
 
@@ -479,8 +482,10 @@ uint32_t wounded_state::fall_test(const combo_move_data*) {
   const physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
   const bool ragdoll_moving = ph != nullptr && (ph->flags & physical_interface::flag_biped_running) != 0 &&
                               !ph->is_biped_physics_settled(false);
-  // TODO(ai): a rappel module holding an engaged rope keeps the actor up.
-  if ((is_airborne() || ragdoll_moving) && self != nullptr && (self->flags2 & no_fall_flags2) == 0 &&
+  ai_core* core = get_ai_core();
+  const ai_rappel_inode* rope = core != nullptr ? as_rappel_module(core->get_inode(25)) : nullptr;
+  const bool on_rope = rope != nullptr && rope->has_engaged_rope();
+  if ((is_airborne() || ragdoll_moving) && self != nullptr && (self->flags2 & no_fall_flags2) == 0 && !on_rope &&
       !locomotion_ignores_gravity() && handles_exit_code(EXIT_WITH_FALL, false))
     return EXIT_WITH_FALL;
   return EXIT_WITH_SUCCESS;
