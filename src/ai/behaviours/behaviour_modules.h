@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "ai/core/info_node.h"
+#include "core/math/vector3d.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/mash/mash_vector.h"
 
+class actor;
 struct path_graph;
 struct path_graph_node;
 
@@ -93,8 +95,20 @@ class path_graph_inode : public info_node {
   void post_unmash() override;
   void set_owner(ai_core* core) override { info_node::set_owner(core); }
 
-  // TODO(ai): choosing the next patrol node, clearing the patrol and the
-  // has-graph test come with the patrol.
+  // The patrol's next node for the actor (its position for the nearest
+  // node), copied to `out` when given. The graph is bound afresh, the
+  // progress restarting, whenever none is bound, the core's "PATH_GRAPH"
+  // now names another graph, or the module's "enable_patrol" is 0 (which
+  // binds none). The first pick is the core's "PATH_GRAPH_START_NODE" (no
+  // node outside the graph) or else the node nearest the actor; later ones
+  // the graph's next node after the current one. False when no node was
+  // chosen (the progress then stays as it was, bar a rebinding).
+  bool select_next_patrol_node(const actor* who, vector3d* out);
+  // Graph, current and previous node all null.
+  void clear_patrol();
+  // TODO(ai): the has-graph test of the non-combat idle comes with the
+  // hybrid layer's graph binding.
+
   path_graph* graph;
   path_graph_node* current_node;
   path_graph_node* previous_node;
