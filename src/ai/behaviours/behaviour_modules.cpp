@@ -84,6 +84,13 @@ slave_inode* find_slave_module(ai_core* core) {
                                                                           : nullptr;
 }
 
+// ---- search module ----
+
+void search_inode::post_unmash() {
+  info_node::post_unmash();
+  search_count = 0;
+}
+
 // ---- path-graph module ----
 
 void path_graph_inode::post_unmash() {
@@ -99,11 +106,16 @@ void path_graph_inode::clear_patrol() {
   previous_node = nullptr;
 }
 
-bool path_graph_inode::select_next_patrol_node(const actor* who, vector3d* out) {
+resource_key patrol_graph_key(const ai_core* core) {
   resource_key key;
-  const char* name = owner != nullptr ? owner->params.get_string(mash_name_hash("PATH_GRAPH"), nullptr, nullptr)
-                                      : nullptr;
-  if (name != nullptr) resource_key::from_file_name(key, name, path_graph_resource_type);
+  const char* name = core != nullptr ? core->params.get_string(mash_name_hash("PATH_GRAPH"), nullptr, nullptr)
+                                     : nullptr;
+  if (name != nullptr && name[0] != '\0') resource_key::from_file_name(key, name, path_graph_resource_type);
+  return key;
+}
+
+bool path_graph_inode::select_next_patrol_node(const actor* who, vector3d* out) {
+  const resource_key key = patrol_graph_key(owner);
   const bool enabled = params().get_int(mash_name_hash("enable_patrol"), 1, nullptr) != 0;
   if (graph == nullptr || graph->identity.key != key || !enabled) {
     graph = enabled && key.name != 0 ? path_graph_registry_find(key) : nullptr;

@@ -10,6 +10,7 @@
 
 #include "ai/core/info_node.h"
 #include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/mash/mash_vector.h"
 
@@ -73,16 +74,21 @@ static_assert(sizeof(slave_inode) == 80);
 // The slave module of a core; null without one (or for a null core).
 slave_inode* find_slave_module(ai_core* core);
 
-// TODO(ai): the search module's set-up after loading and its parameters'
-// users come with the search behaviour.
+// The search for a lost target counts here the places searched in a row.
 class search_inode : public info_node {
   MASH_CLASS_GLUE(search_inode, "search_inode", info_node)
 
  public:
-  search_inode() {}
+  search_inode() : search_count(0) {}
   explicit search_inode(mash_in_place_t t) : info_node(t) {}
+
+  // A loaded module starts a search afresh.
+  void post_unmash() override;
+
+  int32_t search_count;
 };
-static_assert(sizeof(search_inode) == 48);
+static_assert(offsetof(search_inode, search_count) == 48);
+static_assert(sizeof(search_inode) == 56);
 
 class path_graph_inode : public info_node {
   MASH_CLASS_GLUE(path_graph_inode, "path_graph_inode", info_node)
@@ -115,6 +121,10 @@ class path_graph_inode : public info_node {
 };
 static_assert(offsetof(path_graph_inode, graph) == 48);
 static_assert(sizeof(path_graph_inode) == 64);
+
+// The key of the path graph the core's "PATH_GRAPH" names (type 77); an
+// empty key without the parameter or a core.
+resource_key patrol_graph_key(const ai_core* core);
 
 // Binds the three module classes to the class registry (world start-up).
 void bind_behaviour_module_mash_classes();
