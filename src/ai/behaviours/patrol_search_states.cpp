@@ -85,11 +85,20 @@ void select_patrol_node_state::collect_required_inodes(std::vector<uint32_t>& li
   string_hash_list_add_unique(list, path_graph_inode::mash_class_hash);
 }
 
+// Set while the state builds its own EXIT_WITH_SUCCESS exit: the send to
+// the node asks the state for its success follow-up, which must then be the
+// plain one, not this exit again.
+static thread_local bool building_patrol_exit = false;
+
 void select_patrol_node_state::resolve_exit(state_exit_record& out, float dt, uint32_t code) {
-  if (code != EXIT_WITH_SUCCESS) {
+  if (code != EXIT_WITH_SUCCESS || building_patrol_exit) {
     biped_idle_state::resolve_exit(out, dt, code);
     return;
   }
+  struct guard {
+    guard() { building_patrol_exit = true; }
+    ~guard() { building_patrol_exit = false; }
+  } building;
   const float speed = node_float(node, mash_name_hash("goto_speed"), 0.5f);
   const float radius = node_float(node, mash_name_hash("goto_radius"), -1.0f);
   path_graph_node* chosen = nullptr;

@@ -52,10 +52,8 @@ state_exit_record* patrol_send_to_node(enhanced_state* state, state_exit_record*
   ai_core* core = state != nullptr ? state->get_ai_core() : nullptr;
   if (core != nullptr && node != nullptr)
     core->navigate_to(node->position, speed, radius, strafe, allow_fallback, false, false);
-  // The plain resolution: a state whose own exit sends the actor here
-  // (the patrol's node choice) must not come back into itself.
   if (state != nullptr)
-    state->enhanced_state::resolve_exit(*out, 0.0f, EXIT_WITH_SUCCESS);
+    state->resolve_exit(*out, 0.0f, EXIT_WITH_SUCCESS);
   else
     *out = state_exit_record{};
   return out;
