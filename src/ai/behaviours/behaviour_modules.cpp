@@ -5,6 +5,8 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_core.h"
+#include "ai/pathfinding/path_graph.h"
+#include "entity/actor/actor.h"
 #include "ai/resources/state_graph.h"
 #include "core/strings/string_hash.h"
 
@@ -85,6 +87,13 @@ slave_inode* find_slave_module(ai_core* core) {
                                                                           : nullptr;
 }
 
+// ---- search module ----
+
+void search_inode::post_unmash() {
+  info_node::post_unmash();
+  search_count = 0;
+}
+
 // ---- path-graph module ----
 
 void path_graph_inode::post_unmash() {
@@ -92,6 +101,56 @@ void path_graph_inode::post_unmash() {
   graph = nullptr;
   current_node = nullptr;
   previous_node = nullptr;
+}
+
+void path_graph_inode::clear_patrol() {
+  graph = nullptr;
+  current_node = nullptr;
+  previous_node = nullptr;
+}
+
+resource_key patrol_graph_key(const ai_core* core) {
+  resource_key key;
+  const char* name = core != nullptr ? core->params.get_string(mash_name_hash("PATH_GRAPH"), nullptr, nullptr)
+                                     : nullptr;
+  if (name != nullptr && name[0] != '\0') resource_key::from_file_name(key, name, path_graph_resource_type);
+  return key;
+}
+
+bool path_graph_inode::select_next_patrol_node(const actor* who, vector3d* out) {
+  const resource_key key = patrol_graph_key(owner);
+  const bool enabled = params().get_int(mash_name_hash("enable_patrol"), 1, nullptr) != 0;
+  if (graph == nullptr || graph->identity.key != key || !enabled) {
+    graph = enabled && key.name != 0 ? path_graph_registry_find(key) : nullptr;
+    current_node = nullptr;
+    previous_node = nullptr;
+  }
+  if (graph == nullptr) return false;
+
+  path_graph_node* chosen = nullptr;
+  if (current_node == nullptr) {
+    bool has_start = false;
+    const int32_t start = owner->params.get_int(mash_name_hash("PATH_GRAPH_START_NODE"), 0, &has_start);
+    if (has_start) {
+      chosen = graph->get_node(start);
+    } else {
+      vector3d at(0.0f, 0.0f, 0.0f);
+      if (who != nullptr) who->get_abs_position(at);
+      chosen = graph->find_closest_node(at, -1);
+    }
+    current_node = chosen;
+    previous_node = nullptr;
+  } else {
+    path_graph_node* next = nullptr;
+    if (graph->find_next_node(current_node, previous_node, &next) && next != nullptr) {
+      previous_node = current_node;
+      current_node = next;
+      chosen = next;
+    }
+  }
+  if (chosen == nullptr) return false;
+  if (out != nullptr) *out = chosen->position;
+  return true;
 }
 
 void bind_behaviour_module_mash_classes() {

@@ -9,9 +9,12 @@
 #include <cstdint>
 
 #include "ai/core/info_node.h"
+#include "core/math/vector3d.h"
+#include "resources/keys/resource_key.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/mash/mash_vector.h"
 
+class actor;
 struct path_graph;
 struct path_graph_node;
 
@@ -71,16 +74,21 @@ static_assert(sizeof(slave_inode) == 80);
 // The slave module of a core; null without one (or for a null core).
 slave_inode* find_slave_module(ai_core* core);
 
-// TODO(ai): the search module's set-up after loading and its parameters'
-// users come with the search behaviour.
+// The search for a lost target counts here the places searched in a row.
 class search_inode : public info_node {
   MASH_CLASS_GLUE(search_inode, "search_inode", info_node)
 
  public:
-  search_inode() {}
+  search_inode() : search_count(0) {}
   explicit search_inode(mash_in_place_t t) : info_node(t) {}
+
+  // A loaded module starts a search afresh.
+  void post_unmash() override;
+
+  int32_t search_count;
 };
-static_assert(sizeof(search_inode) == 48);
+static_assert(offsetof(search_inode, search_count) == 48);
+static_assert(sizeof(search_inode) == 56);
 
 class path_graph_inode : public info_node {
   MASH_CLASS_GLUE(path_graph_inode, "path_graph_inode", info_node)
@@ -93,14 +101,30 @@ class path_graph_inode : public info_node {
   void post_unmash() override;
   void set_owner(ai_core* core) override { info_node::set_owner(core); }
 
-  // TODO(ai): choosing the next patrol node, clearing the patrol and the
-  // has-graph test come with the patrol.
+  // The patrol's next node for the actor (its position for the nearest
+  // node), copied to `out` when given. The graph is bound afresh, the
+  // progress restarting, whenever none is bound, the core's "PATH_GRAPH"
+  // now names another graph, or the module's "enable_patrol" is 0 (which
+  // binds none). The first pick is the core's "PATH_GRAPH_START_NODE" (no
+  // node outside the graph) or else the node nearest the actor; later ones
+  // the graph's next node after the current one. False when no node was
+  // chosen (the progress then stays as it was, bar a rebinding).
+  bool select_next_patrol_node(const actor* who, vector3d* out);
+  // Graph, current and previous node all null.
+  void clear_patrol();
+  // TODO(ai): the has-graph test of the non-combat idle comes with the
+  // hybrid layer's graph binding.
+
   path_graph* graph;
   path_graph_node* current_node;
   path_graph_node* previous_node;
 };
 static_assert(offsetof(path_graph_inode, graph) == 48);
 static_assert(sizeof(path_graph_inode) == 64);
+
+// The key of the path graph the core's "PATH_GRAPH" names (type 77); an
+// empty key without the parameter or a core.
+resource_key patrol_graph_key(const ai_core* core);
 
 // Binds the three module classes to the class registry (world start-up).
 void bind_behaviour_module_mash_classes();

@@ -4,10 +4,16 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/module_kinds.h"
+#include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/pathfinding/search/path_graph_ref.h"
+#include "core/base/service_table.h"
+#include "crt/crt.h"
+#include "fixtures/path_graph_writer.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -183,6 +189,95 @@ TEST(PathGraphModule, ALoadedModuleStartsWithoutPatrolProgress) {
   EXPECT_EQ(m.current_node, nullptr);
   EXPECT_EQ(m.previous_node, nullptr);
   m.release_members();
+}
+
+// Two patrol graphs in the world's registry and a core whose module walks
+// them.
+class PatrolProgress : public ::testing::Test {
+ protected:
+  static path_graph_writer line(const char* name, float z) {
+    path_graph_writer w;
+    w.name = name;
+    for (int i = 0; i < 3; ++i) w.add_node(static_cast<float>(i) * 10.0f, 0, z);
+    w.add_edge(0, 1, 0xFF);
+    w.add_edge(1, 2, 0xFF);
+    w.add_edge(2, 1, 0xFF);
+    return w;
+  }
+  void SetUp() override {
+    registry_ = &registry;
+    registry.add(yard.graph);
+    registry.add(roof.graph);
+    services.world_path_graphs = [] { return registry_; };
+    install.emplace(path_graph_world, services);
+    module = static_cast<path_graph_inode*>(core.add_inode(new path_graph_inode()));
+    ASSERT_NE(module, nullptr);
+  }
+  void name_graph(const char* name) { core.params.set_string(mash_name_hash("PATH_GRAPH"), name); }
+  // The nodes chosen by successive selections (-1: none chosen), made
+  // without an actor (the nearest node is then the one nearest the origin).
+  std::vector<int> picks(int count) {
+    std::vector<int> out;
+    for (int i = 0; i < count; ++i) {
+      vector3d p(-1, -1, -1);
+      const bool chosen = module->select_next_patrol_node(nullptr, &p);
+      out.push_back(chosen ? static_cast<int>(p.x / 10.0f) : -1);
+    }
+    return out;
+  }
+
+  static inline path_graph_ref* registry_ = nullptr;
+  loaded_graph yard{line("yard", 0.0f)};
+  loaded_graph roof{line("roof", 50.0f)};
+  path_graph_ref registry;
+  path_graph_services services{};
+  std::optional<scoped_install<path_graph_services>> install;
+  ai_core core;
+  path_graph_inode* module = nullptr;
+};
+
+TEST_F(PatrolProgress, TheFirstPickIsTheStartNodeOrTheNearestAndThenTheGraphLeads) {
+  name_graph("yard");
+  EXPECT_EQ(picks(3), (std::vector<int>{0, 1, 2})) << "nearest the origin first";
+  EXPECT_EQ(module->graph, yard.graph);
+  EXPECT_EQ(module->current_node, yard.node(2));
+  EXPECT_EQ(module->previous_node, yard.node(1));
+
+  module->clear_patrol();
+  EXPECT_EQ(module->graph, nullptr);
+  EXPECT_EQ(module->current_node, nullptr);
+  core.params.set_int(mash_name_hash("PATH_GRAPH_START_NODE"), 1);
+  EXPECT_EQ(picks(2), (std::vector<int>{1, 2}));
+
+  module->clear_patrol();
+  core.params.set_int(mash_name_hash("PATH_GRAPH_START_NODE"), 3);
+  EXPECT_EQ(picks(2), (std::vector<int>{-1, -1})) << "a start outside the graph chooses nothing";
+}
+
+TEST_F(PatrolProgress, ANewGraphNameRestartsAndDisablingOrNoNameChoosesNothing) {
+  name_graph("yard");
+  EXPECT_EQ(picks(2), (std::vector<int>{0, 1}));
+  name_graph("roof");
+  EXPECT_EQ(picks(1), (std::vector<int>{0}));
+  EXPECT_EQ(module->graph, roof.graph);
+  EXPECT_EQ(module->previous_node, nullptr) << "the progress restarted";
+
+  module->params().set_int(mash_name_hash("enable_patrol"), 0);
+  EXPECT_EQ(picks(2), (std::vector<int>{-1, -1}));
+  EXPECT_EQ(module->graph, nullptr);
+  module->params().set_int(mash_name_hash("enable_patrol"), 1);
+  EXPECT_EQ(picks(1), (std::vector<int>{0}));
+
+  name_graph("");
+  EXPECT_EQ(picks(1), (std::vector<int>{-1}));
+  name_graph("not_loaded");
+  EXPECT_EQ(picks(1), (std::vector<int>{-1}));
+  EXPECT_EQ(module->graph, nullptr);
+}
+
+TEST_F(PatrolProgress, WithoutANameTheSelectionFails) {
+  EXPECT_EQ(picks(1), (std::vector<int>{-1}));
+  EXPECT_EQ(module->graph, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ai/behaviours/behaviour_modules.h"
+#include "ai/behaviours/patrol_search_states.h"
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
@@ -243,8 +244,6 @@ uint32_t ended_layer_exit_code(enhanced_state& state, resource_key layer) {
     *out = ai_layer_keys[ai_layer::LAYER];                               \
     return out;                                                          \
   }
-RUVADE_FIXED_LAYER_KEY(patrol_state, patrol_layer)
-RUVADE_FIXED_LAYER_KEY(search_state, search_layer)
 RUVADE_FIXED_LAYER_KEY(steal_car_state, steal_car_layer)
 RUVADE_FIXED_LAYER_KEY(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_KEY(abduction_state, abduction_layer)
@@ -369,8 +368,7 @@ void bind_ai_state_classes() {
   bind_state_class<zip_fall_state>();
   bind_reaction_state_classes();
   bind_state_class<launch_layer_state>();
-  bind_state_class<patrol_state>();
-  bind_state_class<search_state>();
+  bind_patrol_search_state_classes();
   bind_state_class<steal_car_state>();
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();

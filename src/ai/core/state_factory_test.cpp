@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ai/core/state_bases.h"
+#include "ai/behaviours/patrol_search_states.h"
 #include "resources/classes/mash_class_table.h"
 
 namespace {

@@ -266,6 +266,52 @@ path_graph_node* path_graph::nearest_node_any(const vector3d& point, int32_t typ
   return nearest_node(point, type, false, -FLT_MAX, path_graph_any_name);
 }
 
+path_graph_node* path_graph::find_closest_node(const vector3d& point, int32_t exclusion) const {
+  path_graph_node* best = nullptr;
+  float best_distance = FLT_MAX;
+  for (uint32_t i = 0; i < nodes.count; ++i) {
+    path_graph_node* node = nodes.data[i];
+    if (node == nullptr || static_cast<int32_t>(i) == exclusion) continue;
+    const float d = distance_squared(point, node->position);
+    if (best == nullptr || d < best_distance) {
+      best_distance = d;
+      best = node;
+    }
+  }
+  return best;
+}
+
+bool path_graph::find_next_node(const path_graph_node* current, const path_graph_node* previous,
+                                path_graph_node** out) const {
+  std::vector<path_graph_edge*> usable;
+  if (current == nullptr || !get_usable_edges(current, -1, &usable)) return false;
+  std::vector<path_graph_node*> candidates;
+  candidates.reserve(usable.size());
+  bool another = false;
+  for (const path_graph_edge* edge : usable) {
+    path_graph_node* neighbour = get_node(edge->nodes[edge->neighbour_end]);
+    candidates.push_back(neighbour);
+    if (neighbour != previous) another = true;
+  }
+  const uint32_t n = static_cast<uint32_t>(candidates.size());
+  // A bounded number of draws: a generator stuck on the previous node must
+  // not hang the frame; the first other candidate then stands in.
+  constexpr uint32_t max_draws = 32;
+  for (uint32_t draw = 0; draw < max_draws; ++draw) {
+    const uint32_t at = std::min(static_cast<uint32_t>(random_unit_float() * static_cast<float>(n)), n - 1);
+    if (!another || candidates[at] != previous) {
+      *out = candidates[at];
+      return true;
+    }
+  }
+  for (path_graph_node* candidate : candidates)
+    if (candidate != previous) {
+      *out = candidate;
+      return true;
+    }
+  return false;
+}
+
 bool path_graph::find_route(const vector3d& from, const vector3d& to, std::vector<path_graph_node*>* route,
                             const char* name, uint32_t flags) const {
   path_graph_node* start = nearest_node(from, 1, true, -FLT_MAX, path_graph_any_name);
@@ -310,10 +356,14 @@ path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* 
   return last;
 }
 
-path_graph* loaded_path_graph_lookup(const char* name) {
+path_graph* path_graph_registry_find(resource_key key) {
   path_graph_ref* list = path_graph_world().world_path_graphs();
-  if (list == nullptr || name == nullptr) return nullptr;
+  return list != nullptr ? list->get(key) : nullptr;
+}
+
+path_graph* loaded_path_graph_lookup(const char* name) {
+  if (name == nullptr) return nullptr;
   resource_key key;
   resource_key::from_file_name(key, name, path_graph_resource_type);
-  return list->get(key);
+  return path_graph_registry_find(key);
 }

@@ -127,6 +127,17 @@ struct path_graph {
   path_graph_node* nearest_node(const vector3d& point, int32_t type, bool line_of_sight, float min_height,
                                 const char* name) const;
   path_graph_node* nearest_node_any(const vector3d& point, int32_t type) const;
+  // The node nearest the point (no name filter, no distance limit), the
+  // node at index `exclusion` passed over (-1: none is). Null for an empty
+  // graph.
+  path_graph_node* find_closest_node(const vector3d& point, int32_t exclusion) const;
+  // The patrol's step from `current`, reached from `previous`: one of the
+  // usable neighbours (any type) drawn at random, index
+  // min(unit draw x n, n - 1) so that a draw of exactly 1.0 stays in the
+  // list, drawn again while it lands on `previous` and another is there.
+  // A dead end leads back to `previous`. False (out untouched) when the
+  // node has no usable edge.
+  bool find_next_node(const path_graph_node* current, const path_graph_node* previous, path_graph_node** out) const;
   // The route between the nodes nearest the two points: the start seen from
   // `from` with type 1; the end seen from `to` with type 1 when the name is
   // "none", else the nearest node of that name. The A* search over the
@@ -146,6 +157,9 @@ static_assert(offsetof(path_graph, edges) == 36);
 // The first graph of the range whose key equals the key in both words;
 // last when none does.
 path_graph* const* loaded_path_graph_find(path_graph* const* first, path_graph* const* last, resource_key key);
+// The loaded graph of that key in the world's registry (its cached graph
+// first), or null (also while there is no world).
+path_graph* path_graph_registry_find(resource_key key);
 // The loaded graph of that name in the world's registry (its cached graph
 // first), or null.
 path_graph* loaded_path_graph_lookup(const char* name);

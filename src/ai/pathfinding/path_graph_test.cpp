@@ -172,6 +172,78 @@ TEST_F(PathGraph, RandomNeighbourAvoidsThePreviousNodeAndDrawsEachEquallyOften) 
   for (int n = 1; n <= 3; ++n) EXPECT_NEAR(picked[n], draws / 3, draws / 15) << "node " << n;
 }
 
+// The first seed whose first draws satisfy the test: rand() is the run
+// time's fixed generator, so a seed pins the draws.
+template <class Pred>
+unsigned seed_where(Pred pred) {
+  for (unsigned seed = 1; seed < 10000000u; ++seed) {
+    srand(seed);
+    const int a = rand();
+    const int b = rand();
+    if (pred(a, b)) return seed;
+  }
+  return 0;
+}
+
+TEST_F(PathGraph, ThePatrolStepDrawsAmongTheWaysOutClampedAndNeverBackWhileAnotherIsThere) {
+  path_graph_writer w;
+  w.name = "walk";
+  for (int i = 0; i < 5; ++i) w.add_node(static_cast<float>(i), 0, 0);
+  for (int16_t to = 1; to <= 3; ++to) w.add_edge(0, to, 0xFF);  // 0 reaches 1, 2, 3 in that order
+  w.add_edge(1, 0, 0xFF);                                          // 1 is a dead end back to 0
+  loaded_graph g(w);
+  ASSERT_NE(g.graph, nullptr);
+
+  // A draw of exactly 1.0 would index one past the three ways out.
+  const unsigned top = seed_where([](int a, int) { return a == RAND_MAX; });
+  ASSERT_NE(top, 0u);
+  path_graph_node* out = nullptr;
+  srand(top);
+  ASSERT_TRUE(g.graph->find_next_node(g.node(0), nullptr, &out));
+  EXPECT_EQ(out, g.node(3)) << "clamped to the last way out";
+
+  // Landing on the node it came from draws again.
+  const unsigned again = seed_where([](int a, int b) { return a == RAND_MAX && b < RAND_MAX / 3; });
+  ASSERT_NE(again, 0u);
+  srand(again);
+  ASSERT_TRUE(g.graph->find_next_node(g.node(0), g.node(3), &out));
+  EXPECT_EQ(out, g.node(1)) << "the second draw's pick";
+
+  // A dead end turns back; no way out is no step and leaves out alone.
+  ASSERT_TRUE(g.graph->find_next_node(g.node(1), g.node(0), &out));
+  EXPECT_EQ(out, g.node(0));
+  out = g.node(2);
+  EXPECT_FALSE(g.graph->find_next_node(g.node(4), g.node(0), &out));
+  EXPECT_FALSE(g.graph->find_next_node(nullptr, nullptr, &out));
+  EXPECT_EQ(out, g.node(2));
+
+  // Over many steps from 0 coming from 2, node 2 never comes up.
+  srand(7);
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(g.graph->find_next_node(g.node(0), g.node(2), &out));
+    ASSERT_NE(out, g.node(2));
+  }
+}
+
+TEST_F(PathGraph, TheClosestNodePassesOverTheExcludedIndex) {
+  path_graph_writer w;
+  w.name = "few";
+  w.add_node(0, 0, 0);
+  w.add_node(5, 0, 0);
+  w.add_node(9, 0, 0);
+  loaded_graph g(w);
+  ASSERT_NE(g.graph, nullptr);
+  const struct {
+    float x;
+    int32_t exclusion;
+    int expected;
+  } cases[] = {{4.0f, -1, 1}, {4.0f, 1, 0}, {8.0f, 2, 1}, {-3.0f, 7, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("x " + std::to_string(c.x) + " exclusion " + std::to_string(c.exclusion));
+    EXPECT_EQ(g.graph->find_closest_node(vector3d(c.x, 0, 0), c.exclusion), g.node(c.expected));
+  }
+}
+
 // A wall along x = 9.5: a line that crosses it is not clear.
 bool wall_at_nine_and_a_half(const vector3d& from, const vector3d& to) { return (from.x < 9.5f) == (to.x < 9.5f); }
 

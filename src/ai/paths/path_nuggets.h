@@ -96,8 +96,6 @@ class ai_params_nugget : public path_nugget {
   // The record given; the actor's script function "<script name>()" run
   // first when a script name is set; a state name set sends the machine
   // there ({go to, state name, no exit, 0}) whatever the walk's outcome.
-  // TODO(ai): called by the locomotion state that walks to a patrol node
-  // when that walk ends.
   state_exit_record* resolve_exit(state_exit_record* out, state_machine* machine, const state_exit_record* record,
                                   uint32_t code) override;
 
