@@ -1,6 +1,7 @@
 #include "ai/slim/classes/slim_target_commands.h"
 
 #include <cfloat>
+#include <optional>
 
 #include "ai/behaviours/target_validity.h"
 #include "ai/core/ai_core.h"
@@ -12,6 +13,9 @@
 #include "core/math/saturating_trunc.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_queries.h"
+#include "interfaces/damage/damage_services.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/params/param_list.h"
 
@@ -47,8 +51,15 @@ constexpr uint32_t group_target_name = 0x20d9e226u;
 constexpr uint32_t group_capacity_name = 0x57758f16u;
 constexpr uint32_t extra_engaged_name = 0x548e93ccu;
 
-void no_damage_victims(const vector3d&, float, uint32_t, std::vector<entity_base*>& out) { out.clear(); }
-slim_target_services services = {no_damage_victims};
+// The damage system's radius query: the owners of the damage interfaces
+// that pass the mask. The caller holds the damage lock while it walks them.
+void query_damage_victims(const vector3d& centre, float radius, uint32_t mask, std::vector<entity_base*>& out) {
+  out.clear();
+  damage_radius_query(centre, radius, mask);
+  for (damage_interface* d : damage_victim_list())
+    if (d != nullptr && d->owner != nullptr) out.push_back(d->owner);
+}
+slim_target_services services = {query_damage_victims};
 
 // The owner of an actor controller; null for any other controller, which
 // these commands leave alone.
@@ -100,7 +111,7 @@ int32_t truncated(const float_option_var& v, slim_generic_controller* c) { retur
 
 void slim_install_target_services(const slim_target_services& s) {
   services.gather_damage_victims_in_radius =
-      s.gather_damage_victims_in_radius != nullptr ? s.gather_damage_victims_in_radius : no_damage_victims;
+      s.gather_damage_victims_in_radius != nullptr ? s.gather_damage_victims_in_radius : query_damage_victims;
 }
 
 // ---- shared searches ----------------------------------------------------
@@ -437,6 +448,7 @@ void slim_set_attack_target_command::execute(slim_generic_controller* controller
 
   entity_base* chosen = nullptr;
   float d = 0.0f;
+  std::optional<damage_lock_scope> damage_hold;
   if (k <= 4) {
     ai_core* own = owner->get_ai_core();
     actor* relation = owner;
@@ -459,6 +471,10 @@ void slim_set_attack_target_command::execute(slim_generic_controller* controller
                                             target_search_base_flags, &d);
     chosen = member != nullptr ? member->get_actor() : nullptr;
   } else {
+    // A victim found is only good while the lock holds (a death on another
+    // thread may take its entity away once it is let go): it is held until
+    // the pick is stored.
+    damage_hold.emplace();
     std::vector<entity_base*> victims;
     services.gather_damage_victims_in_radius(c, max, damage_victim_mask, victims);
     float best = FLT_MAX;

@@ -27,6 +27,7 @@
 #include "fixtures/debug_capture.h"
 #include "fixtures/slim_text_writer.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_queries.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -365,6 +366,7 @@ TEST_F(TargetCommands, AttackTargetKind5TakesTheNearestVictim) {
   slim_target_services s{};
   s.gather_damage_victims_in_radius = [](const vector3d&, float, uint32_t mask, std::vector<entity_base*>& out) {
     EXPECT_EQ(mask, 0x203u);
+    EXPECT_TRUE(damage_lock_held()) << "victims are gathered and walked under the damage lock";
     out = g_victims;
   };
   slim_install_target_services(s);
