@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 
 #include "ai/core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -160,6 +164,33 @@ TEST_F(CombatCommands, TheHerosThreatCapacityTakesTheFirstAttackerAndRefusesTheS
   slim_remove_from_target_hostiles_list_command("leave", 1, attack, self).execute(c(), 0.0f, 1);
   EXPECT_FALSE(hero->ct->is_on_hostile_list(owner->ct));
   EXPECT_EQ(hero->ct->params().get_int(current_threat_level, -1, nullptr), 2);
+}
+
+// Attackers on parallel jobs join at once: the capacity still admits one.
+TEST_F(CombatCommands, AttackersJoiningAtOnceNeverOverfillTheHerosCapacity) {
+  fighter* hero = hero_at(5.0f);
+  std::vector<fighter*> attackers;
+  for (int i = 0; i < 6; ++i) {
+    attackers.push_back(add("attacker", 1, static_cast<float>(i)));
+    attackers.back()->basic->set_target_entity(2, &hero->a);
+  }
+  const slim_add_to_target_hostiles_list_command join("join", 1, float_option_var(2.0f), attack, self);
+  for (int round = 0; round < 40; ++round) {
+    for (fighter* f : attackers) hero->ct->remove_hostile(f->ct);
+    hero->ct->params().set_int(current_threat_level, 0);
+    std::atomic<int> waiting{static_cast<int>(attackers.size())};
+    std::vector<std::thread> jobs;
+    for (fighter* f : attackers)
+      jobs.emplace_back([&, f] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) {
+        }
+        join.execute(f->main.get(), 0.0f, 1);
+      });
+    for (std::thread& t : jobs) t.join();
+    ASSERT_EQ(hero->ct->hostile_count(), 1u) << "round " << round;
+    ASSERT_EQ(hero->ct->params().get_int(current_threat_level, -1, nullptr), 2) << "round " << round;
+  }
 }
 
 TEST_F(CombatCommands, AThreatOfZeroOnlySetsTheOwnersThreatValue) {
