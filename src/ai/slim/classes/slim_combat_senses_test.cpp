@@ -89,6 +89,20 @@ TEST_F(CombatSenses, GrappleLockSeesWhoHoldsTheVictim) {
   EXPECT_FALSE(slim_grapple_lock_sense("g", attack, 5, flag_option_var(true)).compute(c(), 0, 0.0f));
 }
 
+TEST_F(CombatSenses, TheGrappleLockValueHoldsForTheFrame) {
+  const slim_grapple_lock_sense held("g", attack, self, flag_option_var(false));
+  // Made after the sense, so its node keeps the sense's cache slot.
+  fighter* late = add("late", 1, 0.0f);
+  fighter* victim = add("victim", 6, 1.0f);
+  fighter* rival = add("rival", 1, 2.0f);
+  late->basic->set_target_entity(attack, &victim->a);
+  EXPECT_FALSE(held.evaluate(late->main.get(), 0, 0.0f));
+  victim->ct->set_grapple_lock(rival->a.handle, true);
+  EXPECT_FALSE(held.evaluate(late->main.get(), 0, 0.0f)) << "the frame's value";
+  late->basic->frame_advance(0.0f);
+  EXPECT_TRUE(held.evaluate(late->main.get(), 0, 0.0f));
+}
+
 TEST_F(CombatSenses, OnTheHerosHostileListAfterJoiningAndNotAfterLeaving) {
   fighter* hero = hero_at(5.0f);
   owner->basic->set_target_entity(attack, &hero->a);
