@@ -7,11 +7,23 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/pathfinding/navmesh/region_kit_test_support.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_test_support.h"
 #include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
+#include "entity/kinds/vehicle.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/interface_writer_vehicle.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/effects/ise_interface.h"
+#include "resources/classes/register_mash_classes.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/query_test_support.h"
@@ -252,16 +264,111 @@ TEST_F(ProbeSenses, FacingWithinTheAngleInThePlaneOrAlongAnAxis) {
   EXPECT_FALSE(facer(7).compute(&vehicle, 0, 0.0f));
 }
 
-TEST_F(ProbeSenses, NavProbeNeedsAWalkerWithItsSurfaceLayerAndPath) {
+// A car with a "BIP01 HEAD" member: a conglomerate to face from and to aim
+// at. Its members go with the test's world.
+struct head_car {
+  head_car() {
+    bind_interface_mash_classes();
+    register_mash_classes();
+    std::vector<vehicle_image_member> members = vehicle_test_car_members(4);
+    members.push_back({"BIP01 HEAD", {0, 1, 0}});
+    image = std::make_unique<fixture_buffer>(conglomerate_image_write(vehicle_image(members, {})));
+    car = create_entity_from_image(0, &(*image)[0], image->size(), nullptr, nullptr, 0);
+    conglomerate* g = as_conglomerate(car);
+    if (g != nullptr) head = g->get_member_entity(g->find_member_index(compute_string_hash("BIP01 HEAD")));
+  }
+  ~head_car() {
+    if (car != nullptr) static_cast<vehicle*>(car)->release_members();
+  }
+  // The head at p, looking along the forward row given (up stays +y).
+  void pose_head(const vector3d& p, const vector3d& forward) {
+    matrix4x4 m;
+    matrix4x4_from_axis_angle(m, vector3d(0, 1, 0), 0.0f);
+    const vector3d side = vector3d_cross(vector3d(0, 1, 0), forward);
+    const float rows[4][3] = {{side.x, side.y, side.z}, {0, 1, 0}, {forward.x, forward.y, forward.z}, {p.x, p.y, p.z}};
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) m.m[r][c] = rows[r][c];
+    head->set_abs_po(m);
+  }
+  std::unique_ptr<fixture_buffer> image;
+  entity_base* car = nullptr;
+  entity_base* head = nullptr;
+};
+
+// The head looks along +x while the body faces +z.
+TEST_F(ProbeSenses, FacingFromTheHeadTakesTheHeadsAxes) {
+  head_car c;
+  ASSERT_NE(c.head, nullptr);
+  c.pose_head(vector3d(0, 1, 0), vector3d(1, 0, 0));
   slim_actor owner("owner");
   owner.a.core->alive = 1;
-  owner.basic->set_target_location(end_slot, vector3d(5, 0, 5));
+  owner.basic->set_target_entity(6, c.car);
+  owner.basic->set_target_location(end_slot, vector3d(5, 0, 0));
+  auto facing = [&](bool use_head) {
+    return slim::slim_facing_target_sense("facing", at(end_slot), float_option_var(10.0f),
+                                          slim::flag_option_var(true), 0, 6, slim::flag_option_var(use_head));
+  };
+  EXPECT_TRUE(facing(true).compute(owner.main.get(), 0, 0.0f)) << "the head looks at it";
+  EXPECT_FALSE(facing(false).compute(owner.main.get(), 0, 0.0f)) << "the body does not";
+}
+
+// A probe at the attack target ends at the member its damage interface
+// names: the car's body lies behind a low wall, its head high above it.
+TEST_F(ProbeSenses, AProbeAtTheAttackTargetEndsAtTheMemberAttacksAimAt) {
+  static_world_test::loaded_world world({box_leaf(vector3d(-15, -50, -50), vector3d(-14, 20, 50))});
+  head_car c;
+  ASSERT_NE(c.head, nullptr);
+  c.pose_head(vector3d(0, 80, 0), vector3d(0, 0, 1));
+  slim_actor owner("owner");
+  owner.a.core->alive = 1;
+  owner.a.set_abs_position(vector3d(-30, 0, 0));
+  owner.basic->set_target_entity(2, c.car);
+  const slim_probe_sense s("probe", at(slim::ai_target_self), at(2), float_option_var(0.0f), slim::ai_target_count,
+                           0, float_option_var(0.0f), 0, 3, float_option_var(0.0f));
+  EXPECT_TRUE(s.compute(owner.main.get(), 0, 0.0f)) << "no damage interface: at the body, behind the wall";
+  if (c.car->interfaces == nullptr) c.car->interfaces = new entity_interface_table();
+  damage_interface* d = damage_interface_of(c.car);
+  if (d == nullptr) {
+    d = new damage_interface();
+    interface_table_insert(c.car->interfaces, d);
+  }
+  d->name = compute_string_hash("missing member");
+  EXPECT_TRUE(s.compute(owner.main.get(), 0, 0.0f)) << "a name the car lacks: at the body";
+  d->name = compute_string_hash("BIP01 HEAD");
+  EXPECT_FALSE(s.compute(owner.main.get(), 0, 0.0f)) << "at the head, over the wall";
+}
+
+// The module kind the straight-walk test asks the walker for.
+class surface_layer_stand_in : public info_node {
+ public:
+  uint32_t get_class_hash() const override { return mash_name_hash("swift_surface_layer_inode"); }
+};
+
+TEST_F(ProbeSenses, NavProbeWalksStraightOverTheWalkersCells) {
+  region_kit_world w({qp_grid_floor(2, 2, 3.0f)});
+  ASSERT_NE(w.graph, nullptr);
+  slim_actor owner("owner");
+  owner.a.core->alive = 1;
+  owner.a.set_abs_position(vector3d(2, 0.2f, 1));  // over cell 0
   slim::slim_nav_probe_sense s("nav", at(end_slot), slim::ai_target_self);
-  // No surface layer, no path: false.
+  owner.basic->set_target_location(end_slot, vector3d(4, 0.2f, 5));
+  // Without a surface layer or a path there is no walk.
   EXPECT_FALSE(s.evaluate(owner.main.get(), 0, 0.0f));
+  ai_path path;
+  path.cell_route.push_back(w.cell(0));
+  owner.a.core->path = &path;
+  EXPECT_FALSE(s.evaluate(owner.main.get(), 0, 0.0f)) << "a path but no surface layer";
+  ASSERT_NE(owner.a.core->add_inode(new surface_layer_stand_in()), nullptr);
+  EXPECT_TRUE(s.evaluate(owner.main.get(), 0, 0.0f));
+  owner.basic->set_target_location(end_slot, vector3d(40, 0.2f, 5));
+  EXPECT_FALSE(s.evaluate(owner.main.get(), 0, 0.0f)) << "off the cells";
+  owner.basic->clear_target(end_slot);
+  EXPECT_FALSE(s.evaluate(owner.main.get(), 0, 0.0f)) << "no location";
   // A walker that names a place is no walker.
+  owner.basic->set_target_location(end_slot, vector3d(4, 0.2f, 5));
   slim::slim_nav_probe_sense place("nav", at(end_slot), end_slot);
   EXPECT_FALSE(place.evaluate(owner.main.get(), 0, 0.0f));
+  owner.a.core->path = nullptr;
 }
 
 }  // namespace
