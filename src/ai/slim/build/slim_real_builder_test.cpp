@@ -12,6 +12,8 @@
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_stand_in_classes.h"
 #include "ai/slim/classes/slim_identity_senses.h"
+#include "ai/slim/classes/slim_probe_senses.h"
+#include "ai/slim/classes/slim_range_senses.h"
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/classes/slim_timer_classes.h"
 #include "ai/slim/classes/slim_var_commands.h"
@@ -128,8 +130,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 73 the runtime has.
-  EXPECT_EQ(stand_ins, 76u);
+  // 149 classes less the 82 the runtime has.
+  EXPECT_EQ(stand_ins, 67u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
@@ -231,6 +233,75 @@ TEST_F(RealBuilder, IdentitySensesReadTheirPositions) {
   auto* down = object<slim_on_ground_sense>(SYM_SENSE, "down");
   ASSERT_NE(down, nullptr);
   EXPECT_EQ(down->target, 4u);
+}
+
+// The range, surface, probe and facing senses store their arguments in their
+// own member order, defaults included.
+TEST_F(RealBuilder, RangeAndProbeSensesReadTheirPositions) {
+  // The texts declare the filter and entity type names they use beyond the
+  // shared declarations.
+  load(
+      "enum eEntityFilter { ENTITY_FILTER_REJECT, ENTITY_FILTER_ACCEPT };\n"
+      "enum eColgeomFilter { COLGEOM_FILTER_REJECT, COLGEOM_FILTER_SPHERE, COLGEOM_FILTER_ACCEPT,\n"
+      "  COLGEOM_FILTER_LINESEG_TEST, COLGEOM_FILTER_WALKABLE };\n"
+      "enum eEntityType { ENTITY_TYPE_HERO, ENTITY_TYPE_ENEMY };\n"
+      "SLIM_MACHINE( m )\n"
+      "slim_within_range_sense near( \"near\", location_option_var( AI_TARGET_ATTACK ), \"reach * 2\" );\n"
+      "slim_probe_sense los( \"los\", location_option_var( AI_TARGET_SELF ), location_option_var( AI_TARGET_ATTACK ),\n"
+      "  float_option_var( 5.0f ), AI_TARGET_ATTACK, 1, float_option_var( 1.0f ), ENTITY_FILTER_REJECT,\n"
+      "  COLGEOM_FILTER_WALKABLE, float_option_var( 2.0f ) );\n"
+      "slim_probe_sense plain( \"plain\", location_option_var( AI_TARGET_SELF ), location_option_var( AI_TARGET_HERO ) );\n"
+      "slim_facing_target_sense facing( \"facing\", location_option_var( AI_TARGET_HERO ) );\n"
+      "slim_entity_type_within_range_sense enemy( \"enemy\", ENTITY_TYPE_ENEMY, float_option_var( 30.0f ) );\n"
+      "slim_cramped_engager_sense cramped( \"cramped\", \"4 + 1\", DIRECTION_LEFT );\n"
+      "slim_within_no_fly_cone_sense cone( \"cone\" );\n"
+      "END_SLIM_MACHINE( m )\n");
+  auto* near = object<slim_within_range_sense>(SYM_SENSE, "near");
+  ASSERT_NE(near, nullptr);
+  EXPECT_EQ(near->from.target, 2u);
+  EXPECT_EQ(near->to.target, static_cast<uint32_t>(-2));
+  EXPECT_FALSE(near->range.empty());
+  EXPECT_FLOAT_EQ(near->mode.value, 0.0f);
+  auto* los = object<slim_probe_sense>(SYM_SENSE, "los");
+  ASSERT_NE(los, nullptr);
+  EXPECT_EQ(los->start.target, static_cast<uint32_t>(-2));
+  EXPECT_EQ(los->end.target, 2u);
+  EXPECT_FLOAT_EQ(los->length.value, 5.0f);
+  EXPECT_EQ(los->ignored, 2u);
+  EXPECT_EQ(los->origin, 1);
+  EXPECT_FLOAT_EQ(los->hand.value, 1.0f);
+  EXPECT_EQ(los->entity_filter, 0u);
+  EXPECT_EQ(los->static_filter, 4u);
+  EXPECT_FLOAT_EQ(los->relative.value, 2.0f);
+  auto* plain = object<slim_probe_sense>(SYM_SENSE, "plain");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->ignored, 25u);
+  EXPECT_EQ(plain->origin, 0);
+  EXPECT_EQ(plain->entity_filter, 1u);
+  EXPECT_EQ(plain->static_filter, 3u);
+  auto* facing = object<slim_facing_target_sense>(SYM_SENSE, "facing");
+  ASSERT_NE(facing, nullptr);
+  EXPECT_FLOAT_EQ(facing->angle.value, 90.0f);
+  EXPECT_EQ(facing->planar.value, 1);
+  EXPECT_EQ(facing->direction, 0u);
+  EXPECT_EQ(facing->facer, static_cast<uint32_t>(-2));
+  EXPECT_EQ(facing->use_head.value, 0);
+  auto* enemy = object<slim_entity_type_within_range_sense>(SYM_SENSE, "enemy");
+  ASSERT_NE(enemy, nullptr);
+  EXPECT_EQ(enemy->entity_type, 1u);
+  EXPECT_FLOAT_EQ(enemy->range.value, 30.0f);
+  EXPECT_EQ(enemy->excluded, 25u);
+  auto* cramped = object<slim_cramped_engager_sense>(SYM_SENSE, "cramped");
+  ASSERT_NE(cramped, nullptr);
+  EXPECT_FLOAT_EQ(cramped->radius.evaluate(nullptr), 5.0f);
+  EXPECT_EQ(cramped->direction, 3u);
+  EXPECT_FLOAT_EQ(cramped->spread.value, 1.0f);
+  auto* cone = object<slim_within_no_fly_cone_sense>(SYM_SENSE, "cone");
+  ASSERT_NE(cone, nullptr);
+  EXPECT_FLOAT_EQ(cone->slope.value, 1.0f);
+  EXPECT_EQ(cone->apex, 2u);
+  EXPECT_EQ(cone->point, static_cast<uint32_t>(-2));
+  EXPECT_STREQ(cone->get_class_name(), "slim::slim_sense::cname");
 }
 
 // The variable commands and the math sense read their positions, defaults

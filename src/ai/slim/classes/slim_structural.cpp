@@ -53,7 +53,11 @@ void slim_cached_sense::init() {
 bool slim_cached_sense::evaluate(slim_generic_controller* controller, uint32_t n, float dt) const {
   ai_root_inode* node = controller != nullptr ? controller->owner_node : nullptr;
   const uint32_t s = cache_slot;
-  if (node == nullptr || s >= node->sense_values.size() || s >= node->sense_computed.size())
+  // A sense evaluated for another (a container asking a target's
+  // controller) computes afresh: that node's tables belong to its own
+  // controllers, which may be running on another job thread.
+  if (n == slim_uncached_sense_number || node == nullptr || s >= node->sense_values.size() ||
+      s >= node->sense_computed.size())
     return compute(controller, n, dt);
   if (node->sense_computed[s] != 0) return node->sense_values[s] != 0;
   const bool r = compute(controller, n, dt);

@@ -410,7 +410,7 @@ TEST_F(structural, a_cached_sense_computes_once_per_node_and_frame_for_every_con
   for (slim_generic_controller* c : {static_cast<slim_generic_controller*>(s.main.get()),
                                      static_cast<slim_generic_controller*>(&strategy),
                                      static_cast<slim_generic_controller*>(&tactics)})
-    EXPECT_TRUE(sense.evaluate(c, slim_uncached_sense_number, 0.1f));
+    EXPECT_TRUE(sense.evaluate(c, 0, 0.1f));
   EXPECT_EQ(sense.computed, 1);
   // The node's next frame lets it compute again.
   sense.answer = false;
@@ -429,6 +429,16 @@ TEST_F(structural, a_cached_sense_computes_once_per_node_and_frame_for_every_con
   }
   EXPECT_EQ(sense.computed, 4);
   EXPECT_EQ(late.computed, 2);
+  // A container asking another actor's controller computes afresh and
+  // leaves that node's tables to its own controllers.
+  slim_actor other("other");
+  s.basic->set_target_entity(0, &other.a);
+  slim_container_sense container(&sense, float_option_var(0.0f), SLIM_COLLECTIVE_ALL);
+  const int before = sense.computed;
+  EXPECT_FALSE(container.evaluate(s.main.get(), 0, 0.1f));
+  EXPECT_FALSE(container.evaluate(s.main.get(), 0, 0.1f));
+  EXPECT_EQ(sense.computed, before + 2);
+  EXPECT_EQ(other.basic->sense_computed[sense.cache_slot], 0);
   // Initialising again keeps the slot.
   const uint32_t slot = sense.cache_slot;
   sense.registered = 0;
