@@ -46,7 +46,7 @@ struct spectacle_point {
 inline constexpr uint32_t spectacle_point_count = 200;
 int32_t spectacle_add_point_of_interest(const vector3d& position, int32_t type, float radius, float time,
                                         uint32_t entity, float shrink_time);
-// A copy of the table, and emptying it (tests and world shut-down).
+// A copy of the table, and emptying it, for tests.
 void spectacle_copy_points(spectacle_point (&out)[spectacle_point_count]);
 void spectacle_clear_points();
 
