@@ -247,6 +247,8 @@ using slot_guard = std::lock_guard<std::recursive_mutex>;
 
 }  // namespace
 
+std::recursive_mutex& ai_root_inode::slot_lock() const { return slot_lock_of(this); }
+
 ai_simple_target_entity* ai_root_inode::get_own_target() {
   ai_basic_inode* basic = as_basic();
   if (basic == nullptr) return nullptr;
@@ -272,6 +274,7 @@ uint32_t ai_root_inode::get_target_type(int32_t slot) {
   if (slot == ai_basic_inode::patrol_slot) {
     ai_simple_target_patrol* patrol = basic->target_collection;
     if (patrol == nullptr) return ai_target_invalid;
+    slot_guard held(slot_lock_of(this));
     patrol->remove_invalid();
     return patrol->get_current() != nullptr ? patrol->get_kind() : ai_target_invalid;
   }
@@ -387,12 +390,14 @@ void ai_root_inode::copy_target(int32_t slot, ai_simple_target* source) {
 void ai_root_inode::clear_target(int32_t slot) {
   ai_basic_inode* basic = as_basic();
   if (basic == nullptr) return;
+  // Another actor's behaviour may clear this table (the patrol too) while
+  // the owner's own works on it.
+  slot_guard held(slot_lock_of(this));
   if (slot == ai_basic_inode::patrol_slot) {
     if (basic->target_collection != nullptr) basic->target_collection->clear();
     return;
   }
   if (!ordinary_slot(slot)) return;
-  slot_guard held(slot_lock_of(this));
   delete basic->target_slots[slot];
   basic->target_slots[slot] = nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/info_node.h"
@@ -119,6 +120,9 @@ class ai_root_inode : public info_node {
   void copy_target(int32_t slot, ai_simple_target* source);
   void clear_target(int32_t slot);
   ai_simple_target_entity* get_own_target();
+  // The lock that guards the slot table and the patrol, for a caller whose
+  // several accesses must see one state (every accessor above takes it).
+  std::recursive_mutex& slot_lock() const;
 
   ai_basic_inode* as_basic();
 

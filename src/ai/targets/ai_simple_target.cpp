@@ -148,20 +148,17 @@ int32_t ai_simple_target_patrol::advance(uint32_t mode) {
       }
       break;
     case ai_patrol_random: {
-      // With fewer than two members every draw but the rare one that
-      // reaches n names the current index again, so the search would not
-      // end: one draw is taken and the index kept when it names the same.
-      for (;;) {
+      // With fewer than two members no other index exists, so the index
+      // stays. A draw so close to 2^32 that the float rounds to 1.0 would
+      // name one past the last member: it names the last one instead.
+      if (n < 2) break;
+      int32_t candidate = i;
+      while (candidate == i) {
         seed = seed * 1103515245u + 12345u;
         const float r = static_cast<float>(seed) * (1.0f / 4294967296.0f);
-        const float scaled = r * static_cast<float>(n);
-        const int32_t candidate = static_cast<int32_t>(scaled);
-        if (candidate != i) {
-          i = candidate;
-          break;
-        }
-        if (n < 2) break;
+        candidate = std::min(static_cast<int32_t>(r * static_cast<float>(n)), n - 1);
       }
+      i = candidate;
       break;
     }
     default:

@@ -59,7 +59,7 @@ TEST_F(SimpleTargets, RandomStepsAlwaysMoveAndEndWithoutAnotherIndex) {
       const int32_t now = p.advance(ai_patrol_random);
       EXPECT_NE(now, last);
       EXPECT_GE(now, 0);
-      EXPECT_LE(now, 4);
+      EXPECT_LT(now, 4);
       last = now;
     }
   }
@@ -67,6 +67,8 @@ TEST_F(SimpleTargets, RandomStepsAlwaysMoveAndEndWithoutAnotherIndex) {
   ai_simple_target_patrol one;
     fill(one, 1);
   EXPECT_EQ(one.advance(ai_patrol_random), 0);
+  one.current = -1;
+  EXPECT_EQ(one.advance(ai_patrol_random), -1);
   ai_simple_target_patrol none;
     fill(none, 0);
   none.current = 0;
@@ -79,15 +81,24 @@ TEST_F(SimpleTargets, RandomStepsAlwaysMoveAndEndWithoutAnotherIndex) {
   EXPECT_EQ(p.seed, 1274781219u);
 }
 
-TEST_F(SimpleTargets, ARandomStepCanReachOnePastTheLastMember) {
-  // A seed whose successor lies within 128 of 2^32 rounds to r = 1.0.
+TEST_F(SimpleTargets, ARandomStepThatRoundsToTheEndTakesTheLastMember) {
+  // A seed whose successor lies within 128 of 2^32 rounds to r = 1.0, which
+  // would name one past the last member.
   uint32_t inverse = 1103515245u;  // Newton's iteration for the inverse mod 2^32
   for (int i = 0; i < 5; ++i) inverse *= 2u - 1103515245u * inverse;
+  const uint32_t rounds_up = (0xFFFFFFF0u - 12345u) * inverse;
   ai_simple_target_patrol p;
-    fill(p, 3);
-  p.seed = (0xFFFFFFF0u - 12345u) * inverse;
-  EXPECT_EQ(p.advance(ai_patrol_random), 3);
-  EXPECT_EQ(p.get_current(), nullptr);
+  fill(p, 3);
+  p.seed = rounds_up;
+  EXPECT_EQ(p.advance(ai_patrol_random), 2);
+  ASSERT_NE(p.get_current(), nullptr);
+  // From the last member that draw names the current index: it is drawn
+  // again, and the next draw names another member.
+  p.seed = rounds_up;
+  const int32_t again = p.advance(ai_patrol_random);
+  EXPECT_NE(again, 2);
+  EXPECT_GE(again, 0);
+  EXPECT_NE(p.seed, rounds_up * 1103515245u + 12345u);
 }
 
 TEST_F(SimpleTargets, CollectionsAverageAndPruneInOrder) {

@@ -11,6 +11,7 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_real_builder.h"
+#include "ai/slim/classes/slim_team_actor_test_support.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/text/slim_constant_table.h"
@@ -94,17 +95,7 @@ class TargetCommands : public slim_test::slim_world {
   slim_actor* add(const char* name, uint32_t team, float x, float z = 0.0f) {
     actors.push_back(std::make_unique<slim_actor>(name));
     slim_actor* s = actors.back().get();
-    s->a.core->team = team;
-    s->a.core->alive = 1;
-    s->a.flags |= entity_base::flag_visible;
-    s->a.set_abs_position(vector3d(x, 0.0f, z));
-    if (s->a.interfaces == nullptr) s->a.interfaces = new entity_interface_table();
-    auto* d = new damage_interface();
-    interface_table_insert(s->a.interfaces, d);
-    d->owner = &s->a;
-    d->hit_points.minimum = -100;
-    d->hit_points.maximum = 100;
-    d->hit_points.current = 10;
+    slim_test::place_team_actor(*s, team, vector3d(x, 0.0f, z));
     ai_set_ai_flag(&s->a, compute_string_hash("ai_targetable"), true);
     if (team == civilians) {
       s->a.core->flags |= ai_core_flags::civilian;
