@@ -9,6 +9,8 @@
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_stand_in_classes.h"
 #include "ai/slim/classes/slim_identity_senses.h"
+#include "ai/slim/classes/slim_maneuver_target.h"
+#include "ai/slim/classes/slim_position_commands.h"
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/classes/slim_target_commands.h"
 #include "ai/slim/classes/slim_timer_classes.h"
@@ -360,7 +362,7 @@ void real_builder::register_machine(slim_symbol&, void* machine) {
     return build_stand_in_sense(symbol, #name);                         \
   }
 
-SLIM_STAND_IN_COMMAND(set_maneuver_target)
+SLIM_SLOT(SLIM_BUILT_COMMAND, set_maneuver_target, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_E_CARDINAL_DIRECTION)
 SLIM_STAND_IN_COMMAND(slim_add_actor_to_sub_group)
 SLIM_STAND_IN_COMMAND(slim_add_attack_to_queue_command)
 SLIM_STAND_IN_COMMAND(slim_add_point_of_interest_command)
@@ -410,14 +412,14 @@ SLIM_STAND_IN_COMMAND(slim_set_group_centroid)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_int_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING)
 SLIM_STAND_IN_COMMAND(slim_set_patrol_target_params_command)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_string_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING)
-SLIM_STAND_IN_COMMAND(slim_set_target_away_from_target_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_away_from_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR)
 SLIM_STAND_IN_COMMAND(slim_set_wander_target_command)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_SET_AS_TARGET, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_BOOL, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_LOCATION_OPTION_VAR)
-SLIM_STAND_IN_COMMAND(slim_set_target_from_position_command)
-SLIM_STAND_IN_COMMAND(slim_set_target_from_target_command)
-SLIM_STAND_IN_COMMAND(slim_set_target_far_away_from_target_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_from_position_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_VECTOR3D_OPTION_VAR, SLIM_ARG_INT, SLIM_ARG_INT)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_from_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_far_away_from_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_STAND_IN_COMMAND(slim_set_targets_on_capture_command)
-SLIM_STAND_IN_COMMAND(slim_set_target_near_target_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_target_near_target_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_MSTRING, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_var_to_range_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_var_to_speed_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_vector3d_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_VECTOR3D)
