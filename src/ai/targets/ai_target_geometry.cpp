@@ -26,16 +26,16 @@ vector3d normalised_or_zero(const vector3d& v) {
   return n;
 }
 
-vector3d turned_about(const vector3d& f, const vector3d& axis, float angle) {
+constexpr float half_pi = 1.5707964f;
+
+}  // namespace
+
+vector3d vector_turned_about(const vector3d& f, const vector3d& axis, float angle) {
   matrix4x4 m;
   matrix4x4_from_axis_angle(m, axis, angle);
   const vector4 r = vector4_transform(vector4(f.x, f.y, f.z, 0.0f), m);
   return vector3d(r.x, r.y, r.z);
 }
-
-constexpr float half_pi = 1.5707964f;
-
-}  // namespace
 
 vector3d entity_cardinal_direction(const entity_base* e, int32_t direction) {
   switch (direction) {
@@ -57,8 +57,8 @@ vector3d relative_cardinal_direction(const vector3d& f, const entity_base* e, in
   switch (direction) {
     case 0: return f;
     case 1: return vector3d_scale(f, -1.0f);
-    case 2: return turned_about(f, row_of(e, 1), half_pi);
-    case 3: return turned_about(f, row_of(e, 1), -half_pi);
+    case 2: return vector_turned_about(f, row_of(e, 1), half_pi);
+    case 3: return vector_turned_about(f, row_of(e, 1), -half_pi);
     case 4: return row_of(e, 1);
     case 5: return vector3d_scale(row_of(e, 1), -1.0f);
     default: return zero;

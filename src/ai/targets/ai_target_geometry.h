@@ -19,6 +19,9 @@ inline constexpr int32_t direction_up = 4;
 inline constexpr int32_t direction_none = 6;
 
 vector3d entity_cardinal_direction(const entity_base* e, int32_t direction);
+// The vector as a row times the rotation of matrix4x4_from_axis_angle
+// (angle in radians about a unit axis).
+vector3d vector_turned_about(const vector3d& v, const vector3d& axis, float angle);
 // The two axes summed and normalised (zero when they cancel).
 vector3d entity_cardinal_blend(const entity_base* e, int32_t a, int32_t b);
 // As above relative to a forward vector f: 0 f, 1 -f, 2 and 3 f turned by
