@@ -43,6 +43,9 @@ class team_lists {
     bool is_done() const override;
     void next() override;
     ai_core* current() const override;
+    // For a caller that walked the current team's list itself: moves on to
+    // the next team of the mask.
+    void next_team_after_walk() { next_team(); }
 
     uint32_t team_mask = 0;
     int32_t team = ai_team_none;  // -1 before the first; 20 or more when done

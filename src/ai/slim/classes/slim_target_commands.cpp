@@ -146,16 +146,26 @@ ai_core* find_nearest_team_member(actor* searcher, team_lists::team_query& query
                                   float* best_distance) {
   float best = FLT_MAX;
   ai_core* result = nullptr;
-  for (query.first(); !query.is_done(); query.next()) {
-    ai_core* member = query.current();
-    actor* candidate = member != nullptr ? member->get_actor() : nullptr;
-    if (candidate == nullptr) continue;
-    // The filter has no effects of its own: only a member that would be the
-    // new best needs it, and most of a crowd never is.
-    const float d = distance(searcher, candidate, a, b, centre);
-    if (!(d < best) || search_candidate(searcher, member, target_flags, 0) == nullptr) continue;
-    best = d;
-    result = member;
+  // Each team's list is walked as an array, in the query's order, and the
+  // plain squared distance is measured in line: over a crowd the query's
+  // virtual steps and the call through the distance pointer cost more than
+  // the distance itself.
+  for (query.first(); !query.is_done(); query.next_team_after_walk()) {
+    const team_lists::team_list& list = *query.list;
+    ai_core* const* members = list.data();
+    const uint32_t n = query.count;
+    for (uint32_t i = 0; i < n; ++i) {
+      ai_core* member = members[i];
+      actor* candidate = member != nullptr ? member->get_actor() : nullptr;
+      if (candidate == nullptr) continue;
+      // The filter has no effects of its own: only a member that would be the
+      // new best needs it, and most of a crowd never is.
+      const float d = distance == &candidate_squared_distance ? squared_distance(position_of(candidate), centre)
+                                                              : distance(searcher, candidate, a, b, centre);
+      if (!(d < best) || search_candidate(searcher, member, target_flags, 0) == nullptr) continue;
+      best = d;
+      result = member;
+    }
   }
   if (best_distance != nullptr) *best_distance = best;
   return result;
