@@ -72,7 +72,7 @@ bool probe(line_info& line, const vector3d& from, const vector3d& to) {
   return crawl_corner_probes().line_check(line) && line.collided != 0;
 }
 
-bool hits_crawlably(const line_info& line) { return line.collided != 0 && !line_hit_is_not_crawlable(line); }
+bool hits_crawlably(const line_info& line) { return line.collided != 0 && !is_uncrawlable_hit(line); }
 
 // What both tests read of the actor.
 struct crawler {
@@ -249,7 +249,7 @@ bool crawl_layer_inode::try_internal_corner(bool clip, bool tight, bool forced) 
   const vector3d n = a.hit_normal;
   const vector3d e = a.hit_position;
   const bool lands_on_floor = step_case && floor_like(n);
-  if (line_hit_is_not_crawlable(a) && !(floor_like(n) && step)) return quiet();
+  if (is_uncrawlable_hit(a) && !(floor_like(n) && step)) return quiet();
   const float up_dot = vector3d_dot(c.up, n);
   if (up_dot > cos_10 || vector3d_nearly_parallel(c.up, n, 0.01f) || a.collided == 0) return quiet();
   if (!tight) tight = is_tight_crawl_hit(a);
