@@ -9,6 +9,7 @@
 #include "anim/als_variable_names.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/crowd_kit/loco_rooms.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "physics/collision_geometry.h"
 
@@ -104,6 +105,22 @@ TEST_F(crawl_inner_corner, climbs_a_wall_ahead_when_it_goes_on_far_enough) {
     expect_near(rig.als_vector(als_var::ATTACH_NORMAL), toward_actor);
     expect_near(rig.als_vector(als_var::ATTACH_POINT), attach);
   }
+}
+
+// Without a room of our own the probes go to the engine's line checks: the
+// same wall, as static collision, is climbed the same way.
+TEST_F(crawl_inner_corner, the_engines_line_checks_answer_the_probes) {
+  const crawl_room room = crawl_room_wall_ahead(1.5f, 10.0f);
+  loco_room collision(room.leaves());
+  ASSERT_TRUE(collision.ok());
+  crawler_actor crawler;
+  crawler.start_in(room);
+  crawl_layer_inode& layer = *crawler.layer;
+  ASSERT_TRUE(layer.try_internal_corner(false, false, false));
+  expect_near(layer.transition_line.hit_position, {0, 0.1f, 1.5f}, 1e-3f);
+  expect_near(layer.transition_line.hit_normal, toward_actor);
+  EXPECT_FLOAT_EQ(crawler.record.floats[als_var::CRAWL_TRANSITION_TYPE], 0.0f);
+  EXPECT_FALSE(layer.try_external_corner(false, false, false)) << "the wall stands at body level";
 }
 
 // A failed continuation pushes the actor back out of the wall along its
