@@ -69,8 +69,8 @@ bool default_line_check(line_info& line) {
   return hit;
 }
 
+// The check sets every result of the line itself.
 bool probe(line_info& line, const vector3d& from, const vector3d& to) {
-  line.clear_collision();
   line.start = from;
   line.end = to;
   return crawl_corner_probes().line_check(line) && line.collided != 0;

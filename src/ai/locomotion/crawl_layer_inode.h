@@ -137,7 +137,8 @@ void bind_crawl_layer_inode_mash_class();
 
 // The line check every corner probe makes: entities other than capsules and
 // the static line-segment test, nothing ignored, the line out of the queue
-// afterwards. A line that misses keeps its end as its hit position.
+// afterwards. The check sets all of the line's results: a line that misses
+// keeps its end as its hit position.
 struct crawl_corner_services {
   bool (*line_check)(line_info& line);
 };
