@@ -1,8 +1,8 @@
 #pragma once
-// The corner tests' world for tests: convex solids (boxes, slabs under a
-// slope) answering the crawl layer's line probes, each solid optionally
-// belonging to an entity; and a crawler (an actor with an ai_core holding a
-// crawl layer and an ALS inode) whose ALS writes are recorded.
+// The corner tests' world for tests: a crawl room (convex solids, each
+// optionally belonging to an entity) answering the crawl layer's line
+// probes; and a crawler (an actor with an ai_core holding a crawl layer and
+// an ALS inode) whose ALS writes are recorded.
 
 #include <cmath>
 #include <map>
@@ -16,49 +16,33 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
+#include "fixtures/crawl_rooms.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace crawl_corner_test {
 
-struct half_space {
-  vector3d normal;  // unit, out of the solid
-  float offset;     // normal . p on the face
-};
-
-struct solid {
-  std::vector<half_space> faces;
-  uint32_t entity = 0;  // handle of the owning entity, 0 for the static world
-};
-
+// A crawl room answering the corner tests' line probes while it lives, every
+// line checked recorded in order.
 class solid_world {
  public:
   solid_world() : previous_(current()), install_(crawl_corner_probes, crawl_corner_services{line_check}) {
     current() = this;
   }
+  explicit solid_world(const crawl_room& r) : solid_world() { room = r; }
   ~solid_world() { current() = previous_; }
   solid_world(const solid_world&) = delete;
   solid_world& operator=(const solid_world&) = delete;
 
-  // An axis-aligned box between the two corners.
-  solid& box(const vector3d& lo, const vector3d& hi, uint32_t entity = 0) {
-    solid s;
-    s.entity = entity;
-    s.faces = {{{1, 0, 0}, hi.x}, {{-1, 0, 0}, -lo.x}, {{0, 1, 0}, hi.y},
-               {{0, -1, 0}, -lo.y}, {{0, 0, 1}, hi.z}, {{0, 0, -1}, -lo.z}};
-    solids.push_back(s);
-    return solids.back();
+  solid_world& box(const vector3d& lo, const vector3d& hi, uint32_t entity = 0) {
+    room.box(lo, hi, entity);
+    return *this;
   }
-  // The region below a face through `through` with the given outward normal,
-  // cut to the box between the corners.
-  solid& cut_box(const vector3d& lo, const vector3d& hi, const vector3d& normal, const vector3d& through) {
-    solid& s = box(lo, hi);
-    vector3d n = normal;
-    n.normalize();
-    s.faces.push_back({n, vector3d_dot(n, through)});
-    return s;
+  solid_world& cut_box(const vector3d& lo, const vector3d& hi, const vector3d& normal, const vector3d& through) {
+    room.cut_box(lo, hi, normal, through);
+    return *this;
   }
 
-  std::vector<solid> solids;
+  crawl_room room;
   std::vector<line_info> probes;  // every line checked, in order
 
  private:
@@ -66,56 +50,11 @@ class solid_world {
     static solid_world* the = nullptr;
     return the;
   }
-  // The first face the segment enters; a segment starting inside a solid
-  // does not hit it.
-  static bool enter(const solid& s, const vector3d& a, const vector3d& b, float& t_hit, vector3d& n_hit) {
-    const vector3d d = vector3d_sub(b, a);
-    float t_in = 0.0f, t_out = 1.0f;
-    bool outside = false;
-    for (const half_space& f : s.faces) {
-      const float denom = vector3d_dot(f.normal, d);
-      const float dist = vector3d_dot(f.normal, a) - f.offset;
-      if (dist > 0.0f) outside = true;
-      if (std::fabs(denom) < 1e-9f) {
-        if (dist > 0.0f) return false;
-        continue;
-      }
-      const float t = -dist / denom;
-      if (denom < 0.0f) {
-        if (t > t_in) {
-          t_in = t;
-          n_hit = f.normal;
-        }
-      } else if (t < t_out) {
-        t_out = t;
-      }
-    }
-    if (!outside || !(t_in > 0.0f) || t_in > t_out) return false;
-    t_hit = t_in;
-    return true;
-  }
   static bool line_check(line_info& line) {
     solid_world* w = current();
-    float best = 2.0f;
-    vector3d normal;
-    uint32_t entity = 0;
-    for (const solid& s : w->solids) {
-      float t;
-      vector3d n;
-      if (enter(s, line.start, line.end, t, n) && t < best) {
-        best = t;
-        normal = n;
-        entity = s.entity;
-      }
-    }
-    if (best <= 1.0f) {
-      line.set_hit(vector3d_add_scaled(line.start, vector3d_sub(line.end, line.start), best), normal, entity);
-    } else {
-      line.clear_collision();
-      line.hit_position = line.end;
-    }
+    const bool hit = w->room.line_check(line);
     w->probes.push_back(line);
-    return line.collided != 0;
+    return hit;
   }
 
   solid_world* previous_;
@@ -151,6 +90,11 @@ class crawler_actor : public actor {
     matrix4x4 m;
     m.set_from_facing_up(facing, up, at);
     set_abs_po(m);
+  }
+  // At the room's start, moving.
+  void start_in(const crawl_room& room) {
+    place(room.at, room.up, room.facing);
+    moving();
   }
   // A pending step of the motion driver along the actor's forward axis.
   void moving(float step = 0.1f) {

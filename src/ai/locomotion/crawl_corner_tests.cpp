@@ -11,7 +11,7 @@
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
-#include "core/strings/string_hash.h"
+#include "resources/classes/mash_name_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -53,8 +53,12 @@ vector3d along(const vector3d& from, const vector3d& direction, float distance) 
   return vector3d_add_scaled(from, direction, distance);
 }
 
-float layer_float(const crawl_layer_inode& layer, const char* name, float fallback) {
-  return layer.params().get_float(compute_string_hash(name), fallback, nullptr);
+// The tunables' names are hashed once, when compiled: the tests read them
+// every frame.
+consteval uint32_t param(const char* name) { return mash_name_hash(name); }
+
+float layer_float(const crawl_layer_inode& layer, uint32_t name, float fallback) {
+  return layer.params().get_float(name, fallback, nullptr);
 }
 
 bool default_line_check(line_info& line) {
@@ -65,14 +69,14 @@ bool default_line_check(line_info& line) {
   return hit;
 }
 
+// The check sets every result of the line itself.
 bool probe(line_info& line, const vector3d& from, const vector3d& to) {
-  line.clear_collision();
   line.start = from;
   line.end = to;
   return crawl_corner_probes().line_check(line) && line.collided != 0;
 }
 
-bool hits_crawlably(const line_info& line) { return line.collided != 0 && !line_hit_is_not_crawlable(line); }
+bool hits_crawlably(const line_info& line) { return line.collided != 0 && !is_uncrawlable_hit(line); }
 
 // What both tests read of the actor.
 struct crawler {
@@ -183,23 +187,27 @@ void face_on_surface(const crawler& c, const vector3d& facing) {
 constinit service_table<crawl_corner_services> crawl_corner_probes{crawl_corner_services{default_line_check}};
 
 bool crawl_layer_inode::allow_crawling() const {
-  return params().get_int(compute_string_hash("allow_crawling"), 1, nullptr) != 0;
+  return params().get_int(param("allow_crawling"), 1, nullptr) != 0;
 }
-float crawl_layer_inode::character_height() const { return layer_float(*this, "character_height", 2.0f); }
-float crawl_layer_inode::int_crawl_lookahead() const { return layer_float(*this, "int_crawl_lookahead", 2.0f); }
-float crawl_layer_inode::int_crawl_finish() const { return layer_float(*this, "int_crawl_finish", 1.7f); }
+float crawl_layer_inode::character_height() const { return layer_float(*this, param("character_height"), 2.0f); }
+float crawl_layer_inode::int_crawl_lookahead() const { return layer_float(*this, param("int_crawl_lookahead"), 2.0f); }
+float crawl_layer_inode::int_crawl_finish() const { return layer_float(*this, param("int_crawl_finish"), 1.7f); }
 float crawl_layer_inode::int_tightcrawl_lookahead() const {
-  return layer_float(*this, "int_tightcrawl_lookahead", 0.95f);
+  return layer_float(*this, param("int_tightcrawl_lookahead"), 0.95f);
 }
-float crawl_layer_inode::int_tightcrawl_finish() const { return layer_float(*this, "int_tightcrawl_finish", 1.25f); }
-float crawl_layer_inode::ext_crawl_lookahead() const { return layer_float(*this, "ext_crawl_lookahead", 0.93f); }
-float crawl_layer_inode::ext_crawl_finish() const { return layer_float(*this, "ext_crawl_finish", 1.7f); }
+float crawl_layer_inode::int_tightcrawl_finish() const {
+  return layer_float(*this, param("int_tightcrawl_finish"), 1.25f);
+}
+float crawl_layer_inode::ext_crawl_lookahead() const { return layer_float(*this, param("ext_crawl_lookahead"), 0.93f); }
+float crawl_layer_inode::ext_crawl_finish() const { return layer_float(*this, param("ext_crawl_finish"), 1.7f); }
 float crawl_layer_inode::ext_tightcrawl_lookahead() const {
-  return layer_float(*this, "ext_tightcrawl_lookahead", 0.84f);
+  return layer_float(*this, param("ext_tightcrawl_lookahead"), 0.84f);
 }
-float crawl_layer_inode::ext_tightcrawl_finish() const { return layer_float(*this, "ext_tightcrawl_finish", 1.25f); }
-float crawl_layer_inode::hop_fence_lookahead() const { return layer_float(*this, "hop_fence_lookahead", 1.25f); }
-float crawl_layer_inode::hop_fence_finish() const { return layer_float(*this, "hop_fence_finish", 1.5f); }
+float crawl_layer_inode::ext_tightcrawl_finish() const {
+  return layer_float(*this, param("ext_tightcrawl_finish"), 1.25f);
+}
+float crawl_layer_inode::hop_fence_lookahead() const { return layer_float(*this, param("hop_fence_lookahead"), 1.25f); }
+float crawl_layer_inode::hop_fence_finish() const { return layer_float(*this, param("hop_fence_finish"), 1.5f); }
 
 bool crawl_layer_inode::try_internal_corner(bool clip, bool tight, bool forced) {
   transition_line.clear_collision();
@@ -249,7 +257,7 @@ bool crawl_layer_inode::try_internal_corner(bool clip, bool tight, bool forced) 
   const vector3d n = a.hit_normal;
   const vector3d e = a.hit_position;
   const bool lands_on_floor = step_case && floor_like(n);
-  if (line_hit_is_not_crawlable(a) && !(floor_like(n) && step)) return quiet();
+  if (is_uncrawlable_hit(a) && !(floor_like(n) && step)) return quiet();
   const float up_dot = vector3d_dot(c.up, n);
   if (up_dot > cos_10 || vector3d_nearly_parallel(c.up, n, 0.01f) || a.collided == 0) return quiet();
   if (!tight) tight = is_tight_crawl_hit(a);

@@ -7,7 +7,10 @@
 #include "ai/locomotion/crawl_hit_tests.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "anim/als_variable_names.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/crowd_kit/loco_rooms.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "physics/collision_geometry.h"
 
 namespace {
@@ -32,14 +35,11 @@ void expect_near(const vector3d& a, const vector3d& b, float tol = 1e-4f) {
 
 float deg(float d) { return d * 3.14159265f / 180.0f; }
 
-struct floor_rig {
+// A crawler moving from the start of a room.
+struct room_rig {
   solid_world world;
   crawler_actor crawler;
-  floor_rig() {
-    world.box({-20, -1, -20}, {20, 0, 20});
-    crawler.place(on_floor, up, ahead);
-    crawler.moving();
-  }
+  explicit room_rig(const crawl_room& room) : world(room) { crawler.start_in(room); }
   float als_float(uint32_t index) const {
     auto it = crawler.record.floats.find(index);
     return it != crawler.record.floats.end() ? it->second : NAN;
@@ -48,6 +48,17 @@ struct floor_rig {
     auto it = crawler.record.vectors.find(index);
     return it != crawler.record.vectors.end() ? it->second : vector3d(NAN, NAN, NAN);
   }
+};
+
+// An upright crawler on a plain floor (top y = 0) facing +z.
+crawl_room plain_floor() {
+  crawl_room r;
+  r.box({-20, -1, -20}, {20, 0, 20});
+  r.at = on_floor;
+  return r;
+}
+struct floor_rig : room_rig {
+  floor_rig() : room_rig(plain_floor()) {}
 };
 
 // A wall across the crawler's way: its near face at z = distance.
@@ -71,8 +82,7 @@ TEST_F(crawl_inner_corner, climbs_a_wall_ahead_when_it_goes_on_far_enough) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    floor_rig rig;
-    wall(rig.world, r.distance, r.height);
+    room_rig rig(crawl_room_wall_ahead(r.distance, r.height));
     crawl_layer_inode& layer = *rig.crawler.layer;
     ASSERT_EQ(layer.try_internal_corner(false, false, false), r.turns);
     EXPECT_EQ(layer.transition_flag_3, r.turns ? 1 : 0);
@@ -95,6 +105,22 @@ TEST_F(crawl_inner_corner, climbs_a_wall_ahead_when_it_goes_on_far_enough) {
     expect_near(rig.als_vector(als_var::ATTACH_NORMAL), toward_actor);
     expect_near(rig.als_vector(als_var::ATTACH_POINT), attach);
   }
+}
+
+// Without a room of our own the probes go to the engine's line checks: the
+// same wall, as static collision, is climbed the same way.
+TEST_F(crawl_inner_corner, the_engines_line_checks_answer_the_probes) {
+  const crawl_room room = crawl_room_wall_ahead(1.5f, 10.0f);
+  loco_room collision(room.leaves());
+  ASSERT_TRUE(collision.ok());
+  crawler_actor crawler;
+  crawler.start_in(room);
+  crawl_layer_inode& layer = *crawler.layer;
+  ASSERT_TRUE(layer.try_internal_corner(false, false, false));
+  expect_near(layer.transition_line.hit_position, {0, 0.1f, 1.5f}, 1e-3f);
+  expect_near(layer.transition_line.hit_normal, toward_actor);
+  EXPECT_FLOAT_EQ(crawler.record.floats[als_var::CRAWL_TRANSITION_TYPE], 0.0f);
+  EXPECT_FALSE(layer.try_external_corner(false, false, false)) << "the wall stands at body level";
 }
 
 // A failed continuation pushes the actor back out of the wall along its
@@ -138,14 +164,12 @@ TEST_F(crawl_inner_corner, a_slope_ahead_is_a_135_degree_corner_only_when_steep_
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    solid_world world;
-    world.box({-20, -20, 0}, {20, 20, 1});
     const float a = deg(r.degrees);
     const vector3d slope(0, -std::sin(a), -std::cos(a));
-    world.cut_box({-5, 0.5f, -20}, {5, 20, 1}, slope, {0, 1, 0});
+    const crawl_room room = crawl_room_slope_ahead(r.degrees);
+    solid_world world(room);
     crawler_actor crawler;
-    crawler.place({0, 0, -0.1f}, toward_actor, up);
-    crawler.moving();
+    crawler.start_in(room);
     crawler.player_crawl(r.player);
     ASSERT_EQ(crawler.layer->try_internal_corner(true, false, false), r.turns);
     EXPECT_NEAR(crawler.position().y, 0.0f, 1e-6f) << "never clipped";
@@ -179,13 +203,10 @@ TEST_F(crawl_inner_corner, an_oblique_wall_gets_an_approach_angle_only_with_clip
 // Head first down a wall onto the ground: the actor is turned to face
 // straight down, and lands upright on the floor.
 TEST_F(crawl_inner_corner, crawling_down_a_wall_onto_the_ground_lands_upright) {
-  solid_world world;
-  world.box({-20, -1, -20}, {20, 0, 20});
-  world.box({-5, -1, 1}, {5, 10, 2});  // the wall, its face at z = 1
+  const crawl_room room = crawl_room_wall_foot();  // the wall's face at z = 1
+  solid_world world(room);
   crawler_actor crawler;
-  const vector3d at(0.3f, 1.5f, 0.9f);
-  crawler.place(at, toward_actor, {0.2f, -1, 0});
-  crawler.moving();
+  crawler.start_in(room);
   crawl_layer_inode& layer = *crawler.layer;
   ASSERT_TRUE(layer.try_internal_corner(true, false, false));
   EXPECT_EQ(layer.upright_landing, 1);
@@ -236,10 +257,11 @@ TEST_F(crawl_corner_tests, are_refused_before_probing_when_the_actor_may_not_tur
   }
 }
 
-// A character (capsule) or an entity marked not crawlable in front of the
-// actor is never crawled onto, and nothing is clipped.
+// A character (capsule), an entity marked not crawlable or a pick-up prop
+// (a manipulable object) in front of the actor is never crawled onto, and
+// nothing is clipped.
 TEST_F(crawl_inner_corner, never_climbs_an_uncrawlable_entity) {
-  for (int which = 0; which < 2; ++which) {
+  for (int which = 0; which < 3; ++which) {
     SCOPED_TRACE(which);
     floor_rig rig;
     actor blocker(string_hash("blocker"), 0);
@@ -250,6 +272,12 @@ TEST_F(crawl_inner_corner, never_climbs_an_uncrawlable_entity) {
       blocker.set_colgeom(capsule.get());
     }
     if (which == 1) blocker.flags2 |= 0x8000;
+    if (which == 2) {
+      blocker.interfaces = new entity_interface_table();
+      auto* prop = new manip_obj_interface();
+      prop->owner = &blocker;
+      interface_table_insert(blocker.interfaces, prop);
+    }
     wall(rig.world, 1.5f, 10.0f, blocker.handle);
     EXPECT_FALSE(rig.crawler.layer->try_internal_corner(true, false, false));
     EXPECT_NEAR(rig.crawler.position().z, 0.0f, 1e-6f);
@@ -257,22 +285,17 @@ TEST_F(crawl_inner_corner, never_climbs_an_uncrawlable_entity) {
   }
 }
 
-// Crawling forward on a roof (top y = 0) toward its edge at z = 0.5, the
-// actor's origin a little above it.
-struct roof_rig {
-  solid_world world;
-  crawler_actor crawler;
-  roof_rig() {
-    crawler.place({0, 0.05f, 0}, up, ahead);
-    crawler.moving();
-  }
+// Crawling forward on a ledge (top y = 0) toward its edge at z = 0.5, the
+// actor's origin a little above it, the lower floor far below.
+struct roof_rig : room_rig {
+  explicit roof_rig(bool floor_goes_on = false) : room_rig(crawl_room_ledge(floor_goes_on)) {}
+  explicit roof_rig(const crawl_room& room) : room_rig(room) {}
 };
 
 // Over the roof's edge onto the face below it, head first: an outer
 // transition of type 1 attached to the face just under the edge.
 TEST_F(crawl_outer_corner, goes_over_a_roof_edge_onto_the_face_below) {
   roof_rig rig;
-  rig.world.box({-20, -10, -20}, {20, 0, 0.5f});
   crawl_layer_inode& layer = *rig.crawler.layer;
   ASSERT_TRUE(layer.try_external_corner(false, false, false));
   EXPECT_EQ(layer.transition_flag_1, 1);
@@ -299,9 +322,8 @@ TEST_F(crawl_outer_corner, finds_no_edge_where_the_surface_goes_on_or_a_wall_sta
   } rows[] = {{"a crack", true, false, false}, {"a wall ahead", false, true, false}, {"no edge", false, false, true}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    roof_rig rig;
-    rig.world.box({-20, -10, -20}, {20, 0, r.plain ? 20.0f : 0.5f});
-    if (r.crack) rig.world.box({-20, -10, 0.6f}, {20, 0, 20});
+    roof_rig rig(r.crack);
+    if (r.plain) rig.world.box({-20, -10, 0.5f}, {20, 0, 20});
     if (r.wall) wall(rig.world, 2.0f, 5.0f);
     EXPECT_FALSE(rig.crawler.layer->try_external_corner(true, false, false));
     EXPECT_EQ(rig.crawler.layer->transition_flag_3, 0);
@@ -312,11 +334,7 @@ TEST_F(crawl_outer_corner, finds_no_edge_where_the_surface_goes_on_or_a_wall_sta
 // Over the edge the roof falls away as a 30-degree slope, a floor-like
 // face: with an overhang 0.5 above it there is no headroom to step down.
 TEST_F(crawl_outer_corner, a_step_down_under_a_low_overhang_has_no_headroom) {
-  roof_rig rig;
-  rig.world.box({-20, -10, -20}, {20, 0, 0.5f});
-  const float a = deg(30.0f);
-  rig.world.cut_box({-20, -10, 0.5f}, {20, 0, 20}, {0, std::cos(a), std::sin(a)}, {0, 0, 0.5f});
-  rig.world.box({-1, 0.47f, 0.55f}, {1, 0.6f, 0.65f});
+  roof_rig rig(crawl_room_overhang_drop());
   EXPECT_FALSE(rig.crawler.layer->try_external_corner(false, false, false));
   const line_info& headroom = rig.world.probes[3];
   EXPECT_EQ(headroom.collided, 1) << "the fourth probe looks up from the slope";
@@ -335,12 +353,10 @@ TEST_F(crawl_outer_corner, a_wall_crawler_climbs_over_the_top_edge_onto_the_top)
   } rows[] = {{"wide top", 4.0f, 1.0f, 0.93f}, {"thin top: hop", 0.4f, 2.0f, 1.25f}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    solid_world world;
-    world.box({-20, -1, -20}, {20, 0, 20});
-    world.box({-5, -1, 1}, {5, 10, 1 + r.thickness});
+    const crawl_room room = crawl_room_wall_top(r.thickness);
+    solid_world world(room);
     crawler_actor crawler;
-    crawler.place({0.4f, 9.7f, 0.95f}, toward_actor, {0.2f, 1, 0});
-    crawler.moving();
+    crawler.start_in(room);
     crawl_layer_inode& layer = *crawler.layer;
     ASSERT_TRUE(layer.try_external_corner(true, false, false));
     EXPECT_EQ(layer.transition_flag_1, 1);
@@ -362,12 +378,10 @@ TEST_F(crawl_outer_corner, a_wall_crawler_climbs_over_the_top_edge_onto_the_top)
 // (type 3); the transition line then holds the far face and the second
 // surface flag is set.
 TEST_F(crawl_outer_corner, goes_over_a_thin_top_onto_its_far_face) {
-  solid_world world;
-  world.box({-20, -1, -20}, {20, 0, 20});
-  world.box({-5, -1, 1}, {5, 0.7f, 1.45f});
+  const crawl_room room = crawl_room_fence();
+  solid_world world(room);
   crawler_actor crawler;
-  crawler.place({0.4f, 0.4f, 0.95f}, toward_actor, up);
-  crawler.moving();
+  crawler.start_in(room);
   crawl_layer_inode& layer = *crawler.layer;
   ASSERT_TRUE(layer.try_external_corner(true, false, false));
   EXPECT_EQ(layer.transition_flag_1, 1);
@@ -393,7 +407,6 @@ TEST_F(crawl_outer_corner, a_shelf_below_the_edge_leaves_only_the_tight_variant)
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     roof_rig rig;
-    rig.world.box({-20, -10, -20}, {20, 0, 0.5f});
     rig.world.box({-5, -1.9f, 0.8f}, {5, r.shelf_top, 1.1f});
     ASSERT_EQ(rig.crawler.layer->try_external_corner(false, false, false), r.turns);
     if (!r.turns) continue;
@@ -411,7 +424,8 @@ TEST_F(line_hit_is_not_crawlable_test, follows_the_entity_marks_its_geometry_and
     bool capsule;
     bool refused;
   } rows[] = {
-      {"plain", 0, false, false},      {"prop physics", 0x100, false, true},
+      {"plain", 0, false, false},
+      {"taking part in physics", actor::flags2_physics, false, true},
       {"auto prop physics", 0x800, false, true}, {"not crawlable", 0x8000, false, true},
       {"tight mark only", 0x80000, false, false}, {"capsule", 0, true, true},
   };
@@ -426,6 +440,7 @@ TEST_F(line_hit_is_not_crawlable_test, follows_the_entity_marks_its_geometry_and
     }
     line_info line;
     line.set_hit({0, 0, 1}, {0, 0, -1}, e.handle);
+    EXPECT_EQ(is_uncrawlable_hit(line), r.refused);
     EXPECT_EQ(line_hit_is_not_crawlable(line), r.refused);
     EXPECT_EQ(line.hit_is_unattachable(), r.refused);
     e.set_colgeom(nullptr);

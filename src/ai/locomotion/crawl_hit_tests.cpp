@@ -3,7 +3,9 @@
 #include "entity/model/entity_base.h"
 #include "physics/collision_geometry.h"
 
-bool line_hit_is_not_crawlable(const line_info& line) { return line.hit_is_unattachable(); }
+// TODO(physics): a static hit's surface record marked not crawlable (bit 6
+// of its third byte), once static hits carry their surface flags.
+bool is_uncrawlable_hit(const line_info& line) { return line.hit_is_unattachable(); }
 
 bool is_tight_crawl_hit(const line_info& line) {
   const entity_base* e = entity_base_from_handle(line.hit_entity);

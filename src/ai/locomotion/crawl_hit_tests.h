@@ -3,9 +3,14 @@
 
 #include "physics/collision/line_info.h"
 
-// The hit cannot be crawled on: the entity's marks against it, a character
-// (capsule), a manipulable object (the same test as for a web's hold).
-bool line_hit_is_not_crawlable(const line_info& line);
+// The hit cannot be crawled on: the hit entity takes part in physics
+// (second flag word bit 8, actor::flags2_physics), carries the automatic
+// prop-physics mark (bit 11) or the not-crawlable mark (bit 15), is a
+// character (capsule geometry) or a manipulable object. The same test keeps
+// webs off those entities.
+bool is_uncrawlable_hit(const line_info& line);
+// The same test under the name the hero's crawl checks use.
+inline bool line_hit_is_not_crawlable(const line_info& line) { return is_uncrawlable_hit(line); }
 
 // The hit asks for the tight variant of a corner: the hit entity carries the
 // tight-crawl mark (flags2 0x80000) and collision geometry that is not a

@@ -1,13 +1,68 @@
 #include "ai/locomotion/crawl_layer_inode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "ai/core/ai_core.h"
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 constexpr uint32_t crawl_layer_module_kind = 19;
+constexpr int32_t crawl_layer_type = 2;
+
+// Set while a scene animation holds the actor, and while its animation
+// takes part in a sync link with another entity's: the layer leaves its
+// gravity alone.
+constexpr uint32_t flags2_scene_held = 0x40000;
+constexpr uint32_t flags2_sync_linked = 0x20000;
+// The standing interface's mark of an actor standing on a wall.
+constexpr uint32_t standing_on_wall = standing_interface::flag_adv_standing;
+
+// How far around a goal the surface it lies on is looked for, and how far
+// off that surface the destination is kept.
+constexpr float destination_search_radius = 10.0f;
+constexpr float destination_lift = 0.25f;
+// A goal on the same kind of surface moved by less than half the goto
+// radius, within these bounds, is ignored while a goto runs.
+constexpr float least_goal_move = 0.5f;
+constexpr float most_goal_move = 3.0f;
+constexpr float same_surface_dot = 0.9f;
+constexpr float close_radius = 0.25f;
+
+enum surface_class { floor_surface, wall_surface, ceiling_surface };
+surface_class classify(float y) {
+  if (y > 0.7f) return floor_surface;
+  if (static_cast<double>(y) < static_cast<double>(-0.7f)) return ceiling_surface;
+  return wall_surface;
+}
+
+bool upright(const actor* a) { return a == nullptr || a->world_po == nullptr || a->world_po->m[1][1] > 0.7f; }
+
+vector3d unit_up(const loco_inode& layer) {
+  vector3d u;
+  layer.get_up_vector(u);
+  u.normalize();
+  return u;
+}
+
+vector3d kept_off(const line_info& line) {
+  return vector3d_add_scaled(line.hit_position, line.hit_normal, destination_lift);
+}
+
+// The standing interface's wall bit follows the actor's uprightness.
+void mark_wall_standing(standing_interface* si, bool is_upright) {
+  if (is_upright)
+    si->flags &= ~standing_on_wall;
+  else
+    si->flags |= standing_on_wall;
+}
+
 }  // namespace
 
 crawl_layer_inode* find_crawl_layer(ai_core* core) {
@@ -18,6 +73,102 @@ crawl_layer_inode* find_crawl_layer(ai_core* core) {
 }
 
 void bind_crawl_layer_inode_mash_class() { mash_bind_class<crawl_layer_inode>(); }
+
+void crawl_layer_inode::post_unmash() {
+  loco_inode::post_unmash();
+  transition_line.reset();
+  destination_line.reset();
+  in_transition = 0;
+  transition_flag_1 = 0;
+  transition_flag_2 = 0;
+  upright_landing = 0;
+  goto_reset_pending = 0;
+  transition_flag_3 = 0;
+  params().set_int(mash_name_hash("loco_inode_type"), crawl_layer_type);
+}
+
+void crawl_layer_inode::release_members() {
+  transition_line.remove_from_check_list();
+  destination_line.remove_from_check_list();
+  loco_inode::release_members();
+}
+
+resource_key crawl_layer_inode::get_machine_id() const {
+  static const resource_key key(mash_name_hash("crawl_layer"), loco_graph_resource_type);
+  return key;
+}
+
+void crawl_layer_inode::frame_advance(float dt) {
+  loco_inode::frame_advance(dt);
+  actor* a = get_actor();
+  if (a == nullptr) return;
+  if ((a->flags2 & (flags2_scene_held | flags2_sync_linked)) != 0 || flies()) return;
+  const bool is_upright = upright(a);
+  physical_interface* physical = find_physical_interface(a);
+  if (standing_interface* si = find_standing_interface(a)) {
+    mark_wall_standing(si, is_upright);
+    if (physical != nullptr) physical->set_gravity_enabled((si->flags & standing_on_wall) == 0 && !in_transition);
+  } else if (physical != nullptr) {
+    physical->set_gravity_enabled(is_upright && !in_transition);
+  }
+}
+
+void crawl_layer_inode::make_active() {
+  reset_state();
+  flatten_arrival = 0;
+  locomotion_state_name = string_hash("Idle_Walk_Run");
+  actor* a = get_actor();
+  if (a == nullptr) return;
+  const bool is_upright = upright(a);
+  if (standing_interface* si = find_standing_interface(a)) {
+    mark_wall_standing(si, is_upright);
+    si->flags |= standing_interface::flag_allow_manage;
+  }
+  if (physical_interface* physical = find_physical_interface(a)) physical->set_gravity_enabled(is_upright);
+}
+
+void crawl_layer_inode::set_destination(const vector3d& point) {
+  const vector3d old_point = kept_off(destination_line);
+  const vector3d old_normal = destination_line.hit_normal;
+
+  line_info line;
+  const vector3d down = vector3d_scale(unit_up(*this), -1.0f);
+  if (!find_best_surface_pos(point, destination_search_radius, &line, down, false, false))
+    line.set_hit(point, vector3d(0.0f, 1.0f, 0.0f), 0);
+  const vector3d new_point = kept_off(line);
+
+  goto_reset_pending = owner == nullptr || owner->locomotion_result != ai_no_exit_code;
+  bool replace = goto_reset_pending != 0;
+  if (!replace) {
+    if (vector3d_dot(old_normal, line.hit_normal) < same_surface_dot) {
+      goto_reset_pending = 1;
+      replace = true;
+    } else {
+      const float threshold = std::clamp(get_goto_radius() * 0.5f, least_goal_move, most_goal_move);
+      replace = vector3d_sub(new_point, old_point).length() > threshold;
+    }
+  }
+  if (replace) {
+    destination_line = line;
+    destination_line.queued = 0;
+    loco_inode::set_destination(kept_off(destination_line));
+  }
+  line.remove_from_check_list();
+}
+
+float crawl_layer_inode::get_goto_radius() {
+  vector3d up;
+  get_up_vector(up);
+  if (classify(up.y) != classify(destination_line.hit_normal.y)) return close_radius;
+  return loco_inode::get_goto_radius();
+}
+
+float crawl_layer_inode::get_vertical_component(const vector3d& v) const { return vector3d_dot(v, unit_up(*this)); }
+
+float crawl_layer_inode::get_horizontal_length(const vector3d& v) const {
+  const vector3d u = unit_up(*this);
+  return vector3d_sub(v, vector3d_scale(u, vector3d_dot(v, u))).length();
+}
 
 // ---- The layer a crawling or flying path is walked with. ----
 

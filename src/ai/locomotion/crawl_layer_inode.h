@@ -1,13 +1,12 @@
 #pragma once
 // The locomotion layer that carries an actor over floors, walls and
-// ceilings. What the crawling states need of it today: the corner tests that
-// find the surface the actor turns onto round an inner corner or over an
-// outer edge, leaving that surface in the transition line, the transition's
-// flags on the layer and its parameters in the actor's animation logic.
-//
-// TODO(ai): the layer itself (surface attach and release, its frame advance
-// and gravity decision, the destination surface and its goto radius, its
-// loading).
+// ceilings. Heights and distances are measured along the actor's own up
+// rather than the world's; the destination is kept snapped onto a surface
+// (the destination line), and after every frame the layer decides whether
+// the actor stands under gravity. The corner tests find the surface the
+// actor turns onto round an inner corner or over an outer edge, leaving that
+// surface in the transition line, the transition's flags on the layer and
+// its parameters in the actor's animation logic; the crawl states read them.
 
 #include <cstdint>
 
@@ -19,9 +18,52 @@ class crawl_layer_inode : public loco_inode {
   MASH_CLASS_GLUE(crawl_layer_inode, "crawl_layer_inode", loco_inode)
 
  public:
+  // Both lines' results and the flags cleared; the rest comes from the
+  // loaded data and post_unmash.
   crawl_layer_inode()
-      : transition_line(), transition_flag_1(0), transition_flag_2(0), transition_flag_3(0), upright_landing(0) {}
+      : transition_line(),
+        destination_line(),
+        in_transition(0),
+        transition_flag_1(0),
+        transition_flag_2(0),
+        upright_landing(0),
+        goto_reset_pending(0),
+        transition_flag_3(0) {}
   explicit crawl_layer_inode(mash_in_place_t t) : loco_inode(t) {}
+
+  // The base's set-up, both lines reset, the flags cleared and the layer
+  // type 2.
+  void post_unmash() override;
+  // Both lines leave the pending line checks first.
+  void release_members() override;
+  // The base's frame, then the gravity decision: an actor held by a scene
+  // animation or a sync link is left alone; otherwise the standing
+  // interface's wall bit follows the actor's uprightness and gravity is on
+  // exactly when the actor is upright (its standing is not on a wall) and
+  // no transition runs.
+  void frame_advance(float dt) override;
+  // The layer becomes the actor's way of moving: the base reset, arrival
+  // judged with heights, "Idle_Walk_Run" asked of the animation, standing
+  // managed with the wall bit by uprightness, gravity by uprightness.
+  void make_active() override;
+  resource_key get_machine_id() const override;
+  // A crawler leaves the floor for walls and ceilings, and clings to them.
+  bool keeps_to_ground() const override { return false; }
+  bool is_surface_based() const override { return true; }
+  // The goal is snapped onto the crawlable surface near it (a flat floor at
+  // the point itself when there is none within 10), and kept 0.25 off it.
+  // While a goto runs, a move along the same kind of surface shorter than
+  // half the goto radius (0.5 to 3.0) is ignored; a move onto another kind
+  // of surface, or any goal while no goto runs, replaces the destination
+  // and asks for the goto to be planned again (goto_reset_pending).
+  void set_destination(const vector3d& point) override;
+  // The base's radius while the actor and its goal are on the same kind of
+  // surface (floor, wall, ceiling), 0.25 while they are not: a goal on
+  // another kind of surface must be reached closely.
+  float get_goto_radius() override;
+  // Along the actor's unit up, and the length across it.
+  float get_vertical_component(const vector3d& v) const override;
+  float get_horizontal_length(const vector3d& v) const override;
 
   // The corner tests: whether the surface turns up in front of the actor
   // (inner corner) or drops away ahead of it (outer edge), and if so the
@@ -35,8 +77,15 @@ class crawl_layer_inode : public loco_inode {
   // outer test look much farther ahead.
   virtual bool try_internal_corner(bool clip, bool tight, bool forced);
   virtual bool try_external_corner(bool clip, bool tight, bool long_reach);
-  // A crawler leaves the floor for walls and ceilings.
-  bool keeps_to_ground() const override { return false; }
+
+  // The hero's player interface starts transitions of its own (it fills
+  // the transition line first).
+  void set_second_surface(bool on) { transition_flag_2 = on ? 1 : 0; }
+  void set_upright_landing(bool on) { upright_landing = on ? 1 : 0; }
+  // The transition state marks its run: no gravity meanwhile.
+  void set_in_transition(bool on) { in_transition = on ? 1 : 0; }
+  bool is_external_transition() const { return transition_flag_1 != 0; }
+  bool has_second_surface() const { return transition_flag_2 != 0; }
 
   // The tunables, read from the layer's parameters at the moment of use.
   bool allow_crawling() const;
@@ -55,20 +104,30 @@ class crawl_layer_inode : public loco_inode {
   // The corner probe: cleared by every corner test; after a success its hit
   // is the attach point and normal of the transition.
   line_info transition_line;
+  // The surface at the destination: where and on what kind of surface the
+  // goal lies.
+  line_info destination_line;
+  // A crawl transition state runs: the layer never turns gravity on.
+  uint8_t in_transition;
   // The transition crosses an outer edge (1) or an inner corner (0).
   uint8_t transition_flag_1;
   // The transition carries on over a thin top onto its far face, which the
-  // transition line then holds.
+  // transition line then holds; the actor's facing is reversed at its end.
   uint8_t transition_flag_2;
-  // The last corner test started a transition: set on its success, cleared
-  // when a test starts (and by the hero when he attaches to a surface).
-  uint8_t transition_flag_3;
-  // The test has already stood the actor upright on a floor.
+  // The corner test has already stood the actor upright on a floor.
   uint8_t upright_landing;
+  // The goto in progress must be planned again.
+  uint8_t goto_reset_pending;
+  // The last corner test started a transition: set on its success, cleared
+  // when a test starts (and by the hero when he attaches to a surface). The
+  // hero's crawl state takes a corner only with it.
+  uint8_t transition_flag_3;
 };
-static_assert(sizeof(crawl_layer_inode) == 272);
+static_assert(sizeof(crawl_layer_inode) == 368);
 static_assert(offsetof(crawl_layer_inode, transition_line) == 176);
-static_assert(offsetof(crawl_layer_inode, upright_landing) == 271);
+static_assert(offsetof(crawl_layer_inode, destination_line) == 268);
+static_assert(offsetof(crawl_layer_inode, in_transition) == 360);
+static_assert(offsetof(crawl_layer_inode, goto_reset_pending) == 364);
 
 // The actor's crawl layer (module kind 19), or null.
 crawl_layer_inode* find_crawl_layer(ai_core* core);
@@ -78,7 +137,8 @@ void bind_crawl_layer_inode_mash_class();
 
 // The line check every corner probe makes: entities other than capsules and
 // the static line-segment test, nothing ignored, the line out of the queue
-// afterwards. A line that misses keeps its end as its hit position.
+// afterwards. The check sets all of the line's results: a line that misses
+// keeps its end as its hit position.
 struct crawl_corner_services {
   bool (*line_check)(line_info& line);
 };
