@@ -19,10 +19,13 @@
 #include "anim/als_variable_names.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/classes/register_mash_classes.h"
@@ -47,6 +50,17 @@ const char* const graph_text =
 class flying_layer : public loco_inode {
  public:
   bool flies() const override { return true; }
+};
+
+// The player interface's wall-attach request, recorded.
+class wall_attach_player : public player_interface {
+ public:
+  void set_timed_flag_a(bool on, float seconds) override {
+    asked = on;
+    delay = seconds;
+  }
+  bool asked = false;
+  float delay = -1.0f;
 };
 
 bool damage_dealt = false;
@@ -344,4 +358,38 @@ TEST_F(FallState, AStandingTakeOverEndsTheFall) {
   standing->set_bit(standing_interface::flag_allow_manage, false);
   EXPECT_EQ(s->frame_advance(0.033f), uint32_t{EXIT_WITH_SUCCESS});
   s->deactivate(nullptr);
+}
+
+// A recovering player-driven actor with a recovery aim is turned toward it
+// level, sent off at 20 units a second and asks to attach to the wall.
+TEST_F(FallState, ARecoveringPlayerIsSentTowardHisAimAndAsksToAttach) {
+  flying_layer flier;
+  faller->core->locomotion_layer = &flier;
+  auto* pi = static_cast<wall_attach_player*>(interface_table_get_or_create(
+      faller.get(), interface_type_player, []() -> generic_interface* { return new wall_attach_player(); }));
+  ASSERT_NE(pi, nullptr);
+  for (const bool aimed : {false, true}) {
+    SCOPED_TRACE(aimed ? "aimed" : "no aim");
+    pi->asked = false;
+    physical->set_velocity(vector3d(0.0f, -2.0f, 0.0f));
+    auto s = enter("fall");
+    // The actor is at (0, 10, 0); the aim lies 3 along x and 4 along z, higher up.
+    if (aimed) s->set_recovery_aim(vector3d(3.0f, 20.0f, 4.0f));
+    EXPECT_EQ(s->frame_advance(3.0f), uint32_t{EXIT_WITH_RECOVER});
+    EXPECT_EQ(pi->asked, aimed);
+    vector3d v;
+    physical->get_velocity(v);
+    if (aimed) {
+      EXPECT_FLOAT_EQ(pi->delay, 0.0f);
+      EXPECT_NEAR(v.x, 12.0f, 1e-3f);
+      EXPECT_NEAR(v.y, 0.0f, 1e-3f);
+      EXPECT_NEAR(v.z, 16.0f, 1e-3f);
+      EXPECT_NEAR(faller->world_po->m[2][0], 0.6f, 1e-3f) << "facing the aim";
+      EXPECT_NEAR(faller->world_po->m[2][2], 0.8f, 1e-3f);
+    } else {
+      EXPECT_NEAR(v.y, -2.0f, 1e-3f) << "left alone";
+    }
+    s->deactivate(nullptr);
+  }
+  faller->core->locomotion_layer = nullptr;
 }
