@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/core/state_bases.h"
+#include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/states/reactions/exploded_state.h"
 #include "ai/core/state_factory.h"

@@ -4,6 +4,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
+#include "ai/traffic/road/road_queries.h"
 #include "ai/transitions/transition_bindings.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
@@ -89,15 +90,20 @@ void list_remove(std::vector<std_fear_inode*>& list, std_fear_inode* m) {
   if (at != list.end()) list.erase(at);
 }
 
-bool default_road_direction(vector3d*, const vector3d&) { return false; }
+// The nearest lane runs along its road segment; which way does not matter,
+// as the flight turns it away from the threat.
+bool default_road_direction(vector3d* out, const vector3d& position) {
+  const vector3d d = nearest_lane_direction(position);
+  if (d.length_squared() == 0.0f) return false;
+  *out = d;
+  return true;
+}
 // TODO(population): pedestrians' points of interest; until they exist a
 // scare makes none.
 void default_point_of_interest(const vector3d&, uint32_t, int32_t, float, float, float) {}
 
 constexpr fear_world_services fear_defaults = [] {
   fear_world_services s = answering_nothing<fear_world_services>();
-  // TODO(traffic): the road network's nearest segment; until it answers an
-  // actor flees along the world x axis.
   s.road_direction_near = default_road_direction;
   s.add_point_of_interest = default_point_of_interest;
   return s;

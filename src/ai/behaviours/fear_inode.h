@@ -42,10 +42,10 @@ inline constexpr uint32_t combat_morale_damage = 13;
 inline constexpr uint32_t count = 14;
 }  // namespace fear_event
 
-// What the fear module asks of the areas above the AI.
+// What the fear module asks of the world around it.
 struct fear_world_services {
   // The direction of the road segment nearest to the position; false when
-  // there is none.
+  // there is none. By default the traffic lanes answer.
   bool (*road_direction_near)(vector3d* out, const vector3d& position);
   // A point of interest for pedestrians, owned by the entity.
   void (*add_point_of_interest)(const vector3d& position, uint32_t owner, int32_t kind, float radius, float time,

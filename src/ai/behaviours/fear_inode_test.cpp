@@ -13,6 +13,7 @@
 #include "ai/core/default_state_transition.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/transitions/default_state_transitions.h"
+#include "ai/traffic/road/road_network_test_support.h"
 #include "ai/transitions/transition_test_support.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
@@ -560,6 +561,20 @@ TEST_F(FearModule, TheFleePointRunsAlongTheRoadAwayFromTheThreat) {
   EXPECT_NEAR(p.x, 9.0f, 1e-3f);
   EXPECT_NEAR(p.z, 0.0f, 1e-3f);
   road.reset();
+}
+
+// Without a service of its own the flight follows the traffic lanes: next
+// to a street along z the actor runs along it, away from the threat.
+using FleeRoads = road_test::road_network_test;
+TEST_F(FleeRoads, TheFleePointFollowsTheNearestLaneByDefault) {
+  road_grid_desc grid;
+  grid.columns = 1;
+  grid.rows = 1;
+  road_test::regions() = {{{-50, -10, -50}, {150, 10, 150}}};
+  ASSERT_TRUE(load_and_build(road_grid(grid)));
+  const vector3d p = compute_flee_point(vector3d(3, 0, 50), vector3d(3, 0, 60), 29.0f);
+  EXPECT_NEAR(p.x, 3.0f, 1e-3f);
+  EXPECT_NEAR(p.z, 21.0f, 1e-3f);
 }
 
 }  // namespace

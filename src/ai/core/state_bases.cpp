@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ai/behaviours/behaviour_modules.h"
+#include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
@@ -17,6 +18,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/anim_driven_states.h"
 #include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/locomotion/walking_layers.h"
@@ -150,27 +152,6 @@ uint32_t jump_fly_state::on_landed(float fall_speed, uint32_t code) {
   return code;
 }
 
-fall_state::fall_state()
-    : fall_flags{}, pad_fall_{}, recovery_aim_point(0.0f, 0.0f, 0.0f), recovery_aim_set(0), pad_recovery_{} {}
-
-namespace {
-string_hash* answer_name(string_hash* out, uint32_t hash) {
-  *out = string_hash(hash);
-  return out;
-}
-}  // namespace
-
-string_hash* fall_state::get_fall_anim_state(string_hash* out) const {
-  return answer_name(out, mash_name_hash("Falling"));
-}
-string_hash* fall_state::get_land_anim_state(string_hash* out) const {
-  return answer_name(out, mash_name_hash("Fall_Land"));
-}
-string_hash* fall_state::get_hit_surface_anim_state(string_hash* out) const {
-  return answer_name(out, mash_name_hash("Fall_Hit_Surface"));
-}
-bool fall_state::zip_requested() { return state_zip_requested(this); }
-
 // ---- launched layers ----
 
 resource_key* node_layer_key(const state_graph_node* node, uint32_t param, resource_key* out) {
@@ -248,7 +229,6 @@ RUVADE_FIXED_LAYER_KEY(steal_car_state, steal_car_layer)
 RUVADE_FIXED_LAYER_KEY(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_KEY(abduction_state, abduction_layer)
 RUVADE_FIXED_LAYER_KEY(harassment_state, harassment_layer)
-RUVADE_FIXED_LAYER_KEY(flee_state, flee_layer)
 #undef RUVADE_FIXED_LAYER_KEY
 
 // ---- hero state ids ----
@@ -373,7 +353,7 @@ void bind_ai_state_classes() {
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();
   bind_state_class<harassment_state>();
-  bind_state_class<flee_state>();
+  bind_flee_cower_state_classes();
   bind_state_class<slave_state>();
   bind_state_class<crawl_transition_state>();
   bind_state_class<hit_switch_state>();

@@ -222,54 +222,6 @@ class jump_launch_state : public generic_loco_state {
   void launch();
 };
 
-// A fall: three timers and five flags; its three animation-layer states.
-class fall_state : public jump_fly_state {
-  MASH_CLASS(fall_state, "fall_state", jump_fly_state)
-
- public:
-  fall_state();
-
-  virtual string_hash* get_fall_anim_state(string_hash* out) const;
-  virtual string_hash* get_land_anim_state(string_hash* out) const;
-  virtual string_hash* get_hit_surface_anim_state(string_hash* out) const;
-  // The fall's two recovery tests, given the frame's time: whether the
-  // landing has played out, and whether the actor may recover before he
-  // lands. TODO(ai): the fall's frame asks them (its landing timer, and its
-  // recovery timer on a flight-based locomotion layer) with the locomotion
-  // layers; until then the base answers false to both.
-  virtual bool is_landing_done(float dt) { return false; }
-  virtual bool should_recover(float dt) { return false; }
-  // The node routes EXIT_WITH_ZIP and layer 0 plays "Zip_Fly"
-  // (state_zip_requested). TODO(ai): the fall's frame asks it.
-  virtual bool zip_requested();
-
-  // Marks the point a recovering player-driven actor is sent toward.
-  // TODO(ai): the fall's recovery reads it with the locomotion layers.
-  void set_recovery_aim(const vector3d& point) {
-    recovery_aim_point = point;
-    recovery_aim_set = 1;
-  }
-
-  countdown_timer fall_timers[3];
-  uint8_t fall_flags[5];
-  uint8_t pad_fall_[3];
-  vector3d recovery_aim_point;
-  uint8_t recovery_aim_set;
-  uint8_t pad_recovery_[3];
-};
-
-// A fall_state with two flags of its own. TODO(ai): its zip behaviour comes
-// with the locomotion layers.
-class zip_fall_state : public fall_state {
-  MASH_CLASS(zip_fall_state, "zip_fall_state", fall_state)
-
- public:
-  zip_fall_state() : zip_flags{}, pad_zip_{} {}
-
-  uint8_t zip_flags[2];
-  uint8_t pad_zip_[2];
-};
-
 // ---- launched layers ----
 
 // Runs a state graph as a child machine (a layer) of its own machine. By
@@ -332,18 +284,6 @@ RUVADE_FIXED_LAYER_STATE(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_STATE(abduction_state, abduction_layer)
 RUVADE_FIXED_LAYER_STATE(harassment_state, harassment_layer)
 #undef RUVADE_FIXED_LAYER_STATE
-
-// Launches "flee_layer"; one flag of its own.
-class flee_state : public launch_layer_state {
-  MASH_CLASS(flee_state, "flee_state", launch_layer_state)
-
- public:
-  flee_state() : flee_flag(0), pad_flee_{} {}
-  resource_key* get_layer_key(resource_key* out) const override;
-
-  uint8_t flee_flag;
-  uint8_t pad_flee_[3];
-};
 
 // ---- states that only wait or follow ----
 

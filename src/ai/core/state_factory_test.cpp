@@ -9,6 +9,8 @@
 
 #include "ai/core/state_bases.h"
 #include "ai/behaviours/patrol_search_states.h"
+#include "ai/behaviours/flee_cower_states.h"
+#include "ai/locomotion/fall_state.h"
 #include "resources/classes/mash_class_table.h"
 
 namespace {
@@ -142,8 +144,11 @@ TEST(state_construction, constructors_leave_inert_objects_with_only_the_named_no
   EXPECT_EQ(fall->attacking, 0);
   EXPECT_EQ(fall->attack_end_pending, 0);
   EXPECT_EQ(fall->hit_list, nullptr);
-  for (const countdown_timer& t : fall->fall_timers) EXPECT_EQ(t.remaining, 0.0f);
-  for (uint8_t f : fall->fall_flags) EXPECT_EQ(f, 0);
+  for (const countdown_timer* t : {&fall->surface_hit_cooldown, &fall->land_timer, &fall->recovery_timer})
+    EXPECT_EQ(t->remaining, 0.0f);
+  for (uint8_t f : {fall->landing, fall->saved_gravity_enabled, fall->saved_manage_standing, fall->recovery_aim_set,
+                    fall->manage_standing_watched})
+    EXPECT_EQ(f, 0);
   // The spring's tuning is its one set of non-zero values.
   EXPECT_EQ(fall->look_spring.value, 0.0f);
   EXPECT_EQ(fall->look_spring.target, 0.0f);
@@ -164,7 +169,8 @@ TEST(state_construction, constructors_leave_inert_objects_with_only_the_named_no
   auto* flee = static_cast<flee_state*>(state_factory_detail::construct<flee_state>(bytes));
   EXPECT_EQ(flee->layer.name, 0u);
   EXPECT_EQ(flee->layer.type, 0u);
-  EXPECT_EQ(flee->flee_flag, 0);
+  EXPECT_EQ(flee->flee_timer, 0.0f);
+  EXPECT_EQ(flee->saved_wander_flag, 0);
   flee->~flee_state();
 }
 

@@ -11,6 +11,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
+#include "ai/locomotion/fall_state.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -191,7 +192,7 @@ TEST_F(SyncStates, a_zip_is_requested_only_when_the_node_routes_it_and_layer_zer
     als.base.current = h(r.playing);
     fall_state s;
     bind(s, r.n);
-    EXPECT_EQ(s.zip_requested(), r.requested) << r.playing;
+    EXPECT_EQ(s.wants_zip(0.0f), r.requested) << r.playing;
     s.deactivate(nullptr);
   }
   inode->system = nullptr;

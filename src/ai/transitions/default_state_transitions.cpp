@@ -515,6 +515,8 @@ bool fall_default_state_trans::condition(enhanced_state* state, float dt) {
   countdown.remaining = countdown.remaining - dt < 0.0f ? 0.0f : countdown.remaining - dt;
   if (countdown.remaining > fall_last_step) countdown.remaining = fall_last_step;
   if (countdown.remaining != 0.0f) return false;
+  // A swift surface layer is asked no leave: its answer to a fall is always
+  // yes.
   if (info_node* surface = bind_module(state, kind_surface_layer))
     surface->params().set_float(time_since_last_transition, 100.0f);
   return true;

@@ -145,7 +145,8 @@ class TransitionBodies : public entity_test::world_fixture {
 };
 
 // The fall fires on the second consecutive falling frame, whatever the
-// frame time; a frame on the floor starts the count again.
+// frame time, with a swift surface layer present too; a frame on the floor
+// starts the count again.
 TEST_F(TransitionBodies, FallFiresOnTheSecondFrameInTheAir) {
   subject s;
   standing_interface* si = s.add_standing(standing_interface::flag_allow_manage);

@@ -568,7 +568,10 @@ TEST_F(Exploded, RecoverPressesPassTheFallsTestsEarly) {
     if (r.wait > 0.0f) frame(rig, r.wait, false);
     EXPECT_EQ(s->recovery_presses, r.presses);
     EXPECT_GE(s->recovery_credit, 0.0f);
-    EXPECT_EQ(s->is_landing_done(0.0f), r.landing_done);
+    // The presses pass the landing test early; otherwise it answers as the
+    // fall's own test does.
+    const bool fall_done = s->exploded_state::is_landing_done(0.0f);
+    EXPECT_EQ(s->is_landing_done(0.0f), r.landing_done || fall_done);
     EXPECT_EQ(s->should_recover(0.0f), r.recovers);
   }
 }
@@ -612,7 +615,12 @@ TEST_F(Exploded, ADodgeRequestOverridesTheThrowsOwnExit) {
     ASSERT_NE(s, nullptr);
     fake.yes = {"dodge"};
     rig.standing_on_floor(r.standing);
-    EXPECT_EQ(rig.frame(), r.exit);
+    uint32_t exit = rig.frame();
+    if (r.exit == EXIT_WITH_LAND) {
+      EXPECT_EQ(exit, uint32_t{NO_EXIT}) << "the landing plays first";
+      exit = rig.frame();
+    }
+    EXPECT_EQ(exit, r.exit);
   }
 }
 
@@ -647,12 +655,12 @@ TEST_F(Exploded, WhereTheThrowBeganDecidesItsRecoveryAimAndItsUprightStart) {
       EXPECT_FLOAT_EQ(s->recovery_aim_point.y, at.y);
     }
     EXPECT_EQ(rig.hero->player->swing_hold(), 0);
+    // Every throw is a fall: stood upright under gravity. Off a swing his
+    // gravity points down again too.
     const vector3d up = hero_state::row(rig.hero->entity, 1);
-    EXPECT_EQ(up.y > 0.999f, r.upright);
-    EXPECT_EQ(gravity_on(rig), r.upright);
-    if (r.upright) {
-      EXPECT_FLOAT_EQ(rig.hero->physical->gravity_direction.y, -1.0f);
-    }
+    EXPECT_GT(up.y, 0.999f);
+    EXPECT_TRUE(gravity_on(rig));
+    EXPECT_FLOAT_EQ(rig.hero->physical->gravity_direction.y, r.upright ? -1.0f : 0.0f);
   }
 }
 

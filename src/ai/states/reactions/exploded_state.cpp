@@ -79,8 +79,6 @@ uint32_t exploded_state::frame_advance(float dt) {
 
 void exploded_state::request_air_animation() {
   set_hit_react_variables(ai_als_module(get_ai_core()));
-  // TODO(ai): the fall's own request of get_fall_anim_state comes with the
-  // locomotion layers.
   fall_state::request_air_animation();
 }
 

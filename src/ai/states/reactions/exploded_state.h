@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ai/core/state_bases.h"
+#include "ai/locomotion/fall_state.h"
 
 class als_inode;
 

@@ -515,8 +515,8 @@ TEST_F(AiReactions, TheProbedWallMustFaceThePushWithinThirtyDegrees) {
   }
 }
 
-// A thrown actor that lands dead dies instead of landing; the splat that
-// ends with the actor dead dies too.
+// A thrown actor that lands dead dies instead of landing (once the landing
+// has played); the splat that ends with the actor dead dies too.
 TEST_F(AiReactions, ADeadActorLeavesTheBlastAndTheSplatByDeath) {
   struct row {
     int32_t hit_points;
@@ -529,6 +529,7 @@ TEST_F(AiReactions, ADeadActorLeavesTheBlastAndTheSplatByDeath) {
     damage->hit_points.current = r.hit_points;
     auto e = enter<exploded_state>("exploded");
     si->set_bit(standing_interface::flag_standing, true);
+    EXPECT_EQ(e->frame_advance(0.1f), uint32_t{NO_EXIT}) << "the landing starts";
     EXPECT_EQ(e->frame_advance(0.1f), r.exploded_exit);
     e->deactivate(nullptr);
     auto w = enter<wall_splat_state>("wall_splat");

@@ -1,0 +1,395 @@
+#include "ai/locomotion/fall_state.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/core/ai_actor_test_support.h"
+#include "ai/core/ai_core.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/names/state_exit_code.h"
+#include "ai/resources/ai_resource_handlers.h"
+#include "ai/resources/state_graph.h"
+#include "anim/als_variable_names.h"
+#include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/state_graph_builder.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "resources/classes/mash_name_hash.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+
+namespace {
+
+uint32_t h(const char* s) { return mash_name_hash(s); }
+
+// Fall nodes by what they route; the targets are never entered here.
+const char* const graph_text =
+    "fall: class=fall_state on_land=next on_stand=next on_recover=next on_death=next on_ground_splat=next "
+    "on_fall=next\n"
+    "stand_only: class=fall_state on_stand=next\n"
+    "recover_only: class=fall_state on_recover=next\n"
+    "fall_only: class=fall_state on_fall=next\n"
+    "nothing: class=fall_state\n"
+    "next: class=biped_idle_state\n";
+
+class flying_layer : public loco_inode {
+ public:
+  bool flies() const override { return true; }
+};
+
+// The player interface's wall-attach request, recorded.
+class wall_attach_player : public player_interface {
+ public:
+  void set_timed_flag_a(bool on, float seconds) override {
+    asked = on;
+    delay = seconds;
+  }
+  bool asked = false;
+  float delay = -1.0f;
+};
+
+bool damage_dealt = false;
+std::vector<float>* fall_speeds = nullptr;
+
+class FallState : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    install_actor_ai_services();
+    bind_param_mash_classes();
+    register_mash_classes();
+    resource_handler_table_reset();
+    install_ai_resource_handlers();
+    pack_writer w;
+    w.add("FALLS.ASG", state_graph_resource_type, state_graph_image_from_text(graph_text));
+    pack = std::make_unique<pack_test::loaded_pack>(w);
+    {
+      resource_context_scope scope(&pack->slot);
+      ASSERT_TRUE(pack->slot.directory != nullptr && !pack->slot.load_step(nullptr));
+    }
+    graph = find_state_graph(resource_key(h("FALLS"), state_graph_resource_type), &pack->slot);
+    ASSERT_NE(graph, nullptr);
+
+    faller = std::make_unique<ai_test::ai_actor>("faller");
+    faller->core->owner = faller.get();
+    faller->core->alive = 1;
+    entity_test::add_entity(&place_region, faller.get());
+    als_module = new als_inode();
+    ASSERT_EQ(faller->core->add_inode(als_module), als_module);
+    als_module->system = &als.system;
+    physical = create_physical_interface_on_demand(faller.get());
+    standing = create_standing_interface_on_demand(faller.get());
+    matrix4x4 m;
+    m.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 10.0f, 0.0f));
+    faller->set_abs_po(m);
+    machine = std::make_unique<state_machine>(faller->core, graph, resource_key(h("FALLS"), state_graph_resource_type));
+
+    jump_fly_state::services fly = jump_fly_state::flight();
+    fly.apply_fall_damage = [](actor*, float speed) {
+      fall_speeds->push_back(speed);
+      return damage_dealt;
+    };
+    damage = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fly);
+    fall_speeds = &speeds;
+    damage_dealt = false;
+  }
+  void TearDown() override {
+    damage.reset();
+    faller->core->locomotion_layer = nullptr;
+    machine.reset();
+    als_module->system = nullptr;
+    entity_test::remove_entity(&place_region, faller.get());
+    faller.reset();
+    if (pack) pack->slot.unload_step(nullptr);
+    pack.reset();
+    resource_handler_table_reset();
+    fall_speeds = nullptr;
+    world_fixture::TearDown();
+  }
+
+  std::unique_ptr<fall_state> enter(const char* name) {
+    auto s = std::make_unique<fall_state>();
+    s->activate(machine.get(), graph->find_node(h(name)), nullptr, 0);
+    return s;
+  }
+  bool requested(const char* name) const {
+    for (const als_stand_in::request_record& r : als.base.requests)
+      if (r.name == h(name)) return true;
+    return false;
+  }
+  void on_floor(bool on) { standing->set_bit(standing_interface::flag_standing, on); }
+  // A contact in the last physics step, with that normal, while moving at
+  // that velocity.
+  void contact(const vector3d& normal, const vector3d& velocity) {
+    physical->set_bit(physical_interface::flag_attached_5, true);
+    physical->held_contact_normal = normal;
+    physical->last_velocity = velocity;
+    physical->set_velocity(velocity);
+  }
+
+  region place_region;
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  state_graph* graph = nullptr;
+  std::unique_ptr<ai_test::ai_actor> faller;
+  als_stand_in::scripted_system als;
+  als_inode* als_module = nullptr;
+  physical_interface* physical = nullptr;
+  standing_interface* standing = nullptr;
+  std::unique_ptr<state_machine> machine;
+  std::unique_ptr<scoped_install<jump_fly_state::services>> damage;
+  std::vector<float> speeds;
+};
+
+}  // namespace
+
+// The actor is stood upright and falls with the falling animation shown at
+// once; standing management is on while it falls.
+TEST_F(FallState, ActivationStandsTheActorUpAndShowsTheFall) {
+  matrix4x4 tilted;
+  tilted.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d_unit(vector3d(1.0f, 1.0f, 0.0f)),
+                            vector3d(0.0f, 10.0f, 0.0f));
+  faller->set_abs_po(tilted);
+  standing->set_bit(standing_interface::flag_allow_manage, false);
+  on_floor(true);
+  auto s = enter("fall");
+  EXPECT_GT(faller->world_po->m[1][1], 0.999f) << "upright";
+  EXPECT_TRUE(requested("Falling"));
+  EXPECT_TRUE(als.system.updated) << "one immediate update";
+  EXPECT_NE(standing->flags & standing_interface::flag_allow_manage, 0u);
+  EXPECT_EQ(standing->flags & standing_interface::flag_standing, 0u) << "standing cleared";
+  EXPECT_EQ(s->landing, 0);
+  EXPECT_FLOAT_EQ(s->recovery_timer.remaining, 3.0f);
+  s->deactivate(nullptr);
+}
+
+// Whatever the fall did to gravity, the actor leaves it with the scale and
+// the switch it came with; by default it falls at the hero's scale.
+TEST_F(FallState, GravityAndStandingAreRestoredAfterTheFall) {
+  struct row {
+    const char* what;
+    int32_t player_gravity;  // -1: the parameter absent
+    bool gravity_before;
+    bool manage_before;
+    float falling_scale;
+  } rows[] = {
+      {"default: the hero's scale", -1, false, false, 3.75f},
+      {"the hero's scale asked for", 1, true, true, 3.75f},
+      {"its own scale", 0, false, true, 2.0f},
+  };
+  ragdoll_gravity_floor() = 3.75f;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.player_gravity >= 0)
+      faller->core->params.set_int(h("fall_with_player_gravity"), r.player_gravity);
+    physical->gravity_multiplier = 2.0f;
+    physical->set_gravity_enabled(r.gravity_before);
+    standing->set_bit(standing_interface::flag_allow_manage, r.manage_before);
+    auto s = enter("fall");
+    EXPECT_FLOAT_EQ(physical->gravity_multiplier, r.falling_scale);
+    EXPECT_NE(physical->flags & physical_interface::flag_gravity, 0u);
+    s->frame_advance(0.1f);
+    s->deactivate(nullptr);
+    EXPECT_FLOAT_EQ(physical->gravity_multiplier, 2.0f);
+    EXPECT_EQ((physical->flags & physical_interface::flag_gravity) != 0, r.gravity_before);
+    EXPECT_EQ((standing->flags & standing_interface::flag_allow_manage) != 0, r.manage_before);
+  }
+}
+
+// A scene animation holding the actor ends the fall in its first frame, by
+// the first of land, stand and recover the node routes.
+TEST_F(FallState, ASceneAnimationEndsTheFallAtOnce) {
+  struct row {
+    const char* node;
+    uint32_t exit;
+  } rows[] = {{"fall", EXIT_WITH_LAND},
+              {"stand_only", EXIT_WITH_STAND},
+              {"recover_only", EXIT_WITH_RECOVER},
+              {"fall_only", EXIT_WITH_SUCCESS},
+              {"nothing", EXIT_WITH_SUCCESS}};
+  faller->flags2 |= 1u << 18;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.node);
+    auto s = enter(r.node);
+    EXPECT_EQ(s->frame_advance(0.033f), r.exit);
+    s->deactivate(nullptr);
+  }
+}
+
+// Standing on a floor starts the landing (fall speed told, landing
+// animation asked for); the landing ends when the animation leaves, or
+// after 3 s at most, by what the node routes.
+TEST_F(FallState, ALandingPlaysOutAndEndsByTheRoutedCode) {
+  struct row {
+    const char* node;
+    bool dead;
+    uint32_t exit;
+  } rows[] = {{"fall", false, EXIT_WITH_LAND},    {"fall", true, EXIT_WITH_DEATH},
+              {"stand_only", true, EXIT_WITH_STAND}, {"fall_only", false, EXIT_WITH_FALL},
+              {"nothing", false, EXIT_WITH_SUCCESS}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.node) + (r.dead ? " dead" : ""));
+    als.base.requests.clear();
+    als.base.current = 0;
+    on_floor(false);
+    auto s = enter(r.node);
+    EXPECT_EQ(s->frame_advance(0.033f), uint32_t{NO_EXIT}) << "still in the air";
+    physical->last_velocity = vector3d(0.0f, -7.0f, 0.0f);
+    on_floor(true);
+    EXPECT_EQ(s->frame_advance(0.033f), uint32_t{NO_EXIT}) << "the landing starts";
+    EXPECT_EQ(s->landing, 1);
+    EXPECT_TRUE(requested("Fall_Land"));
+    ASSERT_FALSE(als.base.float_writes.empty());
+    EXPECT_EQ(als.base.float_writes.back().first, uint32_t{als_var::FALL_SPEED});
+    EXPECT_FLOAT_EQ(als.base.float_writes.back().second, 7.0f);
+    als.base.current = h("Fall_Land");
+    EXPECT_EQ(s->frame_advance(1.0f), uint32_t{NO_EXIT}) << "the animation plays";
+    if (r.dead) faller->core->alive = 0;
+    als.base.current = h("Idle_Walk_Run");
+    EXPECT_EQ(s->frame_advance(0.033f), r.exit);
+    faller->core->alive = 1;
+    s->deactivate(nullptr);
+  }
+  // An animation that never leaves: 3 s end it.
+  als.base.current = 0;
+  auto s = enter("fall");
+  on_floor(true);
+  s->frame_advance(0.033f);
+  als.base.current = h("Fall_Land");
+  EXPECT_EQ(s->frame_advance(2.9f), uint32_t{NO_EXIT});
+  EXPECT_EQ(s->frame_advance(0.2f), uint32_t{EXIT_WITH_LAND});
+  s->deactivate(nullptr);
+}
+
+// A slim actor whose parameter 0xF047ACC7 is set lands in the first frame,
+// in the air; any other actor in the air keeps falling.
+TEST_F(FallState, ASlimActorToldToLandAtOnceLandsInTheFirstFrame) {
+  auto* slim = new ai_basic_inode();
+  ASSERT_EQ(faller->core->add_inode(slim), slim);
+  for (const int32_t at_once : {0, 1}) {
+    SCOPED_TRACE(at_once);
+    slim->set_int_param(0xF047ACC7u, at_once);
+    als.base.requests.clear();
+    auto s = enter("fall");
+    EXPECT_EQ(s->frame_advance(0.033f), uint32_t{NO_EXIT});
+    EXPECT_EQ(s->landing, at_once);
+    EXPECT_EQ(requested("Fall_Land"), at_once != 0);
+    s->deactivate(nullptr);
+  }
+}
+
+// A fast contact is a surface hit once the first quarter second has passed,
+// then at most every half second; a floor met that way hurts as a landing
+// would, without starting the landing.
+TEST_F(FallState, SurfaceHitsRepeatAtMostEveryHalfSecondAndAFloorHurts) {
+  auto s = enter("fall");
+  contact(vector3d(1.0f, 0.0f, 0.0f), vector3d(0.0f, -3.0f, 0.0f));
+  EXPECT_EQ(s->frame_advance(0.1f), uint32_t{NO_EXIT});
+  EXPECT_FALSE(requested("Fall_Hit_Surface")) << "the first quarter second counts no hit";
+  s->frame_advance(0.2f);
+  EXPECT_TRUE(requested("Fall_Hit_Surface"));
+  EXPECT_TRUE(speeds.empty()) << "a wall does not hurt";
+  als.base.requests.clear();
+  s->frame_advance(0.4f);
+  EXPECT_FALSE(requested("Fall_Hit_Surface")) << "within half a second of the last";
+
+  // Slow contacts are ignored.
+  contact(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, -1.5f, 0.0f));
+  s->frame_advance(0.2f);
+  EXPECT_FALSE(requested("Fall_Hit_Surface"));
+
+  damage_dealt = true;
+  contact(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, -9.0f, 0.0f));
+  EXPECT_EQ(s->frame_advance(0.1f), uint32_t{EXIT_WITH_GROUND_SPLAT});
+  ASSERT_EQ(speeds.size(), 1u);
+  EXPECT_FLOAT_EQ(speeds[0], 9.0f);
+  EXPECT_EQ(s->landing, 0) << "no landing animation";
+  EXPECT_FALSE(requested("Fall_Land"));
+  s->deactivate(nullptr);
+}
+
+// On a flight-based layer an actor that does not rise recovers after 3 s;
+// rising holds the timer. Elsewhere it never recovers.
+TEST_F(FallState, RecoveryComesAfterThreeSecondsOnAFlightBasedLayer) {
+  flying_layer flier;
+  loco_inode walker;
+  struct row {
+    const char* node;
+    loco_inode* layer;
+    uint32_t exit;
+  } rows[] = {{"fall", &flier, EXIT_WITH_RECOVER},
+              {"fall_only", &flier, EXIT_WITH_FALL},
+              {"nothing", &flier, EXIT_WITH_SUCCESS},
+              {"fall", &walker, NO_EXIT}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.node);
+    faller->core->locomotion_layer = r.layer;
+    auto s = enter(r.node);
+    physical->set_velocity(vector3d(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(s->frame_advance(5.0f), uint32_t{NO_EXIT}) << "rising holds the timer";
+    physical->set_velocity(vector3d(0.0f, -2.0f, 0.0f));
+    EXPECT_EQ(s->frame_advance(1.5f), uint32_t{NO_EXIT});
+    EXPECT_EQ(s->frame_advance(1.0f), uint32_t{NO_EXIT});
+    EXPECT_EQ(s->frame_advance(0.5f), r.exit);
+    s->deactivate(nullptr);
+    faller->core->locomotion_layer = nullptr;
+  }
+}
+
+// Someone else switching standing management off mid-fall takes the actor
+// over: the fall ends with success.
+TEST_F(FallState, AStandingTakeOverEndsTheFall) {
+  auto s = enter("fall");
+  EXPECT_EQ(s->frame_advance(0.033f), uint32_t{NO_EXIT});
+  standing->set_bit(standing_interface::flag_allow_manage, false);
+  EXPECT_EQ(s->frame_advance(0.033f), uint32_t{EXIT_WITH_SUCCESS});
+  s->deactivate(nullptr);
+}
+
+// A recovering player-driven actor with a recovery aim is turned toward it
+// level, sent off at 20 units a second and asks to attach to the wall.
+TEST_F(FallState, ARecoveringPlayerIsSentTowardHisAimAndAsksToAttach) {
+  flying_layer flier;
+  faller->core->locomotion_layer = &flier;
+  auto* pi = static_cast<wall_attach_player*>(interface_table_get_or_create(
+      faller.get(), interface_type_player, []() -> generic_interface* { return new wall_attach_player(); }));
+  ASSERT_NE(pi, nullptr);
+  for (const bool aimed : {false, true}) {
+    SCOPED_TRACE(aimed ? "aimed" : "no aim");
+    pi->asked = false;
+    physical->set_velocity(vector3d(0.0f, -2.0f, 0.0f));
+    auto s = enter("fall");
+    // The actor is at (0, 10, 0); the aim lies 3 along x and 4 along z, higher up.
+    if (aimed) s->set_recovery_aim(vector3d(3.0f, 20.0f, 4.0f));
+    EXPECT_EQ(s->frame_advance(3.0f), uint32_t{EXIT_WITH_RECOVER});
+    EXPECT_EQ(pi->asked, aimed);
+    vector3d v;
+    physical->get_velocity(v);
+    if (aimed) {
+      EXPECT_FLOAT_EQ(pi->delay, 0.0f);
+      EXPECT_NEAR(v.x, 12.0f, 1e-3f);
+      EXPECT_NEAR(v.y, 0.0f, 1e-3f);
+      EXPECT_NEAR(v.z, 16.0f, 1e-3f);
+      EXPECT_NEAR(faller->world_po->m[2][0], 0.6f, 1e-3f) << "facing the aim";
+      EXPECT_NEAR(faller->world_po->m[2][2], 0.8f, 1e-3f);
+    } else {
+      EXPECT_NEAR(v.y, -2.0f, 1e-3f) << "left alone";
+    }
+    s->deactivate(nullptr);
+  }
+  faller->core->locomotion_layer = nullptr;
+}
