@@ -59,6 +59,11 @@ bool als_inode::has_state(string_hash state, int32_t layer) const {
   return m != nullptr && m->find_state(state.value) != nullptr;
 }
 
+bool als_inode::has_category(string_hash category, int32_t layer) const {
+  const als::state_machine* m = get_layer_machine(layer);
+  return m != nullptr && m->has_category(category.value);
+}
+
 void als_inode::request_state(string_hash state, int32_t layer, int32_t, bool, bool force, uint32_t option) {
   als_inode_watch().state_requested(this, state, layer, force, option);
   als::state_machine* m = get_layer_machine(layer);
@@ -99,6 +104,15 @@ string_hash* als_inode::get_state_name(string_hash* out, int32_t layer) const {
     return out;
   }
   return m->get_state_name(out);
+}
+
+string_hash* als_inode::get_state_category(string_hash* out, int32_t layer) const {
+  const als::state_machine* m = get_layer_machine(layer);
+  if (m == nullptr) {
+    *out = string_hash();
+    return out;
+  }
+  return m->get_category_name(out);
 }
 
 bool als_inode::has_immediate_early_exit(int32_t layer) const {

@@ -58,9 +58,15 @@ class als_inode : public info_node {
   // Whether the layer's machine knows a state of that name (false without
   // the layer).
   bool has_state(string_hash state, int32_t layer) const;
+  // Whether the layer's definition holds a category of that name, whatever
+  // plays (false without the layer).
+  bool has_category(string_hash category, int32_t layer) const;
 
   // ---- queries of the layer's current state ----
   string_hash* get_state_name(string_hash* out, int32_t layer) const;
+  // The category of the layer's current state (empty without the layer or
+  // while it is inactive).
+  string_hash* get_state_category(string_hash* out, int32_t layer) const;
   bool has_immediate_early_exit(int32_t layer) const;
   param_block_creatable_class* get_combo_move_data(int32_t layer) const;
   // Tells the layer machine to stop; answers it (null when missing).

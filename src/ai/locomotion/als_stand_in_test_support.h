@@ -39,6 +39,7 @@ class scripted_layer : public als::layer_state_machine {
   std::map<uint32_t, float> floats;
   std::map<uint32_t, int32_t> ints;
   std::map<uint32_t, float> event_times;
+  std::vector<uint32_t> categories;  // the categories its definition holds
 
   // ---- what it records ----
   std::vector<request_record> requests;
@@ -62,6 +63,11 @@ class scripted_layer : public als::layer_state_machine {
   }
   void force_request(uint32_t name, uint32_t word) override { requests.push_back({name, true, word}); }
   void request_exit() override { ++exit_requests; }
+  bool has_category(uint32_t name) const override {
+    for (uint32_t c : categories)
+      if (c == name) return true;
+    return false;
+  }
   bool is_leaving_category(uint32_t name) const override { return leaving != 0 && name == leaving; }
   bool is_request_pending_for(uint32_t name) const override { return pending != 0 && name == pending; }
   float get_time_remaining(bool allow_looping, bool) const override {

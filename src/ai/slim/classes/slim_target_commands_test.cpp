@@ -11,14 +11,10 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_real_builder.h"
+#include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/classes/slim_team_actor_test_support.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/slim/runtime/slim_manager.h"
-#include "ai/slim/text/slim_constant_table.h"
-#include "ai/slim/text/slim_diagnostics.h"
-#include "ai/slim/text/slim_parser.h"
-#include "ai/slim/text/slim_predeclared.h"
-#include "ai/slim/text/symbol_table.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"
@@ -26,7 +22,6 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "fixtures/debug_capture.h"
-#include "fixtures/slim_text_writer.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/script_data/script_data_interface.h"
@@ -443,31 +438,16 @@ TEST_F(TargetCommands, FromTeamLeastEngagedGroup) {
 // ---- through the builder ----
 
 TEST_F(TargetCommands, BuiltFromTextWithTheirDefaults) {
-  forget_loaded_machines();
-  symbol_table table;
-  slim_diagnostics diagnostics;
-  debug_capture capture;
-  register_predeclared(table, slim_function_table(), slim_constant_table());
-  std::string text;
-  for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
   // Behaviour files declare the range modes for themselves.
-  text +=
+  const slim_build_test::built_text built(
       "enum eWithinRange { WITHIN_RANGE_3D, WITHIN_RANGE_HORIZ_ONLY, WITHIN_RANGE_VERT_ONLY };\n"
       "SLIM_MACHINE( m )\n"
       "slim_set_target_command pick( \"pick\", 1, slim::slim_set_target_command::SET_CLOSEST_ENEMY, AI_TARGET_SCRATCH );\n"
       "slim_set_attack_target_command fight( \"fight\", 2 );\n"
       "slim_set_target_from_team_command gang( \"gang\", 1, AI_TARGET_VEHICLE, ai_team::TEAM_GANG_A );\n"
-      "END_SLIM_MACHINE( m )\n";
-  slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), "targets", &diagnostics);
-  slim::parser::real_builder builder(table);
-  builder.build_all_machines();
-  auto object = [&](const char* name) -> slim_base* {
-    slim_base* found = nullptr;
-    for (slim_symbol* s : table.symbols())
-      if (s->kind == SYM_COMMAND && s->name.c_str() != nullptr && std::strcmp(s->name.c_str(), name) == 0)
-        found = static_cast<slim_base*>(s->built_object);
-    return found;
-  };
+      "END_SLIM_MACHINE( m )\n",
+      "targets");
+  auto object = [&](const char* name) { return built.object(name); };
   EXPECT_EQ(debug_capture::text(), "");
   auto* pick = dynamic_cast<slim_set_target_command*>(object("pick"));
   auto* fight = dynamic_cast<slim_set_attack_target_command*>(object("fight"));
@@ -500,8 +480,6 @@ TEST_F(TargetCommands, BuiltFromTextWithTheirDefaults) {
   EXPECT_EQ(in_slot(4), &near_gang->a);
   EXPECT_EQ(in_slot(2), &near_gang->a);
   EXPECT_EQ(in_slot(9), &near_gang->a);
-  forget_loaded_machines();
-  slim_release_built_objects();
 }
 
 }  // namespace

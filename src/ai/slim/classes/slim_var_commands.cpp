@@ -313,8 +313,10 @@ slim_math_sense::slim_math_sense(const mString& sense_name, const mString& left_
 bool slim_math_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
   ai_root_inode* node = node_of(controller);
   if (node == nullptr) return false;
-  const double l = left.evaluate(node);
-  const double r = right.evaluate(node);
+  return math_test_holds(test, left.evaluate(node), right.evaluate(node));
+}
+
+bool math_test_holds(uint32_t test, double l, double r) {
   switch (test) {
     case MATH_SENSE_EQUAL: return l == r;
     case MATH_SENSE_GREATER: return l > r;

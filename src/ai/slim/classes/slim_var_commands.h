@@ -24,6 +24,9 @@ enum eMathSenseTest : uint32_t {
   MATH_SENSE_GREATER_EQUAL = 3,
   MATH_SENSE_LESS_EQUAL = 4,
 };
+// Whether l and r pass the test (an equality with a NaN fails; any other
+// test number is false).
+bool math_test_holds(uint32_t test, double l, double r);
 
 // The range modes of the range command (and the range senses).
 enum eWithinRangeMode : int32_t {

@@ -1,0 +1,57 @@
+// Test support for classes built from behaviour text: a text after the
+// runtime's enumerations, parsed into a fresh table and built with the real
+// builder; its objects found by name; what was built freed at the end.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "ai/slim/build/slim_built_objects.h"
+#include "ai/slim/build/slim_real_builder.h"
+#include "ai/slim/runtime/slim_machine.h"
+#include "ai/slim/runtime/slim_manager.h"
+#include "ai/slim/text/slim_constant_table.h"
+#include "ai/slim/text/slim_diagnostics.h"
+#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/slim_predeclared.h"
+#include "ai/slim/text/symbol_table.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/slim_text_writer.h"
+
+namespace slim_build_test {
+
+class built_text {
+ public:
+  built_text(const std::string& body, const char* file) {
+    slim::forget_loaded_machines();
+    register_predeclared(table, slim_function_table(), slim_constant_table());
+    std::string text;
+    for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
+    text += body;
+    slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), file, &diagnostics);
+    slim::parser::real_builder builder(table);
+    builder.build_all_machines();
+  }
+  ~built_text() {
+    slim::forget_loaded_machines();
+    slim_release_built_objects();
+  }
+  built_text(const built_text&) = delete;
+  built_text& operator=(const built_text&) = delete;
+
+  // The latest command or sense so named, or null.
+  slim::slim_base* object(const char* name) const {
+    slim::slim_base* found = nullptr;
+    for (slim_symbol* s : table.symbols())
+      if ((s->kind == SYM_COMMAND || s->kind == SYM_SENSE) && s->name.c_str() != nullptr &&
+          std::strcmp(s->name.c_str(), name) == 0)
+        found = static_cast<slim::slim_base*>(s->built_object);
+    return found;
+  }
+
+  debug_capture capture;
+  symbol_table table;
+  slim_diagnostics diagnostics;
+};
+
+}  // namespace slim_build_test
