@@ -1,0 +1,72 @@
+#pragma once
+// A loaded test car with its AI object, driven by its behaviour machine's
+// state (purpose 6, not held), placed at a position facing a direction on
+// the ground plane. The traffic record is the AI object's own.
+
+#include <gtest/gtest.h>
+
+#include "ai/traffic/vehicle_ai.h"
+#include "core/math/vector3d.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
+
+namespace vehicle_ai_test {
+
+// A state of another type (the script state's), to stand on top of the
+// behaviour machine's.
+class other_state : public ai_vehicle_state {
+ public:
+  explicit other_state(uint32_t t = 6) : type(t) {}
+  uint32_t get_type() const override { return type; }
+  void frame_advance(float) override {}
+  uint32_t type;
+};
+
+class driven_car : public vehicle_test::car_fixture {
+ protected:
+  void SetUp() override {
+    car_fixture::SetUp();
+    car = load_car();
+    ASSERT_NE(car, nullptr);
+    car->box_size = vector3d(2.0f, 1.5f, 4.0f);
+    ai = vehicle_ai_attach(car);
+    slim_state = new ai_vehicle_state_slim(ai);
+    ai->push_state(slim_state);
+    ai->record.purpose = traffic_purpose_slim;
+    place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  }
+  void TearDown() override {
+    vehicle_ai_detach(car);
+    car_fixture::TearDown();
+  }
+
+  // Rows: x = up x forward, y up, z forward, then the position.
+  void place(const vector3d& at, const vector3d& forward) {
+    matrix4x4& m = *car->world_po;
+    const vector3d right(forward.z, 0.0f, -forward.x);
+    const vector3d rows[3] = {right, vector3d(0.0f, 1.0f, 0.0f), forward};
+    for (int r = 0; r < 3; ++r) {
+      m.m[r][0] = rows[r].x;
+      m.m[r][1] = rows[r].y;
+      m.m[r][2] = rows[r].z;
+      m.m[r][3] = 0.0f;
+    }
+    m.m[3][0] = at.x;
+    m.m[3][1] = at.y;
+    m.m[3][2] = at.z;
+    m.m[3][3] = 1.0f;
+  }
+  void route(std::initializer_list<vector3d> points, int32_t current) {
+    ai->route.clear();
+    for (const vector3d& p : points) ai->route.add_waypoint_location(p, 0.0f, 0);
+    ai->route.current = current;
+  }
+  vehicle_controls& controls() { return slim_state->controls; }
+  traffic_vehicle_record& record() { return ai->record; }
+
+  vehicle* car = nullptr;
+  vehicle_ai* ai = nullptr;
+  ai_vehicle_state_slim* slim_state = nullptr;
+};
+
+}  // namespace vehicle_ai_test
