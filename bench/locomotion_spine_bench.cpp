@@ -15,8 +15,12 @@
 // no explicit speed was given, and the "last_desired_goto_speed" write).
 // The mover and the scripted path of the kit are inside the measured frame.
 // The goal is within 2x. Baseline under callgrind (one iteration, collection
-// toggled on spine_frame): about 9.93 million instructions per AI frame of
-// the 1,000 walkers, some 9,900 per actor-frame.
+// toggled on spine_frame): about 7.99 million instructions per AI frame of
+// the 1,000 walkers, some 8,000 per actor-frame (7,400 once the kit's
+// animation write lists have grown, over several iterations); the same
+// count for the reference is about 1.76 million, 135 per lookup. The names
+// the attack-enabled frame reads are hashed at compile time; before that the
+// spine took 9.93 million.
 #include <benchmark/benchmark.h>
 
 #include <memory>

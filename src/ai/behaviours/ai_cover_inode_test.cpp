@@ -5,7 +5,9 @@
 #include <cmath>
 #include <memory>
 
+#include "ai/behaviours/cover_markers_test_support.h"
 #include "ai/core/ai_actor_test_support.h"
+#include "ai/core/module_passes.h"
 #include "ai/core/module_kinds.h"
 #include "ai/paths/ai_cover_marker.h"
 #include "core/math/matrix4x4.h"
@@ -117,4 +119,151 @@ TEST_F(Cover, AMarkerWithoutCoverOrOutsideTheTetherIsNeverValid) {
   marker.reset();
   EXPECT_EQ(module->get_cover_marker(), nullptr) << "a marker that went";
   EXPECT_EQ(module->get_cover_kind(), -1);
+}
+
+namespace {
+
+// The actor at the origin; the threat 25 units ahead (+z), so a marker near
+// the actor that faces +z covers him. (The base's marker is in no list.)
+class CoverSearch : public Cover {
+ protected:
+  void SetUp() override {
+    Cover::SetUp();
+    field = std::make_unique<cover_test::marker_field>();
+    module->threat_position = threat_point;
+  }
+  void TearDown() override {
+    field.reset();
+    threat.reset();
+    Cover::TearDown();
+  }
+  // Frames until the search ends; their number.
+  int run_search() {
+    int frames = 0;
+    while (module->is_searching() && frames < 100) {
+      module->frame_advance(0.1f);
+      ++frames;
+    }
+    return frames;
+  }
+  ai_cover_marker* listed(int i) { return field->markers[static_cast<size_t>(i)].get(); }
+
+  const vector3d threat_point{0.0f, 0.0f, 25.0f};
+  std::unique_ptr<ai_test::ai_actor> threat;
+  std::unique_ptr<cover_test::marker_field> field;
+};
+
+}  // namespace
+
+TEST_F(CoverSearch, TheModuleRunsInTheFramePassOnlyWhileItHasSomethingToFollow) {
+  EXPECT_TRUE(module_pass_set_contains(module_frame_pass, module));
+  EXPECT_FALSE(module_pass_set_contains(module_post_frame_pass, module));
+  EXPECT_FALSE(module->wants_frame(0));
+  field->place(vector3d(2.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(module->start_search());
+  EXPECT_TRUE(module->wants_frame(0));
+  EXPECT_FALSE(module->wants_frame(1));
+  EXPECT_FALSE(module->start_search()) << "one search at a time";
+  run_search();
+  EXPECT_EQ(module->cover, listed(0)->handle);
+  EXPECT_TRUE(module->wants_frame(0)) << "a cover to watch";
+  module->release_members();
+  EXPECT_EQ(module->cover, 0u);
+  EXPECT_FALSE(module->wants_frame(0));
+}
+
+TEST_F(CoverSearch, TwentyFiveMarkersTakeThreeFramesAndTheNearestWins) {
+  // Placed far to near: each frame's best is beaten by a later one.
+  for (int i = 0; i < 25; ++i) field->place(vector3d(14.0f - 0.5f * static_cast<float>(i), 0.0f, 0.0f));
+  ASSERT_TRUE(module->start_search());
+  EXPECT_EQ(module->search_cursor, listed(0)->handle);
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->search_cursor, listed(10)->handle);
+  EXPECT_EQ(module->best_cover, listed(9)->handle);
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->search_cursor, listed(20)->handle);
+  EXPECT_EQ(module->best_cover, listed(19)->handle);
+  EXPECT_EQ(module->cover, 0u) << "nothing chosen before the end";
+  module->frame_advance(0.1f);
+  EXPECT_FALSE(module->is_searching());
+  EXPECT_EQ(module->best_cover, 0u);
+  EXPECT_EQ(module->cover, listed(24)->handle);
+}
+
+TEST_F(CoverSearch, AnEmptyListEndsTheSearchAtOnceWithNoCover) {
+  EXPECT_TRUE(module->start_search());
+  EXPECT_FALSE(module->is_searching());
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->cover, 0u);
+}
+
+TEST_F(CoverSearch, TheCurrentCoverIsNeverChosenAgainAndKeptWithinSeventyFiveWhenNothingElseQualifies) {
+  ai_cover_marker* near = field->place(vector3d(2.0f, 0.0f, 0.0f));
+  module->cover = near->handle;
+
+  struct row {
+    const char* what;
+    float reach;  // "max_self_to_cover_distance"
+    vector3d threat;
+    uint32_t cover_after;
+  } rows[] = {
+      {"nothing else: kept", 75.0f, threat_point, near->handle},
+      {"outside the module's reach but within 75: kept", 1.0f, threat_point, near->handle},
+      {"no longer covering: lost", 75.0f, vector3d(0.0f, 0.0f, -25.0f), 0u},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    module->cover = near->handle;
+    module->params().set_float(h("max_self_to_cover_distance"), r.reach);
+    module->threat_position = r.threat;
+    module->start_search();
+    run_search();
+    EXPECT_EQ(module->cover, r.cover_after);
+  }
+
+  // A farther marker that covers wins over the current one, however near.
+  module->params().set_float(h("max_self_to_cover_distance"), 75.0f);
+  module->threat_position = threat_point;
+  ai_cover_marker* far = field->place(vector3d(6.0f, 0.0f, 0.0f));
+  module->cover = near->handle;
+  module->start_search();
+  run_search();
+  EXPECT_EQ(module->cover, far->handle);
+}
+
+TEST_F(CoverSearch, AThreatThatGoesLeavesTheSearchRunningAgainstItsLastPosition) {
+  field->place_row(vector3d(2.0f, 0.0f, 0.0f), 0.5f, 15);
+  threat = std::make_unique<ai_test::ai_actor>("threat");
+  threat->set_abs_position(vector3d(0.0f, 0.0f, 20.0f));
+  module->search_from(threat.get());
+  EXPECT_EQ(module->threat, threat->handle);
+  module->frame_advance(0.1f);
+  threat->set_abs_position(vector3d(1.0f, 0.0f, 22.0f));
+  module->frame_advance(0.1f);
+  EXPECT_FALSE(module->is_searching());
+  EXPECT_EQ(module->threat_position.z, 22.0f) << "followed while it exists";
+
+  module->cover = 0;
+  module->search_from(threat.get());
+  module->frame_advance(0.1f);
+  threat.reset();
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->threat, 0u);
+  EXPECT_EQ(module->threat_position.z, 22.0f);
+  EXPECT_FALSE(module->is_searching());
+  EXPECT_EQ(module->cover, listed(0)->handle);
+}
+
+TEST_F(CoverSearch, AMarkerThatGoesUnderTheCursorRestartsTheSearch) {
+  field->place_row(vector3d(2.0f, 0.0f, 0.0f), 0.5f, 15);
+  module->search_from(nullptr);
+  module->threat_position = threat_point;
+  module->frame_advance(0.1f);
+  ASSERT_EQ(module->search_cursor, listed(10)->handle);
+  field->remove(listed(10));  // the later markers move down one place
+  module->frame_advance(0.1f);
+  EXPECT_TRUE(module->is_searching()) << "ten again from the head";
+  EXPECT_EQ(module->search_cursor, listed(10)->handle);
+  EXPECT_EQ(run_search(), 1);
+  EXPECT_EQ(module->cover, listed(0)->handle);
 }

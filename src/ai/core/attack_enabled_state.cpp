@@ -12,15 +12,18 @@
 #include "entity/actor/actor.h"
 #include "entity/events/event.h"
 #include "entity/handles/entity_handle.h"
+#include "resources/classes/mash_name_hash.h"
 
 namespace {
 
 // Registered in this order; attack_event_callbacks keeps the ids alike.
-constexpr const char* event_names[3] = {"ATTACK_BEGIN", "ATTACK_END", "ATTACK"};
+constexpr uint32_t event_hashes[3] = {mash_name_hash("ATTACK_BEGIN"), mash_name_hash("ATTACK_END"),
+                                      mash_name_hash("ATTACK")};
 constexpr uint32_t event_bits[3] = {attack_anim_event::ATTACK_BEGIN, attack_anim_event::ATTACK_END,
                                     attack_anim_event::ATTACK};
+constexpr uint32_t jump_exit_speed_param = mash_name_hash("jump_exit_speed");
 
-uint32_t event_hash(uint32_t i) { return string_hash(event_names[i]).value; }
+uint32_t event_hash(uint32_t i) { return event_hashes[i]; }
 
 const vector3d up_vector{0.0f, 1.0f, 0.0f};
 
@@ -119,7 +122,7 @@ void attack_enabled_state::start_attack(als_inode& layer) {
   attacking = 1;
   if (const combo_move_data* move = combo_move_data_of(layer.get_combo_move_data(0))) {
     jump_exit_keeps_velocity = move->flag(combo_move_flags::keep_velocity_on_jump_exit) ? 1 : 0;
-    jump_exit_speed = move->params().get_float(string_hash("jump_exit_speed").value, 0.0f, nullptr);
+    jump_exit_speed = move->params().get_float(jump_exit_speed_param, 0.0f, nullptr);
     move->get_jump_exit_vector(&jump_exit_vector);
   }
   const uint32_t n = attack_volume_count(layer.get_layer_machine(0));
@@ -167,8 +170,8 @@ uint32_t attack_enabled_state::frame_advance(float dt) {
     // A begin or a single attack event opens the window; so does a frame
     // that lies between a begin and its end (the animation started inside
     // the pair, as after a blend into the middle of a move).
-    const float end = layer->get_state_event_time(string_hash("ATTACK_END").value, 0, -1.0f, nullptr, 0);
-    const float begin = layer->get_state_event_time(string_hash("ATTACK_BEGIN").value, 0, -1.0f, nullptr, 0);
+    const float end = layer->get_state_event_time(event_hashes[1], 0, -1.0f, nullptr, 0);
+    const float begin = layer->get_state_event_time(event_hashes[0], 0, -1.0f, nullptr, 0);
     const bool by_event = (attack_events & (attack_anim_event::ATTACK_BEGIN | attack_anim_event::ATTACK)) != 0;
     if (by_event || (end >= 0.0f && (begin < 0.0f || begin > end))) {
       start_attack(*layer);

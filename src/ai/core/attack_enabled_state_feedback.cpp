@@ -19,6 +19,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "resources/classes/mash_name_hash.h"
 
 using combat_detail::position_of;
 
@@ -28,7 +29,8 @@ namespace {
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 constexpr uint32_t basic_inode_kind = 36;
 
-uint32_t hash_of(const char* text) { return string_hash(text).value; }
+// Names hashed at compile time: these run every frame of most AI states.
+consteval uint32_t hash_of(const char* text) { return mash_name_hash(text); }
 
 bool is_set(const vector3d& v) {
   const auto in = [](float f) { return f > -1e30f && f < 1e30f; };

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ai/behaviours/behaviour_modules.h"
+#include "ai/behaviours/cover_states.h"
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/civilians/hit_switch_state.h"
@@ -349,6 +350,7 @@ void bind_ai_state_classes() {
   bind_reaction_state_classes();
   bind_state_class<launch_layer_state>();
   bind_patrol_search_state_classes();
+  bind_cover_state_classes();
   bind_state_class<steal_car_state>();
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();

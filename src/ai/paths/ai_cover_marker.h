@@ -59,8 +59,8 @@ struct cover_marker_list {
   ai_cover_marker* unlink(ai_cover_marker* m, bool backwards);
 };
 
-// The process-wide list. TODO(ai): the cover module's search walks it
-// under the read lock.
+// The process-wide list; the cover module's search walks it under the read
+// lock.
 cover_marker_list& ai_cover_markers();
 
 // Binds the cover marker class to the class registry (the world's start-up).
