@@ -19,6 +19,11 @@ crawl_layer_inode* find_crawl_layer(ai_core* core) {
 
 void bind_crawl_layer_inode_mash_class() { mash_bind_class<crawl_layer_inode>(); }
 
+resource_key crawl_layer_inode::get_machine_id() const {
+  static const resource_key key(compute_string_hash("crawl_layer"), loco_graph_resource_type);
+  return key;
+}
+
 // ---- The layer a crawling or flying path is walked with. ----
 
 namespace {

@@ -20,7 +20,8 @@ class crawl_layer_inode : public loco_inode {
 
  public:
   crawl_layer_inode()
-      : transition_line(), transition_flag_1(0), transition_flag_2(0), transition_flag_3(0), upright_landing(0) {}
+      : transition_line(), transition_flag_1(0), transition_flag_2(0), transition_flag_3(0), upright_landing(0),
+        destination_line(), in_transition(0), goto_reset_pending(0), pad_layer_{0, 0} {}
   explicit crawl_layer_inode(mash_in_place_t t) : loco_inode(t) {}
 
   // The corner tests: whether the surface turns up in front of the actor
@@ -37,6 +38,15 @@ class crawl_layer_inode : public loco_inode {
   virtual bool try_external_corner(bool clip, bool tight, bool long_reach);
   // A crawler leaves the floor for walls and ceilings.
   bool keeps_to_ground() const override { return false; }
+  // "crawl_layer".
+  resource_key get_machine_id() const override;
+
+  // Script requests (crawl_attach.cpp): the actor put straight onto the
+  // surface the line hit (nothing without a hit), facing along `facing` as
+  // far as the surface allows, and the goto in progress planned again; or
+  // stood upright where it is with the given facing.
+  void attach_to_surface(const line_info& line, const vector3d& facing);
+  void release_from_surface(const vector3d& facing);
 
   // The tunables, read from the layer's parameters at the moment of use.
   bool allow_crawling() const;
@@ -65,8 +75,18 @@ class crawl_layer_inode : public loco_inode {
   uint8_t transition_flag_3;
   // The test has already stood the actor upright on a floor.
   uint8_t upright_landing;
+  // The surface at the destination: its hit position and normal say where
+  // and on what kind of surface the goal lies.
+  line_info destination_line;
+  // A crawl transition runs: gravity stays off.
+  uint8_t in_transition;
+  // The goto in progress must be planned again (a goal on another kind of
+  // surface, or an attach by script).
+  uint8_t goto_reset_pending;
+  uint8_t pad_layer_[2];
 };
-static_assert(sizeof(crawl_layer_inode) == 272);
+static_assert(sizeof(crawl_layer_inode) == 368);
+static_assert(offsetof(crawl_layer_inode, destination_line) == 272);
 static_assert(offsetof(crawl_layer_inode, transition_line) == 176);
 static_assert(offsetof(crawl_layer_inode, upright_landing) == 271);
 
