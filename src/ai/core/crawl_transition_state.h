@@ -1,19 +1,18 @@
 #pragma once
-// A crawling actor's turn across a corner onto a new surface: over an outer
-// edge, into an inner corner, or from a wall onto a floor. The layered
-// animation plays "Crawl_Transition" while the turn runs; when the layer
-// leaves that state the actor is turned square to the new surface, the end
-// animation is asked for and the turn answers EXIT_WITH_SUCCESS, or
-// EXIT_WITH_STAND when the new surface is a floor.
+// A crawling actor's animated move from one surface onto the next, once a
+// corner test or a script has prepared it: into an inner corner, over an
+// outer edge, over a thin top onto its far face, or from a wall onto a
+// floor. While the layered animation plays "Crawl_Transition" the actor
+// stands on nothing and has no gravity, and its crawl layer reports the
+// transition; when the animation leaves that state (or, for the hero, when
+// the player steers away after the animation's early-exit mark) the actor
+// is squared to the new surface and the state answers what it now stands on:
+// EXIT_WITH_SWIM in water facing level or down, EXIT_WITH_STAND upright,
+// else EXIT_WITH_SUCCESS, each only where the graph names a follow-up.
 //
-// The new surface and the kind of turn come only through the four virtual
-// queries below: the AI's own answers read the actor's crawl layer (its
-// transition line and flags), a subclass may answer from elsewhere.
-//
-// TODO(ai): the turn's end when the actor steers away, its EXIT_WITH_SWIM
-// answer, the turn's animation variables and the
-// crawl-transition motion compensation's part come with the AI crawl
-// locomotion; until then a turn ends only with its animation.
+// The new surface and the kind of move come only through the four virtual
+// queries below: the AI's answers read the actor's crawl layer (its corner
+// probe and flags), the hero's state answers from his own surface line.
 
 #include <cstdint>
 #include <vector>
@@ -35,40 +34,44 @@ class crawl_transition_state : public enhanced_state {
   void post_unmash() override;
   void release_members() override;
 
-  // The base activation, the new surface's normal and the first two
-  // transition flags read once, and "Crawl_Transition" asked of the layered
-  // animation and brought up at once.
+  // Counts the animation's early-exit mark, takes the new surface and the
+  // move's kind, hands the move's geometry to the animation, lets go of
+  // standing and gravity, marks the layer in transition and brings
+  // "Crawl_Transition" up at once.
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
+  // The early-exit count dropped; standing and gravity follow the actor's
+  // orientation again and the layer is no longer in transition.
   void deactivate(const state_graph_node* next) override;
-  // NO_EXIT while the turn runs; once the animation has left
-  // "Crawl_Transition" the actor is squared to the new surface, the end
-  // animation is asked for and the answer is EXIT_WITH_SUCCESS (on a floor,
-  // a normal rising above 0.7: EXIT_WITH_STAND). The base's own exits first.
+  // NO_EXIT while the move runs (the base's own exits first); at its end
+  // the actor is squared to the new surface and the answer says what it
+  // stands on.
   uint32_t frame_advance(float dt) override;
   // The animation layer and the crawl layer.
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
-  // The animation's vectors for what follows the turn: movement and forward
-  // along the actor's facing, up along his up axis.
-  virtual void request_end_animation(als_inode* als);
-  // The new surface and the kind of turn, from the crawl layer (zero and
-  // false without one).
-  virtual vector3d get_surface_normal();
-  virtual vector3d get_surface_point();
-  virtual bool is_transition_kind_1();
-  virtual bool is_transition_kind_2();
+  // The actor's new orientation on the new surface, at its position (its
+  // pelvis for a conglomerate). from_animation_end: the animation ran to
+  // its end, so a move over a thin top ends facing back.
+  virtual void finish_orientation(bool from_animation_end);
+  // The animation's vectors for what follows the move: movement and
+  // forward along the actor's facing, up along its up axis.
+  virtual void sync_als_vectors(als_inode* als);
+  // The new surface and the kind of move, from the crawl layer's corner
+  // probe and flags (zero and false without a layer).
+  virtual vector3d get_attach_normal();
+  virtual vector3d get_attach_point();
+  virtual bool is_external();
+  virtual bool is_second_surface();
 
   // The actor's animation layer module (null without one).
   als_inode* als() const;
-  // The answer of an ended turn.
-  uint32_t end_code() const;
 
-  vector3d new_surface_normal;
-  uint8_t transition_kind_1;
-  uint8_t transition_kind_2;
-  uint8_t turn_ended;
-  uint8_t pad_turn_;
-  // The events the turn listens to (kept for the AI's turn; none yet).
+  vector3d new_surface_normal;  // the attach normal, taken on activation
+  uint8_t external;             // the move crosses an outer edge
+  uint8_t second_surface;       // the move carries on onto a thin top's far face
+  uint8_t pad_turn_[2];
+  // "EARLY_EXIT_SWITCH_TIME" raised on the actor during the move: its
+  // callback and the count of marks.
   event_callback_ref turn_events;
 };

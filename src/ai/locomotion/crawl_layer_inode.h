@@ -87,6 +87,13 @@ class crawl_layer_inode : public loco_inode {
   bool is_external_transition() const { return transition_flag_1 != 0; }
   bool has_second_surface() const { return transition_flag_2 != 0; }
 
+  // Script requests (crawl_attach.cpp): the actor put straight onto the
+  // surface the line hit (nothing without a hit), facing along `facing` as
+  // far as the surface allows, and the goto in progress planned again; or
+  // stood upright where it is with the given facing.
+  void attach_to_surface(const line_info& line, const vector3d& facing);
+  void release_from_surface(const vector3d& facing);
+
   // The tunables, read from the layer's parameters at the moment of use.
   bool allow_crawling() const;
   float character_height() const;

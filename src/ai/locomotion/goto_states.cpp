@@ -7,6 +7,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_goto_states.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/names/module_kinds.h"
@@ -395,4 +396,5 @@ void bind_goto_state_classes() {
   bind_state_class<loco_goto_state>();
   bind_state_class<nonpathed_goto_state>();
   bind_state_class<pathed_goto_state>();
+  bind_crawl_goto_state_classes();
 }

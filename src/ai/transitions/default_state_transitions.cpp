@@ -9,6 +9,7 @@
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/resources/state_graph.h"
@@ -68,7 +69,6 @@ constexpr uint32_t kind_car = transition_kind::car;
 constexpr uint32_t kind_wander = transition_kind::wander;
 constexpr uint32_t kind_puppet = transition_kind::puppet;
 constexpr uint32_t kind_civilian = transition_kind::civilian;
-constexpr uint32_t kind_crawl_layer = transition_kind::crawl_layer;
 constexpr uint32_t kind_fear = transition_kind::fear;
 constexpr uint32_t kind_rappel = transition_kind::rappel;
 constexpr uint32_t kind_hybrid_layer = transition_kind::hybrid_layer;
@@ -136,12 +136,18 @@ bool brombo_ride_state_trans::condition(enhanced_state*, float) {
   return binding != nullptr && binding->params().get_int(start_brombo_ride, 0, nullptr) != 0;
 }
 
-// TODO(ai): the reset request flags of the crawl and hybrid layers.
-RUVADE_EVALUATE_BINDS(crawl_reset_default_state_trans, bind_module(state, kind_crawl_layer))
+// Fires while the crawl layer asks for its goto to be planned again; the
+// planning state clears the request.
+RUVADE_EVALUATE_BINDS(crawl_reset_default_state_trans,
+                      find_crawl_layer(state != nullptr ? state->get_ai_core() : nullptr))
 bool crawl_reset_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
 void crawl_reset_default_state_trans::detach(enhanced_state*) {}
 uint32_t crawl_reset_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RESET_GOTO; }
-bool crawl_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
+bool crawl_reset_default_state_trans::condition(enhanced_state*, float) {
+  return binding != nullptr && static_cast<crawl_layer_inode*>(binding)->goto_reset_pending != 0;
+}
+
+// TODO(ai): the reset request flag of the hybrid layer.
 
 RUVADE_EVALUATE_BINDS(hybrid_reset_default_state_trans, bind_module(state, kind_hybrid_layer))
 bool hybrid_reset_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }

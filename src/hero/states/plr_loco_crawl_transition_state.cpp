@@ -58,22 +58,22 @@ void plr_loco_crawl_transition_state::release_members() {
   crawl_transition_state::release_members();
 }
 
-vector3d plr_loco_crawl_transition_state::get_surface_normal() {
+vector3d plr_loco_crawl_transition_state::get_attach_normal() {
   quellan_dvx_player_interface* pi = player_for(*this);
   return pi != nullptr ? pi->get_line_record()->hit_normal : vector3d(0.0f, 0.0f, 0.0f);
 }
 
-vector3d plr_loco_crawl_transition_state::get_surface_point() {
+vector3d plr_loco_crawl_transition_state::get_attach_point() {
   quellan_dvx_player_interface* pi = player_for(*this);
   return pi != nullptr ? pi->get_line_record()->hit_position : vector3d(0.0f, 0.0f, 0.0f);
 }
 
-bool plr_loco_crawl_transition_state::is_transition_kind_1() {
+bool plr_loco_crawl_transition_state::is_external() {
   quellan_dvx_player_interface* pi = player_for(*this);
   return pi != nullptr && pi->is_crawl_transition_1();
 }
 
-bool plr_loco_crawl_transition_state::is_transition_kind_2() {
+bool plr_loco_crawl_transition_state::is_second_surface() {
   quellan_dvx_player_interface* pi = player_for(*this);
   return pi != nullptr && pi->is_crawl_transition_2();
 }
@@ -106,7 +106,7 @@ void plr_loco_crawl_transition_state::activate(state_machine* m, const state_gra
   }
   crawl_transition_state::activate(m, n, previous, arg);
   destination_reached = 0;
-  surface_offset = vector3d_sub(get_surface_point(), position(a));
+  surface_offset = vector3d_sub(get_attach_point(), position(a));
   static const uint32_t use_standing = hero_anim_hash(hero_anim::use_standing).value;
   standing_interface* si = standing_of(a);
   if (als_int_param(*this, use_standing, 0) != 0 && si != nullptr)
@@ -154,8 +154,8 @@ void plr_loco_crawl_transition_state::deactivate(const state_graph_node* next) {
   if (ph != nullptr) ph->set_gravity_enabled(true);
 }
 
-void plr_loco_crawl_transition_state::request_end_animation(als_inode* als) {
-  crawl_transition_state::request_end_animation(als);
+void plr_loco_crawl_transition_state::sync_als_vectors(als_inode* als) {
+  crawl_transition_state::sync_als_vectors(als);
   actor* a = get_actor();
   hero_crawl().find_transition_target(a);
   if (als == nullptr) return;
@@ -176,7 +176,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
     if (a == nullptr || pi == nullptr) return NO_EXIT;
     // Several reports within one frame are one arrival.
     if (anim_dest_reached_events.count > 0) {
-      surface_offset = vector3d_sub(get_surface_point(), position(a));
+      surface_offset = vector3d_sub(get_attach_point(), position(a));
       destination_reached = 1;
       anim_dest_reached_events.count = 0;
     }
@@ -188,7 +188,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
       } else {
         // Held where he arrived until the turn ends.
         set_float(als_for(*this), als_param_id::CRAWL_TRANSITION_TYPE, held_at_arrival);
-        a->set_abs_position(vector3d_sub(get_surface_point(), surface_offset));
+        a->set_abs_position(vector3d_sub(get_attach_point(), surface_offset));
       }
     }
     const hero_ground_services& g = hero_ground();

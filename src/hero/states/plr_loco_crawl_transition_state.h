@@ -34,12 +34,12 @@ class plr_loco_crawl_transition_state : public crawl_transition_state {
   // The base's vectors, the motion compensation's target search, then the
   // animation after the turn: "Swimming" in water facing level or down,
   // "Idle_Walk_Run" on a floor, else "Crawling".
-  void request_end_animation(als_inode* als) override;
+  void sync_als_vectors(als_inode* als) override;
   // The interface's surface_line: its hit normal and hit position.
-  vector3d get_surface_normal() override;
-  vector3d get_surface_point() override;
-  bool is_transition_kind_1() override;
-  bool is_transition_kind_2() override;
+  vector3d get_attach_normal() override;
+  vector3d get_attach_point() override;
+  bool is_external() override;
+  bool is_second_surface() override;
 
   // player_state_id_to_set in the changing form.
   virtual void set_player_state(actor* hero);

@@ -368,6 +368,7 @@ TEST_F(CrawlTransition, TheCrawlTurnsACornerAndCrawlsOnFromWhereTheTurnLeftHim) 
   pi.set_run_speed_pct(0.5f);
   answers->corner.hit_position = vector3d(10.5f, 10.0f, 10.0f);
   answers->corner.hit_normal = vector3d(0.0f, 0.0f, -1.0f);
+  answers->corner_flags[0] = 1;  // an outer corner
   answers->corner_flags[2] = 1;
   answers->yes = {"outer_corner"};
   auto frame = [&] {
