@@ -128,8 +128,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 55 the runtime has.
-  EXPECT_EQ(stand_ins, 94u);
+  // 149 classes less the 64 the runtime has.
+  EXPECT_EQ(stand_ins, 85u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
