@@ -1,0 +1,66 @@
+#include "ai/traffic/evil_car_list.h"
+
+#include <memory>
+
+#include "ai/core/ai_core.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/locks/recursive_lock.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/occupant/occupant_interface.h"
+
+namespace {
+
+constexpr uint32_t criminal_team_group = ai_team_group_villains;
+constexpr uint32_t no_team = 20;
+
+recursive_lock g_list_lock{};
+std::unique_ptr<std::vector<uint32_t>> g_list;
+
+entity_base* resolve(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
+
+}  // namespace
+
+bool is_evil_car(entity_base* vehicle) {
+  if (vehicle == nullptr) return false;
+  occupant_interface* seats = occupant_interface_of(vehicle);
+  if (seats == nullptr || seats->occupant_count <= 0) return false;
+  for (uint32_t s = 0; s < occupant_interface::seat_count; ++s) {
+    entity_base* e = resolve(seats->seats[s]);
+    if (e == nullptr || !e->is_actor()) continue;
+    const ai_core* core = static_cast<actor*>(e)->get_ai_core();
+    if (core == nullptr || core->team == no_team) continue;
+    if (ai_team_in_group(core->team, criminal_team_group)) return true;
+  }
+  return false;
+}
+
+void update_evil_car_list(entity_base* vehicle) {
+  recursive_lock_guard guard(&g_list_lock);
+  const uint32_t handle = vehicle != nullptr ? vehicle->handle : 0;
+  bool met = false;
+  if (g_list != nullptr) {
+    std::vector<uint32_t>& list = *g_list;
+    size_t kept = 0;
+    for (uint32_t h : list) {
+      entity_base* e = resolve(h);
+      if (e == nullptr || !is_evil_car(e)) continue;
+      if (h == handle) met = true;
+      list[kept++] = h;
+    }
+    list.resize(kept);
+  }
+  if (met || vehicle == nullptr || !is_evil_car(vehicle)) return;
+  if (g_list == nullptr) g_list = std::make_unique<std::vector<uint32_t>>();
+  g_list->push_back(handle);
+}
+
+std::vector<uint32_t> evil_car_list_snapshot() {
+  recursive_lock_guard guard(&g_list_lock);
+  return g_list != nullptr ? *g_list : std::vector<uint32_t>{};
+}
+
+void evil_car_list_clear() {
+  recursive_lock_guard guard(&g_list_lock);
+  g_list.reset();
+}

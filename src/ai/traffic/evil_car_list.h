@@ -1,0 +1,33 @@
+#pragma once
+// The process-wide list of vehicles that carry an occupant of a criminal
+// team (AI team group 2), which the hero's car combat and the other AI read
+// to follow hostile cars. Kept as entity handles, so a vehicle removed from
+// the world simply stops resolving and is pruned at the next update.
+//
+// The list has its own recursive lock, which ranks after the seat lock:
+// callers hold the seat lock (the seat records are read here without taking
+// it again) and this lock is taken inside it.
+//
+// TODO(ai): the car module completes the list's life (deleted when the last
+// car module goes) and its readers (the tracker upkeep, the nearest and the
+// best-aimed evil car).
+
+#include <cstdint>
+#include <vector>
+
+class entity_base;
+
+// A vehicle with seats, a positive occupant count and, in one of its six
+// seats, an actor with an AI core whose team is in group 2. An occupant
+// without an AI core does not count.
+bool is_evil_car(entity_base* vehicle);
+
+// Under the list's lock: drops the entries that no longer resolve or are no
+// longer evil, then appends the vehicle when it was not listed and is evil
+// (the list is made on first use). A null vehicle only prunes.
+void update_evil_car_list(entity_base* vehicle);
+
+// A copy of the listed handles, in order, taken under the list's lock.
+std::vector<uint32_t> evil_car_list_snapshot();
+// Empties and frees the list (tests, and the end of the car modules).
+void evil_car_list_clear();
