@@ -188,21 +188,25 @@ TEST_F(FightDirectorClasses, add_one_takes_the_eligible_member_numbered_by_the_s
 }
 
 TEST_F(FightDirectorClasses, add_percent_draws_once_per_eligible_member_after_the_two_first_draws) {
-  // Draws 3..7 over 32767: 0.193, 0.809, 0.585, 0.480, 0.350.
+  // Seed 1: draws 3..7 over 32767 are 0.193, 0.809, 0.585, 0.480, 0.350,
+  // then 29358. Seed 1207: 21949, 14408, 6706, 0, 29541, then 5240.
   struct row {
+    unsigned seed;
     float percent;
     std::vector<int> added;
+    int next_draw;
   } rows[] = {
-      {1.0f, {0, 1, 2, 3, 4}}, {0.0f, {}}, {3.0f, {0, 1, 2, 3, 4}}, {-0.5f, {}}, {0.5f, {0, 3, 4}},
+      {1, 1.0f, {0, 1, 2, 3, 4}, 29358}, {1, 0.0f, {}, 29358},   {1, 3.0f, {0, 1, 2, 3, 4}, 29358},
+      {1, -0.5f, {}, 29358},             {1, 0.5f, {0, 3, 4}, 29358}, {1207, 0.0f, {3}, 5240},
   };
   for (const row& r : rows) {
     for (size_t i = 0; i < 5; ++i) w->group->members[i]->group_flags = masks[i];
-    std::srand(1);
+    std::srand(r.seed);
     slim_add_actor_to_sub_group add("add", update, lit(256.0f), lit(0.0f), lit(-1.0f),
                                     slim_add_actor_to_sub_group::ADD_PERCENT, r.percent);
     add.execute(fd(), 0.0f, update);
-    EXPECT_EQ(members_with(256u), r.added) << r.percent;
-    EXPECT_EQ(std::rand(), 29358) << "seven draws in all, percent " << r.percent;
+    EXPECT_EQ(members_with(256u), r.added) << r.seed << " " << r.percent;
+    EXPECT_EQ(std::rand(), r.next_draw) << "seven draws in all, seed " << r.seed << " percent " << r.percent;
   }
 }
 
