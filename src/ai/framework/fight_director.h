@@ -11,9 +11,8 @@
 //
 // TODO(natives): "activate_fight_group" and the natives of the fight-group
 // script class reach these through fight_groups_call.
-// TODO(ai): the squad command that sets attack targets resets the
-// assignments, adds a request per accepted target (its combat-target
-// module's "threat_capacity") and assigns them.
+// The squad command that sets attack targets (slim_fight_director.h) resets
+// the assignments, adds a request per accepted target and assigns them.
 
 #include <cstdint>
 #include <functional>

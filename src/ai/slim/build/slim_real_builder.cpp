@@ -14,6 +14,7 @@
 #include "ai/slim/classes/slim_car_commands.h"
 #include "ai/slim/classes/slim_combat_commands.h"
 #include "ai/slim/classes/slim_combat_senses.h"
+#include "ai/slim/classes/slim_fight_director.h"
 #include "ai/slim/classes/slim_identity_senses.h"
 #include "ai/slim/classes/slim_maneuver_target.h"
 #include "ai/slim/classes/slim_navigation_commands.h"
@@ -111,6 +112,29 @@ struct slot_constructor<location_option_var> {
     return v;
   }
 };
+
+// The classes whose count (position 2) stands beside the arrays that follow
+// it: the count never passes what an array the text wrote holds, so a
+// count larger than the list is the list's length.
+template <class T>
+struct counted_slot_constructor {
+  template <class N, class P, class C, class A, class B, class... Rest>
+  static T* make(void* block, const N& name, const P& phases, const C& count, const A& first, const B& second,
+                 const Rest&... rest) {
+    int32_t n = clamp_to_array_count(first.v, count.v);
+    if constexpr (std::is_same_v<typename B::type, void*>) n = clamp_to_array_count(second.v, n);
+    return new (block) T(name, phases, n, first, second, rest...);
+  }
+};
+template <>
+struct slot_constructor<slim_fd_run_batch_commands_on_subgroup_command>
+    : counted_slot_constructor<slim_fd_run_batch_commands_on_subgroup_command> {};
+template <>
+struct slot_constructor<slim_fd_set_float_vars_on_subgroup_command>
+    : counted_slot_constructor<slim_fd_set_float_vars_on_subgroup_command> {};
+template <>
+struct slot_constructor<slim_fd_set_targets_on_subgroup_command>
+    : counted_slot_constructor<slim_fd_set_targets_on_subgroup_command> {};
 
 template <class T>
 void destroy_object(void* block, uint32_t, const void*) {
@@ -373,7 +397,7 @@ void real_builder::register_machine(slim_symbol&, void* machine) {
   }
 
 SLIM_SLOT(SLIM_BUILT_COMMAND, set_maneuver_target, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_E_CARDINAL_DIRECTION)
-SLIM_STAND_IN_COMMAND(slim_add_actor_to_sub_group)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_add_actor_to_sub_group, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_ADD_TYPE, SLIM_ARG_FLOAT)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_add_attack_to_queue_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_BOOL, SLIM_ARG_FLAG_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_add_point_of_interest_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_LOCATION_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_add_to_engagement_list_command, SLIM_ARG_MSTRING, SLIM_ARG_INT)
@@ -388,13 +412,18 @@ SLIM_SLOT(SLIM_BUILT_COMMAND, slim_debug_print_var_command, SLIM_ARG_MSTRING, SL
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_delayed_command, SLIM_ARG_SLIM_COMMAND, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_INT)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_draw_weapon_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_enable_weapon_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR)
-SLIM_STAND_IN_COMMAND(slim_fd_raise_event_command)
-SLIM_STAND_IN_COMMAND(slim_fd_run_batch_commands_on_subgroup_command)
-SLIM_STAND_IN_COMMAND(slim_fd_set_attack_targets_command)
-SLIM_STAND_IN_COMMAND(slim_fd_set_float_var_on_subgroup_command)
-SLIM_STAND_IN_COMMAND(slim_fd_set_float_vars_on_subgroup_command)
-SLIM_STAND_IN_COMMAND(slim_fd_set_target_on_subgroup_command)
-SLIM_STAND_IN_COMMAND(slim_fd_set_targets_on_subgroup_command)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_fd_raise_event_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_MSTRING)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_fd_run_batch_commands_on_subgroup_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_INT, SLIM_ARG_SLIM_COMMANDS, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_fd_set_attack_targets_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VECTOR3D_OPTION_VAR)
+// No excluded mask in the text: the command always excludes nobody.
+slim_build_result real_builder::build_slim_fd_set_float_var_on_subgroup_command(slim_symbol& symbol) {
+  return build_object<slim::slim_fd_set_float_var_on_subgroup_command, SLIM_ARG_MSTRING, SLIM_ARG_INT,
+                      SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR>(
+      symbol, SLIM_BUILT_COMMAND, float_option_var(-1.0f));
+}
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_fd_set_float_vars_on_subgroup_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_INT, SLIM_ARG_VAR_STRINGS, SLIM_ARG_MSTRINGS, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_fd_set_target_on_subgroup_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_fd_set_targets_on_subgroup_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VARS, SLIM_ARG_FLOAT_OPTION_VARS, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_find_optimal_car_seat_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_hack_experimental, SLIM_ARG_MSTRING, SLIM_ARG_INT)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_modify_hit_points_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_MOD_FLOAT_OPERATION)
@@ -402,7 +431,7 @@ SLIM_SLOT(SLIM_BUILT_COMMAND, slim_navigate_to_target_command, SLIM_ARG_MSTRING,
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_place_in_car_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_prepare_attack_combo_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_ATTACK_CHAIN_TYPE, SLIM_ARG_FLAG_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_raise_event_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_MSTRING, SLIM_ARG_E_AI_TARGET_TYPE)
-SLIM_STAND_IN_COMMAND(slim_remove_actors_from_sub_group)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_remove_actors_from_sub_group, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_remove_from_target_hostiles_list_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_als_coordinator, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_BOOL)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_als_desired_float_param_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_ALS_FLOAT_PARAMETER, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE)
@@ -418,7 +447,7 @@ SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_flag_on_target_command, SLIM_ARG_MSTRING,
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_float_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_global_grapple_cooldown_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_grapple_lock_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_FLAG_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_BOOL)
-SLIM_STAND_IN_COMMAND(slim_set_group_centroid)
+SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_group_centroid, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VECTOR3D_OPTION_VAR, SLIM_ARG_INT, SLIM_ARG_INT)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_int_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_patrol_target_params_command, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR)
 SLIM_SLOT(SLIM_BUILT_COMMAND, slim_set_string_var_command, SLIM_ARG_MSTRING, SLIM_ARG_INT, SLIM_ARG_VAR_STRING, SLIM_ARG_MSTRING)
@@ -503,8 +532,8 @@ SLIM_SLOT(SLIM_BUILT_SENSE, slim_on_target_hostile_list_sense, SLIM_ARG_MSTRING,
 SLIM_SLOT(SLIM_BUILT_SENSE, slim_within_range_of_surface_sense, SLIM_ARG_MSTRING, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_SENSE, slim_within_no_fly_cone_sense, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_E_AI_TARGET_TYPE)
 SLIM_SLOT(SLIM_BUILT_SENSE, slim_target_velocity_sense, SLIM_ARG_MSTRING, SLIM_ARG_E_AI_TARGET_TYPE, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLAG_OPTION_VAR)
-SLIM_STAND_IN_SENSE(slim_subgroup_member_sense)
-SLIM_STAND_IN_SENSE(slim_fd_has_target_sense)
+SLIM_SLOT(SLIM_BUILT_SENSE, slim_subgroup_member_sense, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_FLOAT_OPTION_VAR)
+SLIM_SLOT(SLIM_BUILT_SENSE, slim_fd_has_target_sense, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR, SLIM_ARG_INT)
 SLIM_SLOT(SLIM_BUILT_SENSE, slim_flag_sense, SLIM_ARG_VAR_STRING)
 SLIM_SLOT(SLIM_BUILT_SENSE, slim_simple_sense, SLIM_ARG_MSTRING, SLIM_ARG_SENSE_FN_PTR)
 SLIM_SLOT(SLIM_BUILT_SENSE, slim_random_sense, SLIM_ARG_MSTRING, SLIM_ARG_FLOAT_OPTION_VAR)

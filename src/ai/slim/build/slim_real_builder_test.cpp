@@ -130,8 +130,8 @@ TEST_F(RealBuilder, EveryClassWordAnswersWithItsCode) {
       EXPECT_STREQ((base->name).c_str(), "bare") << e.name;
     }
   }
-  // 149 classes less the 137 the runtime has.
-  EXPECT_EQ(stand_ins, 12u);
+  // 149 classes less the 149 the runtime has.
+  EXPECT_EQ(stand_ins, 0u);
 }
 
 // One row per family of build codes, read from a text the way a behaviour
