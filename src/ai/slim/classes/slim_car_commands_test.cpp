@@ -1,3 +1,4 @@
+#include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/classes/slim_car_commands.h"
 
 #include <gtest/gtest.h>
@@ -412,16 +413,7 @@ TEST_F(CarCommands, InertUnderAVehicleController) {
 // and the defaults fill what the text leaves out.
 TEST_F(CarCommands, BuiltFromTextWithTheirDefaults) {
   using namespace slim;
-  forget_loaded_machines();
-  symbol_table table;
-  slim_diagnostics diagnostics;
-  debug_capture capture;
-  register_predeclared(table, slim_function_table(), slim_constant_table());
-  std::string text;
-  for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
-  // Behaviour files declare the range modes for themselves.
-  text +=
-      "enum eWithinRange { WITHIN_RANGE_3D, WITHIN_RANGE_HORIZ_ONLY, WITHIN_RANGE_VERT_ONLY };\n"
+  const std::string text =
       "SLIM_MACHINE( m )\n"
       "slim_find_optimal_car_seat_command find( \"find\", 1 );\n"
       "slim_setup_car_info_command setup( \"setup\", 1, false );\n"
@@ -433,17 +425,8 @@ TEST_F(CarCommands, BuiltFromTextWithTheirDefaults) {
       "slim_is_target_carrying_sense carrying( \"carrying\" );\n"
       "slim_is_carrying_target_sense mine( \"mine\", AI_TARGET_SELF );\n"
       "END_SLIM_MACHINE( m )\n";
-  slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), "cars", &diagnostics);
-  slim::parser::real_builder builder(table);
-  builder.build_all_machines();
-  auto object = [&](const char* name) -> slim::slim_base* {
-    slim::slim_base* found = nullptr;
-    for (slim_symbol* s : table.symbols())
-      if ((s->kind == SYM_COMMAND || s->kind == SYM_SENSE) && s->name.c_str() != nullptr &&
-          std::strcmp(s->name.c_str(), name) == 0)
-        found = static_cast<slim::slim_base*>(s->built_object);
-    return found;
-  };
+  const slim_build_test::built_text built(text, "cars", slim_build_test::within_range_enum);
+  auto object = [&](const char* name) { return built.object(name); };
   EXPECT_EQ(debug_capture::text(), "");
   auto* find = dynamic_cast<slim::slim_find_optimal_car_seat_command*>(object("find"));
   auto* setup = dynamic_cast<slim::slim_setup_car_info_command*>(object("setup"));
@@ -475,8 +458,6 @@ TEST_F(CarCommands, BuiltFromTextWithTheirDefaults) {
   EXPECT_EQ(mine->sense_type, 63u);
   EXPECT_STREQ(carried->get_class_name(), "slim::slim_is_target_carried_sense::cname");
   EXPECT_STREQ(find->get_class_name(), "slim::slim_base::cname");
-  forget_loaded_machines();
-  slim_release_built_objects();
 }
 
 }  // namespace

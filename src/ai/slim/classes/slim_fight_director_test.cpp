@@ -1,3 +1,4 @@
+#include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/classes/slim_fight_director.h"
 
 #include <gtest/gtest.h>
@@ -510,15 +511,7 @@ TEST_F(FightDirectorClasses, every_class_is_inert_under_an_actor_s_controller) {
 // ---- through the builder ----
 
 TEST_F(FightDirectorClasses, built_from_text_with_defaults_and_counts_held_to_their_arrays) {
-  forget_loaded_machines();
-  symbol_table table;
-  slim_diagnostics diagnostics;
-  debug_capture capture;
-  register_predeclared(table, slim_function_table(), slim_constant_table());
-  std::string text;
-  for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
-  text +=
-      "enum eWithinRange { WITHIN_RANGE_3D, WITHIN_RANGE_HORIZ_ONLY, WITHIN_RANGE_VERT_ONLY };\n"
+  const std::string text =
       "SLIM_MACHINE( m )\n"
       "slim::var_string_type names[] = { \"u\", \"v\" };\n"
       "mString texts[] = { \"base + 1\", \"base + 2\" };\n"
@@ -538,17 +531,9 @@ TEST_F(FightDirectorClasses, built_from_text_with_defaults_and_counts_held_to_th
       "slim_subgroup_member_sense member( \"member\", 1.0f );\n"
       "slim_fd_has_target_sense has( \"has\", 1.0f );\n"
       "END_SLIM_MACHINE( m )\n";
-  slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), "fd", &diagnostics);
-  slim::parser::real_builder builder(table);
-  builder.build_all_machines();
+  const slim_build_test::built_text built(text, "fd", slim_build_test::within_range_enum);
   EXPECT_EQ(debug_capture::text(), "");
-  auto object = [&](const char* name) -> slim_base* {
-    for (slim_symbol* s : table.symbols())
-      if ((s->kind == SYM_COMMAND || s->kind == SYM_SENSE) && s->name.c_str() != nullptr &&
-          std::strcmp(s->name.c_str(), name) == 0)
-        return static_cast<slim_base*>(s->built_object);
-    return nullptr;
-  };
+  auto object = [&](const char* name) { return built.object(name); };
   auto* add = dynamic_cast<slim_add_actor_to_sub_group*>(object("add"));
   auto* some = dynamic_cast<slim_add_actor_to_sub_group*>(object("some"));
   auto* centroid = dynamic_cast<slim_set_group_centroid*>(object("centroid"));
@@ -596,8 +581,6 @@ TEST_F(FightDirectorClasses, built_from_text_with_defaults_and_counts_held_to_th
   targets->execute(fd(), 0.0f, update);
   EXPECT_EQ(member_node(2)->get_target_type(6), 2u);
   EXPECT_FLOAT_EQ(member_node(4)->get_float_param(compute_string_hash("v")), 12.0f);
-  forget_loaded_machines();
-  slim_release_built_objects();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/cpu_combat_inode.h"
 #include "ai/slim/build/slim_built_objects.h"
+#include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/build/slim_real_builder.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/slim/runtime/slim_manager.h"
@@ -149,44 +150,13 @@ class fighters_world : public slim_world {
 // Declarations in behaviour text, after the runtime's enumerations and the
 // ones behaviour files declare for themselves, built by the real builder for
 // as long as this lives; what they reported stays in debug_capture::text().
-class built_text {
+class built_text : public slim_build_test::built_text {
  public:
   static constexpr const char* behaviour_enums =
       "enum eWithinRange { WITHIN_RANGE_3D, WITHIN_RANGE_HORIZ_ONLY, WITHIN_RANGE_VERT_ONLY };\n"
       "enum eModFloatOperation { MOD_FLOAT_ADD, MOD_FLOAT_SET };\n";
-
-  explicit built_text(const std::string& declarations) {
-    slim::forget_loaded_machines();
-    register_predeclared(table, slim_function_table(), slim_constant_table());
-    std::string text;
-    for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
-    text += behaviour_enums;
-    text += declarations;
-    slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), "built_text", &diagnostics);
-    slim::parser::real_builder builder(table);
-    builder.build_all_machines();
-  }
-  ~built_text() {
-    slim::forget_loaded_machines();
-    slim_release_built_objects();
-  }
-  built_text(const built_text&) = delete;
-  built_text& operator=(const built_text&) = delete;
-
-  // The object built for the declaration of that kind (SYM_COMMAND,
-  // SYM_SENSE) and name, as T; null when none was built or it is no T.
-  template <class T>
-  T* object(int32_t kind, const char* name) const {
-    for (slim_symbol* s : table.symbols())
-      if (s->kind == kind && s->name.c_str() != nullptr && std::strcmp(s->name.c_str(), name) == 0)
-        return dynamic_cast<T*>(static_cast<slim::slim_base*>(s->built_object));
-    return nullptr;
-  }
-
- private:
-  debug_capture capture_;
-  symbol_table table;
-  slim_diagnostics diagnostics;
+  explicit built_text(const std::string& declarations)
+      : slim_build_test::built_text(declarations, "built_text", behaviour_enums) {}
 };
 
 }  // namespace slim_test

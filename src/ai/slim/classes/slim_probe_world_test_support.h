@@ -11,6 +11,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/slim/build/slim_built_objects.h"
+#include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/build/slim_real_builder.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/slim/runtime/slim_manager.h"
@@ -84,39 +85,10 @@ class slim_probe_world : public slim_world {
 
 // A behaviour text (after the run time's enums) parsed and built; its
 // objects and machines are released when it goes.
-class built_slim_text {
+class built_slim_text : public slim_build_test::built_text {
  public:
-  built_slim_text(const std::string& machines, const char* file_name) {
-    forget_loaded_machines();
-    register_predeclared(table, slim_function_table(), slim_constant_table());
-    std::string text;
-    for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
-    // Behaviour files declare the range modes, which class defaults name,
-    // for themselves.
-    text += "enum eWithinRange { WITHIN_RANGE_3D, WITHIN_RANGE_HORIZ_ONLY, WITHIN_RANGE_VERT_ONLY };\n";
-    text += machines;
-    slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), file_name, &diagnostics);
-    slim::parser::real_builder builder(table);
-    builder.build_all_machines();
-  }
-  ~built_slim_text() {
-    forget_loaded_machines();
-    slim_release_built_objects();
-  }
-  built_slim_text(const built_slim_text&) = delete;
-  built_slim_text& operator=(const built_slim_text&) = delete;
-
-  // The command declared with that name, as its class, or null.
-  template <class T>
-  T* command(const char* name) {
-    for (slim_symbol* s : table.symbols())
-      if (s->kind == SYM_COMMAND && s->name.c_str() != nullptr && std::strcmp(s->name.c_str(), name) == 0)
-        return dynamic_cast<T*>(static_cast<slim::slim_base*>(s->built_object));
-    return nullptr;
-  }
-
-  symbol_table table;
-  slim_diagnostics diagnostics;
+  built_slim_text(const std::string& machines, const char* file_name)
+      : slim_build_test::built_text(machines, file_name, slim_build_test::within_range_enum) {}
 };
 
 }  // namespace slim_test

@@ -1,3 +1,4 @@
+#include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/classes/slim_vehicle_commands.h"
 
 #include <gtest/gtest.h>
@@ -340,16 +341,7 @@ TEST(VehicleSenses, TypesAndClassNames) {
 }
 
 TEST(VehicleCommandsBuilt, FromTextWithTheirDefaults) {
-  forget_loaded_machines();
-  symbol_table table;
-  slim_diagnostics diagnostics;
-  debug_capture capture;
-  register_predeclared(table, slim_function_table(), slim_constant_table());
-  std::string text;
-  for (const slim_text_enum& e : slim_runtime_enums()) text += slim_text_print(e);
-  // Behaviour files declare the range modes for themselves.
-  text +=
-      "enum eWithinRange { WITHIN_RANGE_3D, WITHIN_RANGE_HORIZ_ONLY, WITHIN_RANGE_VERT_ONLY };\n"
+  const std::string text =
       "SLIM_MACHINE( base_vehicle_brain )\n"
       "slim_veh_accelerate_to_max_speed_command go( \"go\", 2 );\n"
       "slim_veh_turn_to_next_waypoint_command turn( \"turn\", 2 );\n"
@@ -361,16 +353,8 @@ TEST(VehicleCommandsBuilt, FromTextWithTheirDefaults) {
       "slim::slim_veh_is_at_waypoint_sense::WAYPOINT_TYPE_FIRST );\n"
       "slim_veh_is_stopped_sense stopped( \"stopped\" );\n"
       "END_SLIM_MACHINE( base_vehicle_brain )\n";
-  slim_parser parser(table, text.c_str(), static_cast<int32_t>(text.size()), "vehicle", &diagnostics);
-  slim::parser::real_builder builder(table);
-  builder.build_all_machines();
-  auto object = [&](const char* name) -> slim_base* {
-    for (slim_symbol* s : table.symbols())
-      if ((s->kind == SYM_COMMAND || s->kind == SYM_SENSE) && s->name.c_str() != nullptr &&
-          std::strcmp(s->name.c_str(), name) == 0)
-        return static_cast<slim_base*>(s->built_object);
-    return nullptr;
-  };
+  const slim_build_test::built_text built(text, "vehicle", slim_build_test::within_range_enum);
+  auto object = [&](const char* name) { return built.object(name); };
   EXPECT_EQ(debug_capture::text(), "");
   auto* go = dynamic_cast<slim_veh_accelerate_to_max_speed_command*>(object("go"));
   auto* turn = dynamic_cast<slim_veh_turn_to_next_waypoint_command*>(object("turn"));
@@ -395,8 +379,6 @@ TEST(VehicleCommandsBuilt, FromTextWithTheirDefaults) {
   EXPECT_EQ(at->waypoint_type, 4u);
   EXPECT_EQ(first->radius_sq, 9.0f);
   EXPECT_EQ(first->waypoint_type, 0u);
-  forget_loaded_machines();
-  slim_release_built_objects();
 }
 
 }  // namespace
