@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
@@ -234,6 +236,64 @@ TEST_F(BasicModule, FrameClearsDeadAndGoneEntityTargetsButKeepsWaypoints) {
   EXPECT_NE(basic->target_slots[3], nullptr);
   EXPECT_EQ(basic->get_patrol()->size(), 1u);
   EXPECT_EQ(basic->get_target_type(24), static_cast<uint32_t>(ai_target_patrol));
+}
+
+// The conditional write answers whether it wrote, leaves a slot of another
+// kind alone and refuses the slots outside the table.
+TEST_F(BasicModule, ConditionalSlotWriteOnlyOverTheKindAskedFor) {
+  ai_test::ai_actor a("guard");
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+  mortal first, second;
+  basic->set_target_location(3, vector3d{1, 2, 3});
+  struct row {
+    int32_t slot;
+    uint32_t when;
+    bool written;
+  };
+  const row rows[] = {
+      {2, ai_target_invalid, true},    // an empty slot is taken
+      {2, ai_target_invalid, false},   // now held: kept
+      {3, ai_target_invalid, false},   // a location is not empty
+      {3, ai_target_location, true},   // the kind asked for
+      {-2, ai_target_invalid, false},  // the actor itself
+      {24, ai_target_invalid, false},  // the patrol
+      {-1, ai_target_invalid, false},  // the hero
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.slot);
+    const uint32_t before = basic->get_target_type(r.slot);
+    EXPECT_EQ(basic->set_target_entity_if_kind(r.slot, &first, r.when), r.written);
+    EXPECT_EQ(basic->get_target_type(r.slot), r.written ? static_cast<uint32_t>(ai_target_entity) : before);
+    if (r.written) EXPECT_EQ(basic->get_target_entity(r.slot), &first);
+  }
+  EXPECT_FALSE(basic->set_target_entity_if_kind(2, &second, ai_target_invalid));
+  EXPECT_EQ(basic->get_target_entity(2), &first) << "the first write stands";
+}
+
+// Two owners racing to fill the same empty slot: exactly one write lands in
+// every round, which a look and a write in two holds would not promise.
+TEST_F(BasicModule, RacingConditionalWritesFillAnEmptySlotOnce) {
+  ai_test::ai_actor a("guard");
+  auto* basic = static_cast<ai_basic_inode*>(a.core->add_inode(new ai_basic_inode()));
+  mortal one, two;
+  for (int round = 0; round < 2000; ++round) {
+    basic->clear_target(2);
+    std::atomic<int> go{0};
+    bool wrote_one = false, wrote_two = false;
+    std::thread t([&] {
+      go.fetch_add(1);
+      while (go.load() < 2) {
+      }
+      wrote_two = basic->set_target_entity_if_kind(2, &two, ai_target_invalid);
+    });
+    go.fetch_add(1);
+    while (go.load() < 2) {
+    }
+    wrote_one = basic->set_target_entity_if_kind(2, &one, ai_target_invalid);
+    t.join();
+    ASSERT_NE(wrote_one, wrote_two) << "round " << round;
+    EXPECT_EQ(basic->get_target_entity(2), wrote_one ? &one : &two);
+  }
 }
 
 // The AI frame's module passes run the modules: a dead target is gone after

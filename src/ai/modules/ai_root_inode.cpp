@@ -346,6 +346,14 @@ void ai_root_inode::set_target_entity(int32_t slot, entity_base* entity) {
   t = new ai_simple_target_entity(handle);
 }
 
+bool ai_root_inode::set_target_entity_if_kind(int32_t slot, entity_base* entity, uint32_t when_kind) {
+  if (as_basic() == nullptr || !ordinary_slot(slot)) return false;
+  slot_guard held(slot_lock_of(this));
+  if (get_target_type(slot) != when_kind) return false;
+  set_target_entity(slot, entity);
+  return true;
+}
+
 void ai_root_inode::set_target_location(int32_t slot, const vector3d& position) {
   ai_basic_inode* basic = as_basic();
   if (basic == nullptr || !ordinary_slot(slot)) return;

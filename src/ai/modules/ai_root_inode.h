@@ -116,6 +116,10 @@ class ai_root_inode : public info_node {
   vector3d& get_target_position(vector3d& out, int32_t slot);
   // Slots 0-23; -1 and -2 (and any other) are refused.
   void set_target_entity(int32_t slot, entity_base* entity);
+  // The same, only while the slot's current kind is `when_kind`, looked at
+  // and written in one hold of the slot lock so that no other owner's write
+  // lands between the two. True when written.
+  bool set_target_entity_if_kind(int32_t slot, entity_base* entity, uint32_t when_kind);
   void set_target_location(int32_t slot, const vector3d& position);
   void copy_target(int32_t slot, ai_simple_target* source);
   void clear_target(int32_t slot);

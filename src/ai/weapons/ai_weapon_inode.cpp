@@ -12,6 +12,7 @@
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/weapon_ai_actions.h"
 #include "core/debug/debug.h"
+#include "resources/mash/mash_info.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_id.h"
@@ -76,22 +77,104 @@ const uint32_t weapon_name_params[4] = {compute_string_hash("weapon_name_00"), c
 // ---- construction -------------------------------------------------------------------------------
 
 ai_weapon_inode::ai_weapon_inode() {
-  hands = new ai_weapon_entry_vector[ai_weapon_hand_count][ai_weapon_category_count]();
+  allocate_runtime_blocks();
+  reset_runtime();
+}
+
+void ai_weapon_inode::allocate_runtime_blocks() {
+  hands = new ai_weapon_entry_vector*[ai_weapon_hand_count];
+  for (uint32_t h = 0; h < ai_weapon_hand_count; ++h) hands[h] = new ai_weapon_entry_vector[ai_weapon_category_count]();
   aim_actions = new uint32_t[2]();
   weapon_actions = new uint32_t[2]();
-  reset_runtime();
+  runtime_blocks = 1;
 }
 
 ai_weapon_inode::~ai_weapon_inode() {
   forget_queued_spawns(this, nullptr);
   destroy_all_weapons();
-  delete[] hands;
+  free_runtime_blocks();
   hands = nullptr;
-  delete[] aim_actions;
   aim_actions = nullptr;
-  delete[] weapon_actions;
   weapon_actions = nullptr;
   loose.clear();
+}
+
+void ai_weapon_inode::free_runtime_blocks() {
+  if (runtime_blocks == 0) return;
+  runtime_blocks = 0;
+  if (hands != nullptr)
+    for (uint32_t h = 0; h < ai_weapon_hand_count; ++h) delete[] hands[h];
+  delete[] hands;
+  delete[] aim_actions;
+  delete[] weapon_actions;
+}
+
+void ai_weapon_inode::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  ai_action_processor_inode::unmash(info, owner_object, section);
+  recursive_lock_guard hold(&weapon_lock);
+  // The run-time lists are empty yet; what they held goes first.
+  destroy_all_weapons();
+  free_runtime_blocks();
+  hands = nullptr;
+  aim_actions = nullptr;
+  weapon_actions = nullptr;
+  auto** rows = reinterpret_cast<ai_weapon_entry_vector**>(
+      info.take_array(section, 4, ai_weapon_hand_count, sizeof(ai_weapon_entry_vector*)));
+  for (uint32_t h = 0; rows != nullptr && h < ai_weapon_hand_count; ++h) {
+    rows[h] = reinterpret_cast<ai_weapon_entry_vector*>(
+        info.take_array(section, 4, ai_weapon_category_count, sizeof(ai_weapon_entry_vector)));
+    if (rows[h] == nullptr) {
+      rows = nullptr;
+      break;
+    }
+    // A list that cannot be read fails the walk; the module then keeps
+    // none of the table (below).
+    for (uint32_t c = 0; c < ai_weapon_category_count; ++c) ai_weapon_entries_unmash(rows[h][c], info, section);
+  }
+  // The loose list lies in the record, its entries in the image: its
+  // pointer array is copied out, so clearing it frees only the copy.
+  const uint32_t loose_count = rows != nullptr ? info.read_prefix() : 0;
+  auto** slots = loose_count != 0 ? reinterpret_cast<ai_weapon_entry**>(
+                                        info.take_array(section, 4, loose_count, sizeof(ai_weapon_entry*)))
+                                  : nullptr;
+  for (uint32_t i = 0; slots != nullptr && i < loose_count; ++i) {
+    auto* e = reinterpret_cast<ai_weapon_entry*>(info.take(section, 4, sizeof(ai_weapon_entry)));
+    if (e == nullptr) break;
+    loose.push_back(e);
+  }
+  auto* aims = reinterpret_cast<uint32_t*>(rows != nullptr ? info.take(section, 4, 8) : nullptr);
+  auto* weapons = reinterpret_cast<uint32_t*>(aims != nullptr ? info.take(section, 4, 8) : nullptr);
+  if (rows == nullptr || weapons == nullptr || !info.ok()) {
+    debug_printf("ai_weapon_inode: the loaded weapon data is short, the module keeps no weapons\n");
+    loose.clear();  // frees the copied pointers only
+    // A module that could not load still answers every operation.
+    allocate_runtime_blocks();
+    return;
+  }
+  hands = rows;
+  aim_actions = aims;
+  weapon_actions = weapons;
+}
+
+void ai_weapon_inode::post_unmash() {
+  ai_action_processor_inode::post_unmash();
+  weapon_lock = recursive_lock{};
+  recursive_lock_guard hold(&weapon_lock);
+  for (uint32_t& r : reserved) r = 0;
+  reserved_bytes[0] = reserved_bytes[1] = 0;
+  auto clear_loaded = [](ai_weapon_entry_vector& v) {
+    for (ai_weapon_entry* e : v) {
+      if (e == nullptr) continue;
+      e->entity = 0;
+      e->state = _AI_WEAPON_HOLSTERED;
+      e->enabled = 0;
+      e->owned = 0;
+    }
+  };
+  for (uint32_t h = 0; h < ai_weapon_hand_count; ++h)
+    for (uint32_t c = 0; c < ai_weapon_category_count; ++c) clear_loaded(hands[h][c]);
+  clear_loaded(loose);
+  reset_runtime();
 }
 
 void ai_weapon_inode::release_members() {

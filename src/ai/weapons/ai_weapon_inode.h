@@ -10,9 +10,12 @@
 // script functions and combat states on other threads call in while its
 // frame runs as a module job. The action queue's own lock is taken inside.
 //
-// TODO(ai): the module is made at run time only (ai_core::add_inode) until
-// the action processor has its stored layout; then it loads in place with
-// the actor's AI resource, its lists fixed up by ai_weapon_entries_unmash.
+// A module's weapon data can be loaded: `unmash` reads its parameters, its
+// weapon table, its loose list and its action-id arrays from a loaded image
+// into a module made at run time, and `post_unmash` readies them.
+// TODO(ai): the record itself is made at run time (ai_core::add_inode) until
+// the action processor has its stored layout; then the module loads in
+// place with the actor's AI resource and binds its class.
 
 #include <cstdint>
 #include <deque>
@@ -42,6 +45,17 @@ class ai_weapon_inode : public ai_action_processor_inode {
   // Every weapon destroyed, the lists emptied, nothing left queued for it.
   ~ai_weapon_inode() override;
   void release_members() override;
+  // Reads, each item at the next 4-aligned place of the section: the
+  // parameters; the weapon table (two row pointers, then per row its four
+  // list headers followed by their lists); the loose list (its count a
+  // prefix word, then its pointers and entries); the aim and the weapon
+  // action ids (two words each). Entries out of range are dropped with a
+  // report. The image must outlive the module.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // The parameters readied, a fresh lock, every loaded entry's run-time
+  // fields cleared (no entity, holstered, not enabled, not owned) and the
+  // run-time state reset.
+  void post_unmash() override;
 
   // The first module pass only.
   bool registers_for_pass(uint32_t pass) const override { return pass == 0; }
@@ -132,10 +146,12 @@ class ai_weapon_inode : public ai_action_processor_inode {
   uint8_t kept = 0;
   uint8_t dead = 0;
   uint8_t busy = 0;
-  ai_weapon_entry_vector (*hands)[ai_weapon_category_count] = nullptr;  // [2][4]
+  ai_weapon_entry_vector** hands = nullptr;  // two rows of four lists
   uint32_t* aim_actions = nullptr;     // [2]
   uint32_t* weapon_actions = nullptr;  // [2]
   std::deque<combat_weapon_item> combat_items;
+  // The hand rows and action-id arrays were allocated here (not loaded).
+  uint8_t runtime_blocks = 0;
 
  private:
   bool holds_id(uint32_t id);
@@ -152,6 +168,8 @@ class ai_weapon_inode : public ai_action_processor_inode {
   void start_weapon_actions();
   void update_aim(uint32_t hand);
   bool under_biped_physics() const;
+  void allocate_runtime_blocks();
+  void free_runtime_blocks();
 
   friend void ai_weapons_run_queued();
 };

@@ -277,9 +277,9 @@ void slim_alert_team_in_range_command::execute(slim_generic_controller* c, float
     ai_basic_inode* node = ai_get_basic_inode(member);
     if (node == nullptr) continue;
     member->activate_timer(team_support, support_time, 0);
-    // The member's own slot lock guards the write; a member that already
-    // attacks something keeps it.
-    if (attack != nullptr && node->get_target_type(attack_slot) == 0) node->set_target_entity(attack_slot, attack);
+    // A member that already attacks something keeps it; the look and the
+    // write are one hold of the member's slot lock.
+    if (attack != nullptr) node->set_target_entity_if_kind(attack_slot, attack, ai_target_invalid);
   }
 }
 

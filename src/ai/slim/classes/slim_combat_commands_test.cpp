@@ -14,7 +14,11 @@
 #include "ai/slim/classes/slim_navigation_commands.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
+#include "fixtures/ai_weapon_writer.h"
+#include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/mash_writer.h"
+#include "resources/mash/mash_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -38,6 +42,24 @@ class CombatCommands : public slim_test::fighters_world {
   slim_generic_controller* c() { return owner->main.get(); }
   std::vector<int32_t> queue() const {
     return std::vector<int32_t>(owner->basic->attack_queue, owner->basic->attack_queue + owner->basic->attack_count);
+  }
+  // The enable and draw commands on slot 0, which names `weapon`, an
+  // enabled weapon of `w`.
+  void expect_slot_zero_commands_drive(ai_weapon_inode* w, const ai_weapon_entry* weapon) {
+    const slim_weapon_available_sense available("available", float_option_var(0.0f));
+    EXPECT_TRUE(available.evaluate(c(), 0, 0.0f));
+    slim_enable_weapon_command("off", 1, float_option_var(0.0f), flag_option_var(false), flag_option_var(false))
+        .execute(c(), 0.0f, 1);
+    EXPECT_FALSE(available.evaluate(c(), 0, 0.0f));
+    slim_enable_weapon_command("on", 1, float_option_var(0.0f), flag_option_var(true), flag_option_var(false))
+        .execute(c(), 0.0f, 1);
+    EXPECT_TRUE(available.evaluate(c(), 0, 0.0f));
+    const flag_option_var no(false);
+    slim_draw_weapon_command("draw", 1, float_option_var(0.0f), no, no, no).execute(c(), 0.0f, 1);
+    EXPECT_EQ(w->wanted[0], weapon);
+    slim_draw_weapon_command("holster", 1, float_option_var(0.0f), flag_option_var(true), no, no)
+        .execute(c(), 0.0f, 1);
+    EXPECT_EQ(w->wanted[0], nullptr);
   }
   fighter* owner = nullptr;
 };
@@ -108,29 +130,112 @@ TEST_F(CombatCommands, EnableAndDrawWeaponsBySlotName) {
   ai_weapon_inode* w = arm(owner, {"rifle", ""});
   ai_weapon_entry* rifle = w->find_weapon(compute_string_hash("rifle"));
   ASSERT_NE(rifle, nullptr);
-  const slim_weapon_available_sense available("available", float_option_var(0.0f));
-
   // Slot 4 names nothing and slot 1 an empty name: nothing changes.
   for (float slot : {4.0f, 1.0f})
     slim_enable_weapon_command("off", 1, float_option_var(slot), flag_option_var(false), flag_option_var(false))
         .execute(c(), 0.0f, 1);
-  EXPECT_TRUE(available.evaluate(c(), 0, 0.0f));
-
-  slim_enable_weapon_command("off", 1, float_option_var(0.0f), flag_option_var(false), flag_option_var(false))
-      .execute(c(), 0.0f, 1);
-  EXPECT_FALSE(available.evaluate(c(), 0, 0.0f));
-  slim_enable_weapon_command("on", 1, float_option_var(0.0f), flag_option_var(true), flag_option_var(false))
-      .execute(c(), 0.0f, 1);
-  EXPECT_TRUE(available.evaluate(c(), 0, 0.0f));
-
+  expect_slot_zero_commands_drive(w, rifle);
   const flag_option_var no(false);
-  slim_draw_weapon_command("draw", 1, float_option_var(0.0f), no, no, no).execute(c(), 0.0f, 1);
-  EXPECT_EQ(w->wanted[0], rifle);
-  slim_draw_weapon_command("holster", 1, float_option_var(0.0f), flag_option_var(true), no, no)
-      .execute(c(), 0.0f, 1);
-  EXPECT_EQ(w->wanted[0], nullptr);
   slim_draw_weapon_command("draw", 1, float_option_var(1.0f), no, no, no).execute(c(), 0.0f, 1);
   EXPECT_EQ(w->wanted[0], nullptr) << "an unnamed slot draws nothing";
+}
+
+// A weapon module loaded from an image: a rifle enabled at start in hand 0,
+// category 1, and a pistol on the loose list, both stored with stale
+// run-time words (an entity, enabled, owned) and stale action ids.
+class LoadedWeapons : public CombatCommands {
+ protected:
+  static fixtures::ai_weapon_module_fields image_fields() {
+    fixtures::ai_weapon_entry_fields rifle;
+    rifle.hand = 0;
+    rifle.category = 1;
+    rifle.state = _AI_WEAPON_DRAWN;
+    rifle.entity = 77;
+    rifle.enabled = 1;
+    rifle.owned = 1;
+    rifle.template_name = compute_string_hash("rifle_template");
+    rifle.weapon_name = compute_string_hash("rifle");
+    rifle.entry_flags = ai_weapon_entry_flag::enabled_at_start;
+    fixtures::ai_weapon_entry_fields pistol = rifle;
+    pistol.weapon_name = compute_string_hash("pistol");
+    pistol.entry_flags = 0;
+    fixtures::ai_weapon_module_fields m;
+    m.lists[1] = {rifle};
+    m.loose = {pistol};
+    m.aim_actions[0] = 3;
+    m.aim_actions[1] = 4;
+    m.weapon_actions[0] = 5;
+    m.weapon_actions[1] = 6;
+    return m;
+  }
+  // The image read into a module made at run time; `cut` bytes dropped
+  // from the end of the data stream.
+  ai_weapon_inode* load(const fixtures::ai_weapon_module_fields& m, uint32_t cut, bool* ok) {
+    mash_writer w(false);
+    fixtures::write_ai_weapon_module_data(w, m);
+    uint32_t prefix = 0;
+    std::vector<uint8_t> bytes = w.finish_headerless(&prefix);
+    image = std::make_unique<fixture_buffer>(bytes);
+    mash_info info(2, image->data(), image->size(), false);
+    info.set_section(0, image->data(), prefix - cut);
+    info.set_section(1, image->data() + prefix, image->size() - prefix);
+    auto* module = new ai_weapon_inode();
+    module->unmash(info, nullptr, 0);
+    *ok = info.ok();
+    module->post_unmash();
+    return module;
+  }
+  std::unique_ptr<fixture_buffer> image;
+};
+
+TEST_F(LoadedWeapons, ALoadedModuleClearsItsRunTimeWordsAndRunsTheSlotCommands) {
+  weapons = std::make_unique<ai_weapon_test::weapons_scope>();
+  weapons->arms.templates[compute_string_hash("rifle_template")] = ai_weapon_test::fake_weapon{};
+  bool ok = false;
+  ai_weapon_inode* w = load(image_fields(), 0, &ok);
+  ASSERT_TRUE(ok);
+  ai_weapon_entry* rifle = w->find_weapon(compute_string_hash("rifle"));
+  ASSERT_NE(rifle, nullptr);
+  EXPECT_EQ(&w->list(0, 1), &w->hands[0][1]);
+  EXPECT_EQ(rifle->hand, 0u);
+  ASSERT_EQ(w->loose_list().count, 1u);
+  ai_weapon_entry* pistol = w->loose_list().data[0];
+  for (const ai_weapon_entry* e : {rifle, pistol}) {
+    EXPECT_EQ(e->entity, 0u);
+    EXPECT_EQ(e->state, static_cast<uint32_t>(_AI_WEAPON_HOLSTERED));
+    EXPECT_EQ(e->enabled, 0);
+    EXPECT_EQ(e->owned, 0) << "a loaded entry is never freed";
+  }
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    EXPECT_EQ(w->get_aim_action(hand), 0u);
+    EXPECT_EQ(w->get_weapon_action(hand), 0u);
+  }
+  EXPECT_EQ(w->kept, 1);
+
+  // Bound to the owner, the rifle is spawned and enabled at start.
+  owner->basic->params().set_string(compute_string_hash("weapon_name_00"), "rifle");
+  ASSERT_EQ(owner->a.core->add_inode(w), w);
+  EXPECT_NE(rifle->entity, 0u);
+  expect_slot_zero_commands_drive(w, rifle);
+}
+
+// An image that ends inside the loose list or the action ids is refused
+// with a report: the module keeps no weapons and still answers.
+TEST_F(LoadedWeapons, AShortImageLeavesAnEmptyWorkingModule) {
+  for (uint32_t cut : {4u, 8u + 128u}) {
+    SCOPED_TRACE(cut);
+    debug_capture captured;
+    bool ok = true;
+    std::unique_ptr<ai_weapon_inode> w(load(image_fields(), cut, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_NE(debug_capture::text().find("ai_weapon_inode"), std::string::npos);
+    EXPECT_EQ(w->find_weapon(compute_string_hash("rifle")), nullptr);
+    EXPECT_EQ(w->loose_list().count, 0u);
+    EXPECT_EQ(w->get_weapon_action(0), 0u);
+    auto* e = ai_weapon_test::make_entry(compute_string_hash("spare"), 1, 2, 0);
+    EXPECT_TRUE(w->add_entry(e, true));
+    EXPECT_EQ(w->find_weapon(compute_string_hash("spare")), e);
+  }
 }
 
 // ---- hostile list ----
