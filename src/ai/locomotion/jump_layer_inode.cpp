@@ -50,6 +50,13 @@ const vector3d& jump_layer_inode::launch_from_to(const vector3d& start, const ve
   return launch_velocity;
 }
 
+const vector3d& jump_layer_inode::launch_over_apex(const vector3d& start, const vector3d& target, float apex) {
+  float m = 1.0f, drag = 0.0f;
+  gravity_terms(*this, m, drag);
+  calc_launch_vector(launch_velocity, start, target, apex, m);
+  return launch_velocity;
+}
+
 const vector3d& jump_layer_inode::launch_along(const vector3d& direction, float speed) {
   launch_velocity = vector3d(direction.x * speed, direction.y * speed, direction.z * speed);
   return launch_velocity;

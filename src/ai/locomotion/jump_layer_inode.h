@@ -40,6 +40,11 @@ class jump_layer_inode : public loco_inode {
   // given).
   virtual const vector3d& launch_from_to(const vector3d& start, const vector3d& target,
                                          const vector3d& gravity_direction);
+  // The launch that leaves start, rises to the absolute height apex and
+  // comes down through target under the actor's gravity. An apex below
+  // either end flies over the higher end; a flight too short to cross
+  // (0.0001 s or less) launches nothing.
+  virtual const vector3d& launch_over_apex(const vector3d& start, const vector3d& target, float apex);
   // direction times speed.
   virtual const vector3d& launch_along(const vector3d& direction, float speed);
   // The jump's parameter block, kept for the flight (not owned).
