@@ -103,3 +103,23 @@ TEST(JumpLayer, TheApexLaunchMatchesTheClosedFormAndNeverYieldsNaN) {
     expect_near(v, vector3d(0, 0, 0), 0.0f);
   }
 }
+
+// The layer is never stepped, not even as the actor's active layer, and its
+// jump data gets its own post-load step; releasing lets go of it.
+TEST(JumpLayer, NoFrameEvenWhenActiveAndTheJumpDataIsSetUpWithTheLayer) {
+  ai_core core;
+  jump_layer_inode* layer = new jump_layer_inode();
+  ASSERT_EQ(core.add_inode(layer), layer);
+  core.locomotion_layer = layer;
+  EXPECT_FALSE(layer->wants_frame(0));
+  EXPECT_FALSE(layer->registers_for_pass(0));
+  EXPECT_FALSE(layer->registers_for_pass(1));
+  core.locomotion_layer = nullptr;
+
+  jump_layer_inode data;  // any mashable block will do
+  layer->set_jump_info(&data);
+  layer->post_unmash();
+  EXPECT_EQ(data.get_type(), 4) << "the block's own post-load step ran";
+  layer->release_members();
+  EXPECT_EQ(layer->get_jump_info(), nullptr);
+}
