@@ -79,10 +79,7 @@ bool is_zero(const vector3d& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.
 
 constinit service_table<jump_fly_state::services> jump_fly_state::flight{fly_defaults};
 
-info_node* jump_fly_state::loco_layer() const {
-  ai_core* core = get_ai_core();
-  return core != nullptr ? core->get_inode(jump_layer_module_kind) : nullptr;
-}
+info_node* jump_fly_state::loco_layer() const { return node_layer(*this, jump_layer_module_kind); }
 
 void jump_fly_state::set_jump_points(const vector3d& start, const vector3d& peak) {
   info_node* layer = loco_layer();
@@ -110,6 +107,17 @@ void jump_fly_state::activate(state_machine* m, const state_graph_node* n, const
     state_actor_position(this, at);
     set_jump_points(at, vector3d(0.0f, 0.0f, 0.0f));
   }
+}
+
+void jump_fly_state::request_air_animation() {
+  ai_core* core = get_ai_core();
+  info_node* module = core != nullptr ? core->get_inode(als_module_kind) : nullptr;
+  als_inode* als = module != nullptr && module->is_a(als_inode::mash_class_hash) ? static_cast<als_inode*>(module)
+                                                                                 : nullptr;
+  before_animation_request(als);
+  const bool force = force_animation_request(als, false);
+  static const string_hash flight_state("jump");
+  if (als != nullptr) als->request_state(flight_state, 0, 0, false, force, 0);
 }
 
 uint32_t jump_fly_state::frame_advance(float dt) {

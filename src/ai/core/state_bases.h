@@ -29,6 +29,7 @@
 class actor;
 class als_inode;
 class info_node;
+class jump_layer_inode;
 class loco_inode;
 
 // ---- the shared bases ----
@@ -128,6 +129,12 @@ class generic_loco_state : public attack_enabled_state {
   virtual loco_inode* get_loco_inode();
 };
 
+// The layer of the kind the state's node names by its hash "loco_inode";
+// `fallback_kind` (a module kind, or module_kind_count for none) without
+// the parameter. Null when the kind is unknown or holds no layer. Defined
+// with the goto states.
+loco_inode* node_layer(const enhanced_state& state, uint32_t fallback_kind);
+
 // The shared flight of a jumping or falling actor: each frame it turns the
 // contacts of the actor's physics into a landing (on_landed) or a surface
 // hit (on_surface_hit) and marks the jump's peak once the actor starts to
@@ -155,8 +162,14 @@ class jump_fly_state : public generic_loco_state {
   // marked at the first falling frame.
   uint32_t frame_advance(float dt) override;
 
-  // The animation of the flight; the base asks for none.
-  virtual void request_air_animation() {}
+  // The animation of the flight: before_animation_request, then "jump" on
+  // animation layer 0, forced when force_animation_request says so.
+  virtual void request_air_animation();
+  // Called just before the flight animation is asked for; nothing here.
+  virtual void before_animation_request(als_inode* als) {}
+  // Whether the flight animation restarts even when layer 0 already plays
+  // it; not here.
+  virtual bool force_animation_request(als_inode* als, bool forced) { return false; }
   // Fall damage that hurts the actor gives EXIT_WITH_GROUND_SPLAT when the
   // node routes it (never while a contact constraint holds him); the
   // animation learns the fall speed.
@@ -166,7 +179,9 @@ class jump_fly_state : public generic_loco_state {
     return code;
   }
 
-  // The actor's jump layer module, or null.
+  // The layer the node's "loco_inode" names, else the jump layer (kind 22).
+  loco_inode* get_loco_inode() override { return node_layer(*this, 22); }
+  // That layer, or null.
   info_node* loco_layer() const;
   // The jump's start and peak points in the layer (nothing without one; a
   // zero peak: not reached yet); the getters answer false without a layer
@@ -191,23 +206,31 @@ class jump_fly_state : public generic_loco_state {
 // or "double_jump" on animation layer 0) and, at its action moment, gets the
 // launch velocity that the jump layer holds. Whoever starts the jump fills
 // the layer first.
-// TODO(ai): the AI's own launch (its animation request and the hybrid
-// launch) comes with the locomotion layers; what is here is what the hero's
-// launch state builds on.
+// TODO(ai): the hybrid launch comes with the hybrid layer.
 class jump_launch_state : public generic_loco_state {
   MASH_CLASS(jump_launch_state, "jump_launch_state", generic_loco_state)
 
  public:
   jump_launch_state() {}
 
-  // The attack-enabled activation; the jump layer's start point becomes the
-  // actor's position and its peak point zero (no descent seen yet).
+  // The attack-enabled activation, the take-off animation, and the jump
+  // layer's start point becomes the actor's position and its peak point zero
+  // (no descent seen yet).
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
-  // launch_frame without a moment of the caller's.
-  uint32_t frame_advance(float dt) override { return launch_frame(dt, false); }
+  // launch_frame without a moment of the caller's; a launch still waiting
+  // 2 s after the state began is reported once through the debug reporter.
+  uint32_t frame_advance(float dt) override;
+  // "jump" on animation layer 0 (not forced); an actor who stands also gets
+  // the animation update of 0.0001 s, so that the request shows this frame,
+  // and his standing managed over 0.01 s.
+  virtual void start_animation();
   // The animation layer and the jump layer.
   void collect_required_inodes(std::vector<uint32_t>& list) override;
+  // The layer the node's "loco_inode" names, else the jump layer (kind 22).
+  loco_inode* get_loco_inode() override { return node_layer(*this, 22); }
+  // That layer seen as a jump layer, or null.
+  jump_layer_inode* bound_jump_layer();
 
   // The attack-enabled step; when it gives no exit and this is the launch
   // moment (`at_moment`: the caller has seen it; otherwise layer 0 plays

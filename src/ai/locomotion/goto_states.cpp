@@ -61,8 +61,8 @@ loco_inode* as_layer(info_node* module) {
   return module != nullptr && module->is_a(loco_inode::mash_class_hash) ? static_cast<loco_inode*>(module) : nullptr;
 }
 
-// The layer of the kind the node's "loco_inode" names; `fallback_kind` (a
-// kind number, or none) without the parameter.
+}  // namespace
+
 loco_inode* node_layer(const enhanced_state& state, uint32_t fallback_kind) {
   ai_core* core = state.get_ai_core();
   if (core == nullptr) return nullptr;
@@ -72,6 +72,8 @@ loco_inode* node_layer(const enhanced_state& state, uint32_t fallback_kind) {
   if (kind >= module_kind_count) return nullptr;
   return as_layer(core->get_inode(kind));
 }
+
+namespace {
 
 bool default_allows_straight_goto(const loco_inode* layer) {
   return layer->params().get_int(default_allow_nonpath_goto, 0, nullptr) != 0;

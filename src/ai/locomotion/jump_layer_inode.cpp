@@ -5,6 +5,8 @@
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/classes/mash_name_hash.h"
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_object.h"
 
 namespace {
 
@@ -23,7 +25,21 @@ float length_squared(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v
 
 void jump_layer_inode::post_unmash() {
   loco_inode::post_unmash();
+  if (jump_data != nullptr) jump_data->post_unmash();
   params().set_int(mash_name_hash("loco_inode_type"), 4);
+}
+
+void jump_layer_inode::release_members() {
+  jump_data = nullptr;
+  loco_inode::release_members();
+}
+
+void jump_layer_inode::unmash(mash_info& info, void* owner, uint32_t section) {
+  loco_inode::unmash(info, owner, section);
+  // The stored pointer word is the saving program's and is never kept.
+  mash_virtual_base* loaded =
+      info.read_presence() ? mash_read_object(info, mash_virtual_base::mash_class_hash, this, section) : nullptr;
+  jump_data = info.ok() ? loaded : nullptr;
 }
 
 const vector3d& jump_layer_inode::launch_with_arc(const vector3d& direction, float height, float distance,
@@ -47,6 +63,13 @@ const vector3d& jump_layer_inode::launch_from_to(const vector3d& start, const ve
   float m = 1.0f, drag = 0.0f;
   gravity_terms(*this, m, drag);
   calc_velocity_for_time(launch_velocity, start, target, 1.0f, m);
+  return launch_velocity;
+}
+
+const vector3d& jump_layer_inode::launch_over_apex(const vector3d& start, const vector3d& target, float apex) {
+  float m = 1.0f, drag = 0.0f;
+  gravity_terms(*this, m, drag);
+  calc_launch_vector(launch_velocity, start, target, apex, m);
   return launch_velocity;
 }
 

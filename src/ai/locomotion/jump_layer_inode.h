@@ -5,8 +5,7 @@
 // parameter block for the flight. The layer runs no frame of its own; it
 // changes only through the operations below.
 //
-// TODO(ai): the layer's loading (its parameter block behind a presence
-// byte) and the path-following subclass come with the AI locomotion layers.
+// TODO(ai): the path-following subclass comes with the hybrid layer.
 
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/vector3d.h"
@@ -18,9 +17,21 @@ class jump_layer_inode : public loco_inode {
   jump_layer_inode() : launch_velocity(), jump_start_pos(), jump_peak_pos(), jump_data(nullptr) {}
   explicit jump_layer_inode(mash_in_place_t t) : loco_inode(t) {}
 
-  // The base's set-up, then the layer type 4. TODO(ai): the jump data's own
-  // post-load set-up, once the layer's loading reads it.
+  // The block lives in the loaded resource (or with whoever set it): the
+  // layer only lets go of it.
+  ~jump_layer_inode() override { jump_data = nullptr; }
+
+  // The base's set-up, the jump data's own post-load step, then the layer
+  // type 4.
   void post_unmash() override;
+  void release_members() override;
+  // Loaded in place: the base, then the jump data's presence byte and, when
+  // it is 0xAF, the block where it lies (any mashable class). Any other byte,
+  // or a load that fails, leaves no jump data.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // The layer runs no frame of its own, even while it is the active one.
+  bool registers_for_pass(uint32_t pass) const override { return false; }
+  bool wants_frame(uint32_t pass) const override { return false; }
 
   // "jump_layer": the layer's machine (its module kind is named
   // "jump_layer_inode", unlike the other layers, whose kinds share the
@@ -40,6 +51,11 @@ class jump_layer_inode : public loco_inode {
   // given).
   virtual const vector3d& launch_from_to(const vector3d& start, const vector3d& target,
                                          const vector3d& gravity_direction);
+  // The launch that leaves start, rises to the absolute height apex and
+  // comes down through target under the actor's gravity. An apex below
+  // either end flies over the higher end; a flight too short to cross
+  // (0.0001 s or less) launches nothing.
+  virtual const vector3d& launch_over_apex(const vector3d& start, const vector3d& target, float apex);
   // direction times speed.
   virtual const vector3d& launch_along(const vector3d& direction, float speed);
   // The jump's parameter block, kept for the flight (not owned).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/core/ai_core.h"
@@ -63,3 +64,62 @@ TEST(JumpLayer, ALoadedLayerIsOfType4WithItsGotoSettingsReset) {
 }
 
 }  // namespace
+
+// The apex launch against the closed form in double precision, and the
+// inputs without a real arc: an apex below an end flies over the higher
+// end, and a flight of no time (or an apex that is no number) launches
+// nothing rather than handing physics an infinite or undefined velocity.
+TEST(JumpLayer, TheApexLaunchMatchesTheClosedFormAndNeverYieldsNaN) {
+  struct row {
+    vector3d start, target;
+    float apex;
+  };
+  const row rows[] = {
+      {vector3d(0, 0, 0), vector3d(10, 0, 4), 5.0f},
+      {vector3d(1, 2, 3), vector3d(-6, 7, 9), 9.5f},
+      {vector3d(0, 3, 0), vector3d(8, 0, 0), 1.0f},  // below the start: over it
+  };
+  for (const row& r : rows) {
+    jump_layer_inode layer;
+    const vector3d& v = layer.launch_over_apex(r.start, r.target, r.apex);
+    const double g = 9.8;
+    const double apex = std::max<double>(r.apex, std::max(r.start.y, r.target.y));
+    const double vy = std::sqrt(2.0 * g * (apex - r.start.y));
+    const double t = vy / g + std::sqrt(2.0 * (apex - r.target.y) / g);
+    EXPECT_NEAR(v.y, vy, 1e-4);
+    EXPECT_NEAR(v.x, (r.target.x - r.start.x) / t, 1e-4);
+    EXPECT_NEAR(v.z, (r.target.z - r.start.z) / t, 1e-4);
+    expect_near(layer.get_launch_velocity(), v, 0.0f);
+  }
+  const row none[] = {
+      {vector3d(0, 2, 0), vector3d(5, 2, 0), 2.0f},          // no rise, no time
+      {vector3d(0, 2, 0), vector3d(5, 2, 0), 2.0f + 1e-9f},  // rounds to no time
+      {vector3d(0, 2, 0), vector3d(5, 2, 0), NAN},
+  };
+  for (const row& r : none) {
+    jump_layer_inode layer;
+    layer.set_launch_velocity(vector3d(1, 1, 1));
+    const vector3d& v = layer.launch_over_apex(r.start, r.target, r.apex);
+    expect_near(v, vector3d(0, 0, 0), 0.0f);
+  }
+}
+
+// The layer is never stepped, not even as the actor's active layer, and its
+// jump data gets its own post-load step; releasing lets go of it.
+TEST(JumpLayer, NoFrameEvenWhenActiveAndTheJumpDataIsSetUpWithTheLayer) {
+  ai_core core;
+  jump_layer_inode* layer = new jump_layer_inode();
+  ASSERT_EQ(core.add_inode(layer), layer);
+  core.locomotion_layer = layer;
+  EXPECT_FALSE(layer->wants_frame(0));
+  EXPECT_FALSE(layer->registers_for_pass(0));
+  EXPECT_FALSE(layer->registers_for_pass(1));
+  core.locomotion_layer = nullptr;
+
+  jump_layer_inode data;  // any mashable block will do
+  layer->set_jump_info(&data);
+  layer->post_unmash();
+  EXPECT_EQ(data.get_type(), 4) << "the block's own post-load step ran";
+  layer->release_members();
+  EXPECT_EQ(layer->get_jump_info(), nullptr);
+}

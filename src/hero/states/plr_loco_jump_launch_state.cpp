@@ -266,7 +266,8 @@ uint32_t plr_loco_jump_launch_state::frame_advance(float dt) {
   const int32_t kind = pi != nullptr ? pi->get_jump_kind() : jump_kind_idle;
   uint32_t result = NO_EXIT;
   if (!is_zip_kind(kind)) {
-    result = jump_launch_state::frame_advance(dt);
+    // The launch step alone: the wait warning below is the hero's own.
+    result = launch_frame(dt, false);
   } else {
     static const string_hash take_off("jump");
     const bool leaving = als == nullptr || als->layer_leaving_state(take_off, 0, false, false);

@@ -56,6 +56,9 @@ class plr_loco_jump_launch_state : public jump_launch_state {
   // "jump" on layer 0, forced (it restarts when it already plays), then the
   // forced animation update of 0.0001 s.
   virtual void request_launch_animation();
+  // Nothing at the base's activation: the hero asks for his take-off once
+  // the launch is set up (request_launch_animation).
+  void start_animation() override {}
   // Hero state id 5 (the changing form).
   virtual void set_player_state(actor* hero);
   // TO_WALL_ANGLE: degrees from world up to the hero's facing within his own

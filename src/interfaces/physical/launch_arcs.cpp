@@ -26,8 +26,10 @@ void calc_launch_vector(vector3d& out, const vector3d& start, const vector3d& ta
   const float a = 0.5f * g;
   const float vy = std::sqrt((apex - start.y) * 4.0f * a);
   const float t = std::sqrt((apex - target.y) / a) + vy / (2.0f * a);
-  if (!(t > 0.0f)) {
-    out = vector3d(0, vy, 0);
+  // A flight this short (or not a number) would divide the way across into
+  // a huge or undefined speed: no launch at all.
+  if (!(t > 0.0001f)) {
+    out = vector3d(0, 0, 0);
     return;
   }
   out = vector3d((target.x - start.x) / t, vy, (target.z - start.z) / t);

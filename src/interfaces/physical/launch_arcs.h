@@ -9,7 +9,8 @@
 
 // Leaves start, rises to the absolute height apex and comes down through
 // target. An apex below either end is raised to the higher end; with no
-// gravity (G <= 0) the result is the zero vector.
+// gravity (G <= 0), a total flight time of at most 0.0001 s or heights that
+// are not numbers, the result is the zero vector.
 void calc_launch_vector(vector3d& out, const vector3d& start, const vector3d& target, float apex, float m);
 // Reaches target from start after time (the zero vector for time <= 0.0001).
 void calc_velocity_for_time(vector3d& out, const vector3d& start, const vector3d& target, float time, float m);
