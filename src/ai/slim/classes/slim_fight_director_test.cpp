@@ -583,4 +583,24 @@ TEST_F(FightDirectorClasses, built_from_text_with_defaults_and_counts_held_to_th
   EXPECT_FLOAT_EQ(member_node(4)->get_float_param(compute_string_hash("v")), 12.0f);
 }
 
+// A batch is written as an array of commands constructed in place.
+TEST_F(FightDirectorClasses, a_batch_written_in_text_holds_its_commands) {
+  const std::string text =
+      "SLIM_MACHINE( m )\n"
+      "slim::slim_command* batch[] = { new slim_fd_raise_event_command( \"a\", 2, \"GROUP_A\" ),\n"
+      "  new slim_fd_raise_event_command( \"b\", 2, \"GROUP_B\" ) };\n"
+      "slim_fd_run_batch_commands_on_subgroup_command run( \"run\", 2, 5, batch, 0.0f );\n"
+      "END_SLIM_MACHINE( m )\n";
+  const slim_build_test::built_text built(text, "fd", slim_build_test::within_range_enum);
+  auto* run = dynamic_cast<slim_fd_run_batch_commands_on_subgroup_command*>(built.object("run"));
+  ASSERT_NE(run, nullptr);
+  ASSERT_EQ(run->count, 2);
+  auto* a = dynamic_cast<const slim_fd_raise_event_command*>(run->commands[0]);
+  auto* b = dynamic_cast<const slim_fd_raise_event_command*>(run->commands[1]);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(a->event.value, compute_string_hash("GROUP_A"));
+  EXPECT_EQ(b->event.value, compute_string_hash("GROUP_B"));
+}
+
 }  // namespace
