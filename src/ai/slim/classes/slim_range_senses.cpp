@@ -194,9 +194,11 @@ bool slim_list_has_actor_within(entity_base* reference, const ai_core_list& list
   for (const ai_core_link* l = list.head; l != nullptr; l = l->next) {
     actor* listed = l->core != nullptr ? l->core->get_actor() : nullptr;
     entity_base* a = listed != nullptr ? entity_base_from_handle(listed->handle) : nullptr;
-    if (a == nullptr || a == excluded || !a->is_alive()) continue;
-    if (!is_valid_target(reference, a, flag_word, 0, 20)) continue;
-    if (vector3d_length_squared(vector3d_sub(position_of(a), c)) < r2) return true;
+    if (a == nullptr || a == excluded) continue;
+    // The distance is the cheap test and rejects most of a crowd; the target
+    // filter has no effects of its own, so it runs only for those in range.
+    if (!(vector3d_length_squared(vector3d_sub(position_of(a), c)) < r2)) continue;
+    if (a->is_alive() && is_valid_target(reference, a, flag_word, 0, 20)) return true;
   }
   return false;
 }
