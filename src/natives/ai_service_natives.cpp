@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include "ai/locomotion/crawl_attach.h"
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/services/ai_script_services.h"
+#include "physics/collision/line_info.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
@@ -97,6 +100,20 @@ void change_locomotion(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, ai_change_locomotion_machine(self(at), script_native_str(at, n)));
 }
 
+// A crawler put onto the surface nearest the position (the widest surface
+// search), or stood upright; only while its crawl layer is its active layer
+// (the hero is also released while he crawls).
+void crawl_attach_near(script_stack*, const uint8_t* at) {
+  entity_base* e = self(at);
+  if (active_crawl_layer_of(e) == nullptr) return;
+  line_info line;
+  if (find_best_surface_pos(script_native_vector(at, n), best_surface_max_radius, &line, vector3d(0.0f, -1.0f, 0.0f),
+                            false, false))
+    crawl_script_attach(e, line, script_native_vector(at, n + v));
+  line.remove_from_check_list();
+}
+void crawl_release(script_stack*, const uint8_t* at) { crawl_script_release(self(at), script_native_vector(at, n)); }
+
 template <uint32_t bytes, auto run>
 constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
@@ -108,6 +125,8 @@ constexpr script_core_native entry(const char* name) {
 // slf__entity__get_ai_base_machine_state_name__t once state names are kept
 // as text.
 const script_core_native all[] = {
+    entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
+    entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
     entry<n, snapshot_behavior>("slf__entity__dvx_snapshot_behavior__t"),
     entry<n, reset_behavior>("slf__entity__dvx_reset_behavior__t"),
     entry<3 * n, set_target_entity>("slf__entity__dvx_set_target__num__entity__t"),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
+#include "ai/locomotion/crawl_kit_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"
@@ -98,6 +99,42 @@ TEST_F(AiServiceNatives, AWrittenRouteFillsThePatrol) {
   p->members[1]->get_position(at);
   EXPECT_NEAR(at.z, 10.0f, 1e-4f);
   EXPECT_EQ(p->advance(ai_patrol_loop), 1);
+}
+
+// The crawl natives reach the actor's crawl layer only while it is the active
+// layer: attach finds the surface nearest the point given and seats the
+// actor on it; release stands him up facing the way given.
+class CrawlNatives : public crawl_kit_test::crawl_fixture {
+ protected:
+  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
+    return call_listed_native(ai_service_natives(), name, args);
+  }
+};
+
+TEST_F(CrawlNatives, AttachNearAPointAndRelease) {
+  using crawl_kit_test::expect_near;
+  // A wall whose face is z = 4, over the floor.
+  make({crawl_kit_test::floor_box(), static_world_test::box_leaf(vector3d(-10, 0, 4), vector3d(10, 10, 6))});
+  kit->pose(vector3d(0, 1, 0), vector3d(0, 1, 0), vector3d(1, 0, 0));
+  kit->standing_on(true);
+  const uint32_t e = kit->actor.handle;
+  const char* attach = "slf__entity__crawl_attach_to_surface__vector3d__vector3d__t";
+  const char* release = "slf__entity__crawl_release_from_surface__vector3d__t";
+
+  kit->core->locomotion_layer = kit->biped;
+  call(attach, {e, num_word(0), num_word(3), num_word(3.5f), num_word(1), num_word(0), num_word(0)});
+  expect_near(kit->position(), vector3d(0, 1, 0));
+
+  kit->core->locomotion_layer = kit->crawl;
+  call(attach, {e, num_word(0), num_word(3), num_word(3.5f), num_word(1), num_word(0), num_word(0)});
+  expect_near(kit->position(), vector3d(0, 3, 3.5f));
+  expect_near(kit->axis(1), vector3d(0, 0, -1));
+  EXPECT_FALSE(kit->gravity());
+
+  call(release, {e, num_word(1), num_word(0), num_word(0)});
+  expect_near(kit->axis(1), vector3d(0, 1, 0));
+  expect_near(kit->axis(2), vector3d(1, 0, 0));
+  EXPECT_TRUE(kit->gravity());
 }
 
 }  // namespace

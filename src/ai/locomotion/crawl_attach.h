@@ -5,10 +5,11 @@
 // release_from_surface. These are the checks the script functions make
 // before they call them.
 //
-// TODO(natives): the script functions crawl_attach_to_surface (entity,
-// line_info, vector3d), entity_crawl_attach_to_surface (its own search for
+// The script functions entity_crawl_attach_to_surface (its own search for
 // the surface nearest to a point, whose line it passes on) and
-// entity_crawl_release_from_surface call these.
+// entity_crawl_release_from_surface call these. TODO(natives):
+// crawl_attach_to_surface (entity, line_info, vector3d) waits for the
+// scripts' line_info class.
 
 #include "core/math/vector3d.h"
 
