@@ -177,6 +177,11 @@ struct ai_core {
   vector3d rooftop_normal{0, 0, 0};
   vector3d super_recover_point{0, 0, 0};
   int32_t super_recover_kind = -1;
+  // Where a zip line throws the actor and its kind (0 or 1; kind 1 stops
+  // short by the actor's stand-off). TODO(anim): filled by the animation
+  // value query that searches for a zip target.
+  vector3d zip_target{0, 0, 0};
+  int32_t zip_target_kind = 0;
 
   // A core with no resource and no actor: modules can be added with
   // add_inode (tests and run-time cores). Joins the active list.

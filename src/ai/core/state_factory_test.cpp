@@ -119,8 +119,8 @@ TEST_F(state_factory_test, a_zip_fall_state_answers_its_whole_chain) {
   EXPECT_FALSE(s->derives_from(h("zip_fall_state"))) << "not its own base";
   EXPECT_FALSE(s->is_a(h("exploded_state")));
   EXPECT_FALSE(s->is_a(h("biped_idle_state")));
-  EXPECT_EQ(static_cast<zip_fall_state*>(s.get())->zip_flags[0], 0);
-  EXPECT_EQ(static_cast<zip_fall_state*>(s.get())->zip_flags[1], 0);
+  EXPECT_EQ(static_cast<zip_fall_state*>(s.get())->landing_chosen, 0);
+  EXPECT_EQ(static_cast<zip_fall_state*>(s.get())->launched, 0);
 }
 
 // Construction over bytes that are not zero: what each constructor leaves.

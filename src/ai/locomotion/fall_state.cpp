@@ -1,6 +1,8 @@
 #include "ai/locomotion/fall_state.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/cpu_combat_inode.h"
@@ -14,7 +16,11 @@
 #include "ai/states/generic_sync_states.h"
 #include "ai/transitions/transition_bindings.h"
 #include "anim/als/als_frame_registry.h"
+#include "anim/als/als_state_machine.h"
+#include "core/math/fast_math.h"
 #include "entity/actor/actor.h"
+#include "entity/model/entity_names.h"
+#include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -327,4 +333,170 @@ uint32_t fall_state::frame_advance(float dt) {
   standing_interface* si = a != nullptr ? find_standing_interface(a) : nullptr;
   if (manage_standing_watched != 0 && si != nullptr && !manages_standing(si)) return EXIT_WITH_SUCCESS;
   return NO_EXIT;
+}
+
+// ---- zip_fall_state ----
+
+namespace {
+
+constexpr float zip_landing_reach = 95.0f;
+constexpr float zip_drop_case = -2.0f;  // a target further below flies the tilted arc
+constexpr float zip_drop_arc_height = 10.0f;
+constexpr float zip_tilt = 0.174533f;  // ten degrees upward
+constexpr float zip_apex_share = 0.3f;
+constexpr float zip_apex_most = 10.0f;
+constexpr float zip_least_rescaled_speed = 0.0001f;
+constexpr float zip_entry_velocity_share = 0.25f;
+
+// The slim actor's stand-off, least and greatest launch speed, and the
+// variable that receives the landing point, known by their hashes alone.
+constexpr uint32_t p_zip_stand_off = 0x27C45146u;
+constexpr uint32_t p_zip_least_speed = 0x4C3BC157u;
+constexpr uint32_t p_zip_greatest_speed = 0x4C3BC059u;
+constexpr uint32_t v_zip_landing_point = 0xA10C31BEu;
+
+const vector3d gravity_down(0.0f, -1.0f, 0.0f);
+
+ai_root_inode* slim_actor_of(ai_core* core) {
+  return core != nullptr ? as_root_inode(core->get_inode(slim_actor_module_kind)) : nullptr;
+}
+
+}  // namespace
+
+string_hash* zip_fall_state::get_zip_state_name(string_hash* out) const {
+  return answer_name(out, mash_name_hash("Zip_Fly"));
+}
+
+void zip_fall_state::request_air_animation() {
+  als_inode* als = ai_core_als_of(get_ai_core());
+  if (als == nullptr) return;
+  string_hash name;
+  als->request_state(*get_zip_state_name(&name), 0, 0, false, false, 0);
+}
+
+void zip_fall_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                              uint32_t arg) {
+  fall_state::activate(m, n, previous, arg);
+  actor* a = get_actor();
+  if (standing_interface* si = a != nullptr ? find_standing_interface(a) : nullptr) si->clear_standing();
+  if (a != nullptr) entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), world_up, false);
+  if (physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr) {
+    zip_gravity = ph->get_gravity();
+    vector3d v;
+    ph->get_velocity(v);
+    ph->set_velocity(vector3d_scale(v, zip_entry_velocity_share));
+  } else {
+    zip_gravity = 1.0f;
+  }
+  request_air_animation();
+  launched = 0;
+  landing_chosen = 0;
+  choose_landing_point();
+}
+
+void zip_fall_state::choose_landing_point() {
+  if (landing_chosen != 0) return;
+  ai_core* core = get_ai_core();
+  ai_root_inode* slim = slim_actor_of(core);
+  if (slim == nullptr) return;
+  const vector3d from = position_of(get_actor());
+  vector3d to = core->zip_target;
+  const vector3d d = vector3d_sub(to, from);
+  const float reach = d.length();
+  if (reach > zip_landing_reach) to = vector3d_add_scaled(from, d, zip_landing_reach / reach);
+  line_info line;
+  landing_point = line_check_hits(from, to, &line) ? line.hit_position : to;
+  landing_chosen = 1;
+  slim->set_vector3d_param(v_zip_landing_point, landing_point);
+}
+
+void zip_fall_state::launch_zip(float dt) {
+  ai_core* core = get_ai_core();
+  als_inode* als = ai_core_als_of(core);
+  actor* a = get_actor();
+  physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
+  // Without physics there is nothing to throw.
+  if (als == nullptr || ph == nullptr) return;
+  string_hash playing, zip;
+  als->get_state_name(&playing, 0);
+  if (playing.value != get_zip_state_name(&zip)->value) return;
+  const als::state_machine* base = als->get_layer_machine(0);
+  bool found = false;
+  const float ahead = base != nullptr ? base->get_time_to_event(event_id::ANIM_ACTION, &found, true, nullptr) : 0.0f;
+  if (!found || ahead > dt) return;
+
+  vector3d d = vector3d_sub(core->zip_target, position_of(a));
+  const float drop = d.y;
+  float stand_off = 0.0f;
+  float least = 0.0f;
+  float greatest = std::numeric_limits<float>::max();
+  if (ai_root_inode* slim = slim_actor_of(core)) {
+    if (core->zip_target_kind == 1) stand_off = slim->get_float_param(p_zip_stand_off);
+    least = slim->get_float_param(p_zip_least_speed);
+    greatest = slim->get_float_param(p_zip_greatest_speed);
+  }
+  const vector3d level(d.x, 0.0f, d.z);
+  const float across = level.length();
+  const vector3d heading = vector3d_unit(level);
+  if (across > stand_off) d = vector3d_add_scaled(d, heading, -stand_off);
+
+  vector3d v;
+  if (drop < zip_drop_case) {
+    vector3d arc;
+    calc_jump_arc(arc, heading, zip_drop_arc_height, across, zip_gravity, gravity_down, 0.0f, 0.0f);
+    const float speed = arc.length();
+    v = vector3d_add(vector3d_scale(vector3d_unit(d), speed * fast_cos(zip_tilt)),
+                     vector3d_scale(world_up, speed * fast_sin(zip_tilt)));
+  } else {
+    const float apex = std::min(zip_apex_share * across, zip_apex_most);
+    calc_jump_arc(v, heading, drop + apex, across, zip_gravity, gravity_down, 0.0f, 0.0f);
+  }
+
+  const float speed = v.length();
+  if (least > speed && speed > zip_least_rescaled_speed)
+    v = vector3d_scale(v, least / speed);
+  else if (speed > greatest && speed > zip_least_rescaled_speed)
+    v = vector3d_scale(v, greatest / speed);
+
+  launched = 1;
+  ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
+  ph->apply_force(v, false);
+}
+
+void zip_fall_state::apply_gravity_filter(float) {
+  als_inode* als = ai_core_als_of(get_ai_core());
+  actor* a = get_actor();
+  physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
+  if (als == nullptr || ph == nullptr) return;
+  vector3d v;
+  ph->get_velocity(v);
+  bool found = false;
+  float f = 1.0f;
+  if (v.y <= 0.0f) f = als->get_state_float_param(mash_name_hash("gravity_filter_down_only"), 0, 1.0f, &found, 0);
+  if (!found && v.y > 0.0f)
+    f = als->get_state_float_param(mash_name_hash("gravity_filter_up_only"), 0, 1.0f, &found, 0);
+  if (!found) f = als->get_state_float_param(mash_name_hash("gravity_filter"), 0, 1.0f, &found, 0);
+  if (found) ph->gravity_multiplier = zip_gravity * f;
+}
+
+uint32_t zip_fall_state::frame_advance(float dt) {
+  const uint32_t r = fall_state::frame_advance(dt);
+  if (r != NO_EXIT) return r;
+  if (launched == 0) launch_zip(dt);
+  apply_gravity_filter(dt);
+  if (als_inode* als = ai_core_als_of(get_ai_core())) {
+    string_hash playing, zip;
+    als->get_state_name(&playing, 0);
+    if (playing.value != get_zip_state_name(&zip)->value) return EXIT_WITH_SUCCESS;
+  }
+  return r;
+}
+
+void zip_fall_state::deactivate(const state_graph_node* next) {
+  actor* a = get_actor();
+  if (physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr) {
+    ph->gravity_multiplier = zip_gravity;
+    ph->set_gravity_enabled(true);
+  }
+  fall_state::deactivate(next);
 }

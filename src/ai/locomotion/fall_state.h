@@ -80,15 +80,50 @@ class fall_state : public jump_fly_state {
 };
 static_assert(sizeof(fall_state) == 372);
 
-// A fall_state with two flags of its own. TODO(ai): its zip behaviour comes
-// with the zip fall.
+// A fall along a zip line: "Zip_Fly" plays, the landing point (at most 95
+// units off, or the first hit on the way) is chosen and published to the
+// slim actor, and at the animation's action moment the actor is thrown on
+// an arc towards the core's zip target, its gravity scaled by the filters
+// the playing animation state carries. Any ending of a fall ends it too; it
+// succeeds as soon as the animation leaves "Zip_Fly".
 class zip_fall_state : public fall_state {
   MASH_CLASS(zip_fall_state, "zip_fall_state", fall_state)
 
  public:
-  zip_fall_state() : zip_flags{}, pad_zip_{} {}
+  zip_fall_state()
+      : landing_chosen(0), pad_zip_a_{}, landing_point(0.0f, 0.0f, 0.0f), launched(0), pad_zip_b_{},
+        zip_gravity(1.0f) {}
 
-  uint8_t zip_flags[2];
-  uint8_t pad_zip_[2];
+  // The fall's activation, then standing cleared, upright with the facing
+  // kept, the velocity cut to a quarter, "Zip_Fly" asked for and the
+  // landing point chosen.
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  // Gravity at the zip's scale and switched on, then the fall's restore.
+  void deactivate(const state_graph_node* next) override;
+  // The fall's frame; while it goes on, the launch (once) and the gravity
+  // filter, and success once the animation left "Zip_Fly".
+  uint32_t frame_advance(float dt) override;
+  // "Zip_Fly", not forced.
+  void request_air_animation() override;
+  // A zip does not start another zip.
+  bool wants_zip(float) override { return false; }
+
+  virtual string_hash* get_zip_state_name(string_hash* out) const;
+  // The playing state's "gravity_filter_down_only" (falling),
+  // "gravity_filter_up_only" (rising) or "gravity_filter" scales the zip
+  // gravity; without any of them the scale stays as it is.
+  virtual void apply_gravity_filter(float dt);
+  // Once the action moment of "Zip_Fly" lies within dt: the throw.
+  virtual void launch_zip(float dt);
+  // Once, for a slim actor: the landing point, published to it.
+  virtual void choose_landing_point();
+
+  uint8_t landing_chosen;
+  uint8_t pad_zip_a_[3];
+  vector3d landing_point;
+  uint8_t launched;
+  uint8_t pad_zip_b_[3];
+  float zip_gravity;  // the actor's gravity at activation; 1.0 without physics
 };
-static_assert(sizeof(zip_fall_state) == 376);
+static_assert(sizeof(zip_fall_state) == 396);
