@@ -194,9 +194,9 @@ struct crawl_superleap_limits {
 };
 crawl_superleap_limits crawl_layer_superleap_limits(const info_node* layer);
 
-// The surface layer's surface up (the surface normal of the path point it
-// last reached) and its transition attach point, which the layer class
-// keeps; for any other layer the up is world up and the point goes nowhere.
+// The surface layer's surface up and its target surface point, which the
+// layer class keeps. TODO(ai): the swift surface layer's fields; until it
+// lands the up is world up and the point goes nowhere.
 struct swift_surface_layer_services {
   vector3d (*surface_up)(const info_node* layer);
   void (*set_target_surface_point)(info_node* layer, const vector3d& point);
