@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ai/core/ai_core.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -219,8 +220,21 @@ float named_distance(const info_node* layer, const char* prefix, uint32_t code, 
   return layer_param_float(layer, name, distance_default(code, first));
 }
 
-vector3d default_surface_up(const info_node*) { return vector3d(0.0f, 1.0f, 0.0f); }
-void default_set_target_surface_point(info_node*, const vector3d&) {}
+swift_surface_layer_inode* as_swift_surface_layer(const info_node* layer) {
+  return layer != nullptr && layer->is_a(swift_surface_layer_inode::mash_class_hash)
+             ? static_cast<swift_surface_layer_inode*>(const_cast<info_node*>(layer))
+             : nullptr;
+}
+
+// While the actor changes surface the path keeps to cells that agree with
+// the surface of the point it last reached; any other layer walks on world up.
+vector3d default_surface_up(const info_node* layer) {
+  const swift_surface_layer_inode* swift = as_swift_surface_layer(layer);
+  return swift != nullptr ? swift->point_surface_normal : vector3d(0.0f, 1.0f, 0.0f);
+}
+void default_set_target_surface_point(info_node* layer, const vector3d& point) {
+  if (swift_surface_layer_inode* swift = as_swift_surface_layer(layer)) swift->transition_attach_point = point;
+}
 
 constexpr swift_surface_layer_services surface_layer_defaults = [] {
   swift_surface_layer_services s = answering_nothing<swift_surface_layer_services>();
