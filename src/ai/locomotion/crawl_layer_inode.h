@@ -202,8 +202,8 @@ struct crawl_superleap_limits {
 crawl_superleap_limits crawl_layer_superleap_limits(const info_node* layer);
 
 // The surface layer's surface up and its target surface point, which the
-// layer class keeps. TODO(ai): the swift surface layer's fields; until it
-// lands the up is world up and the point goes nowhere.
+// swift surface layer keeps; any other layer walks on world up and keeps no
+// point.
 struct swift_surface_layer_services {
   vector3d (*surface_up)(const info_node* layer);
   void (*set_target_surface_point)(info_node* layer, const vector3d& point);
