@@ -75,17 +75,22 @@ TEST(SwiftLayerClass, NamesItsAncestorsAndMachine) {
 }
 
 // Loading leaves the layer type 5 (not the crawl layer's 2), the surface
-// normal up and the permissions read.
+// normal up and the permissions read; the run-time reset reads them again.
 TEST(SwiftLayerClass, LoadingResetsTheRuntimeState) {
   swift_surface_layer_inode l;
   l.surface_normal = vector3d(1, 0, 0);
   l.in_transition = 1;
-  l.params().set_int(h("locomotion_allow_leap"), 1);
   l.post_unmash();
   EXPECT_EQ(l.params().get_int(h("loco_inode_type"), 0, nullptr), 5);
   EXPECT_EQ(l.surface_normal.y, 1.0f);
   EXPECT_EQ(l.in_transition, 0);
+  EXPECT_EQ(l.get_flags(), swift_flags::permissions_read);
+  l.params().set_int(h("locomotion_allow_leap"), 1);
+  l.surface_normal = vector3d(1, 0, 0);
+  l.reset_runtime();
+  EXPECT_EQ(l.surface_normal.y, 1.0f);
   EXPECT_EQ(l.get_flags(), swift_flags::permissions_read | swift_flags::leap_allowed);
+  l.release_members();
 }
 
 TEST_F(SwiftLayer, PermissionsFollowTheParametersAndOwnerAssignmentClearsTheWord) {
