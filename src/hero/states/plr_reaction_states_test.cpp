@@ -554,9 +554,12 @@ TEST_F(Exploded, RecoverPressesPassTheFallsTestsEarly) {
       {"three quick presses: credit 2.5", 3, 0.01f, 0.0f, true, true},
       {"three quick presses run down", 3, 0.01f, 1.0f, false, true},
   };
+  // A landing animation of its own, played through the checks below.
+  std::vector<hero_als_state> states = reaction_als_states();
+  states.push_back({"Exploded_Land", reaction_clip("hero_test_exploded_land", {})});
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"exploded", "standing", "death"}, {}, reaction_als_states());
+    ground_rig rig({"exploded", "standing", "death"}, {}, states);
     ASSERT_TRUE(rig.ok());
     plr_exploded_state* s = thrown(rig);
     ASSERT_NE(s, nullptr);
@@ -568,10 +571,12 @@ TEST_F(Exploded, RecoverPressesPassTheFallsTestsEarly) {
     if (r.wait > 0.0f) frame(rig, r.wait, false);
     EXPECT_EQ(s->recovery_presses, r.presses);
     EXPECT_GE(s->recovery_credit, 0.0f);
-    // The presses pass the landing test early; otherwise it answers as the
-    // fall's own test does.
-    const bool fall_done = s->exploded_state::is_landing_done(0.0f);
-    EXPECT_EQ(s->is_landing_done(0.0f), r.landing_done || fall_done);
+    // With the landing animation playing and its timer running the fall's own
+    // test says not done, so only the presses can pass it early.
+    play(rig, "Exploded_Land");
+    s->land_timer.remaining = 10.0f;
+    ASSERT_FALSE(s->exploded_state::is_landing_done(0.0f));
+    EXPECT_EQ(s->is_landing_done(0.0f), r.landing_done);
     EXPECT_EQ(s->should_recover(0.0f), r.recovers);
   }
 }
@@ -639,9 +644,12 @@ TEST_F(Exploded, WhereTheThrowBeganDecidesItsRecoveryAimAndItsUprightStart) {
       {"attacking from a swing", hero_state_combat, true, false, true},
       {"standing", hero_state_standing, false, false, false},
   };
+  // A landing animation of its own, played through the checks below.
+  std::vector<hero_als_state> states = reaction_als_states();
+  states.push_back({"Exploded_Land", reaction_clip("hero_test_exploded_land", {})});
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig({"exploded", "standing", "death"}, {}, reaction_als_states());
+    ground_rig rig({"exploded", "standing", "death"}, {}, states);
     ASSERT_TRUE(rig.ok());
     pose(rig, vector3d_unit(vector3d(1.0f, 1.0f, 0.0f)));
     rig.hero->physical->set_gravity_vector(vector3d(1.0f, 0.0f, 0.0f));
