@@ -251,9 +251,13 @@ TEST_F(crawl_corner_tests, are_refused_before_probing_when_the_actor_may_not_tur
     if (!r.moving) rig.crawler.reset_motion();
     rig.world.probes.clear();
     EXPECT_EQ(rig.crawler.layer->try_internal_corner(false, false, r.forced), r.turns);
-    if (!r.turns) EXPECT_TRUE(rig.world.probes.empty());
+    if (!r.turns) {
+      EXPECT_TRUE(rig.world.probes.empty());
+    }
     EXPECT_FALSE(rig.crawler.layer->try_external_corner(false, false, false));
-    if (!r.turns) EXPECT_TRUE(rig.world.probes.empty());
+    if (!r.turns) {
+      EXPECT_TRUE(rig.world.probes.empty());
+    }
   }
 }
 

@@ -281,7 +281,9 @@ TEST(PathFollowing, EachNavmeshsCellsEndAtTheCrossingIntoTheNextNeverAtTheOrigin
     for (size_t k = 0; k < points.size(); ++k) {
       SCOPED_TRACE(k);
       EXPECT_GT(points[k].z, 0.0f);  // never the world origin
-      if (k > 0) EXPECT_GE(points[k].z, points[k - 1].z);
+      if (k > 0) {
+        EXPECT_GE(points[k].z, points[k - 1].z);
+      }
       crossed_first = crossed_first || std::fabs(points[k].z - 4.0f) < 1e-5f;
       crossed_second = crossed_second || std::fabs(points[k].z - 8.0f) < 1e-5f;
     }
