@@ -14,25 +14,15 @@
 #include "ai/core/state_factory.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "anim/als_variable_names.h"
 #include "fixtures/script_ref_table_scope.h"
 
 namespace {
 
-using reaction_test::h;
+using loco_test::recording_layer;
 
-// A locomotion layer that keeps the requests it was given.
-class recording_layer : public loco_inode {
- public:
-  resource_key get_machine_id() const override { return resource_key(h("walk_graph"), 85); }
-  void set_route(const vector3d* points, uint32_t count) override {
-    destination = points[count - 1];
-    ++requests;
-    loco_inode::set_route(points, count);
-  }
-  vector3d destination{0, 0, 0};
-  int requests = 0;
-};
+using reaction_test::h;
 
 // The cover idle whose attack, when it starts, is the attack exit.
 class attacking_cover_idle : public cover_combat_idle_state {
@@ -167,7 +157,9 @@ TEST_F(CoverStates, FindCoverSearchesFromTheEngagedTargetOrWhereTheActorStands) 
     find_cover_state s;
     bind(s);
     EXPECT_EQ(cover->threat, r.threat != 0 ? target->handle : 0u);
-    if (r.threat == 0) EXPECT_EQ(cover->threat_position.z, 0.0f) << "the actor's own position";
+    if (r.threat == 0) {
+      EXPECT_EQ(cover->threat_position.z, 0.0f) << "the actor's own position";
+    }
     int frames = 0;
     uint32_t code = NO_EXIT;
     while ((code = s.frame_advance(0.1f)) == NO_EXIT && frames++ < 5) cover->frame_advance(0.1f);

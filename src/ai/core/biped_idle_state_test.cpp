@@ -13,6 +13,7 @@
 #include "ai/names/exit_records.h"
 #include "ai/pathfinding/target_point.h"
 #include "ai/states/reactions/reaction_test_support.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
@@ -22,13 +23,9 @@
 
 namespace {
 
-using namespace reaction_test;
+using loco_test::flying_layer;
 
-// A layer that flies, for the airborne test.
-class flying_layer : public loco_inode {
- public:
-  bool flies() const override { return true; }
-};
+using namespace reaction_test;
 
 class BipedIdle : public rig {
  protected:

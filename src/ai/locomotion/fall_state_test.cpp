@@ -18,6 +18,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/state_graph.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "anim/als_variable_names.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -39,6 +40,8 @@
 
 namespace {
 
+using loco_test::flying_layer;
+
 uint32_t h(const char* s) { return mash_name_hash(s); }
 
 // Fall nodes by what they route; the targets are never entered here.
@@ -51,11 +54,6 @@ const char* const graph_text =
     "nothing: class=fall_state\n"
     "zip: class=zip_fall_state on_land=next on_recover=next\n"
     "next: class=biped_idle_state\n";
-
-class flying_layer : public loco_inode {
- public:
-  bool flies() const override { return true; }
-};
 
 // The player interface's wall-attach request, recorded.
 class wall_attach_player : public player_interface {

@@ -15,6 +15,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -23,22 +24,9 @@
 
 namespace {
 
+using loco_test::recording_layer;
+
 uint32_t h(const char* s) { return compute_string_hash(s); }
-
-// A locomotion layer that records the request it is given.
-class recording_layer : public loco_inode {
- public:
-  resource_key get_machine_id() const override { return graph; }
-  void set_route(const vector3d* points, uint32_t count) override {
-    destination = points[count - 1];
-    ++destinations;
-    loco_inode::set_route(points, count);
-  }
-
-  resource_key graph = resource_key(h("walk_graph"), 85);
-  vector3d destination{0, 0, 0};
-  int destinations = 0;
-};
 
 // An actor with its core, its basic module and, when asked, the slim flag.
 struct slim_actor {

@@ -19,6 +19,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
 #include "ai/states/state_module_report.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
@@ -28,20 +29,9 @@
 
 namespace {
 
-uint32_t h(const char* text) { return string_hash(text).value; }
+using loco_test::recording_layer;
 
-// A locomotion layer that keeps the last request it was given.
-class recording_layer : public loco_inode {
- public:
-  resource_key get_machine_id() const override { return resource_key(h("walk_graph"), 85); }
-  void set_route(const vector3d* points, uint32_t count) override {
-    destination = points[count - 1];
-    ++requests;
-    loco_inode::set_route(points, count);
-  }
-  vector3d destination{0, 0, 0};
-  int requests = 0;
-};
+uint32_t h(const char* text) { return string_hash(text).value; }
 
 // A brain whose movement script the test may pretend is bound.
 class scripted_brain : public cpu_combat_inode {
@@ -308,7 +298,9 @@ TEST_F(CombatIdle, the_noncombat_idle_leaves_on_a_routed_threat_else_on_a_patrol
     auto a = std::make_unique<ai_test::ai_actor>("walker");
     a->core->owner = a.get();
     combat_target_inode* c = static_cast<combat_target_inode*>(a->core->add_inode(new combat_target_inode()));
-    if (r.path_graph) ASSERT_NE(a->core->add_inode(new path_graph_stand_in()), nullptr) << r.what;
+    if (r.path_graph) {
+      ASSERT_NE(a->core->add_inode(new path_graph_stand_in()), nullptr) << r.what;
+    }
     if (r.threat) {
       c->target.init(target->handle);
       c->target_status = combat_target_inode::status_in_combat;

@@ -4,11 +4,14 @@
 
 #include <memory>
 
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
+
+using loco_test::flying_layer;
 
 // A loaded transition has not been evaluated, whatever class: its result
 // byte is cleared after loading.
@@ -128,11 +131,6 @@ class kind_module : public info_node {
   explicit kind_module(uint32_t kind) : hash(compute_string_hash(module_kind_class_name(kind))) {}
   uint32_t get_class_hash() const override { return hash; }
   uint32_t hash;
-};
-
-class flying_layer : public loco_inode {
- public:
-  bool flies() const override { return true; }
 };
 
 class TransitionBodies : public entity_test::world_fixture {

@@ -10,9 +10,12 @@
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/slim/runtime/controller_test_support.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
+
+using loco_test::recording_layer;
 
 using namespace slim;
 
@@ -21,17 +24,6 @@ constexpr uint32_t jump_forced = mash_name_hash("jump_forced");
 constexpr uint32_t default_goto_speed = mash_name_hash("default_goto_speed");
 constexpr uint32_t override_slim_facing = mash_name_hash("override_slim_facing");
 constexpr uint32_t facing_target = 3;
-
-// The actor's locomotion layer: keeps the head of every route it is given;
-// the speed, radius and flags of the last request stay on the layer.
-class recording_layer : public loco_inode {
- public:
-  void set_route(const vector3d* points, uint32_t count) override {
-    routes.push_back(count > 0 ? points[count - 1] : vector3d(0.0f, 0.0f, 0.0f));
-    loco_inode::set_route(points, count);
-  }
-  std::vector<vector3d> routes;
-};
 
 // The wall or flight layer, known to the core by its class name.
 class swift_layer : public info_node {
@@ -49,7 +41,7 @@ class NavigationCommands : public slim_test::slim_world {
     walker = std::make_unique<slim_test::slim_actor>("walker");
     walker->a.core->alive = 1;
     walker->a.set_abs_position(vector3d(1.0f, 0.0f, 1.0f));
-    layer = static_cast<recording_layer*>(walker->a.core->add_inode(new recording_layer()));
+    layer = static_cast<recording_layer*>(walker->a.core->add_inode(new recording_layer(resource_key(0, loco_graph_resource_type))));
     walker->a.core->locomotion_layer = layer;
     layer->params().set_float(default_goto_speed, 2.5f);
     als = static_cast<als_inode*>(walker->a.core->add_inode(new als_inode()));
