@@ -4,6 +4,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
@@ -178,6 +179,9 @@ void install_actor_ai_services() {
     return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
   };
   vehicle_traffic.install(vt);
+
+  // The flying actors' motion compensator moves them by their flight layer.
+  install_flight_mocomp_services();
 }
 
 // The holder's parameter storage is a parameter list of this area.

@@ -256,8 +256,8 @@ bool loco_inode::face_direction(const vector3d& direction, float rate) {
   turn_rate = rate;
   if (als_inode* als = als_of(this)) {
     als->set_vector_param(als_var::DESIRED_FORWARD_VECTOR, d, 0);
-    // TODO(ai): the flight layer publishes its "turn_speed" in degrees
-    // per second instead.
+    // The flight layer publishes its "turn_speed" in degrees per second
+    // over this in its own frame.
     als->set_float_param(als_var::TURN_RATE, turn_rate, 0);
   }
   return true;

@@ -325,12 +325,22 @@ vector4* rotation_about_axis(vector4* out, const vector4& axis, float angle) {
   return out;
 }
 
-matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle) {
+namespace {
+matrix4x4& set_rotation_about(matrix4x4& out, const vector4& axis, float angle) {
   vector4 rows[3];
-  rotation_about_axis(rows, vector4(0.0f, 0.0f, -1.0f, 0.0f), angle);
+  rotation_about_axis(rows, axis, angle);
   out.copy_axes(rows);
   set_row(out, 3, 0.0f, 0.0f, 0.0f, 1.0f);
   return out;
+}
+}  // namespace
+
+matrix4x4& matrix4x4_set_rotation_about_neg_z(matrix4x4& out, float angle) {
+  return set_rotation_about(out, vector4(0.0f, 0.0f, -1.0f, 0.0f), angle);
+}
+
+matrix4x4& matrix4x4_set_rotation_about_neg_x(matrix4x4& out, float angle) {
+  return set_rotation_about(out, vector4(-1.0f, 0.0f, 0.0f, 0.0f), angle);
 }
 
 rotation_block rotation_block_from_rows(const vector4& r0, const vector4& r1, const vector4& r2) {
