@@ -13,8 +13,6 @@ namespace {
 // How far the probe toward the far surface reaches past the goal.
 constexpr float side_probe_reach = 500.0f;
 
-bool is_wall(uint8_t orientation) { return orientation != cell_orient_floor && orientation != cell_orient_ceiling; }
-
 uint32_t transition_code_between(const navmesh_cell* from, const navmesh_cell* to) {
   if (from == nullptr || to == nullptr || from->owner == nullptr || to->owner == nullptr) return 0;
   const uint8_t of = from->masked_orientation(), ot = to->masked_orientation();

@@ -76,7 +76,7 @@ void check_navmesh(navmesh& mesh, uint32_t mesh_index, graph_check& check) {
         bad = true;
       }
     if (!bad && cell_degenerate(mesh, cell)) {
-      check.note("navmesh %u cell %u has no area%s", mesh_index, i, 0);
+      check.note("navmesh %u cell %u has no area", mesh_index, i, 0);
       bad = true;
     }
     if (bad) {
