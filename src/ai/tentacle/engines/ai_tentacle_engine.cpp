@@ -6,10 +6,12 @@
 #include "ai/paths/path_support.h"
 #include "ai/tentacle/engines/tentacle_rope.h"
 #include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_math.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/random.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -20,13 +22,7 @@ constexpr float two_pi = 6.2831853f;
 recursive_lock g_engine_id_lock{};
 uint32_t g_engine_id_counter = 0;
 
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
-vector3d transform_point(const matrix4x4& m, const vector3d& p) {
-  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
+using tentacle_math::row;
 
 float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -429,7 +425,7 @@ void ai_tentacle_follow::set_attach_entity(entity_handle h) {
   if (e != nullptr && e->world_po != nullptr) {
     matrix4x4 inverse;
     matrix4x4_orthonormal_inverse(inverse, *e->world_po);
-    end_offset = transform_point(inverse, end);
+    end_offset = po_transform_point(inverse, end);
   } else {
     end_offset = end;
   }
@@ -452,7 +448,7 @@ bool ai_tentacle_follow::update(float dt, bool nested) {
   if (tentacle == nullptr) return true;
   tentacle_state& t = *tentacle;
   entity_base* e = entity_base_from_handle(attach_entity);
-  if (e != nullptr && e->world_po != nullptr) t.end_position = transform_point(*e->world_po, end_offset);
+  if (e != nullptr && e->world_po != nullptr) t.end_position = po_transform_point(*e->world_po, end_offset);
   if (rope == nullptr) return true;
   adjust_length();
   const bool done = ai_tentacle_dangle_old::update(dt, nested);

@@ -6,8 +6,10 @@
 
 #include "ai/tentacle/engines/tentacle_rope.h"
 #include "ai/tentacle/state/tentacle_state.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
+#include "interfaces/physical/physical_interface.h"
 
 namespace {
 
@@ -231,6 +233,35 @@ TEST_F(TentacleEngines, TheWebCurlNeverReachesThePureRope) {
   c->update(0.016f, false);
   EXPECT_EQ(c->mode, -1) << "collapsed while hidden";
   expect_near(t.points[2], t.anchor, 1e-6f);
+  t.tube = nullptr;
+  entity_test::remove_entity(&r, &tube);
+}
+
+// The owner's speed is clamped to 20 before the blend divides it by 25, so
+// at any speed the curl keeps a fifth of its shape.
+TEST_F(TentacleEngines, AFastOwnerBlendsTheCurlAtMostEightTenthsTowardTheRope) {
+  polytube tube(string_hash("curl"), 0u);
+  region r;
+  entity_test::add_entity(&r, &tube);
+  tube.set_visible(true, false);
+  entity owner(string_hash("hero"), 0u);
+  owner.interfaces = new entity_interface_table();
+  auto* pi = new physical_interface();
+  interface_table_insert(owner.interfaces, pi);
+  pi->velocity = vector3d(0, 0, 30.0f);
+  tentacle_state t;
+  t.tube = &tube;
+  t.setup_points(4, nullptr, nullptr);
+  auto* c = new ai_tentacle_web_curly();
+  c->bind(&owner);
+  t.add_engine(c);
+  EXPECT_FALSE(c->update(0.016f, false));
+  EXPECT_FLOAT_EQ(c->blend, 0.8f);
+  expect_near(c->rope->gravity, vector3d(0, -20.0f, -20.0f));
+  for (uint32_t i = 0; i < 4; ++i) {
+    const vector3d rope_point = c->rope->particles[i + 1].position;
+    expect_near(t.points[i], vector3d_add_scaled(c->shape[i], vector3d_sub(rope_point, c->shape[i]), 0.8f), 1e-4f);
+  }
   t.tube = nullptr;
   entity_test::remove_entity(&r, &tube);
 }

@@ -7,41 +7,19 @@
 #include <cmath>
 
 #include "ai/tentacle/state/tentacle_state.h"
+#include "ai/tentacle/tentacle_math.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/tentacle_interface.h"
 
 namespace {
 
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
-void set_row(matrix4x4& m, int r, const vector3d& v, float w) {
-  m.m[r][0] = v.x;
-  m.m[r][1] = v.y;
-  m.m[r][2] = v.z;
-  m.m[r][3] = w;
-}
-
-vector3d transform_point(const matrix4x4& m, const vector3d& p) {
-  return vector3d(p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
-                  p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
-                  p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]);
-}
-
-vector3d entity_position(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
-matrix4x4 entity_matrix(const entity_base* e) {
-  matrix4x4 m;
-  if (e != nullptr && e->world_po != nullptr) return *e->world_po;
-  m.set_identity();
-  set_row(m, 3, entity_position(e), 1.0f);
-  return m;
-}
+using tentacle_math::entity_matrix;
+using tentacle_math::entity_position;
+using tentacle_math::row;
+using tentacle_math::set_row;
 
 // The inverse of a world matrix: rotation transposed, position -R^T t.
 matrix4x4 inverse_of(const matrix4x4& m) {
@@ -254,7 +232,7 @@ void tentacle_state::render_update(bool forced) {
   measured_length = 0.0f;
   const int32_t step = reversed ? -1 : 1;
   int32_t index = reversed ? tube_points - 1 : 0;
-  vector3d prev = transform_point(local, get_anchor_position());
+  vector3d prev = po_transform_point(local, get_anchor_position());
   write_point(index, prev);
   auto add = [&](const vector3d& q) {
     index += step;
@@ -268,17 +246,17 @@ void tentacle_state::render_update(bool forced) {
     for (uint32_t i = 0; i < members; ++i) {
       vector3d q = entity_position(base);
       if (congl != nullptr) congl->get_member_abs_position(static_cast<int16_t>(member_indices[i]), q);
-      add(transform_point(local, q));
+      add(po_transform_point(local, q));
     }
   } else {
     const bool from_tube = code_blend >= 0.0001f || (flags & flag_collide) != 0;
     for (uint32_t i = 0; i < points.count; ++i) {
       const int32_t at = index + step;
       const vector3d q = from_tube && p != nullptr && at >= 0 && at < tube_points ? p->geometry.points[at] : points[i];
-      add(transform_point(local, q));
+      add(po_transform_point(local, q));
     }
   }
-  add(transform_point(local, end_entity != nullptr ? entity_position(end_entity) : end_position));
+  add(po_transform_point(local, end_entity != nullptr ? entity_position(end_entity) : end_position));
 
   if (p == nullptr) return;
   if (stretch_range > 0.0001f && style != nullptr) {

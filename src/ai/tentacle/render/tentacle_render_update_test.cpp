@@ -129,6 +129,33 @@ TEST_F(TentacleRender, RenderItemsSpreadBySpacingOrEvenly) {
   }
 }
 
+// The end's rotation is the blended quaternion's, its rows orthonormalised
+// again: a skewed end entity comes back as a proper rotation at its place.
+TEST_F(TentacleRender, ASkewedEndEntityIsPlacedWithAnOrthonormalRotation) {
+  make(2);
+  entity end(string_hash("end"), 0u);
+  matrix4x4 skewed;
+  skewed.set_identity();
+  skewed.m[1][0] = 0.5f;  // y leans toward x
+  skewed.m[3][0] = 2.0f;
+  skewed.m[3][1] = 1.0f;
+  end.set_abs_po(skewed);
+  t->end_entity = &end;
+  t->code_blend = 0.0f;
+  t->flags |= tentacle_state::flag_collide;
+  t->render_update(true);
+  ASSERT_NE(end.world_po, nullptr);
+  const matrix4x4& m = *end.world_po;
+  const vector3d x(m.m[0][0], m.m[0][1], m.m[0][2]), y(m.m[1][0], m.m[1][1], m.m[1][2]),
+      z(m.m[2][0], m.m[2][1], m.m[2][2]);
+  EXPECT_NEAR(x.length(), 1.0f, 1e-5f);
+  EXPECT_NEAR(y.length(), 1.0f, 1e-5f);
+  EXPECT_NEAR(vector3d_dot(x, y), 0.0f, 1e-5f);
+  EXPECT_NEAR(vector3d_dot(vector3d_cross(x, y), z), 1.0f, 1e-5f);
+  expect_near(vector3d(m.m[3][0], m.m[3][1], m.m[3][2]), vector3d(2, 1, 0));
+  t->end_entity = nullptr;
+}
+
 TEST_F(TentacleRender, ThePassLeavesOutTentaclesTheirOwnersRender) {
   make(2);
   polytube tied_tube(string_hash("tied"), 0u);

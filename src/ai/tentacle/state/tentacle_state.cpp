@@ -4,13 +4,17 @@
 #include <cstring>
 
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
+#include "ai/tentacle/tentacle_math.h"
 #include "core/debug/debug.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "interfaces/tentacle_interface.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
 
 namespace {
 
@@ -30,33 +34,10 @@ vector3d lerp_snapped(const vector3d& a, const vector3d& b, float t) {
   return lerp(a, b, t);
 }
 
-vector3d entity_position(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(p);
-  return p;
-}
-
-matrix4x4 entity_matrix(const entity_base* e) {
-  matrix4x4 m;
-  if (e != nullptr && e->world_po != nullptr) return *e->world_po;
-  m.set_identity();
-  if (e != nullptr) {
-    const vector3d p = entity_position(e);
-    m.m[3][0] = p.x;
-    m.m[3][1] = p.y;
-    m.m[3][2] = p.z;
-  }
-  return m;
-}
-
-vector3d row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
-
-void set_row(matrix4x4& m, int r, const vector3d& v, float w) {
-  m.m[r][0] = v.x;
-  m.m[r][1] = v.y;
-  m.m[r][2] = v.z;
-  m.m[r][3] = w;
-}
+using tentacle_math::entity_matrix;
+using tentacle_math::entity_position;
+using tentacle_math::row;
+using tentacle_math::set_row;
 
 // The world's entity list the tentacle's own entities are made in; null
 // without a world (then they are freed directly).
@@ -114,17 +95,8 @@ void tentacle_item_remove(polytube_node_list& l, tentacle_render_item* item) {
   if (item == nullptr) return;
   polytube_node* n = &item->node;
   if (n->owner != &l) return;
-  if (n->prev != nullptr)
-    n->prev->next = n->next;
-  else
-    l.head = n->next;
-  if (n->next != nullptr)
-    n->next->prev = n->prev;
-  else
-    l.tail = n->prev;
-  n->next = n->prev = nullptr;
+  tentacle_math::list_unlink(l, n, &polytube_node::next, &polytube_node::prev);
   n->owner = nullptr;
-  --l.count;
 }
 
 tentacle_render_item* tentacle_item_pop(polytube_node_list& l) {
@@ -143,17 +115,8 @@ tentacle_engine_stack::slot tentacle_engine_stack::back() const {
 
 void tentacle_engine_stack::unlink(ai_tentacle_engine* e) {
   if (e == nullptr || e->stack != this) return;
-  if (e->previous != nullptr)
-    e->previous->next = e->next;
-  else
-    head = e->next;
-  if (e->next != nullptr)
-    e->next->previous = e->previous;
-  else
-    tail = e->previous;
-  e->next = e->previous = nullptr;
+  tentacle_math::list_unlink(*this, e, &ai_tentacle_engine::next, &ai_tentacle_engine::previous);
   e->stack = nullptr;
-  --count;
 }
 
 tentacle_style::tentacle_style()
@@ -400,16 +363,7 @@ void tentacle_state::release(bool loaded) {
   if (list != nullptr) {
     tentacle_list& l = *list;
     recursive_lock_guard guard(&l.lock);
-    if (list_prev != nullptr)
-      list_prev->list_next = list_next;
-    else
-      l.head = list_next;
-    if (list_next != nullptr)
-      list_next->list_prev = list_prev;
-    else
-      l.tail = list_prev;
-    --l.count;
-    list_next = list_prev = nullptr;
+    tentacle_math::list_unlink(l, this, &tentacle_state::list_next, &tentacle_state::list_prev);
     list = nullptr;
   }
 }
@@ -642,11 +596,7 @@ void tentacle_state::sync_points(bool blend) {
     const uint32_t n = p->point_count();
     if (n == 0) return;
     const matrix4x4 w = entity_matrix(p);
-    auto to_world = [&](const vector3d& q) {
-      return vector3d(q.x * w.m[0][0] + q.y * w.m[1][0] + q.z * w.m[2][0] + w.m[3][0],
-                      q.x * w.m[0][1] + q.y * w.m[1][1] + q.z * w.m[2][1] + w.m[3][1],
-                      q.x * w.m[0][2] + q.y * w.m[1][2] + q.z * w.m[2][2] + w.m[3][2]);
-    };
+    auto to_world = [&](const vector3d& q) { return po_transform_point(w, q); };
     anchor = to_world(p->geometry.points[0]);
     if (n >= 2) end_position = to_world(p->geometry.points[n - 1]);
     for (uint32_t i = 1; i + 1 < n && i - 1 < points.count; ++i) points[i - 1] = to_world(p->geometry.points[i]);
@@ -936,10 +886,30 @@ vector3d tentacle_state::get_bone_point(uint32_t i) const {
 }
 
 vector3d tentacle_state::collide_point(const vector3d& prev, const vector3d& point) const {
-  // TODO(physics): the line check against the world's collision geometry
-  // with the tentacle filters; until then a point is where the engines put it.
-  (void)prev;
-  return point;
+  if ((flags & flag_collide) == 0) return point;
+  line_info line(prev, point);
+  const bool hit =
+      line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
+                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
+  line.remove_from_check_list();
+  if (!hit || line.collided == 0) return point;
+  const vector3d h = line.hit_position;
+  const vector3d n = line.hit_normal;
+  for (float v : {h.x, h.y, h.z, n.x, n.y, n.z})
+    if (!(v >= -1e30f && v <= 1e30f)) return point;  // a hit that is no place
+  float radius = style != nullptr ? style->radius : 0.0f;
+  if (radius < 0.1f) radius = 0.1f;
+  vector3d q = vector3d_add_scaled(h, n, radius);
+  // What is left of the segment past the hit slides along the surface.
+  vector3d seg = vector3d_sub(point, prev);
+  const float rest = seg.length() - vector3d_distance(h, prev);
+  const float into = vector3d_dot(seg, n);
+  if (into < 0.0f) seg = vector3d_add_scaled(seg, n, -into);
+  if (rest > 0.0f && vector3d_length_squared(seg) > 0.00000001f) {
+    seg.normalize();
+    q = vector3d_add_scaled(q, seg, rest);
+  }
+  return q;
 }
 
 void tentacle_state::set_visible(bool on) {

@@ -11,6 +11,8 @@
 #include "entity/polytube/polytube.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/tentacle_writer.h"
+#include "physics/collision/entity_grid.h"
+#include "physics/collision/static_world_test_support.h"
 
 namespace {
 
@@ -308,6 +310,23 @@ TEST_F(TentacleState, TheFramePassSkipsTentaclesTheirOwnersAdvance) {
   tentacle_frame_pass(0.1f);
   EXPECT_EQ(a->frames, 1);
   EXPECT_EQ(b->frames, 0);
+}
+
+TEST_F(TentacleState, ACollidingPointRestsOnTheSurfaceAndSlidesOn) {
+  the_entity_grid().clear();
+  // A floor whose top is y = 0.
+  static_world_test::loaded_world world({static_world_test::box_leaf(vector3d(-20, -1, -20), vector3d(20, 0, 20))},
+                                        60.0f);
+  ASSERT_TRUE(world.ok());
+  tentacle_state t;
+  const vector3d from(0, 1, 0), to(2, -1, 0);
+  // Hit at (1, 0, 0), pushed up by 0.1 (the radius 0.05 raised), then the
+  // rest of the segment (its length less the part before the hit) slides.
+  expect_near(t.collide_point(from, to), vector3d(1.0f + std::sqrt(2.0f), 0.1f, 0.0f), 1e-3f);
+  // No hit, and collide off: the point as given.
+  expect_near(t.collide_point(from, vector3d(2, 0.5f, 0)), vector3d(2, 0.5f, 0));
+  t.flags &= ~tentacle_state::flag_collide;
+  expect_near(t.collide_point(from, to), to);
 }
 
 }  // namespace
