@@ -156,6 +156,28 @@ TEST_F(TentacleRender, ASkewedEndEntityIsPlacedWithAnOrthonormalRotation) {
   t->end_entity = nullptr;
 }
 
+TEST_F(TentacleRender, AnOwnTubeIsMadeForThePointsAndGoesWithTheTentacle) {
+  auto own = std::make_unique<tentacle_state>();
+  own->setup_points(3, nullptr, nullptr);
+  own->style->radius = 0.2f;
+  own->attach_polytube(nullptr);
+  polytube* p = own->get_polytube();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(own->flags & tentacle_state::flag_external_tube, 0u);
+  EXPECT_EQ(p->point_count(), 5u);
+  EXPECT_EQ(p->tentacle, own.get());
+  EXPECT_FLOAT_EQ(p->tube_radius, 0.2f);
+  EXPECT_TRUE(p->is_visible_now());
+  own->attach_polytube(nullptr);
+  EXPECT_EQ(own->get_polytube(), p) << "only one tube";
+  own->set_end_position(vector3d(0, 4, 0));
+  own->code_blend = 1.0f;
+  own->flags &= ~tentacle_state::flag_collide;
+  own->render_update(true);
+  expect_near(p->geometry.points[4], vector3d(0, 4, 0));
+  own.reset();  // the tube goes with it (the leak check sees it)
+}
+
 TEST_F(TentacleRender, ThePassLeavesOutTentaclesTheirOwnersRender) {
   make(2);
   polytube tied_tube(string_hash("tied"), 0u);

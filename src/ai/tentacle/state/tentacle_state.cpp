@@ -317,13 +317,16 @@ void tentacle_state::post_unmash() {
   }
   list_next = list_prev = nullptr;
   list = nullptr;
+  // Loaded counts that disagree are reported once; every loop then runs
+  // over what they agree on (member_count, bones_writable).
   const uint32_t n = member_indices.count;
-  if (n != 0 && (points.count != n || ((flags & flag_write_bones) != 0 && bone_matrices.count < n + 2))) {
-    debug_printf("tentacle_state: %u member indices, %u control points and %u bone matrices disagree\n", n,
-                 points.count, bone_matrices.count);
-  }
-  if (saved_points.count < points.count && points.count != 0) {
-    debug_printf("tentacle_state: %u saved points for %u control points\n", saved_points.count, points.count);
+  const bool members_off = n != 0 && points.count != n;
+  const bool bones_short = n != 0 && (flags & flag_write_bones) != 0 && bone_matrices.count < n + 2;
+  const bool saved_short = saved_points.count < points.count;
+  if (members_off || bones_short || saved_short) {
+    debug_printf("tentacle_state: counts disagree: %u member indices, %u control points, %u saved points, %u bone "
+                 "matrices\n",
+                 n, points.count, saved_points.count, bone_matrices.count);
   }
   init_runtime(true);
 }
