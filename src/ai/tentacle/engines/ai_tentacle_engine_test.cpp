@@ -266,6 +266,36 @@ TEST_F(TentacleEngines, AFastOwnerBlendsTheCurlAtMostEightTenthsTowardTheRope) {
   entity_test::remove_entity(&r, &tube);
 }
 
+// A helix of radius 0.1 (mode 2) rises along the rope's unit gravity in
+// steps of 0.05, each point r t^2 off its axis with t = k / (m + 1).
+TEST_F(TentacleEngines, TheNarrowHelixWidensAlongItsAxis) {
+  polytube tube(string_hash("curl"), 0u);
+  region r;
+  entity_test::add_entity(&r, &tube);
+  tube.set_visible(true, false);
+  entity owner(string_hash("hero"), 0u);
+  tentacle_state t;
+  t.tube = &tube;
+  t.setup_points(3, nullptr, nullptr);
+  auto* c = new ai_tentacle_web_curly();
+  c->bind(&owner);
+  t.add_engine(c);
+  c->mode = 2;
+  c->turns = 1.0f;
+  c->update(0.016f, false);
+  ASSERT_EQ(c->shape.size(), 4u);
+  const vector3d down(0, -1, 0);  // the unit of the rope's gravity at rest
+  for (uint32_t k = 0; k < 4; ++k) {
+    const vector3d on_axis = vector3d_scale(down, 0.05f * static_cast<float>(k + 1));
+    const float tk = static_cast<float>(k + 1) / 5.0f;
+    const vector3d off = vector3d_sub(c->shape[k], on_axis);
+    EXPECT_NEAR(off.length(), 0.1f * tk * tk, 1e-5f) << k;
+    EXPECT_NEAR(vector3d_dot(off, down), 0.0f, 1e-5f) << k;
+  }
+  t.tube = nullptr;
+  entity_test::remove_entity(&r, &tube);
+}
+
 TEST_F(TentacleEngines, OrientEndKeepsTheOldDirectionWhenTheEndSitsOnTheLastPoint) {
   tentacle_state t;
   t.setup_points(1, nullptr, nullptr);

@@ -286,6 +286,31 @@ TEST_F(TentacleState, ATentacleWhoseTubeHasNoRegionIsNotAdvanced) {
   entity_test::remove_entity(&r, &tube);
 }
 
+// With an end entity the end follows it at blend 0 and the coded end at 1;
+// a running transition starts the coded end from its snapshot.
+TEST_F(TentacleState, TheEndBlendsBetweenItsEntityAndTheCodedEnd) {
+  entity end(string_hash("end"), 0u);
+  end.set_abs_position(vector3d(0, 10, 0));
+  tentacle_state t;
+  t.end_entity = &end;
+  t.set_end_position(vector3d(0, 0, 0));
+  const struct {
+    float blend;
+    float y;
+  } cases[] = {{0.0f, 10.0f}, {0.25f, 7.5f}, {1.0f, 0.0f}};
+  for (const auto& c : cases) {
+    t.code_blend = c.blend;
+    EXPECT_FLOAT_EQ(t.get_end_target().y, c.y) << c.blend;
+    EXPECT_FLOAT_EQ(t.compute_end_matrix().m[3][1], c.y) << c.blend;
+  }
+  t.saved_end_position = vector3d(0, 4, 0);
+  t.transition_duration = 1.0f;
+  t.transition_fraction = 0.5f;
+  t.code_blend = 1.0f;
+  EXPECT_FLOAT_EQ(t.get_end_target().y, 2.0f);
+  t.end_entity = nullptr;
+}
+
 TEST_F(TentacleState, ReverseSwapsTheEndsAndTheLists) {
   tentacle_state t;
   t.setup_points(3, nullptr, nullptr);
