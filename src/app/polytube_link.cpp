@@ -1,5 +1,6 @@
 #include "app/polytube_link.h"
 
+#include "ai/tentacle/state/tentacle_state.h"
 #include "app/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/polytube/polytube_services.h"
@@ -28,6 +29,7 @@ void install_polytube_services() {
   tentacles.cut_scene_playing = cut_scene_playing;
   tentacles.world_entities = world_entities;
   tentacle_interface_hooks.install(tentacles);
+  install_polytube_tentacle_services();
   // The entity layer's tentacle events write the records; the rest of the
   // actor's interface answers stay as they are.
   actor_interface_services actor = actor_interfaces();
@@ -43,6 +45,7 @@ void remove_polytube_services() {
   actor.tentacle_span = actor_interfaces.defaults().tentacle_span;
   actor.tentacle_write = actor_interfaces.defaults().tentacle_write;
   actor_interfaces.install(actor);
+  remove_polytube_tentacle_services();
   tentacle_interface_hooks.reset();
   polytube_world.reset();
   polytube_render.reset();

@@ -4,6 +4,7 @@
 #include "ai/framework/ai_frame.h"
 #include "ai/civilians/mutation_bone_anims.h"
 #include "ai/pathfinding/path_check.h"
+#include "ai/tentacle/state/tentacle_state.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/traffic.h"
@@ -191,6 +192,10 @@ void world_frame_advance(world* w, float dt) {
   if (player != nullptr) player_interface_post_camera_update(player, world_hero_time_step(w, dt));
 
   tentacle_interfaces_frame_advance(clock.scaled(dt));  // 35
+  // The tentacles move (each at its own entity's time scale), then are
+  // written into their tubes.
+  tentacle_frame_pass(dt);
+  tentacle_render_pass();
 
   mutation_bone_anims_frame_advance(dt);  // 36
   mutation_bone_anims_finish();

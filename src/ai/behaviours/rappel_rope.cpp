@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/civilians/ai_tentacle_engine.h"
-#include "ai/civilians/tentacle_state.h"
+#include "ai/tentacle/engines/ai_tentacle_engine.h"
+#include "ai/tentacle/state/tentacle_state.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/civilians/ai_tentacle_engine.h"
-#include "ai/civilians/tentacle_state.h"
+#include "ai/tentacle/engines/ai_tentacle_engine.h"
+#include "ai/tentacle/state/tentacle_state.h"
 #include "ai/combat/cpu_combat_script.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/module_kinds.h"

@@ -219,6 +219,13 @@ void polytube::add_control_pt(const vector3d& local_point) {
   fit_strands_to_points();
 }
 
+void polytube::reserve_control_points(uint32_t n) {
+  geometry.points.clear();
+  geometry.points.reserve(n);
+  geometry.bounds_dirty = 1;
+  geometry.shape_changed = 1;
+}
+
 void polytube::clear() {
   stop_wobble(-1, false);
   destroy_tentacle();

@@ -110,6 +110,9 @@ class polytube : public entity {
   void set_mesh(int32_t side_index, int32_t segment_index);
   void release_mesh();
   void add_control_pt(const vector3d& local_point);
+  // Empties the point list, marks the geometry changed and makes room for
+  // n points, so the points a tentacle adds next do not grow it again.
+  void reserve_control_points(uint32_t n);
   void clear();
   uint32_t point_count() const { return geometry.count(); }
   // A world point in the polytube's local frame (the transpose of the world
@@ -197,6 +200,11 @@ class polytube : public entity {
   uint32_t render_kind_a;
   uint32_t render_kind_b;
   uint8_t collide;  // the tube takes part in collision queries
+  // Skinning by a tentacle's bones: the flag, and the matrices (in the
+  // tube's space, anchor first) the tentacle lends; null when none.
+  // TODO(render): the draw's use of them.
+  uint8_t bone_mode = 0;
+  const matrix4x4* bone_matrices = nullptr;
 
  private:
   void advance_wobble(polytube_wobble_point& w, vector3d& point, float dt);

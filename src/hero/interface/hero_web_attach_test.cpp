@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ai/civilians/ai_tentacle_engine.h"
+#include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "entity/conglomerate/conglomerate.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "ai/civilians/tentacle_state.h"
+#include "ai/tentacle/state/tentacle_state.h"
 #include "interfaces/physical/pendulum.h"
 
 class entity_base;

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/civilians/ai_tentacle_engine.h"
+#include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "anim/mocomp/hand_to_point.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"

@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "ai/civilians/tentacle_state.h"
+#include "ai/tentacle/state/tentacle_state.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "interfaces/physical/pendulum.h"

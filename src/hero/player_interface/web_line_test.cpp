@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ai/civilians/ai_tentacle_engine.h"
+#include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/player_interface_queries.h"
@@ -120,7 +120,7 @@ TEST_F(WebLine, AttachTiesBothStrandsHiddenWithTheirEngines) {
     EXPECT_EQ(s->flags & (tentacle_state::flag_29 | tentacle_state::flag_30),
               tentacle_state::flag_29 | tentacle_state::flag_30);
     EXPECT_EQ(s->flags & tentacle_state::flag_2, 0u);
-    EXPECT_EQ(s->render_mode, 3u);
+    EXPECT_EQ(s->render_mode(), 3u);
     EXPECT_EQ(s->engine_count(), 1u);
     EXPECT_FLOAT_EQ(s->code_blend, 1.0f);
     EXPECT_FALSE(s->is_visible());
@@ -140,7 +140,7 @@ TEST_F(WebLine, ReleaseGivesBackTheStrandsEnginesAndTheirLists) {
   line.release_members();
   for (const tentacle_state* s : {&line.strand, &line.curl}) {
     EXPECT_EQ(s->engine_count(), 0u);
-    EXPECT_EQ(s->engines.capacity(), 0u);
+    EXPECT_EQ(s->engines.head, nullptr);
   }
   EXPECT_EQ(line.slack_engine, nullptr);
   EXPECT_EQ(line.curly_engine, nullptr);
@@ -373,7 +373,7 @@ TEST_F(WebDangle, AttachLeavesTheStrandTiedAndHidden) {
   EXPECT_EQ(dangle.strand.owner, hero.handle);
   EXPECT_NE(dangle.strand.flags & tentacle_state::flag_29, 0u);
   EXPECT_NE(dangle.strand.flags & tentacle_state::flag_30, 0u);
-  EXPECT_EQ(dangle.strand.render_mode, 3u);
+  EXPECT_EQ(dangle.strand.render_mode(), 3u);
   EXPECT_FALSE(dangle.strand.is_visible());
   EXPECT_FLOAT_EQ(dangle.strand.code_blend, 0.0f);
 }

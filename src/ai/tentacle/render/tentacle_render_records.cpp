@@ -1,4 +1,4 @@
-#include "ai/civilians/tentacle_render_records.h"
+#include "ai/tentacle/render/tentacle_render_records.h"
 
 tentacle_render_params::tentacle_render_params()
     : name(""), first_value(0.05f), second_value(1.0f), count(0), segments(5), third_value(0.0f) {
