@@ -1,0 +1,9 @@
+#pragma once
+// The vehicle purpose natives: a vehicle's purpose set in its six forms and
+// read back, its arrival, and whether a character may steal it.
+
+#include <span>
+
+#include "script/library/script_core_natives.h"
+
+std::span<const script_core_native> vehicle_purpose_natives();
