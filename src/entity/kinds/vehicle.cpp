@@ -76,6 +76,7 @@ void vehicle::release_vectors() {
 }
 
 void vehicle::release_members() {
+  vehicle_hooks().teardown(this);
   release_vectors();
   conglomerate::release_members();
 }

@@ -4,6 +4,7 @@
 
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/brain/ai_vehicle_states.h"
+#include "ai/traffic/brain/follow_lane.h"
 
 recursive_lock collision_lock{};
 
@@ -91,8 +92,7 @@ ai_vehicle_state* ai_vehicle_brain::create_state(uint32_t kind, ai_vehicle_state
     case ai_vehicle_state_kind_slim:
       return new ai_vehicle_state_slim(record);
     case ai_vehicle_state_kind_follow_lane:
-      // TODO(ai): lane following.
-      return nullptr;
+      return new ai_vehicle_state_follow_lane(record);
     case ai_vehicle_state_kind_dodge:
     case ai_vehicle_state_kind_chase:
     case ai_vehicle_state_kind_chase_slam:

@@ -366,9 +366,9 @@ void ai_vehicle_record::remove_guard(ai_vehicle_guard* g) {
   guards.erase(std::remove(guards.begin(), guards.end(), g), guards.end());
 }
 
-void ai_vehicle_record::update_guards(bool force) {
+void ai_vehicle_record::update_guards() {
   for (ai_vehicle_guard* g : guards)
-    if (force || g->is_active()) update_guard(g);
+    if (g->is_active()) update_guard(g);
 }
 
 void ai_vehicle_record::update_guard(ai_vehicle_guard* g) {

@@ -9,6 +9,7 @@
 #include <list>
 #include <vector>
 
+#include "ai/traffic/pool/traffic_shared.h"
 #include "core/math/vector3d.h"
 #include "resources/params/param_list.h"
 
@@ -77,6 +78,9 @@ struct ai_vehicle_record {
   // While set the brain behaves as if the purpose were stop.
   uint8_t held = 0;
   std::vector<ai_vehicle_guard*> guards;  // registered by the states, not owned
+  // The vehicle's turn signal (the vehicle's frame blinks it). Kept here:
+  // the vehicle entity's layout has no room for it.
+  turn_signal signal{};
 
   // ---- purposes ----
   uint32_t effective_purpose() const { return held != 0 ? vehicle_purpose_stop : purpose; }
@@ -130,8 +134,8 @@ struct ai_vehicle_record {
   // ---- guards ----
   void add_guard(ai_vehicle_guard* g);
   void remove_guard(ai_vehicle_guard* g);
-  // Queries every active registered guard (`force` queries inactive ones too).
-  void update_guards(bool force);
+  // Queries every active registered guard.
+  void update_guards();
   void update_guard(ai_vehicle_guard* g);
   bool guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const;
 };
