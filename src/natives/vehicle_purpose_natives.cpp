@@ -99,6 +99,51 @@ void can_be_stolen(script_stack* s, const uint8_t* at) {
   script_native_push_bool(s, ai != nullptr && ai->can_be_stolen != 0);
 }
 
+// The script state while it drives (kind 6 on top, not held, purpose 5);
+// null otherwise, and the call does nothing.
+ai_vehicle_state_script* script_state_of(const uint8_t* at) {
+  vehicle_ai* ai = brain_of(at, "set_vehicle_controls");
+  if (ai == nullptr) return nullptr;
+  ai_vehicle_state* top = ai->top_state();
+  if (top == nullptr || top->get_kind() != ai_vehicle_state_kind_script) return nullptr;
+  if (ai->record->held != 0 || ai->record->purpose != vehicle_purpose_script) return nullptr;
+  return static_cast<ai_vehicle_state_script*>(top);
+}
+void set_steering(script_stack*, const uint8_t* at) {
+  if (ai_vehicle_state_script* st = script_state_of(at)) st->controls.set_steering(script_native_num(at, n));
+}
+void set_gas_pedal(script_stack*, const uint8_t* at) {
+  if (ai_vehicle_state_script* st = script_state_of(at)) st->controls.set_gas_pedal(script_native_num(at, n));
+}
+void set_brake_pedal(script_stack*, const uint8_t* at) {
+  if (ai_vehicle_state_script* st = script_state_of(at)) st->controls.set_brake_pedal(script_native_num(at, n));
+}
+void set_power_brake(script_stack*, const uint8_t* at) {
+  if (ai_vehicle_state_script* st = script_state_of(at)) st->power_brake = script_native_num(at, n) != 0.0f ? 1 : 0;
+}
+void set_reverse(script_stack*, const uint8_t* at) {
+  if (ai_vehicle_state_script* st = script_state_of(at)) st->reverse = script_native_num(at, n) != 0.0f ? 1 : 0;
+}
+
+void set_sleeps_on_stop(script_stack*, const uint8_t* at) {
+  if (vehicle_ai* ai = brain_of(at, "set_vehicle_sleeps_on_stop"))
+    ai->set_sleeps_on_stop(script_native_num(at, n) != 0.0f);
+}
+void set_flags(script_stack*, const uint8_t* at) {
+  if (vehicle_ai* ai = brain_of(at, "set_vehicle_flags")) ai->set_vehicle_flags(purpose_of(script_native_num(at, n)));
+}
+void get_flags(script_stack* s, const uint8_t* at) {
+  const vehicle_ai* ai = brain_of(at, "get_vehicle_flags");
+  script_stack_push_num(s, ai != nullptr ? static_cast<float>(ai->record->vehicle_flags) : 0.0f);
+}
+void set_max_speed(script_stack*, const uint8_t* at) {
+  if (vehicle_ai* ai = brain_of(at, "set_max_vehicle_speed")) ai->record->max_speed = script_native_num(at, n);
+}
+void get_max_speed(script_stack* s, const uint8_t* at) {
+  const vehicle_ai* ai = brain_of(at, "get_max_vehicle_speed");
+  script_stack_push_num(s, ai != nullptr ? ai->record->max_speed : 0.0f);
+}
+
 // TODO(script): slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t
 // (vehicle_ai::set_purpose_with_waypoints when both arrays are non-empty
 // and of one length) once natives read dynamic arrays.
@@ -113,6 +158,16 @@ const script_core_native all[] = {
     entry<n, is_purpose_done>("slf__entity__is_vehicle_purpose_done__t"),
     entry<2 * n, set_can_be_stolen>("slf__entity__set_vehicle_can_be_stolen__num__t"),
     entry<n, can_be_stolen>("slf__entity__can_vehicle_be_stolen__t"),
+    entry<2 * n, set_steering>("slf__entity__set_vehicle_steering__num__t"),
+    entry<2 * n, set_gas_pedal>("slf__entity__set_vehicle_gas_pedal__num__t"),
+    entry<2 * n, set_brake_pedal>("slf__entity__set_vehicle_brake_pedal__num__t"),
+    entry<2 * n, set_power_brake>("slf__entity__set_vehicle_power_brake__num__t"),
+    entry<2 * n, set_reverse>("slf__entity__set_vehicle_reverse__num__t"),
+    entry<2 * n, set_sleeps_on_stop>("slf__entity__set_vehicle_sleeps_on_stop__num__t"),
+    entry<2 * n, set_flags>("slf__entity__set_vehicle_flags__num__t"),
+    entry<n, get_flags>("slf__entity__get_vehicle_flags__t"),
+    entry<2 * n, set_max_speed>("slf__entity__set_max_vehicle_speed__num__t"),
+    entry<n, get_max_speed>("slf__entity__get_max_vehicle_speed__t"),
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The vehicle purpose natives: a vehicle's purpose set in its six forms and
-// read back, its arrival, and whether a character may steal it.
+// read back, its arrival, whether a character may steal it, its flags and
+// top speed, and the controls scripts set while the script state drives.
 
 #include <span>
 

@@ -84,6 +84,37 @@ TEST_F(VehiclePurposeNatives, CanBeStolenTakesNumbersAboveATenThousandth) {
   EXPECT_EQ(call("slf__entity__can_vehicle_be_stolen__t", {driver->handle}), std::vector<uint32_t>{num(0.0f)});
 }
 
+// The controls reach the script state only while it drives: on top, not
+// held, purpose 5.
+TEST_F(VehiclePurposeNatives, ScriptControlsActOnlyWhileTheScriptStateDrives) {
+  call("slf__entity__set_vehicle_steering__num__t", {car->handle, num(0.5f)});
+  EXPECT_EQ(controls().steering, 0.0f) << "the slim state drives";
+  traffic_vehicle_set_purpose(ai, vehicle_purpose_script);
+  call("slf__entity__set_vehicle_steering__num__t", {car->handle, num(-3.0f)});
+  call("slf__entity__set_vehicle_gas_pedal__num__t", {car->handle, num(0.05f)});
+  call("slf__entity__set_vehicle_brake_pedal__num__t", {car->handle, num(0.0f)});
+  call("slf__entity__set_vehicle_power_brake__num__t", {car->handle, num(2.0f)});
+  call("slf__entity__set_vehicle_reverse__num__t", {car->handle, num(1.0f)});
+  auto* script = static_cast<ai_vehicle_state_script*>(ai->top_state());
+  EXPECT_EQ(script->controls.steering, -1.0f);
+  EXPECT_EQ(script->controls.gas_pedal, 0.0f);
+  EXPECT_EQ(script->power_brake, 1);
+  EXPECT_EQ(script->reverse, 1);
+  ai->frame_advance(0.1f);
+  EXPECT_EQ(ai->get_drive_mode(), vehicle_drive_coast) << "power brake and reverse with no brake";
+  call("slf__entity__set_vehicle_brake_pedal__num__t", {car->handle, num(0.5f)});
+  ai->frame_advance(0.1f);
+  EXPECT_EQ(ai->get_drive_mode(), vehicle_drive_power_brake);
+  record().held = 1;
+  call("slf__entity__set_vehicle_brake_pedal__num__t", {car->handle, num(0.0f)});
+  EXPECT_EQ(script->controls.brake_pedal, 0.5f) << "held";
+  record().held = 0;
+  call("slf__entity__set_vehicle_flags__num__t", {car->handle, num(10.0f)});
+  EXPECT_EQ(call("slf__entity__get_vehicle_flags__t", {car->handle}), std::vector<uint32_t>{num(10.0f)});
+  call("slf__entity__set_max_vehicle_speed__num__t", {car->handle, num(17.0f)});
+  EXPECT_EQ(call("slf__entity__get_max_vehicle_speed__t", {car->handle}), std::vector<uint32_t>{num(17.0f)});
+}
+
 TEST_F(VehiclePurposeNatives, AnEntityWithoutABrainIsReported) {
   debug_capture log;
   entity_base* driver = member(car, "driver");

@@ -8,8 +8,10 @@
 #include "ai/slim/runtime/slim_machine_test_support.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/traffic/brain/ai_vehicle_states.h"
+#include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "entity/model/entity_names.h"
+#include "fixtures/debug_capture.h"
 #include "physics/engine/phys_world.h"
 
 namespace {
@@ -48,6 +50,32 @@ TEST(VehicleSwitchDriveMode, PowerBrakeThenReverseThenForward) {
   for (const row& r : rows)
     EXPECT_EQ(ai_vehicle_switch_drive_mode(r.power, r.reverse, r.gas, r.brake), r.mode)
         << r.power << r.reverse << " gas " << r.gas << " brake " << r.brake;
+}
+
+void traffic_inside_collision() {
+  recursive_lock_guard inner(&collision_lock);
+  traffic_lock_enter();
+  traffic_lock_leave();
+}
+
+// The traffic lock comes first; taken inside the collision lock alone it is
+// refused loudly. Inside both (a vehicle's frame in the traffic frame) it
+// is fine.
+TEST(VehicleBrainLocks, TheTrafficLockComesBeforeTheCollisionLock) {
+#ifdef NDEBUG
+  {
+    debug_capture capture;
+    traffic_inside_collision();
+    EXPECT_TRUE(capture.contains("before the collision lock")) << capture.text();
+  }
+#else
+  EXPECT_DEATH(traffic_inside_collision(), "collision lock");
+#endif
+  debug_capture quiet;
+  traffic_lock_enter();
+  traffic_inside_collision();
+  traffic_lock_leave();
+  EXPECT_EQ(quiet.count(), 0u);
 }
 
 class VehicleBrain : public driven_car {
