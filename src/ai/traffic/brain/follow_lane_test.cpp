@@ -292,6 +292,35 @@ TEST_F(LaneDriving, LaneChangesNeedNeighboursAndTheLaneEnd) {
   EXPECT_TRUE(record().route.empty());
 }
 
+// Wandering picks one of the lane's successors ahead and drives onto it at
+// the lane's end; setting wander again keeps that plan.
+TEST_F(LaneDriving, WanderingPlansASuccessorAndTakesIt) {
+  uint32_t successors[2] = {1, 3};
+  uint32_t* saved = g_lane_successors;
+  const uint32_t saved_count = g_lane_successor_count;
+  g_lane_successors = successors;
+  g_lane_successor_count = 2;
+  lanes[0].first_successor = 0;
+  lanes[0].successor_count = 2;
+  traffic_vehicle_set_purpose(ai, vehicle_purpose_wander);
+  ASSERT_EQ(top_kind(), ai_vehicle_state_kind_follow_lane);
+  record().set_lane(0);
+  place(vector3d(0, 0, 10), vector3d(0, 0, 1));
+  ai->frame_advance(0.1f);
+  ASSERT_EQ(record().route.size(), 1u);
+  const uint32_t next = record().route.back();
+  EXPECT_TRUE(next == 1 || next == 3) << next;
+  traffic_vehicle_set_purpose(ai, vehicle_purpose_wander);
+  EXPECT_EQ(record().route, std::vector<uint32_t>{next});
+  EXPECT_EQ(record().lane_index, 0);
+  place(vector3d(0, 0, 53.5f), vector3d(0, 0, 1));
+  ai->frame_advance(0.1f);
+  EXPECT_EQ(record().lane_index, static_cast<int32_t>(next));
+  EXPECT_TRUE(record().route.empty()) << "the new lane has no successors";
+  g_lane_successors = saved;
+  g_lane_successor_count = saved_count;
+}
+
 TEST(SegmentSpan, WithinAndBeyond) {
   const vector3d a(0, 0, 0), b(0, 0, 10);
   struct row {
