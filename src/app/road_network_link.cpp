@@ -10,7 +10,9 @@
 #include "app/game.h"
 #include "app/world.h"
 #include "entity/handles/entity_id.h"
+#include "entity/kinds/vehicle.h"
 #include "hero/cameras/camera.h"
+#include "interfaces/vehicle/vehicle_damage.h"
 #include "physics/collision/region_graph.h"
 #include "world/streaming/region.h"
 
@@ -98,6 +100,11 @@ bool vehicle_position(entity_base* v, vector3d* out) {
   return true;
 }
 
+// The vehicle's own frame, which runs its brain.
+void vehicle_frame(entity_base* e, float dt) {
+  if (e != nullptr && e->is_vehicle() && !e->is_vehicle_placeholder()) vehicle_frame_advance(static_cast<vehicle*>(e), dt);
+}
+
 }  // namespace
 
 void install_road_region_services() {
@@ -110,6 +117,7 @@ void install_road_region_services() {
   traffic_pool_services traffic{};
   traffic.time_scale = time_scale;
   traffic.vehicle_position = vehicle_position;
+  traffic.vehicle_frame = vehicle_frame;
   traffic.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
   traffic_pool_hooks.install(traffic);
 }

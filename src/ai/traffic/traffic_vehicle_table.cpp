@@ -4,6 +4,9 @@
 #include <mutex>
 #include <vector>
 
+#include "ai/traffic/vehicle_ai.h"
+#include "entity/model/entity_base.h"
+
 namespace traffic_vehicle_table {
 namespace {
 
@@ -67,8 +70,16 @@ uint32_t claim(uint32_t handle) {
 }
 
 void set_purpose(uint32_t handle, int32_t purpose) {
-  std::lock_guard<std::mutex> hold(table_lock());
-  if (traffic_record* r = find(handle)) r->purpose = purpose;
+  {
+    std::lock_guard<std::mutex> hold(table_lock());
+    traffic_record* r = find(handle);
+    if (r == nullptr) return;
+    r->purpose = purpose;
+  }
+  // The vehicle's brain takes the purpose outside the table's lock: it takes
+  // the collision lock, which is never taken inside this one.
+  if (purpose >= 0) traffic_vehicle_set_purpose(vehicle_ai_of(entity_base_from_handle(handle)),
+                                                static_cast<uint32_t>(purpose));
 }
 
 int32_t get_purpose(uint32_t handle) {

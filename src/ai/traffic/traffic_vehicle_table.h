@@ -28,8 +28,8 @@ bool is_held(uint32_t handle);
 // vehicle is already live and answers itself.
 uint32_t claim(uint32_t handle);
 // Moves the vehicle to the lists of a new purpose (0: none, as a grabbed car
-// gets). TODO(traffic): the purpose lists; until then the record keeps the
-// number. -1 for a handle not in the table.
+// gets) and gives its brain the purpose. TODO(traffic): the purpose lists;
+// until then the record keeps the number. -1 for a handle not in the table.
 void set_purpose(uint32_t handle, int32_t purpose);
 int32_t get_purpose(uint32_t handle);
 

@@ -1,73 +1,126 @@
 #include "ai/traffic/vehicle_ai.h"
 
-#include <cmath>
-
-#include "ai/slim/runtime/controllers.h"
-#include "ai/slim/runtime/slim_manager.h"
-#include "core/math/geometry.h"
+#include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/road/traffic_lanes.h"
 #include "entity/kinds/vehicle.h"
+#include "interfaces/vehicle/vehicle_body.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
+#include "physics/engine/phys_world.h"
 
-// ---- driving inputs -----------------------------------------------------------------------------
+vehicle_ai::vehicle_ai(vehicle* v)
+    : record(new ai_vehicle_record(v)), brain(new ai_vehicle_brain(record)), patrol(new ai_simple_target_patrol()) {}
+
+vehicle_ai::~vehicle_ai() {
+  recursive_lock_guard hold(&collision_lock);
+  delete brain;
+  delete record;
+  delete patrol;
+}
+
+void vehicle_ai::ref_set_xyz(void* physics_part, void* body, void* wheel_controller) {
+  record->physics_part = physics_part;
+  record->body = body;
+  record->wheel_controller = wheel_controller;
+}
+
+void vehicle_ai::frame_advance(float dt) {
+  recursive_lock_guard hold(&collision_lock);
+  // Without lanes the vehicle keeps applying its last outputs.
+  if (!g_traffic_lanes_ready) return;
+  const ai_vehicle_state* top = brain->top();
+  last_drive_mode = top != nullptr ? top->controls.drive_mode : vehicle_drive_coast;
+  record->frame_update(dt);
+  brain->update();
+  if (ai_vehicle_state* s = brain->top()) s->frame_advance(dt);
+  // Requests and endings of this frame take effect at once.
+  brain->update();
+}
+
+void traffic_vehicle_set_purpose(vehicle_ai* ai, uint32_t purpose) {
+  if (ai == nullptr) return;
+  recursive_lock_guard hold(&collision_lock);
+  ai_vehicle_record& r = *ai->record;
+  // Wander set again keeps the route it is driving.
+  if (!(purpose == vehicle_purpose_wander && r.purpose == vehicle_purpose_wander)) {
+    r.reset_purpose();
+    r.purpose = purpose;
+    r.update_pursuit_group();
+  }
+  ai->on_purpose_changed();
+}
+
+void vehicle_ai::set_purpose_with_argument(uint32_t purpose, uint32_t argument) {
+  recursive_lock_guard hold(&collision_lock);
+  record->set_purpose(purpose, argument);
+  on_purpose_changed();
+}
+
+bool vehicle_ai::set_purpose_with_position(uint32_t purpose, const vector3d& position, float radius) {
+  recursive_lock_guard hold(&collision_lock);
+  const bool ok = record->set_purpose_position(purpose, position, radius);
+  // A refused position leaves the record reset to idle; the states follow
+  // it, so the vehicle does not drive on under the purpose it had.
+  on_purpose_changed();
+  return ok;
+}
+
+void vehicle_ai::set_purpose_with_waypoints(uint32_t purpose, const std::vector<vector3d>& positions,
+                                            const std::vector<float>& radii) {
+  recursive_lock_guard hold(&collision_lock);
+  record->set_purpose_waypoints(purpose, positions, radii);
+  on_purpose_changed();
+}
+
+void vehicle_ai::set_hold(bool hold_on) {
+  recursive_lock_guard hold(&collision_lock);
+  record->held = hold_on ? 1 : 0;
+  on_purpose_changed();
+}
+
+void vehicle_ai::set_sleeps_on_stop(bool on) {
+  recursive_lock_guard hold(&collision_lock);
+  sleeps_on_stop = on ? 1 : 0;
+  const bool stopped = record->held != 0 || record->purpose == vehicle_purpose_stop;
+  if (record->owner != nullptr) record->owner->enable_physics(on ? !stopped : true);
+}
+
+void vehicle_ai::on_purpose_changed() {
+  recursive_lock_guard hold(&collision_lock);
+  brain->update();
+  for (size_t i = 0; i < brain->stack.size(); ++i) brain->stack[i]->on_purpose_changed();
+  brain->update();
+  if (sleeps_on_stop != 0 && record->owner != nullptr)
+    record->owner->enable_physics(!(record->held != 0 || record->purpose == vehicle_purpose_stop));
+}
+
+vector3d vehicle_ai::get_velocity() const {
+  if (record->body == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+  const vector4& v = static_cast<const rigid_body*>(record->body)->velocity;
+  return vector3d(v.x, v.y, v.z);
+}
 
 namespace {
 
-float pedal(float value) {
-  if (value < 0.1f) return 0.0f;
-  return value > 1.0f ? 1.0f : value;
+// The top state's controls, or a coasting set with an empty stack.
+const vehicle_controls& top_controls(const ai_vehicle_brain* brain) {
+  static const vehicle_controls none;
+  const ai_vehicle_state* s = brain->top();
+  return s != nullptr ? s->controls : none;
 }
 
 }  // namespace
 
-void vehicle_controls::set_steering(float value) {
-  steering = value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
+uint32_t vehicle_ai::get_drive_mode() const { return top_controls(brain).drive_mode; }
+float vehicle_ai::get_steering() const { return top_controls(brain).steering; }
+float vehicle_ai::get_gas_pedal() const { return top_controls(brain).gas_pedal; }
+float vehicle_ai::get_brake_pedal() const { return top_controls(brain).brake_pedal; }
+uint8_t vehicle_ai::get_horn() const {
+  const ai_vehicle_state* s = brain->top();
+  return s != nullptr ? s->horn : 0;
 }
 
-void vehicle_controls::set_gas_pedal(float value) { gas_pedal = pedal(value); }
-
-void vehicle_controls::set_brake_pedal(float value) { brake_pedal = pedal(value); }
-
-// ---- the behaviour machine's state --------------------------------------------------------------
-
-ai_vehicle_state_slim::ai_vehicle_state_slim(vehicle_ai* owner_ai)
-    : ai(owner_ai), controller(new slim::slim_vehicle_controller("", owner_ai->record.owner, 0, nullptr)) {
-  controller->host = &owner_ai->record;
-}
-
-ai_vehicle_state_slim::~ai_vehicle_state_slim() {
-  controller->reset_and_clear_machine();
-  delete controller;
-}
-
-bool ai_vehicle_state_slim::is_active() const {
-  return ai->record.held == 0 && ai->record.purpose == traffic_purpose_slim;
-}
-
-void ai_vehicle_state_slim::frame_advance(float dt) {
-  if (!is_active()) return;
-  controller->set_machine(slim::find_machine_by_name("base_vehicle_brain"));
-  controller->step(dt, 0);
-  controller->frame_update(dt);
-}
-
-// ---- the AI object ------------------------------------------------------------------------------
-
-vehicle_ai::vehicle_ai(vehicle* v) { record.owner = v; }
-
-vehicle_ai::~vehicle_ai() {
-  for (ai_vehicle_state* s : states) delete s;
-}
-
-void vehicle_ai::push_state(ai_vehicle_state* state) {
-  if (state != nullptr) states.insert(states.begin(), state);
-}
-
-void vehicle_ai::frame_advance(float dt) {
-  if (ai_vehicle_state* s = current_state()) s->frame_advance(dt);
-}
-
-// The vehicle keeps its AI object in its driving-object slot. Other classes
-// may answer is_vehicle, so the class itself is checked before the slot is
-// read.
+// The vehicle keeps its brain in its driving-object slot. Other classes may
+// answer is_vehicle, so the class itself is checked before the slot is read.
 vehicle_ai* vehicle_ai_of(const entity_base* e) {
   if (e == nullptr) return nullptr;
   if (e->get_class_hash() != vehicle::mash_class_hash && !e->derives_from(vehicle::mash_class_hash)) return nullptr;
@@ -76,7 +129,11 @@ vehicle_ai* vehicle_ai_of(const entity_base* e) {
 
 vehicle_ai* vehicle_ai_attach(vehicle* v) {
   if (v == nullptr) return nullptr;
-  if (v->driver_record == nullptr) v->driver_record = new vehicle_ai(v);
+  if (v->driver_record == nullptr) {
+    auto* ai = new vehicle_ai(v);
+    ai->ref_set_xyz(v->body_record, v->rigid_body, v->wheel_controller);
+    v->driver_record = ai;
+  }
   return static_cast<vehicle_ai*>(v->driver_record);
 }
 
@@ -86,75 +143,34 @@ void vehicle_ai_detach(vehicle* v) {
   v->driver_record = nullptr;
 }
 
-// ---- steering -----------------------------------------------------------------------------------
+// ---- the vehicles' hooks --------------------------------------------------------------------
 
 namespace {
 
-struct vehicle_pose {
-  vector3d forward;
-  vector3d front;  // the position moved half the vehicle's length forward
-  float length;
-};
-
-// Reads the pose and resets the world matrix's fourth column, as both
-// steering computations do; the w terms never enter the pose.
-bool pose_of(traffic_vehicle_record& record, vehicle_pose& out) {
-  vehicle* v = record.owner;
-  if (v == nullptr || v->world_po == nullptr) return false;
-  matrix4x4& m = *v->world_po;
-  m.m[0][3] = 0.0f;
-  m.m[1][3] = 0.0f;
-  m.m[2][3] = 0.0f;
-  m.m[3][3] = 1.0f;
-  out.forward = vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
-  out.length = v->box_size.z;
-  out.front = vector3d_add_scaled(vector3d(m.m[3][0], m.m[3][1], m.m[3][2]), out.forward, out.length * 0.5f);
-  return true;
+void brain_frame(vehicle* v, float dt) {
+  if (vehicle_ai* ai = vehicle_ai_of(v)) ai->frame_advance(dt);
 }
 
-// forward . ((0, 1, 0) x w): which side of the heading w lies on.
-float side_of(const vector3d& forward, const vector3d& w) { return forward.x * w.z - forward.z * w.x; }
-
-// Negated when the point lies on the non-negative side; small values damped.
-float signed_and_damped(float magnitude, float side) {
-  float s = side >= 0.0f ? -magnitude : magnitude;
-  if (std::fabs(s) < 0.09f) s = s / 10.0f;
-  return s;
+void hand_to_controls(vehicle* v, void* record, void* body, void* controller) {
+  if (vehicle_ai* ai = vehicle_ai_of(v)) ai->ref_set_xyz(record, body, controller);
 }
 
 }  // namespace
 
-float vehicle_steer_to_point(traffic_vehicle_record& record, const vector3d& from, const vector3d& to, float) {
-  vehicle_pose p;
-  if (!pose_of(record, p)) return 0.0f;
-  const vector3d u = vector3d_unit(vector3d_sub(to, from));
-  const vector3d w = vector3d_unit(vector3d_sub(to, p.front));
-  const float magnitude = vector3d_dot(p.forward, u) < 0.0f ? 1.0f : vector3d_angle_between(p.forward, w);
-  return signed_and_damped(magnitude, side_of(p.forward, w));
+void install_vehicle_brain_services() {
+  vehicle_traffic_services traffic = vehicle_traffic();
+  traffic.brain_frame = brain_frame;
+  vehicle_traffic.install(traffic);
+  vehicle_body_services body = vehicle_body_hooks();
+  body.hand_to_controls = hand_to_controls;
+  vehicle_body_hooks.install(body);
 }
 
-float vehicle_steer_along_segment(traffic_vehicle_record& record, const vector3d& a_in, const vector3d& b_in,
-                                  float look_ahead) {
-  vehicle_pose p;
-  if (!pose_of(record, p)) return 0.0f;
-  const vector3d& a = record.reversed != 0 ? b_in : a_in;
-  const vector3d& b = record.reversed != 0 ? a_in : b_in;
-  const vector3d u = vector3d_unit(vector3d_sub(b, a));
-  const float grow = 4.0f * p.length;
-  vector3d q = a;
-  closest_point_on_segment(p.front, vector3d_add_scaled(a, u, -grow), vector3d_add_scaled(b, u, grow), &q);
-  const vector3d target = vector3d_add_scaled(q, u, look_ahead);
-  const vector3d w = vector3d_unit(vector3d_sub(target, p.front));
-  const float k = side_of(p.forward, w);
-  if (vector3d_dot(p.forward, u) < -0.3f) {
-    float side = k;
-    if (vector3d_sub(p.front, target).length_squared() <= look_ahead * look_ahead)
-      side = side_of(vector3d_unit(vector3d_sub(p.front, a)), u);  // which side of the line the front is
-    return side >= 0.0f ? -1.0f : 1.0f;
-  }
-  float magnitude = vector3d_angle_between(p.forward, w);
-  if (magnitude > 1.0f) magnitude = 1.0f;
-  float s = signed_and_damped(magnitude, k);
-  if (p.length > 7.5f && std::fabs(s) > 0.3f && record.speed > 5.0f) s = s * 0.75f;
-  return s;
+void remove_vehicle_brain_services() {
+  vehicle_traffic_services traffic = vehicle_traffic();
+  traffic.brain_frame = nullptr;
+  vehicle_traffic.install(traffic);
+  vehicle_body_services body = vehicle_body_hooks();
+  body.hand_to_controls = nullptr;
+  vehicle_body_hooks.install(body);
 }

@@ -1,10 +1,14 @@
 #pragma once
-// A loaded test car with its AI object, driven by its behaviour machine's
-// state (purpose 6, not held), placed at a position facing a direction on
-// the ground plane. The traffic record is the AI object's own.
+// A loaded test car with its brain, driven by its behaviour machine's state
+// (purpose 6, not held), placed at a position facing a direction on the
+// ground plane. The lanes count as ready while it lives, so the brain's
+// frame runs.
 
 #include <gtest/gtest.h>
 
+#include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/brain/ai_vehicle_states.h"
+#include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/math/vector3d.h"
 #include "entity/kinds/vehicle.h"
@@ -12,14 +16,14 @@
 
 namespace vehicle_ai_test {
 
-// A state of another type (the script state's), to stand on top of the
+// A state of another kind (the script state's), to stand on top of the
 // behaviour machine's.
 class other_state : public ai_vehicle_state {
  public:
-  explicit other_state(uint32_t t = 6) : type(t) {}
-  uint32_t get_type() const override { return type; }
+  other_state(ai_vehicle_record* r, uint32_t k) : ai_vehicle_state(r), kind(k) {}
+  uint32_t get_kind() const override { return kind; }
   void frame_advance(float) override {}
-  uint32_t type;
+  uint32_t kind;
 };
 
 class driven_car : public vehicle_test::car_fixture {
@@ -29,14 +33,18 @@ class driven_car : public vehicle_test::car_fixture {
     car = load_car();
     ASSERT_NE(car, nullptr);
     car->box_size = vector3d(2.0f, 1.5f, 4.0f);
+    lanes_were_ready = g_traffic_lanes_ready;
+    g_traffic_lanes_ready = true;
     ai = vehicle_ai_attach(car);
-    slim_state = new ai_vehicle_state_slim(ai);
-    ai->push_state(slim_state);
-    ai->record.purpose = traffic_purpose_slim;
+    traffic_vehicle_set_purpose(ai, vehicle_purpose_slim);
+    slim_state = static_cast<ai_vehicle_state_slim*>(ai->top_state());
+    ASSERT_NE(slim_state, nullptr);
+    ASSERT_EQ(slim_state->get_kind(), ai_vehicle_state_kind_slim);
     place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
   }
   void TearDown() override {
     vehicle_ai_detach(car);
+    g_traffic_lanes_ready = lanes_were_ready;
     car_fixture::TearDown();
   }
 
@@ -57,16 +65,17 @@ class driven_car : public vehicle_test::car_fixture {
     m.m[3][3] = 1.0f;
   }
   void route(std::initializer_list<vector3d> points, int32_t current) {
-    ai->route.clear();
-    for (const vector3d& p : points) ai->route.add_waypoint_location(p, 0.0f, 0);
-    ai->route.current = current;
+    ai->patrol->clear();
+    for (const vector3d& p : points) ai->patrol->add_waypoint_location(p, 0.0f, 0);
+    ai->patrol->current = current;
   }
   vehicle_controls& controls() { return slim_state->controls; }
-  traffic_vehicle_record& record() { return ai->record; }
+  ai_vehicle_record& record() { return *ai->record; }
 
   vehicle* car = nullptr;
   vehicle_ai* ai = nullptr;
   ai_vehicle_state_slim* slim_state = nullptr;
+  bool lanes_were_ready = false;
 };
 
 }  // namespace vehicle_ai_test

@@ -14,6 +14,7 @@ constexpr vehicle_entity_services vehicle_defaults = [] {
   s.setup = [](vehicle*, uint32_t) {};
   s.set_mode = [](vehicle*, uint32_t) {};
   s.enable_physics = [](vehicle*, bool) {};
+  s.teardown = [](vehicle*) {};
   return s;
 }();
 
@@ -38,7 +39,10 @@ void read_vector(mash_vector<T>& v, mash_info& info, void* owner, uint32_t secti
 
 }  // namespace
 
-vehicle::~vehicle() { release_vectors(); }
+vehicle::~vehicle() {
+  vehicle_hooks().teardown(this);
+  release_vectors();
+}
 
 void vehicle::unmash(mash_info& info, void* owner, uint32_t section) {
   conglomerate::unmash(info, owner, section);
@@ -72,6 +76,7 @@ void vehicle::release_vectors() {
 }
 
 void vehicle::release_members() {
+  vehicle_hooks().teardown(this);
   release_vectors();
   conglomerate::release_members();
 }

@@ -22,6 +22,10 @@ struct vehicle_entity_services {
   // Builds or releases the vehicle's rigid-body parts. TODO(vehicles):
   // until the vehicle code installs it, nothing.
   void (*enable_physics)(vehicle* v, bool on);
+  // The vehicle code's run-time records of the vehicle (its brain) go with
+  // it; called as its members are released and as it is destroyed (the
+  // second call finds nothing left).
+  void (*teardown)(vehicle* v);
 };
 extern service_table<vehicle_entity_services> vehicle_hooks;
 

@@ -42,8 +42,8 @@ std::vector<vehicle_physics_description>& vehicle_physics_descriptions();
 // What the body hands to the traffic code and the audio above it. Each
 // default records its call in the call log ("engine" channel).
 struct vehicle_body_services {
-  // TODO(traffic): the driving object takes the body record, the rigid body
-  // and the wheel controller (null, null, null when the body goes).
+  // The vehicle's brain takes the body record, the rigid body and the wheel
+  // controller (null, null, null when the body goes); the AI installs it.
   void (*hand_to_controls)(vehicle* v, void* record, void* body, void* controller);
   // TODO(audio): the vehicle's sound stops (vehicle_sound_stop).
   void (*sound_stop)(vehicle* v);

@@ -33,6 +33,7 @@ constexpr vehicle_traffic_services traffic_defaults = [] {
     return e;
   };
   s.mode = [](entity_base*) { return uint32_t(0); };
+  s.brain_frame = [](vehicle*, float) {};
   return s;
 }();
 
@@ -214,6 +215,10 @@ void vehicle_advance_last_attacker(vehicle* v, float dt) {
 }
 
 void vehicle_frame_advance(vehicle* v, float dt) {
+  // TODO(vehicles): the rest of the vehicle's frame: purpose 1 while
+  // disabled, the brain's outputs onto the wheel controller, the horn, the
+  // light word and the turn signal's blink.
+  vehicle_traffic().brain_frame(v, dt);
   vehicle_advance_last_attacker(v, dt);
   if (occupant_interface* seats = occupant_interface_of(v)) seats->align_occupants();
 }

@@ -55,10 +55,9 @@ void vehicle_set_last_attacker(vehicle* v, uint32_t handle);
 // Counts the last attacker's timer down; the attacker is forgotten at 0.
 void vehicle_advance_last_attacker(vehicle* v, float dt);
 inline constexpr float vehicle_last_attacker_time = 1.5f;
-// The vehicle's part of its own frame: the last attacker's timer and the
-// occupants kept aligned to their seats.
-// TODO(traffic): called from the vehicle's frame update, which the vehicle
-// logic runs; there is none yet.
+// The vehicle's own frame (the traffic frame runs it for every live
+// vehicle): its brain's frame, the last attacker's timer and the occupants
+// kept aligned to their seats.
 void vehicle_frame_advance(vehicle* v, float dt);
 
 // ---- window and driver members ----

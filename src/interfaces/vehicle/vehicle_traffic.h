@@ -10,6 +10,7 @@
 #include "core/base/service_table.h"
 
 class entity_base;
+class vehicle;
 
 struct vehicle_traffic_services {
   // Whether the traffic table holds a record for the entity.
@@ -23,5 +24,8 @@ struct vehicle_traffic_services {
   // TODO(traffic): the vehicle's 32-bit mode word (0 ordinary, 2 driven);
   // 1 keeps the car combat transition from starting on the vehicle.
   uint32_t (*mode)(entity_base* vehicle);
+  // The vehicle brain's frame, run from the vehicle's own frame; nothing for
+  // a vehicle without a brain.
+  void (*brain_frame)(vehicle* v, float dt);
 };
 extern service_table<vehicle_traffic_services> vehicle_traffic;

@@ -16,7 +16,7 @@ entity_base* vehicle_owner(const slim_generic_controller* c) {
   return static_cast<const slim_vehicle_controller*>(c)->owner;
 }
 
-traffic_vehicle_record* traffic_host(const slim_generic_controller* c) {
+ai_vehicle_record* traffic_host(const slim_generic_controller* c) {
   if (c == nullptr || c->kind != SLIM_CONTROLLER_VEHICLE) return nullptr;
   return static_cast<const slim_vehicle_controller*>(c)->host;
 }
@@ -28,16 +28,16 @@ vehicle_ai* vehicle_ai_for(const slim_generic_controller* c) { return vehicle_ai
 // purpose is the machine's; null otherwise.
 vehicle_controls* driving_controls(const slim_generic_controller* c) {
   vehicle_ai* ai = vehicle_ai_for(c);
-  traffic_vehicle_record* record = traffic_host(c);
+  ai_vehicle_record* record = traffic_host(c);
   if (ai == nullptr || record == nullptr) return nullptr;
-  ai_vehicle_state* state = ai->current_state();
-  if (state == nullptr || state->get_type() != ai_vehicle_state_type_slim) return nullptr;
-  if (record->held != 0 || record->purpose != traffic_purpose_slim) return nullptr;
+  ai_vehicle_state* state = ai->top_state();
+  if (state == nullptr || state->get_kind() != ai_vehicle_state_kind_slim) return nullptr;
+  if (record->held != 0 || record->purpose != vehicle_purpose_slim) return nullptr;
   return &state->controls;
 }
 
 // Brakes only while the vehicle still moves; a stopped one keeps its pedals.
-void brake_if_moving(vehicle_controls& controls, const traffic_vehicle_record& record) {
+void brake_if_moving(vehicle_controls& controls, const ai_vehicle_record& record) {
   if (record.speed > 0.001f) {
     controls.set_gas_pedal(0.0f);
     controls.set_brake_pedal(1.0f);
@@ -61,7 +61,7 @@ slim_veh_accelerate_to_max_speed_command::slim_veh_accelerate_to_max_speed_comma
 void slim_veh_accelerate_to_max_speed_command::execute(slim_generic_controller* controller, float, uint32_t) const {
   vehicle_controls* controls = driving_controls(controller);
   if (controls == nullptr) return;
-  const traffic_vehicle_record& record = *traffic_host(controller);
+  const ai_vehicle_record& record = *traffic_host(controller);
   const float target = record.max_speed * record.speed_factor;
   const float diff = record.speed - target;
   if (diff < -tolerance)
@@ -98,7 +98,7 @@ slim_veh_set_max_speed_from_patrol_target_command::slim_veh_set_max_speed_from_p
 void slim_veh_set_max_speed_from_patrol_target_command::execute(slim_generic_controller* controller, float,
                                                                 uint32_t) const {
   if (driving_controls(controller) == nullptr) return;
-  const ai_simple_target* current = vehicle_ai_for(controller)->route.get_current();
+  const ai_simple_target* current = vehicle_ai_for(controller)->patrol->get_current();
   if (current == nullptr || current->get_kind() != ai_target_waypoint_location) return;
   traffic_host(controller)->max_speed = static_cast<const ai_waypoint_location*>(current)->speed;
 }
@@ -112,7 +112,7 @@ slim_veh_turn_to_next_waypoint_command::slim_veh_turn_to_next_waypoint_command(c
 void slim_veh_turn_to_next_waypoint_command::execute(slim_generic_controller* controller, float, uint32_t) const {
   vehicle_controls* controls = driving_controls(controller);
   if (controls == nullptr) return;
-  const ai_simple_target_patrol& route = vehicle_ai_for(controller)->route;
+  const ai_simple_target_patrol& route = *vehicle_ai_for(controller)->patrol;
   vector3d from;
   if (route.current == 0)
     vehicle_owner(controller)->get_abs_position(from);
@@ -120,7 +120,7 @@ void slim_veh_turn_to_next_waypoint_command::execute(slim_generic_controller* co
     route.get_previous_position(from);
   vector3d to;
   route.get_position(to);
-  controls->set_steering(vehicle_steer_to_point(*traffic_host(controller), from, to, look_ahead));
+  controls->set_steering(traffic_host(controller)->steer_toward(from, to));
 }
 
 slim_veh_advance_waypoint_command::slim_veh_advance_waypoint_command(const mString& command_name,
@@ -129,7 +129,7 @@ slim_veh_advance_waypoint_command::slim_veh_advance_waypoint_command(const mStri
 
 void slim_veh_advance_waypoint_command::execute(slim_generic_controller* controller, float, uint32_t) const {
   if (driving_controls(controller) == nullptr) return;
-  vehicle_ai_for(controller)->route.advance(ai_patrol_once);
+  vehicle_ai_for(controller)->patrol->advance(ai_patrol_once);
 }
 
 slim_veh_clear_waypoints_command::slim_veh_clear_waypoints_command(const mString& command_name, uint32_t phase_mask)
@@ -137,7 +137,7 @@ slim_veh_clear_waypoints_command::slim_veh_clear_waypoints_command(const mString
 
 void slim_veh_clear_waypoints_command::execute(slim_generic_controller* controller, float, uint32_t) const {
   if (driving_controls(controller) == nullptr) return;
-  vehicle_ai_for(controller)->route.clear();
+  vehicle_ai_for(controller)->patrol->clear();
 }
 
 slim_veh_raise_done_event_command::slim_veh_raise_done_event_command(const mString& command_name,
@@ -153,18 +153,18 @@ slim_hack_experimental::slim_hack_experimental(const mString& command_name, uint
 
 void slim_hack_experimental::execute(slim_generic_controller* controller, float, uint32_t) const {
   vehicle_ai* ai = vehicle_ai_for(controller);
-  traffic_vehicle_record* record = traffic_host(controller);
+  ai_vehicle_record* record = traffic_host(controller);
   if (ai == nullptr || record == nullptr) return;
   // The route moves and the steering is set whoever drives; only the pedals
   // wait for the behaviour machine to be the driver.
   vector3d a;
-  ai->route.get_position(a);
-  ai->route.advance(ai_patrol_once);
+  ai->patrol->get_position(a);
+  ai->patrol->advance(ai_patrol_once);
   vector3d b;
-  ai->route.get_position(b);
-  ai->route.advance(ai_patrol_ping_pong);
-  const float steering = vehicle_steer_along_segment(*record, a, b, 4.0f);
-  if (ai_vehicle_state* state = ai->current_state()) state->controls.set_steering(steering);
+  ai->patrol->get_position(b);
+  ai->patrol->advance(ai_patrol_ping_pong);
+  const float steering = record->steer_along(a, b, 4.0f);
+  if (ai_vehicle_state* state = ai->top_state()) state->controls.set_steering(steering);
   vehicle_controls* controls = driving_controls(controller);
   if (controls == nullptr) return;
   if (record->speed < record->max_speed)
@@ -195,7 +195,7 @@ slim_veh_is_stopped_sense::slim_veh_is_stopped_sense(const mString& sense_name) 
 const char* slim_veh_is_stopped_sense::get_class_name() const { return "slim::slim_veh_is_stopped_sense::cname"; }
 bool slim_veh_is_stopped_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
   if (controller == nullptr || controller->kind != SLIM_CONTROLLER_VEHICLE) return false;
-  const traffic_vehicle_record* record = traffic_host(controller);
+  const ai_vehicle_record* record = traffic_host(controller);
   return record == nullptr || static_cast<double>(record->speed) < static_cast<double>(0.0001f);
 }
 
@@ -207,7 +207,7 @@ const char* slim_veh_is_at_waypoint_sense::get_class_name() const {
 bool slim_veh_is_at_waypoint_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
   const vehicle_ai* ai = vehicle_ai_for(controller);
   if (ai == nullptr) return false;
-  const ai_simple_target_patrol& route = ai->route;
+  const ai_simple_target_patrol& route = *ai->patrol;
   const bool last = route.current == static_cast<int32_t>(route.size()) - 1;
   switch (waypoint_type) {
     case WAYPOINT_TYPE_FIRST:
@@ -238,7 +238,7 @@ slim_veh_has_waypoint_sense::slim_veh_has_waypoint_sense(const mString& sense_na
 const char* slim_veh_has_waypoint_sense::get_class_name() const { return "slim::slim_veh_has_waypoint_sense::cname"; }
 bool slim_veh_has_waypoint_sense::evaluate(slim_generic_controller* controller, uint32_t, float) const {
   const vehicle_ai* ai = vehicle_ai_for(controller);
-  return ai != nullptr && ai->route.size() >= 1;
+  return ai != nullptr && ai->patrol->size() >= 1;
 }
 
 }  // namespace slim

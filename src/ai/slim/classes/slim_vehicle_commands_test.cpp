@@ -63,29 +63,29 @@ TEST_F(VehicleCommands, OnlyTheBehaviourMachinesStateDrives) {
       {"driving again", false, 0, 6, true},
   };
   for (const row& r : rows) {
-    if (r.script_state_on_top) ai->push_state(new vehicle_ai_test::other_state(6));
+    if (r.script_state_on_top) ai->brain->stack.push_back(new vehicle_ai_test::other_state(&record(), 6));
     record().held = r.held;
     record().purpose = r.purpose;
     record().max_speed = 10.0f;
     record().speed = 0.0f;
     set_pedals(0.5f, 0.5f);
-    const int32_t index = ai->route.current;
+    const int32_t index = ai->patrol->current;
     run(accelerate);
     run(advance);
     run(cap);
     EXPECT_EQ(controls().gas_pedal, r.drives ? 1.0f : 0.5f) << r.what;
-    EXPECT_EQ(ai->route.current, r.drives ? (index + 1) % 2 : index) << r.what;
+    EXPECT_EQ(ai->patrol->current, r.drives ? (index + 1) % 2 : index) << r.what;
     EXPECT_EQ(record().max_speed, r.drives ? 3.0f : 10.0f) << r.what;
     if (r.script_state_on_top) {
-      delete ai->states.front();
-      ai->states.erase(ai->states.begin());
+      delete ai->brain->stack.back();
+      ai->brain->stack.pop_back();
     }
-    ai->route.current = 0;
+    ai->patrol->current = 0;
   }
 }
 
 TEST_F(VehicleCommands, WithoutAStateNothingDrives) {
-  ai->states.clear();
+  ai->brain->stack.clear();
   const slim_veh_stop_vehicle_command stop("stop", 2);
   set_pedals(0.5f, 0.5f);
   run(stop);
@@ -152,31 +152,31 @@ TEST_F(VehicleCommands, AdvanceRunsOnceThroughTheRoute) {
   route({{0, 0, 10}, {0, 0, 20}, {0, 0, 30}}, 0);
   for (int32_t expected : {1, 2, -1, 0}) {
     run(advance);
-    EXPECT_EQ(ai->route.current, expected);
+    EXPECT_EQ(ai->patrol->current, expected);
   }
-  ai->route.clear();
+  ai->patrol->clear();
   run(advance);
-  EXPECT_EQ(ai->route.current, -1) << "an empty route";
+  EXPECT_EQ(ai->patrol->current, -1) << "an empty route";
 }
 
 TEST_F(VehicleCommands, ClearEmptiesTheRoute) {
   route({{0, 0, 10}, {0, 0, 20}}, 1);
   run(slim_veh_clear_waypoints_command("clear", 2));
-  EXPECT_EQ(ai->route.size(), 0u);
-  EXPECT_EQ(ai->route.current, -1);
+  EXPECT_EQ(ai->patrol->size(), 0u);
+  EXPECT_EQ(ai->patrol->current, -1);
 }
 
 TEST_F(VehicleCommands, MaxSpeedFromALocationWaypointOnly) {
   const slim_veh_set_max_speed_from_patrol_target_command from_waypoint("speed", 2);
-  ai->route.add_waypoint_location(vector3d(0, 0, 10), 7.0f, 0);
-  ai->route.add_waypoint_entity(car, 3.0f, 0);
+  ai->patrol->add_waypoint_location(vector3d(0, 0, 10), 7.0f, 0);
+  ai->patrol->add_waypoint_entity(car, 3.0f, 0);
   struct row {
     int32_t current;
     float expected;
   } rows[] = {{-1, 10.0f}, {1, 10.0f}, {0, 7.0f}};
   for (const row& r : rows) {
     record().max_speed = 10.0f;
-    ai->route.current = r.current;
+    ai->patrol->current = r.current;
     run(from_waypoint);
     EXPECT_EQ(record().max_speed, r.expected) << r.current;
   }
@@ -208,21 +208,21 @@ TEST_F(VehicleCommands, HackExperimentalFollowsTheRouteInDoubleSteps) {
   record().speed = 4.0f;
   set_pedals(0.5f, 0.5f, 0.0f);
   run(hack);
-  EXPECT_EQ(ai->route.current, 2);
+  EXPECT_EQ(ai->patrol->current, 2);
   EXPECT_NEAR(controls().steering, std::atan2(2.0f, 4.0f), 2e-3f);
   expect_pedals(1.0f, 0.0f, "below the maximum speed, the factor ignored");
 
   record().speed_factor = 0.1f;
   record().speed = 10.0f;
-  ai->route.current = 0;
+  ai->patrol->current = 0;
   run(hack);
   expect_pedals(0.0f, 1.0f, "at the maximum speed");
 
   record().held = 1;
   set_pedals(0.5f, 0.5f, 0.0f);
-  ai->route.current = 0;
+  ai->patrol->current = 0;
   run(hack);
-  EXPECT_EQ(ai->route.current, 2);
+  EXPECT_EQ(ai->patrol->current, 2);
   EXPECT_NE(controls().steering, 0.0f);
   expect_pedals(0.5f, 0.5f, "held");
 }
@@ -276,7 +276,7 @@ TEST_F(VehicleCommands, AtWaypointSense) {
 // route's own position (the origin of an empty collection).
 TEST_F(VehicleCommands, AtTheLastWaypointOfAnEmptyRoute) {
   const slim_veh_is_at_waypoint_sense last("at", 3.0f, slim_veh_is_at_waypoint_sense::WAYPOINT_TYPE_LAST);
-  ai->route.clear();
+  ai->patrol->clear();
   EXPECT_TRUE(sense(last));
   place(vector3d(5.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
   EXPECT_FALSE(sense(last));
@@ -284,7 +284,7 @@ TEST_F(VehicleCommands, AtTheLastWaypointOfAnEmptyRoute) {
 
 TEST_F(VehicleCommands, HasWaypointAndTheSensesThatAreAlwaysFalse) {
   const slim_veh_has_waypoint_sense has("has");
-  ai->route.clear();
+  ai->patrol->clear();
   EXPECT_FALSE(sense(has));
   route({{0, 0, 10}}, -1);
   EXPECT_TRUE(sense(has));
@@ -309,7 +309,7 @@ TEST_F(VehicleCommands, InertUnderAnotherKindOfController) {
   slim_veh_advance_waypoint_command("next", 2).execute(&other, 0.1f, 2);
   slim_hack_experimental("hack", 2).execute(&other, 0.1f, 2);
   expect_pedals(0.5f, 0.5f, "another kind");
-  EXPECT_EQ(ai->route.current, 0);
+  EXPECT_EQ(ai->patrol->current, 0);
   EXPECT_FALSE(slim_veh_is_stopped_sense("s").evaluate(&other, 0, 0.1f));
   EXPECT_FALSE(slim_veh_has_waypoint_sense("h").evaluate(&other, 0, 0.1f));
   EXPECT_FALSE(slim_veh_is_at_waypoint_sense("a", 1000.0f, 4).evaluate(&other, 0, 0.1f));

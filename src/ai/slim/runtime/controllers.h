@@ -18,7 +18,7 @@ class entity_base;
 class enhanced_state;
 class info_node;
 class ai_root_inode;
-struct traffic_vehicle_record;
+struct ai_vehicle_record;
 
 namespace slim {
 
@@ -201,7 +201,7 @@ class slim_vehicle_controller : public slim_generic_controller {
   bool is_ready() const override;
 
   entity_base* owner = nullptr;
-  traffic_vehicle_record* host = nullptr;  // set by the creator after construction
+  ai_vehicle_record* host = nullptr;  // set by the creator after construction
 };
 
 // The AI core's jobs copy the debug bit 0x80 of the main controller's root

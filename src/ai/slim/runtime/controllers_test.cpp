@@ -399,7 +399,7 @@ TEST_F(controllers, a_vehicle_controller_runs_once_its_traffic_record_is_set) {
   v.frame_update(0.1f);
   EXPECT_EQ(drive->runs, 0);
   static char record;
-  v.host = reinterpret_cast<traffic_vehicle_record*>(&record);
+  v.host = reinterpret_cast<ai_vehicle_record*>(&record);
   v.step(0.1f, 0);
   v.frame_update(0.1f);
   EXPECT_EQ(drive->runs, 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "core/debug/debug.h"
@@ -90,12 +91,28 @@ uint32_t g_traffic_moved_entities = 0;
 
 traffic_manager& traffic_manager_get() { return the_manager(); }
 
+namespace {
+
+bool lock_held_here(const recursive_lock& lock) {
+  const uint32_t* words = reinterpret_cast<const uint32_t*>(&lock.owner);
+  return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
+         __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0;
+}
+
+}  // namespace
+
 void traffic_lock_enter() {
   // The main thread holds the lock while it waits for the pool job: a job
   // that took it would wait for itself.
   if (in_pool_job) {
     debug_printf("traffic_lock_enter: the pool update job must not take the traffic lock\n");
     assert(!"the pool update job took the traffic lock");
+  }
+  // The traffic lock comes before the collision lock: a thread that holds
+  // only the collision lock must not take it.
+  if (lock_held_here(collision_lock) && !lock_held_here(traffic_lock)) {
+    debug_printf("traffic_lock_enter: the traffic lock is taken before the collision lock, not after\n");
+    assert(!"the traffic lock was taken inside the collision lock");
   }
   recursive_lock_enter(&traffic_lock);
 }

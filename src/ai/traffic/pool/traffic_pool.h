@@ -272,7 +272,8 @@ struct traffic_pool_services {
   void (*light_pool_update)();
   void (*lod_fade_step)(traffic_vehicle* record, float dt);
   void (*density_check)(traffic_vehicle* record);
-  // A vehicle entity's per-frame logic. TODO(vehicles).
+  // A vehicle entity's per-frame logic (the app runs the vehicle's own
+  // frame, which runs its brain).
   void (*vehicle_frame)(entity_base* vehicle, float dt);
   // The vehicle's position (false when it has none).
   bool (*vehicle_position)(entity_base* vehicle, vector3d* out);

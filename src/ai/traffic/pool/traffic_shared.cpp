@@ -19,6 +19,15 @@ void turn_signal::update(float dt) {
   if (total >= 10.0f) on = 0;
 }
 
+void turn_signal::signal(uint8_t which) {
+  if (on != 0 && side == which) return;
+  side = which;
+  on = 1;
+  lit = 1;
+  blink_timer = 0.0f;
+  total = 0.0f;
+}
+
 void cyclic_key_lerp4(vector4& out, const vector4* keys, int32_t n, float t) {
   if (n < 1) return;
   const float x = static_cast<float>(n) * t;

@@ -14,8 +14,8 @@ struct road_segment;
 struct traffic_vehicle;
 
 // A vehicle's turn signal: which side blinks, whether it is on, whether the
-// lamp is lit, the blink timer and the time it has been on.
-// TODO(ai): the vehicle brain switches it on and off for its turns.
+// lamp is lit, the blink timer and the time it has been on. The vehicle
+// brain switches it on and off for its turns.
 struct turn_signal {
   uint8_t side;
   uint8_t on;
@@ -27,6 +27,10 @@ struct turn_signal {
   // While on, the lamp toggles every half second; after 10 s the signal
   // goes off by itself.
   void update(float dt);
+  // On for the side, lit, with both timers restarted; nothing when it is
+  // on for that side already.
+  void signal(uint8_t which);
+  void off() { on = 0; }
 };
 static_assert(sizeof(turn_signal) == 12);
 

@@ -5,10 +5,9 @@
 // of them, the lanes in a sphere and the vehicle no-go zone, and the trick
 // line search that finds a route of lanes between two points. Each answers
 // its empty result (lane -1, the zero vector, false, an empty list) while
-// the lanes are not ready, and for a lane index outside the table.
-//
-// TODO(ai): the vehicle brain's trick line (planning into its record and
-// reading it back as a polyline) once the vehicle brain keeps one.
+// the lanes are not ready, and for a lane index outside the table. A
+// vehicle plans its own trick line into its brain's record
+// (vehicle_plan_trick_line, ai/traffic/brain/ai_vehicle_record.h).
 
 #include <cstdint>
 #include <vector>

@@ -1,0 +1,401 @@
+#include "ai/traffic/brain/ai_vehicle_record.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ai/traffic/brain/ai_vehicle_guard.h"
+#include "ai/traffic/road/road_queries.h"
+#include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "core/math/geometry.h"
+#include "core/strings/string_hash.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/model/entity_names.h"
+#include "physics/engine/phys_world.h"
+
+namespace {
+
+uint32_t param_name(const char* name) { return compute_string_hash(name); }
+
+// forward . ((0, 1, 0) x w): which side of the heading w lies on.
+float side_of(const vector3d& forward, const vector3d& w) { return forward.x * w.z - forward.z * w.x; }
+
+// Negated on the non-negative side; small values damped tenfold.
+float signed_and_damped(float magnitude, float side) {
+  float s = side >= 0.0f ? -magnitude : magnitude;
+  if (std::fabs(s) < 0.09f) s = s / 10.0f;
+  return s;
+}
+
+float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length_squared(); }
+
+// The projection of p on unit(b - a), measured from a, and the length.
+float projection(const vector3d& p, const vector3d& a, const vector3d& b, float& length) {
+  const vector3d ab = vector3d_sub(b, a);
+  length = ab.length();
+  return vector3d_dot(vector3d_sub(p, a), vector3d_unit(ab));
+}
+
+}  // namespace
+
+ai_vehicle_record::ai_vehicle_record(vehicle* v) : owner(v) {
+  params.set_float(param_name("aggression"), 0.0f);
+  params.set_float(param_name("chase_distance"), 10.0f);
+}
+
+ai_vehicle_record::~ai_vehicle_record() {
+  // TODO(ai): leave the pursuit group (pursuit_group_leave) once pursuit
+  // groups exist.
+  pursuit = nullptr;
+  params.release();
+}
+
+// ---- purposes -------------------------------------------------------------------------------
+
+vector3d ai_vehicle_record::get_purpose_position() const {
+  return held != 0 ? vector3d(0.0f, 0.0f, 0.0f) : purpose_position;
+}
+
+void ai_vehicle_record::reset_purpose() {
+  set_lane(-1);
+  waypoints.clear();
+  waypoint_radii.clear();
+  route.clear();
+  purpose_done = 0;
+  purpose = vehicle_purpose_idle;
+  purpose_argument = 0;
+  purpose_position = vector3d(0.0f, 0.0f, 0.0f);
+  purpose_radius = 0.0f;
+  update_pursuit_group();
+}
+
+void ai_vehicle_record::update_pursuit_group() {
+  // TODO(ai): leave the current pursuit group, and join the argument's
+  // (pursuit_group_join) while not held with purpose 4, once pursuit groups
+  // exist.
+  pursuit = nullptr;
+}
+
+void ai_vehicle_record::set_purpose(uint32_t p, uint32_t argument) {
+  reset_purpose();
+  purpose = p;
+  purpose_argument = argument;
+  update_pursuit_group();
+}
+
+bool ai_vehicle_record::set_purpose_position(uint32_t p, const vector3d& position, float radius) {
+  reset_purpose();
+  purpose = p;
+  purpose_position = position;
+  purpose_radius = radius;
+  if (position.x == 0.0f && position.y == 0.0f && position.z == 0.0f) {
+    reset_purpose();
+    return false;
+  }
+  if (!vehicle_plan_trick_line(*this, position, radius)) {
+    reset_purpose();
+    return false;
+  }
+  update_pursuit_group();
+  return true;
+}
+
+void ai_vehicle_record::set_purpose_waypoints(uint32_t p, const std::vector<vector3d>& positions,
+                                              const std::vector<float>& radii) {
+  reset_purpose();
+  purpose = p;
+  if (!positions.empty() && radii.size() == positions.size()) {
+    vehicle_plan_trick_line(*this, positions[0], radii[0]);
+    for (size_t i = 1; i < positions.size(); ++i) {
+      waypoints.push_back(positions[i]);
+      waypoint_radii.push_back(radii[i]);
+    }
+  }
+  update_pursuit_group();
+}
+
+// ---- per frame ------------------------------------------------------------------------------
+
+void ai_vehicle_record::frame_update(float dt) {
+  if (body != nullptr) {
+    const vector4& v = static_cast<const rigid_body*>(body)->velocity;
+    speed = vector3d(v.x, v.y, v.z).length();
+    // A frame without time leaves the acceleration as it was.
+    if (dt > 0.0f) acceleration = (speed - previous_speed) / dt;
+    previous_speed = speed;
+  } else {
+    speed = 0.0f;
+    previous_speed = 0.0f;
+    acceleration = 0.0f;
+  }
+
+  const bool watched = held == 0 &&
+                       (purpose == vehicle_purpose_wander || purpose == vehicle_purpose_go_to ||
+                        purpose == vehicle_purpose_chase) &&
+                       (vehicle_flags & vehicle_flag_aggressive) != 0;
+  if (watched && speed <= 2.0f) {
+    stuck_time += dt;
+    if (moving_time > 0.0f) {
+      ++stuck_count;
+      moving_time = 0.0f;
+    }
+    if (stuck_time >= 3.0f && mass_boost_on == 0 && owner != nullptr) {
+      // The drive force scales with the mass: the boost pushes harder.
+      owner->set_mass(owner->mass + 5.0f);
+      mass_boost_on = 1;
+    }
+    if (stuck_time > 10.0f || stuck_count >= 9) {
+      stuck_time = 0.0f;
+      stuck_count = 0;
+      raise_event(event_id::VEHICLE_STUCK);
+    }
+  } else {
+    moving_time += dt;
+    if (stuck_time > 0.0f) stuck_time = 0.0f;
+    if (mass_boost_on != 0) {
+      if (owner != nullptr) owner->set_mass(owner->mass - 5.0f);
+      mass_boost_on = 0;
+    }
+    if (moving_time >= 3.0f) stuck_count = 0;
+  }
+  check_purpose_done();
+}
+
+void ai_vehicle_record::check_purpose_done() {
+  if (held != 0) return;
+  const uint8_t was = purpose_done;
+  uint8_t done = 0;
+  if (purpose == vehicle_purpose_go_to && waypoints.empty() && route.empty() && lane != nullptr) {
+    if (lane_end_passed()) {
+      done = 1;
+    } else {
+      vector3d c = lane->start;
+      closest_point_on_segment(purpose_position, lane->start, lane->end, &c);
+      if (distance_squared(position(), c) < purpose_radius * purpose_radius) done = 1;
+    }
+  }
+  purpose_done = done;
+  if (was == 0 && done != 0) raise_event(event_id::VEHICLE_PURPOSE_DONE);
+}
+
+float ai_vehicle_record::ramp_pedal(float dt, float value) const {
+  const float r = (vehicle_flags & vehicle_flag_aggressive) != 0 ? 3.0f : 10.0f;
+  float v = value + dt / r;
+  if (v > 1.0f) v = 1.0f;
+  if (v < 0.1f) v = 0.1f;
+  return v;
+}
+
+float ai_vehicle_record::get_param(const char* name, float fallback) const {
+  return params.get_float(param_name(name), fallback, nullptr);
+}
+
+// ---- the vehicle ----------------------------------------------------------------------------
+
+bool ai_vehicle_record::is_script_owned() const { return owner != nullptr && owner->claim_count > 0; }
+
+vector3d ai_vehicle_record::position() const {
+  if (owner == nullptr || owner->world_po == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+  const matrix4x4& m = *owner->world_po;
+  return vector3d(m.m[3][0], m.m[3][1], m.m[3][2]);
+}
+
+vector3d ai_vehicle_record::forward() const {
+  if (owner == nullptr || owner->world_po == nullptr) return vector3d(0.0f, 0.0f, 1.0f);
+  const matrix4x4& m = *owner->world_po;
+  return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
+}
+
+float ai_vehicle_record::length() const { return owner != nullptr ? owner->box_size.z : 0.0f; }
+
+void ai_vehicle_record::raise_event(uint32_t id) const {
+  if (owner != nullptr) owner->raise_event(id);
+}
+
+// ---- lanes ----------------------------------------------------------------------------------
+
+void ai_vehicle_record::set_lane(int32_t index) {
+  lane = traffic_lane_at(index);
+  lane_index = lane != nullptr ? index : -1;
+}
+
+void ai_vehicle_record::advance_route() {
+  if (route.empty() && !waypoints.empty()) {
+    const vector3d next = waypoints.front();
+    const float radius = waypoint_radii.empty() ? 0.0f : waypoint_radii.front();
+    vehicle_plan_trick_line(*this, next, radius);
+    waypoints.pop_front();
+    if (!waypoint_radii.empty()) waypoint_radii.pop_front();
+  }
+  if (!route.empty()) {
+    set_lane(static_cast<int32_t>(route.back()));
+    route.pop_back();
+  } else {
+    set_lane(-1);
+  }
+}
+
+void ai_vehicle_record::snap_to_nearest_lane() {
+  const vector3d p = position();
+  set_lane(find_nearest_lane(p.x, p.y, p.z, nullptr, nullptr, nullptr, false, false,
+                             (vehicle_flags & vehicle_flag_single_lanes) != 0, !is_script_owned()));
+}
+
+vector3d ai_vehicle_record::travel_start() const {
+  if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+  return reversed != 0 ? lane->end : lane->start;
+}
+
+vector3d ai_vehicle_record::travel_end() const {
+  if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+  return reversed != 0 ? lane->start : lane->end;
+}
+
+vector3d ai_vehicle_record::travel_direction() const {
+  if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+  const vector3d d = lane->unit_direction;
+  return reversed != 0 ? vector3d(-d.x, -d.y, -d.z) : d;
+}
+
+bool ai_vehicle_record::lane_end_passed() const {
+  if (lane == nullptr) return false;
+  const vector3d a = travel_start();
+  // 3 m beyond the travel end.
+  const vector3d b = vector3d_add_scaled(travel_end(), travel_direction(), 3.0f);
+  return point_beyond_segment_end(position(), a, b);
+}
+
+bool ai_vehicle_record::within_lane_span() const {
+  return lane != nullptr && point_within_segment_span(position(), lane->start, lane->end);
+}
+
+bool point_within_segment_span(const vector3d& p, const vector3d& a, const vector3d& b) {
+  float length = 0.0f;
+  const float t = projection(p, a, b, length);
+  if (length < 0.0001f) return false;
+  return t >= 0.0f && t <= length;
+}
+
+bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const vector3d& b) {
+  float length = 0.0f;
+  const float t = projection(p, a, b, length);
+  if (length < 0.0001f) return true;
+  return t > length;
+}
+
+bool ai_vehicle_record::turn_ahead(uint32_t side) const {
+  if (lane == nullptr || route.empty()) return false;
+  const vector3d e = travel_end();
+  if (distance_squared(position(), e) >= 400.0f) return false;
+  const traffic_lane* next = traffic_lane_at(static_cast<int32_t>(route.back()));
+  if (next == nullptr) return false;
+  const vector3d d = travel_direction();
+  vector3d n = next->unit_direction;
+  // n points away from the end the vehicle reaches.
+  if (distance_squared(next->start, e) > distance_squared(next->end, e)) n = vector3d(-n.x, -n.y, -n.z);
+  if (std::fabs(vector3d_dot(n, d)) > 0.5f) return false;
+  const vector3d h = vector3d_unit(vector3d(d.x, 0.0f, d.z));
+  const float q = h.z * n.x - h.x * n.z;
+  const uint32_t turn_side = q > 0.0f ? 0u : 1u;
+  return turn_side == side;
+}
+
+bool ai_vehicle_record::must_stop_at_lane_end(float* brake, bool turning) const {
+  if (lane == nullptr) return false;
+  // Vehicles that may drive either way or drive aggressively run signals.
+  if ((vehicle_flags & (vehicle_flag_either_way | vehicle_flag_aggressive)) != 0) return false;
+  const vector3d h = vector3d_add_scaled(position(), lane->unit_direction, length() * 0.5f);
+  const float d2 = distance_squared(lane->end, h);
+  if (d2 >= 64.0f) return false;
+  const int32_t sig = traffic_pool_hooks().lane_signal_state(lane_index, turning);
+  if (sig == 1 && d2 < 9.0f) return false;  // too late to stop at caution
+  if (sig != 1 && sig != 2) return false;
+  if (brake != nullptr) *brake = d2 < 1.0f ? 1.0f : 0.1f;
+  return true;
+}
+
+float ai_vehicle_record::turn_speed() const {
+  const float s = max_speed * ((vehicle_flags & vehicle_flag_aggressive) != 0 ? 0.6f : 0.4f);
+  return s < 10.0f ? s : 10.0f;
+}
+
+float ai_vehicle_record::steer_along(const vector3d& a_in, const vector3d& b_in, float look_ahead) const {
+  const vector3d fwd = forward();
+  const float len = length();
+  const vector3d front = vector3d_add_scaled(position(), fwd, len * 0.5f);
+  const vector3d& a = reversed != 0 ? b_in : a_in;
+  const vector3d& b = reversed != 0 ? a_in : b_in;
+  const vector3d u = vector3d_unit(vector3d_sub(b, a));
+  const vector3d side(u.z, 0.0f, -u.x);
+  const float grow = 4.0f * len;
+  vector3d c = a;
+  closest_point_on_segment(front, vector3d_add_scaled(a, u, -grow), vector3d_add_scaled(b, u, grow), &c);
+  const vector3d target = vector3d_add_scaled(c, u, look_ahead);
+  const vector3d t = vector3d_unit(vector3d_sub(target, front));
+  const float k = side_of(fwd, t);
+  if (vector3d_dot(fwd, u) < -0.3f) {
+    float which = k;
+    // Near the target the front's side of the line decides.
+    if (distance_squared(front, target) <= look_ahead * look_ahead)
+      which = vector3d_dot(vector3d_unit(vector3d_sub(front, a)), side);
+    return which >= 0.0f ? -1.0f : 1.0f;
+  }
+  float magnitude = vector3d_angle_between(fwd, t);
+  if (magnitude > 1.0f) magnitude = 1.0f;
+  float s = signed_and_damped(magnitude, k);
+  if (len > 7.5f && std::fabs(s) > 0.3f && speed > 5.0f) s = s * 0.75f;
+  return s;
+}
+
+float ai_vehicle_record::steer_toward(const vector3d& from, const vector3d& to) const {
+  const vector3d fwd = forward();
+  const vector3d front = vector3d_add_scaled(position(), fwd, length() * 0.5f);
+  const vector3d u = vector3d_unit(vector3d_sub(to, from));
+  const vector3d t = vector3d_unit(vector3d_sub(to, front));
+  const float magnitude = vector3d_dot(fwd, u) >= 0.0f ? vector3d_angle_between(fwd, t) : 1.0f;
+  return signed_and_damped(magnitude, side_of(fwd, t));
+}
+
+// ---- guards ---------------------------------------------------------------------------------
+
+void ai_vehicle_record::add_guard(ai_vehicle_guard* g) {
+  if (g != nullptr && std::find(guards.begin(), guards.end(), g) == guards.end()) guards.push_back(g);
+}
+
+void ai_vehicle_record::remove_guard(ai_vehicle_guard* g) {
+  guards.erase(std::remove(guards.begin(), guards.end(), g), guards.end());
+}
+
+void ai_vehicle_record::update_guards() {
+  for (ai_vehicle_guard* g : guards)
+    if (g->is_active()) update_guard(g);
+}
+
+void ai_vehicle_record::update_guard(ai_vehicle_guard* g) {
+  if (g != nullptr) query_guard(*this, *g);
+}
+
+bool ai_vehicle_record::guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const {
+  // TODO(ai): the hit kinds of the guard volumes (pedestrians warned, own
+  // parts, masks); until then any hit not ignored blocks.
+  if (g == nullptr || !g->is_active()) return false;
+  const uint32_t hits = g->hits & ~ignore;
+  return hits != 0 && (require == 0 || (hits & require) != 0);
+}
+
+// ---- trick lines ----------------------------------------------------------------------------
+
+bool vehicle_plan_trick_line(ai_vehicle_record& record, const vector3d& target, float radius) {
+  record.route.clear();
+  record.purpose_position = target;
+  record.purpose_radius = radius;
+  const bool single = (record.vehicle_flags & vehicle_flag_single_lanes) != 0;
+  const bool restricted = single && !record.is_script_owned();
+  const bool whole = (record.vehicle_flags & vehicle_flag_either_way) != 0;
+  return find_trick_line(record.position(), target, radius, single, restricted, whole, record.route);
+}
+
+bool vehicle_get_trick_line(const ai_vehicle_record& record, std::vector<vector3d>& points,
+                            std::vector<float>& widths) {
+  return lane_route_to_polyline(record.route, points, widths);
+}

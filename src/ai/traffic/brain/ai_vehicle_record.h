@@ -1,0 +1,154 @@
+#pragma once
+// A vehicle's AI data: what it is meant to do (its purpose), the lane it
+// drives and the lanes planned ahead, its speed and timers, its tunables and
+// the guard volumes that watch for obstacles. One per vehicle, owned by its
+// vehicle_ai; every change is made under the collision_lock by the
+// vehicle_ai entry points.
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "ai/traffic/pool/traffic_shared.h"
+#include "core/math/vector3d.h"
+#include "resources/params/param_list.h"
+
+class vehicle;
+class ai_vehicle_brain;
+struct traffic_lane;
+struct pursuit_member;
+struct ai_vehicle_guard;
+
+// Purposes.
+inline constexpr uint32_t vehicle_purpose_idle = 0;
+inline constexpr uint32_t vehicle_purpose_stop = 1;
+inline constexpr uint32_t vehicle_purpose_wander = 2;
+inline constexpr uint32_t vehicle_purpose_go_to = 3;
+inline constexpr uint32_t vehicle_purpose_chase = 4;
+inline constexpr uint32_t vehicle_purpose_script = 5;
+inline constexpr uint32_t vehicle_purpose_slim = 6;
+
+// Bits of the vehicle flags word.
+inline constexpr uint32_t vehicle_flag_either_way = 1u << 0;   // lanes may be driven against their direction
+inline constexpr uint32_t vehicle_flag_aggressive = 1u << 1;   // stuck detection, far guard, faster pedals
+inline constexpr uint32_t vehicle_flag_warn_peds = 1u << 2;    // pedestrians are warned, not blocking
+inline constexpr uint32_t vehicle_flag_may_slam = 1u << 3;     // may ram other cars
+inline constexpr uint32_t vehicle_flag_single_lanes = 1u << 4; // single-lane (and restricted) lanes allowed
+
+struct ai_vehicle_record {
+  explicit ai_vehicle_record(vehicle* v);
+  ~ai_vehicle_record();
+  ai_vehicle_record(const ai_vehicle_record&) = delete;
+  ai_vehicle_record& operator=(const ai_vehicle_record&) = delete;
+
+  vehicle* owner;
+  void* physics_part = nullptr;
+  void* body = nullptr;  // a rigid_body; its velocity gives the speed
+  void* wheel_controller = nullptr;
+  ai_vehicle_brain* brain = nullptr;
+  pursuit_member* pursuit = nullptr;
+  uint32_t vehicle_flags = 0;
+  std::list<vector3d> waypoints;
+  std::list<float> waypoint_radii;
+  // The lanes planned ahead; the next one to drive is at the back.
+  std::vector<uint32_t> route;
+  uint32_t slam_target = 0;
+  float stuck_time = 0.0f;
+  float moving_time = 0.0f;
+  uint32_t stuck_count = 0;
+  uint8_t mass_boost_on = 0;
+  // The current lane is driven from its end to its start.
+  uint8_t reversed = 0;
+  vector3d backup_origin{0.0f, 0.0f, 0.0f};
+  int32_t lane_index = -1;
+  traffic_lane* lane = nullptr;
+  float max_speed = 10.0f;
+  // Stored for scripts; no driving code reads it.
+  float speed_factor = 1.0f;
+  float speed = 0.0f;
+  float previous_speed = 0.0f;
+  float acceleration = 0.0f;
+  uint8_t purpose_done = 0;
+  uint32_t purpose = vehicle_purpose_idle;
+  uint32_t purpose_argument = 0;
+  vector3d purpose_position{0.0f, 0.0f, 0.0f};
+  float purpose_radius = 0.0f;
+  // "aggression" 0.0 and "chase_distance" 10.0 to begin with.
+  param_list params;
+  // While set the brain behaves as if the purpose were stop.
+  uint8_t held = 0;
+  std::vector<ai_vehicle_guard*> guards;  // registered by the states, not owned
+  // The vehicle's turn signal (the vehicle's frame blinks it). Kept here:
+  // the vehicle entity's layout has no room for it.
+  turn_signal signal{};
+
+  // ---- purposes ----
+  uint32_t effective_purpose() const { return held != 0 ? vehicle_purpose_stop : purpose; }
+  bool is_purpose_done() const { return held == 0 && purpose_done != 0; }
+  vector3d get_purpose_position() const;
+  void reset_purpose();
+  void update_pursuit_group();
+  void set_purpose(uint32_t p, uint32_t argument);
+  bool set_purpose_position(uint32_t p, const vector3d& position, float radius);
+  void set_purpose_waypoints(uint32_t p, const std::vector<vector3d>& positions, const std::vector<float>& radii);
+
+  // ---- per frame ----
+  // Speed and acceleration from the body, stuck detection, arrival.
+  void frame_update(float dt);
+  void check_purpose_done();
+  // value + dt / r (r 3 for aggressive vehicles, else 10), kept within
+  // [0.1, 1]: a ramped pedal never drops below 0.1.
+  float ramp_pedal(float dt, float value) const;
+  float get_param(const char* name, float fallback) const;
+
+  // ---- the vehicle ----
+  bool is_script_owned() const;
+  vector3d position() const;
+  // The transform's z axis with its w term left out.
+  vector3d forward() const;
+  float length() const;
+  void raise_event(uint32_t event_id) const;
+
+  // ---- lanes ----
+  void set_lane(int32_t index);
+  void advance_route();
+  void snap_to_nearest_lane();
+  // Travel start and end of the current lane (swapped when reversed) and the
+  // travel direction.
+  vector3d travel_start() const;
+  vector3d travel_end() const;
+  vector3d travel_direction() const;
+  bool lane_end_passed() const;
+  bool within_lane_span() const;
+  bool turn_ahead(uint32_t side) const;
+  bool must_stop_at_lane_end(float* brake, bool turning) const;
+  float turn_speed() const;
+  // Steering toward the point `look_ahead` along the line a -> b (b -> a on
+  // a reversed lane) beyond the front's nearest point of the line grown by
+  // four lengths at both ends; full lock when the vehicle faces away.
+  float steer_along(const vector3d& a, const vector3d& b, float look_ahead) const;
+  // Steering toward `to` along from -> to; full lock when facing away from
+  // that direction. Not clamped.
+  float steer_toward(const vector3d& from, const vector3d& to) const;
+
+  // ---- guards ----
+  void add_guard(ai_vehicle_guard* g);
+  void remove_guard(ai_vehicle_guard* g);
+  // Queries every active registered guard.
+  void update_guards();
+  void update_guard(ai_vehicle_guard* g);
+  bool guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const;
+};
+
+// The lane route to the target from the vehicle's position into the record
+// (emptied first); the target and radius become the purpose position and
+// radius. False when no route is found.
+bool vehicle_plan_trick_line(ai_vehicle_record& record, const vector3d& target, float radius);
+// The record's route as a polyline with the road widths.
+bool vehicle_get_trick_line(const ai_vehicle_record& record, std::vector<vector3d>& points,
+                            std::vector<float>& widths);
+
+// The projection tests of a point against a segment: within its span, or
+// past its end (a segment shorter than 0.0001 counts as passed).
+bool point_within_segment_span(const vector3d& p, const vector3d& a, const vector3d& b);
+bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const vector3d& b);
