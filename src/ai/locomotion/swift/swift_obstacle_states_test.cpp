@@ -269,7 +269,8 @@ TEST_F(SwiftObstacle, HopOnFlatGroundLandsOnAFloorContact) {
 
 // The hop's animation ends before any floor was touched: on flat ground it
 // falls; on a wall it looks 3 units below for the wall and falls only
-// without one.
+// without one. Gravity comes back at the end on flat ground only (on a wall
+// the state after the fall switches it on).
 TEST_F(SwiftObstacle, HopWhoseAnimationEndsInTheAirFallsUnlessAWallIsBelow) {
   struct row {
     const char* what;
@@ -286,6 +287,7 @@ TEST_F(SwiftObstacle, HopWhoseAnimationEndsInTheAirFallsUnlessAWallIsBelow) {
     place(vector3d(0, 2, 0), world_up, vector3d(0, 0, 1));
     on_wall(r.wall);
     physical->set_bit(physical_interface::flag_attached_5, false);
+    physical->set_gravity_enabled(true);
     swift->anim.base.requests.clear();
     auto s = enter<swift_obstacle_avoid_state>(obstacle_reaction::hop);
     anim_ends("obstacle_avoid");
@@ -296,6 +298,7 @@ TEST_F(SwiftObstacle, HopWhoseAnimationEndsInTheAirFallsUnlessAWallIsBelow) {
       EXPECT_TRUE(requested("obstacle_hop_land"));
     }
     s->deactivate(nullptr);
+    EXPECT_EQ((physical->flags & physical_interface::flag_gravity) != 0, !r.wall);
   }
 }
 
