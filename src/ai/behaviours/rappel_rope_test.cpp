@@ -3,22 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "ai/tentacle/state/tentacle_state.h"
 #include "ai/combat/cpu_combat_script.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/module_kinds.h"
+#include "ai/framework/ai_frame.h"
+#include "ai/framework/ai_frame_test_support.h"
 #include "ai/states/reactions/stun_state.h"
 #include "anim/mocomp/biped_rig_test_support.h"
+#include "core/base/service_table.h"
+#include "core/math/color32.h"
 #include "core/math/matrix4x4.h"
+#include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/polytube/polytube.h"
+#include "fixtures/ai_resource_layouts.h"
 #include "fixtures/biped_rig.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/core_ai_resource_builder.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_object.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -46,11 +62,42 @@ class RappelRope : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
 
+  // Shown: a hidden actor lets go of an attached rope.
+  void show_actor() { body->flags |= entity_base::flag_visible; }
+  entity_interface_table* table() {
+    if (body->interfaces == nullptr) body->interfaces = new entity_interface_table();
+    return body->interfaces;
+  }
+  // The actor hanging at `length` below a fixed anchor over the origin.
+  rappel_rope* hang(float length) {
+    place(body.get(), 0.0f, 0.0f, 0.0f);
+    rappel_rope* r = module->hook_rope(vector3d(0.0f, length, 0.0f), nullptr, 0);
+    module->attach_held_rope(0);
+    return r;
+  }
+  static float slack_length(const rappel_rope& r) {
+    const tentacle_state& slack = *r.slack_tentacle;
+    if (slack.engines.empty() || slack.engines.back().engine->get_kind() != ai_tentacle_dangle::kind) return -1.0f;
+    return slack.engines.back().engine->length_setting;
+  }
+  static color32 colour_of(const polytube* tube) {
+    const uint32_t word = tube->get_render_color();
+    color32 c;
+    std::memcpy(&c, &word, sizeof c);
+    return c;
+  }
+
   std::unique_ptr<ai_test::ai_actor> body;
   ai_rappel_inode* module = nullptr;
   rappel_rope* rope = nullptr;
   biped_rig_test::biped rig;
 };
+
+vector3d position_of(const entity_base* e) {
+  vector3d at;
+  e->get_abs_position(at);
+  return at;
+}
 
 }  // namespace
 
@@ -178,7 +225,6 @@ TEST_F(RappelRope, TheAnchorMeasuresTheRopeAndFollowsItsEntity) {
   place(body.get(), 1.0f, 0.0f, 0.0f);
   const vector3d at = rope->set_anchor(vector3d(1.0f, 12.0f, 0.0f), nullptr);
   EXPECT_EQ(at.x, 1.0f);
-  EXPECT_TRUE(rope->anchor_valid);
   EXPECT_FLOAT_EQ(rope->get_length(), 12.0f);
   EXPECT_FLOAT_EQ(rope->max_length, 13.0f);
   EXPECT_EQ(rope->pendulum_.anchor_handle, 0u);
@@ -268,4 +314,333 @@ TEST_F(RappelRope, ReactionsLetGoAndTheBrainSeesAnEngagedOrFlyingRope) {
   reaction_drop_rope(body->core);
   EXPECT_EQ(module->held_rope, nullptr);
   EXPECT_EQ(module->released_ropes[module->released_ropes.size() - 1], rope);
+}
+
+// Both tubes take the module's rope look (colour clamped to [0, 1]) at the
+// actor's place; both sides start switched off, code-driven at once.
+TEST_F(RappelRope, SetUpStylesBothTubesAndSwitchesBothSidesOff) {
+  param_list& p = module->params();
+  p.set_float(h("rope_tiles_per_meter"), 2.0f);
+  p.set_float(h("rope_radius"), 0.05f);
+  p.set_vector3d(h("rope_color"), vector3d(2.0f, 0.5f, -1.0f));
+  p.set_float(h("rope_alpha"), 0.5f);
+  place(body.get(), 3.0f, 4.0f, 5.0f);
+  rappel_rope* r = module->make_held_rope();
+  struct side {
+    polytube* tube;
+    tentacle_state* tentacle;
+    uint32_t points;
+  } sides[] = {{r->taut_tube, r->taut_tentacle, 10}, {r->slack_tube, r->slack_tentacle, 20}};
+  for (const side& s : sides) {
+    SCOPED_TRACE(s.points);
+    ASSERT_NE(s.tube, nullptr);
+    ASSERT_NE(s.tentacle, nullptr);
+    EXPECT_EQ(s.tube->point_count(), s.points);
+    EXPECT_EQ(s.tube->geometry.mode, 2u);
+    EXPECT_FALSE(s.tube->is_visible_now());
+    EXPECT_EQ(s.tube->tiles_per_meter, 2.0f);
+    EXPECT_FLOAT_EQ(s.tube->tube_radius, 0.05f);
+    const color32 c = colour_of(s.tube);
+    EXPECT_EQ(c.r, 255);
+    EXPECT_EQ(c.g, 127);
+    EXPECT_EQ(c.b, 0);
+    EXPECT_EQ(c.a, 127);
+    EXPECT_FLOAT_EQ(position_of(s.tube).y, 4.0f);
+    EXPECT_EQ(s.tentacle->tube, s.tube);
+    EXPECT_EQ(s.tube->tentacle, s.tentacle);
+    EXPECT_FALSE(s.tentacle->is_visible());
+    EXPECT_EQ(s.tentacle->code_blend, 1.0f);
+    EXPECT_EQ(s.tentacle->flags & 0x204u, 0x200u);
+  }
+  EXPECT_FALSE(r->is_showing());
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->held_rope, nullptr) << "a rope that never showed is freed";
+}
+
+// Fire -> tip flying (the slack pays out what the taut side has not) ->
+// hooked -> attached (the actor's physics swings him on the pendulum) ->
+// let go (the whole rope hangs from the anchor).
+TEST_F(RappelRope, FireHookAttachAndDropFollowTheRopesLife) {
+  show_actor();
+  place(body.get(), 0.0f, 0.0f, 0.0f);
+  rappel_rope* r = module->fire_rope(vector3d(0.0f, 12.0f, 0.0f), nullptr, 0, 20.0f, 10.0f, 1.0f);
+  ASSERT_EQ(module->held_rope, r);
+  tentacle_state& taut = *r->taut_tentacle;
+  ASSERT_NE(r->fire_engine, 0u);
+  ai_tentacle_engine* e = taut.find_engine(r->fire_engine);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->get_kind(), ai_tentacle_swirl_strike::kind);
+  const auto* strike = static_cast<ai_tentacle_swirl_strike*>(e);
+  EXPECT_EQ(strike->target.y, 12.0f);
+  EXPECT_EQ(strike->values[0], 20.0f);
+  EXPECT_EQ(strike->values[1], 10.0f);
+  EXPECT_EQ(strike->values[2], 1.0f);
+  EXPECT_FLOAT_EQ(r->get_length(), 12.0f);
+  EXPECT_FLOAT_EQ(r->max_length, 13.0f);
+  EXPECT_TRUE(r->taut_tube->is_visible_now());
+  EXPECT_TRUE(r->slack_tube->is_visible_now());
+  EXPECT_FLOAT_EQ(slack_length(*r), 13.0f);
+  EXPECT_FALSE(r->hooked);
+
+  module->frame_advance(0.1f);
+  EXPECT_TRUE(r->is_firing());
+  EXPECT_FLOAT_EQ(slack_length(*r), 1.0f) << "max_length less the taut side";
+  EXPECT_FALSE(module->has_engaged_rope());
+
+  taut.kill_engine(r->fire_engine);  // the strike took itself off: the tip arrived
+  module->frame_advance(0.1f);
+  EXPECT_FALSE(r->is_firing());
+  EXPECT_TRUE(r->hooked);
+  EXPECT_TRUE(r->swinging);
+  EXPECT_FALSE(r->attached);
+
+  module->rappel_speed = 1.0f;
+  module->attach_held_rope(0);
+  EXPECT_EQ(module->rappel_speed, 0.0f);
+  physical_interface* pi = find_physical_interface(body.get());
+  ASSERT_NE(pi, nullptr) << "made on demand";
+  EXPECT_EQ(pi->get_pendulum(1), &r->pendulum_);
+  EXPECT_EQ(r->pendulum_.active, 1);
+  EXPECT_TRUE(module->has_engaged_rope());
+  module->frame_advance(0.1f);
+  EXPECT_EQ(taut.end_position.y, 12.0f);
+  EXPECT_EQ(taut.last_point().y, 12.0f);
+  EXPECT_EQ(taut.owner, body->handle);
+
+  module->drop_rope(3.0f, 1.0f);
+  EXPECT_EQ(pi->get_pendulum(1), nullptr);
+  ASSERT_EQ(module->released_ropes.size(), 1u);
+  module->frame_advance(0.1f);
+  tentacle_state& slack = *r->slack_tentacle;
+  EXPECT_FALSE(r->taut_tube->is_visible_now());
+  EXPECT_TRUE(r->slack_tube->is_visible_now());
+  EXPECT_EQ(slack.owner, 0u);
+  EXPECT_EQ(slack.anchor.y, 12.0f) << "a hooked rope hangs from its anchor";
+  EXPECT_FLOAT_EQ(slack_length(*r), 13.0f) << "the whole rope";
+}
+
+// Hooking lays the rope at once; the slack is what the rope has beyond the
+// distance to the anchor, which may lie on a moving entity's frame.
+TEST_F(RappelRope, HookingLaysTheRopeAtOnceFromAnAnchorOnAnEntity) {
+  ai_test::ai_actor post("post");
+  place(&post, 0.0f, 4.0f, 0.0f);
+  place(body.get(), 0.0f, 0.0f, 0.0f);
+  rappel_rope* r = module->hook_rope(vector3d(0.0f, 2.0f, 0.0f), &post, 0);
+  EXPECT_FALSE(r->is_firing());
+  EXPECT_TRUE(r->hooked);
+  EXPECT_TRUE(r->swinging);
+  EXPECT_FLOAT_EQ(r->get_length(), 6.0f) << "the point is in the entity's frame";
+  EXPECT_FLOAT_EQ(slack_length(*r), 4.0f);
+  EXPECT_TRUE(r->is_showing());
+}
+
+// Firing again lets the held rope go: it stays 3 s at full colour, then
+// fades over 1 s and is freed.
+TEST_F(RappelRope, FiringWhileHoldingLetsTheOldRopeGoForThreeSecondsThenAFade) {
+  show_actor();
+  module->frame_advance(0.0f);  // the fixture's rope never showed: freed
+  ASSERT_EQ(module->held_rope, nullptr);
+  rappel_rope* old = hang(5.0f);
+  module->rappel_speed = 2.0f;
+  rappel_rope* fresh = module->fire_rope(vector3d(4.0f, 5.0f, 0.0f), nullptr, 0, 20.0f, 10.0f, 1.0f);
+  EXPECT_NE(fresh, old);
+  EXPECT_EQ(module->held_rope, fresh);
+  EXPECT_EQ(module->rappel_speed, 0.0f);
+  ASSERT_EQ(module->released_ropes.size(), 1u);
+  EXPECT_EQ(module->released_ropes[0], old);
+  EXPECT_FALSE(old->attached);
+  EXPECT_EQ(old->release_delay, 3.0f);
+  EXPECT_EQ(old->fade_left, 1.0f);
+  polytube* tube = old->slack_tube;
+
+  struct row {
+    float at;
+    bool listed;
+    int alpha;
+  } rows[] = {{0.5f, true, 255}, {2.5f, true, 255}, {3.0f, true, 127}, {3.5f, false, -1}};
+  float t = 0.0f;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.at);
+    while (t < r.at - 0.001f) {
+      module->frame_advance(0.5f);
+      t += 0.5f;
+    }
+    EXPECT_EQ(module->released_ropes.size(), r.listed ? 1u : 0u);
+    if (r.listed) {
+      EXPECT_EQ(colour_of(tube).a, r.alpha);
+    }
+  }
+  EXPECT_EQ(module->held_rope, fresh) << "the new rope is untouched";
+}
+
+// Climbing shortens the rope (never below 1.0), descending pays it out
+// (growing max_length past it); descending onto a floor lets go.
+TEST_F(RappelRope, ClimbingAndDescendingMoveTheActorAlongTheRope) {
+  show_actor();
+  auto* standing = new standing_interface();
+  interface_table_insert(table(), standing);
+  struct row {
+    const char* what;
+    float speed;
+    bool on_floor;
+    float length;
+    bool held;
+    float max_length;
+  } rows[] = {
+      {"climbs", 2.0f, false, 3.0f, true, 10.0f},
+      {"never below 1.0", 9.0f, false, 1.0f, true, 10.0f},
+      {"climbing while standing keeps the rope", 2.0f, true, 3.0f, true, 10.0f},
+      {"descends", -2.0f, false, 7.0f, true, 10.0f},
+      {"descending onto a floor lets go", -2.0f, true, 7.0f, false, 10.0f},
+      {"paying out past max_length grows it", -8.0f, false, 13.0f, true, 14.0f},
+      {"too slow to move", 0.0001f, false, 5.0f, true, 10.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rappel_rope* held = hang(5.0f);
+    standing->flags = r.on_floor ? standing_interface::flag_standing : 0u;
+    module->rappel_speed = r.speed;
+    module->frame_advance(1.0f);
+    EXPECT_FLOAT_EQ(held->get_length(), r.length);
+    EXPECT_FLOAT_EQ(held->max_length, r.max_length);
+    EXPECT_EQ(module->held_rope == held, r.held);
+    if (!r.held) {
+      EXPECT_EQ(module->rappel_speed, 0.0f);
+    }
+  }
+}
+
+// An attached actor lets go when he is hidden or dead; a dead one stops
+// climbing whatever he holds.
+TEST_F(RappelRope, AHiddenOrDeadActorLetsGo) {
+  actor_ai_services ai = actor_ai();
+  ai.is_alive = [](const ai_core* c) { return c->alive != 0; };
+  scoped_install<actor_ai_services> rule(actor_ai, ai);
+  struct row {
+    const char* what;
+    bool shown;
+    bool alive;
+  } rows[] = {{"hidden", false, true}, {"dead", true, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    body->flags = r.shown ? (body->flags | entity_base::flag_visible) : (body->flags & ~entity_base::flag_visible);
+    body->core->alive = r.alive ? 1 : 0;
+    rappel_rope* held = hang(5.0f);
+    module->rappel_speed = 2.0f;
+    module->frame_advance(0.1f);
+    EXPECT_EQ(module->held_rope, nullptr);
+    EXPECT_EQ(module->released_ropes[module->released_ropes.size() - 1], held);
+    EXPECT_FLOAT_EQ(held->get_length(), 5.0f) << "no climb after letting go";
+  }
+  // A tip still flying is no attached rope: the death check keeps it.
+  rappel_rope* flying = module->fire_rope(vector3d(0.0f, 8.0f, 0.0f), nullptr, 0, 20.0f, 10.0f, 1.0f);
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->held_rope, flying);
+}
+
+// A rope made inside a job leaves its tubes to the main thread; meanwhile
+// its sides show by their own bytes. Tubes of a rope freed inside a job are
+// destroyed there too, and a rope freed first takes its waiting tubes along.
+TEST_F(RappelRope, TubesOfRopesMadeOrFreedInJobsWaitForTheMainThread) {
+  show_actor();
+  place(body.get(), 0.0f, 0.0f, 0.0f);
+  rappel_rope* r = nullptr;
+  std::thread make([&] { r = module->fire_rope(vector3d(0.0f, 8.0f, 0.0f), nullptr, 0, 20.0f, 10.0f, 1.0f); });
+  make.join();
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->taut_tube, nullptr);
+  EXPECT_EQ(r->slack_tube, nullptr);
+  EXPECT_EQ(rappel_tubes_queued_count(), 1u);
+  module->frame_advance(0.1f);
+  EXPECT_EQ(module->held_rope, r) << "its sides show meanwhile";
+
+  rappel_tubes_run_queued();
+  EXPECT_EQ(rappel_tubes_queued_count(), 0u);
+  ASSERT_NE(r->taut_tube, nullptr);
+  ASSERT_NE(r->slack_tube, nullptr);
+  EXPECT_EQ(r->taut_tentacle->tube, r->taut_tube);
+  EXPECT_EQ(r->slack_tube->tentacle, r->slack_tentacle);
+  EXPECT_TRUE(r->taut_tube->is_visible_now()) << "shown as its side is";
+  EXPECT_TRUE(r->slack_tube->is_visible_now());
+
+  r->reset_visuals();
+  std::thread free_it([&] { module->frame_advance(0.1f); });
+  free_it.join();
+  EXPECT_EQ(module->held_rope, nullptr);
+  EXPECT_EQ(rappel_tubes_queued_count(), 2u);
+  rappel_tubes_run_queued();
+  EXPECT_EQ(rappel_tubes_queued_count(), 0u);
+
+  std::thread make_again([&] { module->make_held_rope(); });
+  make_again.join();
+  EXPECT_EQ(rappel_tubes_queued_count(), 1u);
+  module->frame_advance(0.1f);  // never shown: freed here
+  EXPECT_EQ(module->held_rope, nullptr);
+  EXPECT_EQ(rappel_tubes_queued_count(), 0u);
+}
+
+namespace {
+class RappelFrame : public ai_frame_test::frame_fixture {};
+}  // namespace
+
+// The AI frame makes the tubes its jobs asked for before it closes.
+TEST_F(RappelFrame, TheAiFrameMakesWaitingRopeTubesAtItsEnd) {
+  ai_test::ai_actor body("roper");
+  body.core->owner = &body;
+  auto* module = static_cast<ai_rappel_inode*>(body.core->add_inode(new ai_rappel_inode()));
+  ASSERT_NE(module, nullptr);
+  std::thread job([&] { module->fire_rope(vector3d(0.0f, 8.0f, 0.0f), nullptr, 0, 20.0f, 10.0f, 1.0f); });
+  job.join();
+  ASSERT_NE(module->held_rope, nullptr);
+  EXPECT_EQ(rappel_tubes_queued_count(), 1u);
+  ai_frame_advance(0.1f);
+  EXPECT_EQ(rappel_tubes_queued_count(), 0u);
+  ASSERT_NE(module->held_rope, nullptr);
+  EXPECT_NE(module->held_rope->taut_tube, nullptr);
+  EXPECT_NE(module->held_rope->slack_tube, nullptr);
+}
+
+static_assert(sizeof(rappel_rope) == ai_layout::rappel_rope);
+static_assert(offsetof(rappel_rope, max_length) == ai_layout::rappel_rope_max_length);
+static_assert(sizeof(ai_rappel_inode) == ai_layout::ai_rappel_inode);
+
+// Let-go ropes read with the module lie in its block; the load starts each
+// again (its written length replaced, no owner, fresh tubes), and with no
+// owner they stop showing and are destroyed where they lie.
+TEST_F(RappelRope, LetGoRopesLoadInPlaceStartAgainAndAreDestroyedThere) {
+  bind_param_mash_classes();
+  bind_ai_core_mash_classes();
+  bind_rappel_mash_classes();
+  register_mash_classes();
+  ai_module_desc d = ai_rappel_inode_desc(2);
+  d.rope_max_length = 55.0f;
+  const ai_module_block block = ai_module_block_image({d});
+  std::vector<uint8_t> bytes = block.first;
+  const uint32_t prefix = static_cast<uint32_t>(bytes.size());
+  bytes.insert(bytes.end(), block.second.begin(), block.second.end());
+  fixture_buffer buffer(bytes);
+  mash_info info(2, buffer.data(), buffer.size(), false);
+  info.set_section(0, buffer.data(), prefix);
+  info.set_section(1, buffer.data() + prefix, buffer.size() - prefix);
+  info_node* node = mash_read_object<info_node>(info, nullptr, 0);
+  ASSERT_TRUE(info.ok());
+  ASSERT_NE(node, nullptr);
+  mash_construct_loaded(node);
+  ai_rappel_inode* loaded = as_rappel_module(node);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->get_kind(), 25u);
+  EXPECT_EQ(loaded->held_rope, nullptr);
+  ASSERT_EQ(loaded->released_ropes.size(), 2u);
+  for (rappel_rope* r : loaded->released_ropes) {
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(loaded->released_ropes.lies_in_place(r));
+    EXPECT_EQ(r->max_length, 10.0f);
+    EXPECT_EQ(r->owner, nullptr);
+    EXPECT_NE(r->taut_tube, nullptr);
+    EXPECT_NE(r->slack_tube, nullptr);
+  }
+  EXPECT_TRUE(loaded->wants_frame(0));
+  loaded->frame_advance(0.1f);
+  EXPECT_TRUE(loaded->released_ropes.empty());
+  node->release_members();
 }

@@ -9,6 +9,7 @@
 #include "ai/behaviours/cover_states.h"
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
+#include "ai/behaviours/rappel_fire_state.h"
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
@@ -362,6 +363,7 @@ void bind_ai_state_classes() {
   bind_state_class<launch_layer_state>();
   bind_patrol_search_state_classes();
   bind_cover_state_classes();
+  bind_rappel_state_classes();
   bind_state_class<steal_car_state>();
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();

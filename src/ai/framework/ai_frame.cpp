@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/rappel_rope.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -164,5 +165,7 @@ void ai_frame_advance(float dt) {
   submit_ai_core_jobs(dt);
   combat_targets_update_engagement();
   ai_module_pass(dt, module_post_frame_pass);
+  // Rope tubes the frame's jobs asked to make or destroy.
+  rappel_tubes_run_queued();
   ai_frame_close();
 }
