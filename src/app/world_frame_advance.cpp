@@ -2,7 +2,7 @@
 
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/framework/ai_frame.h"
-#include "ai/civilians/mutation_bone_anims.h"
+#include "ai/mutation/mutation_bone_anims.h"
 #include "ai/pathfinding/path_check.h"
 #include "ai/tentacle/state/tentacle_state.h"
 #include "ai/traffic/road/traffic_signals.h"
@@ -121,7 +121,7 @@ void world_frame_advance(world* w, float dt) {
     camera_render_data_update(render_data_caller_world_frame, g_game->current_camera);
   }
 
-  mutation_frame_flag = false;  // 14
+  mutation_pass_clear();  // 14
   path_check_regions();
 
   traffic_signals_update();  // 15

@@ -16,6 +16,7 @@
 #include "natives/hero_natives.h"
 #include "natives/pack_natives.h"
 #include "natives/pathfinding_natives.h"
+#include "natives/mutation_natives.h"
 #include "natives/road_natives.h"
 #include "natives/vehicle_purpose_natives.h"
 #include "natives/progression_natives.h"
@@ -128,6 +129,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
     for (const script_core_native& native : road_natives()) v.push_back(native);
     for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
+    for (const script_core_native& native : mutation_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     return v;
   }();

@@ -5,6 +5,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_core.h"
+#include "ai/mutation/ai_mutation_inode.h"
 #include "ai/pathfinding/path_graph.h"
 #include "entity/actor/actor.h"
 #include "ai/resources/state_graph.h"
@@ -161,4 +162,5 @@ void bind_behaviour_module_mash_classes() {
   bind_fear_inode_mash_class();
   bind_rappel_mash_classes();
   bind_cover_mash_classes();
+  bind_mutation_mash_classes();
 }

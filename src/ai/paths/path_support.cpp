@@ -172,22 +172,20 @@ matrix4x4& rotation_about_down(matrix4x4& out, float angle) {
   return matrix_axis_rotation(out, vector3d(0.0f, -1.0f, 0.0f), std::cos(angle), std::sin(angle));
 }
 
-int32_t weighted_random_index(const float* weights, uint32_t count) {
-  if (weights == nullptr) return -1;
+int32_t weighted_random_index(const float* weights, int32_t end, int32_t start) {
+  if (weights == nullptr || start >= end || start < 0 || end < 1) return -1;
   float sum = 0.0f;
-  for (uint32_t k = 0; k < count; ++k) sum += weights[k];
+  for (int32_t k = start; k < end; ++k)
+    if (weights[k] > 0.0f) sum += weights[k];
   if (!(sum > 0.0f)) return -1;
   const float r = random_float(sum);
   float running = 0.0f;
-  int32_t last_positive = -1;
-  for (uint32_t k = 0; k < count; ++k) {
+  for (int32_t k = start; k < end; ++k) {
+    if (!(weights[k] > 0.0f)) continue;
     running += weights[k];
-    if (weights[k] > 0.0f) last_positive = static_cast<int32_t>(k);
-    if (running >= r) return static_cast<int32_t>(k);
+    if (running >= r) return k;
   }
-  // Rounding left the running sum below the draw (a draw of exactly the
-  // sum): the last choice that could have been drawn.
-  return last_positive;
+  return -1;
 }
 
 uint32_t superleap_check(const vector3d& actor_position, const vector3d& target_position, const vector3d& direction,

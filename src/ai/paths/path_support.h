@@ -69,10 +69,12 @@ bool direction_within_cone(const vector3d& a, const vector3d& b);
 // A rotation by the angle about (0, -1, 0), no translation, w 1.
 matrix4x4& rotation_about_down(matrix4x4& out, float angle);
 
-// An index drawn in proportion to the weights (one rand() draw); -1 when
-// they do not sum to more than 0. Should rounding leave the running sum
-// short of the draw, the last index with a positive weight.
-int32_t weighted_random_index(const float* weights, uint32_t count);
+// An index in [start, end) drawn in proportion to the positive weights (one
+// rand() draw, r = rand() / 32767 x their sum, against the running sum of
+// the positive weights): an index whose weight is 0 or less is never the
+// answer, not even for a draw of 0. -1 for no weights, an empty or bad
+// range, a sum that is not above 0, or a draw no running sum reaches.
+int32_t weighted_random_index(const float* weights, int32_t end, int32_t start = 0);
 
 // Superleap answers: 0 possible, else the sum of the reasons.
 inline constexpr uint32_t superleap_facing_surface = 1;  // direction . normal >= 0.1

@@ -140,8 +140,9 @@ TEST(PathSupport, WeightedChoiceFollowsTheWeights) {
   const float zeros[2] = {0, 0};
   EXPECT_EQ(weighted_random_index(zeros, 2), -1);
   EXPECT_EQ(weighted_random_index(zeros, 0), -1);
+  // A negative weight takes nothing from the others.
   const float negative[2] = {1, -2};
-  EXPECT_EQ(weighted_random_index(negative, 2), -1);
+  for (int k = 0; k < 50; ++k) ASSERT_EQ(weighted_random_index(negative, 2), 0);
   const float one_to_three[2] = {1, 3};
   int first = 0;
   for (int k = 0; k < 4000; ++k) first += weighted_random_index(one_to_three, 2) == 0;
@@ -149,14 +150,41 @@ TEST(PathSupport, WeightedChoiceFollowsTheWeights) {
   EXPECT_LT(first, 1200);
 }
 
-TEST(PathSupport, WeightedChoiceFallsBackToTheLastPositiveWeightWhenTheWalkFallsShort) {
-  // This seed makes the next rand() 0: 0 x an infinite sum is NaN, which no
-  // running sum reaches. The walk must still name a choice, never run off
-  // the list.
-  srand(2708534849u);
+// This seed makes the next rand() 0.
+constexpr uint32_t seed_of_a_zero_draw = 2708534849u;
+
+TEST(PathSupport, WeightedChoiceAnswersNoneWhenTheWalkFallsShort) {
+  // 0 x an infinite sum is NaN, which no running sum reaches: no choice,
+  // and the walk never runs off the list.
+  srand(seed_of_a_zero_draw);
   const float weights[3] = {1.0f, std::numeric_limits<float>::infinity(), 0.0f};
-  EXPECT_EQ(weighted_random_index(weights, 3), 1);
+  EXPECT_EQ(weighted_random_index(weights, 3), -1);
   srand(1);
+}
+
+// Only a positive weight can be drawn: a draw of 0 used to stop at the first
+// index, whatever its weight.
+TEST(PathSupport, WeightedChoiceNeverAnswersAWeightThatIsNotPositive) {
+  const float middle[3] = {0.0f, 2.0f, 0.0f};
+  srand(seed_of_a_zero_draw);
+  EXPECT_EQ(weighted_random_index(middle, 3), 1);
+  for (int k = 0; k < 200; ++k) ASSERT_EQ(weighted_random_index(middle, 3), 1);
+  const float after_negative[3] = {-4.0f, 0.0f, 1.0f};
+  srand(seed_of_a_zero_draw);
+  EXPECT_EQ(weighted_random_index(after_negative, 3), 2);
+  const float none[3] = {0.0f, -1.0f, 0.0f};
+  EXPECT_EQ(weighted_random_index(none, 3), -1);
+  srand(1);
+}
+
+TEST(PathSupport, WeightedChoiceKeepsToItsRange) {
+  const float weights[4] = {5.0f, 0.0f, 3.0f, 7.0f};
+  for (int k = 0; k < 200; ++k) ASSERT_EQ(weighted_random_index(weights, 3, 1), 2);
+  const struct {
+    const float* weights;
+    int32_t end, start;
+  } refused[] = {{nullptr, 3, 0}, {weights, 2, 2}, {weights, 1, 2}, {weights, 3, -1}, {weights, 0, 0}};
+  for (const auto& r : refused) EXPECT_EQ(weighted_random_index(r.weights, r.end, r.start), -1) << r.end << r.start;
 }
 
 TEST(PathSupport, SuperleapAnswersItsReasons) {

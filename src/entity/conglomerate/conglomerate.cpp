@@ -675,6 +675,16 @@ entity_base* conglomerate::get_member_entity_by_name(uint32_t name) {
   return get_member_entity(find_member_index(name));
 }
 
+bool conglomerate::set_member_abs_po_by_name(uint32_t name, const matrix4x4& po, matrix4x4* matrices) {
+  return set_member_abs_po(find_member_index(name), po, matrices);
+}
+
+void conglomerate::refresh_member_transforms() {
+  entity_lock_scope guard(entity_link_lock());
+  for (entity_base* child = first_child; child != nullptr; child = child->next_sibling)
+    child->refresh_child_transforms();
+}
+
 void conglomerate::update_collidable_member(entity_base* member) {
   if (member == nullptr || !member->is_actor()) return;
   if (static_cast<entity*>(member)->is_collidable())

@@ -92,6 +92,13 @@ class conglomerate : public actor {
   bool get_member_abs_position_by_name(uint32_t name, vector3d& out, const matrix4x4* bone_matrices = nullptr) const;
   bool get_member_abs_po_by_name(uint32_t name, matrix4x4& out, const matrix4x4* bone_matrices = nullptr) const;
   entity_base* get_member_entity_by_name(uint32_t name);
+  // set_member_abs_po on the member find_member_index finds for the name.
+  bool set_member_abs_po_by_name(uint32_t name, const matrix4x4& po, matrix4x4* bone_matrices = nullptr);
+  // After the bone matrices were edited in place: under the parent-link
+  // lock, every entity hung under the conglomerate (members, bone links and
+  // what is attached to them) takes its world transform again, and those
+  // that moved are marked moved.
+  void refresh_member_transforms();
   void update_collidable_member(entity_base* member);
   void set_fixed_bound_radius(float radius);
   void clear_flag_bit7() { conglomerate_flags &= ~cflag_bit7; }

@@ -215,6 +215,28 @@ TEST_F(Conglomerate, PlacingABoneCarriesItsSubtreeAndTheLinksFollow) {
   c->release_members();
 }
 
+// Bones edited in place, then the refresh: the bone link and the member hung
+// under bone 300 follow; a name that is no member sets nothing.
+TEST_F(Conglomerate, MembersFollowBonesEditedInPlaceAndBonesArePlacedByName) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  entity_base* link = c->get_member_entity(4);
+  entity_base* member = c->get_member(1);
+  c->bone_matrices.data[2].m[3][1] = 9.0f;
+  c->refresh_member_transforms();
+  EXPECT_PRED2(same, po_position(*link->world_po), vector3d(10, 9, 1));
+  EXPECT_PRED2(same, po_position(*member->world_po), vector3d(10, 10, 1));
+
+  matrix4x4 target;
+  matrix4x4_translation(target, vector3d(10, 8, 0));
+  ASSERT_TRUE(c->set_member_abs_po_by_name(100, target));
+  vector3d p;
+  ASSERT_TRUE(c->get_member_abs_position(3, p));
+  EXPECT_PRED2(same, p, vector3d(11, 8, 0));
+  EXPECT_FALSE(c->set_member_abs_po_by_name(999, target));
+  c->release_members();
+}
+
 TEST_F(Conglomerate, NearestBoneKeepsTheEarlierOnATieAndCanKeepToTargets) {
   conglomerate* c = load(building());
   ASSERT_NE(c, nullptr);
