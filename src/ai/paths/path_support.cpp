@@ -180,12 +180,16 @@ int32_t weighted_random_index(const float* weights, int32_t end, int32_t start) 
   if (!(sum > 0.0f)) return -1;
   const float r = random_float(sum);
   float running = 0.0f;
+  int32_t last_positive = -1;
   for (int32_t k = start; k < end; ++k) {
     if (!(weights[k] > 0.0f)) continue;
     running += weights[k];
+    last_positive = k;
     if (running >= r) return k;
   }
-  return -1;
+  // Rounding left the running sum below the draw (a draw of exactly the
+  // sum): the last choice that could have been drawn.
+  return last_positive;
 }
 
 uint32_t superleap_check(const vector3d& actor_position, const vector3d& target_position, const vector3d& direction,

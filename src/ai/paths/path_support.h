@@ -73,7 +73,8 @@ matrix4x4& rotation_about_down(matrix4x4& out, float angle);
 // rand() draw, r = rand() / 32767 x their sum, against the running sum of
 // the positive weights): an index whose weight is 0 or less is never the
 // answer, not even for a draw of 0. -1 for no weights, an empty or bad
-// range, a sum that is not above 0, or a draw no running sum reaches.
+// range or a sum that is not above 0; a draw that rounding leaves beyond
+// every running sum takes the last positive weight.
 int32_t weighted_random_index(const float* weights, int32_t end, int32_t start = 0);
 
 // Superleap answers: 0 possible, else the sum of the reasons.

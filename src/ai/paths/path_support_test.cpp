@@ -153,12 +153,12 @@ TEST(PathSupport, WeightedChoiceFollowsTheWeights) {
 // This seed makes the next rand() 0.
 constexpr uint32_t seed_of_a_zero_draw = 2708534849u;
 
-TEST(PathSupport, WeightedChoiceAnswersNoneWhenTheWalkFallsShort) {
-  // 0 x an infinite sum is NaN, which no running sum reaches: no choice,
-  // and the walk never runs off the list.
+TEST(PathSupport, WeightedChoiceFallsBackToTheLastPositiveWeightWhenTheWalkFallsShort) {
+  // 0 x an infinite sum is NaN, which no running sum reaches. The walk must
+  // still name a choice that could be drawn, never run off the list.
   srand(seed_of_a_zero_draw);
   const float weights[3] = {1.0f, std::numeric_limits<float>::infinity(), 0.0f};
-  EXPECT_EQ(weighted_random_index(weights, 3), -1);
+  EXPECT_EQ(weighted_random_index(weights, 3), 1);
   srand(1);
 }
 
