@@ -19,6 +19,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/anim_driven_states.h"
 #include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/jump_layer_inode.h"
@@ -374,6 +375,7 @@ void bind_ai_state_classes() {
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();
   bind_swift_surface_layer_inode_mash_class();
+  bind_swift_locomotion_state_class();
   bind_quad_path_inode_mash_class();
   bind_avoidance_inode_mash_class();
   bind_behaviour_module_mash_classes();
