@@ -44,6 +44,6 @@ uint32_t swift_obstacle_choose_reaction(const loco_inode& layer, uint32_t flags,
 // stored (or, with always_check, when the obstacle's kind is listed).
 // on_wall: the mover is on a non-flat surface; the flight states pass
 // always_check true, the surface state false.
-// TODO(ai): called each frame by the swift locomotion and fast-flyer
-// states once they exist.
+// The swift locomotion state calls it each frame.
+// TODO(ai): the fast-flyer state calls it too once it exists.
 bool swift_obstacle_probe(loco_inode& layer, bool on_wall, bool always_check);

@@ -374,6 +374,18 @@ void ai_path::advance(const vector3d& position) {
   path_following().get_next_point(this, position);
 }
 
+int32_t ai_path::advance_on_surface(const vector3d& from) {
+  if (request_flags & flag_on_hold) return 2;
+  if (ai_path_follow_handler == nullptr &&
+      (current_cell == nullptr || goal_location.kind == ai_path_location_none))
+    return 2;
+  if (!has_more_points()) return 1;
+  advance(from);
+  current_point = get_current_point(from);
+  point_kind_valid = 0;
+  return 0;
+}
+
 void ai_path::set_current_point(const vector3d& point, const vector3d& from, bool kind_valid) {
   current_point = point;
   point_kind_valid = kind_valid ? 1 : 0;

@@ -308,6 +308,17 @@ struct ai_path {
   uint32_t get_point_kind() const { return point_kind_valid ? point_kind : 0; }
   // Moves past the current point.
   void advance(const vector3d& position);
+  // The surface walker's step past the point it just handled (`from`): 0
+  // with the next point current (its kind no longer valid), 1 when the
+  // route is used up, 2 when the request cannot go on (on hold, or no
+  // current cell or goal to search from).
+  // TODO(pathfinding): the search onward over route levels that refuses a
+  // next cell disagreeing (dot < 0.7) with the swift layer's point surface
+  // normal while the layer changes surface, keeping `from` as its
+  // transition attach point.
+  int32_t advance_on_surface(const vector3d& from);
+  // Status bit 0x100 of the request flags.
+  bool has_partial_status() const { return (request_flags & 0x100) != 0; }
   // The current point (its kind valid when `kind_valid`), approached from
   // `from`.
   void set_current_point(const vector3d& point, const vector3d& from, bool kind_valid);

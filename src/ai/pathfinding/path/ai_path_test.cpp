@@ -631,3 +631,36 @@ TEST(AiPath, TheCurrentTargetIsACellOrNothing) {
   EXPECT_EQ(path.target_location.where, nullptr);
   EXPECT_EQ(path.target_location.kind, ai_path_location_none);
 }
+
+// The surface walker's advance: on hold, or (without a route stand-in) with
+// no current cell, it cannot go on; otherwise it steps to the next point,
+// whose kind is not known yet, until the route is used up.
+namespace {
+std::vector<vector3d> surface_route;
+bool surface_route_has(const ai_path&) { return !surface_route.empty(); }
+vector3d surface_route_point(ai_path& p, const vector3d&) { return surface_route.empty() ? p.goal : surface_route.back(); }
+void surface_route_advance(ai_path&, const vector3d&) { surface_route.pop_back(); }
+const ai_path_follow_stand_in surface_route_stand_in{surface_route_has, surface_route_point, surface_route_advance};
+}  // namespace
+
+TEST(AiPath, AdvanceOnSurfaceStepsUntilTheRouteIsUsedUp) {
+  ai_path path;
+  EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 0)), 2) << "no current cell";
+
+  ai_path_follow_handler = &surface_route_stand_in;
+  surface_route = {vector3d(0, 0, 9), vector3d(0, 0, 5)};
+  path.goal = vector3d(0, 0, 20);
+  path.point_kind = 10;
+  path.point_kind_valid = 1;
+  path.request_flags = ai_path::flag_on_hold;
+  EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 0)), 2);
+  EXPECT_EQ(surface_route.size(), 2u);
+  path.request_flags = 0;
+  EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 5)), 0);
+  EXPECT_EQ(path.current_point.z, 9.0f);
+  EXPECT_EQ(path.get_point_kind(), 0u);
+  EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 9)), 0);
+  EXPECT_EQ(path.current_point.z, 20.0f) << "then the goal";
+  EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 20)), 1);
+  ai_path_follow_handler = nullptr;
+}

@@ -122,6 +122,11 @@ bool probe_step_clear(const vector3d& a, const vector3d& b) {
   return !line.check_collision(entity_filter(), static_filter());
 }
 
+bool is_leap_clear(const vector3d& from, const vector3d& to) {
+  line_info line(from, to);
+  return !line.check_collision(entity_filter(), static_filter());
+}
+
 void probe_transition_surface(vector3d& p, const vector3d& direction, int32_t transition_code) {
   bool ahead = false;
   switch (transition_code) {

@@ -49,6 +49,10 @@ bool find_best_surface_pos(const vector3d& p, float r, line_info* out, const vec
 // below a the direction has no horizontal part and the probe goes 3 up.
 bool probe_step_clear(const vector3d& a, const vector3d& b);
 
+// Whether a leap from `from` to `to` meets nothing: one probe along the
+// straight line between them.
+bool is_leap_clear(const vector3d& from, const vector3d& to);
+
 // Moves p onto the static surface met by a probe across it, from p - 2d to
 // p + 2d, where d is the direction for the transition codes that lead onto
 // the surface ahead (1, 2, 5, 7, 8, 13, 14) and its reverse for the others.
