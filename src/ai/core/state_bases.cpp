@@ -23,6 +23,7 @@
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/swift/swift_obstacle_states.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
+#include "ai/locomotion/swift/swift_wall_locomotion_state.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/jump_layer_inode.h"
@@ -382,6 +383,7 @@ void bind_ai_state_classes() {
   bind_flight_layer_mash_classes();
   bind_swift_obstacle_state_classes();
   bind_swift_locomotion_state_class();
+  bind_swift_wall_locomotion_state_class();
   bind_quad_path_inode_mash_class();
   bind_avoidance_inode_mash_class();
   bind_behaviour_module_mash_classes();

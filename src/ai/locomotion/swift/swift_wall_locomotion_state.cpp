@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/core/ai_core.h"
+#include "ai/core/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "anim/als_variable_names.h"
@@ -75,3 +76,25 @@ void swift_wall_heading_blend::end(enhanced_state& state) {
   if (actor* a = state.get_actor()) a->remove_callback(callback_id, event_id::ALS_STATE_CHANGE);
   callback_id = 0;
 }
+
+// ---- the wall state ----
+
+void swift_wall_locomotion_state::activate(state_machine* machine, const state_graph_node* node,
+                                           const state_graph_node* previous, uint32_t argument) {
+  swift_locomotion_state::activate(machine, node, previous, argument);
+  heading.begin(*this);
+}
+
+void swift_wall_locomotion_state::deactivate(const state_graph_node* next) {
+  swift_locomotion_state::deactivate(next);
+  heading.end(*this);
+}
+
+void swift_wall_locomotion_state::move(const vector3d& direction, float speed, const vector3d& target,
+                                       const vector3d& turn_reference, float distance, float horizontal,
+                                       float vertical, float dt) {
+  swift_locomotion_state::move(direction, speed, target, turn_reference, distance, horizontal, vertical, dt);
+  heading.follow(*this, dt);
+}
+
+void bind_swift_wall_locomotion_state_class() { bind_state_class<swift_wall_locomotion_state>(); }

@@ -12,17 +12,10 @@
 // With the defaults the blend is 0.5 while the actor looks where it goes,
 // 0.75 with the goal 90 degrees to its right and 1 with it straight behind.
 //
-// TODO(ai): swift_wall_locomotion_state derives from swift_locomotion_state
-// and holds one swift_wall_heading_blend as its `heading` member; its
-// activate calls the base's then heading.begin(*this), its deactivate the
-// base's then heading.end(*this), its move the base's then
-// heading.follow(*this, dt), and its destructor heading.end(*this) (a state
-// destroyed while still active leaves no callback on the actor). It is bound
-// beside the swift locomotion state, once that state exists.
-
 #include <cstdint>
 
 #include "ai/core/enhanced_state.h"
+#include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_callback.h"
 
@@ -66,3 +59,26 @@ struct swift_wall_heading_blend {
   }
 };
 static_assert(sizeof(swift_wall_heading_blend) == 8);
+
+// The swift locomotion state for walls: it moves as its base does and keeps
+// the heading blend while it runs. The blend starts at once on activation
+// and ends with deactivation; a state destroyed while still active takes
+// its callback off the actor too, so no later state change reaches it.
+class swift_wall_locomotion_state : public swift_locomotion_state {
+  MASH_CLASS(swift_wall_locomotion_state, "swift_wall_locomotion_state", swift_locomotion_state)
+
+ public:
+  swift_wall_locomotion_state() : heading{0.0f, 0} {}
+  ~swift_wall_locomotion_state() override { heading.end(*this); }
+
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
+  void deactivate(const state_graph_node* next) override;
+  void move(const vector3d& direction, float speed, const vector3d& target, const vector3d& turn_reference,
+            float distance, float horizontal, float vertical, float dt) override;
+
+  swift_wall_heading_blend heading;
+};
+static_assert(sizeof(swift_wall_locomotion_state) == 72);
+
+void bind_swift_wall_locomotion_state_class();

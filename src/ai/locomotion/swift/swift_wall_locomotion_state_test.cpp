@@ -175,3 +175,25 @@ TEST_F(SwiftWallHeading, CallbackGoesWithDeactivationAndWithDestruction) {
   EXPECT_FALSE(a().has_callbacks(event_id::ALS_STATE_CHANGE));
   a().raise_event(event_id::ALS_STATE_CHANGE);
 }
+
+// The wall state itself: it activates as the locomotion state does (which
+// faces the layer's direction along the actor) and starts its blend there,
+// moves the blend with each move toward where the move goes, and takes its
+// callback off the actor when it ends or goes.
+TEST_F(SwiftWallHeading, TheWallStateBlendsAroundItsBasesMoves) {
+  follows(true);
+  auto s = std::make_unique<swift_wall_locomotion_state>();
+  EXPECT_EQ(s->get_class_hash(), string_hash("swift_wall_locomotion_state").value);
+  EXPECT_TRUE(s->derives_from(swift_locomotion_state::mash_class_hash));
+  s->activate(swift->machine.get(), nullptr, nullptr, 1);
+  EXPECT_NEAR(s->heading.blend, 0.5f, 1e-4f) << "the activation faces ahead";
+  EXPECT_TRUE(a().has_callbacks(event_id::ALS_STATE_CHANGE));
+  s->move(vector3d(1, 0, 0), 1.0f, vector3d(), vector3d(), 5.0f, 5.0f, 0.0f, 0.05f);
+  EXPECT_NEAR(s->heading.blend, 0.6f, 1e-4f) << "toward the right at 2 a second";
+  EXPECT_NEAR(written(), 0.6f, 1e-4f);
+  s->deactivate(nullptr);
+  EXPECT_FALSE(a().has_callbacks(event_id::ALS_STATE_CHANGE));
+  s->activate(swift->machine.get(), nullptr, nullptr, 1);
+  s.reset();
+  EXPECT_FALSE(a().has_callbacks(event_id::ALS_STATE_CHANGE));
+}
