@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
@@ -21,6 +22,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/loco_graphs.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/state_graph_builder.h"
 #include "interfaces/physical/physical_interface.h"
@@ -172,6 +174,13 @@ class SwiftJump : public entity_test::world_fixture {
     install_ai_resource_handlers();
     pack_writer w;
     w.add("SWIFT_JUMPS.ASG", state_graph_resource_type, state_graph_image_from_text(graph_text));
+    // The swift layer's machine, entered at the leap as the swift
+    // locomotion state's leap exit enters it.
+    std::string leap = loco_swift_surface_layer_graph_text();
+    leap.erase(leap.find('>'), 1);
+    leap.insert(leap.find("jump_launch:"), ">");
+    w.add("SWIFT_LEAP.ASG", state_graph_resource_type, state_graph_image_from_text(leap));
+    bind_ai_state_classes();
     pack = std::make_unique<pack_test::loaded_pack>(w);
     {
       resource_context_scope scope(&pack->slot);
@@ -491,4 +500,32 @@ TEST_F(SwiftJump, TheLandingEndsAtTheActionMomentOfJumpLand) {
     EXPECT_EQ(s->frame_advance(0.033f), st.exit);
   }
   s->deactivate(nullptr);
+}
+
+// The swift layer's machine runs the leap through the state factory: the
+// take-off hands on to the flight at the action moment, a floor landing to
+// the landing, whose end leaves the layer.
+TEST_F(SwiftJump, TheLayerMachineRunsTheLeapThroughItsStates) {
+  const resource_key key(h("SWIFT_LEAP"), state_graph_resource_type);
+  state_graph* swift = find_state_graph(key, &pack->slot);
+  ASSERT_NE(swift, nullptr);
+  state_machine m(core, swift, key);
+  path.current_point = vector3d(0.0f, 10.0f, 20.0f);
+  plays("jump", 0.5f);
+  m.tick(0.033f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_TRUE(m.get_current_state()->is_a(swift_jump_launch_state::mash_class_hash));
+  EXPECT_EQ(param_int("is_state_flight_based"), 1);
+  plays("jump", 0.0f);
+  m.tick(0.033f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_TRUE(m.get_current_state()->is_a(swift_jump_fly_state::mash_class_hash));
+  standing->set_bit(standing_interface::flag_standing, true);
+  m.tick(0.033f);
+  ASSERT_NE(m.get_current_state(), nullptr);
+  EXPECT_TRUE(m.get_current_state()->is_a(swift_jump_land_state::mash_class_hash));
+  plays("Jump_Land", 0.0f);
+  m.tick(0.033f);
+  EXPECT_TRUE(m.is_finished());
+  EXPECT_EQ(m.get_layer_exit_code(), uint32_t{EXIT_WITH_SUCCESS});
 }
