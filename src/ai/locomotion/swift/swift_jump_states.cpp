@@ -172,7 +172,12 @@ void swift_jump_launch_state::activate(state_machine* m, const state_graph_node*
     layer->params().set_int(p_flight_based, 1);
     record_leap_start(layer, this);
     ai_core* core = get_ai_core();
-    if (core != nullptr && core->path != nullptr) compute_launch(at, core->path->current_point);
+    // Without a path there is no landing to aim at: the actor only plays the
+    // take-off rather than flying the last leap's velocity again.
+    if (core != nullptr && core->path != nullptr)
+      compute_launch(at, core->path->current_point);
+    else
+      layer->params().set_vector3d(p_launch_force, zero);
   }
   if (physical_interface* ph = physics_of(this)) ph->set_gravity_enabled(false);
 }

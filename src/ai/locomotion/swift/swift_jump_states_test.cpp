@@ -332,6 +332,16 @@ TEST_F(SwiftJump, TheLaunchAimsAtThePathPointAndLeavesAtTheActionMoment) {
   plays("Idle_Walk_Run", 0.0f);
   EXPECT_EQ(early->frame_advance(0.1f), uint32_t{EXIT_WITH_FAILURE});
   early->deactivate(nullptr);
+
+  // Without a path request the last leap's velocity is not flown again.
+  core->path = nullptr;
+  physical->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
+  auto lost = enter<swift_jump_launch_state>("launch");
+  EXPECT_EQ(param_vector("launch_force_vector").length(), 0.0f);
+  plays("jump", 0.0f);
+  EXPECT_EQ(lost->frame_advance(0.1f), uint32_t{EXIT_WITH_SUCCESS});
+  EXPECT_EQ(physical->pending_velocity_change.length(), 0.0f);
+  lost->deactivate(nullptr);
 }
 
 // The first contact decides the flight's end: a floor or a ceiling lands, a
