@@ -24,6 +24,8 @@
 #include "ai/locomotion/swift/swift_obstacle_states.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
+#include "ai/locomotion/swift/swift_attach_states.h"
+#include "ai/locomotion/swift/swift_jump_states.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/jump_layer_inode.h"
@@ -373,6 +375,8 @@ void bind_ai_state_classes() {
   bind_flee_cower_state_classes();
   bind_state_class<slave_state>();
   bind_state_class<crawl_transition_state>();
+  bind_swift_jump_state_classes();
+  bind_swift_attach_state_classes();
   bind_state_class<hit_switch_state>();
   bind_anim_driven_state_classes();
   bind_unmoving_state_class();

@@ -470,13 +470,21 @@ void zip_fall_state::apply_gravity_filter(float) {
   if (als == nullptr || ph == nullptr) return;
   vector3d v;
   ph->get_velocity(v);
+  float f = 1.0f;
+  if (als_gravity_filter(als, v.y, &f)) ph->gravity_multiplier = zip_gravity * f;
+}
+
+bool als_gravity_filter(const als_inode* als, float vertical_speed, float* factor) {
+  if (als == nullptr) return false;
   bool found = false;
   float f = 1.0f;
-  if (v.y <= 0.0f) f = als->get_state_float_param(mash_name_hash("gravity_filter_down_only"), 0, 1.0f, &found, 0);
-  if (!found && v.y > 0.0f)
+  if (vertical_speed <= 0.0f)
+    f = als->get_state_float_param(mash_name_hash("gravity_filter_down_only"), 0, 1.0f, &found, 0);
+  if (!found && vertical_speed > 0.0f)
     f = als->get_state_float_param(mash_name_hash("gravity_filter_up_only"), 0, 1.0f, &found, 0);
   if (!found) f = als->get_state_float_param(mash_name_hash("gravity_filter"), 0, 1.0f, &found, 0);
-  if (found) ph->gravity_multiplier = zip_gravity * f;
+  if (found) *factor = f;
+  return found;
 }
 
 uint32_t zip_fall_state::frame_advance(float dt) {

@@ -127,3 +127,10 @@ class zip_fall_state : public fall_state {
   float zip_gravity;  // the actor's gravity at activation; 1.0 without physics
 };
 static_assert(sizeof(zip_fall_state) == 396);
+
+class als_inode;
+// The gravity filter of the state that animation layer 0 plays, for an
+// actor moving up or down at vertical_speed: "gravity_filter_down_only"
+// while not rising, "gravity_filter_up_only" while rising, else
+// "gravity_filter". False (factor untouched) when the state has none.
+bool als_gravity_filter(const als_inode* als, float vertical_speed, float* factor);

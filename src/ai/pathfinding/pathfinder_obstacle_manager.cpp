@@ -28,11 +28,27 @@ int32_t pathfinder_obstacle_manager::find_type(uint32_t type_hash, bool* found) 
   return missing ? 0 : value;
 }
 
+namespace {
+// Neither a vehicle nor an entity without the obstacle flag counts, whether
+// as an obstacle or as a surface to hold on to.
+bool may_be_listed(const entity_base* e) {
+  return !e->is_vehicle() && (e->flags & entity_base::flag_mesh_collider) != 0;
+}
+}  // namespace
+
 bool pathfinder_obstacle_manager::is_obstacle(const entity_base* e) {
   if (e == nullptr) return true;
-  if (e->is_vehicle() || (e->flags & entity_base::flag_mesh_collider) == 0) return false;
+  if (!may_be_listed(e)) return false;
   // Listed types are the ones that do not count.
   bool listed = false;
   find_type(e->type_hash, &listed);
   return !listed;
+}
+
+bool pathfinder_obstacle_manager::accepts_surface_entity(const entity_base* e) {
+  if (e == nullptr) return true;
+  if (!may_be_listed(e)) return false;
+  bool listed = false;
+  find_type(e->type_hash, &listed);
+  return listed;
 }

@@ -28,6 +28,10 @@ class pathfinder_obstacle_manager : public singleton {
   // obstacle flag (bit 7 of its flags); otherwise true when its type is
   // absent from the list and false when it is listed.
   bool is_obstacle(const entity_base* e);
+  // Whether a climbing actor may hold on to the entity: true for no entity
+  // (the static world); false for a vehicle or an entity without the
+  // obstacle flag; otherwise true exactly when its type is listed.
+  bool accepts_surface_entity(const entity_base* e);
 
   default_values* default_list;
 };
