@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
@@ -104,6 +105,7 @@ void install_road_region_services() {
   road_regions.install({count, contains, connection_count, connected, bounds});
   road_query_services q{};
   q.camera_transform = camera_transform;
+  q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});

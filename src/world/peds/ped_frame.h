@@ -12,7 +12,8 @@
 class ped;
 struct ped_activity_view;
 
-// Waits for the previous frame's spawn searches, then advances the peds,
+// Waits for the previous frame's spawn searches, ages the spectacle points
+// (handing their sphere queues to the lanes), then advances the peds,
 // vendors and fake peds.
 void ped_frame_advance(float dt);
 
