@@ -213,6 +213,15 @@ TEST_F(SidewalkLinks, CandidatesSkipRepeatsWithinARegionAndOpenOrSingleLaneProfi
   EXPECT_EQ(g_sidewalk_candidates.overflow, 0);
 }
 
+TEST_F(SidewalkLinks, AFullCandidateListKeepsItsFirst512AndMarksTheOverflow) {
+  road_grid_desc grid;
+  grid.columns = grid.rows = 17;  // 612 streets
+  road_test::regions() = {{{-100, -10, -100}, {2000, 10, 2000}}};
+  ASSERT_TRUE(load_grid(grid));
+  EXPECT_EQ(g_sidewalk_candidates.count, max_sidewalk_candidates);
+  EXPECT_EQ(g_sidewalk_candidates.overflow, 1);
+}
+
 TEST_F(SidewalkLinks, TheNearestLinkTakesTheNearerSideAndKeepsTheFirstOnATie) {
   ASSERT_TRUE(load_grid(road_grid_desc{}));
   const uint16_t s = street(true, 0, 1);  // along x at z 100, from x 0 to 100
