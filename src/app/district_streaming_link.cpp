@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "app/game.h"
 #include "app/world.h"
 #include "hero/cameras/camera.h"
@@ -30,6 +31,7 @@ bool print_changes = false;
 district_streaming_tally tally;
 
 void district_changed(const region* r, bool loaded) {
+  sidewalk_candidates_mark_dirty();  // the loaded regions' segments changed
   if (loaded) {
     ++tally.loads;
     if (++tally.loaded_now > tally.most_loaded) tally.most_loaded = tally.loaded_now;

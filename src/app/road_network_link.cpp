@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
@@ -59,6 +61,17 @@ const matrix4x4* camera_transform() {
   return view != nullptr ? view->world_po : nullptr;
 }
 
+// The nine loaded-region slots of the sidewalk code: the loaded regions in
+// the order of the world's region list.
+uint32_t loaded_region(uint32_t slot) {
+  region_table* t = world_region_table();
+  if (t == nullptr) return sidewalk_no_region;
+  uint32_t seen = 0;
+  for (uint32_t i = 0; i < t->regions.size(); ++i)
+    if (t->regions[i] != nullptr && t->regions[i]->is_loaded() && seen++ == slot) return i;
+  return sidewalk_no_region;
+}
+
 bool world_ready() { return g_world != nullptr && world_region_table() != nullptr; }
 
 float world_seconds() { return g_world != nullptr ? g_world->clock.game_time : 0.0f; }
@@ -111,7 +124,9 @@ void install_road_region_services() {
   road_regions.install({count, contains, connection_count, connected, bounds});
   road_query_services q{};
   q.camera_transform = camera_transform;
+  q.spectacle_point_contains = spectacle_point_contains;
   road_queries.install(q);
+  sidewalk_regions.install({loaded_region});
   traffic_signal_hooks.install({world_ready, world_seconds, region_has_lights, region_lights_set});
   vehicle_depot_hooks.install({create_vehicle_entity, set_vehicle_model});
   traffic_pool_services traffic{};
@@ -125,6 +140,7 @@ void install_road_region_services() {
 void remove_road_region_services() {
   road_regions.reset();
   road_queries.reset();
+  sidewalk_regions.reset();
   traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
   traffic_pool_hooks.reset();

@@ -19,6 +19,7 @@
 #include "natives/mutation_natives.h"
 #include "natives/road_natives.h"
 #include "natives/vehicle_purpose_natives.h"
+#include "natives/spectacle_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
@@ -130,6 +131,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : road_natives()) v.push_back(native);
     for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
     for (const script_core_native& native : mutation_natives()) v.push_back(native);
+    for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     return v;
   }();
@@ -137,6 +139,7 @@ std::span<const script_core_native> game_natives() {
 }
 
 void install_game_natives() {
+  install_spectacle_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/road/road_queries.h"
@@ -98,9 +99,11 @@ bool default_road_direction(vector3d* out, const vector3d& position) {
   *out = d;
   return true;
 }
-// TODO(population): pedestrians' points of interest; until they exist a
-// scare makes none.
-void default_point_of_interest(const vector3d&, uint32_t, int32_t, float, float, float) {}
+// The time is the point's tag, the value its shrink per second.
+void default_point_of_interest(const vector3d& at, uint32_t owner, int32_t kind, float radius, float time,
+                               float value) {
+  spectacle_add_point_of_interest(at.x, at.y, at.z, static_cast<uint32_t>(kind), radius, time, owner, value);
+}
 
 constexpr fear_world_services fear_defaults = [] {
   fear_world_services s = answering_nothing<fear_world_services>();

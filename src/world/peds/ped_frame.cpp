@@ -1,5 +1,7 @@
 #include "world/peds/ped_frame.h"
 
+#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "core/base/stub_log.h"
 #include "render/ngl/ngl_record.h"
 #include "world/peds/ped_activity.h"
@@ -24,6 +26,8 @@ void ped_jobs_run(ped* const* peds, uint32_t count, const ped_activity_view& vie
 void ped_frame_advance(float dt) {
   frame_trace("ped_frame_advance", dt);
   ped_spawn_search_wait_once();
+  spectacle_frame_advance(dt);
+  sidewalk_candidates_rebuild();
   // TODO(world): the ped pool, and the focus (the hero's position, else the
   // camera's), camera position and axis the ped manager takes each frame.
   static const ped_activity_view no_view = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};

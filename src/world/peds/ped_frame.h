@@ -12,8 +12,10 @@
 class ped;
 struct ped_activity_view;
 
-// Waits for the previous frame's spawn searches, then advances the peds,
-// vendors and fake peds.
+// Waits for the previous frame's spawn searches, ages the spectacle points
+// (handing their sphere queues to the lanes), rebuilds the sidewalk
+// candidates after a region came or went, then advances the peds, vendors
+// and fake peds.
 void ped_frame_advance(float dt);
 
 // The ped manager's share of the frame for its pooled peds: the frame's

@@ -1,5 +1,6 @@
 #include "world/peds/region_spawn_manager.h"
 
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"
@@ -8,11 +9,11 @@ namespace {
 
 constexpr region_spawn_services spawn_defaults = [] {
   region_spawn_services s = answering_nothing<region_spawn_services>();
-  s.spectacle_add_point_of_interest = [](const vector3d&, int32_t, float, float, entity_handle, float) -> int32_t {
-    stub_call("spectacle_add_point_of_interest");
-    return -1;
+  s.spectacle_add_point_of_interest = [](const vector3d& at, int32_t kind, float radius, float time,
+                                         entity_handle who, float shrink) -> int32_t {
+    return spectacle_add_point_of_interest(at.x, at.y, at.z, static_cast<uint32_t>(kind), radius, time, who, shrink);
   };
-  s.spectacle_remove_point = [](int32_t) { stub_call("spectacle_remove_point"); };
+  s.spectacle_remove_point = [](int32_t index) { spectacle_remove_point_of_interest(index); };
   return s;
 }();
 

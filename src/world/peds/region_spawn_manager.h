@@ -14,8 +14,7 @@ class entity;
 
 // What the spawn manager asks of the areas above it and of the AI's
 // spectacle points (places of interest that make nearby pedestrians stop and
-// watch). TODO(ai): the spectacle point table; until it exists no point is
-// made (index -1) and removing one does nothing.
+// watch); by default the spectacle points of the AI's civilian code answer.
 struct region_spawn_services {
   entity* (*hero)();
   // (position, kind, radius, time, entity, 0.0) -> the point's index in the

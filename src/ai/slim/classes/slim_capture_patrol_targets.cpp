@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ai/behaviours/target_flags.h"
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/classes/slim_target_commands.h"
@@ -27,49 +28,17 @@ namespace slim {
 
 namespace {
 
-std::mutex spectacle_table_lock;
-spectacle_point spectacle_table[spectacle_point_count];
-
-bool within(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
-
-// The point already held for this one: by entity and type; for a point
-// without an entity, by type, time, radius and position.
-bool same_point(const spectacle_point& p, const vector3d& position, int32_t type, float radius, float time,
-                uint32_t entity) {
-  if (p.in_use == 0 || p.type != type || p.entity != entity) return false;
-  if (entity != 0) return true;
-  return within(p.time, time, 0.0001f) && within(p.radius, radius, 0.0001f) &&
-         vector3d_sub(p.position, position).length_squared() <= 0.1f;
+int32_t add_spectacle_point(const vector3d& position, int32_t type, float radius, float time, uint32_t entity,
+                            float shrink_time) {
+  return ::spectacle_add_point_of_interest(position.x, position.y, position.z, static_cast<uint32_t>(type), radius,
+                                           time, entity, shrink_time);
 }
 
-constexpr slim_spectacle_services spectacle_defaults = {&spectacle_add_point_of_interest};
+constexpr slim_spectacle_services spectacle_defaults = {&add_spectacle_point};
 
 }  // namespace
 
 constinit service_table<slim_spectacle_services> slim_spectacle{spectacle_defaults};
-
-int32_t spectacle_add_point_of_interest(const vector3d& position, int32_t type, float radius, float time,
-                                        uint32_t entity, float shrink_time) {
-  std::lock_guard<std::mutex> held(spectacle_table_lock);
-  int32_t slot = -1;
-  for (uint32_t i = 0; i < spectacle_point_count && slot < 0; ++i)
-    if (same_point(spectacle_table[i], position, type, radius, time, entity)) slot = static_cast<int32_t>(i);
-  for (uint32_t i = 0; i < spectacle_point_count && slot < 0; ++i)
-    if (spectacle_table[i].in_use == 0) slot = static_cast<int32_t>(i);
-  if (slot < 0) return -1;
-  spectacle_table[slot] = {position, type, radius, time, entity, -std::fabs(shrink_time), 1};
-  return slot;
-}
-
-void spectacle_copy_points(spectacle_point (&out)[spectacle_point_count]) {
-  std::lock_guard<std::mutex> held(spectacle_table_lock);
-  for (uint32_t i = 0; i < spectacle_point_count; ++i) out[i] = spectacle_table[i];
-}
-
-void spectacle_clear_points() {
-  std::lock_guard<std::mutex> held(spectacle_table_lock);
-  for (spectacle_point& p : spectacle_table) p = spectacle_point{};
-}
 
 namespace {
 

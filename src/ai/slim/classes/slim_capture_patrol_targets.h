@@ -21,7 +21,8 @@ class slim_generic_controller;
 
 // ---- spectacle points --------------------------------------------------
 
-// What the point-of-interest command asks of the population code.
+// What the point-of-interest command asks of the spectacle points (by
+// default the civilian code's table answers; the time is the point's tag).
 struct slim_spectacle_services {
   // Adds a point that makes pedestrians watch, or refreshes the one held
   // for the same entity and type; the slot index, or -1 when full.
@@ -30,25 +31,6 @@ struct slim_spectacle_services {
 };
 extern service_table<slim_spectacle_services> slim_spectacle;
 
-// TODO(population): the population code's spectacle table takes these
-// points once it exists (its queries, its lock and the use of the time and
-// shrink time are its own). Until then the default service keeps them in
-// this table of 200, with the add-or-refresh rule and nothing more.
-struct spectacle_point {
-  vector3d position;
-  int32_t type;
-  float radius;
-  float time;
-  uint32_t entity;     // 0 for a point without one
-  float shrink_time;   // stored as minus its absolute value
-  uint8_t in_use;
-};
-inline constexpr uint32_t spectacle_point_count = 200;
-int32_t spectacle_add_point_of_interest(const vector3d& position, int32_t type, float radius, float time,
-                                        uint32_t entity, float shrink_time);
-// A copy of the table, and emptying it, for tests.
-void spectacle_copy_points(spectacle_point (&out)[spectacle_point_count]);
-void spectacle_clear_points();
 
 // ---- the commands ------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/civilian/spectacle/spectacle_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -62,12 +63,12 @@ class CapturePatrolTargets : public slim_test::slim_world {
     owner->a.set_abs_position(vector3d(0.0f, 0.0f, 0.0f));
     ai_set_ai_flag(&owner->a, hash("has_capture_01"), true);
     owner->basic->params().set_hash(capture_pose_name, capture_pose);
-    spectacle_clear_points();
+    spectacle_table_clear();
   }
   void TearDown() override {
     actors.clear();
     owner.reset();
-    spectacle_clear_points();
+    spectacle_table_clear();
     ai_team_relations_init();
     slim_test::slim_world::TearDown();
   }
@@ -513,12 +514,18 @@ TEST_F(CapturePatrolTargets, ClearingAnotherActorsPatrolWhileItRuns) {
 
 // ---- points of interest ---------------------------------------------------
 
-std::vector<spectacle_point> used_points() {
-  static spectacle_point table[spectacle_point_count];
-  spectacle_copy_points(table);
-  std::vector<spectacle_point> used;
-  for (const spectacle_point& p : table)
-    if (p.in_use != 0) used.push_back(p);
+struct used_point {
+  uint32_t kind;
+  float radius, tag, shrink_rate;
+  uint32_t entity;
+  vector3d point;
+};
+std::vector<used_point> used_points() {
+  std::vector<used_point> used;
+  recursive_lock_guard held(&spectacle_lock);
+  for (int32_t i = 0; i < spectacle_slot_count; ++i)
+    if (const spectacle_point* p = spectacle_point_at(i))
+      used.push_back({p->kind, p->radius, p->tag, p->shrink_rate, p->entity, p->point});
   return used;
 }
 
@@ -531,14 +538,14 @@ slim_add_point_of_interest_command poi(float radius, uint32_t entity = ai_target
 TEST_F(CapturePatrolTargets, PointOfInterestAddsOnceThenRefreshes) {
   owner->a.set_abs_position(vector3d(1.0f, 2.0f, 3.0f));
   for (int i = 0; i < 3; ++i) poi(4.0f).execute(run(), 0.0f, 2);
-  std::vector<spectacle_point> used = used_points();
+  std::vector<used_point> used = used_points();
   ASSERT_EQ(used.size(), 1u);
-  EXPECT_EQ(used[0].type, 5);
+  EXPECT_EQ(used[0].kind, 5u);
   EXPECT_FLOAT_EQ(used[0].radius, 4.0f);
-  EXPECT_FLOAT_EQ(used[0].time, 1.5f);
-  EXPECT_FLOAT_EQ(used[0].shrink_time, -2.0f);
+  EXPECT_FLOAT_EQ(used[0].tag, 1.5f);
+  EXPECT_FLOAT_EQ(used[0].shrink_rate, -2.0f);
   EXPECT_EQ(used[0].entity, owner->a.handle);
-  EXPECT_FLOAT_EQ(used[0].position.z, 3.0f);
+  EXPECT_FLOAT_EQ(used[0].point.z, 3.0f);
 
   // A zero radius, an entity slot holding a location, or a location that
   // cannot be resolved add nothing.
@@ -553,25 +560,7 @@ TEST_F(CapturePatrolTargets, PointOfInterestAddsOnceThenRefreshes) {
   used = used_points();
   ASSERT_EQ(used.size(), 2u);
   EXPECT_EQ(used[1].entity, other->a.handle);
-  EXPECT_FLOAT_EQ(used[1].position.x, 5.0f);
-}
-
-TEST_F(CapturePatrolTargets, TheStandInTableMatchesPointsAndFillsUp) {
-  const vector3d here(1.0f, 0.0f, 0.0f);
-  const int32_t first = spectacle_add_point_of_interest(here, 2, 3.0f, 1.0f, 0, 0.0f);
-  // Without an entity a point is the same within the tolerances.
-  EXPECT_EQ(spectacle_add_point_of_interest(vector3d(1.3f, 0.0f, 0.0f), 2, 3.00005f, 1.0f, 0, 0.0f), first);
-  EXPECT_NE(spectacle_add_point_of_interest(vector3d(0.9f, 0.0f, 0.0f), 2, 3.0f, 1.0f, 0, 0.0f), first)
-      << "0.4 from the refreshed point";
-  EXPECT_NE(spectacle_add_point_of_interest(here, 3, 3.0f, 1.0f, 0, 0.0f), first);
-  // With one, entity and type decide.
-  const int32_t held = spectacle_add_point_of_interest(here, 2, 3.0f, 1.0f, 77, 0.0f);
-  EXPECT_EQ(spectacle_add_point_of_interest(vector3d(50.0f, 0.0f, 0.0f), 2, 9.0f, 4.0f, 77, 0.0f), held);
-  spectacle_clear_points();
-  for (uint32_t i = 0; i < spectacle_point_count; ++i)
-    EXPECT_EQ(spectacle_add_point_of_interest(here, 1, 1.0f, 1.0f, 1000 + i, 0.0f), static_cast<int32_t>(i));
-  EXPECT_EQ(spectacle_add_point_of_interest(here, 1, 1.0f, 1.0f, 5000, 0.0f), -1);
-  EXPECT_EQ(spectacle_add_point_of_interest(here, 1, 1.0f, 1.0f, 1003, 0.0f), 3) << "a refresh still finds room";
+  EXPECT_FLOAT_EQ(used[1].point.x, 5.0f);
 }
 
 // ---- under other controllers, and through the builder -------------------

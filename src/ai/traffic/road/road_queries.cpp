@@ -15,6 +15,10 @@
 
 service_table<road_query_services> road_queries(answering_nothing<road_query_services>());
 
+bool point_in_blocking_spectacle(const vector3d& point) {
+  return road_queries().spectacle_point_contains(point, 1) || road_queries().spectacle_point_contains(point, 7);
+}
+
 namespace {
 
 constexpr uint16_t excluded_lanes[92] = {
@@ -87,9 +91,7 @@ int32_t find_nearest_lane(float x, float y, float z, const float* min_distance, 
         if (vector3d_dot(lane->unit_direction, v) < 0.0001f) continue;
       }
       if (avoid_visible && is_point_in_view(c)) continue;
-      if (avoid_spectacle &&
-          (road_queries().spectacle_point_contains(c, 1) || road_queries().spectacle_point_contains(c, 7)))
-        continue;
+      if (avoid_spectacle && point_in_blocking_spectacle(c)) continue;
       const road_profile* profile = road_network_profile(lane->segment);
       if (!allow_single && profile != nullptr && (profile->flags & road_profile::flag_single_lane) != 0) continue;
       if (!allow_restricted && profile != nullptr && (profile->flags & road_profile::flag_restricted) != 0) continue;

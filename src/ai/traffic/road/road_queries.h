@@ -28,6 +28,10 @@ struct road_query_services {
 };
 extern service_table<road_query_services> road_queries;
 
+// Whether a spectacle point that keeps traffic away (kind 1 or 7) holds the
+// point: the lane filters, the spawn spots and the traffic spawns ask it.
+bool point_in_blocking_spectacle(const vector3d& point);
+
 // The lanes the nearest-lane search never returns.
 bool lane_is_excluded(uint32_t lane);
 

@@ -748,3 +748,33 @@ void spectacle_visitor::visit(uint32_t region) {
     lane->spectacle_weight = static_cast<uint16_t>(w > 65535 ? 65535 : w);
   }
 }
+
+namespace {
+
+bool sphere_touches_box(const vector3d& c, float r, const vector3d& min, const vector3d& max) {
+  const float dx = std::max({min.x - c.x, 0.0f, c.x - max.x});
+  const float dy = std::max({min.y - c.y, 0.0f, c.y - max.y});
+  const float dz = std::max({min.z - c.z, 0.0f, c.z - max.z});
+  return dx * dx + dy * dy + dz * dz <= r * r;
+}
+
+void spectacle_weights_apply(const spectacle_sphere_list& list, int32_t weight) {
+  const uint32_t n = std::min(list.count, spectacle_sphere_list_capacity);
+  for (uint32_t i = 0; i < n; ++i) {
+    const spectacle_sphere& s = list.spheres[i];
+    recursive_lock_guard guard(&region_lock);
+    spectacle_visitor v{s.centre, s.radius, weight, road_region_search_begin()};
+    const uint32_t regions = road_regions().count();
+    for (uint32_t r = 0; r < regions; ++r) {
+      vector3d min, max;
+      if (road_regions().bounds(r, &min, &max) && sphere_touches_box(s.centre, s.radius, min, max)) v.visit(r);
+    }
+  }
+}
+
+}  // namespace
+
+void spectacle_weights_update(const spectacle_sphere_list& added, const spectacle_sphere_list& removed) {
+  spectacle_weights_apply(added, 1);
+  spectacle_weights_apply(removed, -1);
+}

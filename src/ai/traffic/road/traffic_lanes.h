@@ -159,6 +159,21 @@ struct spectacle_visitor {
   uint32_t stamp;
   void visit(uint32_t region);
 };
+// Up to 128 spheres of spectacles that appeared or went away this frame.
+struct spectacle_sphere {
+  vector3d centre;
+  float radius;
+};
+inline constexpr uint32_t spectacle_sphere_list_capacity = 128;
+struct spectacle_sphere_list {
+  spectacle_sphere spheres[spectacle_sphere_list_capacity];
+  uint32_t count;
+};
+// Adds weight 1 for each added sphere, then takes 1 away for each removed
+// one, on the lanes of every region whose box the sphere touches; each
+// sphere is one search (its own stamp) under the region search lock. A count
+// above the capacity is taken as the capacity.
+void spectacle_weights_update(const spectacle_sphere_list& added, const spectacle_sphere_list& removed);
 // Raises the region search stamp (under the region search lock) for a new
 // visit.
 uint32_t road_region_search_begin();

@@ -308,4 +308,25 @@ TEST_F(TrafficLanes, SpectacleWeightsTouchLanesOncePerStampAndStayAtLeastZero) {
   EXPECT_TRUE(capture_.contains("below 0")) << capture_.text();
 }
 
+TEST_F(TrafficLanes, SpectacleWeightsUpdateAddsEachSphereThenTakesTheRemovedAway) {
+  road_test::regions() = {{{-1, -10, -50}, {120, 10, 50}}};
+  ASSERT_TRUE(load_and_build(road_test::isolated_segments(2, road_profile_two_way())));
+  spectacle_sphere_list added{}, removed{};
+  // Two spheres over the same lanes: each is its own search, so both count;
+  // the third misses the region's box.
+  added.spheres[0] = {vector3d(50, 0, -5), 3.0f};
+  added.spheres[1] = {vector3d(52, 0, -5), 3.0f};
+  added.spheres[2] = {vector3d(500, 0, -5), 3.0f};
+  added.count = 3;
+  spectacle_weights_update(added, removed);
+  EXPECT_EQ(lane_of(0, 1, 0).spectacle_weight, 2u);
+  EXPECT_EQ(lane_of(0, 0, 0).spectacle_weight, 0u);
+  removed.spheres[0] = added.spheres[0];
+  removed.count = 1;
+  added.count = 0;
+  spectacle_weights_update(added, removed);
+  EXPECT_EQ(lane_of(0, 1, 0).spectacle_weight, 1u);
+  EXPECT_EQ(lane_of(0, 1, 1).spectacle_weight, 1u);
+}
+
 }  // namespace

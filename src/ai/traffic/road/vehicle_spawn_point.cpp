@@ -97,7 +97,7 @@ bool find_vehicle_spawn_point(matrix4x4& out, const vector3d& point, float spaci
                                   vector3d(q.x + d.x * half, 1.3f, q.z + d.z * half), 1.8f};
       bool accepted = vehicle_spawn_checks().capsule_clear(capsule);
       if (accepted && avoid_spectacle)
-        accepted = !road_queries().spectacle_point_contains(q, 1) && !road_queries().spectacle_point_contains(q, 7);
+        accepted = !point_in_blocking_spectacle(q);
       if (accepted) {
         out.set_from_facing_up(d, up, q);
         return true;
