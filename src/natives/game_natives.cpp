@@ -17,6 +17,7 @@
 #include "natives/pack_natives.h"
 #include "natives/pathfinding_natives.h"
 #include "natives/road_natives.h"
+#include "natives/traffic_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
@@ -126,6 +127,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : camera_natives()) v.push_back(native);
     for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
     for (const script_core_native& native : road_natives()) v.push_back(native);
+    for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     return v;
   }();

@@ -7,11 +7,14 @@
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_pool_test_support.h"
+#include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_lod_job_type.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
 #include "fixtures/debug_capture.h"
+#include "physics/collision/static_collision_world.h"
 
 namespace {
 
@@ -346,6 +349,27 @@ TEST_F(TrafficGrid, ThePoolJobMustNotTakeTheTrafficLock) {
   EXPECT_FALSE(quiet.contains("traffic lock"));
 }
 
+// The grid's region is loaded and the camera stands 300 m off it, so the
+// lanes lie in the spawn ring.
+struct spawn_ring_view {
+  spawn_ring_view() {
+    camera.set_identity();
+    camera.m[3][0] = 100.0f;
+    camera.m[3][2] = -300.0f;
+    active_region_take(0, vector3d(-50, -10, -50), vector3d(250, 10, 250));
+    road_query_services q = road_queries();
+    q.camera_transform = [] { return static_cast<const matrix4x4*>(&camera); };
+    view.emplace(road_queries, q);
+  }
+  ~spawn_ring_view() {
+    view.reset();
+    active_region_release(0);
+    traffic_spawn_reset();
+  }
+  static inline matrix4x4 camera;
+  std::optional<scoped_install<road_query_services>> view;
+};
+
 // Jobs off, the same seed: the run replays exactly.
 std::vector<std::tuple<uint32_t, int32_t, float, float>> run_frames(traffic_manager& m, int frames) {
   for (int k = 0; k < frames; ++k) traffic_frame_advance(1.0f / 30.0f);
@@ -356,8 +380,10 @@ std::vector<std::tuple<uint32_t, int32_t, float, float>> run_frames(traffic_mana
 }
 
 TEST_F(TrafficGrid, SixHundredFramesReplayIdentically) {
+  spawn_ring_view ring;
   const auto first = run_frames(m(), 600);
   reset();
+  traffic_spawn_reset();
   const auto second = run_frames(m(), 600);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
@@ -374,6 +400,7 @@ TEST_F(TrafficGrid, SixHundredFramesReplayIdentically) {
 // record stands on a lane of the table at a finite place, the lanes count
 // their records, and the records drive.
 TEST_F(TrafficGrid, SixHundredFramesOnAWorkerKeepTheLanesAndRecordsWhole) {
+  spawn_ring_view ring;
   const bool jobs_were = jobs_enabled;
   jobs_enabled = true;
   jq_init();

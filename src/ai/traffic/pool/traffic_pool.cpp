@@ -8,6 +8,7 @@
 
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "render/world_data/city_data.h"
@@ -33,21 +34,6 @@ float unit_scale() { return 1.0f; }
 // TODO(world): the mission manager's clock (day from 6 to 18 hours); until
 // it keeps one, traffic drives by day.
 bool always_day() { return true; }
-void empty_light_queues() {
-  g_traffic_acquire_queue.clear();
-  g_traffic_release_queue.clear();
-}
-// Without the level-of-detail code a record has nothing to fade: records
-// fading out are done at once, records fading in are in place at once.
-void plain_fade_step(traffic_vehicle* r, float) {
-  if (r->lod_state == 4) {
-    r->fade = 0.0f;
-  } else if (r->lod_state == 5 || r->lod_state == 6) {
-    r->fade = 1.0f;
-    r->lod_state = r->lod_state == 5 ? 1 : 0;
-  }
-}
-
 constexpr traffic_pool_services defaults = [] {
   traffic_pool_services s = answering_nothing<traffic_pool_services>();
   s.find_model = depot_model;
@@ -56,9 +42,10 @@ constexpr traffic_pool_services defaults = [] {
   s.lane_signal_state = lane_signal_state;
   s.time_scale = unit_scale;
   s.is_daytime = always_day;
-  s.spawn_and_lod_steps = traffic_plain_spawn_step;
-  s.light_pool_update = empty_light_queues;
-  s.lod_fade_step = plain_fade_step;
+  s.spawn_and_lod_steps = traffic_spawn_and_lod_steps;
+  s.light_pool_update = traffic_light_pool_update;
+  s.lod_fade_step = traffic_lod_fade_step;
+  s.density_check = traffic_density_check;
   return s;
 }();
 
