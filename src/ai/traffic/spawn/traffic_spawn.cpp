@@ -23,10 +23,21 @@ namespace {
 bool never_in_mission() { return false; }
 bool no_hit_points(entity_base*, float*) { return false; }
 
+uint32_t active_regions(uint32_t* out, uint32_t capacity) {
+  const active_region_entry* slots = active_region_table();
+  uint32_t n = 0;
+  for (uint32_t slot = 0; slot < active_region_count && n < capacity; ++slot) {
+    const uint16_t region = active_region_entry_index(slots[slot]);
+    if (region != active_region_free) out[n++] = region;
+  }
+  return n;
+}
+
 constexpr traffic_spawn_services spawn_defaults = [] {
   traffic_spawn_services s = answering_nothing<traffic_spawn_services>();
   s.in_mission = never_in_mission;
   s.hit_points = no_hit_points;
+  s.loaded_regions = active_regions;
   return s;
 }();
 
@@ -140,15 +151,17 @@ void traffic_spawn_reset() {
 }
 
 void traffic_build_spawn_segments() {
+  // Each region once; the lane build's region stamps cover only the regions
+  // it saw, so the set itself tells a region already taken.
   std::vector<uint32_t> set;
-  const uint32_t stamp = road_region_search_begin();
   const auto add = [&](uint32_t region) {
-    if (set.size() < traffic_spawn_region_capacity && road_region_mark(region, stamp)) set.push_back(region);
+    if (set.size() < traffic_spawn_region_capacity && std::find(set.begin(), set.end(), region) == set.end())
+      set.push_back(region);
   };
-  const active_region_entry* slots = active_region_table();
-  for (uint32_t slot = 0; slot < active_region_count; ++slot) {
-    const uint16_t region = active_region_entry_index(slots[slot]);
-    if (region == active_region_free) continue;
+  uint32_t loaded[active_region_count];
+  const uint32_t loaded_count = traffic_spawn_hooks().loaded_regions(loaded, active_region_count);
+  for (uint32_t slot = 0; slot < loaded_count; ++slot) {
+    const uint32_t region = loaded[slot];
     add(region);
     const uint32_t n1 = road_regions().connection_count(region);
     for (uint32_t a = 0; a < n1; ++a) {
@@ -408,5 +421,24 @@ void traffic_spawn_and_lod_steps() {
   traffic_demote_scan();
   traffic_promote_scan();
   traffic_build_spawn_segments();
-  traffic_spawn_step();
+  // TODO(world): the headless city's loaded regions do not yet reach the
+  // spawn segments (none are found there); until they do, a frame without
+  // spawn segments puts one record on the start of a random lane.
+  if (state().segment_count == 0) traffic_lane_start_spawn();
+  else traffic_spawn_step();
+}
+
+void traffic_lane_start_spawn() {
+  traffic_manager& m = traffic_manager_get();
+  if (!g_traffic_lanes_ready || g_traffic_lane_count == 0 || m.count >= g_traffic.record_limit) return;
+  const int32_t lane = rand() % static_cast<int32_t>(g_traffic_lane_count);
+  const traffic_lane& l = g_traffic_lanes[lane];
+  if (l.capacity == 0 || l.spectacle_weight != 0) return;
+  if (static_cast<float>(l.vehicle_count) / static_cast<float>(l.capacity) > g_traffic.density) return;
+  if (traffic_spawn_blocked(l.start, lane)) return;
+  matrix4x4 t;
+  t.set_from_facing_up_v4(l.unit_direction, vector3d(0, 1, 0), vector4(l.start.x, l.start.y, l.start.z, 1.0f));
+  traffic_vehicle* out = nullptr;
+  traffic_spawn_vehicle(&out, t, lane, nullptr, true, 1);
+  if (out != nullptr) out->fade = 1.0f;
 }

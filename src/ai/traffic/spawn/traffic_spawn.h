@@ -45,6 +45,9 @@ struct traffic_spawn_services {
   int32_t (*vehicle_state)(entity_base* vehicle);
   // A driver's slim module has a target in its target slot 23.
   bool (*driver_has_target)(entity_base* driver);
+  // The world's loaded regions (at most 9); the count written. By default
+  // the regions whose collision is active.
+  uint32_t (*loaded_regions)(uint32_t* out, uint32_t capacity);
 };
 extern service_table<traffic_spawn_services> traffic_spawn_hooks;
 
@@ -120,6 +123,9 @@ int32_t traffic_vehicle_lane(const entity_base* vehicle);
 // pool update, in order: dead vehicles, drivers, demotion, promotion, spawn
 // segments, spawning.
 void traffic_spawn_and_lod_steps();
+// One record, far and unshown, on the start of a random lane within the
+// density (the fallback while no spawn segment is known).
+void traffic_lane_start_spawn();
 
 // What spawning has done since the process started (for the run summary).
 struct traffic_spawn_tally {
