@@ -32,9 +32,14 @@ uint32_t count() {
   return t != nullptr ? static_cast<uint32_t>(t->regions.size()) : 0;
 }
 
+// Horizontal: lanes lie 0.2 below the road surface, under the floor of
+// the region's box, and heights are compared apart from the plan.
 bool contains(uint32_t i, const vector3d& p) {
   region* r = region_at(i);
-  return r != nullptr && region_contains_point(r, p);
+  if (r == nullptr) return false;
+  region_bounds_index b;
+  region_bounds_and_index(b, r);
+  return p.x >= b.min.x && p.x <= b.max.x && p.z >= b.min.z && p.z <= b.max.z;
 }
 
 uint32_t connection_count(uint32_t i) {

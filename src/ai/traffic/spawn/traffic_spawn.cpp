@@ -421,24 +421,6 @@ void traffic_spawn_and_lod_steps() {
   traffic_demote_scan();
   traffic_promote_scan();
   traffic_build_spawn_segments();
-  // TODO(world): the headless city's loaded regions do not yet reach the
-  // spawn segments (none are found there); until they do, a frame without
-  // spawn segments puts one record on the start of a random lane.
-  if (state().segment_count == 0) traffic_lane_start_spawn();
-  else traffic_spawn_step();
+  traffic_spawn_step();
 }
 
-void traffic_lane_start_spawn() {
-  traffic_manager& m = traffic_manager_get();
-  if (!g_traffic_lanes_ready || g_traffic_lane_count == 0 || m.count >= g_traffic.record_limit) return;
-  const int32_t lane = rand() % static_cast<int32_t>(g_traffic_lane_count);
-  const traffic_lane& l = g_traffic_lanes[lane];
-  if (l.capacity == 0 || l.spectacle_weight != 0) return;
-  if (static_cast<float>(l.vehicle_count) / static_cast<float>(l.capacity) > g_traffic.density) return;
-  if (traffic_spawn_blocked(l.start, lane)) return;
-  matrix4x4 t;
-  t.set_from_facing_up_v4(l.unit_direction, vector3d(0, 1, 0), vector4(l.start.x, l.start.y, l.start.z, 1.0f));
-  traffic_vehicle* out = nullptr;
-  traffic_spawn_vehicle(&out, t, lane, nullptr, true, 1);
-  if (out != nullptr) out->fade = 1.0f;
-}

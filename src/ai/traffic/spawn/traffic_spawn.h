@@ -123,9 +123,7 @@ int32_t traffic_vehicle_lane(const entity_base* vehicle);
 // pool update, in order: dead vehicles, drivers, demotion, promotion, spawn
 // segments, spawning.
 void traffic_spawn_and_lod_steps();
-// One record, far and unshown, on the start of a random lane within the
-// density (the fallback while no spawn segment is known).
-void traffic_lane_start_spawn();
+
 
 // What spawning has done since the process started (for the run summary).
 struct traffic_spawn_tally {
