@@ -221,7 +221,8 @@ bool traffic_can_demote(entity_base* v) {
   const traffic_lane* l = traffic_lane_at(traffic_vehicle_lane(v));
   if (l == nullptr) return false;
   const matrix4x4& t = world_po(v);
-  if (segment_point_distance(row(t, 3), l->start, l->end) > 0.1f) return false;
+  // The routine answers the squared distance: within 0.1 m is 0.01.
+  if (segment_point_distance(row(t, 3), l->start, l->end) > 0.01f) return false;
   const vector3d d = l->unit_direction;
   return vector3d_dot(row(t, 0), vector3d_cross(up_axis, d)) > 0.9f && vector3d_dot(row(t, 1), up_axis) > 0.9f &&
          vector3d_dot(row(t, 2), d) > 0.9f;
