@@ -10,6 +10,7 @@
 #include "crt/crt.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "entity/actor/actor.h"
+#include "entity/events/entity_collision_event.h"
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
@@ -370,6 +371,28 @@ TEST_F(TrafficLightPool, RequestsWaitWhenNoEntityCanBeMade) {
   EXPECT_EQ(traffic_light_pool_pooled(), 0u);
   ASSERT_EQ(g_traffic_acquire_queue.size(), 1u);
   EXPECT_EQ(g_traffic_acquire_queue[0].handle, r->handle);
+}
+
+// The pooled entity's collision callback only queues the collision (it may
+// run under the collision lock); the next pool update, under the traffic
+// lock, stops the record for the actor ahead.
+TEST_F(TrafficLightPool, CollisionsReachTheRecordAtTheNextPoolUpdate) {
+  traffic_light_pool_update();
+  traffic_vehicle* r = place(0, 50.0f, 9.0f);
+  traffic_request_light_entity(r);
+  traffic_light_pool_update();
+  ASSERT_NE(r->light_entity, nullptr);
+  const vector3d f(r->transform.m[2][0], r->transform.m[2][1], r->transform.m[2][2]);
+  entity_base* walker = make_actor(500);
+  walker->set_abs_position(vector3d_add(position(r), vector3d_scale(f, 2.0f)));
+  entity_collision_event e;
+  e.set(walker->handle, f, f);
+  r->light_entity->raise_event_object(&e);
+  EXPECT_EQ(r->speed, 9.0f) << "nothing changes inside the collision code's call";
+  traffic_light_pool_update();
+  EXPECT_EQ(r->speed, 0.0f);
+  EXPECT_NE(r->flags & traffic_flag_obstacle, 0u);
+  g_traffic_obstacles.count = 0;
 }
 
 // At 12 drivers the farthest from the camera is unspawned before another
