@@ -122,6 +122,7 @@ void traffic_start() {
   g_traffic.record_limit = 192;
   g_traffic.enabled = 1;
   traffic_spawn_reset();
+  traffic_pool_rand_reset();
   g_traffic.started = 1;
   traffic_manager& m = traffic_manager_get();
   if (m.records == nullptr) {

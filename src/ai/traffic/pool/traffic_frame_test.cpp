@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -369,6 +370,33 @@ struct spawn_ring_view {
   static inline matrix4x4 camera;
   std::optional<scoped_install<road_query_services>> view;
 };
+
+// The pool job draws from a random state of its own: it moves the records
+// the same on any thread, and leaves the running thread's state as it was.
+TEST_F(TrafficGrid, ThePoolJobMovesTheSameOnAnyThread) {
+  const auto run = [this](bool on_other_thread) {
+    reset();
+    for (uint32_t l = 0; l < g_traffic_lane_count && l < 24; ++l) place(l, 1.0f, 9.0f);
+    g_traffic.time_step = 1.0f / 30.0f;
+    for (int k = 0; k < 200; ++k) {
+      if (on_other_thread) std::thread([] { traffic_pool_job(nullptr); }).join();
+      else traffic_pool_job(nullptr);
+    }
+    std::vector<std::tuple<uint32_t, int32_t, float, float>> out;
+    for (traffic_vehicle* r = m().head; r != nullptr; r = r->next)
+      out.emplace_back(m().index_of(r), r->lane, r->transform.m[3][0], r->transform.m[3][2]);
+    return out;
+  };
+  const auto here = run(false);
+  srand(5);
+  traffic_pool_job(nullptr);
+  const int after_job = rand();
+  srand(5);
+  EXPECT_EQ(after_job, rand());
+  const auto there = run(true);
+  EXPECT_EQ(here, there);
+  EXPECT_GT(traffic_pool_tally_get().lane_changes, 0u);
+}
 
 // Jobs off, the same seed: the run replays exactly.
 std::vector<std::tuple<uint32_t, int32_t, float, float>> run_frames(traffic_manager& m, int frames) {

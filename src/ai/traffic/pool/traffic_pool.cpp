@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "crt/crt.h"
+
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/traffic_signals.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
@@ -94,9 +96,22 @@ struct traffic_pool_job_scope {
   traffic_pool_job_scope() { in_pool_job = true; }
   ~traffic_pool_job_scope() { in_pool_job = false; }
 };
+// The job runs on whichever thread takes it first (a worker, or the frame's
+// own thread waiting for it), and rand's state is per thread: the pool's
+// draws come from a state of its own, carried from one update to the next,
+// and the running thread's state is put back. The pool then moves the same
+// whichever thread ran it.
+namespace {
+uint32_t pool_rand_state = 1;
+}
+void traffic_pool_rand_reset() { pool_rand_state = 1; }
 void traffic_run_pool_job(traffic_manager& m) {
   traffic_pool_job_scope scope;
+  const uint32_t thread_state = crt_rand_state();
+  srand(pool_rand_state);
   update_vehicle_pool(m);
+  pool_rand_state = crt_rand_state();
+  srand(thread_state);
 }
 
 // ---- handles ----

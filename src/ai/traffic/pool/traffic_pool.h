@@ -327,6 +327,8 @@ void update_vehicle_pool(traffic_manager& m);
 struct jq_job;
 // The "vehicle_lod_jqCallback" job: the pool update on the manager.
 void traffic_pool_job(jq_job* job);
+// The pool job's own random state back to its start (traffic_start).
+void traffic_pool_rand_reset();
 // Trims the records beyond 180 (farthest first), then removes every record
 // of the removal queue whose handle still resolves.
 void traffic_process_removals();
