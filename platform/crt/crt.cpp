@@ -92,6 +92,8 @@ int rand() noexcept {
 
 void srand(unsigned int seed) noexcept { t_rand_state = seed; }
 
+uint32_t crt_rand_state() { return t_rand_state; }
+
 clock_t clock() noexcept {
   return static_cast<clock_t>(platform::game_clock_now() / (platform::game_clock_frequency / 1000));
 }

@@ -25,6 +25,11 @@
 
 #undef RAND_MAX
 #define RAND_MAX 0x7fff
+
+// The calling thread's rand state (what srand would set to continue the
+// same sequence), so that work which may run on any thread can carry a
+// generator of its own between runs.
+uint32_t crt_rand_state();
 #undef CLOCKS_PER_SEC
 #define CLOCKS_PER_SEC ((clock_t)1000)
 

@@ -9,6 +9,11 @@
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
+#include "ai/traffic/spawn/vehicle_placement.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/model/entity.h"
+#include "world/missions/mission_manager.h"
 #include "app/game.h"
 #include "app/world.h"
 #include "entity/handles/entity_id.h"
@@ -31,9 +36,14 @@ uint32_t count() {
   return t != nullptr ? static_cast<uint32_t>(t->regions.size()) : 0;
 }
 
+// Horizontal: lanes lie 0.2 below the road surface, under the floor of
+// the region's box, and heights are compared apart from the plan.
 bool contains(uint32_t i, const vector3d& p) {
   region* r = region_at(i);
-  return r != nullptr && region_contains_point(r, p);
+  if (r == nullptr) return false;
+  region_bounds_index b;
+  region_bounds_and_index(b, r);
+  return p.x >= b.min.x && p.x <= b.max.x && p.z >= b.min.z && p.z <= b.max.z;
 }
 
 uint32_t connection_count(uint32_t i) {
@@ -118,6 +128,31 @@ void vehicle_frame(entity_base* e, float dt) {
   if (e != nullptr && e->is_vehicle() && !e->is_vehicle_placeholder()) vehicle_frame_advance(static_cast<vehicle*>(e), dt);
 }
 
+entity_base* create_light_entity(uint32_t template_hash) {
+  if (g_world == nullptr) return nullptr;
+  return world_create_entity_by_name(&g_world->entity_list, template_hash, 0);
+}
+
+void destroy_entity(entity_base* e) {
+  if (g_world != nullptr && e != nullptr) world_destroy_entity(&g_world->entity_list, e);
+}
+
+// TODO(world): the world's own region placement of a moved entity; until
+// then the entity asks for its region update.
+void update_entity_regions(entity_base* e) {
+  if (e != nullptr && e->is_entity()) static_cast<entity*>(e)->request_region_update();
+}
+
+bool in_mission() { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); }
+
+// Scripts and seated occupants claim a vehicle.
+bool vehicle_claimed(entity_base* v) { return v != nullptr && v->is_vehicle() && static_cast<vehicle*>(v)->claim_count > 0; }
+
+float vehicle_length(entity_base* v) {
+  const float z = v != nullptr && v->is_vehicle() ? static_cast<vehicle*>(v)->box_size.z : 0.0f;
+  return z > 0.0f ? z : 5.0f;
+}
+
 }  // namespace
 
 void install_road_region_services() {
@@ -134,7 +169,18 @@ void install_road_region_services() {
   traffic.vehicle_position = vehicle_position;
   traffic.vehicle_frame = vehicle_frame;
   traffic.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  traffic.destroy_vehicle = destroy_entity;
+  traffic.script_holds = vehicle_claimed;
   traffic_pool_hooks.install(traffic);
+  traffic_spawn_services spawn{};
+  spawn.create_entity = create_light_entity;
+  spawn.destroy_entity = destroy_entity;
+  spawn.update_entity_regions = update_entity_regions;
+  spawn.in_mission = in_mission;
+  traffic_spawn_hooks.install(spawn);
+  vehicle_placement_services placement{};
+  placement.length = vehicle_length;
+  vehicle_placement_hooks.install(placement);
 }
 
 void remove_road_region_services() {
@@ -144,6 +190,8 @@ void remove_road_region_services() {
   traffic_signal_hooks.reset();
   vehicle_depot_hooks.reset();
   traffic_pool_hooks.reset();
+  traffic_spawn_hooks.reset();
+  vehicle_placement_hooks.reset();
 }
 
 int road_network_report_line(char* out, size_t size) {
@@ -158,8 +206,10 @@ int road_network_report_line(char* out, size_t size) {
 
 int traffic_report_line(char* out, size_t size) {
   const traffic_pool_tally& t = traffic_pool_tally_get();
+  const traffic_spawn_tally& s = traffic_spawn_tally_get();
   const int n = snprintf(out, size, "traffic pool ran %u frames: %u records set up, at most %u at once, %u moving at the end, %u lane changes, "
-                         "%.0f m driven",
-                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance);
+                         "%.0f m driven; spawned %u in the ring, %u promoted, %u demoted, %u trimmed, %u light entities pooled",
+                         t.frames, t.spawned, t.most_in_use, t.moving, t.lane_changes, t.distance, s.spawned, s.promoted,
+                         s.demoted, s.trimmed, traffic_light_pool_pooled() + traffic_light_pool_in_use());
   return n < 0 ? 0 : n;
 }

@@ -20,6 +20,7 @@
 #include "natives/road_natives.h"
 #include "natives/vehicle_purpose_natives.h"
 #include "natives/spectacle_natives.h"
+#include "natives/traffic_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
@@ -132,6 +133,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
     for (const script_core_native& native : mutation_natives()) v.push_back(native);
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
+    for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     return v;
   }();

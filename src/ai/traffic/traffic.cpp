@@ -1,6 +1,7 @@
 #include "ai/traffic/traffic.h"
 
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/render/traffic_render.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 
@@ -21,5 +22,11 @@ void traffic_end_session() {
   traffic_shutdown();
 }
 
-void traffic_render_update(const vector3d&) { ngl_record_call("traffic_render_update"); }
-void traffic_draw() { ngl_record_call("traffic_draw"); }
+void traffic_render_update(const vector3d&) {
+  ngl_record_call("traffic_render_update");
+  traffic_render_frame();
+}
+void traffic_draw() {
+  ngl_record_call("traffic_draw");
+  render_vehicle_headlights();
+}

@@ -2,8 +2,8 @@
 // The traffic layer's frame steps, its session end and the hero placement
 // override.
 //
-// The traffic frame itself is traffic_frame_advance (pool/traffic_pool.h).
-// TODO(ai): traffic density and vehicle placement.
+// The traffic frame itself is traffic_frame_advance (pool/traffic_pool.h);
+// spawning, density and placement are spawn/, the render passes render/.
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -20,7 +20,7 @@ void traffic_density_update();
 void road_graph_end_session();
 void traffic_end_session();
 
-// The frame render's traffic steps: the render update around the camera's
-// position, then the draw. TODO(ai): the vehicles' render.
+// The frame render's traffic steps: the light vehicle pass, then the
+// headlights.
 void traffic_render_update(const vector3d& camera_position);
 void traffic_draw();

@@ -180,6 +180,10 @@ void rigid_body::set_inertia(const vector4& moments) {
   inv_inertia = vector4(1.0f / moments.x, 1.0f / moments.y, 1.0f / moments.z, 0.0f);
 }
 
+void rigid_body_set_velocity(rigid_body* body, const vector4& v) {
+  if (body != nullptr) body->velocity = v;
+}
+
 void phys_body_add_impulse(rigid_body* body, const vector4& v) {
   if (body == nullptr) return;
   body->force.x += v.x;

@@ -252,6 +252,10 @@ static_assert(sizeof(rigid_body) == 416);
 // accumulator, taken into the velocity at the next frame step). A null body
 // takes nothing.
 void phys_body_add_impulse(rigid_body* body, const vector4& v);
+// Writes the body's linear velocity, all four components (traffic sets a
+// vehicle made from a moving record going at the record's speed). A null
+// body takes nothing.
+void rigid_body_set_velocity(rigid_body* body, const vector4& v);
 
 // A kinematic body that follows a pose owned by the game; immovable for the
 // contacts and constraints.

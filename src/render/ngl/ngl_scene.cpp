@@ -558,3 +558,29 @@ void ngl_destroy_scene(nglScene* scene) {
     return;
   }
 }
+
+// ---- node lists of game code ----
+
+recursive_lock ngl_scene_lock{};
+
+void scene_add_translucent_node(nglRenderNode* node) {
+  if (node == nullptr) return;
+  nglScene* scene = ngl_scene_for_add("scene_add_translucent_node");
+  if (scene == nullptr) return;
+  recursive_lock_guard guard(&ngl_scene_lock);
+  ngl_node_list_push(scene->transparent, node);
+}
+
+void scene_add_translucent_node_sorted(nglRenderNode* node, float sort_value) {
+  if (node == nullptr) return;
+  node->key = ngl_float_key(sort_value);
+  scene_add_translucent_node(node);
+}
+
+void scene_add_opaque_node(nglRenderNode* node) {
+  if (node == nullptr) return;
+  nglScene* scene = ngl_scene_for_add("scene_add_opaque_node");
+  if (scene == nullptr) return;
+  recursive_lock_guard guard(&ngl_scene_lock);
+  ngl_node_list_push(scene->opaque, node);
+}

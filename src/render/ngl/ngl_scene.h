@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "render/ngl/ngl_node.h"
@@ -213,6 +214,16 @@ void nglSetSceneViewportFromTable();
 bool nglUseViewTable();
 
 ngl_scene_params* nglGetSceneData(nglScene* scene);
+
+// Held while game code adds nodes to a scene's lists.
+extern recursive_lock ngl_scene_lock;
+// Pushes the node onto the current scene's translucent (transparent) list
+// and counts it; with no current scene nothing is added.
+void scene_add_translucent_node(nglRenderNode* node);
+// Stores the sort value in the node's key, then as above.
+void scene_add_translucent_node_sorted(nglRenderNode* node, float sort_value);
+// Pushes the node onto the current scene's opaque list and counts it.
+void scene_add_opaque_node(nglRenderNode* node);
 
 // A callback node in the current scene, placed by its sort pair.
 void nglListAddCallback(ngl_scene_callback function, void* data, const nglSortInfo& key);

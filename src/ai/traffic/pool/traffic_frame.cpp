@@ -8,6 +8,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_lod_job_type.h"
 #include "core/base/stub_log.h"
 #include "crt/crt.h"
@@ -20,7 +21,6 @@ void traffic_run_pool_job(traffic_manager& m);
 namespace {
 
 traffic_pool_tally tally{};
-uint32_t spawn_segment_capacity = 0;
 bool job_pending = false;
 
 vector3d position_of(const traffic_vehicle* r) {
@@ -103,6 +103,7 @@ void note_in_use(const traffic_manager& m) {
 void traffic_pool_job(jq_job*) { traffic_run_pool_job(traffic_manager_get()); }
 
 const traffic_pool_tally& traffic_pool_tally_get() { return tally; }
+void traffic_pool_tally_spawned() { ++tally.spawned; }
 void traffic_pool_tally_moving(uint32_t moving) { tally.moving = moving; }
 void traffic_pool_tally_note(double distance, uint32_t lane_changes) {
   tally.distance += distance;
@@ -120,8 +121,8 @@ void traffic_start() {
   g_traffic.full_vehicle_limit = 12;
   g_traffic.record_limit = 192;
   g_traffic.enabled = 1;
-  // TODO(ai): the spawn-segment array of the spawning code; its room.
-  if (spawn_segment_capacity == 0) spawn_segment_capacity = 512;
+  traffic_spawn_reset();
+  traffic_pool_rand_reset();
   g_traffic.started = 1;
   traffic_manager& m = traffic_manager_get();
   if (m.records == nullptr) {
@@ -136,7 +137,9 @@ void traffic_shutdown() {
   g_live_vehicle_list.clear();
   g_live_vehicle_list.shrink_to_fit();
   traffic_clear_all();
-  spawn_segment_capacity = 0;
+  traffic_spawn_reset();
+  traffic_light_pool_reset();
+  traffic_driver_list_clear();
   g_traffic.enabled = 0;
   g_traffic.started = 0;
 }
@@ -192,32 +195,6 @@ void traffic_clear_radius(const vector3d& point, float radius) {
     if (vector3d_length_squared(vector3d_sub(position_of(r), point)) <= radius * radius) r = traffic_remove_record(m, r);
     else r = r->next;
   }
-}
-
-// TODO(ai): the level-of-detail code's removal also turns full vehicles
-// back and returns light entities to their pool; here a queued record that
-// still resolves is removed, a stale handle dropped.
-void traffic_process_removals() {
-  traffic_manager& m = traffic_manager_get();
-  for (uint32_t h : g_traffic_removal_queue)
-    if (traffic_vehicle* r = m.handles.resolve(h)) traffic_remove_record(m, r);
-  g_traffic_removal_queue.clear();
-}
-
-// TODO(ai): the spawning code's ring around the camera and its spawn
-// points. Until then one record a frame goes onto the start of a random lane
-// whose load is within the stored density (with the density at 0, only onto
-// an empty lane), far and unshown, up to the record limit.
-void traffic_plain_spawn_step() {
-  traffic_manager& m = traffic_manager_get();
-  if (!g_traffic_lanes_ready || g_traffic_lane_count == 0 || m.count >= g_traffic.record_limit) return;
-  const int32_t lane = rand() % static_cast<int32_t>(g_traffic_lane_count);
-  const traffic_lane& l = g_traffic_lanes[lane];
-  if (l.capacity == 0 || l.spectacle_weight != 0) return;
-  if (static_cast<float>(l.vehicle_count) / static_cast<float>(l.capacity) > g_traffic.density) return;
-  for (traffic_vehicle* r = m.first_on_lane(lane); r != nullptr && r->lane == lane; r = r->next)
-    if (vector3d_length_squared(vector3d_sub(position_of(r), l.start)) < 121.0f) return;
-  if (traffic_place_record(m, lane, l.start) != nullptr) ++tally.spawned;
 }
 
 traffic_vehicle* traffic_place_record(traffic_manager& m, int32_t lane, const vector3d& point) {

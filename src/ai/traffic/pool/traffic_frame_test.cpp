@@ -2,16 +2,20 @@
 
 #include <cmath>
 #include <optional>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/pool/traffic_pool_test_support.h"
+#include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_lod_job_type.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
 #include "fixtures/debug_capture.h"
+#include "physics/collision/static_collision_world.h"
 
 namespace {
 
@@ -346,6 +350,54 @@ TEST_F(TrafficGrid, ThePoolJobMustNotTakeTheTrafficLock) {
   EXPECT_FALSE(quiet.contains("traffic lock"));
 }
 
+// The grid's region is loaded and the camera stands 300 m off it, so the
+// lanes lie in the spawn ring.
+struct spawn_ring_view {
+  spawn_ring_view() {
+    camera.set_identity();
+    camera.m[3][0] = 100.0f;
+    camera.m[3][2] = -300.0f;
+    active_region_take(0, vector3d(-50, -10, -50), vector3d(250, 10, 250));
+    road_query_services q = road_queries();
+    q.camera_transform = [] { return static_cast<const matrix4x4*>(&camera); };
+    view.emplace(road_queries, q);
+  }
+  ~spawn_ring_view() {
+    view.reset();
+    active_region_release(0);
+    traffic_spawn_reset();
+  }
+  static inline matrix4x4 camera;
+  std::optional<scoped_install<road_query_services>> view;
+};
+
+// The pool job draws from a random state of its own: it moves the records
+// the same on any thread, and leaves the running thread's state as it was.
+TEST_F(TrafficGrid, ThePoolJobMovesTheSameOnAnyThread) {
+  const auto run = [this](bool on_other_thread) {
+    reset();
+    for (uint32_t l = 0; l < g_traffic_lane_count && l < 24; ++l) place(l, 1.0f, 9.0f);
+    g_traffic.time_step = 1.0f / 30.0f;
+    for (int k = 0; k < 200; ++k) {
+      if (on_other_thread) std::thread([] { traffic_pool_job(nullptr); }).join();
+      else traffic_pool_job(nullptr);
+    }
+    std::vector<std::tuple<uint32_t, int32_t, float, float>> out;
+    for (traffic_vehicle* r = m().head; r != nullptr; r = r->next)
+      out.emplace_back(m().index_of(r), r->lane, r->transform.m[3][0], r->transform.m[3][2]);
+    return out;
+  };
+  const auto here = run(false);
+  srand(5);
+  traffic_pool_job(nullptr);
+  const int after_job = rand();
+  srand(5);
+  EXPECT_EQ(after_job, rand());
+  const auto there = run(true);
+  EXPECT_EQ(here, there);
+  EXPECT_GT(traffic_pool_tally_get().lane_changes, 0u);
+}
+
 // Jobs off, the same seed: the run replays exactly.
 std::vector<std::tuple<uint32_t, int32_t, float, float>> run_frames(traffic_manager& m, int frames) {
   for (int k = 0; k < frames; ++k) traffic_frame_advance(1.0f / 30.0f);
@@ -356,8 +408,10 @@ std::vector<std::tuple<uint32_t, int32_t, float, float>> run_frames(traffic_mana
 }
 
 TEST_F(TrafficGrid, SixHundredFramesReplayIdentically) {
+  spawn_ring_view ring;
   const auto first = run_frames(m(), 600);
   reset();
+  traffic_spawn_reset();
   const auto second = run_frames(m(), 600);
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first, second);
@@ -374,6 +428,7 @@ TEST_F(TrafficGrid, SixHundredFramesReplayIdentically) {
 // record stands on a lane of the table at a finite place, the lanes count
 // their records, and the records drive.
 TEST_F(TrafficGrid, SixHundredFramesOnAWorkerKeepTheLanesAndRecordsWhole) {
+  spawn_ring_view ring;
   const bool jobs_were = jobs_enabled;
   jobs_enabled = true;
   jq_init();

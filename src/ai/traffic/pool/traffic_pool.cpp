@@ -7,8 +7,11 @@
 #include <cassert>
 
 #include "ai/traffic/brain/ai_vehicle_brain.h"
+#include "crt/crt.h"
+
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/road/traffic_signals.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "render/world_data/city_data.h"
@@ -34,21 +37,6 @@ float unit_scale() { return 1.0f; }
 // TODO(world): the mission manager's clock (day from 6 to 18 hours); until
 // it keeps one, traffic drives by day.
 bool always_day() { return true; }
-void empty_light_queues() {
-  g_traffic_acquire_queue.clear();
-  g_traffic_release_queue.clear();
-}
-// Without the level-of-detail code a record has nothing to fade: records
-// fading out are done at once, records fading in are in place at once.
-void plain_fade_step(traffic_vehicle* r, float) {
-  if (r->lod_state == 4) {
-    r->fade = 0.0f;
-  } else if (r->lod_state == 5 || r->lod_state == 6) {
-    r->fade = 1.0f;
-    r->lod_state = r->lod_state == 5 ? 1 : 0;
-  }
-}
-
 constexpr traffic_pool_services defaults = [] {
   traffic_pool_services s = answering_nothing<traffic_pool_services>();
   s.find_model = depot_model;
@@ -57,9 +45,10 @@ constexpr traffic_pool_services defaults = [] {
   s.lane_signal_state = lane_signal_state;
   s.time_scale = unit_scale;
   s.is_daytime = always_day;
-  s.spawn_and_lod_steps = traffic_plain_spawn_step;
-  s.light_pool_update = empty_light_queues;
-  s.lod_fade_step = plain_fade_step;
+  s.spawn_and_lod_steps = traffic_spawn_and_lod_steps;
+  s.light_pool_update = traffic_light_pool_update;
+  s.lod_fade_step = traffic_lod_fade_step;
+  s.density_check = traffic_density_check;
   return s;
 }();
 
@@ -124,9 +113,22 @@ struct traffic_pool_job_scope {
   traffic_pool_job_scope() { in_pool_job = true; }
   ~traffic_pool_job_scope() { in_pool_job = false; }
 };
+// The job runs on whichever thread takes it first (a worker, or the frame's
+// own thread waiting for it), and rand's state is per thread: the pool's
+// draws come from a state of its own, carried from one update to the next,
+// and the running thread's state is put back. The pool then moves the same
+// whichever thread ran it.
+namespace {
+uint32_t pool_rand_state = 1;
+}
+void traffic_pool_rand_reset() { pool_rand_state = 1; }
 void traffic_run_pool_job(traffic_manager& m) {
   traffic_pool_job_scope scope;
+  const uint32_t thread_state = crt_rand_state();
+  srand(pool_rand_state);
   update_vehicle_pool(m);
+  pool_rand_state = crt_rand_state();
+  srand(thread_state);
 }
 
 // ---- handles ----

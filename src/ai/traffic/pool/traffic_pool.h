@@ -231,8 +231,10 @@ struct alignas(16) traffic_acquire_request {
   uint32_t handle;
   const void* vehicle_type;
 };
+// The entity is named by its handle: it may be destroyed between the pool
+// job that queues it and the frame that serves the queue.
 struct traffic_release_request {
-  entity_base* entity;
+  uint32_t handle;
   const void* vehicle_type;
 };
 
@@ -264,11 +266,9 @@ struct traffic_pool_services {
   bool (*is_daytime)();
   // The main-thread steps of the frame between the camera and the pool
   // update: dead vehicles, drivers, demotion, promotion, spawn segments and
-  // spawning, in this order. TODO(ai): the level-of-detail code; until then
-  // a plain spawn along the lanes (traffic_plain_spawn_step).
+  // spawning, in this order.
   void (*spawn_and_lod_steps)();
-  // The light-entity pool. TODO(ai): until the level-of-detail code serves
-  // the queues, they are emptied.
+  // The light-entity pool: serves the acquire and release queues.
   void (*light_pool_update)();
   void (*lod_fade_step)(traffic_vehicle* record, float dt);
   void (*density_check)(traffic_vehicle* record);
@@ -328,8 +328,11 @@ void update_vehicle_pool(traffic_manager& m);
 struct jq_job;
 // The "vehicle_lod_jqCallback" job: the pool update on the manager.
 void traffic_pool_job(jq_job* job);
+// The pool job's own random state back to its start (traffic_start).
+void traffic_pool_rand_reset();
+// Trims the records beyond 180 (farthest first), then removes every record
+// of the removal queue whose handle still resolves.
 void traffic_process_removals();
-void traffic_plain_spawn_step();
 // Sets a free record up at the point of the lane, facing along it, far and
 // unshown (state 1), with its handle, linked as the lane's rearmost, with
 // its next lane chosen; null when the pool is full or the lane is bad.
@@ -348,6 +351,8 @@ struct traffic_pool_tally {
   double distance;       // metres driven by all records
 };
 const traffic_pool_tally& traffic_pool_tally_get();
+// Counts one record set up.
+void traffic_pool_tally_spawned();
 
 // ---- the simulation step ----
 inline constexpr uint32_t traffic_lane_change_capacity = 1024;
@@ -382,6 +387,6 @@ bool traffic_front_probe(const traffic_vehicle* r, const vector3d& point, float 
 void traffic_refresh_light_state(traffic_vehicle* r);
 class event;
 // The collision callback of every light entity (its "COLLIDE_ENTITY"
-// event; the recipient is the light entity's handle). TODO(ai): the
-// level-of-detail code registers it on the light entities it makes.
+// event; the recipient is the light entity's handle). The light-entity
+// pool calls it from the traffic frame for the collisions it queued.
 void traffic_light_collision(event* e, uint32_t recipient, uint32_t data);

@@ -32,6 +32,7 @@ class pool_test : public road_test::road_network_test {
     g_live_vehicle_list.clear();
     traffic_manager_get().clear_mode = 0;
     traffic_manager_get().handles.reset();
+    traffic_pool_rand_reset();
     srand(1);
   }
 

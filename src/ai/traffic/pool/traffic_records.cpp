@@ -165,7 +165,7 @@ void traffic_return_light_entity(traffic_vehicle* r) {
   if (entity_from_handle(r->light_entity_handle) != nullptr) {
     std::vector<traffic_release_request>& q = g_traffic_release_queue;
     if (q.size() == q.capacity()) q.reserve(q.size() / 8 * 8 + 8);
-    q.push_back({r->light_entity, r->vehicle_type});
+    q.push_back({r->light_entity_handle, r->vehicle_type});
   }
   g_traffic_vehicle_table.erase(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(r->light_entity)));
   r->flags &= ~traffic_flag_listed;

@@ -87,8 +87,14 @@ TEST_F(TrafficStep, BeyondTheCullDistanceARecordFinishesItsStepThenGoes) {
   simulate(0.1f);
   EXPECT_EQ(r->lod_state, 4);
   EXPECT_NE(position(r).x, x) << "the step it was culled in still moves it";
+  // It fades out over 0.5 s without moving, then is queued.
   const float after = position(r).x;
-  simulate(0.1f);
+  int steps = 0;
+  while (g_traffic_removal_queue.empty() && steps < 10) {
+    simulate(0.1f);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 5);
   EXPECT_EQ(position(r).x, after);
   ASSERT_EQ(g_traffic_removal_queue.size(), 1u);
   EXPECT_EQ(g_traffic_removal_queue[0], r->handle);
