@@ -77,9 +77,7 @@ entity_base* make_full_vehicle(const record_values& k, uint32_t purpose) {
   entity_base* v = entity_base_from_handle(create_vehicle(k.model->name));
   if (v == nullptr) return nullptr;
   place_vehicle(v, k.position, vector3d_add(k.position, k.forward), 0.0f, FLT_MAX, 4);
-  // TODO(ai): the vehicle brain's purpose setter (traffic_vehicle_set_purpose)
-  // once the brain has one; until then the record's purpose word is set.
-  if (vehicle_ai* ai = vehicle_ai_of(v)) ai->record.purpose = purpose;
+  if (vehicle_ai* ai = vehicle_ai_of(v)) traffic_vehicle_set_purpose(ai, purpose);
   traffic_vehicle_set_lane(v, k.lane);
   if (live_vehicle_list_find(v->handle) == g_live_vehicle_list.end()) live_vehicle_list_add(v->handle);
   return v;
@@ -172,8 +170,7 @@ entity_base* traffic_replace_with_vehicle(entity_base* e) {
       } else {
         traffic_spawn_hooks().destroy_entity(e);
         place_vehicle(v, row(t, 3), vector3d_add(row(t, 3), row(t, 2)), 0.0f, FLT_MAX, 4);
-        // TODO(ai): through the brain's purpose setter.
-        if (vehicle_ai* ai = vehicle_ai_of(v)) ai->record.purpose = 0;
+        if (vehicle_ai* ai = vehicle_ai_of(v)) traffic_vehicle_set_purpose(ai, 0);
         if (v->is_vehicle()) static_cast<vehicle*>(v)->hide_driver();
         result = v;
       }
@@ -271,7 +268,7 @@ void traffic_demote_scan() {
       continue;
     }
     const vehicle_ai* ai = vehicle_ai_of(v);
-    const bool idle = ai == nullptr || (ai->record.held == 0 && ai->record.purpose == 0);
+    const bool idle = ai == nullptr || (ai->record->held == 0 && ai->record->purpose == 0);
     if (!script_holds(v) && idle && vector3d_sub(p, ground).length() >= 666.0f) {
       lanes_by_vehicle().erase(it->handle);
       traffic_pool_hooks().destroy_vehicle(v);

@@ -338,9 +338,9 @@ bool traffic_in_full_zone(const vector3d& p) {
     if (v.entity == nullptr || !traffic_pool_hooks().script_holds(v.entity)) continue;
     const vehicle_ai* ai = vehicle_ai_of(v.entity);
     if (ai == nullptr) continue;
-    const bool driving = traffic_spawn_hooks().vehicle_state(v.entity) != 1 && ai->record.held == 0 &&
-                         ai->record.purpose != 0 && ai->record.purpose != 1;
-    if (!driving && !(ai->record.speed > 0.1f)) continue;
+    const bool driving = traffic_spawn_hooks().vehicle_state(v.entity) != 1 && ai->record->held == 0 &&
+                         ai->record->purpose != 0 && ai->record->purpose != 1;
+    if (!driving && !(ai->record->speed > 0.1f)) continue;
     vector3d q;
     if (!traffic_pool_hooks().vehicle_position(v.entity, &q)) continue;
     if (vector3d_length_squared(vector3d_sub(q, p)) < 1225.0f) return true;
