@@ -194,7 +194,9 @@ TEST_F(CarryActions, WithoutAModuleNothingIsPreparedOrStartedAndNothingChanges) 
       EXPECT_EQ(partial.carry->target_actor, &sentinel) << missing;
       EXPECT_EQ(partial.carry->target_object, object) << missing;
     }
-    if (partial.processor != nullptr) EXPECT_TRUE(partial.processor->actions.empty()) << missing;
+    if (partial.processor != nullptr) {
+      EXPECT_TRUE(partial.processor->actions.empty()) << missing;
+    }
   }
   // An owner that is no actor has no AI at all.
   entity plain;
