@@ -74,8 +74,14 @@ def main():
             bh = string_hash(by_name[base][4])
         reg = 1 if kind in 'RE' else 0
         out.append(f'{{"{name}", "{text}", 0x{string_hash(text):08X}u, 0x{bh:08X}u, {size}u, {lib[kind]}, {reg}}},')
-    with open(os.path.join(HERE, 'mash_class_list.inc'), 'w') as f:
-        f.write('\n'.join(out) + '\n')
+    target = os.path.join(HERE, 'mash_class_list.inc')
+    text = '\n'.join(out) + '\n'
+    # An unchanged list is left alone, so the build does not recompile
+    # everything that includes it.
+    old = open(target).read() if os.path.exists(target) else None
+    if text != old:
+        with open(target, 'w') as f:
+            f.write(text)
     print(f'{len(rows)} classes ({game} game, {effect} effect-library registered)')
 
 
