@@ -384,7 +384,10 @@ TEST_F(RappelRope, FireHookAttachAndDropFollowTheRopesLife) {
 
   module->frame_advance(0.1f);
   EXPECT_TRUE(r->is_firing());
-  EXPECT_FLOAT_EQ(slack_length(*r), 1.0f) << "max_length less the taut side";
+  float taut_side = 0.0f;
+  for (size_t i = 1; i < taut.points.size(); ++i) taut_side += vector3d_sub(taut.points[i], taut.points[i - 1]).length();
+  EXPECT_LT(taut_side, 12.0f) << "the tip is still on its way";
+  EXPECT_NEAR(slack_length(*r), 13.0f - taut_side, 1e-4f) << "max_length less the taut side";
   EXPECT_FALSE(module->has_engaged_rope());
 
   taut.kill_engine(r->fire_engine);  // the strike took itself off: the tip arrived

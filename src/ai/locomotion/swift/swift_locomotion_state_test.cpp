@@ -15,9 +15,18 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "ai/resources/ai_resource_handlers.h"
+#include "ai/resources/default_values.h"
 #include "anim/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/default_values_writer.h"
+#include "fixtures/pack_writer.h"
+#include "interfaces/physical/physical_interface.h"
 #include "resources/classes/mash_name_hash.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -352,6 +361,53 @@ TEST_F(SwiftLocomotion, TransitionPointsExitUnlessOnTheSameSurface) {
   EXPECT_EQ(step(), NO_EXIT);
   EXPECT_EQ(layer->repath_requested, 1);
   EXPECT_EQ(last_float(als_var::DESIRED_SPEED), 0.0f);
+}
+
+// An obstacle met while running: the obstacle probe's reaction ends the
+// state with the hop exit, or with the break exit for a break reaction.
+TEST_F(SwiftLocomotion, AnObstacleAheadEndsTheRunWithItsReaction) {
+  kit->path_route = {vector3d(0, 0, 40)};
+  start(vector3d(0, 0, 40));
+  ASSERT_NE(state(), nullptr);
+  // The obstacle list is read from the current resource context.
+  bind_param_mash_classes();
+  resource_handler_table_reset();
+  install_ai_resource_handlers();
+  pack_writer w;
+  w.add("dvx_default_obstacle_list", default_values_resource_type,
+        default_values_image({als_param_desc::of_int("crate", 0x1 | 0x40)}));
+  auto pack = std::make_unique<pack_test::loaded_pack>(w);
+  auto context = std::make_unique<resource_context_scope>(&pack->slot);
+  ASSERT_TRUE(pack->slot.directory != nullptr && !pack->slot.load_step(nullptr));
+  ai_test::ai_actor crate("crate");
+  crate.type_hash = h("crate");
+  physical_interface* physical = create_physical_interface_on_demand(&kit->actor);
+  ASSERT_NE(physical, nullptr);
+
+  struct row {
+    const char* what;
+    int32_t hop, breaks;
+    uint32_t exit;
+  };
+  const row rows[] = {
+      {"a hop", 1, 0, EXIT_WITH_OBSTACLE_HOP},
+      {"a break", 0, 1, EXIT_WITH_OBSTACLE_BREAK},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    layer->params().set_int(h("obstacle_hop_type"), r.hop);
+    layer->params().set_int(h("obstacle_sidestep_type"), 0);
+    layer->params().set_int(h("obstacle_break_type"), r.breaks);
+    physical->set_bit(physical_interface::flag_attached_5, true);
+    physical->set_linked_entity(&crate);
+    physical->held_contact_normal = vector3d(0.0f, 0.0f, -1.0f);
+    EXPECT_EQ(step(), r.exit);
+  }
+  physical->set_linked_entity(nullptr);
+  pack->slot.unload_step(nullptr);
+  context.reset();
+  pack.reset();
+  resource_handler_table_reset();
 }
 
 }  // namespace
