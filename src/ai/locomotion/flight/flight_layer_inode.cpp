@@ -457,22 +457,46 @@ void swift_flight_layer_inode::set_destination(const vector3d& point) {
 // ---- the flight step -------------------------------------------------------------------------
 
 flight_layer_inode::step_tunables flight_layer_inode::read_step_tunables() {
-  param_list& p = params();
-  recursive_lock_guard hold(&p.lock);
   step_tunables t;
-  t.walk_speed = p.get_float(key("walk_speed"), 5.0f, nullptr);
-  t.run_speed = p.get_float(key("run_speed"), 10.0f, nullptr);
-  t.sprint_speed = p.get_float(key("sprint_speed"), 15.0f, nullptr);
-  t.flee_speed = p.get_float(key("flee_speed"), 15.0f, nullptr);
-  t.speed_modifier = p.get_float(key("speed_modifier"), 1.0f, nullptr);
-  t.max_velocity = p.get_float(key("max_velocity"), 10.0f, nullptr);
-  t.acceleration = p.get_float(key("acceleration"), -1.0f, nullptr);
-  t.deceleration = p.get_float(key("deceleration"), -1.0f, nullptr);
-  t.simple_helicopter = p.get_int(key("brenk_simple_helicopter"), 0, nullptr) != 0;
-  t.slow_in_turns = p.get_int(key("allow_speed_alteration_during_turns"), 1, nullptr) != 0;
-  t.reverse = p.get_int(key("reverse_mode"), 0, nullptr) != 0;
-  t.force_checks = p.get_int(key("force_col_checks"), 0, nullptr) != 0;
-  t.avoid_entities = p.get_int(key("avoid_entities"), 0, nullptr) != 0;
+  t.walk_speed = 5.0f;
+  t.run_speed = 10.0f;
+  t.sprint_speed = 15.0f;
+  t.flee_speed = 15.0f;
+  t.speed_modifier = 1.0f;
+  t.max_velocity = 10.0f;
+  t.acceleration = -1.0f;
+  t.deceleration = -1.0f;
+  t.simple_helicopter = false;
+  t.slow_in_turns = true;
+  t.reverse = false;
+  t.force_checks = false;
+  t.avoid_entities = false;
+  // A layer names few of its tunables: one pass over what it has, under one
+  // hold of the list's lock, beats a search for each name.
+  const param_list& list = params();
+  if (__atomic_load_n(&list.entries, __ATOMIC_ACQUIRE) == nullptr) return t;
+  recursive_lock_guard hold(&list.lock);
+  for (uint32_t i = 0; i < list.entries->count; ++i) {
+    const param_base* value = list.entries->data[i];
+    if (value == nullptr) continue;
+    const param_base& p = *value;
+    switch (p.name) {
+      case key("walk_speed"): t.walk_speed = p.get_float(); break;
+      case key("run_speed"): t.run_speed = p.get_float(); break;
+      case key("sprint_speed"): t.sprint_speed = p.get_float(); break;
+      case key("flee_speed"): t.flee_speed = p.get_float(); break;
+      case key("speed_modifier"): t.speed_modifier = p.get_float(); break;
+      case key("max_velocity"): t.max_velocity = p.get_float(); break;
+      case key("acceleration"): t.acceleration = p.get_float(); break;
+      case key("deceleration"): t.deceleration = p.get_float(); break;
+      case key("brenk_simple_helicopter"): t.simple_helicopter = p.get_int() != 0; break;
+      case key("allow_speed_alteration_during_turns"): t.slow_in_turns = p.get_int() != 0; break;
+      case key("reverse_mode"): t.reverse = p.get_int() != 0; break;
+      case key("force_col_checks"): t.force_checks = p.get_int() != 0; break;
+      case key("avoid_entities"): t.avoid_entities = p.get_int() != 0; break;
+      default: break;
+    }
+  }
   return t;
 }
 
