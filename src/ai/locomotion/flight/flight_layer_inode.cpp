@@ -149,8 +149,10 @@ void flight_layer_inode::init_flight(int32_t layer_type) {
   turn_ramp = last_turn_step = 0.0f;
   impulse_decel = -1.0f;
   impulses_active = 0;
-  // A loaded layer's pointer word is whatever the data held.
-  impulses = new std::vector<flight_impulse>();
+  if (impulses == nullptr)
+    impulses = new std::vector<flight_impulse>();
+  else
+    impulses->clear();
   params().set_int(key("loco_inode_type"), layer_type);
   reset_flight();
 }

@@ -36,7 +36,9 @@ class flight_layer_inode : public loco_inode {
 
  public:
   flight_layer_inode();
-  explicit flight_layer_inode(mash_in_place_t t) : loco_inode(t) {}
+  // A loaded layer: its impulse list is made at post_unmash (the word in
+  // the data names nothing of this run).
+  explicit flight_layer_inode(mash_in_place_t t) : loco_inode(t) { impulses = nullptr; }
   // Stops the flight loop before the base goes.
   ~flight_layer_inode() override;
 
