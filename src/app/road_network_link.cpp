@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"

@@ -19,7 +19,7 @@
 #include "natives/mutation_natives.h"
 #include "natives/road_natives.h"
 #include "natives/vehicle_purpose_natives.h"
-#include "natives/spectacle_natives.h"
+#include "natives/attraction_natives.h"
 #include "natives/traffic_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/player_natives.h"

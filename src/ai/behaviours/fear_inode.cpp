@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/road/road_queries.h"

@@ -1,7 +1,7 @@
 #include "world/peds/ped_frame.h"
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "core/base/stub_log.h"
 #include "render/ngl/ngl_record.h"
 #include "world/peds/ped_activity.h"

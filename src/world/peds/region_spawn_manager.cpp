@@ -1,6 +1,6 @@
 #include "world/peds/region_spawn_manager.h"
 
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"

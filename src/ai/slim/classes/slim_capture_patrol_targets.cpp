@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "ai/behaviours/target_flags.h"
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/classes/slim_target_commands.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"

@@ -1,4 +1,4 @@
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 
 #include <cmath>
 #include <new>

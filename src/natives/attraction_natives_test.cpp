@@ -1,11 +1,11 @@
-#include "natives/spectacle_natives.h"
+#include "natives/attraction_natives.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "ai/civilian/spectacle/spectacle_points.h"
+#include "ai/civilian/attractions/attraction_points.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
