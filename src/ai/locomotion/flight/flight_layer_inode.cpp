@@ -14,6 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -50,29 +51,16 @@ sound_interface* sound_of(actor* a) {
   return a != nullptr ? static_cast<sound_interface*>(entity_get_interface(a, interface_type_sound)) : nullptr;
 }
 
-vector3d unit(vector3d v) {
-  v.normalize();
-  return v;
-}
-
+// The horizontal part made unit length (zero stays zero).
 vector3d flat_unit(vector3d v) {
   v.y = 0.0f;
-  v.normalize();
-  return v;
+  return vector3d_unit(v);
 }
-
-float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-vector3d scaled(const vector3d& v, float s) { return vector3d(v.x * s, v.y * s, v.z * s); }
-
-vector3d added(const vector3d& a, const vector3d& b) { return vector3d(a.x + b.x, a.y + b.y, a.z + b.z); }
-
-vector3d row_of(const matrix4x4& m, int row) { return vector3d(m.m[row][0], m.m[row][1], m.m[row][2]); }
 
 // Where the actor is now: its transform, which the animation moves within a
 // frame (its motion record keeps where the frame began).
 vector3d current_position(const actor* a) {
-  if (a->world_po != nullptr) return row_of(*a->world_po, 3);
+  if (a->world_po != nullptr) return po_axis(*a->world_po, 3);
   vector3d p;
   a->get_abs_position(p);
   return p;
@@ -279,7 +267,7 @@ void flight_layer_inode::integrate_impulses(float dt) {
     for (size_t i = 0; i < impulses->size();) {
       flight_impulse& r = (*impulses)[i];
       const float k = r.rate * std::min(dt, r.remaining);
-      flight_velocity = added(flight_velocity, scaled(r.direction, k));
+      flight_velocity = vector3d_add(flight_velocity, vector3d_scale(r.direction, k));
       if (ph != nullptr && (ph->flags & physical_interface::flag_gravity) != 0 && r.direction.y != 0.0f)
         ph->apply_force(vector3d(0.0f, r.rate * dt * r.direction.y, 0.0f), false);
       r.remaining = std::max(0.0f, r.remaining - dt);
@@ -293,7 +281,7 @@ void flight_layer_inode::integrate_impulses(float dt) {
   if (impulse_decel > 0.0f) {
     if (flight_speed > 0.0f) {
       const float slower = std::max(0.0f, flight_speed - impulse_decel * dt);
-      flight_velocity = scaled(flight_velocity, slower / flight_speed);
+      flight_velocity = vector3d_scale(flight_velocity, slower / flight_speed);
       flight_speed = slower;
     }
     if (flight_speed <= 0.0f) impulse_decel = -1.0f;
@@ -313,12 +301,12 @@ void flight_layer_inode::update_attitude(float dt) {
   const matrix4x4& world = *a->world_po;
 
   // 1. Directions.
-  const vector3d n = unit(flight_velocity);
-  const vector3d s = flat_unit(row_of(world, 0));
-  const vector3d f = flat_unit(row_of(world, 2));
+  const vector3d n = vector3d_unit(flight_velocity);
+  const vector3d s = flat_unit(po_axis(world, 0));
+  const vector3d f = flat_unit(po_axis(world, 2));
   const vector3d d = flat_unit(desired_move);
-  float error = std::acos(std::clamp(dot(d, f), -1.0f, 1.0f));
-  if (dot(d, s) < 0.0f) error = -error;
+  float error = std::acos(std::clamp(vector3d_dot(d, f), -1.0f, 1.0f));
+  if (vector3d_dot(d, s) < 0.0f) error = -error;
   const float max_velocity = param_float(key("max_velocity"), 10.0f);
   const float speed_fraction = max_velocity > 0.0f ? flight_speed / max_velocity : 0.0f;
 
@@ -329,9 +317,9 @@ void flight_layer_inode::update_attitude(float dt) {
       (!strafing && param_int(key("allow_bank_during_movement"), 1) == 0)) {
     target_bank = 0.0f;
   } else if (strafing) {
-    target_bank = max_bank * dot(n, s) * bank_weight;
+    target_bank = max_bank * vector3d_dot(n, s) * bank_weight;
   } else {
-    const vector3d m = desired_move.length_squared() >= 0.0001f ? unit(desired_move) : unit(row_of(world, 2));
+    const vector3d m = desired_move.length_squared() >= 0.0001f ? vector3d_unit(desired_move) : vector3d_unit(po_axis(world, 2));
     if (std::fabs(m.y) >= 0.9f) {
       target_bank = 0.0f;
     } else {
@@ -360,9 +348,9 @@ void flight_layer_inode::update_attitude(float dt) {
   if (!may_pitch)
     target_pitch = 0.0f;
   else if (param_int(key("helicopter_style_pitch"), 0) != 0)
-    target_pitch = -max_pitch * dot(n, f) * pitch_weight;
+    target_pitch = -max_pitch * vector3d_dot(n, f) * pitch_weight;
   else
-    target_pitch = (dot(n, f) >= 0.0f ? 1.0f : -1.0f) * max_pitch * n.y * pitch_weight;
+    target_pitch = (vector3d_dot(n, f) >= 0.0f ? 1.0f : -1.0f) * max_pitch * n.y * pitch_weight;
 
   // 5. Rate limits.
   pitch_angle = approach(pitch_angle, target_pitch, param_float(key("pitch_speed"), 0.5235988f) * dt);
@@ -513,7 +501,7 @@ void flight_layer_inode::limit_velocity() { limit_velocity(param_float(key("max_
 
 void flight_layer_inode::limit_velocity(float max_velocity) {
   if (flight_speed > max_velocity && flight_speed > 0.0f) {
-    flight_velocity = scaled(flight_velocity, max_velocity / flight_speed);
+    flight_velocity = vector3d_scale(flight_velocity, max_velocity / flight_speed);
     flight_speed = max_velocity;
   }
 }
@@ -531,21 +519,21 @@ void flight_layer_inode::apply_flight_step(const vector3d& move, float dt, const
   if (wanted > cur) {
     if (t.acceleration > 0.0f) {
       const float n = cur + t.acceleration * dt;
-      if (n < wanted) displacement = scaled(move, n * dt / d);
+      if (n < wanted) displacement = vector3d_scale(move, n * dt / d);
     }
   } else if (wanted < cur) {
     if (t.deceleration > 0.0f) {
       const float n = cur - t.deceleration * dt;
       if (wanted < n) {
-        displacement = d > 0.0001f ? scaled(move, n * dt / d) : scaled(flight_velocity, n * dt / cur);
+        displacement = d > 0.0001f ? vector3d_scale(move, n * dt / d) : vector3d_scale(flight_velocity, n * dt / cur);
       }
     }
   }
-  flight_velocity = scaled(displacement, 1.0f / dt);
+  flight_velocity = vector3d_scale(displacement, 1.0f / dt);
   limit_velocity(t.max_velocity);
   flight_speed = flight_velocity.length();
   if (flight_speed == 0.0f) return;
-  move_actor(scaled(flight_velocity, dt), dt, t);
+  move_actor(vector3d_scale(flight_velocity, dt), dt, t);
 }
 
 void flight_layer_inode::simple_helicopter_step(float dt) { simple_helicopter_step(dt, read_step_tunables()); }
@@ -554,17 +542,17 @@ void flight_layer_inode::simple_helicopter_step(float dt, const step_tunables& t
   if (dt <= shortest_step_dt) return;
   if (speed_explicit == 0) set_goto_speed(-1.0f);
   const float target = gait_speed(goto_speed, t);
-  const vector3d u = unit(desired_move);
+  const vector3d u = vector3d_unit(desired_move);
   const float cur = flight_speed;
-  const vector3d c = scaled(u, target);
-  const vector3d q = unit(c);
+  const vector3d c = vector3d_scale(u, target);
+  const vector3d q = vector3d_unit(c);
   if (target > cur) {
     const float n = cur + t.acceleration * dt;
-    flight_velocity = t.acceleration > 0.0f && n < target ? scaled(q, n) : c;
+    flight_velocity = t.acceleration > 0.0f && n < target ? vector3d_scale(q, n) : c;
   } else if (target < cur) {
     if (t.deceleration > 0.0f) {
       const float n = cur - t.deceleration * dt;
-      flight_velocity = target >= n ? c : (n >= 0.0f ? scaled(q, n) : vector3d());
+      flight_velocity = target >= n ? c : (n >= 0.0f ? vector3d_scale(q, n) : vector3d());
     } else {
       flight_velocity = c;
     }
@@ -574,7 +562,7 @@ void flight_layer_inode::simple_helicopter_step(float dt, const step_tunables& t
   limit_velocity(t.max_velocity);
   flight_speed = flight_velocity.length();
   if (flight_speed == 0.0f) return;
-  move_actor(scaled(flight_velocity, dt), dt, t);
+  move_actor(vector3d_scale(flight_velocity, dt), dt, t);
 }
 
 void flight_layer_inode::move_actor(vector3d m, float dt, const step_tunables& t) {
@@ -599,12 +587,12 @@ void flight_layer_inode::move_actor(vector3d m, float dt, const step_tunables& t
     limit_velocity(t.max_velocity);
     flight_speed = flight_velocity.length();
     resolve_flight_collision(m, r, candidates, t);
-    flight_velocity = scaled(m, 1.0f / dt);
+    flight_velocity = vector3d_scale(m, 1.0f / dt);
     limit_velocity(t.max_velocity);
     flight_speed = flight_velocity.length();
     if (collided) a->enable_collisions(1, 0);
   }
-  a->set_abs_position(added(current_position(a), m));
+  a->set_abs_position(vector3d_add(current_position(a), m));
   a->apply_relative_translation(m, dt);
 }
 
@@ -625,14 +613,14 @@ void flight_layer_inode::resolve_flight_collision(vector3d& m, float r, local_co
 
   // The slide: a hit brings the swept end back onto the surface's plane.
   if (m.length_squared() > 0.0f) {
-    const vector3d u = unit(m);
+    const vector3d u = vector3d_unit(m);
     local_collision_segment seg{};
     seg.start = p;
-    seg.end = added(added(p, m), scaled(u, r));
+    seg.end = vector3d_add(vector3d_add(p, m), vector3d_scale(u, r));
     const vector3d end = seg.end;
     if (local_collision_test_segment(candidates, seg, false) && seg.hit != 0) {
       const vector3d reach(end.x - seg.hit_point.x, end.y - seg.hit_point.y, end.z - seg.hit_point.z);
-      m = added(m, scaled(seg.hit_normal, dot(reach, scaled(seg.hit_normal, -1.0f))));
+      m = vector3d_add(m, vector3d_scale(seg.hit_normal, vector3d_dot(reach, vector3d_scale(seg.hit_normal, -1.0f))));
     }
   }
 
@@ -679,7 +667,7 @@ void flight_mocomp_step(flight_mocomp& mocomp, float dt) {
     speed = speed < 0.0001f ? 0.0001f : std::min(speed, t.max_velocity);
     const float step = std::min(speed * dt, len);
 
-    const vector3d f = a != nullptr && a->world_po != nullptr ? flat_unit(row_of(*a->world_po, 2)) : vector3d();
+    const vector3d f = a != nullptr && a->world_po != nullptr ? flat_unit(po_axis(*a->world_po, 2)) : vector3d();
     float k = 1.0f;
     if (t.slow_in_turns) {
       const float y = v.x * v.x + v.z * v.z <= 0.01f ? 0.0f : std::fabs(heading_error(flat_unit(v), f));
@@ -693,14 +681,14 @@ void flight_mocomp_step(flight_mocomp& mocomp, float dt) {
       k = std::max(k, 0.0f);
     }
     if (layer.strafe != 0) {
-      move = scaled(v, step / len);
+      move = vector3d_scale(v, step / len);
     } else {
-      move = scaled(v, step / len * k);
+      move = vector3d_scale(v, step / len * k);
       const float h = std::sqrt(move.x * move.x + move.z * move.z);
       move = vector3d(f.x * h, move.y, f.z * h);
     }
   }
-  if (t.reverse) move = scaled(move, -1.0f);
+  if (t.reverse) move = vector3d_scale(move, -1.0f);
   layer.apply_flight_step(move, dt, t);
 }
 
