@@ -137,6 +137,12 @@ void tentacle_state::render_update(bool forced) {
 
   if (code_blend >= 0.0001f || (flags & flag_collide) != 0) {
     vector3d prev = get_anchor_position();
+    segment_contact contact;
+    auto collide_from = [&](const vector3d& start, const vector3d& end) {
+      vector3d q = end;
+      collide_segment(start, q, contact);
+      return q;
+    };
     entity_base* base = get_base_entity();
     auto* congl = base != nullptr && base->is_conglomerate() ? static_cast<conglomerate*>(base) : nullptr;
     const uint32_t last_bone = members + 1;
@@ -145,7 +151,7 @@ void tentacle_state::render_update(bool forced) {
       for (uint32_t i = 0; i < members; ++i) {
         const int16_t index = static_cast<int16_t>(member_indices[i]);
         if (!scene) {
-          const vector3d q = collide_point(prev, get_point_world(i));
+          const vector3d q = collide_from(prev, get_point_world(i));
           if (congl != nullptr) congl->set_member_abs_position(index, q);
           prev = q;
         }
@@ -158,7 +164,7 @@ void tentacle_state::render_update(bool forced) {
       const int32_t step = reversed ? -1 : 1;
       int32_t index = reversed ? tube_points - 2 : 1;
       for (uint32_t i = 0; i < points.count; ++i, index += step) {
-        const vector3d q = collide_point(prev, points[i]);
+        const vector3d q = collide_from(prev, points[i]);
         write_point(index, q);
         prev = q;
       }
@@ -168,7 +174,7 @@ void tentacle_state::render_update(bool forced) {
     set_row(end_matrix, 3, vector3d(0.0f, 0.0f, 0.0f), 1.0f);
     matrix4x4_orthonormalize(end_matrix);
     if (!(scene && end_entity != nullptr)) {
-      const vector3d q = collide_point(prev, end_target);
+      const vector3d q = collide_from(prev, end_target);
       set_row(end_matrix, 3, q, 1.0f);
       if (end_entity != nullptr)
         place_entity(end_entity, end_matrix);

@@ -12,6 +12,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
+#include "entity/polytube/tube_layer.h"
 #include "interfaces/tentacle_interface.h"
 #include "physics/collision/collision_filters.h"
 #include "physics/collision/line_info.h"
@@ -511,12 +512,36 @@ void tentacle_state::attach_polytube(polytube* given) {
   p->set_visible(true, false);
   p->set_tentacle(this);
   apply_style();
+  apply_render_settings(p, -1.0f);
+}
+
+void tentacle_state::apply_render_settings(polytube* p, float radius) const {
+  if (p == nullptr) return;
+  if (radius < 0.0f) radius = style != nullptr ? style->radius : p->tube_radius;
+  p->set_tube_radius(radius);
   p->collide = (flags & flag_tube_flag) != 0 ? 1 : 0;
-  if (strands.count != 0) {
-    // TODO(entity): the polytube's tube style and strand set-up from the
-    // records; only the count is handed on.
-    p->set_strand_count(static_cast<int32_t>(strands.count));
+  p->set_render_kinds(strand_style_a, strand_style_b);
+  // The records sit in loaded data; one of them may be missing.
+  uint32_t layers = 0;
+  for (uint32_t i = 0; i < strands.count && layers < polytube_max_strands; ++i)
+    if (strands.data[i] != nullptr) ++layers;
+  p->set_strand_count(layers == 0 ? 1 : static_cast<int32_t>(layers));
+  p->fit_strands_to_points();
+  p->init_strand(0);
+  if (layers != 0) {
+    uint32_t layer = 0;
+    for (uint32_t i = 0; i < strands.count && layer < layers; ++i) {
+      if (strands.data[i] == nullptr) continue;
+      tube_layer_description d;
+      static_assert(sizeof d == sizeof(tentacle_strand_record::bytes));
+      std::memcpy(&d, strands.data[i]->bytes, sizeof d);
+      p->init_strand(layer);
+      tube_layer_set_up(p, layer, d);
+      ++layer;
+    }
+    p->refresh_strands_animated();
   }
+  if (style != nullptr && !style->material.empty()) p->set_material(style->material.c_str());
 }
 
 void tentacle_state::setup_from_owner(entity_base* owner_entity) {
@@ -888,30 +913,49 @@ vector3d tentacle_state::get_bone_point(uint32_t i) const {
   return member_position(i);
 }
 
-vector3d tentacle_state::collide_point(const vector3d& prev, const vector3d& point) const {
-  if ((flags & flag_collide) == 0) return point;
-  line_info line(prev, point);
+void tentacle_state::collide_segment(const vector3d& start, vector3d& point, segment_contact& contact) const {
+  const segment_contact previous = contact;
+  contact.hit = false;
+  if ((flags & flag_collide) == 0) return;
+  line_info line(start, point);
   const bool hit =
       line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
                            local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
   line.remove_from_check_list();
-  if (!hit || line.collided == 0) return point;
+  if (!hit || line.collided == 0) return;
   const vector3d h = line.hit_position;
   const vector3d n = line.hit_normal;
   for (float v : {h.x, h.y, h.z, n.x, n.y, n.z})
-    if (!(v >= -1e30f && v <= 1e30f)) return point;  // a hit that is no place
+    if (!(v >= -1e30f && v <= 1e30f)) return;  // a hit that is no place
   float radius = style != nullptr ? style->radius : 0.0f;
   if (radius < 0.1f) radius = 0.1f;
   vector3d q = vector3d_add_scaled(h, n, radius);
-  // What is left of the segment past the hit slides along the surface.
-  vector3d seg = vector3d_sub(point, prev);
-  const float rest = seg.length() - vector3d_distance(h, prev);
+  // What is left of the segment past the hit slides along the surface; on
+  // a second hit against the same surface it keeps the previous segment's
+  // course, so a tube laid along a wall does not zigzag with each segment.
+  vector3d seg = vector3d_sub(point, start);
+  const float rest = seg.length() - vector3d_distance(h, start);
+  if (previous.hit && vector3d_dot(n, previous.normal) > 0.9f) seg = previous.direction;
   const float into = vector3d_dot(seg, n);
   if (into < 0.0f) seg = vector3d_add_scaled(seg, n, -into);
   if (rest > 0.0f && vector3d_length_squared(seg) > 0.00000001f) {
     seg.normalize();
     q = vector3d_add_scaled(q, seg, rest);
   }
+  point = q;
+  contact.hit = true;
+  contact.normal = n;
+  vector3d d = vector3d_sub(q, start);
+  if (vector3d_length_squared(d) > 0.00000001f) {
+    d.normalize();
+    contact.direction = d;
+  }
+}
+
+vector3d tentacle_state::collide_point(const vector3d& prev, const vector3d& point) const {
+  segment_contact contact;
+  vector3d q = point;
+  collide_segment(prev, q, contact);
   return q;
 }
 

@@ -209,9 +209,27 @@ struct tentacle_state {
   matrix4x4 compute_end_matrix() const;
   void orient_end(const vector3d* direction);
   void apply_style();
+  // Dresses a tube for drawing from this tentacle: the radius (the style's
+  // when `radius` is negative), the collide switch, the two render
+  // variants, one strand per layer description (a single plain strand
+  // without any) and the style's material.
+  void apply_render_settings(polytube* p, float radius) const;
   vector3d get_point_world(uint32_t i) const;
   vector3d get_bone_point(uint32_t i) const;
-  // A point pushed out of collision geometry along the segment from prev.
+  // What one segment's collision hands to the next along the tube.
+  struct segment_contact {
+    bool hit = false;
+    vector3d direction{0.0f, 0.0f, 0.0f};
+    vector3d normal{0.0f, 1.0f, 0.0f};
+  };
+  // One segment from `start`: `point` comes in as the segment's end and
+  // leaves pushed out of the world along the hit normal with the rest of
+  // the segment slid along the surface; `contact` carries the previous
+  // segment's answer in and this one's out. Two hits in a row on surfaces
+  // that agree keep sliding the way the previous segment went.
+  void collide_segment(const vector3d& start, vector3d& point, segment_contact& contact) const;
+  // A point pushed out of collision geometry along the segment from prev,
+  // as the first segment of a walk.
   vector3d collide_point(const vector3d& prev, const vector3d& point) const;
   void set_visible(bool on);
   bool is_visible() const { return (flags & flag_shown) != 0; }

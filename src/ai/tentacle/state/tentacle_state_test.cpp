@@ -354,4 +354,87 @@ TEST_F(TentacleState, ACollidingPointRestsOnTheSurfaceAndSlidesOn) {
   expect_near(t.collide_point(from, to), to);
 }
 
+TEST_F(TentacleState, ASecondHitOnTheSameSurfaceKeepsThePreviousCourse) {
+  the_entity_grid().clear();
+  static_world_test::loaded_world world({static_world_test::box_leaf(vector3d(-20, -1, -20), vector3d(20, 0, 20))},
+                                        60.0f);
+  ASSERT_TRUE(world.ok());
+  tentacle_state t;
+  // The first segment lands on the floor heading +x; the second comes down
+  // heading +z. Walked on, it keeps sliding +x; on its own, it slides +z.
+  const vector3d a(0, 1, 0);
+  tentacle_state::segment_contact walk;
+  vector3d first(2, -1, 0);
+  t.collide_segment(a, first, walk);
+  ASSERT_TRUE(walk.hit);
+  expect_near(walk.normal, vector3d(0, 1, 0), 1e-4f);
+  const vector3d end(first.x, -1.0f, 2.0f);
+  const vector3d h(first.x, 0.0f, 0.1f / 1.1f * 2.0f);  // where the second segment meets the floor
+  const float rest = vector3d_distance(first, end) - vector3d_distance(first, h);
+
+  vector3d walked = end;
+  t.collide_segment(first, walked, walk);
+  EXPECT_TRUE(walk.hit);
+  expect_near(walked, vector3d(h.x + rest, 0.1f, h.z), 1e-3f);
+
+  tentacle_state::segment_contact fresh;
+  vector3d alone = end;
+  t.collide_segment(first, alone, fresh);
+  expect_near(alone, vector3d(h.x, 0.1f, h.z + rest), 1e-3f);
+
+  // A wall after the floor disagrees with it: its own slide.
+  tentacle_state::segment_contact floor_hit;
+  floor_hit.hit = true;
+  floor_hit.normal = vector3d(1, 0, 0);
+  floor_hit.direction = vector3d(0, 0, 1);
+  vector3d disagreeing = end;
+  t.collide_segment(first, disagreeing, floor_hit);
+  expect_near(disagreeing, alone, 1e-4f);
+
+  // A miss clears the flag and leaves the end where it was.
+  vector3d above(5, 0.5f, 0);
+  t.collide_segment(first, above, walk);
+  EXPECT_FALSE(walk.hit);
+  expect_near(above, vector3d(5, 0.5f, 0));
+}
+
+TEST_F(TentacleState, RenderSettingsDressTheTubeFromTheTentacle) {
+  tentacle_image image;
+  image.flags = 0x80000425u;  // the tube flag among them
+  image.points = {{0, 1, 0}, {0, 2, 0}};
+  image.strand_count = 2;
+  image.with_style = true;
+  loaded_tentacle l(image);
+  ASSERT_TRUE(l.ok);
+  tentacle_state& t = *l.t;
+  ASSERT_NE(t.style, nullptr);
+  t.style->radius = 0.25f;
+  t.strand_style_a = 3;
+  t.strand_style_b = 5;
+  polytube tube(string_hash("dressed"), 0u);
+  for (int i = 0; i < 4; ++i) tube.add_control_pt(vector3d(0, static_cast<float>(i), 0));
+
+  t.apply_render_settings(&tube, -1.0f);
+  EXPECT_FLOAT_EQ(tube.tube_radius, 0.25f);
+  EXPECT_EQ(tube.collide, 1);
+  EXPECT_EQ(tube.render_kind_a, 3u);
+  EXPECT_EQ(tube.render_kind_b, 5u);
+  EXPECT_EQ(tube.strands_used, 2) << "one strand per layer description";
+  ASSERT_NE(tube.strand_ptrs[1], nullptr);
+  EXPECT_EQ(tube.strand_ptrs[1]->widths.size(), 4u);
+
+  t.apply_render_settings(&tube, 0.7f);
+  EXPECT_FLOAT_EQ(tube.tube_radius, 0.7f) << "a radius given wins over the style's";
+
+  // A run-time tentacle: no descriptions make one plain strand, and the
+  // tube flag off leaves the tube out of collision.
+  tentacle_state plain;
+  plain.flags &= ~tentacle_state::flag_tube_flag;
+  plain.apply_render_settings(&tube, 0.5f);
+  EXPECT_EQ(tube.strands_used, 1);
+  EXPECT_EQ(tube.collide, 0);
+  ASSERT_NE(tube.strand_ptrs[0], nullptr);
+  EXPECT_FLOAT_EQ(tube.strand_ptrs[0]->widths[0].a, 0.5f) << "the plain strand is reset to the radius";
+}
+
 }  // namespace
