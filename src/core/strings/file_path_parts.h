@@ -22,6 +22,11 @@ struct file_path_parts {
   mString name;
   mString extension;
 
+  file_path_parts() = default;
+  // The parts of `path` at once. The members go in reverse order (the
+  // extension first), as any record of strings does.
+  explicit file_path_parts(const mString& path) { split(path); }
+
   // A null path is taken as empty.
   void split(const char* path);
   void split(const mString& path) { split(path.c_str()); }

@@ -33,6 +33,12 @@ TEST(FilePathParts, SplitsFolderNameAndExtension) {
     EXPECT_STREQ(parts.folder.c_str(), c.folder);
     EXPECT_STREQ(parts.name.c_str(), c.name);
     EXPECT_STREQ(parts.extension.c_str(), c.extension);
+    if (c.path != nullptr) {
+      const file_path_parts built{mString(c.path)};
+      EXPECT_STREQ(built.folder.c_str(), c.folder);
+      EXPECT_STREQ(built.name.c_str(), c.name);
+      EXPECT_STREQ(built.extension.c_str(), c.extension);
+    }
   }
 }
 
