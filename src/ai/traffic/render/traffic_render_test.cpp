@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -29,6 +30,9 @@ class TrafficRender : public ::testing::Test {
     model.instancing = reinterpret_cast<lod_mesh_instancing_record*>(&key_word);
   }
   void TearDown() override {
+    // The records taken here are in no lane's list, so clearing the lanes
+    // would leave them to the next test.
+    for (traffic_vehicle* r : taken) traffic_free_record(traffic_manager_get(), r);
     traffic_clear_all();
     nglListEndScene();
   }
@@ -42,8 +46,10 @@ class TrafficRender : public ::testing::Test {
     r->lod_state = lod;
     r->vehicle_type = type != nullptr ? type : &model;
     r->handle = m.handles.take(r);
+    taken.push_back(r);
     return r;
   }
+  std::vector<traffic_vehicle*> taken;
   uint32_t count(const ngl_node_list& list) { return list.count; }
   nglScene* scene = nullptr;
   vehicle_model model{};

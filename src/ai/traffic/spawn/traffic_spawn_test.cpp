@@ -36,6 +36,8 @@ class TrafficSpawn : public traffic_test::pool_test {
     road_test::regions() = {{{-50, -10, -50}, {650, 10, 50}}};
     ASSERT_TRUE(load_and_build(long_road()));
     traffic_spawn_reset();
+    // Requests another test left unserved would be counted as this one's.
+    g_traffic_acquire_queue.clear();
     set_camera(vector3d(0, 0, 0));
     g_traffic.density = 0.0f;
   }
