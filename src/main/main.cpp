@@ -49,6 +49,7 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "d3d9/d3d9_control.h"
+#include "app/ai_report.h"
 #include "app/animated_actor_report.h"
 #include "app/app.h"
 #include "app/city_view_report.h"
@@ -168,6 +169,9 @@ void print_summary(double step, int exit_code) {
   char animated_line[160];
   animated_actor_report_line(animated_line, sizeof(animated_line));
   printf("%s\n", animated_line);
+  char ai_line[256];
+  ai_report_line(ai_line, sizeof(ai_line));
+  printf("%s\n", ai_line);
   char interface_line[256];
   interface_report_line(interface_line, sizeof(interface_line));
   printf("%s\n", interface_line);

@@ -38,6 +38,9 @@
 # seen took 100 hit points and put the walker in the per-frame update.
 # EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
 # which kills the walker, and the per-frame update then hides it.
+# Every run that plays prints what the guard's AI did ("AI: at most 1 core
+# active over N world frames, M frames with a behaviour machine running;
+# last: test_guard in "idle" for S s").
 # Every run that plays prints the road network the session built ("road
 # network built N times: 24 segments, 36 nodes, 96 lanes, S lane
 # successors") and the light traffic on it ("traffic pool ran F frames: S
@@ -170,6 +173,15 @@ endif()
 if(NOT CMAKE_MATCH_1 EQUAL 1 OR NOT CMAKE_MATCH_2 EQUAL 300 OR NOT CMAKE_MATCH_3 EQUAL 400 OR NOT CMAKE_MATCH_4 EQUAL 1
    OR NOT CMAKE_MATCH_5 EQUAL 1 OR NOT CMAKE_MATCH_6 EQUAL 21 OR CMAKE_MATCH_7 EQUAL 0)
   message(FATAL_ERROR "the demo actors' entity interfaces did not all load from their images:\n${run_output}")
+endif()
+# The guard's AI: its holder makes its core as the first district loads,
+# and the AI frame runs its behaviour machine, the game pack's guard text,
+# which stays in its idle state (nothing alerts the guard).
+if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
+  message(FATAL_ERROR "the summary does not tell that the guard's behaviour machine ran:\n${run_output}")
+endif()
+if(NOT CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_3 EQUAL 0)
+  message(FATAL_ERROR "the guard's core did not run its behaviour machine:\n${run_output}")
 endif()
 # The damage path: the blows the walker took, each through the damage
 # path and into the per-frame update.

@@ -32,6 +32,7 @@
 #include "fixtures/box_trigger_info_writer.h"
 #include "fixtures/city_writer.h"
 #include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/core_ai_resource_builder.h"
 #include "fixtures/data_root.h"
 #include "fixtures/demo_actor_writer.h"
 #include "fixtures/demo_scripts.h"
@@ -40,6 +41,7 @@
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/slim_minimal_set.h"
+#include "fixtures/state_graph_builder.h"
 #include "fixtures/pad_script_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/mesh_block_writer.h"
@@ -224,6 +226,13 @@ constexpr const char* first_district = "district_0_0";
 constexpr const char* middle_district = "district_1_1";
 constexpr const char* building_template = "demo_building";
 
+// The guard's AI: its core AI resource and the state graph of its base
+// machine, both in the first district's pack.
+constexpr const char* demo_guard_ai = "demo_guard";
+constexpr const char* demo_guard_base_graph = "demo_guard_base";
+constexpr uint32_t core_ai_resource_type_id = 86;
+constexpr uint32_t state_graph_type_id = 85;
+
 entity_image_contents demo_entity(const char* name, const char* class_name, float x, float z) {
   entity_image_contents c;
   c.class_name = class_name;
@@ -304,6 +313,15 @@ district_pack_contents district_contents(const std::string& name) {
                                         demo_entity("demo_walker", "actor", 45.0f, 60.0f)}) {
       actor.flags |= 0x100;
       actor.mesh_name = compute_string_hash(demo_mesh);
+      if (actor.name == "demo_guard") {
+        // The guard thinks: its AI holder names the district's core AI
+        // resource, whose behaviour machine is the game pack's guard text.
+        // It stands out of limbo, in its region, where the AI frame runs it.
+        actor.flags &= ~0x1u;
+        actor.ai_holder = true;
+        actor.ai_name = compute_string_hash(demo_guard_ai);
+        actor.ai_type = core_ai_resource_type_id;
+      }
       if (actor.name == "demo_walker") {
         // The walker is animated: its skeleton, and its animation logic,
         // which makes its controller when the district sets it up. It
@@ -329,6 +347,28 @@ district_pack_contents district_contents(const std::string& name) {
   gate.base.class_name = "door";
   c.add_image(conglomerate_image_write(gate));
   return contents;
+}
+
+// The guard's core AI resource: a basic module whose brain is the guard
+// text of the game pack, on a base machine of one idle state that runs the
+// brain each frame. It lies in the level's pack: a district's entities are
+// made as its entity list loads, before anything after the list.
+void add_demo_guard_ai(pack_writer& w) {
+  w.add(demo_guard_base_graph + std::string(".ASG"), state_graph_type_id,
+        state_graph_image_from_text(">idle: class=generic_slim_biped_idle_state\n"));
+  core_ai_resource_desc guard;
+  guard.params = {als_param_desc::of_int("team", 4)};
+  guard.base_machines = {{compute_string_hash(demo_guard_base_graph), state_graph_type_id}};
+  // The animation module stands between the behaviour machine and the
+  // actor's animation; a controller runs only with one. The guard has no
+  // animation logic of its own, so the module has no system to drive.
+  ai_module_desc animation;
+  animation.class_name = "als_inode";
+  animation.kind = 10;
+  animation.size = 56;
+  guard.modules = {animation, ai_basic_inode_desc({als_param_desc::of_string("brain_machine", "test_guard"),
+                                                   als_param_desc::of_int("is_slim_actor", 1)})};
+  w.add(demo_guard_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(guard));
 }
 
 // The level's pack, which the boot requests for the level partition; the
@@ -365,6 +405,8 @@ void fill_level_pack(pack_writer& w) {
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
+  // The demo guard's AI, which its district's entity list names.
+  add_demo_guard_ai(w);
   // The upgrade store's list: a free one the hero owns at once, a red and a
   // black one behind it, and a collectible-level reward.
   {
