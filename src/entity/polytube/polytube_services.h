@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
 class entity_base;
@@ -41,7 +42,7 @@ struct polytube_render_services {
 };
 extern service_table<polytube_render_services> polytube_render;
 
-// TODO(ai): the civilian AI's tentacle state installs these.
+// The AI's tentacle state installs these (the app's polytube link).
 struct polytube_tentacle_services {
   // A tentacle state bound to the polytube (null when none can be made),
   // and its destruction.
@@ -50,6 +51,10 @@ struct polytube_tentacle_services {
   // Finishes the state's pending update and gives its tip, in world space;
   // false when it has none.
   bool (*tip)(tentacle_state* t, vector3d* out);
+  // The draw's segment frames of a tentacle's tube: turns `frame` (at a
+  // control point) toward `target` (the next one) from the previous
+  // segment's frame, so the tube's frames follow it without twisting.
+  void (*face_point)(matrix4x4& frame, const matrix4x4& reference, const vector3d& target);
 };
 extern service_table<polytube_tentacle_services> polytube_tentacles;
 

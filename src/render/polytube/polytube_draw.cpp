@@ -377,12 +377,40 @@ const uint16_t* polytube_strip_indices(uint32_t side_index, uint32_t segment_ind
 
 // ---- frame normals and level of detail ----
 
+namespace {
+
+// A tentacle's tube: each point's frame is turned toward the next point
+// from the previous point's frame (the first from the tube's own), and its
+// y axis is the point's normal, so the normals follow the tube round its
+// bends without flipping.
+void build_tentacle_frame_normals(const std::vector<vector3d>& pt, std::vector<vector3d>& nn) {
+  const size_t n = pt.size();
+  matrix4x4 previous;
+  previous.set_identity();
+  for (size_t i = 0; i + 1 < n; ++i) {
+    matrix4x4 frame = previous;
+    frame.m[3][0] = pt[i].x;
+    frame.m[3][1] = pt[i].y;
+    frame.m[3][2] = pt[i].z;
+    polytube_tentacles().face_point(frame, previous, pt[i + 1]);
+    nn[i] = vector3d(frame.m[1][0], frame.m[1][1], frame.m[1][2]);
+    previous = frame;
+  }
+  nn[n - 1] = nn[n - 2];
+}
+
+}  // namespace
+
 void polytube_build_frame_normals(polytube* p) {
   const std::vector<vector3d>& pt = p->geometry.points;
   std::vector<vector3d>& nn = p->frame_normals;
   const size_t n = pt.size();
   if (nn.size() != n) nn.resize(n, vector3d(0.0f, 1.0f, 0.0f));
   if (n < 2) return;
+  if (p->tentacle != nullptr) {
+    build_tentacle_frame_normals(pt, nn);
+    return;
+  }
   for (size_t i = 1; i + 1 < n; ++i) {
     const vector3d a = sub(pt[i], pt[i - 1]);
     const vector3d b = sub(pt[i], pt[i + 1]);

@@ -296,4 +296,45 @@ TEST_F(PolytubeDraw, FrameNormalsFollowTheBends) {
   for (const vector3d& n : straight->frame_normals) EXPECT_FLOAT_EQ(n.y, 1.0f);
 }
 
+// A tentacle's tube takes each normal from the segment frame its tentacle
+// turns toward the next point, handing each frame on as the next one's
+// reference; the last point keeps the one before.
+std::vector<matrix4x4> face_point_references;
+TEST_F(PolytubeDraw, ATentaclesTubeTakesItsNormalsFromTheTurnedSegmentFrames) {
+  polytube_tentacle_services fake = polytube_tentacles();
+  face_point_references.clear();
+  // Stands in for the tentacle's turn: y becomes the unit vector toward
+  // the target, so each normal names the point it was turned toward.
+  fake.face_point = [](matrix4x4& frame, const matrix4x4& reference, const vector3d& target) {
+    face_point_references.push_back(reference);
+    vector3d d(target.x - frame.m[3][0], target.y - frame.m[3][1], target.z - frame.m[3][2]);
+    d.normalize();
+    frame.m[1][0] = d.x;
+    frame.m[1][1] = d.y;
+    frame.m[1][2] = d.z;
+  };
+  scoped_install<polytube_tentacle_services> installed(polytube_tentacles, fake);
+  polytube* p = make(0);
+  for (const vector3d& v : {vector3d(0, 0, 0), vector3d(0, 2, 0), vector3d(3, 2, 0), vector3d(3, 2, 4)})
+    p->add_control_pt(v);
+  // Any state will do: the draw only asks whether the tube has one.
+  alignas(8) static uint8_t any_state[8];
+  p->tentacle = reinterpret_cast<tentacle_state*>(any_state);
+  polytube_build_frame_normals(p);
+  p->tentacle = nullptr;
+  ASSERT_EQ(p->frame_normals.size(), 4u);
+  const vector3d want[] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(p->frame_normals[i].x, want[i].x) << i;
+    EXPECT_FLOAT_EQ(p->frame_normals[i].y, want[i].y) << i;
+    EXPECT_FLOAT_EQ(p->frame_normals[i].z, want[i].z) << i;
+  }
+  ASSERT_EQ(face_point_references.size(), 3u);
+  EXPECT_FLOAT_EQ(face_point_references[0].m[1][1], 1.0f) << "the first from the tube's own frame";
+  EXPECT_FLOAT_EQ(face_point_references[1].m[1][0], 0.0f);
+  EXPECT_FLOAT_EQ(face_point_references[1].m[1][1], 1.0f) << "then each from the previous segment's";
+  EXPECT_FLOAT_EQ(face_point_references[2].m[1][0], 1.0f);
+  EXPECT_FLOAT_EQ(face_point_references[2].m[3][1], 2.0f) << "the previous frame sat at its own point";
+}
+
 }  // namespace

@@ -993,11 +993,42 @@ bool polytube_tentacle_tip(tentacle_state* t, vector3d* out) {
 
 }  // namespace
 
+void tentacle_frame_face_point(matrix4x4& frame, const matrix4x4& reference, const vector3d& target) {
+  const vector3d at(frame.m[3][0], frame.m[3][1], frame.m[3][2]);
+  auto take_rotation = [&frame](const matrix4x4& from) {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 4; ++c) frame.m[r][c] = from.m[r][c];
+  };
+  vector3d d = vector3d_sub(target, at);
+  if (vector3d_length_squared(d) <= 0.0001f) {
+    take_rotation(reference);
+    return;
+  }
+  d.normalize();
+  const vector3d z(reference.m[2][0], reference.m[2][1], reference.m[2][2]);
+  const float c = vector3d_dot(z, d);
+  if (c < -0.99f) {
+    const vector3d up(reference.m[1][0], reference.m[1][1], reference.m[1][2]);
+    frame.set_from_facing_up(vector3d_scale(z, -1.0f), up, at);
+    return;
+  }
+  if (c >= 0.99f) {
+    take_rotation(reference);
+    return;
+  }
+  matrix4x4 turn;
+  turn.set_rotation_about_axis(vector3d_cross(d, z), 1.5707964f - std::asin(c));
+  matrix4x4 turned;
+  matrix4x4_multiply_rotation(turned, reference, turn);
+  take_rotation(turned);
+}
+
 void install_polytube_tentacle_services() {
   polytube_tentacle_services s{};
   s.create = polytube_tentacle_create;
   s.destroy = polytube_tentacle_destroy;
   s.tip = polytube_tentacle_tip;
+  s.face_point = tentacle_frame_face_point;
   polytube_tentacles.install(s);
 }
 

@@ -328,7 +328,15 @@ tentacle_list& tentacles();
 void tentacle_frame_pass(float dt);
 void tentacle_render_pass();
 
+// Turns a tube segment's frame so that its z axis points at the target by
+// the smallest rotation from the reference frame's z axis; the frame keeps
+// its position. A target on the frame's position copies the reference
+// rotation, as does one straight ahead; one straight behind looks back
+// along the reference's -z with the reference's y as up.
+void tentacle_frame_face_point(matrix4x4& frame, const matrix4x4& reference, const vector3d& target);
+
 // The polytube's tentacle services (a script tentacle made for a polytube,
-// its destruction and its tip), installed by the game at start-up.
+// its destruction, its tip and the segment frames of its draw), installed
+// by the game at start-up.
 void install_polytube_tentacle_services();
 void remove_polytube_tentacle_services();

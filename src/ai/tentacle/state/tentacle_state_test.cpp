@@ -398,6 +398,47 @@ TEST_F(TentacleState, ASecondHitOnTheSameSurfaceKeepsThePreviousCourse) {
   expect_near(above, vector3d(5, 0.5f, 0));
 }
 
+// A segment frame turns its z axis onto the target by the smallest turn
+// from the reference, keeps its position, and copies the reference when
+// the target is on it or straight ahead; straight behind looks back.
+TEST(TentacleFacePoint, TurnsTheSegmentFrameOntoTheTarget) {
+  matrix4x4 reference;
+  reference.set_identity();
+  const float r = std::sqrt(0.5f);
+  const struct {
+    vector3d target;
+    vector3d z, y;
+  } cases[] = {
+      {{1, 0, 1}, {r, 0, r}, {0, 1, 0}},           // a quarter turn about y: y stays
+      {{0, 1, 1}, {0, r, r}, {0, r, -r}},          // up and ahead: y tips back
+      {{0, 0, -5}, {0, 0, -1}, {0, 1, 0}},         // straight behind: looks back, y up
+      {{0.001f, 0, 10}, {0, 0, 1}, {0, 1, 0}},     // straight ahead: the reference
+      {{0.005f, 0.002f, 0}, {0, 0, 1}, {0, 1, 0}}, // on the frame's own point
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.target.x << " " << c.target.y << " " << c.target.z);
+    matrix4x4 frame;
+    frame.set_identity();
+    frame.m[0][0] = 0.0f;  // a frame whose own rotation is nothing the answer keeps
+    frame.m[3][0] = 0.0f;
+    frame.m[3][1] = 0.0f;
+    frame.m[3][2] = 0.0f;
+    tentacle_frame_face_point(frame, reference, c.target);
+    expect_near(vector3d(frame.m[2][0], frame.m[2][1], frame.m[2][2]), c.z, 1e-5f);
+    expect_near(vector3d(frame.m[1][0], frame.m[1][1], frame.m[1][2]), c.y, 1e-5f);
+    const vector3d x(frame.m[0][0], frame.m[0][1], frame.m[0][2]);
+    EXPECT_NEAR(x.length(), 1.0f, 1e-5f);
+    EXPECT_NEAR(vector3d_dot(x, c.z), 0.0f, 1e-5f);
+    expect_near(vector3d(frame.m[3][0], frame.m[3][1], frame.m[3][2]), vector3d(0, 0, 0));
+  }
+  // Away from the origin the frame keeps its own position.
+  matrix4x4 placed = reference;
+  placed.m[3][0] = 5.0f;
+  tentacle_frame_face_point(placed, reference, vector3d(6, 0, 1));
+  EXPECT_FLOAT_EQ(placed.m[3][0], 5.0f);
+  expect_near(vector3d(placed.m[2][0], placed.m[2][1], placed.m[2][2]), vector3d(r, 0, r), 1e-5f);
+}
+
 TEST_F(TentacleState, RenderSettingsDressTheTubeFromTheTentacle) {
   tentacle_image image;
   image.flags = 0x80000425u;  // the tube flag among them
