@@ -1,8 +1,10 @@
 #pragma once
 // A straight road of three lanes a direction (lanes 0, 1 and 2 of the
-// table, indices 0 to 2, running north 100 m at x = -5, 0 and 5) in a
-// hand-made road network, and loaded cars with brains and bodies placed on
-// it. The lanes count as ready while the fixture lives.
+// table, indices 0 to 2, running north 100 m at x = -5, 0 and 5, from
+// intersection 0 to 1) in a hand-made road network, a side road's lane 3
+// from z = -60 to -20 (its intersections for tests to set), and loaded cars
+// with brains and bodies placed on it. The lanes count as ready while the
+// fixture lives.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,8 @@ class pursuit_road : public vehicle_test::car_fixture {
     set_lanes_per_direction(3, false);
     map.profiles.count = 1;
     map.profiles.data = profiles;
+    map.intersections.count = 3;
+    map.intersections.data = intersection_list;
     g_road_network = &map;
     for (uint16_t i = 0; i < 3; ++i) {
       traffic_lane& l = lanes[i];
@@ -47,9 +51,19 @@ class pursuit_road : public vehicle_test::car_fixture {
     }
     segment.point_a = 0;
     segment.point_b = 1;
+    segment.intersection[0] = 0;
+    segment.intersection[1] = 1;
     segment.lists = lists;
+    side_road.point_a = 0;
+    side_road.point_b = 1;
+    traffic_lane& side = lanes[3];
+    side.segment = &side_road;
+    side.direction = 1;
+    side.start = vector3d(0.0f, 0.0f, -60.0f);
+    side.end = vector3d(0.0f, 0.0f, -20.0f);
+    side.unit_direction = vector3d(0.0f, 0.0f, 1.0f);
     g_traffic_lanes = lanes;
-    g_traffic_lane_count = 3;
+    g_traffic_lane_count = 4;
     g_traffic_lanes_ready = true;
     g_live_vehicle_list.clear();
   }
@@ -112,9 +126,12 @@ class pursuit_road : public vehicle_test::car_fixture {
   gb_map map{};
   road_profile profile{};
   road_profile* profiles[1] = {&profile};
+  road_intersection intersections[3]{};
+  road_intersection* intersection_list[3] = {&intersections[0], &intersections[1], &intersections[2]};
   road_segment segment{};
+  road_segment side_road{};
   mash_vector<uint16_t> lists[2]{};
-  traffic_lane lanes[3];
+  traffic_lane lanes[4];
   std::vector<std::unique_ptr<rigid_body>> bodies;
   std::vector<vehicle*> brains;
   bool saved_ready = false;

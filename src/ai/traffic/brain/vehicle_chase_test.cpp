@@ -179,6 +179,37 @@ TEST_F(Chase, TargetsThatCannotBeChased) {
   EXPECT_EQ(brain(c)->get_steering(), 0.3f);
 }
 
+// Off the target's road: a lane that ends where the target's lane starts
+// leads onto the lane of the role; otherwise the route's next lane is taken
+// while the route is fresh, and a new route is planned when there is none
+// (a failed search leaves no lane).
+TEST_F(Chase, ReplanningTowardTheTarget) {
+  struct row {
+    const char* what;
+    uint16_t side_road_ends_at;
+    std::vector<uint32_t> route;
+    int32_t lane;
+  } rows[] = {
+      {"ends where the target's lane starts", 0, {0}, 1},
+      {"ends where the target's lane ends", 1, {0}, 1},
+      {"elsewhere, with a route", 2, {0}, 0},
+      {"elsewhere, no route found", 2, {}, -1},
+  };
+  vehicle* target = make_target(1, 50.0f);
+  for (const row& r : rows) {
+    side_road.intersection[1] = r.side_road_ends_at;
+    vehicle* c = make_chaser(target, 3, -10.0f);  // past the side lane's end
+    brain(c)->frame_advance(0.1f);                 // takes a role, which re-plans
+    ASSERT_EQ(record(c).pursuit->role, pursuit_role_behind);
+    record(c).set_lane(3);
+    record(c).route = r.route;
+    brain(c)->frame_advance(0.1f);
+    EXPECT_EQ(record(c).lane_index, r.lane) << r.what;
+    EXPECT_TRUE(record(c).route.empty()) << r.what;
+    traffic_vehicle_set_purpose(brain(c), vehicle_purpose_stop);
+  }
+}
+
 // Membership lasts while the purpose is chase: a new purpose leaves the
 // group, and the last member's leaving removes it.
 TEST_F(Chase, MembershipFollowsThePurpose) {
