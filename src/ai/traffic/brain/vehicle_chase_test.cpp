@@ -145,6 +145,35 @@ TEST_F(Chase, InFrontOfTheTargetItBrakesToLetItPass) {
   EXPECT_FALSE(record(target).ahead_of_target()) << "not chasing";
 }
 
+// The far and flank guards watch only for aggressive chasers; flank guard 1
+// runs along the -x side, one unit up, over the car's length.
+TEST_F(Chase, GuardsOfAnAggressiveChaser) {
+  vehicle* target = make_target(1, 90.0f);
+  vehicle* c = make_chaser(target, 1, 20.0f);
+  brain(c)->frame_advance(0.1f);
+  ai_vehicle_state_chase* s = chase_of(c);
+  EXPECT_TRUE(s->near_guard.is_active());
+  for (const ai_vehicle_guard* g : {&s->far_guard, &s->side_guard_1, &s->side_guard_0}) EXPECT_FALSE(g->is_active());
+  EXPECT_EQ(record(c).guards.size(), 4u) << "all four registered";
+  brain(c)->set_vehicle_flags(vehicle_flag_aggressive);
+  brain(c)->frame_advance(0.1f);
+  for (const ai_vehicle_guard* g : {&s->far_guard, &s->side_guard_1, &s->side_guard_0}) EXPECT_TRUE(g->is_active());
+  struct row {
+    const ai_vehicle_guard* guard;
+    float x;
+  } rows[] = {{&s->side_guard_1, -1.0f}, {&s->side_guard_0, 1.0f}};
+  for (const row& r : rows) {
+    EXPECT_EQ(r.guard->start.x, r.x);
+    EXPECT_EQ(r.guard->end.x, r.x);
+    EXPECT_EQ(r.guard->start.y, 1.0f);
+    EXPECT_EQ(r.guard->start.z, 18.0f);
+    EXPECT_EQ(r.guard->end.z, 22.0f);
+    EXPECT_EQ(r.guard->radius, 0.2f);
+  }
+  traffic_vehicle_set_purpose(brain(c), vehicle_purpose_stop);
+  EXPECT_TRUE(record(c).guards.empty()) << "unregistered with the state";
+}
+
 // An aggressive chaser that cannot move backs up after a second and leaves
 // its lane.
 TEST_F(Chase, AStuckChaserBacksUp) {
