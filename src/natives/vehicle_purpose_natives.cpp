@@ -1,11 +1,15 @@
 #include "natives/vehicle_purpose_natives.h"
 
+#include <cstring>
+#include <vector>
+
 #include "ai/traffic/brain/ai_vehicle_states.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "script/vm/script_ref_table.h"
 #include "script/vm/script_stack.h"
 
 namespace {
@@ -143,16 +147,40 @@ void get_max_speed(script_stack* s, const uint8_t* at) {
   const vehicle_ai* ai = brain_of(at, "get_max_vehicle_speed");
   script_stack_push_num(s, ai != nullptr ? ai->record->max_speed : 0.0f);
 }
+// A dynamic array argument: the address of its item.
+const script_ref_item* array_argument(const uint8_t* at, uint32_t offset) {
+  return reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+}
 
-// TODO(script): slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t
-// (vehicle_ai::set_purpose_with_waypoints when both arrays are non-empty
-// and of one length) once natives read dynamic arrays.
+// (purpose, positions, radii): a route through the positions, one arrival
+// radius each. Nothing unless both arrays are given, the positions are not
+// empty and there is one radius a position.
+void set_purpose_waypoints(script_stack*, const uint8_t* at) {
+  vehicle_ai* ai = brain_of(at, "set_vehicle_purpose");
+  if (ai == nullptr) return;
+  const script_ref_item* positions = array_argument(at, 2 * n);
+  const script_ref_item* radii = array_argument(at, 3 * n);
+  if (positions == nullptr || radii == nullptr || positions->count == 0 || radii->count != positions->count ||
+      positions->elements == nullptr || radii->elements == nullptr) {
+    debug_printf("set_vehicle_purpose: the waypoints need one radius a position\n");
+    return;
+  }
+  std::vector<vector3d> points(positions->count);
+  std::vector<float> reach(radii->count);
+  for (uint32_t i = 0; i < positions->count; ++i) {
+    std::memcpy(&points[i], positions->elements[i].bytes, sizeof(vector3d));
+    std::memcpy(&reach[i], radii->elements[i].bytes, sizeof(float));
+  }
+  ai->set_purpose_with_waypoints(purpose_of(script_native_num(at, n)), points, reach);
+}
+
 const script_core_native all[] = {
     entry<2 * n, set_purpose>("slf__entity__set_vehicle_purpose__num__t"),
     entry<3 * n, set_purpose_entity>("slf__entity__set_vehicle_purpose__num__entity__t"),
     entry<4 * n, set_purpose_entity_reach>("slf__entity__set_vehicle_purpose__num__entity__num__t"),
     entry<3 * n + v, set_purpose_position>("slf__entity__set_vehicle_purpose__num__vector3d__num__t"),
     entry<4 * n + v, set_purpose_position_reach>("slf__entity__set_vehicle_purpose__num__vector3d__num__num__t"),
+    entry<4 * n, set_purpose_waypoints>("slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t"),
     entry<n, get_purpose>("slf__entity__get_vehicle_purpose__t"),
     entry<n, get_purpose_entity>("slf__entity__get_vehicle_purpose_entity__t"),
     entry<n, is_purpose_done>("slf__entity__is_vehicle_purpose_done__t"),

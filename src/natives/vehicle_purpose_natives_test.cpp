@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <list>
 #include <vector>
 
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
+#include "script/vm/script_ref_table.h"
 
 namespace {
 
@@ -113,6 +116,39 @@ TEST_F(VehiclePurposeNatives, ScriptControlsActOnlyWhileTheScriptStateDrives) {
   EXPECT_EQ(call("slf__entity__get_vehicle_flags__t", {car->handle}), std::vector<uint32_t>{num(10.0f)});
   call("slf__entity__set_max_vehicle_speed__num__t", {car->handle, num(17.0f)});
   EXPECT_EQ(call("slf__entity__get_max_vehicle_speed__t", {car->handle}), std::vector<uint32_t>{num(17.0f)});
+}
+
+// Arrays of one length give the go-to the first position and the rest as
+// waypoints; anything else is reported and changes nothing.
+TEST_F(VehiclePurposeNatives, WaypointArraysNeedOneRadiusAPosition) {
+  script_ref_element points[3], radii[3];
+  for (int i = 0; i < 3; ++i) {
+    const vector3d p(10.0f * static_cast<float>(i + 1), 0.0f, 5.0f);
+    const float r = static_cast<float>(i + 2);
+    std::memcpy(points[i].bytes, &p, sizeof p);
+    std::memcpy(radii[i].bytes, &r, sizeof r);
+  }
+  script_ref_item three_points{points, 3, 3}, three_radii{radii, 3, 3}, two_radii{radii, 2, 3}, none{nullptr, 0, 0};
+  auto word = [](const script_ref_item* item) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)); };
+  const char* name = "slf__entity__set_vehicle_purpose__num__dynamic_array__dynamic_array__t";
+  struct row {
+    const char* what;
+    const script_ref_item *positions, *radii;
+  } refused[] = {{"one radius short", &three_points, &two_radii},
+                 {"no positions", &none, &none},
+                 {"no array", &three_points, nullptr}};
+  for (const row& r : refused) {
+    debug_capture log;
+    call(name, {car->handle, num(3.0f), word(r.positions), word(r.radii)});
+    EXPECT_TRUE(log.contains("one radius a position")) << r.what;
+    EXPECT_EQ(record().purpose, vehicle_purpose_slim) << r.what;
+  }
+  call(name, {car->handle, num(3.0f), word(&three_points), word(&three_radii)});
+  EXPECT_EQ(record().purpose, vehicle_purpose_go_to);
+  ASSERT_EQ(record().waypoints.size(), 2u);
+  EXPECT_EQ(record().waypoints.front().x, 20.0f);
+  EXPECT_EQ(record().waypoints.back().x, 30.0f);
+  EXPECT_EQ(record().waypoint_radii, (std::list<float>{3.0f, 4.0f}));
 }
 
 TEST_F(VehiclePurposeNatives, AnEntityWithoutABrainIsReported) {

@@ -16,6 +16,23 @@
 
 namespace vehicle_ai_test {
 
+// Rows: x = up x forward, y up, z forward, then the position.
+inline void place_vehicle(vehicle* v, const vector3d& at, const vector3d& forward) {
+  matrix4x4& m = *v->world_po;
+  const vector3d right(forward.z, 0.0f, -forward.x);
+  const vector3d rows[3] = {right, vector3d(0.0f, 1.0f, 0.0f), forward};
+  for (int r = 0; r < 3; ++r) {
+    m.m[r][0] = rows[r].x;
+    m.m[r][1] = rows[r].y;
+    m.m[r][2] = rows[r].z;
+    m.m[r][3] = 0.0f;
+  }
+  m.m[3][0] = at.x;
+  m.m[3][1] = at.y;
+  m.m[3][2] = at.z;
+  m.m[3][3] = 1.0f;
+}
+
 // A state of another kind (the script state's), to stand on top of the
 // behaviour machine's.
 class other_state : public ai_vehicle_state {
@@ -48,22 +65,7 @@ class driven_car : public vehicle_test::car_fixture {
     car_fixture::TearDown();
   }
 
-  // Rows: x = up x forward, y up, z forward, then the position.
-  void place(const vector3d& at, const vector3d& forward) {
-    matrix4x4& m = *car->world_po;
-    const vector3d right(forward.z, 0.0f, -forward.x);
-    const vector3d rows[3] = {right, vector3d(0.0f, 1.0f, 0.0f), forward};
-    for (int r = 0; r < 3; ++r) {
-      m.m[r][0] = rows[r].x;
-      m.m[r][1] = rows[r].y;
-      m.m[r][2] = rows[r].z;
-      m.m[r][3] = 0.0f;
-    }
-    m.m[3][0] = at.x;
-    m.m[3][1] = at.y;
-    m.m[3][2] = at.z;
-    m.m[3][3] = 1.0f;
-  }
+  void place(const vector3d& at, const vector3d& forward) { place_vehicle(car, at, forward); }
   void route(std::initializer_list<vector3d> points, int32_t current) {
     ai->patrol->clear();
     for (const vector3d& p : points) ai->patrol->add_waypoint_location(p, 0.0f, 0);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_guard.h"
+#include "ai/traffic/brain/pursuit_groups.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -44,9 +46,12 @@ ai_vehicle_record::ai_vehicle_record(vehicle* v) : owner(v) {
 }
 
 ai_vehicle_record::~ai_vehicle_record() {
-  // TODO(ai): leave the pursuit group (pursuit_group_leave) once pursuit
-  // groups exist.
-  pursuit = nullptr;
+  if (pursuit != nullptr) {
+    // Groups change only under the collision_lock.
+    recursive_lock_guard hold(&collision_lock);
+    pursuit_group_leave(pursuit);
+    pursuit = nullptr;
+  }
   params.release();
 }
 
@@ -70,10 +75,12 @@ void ai_vehicle_record::reset_purpose() {
 }
 
 void ai_vehicle_record::update_pursuit_group() {
-  // TODO(ai): leave the current pursuit group, and join the argument's
-  // (pursuit_group_join) while not held with purpose 4, once pursuit groups
-  // exist.
-  pursuit = nullptr;
+  if (pursuit != nullptr) {
+    pursuit_group_leave(pursuit);
+    pursuit = nullptr;
+  }
+  if (held == 0 && purpose == vehicle_purpose_chase && owner != nullptr)
+    pursuit = pursuit_group_join(owner->handle, purpose_argument);
 }
 
 void ai_vehicle_record::set_purpose(uint32_t p, uint32_t argument) {
@@ -188,6 +195,16 @@ float ai_vehicle_record::ramp_pedal(float dt, float value) const {
 
 float ai_vehicle_record::get_param(const char* name, float fallback) const {
   return params.get_float(param_name(name), fallback, nullptr);
+}
+
+float ai_vehicle_record::aggression() {
+  const uint32_t name = param_name("aggression");
+  float a = params.get_float(name, 0.0f, nullptr);
+  if (a < 0.0f || a > 1.0f) {
+    a = a < 0.0f ? 0.0f : 1.0f;
+    params.set_float(name, a);
+  }
+  return a;
 }
 
 // ---- the vehicle ----------------------------------------------------------------------------
@@ -381,6 +398,15 @@ bool ai_vehicle_record::guard_blocked(const ai_vehicle_guard* g, uint32_t ignore
   if (g == nullptr || !g->is_active()) return false;
   const uint32_t hits = g->hits & ~ignore;
   return hits != 0 && (require == 0 || (hits & require) != 0);
+}
+
+bool ai_vehicle_record::ahead_of_target() const {
+  const entity_base* t = chase_target_of(*this);
+  const ai_vehicle_record* other = t != nullptr && t->is_vehicle() ? brain_record_of(t) : nullptr;
+  if (other == nullptr || lane == nullptr || other->lane == nullptr || lane->segment != other->lane->segment)
+    return false;
+  const vector3d d = vector3d_unit(vector3d_sub(position(), entity_row(t, 3)));
+  return vector3d_dot(entity_row(t, 2), d) > 0.0001f;
 }
 
 // ---- trick lines ----------------------------------------------------------------------------

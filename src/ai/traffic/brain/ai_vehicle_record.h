@@ -17,6 +17,7 @@ class vehicle;
 class ai_vehicle_brain;
 struct traffic_lane;
 struct pursuit_member;
+struct pursuit_group;
 struct ai_vehicle_guard;
 
 // Purposes.
@@ -91,6 +92,8 @@ struct ai_vehicle_record {
   void set_purpose(uint32_t p, uint32_t argument);
   bool set_purpose_position(uint32_t p, const vector3d& position, float radius);
   void set_purpose_waypoints(uint32_t p, const std::vector<vector3d>& positions, const std::vector<float>& radii);
+  // The group of the record's pursuit membership, or null.
+  pursuit_group* pursuit_group_of() const;
 
   // ---- per frame ----
   // Speed and acceleration from the body, stuck detection, arrival.
@@ -100,6 +103,9 @@ struct ai_vehicle_record {
   // [0.1, 1]: a ramped pedal never drops below 0.1.
   float ramp_pedal(float dt, float value) const;
   float get_param(const char* name, float fallback) const;
+  // The "aggression" parameter; a value outside [0, 1] is stored back
+  // clamped.
+  float aggression();
 
   // ---- the vehicle ----
   bool is_script_owned() const;
@@ -138,6 +144,13 @@ struct ai_vehicle_record {
   void update_guards();
   void update_guard(ai_vehicle_guard* g);
   bool guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const;
+  // The chasing vehicle is in front of its target on the same road segment.
+  bool ahead_of_target() const;
+
+  // ---- slams ----
+  // Whether a chase slam may come from that side of the target: side 1 from
+  // its lane with the next lower index, side 0 the next higher.
+  bool can_slam_side(uint32_t side) const;
 };
 
 // The lane route to the target from the vehicle's position into the record

@@ -4,16 +4,19 @@
 #include <cstdlib>
 
 #include "ai/traffic/brain/ai_vehicle_record.h"
+#include "ai/traffic/brain/vehicle_slam.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/math/segment_geometry.h"
-#include "core/strings/string_hash.h"
 #include "entity/kinds/vehicle.h"
 
 namespace {
 
-// The lane of the given index among the segment's lanes of a direction, or -1.
+float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length_squared(); }
+
+}  // namespace
+
 int32_t sibling_lane(const traffic_lane& lane, int32_t index) {
   const road_segment* s = lane.segment;
   if (s == nullptr || s->lists == nullptr || index < 0) return -1;
@@ -25,17 +28,11 @@ int32_t sibling_lane(const traffic_lane& lane, int32_t index) {
   return -1;
 }
 
-float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length_squared(); }
-
-}  // namespace
-
 bool vehicle_has_query_turn(const ai_vehicle_record& record) {
   if (record.owner == nullptr) return false;
   const auto it = live_vehicle_list_find(record.owner->handle);
   return it != g_live_vehicle_list.end() && it->turn != 0;
 }
-
-uint32_t find_slam_target(const ai_vehicle_record&) { return 0; }
 
 ai_vehicle_state_follow_lane::ai_vehicle_state_follow_lane(ai_vehicle_record* r) : ai_vehicle_state(r) {
   near_guard.flags = guard_flag_active | guard_flag_warn_peds | guard_flag_include_characters;
@@ -217,12 +214,7 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
     return;
   }
   if ((flags & vehicle_flag_may_slam) != 0 && cruise_time >= 2.0f) {
-    const uint32_t aggression_name = compute_string_hash("aggression");
-    float a = r.params.get_float(aggression_name, 0.0f, nullptr);
-    if (a < 0.0f || a > 1.0f) {
-      a = a < 0.0f ? 0.0f : 1.0f;
-      r.params.set_float(aggression_name, a);
-    }
+    const float a = r.aggression();
     if (std::rand() % 100 < static_cast<int>(a * 100.0f)) {
       if (const uint32_t target = find_slam_target(r)) {
         age = 0.0f;

@@ -8,6 +8,8 @@
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_guard.h"
 
+struct traffic_lane;
+
 class ai_vehicle_state_follow_lane : public ai_vehicle_state {
  public:
   // Registers, places and queries both guards.
@@ -35,6 +37,6 @@ class ai_vehicle_state_follow_lane : public ai_vehicle_state {
 // frame hands it to a few vehicles each frame).
 bool vehicle_has_query_turn(const ai_vehicle_record& record);
 
-// The vehicle ahead worth ramming, or 0. TODO(ai): the slam target search;
-// until then there is none.
-uint32_t find_slam_target(const ai_vehicle_record& record);
+// The lane table index of the lane with that index among the lanes of the
+// same segment and direction, or -1.
+int32_t sibling_lane(const traffic_lane& lane, int32_t index);
