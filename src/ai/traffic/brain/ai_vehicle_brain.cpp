@@ -5,6 +5,7 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/brain/ai_vehicle_states.h"
 #include "ai/traffic/brain/follow_lane.h"
+#include "ai/traffic/brain/vehicle_dodge.h"
 
 recursive_lock collision_lock{};
 
@@ -94,10 +95,11 @@ ai_vehicle_state* ai_vehicle_brain::create_state(uint32_t kind, ai_vehicle_state
     case ai_vehicle_state_kind_follow_lane:
       return new ai_vehicle_state_follow_lane(record);
     case ai_vehicle_state_kind_dodge:
+      return new ai_vehicle_state_dodge(record);
     case ai_vehicle_state_kind_chase:
     case ai_vehicle_state_kind_chase_slam:
     case ai_vehicle_state_kind_slam:
-      // TODO(ai): dodging, chasing and the slams.
+      // TODO(ai): chasing and the slams.
       return nullptr;
     default:
       return nullptr;
