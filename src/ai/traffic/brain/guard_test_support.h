@@ -32,7 +32,7 @@ class obstacles {
  public:
   obstacles() : physics_(actor_physics, query_test::sphere_actor_physics()) { the_entity_grid().clear(); }
   ~obstacles() {
-    for (actor* a : actors_) drop(a);
+    while (!actors_.empty()) drop(actors_.back());
     the_entity_grid().clear();
     for (collision_capsule* g : capsules_) delete g;
   }
