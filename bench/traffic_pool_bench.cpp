@@ -3,46 +3,15 @@
 // same 192 records all in the rest set, which skip their step.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 #include "ai/traffic/pool/traffic_pool.h"
-#include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
+#include "bench_road_city.h"
 #include "crt/crt.h"
-#include "fixtures/road_network_builder.h"
-#include "resources/mash/mash_object.h"
 
 namespace {
 
-struct grid_city {
-  grid_city() {
-    road_grid_desc desc;
-    desc.columns = 6;
-    desc.rows = 6;
-    image = road_map_image(road_grid(desc));
-    bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) / 16 * 16));
-    std::memcpy(bytes, image.data(), image.size());
-    map = mash_fixup_resource<gb_map>(bytes, static_cast<uint32_t>(image.size()));
-    road_network_use(map, "bench", static_cast<uint32_t>(image.size()));
-    build_traffic_lanes();
-    traffic_start();
-  }
-  ~grid_city() {
-    traffic_clear_all();
-    release_traffic_lanes();
-    unload_road_network();
-    if (map != nullptr) map->release_members();
-    std::free(bytes);
-  }
-  std::vector<uint8_t> image;
-  uint8_t* bytes = nullptr;
-  gb_map* map = nullptr;
-};
-
-grid_city& city() {
-  static grid_city c;
+bench_road_city& city() {
+  static bench_road_city c(6, 6);
   return c;
 }
 

@@ -6,6 +6,7 @@
 #include "ai/traffic/brain/ai_vehicle_states.h"
 #include "ai/traffic/brain/follow_lane.h"
 #include "ai/traffic/brain/vehicle_chase.h"
+#include "ai/traffic/brain/vehicle_dodge.h"
 #include "ai/traffic/brain/vehicle_slam.h"
 
 recursive_lock collision_lock{};
@@ -95,15 +96,14 @@ ai_vehicle_state* ai_vehicle_brain::create_state(uint32_t kind, ai_vehicle_state
       return new ai_vehicle_state_slim(record);
     case ai_vehicle_state_kind_follow_lane:
       return new ai_vehicle_state_follow_lane(record);
+    case ai_vehicle_state_kind_dodge:
+      return new ai_vehicle_state_dodge(record);
     case ai_vehicle_state_kind_chase:
       return new ai_vehicle_state_chase(record);
     case ai_vehicle_state_kind_chase_slam:
       return new ai_vehicle_state_chase_slam(record);
     case ai_vehicle_state_kind_slam:
       return new ai_vehicle_state_slam(record);
-    case ai_vehicle_state_kind_dodge:
-      // TODO(ai): dodging.
-      return nullptr;
     default:
       return nullptr;
   }

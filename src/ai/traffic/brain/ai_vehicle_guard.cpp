@@ -1,32 +1,172 @@
 #include "ai/traffic/brain/ai_vehicle_guard.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "ai/traffic/brain/ai_vehicle_record.h"
+#include "ai/traffic/spawn/vehicle_placement.h"
+#include "entity/kinds/vehicle.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/local_collision_query.h"
+#include "physics/collision_geometry.h"
+#include "physics/game/convex_tests.h"
+#include "physics/collision/collision_pools.h"
 
 namespace {
 
 std::atomic<uint64_t> queries{0};
 
+// An entity with this flag (or whose conglomerate owner has it) is never a
+// guard hit.
+constexpr uint32_t entity_flag_guard_exempt = 0x800;
+
+constexpr vehicle_guard_services guard_defaults = [] {
+  vehicle_guard_services s = answering_nothing<vehicle_guard_services>();
+  s.request_dodge_car = [](info_node*, uint32_t) {};
+  return s;
+}();
+
+// The exact test of one candidate against the guard's shape, by the kind
+// of its geometry: characters only when the guard includes them, meshes
+// and hulls by contact, anything else by its bounds alone.
+template <class Touches>
+void collect_hits(ai_vehicle_guard& g, const ai_vehicle_record& record, local_collision_primitive* head,
+                  Touches touches) {
+  const bool characters = (g.flags & guard_flag_include_characters) != 0;
+  for (local_collision_primitive* p = head; p != nullptr; p = p->next) {
+    if (p->kind != local_collision_primitive::kind_entity || p->object == nullptr) continue;
+    auto* e = static_cast<entity_base*>(p->object);
+    if (e == record.owner) continue;
+    const collision_geometry* geometry = e->get_colgeom();
+    if (geometry == nullptr) continue;
+    const uint32_t kind = geometry->get_geometry_kind();
+    bool accepted = true;
+    if (kind == colgeom_kind_capsule) {
+      accepted = characters;
+    } else if (kind == colgeom_kind_mesh || kind == colgeom_kind_convex_hull) {
+      matrix4x4 m;
+      local_collision_primitive_transform(*p, m);
+      accepted = touches(*geometry, m);
+    }
+    if (!accepted) continue;
+    entity_base* owner = e->is_member() ? e->get_conglom_owner() : nullptr;
+    const uint32_t flags = owner != nullptr ? owner->flags : e->flags;
+    if ((flags & entity_flag_guard_exempt) != 0) continue;
+    if (kind == colgeom_kind_capsule)
+      g.add_character_hit(e->handle);
+    else
+      g.add_solid_hit(e->handle);
+  }
+}
+
+// The contact tests against a hull answer no contact once the shape's core
+// (the sphere's centre, the capsule's axis) reaches into the hull: a guard
+// deep inside a car must still see it.
+bool core_inside_hull(const collision_geometry& geometry, matrix4x4& m, const vector3d& a, const vector3d& b) {
+  if (geometry.get_geometry_kind() != colgeom_kind_convex_hull) return false;
+  vector3d point, normal;
+  return segment_vs_colgeom(a, b, geometry, m, point, normal);
+}
+
+// The broad gather round a sphere, by the guard's character flag.
+local_collision_primitive* gather(primitive_list_t& pool, const ai_vehicle_guard& g, const vector3d& centre,
+                                  float radius) {
+  const local_collision::entfilter_base* entities =
+      (g.flags & guard_flag_include_characters) != 0
+          ? local_collision::entfilter_accept_all()
+          : local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules);
+  return local_collision_query_sphere(
+      pool, centre, std::min(radius, local_collision_gather_radius_cap), entities,
+      local_collision::shared_static_filter(local_collision::shared_static_filter_sphere_test),
+      local_collision_query{});
+}
+
 }  // namespace
 
-void place_near_guard(const ai_vehicle_record& record, ai_vehicle_guard& g) {
-  // TODO(ai): the near guard's sphere round the vehicle's nose; until then
-  // it sits on the vehicle's position.
-  g.start = record.position();
-  g.end = g.start;
+constinit service_table<vehicle_guard_services> vehicle_guard_hooks{guard_defaults};
+
+void ai_vehicle_guard::clear_hits() {
+  hits.clear();
+  character_hit = 0;
+  solid_hit = 0;
 }
 
-void place_far_guard(const ai_vehicle_record& record, ai_vehicle_guard& g) {
-  // TODO(ai): the far guard's sphere ahead on the lane.
-  g.start = record.position();
-  g.end = g.start;
+void ai_vehicle_guard::add_character_hit(uint32_t entity_handle) {
+  hits.push_back(entity_handle);
+  character_hit = 1;
 }
 
-void query_guard(const ai_vehicle_record&, ai_vehicle_guard& g) {
+void ai_vehicle_guard::add_solid_hit(uint32_t entity_handle) {
+  hits.push_back(entity_handle);
+  solid_hit = 1;
+}
+
+void ai_vehicle_guard_sphere::query(const ai_vehicle_record& record) {
   queries.fetch_add(1, std::memory_order_relaxed);
-  // TODO(ai): the local collision query of the guard's volume.
-  g.hits = 0;
+  const float r = std::min(radius, local_collision_gather_radius_cap);
+  primitive_list_t pool;
+  local_collision_primitive* head = gather(pool, *this, centre, r);
+  collect_hits(*this, record, head, [this, r](const collision_geometry& geometry, matrix4x4& m) {
+    vector3d point, normal;
+    return sphere_vs_colgeom(centre, r, geometry, m, point, normal) || core_inside_hull(geometry, m, centre, centre);
+  });
+  local_collision_release(pool, &head);
+}
+
+void ai_vehicle_guard_capsule::query(const ai_vehicle_record& record) {
+  queries.fetch_add(1, std::memory_order_relaxed);
+  const vector3d mid = vector3d_scale(vector3d_add(a, b), 0.5f);
+  primitive_list_t pool;
+  local_collision_primitive* head = gather(pool, *this, mid, vector3d_sub(b, a).length() / 2.0f + radius);
+  const convex_test_capsule shape{{a.x, a.y, a.z}, {b.x, b.y, b.z}, radius};
+  collect_hits(*this, record, head, [this, &shape](const collision_geometry& geometry, matrix4x4& m) {
+    closest_points_pair_t* contacts = capsule_vs_colgeom_contacts(shape, geometry, m);
+    closest_points_pair_free_list(contacts);
+    return contacts != nullptr || core_inside_hull(geometry, m, a, b);
+  });
+  local_collision_release(pool, &head);
+}
+
+// ---- placement ------------------------------------------------------------------------------
+
+void vehicle_guard_frame(const ai_vehicle_record& record, vector3d& centre, vector3d& heading) {
+  // TODO(vehicles): the midpoint of axle members 0 and 1 and member 0's x
+  // axis turned a quarter turn about the vehicle's up axis, once vehicles
+  // keep their axle members; until then the vehicle's own position and
+  // forward axis (what that turn gives for an unsteered axle).
+  centre = record.position();
+  heading = record.forward();
+}
+
+void place_near_guard(const ai_vehicle_record& record, ai_vehicle_guard_sphere& g) {
+  vector3d centre, heading;
+  vehicle_guard_frame(record, centre, heading);
+  g.centre = vector3d_add_scaled(centre, heading, 3.0f);
+  g.radius = record.width() / 2.0f;
+}
+
+void place_far_guard(const ai_vehicle_record& record, ai_vehicle_guard_sphere& g) {
+  vector3d centre, heading;
+  vehicle_guard_frame(record, centre, heading);
+  g.centre = vector3d_add_scaled(centre, heading, record.speed / 6.0f + 5.5f);
+  g.radius = record.width() / 2.0f;
+}
+
+void place_side_guard(const ai_vehicle_record& record, ai_vehicle_guard_capsule& g, uint32_t side) {
+  if (record.owner == nullptr || record.owner->world_po == nullptr) return;
+  const matrix4x4& m = *record.owner->world_po;
+  const vector3d x(m.m[0][0], m.m[0][1], m.m[0][2]);
+  const vector3d y(m.m[1][0], m.m[1][1], m.m[1][2]);
+  const vector3d z(m.m[2][0], m.m[2][1], m.m[2][2]);
+  const vector3d c = vector3d_add_scaled(record.position(), z,
+                                         vehicle_placement_hooks().centre_offset(record.owner));
+  float hw = record.width() / 2.0f;
+  if (side == 1) hw = -hw;
+  const float hl = record.length() / 2.0f;
+  const vector3d flank = vector3d_add(vector3d_add_scaled(c, x, hw), y);
+  g.a = vector3d_add_scaled(flank, z, -hl);
+  g.b = vector3d_add_scaled(flank, z, hl);
+  g.radius = 0.2f;
 }
 
 uint64_t ai_vehicle_guard_query_count() { return queries.load(std::memory_order_relaxed); }

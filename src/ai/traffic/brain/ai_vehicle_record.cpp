@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/core/ai_core.h"
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/traffic/brain/pursuit_groups.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
+#include "physics/collision_geometry.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -16,6 +21,10 @@
 #include "physics/engine/phys_world.h"
 
 namespace {
+
+// The behaviour modules a warned pedestrian needs.
+constexpr uint32_t ai_module_kind_wander = 8;
+constexpr uint32_t ai_module_kind_civilian = 17;
 
 uint32_t param_name(const char* name) { return compute_string_hash(name); }
 
@@ -225,6 +234,8 @@ vector3d ai_vehicle_record::forward() const {
 
 float ai_vehicle_record::length() const { return owner != nullptr ? owner->box_size.z : 0.0f; }
 
+float ai_vehicle_record::width() const { return owner != nullptr ? owner->box_size.x : 0.0f; }
+
 void ai_vehicle_record::raise_event(uint32_t id) const {
   if (owner != nullptr) owner->raise_event(id);
 }
@@ -376,28 +387,103 @@ float ai_vehicle_record::steer_toward(const vector3d& from, const vector3d& to) 
 // ---- guards ---------------------------------------------------------------------------------
 
 void ai_vehicle_record::add_guard(ai_vehicle_guard* g) {
-  if (g != nullptr && std::find(guards.begin(), guards.end(), g) == guards.end()) guards.push_back(g);
+  if (g == nullptr) return;
+  recursive_lock_guard hold(&collision_lock);
+  g->clear_hits();
+  if (std::find(guards.begin(), guards.end(), g) == guards.end()) guards.push_back(g);
 }
 
 void ai_vehicle_record::remove_guard(ai_vehicle_guard* g) {
+  recursive_lock_guard hold(&collision_lock);
   guards.erase(std::remove(guards.begin(), guards.end(), g), guards.end());
 }
 
-void ai_vehicle_record::update_guards() {
+void ai_vehicle_record::update_guards(bool query) {
+  recursive_lock_guard hold(&collision_lock);
+  if (!query) return;
   for (ai_vehicle_guard* g : guards)
     if (g->is_active()) update_guard(g);
 }
 
 void ai_vehicle_record::update_guard(ai_vehicle_guard* g) {
-  if (g != nullptr) query_guard(*this, *g);
+  if (g == nullptr) return;
+  g->clear_hits();
+  switch (g->get_kind()) {
+    case ai_vehicle_guard_kind_sphere:
+      static_cast<ai_vehicle_guard_sphere*>(g)->query(*this);
+      break;
+    case ai_vehicle_guard_kind_capsule:
+      static_cast<ai_vehicle_guard_capsule*>(g)->query(*this);
+      break;
+    default:
+      break;
+  }
+  if ((g->flags & guard_flag_warn_peds) == 0 || (vehicle_flags & vehicle_flag_warn_peds) == 0) return;
+  for (uint32_t handle : g->hits) {
+    keld_base* k = entity_from_handle(handle);
+    if (k == nullptr || !k->is_actor()) continue;
+    auto* a = static_cast<actor*>(k);
+    const ai_core* core = a->get_ai_core();
+    if (core != nullptr && core->get_inode(ai_module_kind_civilian) != nullptr) warn_pedestrian(a);
+  }
 }
 
+void ai_vehicle_record::warn_pedestrian(actor* a) const {
+  if (a == nullptr || speed < 0.5f) return;
+  const ai_core* core = a->get_ai_core();
+  info_node* wander = core != nullptr ? core->get_inode(ai_module_kind_wander) : nullptr;
+  if (wander == nullptr || a->world_po == nullptr) return;
+  const matrix4x4& m = *a->world_po;
+  const vector3d actor_x(m.m[0][0], m.m[0][1], m.m[0][2]);
+  const vector3d actor_forward(m.m[2][0], m.m[2][1], m.m[2][2]);
+  // Coincident positions give the zero vector: the car counts as beside.
+  const vector3d d = vector3d_unit(vector3d_sub(position(), vector3d(m.m[3][0], m.m[3][1], m.m[3][2])));
+  const float f = vector3d_dot(actor_forward, d);
+  uint32_t direction;
+  if (std::fabs(f) > 0.5f)
+    direction = vector3d_dot(actor_x, d) > 0.0f ? 2u : 1u;  // ahead or behind
+  else
+    direction = f > 0.0f ? 4u : 3u;  // to one side
+  vehicle_guard_hooks().request_dodge_car(wander, direction);
+}
+
+namespace {
+
+// Two records chasing in the same pursuit group.
+bool same_pursuit_group(const ai_vehicle_record& a, const ai_vehicle_record& b) {
+  const pursuit_group* g = a.pursuit_group_of();
+  return g != nullptr && g == b.pursuit_group_of();
+}
+
+}  // namespace
+
 bool ai_vehicle_record::guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const {
-  // TODO(ai): the hit kinds of the guard volumes (pedestrians warned, own
-  // parts, masks); until then any hit not ignored blocks.
-  if (g == nullptr || !g->is_active()) return false;
-  const uint32_t hits = g->hits & ~ignore;
-  return hits != 0 && (require == 0 || (hits & require) != 0);
+  if (g == nullptr) return false;
+  const entity_base* target = chase_target_of(*this);
+  for (uint32_t handle : g->hits) {
+    auto* e = static_cast<entity_base*>(entity_from_handle(handle));
+    if (e == nullptr) continue;  // destroyed since the query
+    uint32_t k = 0;
+    if (e == target) k |= guard_class_chase_target;
+    if (pursuit != nullptr) {
+      const ai_vehicle_record* other = brain_record_of(e);
+      if (other != nullptr && same_pursuit_group(*this, *other)) k |= guard_class_fellow_pursuer;
+    }
+    if ((k & ignore) != 0 || (require != 0 && (k & require) == 0)) continue;
+    if (owner != nullptr && e->parent == owner) continue;  // a part of this vehicle
+    const collision_geometry* geometry = e->get_colgeom();
+    const bool character = geometry != nullptr && geometry->get_geometry_kind() == colgeom_kind_capsule;
+    // Warned pedestrians jump aside instead of stopping the car.
+    if (character && (vehicle_flags & vehicle_flag_warn_peds) != 0) continue;
+    return true;
+  }
+  return false;
+}
+
+bool ai_vehicle_record::any_guard_blocked(uint32_t ignore, uint32_t require) const {
+  for (const ai_vehicle_guard* g : guards)
+    if (guard_blocked(g, ignore, require)) return true;
+  return false;
 }
 
 bool ai_vehicle_record::ahead_of_target() const {

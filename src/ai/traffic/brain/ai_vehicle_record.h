@@ -18,7 +18,9 @@ class ai_vehicle_brain;
 struct traffic_lane;
 struct pursuit_member;
 struct pursuit_group;
-struct ai_vehicle_guard;
+class ai_vehicle_guard;
+class actor;
+class entity_base;
 
 // Purposes.
 inline constexpr uint32_t vehicle_purpose_idle = 0;
@@ -113,6 +115,7 @@ struct ai_vehicle_record {
   // The transform's z axis with its w term left out.
   vector3d forward() const;
   float length() const;
+  float width() const;
   void raise_event(uint32_t event_id) const;
 
   // ---- lanes ----
@@ -138,12 +141,22 @@ struct ai_vehicle_record {
   float steer_toward(const vector3d& from, const vector3d& to) const;
 
   // ---- guards ----
+  // Registration clears the guard's hits; each takes the collision_lock.
   void add_guard(ai_vehicle_guard* g);
   void remove_guard(ai_vehicle_guard* g);
-  // Queries every active registered guard.
-  void update_guards();
+  // With query set, queries every active registered guard.
+  void update_guards(bool query = true);
+  // One query of the guard by its kind, then the pedestrians it touches
+  // are warned.
   void update_guard(ai_vehicle_guard* g);
+  // Whether a hit of the guard blocks: hits of a class in `ignore` (or, with
+  // `require`, of no class in it), the vehicle's own members and, for a
+  // vehicle that warns pedestrians, characters do not.
   bool guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const;
+  // guard_blocked for any registered guard.
+  bool any_guard_blocked(uint32_t ignore, uint32_t require) const;
+  // Tells a wandering pedestrian which way to jump from this vehicle.
+  void warn_pedestrian(actor* a) const;
   // The chasing vehicle is in front of its target on the same road segment.
   bool ahead_of_target() const;
 

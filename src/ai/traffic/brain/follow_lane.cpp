@@ -28,6 +28,24 @@ int32_t sibling_lane(const traffic_lane& lane, int32_t index) {
   return -1;
 }
 
+int32_t lane_sibling_count(const traffic_lane& lane) {
+  const road_segment* s = lane.segment;
+  return s != nullptr && s->lists != nullptr ? static_cast<int32_t>(s->lists[lane.direction].count) : 0;
+}
+
+bool lane_guard_clear(ai_vehicle_record& r, const traffic_lane& lane, const vector3d& m, float from, float to,
+                      uint32_t flags) {
+  ai_vehicle_guard_capsule g;
+  g.flags = flags;
+  vector3d q = lane.start;
+  closest_point_on_line(r.position(), lane.start, lane.end, &q);
+  g.a = vector3d_add_scaled(q, m, from);
+  g.b = vector3d_add_scaled(q, m, to);
+  g.radius = 1.5f;
+  r.update_guard(&g);
+  return !r.guard_blocked(&g, 0, 0);
+}
+
 bool vehicle_has_query_turn(const ai_vehicle_record& record) {
   if (record.owner == nullptr) return false;
   const auto it = live_vehicle_list_find(record.owner->handle);
@@ -239,10 +257,9 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
 
 void ai_vehicle_state_follow_lane::try_lane_change() {
   ai_vehicle_record& r = *record;
-  if (r.lane == nullptr || r.lane->segment == nullptr || r.lane->segment->lists == nullptr) return;
+  if (r.lane == nullptr) return;
   const traffic_lane& lane = *r.lane;
-  // The lanes built for the segment's direction: its lane count.
-  const int32_t n = static_cast<int32_t>(lane.segment->lists[lane.direction].count);
+  const int32_t n = lane_sibling_count(lane);
   const int32_t k = lane.index;
   if (n < 2 || !r.lane_end_passed()) return;
 
@@ -252,17 +269,10 @@ void ai_vehicle_state_follow_lane::try_lane_change() {
   auto free_lane = [&r](int32_t index) {
     const traffic_lane* other = traffic_lane_at(index);
     if (other == nullptr) return false;
-    ai_vehicle_guard g;
-    g.flags = guard_flag_active | guard_flag_include_characters;
-    vector3d q = other->start;
-    closest_point_on_line(r.position(), other->start, other->end, &q);
     vector3d m = other->unit_direction;
     if (r.reversed != 0) m = vector3d(-m.x, -m.y, -m.z);
-    g.start = vector3d_add_scaled(q, m, 4.0f);
-    g.end = vector3d_add_scaled(q, m, r.length() + 6.0f);
-    g.radius = 1.5f;
-    r.update_guard(&g);
-    return !r.guard_blocked(&g, 0, 0);
+    return lane_guard_clear(r, *other, m, 4.0f, r.length() + 6.0f,
+                            guard_flag_active | guard_flag_include_characters);
   };
   const bool below_free = below >= 0 && free_lane(below);
   const bool above_free = above >= 0 && free_lane(above);

@@ -25,13 +25,25 @@ class ai_vehicle_state_follow_lane : public ai_vehicle_state {
   float lane_change_time = 0.0f;
   float cruise_time = 0.0f;  // time spent at 2 m/s or more
   float age = 0.0f;          // since the state began or last handed over
-  ai_vehicle_guard near_guard;
-  ai_vehicle_guard far_guard;  // active only for aggressive vehicles
+  ai_vehicle_guard_sphere near_guard;
+  ai_vehicle_guard_sphere far_guard;  // active only for aggressive vehicles
 
  private:
   void request(uint32_t kind);
   void lane_controls(float dt, float steering, bool turning, bool spectacle, bool stop_line, float stop_brake);
 };
+
+struct traffic_lane;
+
+// How many lanes the road of `lane` has in its direction (sibling_lane
+// below gives each of them).
+int32_t lane_sibling_count(const traffic_lane& lane);
+
+// Whether a capsule of radius 1.5 along `lane` beside the vehicle, from
+// `from` to `to` metres along m past the vehicle's projection on the lane's
+// line, finds nothing that blocks.
+bool lane_guard_clear(ai_vehicle_record& record, const traffic_lane& lane, const vector3d& m, float from, float to,
+                      uint32_t flags);
 
 // Whether the vehicle holds its guard-query turn this frame (the traffic
 // frame hands it to a few vehicles each frame).

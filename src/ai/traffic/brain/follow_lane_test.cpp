@@ -117,7 +117,9 @@ TEST_F(LaneDriving, SignalsStopOrLetThrough) {
     drive_lane_0(50.0f - 2.0f - r.front_to_line, r.flags);
     float brake = -1.0f;
     EXPECT_EQ(record().must_stop_at_lane_end(&brake, false), r.stops) << r.what;
-    if (r.stops) EXPECT_FLOAT_EQ(brake, r.brake) << r.what;
+    if (r.stops) {
+      EXPECT_FLOAT_EQ(brake, r.brake) << r.what;
+    }
     ai->frame_advance(0.1f);
     if (r.stops) {
       EXPECT_EQ(ai->get_drive_mode(), vehicle_drive_brake) << r.what;
@@ -201,7 +203,9 @@ TEST_F(LaneDriving, GuardsAreQueriedOnlyOnQueryTurns) {
   const uint64_t before = ai_vehicle_guard_query_count();
   ai_vehicle_state_follow_lane* s = drive_lane_0(10.0f);
   EXPECT_EQ(ai_vehicle_guard_query_count(), before + 1) << "the near guard at construction";
-  s->near_guard.hits = 1;
+  vehicle* other = load_car();
+  ASSERT_NE(other, nullptr);
+  s->near_guard.add_solid_hit(other->handle);
   for (int i = 0; i < 3; ++i) ai->frame_advance(0.1f);
   EXPECT_EQ(ai_vehicle_guard_query_count(), before + 1);
   EXPECT_EQ(ai->get_drive_mode(), vehicle_drive_power_brake) << "the kept hit blocks";

@@ -1,5 +1,7 @@
 #include "ai/traffic/brain/vehicle_chase.h"
 
+#include <initializer_list>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -21,23 +23,6 @@ float entity_length(const entity_base* e) {
   return e != nullptr && e->is_vehicle() ? static_cast<const vehicle*>(e)->box_size.z : 0.0f;
 }
 
-// A thin capsule along one flank, one unit above the centre line; side 1 is
-// the -x flank.
-void place_flank_guard(const ai_vehicle_record& r, ai_vehicle_guard& g, uint32_t side) {
-  // TODO(ai): the guard volumes' own flank placement (with the vehicle's
-  // centre offset along its length) once the guards have their shapes.
-  const entity_base* v = r.owner;
-  const vector3d x = entity_row(v, 0), y = entity_row(v, 1), z = entity_row(v, 2);
-  const vector3d c = r.position();
-  float hw = r.owner != nullptr ? r.owner->box_size.x * 0.5f : 0.0f;
-  if (side == 1) hw = -hw;
-  const float hl = r.length() * 0.5f;
-  const vector3d flank = vector3d_add(vector3d_add_scaled(c, x, hw), y);
-  g.start = vector3d_add_scaled(flank, z, -hl);
-  g.end = vector3d_add_scaled(flank, z, hl);
-  g.radius = 0.2f;
-}
-
 }  // namespace
 
 ai_vehicle_state_chase::ai_vehicle_state_chase(ai_vehicle_record* r) : ai_vehicle_state(r) {
@@ -46,12 +31,12 @@ ai_vehicle_state_chase::ai_vehicle_state_chase(ai_vehicle_record* r) : ai_vehicl
   side_guard_1.flags = guard_flag_include_characters;
   side_guard_0.flags = guard_flag_include_characters;
   recursive_lock_guard hold(&collision_lock);
-  for (ai_vehicle_guard* g : {&near_guard, &far_guard, &side_guard_1, &side_guard_0}) r->add_guard(g);
+  for (ai_vehicle_guard* g : std::initializer_list<ai_vehicle_guard*>{&near_guard, &far_guard, &side_guard_1, &side_guard_0}) r->add_guard(g);
 }
 
 ai_vehicle_state_chase::~ai_vehicle_state_chase() {
   recursive_lock_guard hold(&collision_lock);
-  for (ai_vehicle_guard* g : {&near_guard, &far_guard, &side_guard_1, &side_guard_0}) record->remove_guard(g);
+  for (ai_vehicle_guard* g : std::initializer_list<ai_vehicle_guard*>{&near_guard, &far_guard, &side_guard_1, &side_guard_0}) record->remove_guard(g);
 }
 
 void ai_vehicle_state_chase::on_purpose_changed() {
@@ -78,8 +63,8 @@ void ai_vehicle_state_chase::place_guards() {
   side_guard_0.set_active(aggressive);
   if (!aggressive) return;
   place_far_guard(r, far_guard);
-  place_flank_guard(r, side_guard_1, 1);
-  place_flank_guard(r, side_guard_0, 0);
+  place_side_guard(r, side_guard_1, 1);
+  place_side_guard(r, side_guard_0, 0);
 }
 
 void ai_vehicle_state_chase::update_role() {

@@ -38,10 +38,10 @@ class ai_vehicle_state_chase : public ai_vehicle_state {
   int32_t last_target_lane_index = -1;
   int32_t target_lane_index = -1;
   float aggression_time = 0.0f;  // at 2 m/s or more since the last slam check
-  ai_vehicle_guard near_guard;
-  ai_vehicle_guard far_guard;     // active only for aggressive vehicles
-  ai_vehicle_guard side_guard_1;  // along the -x flank; aggressive only
-  ai_vehicle_guard side_guard_0;  // along the +x flank; aggressive only
+  ai_vehicle_guard_sphere near_guard;
+  ai_vehicle_guard_sphere far_guard;      // active only for aggressive vehicles
+  ai_vehicle_guard_capsule side_guard_1;  // along the -x flank; aggressive only
+  ai_vehicle_guard_capsule side_guard_0;  // along the +x flank; aggressive only
 
  private:
   void request(uint32_t kind);

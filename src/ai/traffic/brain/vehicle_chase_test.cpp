@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <set>
 
 #include "ai/traffic/brain/ai_vehicle_record.h"
@@ -153,21 +155,21 @@ TEST_F(Chase, GuardsOfAnAggressiveChaser) {
   brain(c)->frame_advance(0.1f);
   ai_vehicle_state_chase* s = chase_of(c);
   EXPECT_TRUE(s->near_guard.is_active());
-  for (const ai_vehicle_guard* g : {&s->far_guard, &s->side_guard_1, &s->side_guard_0}) EXPECT_FALSE(g->is_active());
+  for (const ai_vehicle_guard* g : std::initializer_list<const ai_vehicle_guard*>{&s->far_guard, &s->side_guard_1, &s->side_guard_0}) EXPECT_FALSE(g->is_active());
   EXPECT_EQ(record(c).guards.size(), 4u) << "all four registered";
   brain(c)->set_vehicle_flags(vehicle_flag_aggressive);
   brain(c)->frame_advance(0.1f);
-  for (const ai_vehicle_guard* g : {&s->far_guard, &s->side_guard_1, &s->side_guard_0}) EXPECT_TRUE(g->is_active());
+  for (const ai_vehicle_guard* g : std::initializer_list<const ai_vehicle_guard*>{&s->far_guard, &s->side_guard_1, &s->side_guard_0}) EXPECT_TRUE(g->is_active());
   struct row {
-    const ai_vehicle_guard* guard;
+    const ai_vehicle_guard_capsule* guard;
     float x;
   } rows[] = {{&s->side_guard_1, -1.0f}, {&s->side_guard_0, 1.0f}};
   for (const row& r : rows) {
-    EXPECT_EQ(r.guard->start.x, r.x);
-    EXPECT_EQ(r.guard->end.x, r.x);
-    EXPECT_EQ(r.guard->start.y, 1.0f);
-    EXPECT_EQ(r.guard->start.z, 18.0f);
-    EXPECT_EQ(r.guard->end.z, 22.0f);
+    EXPECT_EQ(r.guard->a.x, r.x);
+    EXPECT_EQ(r.guard->b.x, r.x);
+    EXPECT_EQ(r.guard->a.y, 1.0f);
+    EXPECT_EQ(r.guard->a.z, 18.0f);
+    EXPECT_EQ(r.guard->b.z, 22.0f);
     EXPECT_EQ(r.guard->radius, 0.2f);
   }
   traffic_vehicle_set_purpose(brain(c), vehicle_purpose_stop);

@@ -67,6 +67,18 @@ void capture_camera() {
   g_traffic.camera_ground = cam;
 }
 
+void clock_wrap(traffic_manager& m) {
+  g_traffic.clock = 0.0f;
+  for (uint32_t i = 0; i < traffic_pool_size; ++i)
+    if (m.is_in_use(i)) m.records[i].rest_mark = 0.0f;
+}
+
+void note_in_use(const traffic_manager& m) {
+  if (m.count > 0 && static_cast<uint32_t>(m.count) > tally.most_in_use) tally.most_in_use = static_cast<uint32_t>(m.count);
+}
+
+}  // namespace
+
 // Up to four vehicles get their turn: the last to raise the running
 // maximum of the waiting times, and up to three earlier record holders.
 void vehicle_frame_turns(float dt) {
@@ -87,18 +99,6 @@ void vehicle_frame_turns(float dt) {
   }
   for (live_vehicle& v : g_live_vehicle_list) traffic_pool_hooks().vehicle_frame(v.entity, dt);
 }
-
-void clock_wrap(traffic_manager& m) {
-  g_traffic.clock = 0.0f;
-  for (uint32_t i = 0; i < traffic_pool_size; ++i)
-    if (m.is_in_use(i)) m.records[i].rest_mark = 0.0f;
-}
-
-void note_in_use(const traffic_manager& m) {
-  if (m.count > 0 && static_cast<uint32_t>(m.count) > tally.most_in_use) tally.most_in_use = static_cast<uint32_t>(m.count);
-}
-
-}  // namespace
 
 void traffic_pool_job(jq_job*) { traffic_run_pool_job(traffic_manager_get()); }
 

@@ -217,6 +217,9 @@ struct live_vehicle {
 extern std::vector<live_vehicle> g_live_vehicle_list;
 void live_vehicle_list_add(uint32_t handle);
 std::vector<live_vehicle>::iterator live_vehicle_list_find(uint32_t handle);
+// The end of the traffic frame: up to four vehicles, those that waited
+// longest, get their query turn; then every vehicle's frame runs.
+void vehicle_frame_turns(float dt);
 
 struct traffic_obstacle {
   uint32_t record;

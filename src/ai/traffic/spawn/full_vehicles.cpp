@@ -124,9 +124,10 @@ entity_base* traffic_vehicle_spawn_entity(traffic_vehicle* r) {
   traffic_remove_record(traffic_manager_get(), r);
   entity_base* v = make_full_vehicle(k, 2);
   if (v == nullptr) return nullptr;
-  // TODO(ai): no velocity while a guard of the brain's record is blocked
-  // (any_guard_blocked), once the brain keeps its guards.
-  if (v->is_vehicle() && k.speed > 0.0f) {
+  // A promoted vehicle whose guards already touch something starts at rest.
+  const vehicle_ai* brain = vehicle_ai_of(v);
+  const bool blocked = brain != nullptr && brain->record->any_guard_blocked(0, 0);
+  if (v->is_vehicle() && k.speed > 0.0f && !blocked) {
     if (auto* body = static_cast<rigid_body*>(static_cast<vehicle*>(v)->rigid_body)) {
       const vector3d vel = vector3d_scale(k.forward, k.speed);
       rigid_body_set_velocity(body, vector4(vel.x, vel.y, vel.z, 0.0f));

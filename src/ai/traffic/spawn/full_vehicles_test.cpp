@@ -5,10 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/traffic/brain/guard_test_support.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
+#include "core/strings/string_hash.h"
+#include "physics/engine/phys_world.h"
 
 namespace {
 
@@ -128,6 +132,50 @@ TEST_F(FullVehicles, AScriptedVehicleThatDrivesWidensTheFullZone) {
   EXPECT_TRUE(traffic_in_full_zone(vector3d(10.0f, 0, 0)));
   held = false;
   EXPECT_FALSE(traffic_in_full_zone(vector3d(10.0f, 0, 0)));
+}
+
+vehicle* g_promoted = nullptr;
+
+// A record promoted to a full vehicle starts at its speed unless one of the
+// new brain's guards already touches something (a box 3 m ahead).
+TEST_F(FullVehicles, APromotedVehicleStartsAtRestWhenAGuardIsBlocked) {
+  vehicle_model sedan{};
+  sedan.name = compute_string_hash("sedan");
+  sedan.entity = compute_string_hash("sedan_entity");
+  vehicle_model* models[1] = {&sedan};
+  vehicle_model_depot depot{};
+  depot.models.count = 1;
+  depot.models.data = models;
+  g_vehicle_model_depot = &depot;
+  scoped_install<vehicle_depot_services> making(
+      vehicle_depot_hooks, {[](uint32_t, uint32_t) -> entity_base* { return g_promoted; }, [](entity_base*, uint32_t) {}});
+  guard_test::obstacles world;
+  for (bool blocked : {false, true}) {
+    actor* box = blocked ? world.box(vector3d(0, 0.5f, 23)) : nullptr;
+    g_promoted = load_car();
+    ASSERT_NE(g_promoted, nullptr);
+    g_promoted->box_size = vector3d(2.0f, 1.5f, 4.0f);
+    rigid_body body{};
+    g_promoted->rigid_body = &body;
+    vehicle_ai_attach(g_promoted);
+    traffic_vehicle* r = traffic_place_record(traffic_manager_get(), 0, vector3d(0, 0, 20));
+    ASSERT_NE(r, nullptr);
+    r->vehicle_type = &sedan;
+    r->speed = 5.0f;
+    r->lod_state = 0;
+    g_live_vehicle_list.clear();
+    EXPECT_EQ(traffic_vehicle_spawn_entity(r), g_promoted) << blocked;
+    EXPECT_EQ(body.velocity.z, blocked ? 0.0f : 5.0f) << blocked;
+    g_live_vehicle_list.clear();
+    traffic_vehicle_set_lane(g_promoted, -1);
+    vehicle_ai_detach(g_promoted);
+    g_promoted->rigid_body = nullptr;
+    if (box != nullptr) world.drop(box);
+  }
+  g_promoted = nullptr;
+  depot.models.data = nullptr;
+  depot.models.count = 0;
+  g_vehicle_model_depot = nullptr;
 }
 
 }  // namespace
