@@ -20,6 +20,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 
+class aim_util_inode;
 class entity_base;
 class event;
 struct navmesh;
@@ -217,9 +218,19 @@ static_assert(sizeof(ai_wander_inode) == 144);
 float wander_walk_speed(double r);
 float wander_run_speed(double r);
 
+// The hero (null without one), his alignment meter below 0, his black suit.
+entity_base* wander_hero();
+bool hero_alignment_is_negative();
+bool hero_in_black_suit();
+
 // The hero threat scale: 1.0 red, 1.33 black, 2.0 red with negative
 // alignment, 2.99 black with negative alignment.
 float hero_threat_scale();
+
+// The look-at module (kind 1) of a core, null without one, and the request
+// bit a ped's look-at switches on it (eyes and head).
+aim_util_inode* wander_aim_module(ai_core* core);
+inline constexpr uint32_t wander_look_at_flag = 1u << 19;
 
 // The wander module of a core; null without one.
 ai_wander_inode* find_wander_module(ai_core* core);
