@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
@@ -151,6 +152,27 @@ TEST_F(PedStates, TheManualStatePlaysAndEmptiesItsCategory) {
   EXPECT_TRUE(p.wander->has(SKIP_STEP));
   s.deactivate(nullptr);
   EXPECT_EQ(p.wander->get_manual_cat().value, 0u);
+}
+
+TEST_F(PedStates, AFallIsAnnouncedAndADeathReacquires) {
+  ped p;
+  int falling = 0, fell = 0;
+  const event_callback_function count = [](event*, uint32_t, uint32_t d) { ++*reinterpret_cast<int*>(d); };
+  p.a.add_callback(string_hash("FALLING").value, count, reinterpret_cast<uint32_t>(&falling), false);
+  p.a.add_callback(string_hash("FELL").value, count, reinterpret_cast<uint32_t>(&fell), false);
+  {
+    ped_fall_state s;
+    s.activate(&p.machine, nullptr, nullptr, 0);
+    EXPECT_EQ(falling, 1);
+    EXPECT_EQ(fell, 0);
+    s.deactivate(nullptr);
+    EXPECT_EQ(fell, 1);
+  }
+  p.wander->clear_bits(REACQUIRE);
+  ped_death_state d;
+  d.activate(&p.machine, nullptr, nullptr, 0);
+  EXPECT_TRUE(p.wander->has(REACQUIRE));
+  d.deactivate(nullptr);
 }
 
 TEST_F(PedStates, TheFactoryMakesThePedStates) {

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 #include <vector>
 
+#include "ai/aiming/aim_util_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/core/ai_core.h"
@@ -266,6 +268,39 @@ TEST_F(Wander, BumpReactionCodesByWhereTheOtherStands) {
   }
 }
 
+// The bump check of the frame: who reacts to a contact, and how.
+TEST_F(Wander, BumpsMakeThePedDodgeTheHeroOrTheOtherPedStepAside) {
+  struct row {
+    const char* what;
+    bool hero, immobile;
+    vector3d hero_velocity;
+    uint8_t mine, others;  // the reactions posted
+  };
+  const row rows[] = {
+      {"a walking ped: the other steps aside", false, false, {0, 0, 0}, 0, 14},
+      {"an immobile ped: this one steps aside", false, true, {0, 0, 0}, 15, 0},
+      {"a slow hero: a small dodge", true, false, {6, 0, 0}, 8, 0},
+      {"a hero above 6.9: a big dodge", true, false, {7, 0, 0}, 12, 0},
+      {"an immobile hero: a sidestep", true, true, {7, 0, 0}, 15, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ped p, other("other");
+    other.at(vector3d(-1, 0, 1));  // left and ahead of p; p right and behind it
+    p.a.flags |= entity_base::flag_collisions;
+    create_physical_interface_on_demand(&p.a)->set_linked_entity(&other.a);
+    physical_interface* opi = create_physical_interface_on_demand(&other.a);
+    opi->set_immobile(r.immobile);
+    if (r.hero) {
+      other.a.set_hero(true);
+      opi->set_velocity(r.hero_velocity);
+    }
+    p.wander->frame_advance(0.0f);
+    EXPECT_EQ(p.wander->reaction_code(), r.mine);
+    EXPECT_EQ(other.wander->reaction_code(), r.others);
+  }
+}
+
 // Traffic and bumping peds post reactions from their own jobs: a pending
 // code is never replaced, and a reader never sees the bit with a code that
 // was not posted with it.
@@ -407,6 +442,34 @@ TEST_F(Wander, TheWatchSearchAppliesThePerceptionFactorTwice) {
   w.look_timer = 0;
   w.update_perception(0.1f);
   EXPECT_FALSE(w.is_watching_forced()) << "disabled: the search only clears it";
+}
+
+// A look-at point bound to an entity follows it, half a unit up; once the
+// entity is gone the aim keeps the stored point.
+TEST_F(Wander, ALookAtEntityThatIsDestroyedLeavesTheStoredPoint) {
+  ped p;
+  auto* aim = static_cast<aim_util_inode*>(p.a.core->add_inode(new aim_util_inode()));
+  ai_wander_inode& w = *p.wander;
+  w.set_bits(LOOK_AT_ALLOWED);
+  auto other = std::make_unique<ped>("juggler");
+  other->at(vector3d(2, 0, 2));
+  spectacle_add_point_of_interest(2, 0, 2, spectacle_look_at_me, 10.0f, 1.0f, other->a.handle, 0.0f);
+  w.update_perception(0.1f);
+  ASSERT_EQ(w.look_at_found, 1);
+  EXPECT_EQ(aim->target_a.y, 0.5f);
+  EXPECT_NE(aim->flags & wander_look_at_flag, 0u);
+  EXPECT_TRUE(w.has(LOOKING));
+  other->at(vector3d(3, 0, 2));
+  w.update_perception(0.1f);
+  EXPECT_EQ(aim->target_a.x, 3.0f) << "follows the entity between searches";
+  other.reset();
+  w.update_perception(0.1f);
+  EXPECT_EQ(aim->target_a.x, 2.0f) << "the stored point";
+  EXPECT_EQ(aim->target_a.y, 0.0f);
+  w.clear_bits(LOOK_AT_ALLOWED);
+  w.update_perception(0.1f);
+  EXPECT_EQ(aim->flags & wander_look_at_flag, 0u) << "forbidden: the look-at is switched off";
+  EXPECT_FALSE(w.has(LOOKING));
 }
 
 }  // namespace
