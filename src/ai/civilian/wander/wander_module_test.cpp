@@ -13,6 +13,8 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/core/ai_core.h"
+#include "ai/locomotion/loco_kit_test_support.h"
+#include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/civilian/wander/wander_test_support.h"
@@ -266,6 +268,36 @@ TEST_F(Wander, BumpReactionCodesByWhereTheOtherStands) {
     low.wander->choose_sidestep(&other.a);
     EXPECT_FALSE(low.wander->has(REACTION_PENDING)) << "only a full-detail ped steps aside";
   }
+}
+
+// A route walked through a real locomotion layer: each point handed to the
+// layer at the route's speed, the next taken once the walk arrives, and
+// after the last the ped goes back to wandering at a walk.
+TEST_F(Wander, ARouteIsWalkedPointByPointThroughTheLayer) {
+  loco_kit kit;
+  auto* w = static_cast<ai_wander_inode*>(kit.core->add_inode(new ai_wander_inode()));
+  const vector3d points[] = {{0, 0, 6}, {6, 0, 6}};
+  w->set_route(2, points, true, 0.6f);
+  EXPECT_FALSE(w->has(RETARGET_PENDING)) << "the layer took the request";
+  EXPECT_TRUE(vector3d_distance(kit.biped->get_final_destination(), points[0]) < 0.001f);
+  EXPECT_FLOAT_EQ(kit.biped->get_goto_speed(), 0.6f);
+  kit.run_until_done(1.0f / 30.0f, 900);
+  ASSERT_EQ(kit.result(), EXIT_WITH_SUCCESS);
+  w->next_target();
+  w->start_navigation();
+  EXPECT_TRUE(vector3d_distance(kit.biped->get_final_destination(), points[1]) < 0.001f);
+  kit.run_until_done(1.0f / 30.0f, 900);
+  ASSERT_EQ(kit.result(), EXIT_WITH_SUCCESS);
+  EXPECT_LT(vector3d_distance(kit.position(), points[1]), 2.5f) << "within the goto radius of 2";
+  w->next_target();
+  EXPECT_FALSE(w->has(ROUTE));
+  EXPECT_GE(w->speed, 0.55f);
+
+  // Time stopped (a ped waiting at a signal, or a frame of no time): the
+  // request is not made and the module tries again on a timed frame.
+  w->stop_time();
+  w->start_navigation();
+  EXPECT_FALSE(w->has(NAVIGATION_STARTED));
 }
 
 // The bump check of the frame: who reacts to a contact, and how.
