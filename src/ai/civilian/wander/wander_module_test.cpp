@@ -219,6 +219,47 @@ TEST_F(Wander, ANavmeshExitCellSendsThePedBackToTheSidewalk) {
   EXPECT_TRUE(w.has(AT_SEGMENT_END));
 }
 
+// In a loitering cell the ped picks points inside it; where it stays in
+// the same cell it stands or strolls with equal chance, and a scripted
+// speed survives the strolls.
+TEST_F(Wander, ALoiteringCellKeepsThePedInsideStandingOrStrolling) {
+  ped p;
+  ai_wander_inode& w = *p.wander;
+  vector3d corners[3] = {{0, 0, 0}, {4, 0, 0}, {0, 0, 4}};
+  navmesh mesh{};
+  mesh.vertices.count = 3;
+  mesh.vertices.data = corners;
+  navmesh_cell cell{};
+  cell.vertex[0] = 0, cell.vertex[1] = 1, cell.vertex[2] = 2;
+  cell.owner = &mesh;
+  cell.kind = 3;
+  w.set_navmesh_cells(&cell, &cell);
+  w.clear_bits(FIRST_STEP);
+  std::srand(5);
+  for (float scripted : {0.0f, 2.5f}) {
+    w.set_wander_speed(scripted);
+    int stood = 0, strolled = 0;
+    for (int i = 0; i < 200; ++i) {
+      w.next_target();
+      EXPECT_TRUE(w.target.x >= 0.0f && w.target.z >= 0.0f && w.target.x + w.target.z <= 4.0001f);
+      if (w.speed == 0.0f) {
+        ++stood;
+        w.set_wander_speed(scripted);
+      } else {
+        ++strolled;
+        if (scripted > 0.0f) EXPECT_EQ(w.speed, scripted);
+        else EXPECT_TRUE(w.speed >= 0.55f && w.speed <= 0.7f);
+      }
+    }
+    EXPECT_GT(stood, 60);
+    EXPECT_GT(strolled, 60);
+  }
+  EXPECT_TRUE(w.has(ON_NAVMESH));
+  // The corners are the test's, not the navmesh's to free.
+  mesh.vertices.data = nullptr;
+  mesh.vertices.count = 0;
+}
+
 TEST_F(Wander, RoutesStartAtTheNearestPointAndEndInReacquisition) {
   ped p;
   p.at(vector3d(9, 0, 0));
