@@ -6,7 +6,6 @@
 
 void bind_reaction_state_classes() {
   bind_state_class<death_state>();
-  bind_state_class<ped_death_state>();
   bind_state_class<wounded_state>();
   bind_state_class<exploded_state>();
   bind_state_class<wall_splat_state>();

@@ -19,10 +19,6 @@ vector3d unit(const vector3d& v) { return vector3d_unit_or_zero(v, 0.0f); }
 
 // The right of a walking line from its end back to its start, in the ground
 // plane: unit (d.z, 0, -d.x) with d = start - end.
-vector3d right_of(const vector3d& start, const vector3d& end) {
-  const vector3d d = vector3d_sub(start, end);
-  return unit(vector3d(d.z, 0.0f, -d.x));
-}
 
 bool side_closed(const road_segment* s, uint32_t side) { return (s->side_flags[side] & road_segment::side_closed) != 0; }
 bool side_open(const road_segment* s, uint32_t side) { return (s->side_flags[side] & road_segment::side_open) != 0; }
@@ -78,7 +74,7 @@ void leave(fake_ped_walk& ped) {
 // A fresh lateral place on the band at `at`: t in [-1, 1] of half the width.
 vector3d aim(sidewalk_link& link, const vector3d& at) {
   const float t = 1.0f - 2.0f * static_cast<float>(rand()) / 32767.0f;
-  const vector3d r = right_of(link.get_start(), link.get_end());
+  const vector3d r = sidewalk_right_of(link.get_start(), link.get_end());
   return vector3d_add_scaled(vector3d_add(at, vector3d(0, 1, 0)), r, link.get_width() * 0.5f * t);
 }
 
@@ -310,19 +306,25 @@ uint32_t sidewalk_links_from_node(const sidewalk_link& link, bool allow_crossing
 sidewalk_link sidewalk_point_at_link_end(const vector3d& point, float lateral, vector3d* position) {
   sidewalk_link link = nearest_sidewalk_link(point);
   if (!link.valid()) return link;
-  const vector3d r = right_of(link.get_start(), link.get_end());
+  const vector3d r = sidewalk_right_of(link.get_start(), link.get_end());
   if (position != nullptr) *position = vector3d_add_scaled(link.get_end(), r, link.get_width() * 0.5f * lateral);
   return link;
 }
 
-sidewalk_link sidewalk_point_near(const vector3d& point, vector3d* position) {
+sidewalk_link sidewalk_point_near(const vector3d& point, vector3d* position, float lateral) {
   sidewalk_link link = nearest_sidewalk_link(point);
   if (!link.valid()) return link;
-  const vector3d off = vector3d_scale(right_of(link.get_start(), link.get_end()), link.get_width() * 0.5f);
+  const vector3d off =
+      vector3d_scale(sidewalk_right_of(link.get_start(), link.get_end()), link.get_width() * 0.5f * lateral);
   if (position != nullptr)
     closest_point_on_segment(point, vector3d_add(link.get_start(), off), vector3d_add(link.get_end(), off),
                              position);
   return link;
+}
+
+vector3d sidewalk_right_of(const vector3d& start, const vector3d& end) {
+  const vector3d d = vector3d_sub(start, end);
+  return unit(vector3d(d.z, 0.0f, -d.x));
 }
 
 vector3d rotate_about_y(const vector3d& v, float angle) {

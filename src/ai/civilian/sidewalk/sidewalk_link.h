@@ -113,8 +113,11 @@ extern recursive_lock sidewalk_link_results_lock;
 // half the width to the walking line's right.
 sidewalk_link sidewalk_point_at_link_end(const vector3d& point, float lateral, vector3d* position);
 // The nearest link, and the point nearest the given one on its walking line
-// moved half the width to the right.
-sidewalk_link sidewalk_point_near(const vector3d& point, vector3d* position);
+// moved the lateral factor times half the width to the right.
+sidewalk_link sidewalk_point_near(const vector3d& point, vector3d* position, float lateral = 1.0f);
+
+// The unit vector to the right of the line from start to end, level.
+vector3d sidewalk_right_of(const vector3d& start, const vector3d& end);
 
 // (x cos t - z sin t, y, z cos t + x sin t).
 vector3d rotate_about_y(const vector3d& v, float angle);

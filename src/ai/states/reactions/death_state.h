@@ -68,12 +68,3 @@ class death_state : public biped_idle_state {
 };
 static_assert(offsetof(death_state, phase) == 340);
 static_assert(sizeof(death_state) == 356);
-
-// A civilian's death; nothing of its own yet.
-// TODO(ai): the civilians' deactivation comes with the civilian states.
-class ped_death_state : public death_state {
-  MASH_CLASS(ped_death_state, "ped_death_state", death_state)
-
- public:
-  ped_death_state() {}
-};
