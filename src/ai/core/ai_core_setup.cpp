@@ -8,8 +8,10 @@
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
+#include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
@@ -179,6 +181,15 @@ void install_actor_ai_services() {
     return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
   };
   vehicle_traffic.install(vt);
+
+  // A car's guard that finds a wandering pedestrian tells it which way to
+  // jump: a car dodge posted in its reaction mailbox (the first poster wins).
+  vehicle_guard_services guards{};
+  guards.request_dodge_car = [](info_node* module, uint32_t direction) {
+    if (module != nullptr && module->is_a(ai_wander_inode::mash_class_hash) && direction >= 1 && direction <= 4)
+      static_cast<ai_wander_inode*>(module)->set_reaction(static_cast<uint8_t>(direction));
+  };
+  vehicle_guard_hooks.install(guards);
 
   // The flying actors' motion compensator moves them by their flight layer.
   install_flight_mocomp_services();

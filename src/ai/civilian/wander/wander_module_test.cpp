@@ -17,6 +17,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/civilian/wander/wander_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "resources/classes/mash_name_hash.h"
@@ -409,6 +410,22 @@ TEST_F(Wander, TheReactionMailboxTakesOnePosterAtATime) {
   EXPECT_EQ(bad.load(), 0);
   EXPECT_EQ(taken.load(), 2000);
   EXPECT_TRUE(w.has(UNDAMAGED | MANAGED)) << "other bits survive the concurrent or/and";
+}
+
+// A car's guard that finds the ped posts its car dodge (1 to 4) in the
+// mailbox through the actors' AI services; anything else is not a dodge.
+TEST_F(Wander, ACarsGuardPostsItsDodgeInTheMailbox) {
+  install_actor_ai_services();
+  ped p;
+  vehicle_guard_hooks().request_dodge_car(p.wander, 5);
+  EXPECT_EQ(p.wander->reaction_code(), 0) << "no car dodge";
+  vehicle_guard_hooks().request_dodge_car(p.wander, 3);
+  EXPECT_EQ(p.wander->reaction_code(), 3);
+  vehicle_guard_hooks().request_dodge_car(p.wander, 1);
+  EXPECT_EQ(p.wander->reaction_code(), 3) << "the first poster wins";
+  info_node other;
+  vehicle_guard_hooks().request_dodge_car(&other, 2);  // not a wander module: nothing to post to
+  vehicle_guard_hooks().request_dodge_car(nullptr, 2);
 }
 
 TEST_F(Wander, ReactionAnimations) {

@@ -80,8 +80,8 @@ void place_side_guard(const ai_vehicle_record& record, ai_vehicle_guard_capsule&
 uint64_t ai_vehicle_guard_query_count();
 
 // What the guards ask of the pedestrian code: a wander module told to
-// jump aside from a car (direction 1 to 4). TODO(ai): the wander module
-// installs its car-dodge request; until then the request goes nowhere.
+// jump aside from a car (direction 1 to 4). The actors' AI services install
+// the wander module's car dodge; without them the request goes nowhere.
 struct vehicle_guard_services {
   void (*request_dodge_car)(info_node* wander_module, uint32_t direction);
 };
