@@ -10,6 +10,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
+#include "ai/locomotion/swift/swift_kit_test_support.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -444,16 +445,8 @@ class SwiftTransitionInGraph : public entity_test::world_fixture {
     loco_kit_options o;
     o.with_biped_layer = false;
     kit = std::make_unique<loco_kit>(o);
-    layer = new swift_surface_layer_inode();
-    ASSERT_EQ(kit->core->add_inode(layer), layer);
-    layer->set_owner(kit->core);
-    kit->core->locomotion_layer = layer;
-    layer->make_active();
-    auto* basic = static_cast<ai_basic_inode*>(kit->core->add_inode(new ai_basic_inode()));
-    ASSERT_NE(basic, nullptr);
-    basic->params().set_int(h("currently_controlling_ai"), 1);
-    layer->params().set_int(h("disable_stuck_check"), 1);
-    kit->core->path = &path;
+    layer = swift_test::add_kit_swift_layer(*kit, path);
+    ASSERT_NE(layer, nullptr);
     physical = create_physical_interface_on_demand(&kit->actor);
     standing = create_standing_interface_on_demand(&kit->actor);
   }
