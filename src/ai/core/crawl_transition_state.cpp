@@ -58,10 +58,9 @@ float stick_magnitude(const player_interface& pi) {
   return magnitude;
 }
 
-// Where the actor is turned about: its pelvis for a conglomerate that has
-// one, else its position. The hero keeps his position: his crawl's motion
-// compensation has already put him where the move ends.
-vector3d pivot_of(actor* a) {
+}  // namespace
+
+vector3d surface_change_pivot(actor* a) {
   vector3d p = po_axis(*a->world_po, 3);
   if (player_interface_of(a) == nullptr && a->is_a(conglomerate::mash_class_hash)) {
     conglomerate* c = static_cast<conglomerate*>(a);
@@ -72,7 +71,28 @@ vector3d pivot_of(actor* a) {
   return p;
 }
 
-}  // namespace
+void surface_change_frame(const vector3d& forward, const vector3d& old_up, const vector3d& n, bool reverse_old_up,
+                          bool reverse_forward, vector3d& facing, vector3d& up) {
+  if (std::fabs(vector3d_dot(forward, n)) > facing_into_surface) {
+    up = n;
+    facing = reverse_old_up ? vector3d_scale(old_up, -1.0f) : old_up;
+  } else if (n.y > floor_like_y) {
+    up = vector3d(0.0f, 1.0f, 0.0f);
+    facing = std::fabs(forward.y) > steep_forward_y ? old_up : forward;
+  } else {
+    up = n;
+    facing = reverse_forward ? vector3d_scale(forward, -1.0f) : forward;
+  }
+}
+
+void surface_change_settle(standing_interface* si, bool upright) {
+  const bool was_wall = (si->flags & standing_wall) != 0;
+  si->set_bit(standing_managed, true);
+  si->set_bit(standing_wall, !upright);
+  si->manage_standing(0.01f, true, -1.0f);
+  si->set_bit(standing_wall, was_wall);
+  si->set_bit(standing_managed, false);
+}
 
 crawl_transition_state::crawl_transition_state()
     : new_surface_normal(0.0f, 0.0f, 0.0f), external(0), second_surface(0), pad_turn_{0, 0} {}
@@ -182,24 +202,11 @@ void crawl_transition_state::deactivate(const state_graph_node* next) {
 void crawl_transition_state::finish_orientation(bool from_animation_end) {
   actor* who = get_actor();
   if (who == nullptr || who->world_po == nullptr) return;
-  const vector3d at = pivot_of(who);
-  const vector3d forward = axis(who, 2);
-  const vector3d old_up = axis(who, 1);
-  const vector3d& n = new_surface_normal;
   vector3d facing, up;
-  if (std::fabs(vector3d_dot(forward, n)) > facing_into_surface) {
-    // Still facing into (or away from) the new surface: the old up leads on.
-    up = n;
-    facing = external != 0 ? vector3d_scale(old_up, -1.0f) : old_up;
-  } else if (n.y > floor_like_y) {
-    up = vector3d(0.0f, 1.0f, 0.0f);
-    facing = std::fabs(forward.y) > steep_forward_y ? old_up : forward;
-  } else {
-    up = n;
-    facing = from_animation_end && second_surface != 0 ? vector3d_scale(forward, -1.0f) : forward;
-  }
+  surface_change_frame(axis(who, 2), axis(who, 1), new_surface_normal, external != 0,
+                       from_animation_end && second_surface != 0, facing, up);
   matrix4x4 po;
-  po.set_from_facing_up(facing, up, at);
+  po.set_from_facing_up(facing, up, surface_change_pivot(who));
   who->set_abs_po(po);
 }
 
@@ -229,17 +236,7 @@ uint32_t crawl_transition_state::frame_advance(float dt) {
 
   const bool upright = entity_is_upright(who);
   standing_interface* si = who != nullptr ? find_standing_interface(who) : nullptr;
-  if (si != nullptr && !who->is_hero()) {
-    // Settled onto the new surface with the wall flag the new orientation
-    // gives; the flag the move started with is what the rest of the frame
-    // sees until the move has ended.
-    const bool was_wall = (si->flags & standing_wall) != 0;
-    si->set_bit(standing_managed, true);
-    si->set_bit(standing_wall, !upright);
-    si->manage_standing(0.01f, true, -1.0f);
-    si->set_bit(standing_wall, was_wall);
-    si->set_bit(standing_managed, false);
-  }
+  if (si != nullptr && !who->is_hero()) surface_change_settle(si, upright);
 
   ai_core* core = get_ai_core();
   const bool in_water = core != nullptr && !core->water_boxes.empty();

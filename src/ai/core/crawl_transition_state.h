@@ -21,7 +21,9 @@
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 
+class actor;
 class als_inode;
+class standing_interface;
 
 class crawl_transition_state : public enhanced_state {
   MASH_CLASS(crawl_transition_state, "crawl_transition_state", enhanced_state)
@@ -75,3 +77,21 @@ class crawl_transition_state : public enhanced_state {
   // callback and the count of marks.
   event_callback_ref turn_events;
 };
+
+// Where an actor turns about when it is squared to a new surface: the
+// pelvis of a conglomerate that has one, else its position. The hero keeps
+// his position: his crawl's motion compensation has already put him where
+// the move ends.
+vector3d surface_change_pivot(actor* a);
+// The facing and up that square an actor (its forward and old up) to the
+// new surface n. Still facing into or away from it (|dot| above 0.8), the
+// old up leads, reversed with `reverse_old_up`; onto a floor the actor
+// stands upright and keeps its forward unless that is steeper than 0.9 (then
+// the old up leads); on any other surface the forward leads, reversed with
+// `reverse_forward`.
+void surface_change_frame(const vector3d& forward, const vector3d& old_up, const vector3d& n, bool reverse_old_up,
+                          bool reverse_forward, vector3d& facing, vector3d& up);
+// One standing step on the new surface with the wall flag the actor's new
+// orientation gives (`upright`: none); the flag the move started with is put
+// back, and is what the rest of the frame sees until the move has ended.
+void surface_change_settle(standing_interface* si, bool upright);

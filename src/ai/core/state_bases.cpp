@@ -28,7 +28,9 @@
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
 #include "ai/locomotion/swift/swift_attach_states.h"
 #include "ai/locomotion/swift/swift_jump_states.h"
+#include "ai/locomotion/swift/swift_stationary_layer_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
+#include "ai/locomotion/swift/swift_transition_states.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
@@ -159,12 +161,17 @@ uint32_t jump_fly_state::frame_advance(float dt) {
 }
 
 uint32_t jump_fly_state::on_landed(float fall_speed, uint32_t code) {
-  actor* a = get_actor();
+  return jump_fall_landing(*this, fall_speed, code);
+}
+
+uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t code) {
+  actor* a = state.get_actor();
   physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
-  if (ph != nullptr && ph->get_num_active_pendulums() == 0 && flight().apply_fall_damage(a, fall_speed) &&
-      handles_exit_code(EXIT_WITH_GROUND_SPLAT, false))
+  if (ph != nullptr && ph->get_num_active_pendulums() == 0 &&
+      jump_fly_state::flight().apply_fall_damage(a, fall_speed) &&
+      state.handles_exit_code(EXIT_WITH_GROUND_SPLAT, false))
     code = EXIT_WITH_GROUND_SPLAT;
-  ai_core* core = get_ai_core();
+  ai_core* core = state.get_ai_core();
   info_node* module = core != nullptr ? core->get_inode(als_module_kind) : nullptr;
   if (module != nullptr && module->is_a(als_inode::mash_class_hash))
     static_cast<als_inode*>(module)->set_float_param(als_var::FALL_SPEED, fall_speed, 0);
@@ -392,6 +399,8 @@ void bind_ai_state_classes() {
   bind_swift_obstacle_state_classes();
   bind_swift_locomotion_state_class();
   bind_swift_wall_locomotion_state_class();
+  bind_swift_transition_state_classes();
+  bind_swift_stationary_layer_classes();
   bind_quad_path_inode_mash_class();
   bind_avoidance_inode_mash_class();
   bind_behaviour_module_mash_classes();

@@ -202,6 +202,12 @@ class jump_fly_state : public generic_loco_state {
   static service_table<services> flight;
 };
 
+// The jump family's fall landing, for states of other bases too: fall
+// damage that hurts gives EXIT_WITH_GROUND_SPLAT where the state's node
+// routes it (never while a contact constraint holds the actor), else
+// `code`; the animation learns the fall speed either way.
+uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t code);
+
 // The take-off of a jump: the actor waits in the take-off animation ("jump"
 // or "double_jump" on animation layer 0) and, at its action moment, gets the
 // launch velocity that the jump layer holds. Whoever starts the jump fills

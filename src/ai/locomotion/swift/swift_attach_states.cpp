@@ -6,6 +6,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
+#include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -125,10 +126,7 @@ void swift_attach_to_wall_state::deactivate(const state_graph_node* next) {
 
 void swift_attach_to_wall_state::collect_required_inodes(std::vector<uint32_t>& list) {
   enhanced_state::collect_required_inodes(list);
-  string_hash_list_add_unique(list, als_inode::mash_class_hash);
-  string_hash_list_add_unique(list, ai_basic_inode::mash_class_hash);
-  string_hash_list_add_unique(list, quad_path_inode::mash_class_hash);
-  string_hash_list_add_unique(list, swift_surface_layer_inode::mash_class_hash);
+  swift_required_inodes(list);
 }
 
 void bind_swift_attach_state_classes() {

@@ -109,6 +109,10 @@ vector3d swift_locomotion_state::path_point(ai_path& path, const vector3d& posit
 
 void swift_locomotion_state::collect_required_inodes(std::vector<uint32_t>& list) {
   enhanced_state::collect_required_inodes(list);
+  swift_required_inodes(list);
+}
+
+void swift_required_inodes(std::vector<uint32_t>& list) {
   string_hash_list_add_unique(list, als_inode::mash_class_hash);
   string_hash_list_add_unique(list, ai_basic_inode::mash_class_hash);
   string_hash_list_add_unique(list, quad_path_inode::mash_class_hash);

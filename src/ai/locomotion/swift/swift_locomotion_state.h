@@ -88,4 +88,8 @@ class swift_locomotion_state : public enhanced_state {
 };
 static_assert(sizeof(swift_locomotion_state) == 64);
 
+// The modules every swift state needs: animation, behaviour, path and the
+// swift layer, added to the list once each.
+void swift_required_inodes(std::vector<uint32_t>& list);
+
 void bind_swift_locomotion_state_class();

@@ -11,6 +11,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/loco_kit_test_support.h"
+#include "ai/locomotion/swift/swift_kit_test_support.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -48,18 +49,9 @@ class SwiftLocomotion : public entity_test::world_fixture {
     loco_kit_options o;
     o.with_biped_layer = false;
     kit = std::make_unique<loco_kit>(o);
-    layer = new swift_surface_layer_inode();
-    ASSERT_EQ(kit->core->add_inode(layer), layer);
-    layer->set_owner(kit->core);
-    kit->core->locomotion_layer = layer;
-    layer->make_active();
-    basic = static_cast<ai_basic_inode*>(kit->core->add_inode(new ai_basic_inode()));
+    layer = swift_test::add_kit_swift_layer(*kit, path, &basic);
+    ASSERT_NE(layer, nullptr);
     ASSERT_NE(basic, nullptr);
-    basic->params().set_int(h("currently_controlling_ai"), 1);
-    // The actor is placed by hand between frames: the stuck reports the
-    // tests need are made by hand too.
-    layer->params().set_int(h("disable_stuck_check"), 1);
-    kit->core->path = &path;
   }
   void TearDown() override {
     kit->core->path = nullptr;
