@@ -125,19 +125,20 @@ bool is_teleport_state(string_hash state) {
 
 // ---- pole claims ----
 
-std::recursive_mutex& teleport_pole_lock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
+namespace {
+recursive_lock g_teleport_pole_lock = {};
+}  // namespace
+
+recursive_lock& teleport_pole_lock() { return g_teleport_pole_lock; }
 
 bool pole_is_claimed(uint32_t handle) {
-  std::lock_guard<std::recursive_mutex> hold(teleport_pole_lock());
+  recursive_lock_guard hold(&teleport_pole_lock());
   const conglomerate* c = claim_owner(handle);
   return c != nullptr && (c->conglomerate_flags & pole_claim_mark) != 0;
 }
 
 void set_pole_claim(uint32_t handle, bool on) {
-  std::lock_guard<std::recursive_mutex> hold(teleport_pole_lock());
+  recursive_lock_guard hold(&teleport_pole_lock());
   conglomerate* c = claim_owner(handle);
   if (c == nullptr) return;
   if (on)
@@ -149,7 +150,7 @@ void set_pole_claim(uint32_t handle, bool on) {
 // A test and a later set in separate holds would let two actors that both
 // saw the pole free take it together.
 bool try_claim_pole(uint32_t handle) {
-  std::lock_guard<std::recursive_mutex> hold(teleport_pole_lock());
+  recursive_lock_guard hold(&teleport_pole_lock());
   conglomerate* c = claim_owner(handle);
   if (c == nullptr) return entity_base_from_handle(handle) != nullptr;
   if ((c->conglomerate_flags & pole_claim_mark) != 0) return false;
@@ -378,7 +379,7 @@ uint32_t teleporting_layer_inode::find_pole_tip(uint32_t handle) const {
   conglomerate* c = as_conglomerate(e);
   if (c == nullptr) return 0;
   {
-    std::lock_guard<std::recursive_mutex> hold(teleport_pole_lock());
+    recursive_lock_guard hold(&teleport_pole_lock());
     if ((c->conglomerate_flags & pole_claim_mark) != 0) return 0;
   }
   static const uint32_t pole_tip = mash_name_hash("PoleTip");

@@ -17,11 +17,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "ai/core/enhanced_state.h"
 #include "ai/locomotion/swift/swift_stationary_layer_inode.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 
 class event;
@@ -30,7 +30,7 @@ class event;
 inline constexpr uint32_t pole_claim_mark = 0x800;
 
 // The lock of every pole claim test and change, shared by all actors.
-std::recursive_mutex& teleport_pole_lock();
+recursive_lock& teleport_pole_lock();
 
 // Claim marks of pole entities (the handle of a pole or of a member of one):
 // the mark sits on the entity's conglomerate owner. A handle that does not
