@@ -31,6 +31,7 @@
 #include "ai/locomotion/swift/swift_stationary_layer_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/swift/swift_transition_states.h"
+#include "ai/locomotion/teleport/teleporting_layer_inode.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
@@ -395,6 +396,7 @@ void bind_ai_state_classes() {
   bind_jump_layer_inode_mash_class();
   bind_crawl_layer_inode_mash_class();
   bind_swift_surface_layer_inode_mash_class();
+  bind_teleporting_layer_classes();
   bind_flight_layer_mash_classes();
   bind_swift_obstacle_state_classes();
   bind_swift_locomotion_state_class();
