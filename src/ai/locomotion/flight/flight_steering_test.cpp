@@ -155,6 +155,39 @@ TEST_F(Steering, TheCornerRuleTurnsTowardTheObstacleOnlyWhileStillFacingTheRefer
   }
 }
 
+// The simple-helicopter style tests no line: it keeps to the obstacle's
+// tangent while the goal is not far on the other side (G . S > -0.25 for
+// an obstacle on +S), else it turns the reference from the facing toward
+// the obstacle's side by one frame's "turn_speed".
+TEST_F(Steering, TheSimpleHelicopterKeepsToTheWallOrTurnsByItsRate) {
+  set("brenk_simple_helicopter", 1);
+  const float turn = 1.0471976f * dt;
+  const vector3d turned(std::sin(turn), 0.0f, std::cos(turn));
+  const vector3d aside(-50.0f, 10.0f, 10.0f);  // G . S about -0.98
+  struct row {
+    const char* what;
+    bool obstacle;
+    vector3d goal;
+    vector3d after;
+  };
+  const row rows[] = {
+      {"an obstacle on +S, the goal ahead: its tangent", true, far_ahead, vector3d(0, 0, 1)},
+      {"an obstacle on +S, the goal far to -S: turned", true, aside, turned},
+      {"nothing near, the goal far to -S: turned", false, aside, turned},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    static_world_test::loaded_world world({r.obstacle ? box_leaf(vector3d(3, 0, -1), vector3d(4, 20, 1))
+                                                      : box_leaf(vector3d(30, 0, 30), vector3d(31, 1, 31))});
+    ASSERT_TRUE(world.ok());
+    layer->avoid_side = 1.0f;
+    layer->avoid_reference = vector3d(0.6f, 0.0f, 0.8f);  // turned toward the obstacle
+    layer->steer_around_obstacles(r.goal, dt);
+    EXPECT_EQ(layer->avoid_side, 1.0f);
+    expect_near(layer->avoid_reference, r.after, 1e-4f);
+  }
+}
+
 // With nothing near and the goal ahead the avoidance ends: the side is
 // cleared, the reference becomes the facing and the goal is flown at.
 TEST_F(Steering, AnOpenWayEndsTheAvoidance) {
