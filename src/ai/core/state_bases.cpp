@@ -22,7 +22,9 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/anim_driven_states.h"
 #include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/flight/fast_flyer_state.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
+#include "ai/locomotion/flight/fly_goto_state.h"
 #include "ai/locomotion/swift/swift_obstacle_states.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
@@ -398,6 +400,8 @@ void bind_ai_state_classes() {
   bind_swift_surface_layer_inode_mash_class();
   bind_teleporting_layer_classes();
   bind_flight_layer_mash_classes();
+  bind_fly_goto_state_class();
+  bind_swift_fly_locomotion_state_class();
   bind_swift_obstacle_state_classes();
   bind_swift_locomotion_state_class();
   bind_swift_wall_locomotion_state_class();

@@ -44,6 +44,5 @@ uint32_t swift_obstacle_choose_reaction(const loco_inode& layer, uint32_t flags,
 // stored (or, with always_check, when the obstacle's kind is listed).
 // on_wall: the mover is on a non-flat surface; the flight states pass
 // always_check true, the surface state false.
-// The swift locomotion state calls it each frame.
-// TODO(ai): the fast-flyer state calls it too once it exists.
+// The swift locomotion state and the fast-flyer state call it each frame.
 bool swift_obstacle_probe(loco_inode& layer, bool on_wall, bool always_check);

@@ -46,6 +46,9 @@ constinit const local_collision::entfilter_reject_all_t no_entities;
 constinit const local_collision::static_colgeom_filter<
     local_collision::static_colgeom_filter_STATIC_COLGEOM_SPHERE_TEST>
     static_sphere_test;
+constinit const local_collision::static_colgeom_filter<
+    local_collision::static_colgeom_filter_STATIC_COLGEOM_LINE_SEGMENT_TEST>
+    static_line_test;
 
 sound_interface* sound_of(actor* a) {
   return a != nullptr ? static_cast<sound_interface*>(entity_get_interface(a, interface_type_sound)) : nullptr;
@@ -88,6 +91,12 @@ float heading_error(const vector3d& d, const vector3d& f) {
 }
 
 }  // namespace
+
+const local_collision::entfilter_base* flight_entity_filter(bool avoid_entities) {
+  return avoid_entities ? static_cast<const local_collision::entfilter_base*>(&solid_entities) : &no_entities;
+}
+const local_collision::static_colgeom_filter_base* flight_static_sphere_filter() { return &static_sphere_test; }
+const local_collision::static_colgeom_filter_base* flight_static_line_filter() { return &static_line_test; }
 
 // ---- construction and life -----------------------------------------------------------------
 
@@ -574,8 +583,7 @@ void flight_layer_inode::move_actor(vector3d m, float dt, const step_tunables& t
     const bool collided = (a->flags & entity_base::flag_collisions) != 0;
     a->enable_collisions(0, 0);
     const vector3d p = current_position(a);
-    const local_collision::entfilter_base* entities =
-        t.avoid_entities ? static_cast<const local_collision::entfilter_base*>(&solid_entities) : &no_entities;
+    const local_collision::entfilter_base* entities = flight_entity_filter(t.avoid_entities);
     primitive_list_t pool;
     // The gather covers both tests' segments: the slide's reach past the
     // move and, going down, the floor probe below it. The actor's own

@@ -21,6 +21,10 @@
 
 class flight_mocomp;
 struct local_collision_primitive;
+namespace local_collision {
+class entfilter_base;
+class static_colgeom_filter_base;
+}  // namespace local_collision
 
 // A timed push of the flight velocity.
 struct flight_impulse {
@@ -101,6 +105,13 @@ class flight_layer_inode : public loco_inode {
   // The gait speed of a goto speed (walk, run, sprint, flee).
   static float gait_speed(float goto_speed, const step_tunables& t);
 
+  // ---- Obstacle steering (flight_steering.cpp).
+  // The point to head for this frame on the way to `goal`: the goal, or a
+  // point at its distance in the avoidance direction. Updates the avoidance
+  // memory; returns `steer_point`.
+  const vector3d& steer_around_obstacles(const vector3d& goal, float dt);
+  bool is_avoiding() const { return avoid_side != 0.0f || avoid_vertical != 0.0f; }
+
   // The layer's tunables by name hash, with their defaults.
   float param_float(uint32_t name, float fallback);
   int32_t param_int(uint32_t name, int32_t fallback);
@@ -154,8 +165,26 @@ class swift_flight_layer_inode : public flight_layer_inode {
   void post_unmash() override;
   resource_key get_machine_id() const override;
   void set_destination(const vector3d& point) override;
+  // A straight one-leg route on the core's path from `from` to `to` (the
+  // path's stored goal when null), when the line between them is free; the
+  // flag word's direct_route bit tells which kind the path holds
+  // (fast_flyer_state.cpp).
+  bool plan_direct_route(const vector3d& from, const vector3d* to);
+
+  // The flag word's bit while the path holds a straight route.
+  static constexpr uint32_t direct_route = 0x2000000;
 };
 static_assert(sizeof(swift_flight_layer_inode) == 304);
+
+// The filters the flight queries share: solid entities other than capsules
+// (with "avoid_entities"), else no entity; static geometry by its sphere
+// test (gathers) or its line-segment test (line checks).
+const local_collision::entfilter_base* flight_entity_filter(bool avoid_entities);
+const local_collision::static_colgeom_filter_base* flight_static_sphere_filter();
+const local_collision::static_colgeom_filter_base* flight_static_line_filter();
+
+// The core's fast-flyer layer (kind 40), else null.
+swift_flight_layer_inode* find_swift_flight_layer(const ai_core* core);
 
 // The core's active layer when it is one of the two flight layers, else null.
 flight_layer_inode* active_flight_layer(const ai_core* core);

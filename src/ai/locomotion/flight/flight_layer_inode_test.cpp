@@ -8,6 +8,7 @@
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
+#include "ai/locomotion/flight/flight_test_support.h"
 #include "anim/als_variable_names.h"
 #include "anim/mocomp/flight_mocomp.h"
 #include "audio/game_sound_objects.h"
@@ -27,52 +28,8 @@ uint32_t h(const char* s) { return string_hash(s).value; }
 constexpr float pi = 3.14159265f;
 constexpr float dt = 1.0f / 30.0f;
 
-// A flying actor: an AI core whose active layer is a flight layer, an ALS
-// inode on a scripted base machine, and a flight motion compensator bound
-// to the actor.
-struct Flyer : ::testing::Test {
-  als_stand_in::scripted_system anim;
-  ai_test::ai_actor a{"flyer"};
-  flight_layer_inode* layer = new flight_layer_inode();
-  als_inode* als = new als_inode();
-  flight_mocomp mocomp;
-
-  void SetUp() override {
-    a.core->owner = &a;
-    a.core->add_inode(layer);
-    a.core->add_inode(als);
-    als->system = &anim.system;
-    a.core->locomotion_layer = layer;
-    layer->set_owner(a.core);
-    mocomp.owner = &a;
-    place(vector3d(0, 10, 0), vector3d(0, 0, 1));
-    sound_object_calls_clear();
-  }
-  void TearDown() override {
-    a.core->locomotion_layer = nullptr;
-    als->system = nullptr;
-  }
-
-  void place(const vector3d& at, const vector3d& facing) {
-    matrix4x4 m;
-    m.set_from_facing_up(facing, vector3d(0, 1, 0), at);
-    a.set_abs_po(m);
-  }
-  vector3d position() const { return po_axis(*a.world_po, 3); }
-  vector3d forward() const { return po_axis(*a.world_po, 2); }
-  void set(const char* name, float v) { layer->params().set_float(h(name), v); }
-  void set(const char* name, int32_t v) { layer->params().set_int(h(name), v); }
-  int posted(const char* name) const {
-    int n = 0;
-    for (const sound_object_call& c : sound_object_calls())
-      if (c.kind == sound_object_call::post && c.name == h(name)) ++n;
-    return n;
-  }
-  void with_sound() {
-    sound_interface* s = create_sound_interface_on_demand(&a);
-    ASSERT_NE(s, nullptr);
-  }
-};
+// The flying actor of the flight tests.
+struct Flyer : flight_test::flyer {};
 
 TEST(FlightLayerClass, NamesItsAncestorsMachinesAndLayerTypes) {
   flight_layer_inode f;
@@ -146,6 +103,23 @@ TEST_F(Flyer, TheTargetBankFollowsTheHeadingErrorBetweenItsTwoAngles) {
     EXPECT_NEAR(std::fabs(layer->target_bank), r.bank, 2e-3f);
     // A turn toward +x is a negative heading error, which banks positive.
     if (r.bank > 0.0f) EXPECT_GT(layer->target_bank, 0.0f);
+  }
+}
+
+// A "max_velocity" of zero or less counts every speed as none: no weight,
+// no bank, and nothing divided by it.
+TEST_F(Flyer, ANonPositiveFullSpeedGivesNoSpeedFraction) {
+  for (float max_velocity : {0.0f, -5.0f}) {
+    SCOPED_TRACE(max_velocity);
+    set("max_velocity", max_velocity);
+    layer->flight_speed = 5.0f;
+    layer->flight_velocity = vector3d(0.0f, 2.0f, 4.58f);
+    layer->desired_move = vector3d(5.0f, 0.0f, 1.0f);
+    layer->update_attitude(dt);
+    EXPECT_EQ(layer->bank_weight, 0.0f);
+    EXPECT_EQ(layer->target_bank, 0.0f);
+    EXPECT_EQ(layer->pitch_weight, 0.0f);
+    EXPECT_EQ(layer->target_pitch, 0.0f);
   }
 }
 
