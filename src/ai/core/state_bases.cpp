@@ -21,6 +21,7 @@
 #include "ai/locomotion/anim_driven_states.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
+#include "ai/locomotion/hybrid/hybrid_layer_inode.h"
 #include "ai/locomotion/swift/swift_obstacle_states.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
@@ -385,6 +386,7 @@ void bind_ai_state_classes() {
   bind_crawl_layer_inode_mash_class();
   bind_swift_surface_layer_inode_mash_class();
   bind_flight_layer_mash_classes();
+  bind_hybrid_layer_classes();
   bind_swift_obstacle_state_classes();
   bind_swift_locomotion_state_class();
   bind_swift_wall_locomotion_state_class();
