@@ -13,6 +13,7 @@
 #include "ai/resources/state_graph.h"
 #include "anim/als_variable_names.h"
 #include "interfaces/physical/physical_interface.h"
+#include "physics/collision/static_world_test_support.h"
 
 namespace {
 
@@ -196,6 +197,40 @@ TEST_F(HybridStates, TheJumpTakesTheGotoSpeedAsItsFlightTime) {
     s->deactivate(nullptr);
     EXPECT_FALSE(layer->flies());
     EXPECT_NE(ph->flags & physical_interface::flag_gravity, 0u);
+  }
+}
+
+// A jump or a zip lands on the ground within 2 below its target, raised by
+// the actor's floor offset; a wall jump flies to the target itself.
+TEST_F(HybridStates, AJumpLandsOnTheGroundBelowItsTarget) {
+  physical_interface* ph = create_physical_interface_on_demand(&kit->actor);
+  ASSERT_NE(ph, nullptr);
+  loaded_graph g(linked_graph("hops", {vector3d(0, 0, 0), vector3d(4, 3, 8)}, {{0, 1, "jump_nugget"}}));
+  follow(g, {0, 1}, 1);
+  layer->set_goto_speed(1.0f);
+  const float offset = kit->actor.get_floor_offset();
+  struct row {
+    int32_t kind;
+    float floor_top;
+    float landing_y;
+  };
+  const row rows[] = {
+      {hybrid_jump_kind::jump, 1.5f, 1.5f + offset},
+      {hybrid_jump_kind::zip, 1.5f, 1.5f + offset},
+      {hybrid_jump_kind::wall_jump, 1.5f, 3.0f},
+      {hybrid_jump_kind::jump, 0.5f, 3.0f},  // 2.5 below: out of reach
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.kind << " " << r.floor_top);
+    static_world_test::loaded_world floor(std::vector<static_box_leaf_desc>{
+        static_world_test::box_leaf(vector3d(2, r.floor_top - 1.0f, 6), vector3d(6, r.floor_top, 10))});
+    ASSERT_TRUE(floor.ok());
+    layer->set_jump_kind(r.kind);
+    auto s = enter<hybrid_jump_launch_state>("jump_launch");
+    const vector3d v = layer->get_launch_velocity();
+    const float g_down = 9.8f * ph->get_gravity();
+    expect_near(vector3d(v.x, v.y - 0.5f * g_down, v.z), vector3d(4, r.landing_y, 8), 1e-3f);
+    s->deactivate(nullptr);
   }
 }
 
