@@ -118,6 +118,25 @@ resource_key patrol_graph_key(const ai_core* core) {
   return key;
 }
 
+bool path_graph_inode::has_patrol_graph(const actor* who) {
+  if (params().get_int(mash_name_hash("enable_patrol"), 1, nullptr) == 0) {
+    clear_patrol();
+    return false;
+  }
+  if (graph == nullptr) {
+    const resource_key key = patrol_graph_key(owner);
+    if (key.name != 0) graph = path_graph_registry_find(key);
+  }
+  if (graph == nullptr) return false;
+  if (current_node == nullptr) {
+    vector3d at(0.0f, 0.0f, 0.0f);
+    if (who != nullptr) who->get_abs_position(at);
+    return graph->find_closest_node(at, -1) != nullptr;
+  }
+  path_graph_node* next = nullptr;
+  return graph->find_next_node(current_node, previous_node, &next);
+}
+
 bool path_graph_inode::select_next_patrol_node(const actor* who, vector3d* out) {
   const resource_key key = patrol_graph_key(owner);
   const bool enabled = params().get_int(mash_name_hash("enable_patrol"), 1, nullptr) != 0;

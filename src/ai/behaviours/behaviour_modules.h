@@ -112,8 +112,11 @@ class path_graph_inode : public info_node {
   bool select_next_patrol_node(const actor* who, vector3d* out);
   // Graph, current and previous node all null.
   void clear_patrol();
-  // TODO(ai): the has-graph test of the non-combat idle comes with the
-  // hybrid layer's graph binding.
+  // Whether the actor has a patrol to walk: with "enable_patrol" 0 never
+  // (the progress cleared); without a bound graph the core's "PATH_GRAPH" is
+  // bound first (none: no patrol). Before the first pick, whether the graph
+  // has a node near the actor; afterwards, whether it names a next node.
+  bool has_patrol_graph(const actor* who);
 
   path_graph* graph;
   path_graph_node* current_node;

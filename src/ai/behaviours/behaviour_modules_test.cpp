@@ -254,6 +254,27 @@ TEST_F(PatrolProgress, TheFirstPickIsTheStartNodeOrTheNearestAndThenTheGraphLead
   EXPECT_EQ(picks(2), (std::vector<int>{-1, -1})) << "a start outside the graph chooses nothing";
 }
 
+// The non-combat idle's question: a patrol is ready once the core names a
+// loaded graph (bound on asking) with a node to start from, and then while
+// the current node leads on; a disabled patrol is never ready and loses its
+// progress.
+TEST_F(PatrolProgress, APatrolIsReadyWhileTheNamedGraphLeadsOn) {
+  EXPECT_FALSE(module->has_patrol_graph(nullptr)) << "no graph named";
+  name_graph("not_loaded");
+  EXPECT_FALSE(module->has_patrol_graph(nullptr));
+  name_graph("yard");
+  EXPECT_TRUE(module->has_patrol_graph(nullptr));
+  EXPECT_EQ(module->graph, yard.graph);
+  EXPECT_EQ(picks(2), (std::vector<int>{0, 1}));
+  EXPECT_TRUE(module->has_patrol_graph(nullptr)) << "node 1 leads on to node 2";
+  EXPECT_EQ(module->current_node, yard.node(1)) << "asking picks nothing";
+
+  module->params().set_int(mash_name_hash("enable_patrol"), 0);
+  EXPECT_FALSE(module->has_patrol_graph(nullptr));
+  EXPECT_EQ(module->graph, nullptr);
+  EXPECT_EQ(module->current_node, nullptr);
+}
+
 TEST_F(PatrolProgress, ANewGraphNameRestartsAndDisablingOrNoNameChoosesNothing) {
   name_graph("yard");
   EXPECT_EQ(picks(2), (std::vector<int>{0, 1}));

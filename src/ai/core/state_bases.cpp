@@ -25,6 +25,7 @@
 #include "ai/locomotion/flight/fast_flyer_state.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/flight/fly_goto_state.h"
+#include "ai/locomotion/hybrid/hybrid_layer_inode.h"
 #include "ai/locomotion/swift/swift_obstacle_states.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
@@ -402,6 +403,7 @@ void bind_ai_state_classes() {
   bind_flight_layer_mash_classes();
   bind_fly_goto_state_class();
   bind_swift_fly_locomotion_state_class();
+  bind_hybrid_layer_classes();
   bind_swift_obstacle_state_classes();
   bind_swift_locomotion_state_class();
   bind_swift_wall_locomotion_state_class();

@@ -211,8 +211,7 @@ uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t cod
 // The take-off of a jump: the actor waits in the take-off animation ("jump"
 // or "double_jump" on animation layer 0) and, at its action moment, gets the
 // launch velocity that the jump layer holds. Whoever starts the jump fills
-// the layer first.
-// TODO(ai): the hybrid launch comes with the hybrid layer.
+// the layer first (the hybrid launch, ai/locomotion/hybrid, fills its own).
 class jump_launch_state : public generic_loco_state {
   MASH_CLASS(jump_launch_state, "jump_launch_state", generic_loco_state)
 

@@ -3,9 +3,8 @@
 // launch velocity the launch state adds to the actor at take-off, where the
 // jump started and where the actor first came down, and the jump's
 // parameter block for the flight. The layer runs no frame of its own; it
-// changes only through the operations below.
-//
-// TODO(ai): the path-following subclass comes with the hybrid layer.
+// changes only through the operations below. The hybrid layer
+// (ai/locomotion/hybrid) derives from it and adds path following.
 
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/vector3d.h"

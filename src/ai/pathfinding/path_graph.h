@@ -6,8 +6,7 @@
 // leaves it when the pack unloads.
 //
 // TODO(ai): the box query of the path code's spatial index
-// (spatial_index::query_sphere) and the hybrid locomotion layer's route
-// reset come with those classes.
+// (spatial_index::query_sphere) comes with that class.
 
 #include <cstddef>
 #include <cstdint>

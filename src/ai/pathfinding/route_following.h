@@ -2,10 +2,8 @@
 // Following a route of path graph nodes: the hybrid locomotion layer walks
 // the nodes that the path search found, one waypoint after the other. A
 // waypoint is the node: its position, then its data word (the node's spare
-// word).
-//
-// TODO(ai): the hybrid locomotion layer (hybrid_layer_inode) holds this
-// route and calls these operations from its frame.
+// word). The hybrid layer (ai/locomotion/hybrid) owns one and moves it on
+// from its frame.
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +24,11 @@ struct hybrid_layer_route {
   // The waypoint at an index; null outside the route.
   path_graph_node* route_waypoint(uint32_t index) const;
   void route_skip() { ++current; }
+  // Empty, at its start: before a new search fills it.
+  void route_reset() {
+    waypoints.clear();
+    current = 0;
+  }
   // Moves on when the mover at `at`, coming from `previous`, has reached
   // the current waypoint within the radius; then the current waypoint.
   bool route_advance_if_reached(const vector3d& at, const vector3d& previous, float radius, path_graph_node** waypoint,

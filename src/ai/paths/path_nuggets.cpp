@@ -214,6 +214,10 @@ void loco_nugget::bind_to_navigation(const vector3d* p) {
   navigation_ref->element_id = mesh->navmesh_id;
 }
 
+void loco_nugget::get_normal(vector3d& out) const { out = vector3d(0.0f, 1.0f, 0.0f); }
+
+bool loco_nugget::get_flag() const { return wants_navigation_ != 0; }
+
 vector3d* loco_nugget::get_position(vector3d* out) const {
   *out = position;
   return out;

@@ -127,6 +127,13 @@ class loco_nugget : public nugget {
   // found it keeps what it held.
   void bind_to_navigation(const vector3d* p) override;
 
+  // The normal of the surface the hop meets at the point (a wall jump's
+  // wall). The stored record keeps no normal, so it is world up for now.
+  // TODO(ai): the normal of the surface at the point, once the record or the
+  // navigation binding supplies one.
+  virtual void get_normal(vector3d& out) const;
+  // The nugget's one flag byte (its navigation wish).
+  virtual bool get_flag() const;
   virtual vector3d* get_position(vector3d* out) const;
   virtual uint8_t wants_navigation() const;
   virtual const nugget_navigation_ref* get_navigation_ref() const;

@@ -1,6 +1,7 @@
 #include "ai/states/combat_idle_states.h"
 
 
+#include "ai/behaviours/behaviour_modules.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_core.h"
@@ -196,6 +197,11 @@ uint32_t generic_combat_idle_state::frame_advance(float dt) {
 }
 
 // ---- non-combat idle ----
+
+bool generic_noncombat_idle_state::patrol_ready(info_node* path_graph) {
+  if (path_graph == nullptr || !path_graph->is_a(path_graph_inode::mash_class_hash)) return false;
+  return static_cast<path_graph_inode*>(path_graph)->has_patrol_graph(get_actor());
+}
 
 void generic_noncombat_idle_state::collect_required_inodes(std::vector<uint32_t>& list) {
   biped_idle_state::collect_required_inodes(list);

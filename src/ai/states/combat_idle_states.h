@@ -83,10 +83,10 @@ class generic_noncombat_idle_state : public biped_idle_state {
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
  protected:
-  // The path-graph module's patrol test for the actor and its reset of the
-  // patrol's progress. TODO(ai): both answer through the path-graph module
-  // (kind 24) when it is built; until then no actor can patrol.
-  virtual bool patrol_ready(info_node* path_graph) { return false; }
+  // The path-graph module's patrol test for the actor (false for a module
+  // of another kind) and its reset of the patrol's progress. TODO(ai): the
+  // reset answers through the path-graph module once its reset is built.
+  virtual bool patrol_ready(info_node* path_graph);
   virtual void reset_patrol(info_node* path_graph) {}
 };
 

@@ -10,6 +10,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/hybrid/hybrid_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/resources/state_graph.h"
@@ -71,7 +72,6 @@ constexpr uint32_t kind_puppet = transition_kind::puppet;
 constexpr uint32_t kind_civilian = transition_kind::civilian;
 constexpr uint32_t kind_fear = transition_kind::fear;
 constexpr uint32_t kind_rappel = transition_kind::rappel;
-constexpr uint32_t kind_hybrid_layer = transition_kind::hybrid_layer;
 constexpr uint32_t kind_surface_layer = transition_kind::surface_layer;
 constexpr uint32_t kind_als = transition_kind::als;
 
@@ -147,13 +147,17 @@ bool crawl_reset_default_state_trans::condition(enhanced_state*, float) {
   return binding != nullptr && static_cast<crawl_layer_inode*>(binding)->goto_reset_pending != 0;
 }
 
-// TODO(ai): the reset request flag of the hybrid layer.
-
-RUVADE_EVALUATE_BINDS(hybrid_reset_default_state_trans, bind_module(state, kind_hybrid_layer))
+// Fires once the hybrid layer's route moved on to another waypoint or the
+// route must be planned again; the calculation state clears both.
+RUVADE_EVALUATE_BINDS(hybrid_reset_default_state_trans,
+                      find_hybrid_layer(state != nullptr ? state->get_ai_core() : nullptr))
 bool hybrid_reset_default_state_trans::applies_to(enhanced_state*) { return binding != nullptr; }
 void hybrid_reset_default_state_trans::detach(enhanced_state*) {}
 uint32_t hybrid_reset_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_RESET_GOTO; }
-bool hybrid_reset_default_state_trans::condition(enhanced_state*, float) { return false; }
+bool hybrid_reset_default_state_trans::condition(enhanced_state*, float) {
+  const hybrid_layer_inode* layer = static_cast<const hybrid_layer_inode*>(binding);
+  return layer != nullptr && (layer->waypoint_reached != 0 || layer->replan != 0);
+}
 
 // ---- combat and car modules ----
 // Fires on the combat module's attack request; taking it clears the

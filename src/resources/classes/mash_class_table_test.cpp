@@ -134,7 +134,7 @@ TEST(MashClassTable, RecordedSizes) {
       {"spawn_data_str", 28},
       {"cross_neighborhood_spawn", 220},
       {"static_quest_giver_location", 64},
-      {"hybrid_pathed_goto_state", 612},
+      {"hybrid_pathed_goto_state", 376},
       {"region_wall_point", 56},
       {"Trail", 272},
       {"Meta", 124},
