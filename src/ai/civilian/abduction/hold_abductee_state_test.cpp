@@ -13,7 +13,7 @@
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
-#include "ai/core/module_kinds.h"
+#include "ai/core/module_kind_test_support.h"
 #include "ai/core/state_machine.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -29,12 +29,8 @@ namespace {
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-class kind_module : public info_node {
- public:
-  explicit kind_module(uint32_t kind) : hash(h(module_kind_class_name(kind))) {}
-  uint32_t get_class_hash() const override { return hash; }
-  uint32_t hash;
-};
+using ai_test::kind_module;
+
 struct fake_civilian : kind_module {
   fake_civilian() : kind_module(17) {}
   int32_t victim = 0;

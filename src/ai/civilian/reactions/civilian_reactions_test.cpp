@@ -6,7 +6,7 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/core/ai_core.h"
-#include "ai/core/module_kinds.h"
+#include "ai/core/module_kind_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/transitions/transition_test_support.h"
@@ -18,13 +18,7 @@ namespace {
 
 using transition_test::subject;
 
-// A module of a kind whose class stands in for the real one.
-class kind_module : public info_node {
- public:
-  explicit kind_module(uint32_t kind) : hash(compute_string_hash(module_kind_class_name(kind))) {}
-  uint32_t get_class_hash() const override { return hash; }
-  uint32_t hash;
-};
+using ai_test::kind_module;
 
 // The civilian module's record as the reactions see it.
 struct fake_civilian : kind_module {
