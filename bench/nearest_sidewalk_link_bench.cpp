@@ -1,10 +1,12 @@
 // The nearest sidewalk link over the candidate segments of nine loaded
-// districts (3 x 3 districts of 4 x 4 blocks in the middle of a city of
-// 30 x 30 blocks of 100, a region per district): 10,000 random points inside
-// the loaded districts per iteration, against a scan of every segment of the city
-// with the same rules. Both answer the same legs (either way round, as the
-// search walks its answer back on a coin flip); the run refuses to report
-// when they differ. Also the candidate rebuild itself.
+// districts (15 x 14 blocks of 100 in the middle of a city of 70 x 70
+// blocks, a region per district, 507 candidates against the city's 9,940
+// segments): 10,000 random points inside the loaded districts per
+// iteration, against a scan of every segment of the city with the same
+// rules. Both answer the same legs (either way round, as the search walks
+// its answer back on a coin flip); the run refuses to report when they
+// differ. Also the candidate rebuild itself, and the shared table of links
+// from a node under its lock with four workers against one.
 
 #include <benchmark/benchmark.h>
 
@@ -17,27 +19,41 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "bench_ratio.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/geometry.h"
 #include "fixtures/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 
 namespace {
 
-constexpr uint32_t side = 30;
+constexpr uint32_t side = 70;
 constexpr float block = 100.0f;
 constexpr uint32_t point_count = 10000;
-constexpr uint32_t district = 4;                   // blocks a side
-constexpr uint32_t districts = (side + district - 1) / district;
-constexpr uint32_t first_district = 2;             // the loaded ones' lowest on each axis
-constexpr uint32_t first_block = first_district * district;
+constexpr uint32_t first_block = 27;  // the loaded districts' lowest block on each axis
+// Where the three columns and rows of loaded districts start, in blocks from
+// first_block (the last entry is their far edge): 15 x 14 blocks in all,
+// which give 507 candidate segments.
+constexpr uint32_t column_at[4] = {0, 5, 10, 15};
+constexpr uint32_t row_at[4] = {0, 5, 10, 14};
 
-uint32_t region_count() { return districts * districts; }
+// The regions are the nine loaded districts in the middle of the city; the
+// streets around them lie in no region and carry no lanes (the traffic's
+// lane table would not hold a whole city of this size), but they are
+// sidewalks all the same for the scan.
+uint32_t region_count() { return 9; }
 void box_of(uint32_t r, float& x0, float& z0, float& x1, float& z1) {
-  const uint32_t i = r % districts, j = r / districts;
-  x0 = static_cast<float>(i * district) * block;
-  z0 = static_cast<float>(j * district) * block;
-  x1 = x0 + district * block;
-  z1 = z0 + district * block;
+  const uint32_t i = r % 3, j = r / 3;
+  x0 = static_cast<float>(first_block + column_at[i]) * block;
+  z0 = static_cast<float>(first_block + row_at[j]) * block;
+  x1 = static_cast<float>(first_block + column_at[i + 1]) * block;
+  z1 = static_cast<float>(first_block + row_at[j + 1]) * block;
+}
+// A street with both crossings within a block of the loaded area carries
+// lanes.
+bool carries_lanes(bool horizontal, uint32_t i, uint32_t j) {
+  const uint32_t i1 = horizontal ? i + 1 : i, j1 = horizontal ? j : j + 1;
+  auto near = [](uint32_t v, uint32_t extent) { return v + 1 >= first_block && v <= first_block + extent + 1; };
+  return near(i, column_at[3]) && near(i1, column_at[3]) && near(j, row_at[3]) && near(j1, row_at[3]);
 }
 bool region_contains(uint32_t r, const vector3d& p) {
   float x0, z0, x1, z1;
@@ -53,9 +69,7 @@ bool region_bounds(uint32_t r, vector3d* min, vector3d* max) {
   *max = vector3d(x1, 10.0f, z1);
   return true;
 }
-uint32_t loaded_region(uint32_t slot) {
-  return (first_district + slot / 3) * districts + first_district + slot % 3;
-}
+uint32_t loaded_region(uint32_t slot) { return slot < 9 ? slot : sidewalk_no_region; }
 
 struct city {
   city() {
@@ -64,6 +78,12 @@ struct city {
     road_grid_desc grid;
     grid.columns = grid.rows = side;
     grid.block = block;
+    road_map_desc::profile quiet = road_profile_two_way();
+    quiet.flags = 0;
+    grid.profiles = {road_profile_two_way(), quiet};
+    grid.profile_of = [](bool horizontal, uint32_t i, uint32_t j) -> uint16_t {
+      return carries_lanes(horizontal, i, j) ? 0 : 1;
+    };
     const std::vector<uint8_t> image = road_map_image(road_grid(grid));
     bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) & ~size_t{15}));
     std::memcpy(bytes, image.data(), image.size());
@@ -78,9 +98,9 @@ struct city {
       return static_cast<float>(state >> 8) / 16777216.0f;
     };
     for (uint32_t i = 0; i < point_count; ++i) {
-      const float x = (first_block + next() * 3.0f * district) * block;
-      const float z = (first_block + next() * 3.0f * district) * block;
-      points.push_back(vector3d(x, 0.0f, z));
+      float x0, z0, x1, z1;
+      box_of(loaded_region(i % 9), x0, z0, x1, z1);
+      points.push_back(vector3d(x0 + next() * (x1 - x0), 0.0f, z0 + next() * (z1 - z0)));
     }
   }
   ~city() {
@@ -168,6 +188,27 @@ void rebuild(benchmark::State& st) {
   }
 }
 BENCHMARK(rebuild)->Name("sidewalk_candidates_rebuild_9_districts")->Unit(benchmark::kMicrosecond);
+
+// The links from a node into the one shared result table, each caller
+// holding its lock from the query until it has copied the answer (as the
+// walkers do): four workers on the table against one.
+void links_from_node(benchmark::State& st) {
+  if (!ready(st)) return;
+  std::vector<sidewalk_link> legs;
+  for (uint32_t i = st.thread_index(); legs.size() < 256; i += 37)
+    legs.push_back(nearest_sidewalk_link(g_city->points[i % point_count]));
+  uint32_t k = 0;
+  sidewalk_link copy[4];
+  for (auto _ : st) {
+    const sidewalk_link& leg = legs[k++ & 255];
+    recursive_lock_guard hold(&sidewalk_link_results_lock);
+    const uint32_t n = sidewalk_links_from_node(leg, true);
+    for (uint32_t i = 0; i < n; ++i) copy[i] = sidewalk_link_results[i];
+    benchmark::DoNotOptimize(copy);
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(links_from_node)->Name("sidewalk_links_from_node/table_lock")->Threads(1)->Threads(4)->UseRealTime();
 
 }  // namespace
 

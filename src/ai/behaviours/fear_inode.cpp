@@ -70,6 +70,16 @@ float draw_float_variance(const param_list& p, uint32_t name, float base, float 
   return value.random_value();
 }
 
+// The length of a panic: a default base drawn first, whether the parameter
+// exists or not, then one draw of what is in force. Two draws every time, so
+// the sequence of draws does not depend on the tuning.
+float draw_panic_length(const param_list& p) {
+  const float_variance fallback{float_variance{7.5f, 2.5f}.random_value(), 0.0f};
+  float_variance value{0.0f, 0.0f};
+  p.get_float_variance(&value, p_morale_recover_delay, &fallback, nullptr);
+  return value.random_value();
+}
+
 bool actor_is_alive(const actor* a) { return a != nullptr && a->is_alive(); }
 
 uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0u; }
@@ -147,7 +157,14 @@ void std_fear_inode::post_unmash() {
   cower_requested = 0;
   flee_requested = 0;
   scared = 0;
+  voice_played = 0;
+  check_timer = 0.0f;
+  recover_timer = 0.0f;
+  event_hold = 0.0f;
   info_node::post_unmash();
+  params().set_int(p_flee_to_location, 0);
+  fear_source = 0;
+  reset_morale();
   join_all_list();
 }
 
@@ -286,6 +303,10 @@ void std_fear_inode::propagate(std_fear_inode* sender, uint32_t event, entity_ba
   }
 }
 
+void std_fear_inode::alert_allies(uint32_t event, entity_base* source, float amount) {
+  propagate(this, event, source, amount, true, false, false);
+}
+
 void std_fear_inode::choose_flee_or_cower() {
   bool cower = false;
   if (fleeing_enabled()) {
@@ -309,7 +330,7 @@ void std_fear_inode::break_morale(entity_base* source, float duration) {
   fear_source = handle_of(source);
   choose_flee_or_cower();
   morale = 0.0f;
-  recover_timer = duration >= 0.0f ? duration : draw_float_variance(params(), p_morale_recover_delay, 7.5f, 2.5f);
+  recover_timer = duration >= 0.0f ? duration : draw_panic_length(params());
 }
 
 void std_fear_inode::reset_morale() {
@@ -385,6 +406,7 @@ void std_fear_inode::post_frame_advance(float dt) {
   // modules in it; the frame only takes its mark down.
   in_second_list = 0;
 
+  if (fear_source != 0 && entity_base_from_handle(fear_source) == nullptr) fear_source = 0;
   actor* a = get_actor();
   if (a != nullptr && !a->is_alive()) {
     reset_morale();
@@ -392,39 +414,44 @@ void std_fear_inode::post_frame_advance(float dt) {
     return;
   }
   recursive_lock_guard hold(&lock);
-  if (recover_timer > 0.0f) recover_timer -= dt;
-  check_timer -= dt;
+  recover_timer = std::max(0.0f, recover_timer - dt);
+  check_timer = std::max(0.0f, check_timer - dt);
   if (check_timer <= 0.0f) {
     check_timer = params().get_float(p_morale_check_interval, 0.25f, nullptr);
     morale_check();
-    return;
   }
-  if (event_hold > 0.0f) {
-    event_hold -= dt;
-    return;
-  }
-  if (morale < 0.0f) {
-    morale = std::min(0.0f, morale + fear_decrement_speed() * dt);
-  } else if (morale > 0.0f) {
-    const float speed = bravado_increment_speed();
-    morale = speed == 0.0f ? 0.0f : std::min(1.0f, morale + speed * dt);
-  }
+  drift(dt);
 }
 
 void std_fear_inode::morale_check() {
-  if (scared != 0 && recover_timer <= 0.0f && random_unit_float() < morale_recover_chance()) {
+  bool afraid = scared != 0;
+  if (afraid && recover_timer <= 0.0f && random_unit_float() <= morale_recover_chance()) {
     reset_morale();
-    return;
+    afraid = false;
   }
-  if (!(morale < break_value || scared != 0)) return;
+  // The small margin keeps a morale resting exactly at the break value calm.
+  if (!afraid && morale >= break_value - 0.0001f) return;
   if (flee_requested != 0 || cower_requested != 0 || is_in_flee_layer()) return;
-  if (scared == 0 && !(random_unit_float() < break_chance)) {
+  if (!afraid && break_chance < random_unit_float()) {
     reset_morale();
     return;
   }
   choose_flee_or_cower();
   morale = 0.0f;
-  recover_timer = draw_float_variance(params(), p_morale_recover_delay, 7.5f, 2.5f);
+  recover_timer = draw_panic_length(params());
+}
+
+// Back toward calm once the hold after the last event ran out; a panic keeps
+// the morale where the break left it.
+void std_fear_inode::drift(float dt) {
+  event_hold = std::max(0.0f, event_hold - dt);
+  if (event_hold > 0.0f || scared != 0) return;
+  if (morale < 0.0f) {
+    morale = std::min(0.0f, morale + fear_decrement_speed() * dt);
+    return;
+  }
+  const float speed = bravado_increment_speed();
+  morale = speed > 0.0001f ? std::min(1.0f, morale + speed * dt) : 0.0f;
 }
 
 // ---- fleeing ----

@@ -88,6 +88,8 @@ class std_fear_inode : public info_node {
 
   // Sends the event to every other fear module whose team stands in a
   // requested relation to the sender's (nothing for team 20).
+  // The same for the sender's allies alone.
+  void alert_allies(uint32_t event, entity_base* source, float amount);
   static void propagate(std_fear_inode* sender, uint32_t event, entity_base* source, float amount, bool liked,
                         bool hated, bool neutral);
 
@@ -120,6 +122,7 @@ class std_fear_inode : public info_node {
  private:
   void force_flee(entity_base* source, const vector3d* point, float duration);
   void morale_check();
+  void drift(float dt);
   void choose_flee_or_cower();
   void join_all_list();
   void leave_lists();

@@ -400,14 +400,16 @@ TEST_F(FearModule, TheFrameHoldsDriftsBreaksAndRecovers) {
   f.fear->post_frame_advance(0.1f);  // the check at once: -0.5 is above the break value
   EXPECT_EQ(f.fear->scared, 0);
   EXPECT_EQ(f.fear->morale, -0.5f);
-  f.fear->post_frame_advance(0.25f);
-  f.fear->post_frame_advance(0.25f);
+  f.fear->post_frame_advance(0.2f);
   EXPECT_EQ(f.fear->morale, -0.5f) << "held for half a second";
+  f.fear->post_frame_advance(0.2f);
+  EXPECT_FLOAT_EQ(f.fear->morale, -0.48f) << "the hold runs out in this frame and the drift starts with it";
+  EXPECT_EQ(f.fear->event_hold, 0.0f);
   f.fear->post_frame_advance(1.0f);
-  EXPECT_FLOAT_EQ(f.fear->morale, -0.4f) << "0.1 a second back towards 0";
+  EXPECT_FLOAT_EQ(f.fear->morale, -0.38f) << "0.1 a second back towards 0";
 
   f.fear->on_fear_event(fear_event::surprise, nullptr, 1.0f);
-  EXPECT_FLOAT_EQ(f.fear->morale, -0.9f);
+  EXPECT_FLOAT_EQ(f.fear->morale, -0.88f);
   f.fear->post_frame_advance(0.1f);
   EXPECT_EQ(f.fear->scared, 1);
   EXPECT_EQ(f.fear->flee_requested, 1);
@@ -578,3 +580,194 @@ TEST_F(FleeRoads, TheFleePointFollowsTheNearestLaneByDefault) {
 }
 
 }  // namespace
+
+namespace {
+uint32_t recoveries_seen;
+void count_recovery(event*, uint32_t, uint32_t) { ++recoveries_seen; }
+}  // namespace
+
+// The morale is rolled every 0.25 s, not every frame: a morale below the
+// break value that fails the break chance is reset only when a roll comes.
+TEST_F(FearModule, TheMoraleIsRolledEveryQuarterSecond) {
+  frightened f("ped");
+  f.fixed("base_morale_break_chance", 0.0f);
+  f.fixed("base_morale_break_value", -0.5f);
+  f.fear->params().set_float(h("fear_decrement_speed"), 0.0f);
+  f.fear->set_owner(f.a.core);
+  f.fear->reset_morale();
+  f.fear->morale = -0.9f;
+  f.fear->post_frame_advance(0.125f);
+  f.fear->post_frame_advance(0.0625f);
+  EXPECT_EQ(f.fear->morale, -0.9f) << "no roll before 0.25 s";
+  f.fear->post_frame_advance(0.0625f);
+  EXPECT_EQ(f.fear->morale, 0.0f) << "the roll at 0.25 s failed the break chance";
+  EXPECT_EQ(f.fear->check_timer, 0.25f);
+
+  // A long frame rolls once, and the timer never runs below 0.
+  f.fear->morale = -0.9f;
+  f.fear->check_timer = 0.1f;
+  f.fear->recover_timer = 0.2f;
+  f.fear->break_chance = 1.0f;
+  f.fear->params().set_int(h("cowering_enabled"), 0);
+  f.fear->post_frame_advance(3.0f);
+  EXPECT_EQ(f.fear->scared, 1);
+  EXPECT_GE(f.fear->recover_timer, 5.0f) << "a fresh panic, not a timer run down by the long frame";
+}
+
+// A panic with no "morale_recover_delay" lasts 5 to 10 s, and once that
+// time has run out each roll recovers with "morale_recover_chance" (0.5).
+// The draws, in order: the break chance, the default base of the panic
+// length, the length itself (no variance), then one per recovery roll.
+TEST_F(FearModule, APanicLastsAtLeastFiveSecondsThenRecoversAtHalfARoll) {
+  for (unsigned seed : {1u, 5u, 17u, 123u, 999u, 4242u}) {
+    SCOPED_TRACE(seed);
+    std::srand(seed);
+    std::rand();  // the break chance
+    const float length = float_variance{7.5f, 2.5f}.random_value();
+    std::rand();  // the length: its base, no variance
+    // Rolls every 0.25 s after the break; the first that may recover comes
+    // once the panic length has run down, and it recovers on a draw at or
+    // below one half.
+    float left = length;
+    int expected_rolls = 0;
+    for (;;) {
+      ++expected_rolls;
+      left = std::max(0.0f, left - 0.25f);
+      if (left > 0.0f) continue;
+      if (static_cast<float>(std::rand()) * (1.0f / 32767.0f) <= 0.5f) break;
+    }
+
+    frightened f("ped");
+    f.fixed("base_morale_break_chance", 0.9f);
+    f.fixed("base_morale_break_value", -0.5f);
+    f.fear->params().set_int(h("cowering_enabled"), 0);
+    f.fear->set_owner(f.a.core);
+    f.fear->reset_morale();
+    recoveries_seen = 0;
+    f.a.add_callback(string_hash("AI_MORALE_RECOVER").value, count_recovery, 0, false);
+    std::srand(seed);
+    f.fear->morale = -0.9f;
+    f.fear->check_timer = 0.0f;
+    f.fear->post_frame_advance(0.0f);
+    ASSERT_EQ(f.fear->scared, 1);
+    ASSERT_EQ(f.fear->flee_requested, 1);
+    EXPECT_EQ(f.fear->recover_timer, length);
+    EXPECT_GE(length, 5.0f);
+    EXPECT_LE(length, 10.0f);
+    int rolls = 0;
+    while (f.fear->scared != 0 && rolls < 1000) {
+      f.fear->post_frame_advance(0.25f);
+      ++rolls;
+    }
+    EXPECT_EQ(rolls, expected_rolls);
+    EXPECT_GE(rolls * 0.25f, 5.0f) << "never recovered before five seconds";
+    EXPECT_EQ(recoveries_seen, 1u);
+  }
+}
+
+// A dead actor's module forgets its panic at once, and raises no recovery.
+TEST_F(FearModule, ADeadActorRecoversSilently) {
+  frightened f("ped");
+  recoveries_seen = 0;
+  f.a.add_callback(string_hash("AI_MORALE_RECOVER").value, count_recovery, 0, false);
+  f.fear->force_cower(8.0f);
+  ASSERT_EQ(f.fear->scared, 1);
+  f.a.core->alive = 0;
+  f.fear->post_frame_advance(0.1f);
+  EXPECT_EQ(f.fear->scared, 0);
+  EXPECT_EQ(f.fear->cower_requested, 0);
+  EXPECT_EQ(recoveries_seen, 0u);
+}
+
+// The drift back to calm: fear fades at "fear_decrement_speed"; bravado
+// grows only at a "bravado_increment_speed" above 0.0001, and at the
+// default 0 a positive morale falls straight back to 0.
+TEST_F(FearModule, TheDriftOfFearAndBravado) {
+  struct row {
+    float morale;
+    float bravado_speed;
+    float after;  // one second later
+  } rows[] = {{-0.5f, 0.0f, -0.45f}, {-0.02f, 0.0f, 0.0f}, {0.6f, 0.0f, 0.0f},
+              {0.6f, 0.00005f, 0.0f}, {0.6f, 0.25f, 0.85f}, {0.9f, 0.25f, 1.0f}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.morale);
+    SCOPED_TRACE(r.bravado_speed);
+    frightened f("ped");
+    f.fear->params().set_float(h("bravado_increment_speed"), r.bravado_speed);
+    f.fear->reset_morale();
+    f.fear->morale = r.morale;
+    f.fear->post_frame_advance(0.1f);  // the hold has run out; no roll yet
+    if (r.morale > 0.0f && r.bravado_speed <= 0.0001f) EXPECT_EQ(f.fear->morale, 0.0f) << "straight to calm";
+    for (int i = 0; i < 9; ++i) f.fear->post_frame_advance(0.1f);
+    EXPECT_NEAR(f.fear->morale, r.after, 1e-5f);
+  }
+}
+
+// Spreading by relation: each flag reaches the teams the sender's team
+// stands so toward; an actor of no team neither sends nor receives.
+TEST_F(FearModule, BroadcastReachesTheRequestedRelationsOnly) {
+  frightened sender("sender", ai_team::TEAM_GANG_A);
+  frightened ally("ally", ai_team::TEAM_GANG_B);
+  frightened enemy("enemy", ai_team::TEAM_GANG_C);
+  frightened neutral("neutral", ai_team::TEAM_GANG_D);
+  frightened none("none", ai_team::TEAM_NONE);
+  ai_team_set_likes(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_B);
+  ai_team_clear_hates(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_B);
+  ai_team_clear_likes(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_C);
+  ai_team_set_hates(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_C);
+  ai_team_clear_likes(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_D);
+  ai_team_clear_hates(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_D);
+  frightened* receivers[] = {&ally, &enemy, &neutral, &none};
+  for (frightened* f : receivers) f->fixed("FEAR_FRIEND_FLEE", -0.25f);
+  struct row {
+    bool liked, hated, neutrals;
+    bool reached[4];  // ally, enemy, neutral, none
+  } rows[] = {
+      {false, false, false, {false, false, false, false}},
+      {true, false, false, {true, false, false, false}},
+      {false, true, false, {false, true, false, false}},
+      {false, false, true, {false, false, true, false}},
+      {true, true, true, {true, true, true, false}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.liked << r.hated << r.neutrals);
+    for (frightened* f : receivers) f->fear->morale = 0.0f;
+    std_fear_inode::propagate(sender.fear, fear_event::friend_flee, nullptr, 1.0f, r.liked, r.hated, r.neutrals);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(receivers[i]->fear->morale != 0.0f, r.reached[i]) << i;
+  }
+  // The allies alone, and nothing at all from an actor of no team.
+  for (frightened* f : receivers) f->fear->morale = 0.0f;
+  sender.fear->alert_allies(fear_event::friend_flee, nullptr, 1.0f);
+  EXPECT_FLOAT_EQ(ally.fear->morale, -0.25f);
+  EXPECT_EQ(enemy.fear->morale + neutral.fear->morale, 0.0f);
+  ally.fear->morale = 0.0f;
+  std_fear_inode::propagate(none.fear, fear_event::friend_flee, nullptr, 1.0f, true, true, true);
+  for (frightened* f : receivers) EXPECT_EQ(f->fear->morale, 0.0f);
+}
+
+// A loaded module starts calm: no source, "flee_to_location" 0, the check
+// timer at the interval.
+TEST_F(FearModule, ALoadedModuleStartsCalm) {
+  frightened f("ped");
+  f.fear->params().set_int(h("flee_to_location"), 1);
+  f.fear->fear_source = 77;
+  f.fear->morale = -0.3f;
+  f.fear->post_unmash();
+  EXPECT_EQ(f.fear->fear_source, 0u);
+  EXPECT_EQ(f.fear->morale, 0.0f);
+  EXPECT_EQ(f.fear->check_timer, 0.25f);
+  EXPECT_FALSE(f.fear->flee_to_location());
+  EXPECT_EQ(fear_module_count(), 1u) << "joined the list once";
+}
+
+// A source that no longer exists is forgotten at the next frame.
+TEST_F(FearModule, AVanishedSourceIsForgotten) {
+  frightened f("ped");
+  auto threat = std::make_unique<frightened>("threat");
+  f.fear->set_fear_source(&threat->a);
+  f.fear->post_frame_advance(0.1f);
+  EXPECT_EQ(f.fear->fear_source, threat->a.handle);
+  threat.reset();
+  f.fear->post_frame_advance(0.1f);
+  EXPECT_EQ(f.fear->fear_source, 0u);
+}

@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 
+#include "ai/aiming/aim_util_inode.h"
 #include "ai/behaviours/fear_inode.h"
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
@@ -29,6 +31,11 @@ constexpr float flee_radius = 3.0f;
 // a fresh start away from it.
 constexpr float look_interval = 0.25f;
 constexpr float look_after_replan = 3.0f;
+// The first look comes this long after the flight starts.
+constexpr float first_look = 13.0f;
+// The aim module (kind 1) looks nowhere in particular while its actor flees.
+constexpr uint32_t aim_kind = 1;
+constexpr uint32_t aim_held_bit = 1u << 17;
 
 // Bits of the wander module's flag word that a flight holds off (16) and
 // clears when it ends (15).
@@ -67,9 +74,33 @@ uint32_t idle_frame_then(biped_idle_state& s, float dt, uint32_t code) {
   return r == NO_EXIT ? code : r;
 }
 
-// TODO(civilians): the wander module (kind 8) and its flag word; until it
-// exists no wandering needs holding off while the actor flees.
-uint32_t* wander_flag_word(ai_core*) { return nullptr; }
+// The actor's wander module, whose state word the flee holds off while it
+// runs; null for an actor that does not wander.
+ai_wander_inode* wander_of(ai_core* core) { return core != nullptr ? find_wander_module(core) : nullptr; }
+
+aim_util_inode* aim_module_of(ai_core* core) {
+  info_node* m = core != nullptr ? core->get_inode(aim_kind) : nullptr;
+  const bool aim = m != nullptr && (m->get_class_hash() == aim_util_inode::mash_class_hash ||
+                                    m->derives_from(aim_util_inode::mash_class_hash));
+  return aim ? static_cast<aim_util_inode*>(m) : nullptr;
+}
+
+// A panic starts: the actor's allies hear of it, and its line is said once
+// per panic (only when `say` allows it).
+void announce_panic(ai_core* core, uint32_t event, const char* line, bool say) {
+  std_fear_inode* fear = find_fear_module(core);
+  if (fear == nullptr) return;
+  fear->alert_allies(event, nullptr, 1.0f);
+  bool speak = false;
+  {
+    recursive_lock_guard hold(&fear->lock);
+    if (fear->voice_played == 0 && say) {
+      fear->voice_played = 1;
+      speak = true;
+    }
+  }
+  if (speak) core->play_voice_line(string_hash(line).value);
+}
 
 }  // namespace
 
@@ -153,17 +184,20 @@ resource_key* flee_state::get_layer_key(resource_key* out) const {
 
 void flee_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
                           uint32_t arg) {
-  uint32_t* wander = wander_flag_word(m != nullptr ? m->get_ai_core() : nullptr);
-  saved_wander_flag = wander != nullptr && (*wander & wander_held_bit) != 0 ? 1 : 0;
-  if (wander != nullptr) *wander &= ~wander_held_bit;
+  ai_wander_inode* wander = wander_of(m != nullptr ? m->get_ai_core() : nullptr);
+  saved_wander_flag = wander != nullptr && wander->has(wander_held_bit) ? 1 : 0;
+  if (wander != nullptr) wander->clear_bits(wander_held_bit);
   launch_layer_state::activate(m, n, previous, arg);
-  flee_timer = 0.0f;
+  ai_core* core = m != nullptr ? m->get_ai_core() : nullptr;
+  announce_panic(core, fear_event::friend_flee, "flee", hero_alignment_negative());
+  if (aim_util_inode* aim = aim_module_of(core)) aim->flags &= ~aim_held_bit;
+  flee_timer = first_look;
 }
 
 void flee_state::deactivate(const state_graph_node* next) {
-  if (uint32_t* wander = wander_flag_word(get_ai_core())) {
-    *wander = saved_wander_flag != 0 ? (*wander | wander_held_bit) : (*wander & ~wander_held_bit);
-    *wander &= ~wander_cleared_bit;
+  if (ai_wander_inode* wander = wander_of(get_ai_core())) {
+    wander->set_bits_to(wander_held_bit, saved_wander_flag != 0);
+    wander->clear_bits(wander_cleared_bit);
   }
   launch_layer_state::deactivate(next);
 }
@@ -199,6 +233,12 @@ void flee_state::collect_required_inodes(std::vector<uint32_t>& list) {
 }
 
 // ---- std_cower_state ----
+
+void std_cower_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
+                               uint32_t arg) {
+  biped_idle_state::activate(m, n, previous, arg);
+  announce_panic(m != nullptr ? m->get_ai_core() : nullptr, fear_event::friend_cower, "cower", true);
+}
 
 uint32_t std_cower_state::frame_advance(float dt) { return idle_frame_then(*this, dt, EXIT_WITH_SUCCESS); }
 

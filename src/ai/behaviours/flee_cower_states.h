@@ -78,7 +78,10 @@ class flee_state : public launch_layer_state {
   flee_state() : flee_timer(0.0f), saved_wander_flag(0), pad_flee_{} {}
   resource_key* get_layer_key(resource_key* out) const override;
 
-  // The wander module's bit 16 is held off while the actor flees.
+  // The allies hear of the panic, the "flee" line is said once per panic
+  // while the hero's alignment is negative; the wander module's bit 16 and
+  // the aim module's bit 17 are held off while the actor flees, and the
+  // first look at the threat comes 13 s in.
   void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
                 uint32_t argument) override;
   // The wander bit back, bit 15 cleared, then the launcher's deactivation.
@@ -100,6 +103,11 @@ class std_cower_state : public biped_idle_state {
 
  public:
   std_cower_state() {}
+
+  // The idle activation; the allies hear of the panic and the "cower" line
+  // is said once per panic.
+  void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous,
+                uint32_t argument) override;
 
   uint32_t frame_advance(float dt) override;
   // The animation module, the fear module and the voice box.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ai/behaviours/fear_inode.h"
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/state_machine.h"
@@ -16,6 +17,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/state_graph.h"
+#include "ai/teams/ai_team_relations.h"
 #include "ai/states/layer_control_states.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
@@ -26,6 +28,7 @@
 #include "fixtures/state_graph_builder.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/classes/register_mash_classes.h"
+#include "resources/params/param_values.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
@@ -195,6 +198,26 @@ TEST_F(FleeAndCower, ABrokenMoraleRunsTheFlightThroughTheFleeLayer) {
   EXPECT_EQ(core->find_machine(graph_id("flee_layer")), nullptr) << "the flight's layer goes with it";
 }
 
+// A wandering actor's flight holds off its wandering's look-at bit while it
+// runs and puts it back as it was when it ends, dropping any bump reaction
+// that waited.
+TEST_F(FleeAndCower, AFlightHoldsOffTheWanderingAndGivesItBack) {
+  auto* wander = static_cast<ai_wander_inode*>(core->add_inode(new ai_wander_inode()));
+  ASSERT_NE(wander, nullptr);
+  wander->set_bits(wander_flag::LOOK_AT_ALLOWED);
+  auto flee = enter<flee_state>("flee");
+  EXPECT_FALSE(wander->has(wander_flag::LOOK_AT_ALLOWED)) << "held off while fleeing";
+  EXPECT_TRUE(wander->set_reaction(2));
+  flee->deactivate(nullptr);
+  EXPECT_TRUE(wander->has(wander_flag::LOOK_AT_ALLOWED)) << "given back as it was";
+  EXPECT_EQ(wander->reaction_code(), 0) << "the waiting reaction is dropped";
+
+  wander->clear_bits(wander_flag::LOOK_AT_ALLOWED);
+  auto again = enter<flee_state>("flee");
+  again->deactivate(nullptr);
+  EXPECT_FALSE(wander->has(wander_flag::LOOK_AT_ALLOWED)) << "off before, off after";
+}
+
 // A flee request reaching a state that can only cower makes the actor
 // cower; a cower request on its own is dropped unread by the transition.
 TEST_F(FleeAndCower, AStateThatCannotFleeCowersAndACowerRequestAloneIsDropped) {
@@ -220,8 +243,10 @@ TEST_F(FleeAndCower, AStateThatCannotFleeCowersAndACowerRequestAloneIsDropped) {
 TEST_F(FleeAndCower, TheFlightReplansWhileTheThreatIsAheadAndFailsWithoutMorale) {
   fear->force_flee_from(threat.get(), 5.0f);
   auto s = enter<flee_state>("flee");
+  EXPECT_EQ(s->flee_timer, 13.0f) << "the first look comes 13 s in";
   layer->set_destination(vector3d(100.0f, 0.0f, 0.0f));
-  EXPECT_EQ(s->frame_advance(0.1f), uint32_t{NO_EXIT});
+  EXPECT_EQ(s->frame_advance(12.9f), uint32_t{NO_EXIT});
+  EXPECT_EQ(s->frame_advance(0.2f), uint32_t{NO_EXIT});
   EXPECT_TRUE(near(layer->get_final_destination(), vector3d(100.0f, 0.0f, 0.0f))) << "threat behind: no re-plan";
   EXPECT_FLOAT_EQ(s->flee_timer, 0.25f);
 
@@ -243,7 +268,7 @@ TEST_F(FleeAndCower, TheFlightReplansWhileTheThreatIsAheadAndFailsWithoutMorale)
     fear->force_flee_from(threat.get(), 5.0f);
     fear->reset_morale();  // calm again: no longer scared
     auto f = enter<flee_state>(r.node);
-    EXPECT_EQ(f->frame_advance(0.1f), r.exit);
+    EXPECT_EQ(f->frame_advance(13.1f), r.exit);
     f->deactivate(nullptr);
   }
 }
@@ -295,4 +320,39 @@ TEST_F(FleeAndCower, TheHerosThreatIsFacedUntilTheReactionEnds) {
   EXPECT_EQ(begin->frame_advance(0.1f), uint32_t{EXIT_WITH_FLEE_FROM_ENTITY});
   begin->deactivate(nullptr);
   threat->set_hero(false);
+}
+
+// A panic's states tell the actor's allies (a friend's flight or cower
+// event) and mark the voice line said once per panic; the flight's line
+// only while the hero's alignment is negative (no meters here).
+TEST_F(FleeAndCower, APanicTellsTheAlliesAndSpeaksOncePerPanic) {
+  ai_team_relations_init();
+  core->team = ai_team::TEAM_GANG_A;
+  ai_test::ai_actor pal_actor("pal");
+  pal_actor.core->team = ai_team::TEAM_GANG_A;
+  pal_actor.core->alive = 1;
+  auto* pal = static_cast<std_fear_inode*>(pal_actor.core->add_inode(new std_fear_inode()));
+  ai_team_set_likes(ai_team::TEAM_GANG_A, ai_team::TEAM_GANG_A);
+  pal->params().set_float_variance(h("FEAR_FRIEND_COWER"), float_variance{-0.2f, 0.0f});
+  pal->params().set_float_variance(h("FEAR_FRIEND_FLEE"), float_variance{-0.3f, 0.0f});
+
+  fear->force_cower(5.0f);
+  auto cower = enter<std_cower_state>("cower");
+  EXPECT_FLOAT_EQ(pal->morale, -0.2f);
+  EXPECT_EQ(fear->voice_played, 1);
+  cower->deactivate(nullptr);
+  pal->morale = 0.0f;
+  auto again = enter<std_cower_state>("cower");
+  EXPECT_EQ(fear->voice_played, 1) << "still the same panic";
+  again->deactivate(nullptr);
+
+  fear->reset_morale();
+  EXPECT_EQ(fear->voice_played, 0) << "a new panic may speak again";
+  pal->morale = 0.0f;
+  fear->force_flee_from(threat.get(), 5.0f);
+  auto flee = enter<flee_state>("flee");
+  EXPECT_FLOAT_EQ(pal->morale, -0.3f);
+  EXPECT_EQ(fear->voice_played, 0) << "the hero's alignment is not negative";
+  flee->deactivate(nullptr);
+  ai_team_relations_init();
 }

@@ -12,6 +12,8 @@
 #include "ai/behaviours/rappel_fire_state.h"
 #include "ai/civilian/states/ped_states.h"
 #include "ai/civilian/wander/wander_module.h"
+#include "ai/civilian/abduction/hold_abductee_state.h"
+#include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
@@ -388,6 +390,8 @@ void bind_ai_state_classes() {
   bind_flee_cower_state_classes();
   bind_ped_state_classes();
   bind_wander_module_mash_class();
+  bind_civilian_reaction_state_classes();
+  bind_hold_abductee_state_class();
   bind_state_class<slave_state>();
   bind_state_class<crawl_transition_state>();
   bind_swift_jump_state_classes();

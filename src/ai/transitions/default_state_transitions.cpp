@@ -2,6 +2,7 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/rappel_rope.h"
+#include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/cpu_combat_inode.h"
@@ -325,23 +326,15 @@ bool civilian_default_state_trans::evaluate(enhanced_state* state) {
   handles_manual = state_handles(state, EXIT_WITH_MANUAL) ? 1 : 0;
   return default_state_transition::evaluate(state);
 }
-// TODO(ai): the civilian module's situation value and wander flag, and the
-// wander module's flag word; until those modules keep them a civilian is in
-// no situation and nothing asks it to wander.
 namespace {
-int32_t civilian_situation(info_node*) { return 0; }
-bool civilian_wants_wander(info_node*) { return false; }
-uint32_t wander_flag_word(info_node*) { return 0; }
-constexpr uint32_t wander_dodge_car = 0x8000;
-constexpr uint32_t wander_backup = 0x4000000;
 constexpr uint32_t watching_forced = mash_name_hash("watching_forced");
 constexpr uint32_t manual_cat = mash_name_hash("manual_cat");
 }  // namespace
 bool civilian_default_state_trans::condition(enhanced_state* state, float) {
   pending = NO_EXIT;
   if (civilian == nullptr) return false;
-  recursive_lock_guard hold(&civilian->params().lock);
-  switch (civilian_situation(civilian)) {
+  recursive_lock_guard hold(civilian_record_lock(civilian));
+  switch (civilian_record().victim_state(civilian)) {
     // A victim leaves whatever it does, routed or not.
     case 2: pending = EXIT_WITH_MEDICAL_EMERGENCY; break;
     case 3: pending = EXIT_WITH_HOSTAGE_VICTIM; break;
@@ -350,16 +343,18 @@ bool civilian_default_state_trans::condition(enhanced_state* state, float) {
     case 8: pending = EXIT_WITH_ABDUCTION_VICTIM; break;
     case 10: pending = EXIT_WITH_HARASSMENT_VICTIM; break;
     default: {
-      const uint32_t wander_flags = wander != nullptr ? wander_flag_word(wander) : 0;
+      // A held victim (4, 9, 11) is tied to its aggressor's animation; its
+      // wander exits still count.
+      const uint32_t wander_flags = wander != nullptr ? civilian_record().wander_flags(wander) : 0;
       uint32_t manual = 0;
       if (wander != nullptr) wander->params().get_hash(&manual, manual_cat, 0, nullptr);
-      if (handles_dodge_car != 0 && (wander_flags & wander_dodge_car) != 0)
+      if (handles_dodge_car != 0 && (wander_flags & civilian_wander_flag::reaction_pending) != 0)
         pending = EXIT_WITH_DODGE_CAR;
-      else if (handles_backup != 0 && (wander_flags & wander_backup) != 0)
+      else if (handles_backup != 0 && (wander_flags & civilian_wander_flag::hero_noticed) != 0)
         pending = EXIT_WITH_BACKUP;
       else if (wander != nullptr && wander->params().get_int(watching_forced, 0, nullptr) != 0)
         pending = EXIT_WITH_WATCH;
-      else if (handles_wander != 0 && civilian_wants_wander(civilian) &&
+      else if (handles_wander != 0 && civilian_record().resume_wander(civilian) &&
                !(fear != nullptr && core_flag(state, ai_core_flags::fleeing)))
         pending = EXIT_WITH_WANDER;
       else if (handles_manual != 0 && manual != 0)

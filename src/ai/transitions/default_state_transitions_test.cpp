@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ai/core/module_kind_test_support.h"
 #include "ai/locomotion/loco_layer_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "interfaces/player/player_interface.h"
@@ -125,13 +126,7 @@ using transition_test::subject;
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-// A module of a kind that has no class of its own yet.
-class kind_module : public info_node {
- public:
-  explicit kind_module(uint32_t kind) : hash(compute_string_hash(module_kind_class_name(kind))) {}
-  uint32_t get_class_hash() const override { return hash; }
-  uint32_t hash;
-};
+using ai_test::kind_module;
 
 class TransitionBodies : public entity_test::world_fixture {
  protected:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ai/civilian/reactions/civilian_reactions.h"
 #include "entity/model/entity_base.h"
 #include "entity/handles/entity_handle.h"
 
@@ -22,10 +23,25 @@ float distance(const vector3d& a, const vector3d& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The civilians' medical emergencies ask the list whether a hospital is
+// near (under its lock, as every AI reader takes it).
+bool hospital_near(const vector3d& p, float radius) {
+  hospital_list& list = hospital_list::instance();
+  recursive_lock_guard hold(&list.lock);
+  return list.any_within(p, radius);
+}
+
 }  // namespace
 
 hospital_list& hospital_list::instance() {
   static hospital_list list;
+  // Hospitals exist only through the list, so the AI asks it from the
+  // list's first use on.
+  static const bool answering = [] {
+    civilian_world.install(civilian_world_services{hospital_near});
+    return true;
+  }();
+  static_cast<void>(answering);
   return list;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/civilian/reactions/civilian_reactions.h"
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 
@@ -157,6 +158,20 @@ TEST_F(HospitalList, ScriptFunctionsUseTheProcessWideList) {
   ASSERT_EQ(global.entries.size(), 1u);
   EXPECT_EQ(global.entries[0].handle, 0u);
   EXPECT_EQ(get_closest_hospital(vector3d(0, 0, 0)), 0u);
+  global.clear();
+}
+
+// The civilians' medical emergencies ask the process-wide list whether a
+// hospital is within reach.
+TEST_F(HospitalList, TheCiviliansAskTheProcessWideList) {
+  hospital_list& global = hospital_list::instance();
+  global.clear();
+  EXPECT_FALSE(civilian_world().hospital_near(vector3d(0, 0, 0), 2.0f));
+  auto e = std::make_unique<entity>(string_hash("hospital_b"), 0);
+  e->set_abs_position(vector3d(10, 0, 0));
+  add_static_hospital(e->handle);
+  EXPECT_FALSE(civilian_world().hospital_near(vector3d(7.9f, 0, 0), 2.0f));
+  EXPECT_TRUE(civilian_world().hospital_near(vector3d(8.5f, 0, 0), 2.0f));
   global.clear();
 }
 
