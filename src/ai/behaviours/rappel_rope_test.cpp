@@ -11,6 +11,7 @@
 #include "ai/tentacle/state/tentacle_state.h"
 #include "ai/combat/cpu_combat_script.h"
 #include "ai/core/ai_actor_test_support.h"
+#include "ai/core/module_block_test_support.h"
 #include "ai/core/module_kinds.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/framework/ai_frame_test_support.h"
@@ -618,17 +619,9 @@ TEST_F(RappelRope, LetGoRopesLoadInPlaceStartAgainAndAreDestroyedThere) {
   ai_module_desc d = ai_rappel_inode_desc(2);
   d.rope_max_length = 55.0f;
   const ai_module_block block = ai_module_block_image({d});
-  std::vector<uint8_t> bytes = block.first;
-  const uint32_t prefix = static_cast<uint32_t>(bytes.size());
-  bytes.insert(bytes.end(), block.second.begin(), block.second.end());
-  fixture_buffer buffer(bytes);
-  mash_info info(2, buffer.data(), buffer.size(), false);
-  info.set_section(0, buffer.data(), prefix);
-  info.set_section(1, buffer.data() + prefix, buffer.size() - prefix);
-  info_node* node = mash_read_object<info_node>(info, nullptr, 0);
-  ASSERT_TRUE(info.ok());
-  ASSERT_NE(node, nullptr);
-  mash_construct_loaded(node);
+  ai_test::loaded_module_block image(block);
+  ASSERT_TRUE(image.ok);
+  info_node* node = image.node;
   ai_rappel_inode* loaded = as_rappel_module(node);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->get_kind(), 25u);

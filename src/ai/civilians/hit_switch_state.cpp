@@ -1,6 +1,7 @@
 #include "ai/civilians/hit_switch_state.h"
 
 #include "ai/core/ai_core.h"
+#include "ai/core/ai_framework_nodes.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -98,7 +99,7 @@ void hit_switch_state::drop_action() {
   ai_action_processor_inode* p = ai_action_processor_of(a->owner);
   if (p != nullptr && p->holds(a)) {
     const string_hash id = a->id;
-    p->remove_action(&id, true);
+    p->cancel_action(&id, true);
   }
   delete a;
 }
@@ -130,7 +131,7 @@ void hit_switch_state::deactivate(const state_graph_node* next) {
   if (action != nullptr && action->suspended == 0) {
     if (ai_action_processor_inode* p = ai_action_processor_of(action->owner)) {
       const string_hash id = action->id;
-      p->remove_action(&id, false);
+      p->cancel_action(&id, false);
     }
   }
   enhanced_state::deactivate(next);

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/civilians/ai_anim_actions.h"
+#include "ai/actions/ai_anim_actions.h"
 #include "ai/core/enhanced_state.h"
 #include "core/math/vector3d.h"
 

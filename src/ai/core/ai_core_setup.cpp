@@ -14,6 +14,7 @@
 #include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock_try.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -26,22 +27,6 @@
 namespace {
 
 const uint32_t base_locomotion_inode = compute_string_hash("base_locomotion_inode");
-
-// Takes the lock only when no other thread holds it.
-bool try_enter(recursive_lock* lock) {
-  const uint32_t id = recursive_lock_thread_id();
-  const uint32_t* words = reinterpret_cast<const uint32_t*>(&lock->owner);
-  if (__atomic_load_n(&words[0], __ATOMIC_RELAXED) == id && __atomic_load_n(&words[1], __ATOMIC_RELAXED) == 0) {
-    ++lock->count;
-    return true;
-  }
-  uint64_t expected = 0;
-  if (!__atomic_compare_exchange_n(&lock->owner, &expected, static_cast<uint64_t>(id), false, __ATOMIC_SEQ_CST,
-                                   __ATOMIC_SEQ_CST))
-    return false;
-  lock->count = 1;
-  return true;
-}
 
 }  // namespace
 
@@ -96,7 +81,7 @@ bool ai_core::stop_locomotion() {
   if (locomotion_layer == nullptr || locomotion_layer->is_uninterruptible()) return true;
   // TODO(ai): a moving swift surface (kind 37) or swift flight (kind 40)
   // layer is told to stop, and that answers true.
-  if (!try_enter(machine_lock)) return false;
+  if (!recursive_lock_try_enter(machine_lock)) return false;
   bool stopped = true;
   if (locomotion_machine != nullptr) {
     locomotion_machine->request_shutdown();

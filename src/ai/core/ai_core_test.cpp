@@ -1112,3 +1112,14 @@ TEST_F(AiCoreOfActor, TheAnimationLayerHearsTheStatusAndTheEndOfLocomotion) {
 }
 
 }  // namespace
+
+// Kinds 32 and above live in the upper word of the presence mask.
+TEST(AiCoreModules, HasInodeReadsTheKindsBitOfTheWholeMask) {
+  ai_core core;
+  EXPECT_FALSE(core.has_inode(40));
+  core.module_mask = uint64_t{1} << 40;
+  EXPECT_TRUE(core.has_inode(40));
+  EXPECT_FALSE(core.has_inode(8)) << "bit 8 of the upper word, not of the lower";
+  EXPECT_FALSE(core.has_inode(64));
+  core.module_mask = 0;
+}

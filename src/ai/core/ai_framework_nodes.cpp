@@ -1,12 +1,10 @@
-// The action processor, the carry, puppet and combat-target modules as the
+// The lookup of the action processor, the carry, puppet and combat-target modules as the
 // player's controller uses them, and the access to the global core lists.
 
 #include "ai/core/ai_framework_nodes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <cstdio>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
@@ -17,148 +15,6 @@
 
 bool ai_core_is_controlled(const ai_core* core) {
   return core != nullptr && static_cast<int32_t>(core->control_count) > 0;
-}
-
-// ---- actions ------------------------------------------------------------------------------------
-
-namespace {
-
-// The automatic ids' counter and the count of live nuggets, both
-// process-wide.
-recursive_lock auto_id_lock{};
-uint32_t auto_id_counter = 0;
-std::atomic<uint32_t> live_nuggets{0};
-
-string_hash next_auto_id() {
-  recursive_lock_guard hold(&auto_id_lock);
-  ++auto_id_counter;
-  char text[32];
-  std::snprintf(text, sizeof text, "AUTO_ACTION_ID_%u", static_cast<unsigned>(auto_id_counter));
-  return string_hash(text);
-}
-
-}  // namespace
-
-ai_action_nugget::ai_action_nugget(ai_core* owner, string_hash id)
-    : id(id == string_hash() ? next_auto_id() : id), owner(owner) {
-  live_nuggets.fetch_add(1, std::memory_order_relaxed);
-}
-
-ai_action_nugget::~ai_action_nugget() {
-  active = 0;
-  live_nuggets.fetch_sub(1, std::memory_order_relaxed);
-}
-
-actor* ai_action_nugget::get_actor() const { return owner != nullptr ? owner->get_actor() : nullptr; }
-
-uint32_t ai_action_nugget::live_count() { return live_nuggets.load(std::memory_order_relaxed); }
-
-// ---- the action processor -----------------------------------------------------------------------
-
-ai_action_processor_inode::~ai_action_processor_inode() {
-  remove_owner_actions(get_owner(), true);
-  // Whatever another core left here is taken off too: nothing may point
-  // into a module that is gone.
-  while (!actions.empty()) remove_at(actions.size() - 1, true);
-}
-
-void ai_action_processor_inode::release_members() {
-  remove_owner_actions(get_owner(), true);
-  info_node::release_members();
-}
-
-bool ai_action_processor_inode::is_busy() {
-  recursive_lock_guard hold(&lock);
-  return !actions.empty();
-}
-
-bool ai_action_processor_inode::has_action(string_hash id) {
-  recursive_lock_guard hold(&lock);
-  for (const ai_action_nugget* a : actions)
-    if (a->id == id) return true;
-  return false;
-}
-
-bool ai_action_processor_inode::holds(const ai_action_nugget* action) {
-  recursive_lock_guard hold(&lock);
-  return std::find(actions.begin(), actions.end(), action) != actions.end();
-}
-
-void ai_action_processor_inode::add_action(string_hash* out_id, ai_action_nugget* action) {
-  if (action == nullptr) {
-    debug_printf("ai_action_processor_inode::add_action: no action given\n");
-    return;
-  }
-  {
-    recursive_lock_guard hold(&lock);
-    if (std::find(actions.begin(), actions.end(), action) != actions.end()) {
-      // Queued twice it would be stopped, and perhaps deleted, twice.
-      debug_printf("ai_action_processor_inode::add_action: the action is already queued\n");
-      if (out_id != nullptr) *out_id = action->id;
-      return;
-    }
-    actions.push_back(action);
-  }
-  action->resume();
-  action->start();
-  if (out_id != nullptr) *out_id = action->id;
-}
-
-void ai_action_processor_inode::remove_at(size_t index, bool interrupted) {
-  ai_action_nugget* a = actions[index];
-  actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(index));
-  if (actions.empty()) actions.shrink_to_fit();
-  a->stop(interrupted);
-  if (a->owned != 0) delete a;
-}
-
-bool ai_action_processor_inode::remove_action(const string_hash* id, bool interrupted) {
-  if (id == nullptr) return false;
-  recursive_lock_guard hold(&lock);
-  for (size_t i = 0; i < actions.size(); ++i) {
-    if (actions[i]->id == *id) {
-      remove_at(i, interrupted);
-      return true;
-    }
-  }
-  return false;
-}
-
-void ai_action_processor_inode::remove_owner_actions(const ai_core* core, bool interrupted) {
-  recursive_lock_guard hold(&lock);
-  for (size_t i = 0; i < actions.size();) {
-    if (actions[i]->owner == core)
-      remove_at(i, interrupted);
-    else
-      ++i;
-  }
-}
-
-bool ai_action_processor_inode::wants_frame(uint32_t pass) const {
-  if (pass != 0) return false;
-  recursive_lock_guard hold(&const_cast<ai_action_processor_inode*>(this)->lock);
-  return !actions.empty();
-}
-
-void ai_action_processor_inode::frame_advance(float dt) {
-  recursive_lock_guard hold(&lock);
-  for (size_t i = 0; i < actions.size();) {
-    ai_action_nugget* a = actions[i];
-    if (a->suspended != 0) {
-      ++i;
-      continue;
-    }
-    if (a->update(dt) != 1) {
-      ++i;
-      continue;
-    }
-    // An update may itself have taken actions off the queue: find this one
-    // again before removing it.
-    auto it = std::find(actions.begin(), actions.end(), a);
-    if (it == actions.end()) continue;
-    i = static_cast<size_t>(it - actions.begin());
-    remove_at(i, false);
-  }
 }
 
 // ---- the carry module ---------------------------------------------------------------------------

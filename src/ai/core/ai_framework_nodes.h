@@ -3,9 +3,8 @@
 // its frame reach through the hero's AI core, and the access to the two
 // global core lists under their lock.
 //
-// - The action processor (kind 0) runs queued actions each frame; the
-//   player's carry and grab requests and the hero's switch hits become
-//   actions on it.
+// - The action processor (kind 0, ai/actions/ai_action_processor.h) is
+//   found here by kind.
 // - The carry module (kind 15) keeps what its actor carries and what it is
 //   about to pick up or put down.
 // - The puppet module (kind 9) says whether a script drives the actor.
@@ -22,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/actions/ai_action_processor.h"
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/core/info_node.h"
 #include "core/locks/recursive_lock.h"
@@ -51,139 +51,6 @@ inline constexpr uint32_t not_grabbable = 0x20000;  // bit 17: the hero may not 
 // Positive while an outside controller drives the core's actor (the count
 // is signed).
 bool ai_core_is_controlled(const ai_core* core);
-
-// ---- actions ------------------------------------------------------------------------------------
-
-// What an action acts on: a carried or to-be-carried actor's carry module,
-// or a manipulable object.
-struct ai_action_target {
-  std_carry_inode* carry = nullptr;
-  manip_obj_interface* object = nullptr;
-};
-
-// One short, self-contained job an actor runs beside its state machine
-// (play an animation, wait for a signal, pick something up). Whoever makes
-// one hands it to the actor's action processor, which starts it at once,
-// updates it every AI frame until it answers 1 and then stops it. A nugget
-// whose owned byte is set belongs to the processor from then on (it is
-// deleted once stopped); one made with the byte cleared stays with its
-// maker, who must take it off the processor before deleting it.
-class ai_action_nugget {
- public:
-  // An empty id is replaced by a unique "AUTO_ACTION_ID_<n>" (n counts from
-  // 1 over the whole process).
-  ai_action_nugget(ai_core* owner, string_hash id);
-  virtual ~ai_action_nugget();
-  ai_action_nugget(const ai_action_nugget&) = delete;
-  ai_action_nugget& operator=(const ai_action_nugget&) = delete;
-
-  // One AI frame; exactly 1 means finished.
-  virtual int32_t update(float dt) = 0;
-  virtual void start() { active = 1; }
-  // Ends a run: interrupted is false when the action finished by itself,
-  // true when it was cancelled.
-  virtual void stop(bool interrupted) { active = 0; }
-  virtual void resume() { suspended = 0; }
-  virtual void suspend() { suspended = 1; }
-
-  virtual uint32_t get_class_hash() const = 0;
-  // Gives the action its target; each class keeps what it acts on.
-  virtual void set_target(const ai_action_target& target) {}
-
-  // The actor of the owning core (null without one).
-  actor* get_actor() const;
-
-  // Nuggets alive in the process (made and not yet deleted), for the
-  // ownership checks of their makers' tests.
-  static uint32_t live_count();
-
-  string_hash id;
-  ai_core* owner;
-  uint32_t suspended = 0;  // non-zero: the processor passes it over
-  uint8_t active = 0;      // started and not yet stopped
-  uint8_t owned = 1;       // the processor deletes it once stopped
-};
-
-// The carry nuggets. TODO(ai): the civilian AI gives them their animations,
-// carry links and completion; until then they run until cancelled.
-class pick_up_ai_action : public ai_action_nugget {
- public:
-  static constexpr uint32_t class_hash = mash_name_hash("pick_up_ai_action");
-  using ai_action_nugget::ai_action_nugget;
-  uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return 0; }
-  void set_target(const ai_action_target& t) override { target = t.carry; }
-  std_carry_inode* target = nullptr;
-};
-
-// Picks up a manipulable object: the target is its interface.
-class pick_up_obj_action : public ai_action_nugget {
- public:
-  static constexpr uint32_t class_hash = mash_name_hash("pick_up_obj_action");
-  using ai_action_nugget::ai_action_nugget;
-  uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return 0; }
-  void set_target(const ai_action_target& t) override { target = t.object; }
-  manip_obj_interface* target = nullptr;
-};
-
-// Puts down the carried object; it takes no target.
-class put_down_obj_action : public ai_action_nugget {
- public:
-  static constexpr uint32_t class_hash = mash_name_hash("put_down_obj_action");
-  using ai_action_nugget::ai_action_nugget;
-  uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return 0; }
-};
-
-// ---- the action processor (kind 0) --------------------------------------------------------------
-
-// TODO(ai): the stored layout (a mash vector of nugget pointers, a spare
-// word, the lock) and the queue's growth in steps of 8 come with the
-// civilian AI's loading of the module; here the queue is a plain vector.
-class ai_action_processor_inode : public info_node {
- public:
-  static constexpr uint32_t mash_class_hash = mash_name_hash("ai_action_processor_inode");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
-  uint32_t get_size() const override { return sizeof(ai_action_processor_inode); }
-
-  ai_action_processor_inode() = default;
-  // Stops (interrupted) every action of its own core still queued.
-  ~ai_action_processor_inode() override;
-  void release_members() override;
-
-  // Under the lock: the queue holds at least one action.
-  bool is_busy();
-  // Under the lock: a queued action has that id.
-  bool has_action(string_hash id);
-  // Under the lock: the action itself is queued.
-  bool holds(const ai_action_nugget* action);
-  // Appends the action (null is refused), then resumes and starts it outside
-  // the lock and writes its id to *out_id (when given).
-  void add_action(string_hash* out_id, ai_action_nugget* action);
-  // Takes the first queued action with that id off the queue, stops it with
-  // the flag and deletes it when it is owned; false when none has the id.
-  bool remove_action(const string_hash* id, bool interrupted);
-  // The same for every queued action of that core.
-  void remove_owner_actions(const ai_core* core, bool interrupted);
-
-  // It stands in the frame pass, which asks it for a frame only while
-  // actions are queued.
-  bool registers_for_pass(uint32_t pass) const override { return pass == 0; }
-  bool wants_frame(uint32_t pass) const override;
-  // Updates every action that is not suspended, in queue order; one that
-  // answers 1 leaves the queue, is stopped and, when owned, deleted.
-  void frame_advance(float dt) override;
-
-  recursive_lock lock{};
-  std::vector<ai_action_nugget*> actions;  // the queue, oldest first
-
- private:
-  // Takes the action at that place off the queue (the caller holds the
-  // lock), stops it and deletes it when owned.
-  void remove_at(size_t index, bool interrupted);
-};
 
 // ---- the carry module (kind 15) -----------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "ai/actions/ai_action_processor.h"
 #include "ai/combat/combat_meta_anims.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combo_move_data.h"
@@ -55,6 +56,7 @@ void info_node::unregister_frame_lists() { module_pass_sets_remove(this); }
 void bind_ai_core_mash_classes() {
   mash_bind_class<info_node>();
   mash_bind_class<loco_inode>();
+  bind_action_processor_mash_classes();
   bind_walking_layer_mash_classes();
   bind_combo_move_data_class();
   bind_combat_meta_anim_classes();

@@ -8,6 +8,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
+#include "ai/core/module_block_test_support.h"
 #include "ai/core/module_kinds.h"
 #include "ai/core/module_passes.h"
 #include "core/strings/string_hash.h"
@@ -47,6 +48,9 @@ TEST(ModuleKinds, ClassNamesNumberTheKinds) {
   EXPECT_EQ(kind_from_class_hash(compute_string_hash("cpu_combat_inode")), 3u);
   EXPECT_EQ(kind_from_class_hash(compute_string_hash("ai_mutation_inode")), 5u);
   EXPECT_EQ(kind_from_class_hash(compute_string_hash("als_inode")), 10u);
+  // The class, not the short name scripts use ("weapon").
+  EXPECT_EQ(kind_from_class_hash(compute_string_hash("ai_weapon_inode")), 32u);
+  EXPECT_EQ(kind_from_class_hash(compute_string_hash("weapon")), module_kind_none);
   EXPECT_EQ(kind_from_class_hash(compute_string_hash("teleporting_layer_inode")), 42u);
   EXPECT_EQ(kind_from_class_hash(compute_string_hash("info_node")), module_kind_none);
   EXPECT_EQ(kind_from_class_hash(0), module_kind_none);
@@ -230,17 +234,9 @@ TEST(InfoNode, LoadsInPlaceFromAModuleBlock) {
   std::memcpy(&kind, &block.first[40], 4);
   EXPECT_EQ(word0, compute_string_hash("info_node"));
   EXPECT_EQ(kind, 12u);
-  std::vector<uint8_t> bytes = block.first;
-  const uint32_t prefix = static_cast<uint32_t>(bytes.size());
-  bytes.insert(bytes.end(), block.second.begin(), block.second.end());
-  fixture_buffer buffer(bytes);
-  mash_info info(2, buffer.data(), buffer.size(), false);
-  info.set_section(0, buffer.data(), prefix);
-  info.set_section(1, buffer.data() + prefix, buffer.size() - prefix);
-  info_node* node = mash_read_object<info_node>(info, nullptr, 0);
-  ASSERT_TRUE(info.ok());
-  ASSERT_NE(node, nullptr);
-  mash_construct_loaded(node);
+  ai_test::loaded_module_block image(block);
+  ASSERT_TRUE(image.ok);
+  info_node* node = image.node;
   EXPECT_EQ(node->get_kind(), 12u);
   EXPECT_EQ(node->params().get_int(compute_string_hash("speed"), 0, nullptr), 3);
   EXPECT_EQ(node->get_class_hash(), compute_string_hash("info_node"));

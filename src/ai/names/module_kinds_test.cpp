@@ -15,6 +15,7 @@ TEST(ModuleKinds, NamesGiveTheirKind) {
       {"ai_action_processor", 0}, {"cpu_combat", 3},        {"ai_item_holder_inode", 4}, {"als", 10},
       {"ALS", 10},                {"ai_basic_inode", 36},   {"teleporting_layer", 42},   {"ai_item_holder", 43},
       {"teleporting_layer_inode", 43}, {"", 43},            {"nothing", 43},
+      {"weapon", 32},             {"ai_weapon_inode", 43},
   };
   for (const auto& c : cases) EXPECT_EQ(module_kind_from_name(string_hash(c.name)), c.kind) << c.name;
   for (uint32_t k = 0; k < module_kind_count; ++k) {

@@ -327,7 +327,7 @@ bool stop_firing(ai_weapon_inode* module, uint32_t hand) {
   }
   if (hand >= 2) return false;
   const string_hash name = ai_weapon_inode::get_fire_action_name(hand);
-  while (module->remove_action(&name, true)) {
+  while (module->cancel_action(&name, true)) {
   }
   bool answer = false;
   if (module->get_weapon_action(hand) == name.value) {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/civilians/ai_anim_actions.h"
+#include "ai/actions/ai_anim_actions.h"
 #include "ai/weapons/ai_weapon_test_support.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
@@ -191,7 +191,7 @@ TEST_F(FireWeapon, StopFiringTakesTheFireActionsOffBothHands) {
   module->add_action(&id, fire);
   module->set_weapon_action(1, id.value);
   EXPECT_TRUE(stop_firing(module, 2));
-  EXPECT_TRUE(module->actions.empty());
+  EXPECT_TRUE(module->queued().empty());
   EXPECT_EQ(module->get_weapon_action(1), 0u);
   EXPECT_FALSE(stop_firing(module, 1));
 }

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/civilians/ai_anim_actions.h"
+#include "ai/actions/ai_anim_actions.h"
 #include "ai/combat/move_weapon_fire.h"
 #include "ai/core/ai_core.h"
 #include "ai/weapons/ai_fire_weapon.h"
@@ -303,7 +303,7 @@ bool ai_weapon_inode::holds_id(uint32_t id) { return id != 0 && has_action(strin
 void ai_weapon_inode::remove_id(uint32_t id, bool interrupted) {
   if (id == 0) return;
   const string_hash h(id);
-  remove_action(&h, interrupted);
+  cancel_action(&h, interrupted);
 }
 
 uint32_t ai_weapon_inode::queue(ai_action_nugget* action) {

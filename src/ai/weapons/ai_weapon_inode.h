@@ -14,8 +14,8 @@
 // weapon table, its loose list and its action-id arrays from a loaded image
 // into a module made at run time, and `post_unmash` readies them.
 // TODO(ai): the record itself is made at run time (ai_core::add_inode) until
-// the action processor has its stored layout; then the module loads in
-// place with the actor's AI resource and binds its class.
+// its own fields after the action processor's have a stored layout; then the
+// module loads in place with the actor's AI resource and binds its class.
 
 #include <cstdint>
 #include <deque>

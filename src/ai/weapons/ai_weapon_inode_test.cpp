@@ -58,7 +58,7 @@ class WeaponModule : public entity_test::world_fixture {
   fake_weapon& weapon_of(const ai_weapon_entry* e) { return scope->arms.of(entity_base_from_handle(e->entity)); }
   std::vector<std::pair<uint32_t, int32_t>> queued() const {
     std::vector<std::pair<uint32_t, int32_t>> out;
-    for (ai_action_nugget* a : module->actions)
+    for (ai_action_nugget* a : module->queued())
       out.push_back({a->get_class_hash(), static_cast<play_anim_ai_action*>(a)->anim_layer});
     return out;
   }
@@ -242,7 +242,7 @@ TEST_F(WeaponModule, UnderBipedPhysicsNoActionStartsButDrawnFlagsUpdate) {
   pi->flags |= physical_interface::flag_biped_running;
   module->unequip_hand(0, false);
   module->frame_advance(0.1f);
-  EXPECT_TRUE(module->actions.empty());
+  EXPECT_TRUE(module->queued().empty());
   EXPECT_EQ(module->drawn_category[3], 1);
   pi->flags &= ~physical_interface::flag_biped_running;
   module->frame_advance(0.1f);
@@ -259,7 +259,7 @@ TEST_F(WeaponModule, AWantedWeaponWhoseEntityIsGoneFallsBackToTheCurrentOne) {
   scope->arms.destroy(entity_base_from_handle(b->entity));
   module->frame_advance(0.1f);
   EXPECT_EQ(module->wanted[0], a);
-  EXPECT_TRUE(module->actions.empty());
+  EXPECT_TRUE(module->queued().empty());
   EXPECT_EQ(ai_weapon_inode::get_weapon_state(b), _AI_WEAPON_INVALID);
 }
 

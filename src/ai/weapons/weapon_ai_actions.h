@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#include "ai/civilians/ai_anim_actions.h"
+#include "ai/actions/ai_anim_actions.h"
+
+class entity_base;
 
 // Hand values of the set-up: 0 right, 1 left, 2 none.
 inline constexpr uint32_t weapon_action_no_hand = 2;

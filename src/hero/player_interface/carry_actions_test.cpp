@@ -165,7 +165,7 @@ TEST_F(CarryActions, PrepareGrabCivilian) {
     EXPECT_EQ(player_interface_prepare_grab_civilian(pi), r.result) << r.what;
     std_carry_inode* expected = r.result ? civilian->carry : (r.pending_cleared ? nullptr : &sentinel);
     EXPECT_EQ(hero->carry->target_actor, expected) << r.what;
-    EXPECT_EQ(hero->processor->actions.size(), r.c == change::busy ? 1u : 0u) << r.what;
+    EXPECT_EQ(hero->processor->queued().size(), r.c == change::busy ? 1u : 0u) << r.what;
     hero->carry->drop_all();
     hero->carry->carried_by = nullptr;
   }
@@ -195,7 +195,7 @@ TEST_F(CarryActions, WithoutAModuleNothingIsPreparedOrStartedAndNothingChanges) 
       EXPECT_EQ(partial.carry->target_object, object) << missing;
     }
     if (partial.processor != nullptr) {
-      EXPECT_TRUE(partial.processor->actions.empty()) << missing;
+      EXPECT_TRUE(partial.processor->queued().empty()) << missing;
     }
   }
   // An owner that is no actor has no AI at all.
@@ -315,13 +315,13 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   EXPECT_FALSE(player_interface_start_pick_up_civilian(pi));
   EXPECT_FALSE(player_interface_start_pick_up_object(pi));
   EXPECT_FALSE(player_interface_start_put_down_object(pi));
-  EXPECT_TRUE(p.actions.empty());
+  EXPECT_TRUE(p.queued().empty());
 
   carry.target_actor = civilian->carry;
   carry.target_object = object;
   ASSERT_TRUE(player_interface_start_pick_up_civilian(pi));
-  ASSERT_EQ(p.actions.size(), 1u);
-  auto* pick_civ = dynamic_cast<pick_up_ai_action*>(p.actions[0]);
+  ASSERT_EQ(p.queued().size(), 1u);
+  auto* pick_civ = dynamic_cast<pick_up_ai_action*>(p.queued()[0]);
   ASSERT_NE(pick_civ, nullptr);
   EXPECT_EQ(pick_civ->target, civilian->carry);
   EXPECT_EQ(pick_civ->owner, hero->body.core.get());
@@ -335,27 +335,27 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   EXPECT_FALSE(player_interface_start_pick_up_civilian(pi));
   EXPECT_FALSE(player_interface_start_pick_up_object(pi));
   EXPECT_FALSE(player_interface_start_put_down_object(pi));
-  EXPECT_EQ(p.actions.size(), 1u);
+  EXPECT_EQ(p.queued().size(), 1u);
   EXPECT_EQ(carry.target_actor, civilian->carry);
   EXPECT_EQ(carry.target_object, object);
   carry.target_actor = nullptr;
 
   // Once it has left the queue the next start goes ahead.
   const string_hash first = pick_civ->id;
-  ASSERT_TRUE(p.remove_action(&first, true));
+  ASSERT_TRUE(p.cancel_action(&first, true));
   ASSERT_TRUE(player_interface_start_pick_up_object(pi));
-  ASSERT_EQ(p.actions.size(), 1u);
-  auto* pick_obj = dynamic_cast<pick_up_obj_action*>(p.actions[0]);
+  ASSERT_EQ(p.queued().size(), 1u);
+  auto* pick_obj = dynamic_cast<pick_up_obj_action*>(p.queued()[0]);
   ASSERT_NE(pick_obj, nullptr);
   EXPECT_EQ(pick_obj->target, object);
   EXPECT_EQ(carry.target_object, nullptr);
 
   const string_hash second = pick_obj->id;
-  ASSERT_TRUE(p.remove_action(&second, true));
+  ASSERT_TRUE(p.cancel_action(&second, true));
   carry.link_object(object);
   ASSERT_TRUE(player_interface_start_put_down_object(pi));
-  ASSERT_EQ(p.actions.size(), 1u);
-  EXPECT_NE(dynamic_cast<put_down_obj_action*>(p.actions[0]), nullptr);
+  ASSERT_EQ(p.queued().size(), 1u);
+  EXPECT_NE(dynamic_cast<put_down_obj_action*>(p.queued()[0]), nullptr);
   EXPECT_EQ(carry.carried_objects.size(), 1u);
   carry.drop_all();
 }

@@ -1,4 +1,4 @@
-#include "ai/civilians/ai_anim_actions.h"
+#include "ai/actions/ai_anim_actions.h"
 
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/als_inode.h"

@@ -4,13 +4,13 @@
 // left it, and one that also counts an animation event raised on the actor
 // and hands each frame's new signals to its subclass once.
 //
-// TODO(ai): the weapon actions (draw, holster, cock, reload) and the carry
-// actions derive from these when the civilian AI and the weapon module are
-// built.
+// The weapon actions (draw, holster, cock, reload) derive from the signal
+// action. TODO(ai): the carry actions derive from the animation action when
+// the civilian AI's carrying is built.
 
 #include <cstdint>
 
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/actions/ai_action_processor.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"

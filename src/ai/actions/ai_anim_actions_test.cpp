@@ -1,12 +1,13 @@
-// The animation actions without an animation module: when they finish by
-// themselves, and how the signal action counts the actor's signals.
+// The animation actions: when they finish by themselves, what their end does
+// to the layer, and how the signal action counts the actor's signals.
 
-#include "ai/civilians/ai_anim_actions.h"
+#include "ai/actions/ai_anim_actions.h"
 
 #include <gtest/gtest.h>
 
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
@@ -68,6 +69,41 @@ TEST_F(AnimActions, SignalsOfOneFrameGiveOneCallAndTheListenerGoesWithTheStop) {
   body.raise_event(event_id::ANIM_ACTION);
   a.update(0.1f);
   EXPECT_EQ(a.calls, 2);
+}
+
+// A normal end hands a layer other than the base back; a cancel leaves the
+// layer to whoever cancelled, and the base layer is never finished.
+TEST_F(AnimActions, OnlyANormalEndFinishesItsLayerAndNeverTheBaseLayer) {
+  struct row {
+    const char* what;
+    int32_t layer;
+    bool interrupted;
+    uint32_t layer_exits;
+  };
+  const row rows[] = {{"normal end, layer 3", 3, false, 1},
+                      {"cancelled, layer 3", 3, true, 0},
+                      {"normal end, base layer", 0, false, 0}};
+  for (const row& r : rows) {
+    als_stand_in::scripted_system als(3);
+    fake_actor body({0, 0, 0}, true);
+    auto* module = new als_inode();
+    ASSERT_EQ(body.core->add_inode(module), module);
+    module->system = &als.system;
+    {
+      play_anim_ai_action a(body.core.get(), string_hash());
+      a.set_anim(string_hash("Wave"), r.layer, true);
+      a.start();
+      if (r.layer == 3) {
+        ASSERT_EQ(als.layer.requests.size(), 1u) << r.what;
+        EXPECT_EQ(als.layer.requests[0].name, string_hash("Wave").value) << r.what;
+      }
+      a.stop(r.interrupted);
+      EXPECT_EQ(a.active, 0) << r.what;
+    }
+    EXPECT_EQ(als.layer.exit_requests, r.layer_exits) << r.what;
+    EXPECT_EQ(als.base.exit_requests, 0u) << r.what;
+    module->system = nullptr;
+  }
 }
 
 }  // namespace
