@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "ai/core/ai_core.h"
@@ -240,6 +241,33 @@ TEST_F(VoiceBox, TheLastBoxDeletesBothSetsAndTheNextCreatesThemAgain) {
   speaker c;
   EXPECT_EQ(voice_box_count(), 1);
   EXPECT_EQ(voice_box_speaking_count(), 0);
+}
+
+// A module loaded in place: the image's pointers are stale and its team
+// flags and start priority come with it; the reset makes fresh members and
+// the release takes them and the sets away again.
+TEST_F(VoiceBox, ALoadedModuleResetsFromItsImageAndItsReleaseFreesWhatTheResetMade) {
+  alignas(8) uint8_t bytes[sizeof(voice_box_inode)];
+  std::memset(bytes, 0, sizeof(bytes));
+  auto* loaded = new (bytes) voice_box_inode(mash_in_place);
+  loaded->current_priority = 4;
+  loaded->team_flags[gang_a] = 1;
+  loaded->lip_sync = reinterpret_cast<lip_sync_schedule*>(uintptr_t{0x40});  // stale image words
+  loaded->line_queue = reinterpret_cast<std::deque<voice_line*>*>(uintptr_t{0x80});
+  loaded->voice_flags = voice_flag_in_speaking_set;
+  loaded->post_unmash();
+  EXPECT_EQ(voice_box_count(), 1);
+  ASSERT_NE(loaded->lip_sync, nullptr);
+  EXPECT_EQ(loaded->lip_sync->owner, loaded);
+  ASSERT_NE(loaded->line_queue, nullptr);
+  EXPECT_TRUE(loaded->line_queue->empty());
+  EXPECT_EQ(loaded->voice_flags & voice_flag_in_speaking_set, 0u);
+  EXPECT_EQ(loaded->current_priority, 4);
+  EXPECT_EQ(loaded->team_flags[gang_a], 1);
+  loaded->release_members();
+  EXPECT_EQ(loaded->lip_sync, nullptr);
+  EXPECT_EQ(loaded->line_queue, nullptr);
+  EXPECT_EQ(voice_box_count(), -1);
 }
 
 // ---- reactions to a lip-sync line, whose fields the tests set
