@@ -65,6 +65,7 @@
 #include "entity/events/event_registry.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
+#include "interfaces/morph/viseme_stream.h"
 #include "interfaces/interface_contract.h"
 #include "interfaces/interface_statics.h"
 #include "interfaces/time/time_interface.h"
@@ -160,6 +161,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_als_definition_resource_handler();
   install_combo_move_resource_handler();
   install_meter_resource_handlers();
+  install_viseme_stream_resource_handler();
   install_upgrade_resource_handler();
   // Path graphs join the live world's registry as their packs load.
   path_graph_world.install({[]() -> path_graph_ref* {

@@ -6,6 +6,7 @@
 #include "ai/behaviours/rappel_rope.h"
 #include "ai/core/ai_core.h"
 #include "ai/mutation/ai_mutation_inode.h"
+#include "ai/voice/voice_box_inode.h"
 #include "ai/pathfinding/path_graph.h"
 #include "entity/actor/actor.h"
 #include "ai/resources/state_graph.h"
@@ -182,4 +183,5 @@ void bind_behaviour_module_mash_classes() {
   bind_rappel_mash_classes();
   bind_cover_mash_classes();
   bind_mutation_mash_classes();
+  bind_voice_box_mash_class();
 }

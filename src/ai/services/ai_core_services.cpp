@@ -17,6 +17,7 @@
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_manager.h"
+#include "ai/voice/voice_box_inode.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
@@ -250,13 +251,13 @@ void ai_core::disable_tether() {
 // ---- voice, effects, the pending sound -------------------------------------------------------
 
 bool ai_core::play_voice_line(uint32_t name) {
-  // TODO(ai): the voice-box module (kind 31) queues the line.
-  static_cast<void>(name);
+  if (name == 0) return false;
+  if (voice_box_inode* voice = find_voice_box(this)) voice->queue_line(name, voice_mode_interrupt_above, 0, nullptr);
   return false;
 }
 
 void ai_core::stop_voice() {
-  // TODO(ai): the voice-box module (kind 31) stops its line and clears its queue.
+  if (voice_box_inode* voice = find_voice_box(this)) voice->stop_current_line();
 }
 
 void ai_core::play_hit_pause_effect() {

@@ -1,5 +1,6 @@
 #include "interfaces/morph/morph_interface.h"
 
+#include "interfaces/morph/viseme_stream.h"
 #include "interfaces/towing/live_registry.h"
 #include "render/entity_draw/morph_weights.h"
 #include "resources/keys/resource_key.h"
@@ -8,7 +9,6 @@
 #include "resources/packs/resource_partition.h"
 
 namespace {
-constexpr uint32_t viseme_stream_type = 73;
 constexpr uint32_t region_partition = 3;
 
 live_registry<morph_interface> registry;
@@ -71,8 +71,12 @@ void morph_interface::set_member_name(const char* name) {
 bool morph_interface::set_viseme_stream(uint32_t name_hash) {
   resource_pack_slot* slot = resource_partition_first_slot(region_partition);
   resource_context_scope scope(slot);  // no slot: the lookup runs in the current context
-  track = resource_find(resource_key(name_hash, viseme_stream_type), nullptr, nullptr);
+  track = resource_find(resource_key(name_hash, viseme_stream_resource_type), nullptr, nullptr);
   return track != nullptr;
+}
+
+bool morph_interface::viseme_stream_finished() const {
+  return track != nullptr && track_time > static_cast<const VisemeStream*>(track)->length();
 }
 
 uint32_t morph_interface_registry_count() { return registry.count(); }

@@ -43,6 +43,8 @@ class morph_interface : public conglomerate_interface {
   // looked up in the first pack of the region partition (the current
   // context when there is none); null when none is found. True when found.
   bool set_viseme_stream(uint32_t name_hash);
+  // A current viseme stream whose play time is past its length.
+  bool viseme_stream_finished() const;
 
   void* target_set;  // renderer object; its third word is the target count
   mString morph_name;
