@@ -351,8 +351,7 @@ district_pack_contents district_contents(const std::string& name) {
 
 // The guard's core AI resource: a basic module whose brain is the guard
 // text of the game pack, on a base machine of one idle state that runs the
-// brain each frame. It lies in the level's pack: a district's entities are
-// made as its entity list loads, before anything after the list.
+// brain each frame. It lies in the guard's district pack and goes with it.
 void add_demo_guard_ai(pack_writer& w) {
   w.add(demo_guard_base_graph + std::string(".ASG"), state_graph_type_id,
         state_graph_image_from_text(">idle: class=generic_slim_biped_idle_state\n"));
@@ -405,8 +404,6 @@ void fill_level_pack(pack_writer& w) {
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
   add_path_graph_loop(w, "demo_patrol", 150.0f, 0.0f, 150.0f, 30.0f, 8);
-  // The demo guard's AI, which its district's entity list names.
-  add_demo_guard_ai(w);
   // The upgrade store's list: a free one the hero owns at once, a red and a
   // black one behind it, and a collectible-level reward.
   {
@@ -454,6 +451,9 @@ pack_build city_district_pack(const std::string& name) {
     w.add(demo_crate_hull, convex_hull_type, demo_crate_hull_package());
     // Its script, which deals the walker a few blows once play has begun.
     add_demo_district_script(w, name);
+    // The guard's AI, which the entity list names: its handlers run before
+    // the entity list's, so the guard finds it as the district loads.
+    add_demo_guard_ai(w);
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Its region graph: a floor of 4 x 4 quads over the district's ground,

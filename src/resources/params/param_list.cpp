@@ -102,6 +102,10 @@ void param_list::reset() {
   lock.owner = 0;
   lock.count = 0;
   lock.padding = 0;
+  // A vector made at run time (no pack image around it: no in-place extent)
+  // stays the list's own through the reset; a loaded list's flag is only
+  // what the pack held, so it is cleared.
+  const bool made_here = entries != nullptr && owned != 0 && entries->in_place_extent == 0;
   if (entries != nullptr) {
     entries->post_unmash_elements();
     // A list written out of order is sorted here, once: every search after
@@ -111,7 +115,7 @@ void param_list::reset() {
                 [](const param_base* a, const param_base* b) { return a->name < b->name; });
   }
   cache = nullptr;
-  owned = 0;
+  owned = made_here ? 1 : 0;
 }
 
 void param_list::release() {

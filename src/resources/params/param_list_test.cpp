@@ -311,6 +311,21 @@ std::vector<uint8_t> image_of(const param_list_desc& desc) {
   return w.finish(16);
 }
 
+// A list whose vector was made at run time keeps it through the reset its
+// owner's load step runs, so the release still frees it; a loaded list's
+// flag is cleared (the loaded test above).
+TEST(ParamList, AResetListMadeAtRunTimeStillOwnsItsVector) {
+  param_list list;
+  list.set_int(h("made"), 1);
+  ASSERT_NE(list.entries, nullptr);
+  ASSERT_EQ(list.owned, 1);
+  list.reset();
+  EXPECT_EQ(list.owned, 1);
+  EXPECT_EQ(list.get_int_plain(h("made")), 1);
+  list.release();
+  EXPECT_EQ(list.entries, nullptr);
+}
+
 TEST(ParamList, LoadsEveryKindInPlace) {
   classes_registered();
   block_counters::reset();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "entity/interface_tables/entity_interface_table.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -166,6 +168,12 @@ TEST_F(TeleportingLayer, SetPoleBindsAndReleasesAPoleAndIgnoresItsOwnPole) {
   EXPECT_TRUE(t.a.can_collide_with(p.pole->handle, false));
   EXPECT_EQ(owner_damage->flags & 0x10000000u, 0u);
   EXPECT_TRUE(t.take_events().empty()) << "binding a pole raises no event";
+  // The kit frees its entities without tearing them down: the interface
+  // table made here goes with the test.
+  entity_interface_table* table = p.pole->interfaces;
+  p.pole->interfaces = nullptr;
+  table->clear();
+  delete table;
 }
 
 TEST_F(TeleportingLayer, APoleHeldByAnotherActorIsNotBound) {
