@@ -10,12 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "bench_ratio.h"
+#include "bench_road_city.h"
 #include "core/math/geometry.h"
 #include "fixtures/road_network_builder.h"
 #include "resources/mash/mash_object.h"
@@ -70,13 +72,8 @@ struct city {
     road_grid_desc grid;
     grid.columns = grid.rows = side;
     grid.block = block;
-    const std::vector<uint8_t> image = road_map_image(road_grid(grid));
-    bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) & ~size_t{15}));
-    std::memcpy(bytes, image.data(), image.size());
-    map = mash_fixup_resource<gb_map>(bytes, static_cast<uint32_t>(image.size()));
-    ok = map != nullptr && road_network_use(map, "bench", static_cast<uint32_t>(image.size())) != nullptr;
-    if (ok) build_traffic_lanes();
-    ok = ok && g_traffic_lanes_ready;
+    roads.emplace(grid, false);
+    ok = roads->ok;
     uint32_t state = 12345;
     for (uint32_t i = 0; i < point_count; ++i) {
       auto next = [&state] {
@@ -88,14 +85,10 @@ struct city {
     }
   }
   ~city() {
-    release_traffic_lanes();
-    unload_road_network();
-    if (map != nullptr) map->release_members();
-    std::free(bytes);
+    roads.reset();
     road_regions.reset();
   }
-  uint8_t* bytes = nullptr;
-  gb_map* map = nullptr;
+  std::optional<bench_road_city> roads;
   bool ok = false;
   std::vector<vector3d> points;
 };

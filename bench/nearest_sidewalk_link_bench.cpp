@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "bench_ratio.h"
+#include "bench_road_city.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/geometry.h"
 #include "fixtures/road_network_builder.h"
@@ -84,14 +86,9 @@ struct city {
     grid.profile_of = [](bool horizontal, uint32_t i, uint32_t j) -> uint16_t {
       return carries_lanes(horizontal, i, j) ? 0 : 1;
     };
-    const std::vector<uint8_t> image = road_map_image(road_grid(grid));
-    bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) & ~size_t{15}));
-    std::memcpy(bytes, image.data(), image.size());
-    map = mash_fixup_resource<gb_map>(bytes, static_cast<uint32_t>(image.size()));
-    ok = map != nullptr && road_network_use(map, "bench", static_cast<uint32_t>(image.size())) != nullptr;
-    if (ok) build_traffic_lanes();
+    roads.emplace(grid, false);
     sidewalk_candidates_mark_dirty();
-    ok = ok && g_traffic_lanes_ready && sidewalk_candidates_rebuild();
+    ok = roads->ok && sidewalk_candidates_rebuild();
     uint32_t state = 12345;
     auto next = [&state] {
       state = state * 1664525u + 1013904223u;
@@ -104,15 +101,11 @@ struct city {
     }
   }
   ~city() {
-    release_traffic_lanes();
-    unload_road_network();
-    if (map != nullptr) map->release_members();
-    std::free(bytes);
+    roads.reset();
     sidewalk_regions.reset();
     road_regions.reset();
   }
-  uint8_t* bytes = nullptr;
-  gb_map* map = nullptr;
+  std::optional<bench_road_city> roads;
   bool ok = false;
   std::vector<vector3d> points;
 };
