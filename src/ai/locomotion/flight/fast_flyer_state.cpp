@@ -256,28 +256,34 @@ uint32_t swift_fly_locomotion_state::frame_advance(float dt) {
   m.target = p;
   if (hold_or_climb(*layer, m, dt)) return finish(*layer, m, dt);
   swift_fly_is_stuck(*layer, p, start_position);
+  ai_path* path = get_ai_core()->path;
+  // A walker that can no longer be placed on its route's cells asks for a
+  // new plan, as does anyone who moved the goal.
+  if (path != nullptr && path->update_flying_walker(p) == 1) layer->repath_requested = 1;
   if (layer->repath_requested != 0) plan_route();
   if (swift_obstacle_probe(*layer, false, true)) {
     if (breaks_through(*layer)) return EXIT_WITH_OBSTACLE_BREAK;
     start_climb(*layer);
     return finish(*layer, m, dt);
   }
-  // A reached point of the route gives way to the next.
-  ai_path* path = get_ai_core()->path;
-  if (!is_route_finished() && vector3d_distance(path->get_current_point(p), p) < arrival_distance) path->advance(p);
   m.target = get_current_target();
   m.d = vector3d_sub(m.target, p);
   m.distance = m.d.length();
-  // TODO(ai): the near-goal re-check, the stop at the path's end and the
-  // flight-path builder's continuation join this frame with the rest of the
-  // flight layers' work; until then the flyer holds still within reach of
-  // its destination.
-  if (is_route_finished() && m.distance < arrival_distance) {
-    m.d = zero;
-    m.distance = 0.0f;
-  } else {
-    m.go(*layer);
+  if (m.distance < arrival_distance) {
+    if (is_route_finished()) {
+      // The end of the way: the flyer stays put until it is sent on again
+      // (a navigation command clears the stop).
+      layer->params().set_int(flag_stop_movement, 1);
+      return finish(*layer, frame_motion{zero, p}, dt);
+    }
+    // A reached point gives way to a straight line to the goal when the air
+    // is clear, else to the route's next point.
+    if (!layer->plan_direct_route(p, nullptr)) path->advance(p);
+    m.target = get_current_target();
+    m.d = vector3d_sub(m.target, p);
+    m.distance = m.d.length();
   }
+  m.go(*layer);
   return finish(*layer, m, dt);
 }
 

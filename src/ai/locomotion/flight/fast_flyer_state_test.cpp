@@ -146,6 +146,28 @@ TEST_F(FastFlyer, TheStandardFrameFliesAtTheTarget) {
   EXPECT_EQ(last_float(als_var::DESIRED_SPEED), layer->get_goto_speed());
 }
 
+// At the end of its way (a straight route, so no points left) the standard
+// frame stops the flyer and keeps it stopped, also when it drifts off, until
+// the stop is lifted; then it flies at the destination again.
+TEST_F(FastFlyer, AtTheEndOfItsWayTheFlyerStopsUntilSentOn) {
+  static_world_test::loaded_world world(nothing_between());
+  start();
+  ASSERT_NE(layer->flags & swift_flight_layer_inode::direct_route, 0u);
+  kit->place(vector3d(0, 10, 39.7f), vector3d(0, 0, 1));
+  EXPECT_EQ(state()->frame_advance(dt), NO_EXIT);
+  EXPECT_EQ(layer->params().get_int(h("flag_stop_movement"), 0, nullptr), 1);
+  expect_near(layer->desired_move, vector3d(0, 0, 0), 0.0f);
+  EXPECT_EQ(last_float(als_var::DESIRED_SPEED), 0.0f);
+
+  kit->place(vector3d(0, 10, 30), vector3d(0, 0, 1));
+  state()->frame_advance(dt);
+  expect_near(layer->desired_move, vector3d(0, 0, 0), 0.0f);
+
+  set("flag_stop_movement", 0);
+  state()->frame_advance(dt);
+  expect_near(layer->desired_move, vector3d(0, 0, 10));
+}
+
 // The alternate frame: within 0.5 of the destination the flyer stops; a
 // blocked line of sight makes it climb 20 up for 0.5 s before it tries
 // again; the line is tested at most once per second.
