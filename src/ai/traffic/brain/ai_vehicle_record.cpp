@@ -297,36 +297,43 @@ bool ai_vehicle_record::within_lane_span() const {
   return lane != nullptr && point_within_segment_span(position(), lane->start, lane->end);
 }
 
+// Both tests compare the unnormalised projection with the squared length,
+// which says the same as the projection on the unit direction without its
+// root and division: the brains ask them every frame.
 bool point_within_segment_span(const vector3d& p, const vector3d& a, const vector3d& b) {
-  float length = 0.0f;
-  const float t = projection(p, a, b, length);
-  if (length < 0.0001f) return false;
-  return t >= 0.0f && t <= length;
+  const vector3d ab = vector3d_sub(b, a);
+  const float length_squared = ab.length_squared();
+  if (length_squared < 0.0001f * 0.0001f) return false;
+  const float t = vector3d_dot(vector3d_sub(p, a), ab);
+  return t >= 0.0f && t <= length_squared;
 }
 
 bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const vector3d& b) {
-  float length = 0.0f;
-  const float t = projection(p, a, b, length);
-  if (length < 0.0001f) return true;
-  return t > length;
+  const vector3d ab = vector3d_sub(b, a);
+  const float length_squared = ab.length_squared();
+  if (length_squared < 0.0001f * 0.0001f) return true;
+  return vector3d_dot(vector3d_sub(p, a), ab) > length_squared;
 }
 
-bool ai_vehicle_record::turn_ahead(uint32_t side) const {
-  if (lane == nullptr || route.empty()) return false;
+int32_t ai_vehicle_record::turn_side_ahead() const {
+  if (lane == nullptr || route.empty()) return -1;
   const vector3d e = travel_end();
-  if (distance_squared(position(), e) >= 400.0f) return false;
+  if (distance_squared(position(), e) >= 400.0f) return -1;
   const traffic_lane* next = traffic_lane_at(static_cast<int32_t>(route.back()));
-  if (next == nullptr) return false;
+  if (next == nullptr) return -1;
   const vector3d d = travel_direction();
   vector3d n = next->unit_direction;
   // n points away from the end the vehicle reaches.
   if (distance_squared(next->start, e) > distance_squared(next->end, e)) n = vector3d(-n.x, -n.y, -n.z);
-  if (std::fabs(vector3d_dot(n, d)) > 0.5f) return false;
+  if (std::fabs(vector3d_dot(n, d)) > 0.5f) return -1;
   const vector3d h = vector3d_unit(vector3d(d.x, 0.0f, d.z));
   const float q = h.z * n.x - h.x * n.z;
-  const uint32_t turn_side = q > 0.0f ? 0u : 1u;
-  return turn_side == side;
+  return q > 0.0f ? 0 : 1;
 }
+
+bool ai_vehicle_record::turn_ahead(uint32_t side) const { return turn_side_ahead() == static_cast<int32_t>(side); }
+
+bool ai_vehicle_record::turning_ahead() const { return turn_side_ahead() >= 0; }
 
 bool ai_vehicle_record::must_stop_at_lane_end(float* brake, bool turning) const {
   if (lane == nullptr) return false;

@@ -130,6 +130,11 @@ struct ai_vehicle_record {
   bool lane_end_passed() const;
   bool within_lane_span() const;
   bool turn_ahead(uint32_t side) const;
+  // A turn either way ahead (one test for both sides).
+  bool turning_ahead() const;
+  // The side (0 or 1) of the turn onto the next lane of the route when it
+  // lies close ahead, else -1.
+  int32_t turn_side_ahead() const;
   bool must_stop_at_lane_end(float* brake, bool turning) const;
   float turn_speed() const;
   // Steering toward the point `look_ahead` along the line a -> b (b -> a on

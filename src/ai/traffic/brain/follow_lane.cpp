@@ -199,9 +199,9 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
                                                   road_queries().spectacle_point_contains(here, 1));
 
   const float steering = r.steer_along(r.lane->start, r.lane->end, r.length());
-  const bool t1 = r.turn_ahead(1);
-  const bool t0 = r.turn_ahead(0);
-  const bool turning = t1 || t0;
+  // The side of a turn close ahead (-1 for none) sets the indicator below.
+  const int32_t turn_side = r.turn_side_ahead();
+  const bool turning = turn_side >= 0;
   float stop_brake = 0.0f;
   const bool stop_line = r.must_stop_at_lane_end(&stop_brake, turning);
 
@@ -246,10 +246,7 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
   }
 
   if (flags == 0) {
-    if (t1)
-      r.signal.signal(1);
-    else if (t0)
-      r.signal.signal(0);
+    if (turning) r.signal.signal(static_cast<uint32_t>(turn_side));
   } else {
     r.signal.off();
   }

@@ -257,7 +257,7 @@ void ai_vehicle_state_chase::frame_advance(float dt) {
   last_target_lane_index = target_lane_index;
 
   controls.set_steering(r.steer_along(r.lane->start, r.lane->end, r.length() + 1.0f));
-  const bool turning = r.turn_ahead(1) || r.turn_ahead(0);
+  const bool turning = r.turning_ahead();
   float stop_brake = 0.0f;
   const bool stop_line = r.must_stop_at_lane_end(&stop_brake, turning);
 
