@@ -100,8 +100,12 @@ TEST_F(PedStates, TheWatchStateStaysOnAFailedWaitAndLeavesForAThreat) {
   EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT) << "2 becomes 106";
   EXPECT_FLOAT_EQ(s.check_timer, 0.25f);
   EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT) << "between checks nothing is looked at";
+  p.a.core->locomotion_result = EXIT_WITH_WATCH;
+  EXPECT_EQ(s.frame_advance(0.2f), NO_EXIT) << "35 becomes 106";
+  EXPECT_FLOAT_EQ(s.check_timer, 0.25f) << "that was a check";
+  p.a.core->locomotion_result = EXIT_WITH_FAILURE;
   spectacle_add_point_of_interest(0, 0, 0, spectacle_violence, 5.0f, 1.0f, 0, 0.0f);
-  EXPECT_EQ(s.frame_advance(0.2f), EXIT_WITH_FLEE) << "the next check";
+  EXPECT_EQ(s.frame_advance(0.25f), EXIT_WITH_FLEE) << "the next check";
   s.deactivate(nullptr);
   EXPECT_GE(p.wander->speed, 0.55f) << "leaves at a walk";
 }
