@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 
 #include <set>
+#include <vector>
 
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/brain/chase_test_support.h"
+#include "ai/traffic/brain/guard_test_support.h"
 #include "core/strings/string_hash.h"
 
 namespace {
@@ -174,6 +177,40 @@ TEST_F(Chase, GuardsOfAnAggressiveChaser) {
   }
   traffic_vehicle_set_purpose(brain(c), vehicle_purpose_stop);
   EXPECT_TRUE(record(c).guards.empty()) << "unregistered with the state";
+}
+
+// Something along one flank of an aggressive chaser (and nothing ahead)
+// steers it away at 0.2; along both flanks, or neither, the lane's steering
+// stands. A flank guard takes every character its broad gather reaches, with
+// no finer test, so the pedestrians stand 3 m out to meet only their own
+// side's.
+TEST_F(Chase, AnAggressiveChaserSteersAwayFromABlockedFlank) {
+  struct row {
+    const char* what;
+    std::vector<float> peds_x;  // pedestrians beside the chaser's middle
+    float steering;             // NaN: the lane's own
+  } rows[] = {
+      {"the -x flank", {-3.0f}, 0.2f},
+      {"the +x flank", {3.0f}, -0.2f},
+      {"both flanks", {-3.0f, 3.0f}, std::nanf("")},
+      {"neither", {}, std::nanf("")},
+  };
+  vehicle* target = make_target(1, 90.0f);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    guard_test::obstacles world;
+    for (float x : r.peds_x) world.pedestrian(vector3d(x, 0.0f, 19.0f));
+    vehicle* c = make_chaser(target, 1, 20.0f, vehicle_flag_aggressive);
+    brain(c)->frame_advance(0.1f);
+    ASSERT_EQ(top_kind(c), ai_vehicle_state_kind_chase) << "nothing ahead: no dodge";
+    const ai_vehicle_state_chase* s = chase_of(c);
+    EXPECT_EQ(record(c).guard_blocked(&s->side_guard_1, 0, 0), r.peds_x.size() == 2 || r.peds_x == std::vector<float>{-3.0f});
+    if (std::isnan(r.steering))
+      EXPECT_LT(std::fabs(brain(c)->get_steering()), 0.01f) << "on its lane's line";
+    else
+      EXPECT_EQ(brain(c)->get_steering(), r.steering);
+    traffic_vehicle_set_purpose(brain(c), vehicle_purpose_stop);
+  }
 }
 
 // An aggressive chaser that cannot move backs up after a second and leaves
