@@ -119,9 +119,11 @@ void ai_vehicle_brain::request_state(uint32_t kind) { pending.push_back(kind); }
 
 void ai_vehicle_brain::update() {
   // A push may request further states; those wait for the next update.
-  std::vector<uint32_t> kinds;
-  kinds.swap(pending);
-  for (uint32_t kind : kinds) push_state(kind);
+  if (!pending.empty()) {
+    std::vector<uint32_t> kinds;
+    kinds.swap(pending);
+    for (uint32_t kind : kinds) push_state(kind);
+  }
   // Every ended state goes, wherever it sits in the stack.
   for (size_t i = 0; i < stack.size();) {
     if (stack[i]->is_active()) {
