@@ -144,8 +144,8 @@ kept_target_rating rate_kept_target(actor* self, entity_base* t, float min_range
   const float d2 = across.length_squared();
 
   const bool inside = min_range < 0.0f && d2 < min_range * min_range;
+  // Not inside, a negative minimum is passed already.
   r.distance_passed = inside || (min_range * min_range <= d2 && d2 < max_range * max_range);
-  if (min_range < 0.0f) r.distance_passed = inside || d2 < max_range * max_range;
   all = all && r.distance_passed;
   all = all && min_height <= h && h < max_height;
 

@@ -87,9 +87,11 @@ class combat_target_inode : public target_search_inode {
 
   // Joins the world list of combat targets.
   combat_target_inode();
-  // Leaves the world list (a cursor of another module standing on this one
-  // moves on) and every other module's engagement and hostile lists, and
-  // frees its own engagement list.
+  // Under the world list's lock: the grapple holder and the target cleared
+  // (under the module's lock), the world list left, then every other
+  // module's cursor standing on this one moved on (under that module's
+  // lock), and this module taken out of their engagement, hostile and
+  // attacker lists; last its own engagement list freed.
   ~combat_target_inode() override;
   combat_target_inode(const combat_target_inode&) = delete;
   combat_target_inode& operator=(const combat_target_inode&) = delete;

@@ -848,6 +848,21 @@ TEST_F(HeroThreat, WithinTenOfItsLastPlaceAnUnseenTargetIsNeverLost) {
   EXPECT_EQ(events.lost_threat, 0);
 }
 
+TEST_F(HeroThreat, ANarrowConeStillSeesATargetStraightAhead) {
+  // A cone of no width leaves the cone term nothing to divide by: a target
+  // on the facing counts in full instead of rating as no number.
+  combat_target_inode* villain = enemy(vector3d(0, 0, 10));
+  hero->params().set_int(h("auto_scan"), 0);
+  hero->set_search_fov(0.0f);
+  hero->set_desired_target(actor_of(villain)->handle);
+  frames(3);
+  EXPECT_EQ(hero->get_threat_level(), 4u);
+  EXPECT_EQ(events.lost_threat, 0);
+  actor_of(villain)->set_abs_position(vector3d(1, 0, 10));
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 3u) << "beside the facing it is out of the cone";
+}
+
 TEST_F(HeroThreat, ADesiredTargetWithoutHitPointsIsDownAndForgottenAfterFifteenSeconds) {
   combat_target_inode* villain = enemy(vector3d(0, 0, 10));
   hero->params().set_int(h("auto_scan"), 0);
