@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 
 #include "ai/behaviours/cover_markers_test_support.h"
@@ -188,6 +190,23 @@ TEST_F(CoverSearch, TwentyFiveMarkersTakeThreeFramesAndTheNearestWins) {
   EXPECT_FALSE(module->is_searching());
   EXPECT_EQ(module->best_cover, 0u);
   EXPECT_EQ(module->cover, listed(24)->handle);
+}
+
+TEST_F(CoverSearch, ASearchStepWaitsWhileTheMarkerListIsBeingChanged) {
+  field->place_row(vector3d(2.0f, 0.0f, 0.0f), 1.0f, 3);
+  ASSERT_TRUE(module->start_search());
+  cover_marker_list& list = ai_cover_markers();
+  std::future<void> step;
+  {
+    recursive_rw_write_guard writing(&list.lock);
+    step = std::async(std::launch::async, [this] { module->frame_advance(0.1f); });
+    EXPECT_EQ(step.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout)
+        << "the walk reads the list under its read lock";
+    EXPECT_TRUE(module->is_searching());
+  }
+  ASSERT_EQ(step.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_FALSE(module->is_searching());
+  EXPECT_EQ(module->cover, listed(0)->handle);
 }
 
 TEST_F(CoverSearch, AnEmptyListEndsTheSearchAtOnceWithNoCover) {

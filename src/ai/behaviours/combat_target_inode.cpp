@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_flag_set.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/strings/string_hash.h"
+#include "ai/behaviours/target_validity.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_interface.h"
+#include "render/entity_draw/camera_render_globals.h"
 
 namespace {
 
@@ -25,6 +29,10 @@ struct param_names {
   uint32_t force_target = compute_string_hash("force_target");
   uint32_t desired_target = compute_string_hash("desired_target");
   uint32_t auto_scan = compute_string_hash("auto_scan");
+  uint32_t ai_new_threat = compute_string_hash("AI_NEW_THREAT");
+  uint32_t ai_change_threat = compute_string_hash("AI_CHANGE_THREAT");
+  uint32_t ai_lost_threat = compute_string_hash("AI_LOST_THREAT");
+  uint32_t ai_puppet_threat = compute_string_hash("AI_PUPPET_THREAT");
 };
 
 const param_names& names() {
@@ -37,11 +45,134 @@ int32_t engage_flag_index() {
   return index;
 }
 
-// The world list of combat targets. Its lock is taken last: the cursor
-// operations run under their module's lock, and nothing that holds this
-// lock takes a module's.
+int32_t needs_tactics_flag_index() {
+  static const int32_t index = ai_flag_dictionary::instance()->find(compute_string_hash("needs_tactics"), true);
+  return index;
+}
+
+constexpr uint32_t team_true_neutral = 19;
+constexpr uint32_t team_none = 20;
+constexpr uint32_t wounded_category = 3;
+// The hero's automatic scans: enemies by team (bit 0, which also orders
+// the hits by threat score), damageable (3) with hit points (4), in sight
+// (6) and visible (16).
+constexpr uint32_t auto_scan_flags = 0x10059u;
+// A desired target is rated for sight only: line of sight, hit points and
+// visibility, no team test.
+constexpr uint32_t desired_rating_flags = 0x10050u;
+// The flag bits the rating reads itself and the target filter does not.
+constexpr uint32_t rating_only_bits = 0x40u | 0x80u | 0x100000u | 0x1000000u | 0x8000000u;
+// An actor is on screen when the camera looks at it within this cosine.
+constexpr float on_screen_cosine = 0.6f;
+
+// The world list of combat targets. Its lock comes before every module
+// lock: join, leave and the cursor fix-up of a leaving module take it
+// first. The links are written under it and read with atomic loads by the
+// walkers, which hold only their own module's lock.
 recursive_lock world_list_lock{};
 combat_target_inode* world_list_head = nullptr;
+
+combat_target_inode* load_link(combat_target_inode* const* link) { return __atomic_load_n(link, __ATOMIC_ACQUIRE); }
+void store_link(combat_target_inode** link, combat_target_inode* value) {
+  __atomic_store_n(link, value, __ATOMIC_RELEASE);
+}
+
+vector3d position_of(const entity_base* e) {
+  vector3d p{0.0f, 0.0f, 0.0f};
+  if (e != nullptr) e->get_abs_position(p);
+  return p;
+}
+
+float distance_between(const vector3d& a, const vector3d& b) {
+  return vector3d(a.x - b.x, a.y - b.y, a.z - b.z).length();
+}
+
+// The combat target module of an actor with an AI; null otherwise.
+combat_target_inode* combat_module_of(entity_base* e) {
+  if (e == nullptr || !e->is_actor()) return nullptr;
+  target_search_inode* m = ai_target_search_of(ai_core_of(e), 30);
+  if (m == nullptr) return nullptr;
+  const uint32_t hash = combat_target_inode::mash_class_hash;
+  return m->get_class_hash() == hash || m->derives_from(hash) ? static_cast<combat_target_inode*>(m) : nullptr;
+}
+
+bool entity_alive(const entity_base* e) { return e != nullptr && e->is_alive(); }
+
+// How a held target rates from the actor, with every test reported.
+struct kept_target_rating {
+  float value = -1.0f;
+  bool distance_passed = false;
+  bool sight_passed = false;
+};
+
+// A ratio whose denominator vanishes counts as a full term.
+double ratio_or_one(double num, double den) { return std::fabs(den) < 1e-6 ? 1.0 : num / den; }
+double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
+
+// The candidate rating of a held target seen from the actor (its position,
+// facing along z and up along y): the target filter, the distance band
+// (upper bound exclusive; a negative minimum takes in everything nearer than
+// its size), the height band, the cone, the elevation and the line of sight,
+// all evaluated; the value |e| a |a| b when every test passed, else -1.
+// TODO(ai): the shared candidate rating replaces this once it reports the
+// bits of the tests it ran.
+kept_target_rating rate_kept_target(actor* self, entity_base* t, float min_range, float max_range,
+                                    float min_height, float max_height, float min_cos, float min_elevation_cos,
+                                    uint32_t flags) {
+  kept_target_rating r;
+  if (t == nullptr || t == self) return r;
+  bool all = is_valid_target(self, t, flags & ~rating_only_bits, 0, team_none);
+
+  vector3d origin{0.0f, 0.0f, 0.0f};
+  vector3d up{0.0f, 1.0f, 0.0f};
+  vector3d facing{0.0f, 0.0f, 1.0f};
+  if (self != nullptr && self->world_po != nullptr) {
+    const matrix4x4& po = *self->world_po;
+    origin = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
+    up = vector3d(po.m[1][0], po.m[1][1], po.m[1][2]);
+    facing = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
+  }
+  if (const float l = up.length(); l > 0.0f) up = vector3d(up.x / l, up.y / l, up.z / l);
+  vector3d side = vector3d_cross(up, facing);
+  if (const float l = side.length(); l > 0.0f) side = vector3d(side.x / l, side.y / l, side.z / l);
+  const vector3d forward = vector3d_cross(side, up);
+
+  const vector3d aim = position_of(t);
+  const vector3d d(aim.x - origin.x, aim.y - origin.y, aim.z - origin.z);
+  const float h = vector3d_dot(d, up);
+  const vector3d across(d.x - up.x * h, d.y - up.y * h, d.z - up.z * h);
+  const float d2 = across.length_squared();
+
+  const bool inside = min_range < 0.0f && d2 < min_range * min_range;
+  // Not inside, a negative minimum is passed already.
+  r.distance_passed = inside || (min_range * min_range <= d2 && d2 < max_range * max_range);
+  all = all && r.distance_passed;
+  all = all && min_height <= h && h < max_height;
+
+  const float dist = std::sqrt(d2);
+  float cosine = 1.0f;
+  if (dist > 0.0001f) {
+    cosine = vector3d_dot(across, forward) / dist;
+    all = all && (inside || cosine >= min_cos);
+  }
+  float e = 1.0f;
+  const float full = d.length();
+  if (full > 0.0001f) {
+    e = dist / full;
+    all = all && e >= min_elevation_cos;
+  }
+  r.sight_passed = has_line_of_sight(aim, self, t, origin, (flags & 0x40u) != 0, (flags & 0x80u) != 0,
+                                     (flags & 0x1000000u) != 0, (flags & 0x100000u) != 0);
+  all = all && r.sight_passed;
+
+  const double a = clamp_unit(inside ? 1.0 : ratio_or_one(double(cosine) - min_cos, 1.0 - double(min_cos)));
+  const double b = clamp_unit(1.0 - ratio_or_one(double(dist) - min_range, double(max_range) - min_range));
+  double value = std::fabs(clamp_unit(e)) * a * std::fabs(a) * b;
+  if (!std::isfinite(value)) all = false;
+  if (value <= -0.8999) value = -0.8998;
+  if (all) r.value = static_cast<float>(value);
+  return r;
+}
 
 bool names_an_entity(const info_node* node, uint32_t name) {
   uint32_t handle = 0;
@@ -116,7 +247,10 @@ void engagement_list::update() {
     entries[kept++] = entry{e, static_cast<int32_t>(e->params().get_int(n.engagement_weight, 1, nullptr)),
                             e->params().get_float(n.slim_target_distance, -1.0f, nullptr)};
   }
-  std::sort(entries, entries + kept, [](const entry& a, const entry& b) {
+  // A distance that is no number goes after every other of its weight.
+  for (uint32_t i = 0; i < kept; ++i)
+    if (std::isnan(entries[i].distance)) entries[i].distance = std::numeric_limits<float>::infinity();
+  std::stable_sort(entries, entries + kept, [](const entry& a, const entry& b) {
     if (a.weight != b.weight) return a.weight > b.weight;
     return a.distance < b.distance;
   });
@@ -142,35 +276,43 @@ void engagement_list::update() {
 combat_target_inode::combat_target_inode() {
   recursive_lock_guard hold(&world_list_lock);
   next_combat_target = world_list_head;
-  world_list_head = this;
+  store_link(&world_list_head, this);
 }
 
 combat_target_inode::~combat_target_inode() {
+  recursive_lock_guard world(&world_list_lock);
   {
-    recursive_lock_guard hold(&world_list_lock);
-    for (combat_target_inode* m = world_list_head; m != nullptr; m = m->next_combat_target) {
-      if (m == this) continue;
-      if (m->cursor == this) m->cursor = next_combat_target;
-      // No list of another actor keeps a module that is gone: the ordering
-      // and the threat upkeep read their members.
-      if (m->engagement != nullptr) m->engagement->remove(this);
-      m->remove_hostile(this);
+    recursive_lock_guard own(&lock);
+    {
+      recursive_lock_guard held(&grapple_lock);
+      grapple_holder = 0;
     }
-    for (combat_target_inode** link = &world_list_head; *link != nullptr; link = &(*link)->next_combat_target) {
-      if (*link != this) continue;
-      *link = next_combat_target;
-      break;
-    }
-    next_combat_target = nullptr;
+    combat_target_inode::clear_target();
   }
+  // Unlinked first: a walker that has not reached this module yet passes
+  // it by; one that stands on it is moved on below, under its own lock.
+  for (combat_target_inode** link = &world_list_head; *link != nullptr; link = &(*link)->next_combat_target) {
+    if (*link != this) continue;
+    store_link(link, next_combat_target);
+    break;
+  }
+  for (combat_target_inode* m = world_list_head; m != nullptr; m = m->next_combat_target) {
+    {
+      recursive_lock_guard theirs(&m->lock);
+      if (m->cursor == this) m->cursor = next_combat_target;
+    }
+    // No list of another actor keeps a module that is gone: the ordering,
+    // the threat upkeep and the threat rating read their members.
+    if (m->engagement != nullptr) m->engagement->remove(this);
+    m->remove_hostile(this);
+    m->remove_attacker(this);
+  }
+  next_combat_target = nullptr;
   delete engagement;
   engagement = nullptr;
 }
 
-combat_target_inode* combat_target_inode::list_head() {
-  recursive_lock_guard hold(&world_list_lock);
-  return world_list_head;
-}
+combat_target_inode* combat_target_inode::list_head() { return load_link(&world_list_head); }
 
 void combat_target_inode::set_owner(ai_core* core) {
   if (core != nullptr && core->team == 0 && engagement == nullptr) engagement = new engagement_list(this);
@@ -187,30 +329,215 @@ bool combat_target_inode::wants_frame(uint32_t pass) const {
 }
 
 void combat_target_inode::frame_advance(float dt) {
+  const param_names& n = names();
   recursive_lock_guard hold(&lock);
   if (grapple_holder != 0) validate_grapple_holder();
+  actor* self = get_actor();
+
+  if (self != nullptr) {
+    const matrix4x4& cam = camera_world();
+    const vector3d forward(cam.m[2][0], cam.m[2][1], cam.m[2][2]);
+    const vector3d at = position_of(self);
+    const vector3d to(at.x - cam.m[3][0], at.y - cam.m[3][1], at.z - cam.m[3][2]);
+    const float lengths = forward.length() * to.length();
+    const bool seen = lengths > 0.0f && vector3d_dot(forward, to) / lengths > on_screen_cosine;
+    params().set_int(n.on_screen, seen ? 1 : 0);
+  }
+
+  if (self != nullptr && self->is_hero()) {
+    const ai_core* own = get_owner();
+    if (own != nullptr && own->team == team_true_neutral) {
+      clear_target();
+    } else {
+      // The forced target.
+      const uint32_t forced = get_force_target();
+      entity_base* e = forced != 0 ? entity_base_from_handle(forced) : nullptr;
+      if (e != nullptr && entity_alive(e)) {
+        if (entity_is_true_neutral_ai(e)) {
+          clear_target();
+        } else if (e == get_target_entity()) {
+          // Already the target: forced without a second event, still
+          // counted among its attackers.
+          if (combat_target_inode* m = combat_module_of(e)) m->add_attacker(this);
+          target_status = status_forced;
+        } else {
+          stop_scan();
+          set_target(target_hit_info(forced));
+          set_threat_level(status_forced, true);
+        }
+      } else if (e != nullptr || forced != 0 || target_status == status_forced) {
+        params().set_entity(n.force_target, 0);
+        clear_target();
+      }
+
+      if (target_status != status_forced) {
+        update_threat(dt);
+        if (!is_scanning() && !(target_status >= status_in_combat && sticky_timer > 0.0f)) {
+          const int32_t quota = get_auto_scan();
+          if (quota != 0 && self->is_alive()) {
+            start_scan(std::max(quota, 1), auto_scan_flags);
+            if (quota < 0) scan_step(dt, true);
+          }
+        }
+      }
+      if (get_target_entity() != nullptr && target_status >= status_in_combat) self->raise_event(n.ai_puppet_threat);
+    }
+  }
   target_search_inode::frame_advance(dt);
+}
+
+void combat_target_inode::update_threat(float dt) {
+  const param_names& n = names();
+  actor* self = get_actor();
+  const uint32_t wanted = get_desired_target();
+  entity_base* desired = wanted != 0 ? entity_base_from_handle(wanted) : nullptr;
+  if (wanted != 0 && !entity_alive(desired)) {
+    params().set_entity(n.desired_target, 0);
+    desired = nullptr;
+  }
+
+  entity_base* t = get_target_entity();
+  if (target_status > 0) {
+    const bool keep = target_status != status_forced && t != nullptr &&
+                      (t == desired || is_valid_target(self, t, target_flags & ~rating_only_bits, 0, team_none));
+    if (!keep) {
+      if (desired != nullptr && desired != t)
+        take_imposed_target(desired->handle);
+      else
+        clear_target();
+      t = get_target_entity();
+    }
+    if (target_status >= status_lost && t != nullptr) {
+      const damage_interface* d = damage_interface_of(t);
+      if (d != nullptr && d->hit_points.current <= 0) {
+        set_threat_level(status_dead, true);
+        forget_timer = get_time_to_forget_target();
+      }
+    }
+  }
+
+  if (target_status >= status_in_combat) {
+    if (t != nullptr) t->get_abs_position(record.position);
+    const uint32_t flags = (t != nullptr && t == desired ? desired_rating_flags : target_flags) | 0x8000000u;
+    const kept_target_rating r = rate_kept_target(self, t, 0.0f, 2.0f * get_search_max_range(), -100.0f, 100.0f,
+                                                  get_search_fov_cos(), -1.1f, flags);
+    if (r.value >= 0.0f) {
+      set_threat_level(status_seen, true);
+      lose_timer = get_time_to_lose_target();
+    } else {
+      set_threat_level(status_in_combat, true);
+      if (!r.distance_passed) {
+        lose_timer = 0.0f;
+      } else if (r.sight_passed ||
+                 distance_between(position_of(self), record.position) <= get_search_min_los_range()) {
+        lose_timer = get_time_to_lose_target();
+      } else {
+        lose_timer = std::max(lose_timer - dt, 0.0f);
+      }
+      if (lose_timer <= 0.0f) {
+        set_threat_level(status_lost, true);
+        forget_timer = get_time_to_forget_target();
+      }
+    }
+  }
+
+  if (target_status == status_dead) {
+    forget_timer = std::max(forget_timer - dt, 0.0f);
+    if (forget_timer <= 0.0f) clear_target();
+  }
+
+  if (target_status == status_lost) {
+    const kept_target_rating r =
+        rate_kept_target(self, get_target_entity(), get_search_min_range(), get_search_max_range(),
+                         get_search_min_vert_range(), get_search_max_vert_range(), get_search_fov_cos(),
+                         get_search_vert_fov_cos(), target_flags);
+    if (r.value < 0.0f) {
+      forget_timer = std::max(forget_timer - dt, 0.0f);
+      if (forget_timer <= 0.0f) clear_target();
+    } else {
+      set_threat_level(status_seen, true);
+      lose_timer = get_time_to_lose_target();
+    }
+  }
+
+  if (target_status >= status_in_combat)
+    sticky_timer = std::max(sticky_timer - dt, 0.0f);
+  else
+    sticky_timer = 0.0f;
 }
 
 // ---- target -------------------------------------------------------------------------------------
 
-void combat_target_inode::set_target(const target_hit_info& hit) {
+void combat_target_inode::set_threat_level(uint32_t level, bool raise_events) {
+  const param_names& n = names();
   recursive_lock_guard hold(&lock);
-  target_search_inode::set_target(hit);
-  entity_base* e = get_target_entity();
-  if (e == nullptr) {
+  const uint32_t old = target_status;
+  actor* self = get_actor();
+  entity_base* t = get_target_entity();
+  if (t == nullptr) {
+    if (raise_events && old >= status_in_combat && self != nullptr) self->raise_event(n.ai_lost_threat);
     target_status = 0;
     return;
   }
-  target_status = status_seen;
-  e->get_abs_position(record.position);
+  combat_target_inode* m = combat_module_of(t);
+  if (level < status_in_combat) {
+    if (raise_events && old >= status_in_combat && self != nullptr) self->raise_event(n.ai_lost_threat);
+    if (m != nullptr) m->remove_attacker(this);
+  } else {
+    if (raise_events && old < status_in_combat && self != nullptr) self->raise_event(n.ai_new_threat);
+    if (m != nullptr) m->add_attacker(this);
+  }
+  target_status = level;
+}
+
+void combat_target_inode::set_target(const target_hit_info& hit) {
+  const param_names& n = names();
+  recursive_lock_guard hold(&lock);
+  target_flags = search_kind;
+  entity_base* old = get_target_entity();
+  if (combat_target_inode* m = combat_module_of(old)) m->remove_attacker(this);
+  target_status = 0;
+  if (actor* self = get_actor()) self->raise_event(old != nullptr ? n.ai_change_threat : n.ai_new_threat);
+  target_search_inode::set_target(hit);
+  entity_base* e = get_target_entity();
+  if (e != nullptr) {
+    if (combat_target_inode* m = combat_module_of(e)) m->add_attacker(this);
+    target_status = status_seen;
+    e->get_abs_position(record.position);
+  }
+  sticky_timer = get_target_sticky_time();
 }
 
 int32_t combat_target_inode::clear_target() {
   recursive_lock_guard hold(&lock);
-  target_status = 0;
+  set_threat_level(0, true);
   return target_search_inode::clear_target();
 }
+
+void combat_target_inode::take_imposed_target(uint32_t handle) {
+  entity_base* e = entity_base_from_handle(handle);
+  const ai_core* own = get_owner();
+  if (e == nullptr || entity_is_true_neutral_ai(e) || (own != nullptr && own->team == team_true_neutral)) {
+    clear_target();
+    return;
+  }
+  set_target(target_hit_info(handle));
+}
+
+bool combat_target_inode::finish_scan(uint32_t kind) {
+  recursive_lock_guard hold(&lock);
+  if (target_search_inode::finish_scan(kind)) return true;
+  if (target_search_inode::has_target()) return false;
+  const uint32_t wanted = get_desired_target();
+  entity_base* desired = wanted != 0 ? entity_base_from_handle(wanted) : nullptr;
+  const ai_core* own = get_owner();
+  if (desired == nullptr || entity_is_true_neutral_ai(desired) || (own != nullptr && own->team == team_true_neutral))
+    return false;
+  set_target(target_hit_info(wanted));
+  return true;
+}
+
+void combat_target_inode::sort_candidates() { sort_candidates(*candidates); }
 
 uint32_t combat_target_inode::get_threat_level() {
   recursive_lock_guard hold(&lock);
@@ -291,6 +618,50 @@ uint32_t combat_target_inode::hostile_count() {
   return static_cast<uint32_t>(hostiles.size());
 }
 
+void combat_target_inode::update_threat_level() {
+  const param_names& n = names();
+  recursive_lock_guard hold(&hostiles_lock);
+  const actor* me = get_actor();
+  const int32_t needs_tactics = needs_tactics_flag_index();
+  auto still_fights = [&](combat_target_inode* m) {
+    const actor* a = actor_of(m);
+    ai_core* core = m != nullptr ? m->get_owner() : nullptr;
+    if (!actor_alive(a) || core == nullptr || me == nullptr) return false;
+    ai_basic_inode* basic = ai_get_basic_inode(core);
+    if (basic == nullptr || basic->get_target_entity(2) != static_cast<const entity_base*>(me)) return false;
+    ai_flag_set* flags = ai_core_basic_flags(core);
+    return flags != nullptr && flags->get(needs_tactics) && core->state_category != wounded_category;
+  };
+  hostiles.erase(std::remove_if(hostiles.begin(), hostiles.end(), [&](combat_target_inode* m) { return !still_fights(m); }),
+                 hostiles.end());
+  int64_t sum = 0;
+  for (combat_target_inode* m : hostiles) sum += m->params().get_int(n.threat_value, 0, nullptr);
+  params().set_int(n.current_threat_level, static_cast<int32_t>(sum));
+}
+
+// ---- attackers ----------------------------------------------------------------------------------
+
+void combat_target_inode::add_attacker(combat_target_inode* other) {
+  if (other == nullptr) return;
+  recursive_lock_guard hold(&attackers_lock);
+  if (std::find(attackers.begin(), attackers.end(), other) == attackers.end()) attackers.push_back(other);
+}
+
+void combat_target_inode::remove_attacker(combat_target_inode* other) {
+  recursive_lock_guard hold(&attackers_lock);
+  attackers.erase(std::remove(attackers.begin(), attackers.end(), other), attackers.end());
+}
+
+bool combat_target_inode::has_attacker(const combat_target_inode* other) {
+  recursive_lock_guard hold(&attackers_lock);
+  return std::find(attackers.begin(), attackers.end(), other) != attackers.end();
+}
+
+uint32_t combat_target_inode::attacker_count() {
+  recursive_lock_guard hold(&attackers_lock);
+  return static_cast<uint32_t>(attackers.size());
+}
+
 bool combat_target_inode::has_threat_capacity(int32_t threat) const {
   const int64_t current = params().get_int(names().current_threat_level, 0, nullptr);
   return current + threat <= get_threat_capacity();
@@ -339,13 +710,13 @@ void combat_targets_update_engagement() {
 // ---- world list cursor --------------------------------------------------------------------------
 
 void combat_target_inode::start_candidates() {
-  recursive_lock_guard hold(&world_list_lock);
-  cursor = world_list_head;
+  recursive_lock_guard hold(&lock);
+  cursor = load_link(&world_list_head);
 }
 
 combat_target_inode* combat_target_inode::next_in_list() {
-  recursive_lock_guard hold(&world_list_lock);
-  if (cursor != nullptr) cursor = cursor->next_combat_target;
+  recursive_lock_guard hold(&lock);
+  if (cursor != nullptr) cursor = load_link(&cursor->next_combat_target);
   return cursor;
 }
 
@@ -357,16 +728,18 @@ uint32_t combat_target_inode::current_candidate() {
 // ---- candidate order ----------------------------------------------------------------------------
 
 bool combat_target_inode::hit_before(uint32_t mode, const target_hit_info& a, const target_hit_info& b) {
-  if ((mode & 3u) == 0) return a.value > b.value;
-  const bool a_rated = a.score != target_hit_score_unset;
-  const bool b_rated = b.score != target_hit_score_unset;
+  const float av = std::isfinite(a.value) ? a.value : target_hit_value_unset;
+  const float bv = std::isfinite(b.value) ? b.value : target_hit_value_unset;
+  if ((mode & 3u) == 0) return av > bv;
+  const bool a_rated = std::isfinite(a.score) && a.score != target_hit_score_unset;
+  const bool b_rated = std::isfinite(b.score) && b.score != target_hit_score_unset;
   if (a_rated != b_rated) return a_rated;
   if (a_rated && std::fabs(a.score - b.score) >= 0.0001f) return (mode & 1u) != 0 ? a.score > b.score : a.score < b.score;
-  return a.value > b.value;
+  return av > bv;
 }
 
 void combat_target_inode::sort_candidates(std::vector<target_hit_info>& hits) const {
-  const uint32_t mode = sort_mode;
+  const uint32_t mode = target_flags;
   // Scores within 0.0001 are equal, which is no strict order: a merge sort
   // stays within the range whatever the comparisons answer.
   std::stable_sort(hits.begin(), hits.end(),

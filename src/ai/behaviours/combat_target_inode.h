@@ -10,18 +10,26 @@
 //   enemies may attack the actor at once;
 // - a link in the world list of all combat targets, with a cursor through it.
 //
-// Other actors' behaviour machines read and change these from parallel jobs.
-// The target fields take the module's lock, the hostile list, the grapple
-// holder and the engagement list each a lock of their own, and no operation
-// holds one of them while it takes another module's lock, so attackers that
-// add themselves while their own module is locked cannot deadlock with the
-// target's.
+// For the hero the module is the combat target lock: each frame it scans the
+// actors in front of him, keeps the chosen one through the threat level with
+// its lose, forget and sticky timers, honours "force_target" and
+// "desired_target", and raises AI_NEW_THREAT, AI_CHANGE_THREAT and
+// AI_LOST_THREAT on him as the threat comes, changes and goes. For every
+// other actor it is a target record: whether the actor is on screen, who is
+// engaged against it (its attackers) and who holds it in a grapple.
 //
-// TODO(ai): the combat target module completes this class in place: its
-// frame (on-screen test, forced target, threat update with the lose, forget
-// and sticky timers, automatic scans, threat events), the attackers list and
-// the hostile-list upkeep of the hero. Until then the threat level is set by
-// set_target and by whoever engages, and the class is made at run time only.
+// Other actors' behaviour machines read and change these from parallel jobs.
+// The target fields take the module's lock; the attackers, the hostile
+// list, the grapple holder and the engagement list each a lock of their own,
+// taken last (nothing that holds one of them takes another lock), so an
+// attacker that joins a list while its own module is locked cannot deadlock
+// with the target's. The world list's lock comes before every module lock:
+// joining, leaving and a leaving module's fix-up of other modules' cursors
+// take it first; a module walking the list under its own lock reads the
+// links without it (see the cursor operations).
+//
+// TODO(ai): loading from a pack (the optional serialised extension behind
+// its tag byte); until then the class is made at run time only.
 
 #include <cstdint>
 #include <vector>
@@ -79,9 +87,11 @@ class combat_target_inode : public target_search_inode {
 
   // Joins the world list of combat targets.
   combat_target_inode();
-  // Leaves the world list (a cursor of another module standing on this one
-  // moves on) and every other module's engagement and hostile lists, and
-  // frees its own engagement list.
+  // Under the world list's lock: the grapple holder and the target cleared
+  // (under the module's lock), the world list left, then every other
+  // module's cursor standing on this one moved on (under that module's
+  // lock), and this module taken out of their engagement, hostile and
+  // attacker lists; last its own engagement list freed.
   ~combat_target_inode() override;
   combat_target_inode(const combat_target_inode&) = delete;
   combat_target_inode& operator=(const combat_target_inode&) = delete;
@@ -89,13 +99,36 @@ class combat_target_inode : public target_search_inode {
   // An owner of the hero's team (0) gets an engagement list.
   void set_owner(ai_core* core) override;
   bool wants_frame(uint32_t pass) const override;
-  // Validates the grapple holder, then the target search's frame.
+  // Validates the grapple holder and writes "on_screen"; for the hero then
+  // the forced target, the threat update, the automatic scan and
+  // AI_PUPPET_THREAT while engaged; last the target search's frame.
   void frame_advance(float dt) override;
 
-  // The target search's, then: a target that exists is engaged and seen
-  // (threat level 4) and its position remembered; none gives level 0.
+  // Leaves the old target's attackers, raises AI_CHANGE_THREAT (there was a
+  // target) or AI_NEW_THREAT, then the target search's; a target that exists
+  // is engaged and seen (level 4), joins its attackers and has its position
+  // remembered; none gives level 0. The flags in force are kept for the
+  // hit order and the threat update, and the sticky time starts.
   void set_target(const target_hit_info& hit) override;
+  // Level 0 (AI_LOST_THREAT when it was engaged), then no target.
   int32_t clear_target() override;
+  // The target search's choice; failing that, a module without a target
+  // takes "desired_target" (never a true-neutral one, nor for a true-neutral
+  // module).
+  bool finish_scan(uint32_t kind) override;
+  // The candidates in the order the kept flags select (hit_before).
+  void sort_candidates() override;
+
+  // The threat level set: levels 3 to 5 join the target's attackers and
+  // raise AI_NEW_THREAT when coming from below 3; levels 0 to 2 leave them
+  // and raise AI_LOST_THREAT when coming from 3 or more (events only when
+  // raise_events is set). Without a target the level is 0.
+  void set_threat_level(uint32_t level, bool raise_events);
+  // The hero's hostile list pruned to the attackers that still fight him
+  // (alive, with an AI whose behaviour target is the hero, that needs
+  // tactics and is not wounded); "current_threat_level" becomes the sum of
+  // their "threat_value"s.
+  void update_threat_level();
   // Engaged with a target (threat level 3 or more); the combat states ask
   // this before they fight.
   bool has_target() override { return in_combat(); }
@@ -112,7 +145,17 @@ class combat_target_inode : public target_search_inode {
   bool in_combat() const { return target_status >= status_in_combat; }
   bool is_target_lost() const { return target_status == status_lost; }
   bool is_target_dead() const { return target_status == status_dead; }
+  bool is_target_down() const { return is_target_dead(); }
+  bool is_engaged() const { return in_combat(); }
   remembered_target* get_record() { return &record; }
+  vector3d* get_last_target_position() { return &record.position; }
+
+  // ---- attackers: the modules engaged against this module's actor ----
+  // Added when absent; every equal entry removed. Under attackers_lock.
+  void add_attacker(combat_target_inode* other);
+  void remove_attacker(combat_target_inode* other);
+  bool has_attacker(const combat_target_inode* other);
+  uint32_t attacker_count();
 
   // ---- desired target and grapple lock ----
   // An existing entity (or 0) becomes "desired_target"; an existing one is
@@ -159,6 +202,10 @@ class combat_target_inode : public target_search_inode {
   combat_target_inode** get_reservists_end() const { return waiting_end(); }
 
   // ---- the world list and its cursor: a scan's candidates ----
+  // The links are read without the world list's lock (the walker holds its
+  // own module's lock, which comes after it): a leaving module unlinks
+  // itself first and only then moves the cursors standing on it, each under
+  // its walker's lock, so a cursor never keeps a module that has gone.
   static combat_target_inode* list_head();
   void start_candidates() override;
   // The cursor moves to the next module of the world list (null at the end).
@@ -176,9 +223,10 @@ class combat_target_inode : public target_search_inode {
   uint32_t grapple_holder_handle() override { return get_grapple_holder(); }
 
   // ---- candidate order ----
-  // Sort mode bit 0: score highest first; bit 1: lowest first; neither: by
+  // Flag bit 0: score highest first; bit 1: lowest first; neither: by
   // value. In the score orders an unrated score goes last and scores within
-  // 0.0001 count as equal, then ordered by value.
+  // 0.0001 count as equal, then ordered by value. A value that is not
+  // finite counts as failed (-1), a score that is not finite as unrated.
   static bool hit_before(uint32_t mode, const target_hit_info& a, const target_hit_info& b);
   void sort_candidates(std::vector<target_hit_info>& hits) const;
 
@@ -194,7 +242,12 @@ class combat_target_inode : public target_search_inode {
 
   // The threat level (kept under this name by the combat states).
   uint32_t target_status = 0;
-  uint32_t sort_mode = 0;
+  // The search flags when the current target was set: they choose the hit
+  // order and the tests the kept target must go on passing.
+  uint32_t target_flags = 0;
+  float lose_timer = 0.0f;
+  float forget_timer = 0.0f;
+  float sticky_timer = 0.0f;
   remembered_target record;
   combat_target_inode* next_combat_target = nullptr;
   combat_target_inode* cursor = nullptr;
@@ -203,6 +256,15 @@ class combat_target_inode : public target_search_inode {
   std::vector<combat_target_inode*> hostiles;
   recursive_lock grapple_lock{};
   uint32_t grapple_holder = 0;
+  recursive_lock attackers_lock{};
+  std::vector<combat_target_inode*> attackers;
+
+ private:
+  // The threat update of the hero's frame (levels, timers, events).
+  void update_threat(float dt);
+  // Takes the entity as target with the unset rating, unless it or this
+  // module is true-neutral (then the target is cleared).
+  void take_imposed_target(uint32_t handle);
 };
 
 // For every module of the world list: empties its engagement list (the AI

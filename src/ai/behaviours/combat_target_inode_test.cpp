@@ -2,7 +2,9 @@
 // validated against the holder's AI), the desired target through the
 // virtual set_target, the hostile list and threat capacity, the engagement
 // list (capacity ordering, the 160-slot bound, a lock of its own), the
-// candidate order and the world list with its cursor.
+// candidate order and the world list with its cursor; the hero's threat
+// frame (levels, events, the lose, forget and sticky timers, forced and
+// desired targets, true neutrals, automatic scans) and the attackers.
 
 #include "ai/behaviours/combat_target_inode.h"
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,8 +23,11 @@
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
+#include "ai/teams/ai_team_relations.h"
 #include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "physics/collision/query_test_support.h"
 
 namespace {
 
@@ -465,6 +471,8 @@ TEST_F(CombatTarget, AModuleThatGoesLeavesTheListsOfOtherActors) {
 
 TEST(CombatTargetOrder, TheSortModeChoosesScoreOrValueAndUnratedScoresGoLast) {
   const float unset = target_hit_score_unset;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
   struct row {
     const char* what;
     uint32_t mode;
@@ -481,18 +489,31 @@ TEST(CombatTargetOrder, TheSortModeChoosesScoreOrValueAndUnratedScoresGoLast) {
       {"scores 0.0002 apart do not", 1, {1, 0.2f, 1.0002f, 0}, {2, 0.8f, 1.0f, 0}, true},
       {"both unrated go by value", 2, {1, 0.8f, unset, 0}, {2, 0.2f, unset, 0}, true},
       {"bit 0 wins over bit 1", 3, {1, 0.1f, 2.0f, 0}, {2, 0.9f, 1.0f, 0}, true},
+      {"a value that is no number counts as failed", 0, {1, nan, 1.0f, 0}, {2, -0.5f, 1.0f, 0}, false},
+      {"an infinite value too", 0, {1, inf, 1.0f, 0}, {2, 0.1f, 1.0f, 0}, false},
+      {"a score that is no number is unrated", 1, {1, 0.9f, nan, 0}, {2, 0.1f, -50.0f, 0}, false},
+      {"ascending: an infinite score is unrated", 2, {1, 0.9f, -inf, 0}, {2, 0.1f, 50.0f, 0}, false},
   };
   for (const row& r : rows) {
     EXPECT_EQ(combat_target_inode::hit_before(r.mode, r.a, r.b), r.a_first) << r.what;
     EXPECT_FALSE(combat_target_inode::hit_before(r.mode, r.a, r.a)) << r.what;
   }
   combat_target_inode node;
-  node.sort_mode = 1;
+  node.target_flags = 1;
   std::vector<target_hit_info> hits = {{1, 0.5f, unset, 0}, {2, 0.5f, 3.0f, 0}, {3, 0.5f, 7.0f, 0}};
   node.sort_candidates(hits);
   EXPECT_EQ(hits[0].handle, 3u);
   EXPECT_EQ(hits[1].handle, 2u);
   EXPECT_EQ(hits[2].handle, 1u);
+
+  // A list full of numbers that are none stays whole and in its order.
+  node.target_flags = 0;
+  std::vector<target_hit_info> odd;
+  for (uint32_t i = 0; i < 40; ++i) odd.push_back({i + 1, i % 3 == 0 ? nan : 0.5f, nan, 0});
+  node.sort_candidates(odd);
+  ASSERT_EQ(odd.size(), 40u);
+  EXPECT_EQ(odd[0].handle, 2u) << "the first rated one, earlier first";
+  EXPECT_EQ(odd[39].handle, 40u) << "the failed ones after, earlier first";
 }
 
 // ---- world list ----
@@ -520,6 +541,468 @@ TEST_F(CombatTarget, TheCursorWalksEveryModuleAndMovesOnWhenItsModuleGoes) {
   walker->start_candidates();
   walker->end_candidates();
   EXPECT_TRUE(walker->candidates_done());
+}
+
+// ---- the hero's threat frame ----
+
+// Events raised on the hero, counted by kind.
+struct threat_events {
+  int new_threat = 0, change_threat = 0, lost_threat = 0, puppet_threat = 0;
+};
+threat_events* counted = nullptr;
+
+void count_event(event*, uint32_t, uint32_t kind) {
+  if (counted == nullptr) return;
+  int* slots[] = {&counted->new_threat, &counted->change_threat, &counted->lost_threat, &counted->puppet_threat};
+  ++*slots[kind];
+}
+
+// A combat-target module that counts the scans it is asked to start.
+class scan_counting_target : public combat_target_inode {
+ public:
+  void start_scan(int32_t interval, uint32_t kind) override {
+    ++starts;
+    last_interval = interval;
+    last_kind = kind;
+    combat_target_inode::start_scan(interval, kind);
+  }
+  int starts = 0;
+  int32_t last_interval = 0;
+  uint32_t last_kind = 0;
+};
+
+// A wall that blocks the AI's sight: a box hull of 3 by 3 (half sizes)
+// across z, half a unit thick.
+class sight_wall {
+ public:
+  explicit sight_wall(const vector3d& at)
+      : hull(test_hull::box(vector3d(0, 0, 0), vector3d(3, 3, 0.5f))), pose(query_test::translation(at)) {
+    a = query_test::make_in_place<actor>();
+    a->world_po = a->local_po = &pose;
+    a->colgeom = &hull.geometry;
+    hull.geometry.owner = a;
+    a->flags |= entity_base::flag_collisions;
+    entity_grid_update(a);
+  }
+  ~sight_wall() {
+    entity_grid_remove(a);
+    query_test::drop_in_place(a);
+  }
+  sight_wall(const sight_wall&) = delete;
+  sight_wall& operator=(const sight_wall&) = delete;
+
+  test_hull hull;
+  matrix4x4 pose;
+  actor* a = nullptr;
+};
+
+constexpr uint32_t villains = 6;
+
+class HeroThreat : public CombatTarget {
+ protected:
+  void SetUp() override {
+    CombatTarget::SetUp();
+    event_registry_setup();
+    physics = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, query_test::sphere_actor_physics());
+    ai_team_set_hates(0, villains);
+    fake_actor* a = actors.add(vector3d(0, 0, 0));
+    a->core->alive = 1;
+    a->core->team = 0;
+    a->flags2 |= entity_base::flags2_hero;
+    a->core->add_inode(new ai_basic_inode());
+    hero = static_cast<scan_counting_target*>(a->core->add_inode(new scan_counting_target()));
+    hero->params().set_float(h("target_sticky_time"), 0.0f);
+    hero->params().set_float(h("target_sticky_time_var"), 0.0f);
+    counted = &events;
+    const uint32_t ids[] = {h("AI_NEW_THREAT"), h("AI_CHANGE_THREAT"), h("AI_LOST_THREAT"), h("AI_PUPPET_THREAT")};
+    for (uint32_t kind = 0; kind < 4; ++kind) a->add_callback(ids[kind], count_event, kind, false);
+  }
+  void TearDown() override {
+    counted = nullptr;
+    actors.clear();
+    physics.reset();
+    event_registry_shutdown();
+    ai_team_relations_init();
+    entity_handle_table_init();
+  }
+  // A villain (or one of the team) in the world at the position.
+  combat_target_inode* enemy(const vector3d& at, uint32_t team = villains) { return add(team, at); }
+  void frames(int n, float dt = 1.0f) {
+    for (int i = 0; i < n; ++i) hero->frame_advance(dt);
+  }
+  uint32_t target() const { return hero->target.handle; }
+
+  std::unique_ptr<scoped_install<actor_physics_services>> physics;
+  scan_counting_target* hero = nullptr;
+  threat_events events;
+};
+
+TEST_F(HeroThreat, AScanFindsTheEnemyAndEachThreatEventIsRaisedOnce) {
+  combat_target_inode* villain = enemy(vector3d(0, 0, 10));
+  hero->params().set_int(h("auto_scan"), -1);
+  frames(1);
+  ASSERT_EQ(target(), actor_of(villain)->handle) << "a complete scan in the frame it starts";
+  EXPECT_EQ(hero->get_threat_level(), 4u);
+  EXPECT_EQ(hero->target_flags, 0x10059u) << "the scan's flags are kept with the target";
+  EXPECT_TRUE(villain->has_attacker(hero));
+  EXPECT_EQ(events.new_threat, 1);
+  EXPECT_EQ(events.puppet_threat, 1) << "raised every engaged frame";
+
+  frames(3);
+  EXPECT_EQ(hero->get_threat_level(), 4u);
+  EXPECT_EQ(events.new_threat, 1);
+  EXPECT_EQ(events.change_threat, 0);
+  EXPECT_EQ(events.lost_threat, 0);
+  EXPECT_EQ(events.puppet_threat, 4);
+
+  // Its hit points gone, it fails the scan's filter and is dropped at once.
+  damage_interface_of(actor_of(villain))->hit_points.current = 0;
+  frames(1);
+  EXPECT_EQ(target(), 0u);
+  EXPECT_EQ(hero->get_threat_level(), 0u);
+  EXPECT_FALSE(villain->has_attacker(hero));
+  EXPECT_EQ(events.lost_threat, 1);
+  frames(2);
+  EXPECT_EQ(events.lost_threat, 1);
+  EXPECT_EQ(events.new_threat, 1);
+}
+
+TEST_F(HeroThreat, AForcedTargetRaisesOneEventAndGoesWhenItDies) {
+  combat_target_inode* first = enemy(vector3d(0, 0, 10));
+  combat_target_inode* second = enemy(vector3d(2, 0, 12));
+  hero->params().set_int(h("auto_scan"), 0);
+  hero->set_desired_target(actor_of(first)->handle);
+  ASSERT_EQ(target(), actor_of(first)->handle);
+  ASSERT_EQ(events.new_threat, 1);
+
+  hero->params().set_entity(h("force_target"), actor_of(second)->handle);
+  frames(1);
+  EXPECT_EQ(target(), actor_of(second)->handle);
+  EXPECT_EQ(hero->get_threat_level(), 5u);
+  EXPECT_TRUE(hero->is_target_forced());
+  EXPECT_EQ(events.change_threat, 1) << "from set_target only";
+  EXPECT_EQ(events.new_threat, 1) << "level 5 after 4 is no new threat";
+  EXPECT_FALSE(first->has_attacker(hero));
+  EXPECT_TRUE(second->has_attacker(hero));
+
+  // Forcing the current target changes nothing more.
+  frames(3);
+  EXPECT_EQ(hero->get_threat_level(), 5u);
+  EXPECT_EQ(events.change_threat, 1);
+  EXPECT_EQ(events.new_threat, 1);
+
+  second->get_owner()->alive = 0;
+  frames(1);
+  uint32_t forced = 1;
+  hero->params().get_entity(&forced, h("force_target"), 0, nullptr);
+  EXPECT_EQ(forced, 0u) << "a dead forced target is dropped";
+  EXPECT_EQ(events.lost_threat, 1);
+  EXPECT_NE(hero->get_threat_level(), 5u);
+  EXPECT_NE(target(), actor_of(second)->handle);
+}
+
+TEST_F(HeroThreat, TheCurrentTargetForcedComesToLevelFiveWithoutAnEvent) {
+  combat_target_inode* villain = enemy(vector3d(0, 0, 10));
+  hero->params().set_int(h("auto_scan"), 0);
+  hero->set_desired_target(actor_of(villain)->handle);
+  hero->params().set_entity(h("force_target"), actor_of(villain)->handle);
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 5u);
+  EXPECT_EQ(events.new_threat, 1);
+  EXPECT_EQ(events.change_threat, 0);
+  EXPECT_TRUE(villain->has_attacker(hero));
+
+  // A handle whose entity went drops the forced level.
+  const uint32_t handle = actor_of(villain)->handle;
+  actors.remove_last();
+  frames(1);
+  uint32_t forced = 1;
+  hero->params().get_entity(&forced, h("force_target"), 0, nullptr);
+  EXPECT_EQ(forced, 0u);
+  EXPECT_EQ(hero->get_threat_level(), 0u);
+  EXPECT_NE(target(), handle);
+  EXPECT_EQ(events.lost_threat, 1);
+}
+
+TEST_F(HeroThreat, TrueNeutralsNeitherTargetNorAreTargeted) {
+  struct row {
+    const char* what;
+    bool hero_neutral;
+    const char* imposed;  // "force_target", "desired_target"
+    bool neutral_target;
+  } rows[] = {
+      {"a neutral hero ignores a forced target", true, "force_target", false},
+      {"a neutral hero ignores a desired target", true, "desired_target", false},
+      {"a neutral actor is never forced on the hero", false, "force_target", true},
+      {"a neutral actor is never the desired target", false, "desired_target", true},
+  };
+  for (const row& r : rows) {
+    combat_target_inode* other = enemy(vector3d(0, 0, 10), r.neutral_target ? 19 : villains);
+    hero->get_owner()->team = r.hero_neutral ? 19 : 0;
+    hero->params().set_int(h("auto_scan"), -1);
+    hero->params().set_entity(h(r.imposed), actor_of(other)->handle);
+    frames(2);
+    EXPECT_EQ(target(), 0u) << r.what;
+    EXPECT_EQ(hero->get_threat_level(), 0u) << r.what;
+    EXPECT_FALSE(other->has_attacker(hero)) << r.what;
+    hero->params().set_entity(h("force_target"), 0);
+    hero->params().set_entity(h("desired_target"), 0);
+    actors.remove_last();
+  }
+  // A neutral hero drops a target it had.
+  combat_target_inode* villain = enemy(vector3d(0, 0, 10));
+  hero->get_owner()->team = 0;
+  hero->set_target(target_hit_info(actor_of(villain)->handle));
+  hero->get_owner()->team = 19;
+  frames(1);
+  EXPECT_EQ(target(), 0u);
+}
+
+TEST_F(HeroThreat, AutomaticScansFollowTheQuotaAndWaitOutTheStickyTime) {
+  enemy(vector3d(0, 0, 10));
+  struct row {
+    int32_t quota;  // 99: absent (10)
+    int starts;
+    int32_t interval;
+    bool found_at_once;
+  } rows[] = {{0, 0, 0, false}, {-1, 1, 1, true}, {99, 1, 10, false}, {3, 1, 3, false}};
+  for (const row& r : rows) {
+    hero->clear_target();
+    hero->stop_scan();
+    hero->starts = 0;
+    if (r.quota == 99)
+      hero->params().set_int(h("auto_scan"), 10);
+    else
+      hero->params().set_int(h("auto_scan"), r.quota);
+    hero->frame_advance(0.0f);
+    EXPECT_EQ(hero->starts, r.starts) << r.quota;
+    if (r.starts == 0) continue;
+    EXPECT_EQ(hero->last_interval, r.interval) << r.quota;
+    EXPECT_EQ(hero->last_kind, 0x10059u) << r.quota;
+    if (r.found_at_once) EXPECT_NE(target(), 0u) << r.quota;
+  }
+
+  // Sticky: 4 seconds without a new scan while engaged.
+  hero->clear_target();
+  hero->stop_scan();
+  hero->params().set_int(h("auto_scan"), -1);
+  hero->params().set_float(h("target_sticky_time"), 4.0f);
+  frames(1);
+  ASSERT_NE(target(), 0u);
+  hero->starts = 0;
+  frames(3);
+  EXPECT_EQ(hero->starts, 0) << "the sticky time runs";
+  EXPECT_GT(hero->sticky_timer, 0.0f);
+  frames(1);
+  EXPECT_EQ(hero->sticky_timer, 0.0f);
+  EXPECT_EQ(hero->starts, 1) << "a scan once it ran out";
+}
+
+TEST_F(HeroThreat, AnEngagedTargetBehindAWallIsKeptNearItsLastPlaceAndElseLostThenForgotten) {
+  combat_target_inode* villain = enemy(vector3d(0, 0, 20));
+  hero->params().set_int(h("auto_scan"), -1);
+  frames(2);  // found, then seen: the lose timer set
+  ASSERT_EQ(hero->get_threat_level(), 4u);
+  hero->params().set_int(h("auto_scan"), 0);
+  auto wall = std::make_unique<sight_wall>(vector3d(0, 0, 10));
+
+  frames(4);
+  EXPECT_EQ(hero->get_threat_level(), 3u) << "engaged, unseen, 4 of 5 seconds";
+  EXPECT_EQ(events.lost_threat, 0);
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 2u) << "lost after 5 seconds";
+  EXPECT_EQ(events.lost_threat, 1);
+  EXPECT_FALSE(villain->has_attacker(hero));
+  frames(13);
+  EXPECT_EQ(hero->get_threat_level(), 2u) << "searched for until 15 seconds pass";
+  EXPECT_EQ(target(), actor_of(villain)->handle);
+
+  // Back in sight within the search volume: engaged and seen again.
+  wall.reset();
+  actor_of(villain)->set_abs_position(vector3d(0, 0, 12));
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 4u);
+  EXPECT_EQ(events.new_threat, 2);
+  EXPECT_TRUE(villain->has_attacker(hero));
+
+  // Out of sight again and forgotten: 5 seconds to lose, 15 to forget.
+  wall = std::make_unique<sight_wall>(vector3d(0, 0, 6));
+  actor_of(villain)->set_abs_position(vector3d(0, 0, 20));
+  frames(5 + 13);
+  EXPECT_EQ(hero->get_threat_level(), 2u);
+  frames(1);
+  EXPECT_EQ(target(), 0u);
+  EXPECT_EQ(hero->get_threat_level(), 0u);
+  EXPECT_EQ(events.lost_threat, 2);
+}
+
+TEST_F(HeroThreat, WithinTenOfItsLastPlaceAnUnseenTargetIsNeverLost) {
+  enemy(vector3d(0, 0, 8));
+  hero->params().set_int(h("auto_scan"), -1);
+  frames(2);
+  hero->params().set_int(h("auto_scan"), 0);
+  sight_wall wall(vector3d(0, 0, 4));
+  frames(30);
+  EXPECT_EQ(hero->get_threat_level(), 3u);
+  EXPECT_EQ(hero->lose_timer, 5.0f);
+  EXPECT_EQ(events.lost_threat, 0);
+}
+
+TEST_F(HeroThreat, ANarrowConeStillSeesATargetStraightAhead) {
+  // A cone of no width leaves the cone term nothing to divide by: a target
+  // on the facing counts in full instead of rating as no number.
+  combat_target_inode* villain = enemy(vector3d(0, 0, 10));
+  hero->params().set_int(h("auto_scan"), 0);
+  hero->set_search_fov(0.0f);
+  hero->set_desired_target(actor_of(villain)->handle);
+  frames(3);
+  EXPECT_EQ(hero->get_threat_level(), 4u);
+  EXPECT_EQ(events.lost_threat, 0);
+  actor_of(villain)->set_abs_position(vector3d(1, 0, 10));
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 3u) << "beside the facing it is out of the cone";
+}
+
+TEST_F(HeroThreat, ADesiredTargetWithoutHitPointsIsDownAndForgottenAfterFifteenSeconds) {
+  combat_target_inode* villain = enemy(vector3d(0, 0, 10));
+  hero->params().set_int(h("auto_scan"), 0);
+  hero->set_desired_target(actor_of(villain)->handle);
+  frames(1);
+  ASSERT_EQ(hero->get_threat_level(), 4u);
+  damage_interface_of(actor_of(villain))->hit_points.current = 0;
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 1u) << "down, kept for now";
+  EXPECT_TRUE(hero->is_target_down());
+  EXPECT_EQ(events.lost_threat, 1);
+  frames(13);
+  EXPECT_EQ(hero->get_threat_level(), 1u);
+  frames(1);
+  EXPECT_EQ(target(), 0u);
+  EXPECT_EQ(events.lost_threat, 1);
+}
+
+TEST_F(HeroThreat, AChoiceThatFindsNothingTakesTheDesiredTarget) {
+  combat_target_inode* friendly = enemy(vector3d(0, 0, 10), 3);
+  hero->params().set_int(h("auto_scan"), -1);
+  frames(1);
+  EXPECT_EQ(target(), 0u) << "the scan admits enemies only";
+  hero->params().set_entity(h("desired_target"), actor_of(friendly)->handle);
+  frames(1);
+  EXPECT_EQ(target(), actor_of(friendly)->handle);
+  EXPECT_EQ(events.new_threat, 1);
+}
+
+TEST_F(HeroThreat, OnlyTheHeroRunsTheThreatFrameAndEveryActorKnowsWhetherItIsOnScreen) {
+  combat_target_inode* ahead = enemy(vector3d(0, 0, 10));
+  combat_target_inode* aside = enemy(vector3d(10, 0, 5));
+  ahead->params().set_int(h("auto_scan"), -1);
+  ahead->frame_advance(1.0f);
+  aside->frame_advance(1.0f);
+  EXPECT_EQ(ahead->target.handle, 0u) << "no scan for an actor that is not the hero";
+  EXPECT_FALSE(ahead->is_scanning());
+  // The camera at the origin looks along +z.
+  EXPECT_TRUE(ahead->is_on_screen());
+  EXPECT_FALSE(aside->is_on_screen()) << "cosine 0.45 is not above 0.6";
+}
+
+// ---- attackers and the hero's hostile list ----
+
+TEST_F(CombatTarget, TheThreatLevelMovesTheModuleInAndOutOfItsTargetsAttackers) {
+  combat_target_inode* me = add(1);
+  combat_target_inode* them = add(2, vector3d(0, 0, 5));
+  me->set_target(target_hit_info(actor_of(them)->handle));
+  EXPECT_TRUE(them->has_attacker(me));
+  for (uint32_t level : {2u, 5u, 1u, 3u, 0u, 4u}) {
+    me->set_threat_level(level, false);
+    EXPECT_EQ(them->has_attacker(me), level >= 3) << level;
+    EXPECT_EQ(me->get_threat_level(), level);
+  }
+  EXPECT_EQ(them->attacker_count(), 1u) << "listed once";
+  {
+    auto passer = std::make_unique<combat_target_inode>();
+    them->add_attacker(passer.get());
+  }
+  EXPECT_EQ(them->attacker_count(), 1u) << "a module that goes leaves every attacker list";
+  me->clear_target();
+  EXPECT_FALSE(them->has_attacker(me));
+  me->set_threat_level(4, false);
+  EXPECT_EQ(me->get_threat_level(), 0u) << "no level without a target";
+}
+
+TEST_F(CombatTarget, TheHerosThreatLevelCountsOnlyTheHostilesStillFightingHim) {
+  combat_target_inode* hero = add(0);
+  struct row {
+    const char* what;
+    bool aims_at_hero, needs_tactics, alive;
+    uint32_t category;
+    bool stays;
+  } rows[] = {
+      {"fighting him", true, true, true, 0, true},
+      {"aiming elsewhere", false, true, true, 0, false},
+      {"no tactics needed", true, false, true, 0, false},
+      {"wounded", true, true, true, 3, false},
+      {"dead", true, true, false, 0, false},
+      {"idle but fighting", true, true, true, 1, true},
+  };
+  std::vector<combat_target_inode*> listed;
+  const int32_t tactics = ai_flag_dictionary::instance()->find(h("needs_tactics"), true);
+  for (const row& r : rows) {
+    combat_target_inode* m = add(villains);
+    m->set_threat_value(2);
+    if (r.aims_at_hero) basic_of(m)->set_target_entity(2, actor_of(hero));
+    ai_core_basic_flags(m->get_owner())->set(tactics, r.needs_tactics);
+    m->get_owner()->alive = r.alive ? 1 : 0;
+    m->get_owner()->state_category = r.category;
+    hero->add_hostile(m);
+    listed.push_back(m);
+  }
+  hero->update_threat_level();
+  for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(hero->is_on_hostile_list(listed[i]), rows[i].stays) << rows[i].what;
+  EXPECT_EQ(hero->params().get_int(h("current_threat_level"), -1, nullptr), 4);
+}
+
+// ---- the world list under churn ----
+
+TEST_F(CombatTarget, WalkersAndModulesComingAndGoingNeverDeadlockNorLoseTheirWay) {
+  std::vector<combat_target_inode*> walkers;
+  for (int i = 0; i < 3; ++i) walkers.push_back(add(1));
+  std::atomic<bool> stop{false};
+  auto walk = [&](combat_target_inode* w) {
+    int walks = 0;
+    while (!stop.load()) {
+      recursive_lock_guard own(&w->lock);
+      w->start_candidates();
+      int steps = 0;
+      while (!w->candidates_done() && steps < 100000) {
+        w->current_candidate();
+        w->next_candidate();
+        ++steps;
+      }
+      w->end_candidates();
+      ++walks;
+    }
+    return walks;
+  };
+  auto churn = [&] {
+    for (int i = 0; i < 2000; ++i) {
+      auto m = std::make_unique<combat_target_inode>();
+      auto n = std::make_unique<combat_target_inode>();
+      m.reset();
+    }
+  };
+  std::vector<std::future<int>> walking;
+  for (combat_target_inode* w : walkers) walking.push_back(std::async(std::launch::async, walk, w));
+  std::vector<std::future<void>> churning;
+  for (int i = 0; i < 3; ++i) churning.push_back(std::async(std::launch::async, churn));
+  for (auto& c : churning) ASSERT_EQ(c.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "deadlock";
+  stop = true;
+  for (auto& w : walking) {
+    ASSERT_EQ(w.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "deadlock";
+    EXPECT_GT(w.get(), 0);
+  }
+  int listed = 0;
+  for (combat_target_inode* m = combat_target_inode::list_head(); m != nullptr; m = m->next_combat_target) ++listed;
+  EXPECT_EQ(listed, 3) << "only the walkers stay";
 }
 
 }  // namespace

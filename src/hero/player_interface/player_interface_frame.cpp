@@ -447,6 +447,10 @@ void player_interface_frame_advance(player_interface& pi, float dt) {
   pi.object_target = 0;
   find_civilian_target(pi, owner);                       // 18
   find_object_target(pi, owner);                         // 19
-  if (combat_target_inode* target = ai_combat_target_of(core)) target->frame_advance(dt);  // 20
+  if (combat_target_inode* target = ai_combat_target_of(core)) {  // 20
+    // The attackers that stopped fighting give their threat back first.
+    target->update_threat_level();
+    target->frame_advance(dt);
+  }
   player_frame().advance_meters(owner, dt);              // 21
 }
