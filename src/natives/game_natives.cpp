@@ -8,6 +8,7 @@
 #include "natives/ai_natives.h"
 #include "natives/ai_service_natives.h"
 #include "natives/camera_natives.h"
+#include "natives/collision_check_natives.h"
 #include "natives/combat_outcome_natives.h"
 #include "natives/combat_target_natives.h"
 #include "natives/district_natives.h"
@@ -18,6 +19,7 @@
 #include "natives/pathfinding_natives.h"
 #include "natives/mutation_natives.h"
 #include "natives/road_natives.h"
+#include "natives/script_support_natives.h"
 #include "natives/vehicle_purpose_natives.h"
 #include "natives/attraction_natives.h"
 #include "natives/traffic_natives.h"
@@ -135,6 +137,8 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
+    for (const script_core_native& native : script_support_natives()) v.push_back(native);
+    for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     return v;
   }();
   return every;
@@ -142,6 +146,7 @@ std::span<const script_core_native> game_natives() {
 
 void install_game_natives() {
   install_spectacle_release_hook();
+  install_script_support_release_hooks();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);

@@ -1,0 +1,113 @@
+#include "natives/collision_check_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ai/core/ai_actor_test_support.h"
+#include "natives/native_call_test_support.h"
+#include "physics/collision/query_test_support.h"
+
+namespace {
+
+uint32_t num_word(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+float word_num(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+class CollisionCheckNatives : public query_test::query_fixture {
+ protected:
+  // A vertical segment through the stand-in from 10 above it to `below`
+  // under it; the native's result.
+  float check_through(const actor* a, float below, float flags) {
+    vector3d p;
+    a->get_abs_position(p);
+    const std::vector<uint32_t> out =
+        call_listed_native(collision_check_natives(), "slf__col_check__vector3d__vector3d__num__t",
+                           {num_word(p.x), num_word(p.y + 10), num_word(p.z), num_word(p.x), num_word(p.y - below),
+                            num_word(p.z), num_word(flags)});
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? -1.0f : word_num(out[0]);
+  }
+  std::vector<uint32_t> read(const char* name) { return call_listed_native(collision_check_natives(), name, {}); }
+};
+
+TEST_F(CollisionCheckNatives, TheSegmentHitsWhatTheFlagsAllowAndTheHitIsReadBack) {
+  // No flags: any entity, no static geometry.
+  EXPECT_EQ(check_through(ents->capsule_actor, 5, 0.0f), 1.0f);
+  EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{ents->capsule_actor->handle});
+  const std::vector<uint32_t> normal = read("slf__get_col_hit_norm__t");
+  ASSERT_EQ(normal.size(), 3u);
+  EXPECT_GT(word_num(normal[1]), 0.5f) << "struck from above";
+  EXPECT_EQ(check_through(ents->capsule_actor, 250, 0.0f), 1.0f) << "the roof below is not tested";
+  EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{ents->capsule_actor->handle});
+
+  // 0x40 takes capsules only: the hull is passed, and without bit 0 the
+  // streets under it too. A miss leaves the zero point, the up normal, no entity.
+  EXPECT_EQ(check_through(ents->hull_actor, 250, 0x40), 0.0f);
+  EXPECT_EQ(read("slf__get_col_hit_pos__t"), (std::vector<uint32_t>{num_word(0), num_word(0), num_word(0)}));
+  EXPECT_EQ(read("slf__get_col_hit_norm__t"), (std::vector<uint32_t>{num_word(0), num_word(1), num_word(0)}));
+  EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{0u});
+  EXPECT_EQ(check_through(ents->capsule_actor, 5, 0x40), 1.0f);
+
+  // Bit 0 adds the static world: the hull is still passed, the ground is hit.
+  EXPECT_EQ(check_through(ents->hull_actor, 250, 0x41), 1.0f);
+  EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{0u});
+  const std::vector<uint32_t> ground = read("slf__get_col_hit_pos__t");
+  ASSERT_EQ(ground.size(), 3u);
+  EXPECT_LT(word_num(ground[1]), 100.0f);
+}
+
+TEST_F(CollisionCheckNatives, TheFirstSetModeBitDecidesWhichEntitiesPass) {
+  scoped_install<actor_physics_services> dynamic{actor_physics, query_test::sphere_actor_physics(true)};
+  ai_test::ai_actor guard("guard");
+  actor* capsule = ents->capsule_actor;
+  actor* hull = ents->hull_actor;
+  const uint32_t capsule_flags = capsule->flags, capsule_flags2 = capsule->flags2;
+  struct row {
+    const char* what;
+    uint32_t mode;
+    entity_base* e;
+    uint32_t set_flags, set_flags2;
+    bool accepted;
+  };
+  const row rows[] = {
+      {"0x4000: a dynamic hull", 0x4000, hull, 0, 0, true},
+      {"0x4000: a dynamic capsule", 0x4000, capsule, 0, 0, false},
+      {"0x4000 before 0x40", 0x4040, capsule, 0, 0, false},
+      {"0x4: flag bit 19", 0x4, capsule, 0x80000, 0, true},
+      {"0x4: without it", 0x4, capsule, 0, 0, false},
+      {"0x4 before 0x2", 0x6, capsule, 0, 0, false},
+      {"0x2: dynamic collision", 0x2, capsule, 0, 0, true},
+      {"0x2: an entity without collision", 0x2, &guard, 0, 0, false},
+      {"0x20: no AI", 0x20, capsule, 0, 0, true},
+      {"0x20: second flag bit 20", 0x20, capsule, 0, 0x100000, false},
+      {"0x20: an actor with AI", 0x20, &guard, 0, 0, false},
+      {"0x40: a capsule", 0x40, capsule, 0, 0, true},
+      {"0x40: a hull", 0x40, hull, 0, 0, false},
+      {"0x8000: visible", 0x8000, capsule, 0x200, 0, true},
+      {"0x8000: visible, second flag bit 12", 0x8000, capsule, 0x200, 0x1000, false},
+      {"0x10000: a target", 0x10000, capsule, 0, 0, true},
+      {"0x10000: flag bit 17", 0x10000, capsule, 0x20000, 0, false},
+      {"no mode bit", 0x1, &guard, 0, 0, true},
+  };
+  for (const row& r : rows) {
+    const uint32_t flags = r.e->flags, flags2 = r.e->flags2;
+    r.e->flags = (flags & ~(0x80000u | 0x200u | 0x20000u)) | r.set_flags;
+    r.e->flags2 = (flags2 & ~(0x100000u | 0x1000u)) | r.set_flags2;
+    EXPECT_EQ(col_check_dynamic_collision_filter(r.mode).accept(r.e, nullptr, nullptr), r.accepted) << r.what;
+    r.e->flags = flags;
+    r.e->flags2 = flags2;
+  }
+  EXPECT_EQ(capsule->flags, capsule_flags);
+  EXPECT_EQ(capsule->flags2, capsule_flags2);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The natives beside the script core whose bodies reach the game's services:
+// clearing the traffic, the alignment awards by deed type, the automatic
+// pick-up and put-down permissions of a manipulable object, a path graph
+// node's neighbour across an edge, an AI parameter read, and the scripts'
+// generic event callbacks, which their script instance owns (kind 7) and
+// frees when it ends.
+
+#include <cstdint>
+#include <span>
+
+#include "script/library/script_core_natives.h"
+
+class script_instance;
+struct script_owned_list;
+
+inline constexpr uint32_t script_owned_kind_generic_event_callbacks = 7;
+
+std::span<const script_core_native> script_support_natives();
+
+// The release of owned kind 7: each callback's event registration is
+// detached, then the callback is freed.
+void release_script_generic_event_callbacks(script_instance* owner, script_owned_list* list);
+void install_script_support_release_hooks();
