@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
+#include "ai/teams/ai_team_relations.h"
 #include "natives/native_call_test_support.h"
+#include "natives/script_support_natives.h"
 #include "physics/collision/query_test_support.h"
 
 namespace {
@@ -108,6 +110,99 @@ TEST_F(CollisionCheckNatives, TheFirstSetModeBitDecidesWhichEntitiesPass) {
   }
   EXPECT_EQ(capsule->flags, capsule_flags);
   EXPECT_EQ(capsule->flags2, capsule_flags2);
+}
+
+// ---- line of fire ----
+
+// A shooter 10 before the capsule stand-in and a target 10 behind it, all
+// at the capsule's mid-height; the stand-in and the shooter get AI cores
+// on the lists the native walks.
+class LineOfFire : public CollisionCheckNatives {
+ protected:
+  void SetUp() override {
+    CollisionCheckNatives::SetUp();
+    relations = g_ai_team_relations;
+    blocker = ents->capsule_actor;
+    vector3d p;
+    blocker->get_abs_position(p);
+    shooter = ents->actor_at(vector3d(p.x, p.y, p.z - 10), ents->capsule_geometry(0.5f));
+    target = ents->actor_at(vector3d(p.x, p.y, p.z + 10), nullptr);
+    attach(shooter, shooter_core, shooter_holder, shooter_link, 3);
+    attach(blocker, blocker_core, blocker_holder, blocker_link, 3);
+  }
+  void TearDown() override {
+    ai_active_list.remove(&shooter_link);
+    ai_active_list.remove(&blocker_link);
+    shooter->ai_holder = nullptr;
+    blocker->ai_holder = nullptr;
+    g_ai_team_relations = relations;
+    CollisionCheckNatives::TearDown();
+  }
+  static void attach(actor* a, ai_core& core, ai_holder& holder, ai_core_link& link, uint32_t team) {
+    core.owner = a;
+    core.team = team;
+    holder.core = &core;
+    a->ai_holder = &holder;
+    link.core = &core;
+    ai_active_list.push_back(&link);
+  }
+  // The native with `extra` argument slots after the entity.
+  float clear(std::vector<uint32_t> args) {
+    args.insert(args.begin(), shooter->handle);
+    args.push_back(num_word(static_cast<float>(args.size() - 1)));
+    const std::vector<uint32_t> out =
+        call_listed_native(script_support_natives(), "slf__entity__ai_has_clear_line_of_fire__entity__t", args);
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? -1.0f : word_num(out[0]);
+  }
+  ai_team_relations relations{};
+  actor* blocker = nullptr;
+  actor* shooter = nullptr;
+  actor* target = nullptr;
+  ai_core shooter_core, blocker_core;
+  ai_holder shooter_holder{}, blocker_holder{};
+  ai_core_link shooter_link, blocker_link;
+};
+
+TEST_F(LineOfFire, AFriendOnTheLineBlocksItAndAnEnemyDoesNot) {
+  EXPECT_EQ(clear({target->handle}), 0.0f) << "a friend stands on the line";
+  EXPECT_EQ(clear({target->handle, num_word(1.0f)}), 0.0f);
+  g_ai_team_relations.rows[3].hate_mask |= 1u << 5;
+  blocker_core.team = 5;
+  EXPECT_EQ(clear({target->handle}), 1.0f) << "the shooter's team hates the one in the way";
+  blocker_core.team = 3;
+  // Moved off the line by more than its body: no longer in the way.
+  ents->move(blocker, vector3d(0, 0, 0));
+  EXPECT_EQ(clear({target->handle}), 1.0f);
+}
+
+TEST_F(LineOfFire, WithoutATargetTheProbeRunsAlongTheShootersFacing) {
+  // The shooter faces +z (identity pose): straight through the friend.
+  EXPECT_EQ(clear({0}), 0.0f);
+  EXPECT_EQ(clear({}), 0.0f) << "no target slot at all";
+  // Turned to face -z, the friend is behind him.
+  shooter->world_po->m[2][2] = -1.0f;
+  shooter->world_po->m[0][0] = -1.0f;
+  EXPECT_EQ(clear({0}), 1.0f);
+}
+
+TEST_F(LineOfFire, AnActorWithoutAiAlwaysHasAClearLine) {
+  shooter->ai_holder = nullptr;
+  EXPECT_EQ(clear({target->handle}), 1.0f);
+  EXPECT_EQ(call_listed_native(script_support_natives(), "slf__entity__ai_has_clear_line_of_fire__entity__t",
+                               {0xDEAD0001u, target->handle, num_word(1.0f)}),
+            std::vector<uint32_t>{num_word(1.0f)});
+}
+
+TEST_F(LineOfFire, TheSegmentMustComeWithinTheRadiusOfTheBody) {
+  vector3d p;
+  blocker->get_abs_position(p);
+  const vector3d from(p.x - 10, p.y + 1, p.z), to(p.x + 10, p.y + 1, p.z);
+  EXPECT_TRUE(segment_reaches_actor(blocker, from, to, 0.1f)) << "through the body";
+  const vector3d by(p.x - 10, p.y + 1, p.z + 0.8f), by_to(p.x + 10, p.y + 1, p.z + 0.8f);
+  EXPECT_TRUE(segment_reaches_actor(blocker, by, by_to, 0.5f)) << "0.3 from its surface";
+  EXPECT_FALSE(segment_reaches_actor(blocker, by, by_to, 0.2f));
+  EXPECT_FALSE(segment_reaches_actor(target, from, to, 5.0f)) << "no body";
 }
 
 }  // namespace

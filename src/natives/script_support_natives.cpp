@@ -6,19 +6,27 @@
 #include "ai/core/ai_core.h"
 #include "ai/pathfinding/path_graph.h"
 #include "ai/traffic/pool/traffic_pool.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/debug/debug.h"
+#include "core/math/segment_geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/manip/manip_obj_interface.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
+#include "physics/game/convex_tests.h"
 #include "resources/packs/resource_context.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/library/script_native_support.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/script_library.h"
 #include "script/vm/script_stack.h"
 #include "script/vm/vm_thread.h"
 
@@ -129,6 +137,78 @@ void get_ai_param_float(script_stack* stack, const uint8_t* at) {
   script_stack_push_num(stack, value);
 }
 
+// ---- line of fire ----
+
+matrix4x4 world_transform_of(const entity_base* e) {
+  matrix4x4 m;
+  if (e->world_po != nullptr)
+    m = *e->world_po;
+  else
+    m.set_identity();
+  return m;
+}
+
+// The segment from the shooter's position to the target (or 50 along his
+// facing) blocked where it first meets the world, then tested against every
+// AI actor the shooter's team does not hate: a friend within the radius of
+// the line blocks it.
+bool has_clear_line_of_fire(uint32_t shooter, uint32_t target, float radius) {
+  entity_base* e = entity_base_from_handle(shooter);
+  const ai_core* core = e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
+  if (core == nullptr || core->get_actor() == nullptr) return true;
+  const actor* self = core->get_actor();
+  vector3d start, end;
+  self->get_abs_position(start);
+  entity_base* aim = entity_base_from_handle(target);
+  if (aim != nullptr && aim->is_alive()) {
+    aim->get_abs_position(end);
+  } else {
+    const matrix4x4 m = world_transform_of(self);
+    end = vector3d(start.x + m.m[2][0] * 50.0f, start.y + m.m[2][1] * 50.0f, start.z + m.m[2][2] * 50.0f);
+  }
+  line_info line(start, end);
+  if (line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
+                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
+    end = vector3d(line.hit_position.x + line.hit_normal.x * 0.01f, line.hit_position.y + line.hit_normal.y * 0.01f,
+                   line.hit_position.z + line.hit_normal.z * 0.01f);
+  line.remove_from_check_list();
+  const uint32_t team = ai_core_get_team(core);
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list}) {
+    for (const ai_core_link* link = list->head; link != nullptr; link = link->next) {
+      const ai_core* other = link->core;
+      if (other == nullptr || ai_team_hates(team, ai_core_get_team(other))) continue;
+      // The shooter's own body stands at the line's start: it never stands
+      // in his way.
+      if (other == core) continue;
+      if (actor* a = other->get_actor(); a != nullptr && segment_reaches_actor(a, start, end, radius)) return false;
+    }
+  }
+  return true;
+}
+
+// Variadic: the top slot counts the argument slots after the entity (the
+// target, then an optional radius, 1.0 when left out).
+class slf__entity__ai_has_clear_line_of_fire__entity__t final : public script_library_function {
+ public:
+  explicit slf__entity__ai_has_clear_line_of_fire__entity__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* count_at = script_native_pop_arguments(stack, n);
+    if (count_at == nullptr) return true;
+    int32_t count = whole_number(script_native_num(count_at, 0));
+    if (count < 0) {
+      debug_printf("ai_has_clear_line_of_fire: %d arguments after the entity; taken as none\n", count);
+      count = 0;
+    }
+    const uint8_t* at = script_native_pop_arguments(stack, static_cast<uint32_t>(count + 1) * n);
+    if (at == nullptr) return true;
+    const uint32_t target = count >= 1 ? script_native_word(at, n) : 0;
+    const float radius = count >= 2 ? script_native_num(at, 2 * n) : 1.0f;
+    script_native_push_bool(stack, has_clear_line_of_fire(script_native_word(at, 0), target, radius));
+    return true;
+  }
+};
+
 // ---- generic event callbacks ----
 
 // The callback's first two words are its event registration's holder.
@@ -163,6 +243,7 @@ const script_core_native all[] = {
     entry<3 * n, path_graph_node_other_node>("slf__get_path_graph_node_other_node__str__num__num__t"),
     entry<2 * n, get_ai_param_float>("slf__entity__get_ai_param_float__str__t"),
     entry<n, create_generic_event_callback>("slf__create_generic_event_callback__keld_base__t"),
+    script_native_entry<slf__entity__ai_has_clear_line_of_fire__entity__t>("slf__entity__ai_has_clear_line_of_fire__entity__t"),
 };
 
 }  // namespace
@@ -178,6 +259,21 @@ void release_script_generic_event_callbacks(script_instance*, script_owned_list*
       registration_of(*callback).remove(callback->owner, callback->words[event_id_word]);
     delete callback;
   }
+}
+
+bool segment_reaches_actor(actor* a, const vector3d& start, const vector3d& end, float radius) {
+  if (a == nullptr || a->get_colgeom() == nullptr) return false;
+  vector3d centre, closest;
+  a->get_collision_centre(centre);
+  const float gap = point_segment_gap(centre, start, end, closest);
+  if (!(a->get_collision_radius() > gap)) return false;
+  vector3d point, normal;
+  matrix4x4 m = world_transform_of(a);
+  if (colgeom_segment_test(start, end, a, m, point, normal)) return true;
+  m = world_transform_of(a);
+  if (!colgeom_segment_test(closest, centre, a, m, point, normal)) return false;
+  const vector3d d = v3_sub(point, closest);
+  return radius * radius > d.x * d.x + d.y * d.y + d.z * d.z;
 }
 
 void install_script_support_release_hooks() {

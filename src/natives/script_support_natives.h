@@ -11,12 +11,21 @@
 
 #include "script/library/script_core_natives.h"
 
+#include "core/math/vector3d.h"
+
+class actor;
 class script_instance;
 struct script_owned_list;
 
 inline constexpr uint32_t script_owned_kind_generic_event_callbacks = 7;
 
 std::span<const script_core_native> script_support_natives();
+
+// Whether the segment passes within `radius` of the actor's body: it must
+// come within the actor's collision radius of its collision centre, then
+// either strike its geometry or strike it on the way from the segment's
+// nearest point to the centre no farther than `radius` from that point.
+bool segment_reaches_actor(actor* a, const vector3d& start, const vector3d& end, float radius);
 
 // The release of owned kind 7: each callback's event registration is
 // detached, then the callback is freed.
