@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
@@ -13,17 +12,6 @@
 
 namespace {
 
-uint32_t num_word(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-float word_num(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-
 class CollisionCheckNatives : public query_test::query_fixture {
  protected:
   // A vertical segment through the stand-in from 10 above it to `below`
@@ -33,10 +21,10 @@ class CollisionCheckNatives : public query_test::query_fixture {
     a->get_abs_position(p);
     const std::vector<uint32_t> out =
         call_listed_native(collision_check_natives(), "slf__col_check__vector3d__vector3d__num__t",
-                           {num_word(p.x), num_word(p.y + 10), num_word(p.z), num_word(p.x), num_word(p.y - below),
-                            num_word(p.z), num_word(flags)});
+                           {float_word(p.x), float_word(p.y + 10), float_word(p.z), float_word(p.x), float_word(p.y - below),
+                            float_word(p.z), float_word(flags)});
     EXPECT_EQ(out.size(), 1u);
-    return out.empty() ? -1.0f : word_num(out[0]);
+    return out.empty() ? -1.0f : word_float(out[0]);
   }
   std::vector<uint32_t> read(const char* name) { return call_listed_native(collision_check_natives(), name, {}); }
 };
@@ -47,15 +35,15 @@ TEST_F(CollisionCheckNatives, TheSegmentHitsWhatTheFlagsAllowAndTheHitIsReadBack
   EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{ents->capsule_actor->handle});
   const std::vector<uint32_t> normal = read("slf__get_col_hit_norm__t");
   ASSERT_EQ(normal.size(), 3u);
-  EXPECT_GT(word_num(normal[1]), 0.5f) << "struck from above";
+  EXPECT_GT(word_float(normal[1]), 0.5f) << "struck from above";
   EXPECT_EQ(check_through(ents->capsule_actor, 250, 0.0f), 1.0f) << "the roof below is not tested";
   EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{ents->capsule_actor->handle});
 
   // 0x40 takes capsules only: the hull is passed, and without bit 0 the
   // streets under it too. A miss leaves the zero point, the up normal, no entity.
   EXPECT_EQ(check_through(ents->hull_actor, 250, 0x40), 0.0f);
-  EXPECT_EQ(read("slf__get_col_hit_pos__t"), (std::vector<uint32_t>{num_word(0), num_word(0), num_word(0)}));
-  EXPECT_EQ(read("slf__get_col_hit_norm__t"), (std::vector<uint32_t>{num_word(0), num_word(1), num_word(0)}));
+  EXPECT_EQ(read("slf__get_col_hit_pos__t"), (std::vector<uint32_t>{float_word(0), float_word(0), float_word(0)}));
+  EXPECT_EQ(read("slf__get_col_hit_norm__t"), (std::vector<uint32_t>{float_word(0), float_word(1), float_word(0)}));
   EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{0u});
   EXPECT_EQ(check_through(ents->capsule_actor, 5, 0x40), 1.0f);
 
@@ -64,7 +52,7 @@ TEST_F(CollisionCheckNatives, TheSegmentHitsWhatTheFlagsAllowAndTheHitIsReadBack
   EXPECT_EQ(read("slf__get_col_hit_ent__t"), std::vector<uint32_t>{0u});
   const std::vector<uint32_t> ground = read("slf__get_col_hit_pos__t");
   ASSERT_EQ(ground.size(), 3u);
-  EXPECT_LT(word_num(ground[1]), 100.0f);
+  EXPECT_LT(word_float(ground[1]), 100.0f);
 }
 
 TEST_F(CollisionCheckNatives, TheFirstSetModeBitDecidesWhichEntitiesPass) {
@@ -96,6 +84,7 @@ TEST_F(CollisionCheckNatives, TheFirstSetModeBitDecidesWhichEntitiesPass) {
       {"0x40: a hull", 0x40, hull, 0, 0, false},
       {"0x8000: visible", 0x8000, capsule, 0x200, 0, true},
       {"0x8000: visible, second flag bit 12", 0x8000, capsule, 0x200, 0x1000, false},
+      {"0x8000: not visible", 0x8000, capsule, 0, 0, false},
       {"0x10000: a target", 0x10000, capsule, 0, 0, true},
       {"0x10000: flag bit 17", 0x10000, capsule, 0x20000, 0, false},
       {"no mode bit", 0x1, &guard, 0, 0, true},
@@ -149,11 +138,11 @@ class LineOfFire : public CollisionCheckNatives {
   // The native with `extra` argument slots after the entity.
   float clear(std::vector<uint32_t> args) {
     args.insert(args.begin(), shooter->handle);
-    args.push_back(num_word(static_cast<float>(args.size() - 1)));
+    args.push_back(float_word(static_cast<float>(args.size() - 1)));
     const std::vector<uint32_t> out =
         call_listed_native(script_support_natives(), "slf__entity__ai_has_clear_line_of_fire__entity__t", args);
     EXPECT_EQ(out.size(), 1u);
-    return out.empty() ? -1.0f : word_num(out[0]);
+    return out.empty() ? -1.0f : word_float(out[0]);
   }
   ai_team_relations relations{};
   actor* blocker = nullptr;
@@ -166,7 +155,7 @@ class LineOfFire : public CollisionCheckNatives {
 
 TEST_F(LineOfFire, AFriendOnTheLineBlocksItAndAnEnemyDoesNot) {
   EXPECT_EQ(clear({target->handle}), 0.0f) << "a friend stands on the line";
-  EXPECT_EQ(clear({target->handle, num_word(1.0f)}), 0.0f);
+  EXPECT_EQ(clear({target->handle, float_word(1.0f)}), 0.0f);
   g_ai_team_relations.rows[3].hate_mask |= 1u << 5;
   blocker_core.team = 5;
   EXPECT_EQ(clear({target->handle}), 1.0f) << "the shooter's team hates the one in the way";
@@ -190,8 +179,8 @@ TEST_F(LineOfFire, AnActorWithoutAiAlwaysHasAClearLine) {
   shooter->ai_holder = nullptr;
   EXPECT_EQ(clear({target->handle}), 1.0f);
   EXPECT_EQ(call_listed_native(script_support_natives(), "slf__entity__ai_has_clear_line_of_fire__entity__t",
-                               {0xDEAD0001u, target->handle, num_word(1.0f)}),
-            std::vector<uint32_t>{num_word(1.0f)});
+                               {0xDEAD0001u, target->handle, float_word(1.0f)}),
+            std::vector<uint32_t>{float_word(1.0f)});
 }
 
 TEST_F(LineOfFire, TheSegmentMustComeWithinTheRadiusOfTheBody) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -35,3 +36,11 @@ inline std::vector<uint32_t> call_listed_native(std::span<const script_core_nati
                                                 std::initializer_list<uint32_t> args) {
   return call_listed_native(natives, name, std::span<const uint32_t>(args.begin(), args.size()));
 }
+
+// A result word read as a script num, and a text's address as a str word.
+inline float word_float(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+inline uint32_t text_word(const char* text) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)); }

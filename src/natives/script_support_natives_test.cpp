@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -28,25 +27,13 @@
 
 namespace {
 
-uint32_t num_word(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-float word_num(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-uint32_t text_word(const char* t) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(t)); }
-
 std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
   return call_listed_native(script_support_natives(), name, args);
 }
 float call_num(const char* name, std::initializer_list<uint32_t> args) {
   const std::vector<uint32_t> out = call(name, args);
   EXPECT_EQ(out.size(), 1u) << name;
-  return out.empty() ? 0.0f : word_num(out[0]);
+  return out.empty() ? 0.0f : word_float(out[0]);
 }
 
 class ScriptSupportNatives : public entity_test::world_fixture {};
@@ -107,13 +94,13 @@ TEST_F(ScriptSupportNatives, AlignmentAwardsMoveTheMeterByTheDeedsPointsWithinIt
       {"slf__award_red_alignment_points_by_type__num__t", 4.0f, 100.0f},  // held at the maximum
   };
   for (const auto& r : rows) {
-    EXPECT_TRUE(call(r.native, {num_word(r.type)}).empty());
+    EXPECT_TRUE(call(r.native, {float_word(r.type)}).empty());
     EXPECT_FLOAT_EQ(meter.value, r.after) << r.native << " type " << r.type;
   }
 
   // Without a meter manager nothing is awarded.
   g_meter_manager = nullptr;
-  EXPECT_TRUE(call("slf__award_red_alignment_points_by_type__num__t", {num_word(1.0f)}).empty());
+  EXPECT_TRUE(call("slf__award_red_alignment_points_by_type__num__t", {float_word(1.0f)}).empty());
   EXPECT_FLOAT_EQ(meter.value, 100.0f);
   g_meter_manager = previous;
   manager.clear_meters();
@@ -132,16 +119,16 @@ TEST_F(ScriptSupportNatives, AutomaticPermissionsSetAndClearThePlainOneWithThem)
               {"slf__entity__set_manip_allow_auto_putdown__num__t", 0x2800}};
   for (const auto& r : rows) {
     m->manip_flags = 0x63;
-    call(r.native, {rock.handle, num_word(1.0f)});
+    call(r.native, {rock.handle, float_word(1.0f)});
     EXPECT_EQ(m->manip_flags, 0x63u | r.bits) << r.native;
     m->manip_flags = 0x3C63;
-    call(r.native, {rock.handle, num_word(0.0f)});
+    call(r.native, {rock.handle, float_word(0.0f)});
     EXPECT_EQ(m->manip_flags, 0x3C63u & ~r.bits) << r.native;
   }
   // An entity without the interface, and a gone one, change nothing.
   actor bare(string_hash("bare"), 0);
-  EXPECT_TRUE(call(rows[0].native, {bare.handle, num_word(1.0f)}).empty());
-  EXPECT_TRUE(call(rows[0].native, {0xDEAD0001u, num_word(1.0f)}).empty());
+  EXPECT_TRUE(call(rows[0].native, {bare.handle, float_word(1.0f)}).empty());
+  EXPECT_TRUE(call(rows[0].native, {0xDEAD0001u, float_word(1.0f)}).empty());
 }
 
 // ---- path graphs ----
@@ -177,9 +164,9 @@ TEST_F(ScriptSupportNatives, ANodesNeighbourAcrossAnEdgeOrMinusOne) {
       {"cellar", 0, 0, -1},   // no such graph
   };
   for (const auto& r : rows)
-    EXPECT_FLOAT_EQ(call_num(name, {text_word(r.graph), num_word(r.node), num_word(r.edge)}), r.other)
+    EXPECT_FLOAT_EQ(call_num(name, {text_word(r.graph), float_word(r.node), float_word(r.edge)}), r.other)
         << r.graph << " node " << r.node << " edge " << r.edge;
-  EXPECT_FLOAT_EQ(call_num(name, {0, num_word(0), num_word(0)}), -1.0f);
+  EXPECT_FLOAT_EQ(call_num(name, {0, float_word(0), float_word(0)}), -1.0f);
   graphs = path_graph_ref{};
 }
 
