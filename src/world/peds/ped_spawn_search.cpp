@@ -95,9 +95,9 @@ bool segment_visitor::visit(const vector3d& a, const vector3d& b, const road_seg
   const float r2 = outer_radius * outer_radius;
   if (!(q2 < r2)) return false;
   // Ends beyond the outer circle come in to where the edge leaves it,
-  // measured from the foot of the centre on the edge's line: from the
-  // nearest point itself, which sits at an end when the foot lies off the
-  // edge, the chord's half length would carry the end past the circle.
+  // measured from the foot of the centre on the edge's line: measured from
+  // the nearest point, which sits at an end when the foot lies off the edge,
+  // the chord's half length would miss the circle.
   vector3d foot;
   closest_point_on_line(centre, a, b, &foot);
   const float h = std::sqrt(std::fmax(r2 - xz_distance_squared(foot, centre), 0.0f));
@@ -111,12 +111,12 @@ bool segment_visitor::visit(const vector3d& a, const vector3d& b, const road_seg
   if (q2 > i2) return clip_to_wedge(ends[0], ends[1], segment, side);
   // The inner circle splits the edge: each end outside it keeps the part
   // from that end inward to the circle, so the second piece runs against
-  // the edge.
-  const float k = std::sqrt(i2 - q2);
+  // the edge. The circle is met half a chord from the foot on the line, as
+  // with the outer circle.
+  const float k = std::sqrt(std::fmax(i2 - xz_distance_squared(foot, centre), 0.0f));
   for (const vector3d& e : ends) {
     if (!(xz_distance_squared(e, centre) > i2)) continue;
-    const vector3d to_q = vector3d_sub(q, e);
-    const vector3d inner_end = vector3d_add(e, vector3d_scale(vector3d_unit(to_q), to_q.length() - k));
+    const vector3d inner_end = vector3d_add(foot, vector3d_scale(vector3d_unit(vector3d_sub(e, foot)), k));
     if (clip_to_wedge(e, inner_end, segment, side)) return true;
   }
   return false;
@@ -212,17 +212,19 @@ bool spawn_finder_closest::accept(const vector3d& p0, const vector3d& p1, const 
 
 // ---- the walk over the sidewalks ----
 
+bool sidewalk_segment_usable(const road_segment* s) {
+  if (side_closed(s, 0) && side_closed(s, 1)) return false;
+  if (((s->side_flags[0] | s->side_flags[1]) & road_segment::side_open) != 0) return false;
+  const road_profile* p = road_network_profile(s);
+  return p != nullptr && p->road_width > 0.0f;
+}
+
 bool sidewalk_visit_all(sidewalk_visitor& visitor) {
   if (g_road_network == nullptr) return false;
   const uint32_t count = g_road_network->segments.count;
   for (uint32_t i = 0; i < count; ++i) {
     const road_segment* s = road_network_segment(i);
-    if (s == nullptr) continue;
-    if (side_closed(s, 0) && side_closed(s, 1)) continue;
-    if (((s->side_flags[0] | s->side_flags[1]) & road_segment::side_open) != 0) continue;
-    const road_profile* p = road_network_profile(s);
-    if (p == nullptr || !(p->road_width > 0.0f)) continue;
-    if (sidewalk_visit_segment(visitor, s)) return true;
+    if (s != nullptr && sidewalk_segment_usable(s) && sidewalk_visit_segment(visitor, s)) return true;
   }
   return false;
 }

@@ -84,6 +84,9 @@ class spawn_finder_closest : public segment_visitor {
   vector3d& out_target;
 };
 
+// A segment carries usable sidewalks: neither both sides closed, nor either
+// side open, and a road width above 0.
+bool sidewalk_segment_usable(const road_segment* segment);
 // Every usable segment in index order (both sides closed, either side open
 // or a road width not above 0: skipped) until a visit answers true. False
 // without a road network.

@@ -67,6 +67,12 @@ TEST(SpawnSearchRegion, TheInnerCircleSplitsAnEdgeIntoTwoPiecesRunningInward) {
   v.pieces.clear();
   v.visit(vector3d(-2, 0, 1), vector3d(2, 0, 1), nullptr, 0);
   EXPECT_TRUE(v.pieces.empty()) << "both ends inside the inner circle";
+  // An edge from inside the inner circle outward: its nearest point is its
+  // own end, and its piece still starts on the inner circle.
+  v.visit(vector3d(1, 0, 3), vector3d(8, 0, 3), nullptr, 0);
+  ASSERT_EQ(v.pieces.size(), 1u);
+  expect_near(v.pieces[0].first, vector3d(8, 0, 3));
+  expect_near(v.pieces[0].second, vector3d(4, 0, 3));
 }
 
 TEST(SpawnSearchRegion, AWedgeAcrossZeroRejectsBothBounds) {

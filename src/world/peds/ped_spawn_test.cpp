@@ -12,32 +12,12 @@
 #include "ai/traffic/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/road_network_builder.h"
-#include "resources/mash/mash_object.h"
 #include "world/peds/ped_manager.h"
+#include "world/peds/ped_city_test_support.h"
 #include "world/peds/viewer_spawn_placement.h"
 
 namespace {
 
-// The default 2 x 2 grid city used as the road network.
-struct loaded_grid {
-  loaded_grid() {
-    image = road_map_image(road_grid(road_grid_desc{}));
-    bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) / 16 * 16));
-    std::memcpy(bytes, image.data(), image.size());
-    map = mash_fixup_resource<gb_map>(bytes, static_cast<uint32_t>(image.size()));
-    ok = map != nullptr && road_network_use(map, "test", static_cast<uint32_t>(image.size())) != nullptr;
-  }
-  ~loaded_grid() {
-    unload_road_network();
-    if (map != nullptr) map->release_members();
-    std::free(bytes);
-  }
-  std::vector<uint8_t> image;
-  uint8_t* bytes = nullptr;
-  gb_map* map = nullptr;
-  bool ok = false;
-};
 
 std::vector<uint32_t> g_spawned;
 void note_spawned(event*, uint32_t recipient, uint32_t) { g_spawned.push_back(recipient); }
@@ -70,7 +50,7 @@ class PedSpawn : public wander_test::fixture {
   // Behind the leg's walking line, looking away from it: every point on it
   // is hidden, and within the spawn radius of 100.
   vector3d viewer() { return vector3d(50, 0, 60); }
-  loaded_grid city;
+  ped_test_city city;
   // Made once the fixture's world is up, so its handle resolves.
   std::unique_ptr<wander_test::ped> made;
   sidewalk_link leg;
