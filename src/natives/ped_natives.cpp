@@ -135,6 +135,13 @@ void find_vehicle_near(script_stack* s, const uint8_t* at) {
                                                    whole(script_native_num(at, v + n))));
 }
 
+// (entity, item, receiver, hand, unused): only an actor's call gives.
+void give_item_to_ped(script_stack*, const uint8_t* at) {
+  const entity_base* caller = entity_base_from_handle(script_native_word(at, 0));
+  if (caller == nullptr || !caller->is_actor()) return;
+  peds_give_item_to_ped(script_native_word(at, 2 * n), script_native_word(at, n), whole(script_native_num(at, 3 * n)));
+}
+
 // (entity, start at nearest, speed factor, array of points): the first
 // ped_route_capacity points of a longer array, never past the buffer.
 void extended_goto(script_stack* s, const uint8_t* at) {
@@ -176,6 +183,7 @@ const script_core_native all[] = {
     entry<n, set_radius<ped_collide_radius>>("slf__peds_set_ped_collide_radius__num__t"),
     entry<n, set_radius<ped_animate_radius>>("slf__peds_set_ped_animate_radius__num__t"),
     entry<n, set_radius<ped_anim_move_radius>>("slf__peds_set_ped_anim_move_radius__num__t"),
+    entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
     entry<4 * n, extended_goto>("slf__peds_extended_goto__entity__num__num__dynamic_array__t"),
     entry<v + 2 * n, find_vehicle_near>("slf__peds_find_vehicle_near__vector3d__num__num__t"),
 };

@@ -11,9 +11,11 @@
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity.h"
 #include "script/script_manager.h"
 #include "world/peds/ped_settings.h"
+#include "world/peds/ped_spawn.h"
 #include "world/peds/scripted_ped_lists.h"
 
 uint8_t g_peds_enabled = 0;
@@ -25,6 +27,7 @@ namespace {
 constexpr uint32_t kind_car = 7;
 constexpr uint32_t kind_wander = 8;
 constexpr uint32_t kind_avoidance = 11;
+constexpr uint32_t flavor_conglomerate = 9;
 
 ai_core* core_of(const entity_base* e) {
   if (e == nullptr || !e->is_actor()) return nullptr;
@@ -92,7 +95,7 @@ void peds_set_ped_value(uint32_t ped, int32_t id, float value) {
   if (e == nullptr || !e->is_actor()) return;
   const int32_t v = static_cast<int32_t>(value);
   if (id == 1) {
-    // TODO(population): ped_set_wandering, with the spawn and walk start.
+    ped_set_wandering(ped, v);
     return;
   }
   ai_wander_inode* w = ped_wander_module(e);
@@ -185,9 +188,8 @@ int32_t peds_find_peds_near(const vector3d& centre, float radius, int32_t count,
     entity* e = living(list[static_cast<uint32_t>((start + j) % n)]);
     if (e == nullptr || !(distance_squared(position_of(e), centre) < r2)) continue;
     if (!ped_passes_filter(e, filter) || !civilian_available(e)) continue;
-    if ((filter & (ped_filter::any_play_state | ped_filter::out_of_play)) != 0 && !e->is_visible_now()) {
-      // TODO(population): ped_respawn in place, with the spawn and walk start.
-    }
+    if ((filter & (ped_filter::any_play_state | ped_filter::out_of_play)) != 0 && !e->is_visible_now())
+      ped_respawn(e, centre, vector3d(0, 0, 0), false, false);
     found.push_back(e->handle);
     ++got;
   }
@@ -307,6 +309,28 @@ uint32_t ped_hand_bone_name(int32_t hand) {
   if (hand == 0) return string_hash("BIP01_R_PROP_HAND").value;
   if (hand == 1) return string_hash("BIP01_L_PROP_HAND").value;
   return string_hash("").value;
+}
+
+void peds_give_item_to_ped(uint32_t receiver, uint32_t item, int32_t hand) {
+  entity_base* r = entity_base_from_handle(receiver);
+  entity_base* it = entity_base_from_handle(item);
+  if (r == nullptr || it == nullptr) return;
+  entity_base* attach = r;
+  if (r->get_flavor() == flavor_conglomerate) {
+    auto* c = static_cast<conglomerate*>(r);
+    const int16_t member = c->find_member_index(ped_hand_bone_name(hand));
+    if (member >= 0)
+      if (entity_base* m = c->get_member_entity(member)) attach = m;
+  }
+  it->set_parent(attach);
+  if (it->parent != nullptr) {
+    matrix4x4 identity;
+    identity.set_identity();
+    it->set_rel_po(identity);
+  } else {
+    it->set_abs_position(position_of(r));
+  }
+  it->set_visible(true, false);
 }
 
 void peds_set_enabled(bool on) {

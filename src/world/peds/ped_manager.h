@@ -91,6 +91,12 @@ bool vendor_update_lod(entity_base* vendor, const vector3d& reference, const vec
 // "BIP01_R_PROP_HAND" for 0, "BIP01_L_PROP_HAND" for 1, else the empty name.
 uint32_t ped_hand_bone_name(int32_t hand);
 
+// Links the item under the receiver's hand member (the receiver itself
+// without one; only conglomerates have members) at the identity, or at the
+// receiver's position when it takes no parent; the item is made visible.
+// Nothing unless both live.
+void peds_give_item_to_ped(uint32_t receiver, uint32_t item, int32_t hand);
+
 // Writes the shared script variable "peds_enabled"; switching off zeroes
 // every road segment's fake-ped count.
 void peds_set_enabled(bool on);

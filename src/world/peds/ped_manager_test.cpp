@@ -7,6 +7,8 @@
 
 #include "ai/civilian/wander/wander_test_support.h"
 #include "core/strings/string_hash.h"
+#include "ai/traffic/road/road_network.h"
+#include "world/peds/ped_city_test_support.h"
 #include "world/peds/ped_settings.h"
 #include "world/peds/scripted_ped_lists.h"
 
@@ -162,6 +164,48 @@ TEST_F(PedManager, AVendorBeyondTheAnimationBandKeepsPlayInsideTheSpawnRadiusAnd
   EXPECT_FALSE(vendor_update_lod(&v.a, camera, camera, forward));
   EXPECT_TRUE(v.a.is_visible_now());
   EXPECT_EQ(g_events.back(), v.a.handle ^ 2u);
+}
+
+TEST_F(PedManager, AnOutOfPlayPedFoundWithTheFilterComesBackWhereItStands) {
+  add({1, 0, 0});
+  ped_reset(&peds[0]->a);
+  std::vector<uint32_t> found;
+  EXPECT_EQ(peds_find_peds_near({0, 0, 0}, -1.0f, -1, ped_filter::out_of_play, found), 1);
+  EXPECT_TRUE(peds[0]->a.is_visible_now());
+  vector3d p;
+  peds[0]->a.get_abs_position(p);
+  EXPECT_EQ(p.x, 1.0f);
+}
+
+TEST(PedManagerSwitch, SwitchingOffClearsTheSegmentsImpostorCountsOnlyFromOn) {
+  ped_test_city city;
+  ASSERT_TRUE(city.ok);
+  auto count_of = [] { return road_network_segment(0)->fake_ped_count; };
+  g_peds_enabled = 0;
+  road_network_segment(0)->fake_ped_count = 3;
+  peds_set_enabled(false);
+  EXPECT_EQ(count_of(), 3) << "already off";
+  peds_set_enabled(true);
+  EXPECT_EQ(g_peds_enabled, 1);
+  EXPECT_EQ(count_of(), 3);
+  peds_set_enabled(false);
+  EXPECT_EQ(count_of(), 0);
+  EXPECT_EQ(g_peds_enabled, 0);
+}
+
+TEST_F(PedManager, AnItemGivenToAPedWithoutMembersHangsFromThePedItself) {
+  wander_test::ped& receiver = add({4, 0, 2});
+  wander_test::ped& item = add({50, 7, 50});
+  item.a.set_visible(false, false);
+  peds_give_item_to_ped(receiver.a.handle, item.a.handle, 0);
+  EXPECT_EQ(item.a.parent, &receiver.a);
+  EXPECT_TRUE(item.a.is_visible_now());
+  vector3d p;
+  item.a.get_abs_position(p);
+  EXPECT_NEAR(p.x, 4.0f, 1e-5f) << "at the identity under the receiver";
+  EXPECT_NEAR(p.y, 0.0f, 1e-5f);
+  item.a.set_parent(nullptr);
+  peds_give_item_to_ped(receiver.a.handle, 0, 0);  // no item: nothing happens
 }
 
 TEST(PedManagerNames, HandBones) {
