@@ -1,6 +1,7 @@
 #pragma once
 // A generated grid city made the current road network for a test's life
-// (no pack: the image is fixed up in place and handed to the network).
+// (no pack: the image is fixed up in place and handed to the network), and
+// a floor of navmesh cells all marked for ped spawning.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "ai/traffic/road/road_network.h"
+#include "fixtures/qp_writer.h"
 #include "fixtures/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 
@@ -32,3 +34,13 @@ struct ped_test_city {
   gb_map* map = nullptr;
   bool ok = false;
 };
+
+// A w x h floor of 10-unit quads at the origin (two cells a quad), every
+// cell with the ped spawn mark.
+inline qp_graph marked_cell_floor(uint32_t w, uint32_t h) {
+  qp_graph g;
+  qp_navmesh floor = qp_grid_floor(w, h, 10.0f, {0, 0, 0}, 0, 0);
+  for (qp_cell& c : floor.cells) c.kind = 0x10;
+  g.navmeshes.push_back(floor);
+  return g;
+}

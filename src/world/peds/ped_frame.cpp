@@ -119,6 +119,7 @@ void ped_spawn_search() {
   }
   g_requests[1] = {camera, forward, 500.0f, 60.0f, ped_spawn_pair_fake, allow_visible};
   ped_spawn_position_search_submit(g_requests[1]);
+  ped_spawn_quad_search_request(camera);
 }
 
 void spawn_frame_advance(float dt) { frame_trace("spawn_frame_advance", dt); }

@@ -4,7 +4,7 @@
 // frame and waited for by the next frame's ped step (or, failing that, by
 // the next search step before it submits new ones).
 //
-// TODO(population): the fake peds' frame and the quad search's work.
+// TODO(population): the fake peds' frame.
 
 #include <cstdint>
 

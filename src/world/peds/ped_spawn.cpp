@@ -6,6 +6,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/wander/wander_module.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/core/ai_core.h"
 #include "ai/traffic/ai_car_inode.h"
 #include "ai/traffic/pool/traffic_pool.h"
@@ -16,6 +17,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "world/peds/ped_manager.h"
 #include "world/peds/ped_settings.h"
+#include "world/peds/ped_spawn_position_search.h"
+#include "world/peds/ped_spawn_search.h"
 #include "world/peds/viewer_spawn_placement.h"
 
 namespace {
@@ -93,25 +96,30 @@ bool ped_respawn(entity_base* ped, const vector3d& viewer, const vector3d& view_
     w->choose_walk_speed();
     lateral *= w->lateral_scale;
   }
-  // TODO(population): the search job's navmesh results; until they exist
-  // the navmesh source finds no cell and the sidewalks serve. The coin is
-  // drawn all the same, so the draws keep their order.
   const bool navmesh_source = (rand() & 1) != 0 && (w == nullptr || w->has(walk_may_use_navmesh));
-  (void)navmesh_source;
+  navmesh_cell* cell = navmesh_source ? ped_spawn_quad_result_cell() : nullptr;
+  navmesh_cell* second = nullptr;
   vector3d position, direction, target;
-  const sidewalk_link link =
-      spawn_point_from_newest_result(0, position, direction, target, viewer, view_direction, lateral);
+  sidewalk_link link;
+  if (cell != nullptr) {
+    cell_centroid(cell, &position);
+    second = cell;
+    navmesh_cell_random_point(target, cell, cell, &second);
+    direction = vector3d_sub(target, position);
+  } else {
+    link = spawn_point_from_newest_result(0, position, direction, target, viewer, view_direction, lateral);
+  }
   if (check_distance && !is_far_from_viewer(position, viewer)) return false;
-  if (!link.valid()) return false;
+  if (cell == nullptr && !link.valid()) return false;
   const float reach = ped_radius_scale() * ped_spawn_radius();
   if (horizontal_distance_squared(position, viewer) > reach * reach) return false;
   if (spectacle_point_contains(position, spectacle_kind_no_spawn)) return false;
-  return ped_place_and_walk(e, link, lateral, position, direction, target);
+  return ped_place_and_walk(e, cell, second, link, lateral, position, direction, target);
 }
 
-bool ped_place_and_walk(entity_base* ped, const sidewalk_link& link, float lateral, const vector3d& position,
-                        vector3d& direction, const vector3d& target) {
-  if (ped == nullptr || !ped->is_entity() || !link.valid()) return false;
+bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* second_cell, const sidewalk_link& link,
+                        float lateral, const vector3d& position, vector3d& direction, const vector3d& target) {
+  if (ped == nullptr || !ped->is_entity() || (cell == nullptr && !link.valid())) return false;
   if (spectacle_point_contains(position, spectacle_kind_no_spawn)) return false;
   entity* e = static_cast<entity*>(ped);
   // TODO(interfaces): standing managed (0.01, forced, no limit) first.
@@ -133,7 +141,13 @@ bool ped_place_and_walk(entity_base* ped, const sidewalk_link& link, float later
   // civilian module's state reset once they exist.
   if (ai_wander_inode* w = ped_wander_module(e)) {
     w->set_bits(walk_walking);
-    w->set_sidewalk_location(link, lateral);
+    if (cell != nullptr) {
+      // TODO(ai): the edge word of the cell under the position, once the
+      // module walks toward one.
+      w->set_navmesh_cells(cell, second_cell);
+    } else {
+      w->set_sidewalk_location(link, lateral);
+    }
     w->target = target;
     w->set_bits(walk_target_set);
     w->start_navigation();

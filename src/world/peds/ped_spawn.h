@@ -12,21 +12,25 @@
 #include "core/math/vector3d.h"
 
 class entity_base;
+struct navmesh_cell;
 
 // The route buffer of the scripted walk.
 inline constexpr uint32_t ped_route_capacity = 64;
 
 // Relocate false: into play where it stands (false). Relocate true: a ped
-// in a car stays; else a spawn point on the newest full-ped search result
+// in a car stays; else, on an odd draw for a ped that may use the navmesh,
+// the newest spawn cell's centroid, or a spawn point on the newest full-ped
+// search result
 // within the spawn radius (and, with check_distance, beyond the impostor
 // radius), out of kind-7 spectacle points; the answer of ped_place_and_walk.
 bool ped_respawn(entity_base* ped, const vector3d& viewer, const vector3d& view_direction, bool relocate,
                  bool check_distance);
 // Places the ped facing along `direction` (its y dropped) at `position` and
-// starts its walk along the link toward `target`. False for an invalid link
-// or a position inside a kind-7 spectacle point.
-bool ped_place_and_walk(entity_base* ped, const sidewalk_link& link, float lateral, const vector3d& position,
-                        vector3d& direction, const vector3d& target);
+// starts its walk toward `target`: over the navmesh from `cell` when one is
+// given, else along the link. False without a cell for an invalid link, or
+// for a position inside a kind-7 spectacle point.
+bool ped_place_and_walk(entity_base* ped, navmesh_cell* cell, navmesh_cell* second_cell, const sidewalk_link& link,
+                        float lateral, const vector3d& position, vector3d& direction, const vector3d& target);
 // 1 puts the ped on the nearest sidewalk and lets it wander, 0 stops its
 // walk; other values do nothing.
 void ped_set_wandering(uint32_t ped, int32_t value);

@@ -1,13 +1,19 @@
 #include "world/peds/ped_spawn_position_search.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <vector>
 #include <cstdlib>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/locks/recursive_lock.h"
 #include "crt/crt.h"
 #include "world/peds/ped_job_types.h"
+#include "world/peds/ped_settings.h"
 #include "world/peds/ped_spawn_search.h"
 #include "world/peds/viewer_spawn_placement.h"
 
@@ -65,6 +71,15 @@ const road_segment* nearest_segment(const vector3d& probe, uint32_t phase) {
 sidewalk_link leg_of(uint16_t segment) {
   const uint32_t side = (rand() & 1) != 0 ? 1u : 0u;
   return sidewalk_link::from_segment(segment, side);
+}
+
+constexpr float quad_inner_radius = 20.0f;
+constexpr uint32_t quad_tests = 4;
+uint32_t g_quad_cursor = 0;
+ped_spawn_quad_request g_quad_request{{0, 0, 0}, nullptr, 0};
+
+void quad_job(jq_job* job) {
+  if (auto* r = reinterpret_cast<ped_spawn_quad_request*>(job->payload[0])) ped_spawn_quad_search(*r);
 }
 
 void search_job(jq_job* job) {
@@ -132,5 +147,48 @@ void ped_spawn_position_search_submit(ped_spawn_position_request& request) {
   job.payload[0] = reinterpret_cast<uint32_t>(&request);
   ped_spawn_pos_search_job_type.submit(job, 2);
 }
+
+void ped_spawn_quad_search(ped_spawn_quad_request& request) {
+  const std::vector<navmesh_cell*> cells = world_marked_cells();
+  request.cell = nullptr;
+  const uint32_t n = static_cast<uint32_t>(cells.size());
+  if (n != 0) {
+    const float s = ped_radius_scale();
+    const float outer2 = ped_spawn_radius() * ped_spawn_radius() * s * s;
+    const float inner2 = quad_inner_radius * quad_inner_radius * s * s;
+    for (uint32_t taken = 0; taken <= quad_tests; ++taken) {
+      if (g_quad_cursor >= n) g_quad_cursor = 0;
+      request.cell = cells[g_quad_cursor++];
+      if (taken == quad_tests) break;
+      vector3d c;
+      cell_centroid(request.cell, &c);
+      const float dx = c.x - request.position.x, dz = c.z - request.position.z;
+      const float d2 = dx * dx + dz * dz;
+      if (d2 <= outer2 && inner2 <= d2 && std::fabs(c.y - request.position.y) <= ped_height_limit()) break;
+    }
+  }
+  // TODO(world): the game clock's time of the answer.
+  request.pending = 0;
+}
+
+void ped_spawn_quad_search_submit(ped_spawn_quad_request& request) {
+  request.pending = 1;
+  jq_job job{};
+  job.payload[0] = reinterpret_cast<uint32_t>(&request);
+  ped_spawn_quad_search_job_type.submit(job, 2);
+}
+
+navmesh_cell* ped_spawn_quad_result_cell() {
+  const std::vector<navmesh_cell*>& cells = world_marked_cells();
+  navmesh_cell* cell = g_quad_request.cell;
+  return cell != nullptr && std::find(cells.begin(), cells.end(), cell) != cells.end() ? cell : nullptr;
+}
+
+void ped_spawn_quad_search_request(const vector3d& position) {
+  g_quad_request.position = position;
+  ped_spawn_quad_search_submit(g_quad_request);
+}
+
+job_type ped_spawn_quad_search_job_type{"ped_spawn_quad_search_jqCallback", quad_job};
 
 job_type ped_spawn_pos_search_job_type{"ped_spawn_pos_search_jqCallback", search_job};

@@ -28,3 +28,26 @@ void ped_spawn_position_search_submit(ped_spawn_position_request& request);
 void ped_spawn_position_search(const ped_spawn_position_request& request);
 // The sweep starts again from the next request's start radius.
 void ped_spawn_position_search_reset();
+
+// ---- the spawn-cell (quad) search ----
+
+struct navmesh_cell;
+
+// A requester's position and the marked navmesh cell chosen for it.
+struct ped_spawn_quad_request {
+  vector3d position;
+  navmesh_cell* cell;  // the answer; null without marked cells
+  uint8_t pending;     // cleared when answered
+};
+// Round robin over a copy of the marked cells from the shared cursor: the
+// first cell whose centroid lies in the ring of the scaled inner (20) and
+// spawn radii about the requester within the height limit, tried four
+// times; the fifth cell taken is used untested.
+void ped_spawn_quad_search(ped_spawn_quad_request& request);
+void ped_spawn_quad_search_submit(ped_spawn_quad_request& request);
+// Asks for a cell about the position through the frame's one request.
+void ped_spawn_quad_search_request(const vector3d& position);
+// The newest answer's cell for the ped spawn's navmesh source: null before
+// any, and null once the cell's region went (the marked cells no longer
+// hold it).
+navmesh_cell* ped_spawn_quad_result_cell();

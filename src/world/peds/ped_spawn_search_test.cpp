@@ -12,6 +12,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/road_network_test_support.h"
 #include "core/math/fast_math.h"
+#include "world/peds/ped_city_test_support.h"
 #include "world/peds/ped_settings.h"
 
 namespace {
@@ -259,11 +260,7 @@ TEST_F(SpawnSearchCity, WithoutSidewalksOrMarkedCellsTheFallbackFindsNothing) {
 class SpawnSearchNavmesh : public ::testing::Test {
  protected:
   void SetUp() override {
-    qp_graph g;
-    qp_navmesh floor = qp_grid_floor(4, 1, 10.0f, {0, 0, 0}, 0, 0);
-    for (qp_cell& c : floor.cells) c.kind = 0x10;
-    g.navmeshes.push_back(floor);
-    graph = kit.load_and_bind(g, kit.add("cells"));
+    graph = kit.load_and_bind(marked_cell_floor(4, 1), kit.add("cells"));
     ASSERT_NE(graph, nullptr);
     ASSERT_EQ(world_marked_cells().size(), 8u);
   }

@@ -66,13 +66,16 @@ TEST_F(PedSpawn, APedComesIntoPlayOnTheResultsLegWalkingAlongIt) {
 }
 
 TEST_F(PedSpawn, RefusalsLeaveThePedOutOfPlay) {
+  // The leg's middle: every point of it lies within 45 of there.
+  sidewalk_link l = leg;
+  const vector3d middle = vector3d_scale(vector3d_add(l.get_start(), l.get_end()), 0.5f);
   const struct {
     const char* what;
     vector3d viewer;
     bool check_distance;
   } rows[] = {
-      {"beyond the spawn radius", {50, 0, 300}, false},
-      {"nearer than the impostor radius when checked", {50, 0, 60}, true},
+      {"beyond the spawn radius", vector3d_add(middle, vector3d(0, 0, 300)), false},
+      {"nearer than the impostor radius when checked", middle, true},
   };
   for (const auto& r : rows) {
     EXPECT_FALSE(ped_respawn(&made->a, r.viewer, away, true, r.check_distance)) << r.what;
@@ -95,7 +98,7 @@ TEST_F(PedSpawn, ASpectaclePointOfKindSevenRefusesThePlace) {
   const vector3d at = l.get_start();
   spectacle_add_point_of_interest(at.x, at.y, at.z, 7, 500.0f, 0.0f, 0, 0.0f);
   vector3d direction(1, 0, 0);
-  EXPECT_FALSE(ped_place_and_walk(&made->a, leg, 0.0f, at, direction, l.get_end()));
+  EXPECT_FALSE(ped_place_and_walk(&made->a, nullptr, nullptr, leg, 0.0f, at, direction, l.get_end()));
   EXPECT_FALSE(ped_respawn(&made->a, viewer(), away, true, false));
   EXPECT_FALSE(made->a.is_visible_now());
 }
