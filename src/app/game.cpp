@@ -27,6 +27,7 @@
 #include "app/game_render.h"
 #include "app/fakir_link.h"
 #include "app/district_streaming_link.h"
+#include "app/ped_frame_link.h"
 #include "app/road_network_link.h"
 #include "app/pending_services.h"
 #include "world/streaming/region.h"
@@ -261,6 +262,7 @@ game::game()
   g_world = world_object;
   install_entity_world_services();
   install_district_streaming_services();
+  install_ped_frame_services();
   install_road_region_services();
   game_packs_install_services();
   install_camera_game_services();
@@ -308,6 +310,7 @@ game::~game() {
   world_object = nullptr;
   g_world = nullptr;
   if (!pack_mode) player_interface_statics_release();
+  remove_ped_frame_services();
   remove_district_streaming_services();
   remove_road_region_services();
   entity_world.reset();

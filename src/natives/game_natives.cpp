@@ -24,6 +24,7 @@
 #include "natives/attraction_natives.h"
 #include "natives/traffic_natives.h"
 #include "natives/progression_natives.h"
+#include "natives/ped_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
 #include "natives/radius_damage_natives.h"
@@ -135,6 +136,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
     for (const script_core_native& native : mutation_natives()) v.push_back(native);
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
+    for (const script_core_native& native : ped_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     for (const script_core_native& native : script_support_natives()) v.push_back(native);

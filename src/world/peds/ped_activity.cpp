@@ -3,7 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/civilian/wander/wander_module.h"
+#include "ai/core/ai_core.h"
+#include "ai/traffic/ai_car_inode.h"
 #include "crt/crt.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity.h"
+#include "world/peds/ped_manager.h"
+#include "world/peds/ped_spawn.h"
 
 ped_activity_counts g_ped_activity_counts = {0, 0, 0};
 ped_activity_tunables g_ped_activity_tunables = {40.0f, 100.0f, 1.0f, 50.0f, 30.0f, 15.0f, 2000, 1};
@@ -12,17 +19,37 @@ namespace {
 
 float k2(float d) { return d * d; }
 
-constexpr ped_activity_ops stand_ins = {
+// A pooled ped is an entity of the ped list; the job hands it over as a ped.
+entity* as_entity(ped* p) { return reinterpret_cast<entity*>(p); }
+
+uint32_t* wander_flag_word(ped* p) {
+  ai_wander_inode* w = ped_wander_module(as_entity(p));
+  return w != nullptr ? &w->state : nullptr;
+}
+
+bool sits_in_car(ped* p) {
+  const entity* e = as_entity(p);
+  const ai_core* core = e->is_actor() ? static_cast<const actor*>(e)->get_ai_core() : nullptr;
+  const auto* car = core != nullptr ? static_cast<const ai_car_inode*>(core->get_inode(7)) : nullptr;
+  return car != nullptr && car->in_car != 0;
+}
+
+// TODO(world): the wander module's full-detail attachment bit, interface 15
+// and the entity's link test; until they exist none of them asks for
+// anything.
+constexpr ped_activity_ops pooled_peds = {
+    [](ped* p) { return as_entity(p)->is_visible_now(); },
+    wander_flag_word,
     [](ped*) { return false; },
-    [](ped*) -> uint32_t* { return nullptr; },
-    [](ped*) { return false; },
-    [](ped*) { return false; },
-    [](ped*, vector3d& out) { out = vector3d(0, 0, 0); },
-    [](ped*, const vector3d&, const vector3d&, bool, bool) { return false; },
-    [](ped*) {},
-    [](ped*) { return false; },
-    [](ped*, bool, bool) {},
-    [](ped*, bool, bool) {},
+    sits_in_car,
+    [](ped* p, vector3d& out) { as_entity(p)->get_abs_position(out); },
+    [](ped* p, const vector3d& camera, const vector3d& axis, bool anew, bool check_distance) {
+      return ped_respawn(as_entity(p), camera, axis, anew, check_distance);
+    },
+    [](ped* p) { ped_reset(as_entity(p)); },
+    [](ped* p) { return ped_is_removable(as_entity(p)); },
+    [](ped* p, bool on, bool avoidance) { ped_set_collisions(as_entity(p), on, avoidance); },
+    [](ped* p, bool detail_on, bool update_on) { ped_set_animation_active(as_entity(p), detail_on, update_on); },
     [](ped*) -> uint32_t* { return nullptr; },
     [](ped*) { return false; },
 };
@@ -62,7 +89,7 @@ bool far_ped(ped* p, uint32_t* flags, uint32_t* interface_15, float dxz2, float 
 
 }  // namespace
 
-const ped_activity_ops& ped_activity_ped_ops() { return stand_ins; }
+const ped_activity_ops& ped_activity_ped_ops() { return pooled_peds; }
 
 void ped_activity_frame_begin(const vector3d& camera) {
   InterlockedExchange(&g_ped_activity_counts.active, 0);

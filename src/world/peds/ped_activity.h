@@ -50,8 +50,6 @@ inline constexpr uint32_t ped_wander_collisions_at_reduced = 1u << 22;
 inline constexpr uint32_t ped_wander_placed = 1u << 25;
 
 // What the step asks of a ped.
-// TODO(world): the ped, its wander and car modules and the ped manager's
-// operations (place, reset, cull test, collisions, animation detail).
 struct ped_activity_ops {
   // Flag bit 9 set and second-flag bit 12 clear.
   bool (*is_active)(ped* p);
@@ -74,8 +72,8 @@ struct ped_activity_ops {
   // The entity's virtual link test.
   bool (*link_test)(ped* p);
 };
-// The operations in force for the ped jobs. TODO(world): stand-ins until the
-// ped exists; no ped is pooled yet, so no job runs them.
+// The operations in force for the ped jobs: the ped manager's, over the
+// pooled peds' entities.
 const ped_activity_ops& ped_activity_ped_ops();
 
 // The ped manager's frame, before it submits the jobs: the frame's counts

@@ -1,11 +1,57 @@
 #include "world/peds/ped_frame.h"
 
-#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include <cstdlib>
+#include <vector>
+
 #include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "core/base/stub_log.h"
+#include "entity/model/entity.h"
 #include "render/ngl/ngl_record.h"
 #include "world/peds/ped_activity.h"
 #include "world/peds/ped_job_types.h"
+#include "world/peds/ped_manager.h"
+#include "world/peds/ped_spawn_position_search.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/peds/scripted_ped_lists.h"
+#include "world/peds/viewer_spawn_placement.h"
+
+namespace {
+
+constexpr ped_frame_services frame_defaults = [] { return answering_nothing<ped_frame_services>(); }();
+
+// The frame's view, read by the jobs until they are waited for.
+ped_activity_view g_view = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
+
+// The live entities of a list; handles that no longer resolve leave it.
+std::vector<entity*> live_entities(std::vector<uint32_t>& handles) {
+  std::vector<entity*> out;
+  out.reserve(handles.size());
+  size_t kept = 0;
+  for (uint32_t h : handles) {
+    entity_base* e = entity_base_from_handle(h);
+    if (e == nullptr || !e->is_entity()) continue;
+    handles[kept++] = h;
+    out.push_back(static_cast<entity*>(e));
+  }
+  handles.resize(kept);
+  return out;
+}
+
+void vendor_job(jq_job* job) {
+  auto* e = reinterpret_cast<entity*>(job->payload[0]);
+  const auto* view = reinterpret_cast<const ped_activity_view*>(job->payload[1]);
+  if (e != nullptr && view != nullptr) vendor_update_lod(e, view->focus, view->camera, view->camera_axis);
+}
+
+// The two searches' requests: near (pooled peds), far (impostors).
+ped_spawn_position_request g_requests[2];
+
+}  // namespace
+
+constinit service_table<ped_frame_services> ped_frame_world{frame_defaults};
+
+job_type vendor_job_type{"vendor_jqCallback", vendor_job};
 
 void ped_spawn_search_wait_once() {
   ped_spawn_pos_search_job_type.wait();
@@ -21,6 +67,7 @@ void ped_jobs_run(ped* const* peds, uint32_t count, const ped_activity_view& vie
     ped_job_type.submit(job);
   }
   ped_job_type.wait();
+  g_peds_in_play_count = g_ped_activity_counts.active;
 }
 
 void ped_frame_advance(float dt) {
@@ -28,15 +75,51 @@ void ped_frame_advance(float dt) {
   ped_spawn_search_wait_once();
   spectacle_frame_advance(dt);
   sidewalk_candidates_rebuild();
-  // TODO(world): the ped pool, and the focus (the hero's position, else the
-  // camera's), camera position and axis the ped manager takes each frame.
-  static const ped_activity_view no_view = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
-  ped_jobs_run(nullptr, 0, no_view);
+
+  vector3d camera(0, 0, 0), forward(0, 0, 1);
+  if (!ped_frame_world().camera(&camera, &forward)) forward = vector3d(0, 0, 1);
+  vector3d focus = camera;
+  if (entity* hero = region_spawn().hero()) hero->get_abs_position(focus);
+  g_view = {focus, camera, forward};
+
+  std::vector<entity*> peds = live_entities(ped_lists().peds);
+  if (g_peds_enabled == 0) {
+    for (entity* e : peds)
+      if (e->is_visible_now()) ped_reset(e);
+    ped_jobs_run(nullptr, 0, g_view);
+  } else {
+    ped_jobs_run(reinterpret_cast<ped* const*>(peds.data()), static_cast<uint32_t>(peds.size()), g_view);
+  }
+  for (entity* v : live_entities(ped_lists().vendors)) {
+    jq_job job{};
+    job.payload[0] = reinterpret_cast<uint32_t>(v);
+    job.payload[1] = reinterpret_cast<uint32_t>(&g_view);
+    vendor_job_type.submit(job);
+  }
+  vendor_job_type.wait();
+  // TODO(population): the impostor crowd's frame with dt, the view and the
+  // game clock's time scale.
 }
 
 void ped_spawn_search() {
   frame_trace("ped_spawn_search");
   ped_spawn_search_wait_once();
+  vector3d camera(0, 0, 0), forward(0, 0, 1);
+  if (!ped_frame_world().camera(&camera, &forward)) return;
+  // Visible spawns are allowed unless the hero moves fast across the ground.
+  uint8_t allow_visible = 1;
+  if (entity* hero = region_spawn().hero()) {
+    vector3d velocity;
+    hero->get_abs_velocity(velocity);
+    if (velocity.x * velocity.x + velocity.z * velocity.z > 225.0f) allow_visible = 0;
+  }
+  if ((rand() & 3) == 0) {
+    g_requests[0] = {camera, forward, 100.0f, 20.0f, ped_spawn_pair_full, 0};
+    ped_spawn_position_search_submit(g_requests[0]);
+  }
+  g_requests[1] = {camera, forward, 500.0f, 60.0f, ped_spawn_pair_fake, allow_visible};
+  ped_spawn_position_search_submit(g_requests[1]);
+  ped_spawn_quad_search_request(camera);
 }
 
 void spawn_frame_advance(float dt) { frame_trace("spawn_frame_advance", dt); }

@@ -4,18 +4,28 @@
 // frame and waited for by the next frame's ped step (or, failing that, by
 // the next search step before it submits new ones).
 //
-// TODO(world): the peds, vendors and fake peds with their jobs, the spawn
-// searches' work and the spawner.
+// TODO(population): the fake peds' frame.
 
 #include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
 
 class ped;
 struct ped_activity_view;
 
+// What the ped frame asks of the game: the current camera's position and
+// forward (its z axis); false without a camera (the defaults).
+struct ped_frame_services {
+  bool (*camera)(vector3d* position, vector3d* forward);
+};
+extern service_table<ped_frame_services> ped_frame_world;
+
 // Waits for the previous frame's spawn searches, ages the spectacle points
 // (handing their sphere queues to the lanes), rebuilds the sidewalk
-// candidates after a region came or went, then advances the peds, vendors
-// and fake peds.
+// candidates after a region came or went, then advances the pooled peds
+// (one job each; with the ped system off they go back to the pool) and the
+// vendors.
 void ped_frame_advance(float dt);
 
 // The ped manager's share of the frame for its pooled peds: the frame's
@@ -23,7 +33,8 @@ void ped_frame_advance(float dt);
 // with the view (which must outlive the wait), and the jobs are waited for.
 void ped_jobs_run(ped* const* peds, uint32_t count, const ped_activity_view& view);
 
-// Waits for the previous searches, then submits this frame's.
+// Waits for the previous searches, then submits this frame's: the far one,
+// and one frame in four the near one.
 void ped_spawn_search();
 
 // Waits for the spawn searches submitted since the last wait, if any (they

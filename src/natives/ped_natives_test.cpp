@@ -1,0 +1,99 @@
+#include "natives/ped_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ai/civilian/wander/wander_test_support.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "natives/native_call_test_support.h"
+#include "script/vm/script_ref_table.h"
+#include "world/peds/ped_spawn.h"
+
+namespace {
+
+uint32_t num(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+float as_num(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+uint32_t word(const script_ref_item* item) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(item)); }
+vector3d element_vector(const script_ref_item* item, uint32_t i) {
+  vector3d v;
+  std::memcpy(&v, item->elements[i].bytes, sizeof v);
+  return v;
+}
+
+class PedNatives : public wander_test::fixture {
+ protected:
+  void SetUp() override {
+    fixture::SetUp();
+    create_script_ref_table();
+    array = create_script_array(nullptr);
+  }
+  void TearDown() override {
+    destroy_script_ref_table();
+    fixture::TearDown();
+  }
+  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
+    return call_listed_native(ped_natives(), name, args);
+  }
+  script_ref_item* array = nullptr;
+};
+
+TEST_F(PedNatives, ASpawnSearchThatFindsNothingAppendsTheRaisedZeroAndAZeroDirection) {
+  for (const char* name : {"slf__peds_find_any_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t",
+                           "slf__peds_find_closest_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"}) {
+    array->count = 0;
+    const std::vector<uint32_t> out = call(name, {num(5), num(0), num(5), num(0), num(0), num(1), num(0), num(50),
+                                                  num(0), num(0), word(array)});
+    ASSERT_EQ(out.size(), 1u) << name;
+    EXPECT_EQ(as_num(out[0]), 0.0f) << name;
+    ASSERT_EQ(array->count, 2u) << name;
+    const vector3d p = element_vector(array, 0), d = element_vector(array, 1);
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_EQ(p.y, 1.0f) << "the position is raised one unit";
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_EQ(d.y, 0.0f);
+    EXPECT_EQ(d.z, 0.0f);
+  }
+}
+
+TEST_F(PedNatives, AScriptRouteLongerThanTheBufferKeepsItsFirstPoints) {
+  wander_test::ped p;
+  script_array_resize(array, 70);
+  for (uint32_t i = 0; i < 70; ++i) {
+    const vector3d point(static_cast<float>(i), 0, 0);
+    std::memcpy(array->elements[i].bytes, &point, sizeof point);
+  }
+  call("slf__peds_extended_goto__entity__num__num__dynamic_array__t", {p.a.handle, num(0), num(1), word(array)});
+  ASSERT_EQ(p.wander->route_count, static_cast<int32_t>(ped_route_capacity));
+  EXPECT_EQ(p.wander->route_points[63].x, 63.0f);
+}
+
+TEST_F(PedNatives, TheNearestVehicleIsStrictlyInsideTheRadiusAmongTheEntriesAllowed) {
+  wander_test::ped far("far"), near("near");
+  far.at({30, 0, 0});
+  near.at({10, 0, 0});
+  live_vehicle_list_add(far.a.handle);
+  live_vehicle_list_add(near.a.handle);
+  const char* name = "slf__peds_find_vehicle_near__vector3d__num__num__t";
+  const struct {
+    float radius, maximum;
+    uint32_t found;
+  } rows[] = {{100, 0, 0}, {100, 1, far.a.handle}, {100, -1, near.a.handle}, {10, -1, 0}, {10.5f, 2, near.a.handle}};
+  for (const auto& r : rows) {
+    const std::vector<uint32_t> out = call(name, {num(0), num(0), num(0), num(r.radius), num(r.maximum)});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], r.found) << r.radius << " " << r.maximum;
+  }
+  g_live_vehicle_list.clear();
+}
+
+}  // namespace

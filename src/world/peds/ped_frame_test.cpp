@@ -1,0 +1,161 @@
+#include "world/peds/ped_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ai/civilian/wander/wander_test_support.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/region_kit_test_support.h"
+#include "ai/traffic/road/road_network.h"
+#include "world/peds/ped_manager.h"
+#include "world/peds/ped_city_test_support.h"
+#include "world/peds/ped_spawn.h"
+#include "world/peds/ped_spawn_position_search.h"
+#include "world/peds/scripted_ped_lists.h"
+#include "world/peds/viewer_spawn_placement.h"
+
+namespace {
+
+
+void clear_results() {
+  for (auto& pair : g_ped_spawn_results)
+    for (auto& r : pair) {
+      for (auto& s : r.slots) s = sidewalk_link();
+      r.publish(0);
+    }
+}
+
+TEST(PedSpawnPositionSearch, EachSearchFillsTheOlderResultOfItsPairWithLegsNearItsProbes) {
+  road_grid_desc desc;
+  desc.columns = desc.rows = 6;
+  ped_test_city city(desc);
+  ASSERT_TRUE(city.ok);
+  clear_results();
+  ped_spawn_position_search_reset();
+  spawn_direction_ring_reset();
+  ped_spawn_position_request r{{300, 5, 300}, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
+  ped_spawn_position_search(r);
+  const ped_spawn_search_result* first = &ped_spawn_newest_result(ped_spawn_pair_fake);
+  ped_spawn_position_search(r);
+  const ped_spawn_search_result* second = &ped_spawn_newest_result(ped_spawn_pair_fake);
+  EXPECT_NE(first, second) << "the second search wrote the other result of the pair";
+  EXPECT_GT(second->generation.load(), first->generation.load());
+  EXPECT_EQ(ped_spawn_newest_result(ped_spawn_pair_full).generation.load(), 0u) << "the other pair is left alone";
+  uint32_t valid = 0;
+  for (const sidewalk_link& l : second->slots) valid += l.valid() ? 1u : 0u;
+  EXPECT_GT(valid, 0u);
+  EXPECT_EQ(second->position.x, 300.0f);
+  clear_results();
+}
+
+TEST(PedSpawnPositionSearch, WithoutARoadNetworkTheResultHasNoLegs) {
+  clear_results();
+  ped_spawn_position_request r{{0, 0, 0}, {0, 0, 1}, 100.0f, 20.0f, ped_spawn_pair_full, 0};
+  ped_spawn_position_search(r);
+  const ped_spawn_search_result& got = ped_spawn_newest_result(ped_spawn_pair_full);
+  EXPECT_GT(got.generation.load(), 0u);
+  for (const sidewalk_link& l : got.slots) EXPECT_FALSE(l.valid());
+  clear_results();
+}
+
+class PedFrame : public wander_test::fixture {
+ protected:
+  void TearDown() override {
+    ped_lists().clear();
+    g_peds_enabled = 0;
+    fixture::TearDown();
+  }
+};
+
+TEST_F(PedFrame, WithThePedSystemOffPedsInPlayGoBackToThePoolAndStaleHandlesLeave) {
+  auto p = std::make_unique<wander_test::ped>();
+  ped_lists().peds = {p->a.handle, 0x7fff1234u};
+  ASSERT_TRUE(p->a.is_visible_now());
+  g_peds_enabled = 0;
+  ped_frame_advance(0.033f);
+  EXPECT_FALSE(p->a.is_visible_now());
+  EXPECT_EQ(ped_lists().peds, std::vector<uint32_t>{p->a.handle});
+}
+
+TEST(PedSpawnQuadSearch, WithoutMarkedCellsTheAnswerIsNone) {
+  ped_spawn_quad_request r{{0, 0, 0}, nullptr, 1};
+  ped_spawn_quad_search(r);
+  EXPECT_EQ(r.cell, nullptr);
+  EXPECT_EQ(r.pending, 0);
+}
+
+// Eight marked cells: a 4 x 1 floor of 10-unit quads at x 0..40, y 0.
+class PedSpawnCells : public wander_test::fixture {
+ protected:
+  void SetUp() override {
+    fixture::SetUp();
+    graph = kit.load_and_bind(marked_cell_floor(4, 1), kit.add("cells"));
+    ASSERT_NE(graph, nullptr);
+  }
+  int index_of(const navmesh_cell* c) { return graph->get_navmesh(0)->index_of(c); }
+  region_kit kit;
+  ai_pf_region_graph* graph = nullptr;
+};
+
+TEST_F(PedSpawnCells, ACellInTheRingIsTakenAtOnceElseTheFifthInTurn) {
+  const struct {
+    const char* what;
+    vector3d requester;
+    int step;  // cells the cursor moves past the previous answer
+  } rows[] = {
+      {"every cell in the ring", {-30, 0, 5}, 1},
+      {"no cell in the ring", {500, 0, 500}, 5},
+      {"every cell 50.01 below", {-30, 50.01f, 5}, 5},
+      {"every cell 50 below", {-30, 50.0f, 5}, 1},
+  };
+  ped_spawn_quad_request r{{0, 0, 0}, nullptr, 1};
+  ped_spawn_quad_search(r);
+  ASSERT_NE(r.cell, nullptr);
+  for (const auto& row : rows) {
+    const int before = index_of(r.cell);
+    r.position = row.requester;
+    ped_spawn_quad_search(r);
+    ASSERT_NE(r.cell, nullptr) << row.what;
+    EXPECT_EQ(index_of(r.cell), (before + row.step) % 8) << row.what;
+  }
+}
+
+TEST_F(PedSpawnCells, APedMayComeIntoPlayOnTheNewestSpawnCell) {
+  ped_spawn_quad_search_request({-30, 0, 5});
+  navmesh_cell* cell = ped_spawn_quad_result_cell();
+  ASSERT_NE(cell, nullptr);
+  vector3d centroid;
+  cell_centroid(cell, &centroid);
+  auto p = std::make_unique<wander_test::ped>();
+  p->wander->set_bits(1u << 7);  // may use the navmesh
+  bool placed = false;
+  // Without a road network only the navmesh source can place the ped; the
+  // coin picks it on an odd draw.
+  for (unsigned seed = 1; seed < 40 && !placed; ++seed) {
+    srand(seed);
+    placed = ped_respawn(&p->a, {-30, 0, 5}, {0, 0, -1}, true, false);
+  }
+  ASSERT_TRUE(placed);
+  vector3d at;
+  p->a.get_abs_position(at);
+  EXPECT_NEAR(at.x, centroid.x, 1e-4f);
+  EXPECT_NEAR(at.z, centroid.z, 1e-4f);
+  EXPECT_EQ(p->wander->current_cell, cell);
+  EXPECT_TRUE(p->a.is_visible_now());
+}
+
+TEST(PedSpawnQuadSearch, AnAnswerWhoseRegionWentIsForgotten) {
+  {
+    region_kit kit;
+    ASSERT_NE(kit.load_and_bind(marked_cell_floor(1, 1), kit.add("gone")), nullptr);
+    ped_spawn_quad_search_request({-30, 0, 5});
+    EXPECT_NE(ped_spawn_quad_result_cell(), nullptr);
+  }
+  EXPECT_EQ(ped_spawn_quad_result_cell(), nullptr);
+}
+
+}  // namespace
