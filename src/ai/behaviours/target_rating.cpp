@@ -169,7 +169,8 @@ float target_search_results::collect(target_hit_info* hit, entity_base* searcher
   // A rated candidate never reaches the unset value.
   if (value <= -0.8999f) value = -0.8998f;
 
-  if (filter != nullptr && !filter(searcher, candidate, mz, direction, dist, cosine, &value)) return target_hit_value_unset;
+  if (filter != nullptr && !filter(searcher, candidate, mz, direction, dist, cosine, &value))
+    return target_hit_value_unset;
   hit->flags |= bit::callback;
   if (!std::isfinite(value)) return target_hit_value_unset;
 

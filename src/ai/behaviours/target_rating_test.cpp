@@ -22,7 +22,6 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/actor_collision_services.h"
 #include "physics/collision/query_test_support.h"
 
 namespace {
@@ -46,10 +45,8 @@ class TargetRating : public query_test::query_fixture {
   void SetUp() override {
     query_fixture::SetUp();
     // The stand-ins' geometry tells its kind and capsule as the physics does.
-    actor_physics_services s = actor_physics();
-    s.kind = actor_collision_services().kind;
-    s.capsule = actor_collision_services().capsule;
-    shapes = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    shapes = std::make_unique<scoped_install<actor_physics_services>>(actor_physics,
+                                                                      query_test::shaped_actor_physics());
     origin = query_test::stand_ins::street_spot(*city, 0, 0);
     candidate = ents->capsule_actor;
   }

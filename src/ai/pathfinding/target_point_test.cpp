@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "entity/actor/actor_services.h"
-#include "physics/actor_collision_services.h"
 #include "physics/collision/query_test_support.h"
 
 namespace {
@@ -20,10 +19,8 @@ class TargetPoint : public query_test::query_fixture {
   void SetUp() override {
     query_fixture::SetUp();
     // The stand-ins' geometry tells its kind and capsule as the physics does.
-    actor_physics_services s = actor_physics();
-    s.kind = actor_collision_services().kind;
-    s.capsule = actor_collision_services().capsule;
-    shapes = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, s);
+    shapes = std::make_unique<scoped_install<actor_physics_services>>(actor_physics,
+                                                                      query_test::shaped_actor_physics());
   }
   void TearDown() override {
     shapes.reset();
@@ -93,7 +90,8 @@ TEST_F(TargetPoint, AConglomerateAnswersForItsMembersOnlyWhenOneIsStrictlyNearer
   const vector3d c = position(ents->congl);
   // The hull member (half size 0.5) stands 2 along +x, the capsule 2 along -x.
   EXPECT_TRUE(near(by_bounds(ents->congl, plus(c, 10, 0, 0)), plus(c, 2.5f, 0, 0), 0.02f));
-  EXPECT_NEAR(by_bounds(ents->congl, plus(c, -10, 1, 0)).x, c.x - 2.5f, 1e-3f) << "the capsule member's side facing the reference";
+  EXPECT_NEAR(by_bounds(ents->congl, plus(c, -10, 1, 0)).x, c.x - 2.5f, 1e-3f)
+      << "the capsule member's side facing the reference";
   // From its own position no member is nearer.
   EXPECT_TRUE(near(by_bounds(ents->congl, c), c, 0.0f));
   // Measured to a segment, the members are judged from the segment's point
