@@ -103,14 +103,10 @@ uint32_t best_dmg_phys_target_search_visitor::visit(void* item) {
   if (!interface_table_has_damage(e) && !interface_table_has_physical(e)) return visit_go_on;
   if (excluded != nullptr && std::find(excluded->begin(), excluded->end(), e->handle) != excluded->end())
     return visit_go_on;
-  // TODO(ai): the full candidate rating applies the flags and the line of
-  // sight itself; until then the flags are tested here before the region
-  // score.
-  if (!is_valid_target(attacker, e, flags & ~(TARGET_LOS | TARGET_BEAM_LOS), 0, ai_team_none)) return visit_go_on;
   target_hit_info hit(e->handle);
   const float value = target_search_results::collect(&hit, attacker, origin, facing, up, minimum, range, bounds[0],
                                                      bounds[1], bounds[2], bounds[3], flags, nullptr, nullptr,
-                                                     nullptr, ai_team_none);
+                                                     0, ai_team_none);
   if (value > best_value) {
     best_value = value;
     best = hit;

@@ -8,7 +8,7 @@
 
 #include "ai/behaviours/target_validity.h"
 #include "ai/core/ai_core.h"
-#include "ai/locomotion/target_search.h"
+#include "ai/behaviours/target_rating.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -157,14 +157,17 @@ int32_t target_search_inode::clear_target() {
 
 // ---- the scan ------------------------------------------------------------------------------------
 
-void target_search_inode::start_scan(int32_t interval, uint32_t kind) {
+void target_search_inode::start_scan(int32_t interval, uint32_t kind) { begin_scan(interval, kind, false); }
+
+void target_search_inode::begin_scan(int32_t interval, uint32_t kind, bool restart) {
   recursive_lock_guard hold(&lock);
   const int32_t wanted = std::max(interval, 1);
-  if (scanning != 0 && kind == search_kind) {
+  // The running scan keeps its cursor and what it found; only its pace changes.
+  if (scanning != 0 && !restart && kind == search_kind) {
     scan_interval = wanted;
     return;
   }
-  // A running scan of another kind starts over with the new one.
+  // A running scan of another kind, or a restart, starts over.
   if (scanning != 0) end_candidates();
   start_candidates();
   scanning = 1;
@@ -183,10 +186,9 @@ void target_search_inode::stop_scan() {
   candidates->clear();
 }
 
-bool target_search_inode::scan_now(uint32_t kind, uint32_t word) {
-  static_cast<void>(word);
+bool target_search_inode::scan_now(uint32_t kind, uint32_t restart) {
   recursive_lock_guard hold(&lock);
-  start_scan(1, kind);
+  begin_scan(1, kind, restart != 0);
   return scan_step(0.0001f, true);
 }
 
@@ -223,6 +225,10 @@ bool target_search_inode::scan_step(float dt, bool forced) {
         hit.value = value;
         if ((search_kind & 0x3u) != 0) rate_threat(hit);
         candidates->push_back(hit);
+      } else if ((hit.flags & target_hit_bits::elevation) != 0) {
+        // Inside the search volume but out of sight (or refused later): it
+        // still spends the step's quota.
+        --left;
       }
     }
     next_candidate();
@@ -252,28 +258,19 @@ bool target_search_inode::finish_scan(uint32_t kind) {
 }
 
 void target_search_inode::sort_candidates() {
-  std::sort(candidates->begin(), candidates->end(),
-            [](const target_hit_info& a, const target_hit_info& b) { return a.value > b.value; });
+  // Stable, and a value that is no number sorts last.
+  std::stable_sort(candidates->begin(), candidates->end(), [](const target_hit_info& a, const target_hit_info& b) {
+    const float x = std::isnan(a.value) ? -INFINITY : a.value;
+    const float y = std::isnan(b.value) ? -INFINITY : b.value;
+    return x > y;
+  });
 }
 
 float target_search_inode::score_candidate(target_hit_info& hit, float min_range, float max_range,
                                            float min_height, float max_height, float fov, float vert_fov,
                                            uint32_t kind) {
-  static_cast<void>(vert_fov);
-  actor* self = get_actor();
-  entity_base* candidate = entity_base_from_handle(hit.handle);
-  if (self == nullptr || candidate == nullptr) return -1.0f;
-  const uint32_t flags = kind != 0 ? kind : search_kind;
-  // TODO(ai): the full candidate evaluation rates the vertical cone and
-  // applies the flags and the line of sight itself; until then the region
-  // score comes from the shared evaluation and the flags are tested here.
-  if (!is_valid_target(self, candidate, flags, 0, ai_team_none)) return -1.0f;
-  const matrix4x4& po = *self->world_po;
-  const vector3d position{po.m[3][0], po.m[3][1], po.m[3][2]};
-  const vector3d up{po.m[1][0], po.m[1][1], po.m[1][2]};
-  const vector3d facing{po.m[2][0], po.m[2][1], po.m[2][2]};
-  return target_search_results::collect(&hit, self, position, facing, up, min_range, max_range, min_height,
-                                        max_height, fov, -2.0f, flags, nullptr, nullptr, nullptr, ai_team_none);
+  return evaluate_target_for_actor(&hit, get_actor(), min_range, max_range, min_height, max_height, fov, vert_fov,
+                                   kind != 0 ? kind : search_kind, nullptr);
 }
 
 float target_search_inode::rate_threat(target_hit_info& hit) {

@@ -62,8 +62,6 @@ class target_search_inode : public info_node {
   // and once they are exhausted adopts the best (finish_scan). Forced: the
   // whole scan in one call. True when the step ended the scan with a new
   // target.
-  // TODO(ai): the target search module completes the step (its quota
-  // rules and the candidate evaluation with line of sight).
   virtual bool scan_step(float dt, bool forced);
   // Drops candidates whose entity is gone, sorts the rest, swaps the two
   // lists and adopts the best when it is not the current target already.
@@ -79,16 +77,20 @@ class target_search_inode : public info_node {
   // (the switch search answers -1); the base answers 0.
   virtual int32_t clear_target();
   // The value of one candidate for this search (-1 when it fails). The
-  // base rates it in the actor's search region and with the search kind.
+  // base rates it from the actor's viewpoint with the shared rating and the
+  // given flags, or the search kind when they are 0.
   virtual float score_candidate(target_hit_info& hit, float min_range, float max_range, float min_height,
                                 float max_height, float fov_cos, float vert_fov_cos, uint32_t kind);
   // The threat rating of the hit, also stored into its score.
   virtual float rate_threat(target_hit_info& hit);
   virtual void stop_scan();
+  // Starts a scan of that kind at that pace (at least 1). A running scan of
+  // the same kind only takes the new pace: its cursor and hits are kept.
   virtual void start_scan(int32_t interval, uint32_t kind);
-  // Starts a scan of that kind with interval 1 (restarting a running one)
-  // and runs one forced step; the step's answer. The word is the caller's.
-  virtual bool scan_now(uint32_t kind, uint32_t word);
+  // Starts a scan of that kind with interval 1 (over again when restart is
+  // non-zero, else as start_scan does) and runs one forced step; the
+  // step's answer.
+  virtual bool scan_now(uint32_t kind, uint32_t restart);
   virtual bool is_scanning() const { return scanning != 0; }
   // The candidate list by value, larger first.
   virtual void sort_candidates();
@@ -146,6 +148,8 @@ class target_search_inode : public info_node {
  protected:
   // The lists made and the scan fields at their start.
   void init_scan_state();
+  // start_scan's work; a restart begins the walk over even for the same kind.
+  void begin_scan(int32_t interval, uint32_t kind, bool restart);
   void free_lists();
 };
 static_assert(offsetof(target_search_inode, target) == 48);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -45,12 +48,18 @@ class list_search : public target_search_inode {
   void end_candidates() override { at = handles.size(); }
   float score_candidate(target_hit_info& hit, float, float, float, float, float, float, uint32_t) override {
     ++rated;
+    ++rated_by_handle[hit.handle];
     for (size_t i = 0; i < handles.size(); ++i)
-      if (handles[i] == hit.handle) return values[i];
+      if (handles[i] == hit.handle) {
+        if (i < bits.size()) hit.flags = bits[i];
+        return values[i];
+      }
     return -1.0f;
   }
   std::vector<uint32_t> handles;
   std::vector<float> values;
+  std::vector<uint32_t> bits;  // the result bits each rating leaves in the hit
+  std::map<uint32_t, int> rated_by_handle;
   size_t at = 0;
   int starts = 0;
   int rated = 0;
@@ -201,6 +210,147 @@ TEST_F(TargetSearchModule, VanishedCandidatesAreDroppedBeforeTheChoice) {
   EXPECT_TRUE(s->scan_step(0.033f, true));
   EXPECT_EQ(s->get_target()->handle, kept.handle);
   EXPECT_EQ(s->previous->size(), 1u);
+}
+
+
+// A list of live entities for the scans below.
+struct entity_pool {
+  explicit entity_pool(size_t n) {
+    for (size_t i = 0; i < n; ++i) items.push_back(std::make_unique<entity>());
+  }
+  std::vector<uint32_t> handles() const {
+    std::vector<uint32_t> out;
+    for (const auto& e : items) out.push_back(e->handle);
+    return out;
+  }
+  std::vector<std::unique_ptr<entity>> items;
+};
+
+TEST_F(TargetSearchModule, AStepRatesAtMostItsBudgetAndStopsAtItsQuota) {
+  entity_pool pool(100);
+  const struct {
+    int32_t quota;
+    float value;  // of every candidate
+    int rated;
+  } rows[] = {
+      {5, -1.0f, 20},   // nothing met: the budget of 20
+      {15, -1.0f, 35},  // a quota above 10 adds 20
+      {10, -1.0f, 20},
+      {11, -1.0f, 31},
+      {5, 0.5f, 5},     // five hits fill the quota
+      {0, 0.5f, 1},     // a quota is at least 1
+  };
+  auto* s = add(*searcher, new list_search());
+  s->handles = pool.handles();
+  for (const auto& r : rows) {
+    s->stop_scan();
+    s->rated = 0;
+    s->values.assign(pool.items.size(), r.value);
+    s->start_scan(r.quota, 0);
+    EXPECT_FALSE(s->scan_step(0.033f, false));
+    EXPECT_EQ(s->rated, r.rated) << "quota " << r.quota;
+    EXPECT_TRUE(s->is_scanning());
+  }
+}
+
+TEST_F(TargetSearchModule, ACandidateInTheVolumeButOutOfSightSpendsTheQuota) {
+  entity_pool pool(10);
+  auto* s = add(*searcher, new list_search());
+  s->handles = pool.handles();
+  s->values.assign(10, -1.0f);
+  // Every test up to the elevation cone passed, the line of sight did not.
+  s->bits.assign(10, 0x1F);
+  s->start_scan(3, 0);
+  s->scan_step(0.033f, false);
+  EXPECT_EQ(s->rated, 3);
+  EXPECT_TRUE(s->candidates->empty()) << "not kept";
+  // Failing the elevation cone (bit 4 clear) spends nothing.
+  s->bits.assign(10, 0x0F);
+  s->rated = 0;
+  s->scan_step(0.033f, false);
+  EXPECT_EQ(s->rated, 7) << "the rest of the list";
+}
+
+TEST_F(TargetSearchModule, AWalkOverFramesVisitsEachCandidateOnceAndTheStepsChoose) {
+  entity_pool pool(47);
+  auto* s = add(*searcher, new list_search());
+  s->handles = pool.handles();
+  s->handles.insert(s->handles.begin() + 10, searcher->handle);  // the searcher among them: skipped
+  for (size_t i = 0; i < s->handles.size(); ++i) s->values.push_back(0.01f * static_cast<float>(i % 13) + 0.01f);
+  s->start_scan(4, 0x1);
+  int frames = 0;
+  while (s->is_scanning() && frames < 100) {
+    s->scan_step(0.033f, false);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 12) << "47 candidates at 4 a frame";
+  EXPECT_EQ(s->rated, 47);
+  EXPECT_EQ(s->rated_by_handle.size(), 47u);
+  for (const auto& [handle, n] : s->rated_by_handle) EXPECT_EQ(n, 1) << handle;
+  EXPECT_EQ(s->rated_by_handle.count(searcher->handle), 0u);
+  // The best: the first of the highest value (0.13), ranked by value.
+  ASSERT_EQ(s->previous->size(), 47u);
+  EXPECT_FLOAT_EQ(s->get_target()->value, 0.13f);
+  for (size_t i = 1; i < s->previous->size(); ++i) EXPECT_GE((*s->previous)[i - 1].value, (*s->previous)[i].value);
+}
+
+TEST_F(TargetSearchModule, TheSameFlagsOnlyChangeTheQuotaAndARestartBeginsAgain) {
+  entity_pool pool(30);
+  auto* s = add(*searcher, new list_search());
+  s->handles = pool.handles();
+  s->values.assign(30, 0.5f);
+  s->start_scan(5, 0x40);
+  s->scan_step(0.033f, false);
+  ASSERT_EQ(s->candidates->size(), 5u);
+  s->start_scan(8, 0x40);
+  EXPECT_EQ(s->scan_interval, 8);
+  EXPECT_EQ(s->starts, 1) << "the cursor is kept";
+  EXPECT_EQ(s->candidates->size(), 5u) << "and the hits so far";
+  s->scan_step(0.033f, false);
+  EXPECT_EQ(s->candidates->size(), 13u);
+  // scan_now without a restart finishes the running walk; with one it starts over.
+  EXPECT_TRUE(s->scan_now(0x40, 0));
+  EXPECT_EQ(s->starts, 1);
+  EXPECT_EQ(s->rated, 30);
+  s->start_scan(5, 0x40);
+  s->scan_step(0.033f, false);
+  s->scan_now(0x40, 1);
+  EXPECT_EQ(s->starts, 3);
+  EXPECT_EQ(s->rated, 30 + 5 + 30);
+}
+
+TEST_F(TargetSearchModule, TheDoubleBufferKeepsTheLastRankingWhenASearchFindsNothing) {
+  entity_pool pool(3);
+  auto* s = add(*searcher, new list_search());
+  s->handles = pool.handles();
+  s->values = {0.2f, 0.6f, 0.4f};
+  EXPECT_TRUE(s->scan_now(0, 0));
+  const std::vector<target_hit_info>* ranked = s->previous;
+  ASSERT_EQ(ranked->size(), 3u);
+  EXPECT_EQ(s->get_target()->handle, pool.items[1]->handle);
+  // The same best again: no new target, but the ranking is replaced.
+  s->values = {0.5f, 0.6f, -1.0f};
+  EXPECT_FALSE(s->scan_now(0, 0));
+  EXPECT_NE(s->previous, ranked) << "the lists swapped";
+  EXPECT_EQ(s->previous->size(), 2u);
+  // All fail: nothing chosen, the last ranking stays.
+  s->values = {-1.0f, -1.0f, -1.0f};
+  const std::vector<target_hit_info>* kept = s->previous;
+  EXPECT_FALSE(s->scan_now(0, 0));
+  EXPECT_EQ(s->previous, kept);
+  EXPECT_EQ(s->previous->size(), 2u);
+  EXPECT_EQ(s->get_target()->handle, pool.items[1]->handle);
+}
+
+TEST_F(TargetSearchModule, SortingIsStableAndPutsValuesThatAreNoNumberLast) {
+  auto* s = add(*searcher, new target_search_inode());
+  const float nan_f = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {0.3f, nan_f, 0.7f, 0.3f, 0.7f, nan_f};
+  for (uint32_t i = 0; i < 6; ++i) s->candidates->push_back(target_hit_info(i + 1, values[i], -10000.0f, 0));
+  s->sort_candidates();
+  std::vector<uint32_t> order;
+  for (const target_hit_info& h : *s->candidates) order.push_back(h.handle);
+  EXPECT_EQ(order, (std::vector<uint32_t>{3, 5, 1, 4, 2, 6}));
 }
 
 TEST_F(TargetSearchModule, ParametersHaveTheirDefaultsAndSetters) {

@@ -9,6 +9,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/teams/ai_team_relations.h"
+#include "ai/traffic/ai_car_inode.h"
 #include "anim/als/als_state_machine.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -282,9 +283,12 @@ bool is_valid_target(entity_base* attacker, entity_base* candidate, uint32_t fla
     if (attacker_core == nullptr) return true;
     if ((flags & (TARGET_AI_CARRY | TARGET_AI_WEB_CARRY)) != 0 && !carry_allowed(attacker_core, candidate_core, flags))
       return false;
-    // TODO(traffic): the car module reports whether its actor sits in a
-    // car; until it exists no AI actor does.
-    if ((flags & TARGET_IN_VEHICLE) != 0) return false;
+    if ((flags & (TARGET_IN_VEHICLE | TARGET_NOT_IN_VEHICLE)) != 0) {
+      const ai_car_inode* car = ai_car_of(candidate_core);
+      const bool in_car = car != nullptr && car->in_car != 0;
+      if ((flags & TARGET_IN_VEHICLE) != 0 && !in_car) return false;
+      if ((flags & TARGET_NOT_IN_VEHICLE) != 0 && in_car) return false;
+    }
   }
 
   if ((flags & TARGET_NON_PUPPET_AI) != 0 && candidate_core != nullptr) {

@@ -7,6 +7,7 @@
 #include "ai/combat/move_test_support.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/resources/state_graph.h"
+#include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/standing/standing_interface.h"
 
@@ -157,7 +158,10 @@ TEST_F(CombatTargets, a_sync_without_category_or_targets_does_nothing) {
 }
 
 TEST_F(CombatTargets, the_throw_target_is_searched_within_the_layer_s_radius) {
-  // Fighter 1 stands 15 ahead of fighter 0; fighter 2 out of the arc.
+  // Fighter 1 stands 15 ahead of fighter 0; fighter 2 out of the arc. The
+  // throw searches enemies: fighter 0's team hates theirs.
+  ai_team_set_hates(1, 2);
+  ai_team_set_hates(1, 3);
   vector3d at;
   fighter(0)->get_abs_position(at);
   fighter(1)->set_abs_position(vector3d(at.x, at.y, at.z + 15.0f));
@@ -173,6 +177,7 @@ TEST_F(CombatTargets, the_throw_target_is_searched_within_the_layer_s_radius) {
   s.add_target(fighter(1)->handle);
   s.compute_throw_target(nullptr, als(0));
   EXPECT_EQ(s.throw_target, 0u);
+  ai_team_relations_init();
 }
 
 }  // namespace

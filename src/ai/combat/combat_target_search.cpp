@@ -187,7 +187,7 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
       limit = s.radius_focus;
     }
     float score = target_search_results::collect(&record, self, at, d, up, 0.0f, limit, -limit, limit, cosine_limit,
-                                                 -1.1f, f, nullptr, nullptr, nullptr, 20);
+                                                 -1.1f, f, nullptr, nullptr, 0, 20);
     if (score == -1.0f) continue;
     const bool has_ai = core != nullptr;
     if ((f & combat_search_filter::dead_stay) != 0 && !e->is_alive()) {

@@ -171,7 +171,7 @@ struct search_rig {
     const float limit = 7.0f;
     return target_search_results::collect(&r, attacker->entity, vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f),
                                           vector3d(0.0f, 1.0f, 0.0f), 0.0f, limit, -limit, limit,
-                                          std::cos(135.0f * 0.5f * 0.0174533f), -1.1f, 0, nullptr, nullptr, nullptr, 20);
+                                          std::cos(135.0f * 0.5f * 0.0174533f), -1.1f, 0, nullptr, nullptr, 0, 20);
   }
 
   static inline const vector3d far_away{60.0f, 0.0f, 60.0f};
@@ -324,9 +324,9 @@ TEST_F(CombatTargetSearch, a_dead_actor_stays_reduced_with_word_three_bit_27) {
   ASSERT_EQ(rig.search(keeps.get(), &records),
             (std::vector<entity_handle>{rig.arena->enemy->handle, rig.arena->second_enemy->handle}));
   EXPECT_FLOAT_EQ(records[1].value, combat_reduced_score(rig.raw_score(rig.arena->second_enemy)));
-  // Without the bit the dead actor is scored as it is.
+  // Without the bit the target filter's alive test drops the dead actor.
   move_record plain;
-  EXPECT_EQ(rig.search(plain.get()).front(), rig.arena->second_enemy->handle);
+  EXPECT_EQ(rig.search(plain.get()), std::vector<entity_handle>{rig.arena->enemy->handle});
 }
 
 TEST_F(CombatTargetSearch, car_occupants_are_targets_only_in_car_mode) {
@@ -445,6 +445,9 @@ class CombatTargetSearchScripts : public aim_fixture {};
 entity_handle handle_of(const entity_base* e) { return e->handle; }
 
 TEST_F(CombatTargetSearchScripts, the_direction_script_turns_the_search_and_never_runs_under_the_damage_lock) {
+  // Fighter 0's team hates both others, so that the target filter passes them.
+  ai_team_set_hates(1, 2);
+  ai_team_set_hates(1, 3);
   start_move(aim_test::moves::aimed);
   ASSERT_NE(current_move(), nullptr);
   std::vector<target_hit_info> out;
@@ -466,6 +469,7 @@ TEST_F(CombatTargetSearchScripts, the_direction_script_turns_the_search_and_neve
   EXPECT_TRUE(aim_test::recorded_numbers().empty());
   EXPECT_NE(capture.text().find("refused under the damage lock"), std::string::npos) << capture.text();
   EXPECT_FALSE(damage_lock_held());
+  ai_team_relations_init();
 }
 
 TEST_F(CombatTargetSearchScripts, the_position_script_moves_the_hit_candidates_query) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/names/ai_team_names.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -37,6 +38,8 @@ class fake_actor : public actor {
 
 struct fake_actor_list {
   std::vector<std::unique_ptr<fake_actor>> actors;
+  // The AI team of the cores made from now on (none: the core's own).
+  uint32_t team = ai_team_none;
 
   ~fake_actor_list() { clear(); }
 
@@ -45,6 +48,7 @@ struct fake_actor_list {
   fake_actor* add(const vector3d& at, bool with_ai = true, float half = 0.5f) {
     actors.push_back(std::make_unique<fake_actor>(at, with_ai));
     fake_actor* a = actors.back().get();
+    if (a->core != nullptr && team != ai_team_none) a->core->team = team;
     damage_interface* d = create_damage_interface_on_demand(a);
     d->set_owner(a);
     d->hit_points.maximum = 100;

@@ -5,16 +5,15 @@
 // elevation limit) and a score that rises towards the facing and the near
 // end of the band.
 //
-// TODO(ai): the locomotion area's full search: the layer queries, the
-// visibility test of the ranked candidates and the flag bits inside
-// collect. Until then collect hands the flag words through unread (the
-// target search modules test them with is_valid_target) and the collector
-// keeps what it is fed without ranking beyond the score.
+// These region helpers serve the hero's list searches, which grade their own
+// candidates; the rating every target choice shares is collect
+// (ai/behaviours/target_rating.h).
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "ai/behaviours/target_rating.h"
 #include "core/math/vector3d.h"
 #include "interfaces/manip/manip_search.h"
 
@@ -22,9 +21,6 @@ class entity_base;
 
 // A record of the handle with the unset value and score.
 inline target_hit_info target_hit_info_for(uint32_t handle) { return target_hit_info(handle); }
-
-// A filter may refuse a candidate before the region tests.
-using target_search_filter = bool (*)(entity_base* searcher, entity_base* candidate);
 
 // Where a candidate lies from a search position: its offset, its height
 // along the up axis and its distance across it (with the across vector).
@@ -100,31 +96,6 @@ inline float target_region_score(const target_region_offset& o, const vector3d& 
   // 0.01 .. 10.01: above the attack's threshold even at the band's corners.
   return 0.01f + 5.0f * towards + 5.0f * nearness;
 }
-
-// Candidates fed by collect when the flags hold bit 6 or 7: at most 160
-// (indices are bytes, 255 meaning none), ranked by score. A candidate met
-// once the table is full is not kept but counted.
-struct target_search_results {
-  static constexpr uint32_t capacity = 160;
-  static constexpr uint8_t none = 255;
-
-  std::vector<target_hit_info> entries;
-  uint32_t dropped = 0;
-
-  // The region test of one candidate (the record's handle): -1.0 when it
-  // fails, else a score above 0 that the record's value field also
-  // receives. A negative min distance accepts anything closer than its
-  // magnitude in any direction. An elevation limit below -1 means none.
-  static float collect(target_hit_info* record, entity_base* searcher, const vector3d& position,
-                       const vector3d& facing, const vector3d& up, float min_distance, float max_distance,
-                       float min_height, float max_height, float cone_cosine, float elevation_limit,
-                       uint32_t flags, target_search_filter filter, target_search_results* collector,
-                       const target_hit_info* candidate_entry, uint32_t last);
-
-  void add(const target_hit_info& hit);
-  // The index of the best candidate whose entity still exists; 255 for none.
-  uint8_t best_index() const;
-};
 
 // The validity test of a kept target: the handle resolves to an entity
 // other than the attacker that is not in limbo.

@@ -1,18 +1,17 @@
 #pragma once
-// The point of a target entity that an attacker aims at: what attack reach,
-// hit placement and the hero's target distance measure to.
+// The point of a target entity nearest to an attacker: what attack reach,
+// hit placement, thrown props and the target rating measure to. Exact for
+// capsules; for meshes and hulls three probe segments and a sphere test
+// around the reference point; an entity without geometry answers its
+// position, a conglomerate without geometry of its own its nearest member.
+// Pure queries: they read the target's transform and geometry only.
 
 #include "core/math/vector3d.h"
 
 class entity_base;
 
-// The target's point for the attacker; the zero vector when either is null.
-// TODO(ai): the nearest point of the target's collision shape (its capsule
-// surface, or the probes and sphere test of a mesh or hull, a conglomerate
-// without a shape of its own answering for its nearest member), measured
-// from the attacker's capsule segment when he has one; until that lands,
-// the target's world position, which is the answer for a target without
-// collision geometry.
+// The target's point nearest to the attacker (to his capsule's segment when
+// he has one, else to his position); the zero vector when either is null.
 vector3d& compute_target_point(vector3d& out, const entity_base* target, const entity_base* attacker);
 
 // The aim point on the member of a conglomerate target found at
@@ -23,11 +22,10 @@ vector3d& compute_target_point(vector3d& out, const entity_base* target, const e
 vector3d& compute_member_target_point(vector3d& out, const entity_base* target, const vector3d& attacker_position,
                                       const vector3d& member_position);
 
-// The point of the target's collision shapes (its members' included) nearest
-// to the segment from a to b, and the one that faces `from`; the zero vector
+// The target's point nearest to the segment from a to b; the zero vector
 // without a target.
-// TODO(ai): the shapes themselves (capsule, mesh, hull, members); until then
-// the target's world position, as compute_target_point answers.
 vector3d& compute_target_point_by_segment(vector3d& out, const entity_base* target, const vector3d& a,
                                           const vector3d& b);
+// The target's point nearest to the reference point; the zero vector
+// without a target.
 vector3d& compute_target_point_by_bounds(vector3d& out, const entity_base* target, const vector3d& from);

@@ -286,8 +286,8 @@ float quellan_dvx_melee_or_car_combat_attack::score_target(target_hit_info* hit,
   entity_base* hero = hero_entity(pi);
   const uint32_t mask = car_combat_mask(mask_override != 0 ? mask_override : target_mask);
   return target_search_results::collect(hit, hero, entity_abs_position(hero), facing, up, 0.0f, 20.0f, -20.0f, 20.0f,
-                                        cone_cosine, elevation_limit, mask, nullptr, nullptr, nullptr,
-                                        score_last_argument);
+                                        cone_cosine, elevation_limit, hero_attack_rating_mask(mask), nullptr, nullptr,
+                                        0, score_last_argument);
 }
 
 bool quellan_dvx_melee_or_car_combat_attack::keeps_target(const target_hit_info* hit, player_interface* pi) {
@@ -398,8 +398,8 @@ float quellan_dvx_grapple_attack::score_target(target_hit_info* hit, player_inte
   entity_base* hero = hero_entity(pi);
   return target_search_results::collect(hit, hero, entity_abs_position(hero), facing, up, min_distance, 3.0f,
                                         min_height, max_height, no_cone, no_cone,
-                                        mask_override != 0 ? mask_override : target_mask, nullptr, nullptr,
-                                        nullptr, score_last_argument);
+                                        hero_attack_rating_mask(mask_override != 0 ? mask_override : target_mask),
+                                        nullptr, nullptr, 0, score_last_argument);
 }
 
 // ---- the web yank ----

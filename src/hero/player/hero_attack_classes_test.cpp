@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/teams/ai_team_relations.h"
+#include "ai/traffic/ai_car_inode.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -85,7 +87,10 @@ class HeroAttackClasses : public entity_test::world_fixture {
     damage_interface_services_install();
     g_vehicle_mode = 0;
     g_mode_asked.clear();
+    // The hero on his team, the actors added after him on a team he hates.
     hero = actors.add({0, 0, 0});
+    hero->core->team = ai_team::TEAM_QUELLAN;
+    actors.team = ai_team::TEAM_GANG_A;
     pi.owner = hero;
   }
   void TearDown() override {
@@ -388,7 +393,10 @@ class HeroRoster : public entity_test::world_fixture {
     damage_interface_services_install();
     buy_only({});
     g_prop = 0;
+    // The hero on his team, the actors added after him on a team he hates.
     hero = actors.add({0, 0, 0});
+    hero->core->team = ai_team::TEAM_QUELLAN;
+    actors.team = ai_team::TEAM_GANG_A;
     anim = new als_inode();
     hero->core->add_inode(anim);
     anim->system = &als.system;
@@ -972,6 +980,12 @@ TEST_F(HeroRoster, OnAVehicleTheCloseAttacksFightItsDriverAndTheFinisherTakesBot
   fake_actor* driver = actors.add({0, 0, 12});
   fake_actor* walker = actors.add({0, 0, 2});
   seats->seats[0] = driver->handle;
+  // The AI's car module seats the driver for the target filter.
+  auto* car_module = static_cast<ai_car_inode*>(driver->core->add_inode(new ai_car_inode()));
+  ASSERT_NE(car_module, nullptr);
+  car_module->car = car.handle;
+  car_module->in_car = 1;
+  car_module->seat = 0;
   g_driving_core = driver->core.get();
   g_driven = car.handle;
   q().set_stored_handle(car.handle);

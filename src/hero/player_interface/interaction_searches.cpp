@@ -165,7 +165,7 @@ entity_base* player_interface_find_best_damage_target(player_interface& pi, cons
     target_hit_info hit = target_hit_info_for(victim->handle);
     const float s = target_search_results::collect(&hit, pi.owner, position, facing, up, min_distance, radius,
                                                    -radius, radius, cone_cosine, -1.1f, 0x80041, nullptr, nullptr,
-                                                   nullptr, 20);
+                                                   0, 20);
     if (s > best_score) {
       best_score = s;
       best = victim;

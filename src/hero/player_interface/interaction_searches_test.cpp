@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/core/ai_core.h"
+#include "ai/teams/ai_team_relations.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "entity/actor/actor_services.h"
@@ -44,7 +45,10 @@ class InteractionSearches : public entity_test::world_fixture {
     damage_interface_services_install();
     for (auto& c : base) c.clear();
     for (auto& c : logical) c.clear();
+    // The hero on his team, the actors added after him on a team he hates.
     hero = actors.add({0, 0, 0});
+    hero->core->team = ai_team::TEAM_QUELLAN;
+    actors.team = ai_team::TEAM_GANG_A;
     pi.owner = hero;
     pi.base_controls = base;
     pi.logical_controls = logical;

@@ -413,9 +413,10 @@ float plr_combat_attack::score_target(target_hit_info* hit, player_interface* pi
   }
   entity_base* hero = hero_of(pi);
   const uint32_t mask = mask_override != 0 ? mask_override : target_mask;
+  // The sight test waits for the ranked candidates (hero_attack_rating_mask).
   const float s = target_search_results::collect(hit, hero, entity_abs_position(hero), facing, up, min_distance,
                                                  max_distance, min_height, max_height, cone_cosine,
-                                                 elevation_limit, mask, nullptr, nullptr, nullptr,
+                                                 elevation_limit, hero_attack_rating_mask(mask), nullptr, nullptr, 0,
                                                  search_last_argument);
   if (s == -1.0f) return s;
   const bool has_ai = ai_core_of(e) != nullptr;

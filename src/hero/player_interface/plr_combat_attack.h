@@ -37,6 +37,14 @@ extern service_table<plr_combat_attack_services> plr_combat_attack_hooks;
 // The roster entry that may work without a control (started from outside).
 inline constexpr int32_t plr_attack_forced_index = 6;
 
+// The mask an attack rates a candidate with: its own without the sight
+// bits, whose line test belongs to the ranked candidates alone.
+// TODO(hero): the hero's two target queries keep the sight bits in a
+// candidate table and test sight on the ranked candidates
+// (target_search_results::pick_best); until then their attacks choose
+// without it, as before the shared rating.
+inline constexpr uint32_t hero_attack_rating_mask(uint32_t mask) { return mask & ~target_rating_flags::sight_bits; }
+
 class plr_combat_attack : public mash_virtual_base {
   MASH_CLASS_GLUE(plr_combat_attack, "plr_combat_attack", mash_virtual_base)
 

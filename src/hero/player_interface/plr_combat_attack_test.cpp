@@ -295,7 +295,7 @@ TEST_F(PlrCombatAttack, TheReducedScoreRanksDeadAndPlainObjectsBelowTheThreshold
     a.get_up(&a.up, &pi, nullptr);
     target_hit_info probe = target_hit_info_for(e->handle);
     const float s = target_search_results::collect(&probe, hero, {0, 0, 0}, a.facing, a.up, 0.0f, 6.0f, -5.0f,
-                                                   5.0f, 0.5f, -1.1f, r.mask, nullptr, nullptr, nullptr, 20);
+                                                   5.0f, 0.5f, -1.1f, r.mask, nullptr, nullptr, 0, 20);
     ASSERT_GT(s, 0.0001f) << r.what;
     target_hit_info hit = target_hit_info_for(e->handle);
     const float got = a.score_target(&hit, &pi, 0);

@@ -38,6 +38,7 @@
 #include "physics/collision/mesh_test_support.h"
 #include "physics/game/convex_test_support.h"
 #include "entity/actor/actor_services.h"
+#include "physics/actor_collision_services.h"
 #include "physics/collision/region_lists.h"
 #include "physics/collision/static_collision_data.h"
 #include "physics/collision/static_collision_world.h"
@@ -314,6 +315,15 @@ inline actor_physics_services sphere_actor_physics(bool dynamic = false) {
   s.radius = [](const collision_geometry* g) { return g->get_radius(); };
   s.local_centre = [](const collision_geometry* g, vector3d& out) { out = g->get_centre(); };
   if (dynamic) s.flag_word = [](const collision_geometry*) -> uint32_t { return 0x2; };
+  return s;
+}
+
+// Those answers with the geometry's kind and capsule as the physics gives
+// them, for queries that tell a capsule from a mesh or a hull.
+inline actor_physics_services shaped_actor_physics() {
+  actor_physics_services s = sphere_actor_physics();
+  s.kind = actor_collision_services().kind;
+  s.capsule = actor_collision_services().capsule;
   return s;
 }
 
