@@ -11,6 +11,7 @@
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
+#include "ai/civilian/items/ai_item_holder_inode.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/framework/ai_statics.h"
@@ -254,6 +255,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   bind_plr_combat_attack_mash_class();
   install_target_list_search_services();
   install_ai_framework_node_services();
+  install_item_holder_services();
   install_ai_weapons_link();
   install_hero_upgrade_services();
   install_hero_block_services();

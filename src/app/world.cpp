@@ -11,6 +11,7 @@
 #include "ai/locomotion/goto_states.h"
 #include "ai/aiming/aim_util_inode.h"
 #include "ai/modules/manip_watch_inode.h"
+#include "ai/civilian/items/ai_item_holder_inode.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "ai/paths/ai_cover_marker.h"
@@ -133,6 +134,7 @@ world::world()
   als::bind_als_expression_mash_classes();
   bind_ai_core_mash_classes();
   bind_ai_module_mash_classes();
+  bind_item_holder_mash_classes();
   bind_aiming_mash_classes();
   bind_region_point_mash_classes();
   bind_path_location_mash_classes();

@@ -91,6 +91,9 @@ void car_seat(script_stack* s, const uint8_t* at) {
 void enable_tether(script_stack*, const uint8_t* at) {
   ai_enable_tether(self(at), script_native_vector(at, n), script_native_num(at, n + v));
 }
+void enable_core_tether(script_stack*, const uint8_t* at) {
+  ai_enable_core_tether(self(at), script_native_vector(at, n), script_native_num(at, n + v));
+}
 void enable_tether_entity(script_stack*, const uint8_t* at) {
   ai_enable_tether_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n));
 }
@@ -160,6 +163,7 @@ const script_core_native all[] = {
     entry<n + v + n, enable_tether>("slf__entity__dvx_enable_combat_tether__vector3d__num__t"),
     entry<3 * n, enable_tether_entity>("slf__entity__dvx_enable_tether__entity__num__t"),
     entry<3 * n, enable_tether_entity>("slf__entity__dvx_enable_combat_tether__entity__num__t"),
+    entry<n + v + n, enable_core_tether>("slf__entity__enable_tether__vector3d__num__t"),
     entry<n, disable_tether>("slf__entity__disable_tether__t"),
     entry<n, is_crawling>("slf__entity__dvx_is_crawling__t"),
     entry<2 * n, change_locomotion>("slf__entity__change_locomotion_machine__str__t"),

@@ -101,6 +101,23 @@ TEST_F(AiServiceNatives, AWrittenRouteFillsThePatrol) {
   EXPECT_EQ(p->advance(ai_patrol_loop), 1);
 }
 
+// Any AI actor, slim or not: the tether parameters of its core, which the
+// tether clamp then obeys; disabling puts the radius back.
+TEST_F(AiServiceNatives, EnableTetherSetsTheCoresTether) {
+  ai_test::ai_actor a("leashed");
+  a.core->owner = &a;
+  call("slf__entity__enable_tether__vector3d__num__t", {a.handle, num_word(4), num_word(0), num_word(0), num_word(3)});
+  const param_list& p = a.core->params;
+  EXPECT_EQ(p.get_int(compute_string_hash("TETHER_ACTIVE"), -1, nullptr), 1);
+  EXPECT_EQ(p.get_float(compute_string_hash("TETHER_RADIUS"), -1, nullptr), 3.0f);
+  vector3d centre;
+  EXPECT_EQ(a.core->get_tether_center(centre).x, 4.0f);
+  EXPECT_FALSE(a.core->is_within_tether(vector3d{10, 0, 0}, 0.0f));
+  call("slf__entity__disable_tether__t", {a.handle});
+  EXPECT_EQ(p.get_int(compute_string_hash("TETHER_ACTIVE"), -1, nullptr), 0);
+  EXPECT_EQ(p.get_float(compute_string_hash("TETHER_RADIUS"), -1, nullptr), 1000.0f);
+}
+
 // The crawl natives reach the actor's crawl layer only while it is the active
 // layer: attach finds the surface nearest the point given and seats the
 // actor on it; release stands him up facing the way given.

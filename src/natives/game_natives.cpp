@@ -29,6 +29,7 @@
 #include "natives/switch_natives.h"
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
+#include "natives/mission_natives.h"
 #include "natives/tentacle_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "natives/ai_weapon_natives.h"
@@ -125,6 +126,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_service_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);

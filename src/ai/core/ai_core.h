@@ -182,6 +182,9 @@ struct ai_core {
   // value query that searches for a zip target.
   vector3d zip_target{0, 0, 0};
   int32_t zip_target_kind = 0;
+  // The kind code of the item a civilian holds (its item holder writes it
+  // when a civilian takes an item; the holder's set_owner clears it).
+  uint32_t held_item_kind = 0;
 
   // A core with no resource and no actor: modules can be added with
   // add_inode (tests and run-time cores). Joins the active list.
@@ -307,6 +310,8 @@ struct ai_core {
   // ---- Tether ("TETHER_ACTIVE", "TETHER_RADIUS", "TETHER_CENTER").
   vector3d& clamp_to_tether(const vector3d& point, vector3d& out, bool* clamped) const;
   bool is_within_tether(const vector3d& point, float margin) const;
+  // "TETHER_CENTER" and "TETHER_RADIUS" set and "TETHER_ACTIVE" 1.
+  void enable_tether(const vector3d& centre, float radius);
   void disable_tether();
   vector3d& get_tether_center(vector3d& out) const;
 

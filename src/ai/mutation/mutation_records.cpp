@@ -157,5 +157,6 @@ bool sorted_ptr_find(const uint32_t* key, void* const* records, uint32_t count, 
     else
       hi = mid;
   }
+  if (index != nullptr) *index = hi;
   return false;
 }

@@ -133,5 +133,6 @@ int32_t mutation_record_key_compare(const void* const* a, const void* const* b);
 
 // Bisection over records sorted by their first word (unsigned): true and
 // the index (when asked) of the record whose first word is the key; false
-// for none, also over an empty list.
+// for none, also over an empty list, with the index the key would be
+// inserted at to keep the order.
 bool sorted_ptr_find(const uint32_t* key, void* const* records, uint32_t count, uint32_t* index);

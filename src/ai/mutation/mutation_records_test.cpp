@@ -102,6 +102,16 @@ TEST(MutationRecord, KeysCompareAndSearchUnsigned) {
   const uint32_t absent = 2;
   EXPECT_FALSE(sorted_ptr_find(&absent, sorted, 3, nullptr));
   EXPECT_FALSE(sorted_ptr_find(&a.head.key, sorted, 0, &index));
+  EXPECT_EQ(index, 0u) << "an empty list inserts at 0";
+  // A key that is absent answers where it would go, so the list stays sorted.
+  const struct {
+    uint32_t key, at;
+  } gaps[] = {{0, 0}, {0x7FFFFFFFu, 1}, {0x90000000u, 2}, {0xFFFFFFFFu, 3}};
+  for (const auto& g : gaps) {
+    index = 99;
+    EXPECT_FALSE(sorted_ptr_find(&g.key, sorted, 3, &index)) << g.key;
+    EXPECT_EQ(index, g.at) << g.key;
+  }
 }
 
 }  // namespace

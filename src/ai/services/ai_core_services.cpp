@@ -240,6 +240,12 @@ bool ai_core::is_within_tether(const vector3d& point, float margin) const {
   return r >= distance(point, c) + margin;
 }
 
+void ai_core::enable_tether(const vector3d& centre, float radius) {
+  params.set_vector3d(tether_center, centre);
+  params.set_float(tether_radius, radius);
+  params.set_int(tether_active, 1);
+}
+
 void ai_core::disable_tether() {
   if (params.get_int(tether_active, 0, nullptr) > 0) {
     params.set_vector3d(tether_center, actor_position(this));

@@ -308,6 +308,10 @@ void ai_disable_tether(entity_base* e) {
   if (ai_core* core = ai_core_of(e)) core->disable_tether();
 }
 
+void ai_enable_core_tether(entity_base* e, const vector3d& centre, float radius) {
+  if (ai_core* core = ai_core_of(e)) core->enable_tether(centre, radius);
+}
+
 bool ai_is_crawling(entity_base* e) {
   if (e == nullptr || !e->is_actor()) return false;
   if (e->is_hero()) {

@@ -65,6 +65,8 @@ int32_t ai_get_car_seat(entity_base* e);
 void ai_enable_tether(entity_base* e, const vector3d& centre, float range);
 void ai_enable_tether_entity(entity_base* e, entity_base* centre, float range);
 void ai_disable_tether(entity_base* e);
+// Any AI actor: its core's tether ("TETHER_CENTER", "TETHER_RADIUS", on).
+void ai_enable_core_tether(entity_base* e, const vector3d& centre, float radius);
 
 bool ai_is_crawling(entity_base* e);
 bool ai_change_locomotion_machine(entity_base* e, const char* name);

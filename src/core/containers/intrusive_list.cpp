@@ -19,6 +19,12 @@ intrusive_list_node* intrusive_list_unlink(intrusive_list_node* node, bool want_
   return want_previous ? previous : next;
 }
 
+bool intrusive_list_remove(intrusive_list* list, intrusive_list_node* node) {
+  if (node == nullptr || list == nullptr || node->owner != list) return false;
+  intrusive_list_unlink(node, false);
+  return true;
+}
+
 void intrusive_list_append(intrusive_list* list, intrusive_list_node* node) {
   node->previous = list->tail;
   node->next = nullptr;

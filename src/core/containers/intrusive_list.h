@@ -23,6 +23,10 @@ struct intrusive_list_node {
 // asked for it, else its former next one.
 intrusive_list_node* intrusive_list_unlink(intrusive_list_node* node, bool want_previous);
 
+// Takes the node out of this list: false (and nothing changed) for a null
+// node or a node on another list or on none.
+bool intrusive_list_remove(intrusive_list* list, intrusive_list_node* node);
+
 // Makes the node (on no list) the list's tail: its owner is the list, and
 // the count grows by one.
 void intrusive_list_append(intrusive_list* list, intrusive_list_node* node);

@@ -36,6 +36,21 @@ TEST(intrusive_list, UnlinkMendsTheNeighboursAndTheEnds) {
   EXPECT_EQ(t.list.count, 0u);
 }
 
+TEST(intrusive_list, RemoveTakesOnlyANodeOfThatList) {
+  three t;
+  intrusive_list other{};
+  EXPECT_FALSE(intrusive_list_remove(&other, &t.n[1])) << "a node of another list";
+  EXPECT_EQ(t.list.count, 3u);
+  EXPECT_EQ(t.n[1].owner, &t.list);
+  EXPECT_EQ(t.n[0].next, &t.n[1]);
+  EXPECT_FALSE(intrusive_list_remove(&t.list, nullptr));
+  ASSERT_TRUE(intrusive_list_remove(&t.list, &t.n[2]));
+  EXPECT_EQ(t.list.tail, &t.n[1]);
+  EXPECT_EQ(t.list.count, 2u);
+  EXPECT_FALSE(intrusive_list_remove(&t.list, &t.n[2])) << "already out";
+  EXPECT_EQ(t.list.count, 2u);
+}
+
 TEST(intrusive_list, AppendMakesTheNodeTheTail) {
   intrusive_list list{};
   intrusive_list_node a{}, b{};

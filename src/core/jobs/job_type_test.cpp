@@ -131,6 +131,22 @@ TEST_F(JobType, AWaitLeavesOtherTypesQueuedAndReturnsAtOnceWithNothingSubmitted)
   EXPECT_EQ(ran, (std::vector<uint32_t>{8, 7}));
 }
 
+// With nothing submitted through the type the wait does not reach the queue
+// at all: a job of its id queued behind its back stays queued, where a
+// queue wait would have run it.
+TEST_F(JobType, AWaitWithNothingSubmittedDoesNotWaitOnTheQueue) {
+  a.register_type();
+  jq_job direct = job_with(9);
+  direct.descriptor = &a.descriptor;
+  direct.type_id = a.id;
+  jq_submit(direct, jq_priority_normal);
+  a.wait();
+  EXPECT_TRUE(ran.empty());
+  EXPECT_EQ(jq_queued_count(a.id), 1);
+  jq_wait(a.id, false, false);
+  EXPECT_EQ(ran, std::vector<uint32_t>{9});
+}
+
 // While jobs are off, or without an id, nothing is queued: the callback runs
 // at once on the calling thread, and a wait has nothing to wait for.
 TEST_F(JobType, JobsRunAtOnceWhileJobsAreOffOrTheTypeHasNoId) {

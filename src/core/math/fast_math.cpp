@@ -29,6 +29,13 @@ float fast_sin(float x) {
       .x;
 }
 
+void sine_pair(float angle, float* sine, float* cosine) {
+  const float turn = 0.159155f;
+  const vector4 c = vector4_cos(vector4(angle + 4.712389f, angle, angle, angle), vector4(turn, turn, turn, turn));
+  *sine = c.x;
+  *cosine = c.y;
+}
+
 float reciprocal_or_zero(float x) { return x == 0.0f ? 0.0f : 1.0f / x; }
 
 float float_max(float a, float b) {

@@ -29,6 +29,8 @@ float fast_atan2(float y, float x);
 float fast_cos(float x);
 // cos(x + 3 pi / 2), which is sin(x).
 float fast_sin(float x);
+// The sine and the cosine of the angle from one four-lane cosine.
+void sine_pair(float angle, float* sine, float* cosine);
 
 // 0 for 0, else 1 / x.
 float reciprocal_or_zero(float x);

@@ -60,6 +60,12 @@ TEST(FastMath, CloseToTheCLibrary) {
     EXPECT_NEAR(fast_cos(x), std::cos(x), 2e-5) << x;
     EXPECT_NEAR(fast_sin(x), std::sin(x), 2e-5) << x;
   }
+  for (float x = -20.0f; x <= 20.0f; x += 0.173f) {
+    float s = 9.0f, c = 9.0f;
+    sine_pair(x, &s, &c);
+    EXPECT_NEAR(s, std::sin(x), 5e-5) << x;
+    EXPECT_NEAR(c, std::cos(x), 5e-5) << x;
+  }
   for (float x = -1.0f; x <= 1.0f; x += 0.01f) EXPECT_NEAR(fast_asin(x), std::asin(x), 5e-5) << x;
   for (float x = 0.0f; x <= 1.0f; x += 0.01f) EXPECT_NEAR(fast_acos_positive(x), std::acos(x), 5e-5) << x;
   for (float a = -3.1f; a < 3.1f; a += 0.05f) {

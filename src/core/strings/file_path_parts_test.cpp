@@ -14,6 +14,9 @@ TEST(FilePathParts, SplitsFolderNameAndExtension) {
     const char* extension;
   } cases[] = {
       {"packs\\city.pak", "packs\\", "city", ".pak"},
+      {"data\\maps\\city.pak", "data\\maps\\", "city", ".pak"},
+      {"city.pak.bak", "", "city.pak", ".bak"},
+      {"maps\\name..", "maps\\", "name..", ""},
       {"readme", "", "readme", ""},
       {"a..b", "", "a..b", ""},
       {"data.old\\file", "data.old\\", "file", ""},

@@ -98,6 +98,28 @@ struct mash_vector {
     return &data[count++];
   }
 
+  // Takes out the element at `at` (which must lie in the vector): the ones
+  // after it move down by one. The same position, now the next element.
+  T* erase(T* at) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    const uint32_t i = static_cast<uint32_t>(at - data);
+    if (i + 1 < count) std::memmove(data + i, data + i + 1, (count - i - 1) * sizeof(T));
+    --count;
+    return data + i;
+  }
+
+  // Becomes a copy of the source: owned storage freed (in-place data left
+  // alone), the header cleared, then the source's elements copied in. An
+  // allocation that fails leaves the vector empty.
+  void assign(const mash_vector& source) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (&source == this) return;
+    release();
+    if (source.count == 0 || !reserve(source.count)) return;
+    std::memcpy(data, source.data, source.count * sizeof(T));
+    count = source.count;
+  }
+
   // Frees owned data and zeroes the four words.
   void release() {
     if (data != nullptr && !lies_in_place(data)) mash_vector_storage<T>::free(data);

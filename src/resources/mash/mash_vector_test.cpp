@@ -117,6 +117,56 @@ TEST(MashVector, RunTimeVectorOwnsEverything) {
   EXPECT_EQ(v.capacity, 24u);
 }  // the destructor frees the block
 
+TEST(MashVector, EraseMovesTheRestDownAndAnswersTheSamePosition) {
+  mash_vector<uint32_t> v{};
+  for (uint32_t i = 0; i < 5; ++i) v.push_back(10 + i);
+  uint32_t* at = v.erase(v.begin() + 1);
+  EXPECT_EQ(at, v.begin() + 1);
+  EXPECT_EQ(*at, 12u);
+  at = v.erase(v.end() - 1);  // the last: nothing moves
+  EXPECT_EQ(at, v.end());
+  ASSERT_EQ(v.count, 3u);
+  EXPECT_EQ(v[0], 10u);
+  EXPECT_EQ(v[1], 12u);
+  EXPECT_EQ(v[2], 13u);
+  EXPECT_EQ(v.capacity, 8u);
+}
+
+TEST(MashVector, AssignCopiesAndNeverFreesPackBytes) {
+  mash_writer w;
+  w.place(4, sizeof(root_of<uint32_t>));
+  const size_t at = w.vector_of(std::vector<uint32_t>{5, 6, 7});
+  fixture_buffer buf(w.finish());
+  auto* root = mash_fixup_resource<root_of<uint32_t>>(buf.data(), buf.size());
+  ASSERT_NE(root, nullptr);
+
+  // From loaded data into a vector of its own.
+  mash_vector<uint32_t> copy{};
+  copy.push_back(99);
+  copy.assign(root->v);
+  ASSERT_EQ(copy.count, 3u);
+  EXPECT_EQ(copy.capacity, 3u);
+  EXPECT_NE(copy.data, root->v.data);
+  EXPECT_EQ(copy[2], 7u);
+
+  // Onto the loaded vector: its in-place block stays as the pack wrote it.
+  mash_vector<uint32_t> two{};
+  two.push_back(1);
+  two.push_back(2);
+  root->v.assign(two);
+  ASSERT_EQ(root->v.count, 2u);
+  EXPECT_FALSE(root->v.lies_in_place(root->v.data));
+  EXPECT_EQ(root->v[1], 2u);
+  EXPECT_EQ(buf.u32(at), 5u);
+
+  // An empty source leaves an empty vector with no storage.
+  mash_vector<uint32_t> none{};
+  copy.assign(none);
+  EXPECT_EQ(copy.count, 0u);
+  EXPECT_EQ(copy.data, nullptr);
+  root->v.release();
+}
+
 TEST(MashVector, ElementsWithTheirOwnFixUp) {
   mash_writer w;
   w.place(4, sizeof(root_of<named_record>));

@@ -11,6 +11,7 @@
 #include "entity/events/event_registry.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/save_writer.h"
 #include "script/events/brisc_parameter_event.h"
 
 namespace {
@@ -215,6 +216,25 @@ TEST_F(AchievementTracker, SaveRecordReadsBack) {
   EXPECT_EQ(loaded->data()->achievements.size(), 45u);  // kept as it was
   EXPECT_TRUE(loaded->is_awarded(64));
   EXPECT_TRUE(capture.contains("achievement_tracker"));
+}
+
+// A record of three as the save writer lays it out: 8 + 3 x 5 bytes, read
+// whole, and written back in the same bytes after the first word.
+TEST_F(AchievementTracker, ASavedRecordOfThreeIsTwentyThreeBytes) {
+  save_writer w;
+  w.achievement_record(7, {{64, 1}, {90, 0}, {116, 1}});
+  const std::vector<uint8_t>& bytes = w.payload.bytes;
+  ASSERT_EQ(bytes.size(), 23u);
+  ASSERT_TRUE(achievement_tracker::is_save_record_sound(bytes.data(), 23));
+  EXPECT_FALSE(achievement_tracker::is_save_record_sound(bytes.data(), 22));
+  achievement_tracker* t = achievement_tracker::get();
+  ASSERT_TRUE(t->read_save_record(bytes.data(), 23));
+  EXPECT_EQ(t->data()->achievements.size(), 3u);
+  EXPECT_TRUE(t->is_awarded(116));
+  EXPECT_FALSE(t->is_awarded(90));
+  std::vector<uint8_t> out(23);
+  ASSERT_EQ(t->write_save_record(out.data(), 23), 23u);
+  EXPECT_EQ(std::vector<uint8_t>(out.begin() + 4, out.end()), std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
 }
 
 }  // namespace

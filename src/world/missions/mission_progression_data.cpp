@@ -160,3 +160,8 @@ mission_objective_data* mission_objective_data_from_handle(uint32_t handle) {
   keld_base* k = entity_from_handle(handle);
   return k != nullptr && k->is_mission_objective_data() ? static_cast<mission_objective_data*>(k) : nullptr;
 }
+
+mission_stage_data* mission_stage_data_from_handle(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return k != nullptr && k->is_mission_stage_data() ? static_cast<mission_stage_data*>(k) : nullptr;
+}

@@ -100,6 +100,11 @@ class mission_objective_data : public mission_progression_data {
   void set_description(int32_t text_id) override;
   void set_short_description(int32_t text_id) override;
 
+  void set_required(bool on) { set_flag(flag_required, on); }
+  void set_displayable(bool on) { set_flag(flag_displayable, on); }
+  void set_autocompleted(bool on) { set_flag(flag_autocompleted, on); }
+  void set_autoactivated(bool on) { set_flag(flag_autoactivated, on); }
+
   void init_tracking_scores(float initial, float target) {
     initial_score = actual_score = initial;
     target_score = target;
@@ -168,3 +173,5 @@ class mission_progression_registry {
 // The objective of a script handle, or null when the handle no longer
 // resolves to one.
 mission_objective_data* mission_objective_data_from_handle(uint32_t handle);
+// The stage of a script handle, or null.
+mission_stage_data* mission_stage_data_from_handle(uint32_t handle);
