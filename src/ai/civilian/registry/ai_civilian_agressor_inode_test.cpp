@@ -42,6 +42,31 @@ TEST_F(CivilianAggressor, TheSameModeRefreshesTheQuotaAndAnotherModeFails) {
   EXPECT_TRUE(g.module->is_searching_in(AGGRESSION_BEAT_UP));
 }
 
+// A loaded module joins the aggressor list at its tail with no mode and no
+// cursor, whatever its bytes held; a reset relinks it without a duplicate.
+TEST_F(CivilianAggressor, ALoadedModuleJoinsAtTheTailAndAResetRelinksIt) {
+  aggressor first("first"), loaded("loaded");
+  loaded.module->release_members();
+  loaded.module->next = reinterpret_cast<ai_civilian_agressor_inode*>(0x1234);
+  loaded.module->list = reinterpret_cast<aggressor_list*>(0x5678);
+  loaded.module->cursor = reinterpret_cast<ai_civilian_inode*>(0x9abc);
+  loaded.module->mode = AGGRESSION_BEAT_UP;
+  loaded.module->post_unmash();
+  EXPECT_EQ(ai_aggressors.tail, loaded.module);
+  EXPECT_EQ(loaded.module->prev, first.module);
+  EXPECT_EQ(ai_aggressors.count, 2);
+  EXPECT_EQ(loaded.module->cursor, nullptr);
+  EXPECT_EQ(loaded.module->mode, AGGRESSION_NONE);
+
+  ASSERT_TRUE(first.module->claim_victim_search(AGGRESSION_HOSTAGE, 2));
+  first.module->reset();
+  EXPECT_EQ(ai_aggressors.head, loaded.module);
+  EXPECT_EQ(ai_aggressors.tail, first.module);
+  EXPECT_EQ(ai_aggressors.count, 2);
+  EXPECT_EQ(first.module->mode, AGGRESSION_NONE);
+  EXPECT_EQ(first.module->cursor, nullptr);
+}
+
 // One aggressor at the origin facing +z, one civilian ahead of it.
 TEST_F(CivilianAggressor, ScoringTable) {
   known_states no_cower{"Hostage_Held", "Abductee_Held"};

@@ -50,6 +50,26 @@ TEST_F(CivilianRegistry, LinksAtTheTailAndLeavesOnceOnReleaseThenDestroy) {
   EXPECT_EQ(ai_civilians.tail, nullptr);
 }
 
+// A loaded module's link words and record are the pack's bytes: the fix-up
+// ignores them, links it at the tail and clears the record.
+TEST_F(CivilianRegistry, ALoadedModuleJoinsAtTheTailWithAFreeRecord) {
+  civilian first("first"), loaded("loaded");
+  loaded.module->unregister();
+  loaded.module->next = reinterpret_cast<ai_civilian_inode*>(0x1234);
+  loaded.module->prev = reinterpret_cast<ai_civilian_inode*>(0x5678);
+  loaded.module->list = reinterpret_cast<civilian_registry*>(0x9abc);
+  loaded.module->victim_state = CIV_ABDUCTED;
+  loaded.module->aggressor = 3;
+  loaded.module->resume_wander = 1;
+  loaded.module->post_unmash();
+  EXPECT_EQ(registry_order(), (std::vector<ai_civilian_inode*>{first.module, loaded.module}));
+  EXPECT_EQ(loaded.module->list, &ai_civilians);
+  EXPECT_EQ(ai_civilians.count, 2);
+  EXPECT_EQ(loaded.module->victim_state, CIV_FREE);
+  EXPECT_EQ(loaded.module->aggressor, 0u);
+  EXPECT_EQ(loaded.module->resume_wander, 0);
+}
+
 TEST_F(CivilianRegistry, BindingMarksTheCoreCivilianForGood) {
   civilian c;
   EXPECT_TRUE(c.a.core->is_civilian());
