@@ -36,6 +36,7 @@
 #include "entity/handles/entity_handle.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
+#include "script/vm/script_stack.h"
 #include "world/missions/hospital_list.h"
 
 namespace {
@@ -101,6 +102,18 @@ class slf__remove_static_hospital__entity__t final : public script_library_funct
   }
 };
 
+// The hospital nearest the point; 0 when the list holds none.
+class slf__get_closest_hospital__vector3d__t final : public script_library_function {
+ public:
+  explicit slf__get_closest_hospital__vector3d__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, script_vector3d_bytes);
+    if (at == nullptr) return true;
+    script_stack_push_word(stack, get_closest_hospital(script_native_vector(at, 0)));
+    return true;
+  }
+};
+
 const script_core_native all[] = {
     script_native_entry<slf__test__t>("slf__test__t"),
     script_native_entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
@@ -108,6 +121,7 @@ const script_core_native all[] = {
     script_native_entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
     script_native_entry<slf__add_static_hospital__entity__t>("slf__add_static_hospital__entity__t"),
     script_native_entry<slf__remove_static_hospital__entity__t>("slf__remove_static_hospital__entity__t"),
+    script_native_entry<slf__get_closest_hospital__vector3d__t>("slf__get_closest_hospital__vector3d__t"),
 };
 
 }  // namespace

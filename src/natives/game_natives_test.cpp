@@ -102,6 +102,19 @@ TEST_F(StaticHospitalNatives, AHandleOfNoEntityAddsNothing) {
   EXPECT_TRUE(hospital_list::instance().entries.empty());
 }
 
+TEST_F(StaticHospitalNatives, TheClosestHospitalIsZeroUntilOneIsAdded) {
+  auto closest = [] {
+    auto body = make_game_native("slf__get_closest_hospital__vector3d__t");
+    native_test_thread t;
+    t.vector(vector3d(3.0f, 0.0f, 4.0f));
+    EXPECT_TRUE(t.call(body.get()));
+    return t.words();
+  };
+  EXPECT_EQ(closest(), std::vector<uint32_t>{0u});
+  call("slf__add_static_hospital__entity__t", hospital->handle);
+  EXPECT_EQ(closest(), std::vector<uint32_t>{hospital->handle});
+}
+
 TEST(GameNatives, ABodyCalledWithoutItsArgumentFaultsTheThreadAndFinishes) {
   auto body = make_game_native("slf__add_static_hospital__entity__t");
   native_test_thread t;

@@ -3,6 +3,7 @@
 #include "ai/behaviours/target_validity.h"
 
 #include "ai/behaviours/target_search_inode.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
@@ -148,9 +149,10 @@ bool carry_allowed(ai_core* attacker_core, ai_core* candidate_core, uint32_t fla
   static const uint32_t allow_pickup = compute_string_hash("allow_pickup");
   static const uint32_t allow_web_pickup = compute_string_hash("allow_web_pickup");
   info_node* carry = candidate_core->get_inode(kind_carry);
-  // TODO(civilians): a civilian in mode 2 may be picked up without
-  // "allow_pickup"; the civilian module reports its mode.
-  if (carry->params().get_int(allow_pickup, 0, nullptr) == 0) return false;
+  // A civilian in a medical emergency may always be carried to a hospital.
+  const ai_civilian_inode* civilian = as_civilian_module(candidate_core->get_inode(17));
+  const bool emergency = civilian != nullptr && civilian->victim_state == CIV_MEDICAL_EMERGENCY;
+  if (!emergency && carry->params().get_int(allow_pickup, 0, nullptr) == 0) return false;
   if ((flags & TARGET_AI_WEB_CARRY) != 0 && carry->params().get_int(allow_web_pickup, 1, nullptr) == 0) return false;
   return true;
 }

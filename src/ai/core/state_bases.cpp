@@ -14,6 +14,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/civilian/abduction/hold_abductee_state.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilians/hit_switch_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/crawl_transition_state.h"
@@ -390,6 +391,7 @@ void bind_ai_state_classes() {
   bind_flee_cower_state_classes();
   bind_ped_state_classes();
   bind_wander_module_mash_class();
+  bind_civilian_registry_mash_classes();
   bind_civilian_reaction_state_classes();
   bind_hold_abductee_state_class();
   bind_state_class<slave_state>();

@@ -31,6 +31,12 @@ bool hospital_near(const vector3d& p, float radius) {
   return list.any_within(p, radius);
 }
 
+bool hospital_exists() {
+  hospital_list& list = hospital_list::instance();
+  recursive_lock_guard hold(&list.lock);
+  return list.any_live();
+}
+
 }  // namespace
 
 hospital_list& hospital_list::instance() {
@@ -38,7 +44,7 @@ hospital_list& hospital_list::instance() {
   // Hospitals exist only through the list, so the AI asks it from the
   // list's first use on.
   static const bool answering = [] {
-    civilian_world.install(civilian_world_services{hospital_near});
+    civilian_world.install(civilian_world_services{hospital_near, hospital_exists});
     return true;
   }();
   static_cast<void>(answering);
@@ -125,6 +131,12 @@ uint32_t hospital_list::get_closest(const vector3d& p) {
     }
   }
   return best;
+}
+
+bool hospital_list::any_live() {
+  entries.erase(std::remove_if(entries.begin(), entries.end(), [](const entry& e) { return alive(e.handle) == nullptr; }),
+                entries.end());
+  return !entries.empty();
 }
 
 bool hospital_list::any_within(const vector3d& p, float radius) {

@@ -34,6 +34,9 @@ class hospital_list {
   uint32_t get_closest(const vector3d& p);
   // Whether a live hospital lies within radius of p.
   bool any_within(const vector3d& p, float radius);
+  // Whether any live hospital exists; entries whose entity has gone are
+  // dropped while it looks (the order of the rest kept).
+  bool any_live();
 
   // Drops entries whose entity has gone, measures the rest from p and
   // sorts them by distance; p becomes sort_position.
@@ -53,8 +56,8 @@ class hospital_list {
 
 // Script functions "add_static_hospital(entity)", "remove_static_hospital(entity)"
 // and "get_closest_hospital(vector3d)" (entity handle, 0 when none), under
-// the list's lock. The first two are the bodies of the script natives of
-// those names (natives/game_natives.h). TODO(natives): get_closest_hospital's native.
+// the list's lock: the bodies of the script natives of those names
+// (natives/game_natives.h).
 void add_static_hospital(uint32_t entity_handle);
 void remove_static_hospital(uint32_t entity_handle);
 uint32_t get_closest_hospital(const vector3d& position);

@@ -8,6 +8,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
+#include "ai/civilian/registry/ai_civilian_agressor_inode.h"
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -43,10 +44,22 @@ constexpr float random_clearance = 2.0f;
 constexpr float random_pause = 2.0f;
 constexpr float two_pi = 6.2831853f;
 
-// The aggressor module's own lock; its parameter list's lock stands in
-// until the module exists. TODO(civilians): the aggressor module's lock.
+// The aggressor module's own lock; a module of another class (a test's
+// stand-in) is held by its parameter list's.
 recursive_lock* aggressor_lock(info_node* aggressor) {
+  if (ai_civilian_agressor_inode* a = as_aggressor_module(aggressor)) return &a->lock;
   return aggressor != nullptr ? &aggressor->params().lock : nullptr;
+}
+
+uint32_t module_found_target(info_node* m) {
+  ai_civilian_agressor_inode* a = as_aggressor_module(m);
+  return a != nullptr ? a->get_target()->handle : 0;
+}
+void module_mark_victim_abducted(info_node* m) {
+  if (ai_civilian_agressor_inode* a = as_aggressor_module(m)) a->mark_victim_abducted();
+}
+void module_clear_target(info_node* m) {
+  if (ai_civilian_agressor_inode* a = as_aggressor_module(m)) a->clear_target();
 }
 
 vector3d position_of(const entity_base* e) {
@@ -68,7 +81,7 @@ void set_layer_category_requests(ai_core* core, bool on) {
 }  // namespace
 
 constinit service_table<abduction_aggressor_services> abduction_aggressor{
-    answering_nothing<abduction_aggressor_services>()};
+    abduction_aggressor_services{module_found_target, module_mark_victim_abducted, module_clear_target}};
 
 int32_t abduction_next_entry(uint32_t n) {
   if (n >= 3) return 1 + static_cast<int32_t>(static_cast<uint32_t>(std::rand()) % (n - 1));

@@ -21,9 +21,8 @@ class info_node;
 struct sidewalk_link;
 
 // What the abduction asks of the aggressor module (kind 16), which alone
-// changes victim records.
-// TODO(civilians): the aggressor module answers; until it exists no
-// aggressor has found a victim, so a hold fails at its first frame.
+// changes victim records. The aggressor module answers by default; a module
+// of another class has found no victim (tests install fakes).
 struct abduction_aggressor_services {
   // The handle of the aggressor's found target, 0 without one.
   uint32_t (*found_target)(info_node* aggressor);

@@ -13,7 +13,8 @@
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
-#include "ai/core/module_kind_test_support.h"
+#include "ai/civilian/registry/ai_civilian_agressor_inode.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/core/state_machine.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
@@ -29,15 +30,13 @@ namespace {
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-using ai_test::kind_module;
-
-struct fake_civilian : kind_module {
-  fake_civilian() : kind_module(17) {}
+// The real modules' classes (their locks are the real ones), with the
+// record and the found victim kept by the tests' services.
+struct fake_civilian : ai_civilian_inode {
   int32_t victim = 0;
 };
-struct fake_aggressor : kind_module {
-  fake_aggressor() : kind_module(16) {}
-  uint32_t target = 0;
+struct fake_aggressor : ai_civilian_agressor_inode {
+  uint32_t found = 0;
   int cleared = 0;
 };
 
@@ -52,13 +51,13 @@ constexpr civilian_record_services fake_record{
     [](info_node* c) { return static_cast<fake_civilian*>(c)->victim; },
 };
 constexpr abduction_aggressor_services fake_aggressor_services{
-    [](info_node* a) { return static_cast<fake_aggressor*>(a)->target; },
+    [](info_node* a) { return static_cast<fake_aggressor*>(a)->found; },
     [](info_node*) {
       if (g_victim_record != nullptr) g_victim_record->victim = civilian_victim::abducted;
     },
     [](info_node* a) {
       ++static_cast<fake_aggressor*>(a)->cleared;
-      static_cast<fake_aggressor*>(a)->target = 0;
+      static_cast<fake_aggressor*>(a)->found = 0;
     },
 };
 
@@ -83,7 +82,7 @@ struct abduction_pair {
     aggressor.core->alive = victim.core->alive = 1;
     module = static_cast<fake_aggressor*>(aggressor.core->add_inode(new fake_aggressor()));
     record = static_cast<fake_civilian*>(victim.core->add_inode(new fake_civilian()));
-    module->target = victim.handle;
+    module->found = victim.handle;
     g_victim_record = record;
     state.bind(&machine);
   }
@@ -189,7 +188,7 @@ TEST_F(AbductionHold, TheHoldEndsForALostVictimAndForTheLaw) {
       combat->target.handle = officer.handle;
       combat->target_status = r.threat;
     }
-    if (!r.victim_found) p.module->target = 0;
+    if (!r.victim_found) p.module->found = 0;
     p.aggressor.core->locomotion_result = NO_EXIT;  // a goto runs: no walk decision
     EXPECT_EQ(p.state.hold_frame(0.1f), r.code);
   }

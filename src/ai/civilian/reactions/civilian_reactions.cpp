@@ -1,5 +1,7 @@
 #include "ai/civilian/reactions/civilian_reactions.h"
 
+#include "ai/civilian/registry/ai_civilian_inode.h"
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_factory.h"
@@ -16,16 +18,41 @@ constexpr uint32_t civilian_inode_name = mash_name_hash("ai_civilian_inode");
 // A hospital this near the civilian ends its emergency.
 constexpr float hospital_reach = 2.0f;
 
+int32_t record_victim_state(info_node* m) {
+  const ai_civilian_inode* c = as_civilian_module(m);
+  return c != nullptr ? c->victim_state : civilian_victim::none;
+}
+bool record_resume_wander(info_node* m) {
+  const ai_civilian_inode* c = as_civilian_module(m);
+  return c != nullptr && c->resume_wander != 0;
+}
+void record_enter_medical_emergency(info_node* m, int32_t argument) {
+  if (ai_civilian_inode* c = as_civilian_module(m)) c->enter_medical_emergency(static_cast<uint32_t>(argument));
+}
+void record_release(info_node* m) {
+  if (ai_civilian_inode* c = as_civilian_module(m)) c->release();
+}
+uint32_t record_wander_flags(info_node* m) {
+  const bool wander = m != nullptr && (m->get_class_hash() == ai_wander_inode::mash_class_hash ||
+                                       m->derives_from(ai_wander_inode::mash_class_hash));
+  return wander ? static_cast<const ai_wander_inode*>(m)->get_flags() : 0;
+}
+
+constexpr civilian_record_services record_defaults{record_victim_state, record_resume_wander,
+                                                   record_enter_medical_emergency, record_release,
+                                                   record_wander_flags};
+
 }  // namespace
 
-constinit service_table<civilian_record_services> civilian_record{answering_nothing<civilian_record_services>()};
+constinit service_table<civilian_record_services> civilian_record{record_defaults};
 constinit service_table<civilian_world_services> civilian_world{answering_nothing<civilian_world_services>()};
 
 info_node* civilian_module_of(ai_core* core) { return core != nullptr ? core->get_inode(civilian_kind) : nullptr; }
 
-// TODO(civilians): the civilian module's own recursive lock; its parameter
-// list's lock stands in for it until the module exists.
+// The civilian module's own lock; a module of another class (a test's
+// stand-in) is held by its parameter list's.
 recursive_lock* civilian_record_lock(info_node* civilian) {
+  if (ai_civilian_inode* c = as_civilian_module(civilian)) return &c->lock;
   return civilian != nullptr ? &civilian->params().lock : nullptr;
 }
 

@@ -38,11 +38,9 @@ inline constexpr int32_t harassment = 10;
 }  // namespace civilian_victim
 
 // What the civilian states and the civilian transition read and change of
-// the civilian module's record and the wander module's state word.
-// TODO(civilians): the civilian module (kind 17) keeps the victim record and
-// the wander module (kind 8) its state word; until they answer here no
-// civilian is anyone's victim, none resumes wandering, no emergency is
-// entered and no wander flag is set.
+// the civilian module's record and the wander module's state word. The
+// civilian module (kind 17) and the wander module (kind 8) answer by
+// default; a module of another class answers nothing (tests install fakes).
 struct civilian_record_services {
   int32_t (*victim_state)(info_node* civilian);
   bool (*resume_wander)(info_node* civilian);
@@ -65,6 +63,8 @@ inline constexpr uint32_t hero_noticed = 1u << 26;
 struct civilian_world_services {
   // A live hospital lies within the radius of the point.
   bool (*hospital_near)(const vector3d& point, float radius);
+  // Any live hospital exists.
+  bool (*hospital_exists)();
 };
 extern service_table<civilian_world_services> civilian_world;
 

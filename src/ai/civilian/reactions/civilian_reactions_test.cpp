@@ -6,6 +6,7 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/core/ai_core.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/core/module_kind_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/transitions/default_state_transitions.h"
@@ -21,8 +22,9 @@ using transition_test::subject;
 using ai_test::kind_module;
 
 // The civilian module's record as the reactions see it.
-struct fake_civilian : kind_module {
-  fake_civilian() : kind_module(17) {}
+// The real module's class (its lock is the real one), with the record kept
+// by the tests' services.
+struct fake_civilian : ai_civilian_inode {
   int32_t victim = 0;
   bool resume = false;
   bool hospital_exists = false;

@@ -6,6 +6,7 @@
 #include "ai/aiming/aim_util_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
@@ -53,8 +54,9 @@ void raise_on(actor* a, const char* name) {
 void wander_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
                             uint32_t arg) {
   enhanced_state::activate(m, n, previous, arg);
-  // TODO(civilians): the civilian module's set_wandering (kind 17) and the
-  // card interfaces' deferred release (interface 15) once both exist.
+  if (ai_core* core = get_ai_core())
+    if (ai_civilian_inode* civilian = as_civilian_module(core->get_inode(17))) civilian->set_wandering();
+  // TODO(weapons): the card interfaces' deferred release (interface 15).
   ai_wander_inode* w = wander_of(*this);
   if (w == nullptr) return;
   if (!w->has(wander_flag::SKIP_STEP)) w->restart();

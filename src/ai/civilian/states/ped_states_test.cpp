@@ -7,6 +7,7 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/state_factory.h"
@@ -70,6 +71,19 @@ TEST_F(PedStates, WanderStateExitsInItsOrder) {
     s.deactivate(nullptr);
     EXPECT_FALSE(p.wander->has(IN_WANDER_STATE));
   }
+}
+
+// Entering the wander state ends whatever victim state the civilian held.
+TEST_F(PedStates, WanderingEndsTheCiviliansVictimState) {
+  ped p;
+  auto* civilian = static_cast<ai_civilian_inode*>(p.a.core->add_inode(new ai_civilian_inode()));
+  civilian->victim_state = CIV_HARASSED;
+  civilian->aggressor = 12;
+  wander_state s;
+  s.activate(&p.machine, nullptr, nullptr, 0);
+  EXPECT_EQ(civilian->victim_state, CIV_WANDERING);
+  EXPECT_EQ(civilian->aggressor, 0u);
+  s.deactivate(nullptr);
 }
 
 TEST_F(PedStates, ADamagedWanderingPedReacquiresOnTheNextQuietFrame) {
