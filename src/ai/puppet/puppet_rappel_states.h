@@ -66,3 +66,6 @@ class puppet_release_rappel_state : public biped_idle_state {
 // leaves a set pivot).
 uint32_t rappel_held_rope_pivot(const ai_rappel_inode* module);
 void rappel_set_held_rope_pivot(ai_rappel_inode* module, uint32_t name);
+
+// Binds the three rope states (with the other puppet states).
+void bind_puppet_rappel_state_classes();

@@ -8,6 +8,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "ai/puppet/puppet_rappel_states.h"
 #include "ai/puppet/std_puppet_inode.h"
 #include "ai/resources/state_graph.h"
 #include "anim/als/als_frame_registry.h"
@@ -432,8 +433,6 @@ uint32_t puppet_loop_anim_state::frame_advance(float dt) {
   }
   return code;
 }
-
-void bind_puppet_rappel_state_classes();
 
 void bind_puppet_state_classes() {
   bind_state_class<puppet_idle_state>();

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "ai/combat/move_camera_test_support.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/puppet/puppet_test_support.h"
 #include "ai/puppet/std_puppet_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "anim/controller/animation_controller.h"
@@ -103,19 +102,12 @@ TEST_F(PuppetStates, IdlePinsThePoseUnlessFrozenOrLocked) {
     puppet->params().set_int(h(frozen), 0);
   }
 
-  std::atomic<bool> taken{false}, release{false};
-  std::thread script([&] {
-    puppet->lock_access();
-    taken = true;
-    while (!release) std::this_thread::yield();
-    puppet->unlock_access();
-  });
-  while (!taken) std::this_thread::yield();
-  als.base.vector_writes.clear();
-  EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
-  EXPECT_TRUE(als.base.vector_writes.empty()) << "the frame is skipped, not waited for";
-  release = true;
-  script.join();
+  {
+    puppet_test::lock_on_other_thread script(puppet);
+    als.base.vector_writes.clear();
+    EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
+    EXPECT_TRUE(als.base.vector_writes.empty()) << "the frame is skipped, not waited for";
+  }
   EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
   EXPECT_EQ(als.base.vector_writes.size(), 3u);
   s.deactivate(nullptr);

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "ai/combat/move_camera_test_support.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/puppet/puppet_states.h"
+#include "ai/puppet/puppet_test_support.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "core/strings/hashed_name.h"
@@ -17,29 +18,6 @@
 namespace {
 
 using namespace reaction_test;
-
-// Holds a puppet's access lock on another OS thread until let go, as a
-// script on the main thread does while AI jobs run.
-class lock_on_other_thread {
- public:
-  explicit lock_on_other_thread(std_puppet_inode* p) : worker_([this, p] {
-      p->lock_access();
-      taken_ = true;
-      while (!release_) std::this_thread::yield();
-      p->unlock_access();
-    }) {
-    while (!taken_) std::this_thread::yield();
-  }
-  ~lock_on_other_thread() {
-    release_ = true;
-    worker_.join();
-  }
-
- private:
-  std::atomic<bool> taken_{false};
-  std::atomic<bool> release_{false};
-  std::thread worker_;
-};
 
 class PuppetModule : public rig {
  protected:
@@ -251,7 +229,7 @@ TEST_F(PuppetSwitch, RequestsByName) {
 TEST_F(PuppetSwitch, RequestWaitsWhileAnotherThreadHoldsTheLock) {
   puppet->set_switch_state(h("dance"));
   {
-    lock_on_other_thread script(puppet);
+    puppet_test::lock_on_other_thread script(puppet);
     EXPECT_FALSE(trans.condition(&state, 0.1f));
     EXPECT_EQ(puppet->get_switch_state(), h("dance"));
   }
