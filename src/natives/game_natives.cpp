@@ -18,6 +18,7 @@
 #include "natives/pack_natives.h"
 #include "natives/pathfinding_natives.h"
 #include "natives/mutation_natives.h"
+#include "natives/puppet_natives.h"
 #include "natives/road_natives.h"
 #include "natives/script_support_natives.h"
 #include "natives/vehicle_purpose_natives.h"
@@ -151,6 +152,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : road_natives()) v.push_back(native);
     for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
     for (const script_core_native& native : mutation_natives()) v.push_back(native);
+    for (const script_core_native& native : puppet_natives()) v.push_back(native);
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ped_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
@@ -165,6 +167,7 @@ std::span<const script_core_native> game_natives() {
 void install_game_natives() {
   install_spectacle_release_hook();
   install_script_support_release_hooks();
+  install_puppet_lock_release_hook();
   for (const script_core_native& native : game_natives())
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);

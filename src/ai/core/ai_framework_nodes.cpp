@@ -58,18 +58,6 @@ bool carry_inode_has_links(const std_carry_inode* carry) {
   return carry != nullptr && (!carry->carried_actors.empty() || !carry->carried_objects.empty());
 }
 
-// ---- the puppet module --------------------------------------------------------------------------
-
-bool std_puppet_inode::get_generic_in_service() const {
-  static const uint32_t name = string_hash("puppet_generic_in_service").value;
-  return params().get_int(name, 0, nullptr) != 0;
-}
-
-bool std_puppet_inode::get_combat_react_in_service() const {
-  static const uint32_t name = string_hash("combat_react_in_service").value;
-  return params().get_int(name, 0, nullptr) != 0;
-}
-
 // ---- lookups ------------------------------------------------------------------------------------
 
 namespace {

@@ -89,20 +89,8 @@ bool carry_inode_has_links(const std_carry_inode* carry);
 
 // ---- the puppet module (kind 9) -----------------------------------------------------------------
 
-class std_puppet_inode : public info_node {
- public:
-  static constexpr uint32_t mash_class_hash = mash_name_hash("std_puppet_inode");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
-  uint32_t get_size() const override { return sizeof(std_puppet_inode); }
-
-  // The parameters "puppet_generic_in_service" and "combat_react_in_service"
-  // (integers, non-zero: in service).
-  bool get_generic_in_service() const;
-  bool get_combat_react_in_service() const;
-  // Either test: a script drives the actor.
-  bool is_driving() const { return get_generic_in_service() || get_combat_react_in_service(); }
-};
+// The module and its states live with the puppets.
+#include "ai/puppet/std_puppet_inode.h"
 
 // ---- lookups on a core --------------------------------------------------------------------------
 

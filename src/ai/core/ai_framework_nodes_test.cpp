@@ -65,23 +65,6 @@ TEST(StdCarryInode, LinksDropAndOutliveEachOther) {
   EXPECT_FALSE(carry_inode_has_links(&carrier));
 }
 
-TEST(StdPuppetInode, EitherServiceParameterDrivesTheActor) {
-  struct row {
-    int32_t generic, combat;
-    bool driving;
-  };
-  for (const row& r : {row{0, 0, false}, row{1, 0, true}, row{0, 3, true}, row{-1, 1, true}}) {
-    std_puppet_inode p;
-    p.params().set_int(string_hash("puppet_generic_in_service").value, r.generic);
-    p.params().set_int(string_hash("combat_react_in_service").value, r.combat);
-    EXPECT_EQ(p.get_generic_in_service(), r.generic != 0);
-    EXPECT_EQ(p.get_combat_react_in_service(), r.combat != 0);
-    EXPECT_EQ(p.is_driving(), r.driving) << r.generic << " " << r.combat;
-  }
-  std_puppet_inode none;
-  EXPECT_FALSE(none.is_driving());
-}
-
 TEST(AiCoreControl, ControlledWhileAnotherCoreHoldsControl) {
   ai_core controller, target;
   EXPECT_FALSE(ai_core_is_controlled(&target));

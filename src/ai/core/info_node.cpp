@@ -4,6 +4,7 @@
 
 #include "ai/actions/ai_action_processor.h"
 #include "ai/combat/combat_meta_anims.h"
+#include "ai/puppet/std_puppet_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/core/module_kinds.h"
@@ -60,4 +61,5 @@ void bind_ai_core_mash_classes() {
   bind_walking_layer_mash_classes();
   bind_combo_move_data_class();
   bind_combat_meta_anim_classes();
+  bind_puppet_mash_classes();
 }

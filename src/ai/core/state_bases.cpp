@@ -10,6 +10,7 @@
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/behaviours/rappel_fire_state.h"
+#include "ai/puppet/puppet_states.h"
 #include "ai/civilian/states/ped_states.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/civilian/abduction/hold_abductee_state.h"
@@ -384,6 +385,7 @@ void bind_ai_state_classes() {
   bind_patrol_search_state_classes();
   bind_cover_state_classes();
   bind_rappel_state_classes();
+  bind_puppet_state_classes();
   bind_state_class<steal_car_state>();
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();

@@ -15,6 +15,7 @@
 #include "ai/core/state_machine_test_support.h"
 #include "ai/resources/ai_resource_handlers.h"
 #include "ai/resources/state_graph.h"
+#include "ai/puppet/std_puppet_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
@@ -366,7 +367,7 @@ TEST_F(StateMachine, ExitWithPuppetTakesTheModulesTargetAndWithoutAModuleKeepsTh
 }
 
 TEST_F(StateMachine, APuppetSwitchTheBaseMachineCannotReachFailsOnceAndIsCleared) {
-  info_node* puppet = add_module(9);
+  info_node* puppet = core.add_inode(new std_puppet_inode());
   event_callback_ref failures;
   count_event(failures, "AI_PUPPET_FAILURE");
   state_machine* m = machine("PUPPET_TRANSITION");

@@ -107,10 +107,19 @@ bool puppet_default_state_trans::applies_to(enhanced_state*) { return binding !=
 void puppet_default_state_trans::detach(enhanced_state*) {}
 uint32_t puppet_default_state_trans::get_exit_code(enhanced_state*) { return EXIT_WITH_PUPPET; }
 bool puppet_default_state_trans::condition(enhanced_state* state, float) {
-  if (binding == nullptr) return false;
-  param_list& p = binding->params();
-  // The module's reads and writes as one step: its parameter list's lock.
-  recursive_lock_guard hold(&p.lock);
+  std_puppet_inode* puppet = binding != nullptr && binding->is_a(std_puppet_inode::mash_class_hash)
+                                 ? static_cast<std_puppet_inode*>(binding)
+                                 : nullptr;
+  if (puppet == nullptr) return false;
+  param_list& p = puppet->params();
+  // The module's reads and writes as one step, under its access lock. A
+  // script may hold that lock across frames while it writes a request: the
+  // job does not wait for it, and the request is read once it is let go.
+  if (!puppet->try_lock_access()) return false;
+  struct leave {
+    std_puppet_inode* held;
+    ~leave() { held->unlock_access(); }
+  } left{puppet};
   const bool ignore_same = p.get_int(ignore_same_state_switch, 0, nullptr) != 0;
   p.set_int(ignore_same_state_switch, 0);
   uint32_t target = 0;

@@ -10,6 +10,8 @@
 #include "script/vm/vm_execute.h"
 #include "script/vm/vm_fault.h"
 
+constinit service_table<vm_thread_end_services> vm_thread_end{answering_nothing<vm_thread_end_services>()};
+
 namespace {
 
 // Threads are made on the main thread and on job workers (game code starting
@@ -401,6 +403,7 @@ vm_thread* vm_thread_destroy(script_instance* instance, vm_thread* thread) {
 void vm_thread_teardown(script_instance* instance, vm_thread* thread) {
   if (thread == nullptr) return;
   clear_caller_links(thread);
+  vm_thread_end().thread_ending(thread);
   if (instance != nullptr) instance->run_callbacks(1, reinterpret_cast<uintptr_t>(thread));
   release_tracked_items(thread);
   while (vm_thread_flow_stack_element* frame = thread->frames) {

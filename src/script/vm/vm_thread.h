@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "script/vm/script_stack.h"
 #include "script/vm/vm_pools.h"
 
@@ -145,6 +146,15 @@ bool vm_thread_run_one_with_result(script_instance* instance, vm_thread* thread,
 // killed with a report (false). False at once when the instance may not run.
 bool vm_thread_run_to_end(script_instance* instance, vm_thread* thread, bool force);
 inline constexpr uint32_t vm_run_to_end_limit = 8192;
+
+// What the game keeps for a script thread beyond the machine's own records
+// (locks the thread's natives took on its behalf): let go whenever the
+// thread ends, by returning, by a fault or by a kill. Called with the
+// thread's id still set, before its stack goes.
+struct vm_thread_end_services {
+  void (*thread_ending)(const vm_thread* thread);
+};
+extern service_table<vm_thread_end_services> vm_thread_end;
 
 // Unlinks and destroys the thread; answers the thread that followed it.
 vm_thread* vm_thread_destroy(script_instance* instance, vm_thread* thread);

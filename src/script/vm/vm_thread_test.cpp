@@ -225,6 +225,25 @@ TEST_F(vm_thread_test, teardown_gives_back_frames_and_stack_blocks) {
   EXPECT_EQ(blocks->in_use(), blocks_before - 1);
 }
 
+// Whatever ends a thread (its function returned, a kill) tells the game
+// once, with the thread's id still set, so what the thread's natives hold
+// can be let go.
+TEST_F(vm_thread_test, every_end_of_a_thread_is_reported_once_with_its_id) {
+  static std::vector<uint32_t> ended;
+  ended.clear();
+  vm_thread_end_services s{};
+  s.thread_ending = [](const vm_thread* t) { ended.push_back(t->id); };
+  scoped_install<vm_thread_end_services> hook(vm_thread_end, s);
+  script_instance* instance = make_instance();
+  vm_thread* returns = vm_thread_create(instance, make_function());
+  vm_thread* killed = vm_thread_create(instance, make_function());
+  const uint32_t returns_id = returns->id, killed_id = killed->id;
+  vm_thread_run_one(instance, returns, true);
+  vm_thread_kill(instance, killed);
+  EXPECT_EQ(ended, (std::vector<uint32_t>{returns_id, killed_id}));
+  EXPECT_EQ(instance->threads.count, 0);
+}
+
 TEST_F(vm_thread_test, get_this_reads_the_current_and_the_saved_receivers) {
   script_instance* current = make_instance();
   script_instance* saved[3] = {make_instance(), nullptr, make_instance()};  // newest first
