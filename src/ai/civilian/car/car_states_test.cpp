@@ -107,6 +107,33 @@ TEST_F(CarStates, LeavingTheStealStateBeforeBoardingGivesTheCarBack) {
   EXPECT_EQ(thief.module->car, v->handle) << "inside: kept";
 }
 
+// Walking to the car tells it to stop; waiting in it holds it stopped and
+// ends once it stands still on the ground plane.
+TEST_F(CarStates, TheCarIsStoppedForTheThiefAndWaitedFor) {
+  vehicle* v = make_car(vector3d(6.0f, 0.0f, 0.0f), false);
+  vehicle_ai* brain = vehicle_ai_attach(v);
+  driver d;
+  ASSERT_TRUE(d.module->take_car(v, 0, false));
+  traffic_vehicle_set_purpose(brain, vehicle_purpose_wander);
+  go_to_car_state go;
+  go.activate(&d.machine, nullptr, nullptr, 0);
+  EXPECT_EQ(brain->record->purpose, vehicle_purpose_stop);
+  go.deactivate(nullptr);
+
+  ASSERT_TRUE(ai_force_enter_car(d.module, v->handle, 0, true));
+  traffic_vehicle_set_purpose(brain, vehicle_purpose_wander);
+  g_answers[v].velocity = vector3d(0.0f, 0.0f, 4.0f);
+  wait_for_car_stop_state wait;
+  wait.activate(&d.machine, nullptr, nullptr, 0);
+  EXPECT_EQ(wait.frame_advance(0.1f), uint32_t{NO_EXIT});
+  EXPECT_EQ(brain->record->purpose, vehicle_purpose_stop);
+  g_answers[v].velocity = vector3d(0.0f, -3.0f, 0.0f);
+  EXPECT_EQ(wait.frame_advance(0.1f), uint32_t{EXIT_WITH_SUCCESS});
+  wait.deactivate(nullptr);
+  d.module->release_car();
+  vehicle_ai_detach(v);
+}
+
 // The failed search and the find state's answers.
 TEST_F(CarStates, FindingNoCarFails) {
   driver d;
