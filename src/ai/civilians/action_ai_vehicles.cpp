@@ -10,10 +10,22 @@
 
 namespace {
 
+// Each vehicle once, in filing order, with the number of holders that filed
+// it: two car modules may hold one car, and the first to let go must not
+// take it off the set.
+struct filed_vehicle {
+  uint32_t handle;
+  uint32_t holders;
+};
+
 recursive_lock vehicles_lock{};
-std::vector<uint32_t>& vehicles() {
-  static std::vector<uint32_t> set;
+std::vector<filed_vehicle>& vehicles() {
+  static std::vector<filed_vehicle> set;
   return set;
+}
+
+std::vector<filed_vehicle>::iterator find_filed(std::vector<filed_vehicle>& v, uint32_t handle) {
+  return std::find_if(v.begin(), v.end(), [handle](const filed_vehicle& f) { return f.handle == handle; });
 }
 
 }  // namespace
@@ -21,14 +33,19 @@ std::vector<uint32_t>& vehicles() {
 void action_ai_vehicles_add(uint32_t handle) {
   if (handle == 0) return;
   recursive_lock_guard hold(&vehicles_lock);
-  std::vector<uint32_t>& v = vehicles();
-  if (std::find(v.begin(), v.end(), handle) == v.end()) v.push_back(handle);
+  std::vector<filed_vehicle>& v = vehicles();
+  auto at = find_filed(v, handle);
+  if (at == v.end())
+    v.push_back({handle, 1});
+  else
+    ++at->holders;
 }
 
 void action_ai_vehicles_remove(uint32_t handle) {
   recursive_lock_guard hold(&vehicles_lock);
-  std::vector<uint32_t>& v = vehicles();
-  v.erase(std::remove(v.begin(), v.end(), handle), v.end());
+  std::vector<filed_vehicle>& v = vehicles();
+  auto at = find_filed(v, handle);
+  if (at != v.end() && --at->holders == 0) v.erase(at);
 }
 
 void action_ai_vehicles_clear() {
@@ -38,7 +55,9 @@ void action_ai_vehicles_clear() {
 
 std::vector<uint32_t> action_ai_vehicles_snapshot() {
   recursive_lock_guard hold(&vehicles_lock);
-  return vehicles();
+  std::vector<uint32_t> out;
+  for (const filed_vehicle& f : vehicles()) out.push_back(f.handle);
+  return out;
 }
 
 bool has_hostile_occupant(entity_base* e, uint32_t team) {

@@ -5,16 +5,16 @@
 // combat target list registers a record for every vehicle of the set that
 // carries a hostile occupant.
 //
-// TODO(ai): the action AI files its vehicles here as its car modules take
-// them and takes them out as they let them go; until then only tests fill
-// the set.
+// The car modules file a vehicle here as they take it and take it out as
+// they let it go; a vehicle stays filed while any module still holds it.
 
 #include <cstdint>
 #include <vector>
 
 class entity_base;
 
-// Files a vehicle's handle once (0 is never filed).
+// Files a vehicle's handle once (0 is never filed), counting its holders;
+// a removal takes one holder off and the handle leaves with the last.
 void action_ai_vehicles_add(uint32_t handle);
 void action_ai_vehicles_remove(uint32_t handle);
 void action_ai_vehicles_clear();

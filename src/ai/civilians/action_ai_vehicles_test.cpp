@@ -7,13 +7,18 @@
 
 namespace {
 
-TEST(ActionAiVehicles, EachVehicleIsFiledOnceInFilingOrder) {
+TEST(ActionAiVehicles, EachVehicleIsFiledOnceInFilingOrderUntilItsLastHolderLetsGo) {
   action_ai_vehicles_clear();
   for (uint32_t h : {7u, 0u, 9u, 7u, 3u}) action_ai_vehicles_add(h);
   EXPECT_EQ(action_ai_vehicles_snapshot(), (std::vector<uint32_t>{7, 9, 3})) << "0 is never filed";
   action_ai_vehicles_remove(9);
   action_ai_vehicles_remove(4);
   EXPECT_EQ(action_ai_vehicles_snapshot(), (std::vector<uint32_t>{7, 3}));
+  // 7 has two holders: the first to let go leaves it filed.
+  action_ai_vehicles_remove(7);
+  EXPECT_EQ(action_ai_vehicles_snapshot(), (std::vector<uint32_t>{7, 3}));
+  action_ai_vehicles_remove(7);
+  EXPECT_EQ(action_ai_vehicles_snapshot(), (std::vector<uint32_t>{3}));
   action_ai_vehicles_clear();
   EXPECT_TRUE(action_ai_vehicles_snapshot().empty());
 }

@@ -21,7 +21,7 @@
 #include "anim/als/als_state_machine.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "core/debug/debug.h"
 #include "core/math/fast_math.h"
 #include "entity/actor/actor.h"

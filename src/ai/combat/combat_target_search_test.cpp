@@ -23,7 +23,7 @@
 #include "anim/als/als_attack_volume.h"
 #include "anim/als/als_state_machine.h"
 #include "ai/teams/ai_team_relations.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"

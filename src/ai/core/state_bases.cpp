@@ -14,6 +14,7 @@
 #include "ai/civilian/states/ped_states.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/civilian/abduction/hold_abductee_state.h"
+#include "ai/civilian/car/car_states.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilians/hit_switch_state.h"
@@ -259,7 +260,6 @@ uint32_t ended_layer_exit_code(enhanced_state& state, resource_key layer) {
     *out = ai_layer_keys[ai_layer::LAYER];                               \
     return out;                                                          \
   }
-RUVADE_FIXED_LAYER_KEY(steal_car_state, steal_car_layer)
 RUVADE_FIXED_LAYER_KEY(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_KEY(abduction_state, abduction_layer)
 RUVADE_FIXED_LAYER_KEY(harassment_state, harassment_layer)
@@ -386,7 +386,7 @@ void bind_ai_state_classes() {
   bind_cover_state_classes();
   bind_rappel_state_classes();
   bind_puppet_state_classes();
-  bind_state_class<steal_car_state>();
+  bind_car_state_classes();
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();
   bind_state_class<harassment_state>();

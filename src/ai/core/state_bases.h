@@ -298,7 +298,8 @@ uint32_t ended_layer_exit_code(enhanced_state& state, resource_key layer);
 resource_key* node_layer_key(const state_graph_node* node, uint32_t param, resource_key* out);
 
 // The launchers of a fixed layer (the patrol's and the search's live with
-// those behaviours, ai/behaviours/patrol_search_states.h).
+// those behaviours, ai/behaviours/patrol_search_states.h; the car theft's
+// with the car states, ai/civilian/car/car_states.h).
 #define RUVADE_FIXED_LAYER_STATE(X, LAYER)                        \
   class X : public launch_layer_state {                           \
     MASH_CLASS(X, #X, launch_layer_state)                         \
@@ -307,7 +308,6 @@ resource_key* node_layer_key(const state_graph_node* node, uint32_t param, resou
     X() {}                                                        \
     resource_key* get_layer_key(resource_key* out) const override; \
   };
-RUVADE_FIXED_LAYER_STATE(steal_car_state, steal_car_layer)
 RUVADE_FIXED_LAYER_STATE(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_STATE(abduction_state, abduction_layer)
 RUVADE_FIXED_LAYER_STATE(harassment_state, harassment_layer)

@@ -1,6 +1,7 @@
 #include "ai/core/state_bases.h"
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
+#include "ai/civilian/car/car_states.h"
 
 #include <gtest/gtest.h>
 

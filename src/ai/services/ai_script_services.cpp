@@ -7,7 +7,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/targets/ai_simple_target.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/actor/actor.h"

@@ -2,10 +2,13 @@
 
 #include <memory>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
+#include "core/math/vector3d.h"
+#include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/occupant/occupant_interface.h"
 
@@ -53,6 +56,31 @@ void update_evil_car_list(entity_base* vehicle) {
   if (met || vehicle == nullptr || !is_evil_car(vehicle)) return;
   if (g_list == nullptr) g_list = std::make_unique<std::vector<uint32_t>>();
   g_list->push_back(handle);
+}
+
+entity_base* find_nearest_evil_car(const vector3d& point, float radius) {
+  recursive_lock_guard guard(&g_list_lock);
+  if (g_list == nullptr) return nullptr;
+  std::vector<uint32_t>& list = *g_list;
+  size_t kept = 0;
+  entity_base* best = nullptr;
+  float best_d = radius * radius;
+  for (uint32_t h : list) {
+    entity_base* e = resolve(h);
+    if (e == nullptr) continue;
+    list[kept++] = h;
+    if (!e->is_vehicle() || ai_car_vehicle_hooks().condition(static_cast<vehicle*>(e)) == 1) continue;
+    vector3d p(0.0f, 0.0f, 0.0f);
+    e->get_abs_position(p);
+    const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (d < best_d) {
+      best_d = d;
+      best = e;
+    }
+  }
+  list.resize(kept);
+  return best;
 }
 
 std::vector<uint32_t> evil_car_list_snapshot() {

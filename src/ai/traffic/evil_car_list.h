@@ -8,14 +8,15 @@
 // callers hold the seat lock (the seat records are read here without taking
 // it again) and this lock is taken inside it.
 //
-// TODO(ai): the car module completes the list's life (deleted when the last
-// car module goes) and its readers (the tracker upkeep, the nearest and the
-// best-aimed evil car).
+// The list is deleted when the last car module goes (evil_car_list_clear).
+// TODO(cameras): the tracker upkeep and the best-aimed evil car wait for the
+// entity trackers and the target search of the hero's car combat.
 
 #include <cstdint>
 #include <vector>
 
 class entity_base;
+struct vector3d;
 
 // A vehicle with seats, a positive occupant count and, in one of its six
 // seats, an actor with an AI core whose team is in group 2. An occupant
@@ -29,5 +30,10 @@ void update_evil_car_list(entity_base* vehicle);
 
 // A copy of the listed handles, in order, taken under the list's lock.
 std::vector<uint32_t> evil_car_list_snapshot();
+// Under the list's lock, pruning the entries that no longer resolve: the
+// listed vehicle that is not disabled nearest to the point, strictly within
+// the radius; null when none.
+entity_base* find_nearest_evil_car(const vector3d& point, float radius);
+
 // Empties and frees the list (tests, and the end of the car modules).
 void evil_car_list_clear();

@@ -16,7 +16,7 @@
 #include "ai/names/module_kinds.h"
 #include "ai/resources/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/transitions/transition_bindings.h"
 #include "anim/als_variable_names.h"
 #include "core/locks/recursive_lock.h"

@@ -115,7 +115,7 @@ TEST(DefaultStateTransitions, ChallengeRequestsFireTheirTransitionsByTheirRules)
 #include "ai/behaviours/rappel_rope.h"
 #include "ai/core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/transitions/transition_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/static_world_test_support.h"

@@ -7,6 +7,7 @@
 // The pool is touched under the traffic lock on the main thread, and by the
 // pool update job while the main thread waits for it (the job takes no lock).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -208,9 +209,28 @@ extern light_vehicle_map g_light_vehicle_set;
 // Every vehicle entity of the world. The frame-turn timer and flag live in
 // the entry. TODO(vehicles): each vehicle adds itself from its post-load
 // set-up; until then only tests fill the list.
+// The cached entity is refreshed by the AI car searches, which run in jobs
+// on several threads at once: a relaxed atomic word, copied with the entry.
+struct live_vehicle_entity_cache {
+  std::atomic<entity_base*> word{nullptr};
+  live_vehicle_entity_cache() = default;
+  live_vehicle_entity_cache(entity_base* e) : word(e) {}
+  live_vehicle_entity_cache(const live_vehicle_entity_cache& o) : word(o.load()) {}
+  live_vehicle_entity_cache& operator=(const live_vehicle_entity_cache& o) {
+    store(o.load());
+    return *this;
+  }
+  live_vehicle_entity_cache& operator=(entity_base* e) {
+    store(e);
+    return *this;
+  }
+  entity_base* load() const { return word.load(std::memory_order_relaxed); }
+  void store(entity_base* e) { word.store(e, std::memory_order_relaxed); }
+  operator entity_base*() const { return load(); }
+};
 struct live_vehicle {
   uint32_t handle;
-  entity_base* entity;
+  live_vehicle_entity_cache entity;
   float turn_timer;
   uint8_t turn;
 };

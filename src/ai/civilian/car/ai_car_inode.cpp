@@ -1,0 +1,520 @@
+#include "ai/civilian/car/ai_car_inode.h"
+
+#include <atomic>
+#include <cfloat>
+
+#include "ai/civilians/action_ai_vehicles.h"
+#include "ai/core/ai_core.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/traffic/brain/ai_vehicle_brain.h"
+#include "ai/traffic/evil_car_list.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "anim/als/als_frame_registry.h"
+#include "anim/mocomp/sync_alignment.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_names.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "physics/collision/collision_filters.h"
+#include "physics/collision/line_info.h"
+#include "resources/params/param_list.h"
+
+namespace {
+
+const uint32_t current_car_key = compute_string_hash("current_car");
+const uint32_t force_car_shooting_key = compute_string_hash("force_car_shooting");
+constexpr uint32_t physics_in_car_bit = 0x100;
+constexpr float forced_update_dt = 0.0001f;
+
+bool default_available(vehicle* v, bool force, uint32_t, uint32_t seat) { return v->can_be_taken(force, seat); }
+bool default_has_animation(entity_base* e) { return e->is_actor() && static_cast<actor*>(e)->get_als() != nullptr; }
+uint32_t default_zero(vehicle*) { return 0; }
+vector3d default_velocity(entity_base* e) {
+  vector3d v(0.0f, 0.0f, 0.0f);
+  e->get_abs_velocity(v);
+  return v;
+}
+void default_windows(vehicle*, bool) {}
+entity_base* default_hero() { return nullptr; }
+
+constexpr ai_car_vehicle_services vehicle_defaults{default_available, default_has_animation, default_zero,
+                                                   default_zero,      default_velocity,      default_windows,
+                                                   default_hero};
+
+std::atomic<int32_t> g_searching{0};
+std::atomic<int32_t> g_cars_taken{0};
+std::atomic<int32_t> g_in_cars{0};
+int32_t g_live_modules = 0;  // under the collision lock
+
+entity_base* resolve(entity_handle h) { return h != 0 ? entity_base_from_handle(h) : nullptr; }
+
+vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
+
+vector3d position_of(const entity_base* e) {
+  vector3d p(0.0f, 0.0f, 0.0f);
+  if (e != nullptr) e->get_abs_position(p);
+  return p;
+}
+
+float distance2(const vector3d& a, const vector3d& b) {
+  const float x = a.x - b.x, y = a.y - b.y, z = a.z - b.z;
+  return x * x + y * y + z * z;
+}
+
+// The flags the car code reads for a car in view: visible, not suspended.
+bool visible_now(const entity_base* e) {
+  return (e->flags & entity_base::flag_visible) != 0 && (e->flags2 & entity_base::flags2_suspended) == 0;
+}
+
+void add_interest(entity_base* e) {
+  if (occupant_interface* o = e != nullptr ? occupant_interface_of(e) : nullptr) o->claim();
+}
+void remove_interest(entity_base* e) {
+  if (occupant_interface* o = e != nullptr ? occupant_interface_of(e) : nullptr) o->release_claim();
+}
+
+// The seats' occupant lock, then the module's own: every operation that
+// takes the module's lock may reach the seats, so it takes both in this one
+// order.
+struct car_scope {
+  explicit car_scope(recursive_lock* car_lock) : lock(car_lock) {
+    occupant_lock_enter();
+    recursive_lock_enter(lock);
+  }
+  ~car_scope() {
+    recursive_lock_release(lock);
+    occupant_lock_leave();
+  }
+  car_scope(const car_scope&) = delete;
+  car_scope& operator=(const car_scope&) = delete;
+  recursive_lock* lock;
+};
+
+// The entity a live list entry names: its cached pointer while that still
+// resolves to the entry's handle, else looked up again. AI jobs on several
+// threads refresh the cache at once, so it is a relaxed atomic word.
+entity_base* entry_entity(live_vehicle& v) {
+  entity_base* e = v.entity.load();
+  if (e != nullptr && entity_base_from_handle(v.handle) == e) return e;
+  e = resolve(v.handle);
+  v.entity.store(e);
+  return e;
+}
+
+void play_base_state(actor* a, const char* state) {
+  als_inode* als = a != nullptr ? ai_core_als_of(a->get_ai_core()) : nullptr;
+  if (als == nullptr) return;
+  als->request_state(string_hash(state), 0, 0, false, false, 0);
+  als::als_force_update(als->get_system(), forced_update_dt, true);
+}
+
+}  // namespace
+
+constinit service_table<ai_car_vehicle_services> ai_car_vehicle_hooks{vehicle_defaults};
+
+ai_car_counters ai_car_counts() {
+  recursive_lock_guard hold(&collision_lock);
+  return {g_live_modules, g_searching.load(), g_cars_taken.load(), g_in_cars.load()};
+}
+
+ai_car_inode::ai_car_inode()
+    : saved_transform(),
+      car_state(0),
+      search_cursor(0),
+      search_candidate(0),
+      car(0),
+      seat(no_seat),
+      unused_132(0),
+      car_lock(),
+      unused_152(0),
+      inside(0),
+      counted(0),
+      pad_158{},
+      index_word(-1) {
+  saved_transform.set_identity();
+}
+
+ai_car_inode::~ai_car_inode() { release_all(); }
+
+void ai_car_inode::post_unmash() {
+  info_node::post_unmash();
+  car_lock = recursive_lock{};
+  // A loaded module's byte is pack data: it was never counted.
+  counted = 0;
+  reset();
+}
+
+void ai_car_inode::release_members() {
+  release_all();
+  info_node::release_members();
+}
+
+void ai_car_inode::reset() {
+  {
+    recursive_lock_guard hold(&collision_lock);
+    // Counted once, however often the module is reset, so that release_all
+    // takes back exactly what was given.
+    if (counted == 0) {
+      counted = 1;
+      ++g_live_modules;
+    }
+  }
+  car_state = 0;
+  search_cursor = 0;
+  search_candidate = 0;
+  car = 0;
+  inside = 0;
+  seat = no_seat;
+  index_word = -1;
+  params().set_entity(current_car_key, 0);
+}
+
+bool ai_car_inode::wants_frame(uint32_t pass) const {
+  if (pass != 0) return false;
+  return car != 0 || inside != 0 || search_cursor != 0;
+}
+
+entity_base* ai_car_inode::get_car_entity() const { return resolve(car); }
+
+// ---- the search ----
+
+bool ai_car_inode::start_car_search() {
+  car_scope hold(&car_lock);
+  if (search_cursor != 0) return false;
+  release_car();
+  search_candidate = 0;
+  search_cursor = g_live_vehicle_list.empty() ? 0 : g_live_vehicle_list.front().handle;
+  if (search_cursor != 0) ++g_searching;
+  return true;
+}
+
+void ai_car_inode::finish_car_search() {
+  car_scope hold(&car_lock);
+  remove_interest(resolve(search_candidate));
+  if (search_cursor != 0) --g_searching;
+  search_cursor = 0;
+  search_candidate = 0;
+}
+
+void ai_car_inode::stop_car_search() {
+  car_scope hold(&car_lock);
+  if (search_cursor != 0) finish_car_search();
+}
+
+bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
+  if (candidate == nullptr || !ai_car_vehicle_hooks().has_animation(candidate) || !visible_now(candidate))
+    return false;
+  const ai_core* core = get_owner();
+  const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
+  occupant_interface* seats = occupant_interface_of(candidate);
+  if (vehicle* v = as_vehicle(candidate)) {
+    if (!ai_car_vehicle_hooks().available_to(v, force, team, from_seat)) return false;
+  } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
+    return false;
+  }
+  if (seats == nullptr || seats->find_best_seat(from_seat) >= no_seat) return false;
+  if (out_seat != nullptr) *out_seat = from_seat;
+  return true;
+}
+
+void ai_car_inode::frame_advance(float) {
+  car_scope hold(&car_lock);
+  actor* self = get_actor();
+  // An actor left inside by a state that is not a car state is put out.
+  if (inside != 0 && car_state == 0) {
+    const ai_core* core = get_owner();
+    if (core == nullptr || (core->flags & ai_core_flags::inside_car) == 0) ai_force_exit_car(this, false);
+  }
+  if (search_cursor != 0) {
+    std::vector<live_vehicle>& list = g_live_vehicle_list;
+    if (list.empty()) {
+      stop_car_search();
+    } else {
+      auto at = live_vehicle_list_find(search_cursor);
+      if (at == list.end()) {
+        // The cursor's vehicle left traffic: start over from the first.
+        stop_car_search();
+        start_car_search();
+        at = list.begin();
+      }
+      const vector3d here = position_of(self);
+      uint32_t looked = 0;
+      for (; at != list.end() && looked < 2; ++at, ++looked) {
+        entity_base* v = entry_entity(*at);
+        if (!car_is_usable(v, 0, nullptr, false)) continue;
+        entity_base* best = resolve(search_candidate);
+        const float best_d =
+            best != nullptr && car_is_usable(best, 0, nullptr, false) ? distance2(position_of(best), here) : FLT_MAX;
+        if (distance2(position_of(v), here) < best_d) {
+          remove_interest(best);
+          search_candidate = at->handle;
+          add_interest(v);
+        }
+      }
+      search_cursor = at != list.end() ? at->handle : 0;
+      if (search_cursor == 0) {
+        // The cursor ran off the list's end: the search is over. The
+        // counter was raised for a running search; keep it in step.
+        search_cursor = 1;
+        entity_base* found = resolve(search_candidate);
+        finish_car_search();
+        if (car_is_usable(found, 0, nullptr, false)) {
+          take_car(found, 0, false);
+        } else {
+          set_inside_car(false, true);
+          release_car();
+        }
+      }
+    }
+  }
+  if (car != 0 && resolve(car) == nullptr) release_car();
+}
+
+// ---- taking, boarding and leaving ----
+
+bool ai_car_inode::take_car(entity_base* car_entity, uint32_t wanted_seat, bool force) {
+  car_scope hold(&car_lock);
+  if (search_cursor != 0) finish_car_search();
+  release_car();
+  if (car_entity == nullptr || !car_is_usable(car_entity, wanted_seat, nullptr, force)) return false;
+  car = car_entity->handle;
+  seat = wanted_seat;
+  ++g_cars_taken;
+  action_ai_vehicles_add(car);
+  actor* self = get_actor();
+  occupant_interface* seats = occupant_interface_of(car_entity);
+  if (seats != nullptr && self != nullptr) seats->reserve_seat(self, wanted_seat);
+  const ai_core* core = get_owner();
+  if (core == nullptr || !core->is_civilian()) add_interest(car_entity);
+  return true;
+}
+
+void ai_car_inode::release_car() {
+  car_scope hold(&car_lock);
+  set_inside_car(false, true);
+  if (entity_base* e = resolve(car)) {
+    occupant_interface* seats = occupant_interface_of(e);
+    if (seats != nullptr && get_actor() != nullptr) seats->cancel_reservation(get_actor());
+    const ai_core* core = get_owner();
+    if (core == nullptr || !core->is_civilian()) remove_interest(e);
+  }
+  if (car != 0) {
+    --g_cars_taken;
+    action_ai_vehicles_remove(car);
+  }
+  car = 0;
+  seat = no_seat;
+}
+
+void ai_car_inode::set_inside_car(bool now_inside, bool announce) {
+  car_scope hold(&car_lock);
+  if ((inside != 0) == now_inside) return;
+  actor* self = get_actor();
+  entity_base* e = resolve(car);
+  if (e == nullptr || self == nullptr) {
+    // Nothing to board: only the way out is taken.
+    inside = 0;
+    if (now_inside) return;
+  } else {
+    inside = now_inside ? 1 : 0;
+    if (occupant_interface* seats = occupant_interface_of(e)) {
+      if (now_inside)
+        seats->add_occupant(self, seat);
+      else
+        seats->remove_occupant(self, seat);
+      vehicle_ai* brain = vehicle_ai_of(e);
+      if (brain != nullptr && seats->occupant_count <= 0) traffic_vehicle_set_purpose(brain, vehicle_purpose_stop);
+    }
+    if (now_inside)
+      ++g_in_cars;
+    else
+      --g_in_cars;
+  }
+  if (self == nullptr) return;
+  physical_interface* physics = find_physical_interface(self);
+  if (now_inside) {
+    if (e->is_actor()) static_cast<actor*>(e)->add_collision_ignorance(self->handle);
+    self->enable_collisions(0, 1);
+    params().set_entity(current_car_key, e->handle);
+    if (announce) self->raise_event(event_id::AI_GET_IN_CAR_FINISHED);
+    if (physics != nullptr) physics->set_bit(physics_in_car_bit, true);
+    if (self->local_po != nullptr) saved_transform = *self->local_po;
+  } else {
+    if (e != nullptr && e->is_actor()) static_cast<actor*>(e)->remove_collision_ignorance(self->handle);
+    self->enable_collisions(1, 1);
+    params().set_entity(current_car_key, 0);
+    if (announce) self->raise_event(event_id::AI_GET_OUT_OF_CAR_FINISHED);
+    if (physics != nullptr) physics->set_bit(physics_in_car_bit, false);
+    if (e == nullptr || self->parent == e) self->set_parent_rel(nullptr);
+  }
+  if (physics != nullptr) physics->set_physics_enabled(!now_inside);
+  update_evil_car_list(e);
+}
+
+void ai_car_inode::release_all() {
+  {
+    car_scope hold(&car_lock);
+    if (search_cursor != 0) finish_car_search();
+    set_inside_car(false, true);
+    release_car();
+  }
+  recursive_lock_guard hold(&collision_lock);
+  // Only a module that was counted lowers the count: a module made at run
+  // time and never reset, or one released twice, leaves it alone.
+  if (counted == 0) return;
+  counted = 0;
+  if (--g_live_modules == 0) evil_car_list_clear();
+}
+
+// ---- queries ----
+
+vector3d& ai_car_inode::get_seat_position(vector3d& out) const {
+  entity_base* e = resolve(car);
+  if (e != nullptr && e->is_conglomerate()) {
+    const auto* c = static_cast<const conglomerate*>(e);
+    const int16_t member = c->find_member_index(occupant_seat_member_name(seat));
+    if (member >= 0 && c->get_member_abs_position(member, out)) return out;
+  }
+  out = position_of(get_actor());
+  return out;
+}
+
+vector3d ai_car_inode::car_exit_point() const {
+  vector3d p(0.0f, 0.0f, 0.0f);
+  return get_seat_position(p);
+}
+
+void ai_car_inode::set_car_stopped_purpose(uint32_t) {
+  if (vehicle_ai* brain = vehicle_ai_of(as_vehicle(resolve(car)))) traffic_vehicle_set_purpose(brain, vehicle_purpose_stop);
+}
+
+bool ai_car_inode::car_is_parked() const {
+  vehicle* v = as_vehicle(resolve(car));
+  if (v == nullptr) return true;
+  const vehicle_ai* brain = vehicle_ai_of(v);
+  if (brain == nullptr || brain->record == nullptr) return false;
+  return brain->record->held != 0 || brain->record->purpose == vehicle_purpose_stop;
+}
+
+bool ai_car_inode::car_has_stopped() const {
+  vehicle* v = as_vehicle(resolve(car));
+  if (v == nullptr) return true;
+  if (!car_is_parked()) return false;
+  const vector3d vel = ai_car_vehicle_hooks().velocity(v);
+  return vel.x * vel.x + vel.z * vel.z < 0.25f;
+}
+
+bool ai_car_inode::car_state_is_one() const {
+  entity_base* e = resolve(car);
+  if (e == nullptr) return true;
+  vehicle* v = as_vehicle(e);
+  return v != nullptr && ai_car_vehicle_hooks().state_word(v) == 1;
+}
+
+bool ai_car_inode::car_is_disabled() const {
+  vehicle* v = as_vehicle(resolve(car));
+  return v != nullptr && ai_car_vehicle_hooks().condition(v) == 1;
+}
+
+void ai_car_inode::set_driving(bool on) {
+  vehicle_ai* brain = vehicle_ai_of(as_vehicle(resolve(car)));
+  if (brain == nullptr || brain->record == nullptr) return;
+  traffic_vehicle_set_purpose(brain, on ? vehicle_purpose_wander : vehicle_purpose_stop);
+  recursive_lock_guard hold(&collision_lock);
+  brain->set_vehicle_flags(on ? 7u : 0u);
+  brain->record->max_speed = on ? 20.0f : 10.0f;
+}
+
+bool ai_car_inode::car_has_combat_rider() const {
+  entity_base* e = resolve(car);
+  const occupant_interface* seats = e != nullptr ? occupant_interface_of(e) : nullptr;
+  return seats != nullptr && resolve(seats->car_combat_target) != nullptr;
+}
+
+bool ai_car_inode::force_car_shooting_set() const { return params().get_int(force_car_shooting_key, 0, nullptr) != 0; }
+
+ai_car_inode* ai_car_of(const ai_core* core) {
+  if (core == nullptr) return nullptr;
+  info_node* m = core->get_inode(ai_car_inode::module_kind);
+  return m != nullptr && m->is_a(ai_car_inode::mash_class_hash) ? static_cast<ai_car_inode*>(m) : nullptr;
+}
+
+// ---- scripted placement ----
+
+bool ai_force_enter_car(ai_car_inode* m, entity_handle car_handle, uint32_t seat, bool at_once) {
+  if (m == nullptr) return false;
+  car_scope hold(&m->car_lock);
+  entity_base* e = resolve(car_handle);
+  if (e == nullptr) return m->inside != 0;
+  if (m->inside != 0 && m->car == car_handle) return true;
+  occupant_interface* seats = occupant_interface_of(e);
+  const uint32_t found = seats != nullptr ? seats->find_best_seat(seat) : ai_car_inode::no_seat;
+  if (found >= ai_car_inode::no_seat) return m->inside != 0;
+  actor* self = m->get_actor();
+  if (ai_core* core = m->get_owner()) core->stop_locomotion();
+  if (m->inside != 0) {
+    m->set_inside_car(false, true);
+    m->release_car();
+  }
+  if (!m->take_car(e, found, true)) return m->inside != 0;
+  if (!at_once) {
+    m->car_state = 1;
+    return m->inside != 0;
+  }
+  entity_base* occupant = seats->get_actor_in_seat(found);
+  if (occupant != nullptr && occupant != self && occupant->is_actor()) {
+    if (ai_car_inode* other = ai_car_of(static_cast<actor*>(occupant)->get_ai_core())) ai_force_exit_car(other, false);
+  }
+  if (self != nullptr) {
+    play_base_state(self, "Drive_Car");
+    als_sync_align_to_entity(e, true, true, self, false, false, 1.0f, 1.0f, -1.0f);
+    self->set_parent_rel(e);
+  }
+  m->set_inside_car(true, true);
+  if (self != nullptr) self->request_region_update();
+  m->car_state = 2;
+  return true;
+}
+
+bool ai_force_exit_car(ai_car_inode* m, bool animated) {
+  if (m == nullptr) return false;
+  car_scope hold(&m->car_lock);
+  if (m->inside == 0) {
+    m->car_state = 0;
+    return true;
+  }
+  if (ai_core* core = m->get_owner()) core->stop_locomotion();
+  if (animated) {
+    m->car_state = 3;
+    return false;
+  }
+  actor* self = m->get_actor();
+  if (self != nullptr) {
+    self->set_parent_rel(nullptr);
+    play_base_state(self, "Idle_Walk_Run");
+    const vector3d from = position_of(self);
+    vector3d to = vector3d_add(m->car_exit_point(), vector3d(0.0f, 1.0f, 0.0f));
+    line_info line(from, to);
+    if (line.check_collision(local_collision::entfilter_reject_all(),
+                             local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
+      to = vector3d_add(line.hit_position, line.hit_normal);
+    line.remove_from_check_list();
+    self->set_abs_position(to);
+    if (standing_interface* standing = find_standing_interface(self)) standing->manage_standing(0.01f, true, -1.0f);
+    self->request_region_update();
+  }
+  m->set_inside_car(false, true);
+  m->release_car();
+  m->car_state = 0;
+  return true;
+}
+
+void bind_ai_car_mash_classes() { mash_bind_class<ai_car_inode>(); }
