@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ai/civilian/car/car_states.h"
 #include "ai/core/state_bases.h"
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"

@@ -10,7 +10,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/teams/ai_team_relations.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "anim/als/als_state_machine.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

@@ -20,7 +20,7 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"

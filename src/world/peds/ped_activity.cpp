@@ -5,7 +5,7 @@
 
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "crt/crt.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"

@@ -7,7 +7,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_avoidance.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

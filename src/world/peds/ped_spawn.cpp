@@ -8,7 +8,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/core/ai_core.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -199,10 +199,11 @@ uint32_t peds_find_vehicle_near(const vector3d& point, float radius, int32_t max
   int32_t seen = 0;
   for (live_vehicle& v : g_live_vehicle_list) {
     if (seen++ >= maximum) break;
-    v.entity = entity_base_from_handle(v.handle);
-    if (v.entity == nullptr) continue;
+    entity_base* e = entity_base_from_handle(v.handle);
+    v.entity = e;
+    if (e == nullptr) continue;
     vector3d p;
-    v.entity->get_abs_position(p);
+    e->get_abs_position(p);
     const float d2 = vector3d_sub(p, point).length_squared();
     if (d2 < best_d2) {
       best_d2 = d2;

@@ -9,7 +9,7 @@
 
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/wander/wander_test_support.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
 #include "world/peds/ped_manager.h"

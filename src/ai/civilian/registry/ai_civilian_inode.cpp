@@ -8,7 +8,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
-#include "ai/traffic/ai_car_inode.h"
+#include "ai/civilian/car/ai_car_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
