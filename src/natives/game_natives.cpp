@@ -7,6 +7,7 @@
 #include "core/services/online.h"
 #include "natives/ai_natives.h"
 #include "natives/ai_service_natives.h"
+#include "natives/carry_natives.h"
 #include "natives/camera_natives.h"
 #include "natives/combat_outcome_natives.h"
 #include "natives/combat_target_natives.h"
@@ -120,6 +121,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : ai_service_natives()) v.push_back(native);
+    for (const script_core_native& native : carry_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
