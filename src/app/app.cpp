@@ -256,6 +256,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   install_target_list_search_services();
   install_ai_framework_node_services();
   install_item_holder_services();
+  install_carry_services();
   install_ai_weapons_link();
   install_hero_upgrade_services();
   install_hero_block_services();
@@ -296,6 +297,7 @@ app::~app() {
   remove_player_frame_services();
   remove_player_tunable_services();
   remove_target_list_search_services();
+  remove_carry_services();
   remove_ai_framework_node_services();
   remove_ai_weapons_link();
   remove_hero_upgrade_services();

@@ -8,6 +8,7 @@
 #include "natives/ai_natives.h"
 #include "natives/car_natives.h"
 #include "natives/ai_service_natives.h"
+#include "natives/carry_natives.h"
 #include "natives/camera_natives.h"
 #include "natives/collision_check_natives.h"
 #include "natives/combat_outcome_natives.h"
@@ -141,6 +142,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_natives()) v.push_back(native);
     for (const script_core_native& native : ai_service_natives()) v.push_back(native);
     for (const script_core_native& native : car_natives()) v.push_back(native);
+    for (const script_core_native& native : carry_natives()) v.push_back(native);
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);

@@ -73,37 +73,8 @@ class ai_action_nugget {
   uint8_t owned = 1;       // the processor deletes it once stopped
 };
 
-// The carry nuggets. TODO(ai): the civilian AI gives them their animations,
-// carry links and completion; until then they run until cancelled.
-class pick_up_ai_action : public ai_action_nugget {
- public:
-  static constexpr uint32_t class_hash = mash_name_hash("pick_up_ai_action");
-  using ai_action_nugget::ai_action_nugget;
-  uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return 0; }
-  void set_target(const ai_action_target& t) override { target = t.carry; }
-  std_carry_inode* target = nullptr;
-};
-
-// Picks up a manipulable object: the target is its interface.
-class pick_up_obj_action : public ai_action_nugget {
- public:
-  static constexpr uint32_t class_hash = mash_name_hash("pick_up_obj_action");
-  using ai_action_nugget::ai_action_nugget;
-  uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return 0; }
-  void set_target(const ai_action_target& t) override { target = t.object; }
-  manip_obj_interface* target = nullptr;
-};
-
-// Puts down the carried object; it takes no target.
-class put_down_obj_action : public ai_action_nugget {
- public:
-  static constexpr uint32_t class_hash = mash_name_hash("put_down_obj_action");
-  using ai_action_nugget::ai_action_nugget;
-  uint32_t get_class_hash() const override { return class_hash; }
-  int32_t update(float dt) override { return 0; }
-};
+// The carry actions (pick up an actor or an object, put an object down) are
+// the civilian AI's (ai/civilian/carry/carry_actions.h).
 
 // ---- the action processor (kind 0) --------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai/civilian/carry/carry_actions.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/module_block_test_support.h"
 #include "fixtures/core_ai_resource_builder.h"

@@ -5,8 +5,7 @@
 // and hands each frame's new signals to its subclass once.
 //
 // The weapon actions (draw, holster, cock, reload) derive from the signal
-// action. TODO(ai): the carry actions derive from the animation action when
-// the civilian AI's carrying is built.
+// action; the carry actions (ai/civilian/carry) from the animation action.
 
 #include <cstdint>
 

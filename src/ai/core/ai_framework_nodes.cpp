@@ -17,47 +17,6 @@ bool ai_core_is_controlled(const ai_core* core) {
   return core != nullptr && static_cast<int32_t>(core->control_count) > 0;
 }
 
-// ---- the carry module ---------------------------------------------------------------------------
-
-std_carry_inode::~std_carry_inode() {
-  drop_all();
-  if (carried_by != nullptr) {
-    std_carry_inode* carrier = carried_by;
-    recursive_lock_guard hold(&carrier->lock);
-    auto& list = carrier->carried_actors;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    if (carrier->target_actor == this) carrier->target_actor = nullptr;
-    carried_by = nullptr;
-  }
-}
-
-void std_carry_inode::drop_all() {
-  recursive_lock_guard hold(&lock);
-  for (std_carry_inode* c : carried_actors)
-    if (c != nullptr && c->carried_by == this) c->carried_by = nullptr;
-  carried_actors.clear();
-  carried_objects.clear();
-  target_actor = nullptr;
-  target_object = nullptr;
-}
-
-void std_carry_inode::link_actor(std_carry_inode* other) {
-  if (other == nullptr || other == this) return;
-  recursive_lock_guard hold(&lock);
-  carried_actors.push_back(other);
-  other->carried_by = this;
-}
-
-void std_carry_inode::link_object(manip_obj_interface* object) {
-  if (object == nullptr) return;
-  recursive_lock_guard hold(&lock);
-  carried_objects.push_back(object);
-}
-
-bool carry_inode_has_links(const std_carry_inode* carry) {
-  return carry != nullptr && (!carry->carried_actors.empty() || !carry->carried_objects.empty());
-}
-
 // ---- lookups ------------------------------------------------------------------------------------
 
 namespace {

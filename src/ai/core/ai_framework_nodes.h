@@ -54,38 +54,10 @@ bool ai_core_is_controlled(const ai_core* core);
 
 // ---- the carry module (kind 15) -----------------------------------------------------------------
 
-class std_carry_inode : public info_node {
- public:
-  static constexpr uint32_t mash_class_hash = mash_name_hash("std_carry_inode");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
-  uint32_t get_size() const override { return sizeof(std_carry_inode); }
-
-  std_carry_inode() = default;
-  // Out of the links of whatever it carries or is carried by.
-  ~std_carry_inode() override;
-
-  // Carries at least one actor.
-  bool holds_actor() const { return !carried_actors.empty(); }
-  // Drops everything it carries: each carried actor is let go (its
-  // carried-by cleared) and the objects leave; the targets are cleared.
-  void drop_all();
-
-  // Links (what the tests and the civilian AI set up): carry `other`, which
-  // is now carried by this module; carry an object.
-  void link_actor(std_carry_inode* other);
-  void link_object(manip_obj_interface* object);
-
-  recursive_lock lock{};
-  std_carry_inode* carried_by = nullptr;         // the carrier's module; the player's "held" word
-  std::vector<std_carry_inode*> carried_actors;  // the civilian links, in order of pick-up
-  std::vector<manip_obj_interface*> carried_objects;  // the object links
-  std_carry_inode* target_actor = nullptr;       // the pending civilian
-  manip_obj_interface* target_object = nullptr;  // the pending object
-};
-
-// Carries at least one actor or one object.
-bool carry_inode_has_links(const std_carry_inode* carry);
+// The class lives with the civilian AI; its callers here and above find it
+// through this header.
+#include "ai/civilian/carry/carry_actions.h"
+#include "ai/civilian/carry/std_carry_inode.h"
 
 // ---- the puppet module (kind 9) -----------------------------------------------------------------
 

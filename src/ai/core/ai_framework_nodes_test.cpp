@@ -11,6 +11,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "interfaces/player/player_interface.h"
 
@@ -58,7 +59,8 @@ TEST(StdCarryInode, LinksDropAndOutliveEachOther) {
   // Objects alone are links but no actor held.
   carrier.drop_all();
   EXPECT_EQ(second.carried_by, nullptr);
-  carrier.link_object(reinterpret_cast<manip_obj_interface*>(&second));
+  manip_obj_interface object;
+  carrier.link_object(&object);
   EXPECT_FALSE(carrier.holds_actor());
   EXPECT_TRUE(carry_inode_has_links(&carrier));
   carrier.drop_all();

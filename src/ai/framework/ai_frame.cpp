@@ -4,6 +4,7 @@
 
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/behaviours/rappel_rope.h"
+#include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -167,5 +168,7 @@ void ai_frame_advance(float dt) {
   ai_module_pass(dt, module_post_frame_pass);
   // Rope tubes the frame's jobs asked to make or destroy.
   rappel_tubes_run_queued();
+  // Carry prompts' glyphs and web lines the frame's jobs asked for.
+  carry_run_queued();
   ai_frame_close();
 }

@@ -311,6 +311,7 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   ai_action_processor_inode& p = *hero->processor;
   std_carry_inode& carry = *hero->carry;
   manip_obj_interface* object = add_object(0);
+  object->set_owner(objects.back().get());
 
   EXPECT_FALSE(player_interface_start_pick_up_civilian(pi));
   EXPECT_FALSE(player_interface_start_pick_up_object(pi));
@@ -323,7 +324,7 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   ASSERT_EQ(p.queued().size(), 1u);
   auto* pick_civ = dynamic_cast<pick_up_ai_action*>(p.queued()[0]);
   ASSERT_NE(pick_civ, nullptr);
-  EXPECT_EQ(pick_civ->target, civilian->carry);
+  EXPECT_EQ(pick_civ->target, civilian->body.handle);
   EXPECT_EQ(pick_civ->owner, hero->body.core.get());
   EXPECT_NE(pick_civ->id, string_hash()) << "an empty name takes an automatic id";
   EXPECT_EQ(pick_civ->active, 1) << "queued and started";
@@ -347,7 +348,7 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   ASSERT_EQ(p.queued().size(), 1u);
   auto* pick_obj = dynamic_cast<pick_up_obj_action*>(p.queued()[0]);
   ASSERT_NE(pick_obj, nullptr);
-  EXPECT_EQ(pick_obj->target, object);
+  EXPECT_EQ(pick_obj->target, objects.back()->handle);
   EXPECT_EQ(carry.target_object, nullptr);
 
   const string_hash second = pick_obj->id;
@@ -356,7 +357,7 @@ TEST_F(CarryActions, StartsQueueTheirActionOnlyWithATargetAndAFreeProcessor) {
   ASSERT_TRUE(player_interface_start_put_down_object(pi));
   ASSERT_EQ(p.queued().size(), 1u);
   EXPECT_NE(dynamic_cast<put_down_obj_action*>(p.queued()[0]), nullptr);
-  EXPECT_EQ(carry.carried_objects.size(), 1u);
+  EXPECT_TRUE(carry.carried_objects.empty()) << "the put-down's start lets it go";
   carry.drop_all();
 }
 

@@ -512,6 +512,9 @@ class player_interface : public actor_interface {
   virtual bool break_web(uint32_t ignored, bool leave_dangle) { return false; }
   // Marks the second hand as holding something; nothing in the base.
   virtual void set_hand_1_busy(bool busy) {}
+  // The carry module says whether the owner carries an actor; nothing in
+  // the base. TODO(hero): the hero's interface keeps the flag.
+  virtual void set_carrying(bool on) {}
 
   // ---- puppet control and the combat target ----
   // Turning puppet control on is refused unless the owner's AI allows it;
