@@ -43,6 +43,7 @@ constexpr uint32_t wander_held_bit = 1u << 16;
 constexpr uint32_t wander_cleared_bit = 1u << 15;
 
 constexpr uint32_t p_ignore_morale = mash_name_hash("ignore_morale");
+constexpr uint32_t p_flee_destination = mash_name_hash("flee_destination");
 
 constexpr uint32_t biped_layer_inode_name = mash_name_hash("biped_layer_inode");
 constexpr uint32_t std_fear_inode_name = mash_name_hash("std_fear_inode");
@@ -110,10 +111,25 @@ entity_base* flee_threat_of(ai_core* core) {
   return source != nullptr ? source : the_hero();
 }
 
+bool flee_threat_position(ai_core* core, const entity_base* threat, vector3d* out) {
+  std_fear_inode* fear = find_fear_module(core);
+  const bool source_lives =
+      fear != nullptr && fear->fear_source != 0 && entity_base_from_handle(fear->fear_source) != nullptr;
+  if (fear != nullptr && !source_lives && fear->flee_to_location()) {
+    const vector3d zero(0.0f, 0.0f, 0.0f);
+    fear->params().get_vector3d(out, p_flee_destination, &zero, nullptr);
+    return true;
+  }
+  if (threat == nullptr) return false;
+  *out = position_of(threat);
+  return true;
+}
+
 bool flee_from_threat(ai_core* core, entity_base* threat, bool walk) {
   const actor* a = core != nullptr ? core->get_actor() : nullptr;
-  if (a == nullptr || threat == nullptr) return false;
-  const vector3d point = compute_flee_point(position_of(a), position_of(threat), flee_distance);
+  vector3d from(0.0f, 0.0f, 0.0f);
+  if (a == nullptr || !flee_threat_position(core, threat, &from)) return false;
+  const vector3d point = compute_flee_point(position_of(a), from, flee_distance);
   core->navigate_to(point, walk ? flee_walk_speed : flee_run_speed, flee_radius, false, true, false, false);
   return true;
 }
@@ -210,8 +226,9 @@ uint32_t flee_state::frame_advance(float dt) {
   ai_core* core = get_ai_core();
   const actor* a = get_actor();
   entity_base* threat = flee_threat_of(core);
-  if (a != nullptr && threat != nullptr && a->world_po != nullptr) {
-    vector3d to_threat = vector3d_sub(position_of(threat), position_of(a));
+  vector3d threat_at(0.0f, 0.0f, 0.0f);
+  if (a != nullptr && a->world_po != nullptr && flee_threat_position(core, threat, &threat_at)) {
+    vector3d to_threat = vector3d_sub(threat_at, position_of(a));
     to_threat.normalize();
     const matrix4x4& po = *a->world_po;
     const vector3d forward(po.m[2][0], po.m[2][1], po.m[2][2]);

@@ -119,9 +119,14 @@ static_assert(sizeof(std_cower_state) == 340);
 // that entity exists, else the hero (null when neither exists).
 entity_base* flee_threat_of(ai_core* core);
 
-// Sends the actor of `core` 29 units away from the threat along
-// compute_flee_point; `walk` walks (0.5), else runs (3.0). False without an
-// actor or a threat.
+// Where the flight runs from: the place the fear module was told to flee
+// from while it has no live source (a violent scene nobody stands behind,
+// the spot where the hero stood), else the threat's position; false with
+// neither.
+bool flee_threat_position(ai_core* core, const entity_base* threat, vector3d* out);
+// Sends the actor of `core` 29 units away from where the flight runs from
+// (flee_threat_position) along compute_flee_point; `walk` walks (0.5), else
+// runs (3.0). False without an actor or anything to run from.
 bool flee_from_threat(ai_core* core, entity_base* threat, bool walk);
 
 // Binds the four state classes to the class registry and the state factory

@@ -273,6 +273,38 @@ TEST_F(FleeAndCower, TheFlightReplansWhileTheThreatIsAheadAndFailsWithoutMorale)
   }
 }
 
+// Told to flee from a place (a violent scene with nobody behind it), the
+// actor runs from that place even with no one to run from; a live source
+// still comes first, and the place leads the re-plan's look too.
+TEST_F(FleeAndCower, AFlightFromAPlaceRunsFromThatPlace) {
+  const vector3d scene(0.0f, 0.0f, 5.0f);
+  const vector3d from_scene = compute_flee_point(vector3d(0.0f, 0.0f, 0.0f), scene, 29.0f);
+  run();
+  frame();
+  fear->force_flee_to(scene, 5.0f);
+  ASSERT_TRUE(reaches("flee"));
+  EXPECT_TRUE(near(layer->get_final_destination(), from_scene));
+  EXPECT_FLOAT_EQ(layer->get_goto_speed(), 3.0f);
+
+  // The scene ahead of the actor: the look sends him off from it afresh.
+  layer->set_destination(vector3d(100.0f, 0.0f, 0.0f));
+  auto s = enter<flee_state>("flee");
+  EXPECT_EQ(s->frame_advance(13.1f), uint32_t{NO_EXIT});
+  EXPECT_TRUE(near(layer->get_final_destination(), from_scene));
+  s->deactivate(nullptr);
+
+  // The fallback threat (the hero, when there is one) is not what the
+  // actor runs from while the place is held.
+  EXPECT_TRUE(flee_from_threat(core, threat.get(), false));
+  EXPECT_TRUE(near(layer->get_final_destination(), from_scene));
+
+  // A source entity the module was told of later wins over the place.
+  fear->force_flee_from(threat.get(), 5.0f);
+  auto away = enter<flee_from_entity_state>("away");
+  EXPECT_TRUE(near(layer->get_final_destination(), flee_point_from_threat()));
+  away->deactivate(nullptr);
+}
+
 // The run's speed: away from the hero the actor does not fear it walks
 // off in disgust; from anyone else it runs. The begin state hands a
 // stranger's threat on at once.

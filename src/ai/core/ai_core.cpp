@@ -229,6 +229,10 @@ void ai_core::renew_module_generation() {
 info_node* ai_core::add_inode(info_node* module) {
   if (module == nullptr) return nullptr;
   const uint32_t kind = kind_from_class_hash(module->get_class_hash());
+  // The pass lists are kept by kind: a module its loading listed under
+  // another kind leaves them before it takes this one, or it would stay in
+  // a stale list that nothing empties (run twice a pass, then dangling).
+  if (module->kind != kind) module->unregister_frame_lists();
   module->kind = kind;
   if (has_inode(kind)) return nullptr;
   if (modules == nullptr) {

@@ -21,6 +21,7 @@
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
+#include "ai/core/module_passes.h"
 #include "ai/core/state_machine.h"
 #include "ai/core/state_machine_test_support.h"
 #include "ai/locomotion/als_inode.h"
@@ -1112,6 +1113,32 @@ TEST_F(AiCoreOfActor, TheAnimationLayerHearsTheStatusAndTheEndOfLocomotion) {
 }
 
 }  // namespace
+
+// Layers set up before they join a core (listed for the passes under the
+// kind they had then) end in one list of their kind, and leave no trace in
+// the pass lists when they go.
+TEST(AiCoreModules, ModulesListedBeforeTheyJoinACoreKeepOneListOfTheirKind) {
+  auto lists_holding = [](const info_node* m) {
+    uint32_t n = 0;
+    if (module_pass_sets[module_frame_pass] != nullptr)
+      for (const module_kind_list* l : *module_pass_sets[module_frame_pass])
+        n += static_cast<uint32_t>(std::count(l->modules.begin(), l->modules.end(), m));
+    return n;
+  };
+  std::vector<const info_node*> gone;
+  {
+    ai_core a, b;
+    for (ai_core* core : {&a, &b}) {
+      auto* layer = new biped_layer_inode();
+      layer->post_unmash();
+      ASSERT_EQ(core->add_inode(layer), layer);
+      gone.push_back(layer);
+    }
+    for (const info_node* layer : gone) EXPECT_EQ(lists_holding(layer), 1u);
+  }
+  // Only the addresses are compared: the modules went with their cores.
+  for (const info_node* layer : gone) EXPECT_EQ(lists_holding(layer), 0u) << "nothing left behind";
+}
 
 // Kinds 32 and above live in the upper word of the presence mask.
 TEST(AiCoreModules, HasInodeReadsTheKindsBitOfTheWholeMask) {

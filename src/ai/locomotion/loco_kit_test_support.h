@@ -26,6 +26,7 @@
 // it (it builds on test support of the AI and the pack system).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -68,10 +69,11 @@ struct loco_kit_options {
 
 // The kit's world: the layer machines' pack in the resource context, the
 // state classes bound, and the scripted path requests of every ai_path. One
-// at a time.
+// at a time. `more_resources` adds a test's own resources (its behaviour
+// graphs) to the same pack, so the machines it runs find the layers.
 class loco_world {
  public:
-  loco_world();
+  explicit loco_world(const std::function<void(pack_writer&)>& more_resources = nullptr);
   ~loco_world();
   loco_world(const loco_world&) = delete;
   loco_world& operator=(const loco_world&) = delete;
@@ -106,6 +108,9 @@ class loco_walker {
   // One AI frame as the game runs it: the active layer's frame (the inode
   // pass), the core's frame (machines), then the mover.
   void frame(float dt);
+  // The mover's half of a frame, for a caller whose AI frame ran the
+  // modules and machines: the animation's writes taken, then the move.
+  void move_after_ai_frame(float dt);
   // Frames until the locomotion result is no longer 106 or `limit` frames
   // ran; the frames run.
   uint32_t run_until_done(float dt, uint32_t limit);
@@ -206,7 +211,7 @@ inline vector3d turned_toward(const vector3d& from, const vector3d& to, float an
 
 }  // namespace loco_kit_detail
 
-inline loco_world::loco_world() {
+inline loco_world::loco_world(const std::function<void(pack_writer&)>& more_resources) {
   loco_kit_detail::the_kit = this;
   compute_path_handler = loco_kit_detail::scripted_compute;
   ai_path_follow_handler = &loco_kit_detail::scripted_follow;
@@ -219,6 +224,7 @@ inline loco_world::loco_world() {
   install_ai_resource_handlers();
   pack_writer w;
   loco_graphs_add(w);
+  if (more_resources) more_resources(w);
   pack_ = std::make_unique<pack_test::loaded_pack>(w);
   {
     resource_context_scope load(&pack_->slot);
@@ -326,6 +332,10 @@ inline bool loco_walker::navigate_route(const std::vector<vector3d>& visiting_or
 inline void loco_walker::frame(float dt) {
   if (loco_inode* layer = core->locomotion_layer) layer->frame_advance(dt);
   core->frame_advance(dt);
+  move_after_ai_frame(dt);
+}
+
+inline void loco_walker::move_after_ai_frame(float dt) {
   take_animation_writes();
   move(dt);
 }

@@ -72,26 +72,30 @@ inline entity_world_services world_services() {
   return s;
 }
 
-// Handle table, event registry with the entity handlers, classes, world.
+// Handle table, event registry with the entity handlers, classes, world:
+// started and stopped by world_fixture, or by a fixture with another base.
+inline void world_start() {
+  entity_handle_table_init();
+  event_registry_setup();
+  register_entity_event_handlers();
+  bind_entity_mash_classes();
+  register_mash_classes();
+  g_world = true;
+  g_far_clip_queue.clear();
+  entity_world.install(world_services());
+  moved_entity_list_process();
+}
+inline void world_stop() {
+  moved_entity_list_process();
+  entity_world.reset();
+  event_registry_shutdown();
+  entity_handle_table_free();
+}
+
 class world_fixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    entity_handle_table_init();
-    event_registry_setup();
-    register_entity_event_handlers();
-    bind_entity_mash_classes();
-    register_mash_classes();
-    g_world = true;
-    g_far_clip_queue.clear();
-    entity_world.install(world_services());
-    moved_entity_list_process();
-  }
-  void TearDown() override {
-    moved_entity_list_process();
-    entity_world.reset();
-    event_registry_shutdown();
-    entity_handle_table_free();
-  }
+  void SetUp() override { world_start(); }
+  void TearDown() override { world_stop(); }
 };
 
 // An interface of the tests: its type id and the names it answers are its own.
