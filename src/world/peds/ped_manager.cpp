@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_avoidance.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr uint32_t kind_car = 7;
 constexpr uint32_t kind_wander = 8;
+constexpr uint32_t kind_civilian = 17;
 constexpr uint32_t kind_avoidance = 11;
 constexpr uint32_t flavor_conglomerate = 9;
 
@@ -69,10 +71,15 @@ bool in_car(const entity_base* e) {
   return car != nullptr && car->in_car != 0;
 }
 
-// TODO(ai): the civilian module's availability (state 0 or 1, in play, not
-// busy with puppet, carry, physics or car modules); until it exists every
-// ped counts as available.
-bool civilian_available(const entity_base*) { return true; }
+// The civilian module's availability: free or wandering, in play, not busy
+// with puppet, carry, standing or car modules. A ped without the module has
+// nothing to refuse with.
+bool civilian_available(const entity_base* e) {
+  const ai_core* core = core_of(e);
+  info_node* m = core != nullptr ? core->get_inode(kind_civilian) : nullptr;
+  if (m == nullptr || !m->is_a(ai_civilian_inode::mash_class_hash)) return true;
+  return static_cast<ai_civilian_inode*>(m)->is_available();
+}
 
 void animation_switches(entity_base* e, bool off) {
   if (!e->is_actor()) return;
