@@ -9,6 +9,7 @@
 #include "ai/core/enhanced_state.h"
 #include "ai/core/info_node.h"
 #include "ai/core/module_kinds.h"
+#include "ai/core/module_passes.h"
 #include "ai/core/state_machine.h"
 #include "ai/framework/ai_schedulers.h"
 #include "ai/locomotion/als_inode.h"
@@ -232,7 +233,9 @@ info_node* ai_core::add_inode(info_node* module) {
   // The pass lists are kept by kind: a module its loading listed under
   // another kind leaves them before it takes this one, or it would stay in
   // a stale list that nothing empties (run twice a pass, then dangling).
-  if (module->kind != kind) module->unregister_frame_lists();
+  // From inside a pass (a module's callback adding another) the lists are
+  // the walk's and are left alone; a module made there was listed nowhere.
+  if (module->kind != kind) module_pass_sets_remove_outside_passes(module);
   module->kind = kind;
   if (has_inode(kind)) return nullptr;
   if (modules == nullptr) {

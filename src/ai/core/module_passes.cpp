@@ -88,6 +88,17 @@ void module_pass_sets_remove(info_node* module) {
   recursive_lock_release(&module_list_lock);
 }
 
+bool module_pass_sets_remove_outside_passes(info_node* module) {
+  {
+    std::lock_guard<std::mutex> hold(queue_mutex);
+    // Inside an open pass the walker holds the module-list lock: waiting for
+    // it from one of the pass's jobs would never end.
+    if (pass_open && (pass_thread != std::this_thread::get_id() || callbacks_running != 0)) return false;
+  }
+  module_pass_sets_remove(module);
+  return true;
+}
+
 bool module_pass_set_contains(uint32_t pass, const info_node* module) {
   if (pass > 1) return false;
   recursive_lock_enter(&module_list_lock);

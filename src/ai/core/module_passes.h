@@ -37,6 +37,9 @@ void module_pass_set_add(uint32_t pass, info_node* module);
 // Takes the module out of both sets (and out of the queue); an emptied kind
 // list is destroyed and an emptied set freed.
 void module_pass_sets_remove(info_node* module);
+// The same, unless a pass is open and walking (its callbacks running, or
+// open on another thread): then nothing changes and the answer is false.
+bool module_pass_sets_remove_outside_passes(info_node* module);
 // True when the module is in set `pass` (taking the lock).
 bool module_pass_set_contains(uint32_t pass, const info_node* module);
 
