@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "ai/civilian/car/car_test_support.h"
@@ -10,22 +9,11 @@
 
 namespace {
 
-uint32_t num_word(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
-float word_num(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
-
 class CarNatives : public car_test::fixture {
  protected:
   float call(const char* name, std::initializer_list<uint32_t> args) {
     const std::vector<uint32_t> out = call_listed_native(car_natives(), name, args);
-    return out.size() == 1 ? word_num(out[0]) : -1.0f;
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
   }
 };
 
@@ -37,20 +25,20 @@ TEST_F(CarNatives, ForceAnActorIntoACarAndOut) {
   car_test::driver d;
   const char* enter = "slf__entity__force_ai_enter_car__entity__num__num__t";
   const char* exit = "slf__entity__force_ai_exit_car__num__t";
-  EXPECT_EQ(call(enter, {d.a.handle, v->handle, num_word(2), num_word(0)}), 0.0f) << "not at once: not inside yet";
+  EXPECT_EQ(call(enter, {d.a.handle, v->handle, float_word(2), float_word(0)}), 0.0f) << "not at once: not inside yet";
   EXPECT_EQ(d.module->car_state, 1u);
   EXPECT_EQ(d.module->seat, 2u);
-  EXPECT_EQ(call(enter, {d.a.handle, v->handle, num_word(1), num_word(1)}), 1.0f);
+  EXPECT_EQ(call(enter, {d.a.handle, v->handle, float_word(1), float_word(1)}), 1.0f);
   EXPECT_EQ(d.module->seat, 1u);
   EXPECT_EQ(d.module->inside, 1u);
-  EXPECT_EQ(call(exit, {d.a.handle, num_word(1)}), 0.0f) << "animated: left to the exit state";
+  EXPECT_EQ(call(exit, {d.a.handle, float_word(1)}), 0.0f) << "animated: left to the exit state";
   EXPECT_EQ(d.module->car_state, 3u);
-  EXPECT_EQ(call(exit, {d.a.handle, num_word(0)}), 1.0f);
+  EXPECT_EQ(call(exit, {d.a.handle, float_word(0)}), 1.0f);
   EXPECT_EQ(d.module->inside, 0u);
 
   transition_test::subject plain("plain");
-  EXPECT_EQ(call(enter, {plain.a.handle, v->handle, num_word(0), num_word(1)}), 0.0f);
-  EXPECT_EQ(call(exit, {0u, num_word(0)}), 0.0f);
+  EXPECT_EQ(call(enter, {plain.a.handle, v->handle, float_word(0), float_word(1)}), 0.0f);
+  EXPECT_EQ(call(exit, {0u, float_word(0)}), 0.0f);
 }
 
 }  // namespace

@@ -2,19 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
 #include "world/missions/mission_progression_data.h"
 
 namespace {
-
-uint32_t num_word(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
 
 class MissionNatives : public ::testing::Test {
  protected:
@@ -47,36 +39,36 @@ TEST_F(MissionNatives, FlagSettersSetAndClearTheirBitOnly) {
   o->flags |= mission_progression_data::flag_completed;
   for (const auto& s : setters) {
     SCOPED_TRACE(s.name);
-    call(s.name, {o->handle, num_word(1)});
+    call(s.name, {o->handle, float_word(1)});
     EXPECT_EQ(o->flags, mission_progression_data::flag_completed | s.bit);
-    call(s.name, {o->handle, num_word(0)});
+    call(s.name, {o->handle, float_word(0)});
     EXPECT_EQ(o->flags, mission_progression_data::flag_completed);
   }
 }
 
 TEST_F(MissionNatives, ScoresPointsAndRestartPlace) {
   mission_objective_data* o = reg->create_global_objective_data(true, true, true, true);
-  call("slf__mission_objective_data__init_tracking_scores__num__num__t", {o->handle, num_word(2), num_word(9)});
+  call("slf__mission_objective_data__init_tracking_scores__num__num__t", {o->handle, float_word(2), float_word(9)});
   EXPECT_EQ(o->initial_score, 2.0f);
   EXPECT_EQ(o->actual_score, 2.0f);
   EXPECT_EQ(o->target_score, 9.0f);
   call("slf__mission_objective_data__set_awarded_points__num__num__num__t",
-       {o->handle, num_word(10), num_word(20), num_word(1)});
+       {o->handle, float_word(10), float_word(20), float_word(1)});
   EXPECT_EQ(o->awarded_points_a, 10.0f);
   EXPECT_EQ(o->awarded_points_b, 20.0f);
   EXPECT_EQ(o->awarded_flag, 1);
 
   mission_stage_data* s = reg->create_stage_data(vector3d(0, 0, 0), vector3d(0, 0, 1));
   call("slf__mission_stage_data__set_restart_data__vector3d__vector3d__t",
-       {s->handle, num_word(1), num_word(2), num_word(3), num_word(0), num_word(0), num_word(-1)});
+       {s->handle, float_word(1), float_word(2), float_word(3), float_word(0), float_word(0), float_word(-1)});
   EXPECT_EQ(s->restart_position.y, 2.0f);
   EXPECT_EQ(s->facing_direction.z, -1.0f);
 
   // A stage handle is no objective, and a dead handle is nothing.
-  call("slf__mission_objective_data__init_tracking_scores__num__num__t", {s->handle, num_word(5), num_word(5)});
+  call("slf__mission_objective_data__init_tracking_scores__num__num__t", {s->handle, float_word(5), float_word(5)});
   call("slf__mission_stage_data__set_restart_data__vector3d__vector3d__t",
-       {o->handle, num_word(1), num_word(2), num_word(3), num_word(0), num_word(0), num_word(-1)});
-  call("slf__mission_objective_data__set_required__num__t", {0, num_word(1)});
+       {o->handle, float_word(1), float_word(2), float_word(3), float_word(0), float_word(0), float_word(-1)});
+  call("slf__mission_objective_data__set_required__num__t", {0, float_word(1)});
   EXPECT_EQ(o->target_score, 9.0f);
 }
 

@@ -85,9 +85,7 @@ bool flight_line_clear(const vector3d& from, const vector3d& to) {
 }
 
 bool swift_fly_is_stuck(swift_flight_layer_inode& layer, const vector3d&, const vector3d&) {
-  param_list& p = layer.params();
-  (void)p.get_int(last_frame_tried_to_move, 0, nullptr);
-  p.set_int(last_frame_tried_to_move, 0);
+  layer.params().set_int(last_frame_tried_to_move, 0);
   return false;
 }
 

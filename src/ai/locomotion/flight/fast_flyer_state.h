@@ -71,7 +71,7 @@ static_assert(sizeof(swift_fly_locomotion_state) == 76);
 // The line between the points hits neither static geometry nor a solid
 // entity other than a capsule.
 bool flight_line_clear(const vector3d& from, const vector3d& to);
-// Never stuck: reads and clears "last_frame_tried_to_move".
+// Never stuck: clears "last_frame_tried_to_move" for the next frame.
 bool swift_fly_is_stuck(swift_flight_layer_inode& layer, const vector3d& position, const vector3d& previous);
 
 void bind_swift_fly_locomotion_state_class();
