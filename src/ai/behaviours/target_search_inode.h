@@ -104,9 +104,8 @@ class target_search_inode : public info_node {
   virtual void end_candidates() {}
 
   // What the threat rating and the candidate tests read of a fighter's
-  // combat target module; the combat target overrides them.
-  // TODO(ai): the combat target module answers them from its engagement
-  // list and grapple holder.
+  // combat target module, which answers them from its engagement list and
+  // grapple holder.
   virtual uint32_t threat_engager_count() { return 0; }
   virtual uint32_t grapple_holder_handle() { return 0; }
 
