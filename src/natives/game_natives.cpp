@@ -9,6 +9,7 @@
 #include "natives/car_natives.h"
 #include "natives/ai_service_natives.h"
 #include "natives/carry_natives.h"
+#include "natives/entity_lookup_natives.h"
 #include "natives/camera_natives.h"
 #include "natives/collision_check_natives.h"
 #include "natives/combat_outcome_natives.h"
@@ -159,6 +160,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : puppet_natives()) v.push_back(native);
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ped_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     for (const script_core_native& native : script_support_natives()) v.push_back(native);

@@ -1,6 +1,6 @@
 #pragma once
 // The "peds_" script functions of the ped manager and the spawn searches:
-// ped values, finding and clearing peds, the ped system's switch and
+// handing a ped to the pool, ped values, finding and clearing peds, the ped system's switch and
 // limits, the radii, the sidewalk spawn-point searches and the spawn point
 // near a point. Positions handed back to scripts are raised one unit.
 

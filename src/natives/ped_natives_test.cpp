@@ -9,6 +9,7 @@
 #include "natives/native_call_test_support.h"
 #include "script/vm/script_ref_table.h"
 #include "world/peds/ped_spawn.h"
+#include "world/peds/scripted_ped_lists.h"
 
 namespace {
 
@@ -94,6 +95,30 @@ TEST_F(PedNatives, TheNearestVehicleIsStrictlyInsideTheRadiusAmongTheEntriesAllo
     EXPECT_EQ(out[0], r.found) << r.radius << " " << r.maximum;
   }
   g_live_vehicle_list.clear();
+}
+
+// A script hands peds to the pool once each; only a flag above 0.0001 puts
+// one at the front.
+TEST_F(PedNatives, APedHandedToThePoolIsListedOnceAtTheEndOrAboveATinyFlagAtTheFront) {
+  wander_test::ped a("a"), b("b"), c("c");
+  ped_lists().clear();
+  const char* name = "slf__peds_add_ped_entity__entity__num__t";
+  const struct {
+    uint32_t ped;
+    float front;
+    std::vector<uint32_t> pool;
+  } rows[] = {
+      {a.a.handle, 0.0f, {a.a.handle}},
+      {b.a.handle, 0.00005f, {a.a.handle, b.a.handle}},
+      {c.a.handle, 1.0f, {c.a.handle, a.a.handle, b.a.handle}},
+      {a.a.handle, 1.0f, {c.a.handle, a.a.handle, b.a.handle}},
+      {0x7fff0, 0.0f, {c.a.handle, a.a.handle, b.a.handle}},  // no entity
+  };
+  for (const auto& r : rows) {
+    EXPECT_TRUE(call(name, {r.ped, num(r.front)}).empty());
+    EXPECT_EQ(ped_lists().peds, r.pool) << r.ped << " " << r.front;
+  }
+  ped_lists().clear();
 }
 
 }  // namespace
