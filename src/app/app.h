@@ -38,8 +38,14 @@ extern app* g_app;
 void app_create();
 
 // Starts the job queue and registers every job type; once at start-up,
-// before the file library starts.
+// before the file library starts. The queue has one worker thread a
+// processor, at most app_worker_limit.
 void app_register_job_types();
+// The most worker threads the queue starts with (3 unless set before
+// app_register_job_types). With 0 every job runs on the thread that waits
+// for it, in the order queued: jobs that draw from the per-thread `rand`
+// then draw the same numbers in every run.
+inline int32_t app_worker_limit = 3;
 // Unregisters every job type (in registration order) and stops the queue;
 // once at shut-down, after the file library.
 void app_unregister_job_types();

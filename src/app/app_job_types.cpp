@@ -72,7 +72,7 @@ void app_register_job_types() {
   jq_init();
   jq_set_job_capacity(1024);
   jq_set_job_type_capacity(256);
-  jq_set_worker_count(std::min<int32_t>(processor_count, 3));
+  jq_set_worker_count(std::min<int32_t>(processor_count, app_worker_limit));
   global_recursive_locks_init();
   job_lists_start();
   for (job_type* type : job_types) {

@@ -3,6 +3,8 @@
 #include "app/game.h"
 #include "hero/cameras/camera.h"
 #include "world/peds/ped_frame.h"
+#include "world/peds/ped_manager.h"
+#include "world/peds/scripted_ped_lists.h"
 
 namespace {
 
@@ -14,8 +16,23 @@ bool current_camera(vector3d* position, vector3d* forward) {
   return true;
 }
 
+// A ped a script hands over starts as a plain pooled ped, out of play until
+// the ped frame brings it back at a spawn point.
+void reset_handed_ped(entity_base* ped) { ped_reset(ped); }
+// TODO(entity): the entity operation that gives a conglomerate ped its
+// script value.
+void no_conglomerate_value(entity_base*, float) {}
+// TODO(interfaces): the card interface (type 15) a ped without one is given.
+void no_ped_setup(entity_base*) {}
+
 }  // namespace
 
-void install_ped_frame_services() { ped_frame_world.install({current_camera}); }
+void install_ped_frame_services() {
+  ped_frame_world.install({current_camera});
+  scripted_ped.install({reset_handed_ped, no_conglomerate_value, no_ped_setup});
+}
 
-void remove_ped_frame_services() { ped_frame_world.reset(); }
+void remove_ped_frame_services() {
+  ped_frame_world.reset();
+  scripted_ped.reset();
+}

@@ -11,6 +11,7 @@
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
 #include "app/ai_report.h"
+#include "app/ped_report.h"
 #include "app/animated_actor_report.h"
 #include "app/game.h"
 #include "app/district_streaming_link.h"
@@ -145,6 +146,7 @@ void world_frame_advance(world* w, float dt) {
 
   ai_frame_advance(dt);  // 18
   ai_report_sample();
+  ped_report_sample();
 
   ise_interfaces_frame_advance(clock.scaled(dt));  // 19
 

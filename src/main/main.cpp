@@ -2,13 +2,16 @@
 // folder and runs the Windows entry with a game command line.
 //
 //   ruvade --data <folder> [--frames N] [--step S] [--walk X:Z,X:Z,...]
-//          [game command line words...]
+//          [--workers W] [game command line words...]
 //
 // Every debug text goes to stderr and to "ruvade.log" in the data folder.
 // With --frames the window is closed after N passes of the message loop.
 // The game clock is driven: each frame moves it on by S seconds (1/60 unless
 // --step says otherwise), so a run of N frames is N × S seconds of game time
-// however fast the machine is, and runs repeat exactly. Time-outs that a
+// however fast the machine is, and runs repeat exactly as long as no job
+// draws from the per-thread `rand` (the peds' AI and spawns do): with
+// --workers 0 the job queue starts no worker threads and every job runs on
+// the main thread in the order queued, so those runs repeat too. Time-outs that a
 // person would wait for (the video-mode confirmation) stay in real time.
 // At the end a summary goes to stdout: the game-flow states in the order they
 // ran with the frame each began, the world frames, the frames ticked and
@@ -18,7 +21,9 @@
 // sections the renderer drew through their effects, what the post-process
 // chain did (frames through it, its passes, colour copies without it), what
 // the actors' logic systems did (how many, their state changes, how far root
-// motion moved their actors), and one with the frames
+// motion moved their actors), what the pooled peds did (how many came into
+// play, how many wander at the end, how far they walked, how often one came
+// back), and one with the frames
 // the device presented and its calls per frame.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
@@ -50,6 +55,7 @@
 #include "common/game_clock.h"
 #include "d3d9/d3d9_control.h"
 #include "app/ai_report.h"
+#include "app/ped_report.h"
 #include "app/animated_actor_report.h"
 #include "app/app.h"
 #include "app/city_view_report.h"
@@ -94,8 +100,8 @@ void write_debug_text(const char* text) {
 
 void usage() {
   fprintf(stderr,
-          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [game command line "
-          "words...]\n");
+          "usage: ruvade --data <folder> [--frames N] [--step seconds] [--walk X:Z,X:Z,...] [--workers 0-3] [game "
+          "command line words...]\n");
 }
 
 // "X:Z,X:Z,...": at least two points of two numbers each.
@@ -172,6 +178,9 @@ void print_summary(double step, int exit_code) {
   char ai_line[256];
   ai_report_line(ai_line, sizeof(ai_line));
   printf("%s\n", ai_line);
+  char ped_line[192];
+  ped_report_line(ped_line, sizeof(ped_line));
+  printf("%s\n", ped_line);
   char interface_line[256];
   interface_report_line(interface_line, sizeof(interface_line));
   printf("%s\n", interface_line);
@@ -225,6 +234,16 @@ int main(int argc, char** argv) {
         fprintf(stderr, "ruvade: --step needs a number of seconds above 0 and at most %g\n", longest_step);
         return 2;
       }
+    } else if (word == "--workers" && i + 1 < argc) {
+      // The job queue's worker threads; 0 runs every job on the main thread
+      // in the order queued, so a run at a fixed step repeats exactly.
+      char* end = nullptr;
+      const long workers = strtol(argv[++i], &end, 10);
+      if (end == nullptr || *end != '\0' || workers < 0 || workers > 3) {
+        fprintf(stderr, "ruvade: --workers needs a number from 0 to 3\n");
+        return 2;
+      }
+      app_worker_limit = static_cast<int32_t>(workers);
     } else if (word == "--walk" && i + 1 < argc) {
       std::vector<vector3d> points;
       if (!parse_walk(argv[++i], points)) {

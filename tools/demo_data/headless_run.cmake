@@ -6,7 +6,10 @@
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
-#         -P headless_run.cmake
+#         [-DWORKERS=<n>] [-DEXPECT_PEDS_WALK=ON] -P headless_run.cmake
+# WORKERS is the game's --workers: with 0 every job runs on the main thread,
+# which a REPEAT run needs now that the peds' jobs draw from the per-thread
+# rand.
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
@@ -41,6 +44,14 @@
 # Every run that plays prints what the guard's AI did ("AI: at most 1 core
 # active over N world frames, M frames with a behaviour machine running;
 # last: test_guard in "idle" for S s").
+# Every run that plays prints what the pooled peds did ("peds: 12 in the
+# pool, S spawned, W wandering at the end, M m walked, K respawned"): the
+# first district's script hands its twelve peds to the ped manager as the
+# district loads and switches the ped system on; the ped frame brings them
+# into play at sidewalk spawn points round the camera, and the AI frame walks
+# them through their wander state. EXPECT_PEDS_WALK: the run is long enough
+# for at least eight of them to come into play, eight to wander at the end
+# and all of them to walk 10 m between them.
 # Every run that plays prints the road network the session built ("road
 # network built N times: 24 segments, 36 nodes, 96 lanes, S lane
 # successors") and the light traffic on it ("traffic pool ran F frames: S
@@ -60,6 +71,9 @@ if(DEFINED STEP)
 endif()
 if(DEFINED WALK)
   list(APPEND step_words --walk ${WALK})
+endif()
+if(DEFINED WORKERS)
+  list(APPEND step_words --workers ${WORKERS})
 endif()
 
 file(REMOVE_RECURSE "${FOLDER}")
@@ -215,6 +229,20 @@ if(NOT damage_died EQUAL killed OR NOT damage_hidden EQUAL killed)
 endif()
 if(EXPECT_WALKER_KILLED AND NOT damage_hits EQUAL 3)
   message(FATAL_ERROR "the walker took ${damage_hits} of the three blows, not all:\n${run_output}")
+endif()
+# The pooled peds.
+if(NOT run_output MATCHES "peds: ([0-9]+) in the pool, ([0-9]+) spawned, ([0-9]+) wandering at the end, ([0-9]+)\\.[0-9] m walked, ([0-9]+) respawned")
+  message(FATAL_ERROR "the summary does not tell what the peds did:\n${run_output}")
+endif()
+set(peds_pool ${CMAKE_MATCH_1})
+set(peds_spawned ${CMAKE_MATCH_2})
+set(peds_wandering ${CMAKE_MATCH_3})
+set(peds_walked ${CMAKE_MATCH_4})
+if(NOT peds_pool EQUAL 12 OR peds_spawned GREATER 12 OR peds_wandering GREATER peds_spawned)
+  message(FATAL_ERROR "the district's script hands the ped manager twelve peds; the summary tells otherwise:\n${run_output}")
+endif()
+if(EXPECT_PEDS_WALK AND (peds_spawned LESS 8 OR peds_wandering LESS 8 OR peds_walked LESS 10))
+  message(FATAL_ERROR "too few peds came into play and walked (${peds_spawned} spawned, ${peds_wandering} wandering, ${peds_walked} m):\n${run_output}")
 endif()
 # The level's road network: a street along every district edge of the 3 x 3
 # city, two lanes each way, a corner node at every block corner.

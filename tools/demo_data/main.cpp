@@ -13,7 +13,9 @@
 // districts and their district info, the city's LOD list and its meshes),
 // one pack per district in the district partition (each with its buildings'
 // meshes, the first one also with the mesh its two actors are drawn as and
-// the walker's skeleton, animations and animation logic, and twenty crates
+// the walker's skeleton, animations and animation logic, twelve street
+// peds with their AI, animation logic and machines, which its script hands
+// to the ped manager, and twenty crates
 // with their convex hull, which a run drops; the walker carries damage,
 // time, script data and physical interfaces, each crate a physical one), and the English
 // text pack. Later data joins here as the engine learns to read
@@ -42,11 +44,13 @@
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/slim_minimal_set.h"
 #include "fixtures/state_graph_builder.h"
+#include "fixtures/street_ped_graph.h"
 #include "fixtures/pad_script_writer.h"
 #include "fixtures/lang_writer.h"
 #include "fixtures/mesh_block_writer.h"
 #include "fixtures/meters_writer.h"
 #include "fixtures/level_descriptor_writer.h"
+#include "fixtures/loco_graphs.h"
 #include "fixtures/ngl_fx_writer.h"
 #include "fixtures/ngl_mesh_writer.h"
 #include "fixtures/ngl_texture_writer.h"
@@ -233,6 +237,23 @@ constexpr const char* demo_guard_base_graph = "demo_guard_base";
 constexpr uint32_t core_ai_resource_type_id = 86;
 constexpr uint32_t state_graph_type_id = 85;
 
+// The street peds: a dozen actors of the first district that its script
+// hands to the ped manager, which puts them back in play at sidewalk spawn
+// points round the camera. Each thinks with the district's ped AI: the
+// animation module over its own animation logic, the walking layer with its
+// path module, the wander, fear and civilian modules, and the street ped's
+// machine, which wanders, stops to watch and runs from a fright.
+constexpr const char* demo_ped_ai = "demo_ped";
+constexpr const char* demo_ped_graph = "demo_street_ped";
+constexpr const char* demo_ped_logic = "demo_ped";
+constexpr uint32_t demo_ped_count = 12;
+
+std::string demo_ped_name(uint32_t i) {
+  char name[32];
+  snprintf(name, sizeof name, "demo_ped_%02u", static_cast<unsigned>(i));
+  return name;
+}
+
 entity_image_contents demo_entity(const char* name, const char* class_name, float x, float z) {
   entity_image_contents c;
   c.class_name = class_name;
@@ -334,6 +355,19 @@ district_pack_contents district_contents(const std::string& name) {
       }
       c.add(actor);
     }
+    // The peds stand along the district's south street until the ped
+    // manager takes them; they are drawn as the demo figure.
+    for (uint32_t i = 0; i < demo_ped_count; ++i) {
+      entity_image_contents ped =
+          demo_entity(demo_ped_name(i).c_str(), "actor", 20.0f + 5.0f * static_cast<float>(i), 3.0f);
+      ped.flags |= 0x100;
+      ped.mesh_name = compute_string_hash(demo_mesh);
+      make_demo_walker(ped, demo_ped_logic);
+      ped.ai_holder = true;
+      ped.ai_name = compute_string_hash(demo_ped_ai);
+      ped.ai_type = core_ai_resource_type_id;
+      c.add(ped);
+    }
     add_demo_crates(*demo_city().find(name), c);
     return contents;
   }
@@ -368,6 +402,58 @@ void add_demo_guard_ai(pack_writer& w) {
   guard.modules = {animation, ai_basic_inode_desc({als_param_desc::of_string("brain_machine", "test_guard"),
                                                    als_param_desc::of_int("is_slim_actor", 1)})};
   w.add(demo_guard_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(guard));
+}
+
+// The ped's animation logic: one locomotion state, the one the walking
+// layer asks for, steered by the AI (the direct motion compensator takes the
+// desired speed and direction the layer writes) over the standing
+// animation, so only the AI moves the ped.
+std::vector<uint8_t> demo_ped_logic_image() {
+  constexpr uint32_t state_initial = 1u << 4;
+  als_definition_desc desc;
+  als_state_desc walk;
+  walk.name = "Idle_Walk_Run";
+  walk.category = "Locomotion";
+  walk.flags = state_initial;
+  walk.anim_name = "idle_a";
+  walk.mocomp_class_hash = compute_string_hash("als::direct_mocomp");
+  desc.base.states = {walk};
+  als_category_desc locomotion;
+  locomotion.name = "Locomotion";
+  desc.base.categories = {locomotion};
+  return als_write_definition(desc);
+}
+
+// The peds' core AI resource with its machines, beside the peds in the
+// first district's pack: the street ped's machine, the walking layer's and
+// the flight's layer machines, and the modules a wandering civilian needs.
+void add_demo_ped_ai(pack_writer& w) {
+  w.add(demo_ped_graph + std::string(".ASG"), state_graph_type_id, state_graph_image_from_text(street_ped_graph_text));
+  w.add("biped_layer.ASG", state_graph_type_id, state_graph_image_from_text(loco_biped_layer_graph_text()));
+  w.add("flee_layer.ASG", state_graph_type_id, state_graph_image_from_text(loco_flee_layer_graph_text()));
+  w.add(demo_ped_logic + std::string(".ALS"), demo_actor_logic_type, demo_ped_logic_image());
+  core_ai_resource_desc ped;
+  ped.params = {als_param_desc::of_int("team", 3)};
+  ped.base_machines = {{compute_string_hash(demo_ped_graph), state_graph_type_id}};
+  ped.locomotion = {{compute_string_hash("biped_layer"), state_graph_type_id}};
+  auto module = [](const char* class_name, uint32_t kind, uint32_t size) {
+    ai_module_desc m;
+    m.class_name = class_name;
+    m.kind = kind;
+    m.size = size;
+    return m;
+  };
+  // Kinds and sizes as the module classes load them.
+  ai_module_desc layer = module("biped_layer_inode", 12, 176);
+  // A layer's goal and path points follow its parameters: none yet.
+  layer.stream_tail = [](mash_writer& m) {
+    m.vector(0, 16, 4);
+    m.vector(0, 16, 4);
+  };
+  ped.modules = {module("als_inode", 10, 56),       layer,
+                 module("quad_path_inode", 14, 56), module("ai_wander_inode", 8, 144),
+                 module("std_fear_inode", 20, 104), module("ai_civilian_inode", 17, 96)};
+  w.add(demo_ped_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(ped));
 }
 
 // The level's pack, which the boot requests for the level partition; the
@@ -449,11 +535,16 @@ pack_build city_district_pack(const std::string& name) {
     // The walker's animation logic, beside its skeleton and animations.
     w.add(std::string(demo_actor_logic) + ".ALS", demo_actor_logic_type, demo_actor_logic_image());
     w.add(demo_crate_hull, convex_hull_type, demo_crate_hull_package());
-    // Its script, which deals the walker a few blows once play has begun.
-    add_demo_district_script(w, name);
+    // Its script, which hands the peds to the ped manager and deals the
+    // walker a few blows once play has begun.
+    std::vector<std::string> peds;
+    for (uint32_t i = 0; i < demo_ped_count; ++i) peds.push_back(demo_ped_name(i));
+    add_demo_district_script(w, name, peds);
     // The guard's AI, which the entity list names: its handlers run before
     // the entity list's, so the guard finds it as the district loads.
     add_demo_guard_ai(w);
+    // The peds' AI, named by the peds' holders.
+    add_demo_ped_ai(w);
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Its region graph: a floor of 4 x 4 quads over the district's ground,

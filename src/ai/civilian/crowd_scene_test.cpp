@@ -35,6 +35,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/state_graph_builder.h"
+#include "fixtures/street_ped_graph.h"
 
 namespace {
 
@@ -42,17 +43,7 @@ using namespace wander_flag;
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-// A street ped's behaviour: it wanders, stops to watch, and runs the flight
-// of a broken morale, walking on once it ends.
-const char* const ped_graph =
-    ">wander: class=wander_state trans=[fear_default_state_trans,civilian_default_state_trans]"
-    " on_flee=begin on_cower=cower on_watch=watch on_failure=wander\n"
-    "watch: class=ped_watch_state trans=[fear_default_state_trans,civilian_default_state_trans]"
-    " on_flee=begin on_cower=cower on_success=wander\n"
-    "begin: class=flee_begin_state on_flee_from_entity=away\n"
-    "away: class=flee_from_entity_state on_flee_execute=flee\n"
-    "flee: class=flee_state on_success=wander on_failure=wander\n"
-    "cower: class=std_cower_state on_success=wander\n";
+const char* const ped_graph = street_ped_graph_text;
 const resource_key ped_graph_key(h("STREET_PED"), state_graph_resource_type);
 
 std::vector<uint32_t> g_slots;

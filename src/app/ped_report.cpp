@@ -1,0 +1,91 @@
+#include "app/ped_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+
+#include "ai/civilian/wander/wander_module.h"
+#include "entity/model/entity.h"
+#include "world/peds/ped_manager.h"
+#include "world/peds/scripted_ped_lists.h"
+
+namespace {
+
+struct ped_seen {
+  bool in_play = false;
+  bool ever_in_play = false;
+  vector3d at;
+  uint32_t seen_frame = 0;
+};
+
+struct ped_tally {
+  std::unordered_map<uint32_t, ped_seen> peds;
+  uint32_t frame = 0;
+  uint32_t pool = 0;
+  uint32_t most_pool = 0;
+  uint32_t spawned = 0;
+  uint32_t respawned = 0;
+  uint32_t wandering_now = 0;
+  uint32_t wandering_last = 0;
+  double walked = 0.0;
+};
+ped_tally tally;
+
+}  // namespace
+
+void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering) {
+  ped_seen& p = tally.peds[handle];
+  ++tally.pool;
+  if (in_play) {
+    // In play the frame before too: the step is walked unless it is a
+    // placement at a new spawn point.
+    if (p.in_play) {
+      const float step = std::hypot(position.x - p.at.x, position.z - p.at.z);
+      if (step <= ped_report_longest_step) tally.walked += step;
+    }
+    if (!p.in_play) {
+      if (p.ever_in_play)
+        ++tally.respawned;
+      else
+        ++tally.spawned;
+      p.ever_in_play = true;
+    }
+    if (wandering) ++tally.wandering_now;
+    p.at = position;
+  }
+  p.in_play = in_play;
+  p.seen_frame = tally.frame;
+}
+
+void ped_report_frame_end() {
+  if (tally.pool > tally.most_pool) tally.most_pool = tally.pool;
+  tally.wandering_last = tally.wandering_now;
+  tally.wandering_now = 0;
+  tally.pool = 0;
+  // A ped missing from this frame's pool (its entity gone) is out of play.
+  for (auto& [handle, p] : tally.peds)
+    if (p.seen_frame != tally.frame) p.in_play = false;
+  ++tally.frame;
+}
+
+void ped_report_sample() {
+  for (uint32_t handle : ped_lists().peds) {
+    entity_base* b = entity_base_from_handle(handle);
+    if (b == nullptr || !b->is_entity()) continue;
+    entity* e = static_cast<entity*>(b);
+    vector3d at;
+    e->get_abs_position(at);
+    const ai_wander_inode* w = ped_wander_module(e);
+    ped_report_observe(handle, e->is_visible_now(), at, w != nullptr && w->has(wander_flag::IN_WANDER_STATE));
+  }
+  ped_report_frame_end();
+}
+
+void ped_report_reset() { tally = ped_tally{}; }
+
+int ped_report_line(char* out, size_t size) {
+  if (out == nullptr || size == 0) return 0;
+  const int n = std::snprintf(out, size, "peds: %u in the pool, %u spawned, %u wandering at the end, %.1f m walked, %u respawned",
+                              tally.most_pool, tally.spawned, tally.wandering_last, tally.walked, tally.respawned);
+  return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
+}
