@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/civilian/wander/wander_module.h"
+#include "crt/crt.h"
 #include "entity/model/entity.h"
 #include "world/peds/ped_manager.h"
 #include "world/peds/scripted_ped_lists.h"
@@ -27,13 +29,36 @@ struct ped_tally {
   uint32_t respawned = 0;
   uint32_t wandering_now = 0;
   uint32_t wandering_last = 0;
+  uint32_t on_sidewalk_now = 0;
+  uint32_t on_sidewalk_last = 0;
   double walked = 0.0;
 };
 ped_tally tally;
 
+// Within the walking band of the nearest sidewalk leg, give or take a
+// quarter unit. The search flips a coin for the way the leg is walked: the
+// report draws from a generator of its own so the game's draws stay as they
+// were.
+uint32_t g_report_rand_state = 1;
+bool on_a_sidewalk(const vector3d& p) {
+  const uint32_t kept = crt_rand_state();
+  srand(g_report_rand_state);
+  sidewalk_link link = nearest_sidewalk_link(p);
+  g_report_rand_state = crt_rand_state();
+  srand(kept);
+  if (!link.valid()) return false;
+  const vector3d a = link.get_start(), b = link.get_end();
+  const float lx = b.x - a.x, lz = b.z - a.z;
+  const float length2 = lx * lx + lz * lz;
+  float t = length2 > 0.0f ? ((p.x - a.x) * lx + (p.z - a.z) * lz) / length2 : 0.0f;
+  t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+  const float off = std::hypot(p.x - (a.x + lx * t), p.z - (a.z + lz * t));
+  return off <= 0.5f * link.get_width() + 0.25f;
+}
+
 }  // namespace
 
-void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering) {
+void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering, bool on_sidewalk) {
   ped_seen& p = tally.peds[handle];
   ++tally.pool;
   if (in_play) {
@@ -51,6 +76,7 @@ void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position,
       p.ever_in_play = true;
     }
     if (wandering) ++tally.wandering_now;
+    if (on_sidewalk) ++tally.on_sidewalk_now;
     p.at = position;
   }
   p.in_play = in_play;
@@ -61,6 +87,8 @@ void ped_report_frame_end() {
   if (tally.pool > tally.most_pool) tally.most_pool = tally.pool;
   tally.wandering_last = tally.wandering_now;
   tally.wandering_now = 0;
+  tally.on_sidewalk_last = tally.on_sidewalk_now;
+  tally.on_sidewalk_now = 0;
   tally.pool = 0;
   // A ped missing from this frame's pool (its entity gone) is out of play.
   for (auto& [handle, p] : tally.peds)
@@ -76,16 +104,24 @@ void ped_report_sample() {
     vector3d at;
     e->get_abs_position(at);
     const ai_wander_inode* w = ped_wander_module(e);
-    ped_report_observe(handle, e->is_visible_now(), at, w != nullptr && w->has(wander_flag::IN_WANDER_STATE));
+    const bool in_play = e->is_visible_now();
+    ped_report_observe(handle, in_play, at, w != nullptr && w->has(wander_flag::IN_WANDER_STATE),
+                       in_play && on_a_sidewalk(at));
   }
   ped_report_frame_end();
 }
 
-void ped_report_reset() { tally = ped_tally{}; }
+void ped_report_reset() {
+  tally = ped_tally{};
+  g_report_rand_state = 1;
+}
 
 int ped_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
-  const int n = std::snprintf(out, size, "peds: %u in the pool, %u spawned, %u wandering at the end, %.1f m walked, %u respawned",
-                              tally.most_pool, tally.spawned, tally.wandering_last, tally.walked, tally.respawned);
+  const int n = std::snprintf(out, size,
+                              "peds: %u in the pool, %u spawned, %u wandering at the end, %u on the sidewalks, %.1f m "
+                              "walked, %u respawned",
+                              tally.most_pool, tally.spawned, tally.wandering_last, tally.on_sidewalk_last, tally.walked,
+                              tally.respawned);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -1,13 +1,15 @@
 #pragma once
 // What the pooled peds did over a run, for the headless run's summary:
 //
-//   peds: 12 in the pool, 12 spawned, 9 wandering at the end, 412.3 m walked, 5 respawned
+//   peds: 12 in the pool, 12 spawned, 9 wandering at the end, 12 on the sidewalks, 412.3 m walked, 5 respawned
 //
 // "spawned" counts the peds that came into play at least once, "respawned"
 // every later return to play; the metres are the horizontal distance peds
 // in play covered from one world frame to the next (a ped set down at a new
 // spawn point has not walked there). "wandering" counts the peds in play at
-// the last world frame whose wander module is in its wander state. The pool
+// the last world frame whose wander module is in its wander state, "on the
+// sidewalks" the peds in play then that stand within the walking band of
+// the nearest sidewalk leg (a quarter unit either side to spare). The pool
 // goes with its districts when the run ends, so the world frame samples it
 // as it goes.
 
@@ -24,7 +26,7 @@ int ped_report_line(char* out, size_t size);
 
 // The tally's two steps, which ped_report_sample takes for each pooled ped
 // and then once for the frame.
-void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering);
+void ped_report_observe(uint32_t handle, bool in_play, const vector3d& position, bool wandering, bool on_sidewalk);
 void ped_report_frame_end();
 
 // A step longer than this from one world frame to the next is a placement,

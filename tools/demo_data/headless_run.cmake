@@ -45,13 +45,15 @@
 # active over N world frames, M frames with a behaviour machine running;
 # last: test_guard in "idle" for S s").
 # Every run that plays prints what the pooled peds did ("peds: 12 in the
-# pool, S spawned, W wandering at the end, M m walked, K respawned"): the
+# pool, S spawned, W wandering at the end, O on the sidewalks, M m walked, K
+# respawned"): the
 # first district's script hands its twelve peds to the ped manager as the
 # district loads and switches the ped system on; the ped frame brings them
 # into play at sidewalk spawn points round the camera, and the AI frame walks
 # them through their wander state. EXPECT_PEDS_WALK: the run is long enough
 # for at least eight of them to come into play, eight to wander at the end
-# and all of them to walk 10 m between them.
+# within the walking band of a sidewalk leg, and all of them to walk 10 m
+# between them.
 # Every run that plays prints the road network the session built ("road
 # network built N times: 24 segments, 36 nodes, 96 lanes, S lane
 # successors") and the light traffic on it ("traffic pool ran F frames: S
@@ -231,18 +233,20 @@ if(EXPECT_WALKER_KILLED AND NOT damage_hits EQUAL 3)
   message(FATAL_ERROR "the walker took ${damage_hits} of the three blows, not all:\n${run_output}")
 endif()
 # The pooled peds.
-if(NOT run_output MATCHES "peds: ([0-9]+) in the pool, ([0-9]+) spawned, ([0-9]+) wandering at the end, ([0-9]+)\\.[0-9] m walked, ([0-9]+) respawned")
+if(NOT run_output MATCHES "peds: ([0-9]+) in the pool, ([0-9]+) spawned, ([0-9]+) wandering at the end, ([0-9]+) on the sidewalks, ([0-9]+)\\.[0-9] m walked, ([0-9]+) respawned")
   message(FATAL_ERROR "the summary does not tell what the peds did:\n${run_output}")
 endif()
 set(peds_pool ${CMAKE_MATCH_1})
 set(peds_spawned ${CMAKE_MATCH_2})
 set(peds_wandering ${CMAKE_MATCH_3})
-set(peds_walked ${CMAKE_MATCH_4})
-if(NOT peds_pool EQUAL 12 OR peds_spawned GREATER 12 OR peds_wandering GREATER peds_spawned)
+set(peds_on_sidewalks ${CMAKE_MATCH_4})
+set(peds_walked ${CMAKE_MATCH_5})
+if(NOT peds_pool EQUAL 12 OR peds_spawned GREATER 12 OR peds_wandering GREATER peds_spawned
+   OR peds_on_sidewalks GREATER peds_spawned)
   message(FATAL_ERROR "the district's script hands the ped manager twelve peds; the summary tells otherwise:\n${run_output}")
 endif()
-if(EXPECT_PEDS_WALK AND (peds_spawned LESS 8 OR peds_wandering LESS 8 OR peds_walked LESS 10))
-  message(FATAL_ERROR "too few peds came into play and walked (${peds_spawned} spawned, ${peds_wandering} wandering, ${peds_walked} m):\n${run_output}")
+if(EXPECT_PEDS_WALK AND (peds_spawned LESS 8 OR peds_wandering LESS 8 OR peds_on_sidewalks LESS 8 OR peds_walked LESS 10))
+  message(FATAL_ERROR "too few peds came into play and walked the sidewalks (${peds_spawned} spawned, ${peds_wandering} wandering, ${peds_on_sidewalks} on the sidewalks, ${peds_walked} m):\n${run_output}")
 endif()
 # The level's road network: a street along every district edge of the 3 x 3
 # city, two lanes each way, a corner node at every block corner.
