@@ -9,6 +9,7 @@
 #include "entity/model/entity_math.h"
 #include "render/ngl/ngl_record.h"
 #include "world/missions/mission_state.h"
+#include "world/zombies/zombie_impostors.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ entity_base* create_from_template() {
 constexpr zombie_crowd_world_services defaults = [] {
   zombie_crowd_world_services s = answering_nothing<zombie_crowd_world_services>();
   s.create_zombie = create_from_template;
+  s.place_impostor = zombie_impostor_place;
+  s.retire_zombie = zombie_retire_entity;
   return s;
 }();
 
@@ -201,4 +204,7 @@ void zombie_crowd::frame_advance(float dt) {
   }
 }
 
-void zombie_crowd::draw_impostors() { ngl_record_call("zombie_crowd::draw_impostors"); }
+void zombie_crowd::draw_impostors() {
+  ngl_record_call("zombie_crowd::draw_impostors");
+  zombie_impostors_render(*this);
+}
