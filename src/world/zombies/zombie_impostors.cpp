@@ -1,11 +1,11 @@
 #include "world/zombies/zombie_impostors.h"
 
-#include <cstdlib>
 #include <new>
 
 #include "ai/core/ai_core.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
@@ -28,8 +28,6 @@ constexpr float highest_first_point = 5.0f;
 constexpr float kerb_drop = 0.2f;
 constexpr uint32_t opaque_sort_key = 0xd0000000u;
 constexpr float translucent_depth = 60.0f;
-
-float unit_rand() { return static_cast<float>(std::rand()) / 32767.0f; }
 
 // The nearest segment to q (horizontally) among those with a sidewalk and a
 // first point below height 5; the earlier one keeps a tie.
@@ -68,7 +66,7 @@ bool zombie_impostor_place(zombie_impostor* record, const vector3d& origin, cons
   const road_segment* segment = nullptr;
   const road_profile* profile = nullptr;
   for (int t = 0; t < place_tries && segment == nullptr; ++t) {
-    const float dist = unit_rand() * placement_span + placement_near;
+    const float dist = random_float(placement_span) + placement_near;
     const vector3d q(origin.x + direction.x * dist, origin.y + direction.y * dist, origin.z + direction.z * dist);
     segment = nearest_sidewalk_segment(q, &profile);
   }
@@ -81,9 +79,9 @@ bool zombie_impostor_place(zombie_impostor* record, const vector3d& origin, cons
   const vector3d e(b.x - a.x, b.y - a.y, b.z - a.z);
   const vector3d side = vector3d_unit(vector3d(-e.z, 0.0f, e.x));
   float w = profile->sidewalk_width;
-  if (!(unit_rand() > 0.5f)) w = -w;
-  const float r1 = unit_rand();
-  const float r2 = unit_rand();
+  if (!(random_float(1.0f) > 0.5f)) w = -w;
+  const float r1 = random_float(1.0f);
+  const float r2 = random_float(1.0f);
   const vector3d p(a.x + e.x * r2 + side.x * w * r1, a.y + e.y * r2 + side.y * w * r1, a.z + e.z * r2 + side.z * w * r1);
 
   record->transform.set_from_facing_up(vector3d(origin.x - p.x, origin.y - p.y, origin.z - p.z), vector3d(0, 1, 0), p);
