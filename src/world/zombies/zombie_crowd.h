@@ -8,8 +8,8 @@
 // The placement of a new impostor, the turning of a slot into a real zombie
 // and the entity side of retiring a zombie belong to the zombie manager and
 // the population code; the crowd reaches them through zombie_crowd_world_services,
-// whose placement and retiring default to zombie_impostors.h.
-// TODO(world): the choice of the pool zombie that replaces a picture.
+// whose placement, retiring and the making of a real zombie default to
+// zombie_impostors.h and the zombie manager's crowd.
 
 #include <cstdint>
 #include <vector>
@@ -108,4 +108,10 @@ class zombie_crowd {
   void despawn_zombie(entity_base* zombie, bool hand_back);
   // Destroys every pooled zombie that still exists and empties the pool.
   void clear_pool();
+  // The camera at p looking along d has come near the slot: the slot starts
+  // fading out and a pooled zombie takes its place (zombie_activate). A
+  // hidden or suspended zombie is taken at once; else the farthest one
+  // (horizontally) outside the view cone. A stale handle is dropped and then
+  // no zombie is taken this time.
+  void spawn_from_pool(zombie_impostor* slot, const vector3d& p, const vector3d& d);
 };

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
@@ -116,6 +118,73 @@ TEST(ZombieRetire, AllSlotsInUseParksAndHidesWithoutAPicture) {
     EXPECT_TRUE(z.is_visible_now());
   }
   entity_handle_table_free();
+}
+
+// ---- a real zombie for a picture ----
+
+class ZombiePool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    crowd.slots.assign(1, zombie_impostor{{}, 255, 0, 0, 0});
+    crowd.slots[0].transform.set_identity();
+    crowd.slots[0].transform.m[3][0] = 50.0f;
+  }
+  void TearDown() override {
+    crowd.zombies.clear();
+    zombies.clear();
+    entity_handle_table_free();
+  }
+  // A pooled zombie at (x, 0, z), shown or hidden.
+  test_zombie& add(float x, float z, bool shown = true) {
+    zombies.push_back(std::make_unique<test_zombie>());
+    test_zombie& t = *zombies.back();
+    t.set_abs_position(vector3d(x, 0, z));
+    t.set_visible(shown, false);
+    crowd.zombies.push_back(t.handle);
+    return t;
+  }
+  static float x_of(const entity_base& e) {
+    vector3d p;
+    e.get_abs_position(p);
+    return p.x;
+  }
+  void spawn() { crowd.spawn_from_pool(&crowd.slots[0], vector3d(0, 0, 0), vector3d(0, 0, 1)); }
+
+  std::vector<std::unique_ptr<test_zombie>> zombies;
+  zombie_crowd crowd;
+};
+
+// Camera at the origin looking along +z: zombies behind it are outside the
+// view cone; the farthest of them takes the picture's place.
+TEST_F(ZombiePool, TheFarthestZombieOutOfViewTakesThePicturesPlace) {
+  test_zombie& near_behind = add(0, -10);
+  test_zombie& far_behind = add(0, -30);
+  test_zombie& ahead = add(0, 90);
+  spawn();
+  EXPECT_EQ(crowd.slots[0].fade_step, zombie_impostor::fade_out_step);
+  EXPECT_EQ(x_of(far_behind), 50.0f);
+  EXPECT_EQ(x_of(near_behind), 0.0f);
+  EXPECT_EQ(x_of(ahead), 0.0f);
+  EXPECT_TRUE(far_behind.is_visible_now());
+}
+
+TEST_F(ZombiePool, AHiddenZombieIsTakenAtOnce) {
+  test_zombie& shown = add(0, -90);
+  test_zombie& hidden = add(0, -10, false);
+  spawn();
+  EXPECT_EQ(x_of(hidden), 50.0f);
+  EXPECT_EQ(x_of(shown), 0.0f);
+}
+
+TEST_F(ZombiePool, AStaleHandleIsDroppedAndNoZombieIsTaken) {
+  test_zombie& behind = add(0, -30);
+  add(0, -20);
+  zombies.pop_back();  // destroyed: its handle no longer resolves
+  spawn();
+  EXPECT_EQ(crowd.zombies.size(), 1u);
+  EXPECT_EQ(x_of(behind), 0.0f);
+  EXPECT_EQ(crowd.slots[0].fade_step, zombie_impostor::fade_out_step);
 }
 
 // ---- rendering ----
