@@ -67,6 +67,7 @@
 #include "world/lights/qn3light_container.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/objects/sky.h"
+#include "world/peds/spawn_records.h"
 #include "world/streaming/region.h"
 
 world* g_world = nullptr;
@@ -156,6 +157,7 @@ world::world()
   bind_world_light_mash_classes();
   bind_particle_generator_mash_class();
   bind_sky_mash_class();
+  bind_spawn_record_mash_classes();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();

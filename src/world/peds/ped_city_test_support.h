@@ -14,8 +14,9 @@
 #include "resources/mash/mash_object.h"
 
 struct ped_test_city {
-  explicit ped_test_city(const road_grid_desc& desc = road_grid_desc{}) {
-    image = road_map_image(road_grid(desc));
+  explicit ped_test_city(const road_grid_desc& desc = road_grid_desc{}) : ped_test_city(road_grid(desc)) {}
+  explicit ped_test_city(const road_map_desc& desc) {
+    image = road_map_image(desc);
     bytes = static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) / 16 * 16));
     std::memcpy(bytes, image.data(), image.size());
     map = mash_fixup_resource<gb_map>(bytes, static_cast<uint32_t>(image.size()));

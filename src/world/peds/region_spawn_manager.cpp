@@ -4,6 +4,7 @@
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"
+#include "world/peds/spawn_records.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ region_spawn_manager::~region_spawn_manager() { platform::call_log_record("engin
 void region_spawn_manager::frame_advance(float dt) {
   frame_trace("region_spawn_manager::frame_advance", dt);
   update_hero_spectacle_point();
+  if (hero_damage != 0) spawn_table_manager_hero_damage_tick(dt, true, region_spawn().hero());
 }
 
 void region_spawn_manager::update_hero_spectacle_point() {

@@ -45,6 +45,8 @@ class region_spawn_manager {
   // wanting it or on a refresh request (the next frame then makes it anew).
   void update_hero_spectacle_point();
 
+  // While set, the hero takes damage every second (spawn_records.h).
+  uint8_t hero_damage = 0;
   const region_spawn_settings* current_settings = nullptr;
   int32_t hero_spectacle_point_index = -1;
   int32_t hero_spectacle_point_kind = -1;

@@ -1,9 +1,10 @@
 // The spawn table's items: what the city may spawn, how many at once, and
 // where. Loaded as mashed objects in the spawn tables.
 //
-// TODO(world): the items' fix-up, their spawn and despawn steps and the
-// spawn data records, and binding the classes to the class registry once
-// those exist. Only the small tests the spawn manager asks of them are here.
+// TODO(world): the items' fix-up, their spawn and despawn steps, the ready
+// and link state of always-on and cross-neighbourhood items, and binding
+// the classes to the class registry. The small tests the spawn manager asks
+// of them and the random items' shared timer are here.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,9 @@ class scripted_spawn_item : public static_spawn_item {
   // Another instance may go live: always without a limit (0), else while
   // fewer than the limit are.
   virtual bool may_spawn() const { return max_active == 0 || live_count < max_active; }
+  // The item's name and a process-wide counter ("%s%d"), which then grows:
+  // every instance made gets a name of its own.
+  mString next_instance_name() const;
 
   mString script_name;
   mash_string_list flag_requirements;
@@ -59,6 +63,11 @@ class random_scripted_spawn_item : public scripted_spawn_item {
   explicit random_scripted_spawn_item(mash_in_place_t t) : scripted_spawn_item(t) {}
 
   bool has_spawns() const { return live_count > 0; }
+  // The timer all random items share grows by dt; below this item's
+  // interval the answer is no; at it the timer starts again and the item
+  // spawns with its chance.
+  bool should_spawn(float dt);
+  static void reset_shared_timer();
 
   float chance;    // 0 to 1
   float interval;  // seconds

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +51,41 @@ TEST(SpawnItems, SmallTests) {
   EXPECT_FALSE(cross.has_text());
   cross.home_neighbourhood = "hood";
   EXPECT_TRUE(cross.has_text());
+}
+
+// Every random item adds to one timer: the 10 s item counts from the moment
+// the 5 s item fired, not from its own start, and a call of either item
+// moves the timer for both.
+TEST(SpawnItems, RandomItemsShareOneTimer) {
+  random_scripted_spawn_item::reset_shared_timer();
+  random_scripted_spawn_item five, ten;
+  five.interval = 5.0f;
+  ten.interval = 10.0f;
+  five.chance = ten.chance = 1.01f;  // a draw of 1.0 still fires
+
+  EXPECT_FALSE(five.should_spawn(4.0f));
+  EXPECT_FALSE(ten.should_spawn(0.5f));
+  EXPECT_TRUE(five.should_spawn(0.5f));  // 5 s in all: fires, the timer starts again
+  for (int i = 0; i < 9; ++i) EXPECT_FALSE(ten.should_spawn(1.0f)) << i;
+  EXPECT_TRUE(ten.should_spawn(1.0f));  // a further 10 s
+  EXPECT_FALSE(five.should_spawn(4.0f));
+
+  // At the interval the timer starts again whatever the draw says.
+  five.chance = 0.0f;
+  EXPECT_FALSE(five.should_spawn(1.0f));
+  five.chance = 1.01f;
+  EXPECT_FALSE(five.should_spawn(4.9f));
+  random_scripted_spawn_item::reset_shared_timer();
+}
+
+TEST(SpawnItems, InstanceNamesAreDistinct) {
+  scripted_spawn_item item;
+  item.name = "thug";
+  const mString a = item.next_instance_name();
+  const mString b = item.next_instance_name();
+  EXPECT_EQ(std::strncmp(a.c_str(), "thug", 4), 0);
+  EXPECT_NE(std::strcmp(a.c_str(), b.c_str()), 0);
+  EXPECT_EQ(std::atoi(b.c_str() + 4), std::atoi(a.c_str() + 4) + 1);
 }
 
 }  // namespace

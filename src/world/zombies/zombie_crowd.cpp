@@ -9,6 +9,8 @@
 #include "entity/model/entity_math.h"
 #include "render/ngl/ngl_record.h"
 #include "world/missions/mission_state.h"
+#include "world/zombies/zombie_impostors.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
@@ -20,6 +22,11 @@ entity_base* create_from_template() {
 constexpr zombie_crowd_world_services defaults = [] {
   zombie_crowd_world_services s = answering_nothing<zombie_crowd_world_services>();
   s.create_zombie = create_from_template;
+  s.place_impostor = zombie_impostor_place;
+  s.retire_zombie = zombie_retire_entity;
+  s.make_real_zombie = [](zombie_impostor* slot, const vector3d& reference, const vector3d& view) {
+    if (g_zombie_manager != nullptr) g_zombie_manager->crowd.spawn_from_pool(slot, reference, view);
+  };
   return s;
 }();
 
@@ -103,6 +110,39 @@ void zombie_crowd::clear_pool() {
       world_destroy_entity(zombie_crowd_world().world_entities(), e);
     zombies.erase(zombies.begin());
   }
+}
+
+void zombie_crowd::spawn_from_pool(zombie_impostor* slot, const vector3d& p, const vector3d& d) {
+  if (slot == nullptr) return;
+  slot->fade_out();
+  bool erased = false;
+  uint32_t best = 0;
+  float best_distance = -1.0f;
+  for (size_t i = 0; i < zombies.size();) {
+    entity_base* z = entity_base_from_handle(zombies[i]);
+    if (z == nullptr) {
+      zombies.erase(zombies.begin() + static_cast<std::ptrdiff_t>(i));
+      erased = true;
+      continue;
+    }
+    if ((z->flags & entity_base::flag_visible) == 0 || (z->flags2 & entity_base::flags2_suspended) != 0) {
+      zombie_activate(z, slot->transform);
+      return;
+    }
+    vector3d at;
+    z->get_abs_position(at);
+    const vector3d v(at.x - p.x, at.y - p.y, at.z - p.z);
+    if (view_cone > dot(d, v)) {
+      const float h = v.x * v.x + v.z * v.z;
+      if (h > best_distance) {
+        best_distance = h;
+        best = zombies[i];
+      }
+    }
+    ++i;
+  }
+  if (erased || best == 0) return;
+  if (entity_base* z = entity_base_from_handle(best)) zombie_activate(z, slot->transform);
 }
 
 void zombie_crowd::frame_advance(float dt) {
@@ -201,4 +241,7 @@ void zombie_crowd::frame_advance(float dt) {
   }
 }
 
-void zombie_crowd::draw_impostors() { ngl_record_call("zombie_crowd::draw_impostors"); }
+void zombie_crowd::draw_impostors() {
+  ngl_record_call("zombie_crowd::draw_impostors");
+  zombie_impostors_render(*this);
+}

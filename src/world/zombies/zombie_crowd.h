@@ -7,8 +7,9 @@
 //
 // The placement of a new impostor, the turning of a slot into a real zombie
 // and the entity side of retiring a zombie belong to the zombie manager and
-// the population code; the crowd reaches them through zombie_crowd_world_services.
-// TODO(world): the zombie manager holds this crowd and installs them.
+// the population code; the crowd reaches them through zombie_crowd_world_services,
+// whose placement, retiring and the making of a real zombie default to
+// zombie_impostors.h and the zombie manager's crowd.
 
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
 
 class entity_base;
 struct world_entity_list;
@@ -89,10 +91,13 @@ class zombie_crowd {
   uint8_t active = 0;
   uint8_t blocked = 0;        // no new impostors while set
   uint32_t placed_this_frame = 0;
+  // The pictures' atlas textures by view (side, front, top) and their size
+  // along each transform axis (x, y, z).
+  mString view_textures[3] = {"s1_zombie_anim_side", "s1_zombie_anim_front", "s1_zombie_anim_top"};
+  float view_size[3] = {2.3f, 2.3f, 2.3f};
 
   void frame_advance(float dt);
-  // Draws the impostor slots into the current scene. TODO(world): the
-  // impostor pictures.
+  // Draws the impostor slots into the current scene (zombie_impostors_render).
   void draw_impostors();
   // Creates zombies until the pool holds 9, stopping at the first failure or
   // at a new entity that is not an actor; each new one is hidden and off the
@@ -103,4 +108,10 @@ class zombie_crowd {
   void despawn_zombie(entity_base* zombie, bool hand_back);
   // Destroys every pooled zombie that still exists and empties the pool.
   void clear_pool();
+  // The camera at p looking along d has come near the slot: the slot starts
+  // fading out and a pooled zombie takes its place (zombie_activate). A
+  // hidden or suspended zombie is taken at once; else the farthest one
+  // (horizontally) outside the view cone. A stale handle is dropped and then
+  // no zombie is taken this time.
+  void spawn_from_pool(zombie_impostor* slot, const vector3d& p, const vector3d& d);
 };
