@@ -1,7 +1,7 @@
 #pragma once
 // What the actors' AI did over a run, for the headless run's summary:
 //
-//   AI: at most 1 core active over 658 world frames, 600 frames with a behaviour machine running; last: test_guard in "idle" for 9.8 s
+//   AI: at most 1 core active and 12 light over 658 world frames, 600 frames with a behaviour machine running; last: test_guard in "idle" for 9.8 s
 //
 // The cores go with their districts when the run ends, so the world frame
 // samples them as it goes.

@@ -42,7 +42,7 @@
 # EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
 # which kills the walker, and the per-frame update then hides it.
 # Every run that plays prints what the guard's AI did ("AI: at most 1 core
-# active over N world frames, M frames with a behaviour machine running;
+# active and L light over N world frames, M frames with a behaviour machine running;
 # last: test_guard in "idle" for S s").
 # Every run that plays prints what the pooled peds did ("peds: 12 in the
 # pool, S spawned, W wandering at the end, O on the sidewalks, M m walked, K
@@ -193,10 +193,10 @@ endif()
 # The guard's AI: its holder makes its core as the first district loads,
 # and the AI frame runs its behaviour machine, the game pack's guard text,
 # which stays in its idle state (nothing alerts the guard).
-if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
+if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
   message(FATAL_ERROR "the summary does not tell that the guard's behaviour machine ran:\n${run_output}")
 endif()
-if(NOT CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_3 EQUAL 0)
+if(NOT CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_4 EQUAL 0)
   message(FATAL_ERROR "the guard's core did not run its behaviour machine:\n${run_output}")
 endif()
 # The damage path: the blows the walker took, each through the damage
