@@ -9,6 +9,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/strings/string_hash.h"
+#include "ai/behaviours/target_rating.h"
 #include "ai/behaviours/target_validity.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
@@ -105,72 +106,19 @@ struct kept_target_rating {
   bool sight_passed = false;
 };
 
-// A ratio whose denominator vanishes counts as a full term.
-double ratio_or_one(double num, double den) { return std::fabs(den) < 1e-6 ? 1.0 : num / den; }
-double clamp_unit(double v) { return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v); }
-
-// The candidate rating of a held target seen from the actor (its position,
-// facing along z and up along y): the target filter, the distance band
-// (upper bound exclusive; a negative minimum takes in everything nearer than
-// its size), the height band, the cone, the elevation and the line of sight,
-// all evaluated; the value |e| a |a| b when every test passed, else -1.
-// TODO(ai): the shared candidate rating replaces this once it reports the
-// bits of the tests it ran.
+// The candidate rating of a held target seen from the actor: the value (-1
+// unless every test passed) and, when the flags ask for every test to be
+// run, whether the distance band and the line of sight passed.
 kept_target_rating rate_kept_target(actor* self, entity_base* t, float min_range, float max_range,
                                     float min_height, float max_height, float min_cos, float min_elevation_cos,
                                     uint32_t flags) {
   kept_target_rating r;
-  if (t == nullptr || t == self) return r;
-  bool all = is_valid_target(self, t, flags & ~rating_only_bits, 0, team_none);
-
-  vector3d origin{0.0f, 0.0f, 0.0f};
-  vector3d up{0.0f, 1.0f, 0.0f};
-  vector3d facing{0.0f, 0.0f, 1.0f};
-  if (self != nullptr && self->world_po != nullptr) {
-    const matrix4x4& po = *self->world_po;
-    origin = vector3d(po.m[3][0], po.m[3][1], po.m[3][2]);
-    up = vector3d(po.m[1][0], po.m[1][1], po.m[1][2]);
-    facing = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
-  }
-  if (const float l = up.length(); l > 0.0f) up = vector3d(up.x / l, up.y / l, up.z / l);
-  vector3d side = vector3d_cross(up, facing);
-  if (const float l = side.length(); l > 0.0f) side = vector3d(side.x / l, side.y / l, side.z / l);
-  const vector3d forward = vector3d_cross(side, up);
-
-  const vector3d aim = position_of(t);
-  const vector3d d(aim.x - origin.x, aim.y - origin.y, aim.z - origin.z);
-  const float h = vector3d_dot(d, up);
-  const vector3d across(d.x - up.x * h, d.y - up.y * h, d.z - up.z * h);
-  const float d2 = across.length_squared();
-
-  const bool inside = min_range < 0.0f && d2 < min_range * min_range;
-  // Not inside, a negative minimum is passed already.
-  r.distance_passed = inside || (min_range * min_range <= d2 && d2 < max_range * max_range);
-  all = all && r.distance_passed;
-  all = all && min_height <= h && h < max_height;
-
-  const float dist = std::sqrt(d2);
-  float cosine = 1.0f;
-  if (dist > 0.0001f) {
-    cosine = vector3d_dot(across, forward) / dist;
-    all = all && (inside || cosine >= min_cos);
-  }
-  float e = 1.0f;
-  const float full = d.length();
-  if (full > 0.0001f) {
-    e = dist / full;
-    all = all && e >= min_elevation_cos;
-  }
-  r.sight_passed = has_line_of_sight(aim, self, t, origin, (flags & 0x40u) != 0, (flags & 0x80u) != 0,
-                                     (flags & 0x1000000u) != 0, (flags & 0x100000u) != 0);
-  all = all && r.sight_passed;
-
-  const double a = clamp_unit(inside ? 1.0 : ratio_or_one(double(cosine) - min_cos, 1.0 - double(min_cos)));
-  const double b = clamp_unit(1.0 - ratio_or_one(double(dist) - min_range, double(max_range) - min_range));
-  double value = std::fabs(clamp_unit(e)) * a * std::fabs(a) * b;
-  if (!std::isfinite(value)) all = false;
-  if (value <= -0.8999) value = -0.8998;
-  if (all) r.value = static_cast<float>(value);
+  if (t == nullptr) return r;
+  target_hit_info hit(t->handle);
+  r.value = evaluate_target_for_actor(&hit, self, min_range, max_range, min_height, max_height, min_cos,
+                                      min_elevation_cos, flags, nullptr);
+  r.distance_passed = (hit.flags & target_hit_bits::distance) != 0;
+  r.sight_passed = (hit.flags & target_hit_bits::sight) != 0;
   return r;
 }
 
@@ -418,7 +366,8 @@ void combat_target_inode::update_threat(float dt) {
 
   if (target_status >= status_in_combat) {
     if (t != nullptr) t->get_abs_position(record.position);
-    const uint32_t flags = (t != nullptr && t == desired ? desired_rating_flags : target_flags) | 0x8000000u;
+    const uint32_t flags = (t != nullptr && t == desired ? desired_rating_flags : target_flags) |
+                           target_rating_flags::full_compute;
     const kept_target_rating r = rate_kept_target(self, t, 0.0f, 2.0f * get_search_max_range(), -100.0f, 100.0f,
                                                   get_search_fov_cos(), -1.1f, flags);
     if (r.value >= 0.0f) {

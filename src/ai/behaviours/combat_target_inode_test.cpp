@@ -836,6 +836,25 @@ TEST_F(HeroThreat, AnEngagedTargetBehindAWallIsKeptNearItsLastPlaceAndElseLostTh
   EXPECT_EQ(events.lost_threat, 2);
 }
 
+TEST_F(HeroThreat, AnEngagedTargetTheHeroCarriesIsOutOfTheRatingAndLostAtOnce) {
+  // The held target is rated like any candidate: an entity linked under the
+  // searcher fails before any test runs, the distance band included, so the
+  // lose timer does not run out first.
+  combat_target_inode* villain = enemy(vector3d(0, 0, 5));
+  hero->params().set_int(h("auto_scan"), -1);
+  frames(2);
+  ASSERT_EQ(hero->get_threat_level(), 4u);
+  hero->params().set_int(h("auto_scan"), 0);
+  actor_of(villain)->set_parent(actor_of(hero));
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 2u);
+  EXPECT_EQ(events.lost_threat, 1);
+  EXPECT_EQ(target(), actor_of(villain)->handle) << "lost, not yet forgotten";
+  actor_of(villain)->unlink_from_parent();
+  frames(1);
+  EXPECT_EQ(hero->get_threat_level(), 4u) << "let go, it is seen again";
+}
+
 TEST_F(HeroThreat, WithinTenOfItsLastPlaceAnUnseenTargetIsNeverLost) {
   enemy(vector3d(0, 0, 8));
   hero->params().set_int(h("auto_scan"), -1);

@@ -8,5 +8,5 @@ void ai_statics_term() {
   platform::call_log_record("engine", "ai_statics_term");
   ai_strategy_queue().entries.clear();
   ai_tactics_queue().entries.clear();
-  for (team_lists::team_list& l : ai_team_lists().lists) l.clear();
+  ai_team_lists().clear();
 }

@@ -10,6 +10,7 @@
 
 #include "ai/names/ai_team_names.h"
 
+class actor;
 struct ai_core;
 
 // An iterator over cores.
@@ -57,16 +58,25 @@ class team_lists {
     void next_team();
   };
 
+  using actor_list = std::vector<actor*>;
+
   team_lists();
   // Empties the lists (keeping their storage), then files every core of the
   // active list and then of the light list that is not suspended and has a
   // team below 20.
   void rebuild();
   const team_list& members(uint32_t team) const { return lists[team]; }
+  // Beside each team's list, entry for entry, the actor of the core: a
+  // core's owner is fixed while it lives, and a search over a crowd then
+  // reads each actor without loading its core.
+  const actor_list& member_actors(uint32_t team) const { return actors[team]; }
   // Takes a core that is going away out of whichever list holds it.
   void forget(const ai_core* core);
+  // Empties every list, keeping their storage.
+  void clear();
 
   std::vector<team_list> lists;
+  std::vector<actor_list> actors;
 };
 
 // The process-wide lists, built at start-up before any core exists.

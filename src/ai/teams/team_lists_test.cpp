@@ -95,4 +95,32 @@ TEST_F(TeamLists, HatedAndLikedQueriesFollowTheRelationsAndNoTeamHatesNobody) {
   ai_team_relations_init();
 }
 
+TEST_F(TeamLists, EachMembersActorIsFiledBesideItThroughRebuildsAndDepartures) {
+  // Stand-in owners: the lists only hand the pointers on.
+  int tags[4] = {};
+  auto owner = [&](int i) { return reinterpret_cast<actor*>(&tags[i]); };
+  ai_core* a = make(5);
+  ai_core* b = make(5);
+  ai_core* ownerless = make(5);
+  ai_core* c = make(2);
+  a->owner = owner(0);
+  b->owner = owner(1);
+  c->owner = owner(3);
+  ai_team_lists().rebuild();
+  EXPECT_EQ(ai_team_lists().member_actors(5), (std::vector<actor*>{owner(0), owner(1), nullptr}));
+  EXPECT_EQ(ai_team_lists().member_actors(2), (std::vector<actor*>{owner(3)}));
+  (void)ownerless;
+
+  // A core that goes takes its actor's entry with it, the rest keep step.
+  cores.erase(cores.begin() + 1);
+  EXPECT_EQ(ai_team_lists().members(5), (std::vector<ai_core*>{a, ownerless}));
+  EXPECT_EQ(ai_team_lists().member_actors(5), (std::vector<actor*>{owner(0), nullptr}));
+
+  ai_team_lists().clear();
+  for (uint32_t t = 0; t < ai_team_count; ++t) {
+    EXPECT_TRUE(ai_team_lists().members(t).empty());
+    EXPECT_TRUE(ai_team_lists().member_actors(t).empty());
+  }
+}
+
 }  // namespace

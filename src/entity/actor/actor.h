@@ -215,7 +215,14 @@ class actor : public entity {
   bool is_actor() const override { return true; }
 
   // ---- overrides of entity_base and entity ----
-  void get_abs_position(vector3d& out) const override;
+  // Final and in line: searches over crowds of actors read it once per
+  // candidate, where a call through the table costs more than the read.
+  void get_abs_position(vector3d& out) const final {
+    if (extension != nullptr && extension->motion != nullptr)
+      out = extension->motion->last_position;
+    else
+      entity_base::get_abs_position(out);
+  }
   collision_geometry* get_colgeom() const override { return colgeom; }
   void enable_collisions(uint32_t on, uint32_t propagate) override;
   bool has_character_collisions() const override;

@@ -85,13 +85,6 @@ const motion_record* actor::get_motion_record() const {
   return &default_motion_record();
 }
 
-void actor::get_abs_position(vector3d& out) const {
-  if (extension && extension->motion)
-    out = extension->motion->last_position;
-  else
-    entity_base::get_abs_position(out);
-}
-
 void actor::constrain_motion_to_surface(const vector3d& n, float d) {
   if (!is_motion_active()) return;
   if (interface_table_has_physical(this) && (actor_interfaces().physical_flag_word(this) & 0x80000)) return;

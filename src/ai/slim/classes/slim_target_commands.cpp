@@ -88,6 +88,13 @@ vector3d position_of(const entity_base* e) {
   if (e != nullptr) e->get_abs_position(p);
   return p;
 }
+// The same for an actor, read without a call through the table: the searches
+// measure every candidate of a crowd this way.
+vector3d position_of(const actor* a) {
+  vector3d p{0.0f, 0.0f, 0.0f};
+  if (a != nullptr) a->get_abs_position(p);
+  return p;
+}
 
 float squared_distance(const vector3d& a, const vector3d& b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -146,18 +153,20 @@ ai_core* find_nearest_team_member(actor* searcher, team_lists::team_query& query
                                   float* best_distance) {
   float best = FLT_MAX;
   ai_core* result = nullptr;
-  // Each team's list is walked as an array, in the query's order, and the
-  // plain squared distance is measured in line: over a crowd the query's
-  // virtual steps and the call through the distance pointer cost more than
-  // the distance itself.
+  // Each team's list is walked as an array, in the query's order, with the
+  // actors filed beside it, and the plain squared distance is measured in
+  // line: over a crowd the query's virtual steps, the call through the
+  // distance pointer and the load of each core cost more than the distance
+  // itself.
+  const team_lists& all = ai_team_lists();
   for (query.first(); !query.is_done(); query.next_team_after_walk()) {
-    const team_lists::team_list& list = *query.list;
-    ai_core* const* members = list.data();
+    ai_core* const* members = query.list->data();
+    actor* const* actors = all.member_actors(static_cast<uint32_t>(query.team)).data();
     const uint32_t n = query.count;
     for (uint32_t i = 0; i < n; ++i) {
-      ai_core* member = members[i];
-      actor* candidate = member != nullptr ? member->get_actor() : nullptr;
+      actor* candidate = actors[i];
       if (candidate == nullptr) continue;
+      ai_core* member = members[i];
       // The filter has no effects of its own: only a member that would be the
       // new best needs it, and most of a crowd never is.
       const float d = distance == &candidate_squared_distance ? squared_distance(position_of(candidate), centre)

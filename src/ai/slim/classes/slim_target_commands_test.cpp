@@ -159,6 +159,21 @@ TEST_F(TargetCommands, EachModeFindsItsNearestOrNothing) {
   }
 }
 
+TEST_F(TargetCommands, TheNearestMemberIsMeasuredWhereItStandsNowNotWhereTheListsWereBuilt) {
+  slim_actor* first = add("first", 6, 5.0f);
+  slim_actor* second = add("second", 7, 10.0f);
+  ready();
+  // Moves inside the frame, after the lists were built.
+  first->a.set_abs_position(vector3d(20.0f, 0.0f, 0.0f));
+  second->a.set_abs_position(vector3d(0.0f, 0.0f, 3.0f));
+  team_lists::team_query query(owner->a.core, false);
+  float best = 0.0f;
+  ai_core* found = find_nearest_team_member(&owner->a, query, &candidate_squared_distance, vector3d(0, 0, 0), 0.0f,
+                                            0.0f, target_search_base_flags | 0x1u, &best);
+  EXPECT_EQ(found, second->a.core);
+  EXPECT_FLOAT_EQ(best, 9.0f);
+}
+
 TEST_F(TargetCommands, WithoutAHeroTheHeroSearchesFindNothing) {
   add("good", 4, 4.0f);
   add("bad", 5, 4.0f);
