@@ -76,8 +76,11 @@ const crime_approach abduction_approach{AGGRESSION_ABDUCTION,
                                         true,
                                         false};
 
+namespace {
+
 // ---- find ----------------------------------------------------------------------------------------
 
+// Claims the search unless the aggressor already has a found target.
 void crime_find_activate(const crime_approach& crime, ai_core* core) {
   ai_civilian_agressor_inode* a = crime_aggressor_of(core);
   if (a == nullptr) return;
@@ -88,6 +91,9 @@ void crime_find_activate(const crime_approach& crime, ai_core* core) {
   a->claim_victim_search(crime.mode, wanted_victims);
 }
 
+// The base frame's code `r` unless it is 106; else 1 for a victim this
+// aggressor beats up (where the crime takes it), 2 when the aggressor's mode
+// is another crime's, then 1 or 2 once the search has ended, else 106.
 uint32_t crime_find_frame(const crime_approach& crime, ai_core* core, uint32_t r) {
   if (r != NO_EXIT) return r;
   ai_civilian_agressor_inode* a = crime_aggressor_of(core);
@@ -101,6 +107,7 @@ uint32_t crime_find_frame(const crime_approach& crime, ai_core* core, uint32_t r
   return found ? EXIT_WITH_SUCCESS : EXIT_WITH_FAILURE;
 }
 
+// Unless the go-to state follows, the aggressor lets its target go.
 void crime_find_deactivate(const crime_approach& crime, ai_core* core, const state_graph_node* next) {
   if (crime_next_is(next, {crime.go_to_state})) return;
   if (ai_civilian_agressor_inode* a = crime_aggressor_of(core)) a->clear_target();
@@ -108,6 +115,8 @@ void crime_find_deactivate(const crime_approach& crime, ai_core* core, const sta
 
 // ---- go-to ---------------------------------------------------------------------------------------
 
+// With a victim it may claim: the walk to it begins and the victim is
+// marked approached; otherwise the actor stops.
 void crime_go_to_activate(const crime_approach& crime, ai_core* core) {
   ai_civilian_agressor_inode* a = crime_aggressor_of(core);
   if (a == nullptr) {
@@ -127,6 +136,9 @@ void crime_go_to_activate(const crime_approach& crime, ai_core* core) {
   (a->*crime.mark_approached)();
 }
 
+// While the victim stays approached by this aggressor: `r`, with the walk
+// sent on to where the victim now stands while it runs (106). Otherwise the
+// actor stops: 2.
 uint32_t crime_go_to_frame(const crime_approach& crime, ai_core* core, uint32_t r) {
   ai_civilian_agressor_inode* a = crime_aggressor_of(core);
   if (a != nullptr) {
@@ -142,6 +154,8 @@ uint32_t crime_go_to_frame(const crime_approach& crime, ai_core* core, uint32_t 
   return EXIT_WITH_FAILURE;
 }
 
+// Unless the hold follows, the victim is scared (where the crime does) and
+// let go.
 void crime_go_to_deactivate(const crime_approach& crime, ai_core* core, const state_graph_node* next) {
   if (crime_next_is(next, {crime.hold_state})) return;
   ai_civilian_agressor_inode* a = crime_aggressor_of(core);
@@ -153,12 +167,15 @@ void crime_go_to_deactivate(const crime_approach& crime, ai_core* core, const st
 
 // ---- the victim's wait ---------------------------------------------------------------------------
 
-void crime_victim_wait_activate(ai_core* core) {
+// The victim runs full frames and stands still.
+void crime_victim_wait_activate(const crime_approach&, ai_core* core) {
   if (core == nullptr) return;
   core->set_foreground(true);
   core->stop_locomotion();
 }
 
+// `r` unless 106; else, facing its aggressor or away from it, 1 once the
+// record is no longer the crime's approached state, else 106.
 uint32_t crime_victim_wait_frame(const crime_approach& crime, ai_core* core, uint32_t r) {
   if (r != NO_EXIT) return r;
   ai_civilian_inode* c = as_civilian_module(core != nullptr ? core->get_inode(civilian_kind) : nullptr);
@@ -175,79 +192,56 @@ uint32_t crime_victim_wait_frame(const crime_approach& crime, ai_core* core, uin
   return c->victim_state != crime.approached ? uint32_t{EXIT_WITH_SUCCESS} : uint32_t{NO_EXIT};
 }
 
-void crime_victim_wait_deactivate(ai_core* core) {
+// The victim goes back to its ordinary frames.
+void crime_victim_wait_deactivate(const crime_approach&, ai_core* core, const state_graph_node*) {
   if (core != nullptr) core->set_foreground(false);
 }
 
+// ---- the modules each family needs, beyond its base's ----
+
+void crime_find_required(std::vector<uint32_t>& list) {
+  string_hash_list_add_unique(list, mash_name_hash("als_inode"));
+  string_hash_list_add_unique(list, mash_name_hash("ai_civilian_agressor_inode"));
+}
+void crime_go_to_required(std::vector<uint32_t>& list) {
+  string_hash_list_add_unique(list, mash_name_hash("ai_civilian_agressor_inode"));
+}
+void crime_victim_wait_required(std::vector<uint32_t>& list) {
+  string_hash_list_add_unique(list, mash_name_hash("ai_civilian_inode"));
+}
+
+}  // namespace
+
 // ---- the classes ---------------------------------------------------------------------------------
 
-#define RUVADE_CRIME_FIND_BODIES(X, CRIME)                                                           \
+// Each member is its family's steps with its crime.
+#define RUVADE_CRIME_BODIES(X, BASE, FAMILY, CRIME)                                                   \
   void X::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,    \
                    uint32_t arg) {                                                                   \
-    biped_idle_state::activate(m, n, previous, arg);                                                 \
-    crime_find_activate(CRIME, get_ai_core());                                                       \
+    BASE::activate(m, n, previous, arg);                                                             \
+    crime_##FAMILY##_activate(CRIME, get_ai_core());                                                 \
   }                                                                                                  \
   void X::deactivate(const state_graph_node* next) {                                                 \
-    crime_find_deactivate(CRIME, get_ai_core(), next);                                               \
-    biped_idle_state::deactivate(next);                                                              \
+    crime_##FAMILY##_deactivate(CRIME, get_ai_core(), next);                                         \
+    BASE::deactivate(next);                                                                          \
   }                                                                                                  \
-  uint32_t X::frame_advance(float dt) {                                                              \
-    return crime_find_frame(CRIME, get_ai_core(), biped_idle_state::frame_advance(dt));              \
-  }                                                                                                  \
+  uint32_t X::frame_advance(float dt) { return crime_##FAMILY##_frame(CRIME, get_ai_core(), BASE::frame_advance(dt)); } \
   void X::collect_required_inodes(std::vector<uint32_t>& list) {                                     \
-    biped_idle_state::collect_required_inodes(list);                                                 \
-    string_hash_list_add_unique(list, mash_name_hash("als_inode"));                                  \
-    string_hash_list_add_unique(list, mash_name_hash("ai_civilian_agressor_inode"));                 \
+    BASE::collect_required_inodes(list);                                                             \
+    crime_##FAMILY##_required(list);                                                                 \
   }
-RUVADE_CRIME_FIND_BODIES(find_hostage_state, hostage_approach)
-RUVADE_CRIME_FIND_BODIES(find_harassment_victim_state, harassment_approach)
-RUVADE_CRIME_FIND_BODIES(find_civ_for_beat_up_state, beat_up_approach)
-RUVADE_CRIME_FIND_BODIES(find_abductee_state, abduction_approach)
-#undef RUVADE_CRIME_FIND_BODIES
-
-#define RUVADE_CRIME_GO_TO_BODIES(X, CRIME)                                                          \
-  void X::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,    \
-                   uint32_t arg) {                                                                   \
-    generic_wait_for_movement_state::activate(m, n, previous, arg);                                  \
-    crime_go_to_activate(CRIME, get_ai_core());                                                      \
-  }                                                                                                  \
-  void X::deactivate(const state_graph_node* next) {                                                 \
-    crime_go_to_deactivate(CRIME, get_ai_core(), next);                                              \
-    generic_wait_for_movement_state::deactivate(next);                                               \
-  }                                                                                                  \
-  uint32_t X::frame_advance(float dt) {                                                              \
-    return crime_go_to_frame(CRIME, get_ai_core(), generic_wait_for_movement_state::frame_advance(dt)); \
-  }                                                                                                  \
-  void X::collect_required_inodes(std::vector<uint32_t>& list) {                                     \
-    string_hash_list_add_unique(list, mash_name_hash("ai_civilian_agressor_inode"));                 \
-  }
-RUVADE_CRIME_GO_TO_BODIES(go_to_hostage_state, hostage_approach)
-RUVADE_CRIME_GO_TO_BODIES(go_to_harassment_victim_state, harassment_approach)
-RUVADE_CRIME_GO_TO_BODIES(civ_beat_up_goto_state, beat_up_approach)
-RUVADE_CRIME_GO_TO_BODIES(go_to_abductee_state, abduction_approach)
-#undef RUVADE_CRIME_GO_TO_BODIES
-
-#define RUVADE_CRIME_VICTIM_WAIT_BODIES(X, CRIME)                                                    \
-  void X::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,    \
-                   uint32_t arg) {                                                                   \
-    biped_idle_state::activate(m, n, previous, arg);                                                 \
-    crime_victim_wait_activate(get_ai_core());                                                       \
-  }                                                                                                  \
-  void X::deactivate(const state_graph_node* next) {                                                 \
-    biped_idle_state::deactivate(next);                                                              \
-    crime_victim_wait_deactivate(get_ai_core());                                                     \
-  }                                                                                                  \
-  uint32_t X::frame_advance(float dt) {                                                              \
-    return crime_victim_wait_frame(CRIME, get_ai_core(), biped_idle_state::frame_advance(dt));       \
-  }                                                                                                  \
-  void X::collect_required_inodes(std::vector<uint32_t>& list) {                                     \
-    biped_idle_state::collect_required_inodes(list);                                                 \
-    string_hash_list_add_unique(list, mash_name_hash("ai_civilian_inode"));                          \
-  }
-RUVADE_CRIME_VICTIM_WAIT_BODIES(wait_for_hostage_taker_state, hostage_approach)
-RUVADE_CRIME_VICTIM_WAIT_BODIES(wait_for_harasser_state, harassment_approach)
-RUVADE_CRIME_VICTIM_WAIT_BODIES(wait_for_abductor_state, abduction_approach)
-#undef RUVADE_CRIME_VICTIM_WAIT_BODIES
+RUVADE_CRIME_BODIES(find_hostage_state, biped_idle_state, find, hostage_approach)
+RUVADE_CRIME_BODIES(find_harassment_victim_state, biped_idle_state, find, harassment_approach)
+RUVADE_CRIME_BODIES(find_civ_for_beat_up_state, biped_idle_state, find, beat_up_approach)
+RUVADE_CRIME_BODIES(find_abductee_state, biped_idle_state, find, abduction_approach)
+RUVADE_CRIME_BODIES(go_to_hostage_state, generic_wait_for_movement_state, go_to, hostage_approach)
+RUVADE_CRIME_BODIES(go_to_harassment_victim_state, generic_wait_for_movement_state, go_to, harassment_approach)
+RUVADE_CRIME_BODIES(civ_beat_up_goto_state, generic_wait_for_movement_state, go_to, beat_up_approach)
+RUVADE_CRIME_BODIES(go_to_abductee_state, generic_wait_for_movement_state, go_to, abduction_approach)
+RUVADE_CRIME_BODIES(wait_for_hostage_taker_state, biped_idle_state, victim_wait, hostage_approach)
+RUVADE_CRIME_BODIES(wait_for_harasser_state, biped_idle_state, victim_wait, harassment_approach)
+RUVADE_CRIME_BODIES(wait_for_abductor_state, biped_idle_state, victim_wait, abduction_approach)
+#undef RUVADE_CRIME_BODIES
 
 void bind_crime_approach_state_classes() {
   bind_state_class<find_hostage_state>();

@@ -45,39 +45,13 @@ extern const crime_approach harassment_approach;
 extern const crime_approach beat_up_approach;
 extern const crime_approach abduction_approach;
 
-// ---- the family's steps (the states below are these with their crime) ----
-
-// Claims the search unless the aggressor already has a found target.
-void crime_find_activate(const crime_approach& crime, ai_core* core);
-// The base frame's code `r` unless it is 106; else 1 for a victim this
-// aggressor beats up (where the crime takes it), 2 when the aggressor's mode
-// is another crime's, then 1 or 2 once the search has ended, else 106.
-uint32_t crime_find_frame(const crime_approach& crime, ai_core* core, uint32_t r);
-// Unless the go-to state follows, the aggressor lets its target go.
-void crime_find_deactivate(const crime_approach& crime, ai_core* core, const state_graph_node* next);
-
-// With a victim it may claim: the walk to it begins and the victim is
-// marked approached; otherwise the actor stops.
-void crime_go_to_activate(const crime_approach& crime, ai_core* core);
-// While the victim stays approached by this aggressor: `r`, with the walk
-// sent on to where the victim now stands while it runs (106). Otherwise the
-// actor stops: 2.
-uint32_t crime_go_to_frame(const crime_approach& crime, ai_core* core, uint32_t r);
-// Unless the hold follows, the victim is scared (where the crime does) and
-// let go.
-void crime_go_to_deactivate(const crime_approach& crime, ai_core* core, const state_graph_node* next);
-
-// The victim runs full frames and stands still.
-void crime_victim_wait_activate(ai_core* core);
-// `r` unless 106; else, facing its aggressor or away from it, 1 once the
-// record is no longer the crime's approached state, else 106.
-uint32_t crime_victim_wait_frame(const crime_approach& crime, ai_core* core, uint32_t r);
-// The victim goes back to its ordinary frames.
-void crime_victim_wait_deactivate(ai_core* core);
-
-#define RUVADE_CRIME_FIND_STATE(X)                                                                   \
-  class X : public biped_idle_state {                                                                \
-    MASH_CLASS(X, #X, biped_idle_state)                                                              \
+// The members: each family's activate, deactivate and frame are its steps
+// (see the .cpp) with its crime; the modules they need are the base's list
+// plus the animation and aggressor modules (find), the aggressor module
+// (go-to) or the civilian module (victim wait).
+#define RUVADE_CRIME_STATE(X, BASE)                                                                  \
+  class X : public BASE {                                                                            \
+    MASH_CLASS(X, #X, BASE)                                                                          \
                                                                                                      \
    public:                                                                                           \
     X() {}                                                                                           \
@@ -85,51 +59,20 @@ void crime_victim_wait_deactivate(ai_core* core);
                   uint32_t argument) override;                                                       \
     void deactivate(const state_graph_node* next) override;                                          \
     uint32_t frame_advance(float dt) override;                                                       \
-    /* The idle's list, the animation module and the aggressor module. */                            \
     void collect_required_inodes(std::vector<uint32_t>& list) override;                              \
   };
-RUVADE_CRIME_FIND_STATE(find_hostage_state)
-RUVADE_CRIME_FIND_STATE(find_harassment_victim_state)
-RUVADE_CRIME_FIND_STATE(find_civ_for_beat_up_state)
-RUVADE_CRIME_FIND_STATE(find_abductee_state)
-#undef RUVADE_CRIME_FIND_STATE
-
-#define RUVADE_CRIME_GO_TO_STATE(X)                                                                  \
-  class X : public generic_wait_for_movement_state {                                                 \
-    MASH_CLASS(X, #X, generic_wait_for_movement_state)                                               \
-                                                                                                     \
-   public:                                                                                           \
-    X() {}                                                                                           \
-    void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous, \
-                  uint32_t argument) override;                                                       \
-    void deactivate(const state_graph_node* next) override;                                          \
-    uint32_t frame_advance(float dt) override;                                                       \
-    /* The aggressor module alone. */                                                                \
-    void collect_required_inodes(std::vector<uint32_t>& list) override;                              \
-  };
-RUVADE_CRIME_GO_TO_STATE(go_to_hostage_state)
-RUVADE_CRIME_GO_TO_STATE(go_to_harassment_victim_state)
-RUVADE_CRIME_GO_TO_STATE(civ_beat_up_goto_state)
-RUVADE_CRIME_GO_TO_STATE(go_to_abductee_state)
-#undef RUVADE_CRIME_GO_TO_STATE
-
-#define RUVADE_CRIME_VICTIM_WAIT_STATE(X)                                                            \
-  class X : public biped_idle_state {                                                                \
-    MASH_CLASS(X, #X, biped_idle_state)                                                              \
-                                                                                                     \
-   public:                                                                                           \
-    X() {}                                                                                           \
-    void activate(state_machine* machine, const state_graph_node* node, const state_graph_node* previous, \
-                  uint32_t argument) override;                                                       \
-    void deactivate(const state_graph_node* next) override;                                          \
-    uint32_t frame_advance(float dt) override;                                                       \
-    /* The idle's list and the civilian module. */                                                   \
-    void collect_required_inodes(std::vector<uint32_t>& list) override;                              \
-  };
-RUVADE_CRIME_VICTIM_WAIT_STATE(wait_for_hostage_taker_state)
-RUVADE_CRIME_VICTIM_WAIT_STATE(wait_for_harasser_state)
-RUVADE_CRIME_VICTIM_WAIT_STATE(wait_for_abductor_state)
-#undef RUVADE_CRIME_VICTIM_WAIT_STATE
+RUVADE_CRIME_STATE(find_hostage_state, biped_idle_state)
+RUVADE_CRIME_STATE(find_harassment_victim_state, biped_idle_state)
+RUVADE_CRIME_STATE(find_civ_for_beat_up_state, biped_idle_state)
+RUVADE_CRIME_STATE(find_abductee_state, biped_idle_state)
+RUVADE_CRIME_STATE(go_to_hostage_state, generic_wait_for_movement_state)
+RUVADE_CRIME_STATE(go_to_harassment_victim_state, generic_wait_for_movement_state)
+RUVADE_CRIME_STATE(civ_beat_up_goto_state, generic_wait_for_movement_state)
+RUVADE_CRIME_STATE(go_to_abductee_state, generic_wait_for_movement_state)
+RUVADE_CRIME_STATE(wait_for_hostage_taker_state, biped_idle_state)
+RUVADE_CRIME_STATE(wait_for_harasser_state, biped_idle_state)
+RUVADE_CRIME_STATE(wait_for_abductor_state, biped_idle_state)
+#undef RUVADE_CRIME_STATE
 
 // Binds the eleven state classes to the state factory (with the other AI
 // state classes).
