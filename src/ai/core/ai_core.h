@@ -282,6 +282,12 @@ struct ai_core {
   bool stop_locomotion();
   // Asks the locomotion layer to face `point`; false without a layer.
   bool face_point(const vector3d& point, float value);
+  // Hands the facing direction to the active locomotion layer; false
+  // without a layer.
+  bool face_direction(const vector3d& direction, float rate);
+  // An actor whose resource puts it in the light list leaves it while `on`
+  // (the light-exempt bit), so that it runs full frames; nothing for others.
+  void set_foreground(bool on);
 
   // ---- Navigation and locomotion requests (ai/services).
   // A goto for the active layer: the route (reverse visiting order), speed

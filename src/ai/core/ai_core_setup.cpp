@@ -102,7 +102,19 @@ bool ai_core::face_point(const vector3d& point, float value) {
     const matrix4x4& po = *owner->world_po;
     offset = vector3d(point.x - po.m[3][0], point.y - po.m[3][1], point.z - po.m[3][2]);
   }
-  return locomotion_layer->face_direction(offset, value);
+  return face_direction(offset, value);
+}
+
+bool ai_core::face_direction(const vector3d& direction, float rate) {
+  return locomotion_layer != nullptr && locomotion_layer->face_direction(direction, rate);
+}
+
+void ai_core::set_foreground(bool on) {
+  if (resource == nullptr || resource->light == 0) return;
+  if (on)
+    flags |= ai_core_flags::light_exempt;
+  else
+    flags &= ~ai_core_flags::light_exempt;
 }
 
 // ---- the actor's hooks ------------------------------------------------------------------------

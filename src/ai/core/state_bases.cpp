@@ -14,6 +14,8 @@
 #include "ai/civilian/states/ped_states.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/civilian/abduction/hold_abductee_state.h"
+#include "ai/civilian/crimes/crime_approach_states.h"
+#include "ai/civilian/crimes/hostage_states.h"
 #include "ai/civilian/car/car_states.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
@@ -255,10 +257,14 @@ uint32_t ended_layer_exit_code(enhanced_state& state, resource_key layer) {
                                                                   : uint32_t{EXIT_WITH_FAILURE};
 }
 
-#define RUVADE_FIXED_LAYER_KEY(X, LAYER)                                 \
-  resource_key* X::get_layer_key(resource_key* out) const {              \
-    *out = ai_layer_keys[ai_layer::LAYER];                               \
-    return out;                                                          \
+#define RUVADE_FIXED_LAYER_KEY(X, LAYER)                                         \
+  resource_key* X::get_layer_key(resource_key* out) const {                      \
+    *out = ai_layer_keys[ai_layer::LAYER];                                       \
+    return out;                                                                  \
+  }                                                                              \
+  void X::collect_required_inodes(std::vector<uint32_t>& list) {                 \
+    launch_layer_state::collect_required_inodes(list);                           \
+    string_hash_list_add_unique(list, mash_name_hash("ai_civilian_agressor_inode")); \
   }
 RUVADE_FIXED_LAYER_KEY(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_KEY(abduction_state, abduction_layer)
@@ -396,6 +402,8 @@ void bind_ai_state_classes() {
   bind_civilian_registry_mash_classes();
   bind_civilian_reaction_state_classes();
   bind_hold_abductee_state_class();
+  bind_crime_approach_state_classes();
+  bind_hold_hostage_state_class();
   bind_state_class<slave_state>();
   bind_state_class<crawl_transition_state>();
   bind_swift_jump_state_classes();

@@ -300,13 +300,15 @@ resource_key* node_layer_key(const state_graph_node* node, uint32_t param, resou
 // The launchers of a fixed layer (the patrol's and the search's live with
 // those behaviours, ai/behaviours/patrol_search_states.h; the car theft's
 // with the car states, ai/civilian/car/car_states.h).
-#define RUVADE_FIXED_LAYER_STATE(X, LAYER)                        \
-  class X : public launch_layer_state {                           \
-    MASH_CLASS(X, #X, launch_layer_state)                         \
-                                                                  \
-   public:                                                        \
-    X() {}                                                        \
-    resource_key* get_layer_key(resource_key* out) const override; \
+// A street crime's launcher also needs the aggressor module.
+#define RUVADE_FIXED_LAYER_STATE(X, LAYER)                                  \
+  class X : public launch_layer_state {                                     \
+    MASH_CLASS(X, #X, launch_layer_state)                                   \
+                                                                            \
+   public:                                                                  \
+    X() {}                                                                  \
+    resource_key* get_layer_key(resource_key* out) const override;           \
+    void collect_required_inodes(std::vector<uint32_t>& list) override;     \
   };
 RUVADE_FIXED_LAYER_STATE(take_hostage_state, take_hostage_layer)
 RUVADE_FIXED_LAYER_STATE(abduction_state, abduction_layer)

@@ -6,10 +6,10 @@
 // crime states call the writers below on their aggressor's module, never
 // the victim's record itself.
 //
-// TODO(civilians): the crime states (the four approach and find states, the
-// hostage hold, harassment and the beat-up) call claim_victim_search, the
-// victim tests and the writers on their entry; until they exist only the
-// abduction hold and the civilian states reach the module.
+// The find, go-to and hold states of the crimes (ai/civilian/crimes, the
+// abduction hold) call claim_victim_search, the victim tests and the
+// writers. TODO(civilians): the harassment hold and the beat-up states call
+// mark_victim_harassed and mark_victim_beaten on their entry.
 //
 // Locks: the module's own lock (the target search's) before a victim's
 // `lock`; the registry's read side may be taken inside the own lock; the
