@@ -17,6 +17,8 @@
 #include "ai/civilian/crimes/crime_approach_states.h"
 #include "ai/civilian/crimes/hostage_states.h"
 #include "ai/civilian/car/car_states.h"
+#include "ai/civilian/crimes/beat_up_states.h"
+#include "ai/civilian/crimes/harassment_states.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilians/hit_switch_state.h"
@@ -393,6 +395,8 @@ void bind_ai_state_classes() {
   bind_rappel_state_classes();
   bind_puppet_state_classes();
   bind_car_state_classes();
+  bind_harassment_state_classes();
+  bind_beat_up_state_classes();
   bind_state_class<take_hostage_state>();
   bind_state_class<abduction_state>();
   bind_state_class<harassment_state>();
