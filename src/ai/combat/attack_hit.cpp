@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ai/combat/ai_attack_pairs.h"
+#include "ai/combat/attack_hit_effects.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/combo_move_data.h"
@@ -299,8 +300,7 @@ bool attack_enabled_state::apply_hit(entity_base* victim, const combo_move_data*
         move->get_hit_sound_group(&group);
         post_sound(victim, group);
       }
-      if (attack_hit_world().spawn_hit_effects != nullptr)
-        attack_hit_world().spawn_hit_effects(self, victim, &layer, hit_point);
+      play_attack_hit_effects(self, victim, &layer, hit_point);
       if (cpu_combat_inode* brain = ai_cpu_combat_of(victim_core)) brain->on_hit_received(self, move, 0, 0, 4, result);
     }
   } else if (move != nullptr) {

@@ -11,9 +11,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
-#include "core/math/vector3d.h"
 
-class als_inode;
 class combo_move_data;
 class entity_base;
 struct quat3_record;
@@ -27,11 +25,6 @@ struct attack_hit_services {
   // nothing is installed and he does not block.
   bool (*hero_try_block)(entity_base* hero, entity_base* attacker, int32_t chain_size, const combo_move_data* move,
                          const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
-  // The hit effects of the attacker's layer state for one hit.
-  // TODO(ai): the civilian AI's attack hit effects (camera shake, hit and
-  // got-hit effects); the default plays nothing.
-  void (*spawn_hit_effects)(entity_base* attacker, entity_base* victim, als_inode* layer,
-                            const vector3d& hit_point);
 };
 extern service_table<attack_hit_services> attack_hit_world;
 

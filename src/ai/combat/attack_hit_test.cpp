@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/combat/ai_attack_pairs.h"
+#include "ai/combat/attack_hit_effects_test_support.h"
 #include "ai/combat/attack_hit_test_support.h"
 #include "ai/core/cpu_combat_inode_test_support.h"
 #include "audio/game_sound_objects.h"
@@ -23,7 +24,6 @@ using namespace attack_test;
 // What the hit asked above the AI.
 struct hit_calls {
   std::vector<float> meter;  // amounts added to meter 0
-  int effects = 0;
   bool hero_blocks = false;
   int pairs_held_in_block = -1;
 };
@@ -34,7 +34,6 @@ attack_hit_services recording_hit_world() {
   s.add_to_hero_meter = [](uint32_t type, float amount) {
     if (type == 0) calls->meter.push_back(amount);
   };
-  s.spawn_hit_effects = [](entity_base*, entity_base*, als_inode*, const vector3d&) { ++calls->effects; };
   s.hero_try_block = [](entity_base*, entity_base*, int32_t, const combo_move_data*, const quat3_record*, int32_t,
                         int32_t, int32_t) {
     calls->pairs_held_in_block = static_cast<int>(ai_attack_pair_count());
@@ -55,6 +54,7 @@ class AttackHits : public fixture {
   void SetUp() override {
     fixture::SetUp();
     calls = &record;
+    effects.emplace();
     world.emplace(attack_hit_world, recording_hit_world());
     defence.emplace(damage_defence, ai_defence());
     sound_object_calls_clear();
@@ -62,6 +62,7 @@ class AttackHits : public fixture {
   void TearDown() override {
     defence.reset();
     world.reset();
+    effects.reset();
     calls = nullptr;
     fixture::TearDown();
   }
@@ -94,7 +95,11 @@ class AttackHits : public fixture {
     return brain;
   }
 
+  // The hit effects played on the attacker: one per hit that connected.
+  uint32_t attacker_effects(rig& r) const { return effects->count_on(r.attacker()->entity); }
+
   hit_calls record;
+  std::optional<hit_effects_test::recording_effects> effects;
   attack_enabled_state* state = nullptr;
   std::optional<scoped_install<attack_hit_services>> world;
   std::optional<scoped_install<damage_defence_services>> defence;
@@ -109,7 +114,7 @@ TEST_F(AttackHits, AHitAppliesTheMovesDamagePlaysImpactAndTellsTheVictimsBrain) 
   EXPECT_LT(r->hit_points(1), hp);
   EXPECT_EQ(r->fighter(1)->damage->last_damage.damage, 12) << "the move's damage, before the victim's scaling";
   EXPECT_TRUE(posted("impact"));
-  EXPECT_EQ(record.effects, 1);
+  EXPECT_EQ(attacker_effects(*r), 1u);
   EXPECT_TRUE(state->is_in_hit_list(r->fighter(1)->entity->handle));
   ASSERT_NE(brain->last("on_hit_received"), nullptr);
   EXPECT_EQ(brain->count("try_dodge"), 1u);
@@ -128,7 +133,7 @@ TEST_F(AttackHits, ADodgedHitPlaysDodgeAndAppliesNothing) {
   EXPECT_EQ(r->hit_points(1), hp);
   EXPECT_TRUE(posted("dodge"));
   EXPECT_FALSE(posted("impact"));
-  EXPECT_EQ(record.effects, 0);
+  EXPECT_EQ(attacker_effects(*r), 0u);
   const ai_test::fake_cpu_combat_inode::call* c = brain->last("try_dodge");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->values, (std::vector<float>{1, 0, 0, 4}));
@@ -204,7 +209,7 @@ TEST_F(AttackHits, AZeroDamageHitPlaysImpactWithoutDamage) {
   EXPECT_TRUE(hit(*r));
   EXPECT_EQ(r->hit_points(1), hp);
   EXPECT_TRUE(posted("impact"));
-  EXPECT_EQ(record.effects, 1);
+  EXPECT_EQ(attacker_effects(*r), 1u);
 }
 
 // The push sends the victim away from the attacker, its rise flattened.

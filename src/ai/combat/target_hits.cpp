@@ -10,7 +10,7 @@
 
 #include "ai/combat/ai_attack_pairs.h"
 #include "ai/combat/move_camera.h"
-#include "ai/combat/attack_hit.h"
+#include "ai/combat/attack_hit_effects.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
@@ -273,8 +273,8 @@ bool combat_state::hit_target(entity_base* target, const combo_move_data* m, uin
       if (m != nullptr) play_hit_fx(m, self, target, &at, dealt, blocked);
       if (blocked) {
         move_script_call(this, combat_callback::spawn_blocked_fx).entity(target).vector(at).values().run();
-      } else if (attack_hit_world().spawn_hit_effects != nullptr) {
-        attack_hit_world().spawn_hit_effects(self, target, als, at);
+      } else {
+        play_attack_hit_effects(self, target, als, at);
       }
       if (!blocked)
         if (cpu_combat_inode* brain = ai_cpu_combat_of(victim_ai)) brain->on_hit_received(self, m, 0, 0, 4, dealt);

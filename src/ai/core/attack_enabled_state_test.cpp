@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/combat/attack_hit.h"
+#include "ai/combat/attack_hit_effects_test_support.h"
 #include "ai/combat/attack_hit_test_support.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
@@ -18,13 +18,9 @@ namespace {
 
 using namespace attack_test;
 
-// The hits that reached their effects, counted through the hit services.
-int effects_played = 0;
-attack_hit_services counting_hits() {
-  attack_hit_services s{};
-  s.spawn_hit_effects = [](entity_base*, entity_base*, als_inode*, const vector3d&) { ++effects_played; };
-  return s;
-}
+// The hits that reached their effects, counted by the effects they started.
+hit_effects_test::recording_effects* effects = nullptr;
+uint32_t effects_played() { return effects != nullptr ? effects->count_on(nullptr) : 0u; }
 
 // The velocity after the next physics step: the pending change applied.
 vector3d next_velocity(physical_interface* ph) {
@@ -47,10 +43,10 @@ window_trace run(rig& r, int frames) {
   window_trace t;
   auto* s = static_cast<attack_enabled_state*>(r.state.get());
   for (int f = 0; f < frames; ++f) {
-    const int before = effects_played;
+    const uint32_t before = effects_played();
     r.frame();
     if (s->attacking) t.open_frames.push_back(f);
-    if (effects_played != before) t.hit_frames.push_back(f);
+    if (effects_played() != before) t.hit_frames.push_back(f);
   }
   return t;
 }
@@ -59,14 +55,15 @@ class AttackEnabledState : public fixture {
  protected:
   void SetUp() override {
     fixture::SetUp();
-    effects_played = 0;
-    hits.emplace(attack_hit_world, counting_hits());
+    recorder.emplace();
+    effects = &*recorder;
   }
   void TearDown() override {
-    hits.reset();
+    effects = nullptr;
+    recorder.reset();
     fixture::TearDown();
   }
-  std::optional<scoped_install<attack_hit_services>> hits;
+  std::optional<hit_effects_test::recording_effects> recorder;
 };
 
 TEST_F(AttackEnabledState, ActivationSubscribesAndDeactivationUndoesIt) {
@@ -210,7 +207,7 @@ TEST_F(AttackEnabledState, AJumpExitSpeedLaunchesWhenTheWindowClosesEvenByDeacti
 TEST_F(AttackEnabledState, AiStatesBuiltOnTheBaseHitThroughItsFrame) {
   for (const char* cls : {"biped_idle_state", "generic_loco_state"}) {
     SCOPED_TRACE(cls);
-    effects_played = 0;
+    recorder->played.clear();
     // The idle plays the swipe as its idle animation, so its first frame
     // does not ask the layer away from it.
     const std::string graph = std::string(">attack: class=") + cls + " hash:als_category=Swipe\n";
@@ -241,9 +238,9 @@ TEST_F(AttackEnabledState, TheHerosStandingStateHitsThroughTheBaseFrame) {
   ASSERT_TRUE(rig.ok());
   rig.place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
   ASSERT_NE(rig.enter<plr_loco_standing_state>("standing"), nullptr);
-  int before = effects_played;
+  const uint32_t before = effects->count_on(rig.hero->entity);
   for (int f = 0; f < 20; ++f) rig.frame();
-  EXPECT_EQ(effects_played - before, 1);
+  EXPECT_EQ(effects->count_on(rig.hero->entity) - before, 1u) << "one hit: his hit effect";
   EXPECT_EQ(damage_interface_of(rig.arena->enemy)->last_damage.damage, 7);
   rig.leave();
 }

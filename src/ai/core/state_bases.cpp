@@ -19,6 +19,7 @@
 #include "ai/civilian/car/car_states.h"
 #include "ai/civilian/crimes/beat_up_states.h"
 #include "ai/civilian/crimes/harassment_states.h"
+#include "ai/civilian/falls/saved_civ_states.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilians/hit_switch_state.h"
@@ -177,11 +178,11 @@ uint32_t jump_fly_state::on_landed(float fall_speed, uint32_t code) {
   return jump_fall_landing(*this, fall_speed, code);
 }
 
-uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t code) {
+uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t code, float damage_share) {
   actor* a = state.get_actor();
   physical_interface* ph = a != nullptr ? find_physical_interface(a) : nullptr;
   if (ph != nullptr && ph->get_num_active_pendulums() == 0 &&
-      jump_fly_state::flight().apply_fall_damage(a, fall_speed) &&
+      jump_fly_state::flight().apply_fall_damage(a, fall_speed * damage_share) &&
       state.handles_exit_code(EXIT_WITH_GROUND_SPLAT, false))
     code = EXIT_WITH_GROUND_SPLAT;
   ai_core* core = state.get_ai_core();
@@ -388,6 +389,7 @@ void bind_ai_state_classes() {
   bind_state_class<jump_launch_state>();
   bind_state_class<fall_state>();
   bind_state_class<zip_fall_state>();
+  bind_saved_civ_state_classes();
   bind_reaction_state_classes();
   bind_state_class<launch_layer_state>();
   bind_patrol_search_state_classes();

@@ -205,8 +205,9 @@ class jump_fly_state : public generic_loco_state {
 // The jump family's fall landing, for states of other bases too: fall
 // damage that hurts gives EXIT_WITH_GROUND_SPLAT where the state's node
 // routes it (never while a contact constraint holds the actor), else
-// `code`; the animation learns the fall speed either way.
-uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t code);
+// `code`; the animation learns the fall speed either way. The damage is
+// dealt for damage_share times the fall speed.
+uint32_t jump_fall_landing(enhanced_state& state, float fall_speed, uint32_t code, float damage_share = 1.0f);
 
 // The take-off of a jump: the actor waits in the take-off animation ("jump"
 // or "double_jump" on animation layer 0) and, at its action moment, gets the

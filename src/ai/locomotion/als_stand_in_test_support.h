@@ -38,6 +38,7 @@ class scripted_layer : public als::layer_state_machine {
   float progress = 0.0f;
   std::map<uint32_t, float> floats;
   std::map<uint32_t, int32_t> ints;
+  std::map<uint32_t, uint32_t> hashes;
   std::map<uint32_t, float> event_times;
   std::vector<uint32_t> categories;  // the categories its definition holds
 
@@ -84,6 +85,12 @@ class scripted_layer : public als::layer_state_machine {
     auto it = ints.find(name);
     if (found) *found = it != ints.end();
     return it != ints.end() ? it->second : fallback;
+  }
+  uint32_t* get_hash_param_or_default(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const override {
+    auto it = hashes.find(name);
+    if (found) *found = it != hashes.end();
+    *out = it != hashes.end() ? it->second : fallback;
+    return out;
   }
   float get_time_to_event(uint32_t name, bool* found, bool, als::event_value*) const override {
     auto it = event_times.find(name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/locomotion/fall_state_test_support.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -41,11 +43,12 @@
 namespace {
 
 using loco_test::flying_layer;
+using fall_test::damage_dealt;
 
 uint32_t h(const char* s) { return mash_name_hash(s); }
 
 // Fall nodes by what they route; the targets are never entered here.
-const char* const graph_text =
+const char* const fall_graph_text =
     "fall: class=fall_state on_land=next on_stand=next on_recover=next on_death=next on_ground_splat=next "
     "on_fall=next\n"
     "stand_only: class=fall_state on_stand=next\n"
@@ -66,96 +69,9 @@ class wall_attach_player : public player_interface {
   float delay = -1.0f;
 };
 
-bool damage_dealt = false;
-std::vector<float>* fall_speeds = nullptr;
-
-class FallState : public entity_test::world_fixture {
+class FallState : public fall_test::fall_fixture {
  protected:
-  void SetUp() override {
-    world_fixture::SetUp();
-    install_actor_ai_services();
-    bind_param_mash_classes();
-    register_mash_classes();
-    resource_handler_table_reset();
-    install_ai_resource_handlers();
-    pack_writer w;
-    w.add("FALLS.ASG", state_graph_resource_type, state_graph_image_from_text(graph_text));
-    pack = std::make_unique<pack_test::loaded_pack>(w);
-    {
-      resource_context_scope scope(&pack->slot);
-      ASSERT_TRUE(pack->slot.directory != nullptr && !pack->slot.load_step(nullptr));
-    }
-    graph = find_state_graph(resource_key(h("FALLS"), state_graph_resource_type), &pack->slot);
-    ASSERT_NE(graph, nullptr);
-
-    faller = std::make_unique<ai_test::ai_actor>("faller");
-    faller->core->owner = faller.get();
-    faller->core->alive = 1;
-    entity_test::add_entity(&place_region, faller.get());
-    als_module = new als_inode();
-    ASSERT_EQ(faller->core->add_inode(als_module), als_module);
-    als_module->system = &als.system;
-    physical = create_physical_interface_on_demand(faller.get());
-    standing = create_standing_interface_on_demand(faller.get());
-    matrix4x4 m;
-    m.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 10.0f, 0.0f));
-    faller->set_abs_po(m);
-    machine = std::make_unique<state_machine>(faller->core, graph, resource_key(h("FALLS"), state_graph_resource_type));
-
-    jump_fly_state::services fly = jump_fly_state::flight();
-    fly.apply_fall_damage = [](actor*, float speed) {
-      fall_speeds->push_back(speed);
-      return damage_dealt;
-    };
-    damage = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fly);
-    fall_speeds = &speeds;
-    damage_dealt = false;
-  }
-  void TearDown() override {
-    damage.reset();
-    faller->core->locomotion_layer = nullptr;
-    machine.reset();
-    als_module->system = nullptr;
-    entity_test::remove_entity(&place_region, faller.get());
-    faller.reset();
-    if (pack) pack->slot.unload_step(nullptr);
-    pack.reset();
-    resource_handler_table_reset();
-    fall_speeds = nullptr;
-    world_fixture::TearDown();
-  }
-
-  std::unique_ptr<fall_state> enter(const char* name) {
-    auto s = std::make_unique<fall_state>();
-    s->activate(machine.get(), graph->find_node(h(name)), nullptr, 0);
-    return s;
-  }
-  bool requested(const char* name) const {
-    for (const als_stand_in::request_record& r : als.base.requests)
-      if (r.name == h(name)) return true;
-    return false;
-  }
-  void on_floor(bool on) { standing->set_bit(standing_interface::flag_standing, on); }
-  // A contact in the last physics step, with that normal, while moving at
-  // that velocity.
-  void contact(const vector3d& normal, const vector3d& velocity) {
-    physical->set_bit(physical_interface::flag_attached_5, true);
-    physical->held_contact_normal = normal;
-    physical->last_velocity = velocity;
-    physical->set_velocity(velocity);
-  }
-
-  region place_region;
-  std::unique_ptr<pack_test::loaded_pack> pack;
-  state_graph* graph = nullptr;
-  std::unique_ptr<ai_test::ai_actor> faller;
-  als_stand_in::scripted_system als;
-  als_inode* als_module = nullptr;
-  physical_interface* physical = nullptr;
-  standing_interface* standing = nullptr;
-  std::unique_ptr<state_machine> machine;
-  std::unique_ptr<scoped_install<jump_fly_state::services>> damage;
-  std::vector<float> speeds;
+  const char* graph_text() const override { return fall_graph_text; }
 };
 
 }  // namespace

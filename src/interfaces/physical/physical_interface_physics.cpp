@@ -1,7 +1,5 @@
 #include "interfaces/physical/physical_interface_physics.h"
 
-#include <cstdlib>
-
 #include "anim/als/als_frame_services.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/mocomp/mocomp_interfaces.h"
@@ -9,7 +7,6 @@
 #include "core/math/vector4.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
-#include "interfaces/standing/standing_interface.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll.h"
 
@@ -158,39 +155,4 @@ void physical_interface_stop_biped_physics(ragdoll* r) {
   const std::vector<physical_interface*> running = reg->ragdolls;
   for (physical_interface* pi : running)
     if (pi->ragdoll_ == r) pi->stop_biped_physics(false);
-}
-
-void actor_apply_death_impulse(entity_base* actor, const vector3d& direction, bool wide_choice, float scale) {
-  physical_interface* pi = find_physical_interface(actor);
-  ragdoll* r = pi != nullptr ? pi->get_biped_physics() : nullptr;
-  if (r == nullptr) return;
-  const vector4 push(direction.x, direction.y + 2.0f, direction.z, 0.0f);
-  int32_t body = 0;
-  float strength = 20.0f * scale;
-  const standing_interface* si = find_standing_interface(actor);
-  if (si == nullptr || !si->is_standing()) {
-    int32_t pick;
-    if (wide_choice)
-      pick = 1 + rand() % 12;
-    else
-      pick = (rand() & 1) == 0 ? 1 + rand() % 4 : 9 + rand() % 4;
-    strength = 15.0f * scale;
-    if (pick <= 2) {
-      body = 7;
-      strength *= 2.0f;
-    } else if (pick <= 4) {
-      body = 9;
-      strength *= 2.0f;
-    } else if (pick <= 8) {
-      body = 0;
-    } else if (pick <= 10) {
-      body = 2;
-      strength *= 4.0f;
-    } else {
-      body = 4;
-      strength *= 4.0f;
-    }
-  }
-  physics_lock_scope physics;
-  ragdoll_apply_force(r->physics, body, vector4(push.x * strength, push.y * strength, push.z * strength, 0.0f));
 }

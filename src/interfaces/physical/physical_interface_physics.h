@@ -30,11 +30,3 @@ void physical_interface_install_als_services();
 struct ragdoll;
 ragdoll* physical_interface_start_biped_physics(entity_base* entity);
 void physical_interface_stop_biped_physics(ragdoll* r);
-
-// The push a killing hit gives the actor's running ragdoll (nothing without
-// one): along the direction raised by twice the world's up, 20 x scale on
-// body 0 while he stands, otherwise 15 x scale on a body drawn with the run
-// time's rand(): with a wide choice one of 1-12 evenly, else half the time
-// 1-4 and half 9-12; 1-2 push body 7 twice as hard, 3-4 body 9 twice, 5-8
-// body 0, 9-10 body 2 four times, 11-12 body 4 four times.
-void actor_apply_death_impulse(entity_base* actor, const vector3d& direction, bool wide_choice, float scale);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/behaviours/rappel_rope.h"
+#include "ai/combat/ragdoll_impulse.h"
 #include "ai/states/reactions/stun_state.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_core_internal.h"
@@ -23,7 +24,6 @@
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/collision_geometry.h"
@@ -277,7 +277,7 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
   const damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr;
 
   if (d != nullptr && d->overkill.current > 0)
-    actor_apply_death_impulse(self, hit.direction, hit.type != 0, 1.0f);
+    apply_wounded_ragdoll_impulse(self, hit.direction, hit.type != 0, 1.0f);
   else
     apply_ground_reaction_impulse(attacker, hit.position, hit.direction, ground_reaction(hit));
 
