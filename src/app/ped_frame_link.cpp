@@ -1,6 +1,7 @@
 #include "app/ped_frame_link.h"
 
 #include "app/game.h"
+#include "app/world.h"
 #include "hero/cameras/camera.h"
 #include "world/peds/ped_frame.h"
 
@@ -14,8 +15,10 @@ bool current_camera(vector3d* position, vector3d* forward) {
   return true;
 }
 
+float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
+
 }  // namespace
 
-void install_ped_frame_services() { ped_frame_world.install({current_camera}); }
+void install_ped_frame_services() { ped_frame_world.install({current_camera, time_scale}); }
 
 void remove_ped_frame_services() { ped_frame_world.reset(); }
