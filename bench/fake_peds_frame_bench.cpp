@@ -6,10 +6,15 @@
 // filled); each iteration is one frame with the camera turning slowly, so
 // impostors keep entering and leaving the view.
 //
-// Goal: serial / parallel real time at least 2.
+// Goal: serial / parallel real time at least 2. Beside the times: the mean
+// time of one batch's callback and the share of the batches the frame's own
+// thread ran, which tell a slow batch (its records last touched on another
+// core) from a batch that waited for a worker.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -32,6 +37,22 @@ constexpr int32_t impostor_count = 1000;
 constexpr float frame_dt = 1.0f / 30.0f;
 const vector3d camera{250.0f, 2.0f, 250.0f};
 
+// Every batch's callback is timed, and counted when the frame's own thread
+// ran it.
+std::atomic<int64_t> g_batch_nanoseconds{0};
+std::atomic<int32_t> g_batches{0};
+std::atomic<int32_t> g_batches_on_main{0};
+thread_local bool t_main = false;
+jq_callback g_batch_callback = nullptr;
+void timed_batch(jq_job* job) {
+  const auto start = std::chrono::steady_clock::now();
+  g_batch_callback(job);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  g_batch_nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count();
+  ++g_batches;
+  if (t_main) ++g_batches_on_main;
+}
+
 struct scene {
   std::unique_ptr<bench_road_city> city;
   float heading = 0.0f;
@@ -46,6 +67,9 @@ struct scene {
     jq_set_job_type_capacity(16);
     jq_set_worker_count(3);
     fake_ped_job_type.register_type();
+    t_main = true;
+    g_batch_callback = fake_ped_job_type.descriptor.callback;
+    fake_ped_job_type.descriptor.callback = timed_batch;
     g_peds_enabled = 1;
     g_fake_ped_settings.max_fake_peds = impostor_count;
     ped_spawn_position_search_reset();
@@ -57,6 +81,7 @@ struct scene {
     }
   }
   ~scene() {
+    fake_ped_job_type.descriptor.callback = g_batch_callback;
     fake_peds_restore_defaults();
     g_peds_enabled = 0;
     fake_ped_job_type.unregister_type();
@@ -84,8 +109,14 @@ scene* g_scene = nullptr;
 
 void run(benchmark::State& st, bool parallel) {
   jobs_enabled = parallel;
+  g_batch_nanoseconds = 0;
+  g_batches = 0;
+  g_batches_on_main = 0;
   for (auto _ : st) g_scene->frame();
   jobs_enabled = true;
+  const double batches = g_batches.load() > 0 ? static_cast<double>(g_batches.load()) : 1.0;
+  st.counters["batch_us"] = 1e-3 * static_cast<double>(g_batch_nanoseconds.load()) / batches;
+  st.counters["on_main"] = static_cast<double>(g_batches_on_main.load()) / batches;
   st.counters["threads"] = parallel ? static_cast<double>(jq_thread_count()) : 1.0;
   st.counters["ready"] = g_fake_peds.ready_count;
   st.counters["placed"] = g_scene->placed();
