@@ -83,6 +83,7 @@
 #include "world/objects/advertising_client.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/peds/fake_peds.h"
 #include "world/peds/ped_frame.h"
 #include "world/missions/quest_manager.h"
 #include "world/peds/region_spawn_manager.h"
@@ -427,6 +428,8 @@ void game::end_session() {
   if (world_object != nullptr && world_object->regions != nullptr) {
     world_object->regions->flush_and_release_streaming();
   }
+  // The impostors walk the session's road network: they go before it does.
+  fake_peds_free();
   road_graph_end_session();
   traffic_end_session();
   vehicle_model_depot_session_end();

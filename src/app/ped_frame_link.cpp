@@ -1,6 +1,7 @@
 #include "app/ped_frame_link.h"
 
 #include "app/game.h"
+#include "app/world.h"
 #include "hero/cameras/camera.h"
 #include "world/peds/ped_frame.h"
 #include "world/peds/ped_manager.h"
@@ -25,10 +26,12 @@ void no_conglomerate_value(entity_base*, float) {}
 // TODO(interfaces): the card interface (type 15) a ped without one is given.
 void no_ped_setup(entity_base*) {}
 
+float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
+
 }  // namespace
 
 void install_ped_frame_services() {
-  ped_frame_world.install({current_camera});
+  ped_frame_world.install({current_camera, time_scale});
   scripted_ped.install({reset_handed_ped, no_conglomerate_value, no_ped_setup});
 }
 

@@ -1,14 +1,18 @@
 #include "natives/ped_natives.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
+#include "resources/packs/resource_context.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_stack.h"
+#include "script/vm/vm_thread.h"
+#include "world/peds/fake_peds.h"
 #include "world/peds/ped_manager.h"
 #include "world/peds/ped_settings.h"
 #include "world/peds/ped_spawn.h"
@@ -169,6 +173,17 @@ void extended_goto(script_stack* s, const uint8_t* at) {
                      script_native_num(at, 2 * n));
 }
 
+// (kind, texture name, picture count): a thread started for a pack names
+// the texture in that pack's context.
+void set_fake_ped_front_texture(script_stack* s, const uint8_t* at) {
+  std::optional<resource_context_scope> context;
+  const uint32_t owner_word = s->owner != nullptr ? s->owner->owner_word : 0;
+  if (owner_word != 0 && !script_native_resumed(s))
+    context.emplace(reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word)));
+  fake_peds_set_texture(fake_ped_view_front, whole(script_native_num(at, 0)), script_native_str(at, n),
+                        whole(script_native_num(at, 2 * n)));
+}
+
 const script_core_native all[] = {
     entry<2 * v + 5 * n, find_spawn_point<false>>(
         "slf__peds_find_any_spawn_point__vector3d__vector3d__num__num__num__num__dynamic_array__t"),
@@ -193,6 +208,7 @@ const script_core_native all[] = {
     entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
     entry<4 * n, extended_goto>("slf__peds_extended_goto__entity__num__num__dynamic_array__t"),
     entry<v + 2 * n, find_vehicle_near>("slf__peds_find_vehicle_near__vector3d__num__num__t"),
+    entry<3 * n, set_fake_ped_front_texture>("slf__peds_set_fake_ped_front_texture__num__str__num__t"),
 };
 
 }  // namespace

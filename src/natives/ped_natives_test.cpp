@@ -8,6 +8,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/script_ref_table.h"
+#include "world/peds/fake_peds.h"
 #include "world/peds/ped_spawn.h"
 #include "world/peds/scripted_ped_lists.h"
 
@@ -119,6 +120,21 @@ TEST_F(PedNatives, APedHandedToThePoolIsListedOnceAtTheEndOrAboveATinyFlagAtTheF
     EXPECT_EQ(ped_lists().peds, r.pool) << r.ped << " " << r.front;
   }
   ped_lists().clear();
+}
+
+TEST_F(PedNatives, TheFrontTextureOfAKindIsSetAndItsRecordsStartAgain) {
+  fake_peds_restore_defaults();
+  g_fake_peds.ready_count = 7;
+  const char* name = "slf__peds_set_fake_ped_front_texture__num__str__num__t";
+  static const char texture[] = "PEDF_FRONT_WALK";
+  const uint32_t text = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(texture));
+  EXPECT_TRUE(call(name, {num(2.9f), text, num(6.7f)}).empty());
+  EXPECT_STREQ(g_fake_peds.by_view[fake_ped_view_front][2].name.c_str(), "PEDF_FRONT_WALK");
+  EXPECT_EQ(g_fake_peds.by_kind[2][fake_ped_view_front].frames, 6) << "the count is truncated";
+  EXPECT_EQ(g_fake_peds.ready_count, 0);
+  call(name, {num(-1), text, num(2)});
+  EXPECT_EQ(g_fake_peds.by_view[fake_ped_view_front][0].frames, 4) << "a kind below 0 changes nothing";
+  fake_peds_restore_defaults();
 }
 
 }  // namespace

@@ -383,6 +383,11 @@ void entity::get_visual_centre(vector3d& out) {
 
 void entity::get_debug_name(mString& out) const { out.format("0x%08x", id); }
 
+const named_hash& entity::get_model_name() const {
+  static const named_hash none;
+  return none;
+}
+
 void entity_debug_text_set(const mString&, float) {}
 
 // ---- distance clipping ----

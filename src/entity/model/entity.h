@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/strings/mstring.h"
+#include "core/strings/named_hash.h"
 #include "entity/model/entity_base.h"
 
 struct region;
@@ -103,6 +104,10 @@ class entity : public entity_base {
   virtual void hook_e() {}
   virtual bool is_hostile_to_hero() const { return false; }
   virtual void get_debug_name(mString& out) const;
+  // The name of the model the entity was made from (the pooled peds' sex
+  // is read from it). TODO(entity): entities keep their model's name; until
+  // then each answers the empty name.
+  virtual const named_hash& get_model_name() const;
 
   // ---- regions ----
   // Called by the region's add: a region with flag bit 7 goes first, any

@@ -7,7 +7,7 @@
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"
-#include "render/ngl/ngl_record.h"
+#include "world/peds/fake_peds.h"
 #include "world/peds/ped_activity.h"
 #include "world/peds/ped_job_types.h"
 #include "world/peds/ped_manager.h"
@@ -18,7 +18,11 @@
 
 namespace {
 
-constexpr ped_frame_services frame_defaults = [] { return answering_nothing<ped_frame_services>(); }();
+constexpr ped_frame_services frame_defaults = [] {
+  ped_frame_services s = answering_nothing<ped_frame_services>();
+  s.time_scale = [] { return 1.0f; };
+  return s;
+}();
 
 // The frame's view, read by the jobs until they are waited for.
 ped_activity_view g_view = {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}};
@@ -97,8 +101,9 @@ void ped_frame_advance(float dt) {
     vendor_job_type.submit(job);
   }
   vendor_job_type.wait();
-  // TODO(population): the impostor crowd's frame with dt, the view and the
-  // game clock's time scale.
+  float scale = ped_frame_world().time_scale();
+  if (!(scale >= 0.01f)) scale = 0.01f;
+  fake_peds_frame(dt * scale, focus, camera, forward);
 }
 
 void ped_spawn_search() {
@@ -125,5 +130,3 @@ void ped_spawn_search() {
 void spawn_frame_advance(float dt) { frame_trace("spawn_frame_advance", dt); }
 
 void fake_ped_textures_reset() { stub_call("fake_ped_textures_reset"); }
-
-void fake_peds_draw() { ngl_record_call("fake_peds_draw"); }

@@ -3,8 +3,6 @@
 // one frame into the next: a frame's searches are submitted late in the
 // frame and waited for by the next frame's ped step (or, failing that, by
 // the next search step before it submits new ones).
-//
-// TODO(population): the fake peds' frame.
 
 #include <cstdint>
 
@@ -15,9 +13,11 @@ class ped;
 struct ped_activity_view;
 
 // What the ped frame asks of the game: the current camera's position and
-// forward (its z axis); false without a camera (the defaults).
+// forward (its z axis); false without a camera (the defaults). The game
+// clock's time scale, which the impostors walk by (1 without a game).
 struct ped_frame_services {
   bool (*camera)(vector3d* position, vector3d* forward);
+  float (*time_scale)();
 };
 extern service_table<ped_frame_services> ped_frame_world;
 
@@ -25,7 +25,8 @@ extern service_table<ped_frame_services> ped_frame_world;
 // (handing their sphere queues to the lanes), rebuilds the sidewalk
 // candidates after a region came or went, then advances the pooled peds
 // (one job each; with the ped system off they go back to the pool) and the
-// vendors.
+// vendors, and last the impostor crowd (fake_peds.h) once both batches are
+// closed, so that its promotions meet no ped job.
 void ped_frame_advance(float dt);
 
 // The ped manager's share of the frame for its pooled peds: the frame's
@@ -47,5 +48,6 @@ void spawn_frame_advance(float dt);
 // The fake peds' textures: reset at a session end. TODO(world).
 void fake_ped_textures_reset();
 
-// Draws the fake (impostor) peds into the current scene. TODO(world).
+// Draws the impostors the crowd's jobs marked this frame into the current
+// scene (fake_peds.cpp).
 void fake_peds_draw();

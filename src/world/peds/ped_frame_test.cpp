@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/civilian/wander/wander_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/traffic/road/road_network.h"
+#include "world/peds/fake_peds.h"
+#include "world/peds/ped_job_types.h"
 #include "world/peds/ped_manager.h"
 #include "world/peds/ped_city_test_support.h"
 #include "world/peds/ped_spawn.h"
@@ -79,6 +82,49 @@ TEST_F(PedFrame, WithThePedSystemOffPedsInPlayGoBackToThePoolAndStaleHandlesLeav
   ped_frame_advance(0.033f);
   EXPECT_FALSE(p->a.is_visible_now());
   EXPECT_EQ(ped_lists().peds, std::vector<uint32_t>{p->a.handle});
+}
+
+// The job callbacks of one ped frame, in the order they ran.
+std::vector<std::string> g_job_order;
+struct noted_job {
+  job_type& type;
+  const char* name;
+  jq_callback original;
+};
+noted_job g_noted[] = {{ped_job_type, "ped", nullptr}, {vendor_job_type, "vendor", nullptr},
+                       {fake_ped_job_type, "impostors", nullptr}};
+template <int i>
+void noting(jq_job* job) {
+  g_job_order.push_back(g_noted[i].name);
+  g_noted[i].original(job);
+}
+
+TEST_F(PedFrame, TheImpostorsFollowThePedAndVendorJobsByTheGameClock) {
+  auto p = std::make_unique<wander_test::ped>();
+  auto v = std::make_unique<wander_test::ped>("vendor");
+  ped_lists().peds = {p->a.handle};
+  ped_lists().vendors = {v->a.handle};
+  g_peds_enabled = 1;
+  fake_peds_restore_defaults();
+  const jq_callback noters[] = {noting<0>, noting<1>, noting<2>};
+  for (int i = 0; i < 3; ++i) {
+    g_noted[i].original = g_noted[i].type.descriptor.callback;
+    g_noted[i].type.descriptor.callback = noters[i];
+  }
+  g_job_order.clear();
+  {
+    ped_frame_services half_speed{};
+    half_speed.time_scale = [] { return 0.5f; };
+    scoped_install<ped_frame_services> clock(ped_frame_world, half_speed);
+    ped_frame_advance(0.2f);
+  }
+  for (noted_job& n : g_noted) n.type.descriptor.callback = n.original;
+  // Promotions put pooled peds into play: no ped job of the frame may run
+  // after them.
+  EXPECT_EQ(g_job_order, (std::vector<std::string>{"ped", "vendor", "impostors"}));
+  EXPECT_EQ(g_fake_peds.ready_count, 5);
+  EXPECT_FLOAT_EQ(g_fake_peds.frame_timer, 0.1f) << "dt times the game clock's scale";
+  fake_peds_restore_defaults();
 }
 
 TEST(PedSpawnQuadSearch, WithoutMarkedCellsTheAnswerIsNone) {

@@ -1,5 +1,6 @@
 #include "world/peds/ped_job_types.h"
 
+#include "world/peds/fake_peds.h"
 #include "world/peds/ped_activity.h"
 
 namespace {
@@ -13,4 +14,4 @@ void ped_job(jq_job* job) {
 }  // namespace
 
 job_type ped_job_type{"ped_jqCallback", ped_job};
-job_type fake_ped_job_type{"fake_ped_jqCallback", nullptr};
+job_type fake_ped_job_type{"fake_ped_jqCallback", fake_peds_job};
