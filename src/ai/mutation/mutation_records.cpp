@@ -88,10 +88,10 @@ void mutation_record::bind(conglomerate* g, uint16_t index) {
   member_index = index;
   unbind();
   if (g == nullptr) return;
-  // TODO(entity): the conglomerate keeps no root bone record yet, so a
-  // record of the conglomerate's own name (0xFFFF) stays unbound.
+  // A record of the conglomerate's own name (0xFFFF) stays unbound while
+  // the conglomerate keeps no record of its own.
   const skeleton_view bones = g->skeleton_of();
-  const bone_record* b = skeleton_bone(bones, static_cast<int16_t>(index));
+  const bone_record* b = conglomerate_member_record(g, index);
   if (b == nullptr || b->matrix >= g->bone_matrices.count) return;
   bone = &g->bone_matrices.data[b->matrix];
   const bone_record* p = skeleton_bone(bones, g->get_member_parent_index(static_cast<int16_t>(index)));

@@ -106,6 +106,14 @@ matrix4x4& matrix4x4_copy(matrix4x4& out, const matrix4x4& in) {
   return out;
 }
 
+matrix4x4& matrix_copy_via_temp(const matrix4x4& source, matrix4x4& destination) {
+  matrix4x4 temp;
+  temp.set_identity();
+  matrix4x4_copy(temp, source);
+  matrix4x4_copy(destination, source);
+  return matrix4x4_copy(destination, temp);
+}
+
 matrix4x4& matrix4x4_assign(matrix4x4& out, const matrix4x4& in) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) out.m[i][j] = in.m[i][j];

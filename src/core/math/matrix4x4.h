@@ -46,6 +46,9 @@ rotation_block rotation_block_from_rows(const vector4& r0, const vector4& r1, co
 rotation_block rotation_block_copy(const rotation_block& source);
 
 matrix4x4& matrix4x4_copy(matrix4x4& out, const matrix4x4& in);
+// The copy through a temporary (set to the identity, then to the source):
+// the destination ends equal to the source, the same matrix included.
+matrix4x4& matrix_copy_via_temp(const matrix4x4& source, matrix4x4& destination);
 // The sixteen floats assigned one by one.
 matrix4x4& matrix4x4_assign(matrix4x4& out, const matrix4x4& in);
 // Copies whose w column becomes (0, 0, 0, 1).

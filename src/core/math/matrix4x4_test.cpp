@@ -98,6 +98,18 @@ TEST(Matrix4x4, Copies) {
   expect_row(out, 3, 13, 14, 15, 16);
 }
 
+// The copy through a temporary ends with the source in the destination,
+// whether the two are apart or the same matrix (the temporary never shows).
+TEST(Matrix4x4, CopyViaTempGivesTheSource) {
+  const matrix4x4 src = filled(1);
+  matrix4x4 out = filled(100);
+  EXPECT_EQ(&matrix_copy_via_temp(src, out), &out);
+  for (int row = 0; row < 4; ++row) expect_row(out, row, 1 + 4 * row, 2 + 4 * row, 3 + 4 * row, 4 + 4 * row);
+  matrix4x4 same = filled(-8);
+  matrix_copy_via_temp(same, same);
+  for (int row = 0; row < 4; ++row) expect_row(same, row, -8 + 4 * row, -7 + 4 * row, -6 + 4 * row, -5 + 4 * row);
+}
+
 TEST(Matrix4x4, TranslateAndAddPosition) {
   matrix4x4 m = filled(0);
   matrix4x4_translate(m, vector4(1, 1, 1, 1));

@@ -147,6 +147,14 @@ skeleton_view conglomerate::skeleton_of() const {
 
 uint32_t conglomerate::bone_count() const { return skeleton_of().bone_count; }
 
+const bone_record* conglomerate_member_record(const conglomerate* g, uint16_t index) {
+  if (g == nullptr || index == 0xFFFF) return nullptr;
+  const int16_t member = static_cast<int16_t>(index);
+  const skeleton_view bones = g->skeleton_of();
+  if (member < static_cast<int32_t>(bones.member_count)) return nullptr;
+  return skeleton_bone(bones, member);
+}
+
 bool conglomerate::bind_loaded_members(mash_info& info, uint32_t section) {
   own_id = id;
   conglomerate_flags &= ~(cflag_member_colgeom | cflag_member_animated);

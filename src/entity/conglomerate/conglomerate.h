@@ -164,3 +164,10 @@ static_assert(offsetof(conglomerate, centre_member) == 388);
 inline conglomerate* as_conglomerate(entity_base* e) {
   return e != nullptr && e->is_conglomerate() ? static_cast<conglomerate*>(e) : nullptr;
 }
+
+// The record of a member index read as 16 bits: 0xFFFF the conglomerate's
+// own, a member (the index read signed, below the member count) none, past
+// the members the bone's record while the skeleton has that bone, else none.
+// TODO(entity): the conglomerate keeps no record of its own yet, so 0xFFFF
+// answers none too.
+const bone_record* conglomerate_member_record(const conglomerate* g, uint16_t index);

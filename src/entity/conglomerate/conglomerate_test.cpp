@@ -104,6 +104,25 @@ TEST_F(Conglomerate, NamesResolveBonesFirstThenMembersThenItself) {
   c->release_members();
 }
 
+// The member records by 16-bit index: members and the conglomerate itself
+// have none here, bones theirs up to the last, nothing past it or at
+// indices that read negative.
+TEST_F(Conglomerate, MemberRecordsAreTheBonesPastTheMembers) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  struct row {
+    uint16_t index;
+    uint32_t bone_name;  // 0: no record
+  } rows[] = {{0xFFFF, 0}, {0, 0}, {1, 0}, {2, 100}, {3, 200}, {4, 300}, {5, 0}, {0x8000, 0}, {0xFFFE, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.index);
+    const bone_record* b = conglomerate_member_record(c, r.index);
+    EXPECT_EQ(b != nullptr ? b->name : 0u, r.bone_name);
+  }
+  EXPECT_EQ(conglomerate_member_record(nullptr, 2), nullptr);
+  c->release_members();
+}
+
 // The by-name accessors answer what the index accessors answer for the
 // index the name resolves to: a member, a bone (the last index too), the
 // conglomerate's own name and an absent name. Linking takes members and

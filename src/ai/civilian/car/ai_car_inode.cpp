@@ -226,56 +226,105 @@ bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uin
 }
 
 void ai_car_inode::frame_advance(float) {
-  car_scope hold(&car_lock);
-  actor* self = get_actor();
-  // An actor left inside by a state that is not a car state is put out.
-  if (inside != 0 && car_state == 0) {
-    const ai_core* core = get_owner();
-    if (core == nullptr || (core->flags & ai_core_flags::inside_car) == 0) ai_force_exit_car(this, false);
+  // Every module of the pass runs this in its own job, and the seats'
+  // occupant lock is process-wide: held across the whole step it would let
+  // only one car module of the frame run at a time. So the step reads its
+  // fields under car_lock alone, looks at the cars with no module lock held
+  // (the seat reads take the occupant lock for themselves, briefly), and
+  // takes both locks, in their order, only to change claims or seats.
+  bool stray = false;
+  entity_handle cursor = 0;
+  {
+    recursive_lock_guard hold(&car_lock);
+    // An actor left inside by a state that is not a car state is put out.
+    if (inside != 0 && car_state == 0) {
+      const ai_core* core = get_owner();
+      stray = core == nullptr || (core->flags & ai_core_flags::inside_car) == 0;
+    }
+    cursor = search_cursor;
   }
-  if (search_cursor != 0) {
-    std::vector<live_vehicle>& list = g_live_vehicle_list;
-    if (list.empty()) {
-      stop_car_search();
-    } else {
-      auto at = live_vehicle_list_find(search_cursor);
-      if (at == list.end()) {
-        // The cursor's vehicle left traffic: start over from the first.
-        stop_car_search();
-        start_car_search();
-        at = list.begin();
-      }
-      const vector3d here = position_of(self);
-      uint32_t looked = 0;
-      for (; at != list.end() && looked < 2; ++at, ++looked) {
-        entity_base* v = entry_entity(*at);
-        if (!car_is_usable(v, 0, nullptr, false)) continue;
-        entity_base* best = resolve(search_candidate);
-        const float best_d =
-            best != nullptr && car_is_usable(best, 0, nullptr, false) ? distance2(position_of(best), here) : FLT_MAX;
-        if (distance2(position_of(v), here) < best_d) {
-          remove_interest(best);
-          search_candidate = at->handle;
-          add_interest(v);
-        }
-      }
-      search_cursor = at != list.end() ? at->handle : 0;
-      if (search_cursor == 0) {
-        // The cursor ran off the list's end: the search is over. The
-        // counter was raised for a running search; keep it in step.
-        search_cursor = 1;
-        entity_base* found = resolve(search_candidate);
-        finish_car_search();
-        if (car_is_usable(found, 0, nullptr, false)) {
-          take_car(found, 0, false);
-        } else {
-          set_inside_car(false, true);
-          release_car();
-        }
-      }
+  if (stray) ai_force_exit_car(this, false);
+  if (cursor != 0) search_step();
+  entity_handle held = 0;
+  {
+    recursive_lock_guard hold(&car_lock);
+    held = car;
+  }
+  if (held != 0 && resolve(held) == nullptr) {
+    car_scope hold(&car_lock);
+    if (car == held) release_car();
+  }
+}
+
+void ai_car_inode::search_step() {
+  std::vector<live_vehicle>& list = g_live_vehicle_list;
+  if (list.empty()) {
+    stop_car_search();
+    return;
+  }
+  entity_handle cursor = 0, candidate = 0;
+  {
+    recursive_lock_guard hold(&car_lock);
+    cursor = search_cursor;
+    candidate = search_candidate;
+  }
+  if (cursor == 0) return;
+  auto at = live_vehicle_list_find(cursor);
+  if (at == list.end()) {
+    // The cursor's vehicle left traffic: start over from the first.
+    stop_car_search();
+    start_car_search();
+    recursive_lock_guard hold(&car_lock);
+    cursor = search_cursor;
+    candidate = search_candidate;
+    if (cursor == 0) return;
+    at = list.begin();
+  }
+  // The nearest usable car of the two entries and the candidate, strictly.
+  const vector3d here = position_of(get_actor());
+  entity_base* best = resolve(candidate);
+  entity_handle best_handle = candidate;
+  float best_d = best != nullptr && car_is_usable(best, 0, nullptr, false) ? distance2(position_of(best), here) : FLT_MAX;
+  uint32_t looked = 0;
+  for (; at != list.end() && looked < 2; ++at, ++looked) {
+    entity_base* v = entry_entity(*at);
+    if (!car_is_usable(v, 0, nullptr, false)) continue;
+    const float d = distance2(position_of(v), here);
+    if (d < best_d) {
+      best_d = d;
+      best = v;
+      best_handle = at->handle;
     }
   }
-  if (car != 0 && resolve(car) == nullptr) release_car();
+  const entity_handle next = at != list.end() ? at->handle : 0;
+  const bool claim_moves = best_handle != candidate;
+  if (!claim_moves && next != 0) {
+    recursive_lock_guard hold(&car_lock);
+    // Unless someone else changed the search meanwhile: then its own
+    // result stands and this step's is dropped.
+    if (search_cursor == cursor && search_candidate == candidate) search_cursor = next;
+    return;
+  }
+  car_scope hold(&car_lock);
+  if (search_cursor != cursor || search_candidate != candidate) return;
+  if (claim_moves) {
+    remove_interest(resolve(candidate));
+    search_candidate = best_handle;
+    add_interest(best);
+  }
+  search_cursor = next;
+  if (next != 0) return;
+  // The cursor ran off the list's end: the search is over. The counter was
+  // raised for a running search; keep it in step.
+  search_cursor = 1;
+  entity_base* found = resolve(search_candidate);
+  finish_car_search();
+  if (car_is_usable(found, 0, nullptr, false)) {
+    take_car(found, 0, false);
+  } else {
+    set_inside_car(false, true);
+    release_car();
+  }
 }
 
 // ---- taking, boarding and leaving ----

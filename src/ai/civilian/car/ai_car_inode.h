@@ -88,6 +88,8 @@ class ai_car_inode : public info_node {
   void end_car_search() { finish_car_search(); }
   void drop_car_search() { stop_car_search(); }
   bool search_running() const { return search_cursor != 0; }
+  // One frame's step of a running search: the next two live vehicles.
+  void search_step();
 
   // ---- taking, boarding and leaving ----
   // Releases what is held; then, for a usable car, takes it with the seat
