@@ -6,6 +6,7 @@
 
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/behaviours/fear_inode.h"
+#include "ai/civilian/crimes/crime_common.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/ai_civilian_agressor_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
@@ -40,20 +41,9 @@ constexpr float escape_chance = 0.5f;
 constexpr float escape_fear_time = 2.0f;
 constexpr float escape_fear_time_var = 2.0f;
 
-ai_civilian_agressor_inode* aggressor_of(const ai_core* core) {
-  return core != nullptr ? as_aggressor_module(core->get_inode(aggressor_kind)) : nullptr;
-}
-
-bool next_is(const state_graph_node* next, std::initializer_list<uint32_t> classes) {
-  if (next == nullptr) return false;
-  for (uint32_t c : classes)
-    if (next->class_hash == c) return true;
-  return false;
-}
-
 // Moving between the three aggressor states keeps the fight as it is.
 bool next_is_beat_up(const state_graph_node* next) {
-  return next_is(next, {civ_beat_up_state::mash_class_hash, civ_beat_up_move_to_attack_state::mash_class_hash,
+  return crime_next_is(next, {civ_beat_up_state::mash_class_hash, civ_beat_up_move_to_attack_state::mash_class_hash,
                         civ_beat_up_cpu_combat_state::mash_class_hash});
 }
 
@@ -69,7 +59,7 @@ bool victim_beaten(ai_civilian_agressor_inode* aggressor, const entity_base** vi
 // ends.
 void leave_beat_up(ai_core* core, const state_graph_node* next) {
   if (next_is_beat_up(next)) return;
-  if (ai_civilian_agressor_inode* aggressor = aggressor_of(core)) aggressor->clear_target();
+  if (ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core)) aggressor->clear_target();
   if (combat_target_inode* ct = ai_combat_target_of(core)) ct->set_desired_target(0);
 }
 
@@ -93,7 +83,7 @@ void civ_beat_up_state::activate(state_machine* m, const state_graph_node* n, co
                                  uint32_t arg) {
   generic_combat_idle_state::activate(m, n, previous, arg);
   ai_core* core = get_ai_core();
-  ai_civilian_agressor_inode* aggressor = aggressor_of(core);
+  ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core);
   if (aggressor == nullptr) return;
   uint32_t victim = 0;
   {
@@ -111,7 +101,7 @@ void civ_beat_up_state::activate(state_machine* m, const state_graph_node* n, co
 uint32_t civ_beat_up_state::frame_advance(float dt) {
   const uint32_t r = generic_combat_idle_state::frame_advance(dt);
   ai_core* core = get_ai_core();
-  ai_civilian_agressor_inode* aggressor = aggressor_of(core);
+  ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core);
   const entity_base* victim = nullptr;
   if (aggressor == nullptr || !victim_beaten(aggressor, &victim)) return EXIT_WITH_THREAT_LOST;
   if (r != NO_EXIT) return r;
@@ -128,8 +118,8 @@ void civ_beat_up_state::deactivate(const state_graph_node* next) {
   if (!next_is_beat_up(next)) {
     ai_core* core = get_ai_core();
     // A hostage taking or an abduction takes the beaten victim along.
-    if (!next_is(next, {take_hostage_state_name, abduction_state_name}))
-      if (ai_civilian_agressor_inode* aggressor = aggressor_of(core)) aggressor->clear_target();
+    if (!crime_next_is(next, {take_hostage_state_name, abduction_state_name}))
+      if (ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core)) aggressor->clear_target();
     if (combat_target_inode* ct = ai_combat_target_of(core)) ct->set_desired_target(0);
   }
   generic_combat_idle_state::deactivate(next);
@@ -146,7 +136,7 @@ void civ_beat_up_state::collect_required_inodes(std::vector<uint32_t>& list) {
 uint32_t civ_beat_up_move_to_attack_state::frame_advance(float dt) {
   const uint32_t r = generic_move_to_attack_state::frame_advance(dt);
   ai_core* core = get_ai_core();
-  ai_civilian_agressor_inode* aggressor = aggressor_of(core);
+  ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core);
   const entity_base* victim = nullptr;
   if (aggressor == nullptr || !victim_beaten(aggressor, &victim)) return EXIT_WITH_THREAT_LOST;
   combat_target_inode* ct = ai_combat_target_of(core);
@@ -194,11 +184,7 @@ uint32_t civ_beat_up_victim_state::frame_advance(float dt) {
   if (record == nullptr) return EXIT_WITH_SUCCESS;
   recursive_lock_guard held(&record->lock);
   entity_base* aggressor = entity_base_from_handle(record->aggressor);
-  if (aggressor != nullptr && core->locomotion_layer != nullptr) {
-    vector3d towards = vector3d_sub(position_of(aggressor), position_of(get_actor()));
-    towards.normalize();
-    core->locomotion_layer->face_direction(towards, 0.0f);
-  }
+  if (aggressor != nullptr) crime_face_along(core, position_of(get_actor()), position_of(aggressor));
   if (record->victim_state != CIV_BEAT_UP_APPROACHED && record->victim_state != CIV_BEATEN) return EXIT_WITH_SUCCESS;
   flee_timer = std::max(0.0f, flee_timer - dt);
   if (flee_timer > 0.0f) return NO_EXIT;

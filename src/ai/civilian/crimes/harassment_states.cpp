@@ -2,6 +2,7 @@
 
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/behaviours/fear_inode.h"
+#include "ai/civilian/crimes/crime_common.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/registry/ai_civilian_agressor_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
@@ -34,10 +35,6 @@ constexpr uint32_t escalation_states[] = {mash_name_hash("hold_abductee_state"),
 constexpr float settle_time = 1.0f;
 constexpr float threat_distance = 5.0f;
 
-ai_civilian_agressor_inode* aggressor_of(const ai_core* core) {
-  return core != nullptr ? as_aggressor_module(core->get_inode(aggressor_kind)) : nullptr;
-}
-
 als::animation_logic_system* als_system_of(const ai_core* core) {
   const als_inode* als = ai_core_als_of(core);
   return als != nullptr ? als->get_system() : nullptr;
@@ -50,10 +47,7 @@ vector3d position_of(const entity_base* e) {
 }
 
 bool leads_to_escalation(const state_graph_node* next) {
-  if (next == nullptr) return false;
-  for (uint32_t c : escalation_states)
-    if (next->class_hash == c) return true;
-  return false;
+  return crime_next_is(next, {escalation_states[0], escalation_states[1], escalation_states[2]});
 }
 
 }  // namespace
@@ -65,7 +59,7 @@ entity_base* harassment_threat(ai_core* aggressor) {
 }
 
 entity_base* harass_victim_state::get_slave_entity() {
-  ai_civilian_agressor_inode* aggressor = aggressor_of(get_ai_core());
+  ai_civilian_agressor_inode* aggressor = crime_aggressor_of(get_ai_core());
   return aggressor != nullptr ? aggressor->get_target_entity() : nullptr;
 }
 
@@ -79,7 +73,7 @@ void harass_victim_state::activate(state_machine* m, const state_graph_node* n, 
   // The take-over comes before the pair starts: the machine names the core
   // before the base activation binds the state to it.
   ai_core* core = m != nullptr ? m->get_ai_core() : nullptr;
-  if (ai_civilian_agressor_inode* aggressor = aggressor_of(core)) {
+  if (ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core)) {
     recursive_lock_guard own(&aggressor->lock);
     if (ai_core* victim = ai_core_of(aggressor->get_target_entity())) {
       bool take_over;
@@ -106,7 +100,7 @@ uint32_t harass_victim_state::frame_advance(float dt) {
 
 uint32_t harass_victim_state::harass_frame() {
   ai_core* core = get_ai_core();
-  ai_civilian_agressor_inode* aggressor = aggressor_of(core);
+  ai_civilian_agressor_inode* aggressor = crime_aggressor_of(core);
   if (aggressor == nullptr) return EXIT_WITH_FAILURE;
   recursive_lock_guard own(&aggressor->lock);
   civilian_record_guard record(aggressor->get_victim_module());
@@ -121,7 +115,7 @@ uint32_t harass_victim_state::harass_frame() {
 }
 
 void harass_victim_state::deactivate(const state_graph_node* next) {
-  ai_civilian_agressor_inode* aggressor = aggressor_of(get_ai_core());
+  ai_civilian_agressor_inode* aggressor = crime_aggressor_of(get_ai_core());
   if (aggressor != nullptr) {
     recursive_lock_guard own(&aggressor->lock);
     civilian_record_guard record(aggressor->get_victim_module());
