@@ -175,13 +175,29 @@ void extended_goto(script_stack* s, const uint8_t* at) {
 
 // (kind, texture name, picture count): a thread started for a pack names
 // the texture in that pack's context.
-void set_fake_ped_front_texture(script_stack* s, const uint8_t* at) {
+template <int32_t view>
+void set_fake_ped_texture(script_stack* s, const uint8_t* at) {
   std::optional<resource_context_scope> context;
   const uint32_t owner_word = s->owner != nullptr ? s->owner->owner_word : 0;
   if (owner_word != 0 && !script_native_resumed(s))
     context.emplace(reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word)));
-  fake_peds_set_texture(fake_ped_view_front, whole(script_native_num(at, 0)), script_native_str(at, n),
+  fake_peds_set_texture(view, whole(script_native_num(at, 0)), script_native_str(at, n),
                         whole(script_native_num(at, 2 * n)));
+}
+
+// The impostor crowd's settings: counts are truncated, distances and the
+// tint taken as they come. A new record count takes effect in the crowd's
+// next frame after a draw.
+template <int32_t fake_ped_settings::*setting>
+void set_fake_ped_count(script_stack*, const uint8_t* at) {
+  g_fake_ped_settings.*setting = whole(script_native_num(at, 0));
+}
+template <float fake_ped_settings::*setting>
+void set_fake_ped_value(script_stack*, const uint8_t* at) {
+  g_fake_ped_settings.*setting = script_native_num(at, 0);
+}
+void get_max_fake_ped_height_outer(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, g_fake_ped_settings.height_outer);
 }
 
 const script_core_native all[] = {
@@ -208,7 +224,17 @@ const script_core_native all[] = {
     entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
     entry<4 * n, extended_goto>("slf__peds_extended_goto__entity__num__num__dynamic_array__t"),
     entry<v + 2 * n, find_vehicle_near>("slf__peds_find_vehicle_near__vector3d__num__num__t"),
-    entry<3 * n, set_fake_ped_front_texture>("slf__peds_set_fake_ped_front_texture__num__str__num__t"),
+    entry<3 * n, set_fake_ped_texture<fake_ped_view_front>>("slf__peds_set_fake_ped_front_texture__num__str__num__t"),
+    entry<3 * n, set_fake_ped_texture<fake_ped_view_side>>("slf__peds_set_fake_ped_side_texture__num__str__num__t"),
+    entry<3 * n, set_fake_ped_texture<fake_ped_view_top>>("slf__peds_set_fake_ped_top_texture__num__str__num__t"),
+    entry<n, set_fake_ped_count<&fake_ped_settings::max_fake_peds>>("slf__peds_set_max_fake_peds__num__t"),
+    entry<n, set_fake_ped_value<&fake_ped_settings::tint>>("slf__peds_set_fake_ped_tint__num__t"),
+    entry<n, set_fake_ped_count<&fake_ped_settings::spawn_rate>>("slf__set_fake_ped_spawn_rate__num__t"),
+    entry<n, set_radius<min_fake_ped_radius>>("slf__set_min_fake_ped_radius__num__t"),
+    entry<n, set_fake_ped_value<&fake_ped_settings::radius_inner>>("slf__set_max_fake_ped_radius_inner__num__t"),
+    entry<n, set_fake_ped_value<&fake_ped_settings::radius_outer>>("slf__set_max_fake_ped_radius_outer__num__t"),
+    entry<n, set_fake_ped_value<&fake_ped_settings::height_outer>>("slf__set_max_fake_ped_height_outer__num__t"),
+    entry<0, get_max_fake_ped_height_outer>("slf__get_max_fake_ped_height_outer__t"),
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "natives/native_call_test_support.h"
 #include "script/vm/script_ref_table.h"
 #include "world/peds/fake_peds.h"
+#include "world/peds/ped_settings.h"
 #include "world/peds/ped_spawn.h"
 #include "world/peds/scripted_ped_lists.h"
 
@@ -134,6 +135,43 @@ TEST_F(PedNatives, TheFrontTextureOfAKindIsSetAndItsRecordsStartAgain) {
   EXPECT_EQ(g_fake_peds.ready_count, 0);
   call(name, {num(-1), text, num(2)});
   EXPECT_EQ(g_fake_peds.by_view[fake_ped_view_front][0].frames, 4) << "a kind below 0 changes nothing";
+  fake_peds_restore_defaults();
+}
+
+// The crowd's settings by script: counts truncated, distances as given, the
+// height read back; the side and top pictures go to their own views.
+TEST_F(PedNatives, TheImpostorCrowdsSettingsAreSetByTheirScriptFunctions) {
+  fake_peds_restore_defaults();
+  const float kept_min_radius = min_fake_ped_radius();
+  EXPECT_TRUE(call("slf__peds_set_max_fake_peds__num__t", {num(64.9f)}).empty());
+  EXPECT_TRUE(call("slf__set_fake_ped_spawn_rate__num__t", {num(3.7f)}).empty());
+  EXPECT_TRUE(call("slf__peds_set_fake_ped_tint__num__t", {num(0.5f)}).empty());
+  EXPECT_TRUE(call("slf__set_min_fake_ped_radius__num__t", {num(45.5f)}).empty());
+  EXPECT_TRUE(call("slf__set_max_fake_ped_radius_inner__num__t", {num(250.5f)}).empty());
+  EXPECT_TRUE(call("slf__set_max_fake_ped_radius_outer__num__t", {num(800.25f)}).empty());
+  EXPECT_TRUE(call("slf__set_max_fake_ped_height_outer__num__t", {num(35.5f)}).empty());
+  EXPECT_EQ(g_fake_ped_settings.max_fake_peds, 64);
+  EXPECT_EQ(g_fake_ped_settings.spawn_rate, 3);
+  EXPECT_FLOAT_EQ(g_fake_ped_settings.tint, 0.5f);
+  EXPECT_FLOAT_EQ(min_fake_ped_radius(), 45.5f);
+  EXPECT_FLOAT_EQ(g_fake_ped_settings.radius_inner, 250.5f);
+  EXPECT_FLOAT_EQ(g_fake_ped_settings.radius_outer, 800.25f);
+  const std::vector<uint32_t> height = call("slf__get_max_fake_ped_height_outer__t", {});
+  ASSERT_EQ(height.size(), 1u);
+  EXPECT_FLOAT_EQ(word_float(height[0]), 35.5f);
+
+  static const char side[] = "PEDM_SIDE_WALK";
+  static const char top[] = "PEDM_TOP_WALK";
+  g_fake_peds.ready_count = 5;
+  call("slf__peds_set_fake_ped_side_texture__num__str__num__t",
+       {num(1), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(side)), num(8)});
+  EXPECT_EQ(g_fake_peds.ready_count, 0);
+  call("slf__peds_set_fake_ped_top_texture__num__str__num__t",
+       {num(1), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(top)), num(2)});
+  EXPECT_STREQ(g_fake_peds.by_view[fake_ped_view_side][1].name.c_str(), "PEDM_SIDE_WALK");
+  EXPECT_STREQ(g_fake_peds.by_kind[1][fake_ped_view_top].name.c_str(), "PEDM_TOP_WALK");
+  EXPECT_EQ(g_fake_peds.by_kind[1][fake_ped_view_side].frames, 8);
+  min_fake_ped_radius() = kept_min_radius;
   fake_peds_restore_defaults();
 }
 
