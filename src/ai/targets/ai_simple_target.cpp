@@ -1,13 +1,16 @@
 #include "ai/targets/ai_simple_target.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "entity/model/entity_base.h"
 
 namespace {
 
 uint32_t (*hero_handle_source)() = nullptr;
-ai_simple_target_entity* hero_target = nullptr;
+// Made on first use, which may come from several AI jobs at once: the first
+// to publish it wins and the others free theirs.
+std::atomic<ai_simple_target_entity*> hero_target{nullptr};
 
 uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; }
 
@@ -181,14 +184,20 @@ ai_simple_target_entity* get_hero_target() {
   // The game's hero may change (or go) while the target is kept, so the
   // handle is taken again on each use; it is written only when it changed.
   const uint32_t handle = hero_handle_source != nullptr ? hero_handle_source() : 0;
-  if (hero_target == nullptr) hero_target = new ai_simple_target_entity(handle);
-  if (hero_target->handle != handle) hero_target->handle = handle;
-  return hero_target;
+  ai_simple_target_entity* target = hero_target.load(std::memory_order_acquire);
+  if (target == nullptr) {
+    auto* made = new ai_simple_target_entity(handle);
+    if (hero_target.compare_exchange_strong(target, made, std::memory_order_acq_rel, std::memory_order_acquire))
+      target = made;
+    else
+      delete made;
+  }
+  if (target->handle != handle) target->handle = handle;
+  return target;
 }
 
 void destroy_hero_target() {
-  delete hero_target;
-  hero_target = nullptr;
+  delete hero_target.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 void ai_set_hero_handle_source(uint32_t (*source)()) { hero_handle_source = source; }

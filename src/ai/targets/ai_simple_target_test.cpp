@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "ai/core/ai_actor_test_support.h"
@@ -194,6 +196,27 @@ TEST_F(SimpleTargets, TheHeroTargetFollowsTheGamesHeroOnEachUse) {
   EXPECT_EQ(basic->get_target_entity(-1), nullptr);
   ai_set_hero_handle_source(nullptr);
   EXPECT_EQ(basic->get_target_type(-1), static_cast<uint32_t>(ai_target_invalid));
+}
+
+// The AI jobs of many actors ask for the hero's target in the same frame:
+// the first use from several threads at once makes one target (the sanitizer
+// build's leak check sees any second one).
+TEST_F(SimpleTargets, TheFirstUsesFromSeveralThreadsShareOneHeroTarget) {
+  for (int round = 0; round < 20; ++round) {
+    destroy_hero_target();
+    std::atomic<int> ready{0};
+    std::vector<ai_simple_target_entity*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+      threads.emplace_back([&, i] {
+        ready.fetch_add(1);
+        while (ready.load() < static_cast<int>(seen.size())) {
+        }
+        seen[i] = get_hero_target();
+      });
+    for (std::thread& t : threads) t.join();
+    for (ai_simple_target_entity* t : seen) EXPECT_EQ(t, seen[0]);
+  }
 }
 
 TEST_F(SimpleTargets, ReadingAGoneTargetLeavesItInItsSlot) {
