@@ -189,7 +189,11 @@ void fake_peds_resize(int32_t capacity) {
   for (int32_t k = 0; k < fake_ped_kind_count; ++k)
     for (int32_t v = 0; v < fake_ped_view_count; ++v) s.by_kind[k][v] = s.by_view[v][k];
   if (capacity > 0) {
-    s.records = new (std::nothrow) fake_ped[static_cast<uint32_t>(capacity)];
+    // A count whose array would not fit a quarter of the address space is
+    // refused before asking: its byte size may not even be representable.
+    constexpr uint64_t most_bytes = uint64_t{1} << 30;
+    if (static_cast<uint64_t>(capacity) * sizeof(fake_ped) <= most_bytes)
+      s.records = new (std::nothrow) fake_ped[static_cast<uint32_t>(capacity)];
     if (s.records == nullptr) {
       // Asking again each frame would fail the same way: the crowd stays off.
       debug_printf("fake peds: no room for %d impostors; max_fake_peds is set to 0\n", capacity);
