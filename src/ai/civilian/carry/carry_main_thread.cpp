@@ -30,6 +30,10 @@ void carry_main_thread_call(const void* owner, std::function<void()> call) {
     call();
     return;
   }
+  carry_main_thread_queue(owner, std::move(call));
+}
+
+void carry_main_thread_queue(const void* owner, std::function<void()> call) {
   std::lock_guard<std::mutex> held(queued_lock);
   queued_calls.push_back({owner, std::move(call)});
 }

@@ -13,6 +13,9 @@
 bool carry_on_main_thread();
 // Runs the call now on the main thread, else queues it for `owner`.
 void carry_main_thread_call(const void* owner, std::function<void()> call);
+// Queues the call for `owner` even on the main thread, for work that may not
+// run where the caller stands (under a lock it must not be taken under).
+void carry_main_thread_queue(const void* owner, std::function<void()> call);
 // The owner's queued calls are dropped (the owner is going away).
 void carry_forget_queued(const void* owner);
 // Runs the queued calls in the order made (main thread, after the AI frame).

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/civilian/crimes/crime_common.h"
 #include "ai/civilian/registry/ai_civilian_agressor_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
@@ -17,6 +18,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_queries.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -191,6 +193,29 @@ uint32_t hold_hostage_state::hold_frame(float dt, uint32_t r) {
   return r;
 }
 
+namespace {
+
+// A hold torn down with its taker's core runs under the AI's actor-list
+// lock, which the damage lock is never taken under (a damage path holding it
+// may be waiting for the actor lists): the hostage's death then waits for
+// the main thread's queue after the next AI frame, by handles.
+void kill_hostage(ai_civilian_agressor_inode* a, entity_base* hostage) {
+  if (damage_lock_order_allows_entry()) {
+    a->kill_victim();
+    return;
+  }
+  const uint32_t victim = hostage->handle;
+  const actor* taker = a->get_actor();
+  const uint32_t attacker = taker != nullptr ? taker->handle : 0;
+  carry_main_thread_queue(nullptr, [victim, attacker] {
+    entity_base* v = entity_base_from_handle(victim);
+    if (damage_interface* d = v != nullptr ? damage_interface_of(v) : nullptr)
+      d->set_hit_points(0, true, entity_base_from_handle(attacker), nullptr);
+  });
+}
+
+}  // namespace
+
 void hold_hostage_state::deactivate(const state_graph_node* next) {
   static const uint32_t web_saved = h("being_web_saved"), fly = h("fly_away"), drop = h("drop_hostage");
   ai_civilian_agressor_inode* a = crime_aggressor_of(get_ai_core());
@@ -206,7 +231,7 @@ void hold_hostage_state::deactivate(const state_graph_node* next) {
           if (carry != nullptr) carry->params().set_int(web_saved, 0);
           hostage->raise_event(event_id::HOSTAGE_FREED);
         } else {
-          a->kill_victim();
+          kill_hostage(a, hostage);
           hostage->raise_event(event_id::HOSTAGE_KILLED);
         }
       }

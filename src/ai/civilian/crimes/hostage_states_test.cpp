@@ -1,4 +1,5 @@
 #include "ai/civilian/crimes/hostage_states.h"
+#include "ai/civilian/carry/carry_main_thread.h"
 
 #include <gtest/gtest.h>
 
@@ -338,8 +339,14 @@ TEST_F(HostageHoldMachine, TheCoresTeardownOfTheMachineTakesTheMarksOff) {
       core->destroy_machine(core->base_machine);
     }
     EXPECT_FALSE(s->hostage_marked());
-    EXPECT_EQ(hostage.damage->hit_points.current, 0);
     EXPECT_EQ(s->events(), std::vector<uint32_t>{event_id::HOSTAGE_KILLED});
+    if (whole_core) {
+      // The core goes under the actor-list lock: the death waits for the
+      // main thread's queue after the AI frame.
+      EXPECT_NE(hostage.damage->hit_points.current, 0);
+      carry_run_queued();
+    }
+    EXPECT_EQ(hostage.damage->hit_points.current, 0);
     if (whole_core) {
       s->taker.module = nullptr;
       s->taker.fear = nullptr;
