@@ -131,7 +131,9 @@ void occupant_interface::release_members() {
 }
 
 entity_base* occupant_interface::set_owner(entity_base* e) {
-  occupant_lock_scope lock;
+  // No occupant lock: an owner is given while the interface is made or
+  // bound, before any seat operation can reach it, and under the entity
+  // link lock, which seat operations take after the occupant lock.
   seat_members = 0;
   return conglomerate_interface::set_owner(e);
 }

@@ -155,7 +155,7 @@ class occupant_interface : public conglomerate_interface {
   // 83: which seat markers the owner has (bit n for seat n), valid while
   // seat_members_known is set. A vehicle's members come with its image and
   // never change while it lives, and every AI car search asks for them on
-  // each candidate, so they are looked up once per owner. Written under the
+  // each candidate, so they are looked up once per owner. Filled under the
   // occupant lock.
   mutable uint8_t seat_members;
   std::vector<uint32_t>* entering;    // 84: clown-car queue, handles
