@@ -1,6 +1,7 @@
 #include "ai/core/module_passes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,6 +20,7 @@ bool pass_open = false;
 std::thread::id pass_thread;
 uint32_t callbacks_running = 0;
 std::vector<std::pair<uint32_t, info_node*>> queued;
+std::atomic<uint32_t> pass_serial{0};
 
 // The caller holds the module-list lock.
 void add_locked(uint32_t pass, info_node* module) {
@@ -115,6 +117,7 @@ void module_pass_open(uint32_t pass) {
   std::lock_guard<std::mutex> hold(queue_mutex);
   pass_open = true;
   pass_thread = std::this_thread::get_id();
+  pass_serial.fetch_add(1, std::memory_order_relaxed);
 }
 
 void module_pass_close(uint32_t pass) {
@@ -123,9 +126,12 @@ void module_pass_close(uint32_t pass) {
     for (const auto& q : queued) add_locked(q.first, q.second);
     queued.clear();
     pass_open = false;
+    pass_serial.fetch_add(1, std::memory_order_relaxed);
   }
   recursive_lock_release(&module_list_lock);
 }
+
+uint32_t module_pass_serial() { return pass_serial.load(std::memory_order_relaxed); }
 
 void module_pass_callbacks_begin() {
   std::lock_guard<std::mutex> hold(queue_mutex);

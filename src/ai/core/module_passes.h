@@ -61,3 +61,8 @@ void module_pass_callbacks_begin();
 void module_pass_callbacks_end();
 // Registrations waiting for the open pass to close.
 uint32_t module_pass_queued_count();
+// A count that moves on at every open and every close of a module pass, so
+// it is odd exactly while one is open and no two passes share a value: what
+// a module's determiner read in a pass can be known, in that pass's
+// callback, to be this pass's. Safe to read from the pass's jobs.
+uint32_t module_pass_serial();

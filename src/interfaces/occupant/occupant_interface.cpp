@@ -127,6 +127,15 @@ void occupant_interface::post_unmash() {
 void occupant_interface::release_members() {
   free_lists();
   owner = nullptr;
+  seat_members = 0;
+}
+
+entity_base* occupant_interface::set_owner(entity_base* e) {
+  // No occupant lock: an owner is given while the interface is made or
+  // bound, before any seat operation can reach it, and under the entity
+  // link lock, which seat operations take after the occupant lock.
+  seat_members = 0;
+  return conglomerate_interface::set_owner(e);
 }
 
 void occupant_interface::set_up(bool) {
@@ -143,7 +152,7 @@ void occupant_interface::set_up(bool) {
   disabled_escape_enabled = 1;
   damage_tolerance = 1.0f;
   pad_74[0] = pad_74[1] = 0;
-  pad_83 = 0;
+  seat_members = 0;
   for (uint32_t i = 0; i < seat_count; ++i) reservations[i] = seats[i] = 0;
 }
 
@@ -207,15 +216,25 @@ entity_base* occupant_interface::get_actor_in_seat(uint32_t seat) const {
   return resolve(seats[seat]);
 }
 
+bool occupant_interface::has_seat_member(uint32_t seat) const {
+  if ((seat_members & seat_members_known) == 0) {
+    const uint32_t* names = seat_names();
+    uint8_t found = seat_members_known;
+    for (uint32_t s = 0; s < seat_count; ++s)
+      if (owner_has_member(owner, names[s])) found |= static_cast<uint8_t>(1u << s);
+    seat_members = found;
+  }
+  return seat < seat_count && (seat_members & (1u << seat)) != 0;
+}
+
 uint32_t occupant_interface::find_best_seat(uint32_t preferred) const {
   occupant_lock_scope lock;
-  const uint32_t* names = seat_names();
-  if (clown_car != 0 && owner_has_member(owner, names[0])) return 0;
-  if (preferred < seat_count && seat_free(preferred) && owner_has_member(owner, names[preferred])) return preferred;
+  if (clown_car != 0 && has_seat_member(0)) return 0;
+  if (preferred < seat_count && seat_free(preferred) && has_seat_member(preferred)) return preferred;
   for (uint32_t s = 0; s < 3; ++s)
-    if (seat_free(s) && owner_has_member(owner, names[s])) return s;
+    if (seat_free(s) && has_seat_member(s)) return s;
   if (resolve(seats[3]) != nullptr) return no_seat;
-  if (resolve(reservations[3]) == nullptr && owner_has_member(owner, names[3])) return 3;
+  if (resolve(reservations[3]) == nullptr && has_seat_member(3)) return 3;
   return no_seat;
 }
 

@@ -87,6 +87,9 @@ class occupant_interface : public conglomerate_interface {
 
   void post_unmash() override;
   void release_members() override;
+  // A new owner has its own seat markers: the ones found for the old one
+  // are forgotten.
+  entity_base* set_owner(entity_base* e) override;
 
   const char* get_name() const override { return "occupant"; }
   uint32_t get_type_id() const override { return interface_type_occupant; }
@@ -149,15 +152,25 @@ class occupant_interface : public conglomerate_interface {
   uint8_t clown_car;                  // 80
   uint8_t door_busy;                  // 81
   uint8_t doors_open;                 // 82: what the last door update decided
-  uint8_t pad_83;
+  // 83: which seat markers the owner has (bit n for seat n), valid while
+  // seat_members_known is set. A vehicle's members come with its image and
+  // never change while it lives, and every AI car search asks for them on
+  // each candidate, so they are looked up once per owner. Filled under the
+  // occupant lock.
+  mutable uint8_t seat_members;
   std::vector<uint32_t>* entering;    // 84: clown-car queue, handles
   std::vector<uint32_t>* inside;      // 88: clown-car occupants, handles
   std::vector<uint32_t>* exiting;     // 92: clown-car queue, handles
 
  private:
+  static constexpr uint8_t seat_members_known = 0x80;
+
   void set_up(bool loaded);
   void free_lists();
   bool seat_free(uint32_t seat) const;
+  // Whether the owner has the seat's marker; the caller holds the occupant
+  // lock.
+  bool has_seat_member(uint32_t seat) const;
 };
 static_assert(offsetof(occupant_interface, reservations) == 12);
 static_assert(offsetof(occupant_interface, seats) == 36);
@@ -165,6 +178,7 @@ static_assert(offsetof(occupant_interface, claims) == 60);
 static_assert(offsetof(occupant_interface, car_combat_target) == 68);
 static_assert(offsetof(occupant_interface, damage_tolerance) == 76);
 static_assert(offsetof(occupant_interface, clown_car) == 80);
+static_assert(offsetof(occupant_interface, seat_members) == 83);
 static_assert(offsetof(occupant_interface, entering) == 84);
 static_assert(sizeof(occupant_interface) == 96);
 

@@ -103,6 +103,22 @@ TEST_F(OccupantInterface, TheBestSeatIsTheFreeSeatTheCarHasAMemberFor) {
   EXPECT_EQ(four->find_best_seat(2), 0u) << "a clown car always takes the driver's door";
 }
 
+TEST_F(OccupantInterface, TheSeatMarkersAreAlwaysThoseOfTheCurrentOwner) {
+  vehicle* two_seater = load_car_with({{"AI_DF", {-1, 0, 0}}, {"AI_PF", {1, 0, 0}}}, {});
+  vehicle* back_only = load_car_with({{"AI_PR", {1, 0, -1}}}, {});
+  ASSERT_NE(two_seater, nullptr);
+  ASSERT_NE(back_only, nullptr);
+  occupant_interface* seats = seats_of(two_seater);
+  EXPECT_EQ(seats->find_best_seat(1), 1u);
+  // Moved to a car with other markers, the seats answer from that car's.
+  seats->set_owner(back_only);
+  EXPECT_EQ(seats->find_best_seat(1), 3u);
+  seats->set_owner(nullptr);
+  EXPECT_EQ(seats->find_best_seat(1), occupant_interface::no_seat);
+  seats->set_owner(two_seater);
+  EXPECT_EQ(seats->find_best_seat(3), 0u);
+}
+
 TEST_F(OccupantInterface, SeatNumbersOutsideTheSixAnswerNothing) {
   occupant_interface* seats = seats_of(load_car());
   actor* a = rider("a");
@@ -346,6 +362,7 @@ TEST(OccupantInterfaceImage, ALoadedInterfaceTakesItsDefaultsAndFreshLists) {
   }
   ASSERT_NE(seats->entering, nullptr);
   EXPECT_TRUE(seats->entering->empty() && seats->inside->empty() && seats->exiting->empty());
+  EXPECT_EQ(seats->find_best_seat(0), occupant_interface::no_seat) << "the pack's bytes name no seat markers";
   EXPECT_EQ(seats->get_type_id(), 16u);
   EXPECT_EQ(seats->get_owner_level(), 4u);
   EXPECT_STREQ(seats->get_name(), "occupant");

@@ -5,6 +5,7 @@
 #include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/combat/move_camera.h"
 #include "ai/core/ai_core.h"
+#include "ai/core/module_passes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/als/als_frame_registry.h"
@@ -195,8 +196,8 @@ void std_carry_inode::init_runtime() {
   carried_by = nullptr;
   target_actor = nullptr;
   target_object = nullptr;
-  unused_word_68 = 0;
-  unused_word_88 = 0;
+  pickup_pass = 0;
+  pickup_seen = 0;
   prompt_button = -1;
   prompt_state = carry_prompt::hidden;
   prompt_age = 0.0f;
@@ -270,8 +271,22 @@ void std_carry_inode::set_owner(ai_core* core) {
 
 bool std_carry_inode::wants_frame(uint32_t pass) const {
   if (pass == 1) return carried_by != nullptr;
-  return !carried_actors.empty() || !carried_objects.empty() || allows_pickup() || carried_by != nullptr ||
-         prompt_button > -1;
+  // A carried module's prompt never asks for "allow_pickup".
+  if (carried_by != nullptr) return true;
+  const bool pickup = allows_pickup();
+  const uint32_t serial = module_pass_serial();
+  if ((serial & 1) != 0) {
+    pickup_pass = serial;
+    pickup_seen = pickup ? 1 : 0;
+  }
+  return pickup || !carried_actors.empty() || !carried_objects.empty() || prompt_button > -1;
+}
+
+bool std_carry_inode::allows_pickup_this_pass() const {
+  // Only odd serials are kept (a fresh module holds 0): a match is the
+  // open pass that read it.
+  if ((pickup_pass & 1) != 0 && pickup_pass == module_pass_serial()) return pickup_seen != 0;
+  return allows_pickup();
 }
 
 // ---- actors ----
@@ -500,7 +515,7 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   using namespace carry_prompt;
   actor* self = get_actor();
   if (carried_by != nullptr) return allows_putdown() ? carried : hidden;
-  if (!allows_pickup() || self == nullptr) return hidden;
+  if (!allows_pickup_this_pass() || self == nullptr) return hidden;
   const float d = hero != nullptr ? vector3d_distance(position_of(hero), position_of(self)) : FLT_MAX;
   if (d <= near_distance) return near;
   if (d <= far_distance && carry_world().tracker_allows_prompt(self)) {

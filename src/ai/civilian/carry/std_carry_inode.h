@@ -175,9 +175,14 @@ class std_carry_inode : public info_node {
   carry_list<manip_obj_interface*> carried_objects;  // 56
   std_carry_inode* target_actor;                   // 60: the next pick-up or put-down
   manip_obj_interface* target_object;              // 64
-  uint32_t unused_word_68;                         // 68
+  // 68 and 88: "allow_pickup" as the frame pass's choice read it, and that
+  // pass's serial (module_pass_serial). The frame step of the same pass
+  // asks again for its prompt and takes this answer, so the parameter is
+  // read once a frame. Written by the determiner, read by the callback the
+  // pass runs after it.
+  mutable uint32_t pickup_pass;                    // 68
   recursive_lock lock;                             // 72: guards all of the above
-  uint32_t unused_word_88;                         // 88
+  mutable uint32_t pickup_seen;                    // 88
   int32_t prompt_button;                           // 92: the glyph's id; -1 none
   uint32_t prompt_state;                           // 96: carry_prompt::*
   float prompt_age;                                // 100: seconds since the state changed
@@ -185,11 +190,16 @@ class std_carry_inode : public info_node {
  private:
   // The prompt's new state for this frame.
   uint32_t choose_prompt_state(entity_base* hero) const;
+  // "allow_pickup": this pass's answer when the frame pass's choice read it,
+  // else read now.
+  bool allows_pickup_this_pass() const;
   void update_prompt(float dt);
 };
 static_assert(offsetof(std_carry_inode, carried_by) == 48);
 static_assert(offsetof(std_carry_inode, target_actor) == 60);
+static_assert(offsetof(std_carry_inode, pickup_pass) == 68);
 static_assert(offsetof(std_carry_inode, lock) == 72);
+static_assert(offsetof(std_carry_inode, pickup_seen) == 88);
 static_assert(offsetof(std_carry_inode, prompt_button) == 92);
 static_assert(offsetof(std_carry_inode, prompt_age) == 100);
 static_assert(sizeof(std_carry_inode) == 104);

@@ -16,6 +16,7 @@
 #include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
+#include "ai/core/module_passes.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -354,6 +355,41 @@ TEST_F(CarryPrompt, GlyphsFollowTheState) {
   EXPECT_EQ(prompt_world::log, std::vector<std::string>{"remove 3"});
   EXPECT_EQ(civilian->carry->prompt_state, carry_prompt::hidden);
   EXPECT_EQ(civilian->carry->prompt_age, 0.0f);
+}
+
+// The frame pass's choice reads "allow_pickup" and the prompt of that pass
+// takes its answer; nothing of it outlives the pass, and a choice made
+// outside a pass keeps nothing.
+TEST_F(CarryPrompt, APassReadsAllowPickupOnceAndKeepsNothingPastIt) {
+  civilian->at(1.0f, 0.0f, 0.0f);
+  std_carry_inode* carry = civilian->carry;
+  {
+    module_pass_scope open(module_frame_pass);
+    EXPECT_TRUE(carry->wants_frame(module_frame_pass));
+    carry->set_allow_pickup(0);
+    carry->frame_advance(0.1f);
+    EXPECT_EQ(carry->prompt_state, carry_prompt::near) << "the pass's own answer";
+  }
+  carry->frame_advance(0.1f);
+  EXPECT_EQ(carry->prompt_state, carry_prompt::hidden) << "read afresh after the pass";
+
+  carry->set_allow_pickup(1);
+  EXPECT_TRUE(carry->wants_frame(module_frame_pass));
+  carry->set_allow_pickup(0);
+  carry->frame_advance(0.1f);
+  EXPECT_EQ(carry->prompt_state, carry_prompt::hidden) << "a choice outside a pass is not kept";
+
+  {
+    module_pass_scope open(module_frame_pass);
+    EXPECT_FALSE(carry->wants_frame(module_frame_pass));
+    carry->set_allow_pickup(1);
+  }
+  {
+    module_pass_scope open(module_frame_pass);
+    EXPECT_TRUE(carry->wants_frame(module_frame_pass));
+    carry->frame_advance(0.1f);
+    EXPECT_EQ(carry->prompt_state, carry_prompt::near) << "each pass reads again";
+  }
 }
 
 TEST(CarryPromptScale, PopsUpAndBack) {
