@@ -11,6 +11,7 @@
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -36,12 +37,6 @@ matrix4x4 world_po_of(const entity_base* e) {
   else
     m.set_identity();
   return m;
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d p;
-  e->get_abs_position(p);
-  return p;
 }
 
 // A world point or direction in the entity's own frame.
@@ -111,8 +106,8 @@ void play_attack_hit_effects(entity_base* attacker, entity_base* victim, const a
                              const vector3d& hit_point) {
   if (attacker == nullptr || victim == nullptr) return;
   std::vector<effect_command> commands;
-  const vector3d from = position_of(attacker);
-  const vector4 d4 = vector4_normalize3(vector4(vector3d_sub(position_of(victim), from)));
+  const vector3d from = entity_abs_position(attacker);
+  const vector4 d4 = vector4_normalize3(vector4(vector3d_sub(entity_abs_position(victim), from)));
   const vector3d d(d4.x, d4.y, d4.z);
 
   const string_hash shake = param(als, "hit_cam_shake", string_hash());

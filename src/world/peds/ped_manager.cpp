@@ -4,16 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/core/ai_core.h"
 #include "ai/locomotion/ai_avoidance.h"
-#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_position.h"
 #include "script/script_manager.h"
 #include "world/peds/ped_settings.h"
 #include "world/peds/ped_spawn.h"
@@ -45,12 +46,6 @@ module* module_of(const entity_base* e, uint32_t kind) {
 entity* living(uint32_t handle) {
   entity_base* e = entity_base_from_handle(handle);
   return e != nullptr && e->is_entity() ? static_cast<entity*>(e) : nullptr;
-}
-
-vector3d position_of(entity_base* e) {
-  vector3d p;
-  e->get_abs_position(p);
-  return p;
 }
 
 float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length_squared(); }
@@ -171,7 +166,7 @@ uint32_t peds_find_ped_near(const vector3d& centre, float radius, int32_t count,
     const int32_t index = out_of_play_search ? n - i - 1 : (g_ped_find_cursor + i) % n;
     entity* e = living(list[static_cast<uint32_t>(index)]);
     if (e == nullptr) continue;
-    if (radius >= 0.0f && !(distance_squared(position_of(e), centre) < r2)) continue;
+    if (radius >= 0.0f && !(distance_squared(entity_abs_position(e), centre) < r2)) continue;
     if (!ped_passes_filter(e, filter)) continue;
     if (!(civilian_available(e) || (out_of_play_search && peds_get_ped_value(e->handle, 3) == 1.0f)))
       continue;
@@ -193,7 +188,7 @@ int32_t peds_find_peds_near(const vector3d& centre, float radius, int32_t count,
   int32_t got = 0;
   for (int32_t j = 0; j < n && got < count; ++j) {
     entity* e = living(list[static_cast<uint32_t>((start + j) % n)]);
-    if (e == nullptr || !(distance_squared(position_of(e), centre) < r2)) continue;
+    if (e == nullptr || !(distance_squared(entity_abs_position(e), centre) < r2)) continue;
     if (!ped_passes_filter(e, filter) || !civilian_available(e)) continue;
     if ((filter & (ped_filter::any_play_state | ped_filter::out_of_play)) != 0 && !e->is_visible_now())
       ped_respawn(e, centre, vector3d(0, 0, 0), false, false);
@@ -209,7 +204,7 @@ void peds_clear_in_radius(const vector3d& centre, float radius) {
   for (uint32_t handle : list) {
     entity* e = living(handle);
     if (e == nullptr || !e->is_visible_now()) continue;
-    if (distance_squared(position_of(e), centre) < r2) ped_reset(e);
+    if (distance_squared(entity_abs_position(e), centre) < r2) ped_reset(e);
   }
 }
 
@@ -273,7 +268,7 @@ bool vendor_update_lod(entity_base* vendor, const vector3d& reference, const vec
   (void)camera_forward;
   if (vendor == nullptr || !vendor->is_entity()) return false;
   entity* e = static_cast<entity*>(vendor);
-  const vector3d p = position_of(e);
+  const vector3d p = entity_abs_position(e);
   const float dh2 = horizontal_distance_squared(p, camera);
   const float d32 = distance_squared(p, reference);
   const float r = ped_spawn_radius() * ped_radius_scale();
@@ -335,7 +330,7 @@ void peds_give_item_to_ped(uint32_t receiver, uint32_t item, int32_t hand) {
     identity.set_identity();
     it->set_rel_po(identity);
   } else {
-    it->set_abs_position(position_of(r));
+    it->set_abs_position(entity_abs_position(r));
   }
   it->set_visible(true, false);
 }

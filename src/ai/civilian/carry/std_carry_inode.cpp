@@ -14,6 +14,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_position.h"
 #include "hero/challenges/face_button_system.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
@@ -53,12 +54,6 @@ als_inode* als_of(const std_carry_inode* m) { return m != nullptr ? ai_core_als_
 player_interface* player_of(entity_base* e) {
   generic_interface* gi = e != nullptr ? entity_get_interface(e, interface_type_player) : nullptr;
   return gi != nullptr && gi->is_a(player_interface::mash_class_hash) ? static_cast<player_interface*>(gi) : nullptr;
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d at(0.0f, 0.0f, 0.0f);
-  e->get_abs_position(at);
-  return at;
 }
 
 matrix4x4 identity() {
@@ -516,7 +511,7 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   actor* self = get_actor();
   if (carried_by != nullptr) return allows_putdown() ? carried : hidden;
   if (!allows_pickup_this_pass() || self == nullptr) return hidden;
-  const float d = hero != nullptr ? vector3d_distance(position_of(hero), position_of(self)) : FLT_MAX;
+  const float d = hero != nullptr ? vector3d_distance(entity_abs_position(hero), entity_abs_position(self)) : FLT_MAX;
   if (d <= near_distance) return near;
   if (d <= far_distance && carry_world().tracker_allows_prompt(self)) {
     const entity_handle target = carry_world().hero_current_target(hero);
@@ -548,7 +543,7 @@ void std_carry_inode::update_prompt(float dt) {
     });
   }
   if (prompt_button > -1 && self != nullptr) {
-    vector3d anchor = position_of(self);
+    vector3d anchor = entity_abs_position(self);
     if (conglomerate* c = as_conglomerate(self)) {
       vector3d head;
       if (c->get_member_abs_position_by_name(head_bone, head)) anchor = vector3d_add(head, vector3d(0.0f, 0.5f, 0.0f));

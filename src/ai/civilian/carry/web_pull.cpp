@@ -6,18 +6,13 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/manip/manip_obj_interface.h"
 
 namespace {
 
 entity_base* resolve(entity_handle h) { return h != 0 ? entity_base_from_handle(h) : nullptr; }
-
-vector3d position_of(const entity_base* e) {
-  vector3d at(0.0f, 0.0f, 0.0f);
-  e->get_abs_position(at);
-  return at;
-}
 
 vector3d lerp(const vector3d& a, const vector3d& b, float t) {
   return vector3d_add(vector3d_scale(a, 1.0f - t), vector3d_scale(b, t));
@@ -79,8 +74,8 @@ web_pull::web_pull(entity_base* holder_entity, entity_base* object_entity, float
       elapsed(0.0f),
       line(nullptr) {
   if (holder_entity != nullptr && object_entity != nullptr) {
-    const vector3d start = position_of(web_pull_hand(holder_entity));
-    const vector3d end = position_of(object_entity);
+    const vector3d start = entity_abs_position(web_pull_hand(holder_entity));
+    const vector3d end = entity_abs_position(object_entity);
     line_pending = true;
     carry_main_thread_call(this, [this, start, end]() {
       line_pending = false;
@@ -114,8 +109,8 @@ void web_pull::update(float dt) {
     clear_line();
     return;
   }
-  const vector3d h = position_of(hand);
-  const vector3d o = position_of(thing);
+  const vector3d h = entity_abs_position(hand);
+  const vector3d o = entity_abs_position(thing);
   const float shoot = phase_length(shoot_time);
   const float pull = phase_length(pull_time);
   if (elapsed < shoot) {
@@ -156,9 +151,9 @@ void carry_place_object(entity_base* carrier, entity_base* object, const std_car
   if (manip == nullptr) return;
   entity_base* target = carry != nullptr ? resolve(carry->get_drop_target()) : nullptr;
   if (target != nullptr) {
-    carry_world().throw_object_to(manip, carrier, position_of(target), target);
+    carry_world().throw_object_to(manip, carrier, entity_abs_position(target), target);
     return;
   }
-  carry_world().throw_object_to(manip, carrier, vector3d_sub(position_of(object), vector3d(0.0f, 0.5f, 0.0f)),
+  carry_world().throw_object_to(manip, carrier, vector3d_sub(entity_abs_position(object), vector3d(0.0f, 0.5f, 0.0f)),
                                 nullptr);
 }

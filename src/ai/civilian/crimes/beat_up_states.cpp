@@ -22,6 +22,7 @@
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity_position.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -65,12 +66,6 @@ void leave_beat_up(ai_core* core, const state_graph_node* next) {
 
 void add_crime_modules(std::vector<uint32_t>& list) {
   for (uint32_t n : {aggressor_inode_name, als_inode_name, voice_box_inode_name}) string_hash_list_add_unique(list, n);
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d at(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(at);
-  return at;
 }
 
 }  // namespace
@@ -184,7 +179,7 @@ uint32_t civ_beat_up_victim_state::frame_advance(float dt) {
   if (record == nullptr) return EXIT_WITH_SUCCESS;
   recursive_lock_guard held(&record->lock);
   entity_base* aggressor = entity_base_from_handle(record->aggressor);
-  if (aggressor != nullptr) crime_face_along(core, position_of(get_actor()), position_of(aggressor));
+  if (aggressor != nullptr) crime_face_along(core, entity_abs_position(get_actor()), entity_abs_position(aggressor));
   if (record->victim_state != CIV_BEAT_UP_APPROACHED && record->victim_state != CIV_BEATEN) return EXIT_WITH_SUCCESS;
   flee_timer = std::max(0.0f, flee_timer - dt);
   if (flee_timer > 0.0f) return NO_EXIT;

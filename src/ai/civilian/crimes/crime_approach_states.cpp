@@ -10,6 +10,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -23,18 +24,12 @@ constexpr float approach_radius = 2.0f;
 
 using A = ai_civilian_agressor_inode;
 
-vector3d position_of(const entity_base* e) {
-  vector3d at(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(at);
-  return at;
-}
-
 void stop(ai_core* core) {
   if (core != nullptr) core->stop_locomotion();
 }
 
 void walk_to(ai_core* core, const entity_base* victim) {
-  if (core != nullptr) core->navigate_to(position_of(victim), approach_speed, approach_radius, false, true, false, false);
+  if (core != nullptr) core->navigate_to(entity_abs_position(victim), approach_speed, approach_radius, false, true, false, false);
 }
 
 }  // namespace
@@ -182,8 +177,8 @@ uint32_t crime_victim_wait_frame(const crime_approach& crime, ai_core* core, uin
   if (c == nullptr) return EXIT_WITH_SUCCESS;
   recursive_lock_guard hold(&c->lock);
   if (const entity_base* aggressor = entity_base_from_handle(c->aggressor)) {
-    const vector3d own = position_of(core->get_actor());
-    const vector3d theirs = position_of(aggressor);
+    const vector3d own = entity_abs_position(core->get_actor());
+    const vector3d theirs = entity_abs_position(aggressor);
     if (crime.faces_aggressor)
       crime_face_along(core, own, theirs);
     else

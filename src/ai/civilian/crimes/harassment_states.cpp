@@ -20,6 +20,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/entity_position.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -38,12 +39,6 @@ constexpr float threat_distance = 5.0f;
 als::animation_logic_system* als_system_of(const ai_core* core) {
   const als_inode* als = ai_core_als_of(core);
   return als != nullptr ? als->get_system() : nullptr;
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d at(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(at);
-  return at;
 }
 
 bool leads_to_escalation(const state_graph_node* next) {
@@ -107,9 +102,9 @@ uint32_t harass_victim_state::harass_frame() {
   if (aggressor->get_target_entity() == nullptr || !aggressor->victim_is_harassed()) return EXIT_WITH_FAILURE;
   entity_base* threat = harassment_threat(core);
   if (threat == nullptr) return NO_EXIT;
-  const vector3d at = position_of(threat);
+  const vector3d at = entity_abs_position(threat);
   core->face_point(at, 0.0f);
-  const float d2 = vector3d_sub(at, position_of(get_actor())).length_squared();
+  const float d2 = vector3d_sub(at, entity_abs_position(get_actor())).length_squared();
   if (get_time_in_state() > settle_time && d2 < threat_distance * threat_distance) return EXIT_WITH_SUCCESS;
   return NO_EXIT;
 }

@@ -17,6 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/entity_position.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/physical/physical_interface.h"
@@ -54,12 +55,6 @@ hold_params read_params(const info_node& a) {
                      p.get_float(lethal_time, 2.0f, nullptr), p.get_int(reset, 0, nullptr) != 0,
                      p.get_int(fly, 0, nullptr) != 0, at, p.get_float(speed, 0.2f, nullptr),
                      p.get_int(drop, 0, nullptr) != 0};
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d at(0.0f, 0.0f, 0.0f);
-  if (e != nullptr) e->get_abs_position(at);
-  return at;
 }
 
 void set_damage_mark(entity_base* e, uint32_t bits, bool on) {
@@ -129,10 +124,10 @@ uint32_t hold_hostage_state::hold_frame(float dt, uint32_t r) {
 
   const hold_params p = read_params(*a);
   const entity_base* hero = get_hero_target()->get_entity();
-  const vector3d here = position_of(get_actor());
+  const vector3d here = entity_abs_position(get_actor());
   // No hero counts as far away.
   const float hero_distance =
-      hero != nullptr ? vector3d_distance(here, position_of(hero)) : std::numeric_limits<float>::infinity();
+      hero != nullptr ? vector3d_distance(here, entity_abs_position(hero)) : std::numeric_limits<float>::infinity();
 
   if (lethal_timer > 0.0f) {
     lethal_timer -= dt;
@@ -177,7 +172,7 @@ uint32_t hold_hostage_state::hold_frame(float dt, uint32_t r) {
   if (carry_is_being_web_saved(carry_of(ai_core_of(hostage)))) return EXIT_WITH_SUCCESS;
   if (r != NO_EXIT) return r;
 
-  if (hero != nullptr && core != nullptr) core->face_point(position_of(hero), 0.0f);
+  if (hero != nullptr && core != nullptr) core->face_point(entity_abs_position(hero), 0.0f);
   if (get_time_in_state() > settle_time) {
     actor* self = get_actor();
     if (hero_distance < p.lethal_distance) {

@@ -11,6 +11,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {
@@ -35,12 +36,6 @@ uint32_t victim_als_state(int32_t mode) {
 
 ai_core* core_of(entity_base* e) {
   return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
-}
-
-vector3d position_of(const entity_base* e) {
-  vector3d p(0.0f, 0.0f, 0.0f);
-  e->get_abs_position(p);
-  return p;
 }
 
 }  // namespace
@@ -181,14 +176,14 @@ float ai_civilian_agressor_inode::score_candidate(target_hit_info& hit, float mi
   entity_base* candidate = entity_base_from_handle(hit.handle);
   actor* self = get_actor();
   if (candidate == nullptr || self == nullptr) return -1.0f;
-  const vector3d at = position_of(candidate);
+  const vector3d at = entity_abs_position(candidate);
   const ai_core* own = get_owner();
   if (own != nullptr && !own->is_within_tether(at, tether_margin)) return -1.0f;
   const uint32_t als_state = victim_als_state(mode);
   if (als_state == 0) return -1.0f;
   ai_core* core = core_of(candidate);
   if (core == nullptr) return -1.0f;
-  if (!(vector3d_sub(at, position_of(self)).length_squared() < max_range * max_range)) return -1.0f;
+  if (!(vector3d_sub(at, entity_abs_position(self)).length_squared() < max_range * max_range)) return -1.0f;
   ai_civilian_inode* civilian = as_civilian_module(core->get_inode(17));
   if (civilian == nullptr || !civilian->is_available_to(self->handle)) return -1.0f;
   const als_inode* als = ai_core_als_of(core);
