@@ -8,6 +8,7 @@
 #include "ai/civilian/wander/wander_module.h"
 #include "crt/crt.h"
 #include "entity/model/entity.h"
+#include "world/peds/fake_peds.h"
 #include "world/peds/ped_manager.h"
 #include "world/peds/scripted_ped_lists.h"
 
@@ -32,6 +33,7 @@ struct ped_tally {
   uint32_t on_sidewalk_now = 0;
   uint32_t on_sidewalk_last = 0;
   double walked = 0.0;
+  uint32_t most_impostors = 0;
 };
 ped_tally tally;
 
@@ -108,6 +110,12 @@ void ped_report_sample() {
     ped_report_observe(handle, in_play, at, w != nullptr && w->has(wander_flag::IN_WANDER_STATE),
                        in_play && on_a_sidewalk(at));
   }
+  // The impostor crowd's records in use (alpha 0 marks a free one), read
+  // after the frame's crowd batches are done.
+  uint32_t impostors = 0;
+  for (int32_t i = 0; i < g_fake_peds.capacity; ++i)
+    if (g_fake_peds.records[i].alpha != 0) ++impostors;
+  if (impostors > tally.most_impostors) tally.most_impostors = impostors;
   ped_report_frame_end();
 }
 
@@ -120,8 +128,8 @@ int ped_report_line(char* out, size_t size) {
   if (out == nullptr || size == 0) return 0;
   const int n = std::snprintf(out, size,
                               "peds: %u in the pool, %u spawned, %u wandering at the end, %u on the sidewalks, %.1f m "
-                              "walked, %u respawned",
+                              "walked, %u respawned, at most %u impostors in the crowd",
                               tally.most_pool, tally.spawned, tally.wandering_last, tally.on_sidewalk_last, tally.walked,
-                              tally.respawned);
+                              tally.respawned, tally.most_impostors);
   return n < 0 ? 0 : (static_cast<size_t>(n) < size ? n : static_cast<int>(size - 1));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the pooled peds did over a run, for the headless run's summary:
 //
-//   peds: 12 in the pool, 12 spawned, 9 wandering at the end, 12 on the sidewalks, 412.3 m walked, 5 respawned
+//   peds: 12 in the pool, 12 spawned, 9 wandering at the end, 12 on the sidewalks, 412.3 m walked, 5 respawned,
+//   at most 128 impostors in the crowd
 //
+// "impostors" is the most impostor crowd records in use in one frame.
 // "spawned" counts the peds that came into play at least once, "respawned"
 // every later return to play; the metres are the horizontal distance peds
 // in play covered from one world frame to the next (a ped set down at a new

@@ -41,7 +41,9 @@ TEST_F(PedReport, WalksArePerFrameStepsAndPlacementsAndReturnsAreCountedApart) {
     ped_report_observe(2, f.b_in, f.b_at, f.b_wanders, f.b_on_sidewalk);
     ped_report_frame_end();
   }
-  EXPECT_EQ(line(), "peds: 2 in the pool, 2 spawned, 1 wandering at the end, 1 on the sidewalks, 2.0 m walked, 1 respawned");
+  EXPECT_EQ(line(),
+            "peds: 2 in the pool, 2 spawned, 1 wandering at the end, 1 on the sidewalks, 2.0 m walked, 1 respawned, "
+            "at most 0 impostors in the crowd");
 }
 
 TEST_F(PedReport, APedMissingFromAFrameIsOutOfPlayAndItsNextStepIsNoWalk) {
@@ -51,11 +53,15 @@ TEST_F(PedReport, APedMissingFromAFrameIsOutOfPlayAndItsNextStepIsNoWalk) {
   ped_report_frame_end();
   ped_report_observe(7, true, vector3d(1, 0, 0), true, true);
   ped_report_frame_end();
-  EXPECT_EQ(line(), "peds: 1 in the pool, 1 spawned, 1 wandering at the end, 1 on the sidewalks, 0.0 m walked, 1 respawned");
+  EXPECT_EQ(line(),
+            "peds: 1 in the pool, 1 spawned, 1 wandering at the end, 1 on the sidewalks, 0.0 m walked, 1 respawned, "
+            "at most 0 impostors in the crowd");
 }
 
 TEST_F(PedReport, AnEmptyRunSaysSo) {
-  EXPECT_EQ(line(), "peds: 0 in the pool, 0 spawned, 0 wandering at the end, 0 on the sidewalks, 0.0 m walked, 0 respawned");
+  EXPECT_EQ(line(),
+            "peds: 0 in the pool, 0 spawned, 0 wandering at the end, 0 on the sidewalks, 0.0 m walked, 0 respawned, "
+            "at most 0 impostors in the crowd");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 // the actors' logic systems did (how many, their state changes, how far root
 // motion moved their actors), what the pooled peds did (how many came into
 // play, how many wander at the end, how far they walked, how often one came
-// back), and one with the frames
+// back, the most impostors in the crowd), and one with the frames
 // the device presented and its calls per frame.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads

@@ -46,7 +46,7 @@
 # last: test_guard in "idle" for S s").
 # Every run that plays prints what the pooled peds did ("peds: 12 in the
 # pool, S spawned, W wandering at the end, O on the sidewalks, M m walked, K
-# respawned"): the
+# respawned, at most I impostors in the crowd"): the
 # first district's script hands its twelve peds to the ped manager as the
 # district loads and switches the ped system on; the ped frame brings them
 # into play at sidewalk spawn points round the camera, and the AI frame walks
@@ -55,7 +55,8 @@
 # within the walking band of a sidewalk leg, and all of them to walk 5 m
 # between them. (In a run of under six seconds of play how many are in
 # depends on the random draws the impostor crowd's frame shares with them:
-# four in the 30 Hz run.)
+# four in the 30 Hz run.) Every run with peds in play also has the impostor
+# crowd walking the sidewalks farther out.
 # Every run that plays prints the road network the session built ("road
 # network built N times: 24 segments, 36 nodes, 96 lanes, S lane
 # successors") and the light traffic on it ("traffic pool ran F frames: S
@@ -235,7 +236,7 @@ if(EXPECT_WALKER_KILLED AND NOT damage_hits EQUAL 3)
   message(FATAL_ERROR "the walker took ${damage_hits} of the three blows, not all:\n${run_output}")
 endif()
 # The pooled peds.
-if(NOT run_output MATCHES "peds: ([0-9]+) in the pool, ([0-9]+) spawned, ([0-9]+) wandering at the end, ([0-9]+) on the sidewalks, ([0-9]+)\\.[0-9] m walked, ([0-9]+) respawned")
+if(NOT run_output MATCHES "peds: ([0-9]+) in the pool, ([0-9]+) spawned, ([0-9]+) wandering at the end, ([0-9]+) on the sidewalks, ([0-9]+)\\.[0-9] m walked, ([0-9]+) respawned, at most ([0-9]+) impostors in the crowd")
   message(FATAL_ERROR "the summary does not tell what the peds did:\n${run_output}")
 endif()
 set(peds_pool ${CMAKE_MATCH_1})
@@ -243,12 +244,16 @@ set(peds_spawned ${CMAKE_MATCH_2})
 set(peds_wandering ${CMAKE_MATCH_3})
 set(peds_on_sidewalks ${CMAKE_MATCH_4})
 set(peds_walked ${CMAKE_MATCH_5})
+set(peds_impostors ${CMAKE_MATCH_7})
 if(NOT peds_pool EQUAL 12 OR peds_spawned GREATER 12 OR peds_wandering GREATER peds_spawned
    OR peds_on_sidewalks GREATER peds_spawned)
   message(FATAL_ERROR "the district's script hands the ped manager twelve peds; the summary tells otherwise:\n${run_output}")
 endif()
 if(EXPECT_PEDS_WALK AND (peds_spawned LESS 4 OR peds_wandering LESS 4 OR peds_on_sidewalks LESS 4 OR peds_walked LESS 5))
   message(FATAL_ERROR "too few peds came into play and walked the sidewalks (${peds_spawned} spawned, ${peds_wandering} wandering, ${peds_on_sidewalks} on the sidewalks, ${peds_walked} m):\n${run_output}")
+endif()
+if(peds_spawned GREATER 0 AND peds_impostors EQUAL 0)
+  message(FATAL_ERROR "peds came into play but the impostor crowd placed none:\n${run_output}")
 endif()
 # The level's road network: a street along every district edge of the 3 x 3
 # city, two lanes each way, a corner node at every block corner.
