@@ -160,3 +160,34 @@ float spline::length(float step) {
   } while (t < 0.9999f);
   return total;
 }
+
+vector3d spline_get_point(spline& s, float t, uint32_t mode_override) {
+  vector3d out(0.0f, 0.0f, 0.0f);
+  s.get_point_by_arc(t, out, false, mode_override);
+  return out;
+}
+
+float spline_length(spline& s, float step) { return s.length(step); }
+
+void spline_path::clear_points() {
+  std::vector<vector3d>().swap(control_points);
+  std::vector<float>().swap(knot_distances);
+  table_dirty = true;
+}
+
+void spline_path::add_point(const vector3d& point) {
+  control_points.push_back(point);
+  table_dirty = true;
+  second_dirty = true;
+}
+
+void spline_path::set_kind(uint32_t kind) {
+  if (kind != mode) table_dirty = true;
+  mode = kind;
+}
+
+float spline_path::get_fraction(int32_t index) {
+  if (table_dirty || knot_distances.size() != control_points.size()) rebuild_knot_distances();
+  if (index < 0 || static_cast<size_t>(index) >= knot_distances.size()) return -1.0f;
+  return knot_distances[static_cast<size_t>(index)];
+}

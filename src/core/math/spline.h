@@ -59,3 +59,33 @@ void spline_bezier_segment(const spline& s, int32_t i, float t, vector3d& out);
 // The cumulative distance at knot `index`, or -1 for an index the table does
 // not hold.
 float spline_knot_distance(const spline& s, int32_t index);
+
+// The same evaluation with its arguments in the order the hero's path
+// builders call it: (path, t, mode) → the point.
+vector3d spline_get_point(spline& s, float t, uint32_t mode_override);
+// The arc length summed over chords of `step` in t (spline::length).
+float spline_length(spline& s, float step);
+
+// A spline that a state builds point by point and owns while it plays: the
+// obstacle hop's arc and the wall-sprint transition's path. It starts with
+// five segments a span, kind (mode) 3 and every dirty flag raised; a point
+// added raises the first two, so the next evaluation rebuilds its tables.
+struct spline_path : spline {
+  // The spline's table_dirty is the first flag; these are the other two.
+  bool second_dirty = true;
+  bool third_dirty = true;
+
+  spline_path() {
+    samples_per_segment = 5;
+    mode = spline_mode_b_spline;
+  }
+
+  // Both lists emptied with their storage freed; the first flag raised.
+  void clear_points();
+  void add_point(const vector3d& point);
+  // The kind the path is drawn in; a change raises the first flag.
+  void set_kind(uint32_t kind);
+  // The path fraction of control point `index` (rebuilt first when
+  // dirty), or -1 for an index the path does not have.
+  float get_fraction(int32_t index);
+};

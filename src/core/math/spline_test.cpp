@@ -235,4 +235,38 @@ TEST(SplineArc, Length) {
   EXPECT_LT(curved, 3.5f);
 }
 
+TEST(SplinePath, BuiltPointByPointItsFractionsFollowThePoints) {
+  spline_path path;
+  EXPECT_EQ(path.samples_per_segment, 5u);
+  EXPECT_EQ(path.mode, 3u);
+  EXPECT_TRUE(path.table_dirty && path.second_dirty && path.third_dirty);
+
+  // Legs of 3 and 1: the middle point sits at three quarters of the way.
+  path.add_point({0, 0, 0});
+  path.add_point({3, 0, 0});
+  path.add_point({3, 1, 0});
+  EXPECT_FLOAT_EQ(path.get_fraction(1), 0.75f);
+  EXPECT_FALSE(path.table_dirty);
+  EXPECT_FLOAT_EQ(path.get_fraction(-1), -1.0f);
+  EXPECT_FLOAT_EQ(path.get_fraction(3), -1.0f);
+
+  // A point added after an evaluation is seen by the next one.
+  path.second_dirty = false;
+  path.add_point({3, 5, 0});
+  EXPECT_TRUE(path.table_dirty && path.second_dirty);
+  EXPECT_FLOAT_EQ(path.get_fraction(2), 4.0f / 8.0f);
+
+  // Drawn straight, the path's ends and length are the polygon's.
+  path.set_kind(spline_mode_linear);
+  EXPECT_FLOAT_EQ(spline_length(path, 0.001f), 8.0f);
+  const vector3d end = spline_get_point(path, 1.0f, 0);
+  EXPECT_FLOAT_EQ(end.y, 5.0f);
+
+  path.clear_points();
+  EXPECT_EQ(path.control_points.capacity(), 0u);
+  EXPECT_EQ(path.knot_distances.capacity(), 0u);
+  EXPECT_FLOAT_EQ(path.get_fraction(0), -1.0f);
+  EXPECT_FLOAT_EQ(spline_length(path, 0.1f), 0.0f);
+}
+
 }  // namespace
