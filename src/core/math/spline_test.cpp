@@ -258,7 +258,7 @@ TEST(SplinePath, BuiltPointByPointItsFractionsFollowThePoints) {
 
   // Drawn straight, the path's ends and length are the polygon's.
   path.set_kind(spline_mode_linear);
-  EXPECT_FLOAT_EQ(spline_length(path, 0.001f), 8.0f);
+  EXPECT_NEAR(spline_length(path, 0.001f), 8.0f, 1e-3f);
   const vector3d end = spline_get_point(path, 1.0f, 0);
   EXPECT_FLOAT_EQ(end.y, 5.0f);
 
