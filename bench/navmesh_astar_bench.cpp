@@ -29,9 +29,7 @@
 #include "core/jobs/job_section.h"
 
 #ifdef BENCH_HAVE_DETOUR
-#include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
-#include <recastnavigation/DetourNavMeshQuery.h>
+#include "detour_floor.h"
 #endif
 
 namespace {
@@ -238,100 +236,22 @@ void cell_dijkstra_scan(benchmark::State& state, uint32_t cells) {
 
 #ifdef BENCH_HAVE_DETOUR
 // The reference: Detour's findPath on one tile built from the same
-// triangles (one 3-vertex polygon per cell, its links from the shared
-// edges), between the same cells' polygons, from centroid to centroid.
-class detour_floor {
- public:
-  explicit detour_floor(const floor_world& w) {
-    const qp_navmesh& m = w.source;
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (const qp_vec3& v : m.vertices) {
-      const float p[3] = {v.x, v.y, v.z};
-      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
-    }
-    constexpr float cs = 0.05f, ch = 0.05f;
-    std::vector<unsigned short> verts;
-    for (const qp_vec3& v : m.vertices) {
-      verts.push_back(static_cast<unsigned short>((v.x - lo[0]) / cs + 0.5f));
-      verts.push_back(static_cast<unsigned short>((v.y - lo[1]) / ch + 0.5f));
-      verts.push_back(static_cast<unsigned short>((v.z - lo[2]) / cs + 0.5f));
-    }
-    // Edge j of a polygon runs from its vertex j to j + 1; the neighbour
-    // across it is the cell holding the same two vertices.
-    std::map<std::pair<uint16_t, uint16_t>, uint32_t> edge_owner;
-    for (uint32_t i = 0; i < m.cells.size(); ++i)
-      for (int j = 0; j < 3; ++j) edge_owner[{m.cells[i].vertex[j], m.cells[i].vertex[(j + 1) % 3]}] = i;
-    std::vector<unsigned short> polys;
-    for (uint32_t i = 0; i < m.cells.size(); ++i) {
-      for (int j = 0; j < 3; ++j) polys.push_back(m.cells[i].vertex[j]);
-      for (int j = 0; j < 3; ++j) {
-        const auto across = edge_owner.find({m.cells[i].vertex[(j + 1) % 3], m.cells[i].vertex[j]});
-        polys.push_back(across == edge_owner.end() ? 0xFFFF : static_cast<unsigned short>(across->second));
-      }
-    }
-    std::vector<unsigned short> flags(m.cells.size(), 1);
-    std::vector<unsigned char> areas(m.cells.size(), 0);
-    dtNavMeshCreateParams params{};
-    params.verts = verts.data();
-    params.vertCount = static_cast<int>(m.vertices.size());
-    params.polys = polys.data();
-    params.polyFlags = flags.data();
-    params.polyAreas = areas.data();
-    params.polyCount = static_cast<int>(m.cells.size());
-    params.nvp = 3;
-    params.walkableHeight = 2.0f;
-    params.walkableRadius = 0.5f;
-    params.walkableClimb = 0.5f;
-    for (int k = 0; k < 3; ++k) params.bmin[k] = lo[k], params.bmax[k] = hi[k] + 1.0f;
-    params.cs = cs;
-    params.ch = ch;
-    params.buildBvTree = true;
-    unsigned char* data = nullptr;
-    int size = 0;
-    if (!dtCreateNavMeshData(&params, &data, &size)) return;
-    mesh_ = dtAllocNavMesh();
-    if (dtStatusFailed(mesh_->init(data, size, DT_TILE_FREE_DATA))) return;
-    query_ = dtAllocNavMeshQuery();
-    if (dtStatusFailed(query_->init(mesh_, 4096))) return;
-    base_ = mesh_->getPolyRefBase(mesh_->getTileAt(0, 0, 0));
-    ok_ = true;
-  }
-  ~detour_floor() {
-    dtFreeNavMeshQuery(query_);
-    dtFreeNavMesh(mesh_);
-  }
-  bool ok() const { return ok_; }
-
-  // The polygons of the route (0 when none was found).
-  int search(const floor_world& w, const navmesh_cell* a, const navmesh_cell* b) {
-    const vector3d pa = centroid_of(a), pb = centroid_of(b);
-    const float from[3] = {pa.x, pa.y, pa.z}, to[3] = {pb.x, pb.y, pb.z};
-    int count = 0;
-    query_->findPath(base_ | static_cast<dtPolyRef>(a - w.first), base_ | static_cast<dtPolyRef>(b - w.first), from, to,
-                     &filter_, path_, &count, path_capacity);
-    return count;
-  }
-
- private:
-  static constexpr int path_capacity = 4096;
-  dtNavMesh* mesh_ = nullptr;
-  dtNavMeshQuery* query_ = nullptr;
-  dtQueryFilter filter_;
-  dtPolyRef base_ = 0;
-  dtPolyRef path_[path_capacity];
-  bool ok_ = false;
-};
+// triangles, between the same cells' polygons, from centroid to centroid.
+int detour_search(detour_floor& d, const floor_world& w, const navmesh_cell* a, const navmesh_cell* b) {
+  return d.search(static_cast<uint32_t>(a - w.first), static_cast<uint32_t>(b - w.first), centroid_of(a),
+                  centroid_of(b));
+}
 
 void cell_detour(benchmark::State& state, uint32_t cells) {
   floor_world& w = world_of(cells);
-  auto detour = std::make_unique<detour_floor>(w);
+  auto detour = std::make_unique<detour_floor>(w.source);
   if (!detour->ok()) {
     state.SkipWithError("Detour would not build the floor");
     return;
   }
   uint64_t found = 0;
   for (auto _ : state) {
-    for (const auto& [a, b] : w.pairs) found += detour->search(w, a, b) > 0 ? 1 : 0;
+    for (const auto& [a, b] : w.pairs) found += detour_search(*detour, w, a, b) > 0 ? 1 : 0;
   }
   state.counters["found"] = static_cast<double>(found) / (static_cast<double>(state.iterations()) * pair_count);
 }

@@ -11,9 +11,13 @@
 // walking a few units a frame, against forcing the region search for every
 // actor every frame (what the cache and the relocation timer save).
 //
-// TODO(pathfinding): the lengths against Detour's findPath +
-// findStraightPath come with the corridor stepping (the points a walker is
-// handed); the route-level walk here has no straight path to compare.
+// On an open floor of the same city (one region of 2,000 cells, away from
+// the blocks), 1000 more random pairs: the request, then the points the path
+// hands a walker one at a time (its look-ahead stepping through the cell
+// portals, the walker taken to reach each point), measured on the ground
+// plane from start to goal against the optimal centroid path and, with
+// REFERENCE_DETOUR, against Detour's findPath + findStraightPath between the
+// same points on a tile built from the same triangles.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -37,6 +41,9 @@
 #include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/requests/path_request.h"
 #include "bench_ratio.h"
+#ifdef BENCH_HAVE_DETOUR
+#include "detour_floor.h"
+#endif
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -46,6 +53,9 @@ constexpr uint32_t columns = 4, rows = 4, quads = 16;
 constexpr float spacing = 2.0f;
 constexpr uint32_t actor_count = 256;
 constexpr uint32_t walk_step_limit = 10000;
+// The open floor: 40 x 25 quads of 1 unit, well clear of the blocks.
+constexpr uint32_t floor_columns = 40, floor_rows = 25;
+constexpr qp_vec3 floor_origin{1000.0f, 0.0f, 1000.0f};
 
 vector3d centroid(const navmesh_cell* c) {
   vector3d p;
@@ -76,6 +86,16 @@ struct city_world {
     std::mt19937 rng(75);
     std::uniform_int_distribution<size_t> pick(0, cells.size() - 1);
     for (int i = 0; i < pair_count; ++i) pairs.push_back({cells[pick(rng)], cells[pick(rng)]});
+
+    floor = kit.add("open_floor", pf_region_flag_active, true, {floor_origin.x - 1, -10, floor_origin.z - 1},
+                    {floor_origin.x + floor_columns + 1, 10, floor_origin.z + floor_rows + 1});
+    floor_source = qp_grid_floor(floor_columns, floor_rows, 1.0f, floor_origin, kit.at(floor).name_hash, 0);
+    qp_compute_bounds(floor_source);
+    qp_graph g;
+    g.navmeshes = {floor_source};
+    floor_mesh = kit.load_and_bind(g, floor)->get_navmesh(0);
+    std::uniform_int_distribution<uint32_t> pick_floor(0, floor_mesh->cell_count() - 1);
+    for (int i = 0; i < pair_count; ++i) floor_pairs.push_back({pick_floor(rng), pick_floor(rng)});
   }
   static vector3d over(const navmesh_cell* c) {
     vector3d p = centroid(c);
@@ -87,6 +107,10 @@ struct city_world {
   std::vector<region*> regions;
   std::vector<navmesh_cell*> cells;
   std::vector<std::pair<navmesh_cell*, navmesh_cell*>> pairs;
+  region* floor = nullptr;
+  qp_navmesh floor_source;  // the triangles the floor's image was written from
+  navmesh* floor_mesh = nullptr;
+  std::vector<std::pair<uint32_t, uint32_t>> floor_pairs;  // cell indices
 };
 
 city_world& world() {
@@ -170,6 +194,119 @@ const length_figures& lengths() {
     return r;
   }();
   return f;
+}
+
+float ground_distance(const vector3d& a, const vector3d& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+// The points the path hands a walker who reaches each one, from the start
+// to the goal, measured on the ground plane; -1 when the walk does not end
+// at the goal.
+double point_walk_length(const vector3d& from, const vector3d& to, uint32_t* points) {
+  ai_path p;
+  path_request_compute(p, 0, from, to, 0, 0);
+  if (p.status != 0) return -1.0;
+  vector3d at = from;
+  double length = 0.0;
+  uint32_t n = 0;
+  while (p.has_more_points() && n < walk_step_limit) {
+    vector3d next;
+    p.get_next_point(next, at);
+    length += ground_distance(at, next);
+    at = next;
+    ++n;
+  }
+  if (points != nullptr) *points = n;
+  if (p.status != 0 || n >= walk_step_limit) return -1.0;
+  length += ground_distance(at, to);
+  return length;
+}
+
+struct floor_figures {
+  double oracle_mean = 0.0, oracle_worst = 0.0;
+  double detour_mean = -1.0, detour_worst = -1.0, detour_within = -1.0;
+  double reached = 0.0, points = 0.0;
+};
+
+const floor_figures& floor_lengths() {
+  static const floor_figures f = [] {
+    floor_figures r;
+    city_world& w = world();
+#ifdef BENCH_HAVE_DETOUR
+    detour_floor detour(w.floor_source);
+    double detour_sum = 0.0, detour_worst = 0.0;
+    int detour_counted = 0, detour_within = 0;
+#endif
+    int counted = 0, reached = 0;
+    double sum = 0.0, points = 0.0;
+    for (const auto& [ia, ib] : w.floor_pairs) {
+      const navmesh_cell* a = get_cell(w.floor_mesh, static_cast<int32_t>(ia));
+      const navmesh_cell* b = get_cell(w.floor_mesh, static_cast<int32_t>(ib));
+      const vector3d from = city_world::over(a), to = city_world::over(b);
+      uint32_t n = 0;
+      const double ours = point_walk_length(from, to, &n);
+      points += n;
+      if (ours < 0.0) continue;
+      ++reached;
+      const double best = oracle_length(a, b);
+      if (best > 0.0) {
+        sum += ours / best;
+        r.oracle_worst = std::max(r.oracle_worst, ours / best);
+        ++counted;
+      }
+#ifdef BENCH_HAVE_DETOUR
+      if (detour.ok() && detour.search(ia, ib, centroid(a), centroid(b)) > 0) {
+        const double straight = detour.straight_length(centroid(a), centroid(b));
+        if (straight > 0.0) {
+          const double ratio = ours / straight;
+          detour_sum += ratio;
+          detour_worst = std::max(detour_worst, ratio);
+          detour_within += ratio <= 1.25 ? 1 : 0;
+          ++detour_counted;
+        }
+      }
+#endif
+    }
+    r.oracle_mean = counted > 0 ? sum / counted : 0.0;
+    r.reached = static_cast<double>(reached) / pair_count;
+    r.points = points / pair_count;
+#ifdef BENCH_HAVE_DETOUR
+    if (detour_counted > 0) {
+      r.detour_mean = detour_sum / detour_counted;
+      r.detour_worst = detour_worst;
+      r.detour_within = static_cast<double>(detour_within) / detour_counted;
+    }
+#endif
+    return r;
+  }();
+  return f;
+}
+
+void floor_request_and_points(benchmark::State& state) {
+  city_world& w = world();
+  const floor_figures& f = floor_lengths();
+  uint64_t points = 0;
+  for (auto _ : state) {
+    for (const auto& [ia, ib] : w.floor_pairs) {
+      uint32_t n = 0;
+      benchmark::DoNotOptimize(point_walk_length(city_world::over(get_cell(w.floor_mesh, static_cast<int32_t>(ia))),
+                                                 city_world::over(get_cell(w.floor_mesh, static_cast<int32_t>(ib))),
+                                                 &n));
+      points += n;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * pair_count);
+  state.counters["points_per_request"] = f.points;
+  state.counters["points_per_s"] = benchmark::Counter(static_cast<double>(points), benchmark::Counter::kIsRate);
+  state.counters["reached"] = f.reached;
+  state.counters["length_vs_oracle_mean"] = f.oracle_mean;
+  state.counters["length_vs_oracle_worst"] = f.oracle_worst;
+  // -1 without the reference.
+  state.counters["length_vs_detour_mean"] = f.detour_mean;
+  state.counters["length_vs_detour_worst"] = f.detour_worst;
+  state.counters["within_1.25_of_detour"] = f.detour_within;
 }
 
 void request_only(benchmark::State& state) {
@@ -271,6 +408,8 @@ void relocate_frames(benchmark::State& state, bool forced) {
 void register_all() {
   benchmark::RegisterBenchmark("path_request/ruvade/request_1000_pairs", request_only)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("path_request/ruvade/request_and_walk_1000_pairs", request_and_walk)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("path_request/ruvade/open_floor_points_1000_pairs", floor_request_and_points)
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("relocate_256_actors/ruvade/frame",
                                [](benchmark::State& s) { relocate_frames(s, false); })
