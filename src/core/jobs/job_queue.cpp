@@ -1042,6 +1042,8 @@ inline bool has_own_queues(const jq_worker* worker) { return worker != &g_jq.mai
 
 // Set on the queue's workers.
 thread_local bool t_on_worker = false;
+// A worker's place in the worker records; -1 on other threads.
+thread_local int32_t t_worker_index = -1;
 // When a worker last found a shared queue short (processor clock ticks).
 thread_local uint32_t t_dry_at[jq_priority_count];
 
@@ -1331,6 +1333,7 @@ DWORD WINAPI worker_proc(LPVOID parameter) {
   jq_checker::hidden_scope hidden;
   auto* worker = static_cast<jq_worker*>(parameter);
   t_on_worker = true;
+  t_worker_index = static_cast<int32_t>(worker - g_jq.workers);
   worker_run(worker, worker->buffer, -1, false);
   release_slot();
   return 0;
@@ -1512,6 +1515,7 @@ void jq_start_workers() {
 }
 
 bool jq_on_worker_thread() { return t_on_worker; }
+int32_t jq_worker_index() { return t_worker_index; }
 
 namespace {
 thread_local uint32_t t_callback_depth = 0;
