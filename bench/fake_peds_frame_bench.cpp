@@ -9,7 +9,8 @@
 // Goal: serial / parallel real time at least 2. Beside the times: the mean
 // time of one batch's callback and the share of the batches the frame's own
 // thread ran, which tell a slow batch (its records last touched on another
-// core) from a batch that waited for a worker.
+// core) from a batch that waited for a worker, and the mean batch time on
+// the frame's thread ("main_us") and on the workers ("worker_us") apart.
 
 #include <benchmark/benchmark.h>
 
