@@ -9,7 +9,8 @@
 // Goal: serial / parallel real time at least 2. Beside the times: the mean
 // time of one batch's callback and the share of the batches the frame's own
 // thread ran, which tell a slow batch (its records last touched on another
-// core) from a batch that waited for a worker.
+// core) from a batch that waited for a worker, and the mean batch time on
+// the frame's thread ("main_us") and on the workers ("worker_us") apart.
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +39,9 @@ constexpr float frame_dt = 1.0f / 30.0f;
 const vector3d camera{250.0f, 2.0f, 250.0f};
 
 // Every batch's callback is timed, and counted when the frame's own thread
-// ran it.
+// ran it; the times on the frame's thread and on the workers apart.
 std::atomic<int64_t> g_batch_nanoseconds{0};
+std::atomic<int64_t> g_main_batch_nanoseconds{0};
 std::atomic<int32_t> g_batches{0};
 std::atomic<int32_t> g_batches_on_main{0};
 thread_local bool t_main = false;
@@ -48,9 +50,13 @@ void timed_batch(jq_job* job) {
   const auto start = std::chrono::steady_clock::now();
   g_batch_callback(job);
   const auto spent = std::chrono::steady_clock::now() - start;
-  g_batch_nanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count();
+  const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(spent).count();
+  g_batch_nanoseconds += ns;
   ++g_batches;
-  if (t_main) ++g_batches_on_main;
+  if (t_main) {
+    ++g_batches_on_main;
+    g_main_batch_nanoseconds += ns;
+  }
 }
 
 struct scene {
@@ -110,6 +116,7 @@ scene* g_scene = nullptr;
 void run(benchmark::State& st, bool parallel) {
   jobs_enabled = parallel;
   g_batch_nanoseconds = 0;
+  g_main_batch_nanoseconds = 0;
   g_batches = 0;
   g_batches_on_main = 0;
   for (auto _ : st) g_scene->frame();
@@ -117,6 +124,12 @@ void run(benchmark::State& st, bool parallel) {
   const double batches = g_batches.load() > 0 ? static_cast<double>(g_batches.load()) : 1.0;
   st.counters["batch_us"] = 1e-3 * static_cast<double>(g_batch_nanoseconds.load()) / batches;
   st.counters["on_main"] = static_cast<double>(g_batches_on_main.load()) / batches;
+  const int32_t on_main = g_batches_on_main.load(), on_workers = g_batches.load() - on_main;
+  st.counters["main_us"] = on_main > 0 ? 1e-3 * static_cast<double>(g_main_batch_nanoseconds.load()) / on_main : 0.0;
+  st.counters["worker_us"] =
+      on_workers > 0
+          ? 1e-3 * static_cast<double>(g_batch_nanoseconds.load() - g_main_batch_nanoseconds.load()) / on_workers
+          : 0.0;
   st.counters["threads"] = parallel ? static_cast<double>(jq_thread_count()) : 1.0;
   st.counters["ready"] = g_fake_peds.ready_count;
   st.counters["placed"] = g_scene->placed();

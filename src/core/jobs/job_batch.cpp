@@ -1,8 +1,10 @@
 #include "core/jobs/job_batch.h"
 
 #include "core/base/process_flags.h"
+#include "core/jobs/job_checker.h"
 #include "core/jobs/job_section.h"
 #include "core/locks/visit_slots.h"
+#include "win32/windows.h"
 
 int32_t jq_thread_count() { return jq_worker_count() + 1; }
 
@@ -16,6 +18,7 @@ job_batch::job_batch(job_type& t)
   }
   jq_open_section();
   jq_keep_workers_awake();
+  keeping_awake = true;
   jq_lock();
 }
 
@@ -30,6 +33,156 @@ void job_batch::submit(const jq_job& job) {
   copy.type_id = type.id;
   jq_callback_scope running;
   copy.descriptor->callback(&copy);
+}
+
+// A spread's jobs and who took them. Kept for the process's life: a helper
+// job taken by a worker that only gets its processor back after the batch
+// has finished still finds its spread, and nothing left for it. The taken
+// word holds the spread's generation in its high half, so a late helper
+// takes nothing of a later spread in the same record.
+struct spread_state {
+  volatile LONG in_use;  // 1 while a batch holds it
+  uint32_t generation;   // the holder's; raised with each spread
+  int32_t count;
+  int32_t threads;
+  alignas(8) uint64_t taken;  // generation << 32 | bit i: job i taken
+  alignas(64) volatile LONG finished;  // jobs of this generation that have ended
+  alignas(64) jq_job jobs[job_batch::spread_capacity];
+};
+
+namespace {
+// Batches nest only by accident (a pass opening its section just as
+// another does); one record each, and inline work when all are held.
+enum { spread_records = 4 };
+spread_state g_spreads[spread_records];
+// The thread checker's keys: the submitter's writes before the jobs it
+// spread, each job's run before the end of the batch's wait.
+char g_spread_given_key, g_spread_done_key;
+
+// Takes job i of the spread's generation for the calling thread; false when
+// another thread has, or the spread is over.
+bool take_spread_job(spread_state* s, uint32_t generation, int32_t i) {
+  jq_checker::hidden_scope hidden;
+  const uint64_t bit = uint64_t(1) << i;
+  uint64_t seen = __atomic_load_n(&s->taken, __ATOMIC_ACQUIRE);
+  for (;;) {
+    if ((uint32_t)(seen >> 32) != generation || (seen & bit) != 0) return false;
+    if (__atomic_compare_exchange_n(&s->taken, &seen, seen | bit, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return true;
+  }
+}
+
+// Runs the spread's jobs that fall to thread `thread` (0 the batch's own,
+// 1 + k worker k), then any left, each taken once across the threads.
+void run_spread(spread_state* s, uint32_t generation, int32_t count, int32_t threads, int32_t thread) {
+  auto run = [&](int32_t i) {
+    jq_checker::happens_after(&g_spread_given_key);
+    // Each run on a copy of its own, as a queued job's callback gets.
+    jq_job job = s->jobs[i];
+    job.descriptor->callback(&job);
+    jq_checker::happens_before(&g_spread_done_key);
+    jq_checker::hidden_scope hidden;
+    __atomic_fetch_add(&s->finished, 1, __ATOMIC_RELEASE);
+  };
+  for (int32_t i = thread; i < count; i += threads)
+    if (take_spread_job(s, generation, i)) run(i);
+  // What is left belongs to threads that are late or have more to do: the
+  // later places first, as they are the second rounds of the busiest.
+  for (int32_t i = count - 1; i >= 0; --i)
+    if (take_spread_job(s, generation, i)) run(i);
+}
+
+// A helper job: the spread's record, its generation, its job count and its
+// thread count in words 0-3.
+void spread_helper(jq_job* job) {
+  run_spread(&g_spreads[job->payload[0]], job->payload[1], static_cast<int32_t>(job->payload[2]),
+             static_cast<int32_t>(job->payload[3]), jq_worker_index() + 1);
+}
+jq_job_descriptor g_spread_helper_descriptor{spread_helper};
+}  // namespace
+
+void job_batch::submit_spread(const jq_job* jobs, int32_t count) {
+  if (count <= 0) return;
+  spread_state* s = nullptr;
+  if (parallel && spread == nullptr && count <= spread_capacity) {
+    jq_checker::hidden_scope hidden;
+    for (spread_state& record : g_spreads) {
+      if (record.in_use == 0 && InterlockedCompareExchange(&record.in_use, 1, 0) == 0) {
+        s = &record;
+        break;
+      }
+    }
+  }
+  if (s == nullptr) {
+    for (int32_t i = 0; i < count; ++i) submit(jobs[i]);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    s->jobs[i] = jobs[i];
+    if (s->jobs[i].descriptor == nullptr) s->jobs[i].descriptor = &type.descriptor;
+    s->jobs[i].type_id = type.id;
+  }
+  const uint32_t generation = ++s->generation;
+  s->count = count;
+  s->threads = jq_thread_count();
+  jq_checker::happens_before(&g_spread_given_key);
+  {
+    jq_checker::hidden_scope hidden;
+    __atomic_store_n(&s->finished, 0, __ATOMIC_RELAXED);
+    __atomic_store_n(&s->taken, uint64_t(generation) << 32, __ATOMIC_RELEASE);
+  }
+  spread = s;
+  // One helper for each worker that has a job of its own in the spread, as
+  // jobs of no type (the batch waits for the spread's jobs, not for them);
+  // urgent, so that each goes to a worker of its own at once.
+  int32_t helpers = jq_worker_count();
+  if (helpers > count - 1) helpers = count - 1;
+  if (helpers <= 0) return;
+  jq_job runs[spread_capacity];
+  for (int32_t i = 0; i < helpers; ++i) {
+    runs[i] = jq_job{};
+    runs[i].payload[0] = static_cast<uint32_t>(s - g_spreads);
+    runs[i].payload[1] = generation;
+    runs[i].payload[2] = static_cast<uint32_t>(count);
+    runs[i].payload[3] = static_cast<uint32_t>(s->threads);
+    runs[i].descriptor = &g_spread_helper_descriptor;
+    runs[i].type_id = -1;
+  }
+  jq_submit_run(runs, helpers, jq_priority_high);
+  // Each worker is woken for its helper, and the helpers end when nothing
+  // is left: workers kept spinning past that would only take the
+  // processors of the threads still running jobs on a busy machine.
+  if (keeping_awake) {
+    jq_let_workers_sleep();
+    keeping_awake = false;
+  }
+}
+
+// The own share of the spread, then the wait for the rest of its jobs; the
+// record is free again after.
+void job_batch::finish_spread() {
+  spread_state* s = spread;
+  spread = nullptr;
+  {
+    // As a waiting thread runs jobs: its callbacks counted as such, keeping
+    // their visit slots through the run.
+    visit_slots_keep_scope keep;
+    jq_callback_scope running;
+    run_spread(s, s->generation, s->count, s->threads, 0);
+  }
+  {
+    jq_checker::hidden_scope hidden;
+    // Nothing is left to take: the jobs still running end on their threads.
+    for (int idle = 0; __atomic_load_n(&s->finished, __ATOMIC_ACQUIRE) != s->count;) {
+      if (++idle < 64) {
+        for (int i = 0, n = idle < 6 ? 1 << idle : 64; i < n; ++i) __builtin_ia32_pause();
+      } else {
+        SwitchToThread();
+        jq_checker::still_hidden();
+      }
+    }
+    __atomic_store_n(&s->in_use, 0, __ATOMIC_RELEASE);
+  }
+  jq_checker::happens_after(&g_spread_done_key);
 }
 
 void job_batch::queue_pending() {
@@ -47,7 +200,9 @@ void job_batch::finish() {
   }
   if (pending_count > 0) queue_pending();
   jq_unlock();
+  if (spread != nullptr) finish_spread();
   type.wait();
-  jq_let_workers_sleep();
+  if (keeping_awake) jq_let_workers_sleep();
+  keeping_awake = false;
   jq_close_section();
 }

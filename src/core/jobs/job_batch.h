@@ -22,8 +22,23 @@ struct job_batch {
   // next run, at the latest when the batch finishes) or runs its callback
   // now (serial).
   void submit(const jq_job& job);
-  // Waits for the batch's jobs, running queued ones on this thread, and lets
-  // the workers sleep again; nothing the second time.
+  // Hands over a pass's jobs known in full up front (at most
+  // spread_capacity; one such call a batch, the jobs copied), each thread's
+  // share fixed by the jobs' places: job i falls to thread i mod
+  // jq_thread_count(), the batch's own thread first, then the workers in
+  // the order they were started; a thread done with its share takes any
+  // job that no thread has taken yet. A pass run every frame over the same
+  // data in the same order so finds each job on the thread that ran it the
+  // frame before, its data still in that processor's cache, and no job
+  // waits for a thread that is late: the batch waits for the spread's jobs
+  // to end, not for the workers to come to them. Each worker is woken for
+  // it, then left to sleep once it is done. The own thread's share runs
+  // when the batch finishes. Serial (or a spread already given): as submit
+  // would run each.
+  void submit_spread(const jq_job* jobs, int32_t count);
+  // Runs the own share of the spread, waits for the batch's jobs, running
+  // queued ones on this thread, and lets the workers sleep again; nothing
+  // the second time.
   void finish();
 
   job_type& type;
@@ -36,7 +51,17 @@ struct job_batch {
   // long up to the whole buffer: a run costs the submitter about what one
   // job did, as the workers' watched lines pass over once for it.
   enum { pending_capacity = 32 };
+
+ public:
+  enum { spread_capacity = 32 };
+
+ private:
   void queue_pending();
+  void finish_spread();
+  bool keeping_awake = false;
+  // The spread's state (static: a helper late to it finds it still there,
+  // already done), or null.
+  struct spread_state* spread = nullptr;
   int32_t pending_count = 0;
   int32_t run_length = 1;
   jq_job pending[pending_capacity];

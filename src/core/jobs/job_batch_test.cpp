@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "common/test_eventually.h"
@@ -94,6 +96,8 @@ TEST_F(JobBatch, JobsKeepTheirVisitSlotsThroughTheirRunAndGiveThemBackAfter) {
   }
 }
 
+constexpr int jq_job_batch_test_spread_room = job_batch::spread_capacity + 1;
+
 // Each job of the batch counts its own runs.
 std::atomic<int> g_runs[256];
 std::vector<uint32_t> g_serial_order;
@@ -140,6 +144,152 @@ TEST_F(JobBatch, EveryJobRunsOnceWhateverTheBatchsLength) {
     }
     counted.unregister_type();
   }
+}
+
+// A spread's jobs: each counts its runs and says which thread ran it (0 the
+// batch's own, 1 + k worker k).
+std::atomic<int> g_spread_runs[jq_job_batch_test_spread_room];
+std::atomic<int> g_ran_on[jq_job_batch_test_spread_room];
+void spread_run(jq_job* job) {
+  ++g_spread_runs[job->payload[0]];
+  g_ran_on[job->payload[0]] = jq_worker_index() + 1;
+  if (!jq_on_worker_thread()) g_serial_order.push_back(job->payload[0]);
+}
+
+void clear_spread_counts() {
+  for (std::atomic<int>& r : g_spread_runs) r = 0;
+  for (std::atomic<int>& r : g_ran_on) r = -1;
+  g_serial_order.clear();
+}
+
+std::vector<jq_job> numbered_jobs(int n) {
+  std::vector<jq_job> jobs(n);
+  for (int i = 0; i < n; ++i) jobs[i].payload[0] = static_cast<uint32_t>(i);
+  return jobs;
+}
+
+// Every job of a spread runs once, whatever its length (one past the room
+// goes through the queue as submitted jobs); with jobs off, or jobs on and
+// no worker, the batch's own thread runs them in their order.
+TEST_F(JobBatch, EveryJobOfASpreadRunsOnceAndInOrderWithoutWorkers) {
+  job_type spread_type{"spread_jqCallback", spread_run};
+  struct row {
+    const char* name;
+    bool jobs_on;
+    int32_t workers;
+    bool in_order;
+  };
+  const row rows[] = {{"serial", false, 0, true}, {"no workers", true, 0, true}, {"three workers", true, 3, false}};
+  const int counts[] = {1, 2, 4, 5, 31, 32, 33};
+  for (const row& r : rows) {
+    jobs_enabled = r.jobs_on;
+    jq_set_worker_count(r.workers);
+    spread_type.register_type();
+    for (int n : counts) {
+      SCOPED_TRACE(testing::Message() << r.name << " " << n);
+      clear_spread_counts();
+      const std::vector<jq_job> jobs = numbered_jobs(n);
+      {
+        job_batch batch(spread_type);
+        batch.submit_spread(jobs.data(), n);
+      }
+      for (int i = 0; i < jq_job_batch_test_spread_room; ++i) EXPECT_EQ(g_spread_runs[i].load(), i < n ? 1 : 0) << i;
+      EXPECT_EQ(jq_queued_count(spread_type.id), 0);
+      EXPECT_EQ(jq_running_count(spread_type.id), 0);
+      if (r.in_order) {
+        std::vector<uint32_t> in_order;
+        for (int i = 0; i < n; ++i) in_order.push_back(static_cast<uint32_t>(i));
+        EXPECT_EQ(g_serial_order, in_order);
+      }
+    }
+    spread_type.unregister_type();
+  }
+}
+
+// Jobs that each hold their thread until as many run at once as there are
+// threads: no thread gets through its share before every thread has come,
+// so each takes the job that falls to it.
+std::atomic<int> g_running_at_once{0};
+std::atomic<bool> g_gave_up{false};
+void wait_for_every_thread(jq_job* job) {
+  ++g_running_at_once;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (g_running_at_once.load() < jq_thread_count()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      g_gave_up = true;
+      break;
+    }
+    std::this_thread::yield();
+  }
+  spread_run(job);
+}
+
+TEST_F(JobBatch, ASpreadsJobsFallToTheThreadsByTheirPlaces) {
+  job_type spread_type{"spread_jqCallback", wait_for_every_thread};
+  jobs_enabled = true;
+  jq_set_worker_count(3);
+  spread_type.register_type();
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    clear_spread_counts();
+    g_running_at_once = 0;
+    g_gave_up = false;
+    const std::vector<jq_job> jobs = numbered_jobs(4);
+    {
+      job_batch batch(spread_type);
+      batch.submit_spread(jobs.data(), 4);
+    }
+    ASSERT_FALSE(g_gave_up.load());
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(g_spread_runs[i].load(), 1) << i;
+      EXPECT_EQ(g_ran_on[i].load(), i) << i;
+    }
+  }
+  spread_type.unregister_type();
+}
+
+// Every worker held in a job of another type: the batch's own thread runs
+// the whole spread and the batch ends without them. Their helpers, taken
+// only once they are let go, find nothing left and run nothing twice, also
+// after the next spread has begun in the same record.
+std::atomic<bool> g_let_go{false};
+std::atomic<int> g_held{0};
+void hold_worker(jq_job*) {
+  ++g_held;
+  while (!g_let_go.load()) std::this_thread::yield();
+}
+
+TEST_F(JobBatch, ASpreadEndsWithoutWorkersThatAreHeldAndTheirLateHelpersRunNothing) {
+  job_type spread_type{"spread_jqCallback", spread_run};
+  job_type holding{"hold_jqCallback", hold_worker};
+  jobs_enabled = true;
+  jq_set_worker_count(3);
+  spread_type.register_type();
+  holding.register_type();
+  g_let_go = false;
+  g_held = 0;
+  for (int i = 0; i < 3; ++i) holding.submit(jq_job{}, jq_priority_high);
+  ASSERT_TRUE(eventually([] { return g_held.load() == 3; }));
+  clear_spread_counts();
+  const std::vector<jq_job> jobs = numbered_jobs(6);
+  {
+    job_batch batch(spread_type);
+    batch.submit_spread(jobs.data(), 6);
+  }
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(g_spread_runs[i].load(), 1) << i;
+    EXPECT_EQ(g_ran_on[i].load(), 0) << i;
+  }
+  // The next frame's spread while the late helpers are still queued.
+  {
+    job_batch batch(spread_type);
+    batch.submit_spread(jobs.data(), 6);
+    g_let_go = true;
+  }
+  jq_wait(-1, false, false);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_spread_runs[i].load(), 2) << i;
+  holding.unregister_type();
+  spread_type.unregister_type();
 }
 
 }  // namespace

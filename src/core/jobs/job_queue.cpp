@@ -189,6 +189,9 @@ struct jq_state {
   int32_t type_capacity;
   int32_t free_type_head;
 
+  // Until when the workers spin no more (processor clock), see
+  // jq_busy_ticks.
+  alignas(64) uint64_t busy_until;
   alignas(64) volatile LONG workers_asleep;
   // 1 from the wake that sets the work event until a worker about to sleep
   // resets it: while it is set nobody sets it again.
@@ -306,7 +309,18 @@ enum {
   // Most pauses between two looks of a worker that leaves short jobs to
   // others (a fraction of jq_unattended_ticks).
   jq_short_backoff = 512,
+  // A gap between two looks of a spinning worker longer than this (about
+  // 50 us at 2.6 GHz; a look takes under a microsecond, an interrupt a few)
+  // means the worker lost its processor while it spun.
+  jq_preempted_ticks = 131072,
 };
+// How long the workers spin no more once one of them lost its processor
+// while spinning (about 100 ms at 2.6 GHz): the processors are
+// oversubscribed, and a spinning worker only takes the time of the threads
+// running jobs, and is then itself preempted with jobs in hand. Meanwhile
+// an idle worker sleeps at once, and one kept awake gives its processor
+// away between its looks. Spinning is tried again after it.
+constexpr uint64_t jq_busy_ticks = 268435456;
 
 // Whether the id names a record of the table (the capacity is 0 while there
 // is no table).
@@ -1042,6 +1056,26 @@ inline bool has_own_queues(const jq_worker* worker) { return worker != &g_jq.mai
 
 // Set on the queue's workers.
 thread_local bool t_on_worker = false;
+// A worker's place in the worker records; -1 on other threads.
+thread_local int32_t t_worker_index = -1;
+// When the worker last looked for work while spinning (processor clock),
+// 0 once it has run a job or slept since.
+thread_local uint64_t t_last_spin = 0;
+
+// Whether the workers should not spin now: one of them lost its processor
+// while spinning not long ago.
+inline bool machine_busy() {
+  return __builtin_ia32_rdtsc() < __atomic_load_n(&g_jq.busy_until, __ATOMIC_RELAXED);
+}
+
+// A spinning worker's look for work: a long gap since its last one means it
+// was preempted as it spun.
+inline void note_spin() {
+  const uint64_t now = __builtin_ia32_rdtsc();
+  if (t_last_spin != 0 && now - t_last_spin > jq_preempted_ticks)
+    __atomic_store_n(&g_jq.busy_until, now + jq_busy_ticks, __ATOMIC_RELAXED);
+  t_last_spin = now;
+}
 // When a worker last found a shared queue short (processor clock ticks).
 thread_local uint32_t t_dry_at[jq_priority_count];
 
@@ -1255,10 +1289,12 @@ bool nothing_for(jq_worker* worker) {
 // watches. A worker that last left short jobs to others looks seldom: each
 // look reads lines that the thread running them writes with every job.
 void watch_for_work(jq_worker* worker) {
+  if (machine_busy()) return;
   const int longest = t_left_short ? jq_short_backoff : jq_idle_backoff;
   int pauses = 1;
   for (int spent = 0; spent < jq_idle_spins * jq_idle_backoff && nothing_for(worker); spent += pauses) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
+    note_spin();
     for (int i = 0; i < pauses; ++i) cpu_relax();
     if (pauses < longest) pauses *= 2;
   }
@@ -1277,10 +1313,17 @@ bool wait_for_work(jq_worker* worker) {
     if (g_jq.stop != 0) break;
     if (g_jq.keep_awake != 0) {
       // Kept awake: the worker looks again at once, but lets the lines it
-      // watches rest between looks.
-      for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
+      // watches rest between looks; on an oversubscribed machine it gives
+      // its processor away between them.
+      if (machine_busy()) {
+        yield_thread();
+      } else {
+        note_spin();
+        for (int i = 0; i < jq_idle_backoff; ++i) cpu_relax();
+      }
       break;
     }
+    t_last_spin = 0;
     rearm_wake();
     InterlockedIncrement(&g_jq.workers_asleep);
     if (nothing_for(worker) && g_jq.stop == 0) wait_for(g_jq.work_event, 1);
@@ -1306,12 +1349,14 @@ bool worker_run(jq_worker* worker, jq_job* buffer, int32_t filter, bool once) {
       if (fetch(worker, filter, buffer)) {
         if (own_buffer) worker->jobs_in_buffer = 1;
         run_job(buffer);
+        t_last_spin = 0;
         ran = true;
         if (own_buffer) worker->jobs_in_buffer = 0;
         pauses = 1;
         continue;
       }
       if (once || nothing_for(worker)) break;
+      note_spin();
       // Work it may not take yet (a queue it holds back from, stashes their
       // owners move through quickly): it looks again after a pause that
       // doubles each time. Every look reads lines the threads taking those
@@ -1331,6 +1376,7 @@ DWORD WINAPI worker_proc(LPVOID parameter) {
   jq_checker::hidden_scope hidden;
   auto* worker = static_cast<jq_worker*>(parameter);
   t_on_worker = true;
+  t_worker_index = static_cast<int32_t>(worker - g_jq.workers);
   worker_run(worker, worker->buffer, -1, false);
   release_slot();
   return 0;
@@ -1368,6 +1414,7 @@ void jq_init() {
     queue_start(&g_jq.main_record.queues.queues[p], &g_jq.main_inboxes[p]);
   }
   g_jq.workers_asleep = 0;
+  g_jq.busy_until = 0;
   g_jq.wake_pending = 0;
   g_jq.event_holds = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -1512,6 +1559,7 @@ void jq_start_workers() {
 }
 
 bool jq_on_worker_thread() { return t_on_worker; }
+int32_t jq_worker_index() { return t_worker_index; }
 
 namespace {
 thread_local uint32_t t_callback_depth = 0;

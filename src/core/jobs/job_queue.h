@@ -106,6 +106,9 @@ int32_t jq_worker_count();
 // order of random draws matters runs on the game's own thread; debug builds
 // check it with assert(!jq_on_worker_thread()).
 bool jq_on_worker_thread();
+// The calling worker's place among the workers (0 to jq_worker_count() - 1,
+// in the order they were started); -1 on any other thread.
+int32_t jq_worker_index();
 
 // Whether a job's callback runs on the calling thread now: a worker's, or
 // one a waiting thread or a serial batch runs itself.

@@ -424,17 +424,23 @@ void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, con
   const int32_t n = s.ready_count;
   if (n <= 0) return;
   job_batch batch(fake_ped_job_type);
-  int32_t first = 0;
-  for (; n - first > fake_ped_batch_size; first += fake_ped_batch_size) {
+  auto batch_at = [&](int32_t first) {
     jq_job job{};
     job.payload[0] = reinterpret_cast<uint32_t>(s.records + first);
-    job.payload[3] = fake_ped_batch_size;
-    batch.submit(job);
-  }
-  jq_job last{};
-  last.payload[0] = reinterpret_cast<uint32_t>(s.records + first);
-  last.payload[3] = static_cast<uint32_t>(n - first);
-  batch.submit(last);
+    job.payload[3] = static_cast<uint32_t>(n - first < fake_ped_batch_size ? n - first : fake_ped_batch_size);
+    return job;
+  };
+  // The first batches as one spread: every frame each of them runs on the
+  // thread that ran it the frame before, where its records still are in
+  // cache (run wherever, they cost several times as much, fetched from
+  // another processor). Any past the spread's room are queued after it.
+  jq_job spread[job_batch::spread_capacity];
+  int32_t spread_count = 0;
+  int32_t first = 0;
+  for (; first < n && spread_count < job_batch::spread_capacity; first += fake_ped_batch_size)
+    spread[spread_count++] = batch_at(first);
+  batch.submit_spread(spread, spread_count);
+  for (; first < n; first += fake_ped_batch_size) batch.submit(batch_at(first));
   batch.finish();
 }
 
