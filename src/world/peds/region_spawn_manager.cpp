@@ -1,10 +1,14 @@
 #include "world/peds/region_spawn_manager.h"
 
+#include <new>
+
 #include "ai/civilian/attractions/attraction_points.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_world_services.h"
 #include "world/peds/spawn_records.h"
+#include "world/peds/spawn_table_manager.h"
 
 namespace {
 
@@ -28,8 +32,21 @@ constinit service_table<region_spawn_services> region_spawn{spawn_defaults};
 region_spawn_manager* g_region_spawn_manager = nullptr;
 spawn_data_persistence* g_spawn_data_persistence = nullptr;
 
-region_spawn_manager::region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::region_spawn_manager"); }
-region_spawn_manager::~region_spawn_manager() { platform::call_log_record("engine", "region_spawn_manager::~region_spawn_manager"); }
+spawn_table_manager* g_spawn_table_manager = nullptr;
+
+region_spawn_manager::region_spawn_manager() {
+  platform::call_log_record("engine", "region_spawn_manager::region_spawn_manager");
+  if (entity_world().pack_building_mode()) return;
+  if (g_spawn_table_manager == nullptr) g_spawn_table_manager = new (std::nothrow) spawn_table_manager();
+}
+
+region_spawn_manager::~region_spawn_manager() {
+  platform::call_log_record("engine", "region_spawn_manager::~region_spawn_manager");
+  delete g_spawn_table_manager;
+  g_spawn_table_manager = nullptr;
+  // The debris zones outlive district loads, not the spawning side.
+  clear_debris_zones();
+}
 
 void region_spawn_manager::frame_advance(float dt) {
   frame_trace("region_spawn_manager::frame_advance", dt);
