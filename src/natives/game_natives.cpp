@@ -29,6 +29,7 @@
 #include "natives/traffic_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/ped_natives.h"
+#include "natives/spawn_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
 #include "natives/radius_damage_natives.h"
@@ -160,6 +161,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : puppet_natives()) v.push_back(native);
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ped_natives()) v.push_back(native);
+    for (const script_core_native& native : spawn_natives()) v.push_back(native);
     for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);

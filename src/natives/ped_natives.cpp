@@ -139,6 +139,13 @@ void set_radius(script_stack*, const uint8_t* at) {
   setting() = script_native_num(at, 0);
 }
 
+// (ped a, ped b, walk word a, walk word b).
+void walk_pair(script_stack*, const uint8_t* at) {
+  peds_walk_pair(script_native_word(at, 0), script_native_word(at, n), whole(script_native_num(at, 2 * n)),
+                 whole(script_native_num(at, 3 * n)));
+}
+void walk_alone(script_stack*, const uint8_t* at) { peds_walk_alone(script_native_word(at, 0), script_native_word(at, n)); }
+
 // (point, radius, maximum count).
 void find_vehicle_near(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, peds_find_vehicle_near(script_native_vector(at, 0), script_native_num(at, v),
@@ -222,6 +229,8 @@ const script_core_native all[] = {
     entry<n, set_radius<ped_animate_radius>>("slf__peds_set_ped_animate_radius__num__t"),
     entry<n, set_radius<ped_anim_move_radius>>("slf__peds_set_ped_anim_move_radius__num__t"),
     entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
+    entry<4 * n, walk_pair>("slf__peds_walk_pair__entity__entity__num__num__t"),
+    entry<2 * n, walk_alone>("slf__peds_walk_alone__entity__entity__t"),
     entry<4 * n, extended_goto>("slf__peds_extended_goto__entity__num__num__dynamic_array__t"),
     entry<v + 2 * n, find_vehicle_near>("slf__peds_find_vehicle_near__vector3d__num__num__t"),
     entry<3 * n, set_fake_ped_texture<fake_ped_view_front>>("slf__peds_set_fake_ped_front_texture__num__str__num__t"),

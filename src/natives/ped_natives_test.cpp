@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/civilian/wander/wander_test_support.h"
+#include "ai/core/ai_core.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/script_ref_table.h"
@@ -66,6 +67,20 @@ TEST_F(PedNatives, ASpawnSearchThatFindsNothingAppendsTheRaisedZeroAndAZeroDirec
     EXPECT_EQ(d.y, 0.0f);
     EXPECT_EQ(d.z, 0.0f);
   }
+}
+
+TEST_F(PedNatives, AWalkPairTakesBothPedsAndTheirTruncatedWalkWords) {
+  wander_test::ped a("a"), b("b");
+  a.at({3, 0, 4});
+  call("slf__peds_walk_pair__entity__entity__num__num__t", {a.a.handle, b.a.handle, num(16.9f), num(2.0f)});
+  EXPECT_EQ(a.a.core->walk_word, 16u);
+  EXPECT_EQ(b.a.core->walk_word, 2u);
+  vector3d at;
+  b.a.get_abs_position(at);
+  EXPECT_FLOAT_EQ(at.x, 3.5f);
+  call("slf__peds_walk_alone__entity__entity__t", {a.a.handle, b.a.handle});
+  EXPECT_EQ(a.a.core->walk_word, 0u);
+  EXPECT_EQ(b.a.core->walk_word, 0u);
 }
 
 TEST_F(PedNatives, AScriptRouteLongerThanTheBufferKeepsItsFirstPoints) {
