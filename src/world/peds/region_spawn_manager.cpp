@@ -5,10 +5,12 @@
 #include "ai/civilian/attractions/attraction_points.h"
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
 #include "world/peds/spawn_records.h"
 #include "world/peds/spawn_table_manager.h"
+#include "world/streaming/region.h"
 
 namespace {
 
@@ -46,6 +48,31 @@ region_spawn_manager::~region_spawn_manager() {
   g_spawn_table_manager = nullptr;
   // The debris zones outlive district loads, not the spawning side.
   clear_debris_zones();
+}
+
+int32_t region_spawn_manager::add_region_entry(region_spawn_interface* spawn_interface, uint32_t name_hash,
+                                               region* r) {
+  for (int32_t i = 0; i < region_entry_count; ++i) {
+    if (entry_interface[i] != nullptr) continue;
+    entry_interface[i] = spawn_interface;
+    entry_name_hash[i] = name_hash;
+    entry_region[i] = r;
+    return i;
+  }
+  return -1;
+}
+
+void region_spawn_manager::on_region_unloaded(const region* r) {
+  if (r != nullptr) clear_region_entries(compute_string_hash(r->name.c_str()));
+}
+
+void region_spawn_manager::clear_region_entries(uint32_t hash) {
+  for (int32_t i = 0; i < region_entry_count; ++i) {
+    if (entry_name_hash[i] != hash) continue;
+    entry_interface[i] = nullptr;
+    entry_name_hash[i] = 0;
+    entry_region[i] = nullptr;
+  }
 }
 
 void region_spawn_manager::frame_advance(float dt) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 
@@ -77,6 +78,34 @@ TEST_F(HeroSpectacle, OnePointAPhaseGoneAtItsEndOrOnARefresh) {
   recorded_points::hero = nullptr;
   settings.spectacle = 1;
   EXPECT_EQ(frames(2), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegionSpawnTable, EntriesFillFromTheFirstFreeAndLeaveByRegionName) {
+  region_spawn_manager manager;
+  // Only compared, never read.
+  auto* spawn = reinterpret_cast<region_spawn_interface*>(&manager);
+  auto* north = reinterpret_cast<region*>(&manager.entry_name_hash[0]);
+  auto* south = reinterpret_cast<region*>(&manager.entry_name_hash[1]);
+  const uint32_t north_hash = compute_string_hash("north");
+  EXPECT_EQ(manager.add_region_entry(spawn, north_hash, north), 0);
+  EXPECT_EQ(manager.add_region_entry(spawn, compute_string_hash("south"), south), 1);
+  EXPECT_EQ(manager.add_region_entry(spawn, north_hash, north), 2) << "the table itself checks no name";
+
+  manager.clear_region_entries(north_hash);
+  EXPECT_EQ(manager.entry_interface[0], nullptr);
+  EXPECT_EQ(manager.entry_region[2], nullptr);
+  EXPECT_EQ(manager.entry_region[1], south);
+  EXPECT_EQ(manager.add_region_entry(spawn, north_hash, north), 0) << "the first free entry again";
+  EXPECT_EQ(manager.add_region_entry(spawn, 1, south), 2);
+  for (int i = 3; i < region_spawn_manager::region_entry_count; ++i)
+    EXPECT_EQ(manager.add_region_entry(spawn, 100u + static_cast<uint32_t>(i), south), i);
+  EXPECT_EQ(manager.add_region_entry(spawn, 2, south), -1) << "all 8 taken";
+  manager.on_region_unloaded(nullptr);
+  EXPECT_EQ(manager.entry_region[7], south);
 }
 
 }  // namespace

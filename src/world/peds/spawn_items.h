@@ -118,6 +118,10 @@ class always_on_scripted_spawn_item : public extra_pack_optional_spawn_item {
   explicit always_on_scripted_spawn_item(mash_in_place_t t) : extra_pack_optional_spawn_item(t) {}
 
   bool has_text() const { return !extra_pack_name.empty(); }
+  // Always yes: whether such an item spawns is its quota's question. While
+  // none of its instances lives, the respawn delay runs down to 0 (nothing
+  // waits for it yet).
+  bool should_spawn(float dt);
 
   float min_respawn_delay;
   float max_respawn_delay;
