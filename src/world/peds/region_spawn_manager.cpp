@@ -75,6 +75,25 @@ void region_spawn_manager::clear_region_entries(uint32_t hash) {
   }
 }
 
+region_spawn_interface* region_spawn_interface_build(uint32_t, const char*) { return nullptr; }
+
+region_spawn_interface* region_spawn_manager::district_interface_cache_find(const char* name,
+                                                                           interface_builder build) {
+  const char* text = name != nullptr ? name : "";
+  const uint32_t hash = compute_string_hash(text);
+  for (int32_t i = 0; i < 2; ++i) {
+    if (district_cache_hash[i] == hash && district_cache_interface[i] != nullptr) {
+      district_cache_last = i;
+      return district_cache_interface[i];
+    }
+  }
+  const int32_t at = (district_cache_last + 1) % 2;
+  district_cache_interface[at] = build != nullptr ? build(hash, text) : nullptr;
+  district_cache_hash[at] = hash;
+  district_cache_last = at;
+  return district_cache_interface[at];
+}
+
 void region_spawn_manager::frame_advance(float dt) {
   frame_trace("region_spawn_manager::frame_advance", dt);
   update_hero_spectacle_point();

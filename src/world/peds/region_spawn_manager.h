@@ -37,6 +37,11 @@ struct region;
 // district's and the global spawn resources.
 struct region_spawn_interface;
 
+// The spawn interface of a region or district from its spawn resources.
+// TODO(world): the region, district and global spawn data it completes;
+// until they load none is built (null).
+region_spawn_interface* region_spawn_interface_build(uint32_t name_hash, const char* name);
+
 class region_spawn_manager {
  public:
   static constexpr int32_t region_entry_count = 8;
@@ -66,6 +71,17 @@ class region_spawn_manager {
   region_spawn_interface* entry_interface[region_entry_count] = {};
   uint32_t entry_name_hash[region_entry_count] = {};
   region* entry_region[region_entry_count] = {};
+
+  // The interfaces of the districts that region interfaces are completed
+  // from, two at a time: the first entry of the name's hash with an
+  // interface answers and becomes the one used last; a miss builds the
+  // interface (null included) into the entry after the one used last.
+  using interface_builder = region_spawn_interface* (*)(uint32_t name_hash, const char* name);
+  region_spawn_interface* district_interface_cache_find(const char* name,
+                                                        interface_builder build = region_spawn_interface_build);
+  region_spawn_interface* district_cache_interface[2] = {};
+  uint32_t district_cache_hash[2] = {};
+  int32_t district_cache_last = -1;
 
   // While set, the hero takes damage every second (spawn_records.h).
   uint8_t hero_damage = 0;

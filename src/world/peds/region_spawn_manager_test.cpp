@@ -108,4 +108,29 @@ TEST(RegionSpawnTable, EntriesFillFromTheFirstFreeAndLeaveByRegionName) {
   EXPECT_EQ(manager.entry_region[7], south);
 }
 
+std::vector<std::string> g_built;
+region_spawn_interface* build_named(uint32_t, const char* name) {
+  g_built.push_back(name);
+  // "none" has no spawn data; any other name answers some address.
+  return std::string(name) == "none" ? nullptr : reinterpret_cast<region_spawn_interface*>(&g_built);
+}
+
+TEST(DistrictInterfaceCache, TwoEntriesFilledInTurnAndAMissBuildsAgain) {
+  region_spawn_manager manager;
+  g_built.clear();
+  manager.district_interface_cache_find("docks", build_named);   // entry 0
+  manager.district_interface_cache_find("docks", build_named);   // hit
+  manager.district_interface_cache_find("park", build_named);    // entry 1
+  manager.district_interface_cache_find("docks", build_named);   // hit: entry 0 used last
+  manager.district_interface_cache_find("harbor", build_named);  // entry 1 replaces park
+  manager.district_interface_cache_find("docks", build_named);   // still there
+  manager.district_interface_cache_find("park", build_named);    // built again, into entry 1
+  EXPECT_EQ(g_built, (std::vector<std::string>{"docks", "park", "harbor", "park"}));
+
+  // No interface is no hit: such a name is built again each time.
+  EXPECT_EQ(manager.district_interface_cache_find("none", build_named), nullptr);
+  EXPECT_EQ(manager.district_interface_cache_find("none", build_named), nullptr);
+  EXPECT_EQ(g_built.size(), 6u);
+}
+
 }  // namespace
