@@ -33,9 +33,21 @@ struct region_spawn_settings {
 };
 
 struct region;
-// A region's spawn data. TODO(world): built from the region's, its
-// district's and the global spawn resources.
-struct region_spawn_interface;
+// A region's spawn data.
+// TODO(world): its contents, built from the region's, its district's and
+// the global spawn resources.
+struct region_spawn_interface {
+  enum PedReactionType : int32_t {};
+
+  // A predicate over a value that lies elsewhere: is it below the
+  // threshold?
+  template <class T>
+  struct is_less_than {
+    const T* value;
+    int32_t threshold;
+    bool operator()() const { return static_cast<int32_t>(*value) < threshold; }
+  };
+};
 
 // The spawn interface of a region or district from its spawn resources.
 // TODO(world): the region, district and global spawn data it completes;
