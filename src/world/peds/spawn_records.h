@@ -132,6 +132,7 @@ void bind_spawn_record_mash_classes();
 
 // ---- spawn locations ----
 
+
 // The id of an entity made for a spawn location: a name ending in '*' names
 // an id family (the rest of the name) and takes its next free id; any other
 // name is its own string_hash, the same each time.
