@@ -1,10 +1,10 @@
 // The spawn table's items: what the city may spawn, how many at once, and
 // where. Loaded as mashed objects in the spawn tables.
 //
-// TODO(world): the items' fix-up, their spawn and despawn steps, the ready
-// and link state of always-on and cross-neighbourhood items, and binding
-// the classes to the class registry. The small tests the spawn manager asks
-// of them and the random items' shared timer are here.
+// TODO(world): the items' fix-up, their spawn and despawn steps, the
+// cross-neighbourhood items' run-time state, and binding the classes to the
+// class registry. The small tests the spawn manager asks of them, the
+// random items' shared timer and the always-on items' update are here.
 #pragma once
 
 #include <cstdint>

@@ -2,11 +2,10 @@
 // The spawning system's small records and helpers: the named typed values
 // (spawn data) that spawn items and reserved spawn positions carry, the id
 // an entity of a spawn location gets, the hero damage of the spawn tables,
-// and the lookups of the spawn resources.
+// the combat id of a spawned entity and the lookups of the spawn resources.
 //
-// TODO(world): the spawn location record and the creation of its entity,
-// the region pack manager's state, the spawn name cache and the persistence
-// values, with the spawn tables that use them.
+// TODO(world): the region pack manager's pack state, with the pack manager
+// itself.
 
 #include <cstdint>
 
