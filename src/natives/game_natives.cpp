@@ -35,6 +35,7 @@
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
 #include "natives/mission_natives.h"
+#include "natives/mission_objective_natives.h"
 #include "natives/tentacle_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "natives/ai_weapon_natives.h"
@@ -148,6 +149,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);

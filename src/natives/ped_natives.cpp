@@ -129,6 +129,10 @@ void add_ped_entity(script_stack*, const uint8_t* at) {
   peds_add_ped_entity(script_native_word(at, 0), script_native_num(at, n) > 0.0001f ? 1.0f : 0.0f);
 }
 
+void add_vendor_entity(script_stack*, const uint8_t* at) { peds_add_vendor_entity(script_native_word(at, 0)); }
+void remove_ped_entity(script_stack*, const uint8_t* at) { peds_remove_ped_entity(script_native_word(at, 0)); }
+void remove_vendor_entity(script_stack*, const uint8_t* at) { peds_remove_vendor_entity(script_native_word(at, 0)); }
+
 void set_enabled(script_stack*, const uint8_t* at) { peds_set_enabled(script_native_num(at, 0) != 0.0f); }
 void get_enabled(script_stack* s, const uint8_t*) { script_stack_push_num(s, g_peds_enabled != 0 ? 1.0f : 0.0f); }
 void set_max_peds(script_stack*, const uint8_t* at) { max_peds() = whole(script_native_num(at, 0)); }
@@ -220,6 +224,9 @@ const script_core_native all[] = {
     entry<v + 4 * n, find_peds_near>("slf__peds_find_peds_near__vector3d__num__num__num__dynamic_array__t"),
     entry<v + n, clear_in_radius>("slf__peds_clear_in_radius__vector3d__num__t"),
     entry<2 * n, add_ped_entity>("slf__peds_add_ped_entity__entity__num__t"),
+    entry<n, remove_ped_entity>("slf__peds_remove_ped_entity__entity__t"),
+    entry<n, add_vendor_entity>("slf__peds_add_vendor_entity__entity__t"),
+    entry<n, remove_vendor_entity>("slf__peds_remove_vendor_entity__entity__t"),
     entry<n, set_enabled>("slf__peds_set_peds_enabled__num__t"),
     entry<0, get_enabled>("slf__peds_get_peds_enabled__t"),
     entry<n, set_max_peds>("slf__peds_set_max_peds__num__t"),

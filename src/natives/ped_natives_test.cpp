@@ -138,6 +138,28 @@ TEST_F(PedNatives, APedHandedToThePoolIsListedOnceAtTheEndOrAboveATinyFlagAtTheF
   ped_lists().clear();
 }
 
+TEST_F(PedNatives, RemovingPedsAndVendorsTakesTheirHandlesOutOfTheirListsOnly) {
+  wander_test::ped a("a"), b("b");
+  ped_lists().clear();
+  call("slf__peds_add_ped_entity__entity__num__t", {a.a.handle, num(0)});
+  call("slf__peds_add_ped_entity__entity__num__t", {b.a.handle, num(0)});
+  call("slf__peds_add_vendor_entity__entity__t", {a.a.handle});
+  call("slf__peds_add_vendor_entity__entity__t", {a.a.handle});
+  EXPECT_EQ(ped_lists().vendors, std::vector<uint32_t>{a.a.handle}) << "listed once";
+
+  call("slf__peds_remove_ped_entity__entity__t", {a.a.handle});
+  EXPECT_EQ(ped_lists().peds, std::vector<uint32_t>{b.a.handle});
+  EXPECT_EQ(ped_lists().vendors, std::vector<uint32_t>{a.a.handle}) << "the vendor list is another list";
+  call("slf__peds_remove_vendor_entity__entity__t", {a.a.handle});
+  EXPECT_TRUE(ped_lists().vendors.empty());
+
+  // A handle whose entity has gone can still be taken out.
+  ped_lists().peds.push_back(0x7fff0);
+  call("slf__peds_remove_ped_entity__entity__t", {0x7fff0});
+  EXPECT_EQ(ped_lists().peds, std::vector<uint32_t>{b.a.handle});
+  ped_lists().clear();
+}
+
 TEST_F(PedNatives, TheFrontTextureOfAKindIsSetAndItsRecordsStartAgain) {
   fake_peds_restore_defaults();
   g_fake_peds.ready_count = 7;

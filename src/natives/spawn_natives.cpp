@@ -9,6 +9,7 @@
 #include "script/vm/script_stack.h"
 #include "script/vm/vm_thread.h"
 #include "world/peds/spawn_table_manager.h"
+#include "world/peds/summon_manager.h"
 
 namespace {
 
@@ -82,6 +83,10 @@ void add_debris_polygon(script_stack* s, const uint8_t* at) {
   add_debris_zone(make_polygon_zone(script_native_str(at, 0), points.data(), static_cast<uint32_t>(points.size())));
 }
 
+void end_summon(script_stack*, const uint8_t*) {
+  if (g_summon_manager != nullptr) g_summon_manager->end_summon();
+}
+
 constexpr registry_of no_spawn = &spawn_table_selection::no_spawn_zones;
 constexpr registry_of regions = &spawn_table_selection::arbitrary_regions;
 
@@ -96,6 +101,7 @@ constexpr script_core_native all[] = {
     entry<n + v, test_zone<regions>>("slf__is_point_within_arbitrary_region__str__vector3d__t"),
     entry<n + v + n, add_debris_sphere>("slf__add_debris_no_spawn_zone__str__vector3d__num__t"),
     entry<2 * n, add_debris_polygon>("slf__add_debris_no_spawn_zone__str__dynamic_array__t"),
+    entry<0, end_summon>("slf__end_summon__t"),
 };
 
 }  // namespace

@@ -44,3 +44,8 @@ void peds_add_ped_entity(uint32_t entity_handle, float front);
 // Script function "peds_add_vendor_entity(entity)": a vendor not yet listed
 // is appended and given 2.0 when it is a conglomerate.
 void peds_add_vendor_entity(uint32_t entity_handle);
+// Script functions "peds_remove_ped_entity(entity)" and
+// "peds_remove_vendor_entity(entity)": the handle leaves its list, whether
+// or not its entity still lives; nothing else changes.
+void peds_remove_ped_entity(uint32_t entity_handle);
+void peds_remove_vendor_entity(uint32_t entity_handle);
