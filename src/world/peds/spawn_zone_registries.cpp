@@ -1,7 +1,5 @@
 #include "world/peds/spawn_zone_registries.h"
 
-#include <new>
-
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
