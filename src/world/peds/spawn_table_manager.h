@@ -16,7 +16,9 @@ struct spawn_table_selection {
   named_zone_registry no_spawn_zones;
   named_zone_registry arbitrary_regions;
 
-  // Back to no choice: both zone collections go.
+  // Back to no choice: both zone collections go. TODO(world): the
+  // manager's reset (a mission's start and clean-up, a restart of play)
+  // runs it.
   void reset() {
     no_spawn_zones.clear();
     arbitrary_regions.clear();
