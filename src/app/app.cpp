@@ -108,6 +108,7 @@
 #include "world/missions/quest_giver_status.h"
 #include "world/missions/quest_manager.h"
 #include "world/missions/quest_statics.h"
+#include "world/peds/ped_spawn_search.h"
 #include "world/peds/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrade_manager.h"
@@ -255,6 +256,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   bind_plr_combat_attack_mash_class();
   install_target_list_search_services();
   install_ai_framework_node_services();
+  install_ped_navmesh_services();
   install_item_holder_services();
   install_carry_services();
   install_ai_weapons_link();

@@ -29,11 +29,13 @@
 #include "natives/traffic_natives.h"
 #include "natives/progression_natives.h"
 #include "natives/ped_natives.h"
+#include "natives/spawn_natives.h"
 #include "natives/player_natives.h"
 #include "natives/switch_natives.h"
 #include "natives/radius_damage_natives.h"
 #include "natives/manip_natives.h"
 #include "natives/mission_natives.h"
+#include "natives/mission_objective_natives.h"
 #include "natives/tentacle_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "natives/ai_weapon_natives.h"
@@ -147,6 +149,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);
@@ -160,6 +163,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : puppet_natives()) v.push_back(native);
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ped_natives()) v.push_back(native);
+    for (const script_core_native& native : spawn_natives()) v.push_back(native);
     for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);

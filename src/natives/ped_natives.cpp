@@ -129,6 +129,10 @@ void add_ped_entity(script_stack*, const uint8_t* at) {
   peds_add_ped_entity(script_native_word(at, 0), script_native_num(at, n) > 0.0001f ? 1.0f : 0.0f);
 }
 
+void add_vendor_entity(script_stack*, const uint8_t* at) { peds_add_vendor_entity(script_native_word(at, 0)); }
+void remove_ped_entity(script_stack*, const uint8_t* at) { peds_remove_ped_entity(script_native_word(at, 0)); }
+void remove_vendor_entity(script_stack*, const uint8_t* at) { peds_remove_vendor_entity(script_native_word(at, 0)); }
+
 void set_enabled(script_stack*, const uint8_t* at) { peds_set_enabled(script_native_num(at, 0) != 0.0f); }
 void get_enabled(script_stack* s, const uint8_t*) { script_stack_push_num(s, g_peds_enabled != 0 ? 1.0f : 0.0f); }
 void set_max_peds(script_stack*, const uint8_t* at) { max_peds() = whole(script_native_num(at, 0)); }
@@ -138,6 +142,13 @@ template <float& (*setting)()>
 void set_radius(script_stack*, const uint8_t* at) {
   setting() = script_native_num(at, 0);
 }
+
+// (ped a, ped b, walk word a, walk word b).
+void walk_pair(script_stack*, const uint8_t* at) {
+  peds_walk_pair(script_native_word(at, 0), script_native_word(at, n), whole(script_native_num(at, 2 * n)),
+                 whole(script_native_num(at, 3 * n)));
+}
+void walk_alone(script_stack*, const uint8_t* at) { peds_walk_alone(script_native_word(at, 0), script_native_word(at, n)); }
 
 // (point, radius, maximum count).
 void find_vehicle_near(script_stack* s, const uint8_t* at) {
@@ -213,6 +224,9 @@ const script_core_native all[] = {
     entry<v + 4 * n, find_peds_near>("slf__peds_find_peds_near__vector3d__num__num__num__dynamic_array__t"),
     entry<v + n, clear_in_radius>("slf__peds_clear_in_radius__vector3d__num__t"),
     entry<2 * n, add_ped_entity>("slf__peds_add_ped_entity__entity__num__t"),
+    entry<n, remove_ped_entity>("slf__peds_remove_ped_entity__entity__t"),
+    entry<n, add_vendor_entity>("slf__peds_add_vendor_entity__entity__t"),
+    entry<n, remove_vendor_entity>("slf__peds_remove_vendor_entity__entity__t"),
     entry<n, set_enabled>("slf__peds_set_peds_enabled__num__t"),
     entry<0, get_enabled>("slf__peds_get_peds_enabled__t"),
     entry<n, set_max_peds>("slf__peds_set_max_peds__num__t"),
@@ -222,6 +236,8 @@ const script_core_native all[] = {
     entry<n, set_radius<ped_animate_radius>>("slf__peds_set_ped_animate_radius__num__t"),
     entry<n, set_radius<ped_anim_move_radius>>("slf__peds_set_ped_anim_move_radius__num__t"),
     entry<5 * n, give_item_to_ped>("slf__peds_give_item_to_ped__entity__entity__entity__num__num__t"),
+    entry<4 * n, walk_pair>("slf__peds_walk_pair__entity__entity__num__num__t"),
+    entry<2 * n, walk_alone>("slf__peds_walk_alone__entity__entity__t"),
     entry<4 * n, extended_goto>("slf__peds_extended_goto__entity__num__num__dynamic_array__t"),
     entry<v + 2 * n, find_vehicle_near>("slf__peds_find_vehicle_near__vector3d__num__num__t"),
     entry<3 * n, set_fake_ped_texture<fake_ped_view_front>>("slf__peds_set_fake_ped_front_texture__num__str__num__t"),

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ai/civilian/wander/wander_test_support.h"
+#include "ai/core/ai_core.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "natives/native_call_test_support.h"
 #include "script/vm/script_ref_table.h"
@@ -68,6 +69,20 @@ TEST_F(PedNatives, ASpawnSearchThatFindsNothingAppendsTheRaisedZeroAndAZeroDirec
   }
 }
 
+TEST_F(PedNatives, AWalkPairTakesBothPedsAndTheirTruncatedWalkWords) {
+  wander_test::ped a("a"), b("b");
+  a.at({3, 0, 4});
+  call("slf__peds_walk_pair__entity__entity__num__num__t", {a.a.handle, b.a.handle, num(16.9f), num(2.0f)});
+  EXPECT_EQ(a.a.core->walk_word, 16u);
+  EXPECT_EQ(b.a.core->walk_word, 2u);
+  vector3d at;
+  b.a.get_abs_position(at);
+  EXPECT_FLOAT_EQ(at.x, 3.5f);
+  call("slf__peds_walk_alone__entity__entity__t", {a.a.handle, b.a.handle});
+  EXPECT_EQ(a.a.core->walk_word, 0u);
+  EXPECT_EQ(b.a.core->walk_word, 0u);
+}
+
 TEST_F(PedNatives, AScriptRouteLongerThanTheBufferKeepsItsFirstPoints) {
   wander_test::ped p;
   script_array_resize(array, 70);
@@ -120,6 +135,28 @@ TEST_F(PedNatives, APedHandedToThePoolIsListedOnceAtTheEndOrAboveATinyFlagAtTheF
     EXPECT_TRUE(call(name, {r.ped, num(r.front)}).empty());
     EXPECT_EQ(ped_lists().peds, r.pool) << r.ped << " " << r.front;
   }
+  ped_lists().clear();
+}
+
+TEST_F(PedNatives, RemovingPedsAndVendorsTakesTheirHandlesOutOfTheirListsOnly) {
+  wander_test::ped a("a"), b("b");
+  ped_lists().clear();
+  call("slf__peds_add_ped_entity__entity__num__t", {a.a.handle, num(0)});
+  call("slf__peds_add_ped_entity__entity__num__t", {b.a.handle, num(0)});
+  call("slf__peds_add_vendor_entity__entity__t", {a.a.handle});
+  call("slf__peds_add_vendor_entity__entity__t", {a.a.handle});
+  EXPECT_EQ(ped_lists().vendors, std::vector<uint32_t>{a.a.handle}) << "listed once";
+
+  call("slf__peds_remove_ped_entity__entity__t", {a.a.handle});
+  EXPECT_EQ(ped_lists().peds, std::vector<uint32_t>{b.a.handle});
+  EXPECT_EQ(ped_lists().vendors, std::vector<uint32_t>{a.a.handle}) << "the vendor list is another list";
+  call("slf__peds_remove_vendor_entity__entity__t", {a.a.handle});
+  EXPECT_TRUE(ped_lists().vendors.empty());
+
+  // A handle whose entity has gone can still be taken out.
+  ped_lists().peds.push_back(0x7fff0);
+  call("slf__peds_remove_ped_entity__entity__t", {0x7fff0});
+  EXPECT_EQ(ped_lists().peds, std::vector<uint32_t>{b.a.handle});
   ped_lists().clear();
 }
 

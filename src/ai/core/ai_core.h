@@ -185,6 +185,9 @@ struct ai_core {
   // The kind code of the item a civilian holds (its item holder writes it
   // when a civilian takes an item; the holder's set_owner clears it).
   uint32_t held_item_kind = 0;
+  // Walking beside another ped: the word the ped manager's walk pair gives
+  // this actor (the wander state reads it), 0 while walking alone.
+  uint32_t walk_word = 0;
 
   // A core with no resource and no actor: modules can be added with
   // add_inode (tests and run-time cores). Joins the active list.

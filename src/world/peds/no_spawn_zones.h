@@ -2,11 +2,7 @@
 // The two shapes of zone that keep spawning out of part of the city: a
 // sphere and a polygon in the ground plane. They load in place from packs
 // (the no-spawn sets of the spawn tables) and are made at run time by the
-// scripts; each carries a name.
-//
-// TODO(world): the named zone collections (no-spawn zones, arbitrary
-// regions, debris zones) of the spawn table manager and the script functions
-// that fill them.
+// scripts (spawn_zone_registries.h keeps those); each carries a name.
 
 #include <cstdint>
 

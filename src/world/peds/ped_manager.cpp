@@ -16,6 +16,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_position.h"
 #include "script/script_manager.h"
+#include "world/peds/ped_job_types.h"
 #include "world/peds/ped_settings.h"
 #include "world/peds/ped_spawn.h"
 #include "world/peds/scripted_ped_lists.h"
@@ -365,4 +366,92 @@ void ped_entity_hide(entity_base* vendor) {
   e->enable_collisions(0, 0);
   e->raise_event(string_hash("VENDOR_ASLEEP").value);
   if (!e->is_suspended()) e->suspend(1);
+}
+
+// ---- walking in pairs ----
+
+namespace {
+
+// Bits of the wander flags a pair changes.
+constexpr uint32_t pair_reacquire = wander_flag::REACQUIRE;                        // 0x8, both peds
+constexpr uint32_t pair_detail = wander_flag::NEAR | wander_flag::FULL_DETAIL;     // 0x180, the leader's
+constexpr uint32_t pair_face_by_animation = wander_flag::FACE_BY_ANIMATION;        // 0x200, the leader's
+
+void recompute_region(entity_base* e) {
+  if (e->is_entity()) static_cast<entity*>(e)->request_region_update();
+}
+
+void set_walk_word(entity_base* e, int32_t word) {
+  if (ai_core* core = core_of(e)) core->walk_word = static_cast<uint32_t>(word);
+}
+
+bool follows(const actor* b, const actor* a) {
+  return b->anim_controller != nullptr && a->anim_controller != nullptr &&
+         b->anim_controller->get_sync_master() == a->anim_controller;
+}
+
+}  // namespace
+
+void peds_walk_pair(uint32_t a_handle, uint32_t b_handle, int32_t walk_word_a, int32_t walk_word_b) {
+  entity_base* a = entity_base_from_handle(a_handle);
+  entity_base* b = entity_base_from_handle(b_handle);
+  if (a == nullptr || b == nullptr || !a->is_actor() || !b->is_actor()) return;
+  auto* leader = static_cast<actor*>(a);
+  auto* follower = static_cast<actor*>(b);
+
+  vector3d at(0, 0, 0);
+  a->get_abs_position(at);
+  b->set_abs_position(vector3d(at.x + 0.5f, at.y, at.z));
+  recompute_region(b);
+  if (follower->get_als() != nullptr && follower->anim_controller != nullptr && leader->anim_controller != nullptr &&
+      !follows(follower, leader))
+    follower->anim_controller->set_sync_master(leader->anim_controller, 0);
+  recompute_region(a);
+
+  set_walk_word(a, walk_word_a);
+  if (ai_wander_inode* w = ped_wander_module(a)) {
+    w->clear_bits(pair_detail);
+    w->set_bits(pair_face_by_animation | pair_reacquire);
+  }
+  recompute_region(b);
+  set_walk_word(b, walk_word_b);
+  if (ai_wander_inode* w = ped_wander_module(b)) w->set_bits(pair_reacquire);
+}
+
+void peds_walk_alone(uint32_t a_handle, uint32_t b_handle) {
+  entity_base* a = entity_base_from_handle(a_handle);
+  if (a == nullptr) return;
+  entity_base* b = entity_base_from_handle(b_handle);
+  if (b != nullptr && a->is_actor() && b->is_actor()) {
+    auto* follower = static_cast<actor*>(b);
+    if (follower->get_als() != nullptr && follows(follower, static_cast<actor*>(a)))
+      follower->anim_controller->set_sync_master(nullptr, 0);
+  }
+  set_walk_word(a, 0);
+  if (ai_wander_inode* w = ped_wander_module(a)) {
+    w->clear_bits(pair_face_by_animation);
+    w->set_bits(pair_detail | pair_reacquire);
+  }
+  if (b == nullptr) return;
+  set_walk_word(b, 0);
+  if (ai_wander_inode* w = ped_wander_module(b)) {
+    w->clear_bits(pair_face_by_animation);
+    w->set_bits(pair_reacquire);
+  }
+}
+
+// ---- spawn-position requests ----
+
+ped_spawn_search_owner_request g_ped_spawn_search_owner_requests[2] = {};
+
+void ped_spawn_search_cancel_owner(uint32_t owner) {
+  for (ped_spawn_search_owner_request& request : g_ped_spawn_search_owner_requests) {
+    // The wait returns at once when the type was already waited for since
+    // its last submit.
+    if (request.busy != 0) ped_spawn_quad_search_job_type.wait(false, true);
+    if (request.owner == owner) {
+      request.owner = 0;
+      request.result = 0;
+    }
+  }
 }

@@ -97,6 +97,30 @@ uint32_t ped_hand_bone_name(int32_t hand);
 // Nothing unless both live.
 void peds_give_item_to_ped(uint32_t receiver, uint32_t item, int32_t hand);
 
+// The spawn-position search's two requests made on behalf of an owner: the
+// owner, its answer, and whether the search still works on it.
+// TODO(world): the requesters that fill them (the spawn-position services
+// scripts ask for) and, TODO(missions), the mission clean-up that cancels
+// a mission's requests when its objects go.
+struct ped_spawn_search_owner_request {
+  uint32_t owner;
+  uint32_t result;
+  uint8_t busy;
+};
+extern ped_spawn_search_owner_request g_ped_spawn_search_owner_requests[2];
+// Forgets the requests of an owner: a busy one is waited for first (its
+// search job type, once a frame), so no job writes an answer afterwards.
+void ped_spawn_search_cancel_owner(uint32_t owner);
+
+// Two peds walking together: b stands half a unit beside a and its
+// animation follows a's; each ped's AI takes its walk word, and their
+// wander modules switch to the pair's steps. Nothing unless both are live
+// actors.
+void peds_walk_pair(uint32_t a, uint32_t b, int32_t walk_word_a, int32_t walk_word_b);
+// Undoes a pair: b's animation stops following a's and both walk alone
+// (walk words 0). Nothing unless a lives; b is left alone when it is gone.
+void peds_walk_alone(uint32_t a, uint32_t b);
+
 // Writes the shared script variable "peds_enabled"; switching off zeroes
 // every road segment's fake-ped count.
 void peds_set_enabled(bool on);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "ai/civilian/wander/wander_test_support.h"
+#include "anim/controller/animation_controller.h"
+#include "ai/core/ai_core.h"
+#include "entity/actor/actor.h"
 #include "core/strings/string_hash.h"
 #include "ai/traffic/road/road_network.h"
 #include "world/peds/ped_city_test_support.h"
@@ -212,6 +215,109 @@ TEST(PedManagerNames, HandBones) {
   EXPECT_EQ(ped_hand_bone_name(0), string_hash("BIP01_R_PROP_HAND").value);
   EXPECT_EQ(ped_hand_bone_name(1), string_hash("BIP01_L_PROP_HAND").value);
   EXPECT_EQ(ped_hand_bone_name(2), string_hash("").value);
+}
+
+}  // namespace
+
+namespace {
+
+// A ped with an animation controller of its own and, when asked, a logic
+// system (only its presence is read).
+struct animated_ped {
+  explicit animated_ped(wander_test::ped& p, bool with_logic) : p(p) {
+    controller = std::make_unique<animation_controller>(&p.a, nullptr, 0);
+    handle.controller = controller.get();
+    p.a.anim_controller = &handle;
+    if (with_logic) {
+      holder.object = reinterpret_cast<als::animation_logic_system*>(&holder.reserved);
+      extension.als = &holder;
+      p.a.extension = &extension;
+    }
+  }
+  ~animated_ped() {
+    if (handle.get_sync_master() != nullptr) handle.set_sync_master(nullptr, 0);
+    p.a.extension = nullptr;
+    p.a.anim_controller = nullptr;
+    controller.reset();
+  }
+  wander_test::ped& p;
+  std::unique_ptr<animation_controller> controller;
+  animation_controller_handle handle{nullptr};
+  als_holder holder{};
+  actor_extension extension{};
+};
+
+constexpr uint32_t reacquire = 0x8, detail = 0x180, face_by_animation = 0x200;
+
+TEST_F(PedManager, AWalkPairPutsTheSecondBesideTheFirstInStep) {
+  wander_test::ped& a = add({10, 0, 20});
+  wander_test::ped& b = add({50, 0, 50});
+  animated_ped lead(a, true), follow(b, true);
+  a.wander->set_bits(detail);
+
+  peds_walk_pair(a.a.handle, b.a.handle, 16, 7);
+  vector3d at;
+  b.a.get_abs_position(at);
+  EXPECT_FLOAT_EQ(at.x, 10.5f);
+  EXPECT_FLOAT_EQ(at.z, 20.0f);
+  EXPECT_EQ(follow.handle.get_sync_master(), &lead.handle);
+  EXPECT_EQ(a.a.core->walk_word, 16u);
+  EXPECT_EQ(b.a.core->walk_word, 7u);
+  EXPECT_EQ(a.wander->get_flags() & (detail | face_by_animation | reacquire), face_by_animation | reacquire);
+  EXPECT_EQ(b.wander->get_flags() & (face_by_animation | reacquire), reacquire);
+
+  peds_walk_alone(a.a.handle, b.a.handle);
+  EXPECT_EQ(follow.handle.get_sync_master(), nullptr);
+  EXPECT_EQ(a.a.core->walk_word, 0u);
+  EXPECT_EQ(b.a.core->walk_word, 0u);
+  EXPECT_EQ(a.wander->get_flags() & (detail | face_by_animation | reacquire), detail | reacquire);
+  EXPECT_EQ(b.wander->get_flags() & (face_by_animation | reacquire), reacquire);
+}
+
+// The follower's animation is tied to the leader's only when it has a logic
+// system; without one it keeps its own time but still walks in the pair.
+TEST_F(PedManager, AWalkPairSyncsOnlyAFollowerWithALogicSystem) {
+  wander_test::ped& a = add({0, 0, 0});
+  wander_test::ped& b = add({5, 0, 5});
+  animated_ped lead(a, true), follow(b, false);
+  peds_walk_pair(a.a.handle, b.a.handle, 1, 2);
+  EXPECT_EQ(follow.handle.get_sync_master(), nullptr);
+  EXPECT_EQ(b.a.core->walk_word, 2u);
+}
+
+TEST_F(PedManager, AWalkPairNeedsTwoLiveActorsAndWalkingAloneTheFirst) {
+  wander_test::ped& a = add({0, 0, 0});
+  wander_test::ped& b = add({5, 0, 5});
+  a.wander->set_bits(face_by_animation);
+  peds_walk_pair(a.a.handle, 0, 3, 4);
+  EXPECT_EQ(a.a.core->walk_word, 0u) << "no second ped: nothing";
+  vector3d at;
+  b.a.get_abs_position(at);
+  EXPECT_EQ(at.x, 5.0f) << "nor is the second moved";
+  peds_walk_pair(0, b.a.handle, 3, 4);
+  EXPECT_EQ(b.a.core->walk_word, 0u) << "no first ped: nothing";
+
+  peds_walk_pair(a.a.handle, b.a.handle, 3, 4);
+  peds_walk_alone(0, b.a.handle);
+  EXPECT_EQ(b.a.core->walk_word, 4u) << "without the first nothing changes";
+  b.wander->set_bits(face_by_animation);
+  peds_walk_alone(a.a.handle, 0);
+  EXPECT_EQ(a.a.core->walk_word, 0u) << "the first walks alone though the second is gone";
+  EXPECT_EQ(b.a.core->walk_word, 4u);
+  EXPECT_TRUE(b.wander->has(face_by_animation));
+}
+
+TEST_F(PedManager, CancellingAnOwnersSearchRequestsKeepsTheOthers) {
+  g_ped_spawn_search_owner_requests[0] = {7, 0x1234, 1};
+  g_ped_spawn_search_owner_requests[1] = {9, 0x5678, 0};
+  ped_spawn_search_cancel_owner(7);
+  EXPECT_EQ(g_ped_spawn_search_owner_requests[0].owner, 0u);
+  EXPECT_EQ(g_ped_spawn_search_owner_requests[0].result, 0u);
+  EXPECT_EQ(g_ped_spawn_search_owner_requests[1].owner, 9u);
+  EXPECT_EQ(g_ped_spawn_search_owner_requests[1].result, 0x5678u);
+  ped_spawn_search_cancel_owner(9);
+  EXPECT_EQ(g_ped_spawn_search_owner_requests[1].result, 0u);
+  for (auto& r : g_ped_spawn_search_owner_requests) r = {};
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "world/peds/ped_spawn_search.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/navmesh_queries.h"
+#include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/transitions/transition_bindings.h"
@@ -345,6 +349,50 @@ vector3d& navmesh_cell_random_point(vector3d& out, const navmesh_cell* came_from
 
 vector3d& navmesh_cell_point(vector3d& out, const navmesh_cell* cell) {
   return navmesh_cell_random_point(out, cell, cell, nullptr);
+}
+
+navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, navmesh** mesh) {
+  constexpr float reach = 2.0f;
+  const region* r = find_pathfinding_region(position);
+  if (r == nullptr || !pf_regions().is_loaded(r)) return nullptr;
+  const auto* graph = static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r));
+  navmesh_cell* cell = nullptr;
+  float distance = FLT_MAX;
+  navmesh* found = region_data_find_cell(graph, position, &cell, vector3d(0.0f, 1.0f, 0.0f), 0, &distance, false, 0);
+  if (found == nullptr || cell == nullptr || !(std::fabs(distance) <= reach)) return nullptr;
+  navmesh_cell_random_point(point, cell, cell, nullptr);
+  if (mesh != nullptr) *mesh = found;
+  return cell;
+}
+
+namespace {
+
+navmesh_cell* wander_nearest_cell(const vector3d& position, vector3d* out, navmesh** mesh) {
+  vector3d point = out != nullptr ? *out : position;
+  navmesh_cell* cell = navmesh_spawn_point_at(position, point, mesh);
+  if (cell != nullptr && out != nullptr) *out = point;
+  return cell;
+}
+
+void wander_next_edge_point(vector3d* out, navmesh_cell* cell, navmesh_cell* previous, navmesh_cell** next,
+                            navmesh**) {
+  vector3d point(0, 0, 0);
+  navmesh_cell_random_point(point, previous, cell, next);
+  if (out != nullptr) *out = point;
+}
+
+bool wander_region_loaded(const navmesh* mesh) {
+  return mesh != nullptr && mesh->owner_region != nullptr && pf_regions().is_loaded(mesh->owner_region);
+}
+
+}  // namespace
+
+void install_ped_navmesh_services() {
+  wander_navmesh_services s{};
+  s.find_nearest = wander_nearest_cell;
+  s.next_edge_point = wander_next_edge_point;
+  s.region_loaded = wander_region_loaded;
+  wander_navmesh.install(s);
 }
 
 navmesh_cell* navmesh_spawn_point_search(uint8_t& restart, vector3d& position, vector3d& direction,

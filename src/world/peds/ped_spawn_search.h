@@ -18,6 +18,7 @@
 #include "core/math/vector3d.h"
 
 struct road_segment;
+struct navmesh;
 struct navmesh_cell;
 
 // Visits one sidewalk edge; true stops the walk over the segments.
@@ -134,6 +135,14 @@ bool navmesh_cell_is_ped_cell(const navmesh_cell* cell);
 vector3d& navmesh_cell_random_point(vector3d& out, const navmesh_cell* came_from, const navmesh_cell* cell,
                                     navmesh_cell** next);
 vector3d& navmesh_cell_point(vector3d& out, const navmesh_cell* cell);
+// The navmesh cell within 2 units of the position (the upward query of the
+// loaded pathfinding region there) with a random point on it, as a walker
+// that starts there would take its first step, and the navmesh that holds
+// it. Null, and both outputs untouched, where there is none.
+navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, navmesh** mesh);
+// The wandering peds' navmesh walking: their nearest cell and each next
+// step come from the two above.
+void install_ped_navmesh_services();
 // With the restart flag (cleared here) the marked cells are tested from the
 // first for one whose centroid lies in the ring (the ped settings' radius
 // for an outer radius not above 0 or a negative inner one) within the

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/traffic/road/road_network.h"
@@ -312,6 +313,42 @@ TEST_F(SpawnSearchNavmesh, ARandomPointLiesOnAnInnerPartOfAnEdgeTowardANewNeighb
   }
   vector3d none;
   expect_near(navmesh_cell_random_point(none, nullptr, nullptr, nullptr), origin, 0.0f);
+}
+
+// The navmesh cell a walker stands on, for its first step: within two
+// units above or below the floor, and nothing farther off.
+TEST_F(SpawnSearchNavmesh, ASpawnPointAtAPositionIsOnTheCellWithinTwoUnits) {
+  vector3d c3;
+  cell_centroid(cell(3), &c3);
+  for (float above : {0.0f, 1.5f}) {
+    vector3d point(-1, -1, -1);
+    navmesh* mesh = nullptr;
+    navmesh_cell* found = navmesh_spawn_point_at(vector3d(c3.x, c3.y + above, c3.z), point, &mesh);
+    ASSERT_NE(found, nullptr) << above;
+    EXPECT_EQ(mesh, graph->get_navmesh(0));
+    EXPECT_GT(point.x, 9.99f) << "a point of that cell's quad";
+    EXPECT_LT(point.x, 20.01f);
+  }
+  for (const vector3d& away : {vector3d(c3.x, c3.y + 5.0f, c3.z), vector3d(500, 0, 500)}) {
+    vector3d point(-1, -1, -1);
+    navmesh* mesh = nullptr;
+    EXPECT_EQ(navmesh_spawn_point_at(away, point, &mesh), nullptr) << away.x << " " << away.y;
+    EXPECT_EQ(point.x, -1.0f) << "untouched";
+    EXPECT_EQ(mesh, nullptr);
+  }
+
+  // The wandering peds' services answer through the same routines.
+  struct back_to_defaults {
+    ~back_to_defaults() { wander_navmesh.reset(); }
+  } restore;
+  install_ped_navmesh_services();
+  vector3d out(-1, -1, -1);
+  navmesh* mesh = nullptr;
+  EXPECT_EQ(wander_navmesh().find_nearest(c3, &out, &mesh), cell(3));
+  EXPECT_TRUE(wander_navmesh().region_loaded(mesh));
+  navmesh_cell* next = nullptr;
+  wander_navmesh().next_edge_point(&out, cell(3), cell(2), &next, &mesh);
+  EXPECT_NE(next, cell(2));
 }
 
 }  // namespace

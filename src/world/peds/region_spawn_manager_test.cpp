@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 
@@ -77,6 +78,59 @@ TEST_F(HeroSpectacle, OnePointAPhaseGoneAtItsEndOrOnARefresh) {
   recorded_points::hero = nullptr;
   settings.spectacle = 1;
   EXPECT_EQ(frames(2), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RegionSpawnTable, EntriesFillFromTheFirstFreeAndLeaveByRegionName) {
+  region_spawn_manager manager;
+  // Only compared, never read.
+  auto* spawn = reinterpret_cast<region_spawn_interface*>(&manager);
+  auto* north = reinterpret_cast<region*>(&manager.entry_name_hash[0]);
+  auto* south = reinterpret_cast<region*>(&manager.entry_name_hash[1]);
+  const uint32_t north_hash = compute_string_hash("north");
+  EXPECT_EQ(manager.add_region_entry(spawn, north_hash, north), 0);
+  EXPECT_EQ(manager.add_region_entry(spawn, compute_string_hash("south"), south), 1);
+  EXPECT_EQ(manager.add_region_entry(spawn, north_hash, north), 2) << "the table itself checks no name";
+
+  manager.clear_region_entries(north_hash);
+  EXPECT_EQ(manager.entry_interface[0], nullptr);
+  EXPECT_EQ(manager.entry_region[2], nullptr);
+  EXPECT_EQ(manager.entry_region[1], south);
+  EXPECT_EQ(manager.add_region_entry(spawn, north_hash, north), 0) << "the first free entry again";
+  EXPECT_EQ(manager.add_region_entry(spawn, 1, south), 2);
+  for (int i = 3; i < region_spawn_manager::region_entry_count; ++i)
+    EXPECT_EQ(manager.add_region_entry(spawn, 100u + static_cast<uint32_t>(i), south), i);
+  EXPECT_EQ(manager.add_region_entry(spawn, 2, south), -1) << "all 8 taken";
+  manager.on_region_unloaded(nullptr);
+  EXPECT_EQ(manager.entry_region[7], south);
+}
+
+std::vector<std::string> g_built;
+region_spawn_interface* build_named(uint32_t, const char* name) {
+  g_built.push_back(name);
+  // "none" has no spawn data; any other name answers some address.
+  return std::string(name) == "none" ? nullptr : reinterpret_cast<region_spawn_interface*>(&g_built);
+}
+
+TEST(DistrictInterfaceCache, TwoEntriesFilledInTurnAndAMissBuildsAgain) {
+  region_spawn_manager manager;
+  g_built.clear();
+  manager.district_interface_cache_find("docks", build_named);   // entry 0
+  manager.district_interface_cache_find("docks", build_named);   // hit
+  manager.district_interface_cache_find("park", build_named);    // entry 1
+  manager.district_interface_cache_find("docks", build_named);   // hit: entry 0 used last
+  manager.district_interface_cache_find("harbor", build_named);  // entry 1 replaces park
+  manager.district_interface_cache_find("docks", build_named);   // still there
+  manager.district_interface_cache_find("park", build_named);    // built again, into entry 1
+  EXPECT_EQ(g_built, (std::vector<std::string>{"docks", "park", "harbor", "park"}));
+
+  // No interface is no hit: such a name is built again each time.
+  EXPECT_EQ(manager.district_interface_cache_find("none", build_named), nullptr);
+  EXPECT_EQ(manager.district_interface_cache_find("none", build_named), nullptr);
+  EXPECT_EQ(g_built.size(), 6u);
 }
 
 }  // namespace

@@ -56,3 +56,15 @@ void peds_add_vendor_entity(uint32_t entity_handle) {
   lists.vendors.push_back(e->handle);
   if (e->is_conglomerate()) scripted_ped().apply_conglomerate_value(e, conglomerate_value);
 }
+
+namespace {
+
+void remove_handle(std::vector<uint32_t>& list, uint32_t handle) {
+  if (handle == 0) return;
+  list.erase(std::remove(list.begin(), list.end(), handle), list.end());
+}
+
+}  // namespace
+
+void peds_remove_ped_entity(uint32_t entity_handle) { remove_handle(ped_lists().peds, entity_handle); }
+void peds_remove_vendor_entity(uint32_t entity_handle) { remove_handle(ped_lists().vendors, entity_handle); }

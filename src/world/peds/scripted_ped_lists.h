@@ -39,8 +39,12 @@ extern service_table<scripted_ped_services> scripted_ped;
 // reset, listed (at the front when the flag is not 0, else at the end), given
 // 2.0 when it is a conglomerate and set up unless its interface table has
 // bit 15 of its mask. A handle that does not resolve is ignored.
-// TODO(script): registered with the script machine.
 void peds_add_ped_entity(uint32_t entity_handle, float front);
 // Script function "peds_add_vendor_entity(entity)": a vendor not yet listed
 // is appended and given 2.0 when it is a conglomerate.
 void peds_add_vendor_entity(uint32_t entity_handle);
+// Script functions "peds_remove_ped_entity(entity)" and
+// "peds_remove_vendor_entity(entity)": the handle leaves its list, whether
+// or not its entity still lives; nothing else changes.
+void peds_remove_ped_entity(uint32_t entity_handle);
+void peds_remove_vendor_entity(uint32_t entity_handle);

@@ -21,3 +21,11 @@ bool random_scripted_spawn_item::should_spawn(float dt) {
 }
 
 void random_scripted_spawn_item::reset_shared_timer() { random_item_timer = 0.0f; }
+
+bool always_on_scripted_spawn_item::should_spawn(float dt) {
+  if (live_count == 0) {
+    respawn_delay -= dt;
+    if (respawn_delay < 0.0f) respawn_delay = 0.0f;
+  }
+  return true;
+}

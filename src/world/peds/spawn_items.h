@@ -1,10 +1,10 @@
 // The spawn table's items: what the city may spawn, how many at once, and
 // where. Loaded as mashed objects in the spawn tables.
 //
-// TODO(world): the items' fix-up, their spawn and despawn steps, the ready
-// and link state of always-on and cross-neighbourhood items, and binding
-// the classes to the class registry. The small tests the spawn manager asks
-// of them and the random items' shared timer are here.
+// TODO(world): the items' fix-up, their spawn and despawn steps, the
+// cross-neighbourhood items' run-time state, and binding the classes to the
+// class registry. The small tests the spawn manager asks of them, the
+// random items' shared timer and the always-on items' update are here.
 #pragma once
 
 #include <cstdint>
@@ -118,6 +118,10 @@ class always_on_scripted_spawn_item : public extra_pack_optional_spawn_item {
   explicit always_on_scripted_spawn_item(mash_in_place_t t) : extra_pack_optional_spawn_item(t) {}
 
   bool has_text() const { return !extra_pack_name.empty(); }
+  // Always yes: whether such an item spawns is its quota's question. While
+  // none of its instances lives, the respawn delay runs down to 0 (nothing
+  // waits for it yet).
+  bool should_spawn(float dt);
 
   float min_respawn_delay;
   float max_respawn_delay;

@@ -53,6 +53,19 @@ TEST(SpawnItems, SmallTests) {
   EXPECT_TRUE(cross.has_text());
 }
 
+TEST(SpawnItems, AnAlwaysOnItemAlwaysSpawnsAndRunsItsDelayDownOnlyWhileNoneLives) {
+  always_on_scripted_spawn_item always;
+  always.respawn_delay = 3.0f;
+  always.live_count = 1;
+  EXPECT_TRUE(always.should_spawn(1.0f));
+  EXPECT_EQ(always.respawn_delay, 3.0f) << "a live instance holds the delay";
+  always.live_count = 0;
+  EXPECT_TRUE(always.should_spawn(1.0f));
+  EXPECT_EQ(always.respawn_delay, 2.0f);
+  EXPECT_TRUE(always.should_spawn(5.0f));
+  EXPECT_EQ(always.respawn_delay, 0.0f) << "never below 0";
+}
+
 // Every random item adds to one timer: the 10 s item counts from the moment
 // the 5 s item fired, not from its own start, and a call of either item
 // moves the timer for both.

@@ -6,6 +6,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/damage/damage_interface_calls.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "world/peds/no_spawn_zones.h"
@@ -100,6 +101,16 @@ uint32_t spawn_location_entity_id(const char* entity_name) {
     if (family != nullptr && entity_id_family_next_id(&id, family, "") != nullptr) return id;
   }
   return compute_string_hash(entity_name);
+}
+
+string_hash g_spawn_default_combat_id;
+
+string_hash combat_id_of(const entity_base* e) {
+  static const uint32_t combat_id_name = compute_string_hash("Combat_ID");
+  const script_data_interface* data = e != nullptr ? entity_script_data(e) : nullptr;
+  if (data == nullptr || !data->values.has(combat_id_name)) return g_spawn_default_combat_id;
+  const char* text = data->values.get_string(combat_id_name, "", nullptr);
+  return string_hash(text != nullptr ? text : "");
 }
 
 void spawn_name_normalize(char* text) {

@@ -2,16 +2,16 @@
 // The spawning system's small records and helpers: the named typed values
 // (spawn data) that spawn items and reserved spawn positions carry, the id
 // an entity of a spawn location gets, the hero damage of the spawn tables,
-// and the lookups of the spawn resources.
+// the combat id of a spawned entity and the lookups of the spawn resources.
 //
-// TODO(world): the spawn location record and the creation of its entity,
-// the region pack manager's state, the spawn name cache and the persistence
-// values, with the spawn tables that use them.
+// TODO(world): the region pack manager's pack state, with the pack manager
+// itself.
 
 #include <cstdint>
 
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_string_array.h"
@@ -131,10 +131,19 @@ void bind_spawn_record_mash_classes();
 
 // ---- spawn locations ----
 
+
 // The id of an entity made for a spawn location: a name ending in '*' names
 // an id family (the rest of the name) and takes its next free id; any other
 // name is its own string_hash, the same each time.
 uint32_t spawn_location_entity_id(const char* entity_name);
+
+// The combat id of a spawned entity: the hash of its script data's
+// "Combat_ID" text, or the spawning side's default one when it has no
+// script data or no such value.
+string_hash combat_id_of(const entity_base* e);
+// The default combat id. TODO(world): the spawn tables' set-up gives it;
+// until then it is the empty name.
+extern string_hash g_spawn_default_combat_id;
 
 // In place: letters A-Z become lower case and spaces '_'.
 void spawn_name_normalize(char* text);

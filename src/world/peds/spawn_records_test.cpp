@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "entity/handles/entity_id.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "resources/types/resource_type_table.h"
 #include "world/objects/radius_damage_test_support.h"
 #include "world/peds/region_spawn_manager.h"
@@ -127,6 +128,23 @@ TEST_F(SpawnHeroDamage, ThreeAndAHalfSecondsDealOneHundredFiftyFromBehind) {
     total += h.damage;
   }
   EXPECT_EQ(total, 150);
+}
+
+TEST(SpawnCombatIds, TheScriptDataTextElseTheDefault) {
+  radius_damage_test::world w(1);
+  entity* with_id = w.add_hero({0, 0, 0});
+  create_script_data_interface_on_demand(with_id)->set_string(string_hash("Combat_ID"), "dvx_brute", 0);
+  entity* other_values = w.add_hero({5, 0, 0});
+  create_script_data_interface_on_demand(other_values)->set_string(string_hash("Variant_ID"), "tall", 0);
+  entity* without = w.add_hero({9, 0, 0});
+
+  const string_hash saved = g_spawn_default_combat_id;
+  g_spawn_default_combat_id = string_hash("civilian");
+  EXPECT_EQ(combat_id_of(with_id).value, compute_string_hash("dvx_brute"));
+  EXPECT_EQ(combat_id_of(other_values).value, compute_string_hash("civilian"));
+  EXPECT_EQ(combat_id_of(without).value, compute_string_hash("civilian"));
+  EXPECT_EQ(combat_id_of(nullptr).value, compute_string_hash("civilian"));
+  g_spawn_default_combat_id = saved;
 }
 
 // ---- spawn resources ----

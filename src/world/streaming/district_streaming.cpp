@@ -32,6 +32,7 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/script_stack.h"
+#include "world/peds/region_spawn_manager.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/region.h"
 #include "world/streaming/region_pathfinding.h"
@@ -620,6 +621,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   active_region_release(static_cast<uint16_t>(index));
   region_pathfinding_unloading(this);
   // TODO(world): tell the region pack manager.
+  if (g_region_spawn_manager != nullptr) g_region_spawn_manager->on_region_unloaded(this);
   pack_slot = nullptr;
   meshes.clear();
   traffic_light_info = nullptr;

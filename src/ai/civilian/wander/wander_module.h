@@ -76,10 +76,12 @@ inline constexpr uint8_t wander_reaction_sidestep_right = 15;
 // codes without one).
 const char* wander_reaction_anim(uint32_t code);
 
-// What the wander module asks of the population and world code above it.
-// TODO(population): the ped manager's navmesh walking and detail ranks; by
-// default no navmesh cell is found (peds keep to the sidewalks), no region
-// counts as loaded and every ped has rank 0.
+// What the wander module asks of the population and world code above it:
+// the population installs the navmesh walking at start-up; until then (and
+// in tests that install nothing) no navmesh cell is found, peds keep to the
+// sidewalks and no region counts as loaded.
+// TODO(population): the ped manager's detail ranks; until then every ped
+// has rank 0.
 struct wander_navmesh_services {
   // The cell within 2.0 of the point (the out point on it, the navmesh
   // updated), or null.
