@@ -67,6 +67,7 @@ vector3d facing_on_surface(pi_t&, actor* hero, const vector3d& normal) {
   if (vector3d_length_squared(axis) < 1e-6f) return hero_state::slide(facing, normal);
   return hero_state::rotate_about(facing, vector3d_unit(axis), std::acos(c));
 }
+bool line_probe(const vector3d& from, const vector3d& to, line_info& out) { return hero_state::probe(from, to, &out); }
 void top_transition(pi_t& pi, const line_info& surface, const matrix4x4& frame) {
   prepare_ledge_transition(pi, surface, frame);
 }
@@ -100,6 +101,7 @@ constexpr hero_wall_sprint_services defaults = [] {
   s.set_wall_exit_velocity = exit_velocity;
   s.raise_plant_timer = plant_timer;
   s.set_current_surface = current_surface;
+  s.probe = line_probe;
   s.facing_on_surface = facing_on_surface;
   s.prepare_top_transition = top_transition;
   s.set_wall_sprint_attach = wall_sprint_attach;

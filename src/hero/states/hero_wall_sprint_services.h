@@ -68,6 +68,9 @@ struct hero_wall_sprint_services {
   void (*set_current_surface)(pi_t& pi, const line_info& line);
 
   // ---- surfaces ----
+  // The sprint's line probe (the world's two standard filters); true on a
+  // hit, the whole record in `out`, off the pending list on return.
+  bool (*probe)(const vector3d& from, const vector3d& to, line_info& out);
   // The hero's facing carried onto a surface of that normal.
   vector3d (*facing_on_surface)(pi_t& pi, actor* hero, const vector3d& normal);
   // A move onto the floor-like surface ahead: fills the module's transition

@@ -14,6 +14,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/hero_wall_sprint_services.h"
+#include "hero/states/plr_loco_wall_sprint_state.h"
 #include "hero/states/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -143,4 +144,5 @@ void plr_loco_wall_sprint_base_state::update_wall_angle(als_inode* als) {
 void bind_wall_sprint_state_classes() {
   bind_wall_sprint_inode_mash_class();
   bind_state_class<plr_loco_wall_sprint_base_state>();
+  bind_state_class<plr_loco_wall_sprint_state>();
 }
