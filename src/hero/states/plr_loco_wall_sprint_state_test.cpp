@@ -368,6 +368,10 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
       {"outer corner, fast", 10.0f, 12.0f, south, 150.0f, 2, false, 0, west_normal},
       // The roof: over the edge onto the top.
       {"top", 28.0f, 25.0f, up, 20.0f, 0, true, 7, west_normal},
+      // Over the pillar's top at 40: only the search's last, outward probe
+      // meets a face (the pillar's far side), from the third frame on.
+      {"enclosed corner", 28.0f, pillar_z, up, 40.0f, 2, true, 6, west_normal},
+      {"enclosed corner, entry", 28.0f, pillar_z, up, 40.0f, 1, false, 0, west_normal},
   };
   for (const row& r : rows) {
     plr_loco_wall_sprint_state* s = start_on_west(r.y, r.z, r.forward);
@@ -382,6 +386,22 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
     EXPECT_EQ(ends, r.ends) << r.what;
     EXPECT_EQ(w->transition_kind, r.kind) << r.what;
     expect_near(frame_row(w->wall_frame, 1), r.up_after, 1e-4f, r.what);
+  }
+}
+
+TEST_F(WallSprintState, an_enclosed_corner_drops_him_off_with_a_crawl_attempt) {
+  ASSERT_TRUE(build());
+  for (bool crawls : {false, true}) {
+    ASSERT_NE(start_on_west(28.0f, pillar_z, up), nullptr);
+    said() = sprint_answers{};
+    said().stick = up;
+    if (crawls) said().yes = {"crawl_attach"};
+    inode()->set_wall_frame(up, west_normal);
+    inode()->speed = 40.0f;
+    inode()->entry_countdown = 7;
+    EXPECT_EQ(rig->frame(dt), crawls ? uint32_t{EXIT_WITH_CRAWL} : uint32_t{EXIT_WITH_FALL});
+    EXPECT_EQ(inode()->transition_kind, 6);
+    EXPECT_EQ(said().lockout, -1.0f);
   }
 }
 

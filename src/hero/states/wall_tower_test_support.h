@@ -3,7 +3,8 @@
 // block as a tower 30 high (its west face at x = 10, facing -x, from z = 10
 // to z = 40), with a step standing out 0.5 from the west face, a wall
 // standing out from it near its north end (an inner corner), and the block's
-// south-west edge as an outer corner and its roof as the top. The hero runs
+// south-west edge as an outer corner and its roof as the top, and a narrow
+// pillar beside it for an enclosed corner. The hero runs
 // in the kit's rig on the graph's "wall_sprint" node; the wall-sprint
 // services answer as a test sets them (the stick, the requests, the lock)
 // and record what the exits leave behind.
@@ -46,12 +47,20 @@ inline constexpr float inner_face_z = 36.0f;
 inline const vector3d inner_min{4.0f, 0.0f, 36.0f};
 inline const vector3d inner_max{10.0f, 30.0f, 38.0f};
 
+// The pillar: a second, narrow tower 5 deep (x 10..15) away from the block,
+// its west face also at x = 10. Looking over its top at speed, the search
+// for the next face passes beyond it and meets its far face only on the
+// way back out: an enclosed corner.
+inline const vector3d pillar_min{10.0f, 0.0f, -40.0f};
+inline const vector3d pillar_max{15.0f, 30.0f, -34.0f};
+inline constexpr float pillar_z = -37.0f;
+
 inline hero_arena_options tower_arena() {
   hero_arena_options o;
   o.enemy = false;
   o.prop = false;
   o.vehicle = false;
-  o.extra_boxes = {{step_min, step_max}, {inner_min, inner_max}};
+  o.extra_boxes = {{step_min, step_max}, {inner_min, inner_max}, {pillar_min, pillar_max}};
   return o;
 }
 
