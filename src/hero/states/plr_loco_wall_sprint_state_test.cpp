@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fixtures/debug_capture.h"
 #include "fixtures/hero_kit/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/wall_tower_test_support.h"
@@ -341,6 +342,27 @@ TEST_F(WallSprintState, deactivation_hands_on_the_sprint_speed) {
   expect_near(said().exit_velocity, vector3d(0.0f, 25.0f, 0.0f), 1e-4f, "exit velocity");
   EXPECT_FALSE(said().surface_lost);
   EXPECT_EQ(rig->hero->standing->flags & 0x409u, 0x1u);
+}
+
+TEST_F(WallSprintState, tuning_the_sprint_divides_by_is_refused_at_load) {
+  // The record at 0x8D4: animation speed, velocity cap and rest turn rate.
+  test_hero_options o;
+  o.image.floats.emplace_back(0x8D4 + 0x00, 0.0f);
+  o.image.floats.emplace_back(0x8D4 + 0x10, -3.0f);
+  o.image.floats.emplace_back(0x8D4 + 0x3C, 0.0f);
+  o.image.floats.emplace_back(0x8D4 + 0x04, 0.0f);  // not a divisor: kept
+  debug_capture capture;
+  std::unique_ptr<test_hero> hero = make_test_hero(o);
+  ASSERT_NE(hero, nullptr);
+  ASSERT_NE(hero->player, nullptr);
+  const hero_wall_sprint_block& b = hero->player->wall_sprint_block;
+  EXPECT_EQ(b.animation_speed, 1.0f);
+  EXPECT_EQ(b.velocity_cap, 1.0f);
+  EXPECT_EQ(b.turn_rate_at_rest, 1.0f);
+  EXPECT_EQ(b.velocity, 0.0f);
+  EXPECT_TRUE(capture.contains("wall sprint tuning: animation speed 0 is not above 0; using 1"));
+  EXPECT_TRUE(capture.contains("PLR_WALLSPRINT_VELOCITY_CAP -3"));
+  EXPECT_TRUE(capture.contains("rest turn rate"));
 }
 
 // ---- following the surface round the tower ----
