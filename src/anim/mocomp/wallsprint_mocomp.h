@@ -18,8 +18,8 @@ class wall_sprint_inode;
 
 // What the compensator uses of the actor's wall-sprint inode, which belongs
 // to the AI (an ai_core's inode of kind 6) and is written by the hero's
-// wall-sprint states. TODO(ai): the AI framework installs these answers from
-// the ai_core's inode; until then no actor has one.
+// wall-sprint states. The hero installs the answers from the module when it
+// binds the module's class at world start-up; until then no actor has one.
 struct wall_sprint_services {
   // The owner's wall-sprint inode, found anew at each call; null without one.
   wall_sprint_inode* (*find_inode)(actor* owner);

@@ -198,8 +198,30 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
     if (dangles[i] != nullptr) web_dangles[i] = ::new (dangles[i]) web_dangle();
 }
 
+namespace {
+
+// The wall sprint divides by these three: a record that holds none of them
+// (0 or less) is refused and 1 taken in its place.
+void check_wall_sprint_tuning(hero_wall_sprint_block& b) {
+  struct divisor {
+    float* value;
+    const char* name;
+  };
+  const divisor divisors[] = {{&b.animation_speed, "animation speed"},
+                              {&b.turn_rate_at_rest, "rest turn rate"},
+                              {&b.velocity_cap, "PLR_WALLSPRINT_VELOCITY_CAP"}};
+  for (const divisor& d : divisors) {
+    if (*d.value > 0.0f) continue;
+    debug_printf("wall sprint tuning: %s %g is not above 0; using 1\n", d.name, static_cast<double>(*d.value));
+    *d.value = 1.0f;
+  }
+}
+
+}  // namespace
+
 void quellan_dvx_player_interface::post_unmash() {
   player_interface::post_unmash();
+  check_wall_sprint_tuning(wall_sprint_block);
   web_shooter.post_unmash();
   facing_filter.clear();
   up_filter.clear();

@@ -18,6 +18,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/states/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/line_info.h"
 #include "resources/mash/mash_object.h"
@@ -26,12 +27,22 @@ using namespace hero_state;
 
 namespace {
 
-// What is not built yet answers nothing; the progression is the upgrade
-// store's, the camera's facing is the hero's own until the cameras give it.
+// The progression is the upgrade store's, the camera's facing is the hero's
+// own until the cameras give it.
 vector3d own_forward(quellan_dvx_player_interface& pi) { return row(static_cast<actor*>(pi.owner), 2); }
 float store_progression() { return hero_upgrades().progress_fraction(); }
-float no_progress(actor*) { return 0.0f; }
-vector3d own_facing(actor* hero, int32_t) { return row(hero, 2); }
+// The wall sprint's module keeps its transition's progress and the forward
+// rows of its start and end frames; without it, 0 and the hero's facing.
+float wall_sprint_progress(actor* hero) {
+  const wall_sprint_inode* w = find_wall_sprint_inode(hero);
+  return w != nullptr ? w->progress() : 0.0f;
+}
+vector3d corner_direction(actor* hero, int32_t which) {
+  wall_sprint_inode* w = find_wall_sprint_inode(hero);
+  if (w == nullptr) return row(hero, 2);
+  const matrix4x4& m = which == 0 ? w->transition_start_frame : w->transition_end_frame;
+  return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
+}
 
 constexpr jump_launch_services defaults = [] {
   jump_launch_services s = answering_nothing<jump_launch_services>();
@@ -43,8 +54,8 @@ constexpr jump_launch_services defaults = [] {
   s.restore_air_thrust = [](quellan_dvx_player_interface& pi) { pi.restore_air_thrust(); };
   s.camera_forward = own_forward;
   s.progression_fraction = store_progression;
-  s.wall_sprint_progress = no_progress;
-  s.corner_direction = own_facing;
+  s.wall_sprint_progress = wall_sprint_progress;
+  s.corner_direction = corner_direction;
   s.get_wall_sprint_record = [](quellan_dvx_player_interface& pi) -> const line_info* {
     return pi.get_wall_sprint_record();
   };

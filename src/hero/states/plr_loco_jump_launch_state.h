@@ -116,9 +116,9 @@ struct jump_launch_services {
   vector3d (*camera_forward)(pi_t& pi);
   // The share of the progression the hero has reached, 0 to 1.
   float (*progression_fraction)();
-  // TODO(hero): the wall sprint's progress and its two corner directions
-  // (the forward rows of its start and end frames), kept by the wall sprint
-  // states; until then 0 and the hero's facing.
+  // The wall sprint's progress and its two corner directions (the forward
+  // rows of its module's transition start and end frames); 0 and the hero's
+  // facing without the module.
   float (*wall_sprint_progress)(actor* hero);
   vector3d (*corner_direction)(actor* hero, int32_t which);
   // The wall the wall sprint runs on (the interface's wall sprint record);
