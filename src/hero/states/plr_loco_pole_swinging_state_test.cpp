@@ -55,12 +55,15 @@ class PoleSwinging : public entity_test::world_fixture {
   anchor_test::entities made;
 };
 
-std::vector<hero_als_state> pole_states() {
+// The kit's states with the pole's clip; `turn_around` sets its
+// "allow_turn_around".
+std::vector<hero_als_state> pole_states(bool turn_around = false) {
   std::vector<hero_als_state> states = hero_als_states();
   hero_clip c;
   c.name = "hero_pole_swing";
   c.length = 1.0f;
   c.loops = true;
+  if (turn_around) c.values.push_back({"allow_turn_around", 1.0f, true});
   states.push_back({hero_anim_text(hero_anim::Pole_Swing), c});
   return states;
 }
@@ -388,6 +391,61 @@ TEST_F(PoleSwinging, TheSpinDecaysFirstThenTheFullTurnShowsItsOwnPace) {
   s->release_requested = 1;
   s->update_spin(0.1f);
   EXPECT_FLOAT_EQ(rig.hero->als->get_anim_rate(0), 2.0f) << "letting go plays at least half the top rate";
+}
+
+TEST_F(PoleSwinging, TheSteeredSpinDragsByPoleAndButtonAndTurnsAroundWhenAllowed) {
+  line_anchor* bar = made.line_at({-2, 3, 5}, {2, 3, 5});
+  struct row {
+    const char* name;
+    bool vertical, swing_held;
+    float start, after;
+  };
+  // Drags 0.5, 1 and 2: at the top rate the whole drag, at the least half.
+  const row rows[] = {
+      {"horizontal", false, false, 4.0f, 3.8f},
+      {"vertical", true, false, 4.0f, 3.6f},
+      {"SWING held", false, true, 4.0f, 3.2f},
+      {"slowest stays at the least", false, false, 1.0f, 1.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ground_rig rig(pole_nodes(), {}, pole_states());
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 4.5f), vector3d(0.0f, 0.0f, 1.0f));
+    use_pole(rig, bar);
+    plr_loco_pole_swinging_state* s = grab(rig);
+    ASSERT_NE(s, nullptr);
+    params(rig) = pole_swing_params{1.0f, 0.5f, 1.0f, 2.0f, 3.0f, 0.9f, 1.5f, 0.4f, r.start};
+    s->vertical_pole = r.vertical ? 1 : 0;
+    if (r.swing_held) rig.hold(player_command_swing);
+    als_recorder rec(rig.hero->als);
+    s->update_steered_spin(0.1f);
+    EXPECT_NEAR(params(rig).current_spin_rate, r.after, 1e-5f);
+    float boost = -1.0f;
+    ASSERT_TRUE(rec.last_float(als_param_id::SWING_BOOST_TIMER, &boost));
+    EXPECT_EQ(boost, 0.0f) << "the boost flag is up from activation";
+  }
+
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    ground_rig rig(pole_nodes(), {}, pole_states(allowed));
+    ASSERT_TRUE(rig.ok());
+    rig.place(vector3d(0.0f, 1.0f, 4.5f), vector3d(0.0f, 0.0f, 1.0f));
+    use_pole(rig, bar);
+    plr_loco_pole_swinging_state* s = grab(rig);
+    ASSERT_NE(s, nullptr);
+    s->full_turn_done = 1;
+    rig.stick(1.0f, vector3d(0.0f, 0.0f, -1.0f));
+    s->update_steered_spin(0.1f);
+    EXPECT_NEAR(s->swing_axis.z, allowed ? -1.0f : 1.0f, 1e-6f);
+    EXPECT_NEAR(s->forward_launch.z, allowed ? -1.0f : 1.0f, 1e-6f);
+    EXPECT_NEAR(s->backward_launch.z, allowed ? 1.0f : -1.0f, 1e-6f);
+    // Outside the window the turn-around lets him go as well.
+    s->full_turn_done = 0;
+    s->current_angle = 2.0f;
+    s->release_angle = 0.0f;
+    EXPECT_EQ(s->may_release(0.1f), allowed);
+  }
 }
 
 TEST_F(PoleSwinging, ThePoleDownIsTheAlignedAxisAgainstHisUp) {
