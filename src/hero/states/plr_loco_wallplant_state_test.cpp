@@ -273,6 +273,32 @@ TEST_F(Wallplant, AMissedPlantLineKeepsTheProbesOwnWall) {
   EXPECT_NEAR(rig.hero->player->get_line_record()->hit_position.z, 55.0f, 1e-4f);
 }
 
+TEST_F(Wallplant, WhenOnlyTheSphereFindsTheWallItGivesItsEntityAndTheProbeItsPlace) {
+  hero_arena_options arena;
+  arena.wall_actor = true;
+  arena.wall_actor_ai = false;
+  ground_rig rig(plant_nodes(), {}, plant_states(), arena);
+  ASSERT_TRUE(rig.ok());
+  entity_base* wall = rig.arena->wall_actor;
+  ASSERT_NE(wall, nullptr);
+  // A metre off the box's side face: the line along the probe's normal
+  // passes it by, the sphere round him touches it.
+  const float x = hero_arena_layout::wall_actor_at.x - hero_arena_layout::wall_actor_half.x - 1.0f;
+  const float z = hero_arena_layout::wall_actor_at.z;
+  rig.place(vector3d(x, 1.0f, z), vector3d(0.0f, 0.0f, 1.0f));
+  line_info probe(vector3d(x, 1.5f, z), vector3d(x, 1.5f, z + 3.0f));
+  probe.set_hit(vector3d(x, 1.5f, z + 2.0f), vector3d(0.0f, 0.0f, -1.0f), 0);
+  rig.hero->player->set_wall_sprint_record(probe);
+  rig.hold(player_command_jump);
+  plr_loco_wallplant_state* s = plant(rig);
+  ASSERT_NE(s, nullptr);
+  EXPECT_NEAR(s->wall_normal.z, -1.0f, 1e-6f) << "the probe's wall, not a missed line's default";
+  EXPECT_NEAR(where(rig).z, z + 2.0f - 0.55f, 1e-4f);
+  EXPECT_EQ(rig.hero->player->get_line_record()->hit_entity, wall->handle);
+  ASSERT_EQ(rig.frame(frame_time), NO_EXIT);
+  EXPECT_EQ(rig.hero->entity->parent, wall);
+}
+
 TEST_F(Wallplant, LoadingResetsThePlantTimer) {
   plr_loco_wallplant_state s;
   s.plant_timer.remaining = 3.0f;
