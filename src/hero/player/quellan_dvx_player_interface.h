@@ -1451,6 +1451,9 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void set_wall_sprint_record(const line_info& line);
   virtual bool is_wall_sprint_locked() const { return cooldowns.cooldown_6 > 0.0f; }
   virtual bool is_wallplant_locked() const { return cooldowns.cooldown_7 > 0.0f; }
+  // The wall grind's direction (see wall_grind_dir).
+  void set_wall_grind_dir(int32_t direction) { wall_grind_dir = direction; }
+  int32_t get_wall_grind_dir() const { return wall_grind_dir; }
   // Whether a wall sprint starts. On the ground (standing, and not
   // crawling, jumping or grinding up a wall): a wall ahead along the stick
   // (or the facing), met steeply enough, far enough away and high enough,
@@ -1687,7 +1690,10 @@ class quellan_dvx_player_interface : public player_interface {
   int32_t webcast_approach;                  // 0x7D0
   int32_t webcast_result;                    // 0x7D4
   int32_t webcast_branch;                    // 0x7D8
-  uint8_t reserved_7dc[4];
+  // The wall grind's direction (0 down, 1 up, 2 and 3 along, 4 a flat
+  // surface), written by the grind on every activation and frame for the
+  // hero's other code; a word the base image leaves unused.
+  int32_t wall_grind_dir;                    // 0x7DC
   float approach_norm_to_crit_percent;       // 0x7E0: the webcast approach's fraction
   float webcast_blend;                       // 0x7E4
   float combat_pulse;                        // 0x7E8
@@ -1920,6 +1926,7 @@ static_assert(offsetof(quellan_dvx_player_interface, off_ground_time) == 0x7C0);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_approach) == 0x7D0);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_result) == 0x7D4);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_branch) == 0x7D8);
+static_assert(offsetof(quellan_dvx_player_interface, wall_grind_dir) == 0x7DC);
 static_assert(offsetof(quellan_dvx_player_interface, step_weights) == 0x7F4);
 static_assert(offsetof(quellan_dvx_player_interface, webcast_range) == 0x7C8);
 static_assert(offsetof(quellan_dvx_player_interface, approach_counter) == 0x7CC);

@@ -21,6 +21,7 @@
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
 #include "hero/states/plr_loco_wallplant_state.h"
+#include "hero/states/plr_loco_wall_grind_state.h"
 #include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_swim_state.h"
@@ -33,6 +34,7 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_jump_launch_state>();
   bind_state_class<plr_loco_jump_fly_state>();
   bind_state_class<plr_loco_falling_state>();
+  bind_state_class<plr_loco_wall_grind_state>();
   bind_state_class<plr_loco_swing_launch_state>();
   bind_state_class<plr_loco_swing_state>();
   bind_state_class<plr_loco_crawl_state>();

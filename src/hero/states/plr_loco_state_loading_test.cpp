@@ -24,6 +24,7 @@
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/plr_loco_wall_grind_state.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
@@ -208,6 +209,7 @@ TEST_F(StateLoading, the_plain_locomotion_states_load_from_their_own_bytes) {
       {"plr_loco_standing_state", sizeof(plr_loco_standing_state)},
       {"plr_loco_jump_fly_state", sizeof(plr_loco_jump_fly_state)},
       {"plr_loco_falling_state", sizeof(plr_loco_falling_state)},
+      {"plr_loco_wall_grind_state", sizeof(plr_loco_wall_grind_state)},
       {"plr_loco_swing_launch_state", sizeof(plr_loco_swing_launch_state)},
       {"plr_loco_swing_state", sizeof(plr_loco_swing_state)},
       {"plr_loco_crawl_state", sizeof(plr_loco_crawl_state)},
@@ -237,6 +239,27 @@ TEST_F(StateLoading, the_plain_locomotion_states_load_from_their_own_bytes) {
     EXPECT_EQ(s->get_transitions(), nullptr);
     s->release_members();
   }
+}
+
+// The wall grind's sound record holds a saved program's event, sound object
+// and playing id in the image; none of them may be taken for a live post.
+TEST_F(StateLoading, the_wall_grind_starts_with_an_empty_sound_record_after_load) {
+  plr_loco_wall_grind_state probe;
+  const uint32_t record = member_offset(&probe, &probe.grind_sound);
+  mash_writer w;
+  const size_t at = w.object("plr_loco_wall_grind_state", sizeof(plr_loco_wall_grind_state));
+  for (uint32_t off = 0; off < sizeof(sound_response); off += 4) w.m.patch_u32(at + record + off, 0x01010101u);
+  fixture_buffer buf(w.finish());
+  mash_info info(2, buf.data(), buf.size(), true);
+  auto* s = mash_read_object<plr_loco_wall_grind_state>(info, nullptr, 0);
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(info.ok());
+  s->post_unmash();
+  EXPECT_EQ(s->grind_sound.event, 0u);
+  EXPECT_EQ(s->grind_sound.object, 0u);
+  EXPECT_EQ(s->grind_sound.playing_id, 0u);
+  EXPECT_FALSE(s->grind_sound.is_active());
+  s->release_members();
 }
 
 // The swing states' images carry the saving program's run-time words: the
