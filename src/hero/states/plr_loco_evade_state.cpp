@@ -22,7 +22,7 @@
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/safe_frame.h"
-//WSI#include "hero/states/wall_sprint_inode.h"
+#include "hero/states/wall_sprint_inode.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
@@ -575,7 +575,7 @@ uint32_t plr_loco_wall_evade_state::frame_advance(float dt) {
     web_release_events.count = 0;
   }
   if (a == nullptr) return exit;
-  //WSI if (wall_sprint_inode* w = find_wall_sprint_inode(a)) w->set_sprint_frame(row(a, 2), row(a, 1));
+  if (wall_sprint_inode* w = find_wall_sprint_inode(a)) w->set_sprint_frame(row(a, 2), row(a, 1));
   if (exit != EXIT_WITH_SUCCESS || pi == nullptr) return exit;
 
   standing_interface* si = standing_for(*this);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/states/wall_sprint_inode.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -189,9 +191,9 @@ class Evades : public entity_test::world_fixture {
 
   // The kit's hero at the origin facing +z, standing, with the stick at
   // `stick` (magnitude, direction) and nothing held.
-  bool make(const std::vector<std::string>& nodes = evade_nodes) {
+  bool make(const std::vector<std::string>& nodes = evade_nodes, const test_hero_options& options = {}) {
     drop();
-    rig = std::make_unique<ground_rig>(nodes, test_hero_options{}, hero_als_evade_states());
+    rig = std::make_unique<ground_rig>(nodes, options, hero_als_evade_states());
     if (!rig->ok()) return false;
     rig->place(vector3d(0.0f, 0.0f, 0.0f), ahead);
     rig->standing_on_floor(true);
@@ -561,7 +563,11 @@ class WallEvades : public Evades {
   // The hero against a wall whose normal is -x (he has his back to +x).
   plr_loco_wall_evade_state* on_wall(float stick, const vector3d& direction,
                                      const std::vector<std::string>& nodes = evade_nodes) {
-    if (!make(nodes)) return nullptr;
+    // The hero's wall-sprint module, in place of the kit's stand-in of it.
+    test_hero_options options;
+    std::erase(options.inode_kinds, 6u);
+    if (!make(nodes, options)) return nullptr;
+    if (rig->hero->ai->add_inode(new wall_sprint_inode()) == nullptr) return nullptr;
     line_info wall(vector3d(0.0f, 1.0f, 0.0f), vector3d(1.0f, 1.0f, 0.0f));
     wall.hit_position = vector3d(1.0f, 1.0f, 0.0f);
     wall.hit_normal = vector3d(-2.0f, 0.0f, 0.0f);  // not unit: the state normalises
@@ -599,6 +605,12 @@ TEST_F(WallEvades, TheMoveEndPullsHimBackOntoTheWallAndDeactivationRestoresGravi
   vector3d v;
   rig->hero->physical->get_velocity(v);
   expect_near(v, vector3d(0.0f, 0.0f, 0.0f), "stopped");
+  // The wall-sprint module follows the hero's frame on the wall.
+  wall_sprint_inode* module = find_wall_sprint_inode(hero());
+  ASSERT_NE(module, nullptr);
+  const matrix4x4& f = *module->get_sprint_frame();
+  expect_near(vector3d(f.m[1][0], f.m[1][1], f.m[1][2]), vector3d(-1.0f, 0.0f, 0.0f), "module up");
+  expect_near(vector3d(f.m[2][0], f.m[2][1], f.m[2][2]), ahead, "module forward");
   // The web events came first, in their order.
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"evading", "render 1", "shoot web", "release webs"}));
   fake.calls.clear();
