@@ -122,7 +122,19 @@ void set_invulnerable(actor* a, bool on) {
 
 // ---- the evade ----
 
-plr_loco_evade_state::plr_loco_evade_state() {}
+// Before any evade with a direction the kind is forward.
+plr_loco_evade_state::plr_loco_evade_state()
+    : jump_released(0),
+      pad_evade_{},
+      pending_exit(NO_EXIT),
+      pending_attack_index(no_attack),
+      pending_time(0.0f),
+      evade_direction(kind_forward),
+      evade_sign(1.0f),
+      exit_marker(0.0f),
+      destination(0.0f, 0.0f, 0.0f),
+      desired_forward(0.0f, 0.0f, 1.0f),
+      focus_target(0) {}
 
 void plr_loco_evade_state::turn_hero(const vector3d& facing, const vector3d& up) {
   actor* a = get_actor();
@@ -380,7 +392,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
 
 // ---- the air evade ----
 
-plr_loco_air_evade_state::plr_loco_air_evade_state() {}
+plr_loco_air_evade_state::plr_loco_air_evade_state() : evade_forward(0.0f, 0.0f, 1.0f) {}
 
 void plr_loco_air_evade_state::collect_required_inodes(std::vector<uint32_t>& list) {
   string_hash_list_add_unique(list, als_inode::mash_class_hash);
@@ -464,7 +476,7 @@ uint32_t plr_loco_air_evade_state::exit_with_jump() {
 
 // ---- the wall evade ----
 
-plr_loco_wall_evade_state::plr_loco_wall_evade_state() {}
+plr_loco_wall_evade_state::plr_loco_wall_evade_state() : wall_normal(0.0f, 1.0f, 0.0f) {}
 
 void plr_loco_wall_evade_state::post_unmash() {
   plr_loco_evade_state::post_unmash();

@@ -284,6 +284,7 @@ TEST_F(Evades, AStickAtRestKeepsTheLastKindAndTheFacing) {
   float v = 0.0f;
   EXPECT_FALSE(recorder->last_float(als_param_id::JUMP_DIRECTION, &v));
   EXPECT_EQ(s->evade_sign, 1.0f);
+  EXPECT_EQ(s->evade_direction, 10) << "before any evade with a direction: forward";
 }
 
 TEST_F(Evades, WithAFocusTargetTheHeroFacesItAndAimsBesideIt) {
