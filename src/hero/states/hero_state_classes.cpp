@@ -12,6 +12,7 @@
 #include "hero/states/plr_hit_switch_state.h"
 #include "hero/states/plr_loco_crawl_state.h"
 #include "hero/states/plr_loco_crawl_transition_state.h"
+#include "hero/states/plr_loco_evade_state.h"
 #include "hero/states/plr_loco_falling_state.h"
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
@@ -65,5 +66,8 @@ void bind_hero_state_classes() {
   bind_state_class<brombo_ride_state>();
   bind_state_class<plr_blocking_state>();
   bind_state_class<plr_wall_blocking_state>();
+  bind_state_class<plr_loco_evade_state>();
+  bind_state_class<plr_loco_air_evade_state>();
+  bind_state_class<plr_loco_wall_evade_state>();
   bind_wall_sprint_state_classes();
 }
