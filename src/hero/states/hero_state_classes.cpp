@@ -15,10 +15,13 @@
 #include "hero/states/plr_loco_falling_state.h"
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
+#include "hero/states/plr_loco_obstacle_hop_state.h"
 #include "hero/states/plr_loco_running_grind_state.h"
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/plr_loco_sync_obstacle_avoid_state.h"
+#include "hero/states/plr_loco_yoyo_state.h"
 #include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_swim_state.h"
@@ -34,6 +37,9 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_swing_state>();
   bind_state_class<plr_loco_crawl_state>();
   bind_state_class<plr_loco_crawl_transition_state>();
+  bind_state_class<plr_loco_yoyo_state>();
+  bind_state_class<plr_loco_obstacle_hop_state>();
+  bind_state_class<plr_loco_sync_obstacle_avoid_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
   bind_state_class<plr_hit_switch_state>();
