@@ -16,6 +16,7 @@
 #include "fixtures/hero_kit/hero_arena.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/states/plr_loco_sync_obstacle_avoid_state.h"
 #include "physics/collision/line_info.h"
 
 namespace {
@@ -98,6 +99,23 @@ TEST(ObstacleHopRules, TypeNameJoinsBothHashesInOrder) {
   EXPECT_NE(joined.value, compute_string_hash("0x0000abcd_0x0000abcd"));
   EXPECT_NE(joined.value, hop_obstacle_type_name(0xABCDu, 0x11u).value);
   EXPECT_EQ(hop_obstacle_type_name(0x11u, 0u).value, 0x11u) << "no variant: the base name";
+}
+
+TEST(ObstacleHopRules, LoadedStatesHoldNoCallbackOfAnEarlierRun) {
+  plr_loco_obstacle_hop_state hop;
+  hop.destination_reached.callback_id = 7;
+  hop.destination_reached.count = 3;
+  hop.post_unmash();
+  EXPECT_EQ(hop.destination_reached.callback_id, 0u);
+  EXPECT_EQ(hop.destination_reached.count, 0u);
+  EXPECT_EQ(hop.path, nullptr);
+  plr_loco_sync_obstacle_avoid_state avoid;
+  avoid.early_exit_events = {5, 1};
+  avoid.nav_exit_events = {6, 2};
+  avoid.post_unmash();
+  EXPECT_EQ(avoid.early_exit_events.callback_id, 0u);
+  EXPECT_EQ(avoid.nav_exit_events.callback_id, 0u);
+  EXPECT_EQ(avoid.nav_exit_events.count, 0u);
 }
 
 TEST_F(ObstacleHop, AParkedCarIsNamedWithItsVehicleRecord) {

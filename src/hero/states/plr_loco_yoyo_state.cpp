@@ -164,9 +164,6 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
   if (result != NO_EXIT) return result;
   if (a == nullptr || pi == nullptr) return NO_EXIT;
 
-  web_line* w = hanging_web();
-  if (w == nullptr) return handles(*this, EXIT_WITH_FALL) ? uint32_t{EXIT_WITH_FALL} : uint32_t{NO_EXIT};
-
   ai_action_processor_inode* processor = ai_action_processor_of(get_ai_core());
   const bool busy = processor != nullptr && processor->is_busy();
   const hero_ground_services& g = hero_ground();
@@ -182,6 +179,14 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
     auto* action = new plr_ranged_hit_switch_action(get_ai_core(), string_hash());
     action->set_switch(pi->interaction_target);
     processor->add_action(nullptr, action);
+    return result;
+  }
+
+  // Without a web there is nothing to hang from: he drops when the graph
+  // lets him, else he stays, with no pendulum.
+  web_line* w = hanging_web();
+  if (w == nullptr) {
+    if (result == NO_EXIT && handles(*this, EXIT_WITH_FALL)) return EXIT_WITH_FALL;
     return result;
   }
 

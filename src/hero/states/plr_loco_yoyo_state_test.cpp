@@ -14,10 +14,12 @@
 #include "entity/model/entity_test_support.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/names/hero_names.h"
+#include "hero/player_interface/game_control.h"
 #include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "interfaces/physical/physical_interface.h"
 #include "physics/collision/line_info.h"
 
 namespace {
@@ -227,6 +229,33 @@ TEST_F(Yoyo, WithoutAWebTargetHeFallsOrHangsFromNothing) {
   ASSERT_NE(enter(*unrouted), nullptr);
   EXPECT_EQ(unrouted->frame(frame_time), NO_EXIT);
   EXPECT_EQ(unrouted->hero->physical->get_pendulum(3), nullptr);
+}
+
+TEST_F(Yoyo, SnappingTheWebPullsHimTowardTheAnchor) {
+  auto rig = hang(full_graph);
+  ASSERT_TRUE(rig->ok());
+  ASSERT_NE(enter(*rig), nullptr);
+  rig->frame(frame_time);
+  // A push reaches only a body in a region of the world.
+  region place;
+  entity_test::add_entity(&place, rig->hero->entity);
+  physical_interface* ph = rig->hero->physical;
+  ph->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
+  ph->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
+  rig->press(player_command_swing_boost);
+  rig->frame(0.0f);
+  vector3d v;
+  ph->get_velocity(v);
+  EXPECT_NEAR(v.y + ph->pending_velocity_change.y, 20.0f, 1e-3f) << "a pull of 20 up the web";
+  EXPECT_NEAR(v.x + ph->pending_velocity_change.x, 0.0f, 1e-4f);
+
+  rig->command(player_command_swing_boost).flags |= game_control::flag_disabled;
+  ph->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
+  ph->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
+  rig->frame(0.0f);
+  ph->get_velocity(v);
+  EXPECT_NEAR(v.y + ph->pending_velocity_change.y, 0.0f, 1e-4f) << "a disabled command pulls nothing";
+  entity_test::remove_entity(&place, rig->hero->entity);
 }
 
 TEST_F(Yoyo, DeactivationLetsTheWebGo) {
