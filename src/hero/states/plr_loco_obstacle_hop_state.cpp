@@ -276,6 +276,7 @@ void plr_loco_obstacle_hop_state::measure_static(const vector3d& up, const vecto
 void plr_loco_obstacle_hop_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
                                            uint32_t arg) {
   enhanced_state::activate(m, n, previous, arg);
+  const frame_refs_scope refs(*this);
   register_state_id();
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
@@ -329,6 +330,7 @@ void plr_loco_obstacle_hop_state::activate(state_machine* m, const state_graph_n
 
 void plr_loco_obstacle_hop_state::deactivate(const state_graph_node* next) {
   enhanced_state::deactivate(next);
+  const frame_refs_scope refs(*this);
   actor* a = get_actor();
   if (a != nullptr) destination_reached.remove(a->handle, event_id::ANIM_DEST_REACHED);
   if (quellan_dvx_player_interface* pi = player_for(*this)) pi->set_obstacle_hop_line(nullptr);
