@@ -189,6 +189,10 @@ bool sync_anim_state::sync_layer_leaving() {
   return is_layer_leaving(als, get_master_category(), static_cast<int32_t>(get_sync_layer()));
 }
 
+bool sync_anim_finished(const als_inode* als, string_hash state, int32_t layer) {
+  return als == nullptr || als->layer_leaving_state(state, layer, true, false);
+}
+
 bool sync_anim_state::is_layer_leaving(const als_inode* als, string_hash category, int32_t layer) {
   return als == nullptr || als->layer_leaving_state(category, layer, false, true);
 }

@@ -20,6 +20,13 @@
 class als_inode;
 class entity_base;
 
+// Whether a synchronised animation has finished with the state: the layer
+// has left it or is leaving it, as the pair's base test says, or it still
+// plays the state with less than 0.00843333 s of it left. The base test
+// alone would wait for that last sliver, a frame late for a partner who
+// must act as the animation ends (true without an ALS module).
+bool sync_anim_finished(const als_inode* als, string_hash state, int32_t layer);
+
 class sync_anim_state : public attack_enabled_state {
   MASH_CLASS(sync_anim_state, "sync_anim_state", attack_enabled_state)
 

@@ -17,12 +17,15 @@
 #include "hero/states/plr_loco_jump_fly_state.h"
 #include "hero/states/plr_loco_jump_launch_state.h"
 #include "hero/states/plr_loco_pole_swinging_state.h"
+#include "hero/states/plr_loco_obstacle_hop_state.h"
 #include "hero/states/plr_loco_running_grind_state.h"
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
 #include "hero/states/plr_loco_wallplant_state.h"
 #include "hero/states/plr_loco_wall_grind_state.h"
+#include "hero/states/plr_loco_sync_obstacle_avoid_state.h"
+#include "hero/states/plr_loco_yoyo_state.h"
 #include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_swim_state.h"
@@ -42,6 +45,9 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_crawl_transition_state>();
   bind_state_class<plr_loco_pole_swinging_state>();
   bind_state_class<plr_loco_wallplant_state>();
+  bind_state_class<plr_loco_yoyo_state>();
+  bind_state_class<plr_loco_obstacle_hop_state>();
+  bind_state_class<plr_loco_sync_obstacle_avoid_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
   bind_state_class<plr_hit_switch_state>();

@@ -75,6 +75,9 @@ uint32_t car_sync_layer(uint32_t seat);
   string_hash get_slave_category() override { return sync_anim_state::get_master_category(); }                 \
   uint32_t get_sync_layer() override { return car_sync_layer(sync_seat()); }                                    \
   entity_base* get_slave_entity() override;                                                                     \
+  bool is_layer_leaving(const als_inode* als, string_hash category, int32_t layer) override {                   \
+    return sync_anim_finished(als, category, layer);                                                            \
+  }                                                                                                             \
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
 class enter_car_state : public sync_anim_state {
