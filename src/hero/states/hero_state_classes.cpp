@@ -19,6 +19,7 @@
 #include "hero/states/plr_loco_standing_state.h"
 #include "hero/states/plr_loco_swing_launch_state.h"
 #include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/plr_loco_wall_sprint_transition_state.h"
 #include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_swim_state.h"
@@ -34,6 +35,7 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_swing_state>();
   bind_state_class<plr_loco_crawl_state>();
   bind_state_class<plr_loco_crawl_transition_state>();
+  bind_state_class<plr_loco_wall_sprint_transition_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
   bind_state_class<plr_hit_switch_state>();
