@@ -397,11 +397,14 @@ TEST_F(WallSprintTransition, AMoveEndOfZeroGivesTheEndPoseAtOnce) {
 // The mode lock holds every finished way out but success, frame after
 // frame.
 TEST_F(WallSprintTransition, TheModeLockHoldsALandingButNotASuccess) {
-  make_rig();
-  pi().set_mode_locked(true);
-  ASSERT_NE(enter(7), nullptr);
-  for (int i = 0; i < 40; ++i) ASSERT_EQ(rig->frame(frame_time), uint32_t{NO_EXIT}) << "frame " << i;
-  rig.reset();
+  for (const int32_t kind : {7, 8, 9, 10}) {
+    SCOPED_TRACE(kind);
+    make_rig();
+    pi().set_mode_locked(true);
+    ASSERT_NE(enter(kind), nullptr);
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(rig->frame(frame_time), uint32_t{NO_EXIT}) << "frame " << i;
+    rig.reset();
+  }
 
   make_rig();
   pi().set_mode_locked(true);
