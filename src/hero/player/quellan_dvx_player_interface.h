@@ -135,20 +135,29 @@ struct hero_pole_spin {
 };
 static_assert(sizeof(hero_pole_spin) == 8);
 
-// The wall-sprint record: its tunables among words of the wall-sprint
-// states.
+// The wall-sprint record: its tunables among the values of the wall-sprint
+// states that have no tunable name (those come with the hero's data).
 struct hero_wall_sprint_block {
-  uint32_t word_00;
+  float animation_speed;  // the sprint speed at which the animation plays at rate 1
   float velocity;
   float velocity_up;
   float velocity_down;
   float velocity_cap;
-  uint32_t words_14[5];
+  float accel_up;          // acceleration running straight up
+  float accel_down;        // running straight down
+  float accel_up_level;    // the up side's value toward level
+  float accel_down_level;  // the down side's value toward level
+  uint32_t word_24;
   float infinite_velocity_factor;
-  uint32_t words_2c[2];
+  float max_anim_rate;     // highest play rate of the sprint animation
+  float turn_rate_at_cap;  // degrees a second
   float wall_jump_velocity_factor;
   float cooloff_period;
-  uint32_t words_3c[9];
+  float turn_rate_at_rest;     // degrees a second
+  float turn_penalty;          // deceleration at full turning
+  float min_speed;             // below it the hero drops off
+  float release_deceleration;  // deceleration with the stick let go
+  uint32_t words_4c[5];
   float min_start_distance;
   float min_height;
   float max_start_cos;  // the cosine of the start angle
@@ -159,6 +168,7 @@ static_assert(sizeof(hero_wall_sprint_block) == 128);
 static_assert(offsetof(hero_wall_sprint_block, infinite_velocity_factor) == 0x28);
 static_assert(offsetof(hero_wall_sprint_block, wall_jump_velocity_factor) == 0x34);
 static_assert(offsetof(hero_wall_sprint_block, cooloff_period) == 0x38);
+static_assert(offsetof(hero_wall_sprint_block, release_deceleration) == 0x48);
 static_assert(offsetof(hero_wall_sprint_block, min_start_distance) == 0x60);
 static_assert(offsetof(hero_wall_sprint_block, detection_length) == 0x6C);
 

@@ -24,6 +24,7 @@
 #include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_swim_state.h"
 #include "hero/states/plr_trick_state.h"
+#include "hero/states/plr_loco_wall_sprint_base_state.h"
 
 void bind_hero_state_classes() {
   bind_state_class<plr_loco_standing_state>();
@@ -60,4 +61,5 @@ void bind_hero_state_classes() {
   bind_state_class<brombo_ride_state>();
   bind_state_class<plr_blocking_state>();
   bind_state_class<plr_wall_blocking_state>();
+  bind_wall_sprint_state_classes();
 }

@@ -86,7 +86,8 @@ class wall_sprint_inode : public info_node {
   vector3d web_anchor_points[2];  // web-line targets ("contact points")
   int32_t web_hand_selector;      // 0 / 1 by corner turn, 2 for some tops ("contact mode")
 };
-static_assert(sizeof(wall_sprint_inode) == 332);
+// 332 bytes of fields; the base's 8-byte alignment rounds the object up to 336.
+static_assert(sizeof(wall_sprint_inode) == 336);
 static_assert(offsetof(wall_sprint_inode, transition_timer) == 48);
 static_assert(offsetof(wall_sprint_inode, flag) == 76);
 static_assert(offsetof(wall_sprint_inode, dash_timer) == 80);
