@@ -14,6 +14,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_traversal_starts.h"
+#include "hero/interface/hero_wall_sprint_setup.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/carry_actions.h"
@@ -30,7 +31,7 @@ namespace {
 
 using hero = quellan_dvx_player_interface;
 
-constexpr hero_wall_sprint_setup_services setup_defaults = answering_nothing<hero_wall_sprint_setup_services>();
+constexpr hero_wall_sprint_setup_services setup_defaults = {prepare_wall_sprint, prepare_corner_wall_sprint};
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 // Below this the stick counts as at rest.

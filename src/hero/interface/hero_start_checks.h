@@ -28,9 +28,9 @@ float hero_wall_sphere_radius(float speed);
 
 // The wall sprint's set-up of the transition onto the wall found, which
 // the wall sprint states then play: along the height probe of a wall
-// ahead, or over the edge along the crawl layer's transition line.
-// TODO(hero): the wall sprint's transition set-up fills the hero's wall
-// sprint inode; until it exists both answer false and start nothing.
+// ahead, or over the edge along the crawl layer's transition line. By
+// default the interface's own set-ups (hero_wall_sprint_setup.h), which
+// fill the hero's wall-sprint module.
 struct hero_wall_sprint_setup_services {
   bool (*prepare_wall_sprint)(quellan_dvx_player_interface& hero, const line_info& height_probe);
   bool (*prepare_corner_wall_sprint)(quellan_dvx_player_interface& hero, const line_info& transition);

@@ -26,6 +26,7 @@
 #include "hero/states/plr_loco_wall_grind_state.h"
 #include "hero/states/plr_loco_sync_obstacle_avoid_state.h"
 #include "hero/states/plr_loco_yoyo_state.h"
+#include "hero/states/plr_loco_wall_sprint_transition_state.h"
 #include "hero/states/plr_prop_throw_state.h"
 #include "hero/states/plr_reaction_states.h"
 #include "hero/states/plr_swim_state.h"
@@ -48,6 +49,7 @@ void bind_hero_state_classes() {
   bind_state_class<plr_loco_yoyo_state>();
   bind_state_class<plr_loco_obstacle_hop_state>();
   bind_state_class<plr_loco_sync_obstacle_avoid_state>();
+  bind_state_class<plr_loco_wall_sprint_transition_state>();
   bind_state_class<plr_trick_state>();
   bind_state_class<plr_combat_state>();
   bind_state_class<plr_hit_switch_state>();
