@@ -376,14 +376,17 @@ TEST_F(WallSprintTransition, AMoveEndOfZeroGivesTheEndPoseAtOnce) {
   c.move_end = 0.0f;
   make_rig(c);
   ASSERT_NE(enter(12), nullptr);
-  als_recorder rec(rig->hero->als);
-  for (const float dt : {0.0f, frame_time}) {
-    SCOPED_TRACE(dt);
-    ASSERT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
-    expect_near(at(), start_at, 0.0f, "not moved");
-    vector3d f(0.0f, 0.0f, 0.0f);
-    ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &f));
-    expect_near(f, end_forward, 0.0f, "end forward");
+  {
+    // Gone before its hero is: it watches that hero's animation module.
+    als_recorder rec(rig->hero->als);
+    for (const float dt : {0.0f, frame_time}) {
+      SCOPED_TRACE(dt);
+      ASSERT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
+      expect_near(at(), start_at, 0.0f, "not moved");
+      vector3d f(0.0f, 0.0f, 0.0f);
+      ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &f));
+      expect_near(f, end_forward, 0.0f, "end forward");
+    }
   }
   rig.reset();
 
