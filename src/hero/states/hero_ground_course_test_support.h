@@ -43,9 +43,10 @@ inline enhanced_state* make_jump_stand_in(void* at) { return ::new (at) jump_sta
 // The first leg's nodes: the ground, the run up the wall, the jump the run
 // leaves by, and the wall sprint and its transition, whose follow-ups the
 // standing state asks before it runs up a wall. With the wall sprint in the
-// graph its start waits for R1 (without it the standing state would set up
-// a wall sprint onto any wall its probe reaches); the pilot presses R1
-// close to the block, so the press runs him up it in the running grind.
+// graph its start waits for the wall-sprint button, L1 (without it the
+// standing state would set up a wall sprint onto any wall its probe
+// reaches), which the pilot never presses: his R1 at the block runs him up
+// it in the running grind.
 inline const std::vector<std::string> first_leg_nodes = {"standing", "running_grind", "wall_sprint",
                                                          "wall_sprint_transition", "jump_launch"};
 
