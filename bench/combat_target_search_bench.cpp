@@ -25,6 +25,7 @@
 #include "ai/core/state_factory.h"
 #include "ai/core/state_machine.h"
 #include "ai/combat/combat_target_search.h"
+#include "ai/teams/ai_team_relations.h"
 #include "bench_job_batches.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
@@ -48,6 +49,10 @@ constexpr int fighter_count = 64;
 constexpr int fighters_per_job = 8;
 constexpr int searches_per_run = 2000;
 constexpr int batches_per_run = 200;
+// The fighters' team hates the targets' team, so that the target filter
+// passes every target.
+constexpr uint32_t fighter_team = 2;
+constexpr uint32_t target_team = 1;
 
 class bench_search_state : public combat_state {
   MASH_CLASS(bench_search_state, "bench_search_state", combat_state)
@@ -69,10 +74,11 @@ struct scene {
     bind_combo_move_data_class();
     bind_test_state_class<bench_search_state>();
     create_script_ref_table();
+    ai_team_set_hates(fighter_team, target_team);
     // The targets: a half disc of radius 6 in front of the origin, each
     // damageable, shown and filed in the grid.
     for (int i = 0; i < target_count; ++i) {
-      auto t = std::make_unique<ai_test::ai_actor>(("bench_target_" + std::to_string(i)).c_str(), 1);
+      auto t = std::make_unique<ai_test::ai_actor>(("bench_target_" + std::to_string(i)).c_str(), target_team);
       const float angle = -1.1f + 2.2f * static_cast<float>(i) / static_cast<float>(target_count - 1);
       const float distance = 1.5f + 4.5f * static_cast<float>(i % 5) / 4.0f;
       const vector3d at(distance * std::sin(angle), 0.0f, distance * std::cos(angle));
@@ -96,6 +102,7 @@ struct scene {
       o.omit_interfaces = {11};
       f.hero = make_test_hero(o);
       if (f.hero == nullptr || f.hero->entity == nullptr || f.hero->ai == nullptr) return;
+      f.hero->ai->team = fighter_team;
       f.machine = std::make_unique<state_machine>(f.hero->ai, pack->graph(), pack->key());
       f.state.reset(static_cast<combat_state*>(create_state_from_hash(node->class_hash)));
       if (f.state == nullptr) return;
@@ -119,6 +126,7 @@ struct scene {
     targets.clear();
     pack.reset();
     damage_victim_list_free();
+    ai_team_relations_init();
     destroy_script_ref_table();
     reset_hero_globals();
   }
