@@ -28,6 +28,7 @@
 class info_node;
 class actor;
 class entity_base;
+class combat_state;
 class state_machine;
 class enhanced_state;
 class loco_inode;
@@ -215,6 +216,8 @@ struct ai_core {
 
   actor* get_actor() const { return owner; }
   bool is_civilian() const { return (flags & ai_core_flags::civilian) != 0; }
+  // The base machine's current state when it is a combat state, else null.
+  combat_state* get_combat_state() const;
   // Whether a civilian-team actor may be picked by a target search: never
   // with bit 0 of the flag word set or for the hero; a true neutral, or a
   // civilian running civilian AI on the civilian team.

@@ -13,6 +13,7 @@
 #include "ai/core/ai_flag_set.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/combo_move_data.h"
+#include "ai/core/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
@@ -270,6 +271,11 @@ std::vector<entity_handle> combat_state::copy_targets() const {
   out.reserve(n);
   for (uint32_t i = 0; i < n; ++i) out.push_back(array_word(target_list, i));
   return out;
+}
+
+combat_state* ai_core::get_combat_state() const {
+  enhanced_state* running = base_machine != nullptr ? base_machine->get_current_state() : nullptr;
+  return running != nullptr && running->is_combat_state() ? static_cast<combat_state*>(running) : nullptr;
 }
 
 bool combat_state::is_target(entity_handle handle) const {

@@ -962,6 +962,8 @@ class quellan_dvx_player_interface : public player_interface {
   int32_t get_webcast_result() const override { return webcast_result; }
   int32_t get_webcast_branch() const override { return webcast_branch; }
   int32_t get_webcast_approach() const override { return webcast_approach; }
+  // The approach's step word is the web-cast state (none = 0).
+  uint32_t get_webcast_state() const override { return static_cast<uint32_t>(webcast_approach); }
   // The approach's style (0 ordinary, 1 a far press is countered, 2 the
   // target counters the hero), the target's strength in [0, 1] and the
   // time left after the junction and for the critical hit.

@@ -1057,6 +1057,9 @@ class player_interface : public actor_interface {
   virtual int32_t get_webcast_result() const { return 0; }
   virtual int32_t get_webcast_branch() const { return 0; }
   virtual int32_t get_webcast_approach() const { return 0; }
+  // The web-cast state word: 0 while no web-cast runs; only the hero runs
+  // one.
+  virtual uint32_t get_webcast_state() const { return 0; }
   virtual bool is_webcasting_entity(entity_handle h) const { return false; }
   // Whether holding the jump command may charge the jump.
   virtual bool can_charge_jump() const { return true; }

@@ -572,9 +572,7 @@ void teleporting_layer_inode::frame_advance(float dt) {
     recharge_timer += dt;
     ai_core* core = get_owner();
     const actor* a = get_actor();
-    const state_machine* behaviour = core != nullptr ? core->base_machine : nullptr;
-    enhanced_state* running = behaviour != nullptr ? behaviour->get_current_state() : nullptr;
-    const bool in_combat = running != nullptr && running->is_combat_state();
+    const bool in_combat = core != nullptr && core->get_combat_state() != nullptr;
     const bool sync_linked = a != nullptr && (a->flags2 & flags2_sync_linked) != 0;
     if (recharge_timer >= p.get_float(p_recharge_time, 5.0f, nullptr) && !in_combat && !sync_linked) {
       if (on_ground)

@@ -1,6 +1,7 @@
 #include "ai/slim/classes/slim_identity_senses.h"
 
 #include "ai/core/ai_core.h"
+#include "ai/core/combat_state.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"
@@ -9,6 +10,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -23,20 +25,24 @@ constexpr int32_t attack_slot = 2;
 constexpr uint32_t basic_node_kind = 36;
 constexpr int32_t treat_as_ped_flag = 866;
 
-bool default_offscreen(entity_base* e) {
-  const auto* as_entity = dynamic_cast<const entity*>(e);
-  return as_entity == nullptr || !as_entity->is_visible_now();
-}
+// Not drawn in the current render frame (a conglomerate member answers
+// for its owner).
+bool default_offscreen(entity_base* e) { return e->is_culled(); }
 bool default_on_wall(entity_base*) { return false; }
-uint32_t default_webcast_state(player_interface*) { return 0; }
-bool default_player_velocity(player_interface*, entity_base* e, vector3d& out) {
-  physical_interface* pi = find_physical_interface(e);
-  if (pi == nullptr) return false;
-  pi->get_velocity(out);
+uint32_t default_webcast_state(player_interface* pi) { return pi->get_webcast_state(); }
+// The player interface's running average.
+bool default_player_velocity(player_interface* pi, entity_base*, vector3d& out) {
+  out = pi->get_velocity();
   return true;
 }
-bool default_combat_has_target(ai_core*, uint32_t) { return false; }
-entity_base* default_attacker(damage_interface*) { return nullptr; }
+bool default_combat_has_target(ai_core* core, uint32_t handle) {
+  const combat_state* state = core->get_combat_state();
+  return state != nullptr && state->is_target(handle);
+}
+// The attacker of the damage the interface keeps, while it still exists.
+entity_base* default_attacker(damage_interface* d) {
+  return d->kept_damage != nullptr ? entity_base_from_handle(d->kept_damage->attacker) : nullptr;
+}
 bool default_prop_record(damage_interface*) { return false; }
 
 slim_identity_services services = {default_offscreen,         default_on_wall,   default_webcast_state,

@@ -24,20 +24,21 @@ namespace slim {
 // What these senses ask of areas whose answers are not built here yet; each
 // area installs its own at start-up. The defaults stand in until then.
 struct slim_identity_services {
-  // TODO(render): the entity's off-screen test. Default: not visible now.
+  // Default: not drawn in the current render frame.
   bool (*is_offscreen)(entity_base* e);
   // TODO(ai): the wall-standing test of the crawl layers. Default: false.
   bool (*is_on_wall)(entity_base* e);
-  // TODO(hero): the player's web-cast state. Default: 0.
+  // Default: the player interface's web-cast state word.
   uint32_t (*webcast_state)(player_interface* pi);
-  // TODO(hero): the player's velocity. Default: the physical interface's.
+  // Default: the player interface's smoothed velocity.
   bool (*player_velocity)(player_interface* pi, entity_base* e, vector3d& out);
-  // TODO(ai): the combat state of a core lists the handle among its
-  // targets. Default: false (no core is in a combat state here).
+  // Default: the core's current combat state lists the handle among its
+  // targets.
   bool (*combat_state_has_target)(ai_core* core, uint32_t handle);
-  // TODO(interfaces): the attacker and the prop record the damage interface
-  // keeps. Defaults: none.
+  // Default: the attacker of the damage the interface keeps.
   entity_base* (*damage_attacker)(damage_interface* d);
+  // TODO(interfaces): the prop record the damage interface keeps. Default:
+  // none.
   bool (*has_prop_record)(damage_interface* d);
 };
 void slim_install_identity_services(const slim_identity_services& services);

@@ -14,6 +14,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -125,6 +126,7 @@ TEST_F(IdentitySenses, EachSenseTrueAndFalse) {
   create_physical_interface_on_demand(&mover)->set_velocity(vector3d(3.0f, 0.0f, 4.0f));
   create_physical_interface_on_demand(&resting)->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
   owner.a.set_visible(true, false);
+  owner.a.set_culled(false);  // drawn this render frame
   ped.a.set_visible(false, false);
 
   ai_basic_inode* n = owner.basic;
@@ -214,6 +216,53 @@ TEST_F(IdentitySenses, EachSenseTrueAndFalse) {
   for (const row& r : rows)
     if (dynamic_cast<const slim::slim_diff_targets_sense*>(r.sense.get()) == nullptr)
       EXPECT_FALSE(run(*r.sense, nullptr)) << r.what;
+}
+
+// With nothing installed the senses ask the game itself: the render frame's
+// drawing stamp, the player interface's web-cast word and smoothed velocity,
+// the attacker of the damage the interface keeps.
+TEST_F(IdentitySenses, TheDefaultsAskTheEntityAndItsInterfaces) {
+  slim::slim_install_identity_services(slim::slim_identity_services{});
+  slim_actor owner("owner");
+  slim_actor drawn("drawn");
+  slim_actor hidden("hidden");
+  drawn.a.set_culled(false);
+  hidden.a.set_culled(true);
+  actor hero(string_hash("hero"), 0);
+  hero.flags2 |= entity_base::flags2_hero;
+  hero.interfaces = new entity_interface_table();
+  auto* player = new black_suit_player();
+  interface_table_insert(hero.interfaces, player);
+  create_physical_interface_on_demand(&hero)->set_velocity(vector3d(0.0f, 0.0f, 0.0f));
+  player->average_velocity = vector3d(0.0f, 3.0f, 4.0f);
+  actor struck(string_hash("struck"), 0);
+  damage_interface* d = add_damage(struck, 50);
+
+  ai_basic_inode* n = owner.basic;
+  n->set_target_entity(0, &drawn.a);
+  n->set_target_entity(1, &hidden.a);
+  n->set_target_entity(2, &struck);
+  n->set_target_entity(13, &hero);
+  auto* c = owner.main.get();
+  EXPECT_TRUE(run(slim::slim_onscreen_sense("s", 0), c));
+  EXPECT_FALSE(run(slim::slim_onscreen_sense("s", 1), c));
+  // A base player interface runs no web-cast.
+  EXPECT_FALSE(run(slim::slim_target_in_webcast_approach_sense("s", 13), c));
+  using vel = slim::slim_target_velocity_sense;
+  EXPECT_TRUE(run(vel("s", 13, slim::float_option_var(5.0f), slim::flag_option_var(true)), c))
+      << "the hero's speed is the player interface's 5, not the body's 0";
+  EXPECT_FALSE(run(vel("s", 13, slim::float_option_var(5.0f), slim::flag_option_var(false)), c));
+  EXPECT_FALSE(run(slim::slim_damaged_target_sense("s"), c)) << "no damage kept";
+  damage_info kept{};
+  kept.attacker = owner.a.handle;
+  d->keep_damage(kept);
+  EXPECT_TRUE(run(slim::slim_damaged_target_sense("s"), c));
+  kept.attacker = hidden.a.handle;
+  d->keep_damage(kept);
+  EXPECT_FALSE(run(slim::slim_damaged_target_sense("s"), c)) << "damaged by someone else";
+  // A core outside any combat state attacks nobody.
+  EXPECT_EQ(drawn.a.core->get_combat_state(), nullptr);
+  EXPECT_FALSE(run(slim::slim_attacking_target_sense("s", 0, 1), c));
 }
 
 TEST_F(IdentitySenses, ThreatCapacity) {
