@@ -3,9 +3,9 @@
 // the batch to the render lists at its end. The batch lives in the frame
 // arena; the texture, vertex declaration and shaders are made once.
 //
-// TODO(render): the vehicle renderer is not built yet; its first frame
-// calls headlight_batch_init(headlight_batch_default_capacity), and every
-// frame headlight_batch_begin, headlight_batch_add per lit headlight and
+// The traffic render pass drives it: on its first frame
+// headlight_batch_init(headlight_batch_default_capacity), and every frame
+// headlight_batch_begin, headlight_batch_add per lit headlight and
 // headlight_batch_submit after its walk over the vehicles.
 #pragma once
 
