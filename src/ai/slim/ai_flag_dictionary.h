@@ -3,9 +3,8 @@
 // to its index in every AI flag set. Built on first use (the application
 // asks while it starts, before other threads run), read-only afterwards,
 // destroyed at process exit. Behaviour objects resolve flag names to their
-// index when they are built (flag option variables given by name).
-// TODO(ai): the set-flag commands and the flag sense resolve theirs too
-// once they are built.
+// index when they are built (flag option variables given by name, the
+// set-flag commands and the flag sense).
 
 #include <cstdint>
 
