@@ -2,15 +2,15 @@
 
 #include <mutex>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/targets/ai_simple_target.h"
-#include "ai/civilian/car/ai_car_inode.h"
 #include "core/strings/string_hash.h"
-#include "entity/handles/entity_id.h"
 #include "entity/actor/actor.h"
+#include "entity/handles/entity_id.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -312,18 +312,38 @@ void ai_enable_core_tether(entity_base* e, const vector3d& centre, float radius)
   if (ai_core* core = ai_core_of(e)) core->enable_tether(centre, radius);
 }
 
+namespace {
+
+// The hero's wall-surface states, as his player interface reports them.
+bool hero_on_a_wall_surface(const player_interface* p) {
+  return p != nullptr && (p->is_crawling() || p->is_wall_sprinting() || p->is_jumping_with_kind_4_or_5() ||
+                          p->is_wall_evading() || p->is_wall_planting() || p->is_wall_grinding());
+}
+
+}  // namespace
+
 bool ai_is_crawling(entity_base* e) {
   if (e == nullptr || !e->is_actor()) return false;
   if (e->is_hero()) {
-    const player_interface* p = player_interface_of(e);
-    if (p != nullptr && (p->is_crawling() || p->is_wall_sprinting() || p->is_jumping_with_kind_4_or_5() ||
-                         p->is_wall_evading() || p->is_wall_planting() || p->is_wall_grinding()))
-      return true;
+    if (hero_on_a_wall_surface(player_interface_of(e))) return true;
     // TODO(anim): a crawl animation of the animation module (its current
     // animation's flag word negative).
     return false;
   }
   // TODO(ai): the swift surface layer (kind 37) and its state word's bit 5.
+  return false;
+}
+
+bool entity_is_on_wall(entity_base* e) {
+  if (e == nullptr || !e->is_actor()) return false;
+  if (e->is_hero()) {
+    const player_interface* p = player_interface_of(e);
+    if (hero_on_a_wall_surface(p) || (p != nullptr && p->is_on_wall())) return true;
+    // TODO(anim): the current record of the hero's animation logic marked
+    // as a wall state.
+    return false;
+  }
+  // TODO(ai): the swift surface layer running its wall state.
   return false;
 }
 

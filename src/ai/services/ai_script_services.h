@@ -69,6 +69,9 @@ void ai_disable_tether(entity_base* e);
 void ai_enable_core_tether(entity_base* e, const vector3d& centre, float radius);
 
 bool ai_is_crawling(entity_base* e);
+// Whether the actor is on a wall: the hero by his wall-surface states, other
+// actors by their surface layer. False for anything but an actor.
+bool entity_is_on_wall(entity_base* e);
 bool ai_change_locomotion_machine(entity_base* e, const char* name);
 
 // The marker's position, read under the lock that moves it.

@@ -337,6 +337,46 @@ TEST_F(ScriptServices, CrawlingIsTheHerosSurfaceActivities) {
   hero.interfaces = nullptr;
 }
 
+// The hero is on a wall in his wall-surface states and while his interface
+// says he fights on one; anything but an actor never is.
+TEST_F(ScriptServices, TheHeroIsOnAWallByHisSurfaceStates) {
+  class fighting_on_a_wall : public player_interface {
+   public:
+    bool is_on_wall() const override { return on_wall; }
+    bool on_wall = false;
+  };
+  actor hero(string_hash("hero"), 0);
+  hero.flags2 |= entity_base::flags2_hero;
+  hero.interfaces = new entity_interface_table();
+  auto* player = new fighting_on_a_wall();
+  interface_table_insert(hero.interfaces, player);
+  struct wall_case {
+    int32_t state;
+    bool fights_on_wall;
+    bool on_wall;
+  };
+  const wall_case cases[] = {
+      {hero_state_crawl, false, true},      {hero_state_wall_sprint, false, true},
+      {hero_state_wall_grind, false, true}, {hero_state_standing, false, false},
+      {hero_state_standing, true, true},
+  };
+  for (const wall_case& c : cases) {
+    player->state_id = c.state;
+    player->on_wall = c.fights_on_wall;
+    EXPECT_EQ(entity_is_on_wall(&hero), c.on_wall) << c.state << " " << c.fights_on_wall;
+  }
+  player->state_id = hero_state_standing;
+  player->on_wall = false;
+  ai_test::ai_actor walker("walker");
+  walker.core->owner = &walker;
+  EXPECT_FALSE(entity_is_on_wall(&walker)) << "an AI actor without a surface layer";
+  entity_base rock;
+  EXPECT_FALSE(entity_is_on_wall(&rock));
+  EXPECT_FALSE(entity_is_on_wall(nullptr));
+  delete hero.interfaces;
+  hero.interfaces = nullptr;
+}
+
 // Two threads ask for location targets as entities at once: every move of
 // the shared marker is whole, so it only ever stands at one of the two
 // locations, never at a mix of both.

@@ -4,6 +4,7 @@
 #include "ai/core/combat_state.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/modules/ai_root_inode.h"
+#include "ai/services/ai_script_services.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/math/saturating_trunc.h"
@@ -28,7 +29,7 @@ constexpr int32_t treat_as_ped_flag = 866;
 // Not drawn in the current render frame (a conglomerate member answers
 // for its owner).
 bool default_offscreen(entity_base* e) { return e->is_culled(); }
-bool default_on_wall(entity_base*) { return false; }
+bool default_on_wall(entity_base* e) { return entity_is_on_wall(e); }
 uint32_t default_webcast_state(player_interface* pi) { return pi->get_webcast_state(); }
 // The player interface's running average.
 bool default_player_velocity(player_interface* pi, entity_base*, vector3d& out) {

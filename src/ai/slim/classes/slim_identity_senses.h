@@ -26,7 +26,7 @@ namespace slim {
 struct slim_identity_services {
   // Default: not drawn in the current render frame.
   bool (*is_offscreen)(entity_base* e);
-  // TODO(ai): the wall-standing test of the crawl layers. Default: false.
+  // Default: entity_is_on_wall.
   bool (*is_on_wall)(entity_base* e);
   // Default: the player interface's web-cast state word.
   uint32_t (*webcast_state)(player_interface* pi);
