@@ -213,12 +213,17 @@ bool target_search_inode::scan_step(float dt, bool forced) {
   if (scanning == 0) return false;
 
   target_scan_limits limits;
-  limits.min_range = get_search_min_range();
-  limits.max_range = get_search_max_range();
-  limits.min_height = get_search_min_vert_range();
-  limits.max_height = get_search_max_vert_range();
-  limits.fov_cos = get_search_fov_cos();
-  limits.vert_fov_cos = get_search_vert_fov_cos();
+  {
+    // One hold of the parameter list for the six reads: each read inside it
+    // is a nested entry, not a round trip of the lock.
+    recursive_lock_guard reading(&params().lock);
+    limits.min_range = get_search_min_range();
+    limits.max_range = get_search_max_range();
+    limits.min_height = get_search_min_vert_range();
+    limits.max_height = get_search_max_vert_range();
+    limits.fov_cos = get_search_fov_cos();
+    limits.vert_fov_cos = get_search_vert_fov_cos();
+  }
   limits.searcher = get_actor();
   limits.searcher_position = entity_abs_position(limits.searcher);
 

@@ -46,6 +46,13 @@ bool mode_takes_victims(int32_t mode) {
   }
 }
 
+// A module's actor as info_node::get_actor answers it, written out for the
+// cursor's tests, which run for every civilian a step passes.
+actor* actor_of(const info_node* m) {
+  const ai_core* core = m->get_owner();
+  return core != nullptr ? core->get_actor() : nullptr;
+}
+
 ai_core* core_of(entity_base* e) {
   return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
 }
@@ -145,7 +152,7 @@ void ai_civilian_agressor_inode::next_candidate() {
 
 bool ai_civilian_agressor_inode::candidate_is_self() {
   civilian_registry_read_guard read;
-  return cursor != nullptr && cursor->get_actor() == get_actor();
+  return cursor != nullptr && actor_of(cursor) == actor_of(this);
 }
 
 uint32_t ai_civilian_agressor_inode::current_candidate() {
@@ -164,7 +171,7 @@ bool ai_civilian_agressor_inode::candidate_fails_early(const target_scan_limits&
   // rating marks anything; the same test, on the same positions, here.
   // Whatever is left is scored in full.
   if (!mode_takes_victims(mode)) return true;
-  const actor* a = cursor != nullptr ? cursor->get_actor() : nullptr;
+  const actor* a = cursor != nullptr ? actor_of(cursor) : nullptr;
   if (a == nullptr || limits.searcher == nullptr) return false;
   return !(vector3d_sub(entity_abs_position(a), limits.searcher_position).length_squared() <
            limits.max_range * limits.max_range);
