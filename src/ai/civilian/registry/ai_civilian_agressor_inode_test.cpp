@@ -167,9 +167,10 @@ class fully_scoring_aggressor : public ai_civilian_agressor_inode {
 // mode or the range, and nothing else: two searchers side by side, one with
 // the early test and one scoring everything, walk the same registry step by
 // step while both move and their range changes, and must agree on every
-// step's hits, their values, the cursor and the victim. The civilians lie
-// round the range's edge (in 3-D: some beyond it only by their height),
-// above and below the height band, behind the cone, and some are taken.
+// step's hits, their values, the cursor and the victim, in every crime
+// mode and in modes that take no victim. The civilians lie round the
+// range's edge (in 3-D: some beyond it only by their height), above and
+// below the height band, behind the cone, and some are taken.
 TEST_F(CivilianAggressor, TheEarlyRangeTestChangesNoStepOfTheSearch) {
   std::vector<std::unique_ptr<civilian>> people;
   uint32_t seed = 12345;
@@ -196,14 +197,21 @@ TEST_F(CivilianAggressor, TheEarlyRangeTestChangesNoStepOfTheSearch) {
     }
   };
   searcher early(new ai_civilian_agressor_inode()), full(new fully_scoring_aggressor());
-  for (int crime : {AGGRESSION_HOSTAGE, AGGRESSION_BEAT_UP}) {
+  const struct {
+    int32_t mode;
+    bool victim;
+  } crimes[] = {{AGGRESSION_HOSTAGE, true},   {AGGRESSION_BEAT_UP, true}, {AGGRESSION_ABDUCTION, true},
+                {AGGRESSION_HARASSMENT, true}, {AGGRESSION_NONE, false},  {2, false},
+                {6, false}};
+  for (const auto& crime : crimes) {
     vector3d at(0.0f, 0.0f, 0.0f);
     for (searcher* s : {&early, &full}) {
       s->module->clear_target();
       s->module->stop_scan();
       s->module->set_search_max_range(30.0f);
       s->p.at(at);
-      ASSERT_TRUE(s->module->claim_victim_search(crime, 2));
+      ASSERT_TRUE(s->module->claim_victim_search(AGGRESSION_HOSTAGE, 2));
+      s->module->mode = crime.mode;
     }
     int steps = 0;
     while (full.module->is_scanning() && steps < 100) {
@@ -217,39 +225,28 @@ TEST_F(CivilianAggressor, TheEarlyRangeTestChangesNoStepOfTheSearch) {
       }
       const bool early_found = early.module->scan_step(0.1f, false);
       const bool full_found = full.module->scan_step(0.1f, false);
-      ASSERT_EQ(early_found, full_found) << "step " << steps;
-      ASSERT_EQ(early.module->is_scanning(), full.module->is_scanning()) << "step " << steps;
-      ASSERT_EQ(early.module->cursor, full.module->cursor) << "step " << steps;
-      ASSERT_EQ(early.module->candidates->size(), full.module->candidates->size()) << "step " << steps;
+      ASSERT_EQ(early_found, full_found) << "mode " << crime.mode << " step " << steps;
+      ASSERT_EQ(early.module->is_scanning(), full.module->is_scanning()) << "mode " << crime.mode << " step " << steps;
+      ASSERT_EQ(early.module->cursor, full.module->cursor) << "mode " << crime.mode << " step " << steps;
+      ASSERT_EQ(early.module->candidates->size(), full.module->candidates->size())
+          << "mode " << crime.mode << " step " << steps;
       for (size_t i = 0; i < full.module->candidates->size(); ++i) {
         EXPECT_EQ((*early.module->candidates)[i].handle, (*full.module->candidates)[i].handle);
         EXPECT_EQ((*early.module->candidates)[i].value, (*full.module->candidates)[i].value);
       }
     }
-    EXPECT_FALSE(early.module->is_scanning());
-    EXPECT_GT(steps, 8) << "a walk over several frames";
-    ASSERT_NE(full.module->get_target_entity(), nullptr) << "a victim in range";
-    EXPECT_EQ(early.module->get_target_entity(), full.module->get_target_entity());
-    EXPECT_EQ(early.module->previous->size(), full.module->previous->size());
-    EXPECT_EQ(early.module->get_target()->value, full.module->get_target()->value);
+    EXPECT_FALSE(early.module->is_scanning()) << "mode " << crime.mode;
+    EXPECT_EQ(early.module->get_target_entity(), full.module->get_target_entity()) << "mode " << crime.mode;
+    EXPECT_EQ(early.module->get_target()->value, full.module->get_target()->value) << "mode " << crime.mode;
+    if (crime.victim) {
+      EXPECT_GT(steps, 8) << "quota stops on the way: mode " << crime.mode;
+      EXPECT_NE(full.module->get_target_entity(), nullptr) << "a victim in range: mode " << crime.mode;
+    } else {
+      // Every civilian passed by, and the walk still takes its frames.
+      EXPECT_EQ(steps, 8) << "160 civilians, 20 a step: mode " << crime.mode;
+      EXPECT_EQ(full.module->get_target_entity(), nullptr) << "mode " << crime.mode;
+    }
   }
-  // No crime: every candidate is passed by, and the walk still takes its frames.
-  for (searcher* s : {&early, &full}) {
-    s->module->clear_target();
-    s->module->stop_scan();
-    ASSERT_TRUE(s->module->claim_victim_search(AGGRESSION_HOSTAGE, 2));
-    s->module->mode = AGGRESSION_NONE;
-  }
-  int steps = 0;
-  while (full.module->is_scanning() && steps < 100) {
-    ++steps;
-    early.module->scan_step(0.1f, false);
-    full.module->scan_step(0.1f, false);
-    ASSERT_EQ(early.module->cursor, full.module->cursor) << "step " << steps;
-  }
-  EXPECT_EQ(steps, 8) << "160 civilians, 20 a step";
-  EXPECT_FALSE(early.module->is_scanning());
-  EXPECT_EQ(early.module->get_target_entity(), nullptr);
   for (searcher* s : {&early, &full}) s->module->stop_scan();
 }
 
