@@ -61,9 +61,12 @@ struct scene {
 };
 scene* g_scene = nullptr;
 
-// Runs the search from its claim to its end; the frames it took.
+// Runs the search from its claim to its end; the frames it took. A search
+// that an earlier run of the benchmark left half done (with no target yet)
+// is stopped first, so the walk starts at the registry's head.
 int search_to_victim(ai_civilian_agressor_inode* g) {
   g->clear_target();
+  g->stop_scan();
   g->claim_victim_search(AGGRESSION_HOSTAGE, 2);
   int frames = 0;
   while (g->is_scanning()) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "ai/behaviours/target_validity.h"
 #include "ai/core/ai_core.h"
@@ -14,6 +15,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
+#include "entity/model/entity_position.h"
 
 const float ai_team_threat_weights[20] = {
     1.0f,   // TEAM_QUELLAN
@@ -40,7 +42,18 @@ ai_core* core_of_entity(entity_base* e) { return e != nullptr ? ai_core_of(e) : 
 
 uint32_t param(const char* name) { return compute_string_hash(name); }
 
-float fov_cos(float degrees) { return std::cos(degrees * 0.5f * 0.017453292f); }
+// Every step reads its two cones, and they seldom change: the last answer is
+// kept, per thread, for the degrees it was computed from.
+float fov_cos(float degrees) {
+  // No number equals the first: the first read always computes.
+  thread_local float last_degrees = std::numeric_limits<float>::quiet_NaN();
+  thread_local float last_cos = 0.0f;
+  if (degrees != last_degrees) {
+    last_cos = std::cos(degrees * 0.5f * 0.017453292f);
+    last_degrees = degrees;
+  }
+  return last_cos;
+}
 
 }  // namespace
 
@@ -199,12 +212,20 @@ bool target_search_inode::scan_step(float dt, bool forced) {
   target_stored = 0;
   if (scanning == 0) return false;
 
-  const float min_range = get_search_min_range();
-  const float max_range = get_search_max_range();
-  const float min_height = get_search_min_vert_range();
-  const float max_height = get_search_max_vert_range();
-  const float h_cos = get_search_fov_cos();
-  const float v_cos = get_search_vert_fov_cos();
+  target_scan_limits limits;
+  {
+    // One hold of the parameter list for the six reads: each read inside it
+    // is a nested entry, not a round trip of the lock.
+    recursive_lock_guard reading(&params().lock);
+    limits.min_range = get_search_min_range();
+    limits.max_range = get_search_max_range();
+    limits.min_height = get_search_min_vert_range();
+    limits.max_height = get_search_max_vert_range();
+    limits.fov_cos = get_search_fov_cos();
+    limits.vert_fov_cos = get_search_vert_fov_cos();
+  }
+  limits.searcher = get_actor();
+  limits.searcher_position = entity_abs_position(limits.searcher);
 
   int32_t left = scan_interval;
   const int32_t budget = scan_interval > 10 ? scan_interval + 20 : 20;
@@ -216,10 +237,13 @@ bool target_search_inode::scan_step(float dt, bool forced) {
       ++rated;
       break;
     }
-    const uint32_t handle = current_candidate();
+    // A candidate the subclass rejects on a cheap look is passed by as a
+    // rating of -1 would pass it: rated, and no quota spent.
+    const uint32_t handle = candidate_fails_early(limits) ? 0 : current_candidate();
     if (entity_base_from_handle(handle) != nullptr) {
       target_hit_info hit(handle);
-      const float value = score_candidate(hit, min_range, max_range, min_height, max_height, h_cos, v_cos, 0);
+      const float value = score_candidate(hit, limits.min_range, limits.max_range, limits.min_height,
+                                          limits.max_height, limits.fov_cos, limits.vert_fov_cos, 0);
       if (value > 0.0f) {
         --left;
         hit.value = value;

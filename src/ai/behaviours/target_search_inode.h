@@ -16,11 +16,25 @@
 #include "ai/core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/vector3d.h"
 #include "interfaces/manip/manip_search.h"
 
 class actor;
 class entity_base;
 struct ai_core;
+
+// What one search step measures its candidates against: the search volume,
+// read from the parameters once per step, and the searcher where it stands.
+struct target_scan_limits {
+  float min_range;
+  float max_range;
+  float min_height;
+  float max_height;
+  float fov_cos;
+  float vert_fov_cos;
+  actor* searcher;
+  vector3d searcher_position;
+};
 
 // The threat weight of each team (20 teams; index 20, no team, has none).
 extern const float ai_team_threat_weights[20];
@@ -108,6 +122,16 @@ class target_search_inode : public info_node {
   // grapple holder.
   virtual uint32_t threat_engager_count() { return 0; }
   virtual uint32_t grapple_holder_handle() { return 0; }
+
+  // A cheap look at the candidate under the cursor before the step resolves
+  // and rates it: true only where score_candidate would surely answer <= 0
+  // without the candidate reaching the search volume's elevation test, so
+  // that passing it by (still counted as rated) changes nothing but the
+  // cost. The base knows no such test.
+  virtual bool candidate_fails_early(const target_scan_limits& limits) {
+    static_cast<void>(limits);
+    return false;
+  }
 
   // ---- parameters (defaults when absent) ----
   float get_search_min_range() const;

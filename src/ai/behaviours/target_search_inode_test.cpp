@@ -370,4 +370,23 @@ TEST_F(TargetSearchModule, ParametersHaveTheirDefaultsAndSetters) {
   }
 }
 
+// Each step reads both cones; searches with other cones read in turn on one
+// thread each get their own.
+TEST_F(TargetSearchModule, EachSearchReadsItsOwnCones) {
+  auto* wide = add(*searcher, new target_search_inode());
+  ai_test::ai_actor other("other", police_team);
+  auto* narrow = add(other, new target_search_inode());
+  wide->set_search_fov(120.0f);
+  narrow->set_search_fov(60.0f);
+  narrow->set_search_vert_fov(20.0f);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(wide->get_search_fov_cos(), 0.5f, 1e-6f);
+    EXPECT_NEAR(wide->get_search_vert_fov_cos(), 0.70710678f, 1e-6f);
+    EXPECT_NEAR(narrow->get_search_fov_cos(), 0.8660254f, 1e-6f);
+    EXPECT_NEAR(narrow->get_search_vert_fov_cos(), 0.98480775f, 1e-6f);
+  }
+  narrow->set_search_fov(120.0f);
+  EXPECT_NEAR(narrow->get_search_fov_cos(), 0.5f, 1e-6f);
+}
+
 }  // namespace

@@ -34,6 +34,25 @@ uint32_t victim_als_state(int32_t mode) {
   }
 }
 
+// The modes whose crimes take a victim (those victim_als_state names a state
+// for), without the state's name.
+bool mode_takes_victims(int32_t mode) {
+  switch (mode) {
+    case AGGRESSION_HOSTAGE:
+    case AGGRESSION_BEAT_UP:
+    case AGGRESSION_ABDUCTION:
+    case AGGRESSION_HARASSMENT: return true;
+    default: return false;
+  }
+}
+
+// A module's actor as info_node::get_actor answers it, written out for the
+// cursor's tests, which run for every civilian a step passes.
+actor* actor_of(const info_node* m) {
+  const ai_core* core = m->get_owner();
+  return core != nullptr ? core->get_actor() : nullptr;
+}
+
 ai_core* core_of(entity_base* e) {
   return e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
 }
@@ -133,7 +152,7 @@ void ai_civilian_agressor_inode::next_candidate() {
 
 bool ai_civilian_agressor_inode::candidate_is_self() {
   civilian_registry_read_guard read;
-  return cursor != nullptr && cursor->get_actor() == get_actor();
+  return cursor != nullptr && actor_of(cursor) == actor_of(this);
 }
 
 uint32_t ai_civilian_agressor_inode::current_candidate() {
@@ -144,6 +163,18 @@ uint32_t ai_civilian_agressor_inode::current_candidate() {
 void ai_civilian_agressor_inode::end_candidates() {
   civilian_registry_read_guard read;
   cursor = nullptr;
+}
+
+bool ai_civilian_agressor_inode::candidate_fails_early(const target_scan_limits& limits) {
+  // Most of the registry stands beyond the search range, and score_candidate
+  // rejects those (and any candidate of a mode without victims) before the
+  // rating marks anything; the same test, on the same positions, here.
+  // Whatever is left is scored in full.
+  if (!mode_takes_victims(mode)) return true;
+  const actor* a = cursor != nullptr ? actor_of(cursor) : nullptr;
+  if (a == nullptr || limits.searcher == nullptr) return false;
+  return !(vector3d_sub(entity_abs_position(a), limits.searcher_position).length_squared() <
+           limits.max_range * limits.max_range);
 }
 
 bool ai_civilian_agressor_inode::claim_victim_search(int32_t crime, int32_t wanted) {

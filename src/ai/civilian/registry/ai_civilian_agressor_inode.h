@@ -90,6 +90,9 @@ class ai_civilian_agressor_inode : public target_search_inode {
   bool candidate_is_self() override;
   uint32_t current_candidate() override;
   void end_candidates() override;
+  // The scoring's crime and range steps on the cursor's actor, with the
+  // step's own position and range: no handle lookup, tether or lock.
+  bool candidate_fails_early(const target_scan_limits& limits) override;
 
   // A search running in another mode: false. Otherwise the mode set and the
   // search started with `wanted` as its quota (only the quota changes for a

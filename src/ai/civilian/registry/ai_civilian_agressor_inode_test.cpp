@@ -157,6 +157,99 @@ TEST_F(CivilianAggressor, ABeatUpNeverPicksACivilianThatCannotCower) {
   EXPECT_EQ(g.module->get_victim_lock(), &far.module->lock);
 }
 
+// The victim search as it runs with every candidate scored in full.
+class fully_scoring_aggressor : public ai_civilian_agressor_inode {
+ public:
+  bool candidate_fails_early(const target_scan_limits&) override { return false; }
+};
+
+// The step passes by the candidates that the scoring would reject on the
+// mode or the range, and nothing else: two searchers side by side, one with
+// the early test and one scoring everything, walk the same registry step by
+// step while both move and their range changes, and must agree on every
+// step's hits, their values, the cursor and the victim, in every crime
+// mode and in modes that take no victim. The civilians lie round the
+// range's edge (in 3-D: some beyond it only by their height), above and
+// below the height band, behind the cone, and some are taken.
+TEST_F(CivilianAggressor, TheEarlyRangeTestChangesNoStepOfTheSearch) {
+  std::vector<std::unique_ptr<civilian>> people;
+  uint32_t seed = 12345;
+  auto draw = [&seed](float lo, float hi) {
+    seed = seed * 1103515245u + 12345u;
+    return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  for (int i = 0; i < 160; ++i) {
+    people.push_back(std::make_unique<civilian>("resident"));
+    people.back()->at(vector3d(draw(-40.0f, 40.0f), draw(-12.0f, 12.0f), draw(-40.0f, 40.0f)));
+    if (i % 9 == 4) people.back()->module->victim_state = CIV_HOSTAGE_APPROACHED;
+  }
+  // On the edge of the range of 30 as the search stands at the start.
+  people[3]->at(vector3d(0.0f, 0.0f, 30.0f));
+  people[5]->at(vector3d(0.0f, 0.0f, 29.99f));
+  people[7]->at(vector3d(0.0f, 8.0f, 29.0f));  // 29 away on the ground, 30.08 in 3-D
+  people[11]->at(vector3d(0.0f, 6.0f, 28.0f));
+
+  struct searcher {
+    civilian_test::person p;
+    ai_civilian_agressor_inode* module;
+    explicit searcher(ai_civilian_agressor_inode* m) : p("searcher", 6) {
+      module = static_cast<ai_civilian_agressor_inode*>(p.a.core->add_inode(m));
+    }
+  };
+  searcher early(new ai_civilian_agressor_inode()), full(new fully_scoring_aggressor());
+  const struct {
+    int32_t mode;
+    bool victim;
+  } crimes[] = {{AGGRESSION_HOSTAGE, true},   {AGGRESSION_BEAT_UP, true}, {AGGRESSION_ABDUCTION, true},
+                {AGGRESSION_HARASSMENT, true}, {AGGRESSION_NONE, false},  {2, false},
+                {6, false}};
+  for (const auto& crime : crimes) {
+    vector3d at(0.0f, 0.0f, 0.0f);
+    for (searcher* s : {&early, &full}) {
+      s->module->clear_target();
+      s->module->stop_scan();
+      s->module->set_search_max_range(30.0f);
+      s->p.at(at);
+      ASSERT_TRUE(s->module->claim_victim_search(AGGRESSION_HOSTAGE, 2));
+      s->module->mode = crime.mode;
+    }
+    int steps = 0;
+    while (full.module->is_scanning() && steps < 100) {
+      ++steps;
+      // A searcher that walks on between frames, and a range that changes.
+      at = vector3d_add(at, vector3d(1.5f, 0.0f, 0.5f));
+      const float range = steps % 4 == 0 ? 18.0f : 30.0f;
+      for (searcher* s : {&early, &full}) {
+        s->p.at(at);
+        s->module->set_search_max_range(range);
+      }
+      const bool early_found = early.module->scan_step(0.1f, false);
+      const bool full_found = full.module->scan_step(0.1f, false);
+      ASSERT_EQ(early_found, full_found) << "mode " << crime.mode << " step " << steps;
+      ASSERT_EQ(early.module->is_scanning(), full.module->is_scanning()) << "mode " << crime.mode << " step " << steps;
+      ASSERT_EQ(early.module->cursor, full.module->cursor) << "mode " << crime.mode << " step " << steps;
+      ASSERT_EQ(early.module->candidates->size(), full.module->candidates->size())
+          << "mode " << crime.mode << " step " << steps;
+      for (size_t i = 0; i < full.module->candidates->size(); ++i) {
+        EXPECT_EQ((*early.module->candidates)[i].handle, (*full.module->candidates)[i].handle);
+        EXPECT_EQ((*early.module->candidates)[i].value, (*full.module->candidates)[i].value);
+      }
+    }
+    EXPECT_FALSE(early.module->is_scanning()) << "mode " << crime.mode;
+    EXPECT_EQ(early.module->get_target_entity(), full.module->get_target_entity()) << "mode " << crime.mode;
+    EXPECT_EQ(early.module->get_target()->value, full.module->get_target()->value) << "mode " << crime.mode;
+    if (crime.victim) {
+      EXPECT_GT(steps, 8) << "quota stops on the way: mode " << crime.mode;
+      EXPECT_NE(full.module->get_target_entity(), nullptr) << "a victim in range: mode " << crime.mode;
+    } else {
+      // Every civilian passed by, and the walk still takes its frames.
+      EXPECT_EQ(steps, 8) << "160 civilians, 20 a step: mode " << crime.mode;
+      EXPECT_EQ(full.module->get_target_entity(), nullptr) << "mode " << crime.mode;
+    }
+  }
+  for (searcher* s : {&early, &full}) s->module->stop_scan();
+}
+
 uint32_t spectacle_kinds() {
   recursive_lock_guard hold(&spectacle_lock);
   uint32_t kinds = 0;

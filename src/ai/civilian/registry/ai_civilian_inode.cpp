@@ -28,10 +28,6 @@ constexpr uint32_t kind_civilian = 17;
 // The damage interface's beaten mark.
 constexpr uint32_t damage_beaten_mark = 0x200;
 
-// The read side's depth on this thread: a nested read must not count in
-// again, or a writer that arrived in between would wait on us forever.
-thread_local uint32_t read_depth = 0;
-
 bool param_set(const info_node* m, const char* name) {
   return m != nullptr && m->params().get_int(compute_string_hash(name), 0, nullptr) != 0;
 }
@@ -63,13 +59,6 @@ bool carry_idle(const ai_core* core) {
 }  // namespace
 
 civilian_registry ai_civilians{};
-
-civilian_registry_read_guard::civilian_registry_read_guard() {
-  if (read_depth++ == 0) ai_civilians.lock.lock_read();
-}
-civilian_registry_read_guard::~civilian_registry_read_guard() {
-  if (--read_depth == 0) ai_civilians.lock.unlock_read();
-}
 
 ai_civilian_inode* as_civilian_module(info_node* m) {
   if (m == nullptr) return nullptr;

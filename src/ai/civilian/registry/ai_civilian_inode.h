@@ -53,10 +53,20 @@ struct civilian_registry {
 };
 extern civilian_registry ai_civilians;
 
-// The registry's read side for a scope (recursive on one thread).
+// The read side's depth on this thread: a nested read must not count in
+// again, or a writer that arrived in between would wait on us forever.
+inline thread_local uint32_t civilian_registry_read_depth = 0;
+
+// The registry's read side for a scope (recursive on one thread). Written
+// out here: a search step takes it for each candidate it looks at, nested
+// in the step's own hold, where it is a counter and no more.
 struct civilian_registry_read_guard {
-  civilian_registry_read_guard();
-  ~civilian_registry_read_guard();
+  civilian_registry_read_guard() {
+    if (civilian_registry_read_depth++ == 0) ai_civilians.lock.lock_read();
+  }
+  ~civilian_registry_read_guard() {
+    if (--civilian_registry_read_depth == 0) ai_civilians.lock.unlock_read();
+  }
   civilian_registry_read_guard(const civilian_registry_read_guard&) = delete;
   civilian_registry_read_guard& operator=(const civilian_registry_read_guard&) = delete;
 };
