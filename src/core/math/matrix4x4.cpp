@@ -16,6 +16,15 @@ void set_row(matrix4x4& out, int row, float x, float y, float z, float w) {
 
 void set_row(matrix4x4& out, int row, const vector4& v, float w) { set_row(out, row, v.x, v.y, v.z, w); }
 
+// vector4_normalize3 where the unit can inline it: the facing builders run
+// for every placed entity each frame. The same operations, in the same
+// order, as vector3d::normalize.
+vector4 unit3(const vector4& v) {
+  vector3d u(v.x, v.y, v.z);
+  u.normalize();
+  return vector4(u);
+}
+
 vector4 cross3(const vector4& a, const vector4& b) {
   return vector4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
@@ -77,9 +86,9 @@ void matrix4x4::set_from_facing_up(const vector3d& facing, const vector3d& up, c
 }
 
 void matrix4x4::set_from_facing_up_v4(const vector3d& facing, const vector3d& up, const vector4& position) {
-  vector4 y = vector4_normalize3(vector4(up));
-  vector4 f = vector4_normalize3(vector4(facing));
-  vector4 x = vector4_normalize3(cross3(y, f));
+  vector4 y = unit3(vector4(up));
+  vector4 f = unit3(vector4(facing));
+  vector4 x = unit3(cross3(y, f));
   vector4 z = cross3(x, y);
   set_row(*this, 0, x, 0.0f);
   set_row(*this, 1, y, 0.0f);
