@@ -19,8 +19,12 @@ void set_row(matrix4x4& out, int row, const vector4& v, float w) { set_row(out, 
 // vector4_normalize3 where the unit can inline it: the facing builders run
 // for every placed entity each frame. The same operations, in the same
 // order, as vector3d::normalize.
-vector4 unit3(const vector4& v) {
+// A vector of length exactly 1 (the usual up axis) comes back as it is:
+// 1 / sqrt(1) is 1 and scaling by it changes no bit, so the root and the
+// division are left out.
+[[gnu::always_inline]] inline vector4 unit3(const vector4& v) {
   vector3d u(v.x, v.y, v.z);
+  if (vector3d_length_squared(u) == 1.0f) return vector4(u);
   u.normalize();
   return vector4(u);
 }

@@ -301,12 +301,26 @@ bool ai_vehicle_record::must_stop_at_lane_end(float* brake, bool turning) const 
 }
 
 float ai_vehicle_record::steer_along(const vector3d& a_in, const vector3d& b_in, float look_ahead) const {
+  const vector3d& a = reversed != 0 ? b_in : a_in;
+  const vector3d& b = reversed != 0 ? a_in : b_in;
+  return steer_along_unit(a, b, vector3d_unit(vector3d_sub(b, a)), look_ahead);
+}
+
+float ai_vehicle_record::steer_along_lane(float look_ahead) const {
+  // The lane's unit direction is unit(end - start), made when the lanes
+  // were built; its negation is unit(start - end) to the bit. A lane of no
+  // length (a zero direction) takes the general path, whose zero is +0.
+  const vector3d d = lane->unit_direction;
+  if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return steer_along(lane->start, lane->end, look_ahead);
+  if (reversed != 0) return steer_along_unit(lane->end, lane->start, vector3d(-d.x, -d.y, -d.z), look_ahead);
+  return steer_along_unit(lane->start, lane->end, d, look_ahead);
+}
+
+float ai_vehicle_record::steer_along_unit(const vector3d& a, const vector3d& b, const vector3d& u,
+                                          float look_ahead) const {
   const vector3d fwd = forward();
   const float len = length();
   const vector3d front = vector3d_add_scaled(position(), fwd, len * 0.5f);
-  const vector3d& a = reversed != 0 ? b_in : a_in;
-  const vector3d& b = reversed != 0 ? a_in : b_in;
-  const vector3d u = vector3d_unit(vector3d_sub(b, a));
   const vector3d side(u.z, 0.0f, -u.x);
   const float grow = 4.0f * len;
   vector3d c = a;
@@ -411,7 +425,8 @@ bool same_pursuit_group(const ai_vehicle_record& a, const ai_vehicle_record& b) 
 }  // namespace
 
 bool ai_vehicle_record::guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const {
-  if (g == nullptr) return false;
+  // Most guards hold no hit: no chase target to look up then.
+  if (g == nullptr || g->hits.empty()) return false;
   const entity_base* target = chase_target_of(*this);
   for (uint32_t handle : g->hits) {
     auto* e = static_cast<entity_base*>(entity_from_handle(handle));

@@ -82,6 +82,10 @@ struct ai_vehicle_record {
   // While set the brain behaves as if the purpose were stop.
   uint8_t held = 0;
   std::vector<ai_vehicle_guard*> guards;  // registered by the states, not owned
+  // Where the vehicle's entry in the live-vehicle list was last found: tried
+  // first each frame and searched for again when it holds another vehicle
+  // (the list changes only as vehicles come and go).
+  mutable uint32_t live_slot = 0;
   // The vehicle's turn signal (the vehicle's frame blinks it). Kept here:
   // the vehicle entity's layout has no room for it.
   turn_signal signal{};
@@ -171,6 +175,9 @@ struct ai_vehicle_record {
   // a reversed lane) beyond the front's nearest point of the line grown by
   // four lengths at both ends; full lock when the vehicle faces away.
   float steer_along(const vector3d& a, const vector3d& b, float look_ahead) const;
+  // steer_along over the current lane's start and end (the lane must be
+  // set), with the lane's own unit direction: no root to take each frame.
+  float steer_along_lane(float look_ahead) const;
   // Steering toward `to` along from -> to; full lock when facing away from
   // that direction. Not clamped.
   float steer_toward(const vector3d& from, const vector3d& to) const;
@@ -199,6 +206,11 @@ struct ai_vehicle_record {
   // Whether a chase slam may come from that side of the target: side 1 from
   // its lane with the next lower index, side 0 the next higher.
   bool can_slam_side(uint32_t side) const;
+
+ private:
+  // steer_along from a to b (already swapped for a reversed lane) with u
+  // the unit of b - a.
+  float steer_along_unit(const vector3d& a, const vector3d& b, const vector3d& u, float look_ahead) const;
 };
 
 // The lane route to the target from the vehicle's position into the record
