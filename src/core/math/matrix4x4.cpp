@@ -16,11 +16,11 @@ void set_row(matrix4x4& out, int row, float x, float y, float z, float w) {
 
 void set_row(matrix4x4& out, int row, const vector4& v, float w) { set_row(out, row, v.x, v.y, v.z, w); }
 
-// vector4_normalize3 where the unit can inline it: the facing builders run
-// for every placed entity each frame. The same operations, in the same
-// order, as vector3d::normalize.
-// A vector of length exactly 1 (the usual up axis) comes back as it is:
-// 1 / sqrt(1) is 1 and scaling by it changes no bit, so the root and the
+// vector4_normalize3, written here so that it inlines: the facing builders
+// run for every placed entity each frame. The same operations, in the same
+// order, as vector3d::normalize, except that a vector whose squared length
+// is exactly 1 (the usual up axis, an axis-aligned facing) comes back as it
+// is: 1 / sqrt(1) is 1 and scaling by it changes no bit, so the root and the
 // division are left out.
 [[gnu::always_inline]] inline vector4 unit3(const vector4& v) {
   vector3d u(v.x, v.y, v.z);
