@@ -16,6 +16,19 @@ void set_row(matrix4x4& out, int row, float x, float y, float z, float w) {
 
 void set_row(matrix4x4& out, int row, const vector4& v, float w) { set_row(out, row, v.x, v.y, v.z, w); }
 
+// vector4_normalize3, written here so that it inlines: the facing builders
+// run for every placed entity each frame. The same operations, in the same
+// order, as vector3d::normalize, except that a vector whose squared length
+// is exactly 1 (the usual up axis, an axis-aligned facing) comes back as it
+// is: 1 / sqrt(1) is 1 and scaling by it changes no bit, so the root and the
+// division are left out.
+[[gnu::always_inline]] inline vector4 unit3(const vector4& v) {
+  vector3d u(v.x, v.y, v.z);
+  if (vector3d_length_squared(u) == 1.0f) return vector4(u);
+  u.normalize();
+  return vector4(u);
+}
+
 vector4 cross3(const vector4& a, const vector4& b) {
   return vector4(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f);
 }
@@ -77,9 +90,9 @@ void matrix4x4::set_from_facing_up(const vector3d& facing, const vector3d& up, c
 }
 
 void matrix4x4::set_from_facing_up_v4(const vector3d& facing, const vector3d& up, const vector4& position) {
-  vector4 y = vector4_normalize3(vector4(up));
-  vector4 f = vector4_normalize3(vector4(facing));
-  vector4 x = vector4_normalize3(cross3(y, f));
+  vector4 y = unit3(vector4(up));
+  vector4 f = unit3(vector4(facing));
+  vector4 x = unit3(cross3(y, f));
   vector4 z = cross3(x, y);
   set_row(*this, 0, x, 0.0f);
   set_row(*this, 1, y, 0.0f);

@@ -68,9 +68,17 @@ void entity_base::set_rel_po(const matrix4x4& po) {
 
 void entity_base::set_rel_position(const vector3d& position) {
   if (!local_po) return;
-  matrix4x4 po = *local_po;
-  po_set_position(po, position);
-  set_rel_po(po);
+  // set_rel_po of the local po with its position row replaced: only that
+  // row changes, so it is written in place rather than through a copy of
+  // the whole matrix (movers place themselves this way every frame).
+  const bool shared = !has_separate_world_po();
+  const vector3d old_position = po_position(*local_po);
+  po_set_position(*local_po, position);
+  if (shared) {
+    const vector3d p = po_position(*local_po);
+    if (p.x != old_position.x || p.y != old_position.y || p.z != old_position.z) mark_moved_if_entity(this);
+  }
+  update_world_transform();
 }
 
 void entity_base::set_abs_po(const matrix4x4& po) {
@@ -95,6 +103,13 @@ void entity_base::set_abs_po(const matrix4x4& po) {
 }
 
 void entity_base::set_abs_position(const vector3d& p) {
+  // A root's absolute position is its local one: placed without the link
+  // lock, as set_abs_po places a root, and placed again under the lock
+  // should a parent be linked meanwhile.
+  if (__atomic_load_n(&parent, __ATOMIC_ACQUIRE) == nullptr) {
+    set_rel_position(p);
+    if (__atomic_load_n(&parent, __ATOMIC_ACQUIRE) == nullptr) return;
+  }
   entity_lock_scope guard(entity_link_lock());
   if (!parent || !parent->world_po) {
     set_rel_position(p);

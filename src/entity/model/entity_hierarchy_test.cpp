@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
@@ -145,6 +146,26 @@ TEST_F(EntityHierarchy, SetAbsPositionUnderARotatedParent) {
   child.set_abs_po(target);
   expect_near(world_position(child), vector3d(-1, 4, 2));
   expect_near(po_axis(*child.world_po, 0), po_axis(target, 0));
+}
+
+// A root's position row is replaced in place: its axes stay bit for bit,
+// its children follow, and only a real move files them as moved.
+TEST_F(EntityHierarchy, SetAbsPositionOfARootKeepsItsAxes) {
+  entity root, child;
+  root.set_rel_po(placed(3, 0, 0, 0.5f));
+  child.set_rel_po(placed(0, 0, 2));
+  child.set_parent(&root);
+  const matrix4x4 before = *root.local_po;
+  moved_entity_list_process();
+  root.set_abs_position(vector3d(5, 6, 7));
+  EXPECT_EQ(std::memcmp(before.m, root.local_po->m, 3 * sizeof(before.m[0])), 0);
+  EXPECT_EQ(root.local_po->m[3][3], 1.0f);
+  expect_near(world_position(root), vector3d(5, 6, 7));
+  expect_near(world_position(child), vector3d_add(vector3d(5, 6, 7), vector3d_scale(po_axis(before, 2), 2.0f)));
+  EXPECT_EQ(moved_entity_list_count(), 2u);  // the root and its child
+  moved_entity_list_process();
+  root.set_abs_position(vector3d(5, 6, 7));
+  EXPECT_EQ(moved_entity_list_count(), 0u);
 }
 
 TEST_F(EntityHierarchy, LookAt) {

@@ -583,7 +583,11 @@ void flight_layer_inode::move_actor(vector3d m, float dt, const step_tunables& t
     const bool collided = (a->flags & entity_base::flag_collisions) != 0;
     a->enable_collisions(0, 0);
     const vector3d p = current_position(a);
-    const local_collision::entfilter_base* entities = flight_entity_filter(t.avoid_entities);
+    // Without "avoid_entities" no entity can be a candidate: the shared
+    // reject-all filter is the one the gather knows, and it then walks no
+    // entity cells at all.
+    const local_collision::entfilter_base* entities =
+        t.avoid_entities ? flight_entity_filter(true) : local_collision::entfilter_reject_all();
     primitive_list_t pool;
     // The gather covers both tests' segments: the slide's reach past the
     // move and, going down, the floor probe below it. The actor's own

@@ -10,6 +10,8 @@
 #include "physics/collision/line_info.h"
 #include "physics/collision/local_collision_query.h"
 #include "resources/classes/mash_name_hash.h"
+#include "resources/params/param_list.h"
+#include "resources/params/param_values.h"
 
 namespace {
 
@@ -40,6 +42,34 @@ vector3d flat_unit(vector3d v) {
 vector3d tangent_of(const vector3d& normal, float s) {
   const vector3d n = vector3d_scale(flat_unit(normal), s);
   return vector3d_cross(world_up, n);
+}
+
+// The fan's tunables, read every frame: one pass over what the layer names,
+// under one hold of the list's lock, instead of a search for each (as the
+// flight step reads its own).
+struct fan_tunables {
+  float radius = 5.0f;
+  bool line_checks = true;
+  bool avoid_entities = false;
+  bool helicopter = false;
+};
+
+fan_tunables read_fan_tunables(const param_list& list) {
+  fan_tunables t;
+  if (__atomic_load_n(&list.entries, __ATOMIC_ACQUIRE) == nullptr) return t;
+  recursive_lock_guard hold(&list.lock);
+  for (uint32_t i = 0; i < list.entries->count; ++i) {
+    const param_base* value = list.entries->data[i];
+    if (value == nullptr) continue;
+    switch (value->name) {
+      case key("avoidance_radius"): t.radius = value->get_float(); break;
+      case key("do_line_checks"): t.line_checks = value->get_int() != 0; break;
+      case key("avoid_entities"): t.avoid_entities = value->get_int() != 0; break;
+      case key("brenk_simple_helicopter"): t.helicopter = value->get_int() != 0; break;
+      default: break;
+    }
+  }
+  return t;
 }
 
 }  // namespace
@@ -76,19 +106,20 @@ const vector3d& flight_layer_inode::steer_around_obstacles(const vector3d& goal,
   steer_point = goal;
   actor* a = get_actor();
   if (a == nullptr || a->world_po == nullptr) return steer_point;
-  const float radius = param_float(key("avoidance_radius"), 5.0f);
+  const fan_tunables tunables = read_fan_tunables(params());
+  const float radius = tunables.radius;
   const vector3d p = po_axis(*a->world_po, 3);
   const vector3d to_goal = vector3d_sub(goal, p);
   const float goal_distance = to_goal.length();
-  if (param_int(key("do_line_checks"), 1) == 0 || radius < 0.0001f || goal_distance <= 0.0001f) {
+  if (!tunables.line_checks || radius < 0.0001f || goal_distance <= 0.0001f) {
     avoid_side = avoid_vertical = 0.0f;
     return steer_point;
   }
 
   const bool avoiding = is_avoiding();
   const float r = avoiding ? radius * 1.2f : radius;
-  const local_collision::entfilter_base* entities = flight_entity_filter(param_int(key("avoid_entities"), 0) != 0);
-  const bool helicopter = param_int(key("brenk_simple_helicopter"), 0) != 0;
+  const local_collision::entfilter_base* entities = flight_entity_filter(tunables.avoid_entities);
+  const bool helicopter = tunables.helicopter;
   const vector3d s_axis = flat_unit(po_axis(*a->world_po, 0));
   const vector3d f = flat_unit(po_axis(*a->world_po, 2));
   // The probes start inside the actor: its own shape is kept out of them.

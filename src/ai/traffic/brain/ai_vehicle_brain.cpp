@@ -23,20 +23,9 @@ float pedal(float value) {
 
 }  // namespace
 
-void vehicle_controls::set_steering(float value) {
-  steering = value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
-}
-
 void vehicle_controls::set_gas_pedal(float value) { gas_pedal = pedal(value); }
 
 void vehicle_controls::set_brake_pedal(float value) { brake_pedal = pedal(value); }
-
-void vehicle_controls::set(uint32_t mode, float steer, float gas, float brake) {
-  drive_mode = mode;
-  steering = steer;
-  gas_pedal = gas;
-  brake_pedal = brake;
-}
 
 uint32_t ai_vehicle_switch_drive_mode(bool power_brake, bool reverse, float gas, float brake) {
   constexpr float e = 0.0001f;
@@ -117,7 +106,7 @@ ai_vehicle_state* ai_vehicle_brain::push_state(uint32_t kind) {
 
 void ai_vehicle_brain::request_state(uint32_t kind) { pending.push_back(kind); }
 
-void ai_vehicle_brain::update() {
+void ai_vehicle_brain::update_stack() {
   // A push may request further states; those wait for the next update.
   if (!pending.empty()) {
     std::vector<uint32_t> kinds;

@@ -39,12 +39,17 @@ inline constexpr uint32_t vehicle_drive_power_brake = 4;
 class vehicle_controls {
  public:
   // Clamped to [-1, 1].
-  void set_steering(float value);
+  void set_steering(float value) { steering = value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value); }
   // Clamped to [0, 1]; a non-zero pedal below 0.1 is released.
   void set_gas_pedal(float value);
   void set_brake_pedal(float value);
   // Sets all four at once.
-  void set(uint32_t mode, float steer, float gas, float brake);
+  void set(uint32_t mode, float steer, float gas, float brake) {
+    drive_mode = mode;
+    steering = steer;
+    gas_pedal = gas;
+    brake_pedal = brake;
+  }
 
   uint32_t drive_mode = vehicle_drive_coast;
   float steering = 0.0f;
@@ -90,10 +95,20 @@ class ai_vehicle_brain {
   // Pushed at the next update.
   void request_state(uint32_t kind);
   // Pending pushes, then every ended state destroyed, then the default state
-  // of the effective purpose when the stack is empty.
-  void update();
+  // of the effective purpose when the stack is empty. Most frames nothing
+  // is pending and the one state on the stack drives on: that answer comes
+  // without a call.
+  void update() {
+    if (pending.empty() && stack.size() == 1 && stack.front()->is_active()) return;
+    update_stack();
+  }
 
   ai_vehicle_state* top() const { return stack.empty() ? nullptr : stack.back(); }
+
+ private:
+  void update_stack();
+
+ public:
 
   ai_vehicle_record* record;
   std::vector<ai_vehicle_state*> stack;  // bottom first; owned

@@ -40,13 +40,6 @@ float signed_and_damped(float magnitude, float side) {
 
 float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length_squared(); }
 
-// The projection of p on unit(b - a), measured from a, and the length.
-float projection(const vector3d& p, const vector3d& a, const vector3d& b, float& length) {
-  const vector3d ab = vector3d_sub(b, a);
-  length = ab.length();
-  return vector3d_dot(vector3d_sub(p, a), vector3d_unit(ab));
-}
-
 }  // namespace
 
 ai_vehicle_record::ai_vehicle_record(vehicle* v) : owner(v) {
@@ -194,14 +187,6 @@ void ai_vehicle_record::check_purpose_done() {
   if (was == 0 && done != 0) raise_event(event_id::VEHICLE_PURPOSE_DONE);
 }
 
-float ai_vehicle_record::ramp_pedal(float dt, float value) const {
-  const float r = (vehicle_flags & vehicle_flag_aggressive) != 0 ? 3.0f : 10.0f;
-  float v = value + dt / r;
-  if (v > 1.0f) v = 1.0f;
-  if (v < 0.1f) v = 0.1f;
-  return v;
-}
-
 float ai_vehicle_record::get_param(const char* name, float fallback) const {
   return params.get_float(param_name(name), fallback, nullptr);
 }
@@ -217,24 +202,6 @@ float ai_vehicle_record::aggression() {
 }
 
 // ---- the vehicle ----------------------------------------------------------------------------
-
-bool ai_vehicle_record::is_script_owned() const { return owner != nullptr && owner->claim_count > 0; }
-
-vector3d ai_vehicle_record::position() const {
-  if (owner == nullptr || owner->world_po == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
-  const matrix4x4& m = *owner->world_po;
-  return vector3d(m.m[3][0], m.m[3][1], m.m[3][2]);
-}
-
-vector3d ai_vehicle_record::forward() const {
-  if (owner == nullptr || owner->world_po == nullptr) return vector3d(0.0f, 0.0f, 1.0f);
-  const matrix4x4& m = *owner->world_po;
-  return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
-}
-
-float ai_vehicle_record::length() const { return owner != nullptr ? owner->box_size.z : 0.0f; }
-
-float ai_vehicle_record::width() const { return owner != nullptr ? owner->box_size.x : 0.0f; }
 
 void ai_vehicle_record::raise_event(uint32_t id) const {
   if (owner != nullptr) owner->raise_event(id);
@@ -267,22 +234,6 @@ void ai_vehicle_record::snap_to_nearest_lane() {
   const vector3d p = position();
   set_lane(find_nearest_lane(p.x, p.y, p.z, nullptr, nullptr, nullptr, false, false,
                              (vehicle_flags & vehicle_flag_single_lanes) != 0, !is_script_owned()));
-}
-
-vector3d ai_vehicle_record::travel_start() const {
-  if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
-  return reversed != 0 ? lane->end : lane->start;
-}
-
-vector3d ai_vehicle_record::travel_end() const {
-  if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
-  return reversed != 0 ? lane->start : lane->end;
-}
-
-vector3d ai_vehicle_record::travel_direction() const {
-  if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
-  const vector3d d = lane->unit_direction;
-  return reversed != 0 ? vector3d(-d.x, -d.y, -d.z) : d;
 }
 
 bool ai_vehicle_record::lane_end_passed() const {
@@ -349,18 +300,27 @@ bool ai_vehicle_record::must_stop_at_lane_end(float* brake, bool turning) const 
   return true;
 }
 
-float ai_vehicle_record::turn_speed() const {
-  const float s = max_speed * ((vehicle_flags & vehicle_flag_aggressive) != 0 ? 0.6f : 0.4f);
-  return s < 10.0f ? s : 10.0f;
+float ai_vehicle_record::steer_along(const vector3d& a_in, const vector3d& b_in, float look_ahead) const {
+  const vector3d& a = reversed != 0 ? b_in : a_in;
+  const vector3d& b = reversed != 0 ? a_in : b_in;
+  return steer_along_unit(a, b, vector3d_unit(vector3d_sub(b, a)), look_ahead);
 }
 
-float ai_vehicle_record::steer_along(const vector3d& a_in, const vector3d& b_in, float look_ahead) const {
+float ai_vehicle_record::steer_along_lane(float look_ahead) const {
+  // The lane's unit direction is unit(end - start), made when the lanes
+  // were built; its negation is unit(start - end) to the bit. A lane of no
+  // length (a zero direction) takes the general path, whose zero is +0.
+  const vector3d d = lane->unit_direction;
+  if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return steer_along(lane->start, lane->end, look_ahead);
+  if (reversed != 0) return steer_along_unit(lane->end, lane->start, vector3d(-d.x, -d.y, -d.z), look_ahead);
+  return steer_along_unit(lane->start, lane->end, d, look_ahead);
+}
+
+float ai_vehicle_record::steer_along_unit(const vector3d& a, const vector3d& b, const vector3d& u,
+                                          float look_ahead) const {
   const vector3d fwd = forward();
   const float len = length();
   const vector3d front = vector3d_add_scaled(position(), fwd, len * 0.5f);
-  const vector3d& a = reversed != 0 ? b_in : a_in;
-  const vector3d& b = reversed != 0 ? a_in : b_in;
-  const vector3d u = vector3d_unit(vector3d_sub(b, a));
   const vector3d side(u.z, 0.0f, -u.x);
   const float grow = 4.0f * len;
   vector3d c = a;
@@ -465,7 +425,8 @@ bool same_pursuit_group(const ai_vehicle_record& a, const ai_vehicle_record& b) 
 }  // namespace
 
 bool ai_vehicle_record::guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const {
-  if (g == nullptr) return false;
+  // Most guards hold no hit: no chase target to look up then.
+  if (g == nullptr || g->hits.empty()) return false;
   const entity_base* target = chase_target_of(*this);
   for (uint32_t handle : g->hits) {
     auto* e = static_cast<entity_base*>(entity_from_handle(handle));

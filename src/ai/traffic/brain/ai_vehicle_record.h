@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "ai/traffic/pool/traffic_shared.h"
+#include "ai/traffic/road/traffic_lanes.h"
+#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "entity/kinds/vehicle.h"
 #include "resources/params/param_list.h"
 
-class vehicle;
 class ai_vehicle_brain;
-struct traffic_lane;
 struct pursuit_member;
 struct pursuit_group;
 class ai_vehicle_guard;
@@ -81,6 +82,10 @@ struct ai_vehicle_record {
   // While set the brain behaves as if the purpose were stop.
   uint8_t held = 0;
   std::vector<ai_vehicle_guard*> guards;  // registered by the states, not owned
+  // Where the vehicle's entry in the live-vehicle list was last found: tried
+  // first each frame and searched for again when it holds another vehicle
+  // (the list changes only as vehicles come and go).
+  mutable uint32_t live_slot = 0;
   // The vehicle's turn signal (the vehicle's frame blinks it). Kept here:
   // the vehicle entity's layout has no room for it.
   turn_signal signal{};
@@ -103,19 +108,35 @@ struct ai_vehicle_record {
   void check_purpose_done();
   // value + dt / r (r 3 for aggressive vehicles, else 10), kept within
   // [0.1, 1]: a ramped pedal never drops below 0.1.
-  float ramp_pedal(float dt, float value) const;
+  float ramp_pedal(float dt, float value) const {
+    const float r = (vehicle_flags & vehicle_flag_aggressive) != 0 ? 3.0f : 10.0f;
+    float v = value + dt / r;
+    if (v > 1.0f) v = 1.0f;
+    if (v < 0.1f) v = 0.1f;
+    return v;
+  }
   float get_param(const char* name, float fallback) const;
   // The "aggression" parameter; a value outside [0, 1] is stored back
   // clamped.
   float aggression();
 
   // ---- the vehicle ----
-  bool is_script_owned() const;
-  vector3d position() const;
+  // These and the lane accessors below are asked many times a frame by
+  // every driving state, from other units: defined here so they inline.
+  bool is_script_owned() const { return owner != nullptr && owner->claim_count > 0; }
+  vector3d position() const {
+    if (owner == nullptr || owner->world_po == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+    const matrix4x4& m = *owner->world_po;
+    return vector3d(m.m[3][0], m.m[3][1], m.m[3][2]);
+  }
   // The transform's z axis with its w term left out.
-  vector3d forward() const;
-  float length() const;
-  float width() const;
+  vector3d forward() const {
+    if (owner == nullptr || owner->world_po == nullptr) return vector3d(0.0f, 0.0f, 1.0f);
+    const matrix4x4& m = *owner->world_po;
+    return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
+  }
+  float length() const { return owner != nullptr ? owner->box_size.z : 0.0f; }
+  float width() const { return owner != nullptr ? owner->box_size.x : 0.0f; }
   void raise_event(uint32_t event_id) const;
 
   // ---- lanes ----
@@ -124,9 +145,19 @@ struct ai_vehicle_record {
   void snap_to_nearest_lane();
   // Travel start and end of the current lane (swapped when reversed) and the
   // travel direction.
-  vector3d travel_start() const;
-  vector3d travel_end() const;
-  vector3d travel_direction() const;
+  vector3d travel_start() const {
+    if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+    return reversed != 0 ? lane->end : lane->start;
+  }
+  vector3d travel_end() const {
+    if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+    return reversed != 0 ? lane->start : lane->end;
+  }
+  vector3d travel_direction() const {
+    if (lane == nullptr) return vector3d(0.0f, 0.0f, 0.0f);
+    const vector3d d = lane->unit_direction;
+    return reversed != 0 ? vector3d(-d.x, -d.y, -d.z) : d;
+  }
   bool lane_end_passed() const;
   bool within_lane_span() const;
   bool turn_ahead(uint32_t side) const;
@@ -136,11 +167,17 @@ struct ai_vehicle_record {
   // lies close ahead, else -1.
   int32_t turn_side_ahead() const;
   bool must_stop_at_lane_end(float* brake, bool turning) const;
-  float turn_speed() const;
+  float turn_speed() const {
+    const float s = max_speed * ((vehicle_flags & vehicle_flag_aggressive) != 0 ? 0.6f : 0.4f);
+    return s < 10.0f ? s : 10.0f;
+  }
   // Steering toward the point `look_ahead` along the line a -> b (b -> a on
   // a reversed lane) beyond the front's nearest point of the line grown by
   // four lengths at both ends; full lock when the vehicle faces away.
   float steer_along(const vector3d& a, const vector3d& b, float look_ahead) const;
+  // steer_along over the current lane's start and end (the lane must be
+  // set), with the lane's own unit direction: no root to take each frame.
+  float steer_along_lane(float look_ahead) const;
   // Steering toward `to` along from -> to; full lock when facing away from
   // that direction. Not clamped.
   float steer_toward(const vector3d& from, const vector3d& to) const;
@@ -169,6 +206,11 @@ struct ai_vehicle_record {
   // Whether a chase slam may come from that side of the target: side 1 from
   // its lane with the next lower index, side 0 the next higher.
   bool can_slam_side(uint32_t side) const;
+
+ private:
+  // steer_along from a to b (already swapped for a reversed lane) with u
+  // the unit of b - a.
+  float steer_along_unit(const vector3d& a, const vector3d& b, const vector3d& u, float look_ahead) const;
 };
 
 // The lane route to the target from the vehicle's position into the record

@@ -48,8 +48,16 @@ bool lane_guard_clear(ai_vehicle_record& r, const traffic_lane& lane, const vect
 
 bool vehicle_has_query_turn(const ai_vehicle_record& record) {
   if (record.owner == nullptr) return false;
-  const auto it = live_vehicle_list_find(record.owner->handle);
-  return it != g_live_vehicle_list.end() && it->turn != 0;
+  const uint32_t handle = record.owner->handle;
+  const std::vector<live_vehicle>& list = g_live_vehicle_list;
+  uint32_t slot = record.live_slot;
+  if (slot >= list.size() || list[slot].handle != handle) {
+    const auto it = live_vehicle_list_find(handle);
+    if (it == g_live_vehicle_list.end()) return false;
+    slot = static_cast<uint32_t>(it - g_live_vehicle_list.begin());
+    record.live_slot = slot;
+  }
+  return list[slot].turn != 0;
 }
 
 ai_vehicle_state_follow_lane::ai_vehicle_state_follow_lane(ai_vehicle_record* r) : ai_vehicle_state(r) {
@@ -198,7 +206,7 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
   const bool spectacle = !r.is_script_owned() && (road_queries().spectacle_point_contains(here, 3) ||
                                                   road_queries().spectacle_point_contains(here, 1));
 
-  const float steering = r.steer_along(r.lane->start, r.lane->end, r.length());
+  const float steering = r.steer_along_lane(r.length());
   // The side of a turn close ahead (-1 for none) sets the indicator below.
   const int32_t turn_side = r.turn_side_ahead();
   const bool turning = turn_side >= 0;

@@ -219,6 +219,32 @@ TEST_F(LaneDriving, GuardsAreQueriedOnlyOnQueryTurns) {
   EXPECT_EQ(ai_vehicle_guard_query_count(), before + 4) << "the far guard joins";
 }
 
+// The brain remembers where its vehicle sits in the live list; when the
+// list changes under it, the turn it reads is still its own vehicle's.
+TEST_F(LaneDriving, TheQueryTurnIsTheVehiclesOwnWhenTheLiveListChanges) {
+  drive_lane_0(10.0f);
+  vehicle* first = load_car();
+  vehicle* newcomer = load_car();
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(newcomer, nullptr);
+  live_vehicle_list_add(first->handle);
+  live_vehicle_list_add(car->handle);
+  g_live_vehicle_list[1].turn = 1;
+  const uint64_t before = ai_vehicle_guard_query_count();
+  ai->frame_advance(0.1f);
+  EXPECT_EQ(ai_vehicle_guard_query_count(), before + 1) << "its turn in the second slot";
+  // The first vehicle leaves; a newcomer with a turn takes the second slot.
+  g_live_vehicle_list.erase(g_live_vehicle_list.begin());
+  g_live_vehicle_list[0].turn = 0;
+  live_vehicle_list_add(newcomer->handle);
+  g_live_vehicle_list[1].turn = 1;
+  ai->frame_advance(0.1f);
+  EXPECT_EQ(ai_vehicle_guard_query_count(), before + 1) << "the newcomer's turn is not its own";
+  g_live_vehicle_list[0].turn = 1;
+  ai->frame_advance(0.1f);
+  EXPECT_EQ(ai_vehicle_guard_query_count(), before + 2);
+}
+
 TEST_F(LaneDriving, ASpectacleStopsAllButScriptOwnedVehicles) {
   g_spectacle = true;
   drive_lane_0(10.0f);

@@ -71,6 +71,24 @@ class TrafficEntities : public traffic_test::pool_test {
   }()};
 };
 
+// Six vehicles that waited equally all raise the running maximum in list
+// order: the last four of them get the turn, and the two left out are the
+// only record holders of the next frame.
+TEST_F(TrafficEntities, TheLastFourRecordHoldersGetTheTurn) {
+  for (int k = 0; k < 6; ++k) live_vehicle_list_add(make("v", vector3d(0, 0, 0))->handle);
+  vehicle_frame_turns(0.1f);
+  const uint8_t first[6] = {0, 0, 1, 1, 1, 1};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(g_live_vehicle_list[k].turn, first[k]) << "vehicle " << k;
+  vehicle_frame_turns(0.1f);
+  const uint8_t second[6] = {1, 1, 0, 0, 0, 0};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(g_live_vehicle_list[k].turn, second[k]) << "vehicle " << k;
+  // Rising waits make every vehicle a holder in turn: still only the last four.
+  for (int k = 0; k < 6; ++k) g_live_vehicle_list[k].turn_timer = 0.01f * static_cast<float>(k);
+  vehicle_frame_turns(0.1f);
+  const uint8_t third[6] = {0, 0, 1, 1, 1, 1};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(g_live_vehicle_list[k].turn, third[k]) << "vehicle " << k;
+}
+
 TEST_F(TrafficEntities, UpToFourVehiclesGetTheirTurnAndALoneOneEveryFrame) {
   actor* lone = make("lone", vector3d(0, 0, 0));
   live_vehicle_list_add(lone->handle);

@@ -82,18 +82,22 @@ void note_in_use(const traffic_manager& m) {
 // Up to four vehicles get their turn: the last to raise the running
 // maximum of the waiting times, and up to three earlier record holders.
 void vehicle_frame_turns(float dt) {
-  std::vector<live_vehicle*> candidates;
+  // Only the last four record holders get a turn: a ring of four keeps them
+  // without a list of every holder built and freed each frame.
+  constexpr uint32_t turns = 4;
+  live_vehicle* last[turns] = {};
+  uint32_t holders = 0;
   float most = -1.0f;
   for (live_vehicle& v : g_live_vehicle_list) {
     v.turn_timer += dt;
     v.turn = 0;
     if (v.turn_timer >= most) {
       most = v.turn_timer;
-      candidates.push_back(&v);
+      last[holders++ % turns] = &v;
     }
   }
-  for (size_t k = 0; k < 4 && k < candidates.size(); ++k) {
-    live_vehicle* v = candidates[candidates.size() - 1 - k];
+  for (uint32_t k = 0; k < turns && k < holders; ++k) {
+    live_vehicle* v = last[(holders - 1 - k) % turns];
     v->turn = 1;
     v->turn_timer = 0.0f;
   }
