@@ -212,7 +212,9 @@ TEST_F(WallCourse, SprintsUpTheTowerTopsOutRunsBackOverAndGrindsDownToTheFloor) 
   std::vector<int32_t> kinds;
   for (size_t i : transitions) kinds.push_back(a.frames[i].kind);
   EXPECT_EQ(kinds, (std::vector<int32_t>{12, 7, 11, 8}));
-  for (size_t i : transitions) EXPECT_TRUE(input.frames[i].held(button_l1) || a.frames[i - 1].id != hero_state_standing);
+  // From standing a wall sprint starts only on the wall-sprint button.
+  for (size_t i : transitions)
+    EXPECT_TRUE(input.frames[i].held(button_l1) || a.frames[i - 1].id != hero_state_standing) << i;
   const std::vector<size_t> handed = frames_with(a, EXIT_WITH_SUCCESS);
   ASSERT_EQ(handed.size(), 2u) << "the two transitions onto the face go on sprinting";
   const std::vector<size_t> lands = frames_with(a, EXIT_WITH_LAND);
@@ -235,8 +237,8 @@ TEST_F(WallCourse, SprintsUpTheTowerTopsOutRunsBackOverAndGrindsDownToTheFloor) 
     EXPECT_GT(f.at.y, l::floor_top);
     EXPECT_LT(f.at.y, roof + 1.0f);
   };
-  // Up the face: each sprint frame higher and on the face, off the floor's
-  // gravity.
+  // Up the face: each sprint frame on the face and higher than the last,
+  // in the sprint's clip.
   size_t up_frames = 0;
   for (size_t i = handed[0] + 1; i < transitions[1]; ++i) {
     SCOPED_TRACE(i);
