@@ -19,6 +19,7 @@
 #include "fixtures/hero_kit/hero_als.h"
 #include "fixtures/hero_kit/input_replay.h"
 #include "hero/interface/hero_globals.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/hero_ground_course_test_support.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -306,6 +307,37 @@ TEST_F(WallCourse, TheLegsDigestChangesWithoutTheJump) {
   const leg_run c = replay(changed);
   EXPECT_NE(c.digest, recorded.digest);
   EXPECT_TRUE(frames_with(c, EXIT_WITH_WALL_GRIND).empty());
+}
+
+// Pushed out of the world's allowed volume while sprinting up the face, the
+// hero's frame asks the wall states to let go (the interface's surface-lost
+// flag): the sprint drops him off by the fall that very frame, its end
+// clears the flag, and he falls.
+TEST_F(WallCourse, LeavingTheAllowedVolumeDropsTheSprintOffTheFace) {
+  auto rig = make_rig();
+  ASSERT_TRUE(rig->ok());
+  course_driver driver(*rig, with_physics());
+  for (int i = 0; i < 15; ++i) driver.frame(rest());
+  input_frame run = toward(toward_tower);
+  run.hold(button_l1);
+  for (int i = 0; i < 200 && !(rig->als->state() == wall_sprint_clip && where(*rig).y > 10.0f); ++i)
+    driver.frame(run);
+  ASSERT_EQ(rig->als->state(), wall_sprint_clip);
+  ASSERT_EQ(state_id(*rig), hero_state_wall_sprint);
+  EXPECT_EQ(driver.frame(run), uint32_t{NO_EXIT});
+  uint32_t code = NO_EXIT;
+  {
+    player_frame_services outside = player_frame();
+    outside.glass_house_test = [](const vector3d&) { return false; };
+    scoped_install<player_frame_services> in_force(player_frame, outside);
+    code = driver.frame(run);
+  }
+  EXPECT_EQ(code, uint32_t{EXIT_WITH_FALL});
+  EXPECT_EQ(state_id(*rig), hero_state_falling);
+  EXPECT_FALSE(rig->hero->player->is_surface_lost());
+  // Back inside, the frame's count of frames outside starts over.
+  driver.frame(rest());
+  EXPECT_EQ(player_interface_out_of_bounds_count(), 0u);
 }
 
 }  // namespace
