@@ -500,7 +500,9 @@ void quellan_dvx_player_interface::restore_capacity(float dt) {
 
 // ---- the web shot and its end ----
 
-void quellan_dvx_player_interface::on_web_attached() {
+void quellan_dvx_player_interface::on_web_attached() { unsuppress_swing_control(); }
+
+void quellan_dvx_player_interface::unsuppress_swing_control() {
   if (game_control* swing = get_logical_control(player_command_swing)) swing->flags &= ~game_control::flag_suppressed;
 }
 

@@ -252,3 +252,10 @@ void prepare_ledge_transition(hero& q, const line_info& top, const matrix4x4& tr
   w->set_contact_point(vector3d_add_scaled(below, right, -ledge_web_half_spread), 1);
   w->web_hand_selector = web_hands_both;
 }
+
+void quellan_dvx_player_interface::evaluate_wall_fall() {
+  // TODO(hero): the look round the hero whose answer the flag keeps (which
+  // probes, and what they must find) is not settled, and nothing reads the
+  // flag yet: a sprint that ends falling leaves it clear.
+  set_wall_fall_flag(false);
+}

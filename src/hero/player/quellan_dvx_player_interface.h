@@ -1497,6 +1497,20 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t& swing_released() { return reserved_00e[1]; }
   uint8_t swing_released() const { return reserved_00e[1]; }
   void set_swing_released(bool on) { reserved_00e[1] = on ? 1 : 0; }
+  // Two more flags of the wall sprint's exits there: it left for a swing
+  // (the jump it leaves by is the wall-to-swing jump), and the result of the
+  // wall-fall check of a sprint that ended falling (cleared on every other
+  // exit).
+  void set_wall_to_swing(bool on) { reserved_00e[2] = on ? 1 : 0; }
+  bool is_wall_to_swing() const { return reserved_00e[2] != 0; }
+  void set_wall_fall_flag(bool on) { reserved_00e[3] = on ? 1 : 0; }
+  bool get_wall_fall_flag() const { return reserved_00e[3] != 0; }
+  // Called as the wall sprint ends by falling: looks round the hero and
+  // keeps the answer in the wall-fall flag.
+  virtual void evaluate_wall_fall();
+  // The hero frame a state hands to the next one: the desired orientation
+  // (a wall zip's launch faces by it).
+  void set_exit_frame(const matrix4x4& frame) { set_aux_matrix(frame); }
   // The hero's look and turn springs, which live in the image as two plain
   // blocks (loading must not construct over them): post_unmash builds them.
   float_spring& turn_spring() { return *std::launder(reinterpret_cast<float_spring*>(spring_blocks[0])); }
@@ -1569,6 +1583,9 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void restore_capacity(float dt);
   // Clears the swing command's suppression (the web has attached).
   virtual void on_web_attached();
+  // Clears the suppression bit of the SWING command, so that the control
+  // reads down again while it is held.
+  void unsuppress_swing_control();
   // The late frame's web shot for the swing hand: the hand's web line, the
   // anchor choice, then the line's state and the swing command's
   // suppression.

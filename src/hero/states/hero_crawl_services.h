@@ -18,9 +18,8 @@ class quellan_dvx_player_interface;
 struct hero_crawl_services {
   using pi_t = quellan_dvx_player_interface;
 
-  // TODO(hero): the flag that makes the crawl and wall states fall (the
-  // flight's set_fall_request sets it); nothing keeps it yet, so it is
-  // never raised.
+  // The flag that makes the crawl and wall states fall (the flight's
+  // set_fall_request sets it): the interface's surface-lost flag.
   bool (*is_fall_requested)(pi_t& pi);
   // TODO(hero): the hero's run speed for the crawl animation's
   // "DESIRED_SPEED"; 0 until the hero keeps one.

@@ -63,6 +63,7 @@ constexpr hero_flight_services defaults = [] {
   s.can_yoyo = yoyo;
   s.try_pole_swing = pole_swing;
   s.set_surface_launch = surface_launch;
+  s.set_fall_request = [](pi_t& pi, bool on) { pi.set_surface_lost(on); };
   s.try_start_swing = start_swing;
   s.can_wallplant = wallplant;
   s.queue_pick_up_ai = pick_up_ai;

@@ -53,8 +53,8 @@ struct hero_flight_services {
   void (*queue_pick_up_obj)(pi_t& pi, ai_core* core);
 
   // ---- flags handed on ----
-  // TODO(hero): the flag that makes the crawl and wall states fall; nothing
-  // keeps it until those states do.
+  // The flag that makes the crawl and wall states fall: the interface's
+  // surface-lost flag.
   void (*set_fall_request)(pi_t& pi, bool on);
   // The surface-launch flag the zip start reads.
   void (*set_surface_launch)(pi_t& pi, bool on);

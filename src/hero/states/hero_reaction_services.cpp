@@ -8,7 +8,7 @@ using pi_t = quellan_dvx_player_interface;
 
 void note_hit_by(pi_t&, entity_handle, int32_t, int32_t) {}
 void start_heavy_hit_timer(pi_t&, bool) {}
-void unsuppress_swing_control(pi_t&) {}
+void unsuppress_swing_control(pi_t& pi) { pi.unsuppress_swing_control(); }
 bool wall_zip_pending(pi_t&) { return false; }
 // The interface does not read the leading word.
 bool try_attach_crawl(pi_t& pi, float, bool force, bool allow_sphere, bool large_range) {

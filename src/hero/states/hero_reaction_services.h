@@ -23,8 +23,7 @@ struct hero_reaction_services {
   void (*note_hit_by)(pi_t& pi, entity_handle attacker, int32_t ground_level, int32_t air_level);
   // TODO(hero): the heavy-hit timer of the interface.
   void (*start_heavy_hit_timer)(pi_t& pi, bool on);
-  // TODO(hero): the swing control's suppression (the interface keeps none
-  // yet, so there is nothing to lift).
+  // Lifts the suppression of the hero's SWING command.
   void (*unsuppress_swing_control)(pi_t& pi);
   // The wall-zip timer runs. TODO(hero): the wall zip's timer.
   bool (*wall_zip_pending)(pi_t& pi);

@@ -7,8 +7,6 @@
 #include "entity/actor/actor.h"
 #include "hero/interface/hero_wall_sprint_setup.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/hero_crawl_services.h"
-#include "hero/states/hero_flight_services.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "physics/collision/line_info.h"
@@ -32,10 +30,10 @@ bool attach_held(pi_t& pi) { return hero_state::is_down(hero_state::command(&pi,
 // TODO(hero): the current game camera's forward row; the hero's own facing
 // until the states can reach it.
 vector3d camera_forward(pi_t&, actor* hero) { return hero_state::row(hero, 2); }
-// The flag that makes the crawl and wall states fall is the one the
-// compensators' adhesion check raises.
-bool surface_lost(pi_t& pi) { return hero_crawl().is_fall_requested(pi); }
-void set_surface_lost(pi_t& pi, bool on) { hero_flight().set_fall_request(pi, on); }
+// The interface's surface-lost flag, which the crawl and wall states fall on.
+bool surface_lost(pi_t& pi) { return pi.is_surface_lost(); }
+void set_surface_lost(pi_t& pi, bool on) { pi.set_surface_lost(on); }
+void exit_frame(pi_t& pi, const matrix4x4& frame) { pi.set_exit_frame(frame); }
 
 bool dodge(pi_t& pi, float dt) { return hero_ground().is_dodge_requested(pi, dt); }
 bool attack(pi_t& pi, float dt, float v) { return hero_ground().wants_attack(pi, dt, v); }
@@ -50,6 +48,10 @@ void surface_lockout(pi_t& pi, float seconds, bool force) { pi.start_cooldown_6(
 void zip_lockout(pi_t& pi, float seconds, bool force) { pi.start_cooldown_2(seconds, force); }
 void jump_kind(pi_t& pi, int32_t kind) { pi.set_jump_kind(kind); }
 void swing_lockout(pi_t& pi, float seconds, bool force) { pi.start_cooldown_3(seconds, force); }
+void wall_to_swing(pi_t& pi, bool on) { pi.set_wall_to_swing(on); }
+void unsuppress_swing(pi_t& pi) { pi.unsuppress_swing_control(); }
+void wall_fall(pi_t& pi) { pi.evaluate_wall_fall(); }
+void wall_fall_flag(pi_t& pi, bool on) { pi.set_wall_fall_flag(on); }
 void exit_velocity(pi_t& pi, const vector3d& v) { pi.set_carried_velocity(v); }
 void plant_timer(pi_t& pi, float seconds, bool force) { pi.start_landing_recovery(seconds, force); }
 void current_surface(pi_t& pi, const line_info& line) {
@@ -83,7 +85,7 @@ constexpr hero_wall_sprint_services defaults = [] {
   s.camera_forward = camera_forward;
   s.is_surface_lost = surface_lost;
   s.set_surface_lost = set_surface_lost;
-  // TODO(hero): the interface's exit frame record; nothing reads one yet.
+  s.set_exit_frame = exit_frame;
   s.is_dodge_requested = dodge;
   s.wants_attack = attack;
   s.wants_jump = jump;
@@ -95,9 +97,11 @@ constexpr hero_wall_sprint_services defaults = [] {
   s.set_surface_lockout = surface_lockout;
   s.raise_zip_lockout = zip_lockout;
   s.set_jump_kind = jump_kind;
-  // TODO(hero): the wall-to-swing flag, the swing control's suppression and
-  // the wall fall probe with its flag are not kept by the interface yet.
+  s.set_wall_to_swing = wall_to_swing;
+  s.unsuppress_swing_control = unsuppress_swing;
   s.start_swing_lockout = swing_lockout;
+  s.evaluate_wall_fall = wall_fall;
+  s.set_wall_fall_flag = wall_fall_flag;
   s.set_wall_exit_velocity = exit_velocity;
   s.raise_plant_timer = plant_timer;
   s.set_current_surface = current_surface;

@@ -398,7 +398,7 @@ uint32_t plr_loco_wall_grind_state::grind_step(float dt, const line_info& wall) 
         grind_phase = 0;
       }
       pi->start_cooldown_3(swing_lockout, false);
-      pi->on_web_attached();
+      pi->unsuppress_swing_control();
     }
     s = band(s, r.s_low, r.s_high, r.s_rise, r.s_fall, dt, &rose);
     if (is_sideways(grind_phase) && past_opening && rose) grind_phase = 0;

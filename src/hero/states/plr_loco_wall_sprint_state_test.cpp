@@ -483,3 +483,78 @@ TEST_F(WallSprintState, running_onto_the_floor_ahead_hands_over_to_the_top_trans
 }
 
 }  // namespace
+
+// ---- what the exits leave in the hero's interface ----
+
+// The sprint with the interface's own records for its exits: the requests
+// still answer as the test says, the records are the interface's.
+class WallSprintExitRecords : public WallSprintState {
+ protected:
+  void SetUp() override {
+    WallSprintState::SetUp();
+    hero_wall_sprint_services s = fake_services();
+    // Left null: the interface's own.
+    s.is_surface_lost = nullptr;
+    s.set_surface_lost = nullptr;
+    s.set_exit_frame = nullptr;
+    s.set_wall_to_swing = nullptr;
+    s.unsuppress_swing_control = nullptr;
+    s.evaluate_wall_fall = nullptr;
+    s.set_wall_fall_flag = nullptr;
+    records = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
+  }
+  void TearDown() override {
+    rig.reset();
+    records.reset();
+    WallSprintState::TearDown();
+  }
+  game_control& swing() { return rig->command(player_command_swing); }
+  std::unique_ptr<scoped_install<hero_wall_sprint_services>> records;
+};
+
+// Leaving for a swing: the wall-to-swing flag, the swing command no longer
+// suppressed (its other bits kept), and the frame handed on faces as he ran
+// with the wall's normal as up, where he is. A zip hands on the same frame:
+// the wall zip's launch faces by it.
+TEST_F(WallSprintExitRecords, a_swing_or_a_zip_hands_on_the_frame_on_the_wall_and_a_swing_sets_its_flags) {
+  ASSERT_TRUE(build());
+  for (const char* request : {"swing", "zip"}) {
+    SCOPED_TRACE(request);
+    pi().set_wall_to_swing(false);
+    matrix4x4 identity;
+    identity.set_identity();
+    pi().set_aux_matrix(identity);
+    ASSERT_NE(start_mid_face(north), nullptr);
+    swing().flags = game_control::flag_down | game_control::flag_suppressed;
+    said().yes = {request};
+    const bool is_swing = std::string(request) == "swing";
+    EXPECT_EQ(rig->frame(dt), is_swing ? uint32_t{EXIT_WITH_JUMP} : uint32_t{EXIT_WITH_ZIP});
+    EXPECT_EQ(pi().is_wall_to_swing(), is_swing);
+    EXPECT_EQ(swing().flags, is_swing ? game_control::flag_down
+                                      : static_cast<uint16_t>(game_control::flag_down | game_control::flag_suppressed));
+    const matrix4x4& handed = *pi().get_aux_matrix();
+    expect_near(frame_row(handed, 2), vector3d_unit(hero_state::row(rig->hero->entity, 2)), 1e-5f, "facing");
+    expect_near(frame_row(handed, 1), west_normal, 1e-5f, "up");
+    expect_near(frame_row(handed, 3), hero_state::position(rig->hero->entity), 1e-5f, "at");
+  }
+}
+
+// The interface's surface-lost flag drops him off the wall, and the sprint's
+// end clears it; the wall-fall flag is cleared on any other exit.
+TEST_F(WallSprintExitRecords, the_interfaces_surface_lost_flag_drops_him_off_and_the_end_clears_it) {
+  ASSERT_TRUE(build());
+  ASSERT_NE(start_mid_face(), nullptr);
+  EXPECT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
+  pi().set_surface_lost(true);
+  EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_FALL});
+  EXPECT_FALSE(pi().get_wall_fall_flag());
+  rig->leave();
+  EXPECT_FALSE(pi().is_surface_lost());
+  EXPECT_FALSE(pi().is_leave_surface_requested());
+
+  ASSERT_NE(start_mid_face(), nullptr);
+  pi().set_wall_fall_flag(true);
+  said().yes = {"dodge"};
+  EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_DODGE});
+  EXPECT_FALSE(pi().get_wall_fall_flag());
+}

@@ -102,6 +102,8 @@ class WallSprintTransition : public entity_test::world_fixture {
     std::vector<hero_als_state> states = hero_als_states();
     hero_clip clip{"hero_wall_sprint_trans", c.length, false, {0.0f, 0.0f, 0.0f}, c.events, {}};
     clip.values.push_back({hero_anim_text(hero_anim::MOVE_END), c.move_end});
+    // This test's clip in place of the kit's own.
+    std::erase_if(states, [](const hero_als_state& s) { return s.state == hero_anim_text(hero_anim::Wall_Sprint_Trans); });
     states.push_back({hero_anim_text(hero_anim::Wall_Sprint_Trans), clip});
     rig = std::make_unique<ground_rig>(transition_nodes, o, states);
     ASSERT_TRUE(rig->ok());

@@ -283,6 +283,12 @@ class player_interface : public actor_interface {
   virtual bool are_both_hands_busy() const { return is_hand_0_busy() && is_hand_1_busy(); }
   virtual void set_leave_surface_requested(bool on) { leave_surface_requested = on ? 1 : 0; }
   virtual bool is_leave_surface_requested() const { return leave_surface_requested != 0; }
+  // The same byte seen as the hero having lost his surface: the frame's
+  // out-of-bounds recovery raises it, the crawl and wall states drop off on
+  // it and clear it as they end. TODO(anim): the surface-adhesion check of
+  // the crawl IK and move-and-face compensators raises it too.
+  bool is_surface_lost() const { return is_leave_surface_requested(); }
+  void set_surface_lost(bool on) { set_leave_surface_requested(on); }
   virtual int32_t get_scripted_move_state() const { return scripted_move_state; }
   virtual void set_scripted_move_state(int32_t s) { scripted_move_state = s; }
   virtual int32_t get_jump_kind() const { return jump_kind; }
