@@ -5,6 +5,9 @@
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
+#include "ai/locomotion/swift/swift_wall_locomotion_state.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/targets/ai_simple_target.h"
@@ -320,18 +323,34 @@ bool hero_on_a_wall_surface(const player_interface* p) {
                           p->is_wall_evading() || p->is_wall_planting() || p->is_wall_grinding());
 }
 
+// Whether the actor's swift surface layer runs its wall state. The layer's
+// machine is the core's locomotion machine while the layer is the core's
+// locomotion layer and that machine runs the layer's own graph; during a
+// switch of layers the old machine still winding down is not the layer's.
+bool swift_layer_runs_wall_state(ai_core* core) {
+  swift_surface_layer_inode* layer = find_swift_surface_layer(core);
+  if (layer == nullptr || core->locomotion_layer != layer) return false;
+  const state_machine* machine = core->locomotion_machine;
+  if (machine == nullptr || machine->get_id() != layer->get_machine_id()) return false;
+  const enhanced_state* state = machine->get_current_state();
+  return state != nullptr && state->is_a(swift_wall_locomotion_state::mash_class_hash);
+}
+
 }  // namespace
 
 bool ai_is_crawling(entity_base* e) {
   if (e == nullptr || !e->is_actor()) return false;
   if (e->is_hero()) {
     if (hero_on_a_wall_surface(player_interface_of(e))) return true;
-    // TODO(anim): a crawl animation of the animation module (its current
-    // animation's flag word negative).
+    // TODO(anim): a crawl animation of the hero's animation module (a
+    // negative flag word of its current animation or move record): no
+    // record of the animation data names that word yet.
     return false;
   }
-  // TODO(ai): the swift surface layer (kind 37) and its state word's bit 5.
-  return false;
+  // The layer's crawling bit is its off-flat bit: the surface under the
+  // actor is a wall or a ceiling, whatever state its machine runs.
+  const swift_surface_layer_inode* layer = find_swift_surface_layer(ai_core_of(e));
+  return layer != nullptr && (layer->get_flags() & swift_flags::off_flat) != 0;
 }
 
 bool entity_is_on_wall(entity_base* e) {
@@ -340,11 +359,10 @@ bool entity_is_on_wall(entity_base* e) {
     const player_interface* p = player_interface_of(e);
     if (hero_on_a_wall_surface(p) || (p != nullptr && p->is_on_wall())) return true;
     // TODO(anim): the current record of the hero's animation logic marked
-    // as a wall state.
+    // as a wall state: the animation state records carry no such mark yet.
     return false;
   }
-  // TODO(ai): the swift surface layer running its wall state.
-  return false;
+  return swift_layer_runs_wall_state(ai_core_of(e));
 }
 
 bool ai_change_locomotion_machine(entity_base* e, const char* name) {

@@ -68,9 +68,13 @@ void ai_disable_tether(entity_base* e);
 // Any AI actor: its core's tether ("TETHER_CENTER", "TETHER_RADIUS", on).
 void ai_enable_core_tether(entity_base* e, const vector3d& centre, float radius);
 
+// Whether the actor crawls: the hero by his wall-surface states, other
+// actors by their swift surface layer's crawling (off-flat) bit. False for
+// anything but an actor.
 bool ai_is_crawling(entity_base* e);
 // Whether the actor is on a wall: the hero by his wall-surface states, other
-// actors by their surface layer. False for anything but an actor.
+// actors by their swift surface layer's machine running its wall state.
+// False for anything but an actor.
 bool entity_is_on_wall(entity_base* e);
 bool ai_change_locomotion_machine(entity_base* e, const char* name);
 

@@ -16,6 +16,18 @@
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/locomotion/loco_layer_test_support.h"
+#include "ai/locomotion/swift/swift_actor_test_support.h"
+#include "ai/names/state_exit_code.h"
+#include "ai/resources/ai_resource_handlers.h"
+#include "ai/resources/state_graph.h"
+#include "ai/core/state_bases.h"
+#include "fixtures/pack_writer.h"
+#include "fixtures/state_graph_builder.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "resources/params/param_values.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -408,6 +420,110 @@ TEST_F(ScriptServices, TheMarkerMovesWholeUnderTwoThreads) {
       ADD_FAILURE() << "the marker threads did not finish";
     }
   EXPECT_EQ(torn.load(), 0);
+}
+
+// A swift actor whose surface layer is its locomotion layer, with the
+// layer's machine made from a small graph of its own: moving on the
+// ground, the wall state, and attaching to a wall.
+class SwiftSurfaceServices : public ScriptServices {
+ protected:
+  void SetUp() override {
+    ScriptServices::SetUp();
+    bind_param_mash_classes();
+    bind_ai_state_classes();
+    register_mash_classes();
+    resource_handler_table_reset();
+    install_ai_resource_handlers();
+    pack_writer w;
+    w.add("swift_surface_layer.ASG", state_graph_resource_type,
+          state_graph_image_from_text(">ground: class=swift_locomotion_state\n"
+                                      "wall: class=swift_wall_locomotion_state\n"
+                                      "attach: class=swift_attach_to_wall_state\n"));
+    pack = std::make_unique<pack_test::loaded_pack>(w);
+    {
+      resource_context_scope load(&pack->slot);
+      while (pack->slot.load_step(nullptr)) {
+      }
+    }
+    scope = std::make_unique<resource_context_scope>(&pack->slot);
+    swift = std::make_unique<swift_test::swift_actor>("crawler");
+    core()->locomotion_layer = swift->layer;
+  }
+  void TearDown() override {
+    if (swift) core()->destroy_machine(core()->locomotion_machine);
+    swift.reset();
+    scope.reset();
+    if (pack) pack->slot.unload_step(nullptr);
+    pack.reset();
+    resource_handler_table_reset();
+    ScriptServices::TearDown();
+  }
+  ai_core* core() { return swift->a.core; }
+  // The layer's machine made as the core's frame makes it, and sent to the
+  // node.
+  void run(const char* node) {
+    if (core()->locomotion_machine == nullptr)
+      ASSERT_NE(core()->create_machine(nullptr, swift->layer->get_machine_id(), &core()->locomotion_machine),
+                nullptr);
+    core()->locomotion_machine->goto_state(h(node), 0, NO_EXIT);
+  }
+
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  std::unique_ptr<resource_context_scope> scope;
+  std::unique_ptr<swift_test::swift_actor> swift;
+};
+
+// Another actor is on a wall while its swift layer's machine runs the wall
+// state, and only then: not on the ground, not while it attaches to a wall,
+// not once the machine is gone, and not when the layer is no longer the
+// one the actor moves with.
+TEST_F(SwiftSurfaceServices, OnAWallWhileTheSwiftLayersMachineRunsItsWallState) {
+  entity_base* e = &swift->a;
+  EXPECT_FALSE(entity_is_on_wall(e)) << "no machine yet";
+  struct wall_case {
+    const char* node;
+    bool on_wall;
+  };
+  const wall_case cases[] = {{"ground", false}, {"wall", true}, {"attach", false}, {"wall", true}};
+  for (const wall_case& c : cases) {
+    run(c.node);
+    EXPECT_EQ(entity_is_on_wall(e), c.on_wall) << c.node;
+  }
+  // The core moves the actor with another layer now: the machine still
+  // winding down is no longer the swift layer's.
+  core()->locomotion_layer = nullptr;
+  EXPECT_FALSE(entity_is_on_wall(e));
+  core()->locomotion_layer = swift->layer;
+  EXPECT_TRUE(entity_is_on_wall(e));
+  core()->destroy_machine(core()->locomotion_machine);
+  EXPECT_FALSE(entity_is_on_wall(e)) << "the machine is gone";
+}
+
+// Another actor crawls while its swift layer's crawling bit is set, whatever
+// state the layer's machine runs; the neighbouring bits do not count.
+TEST_F(SwiftSurfaceServices, CrawlingIsTheSwiftLayersCrawlingBit) {
+  entity_base* e = &swift->a;
+  struct crawl_case {
+    const char* node;
+    uint32_t flags;
+    bool crawling;
+  };
+  const crawl_case cases[] = {
+      {"ground", 0, false},
+      {"ground", swift_flags::off_flat, true},
+      {"wall", swift_flags::was_off_flat | swift_flags::crawl_allowed, false},
+      {"wall", swift_flags::off_flat | swift_flags::was_off_flat, true},
+  };
+  for (const crawl_case& c : cases) {
+    run(c.node);
+    swift->layer->flags = c.flags;
+    EXPECT_EQ(ai_is_crawling(e), c.crawling) << c.node << " " << c.flags;
+  }
+  // Nor does it need a running machine, or the layer to be the active one.
+  core()->destroy_machine(core()->locomotion_machine);
+  core()->locomotion_layer = nullptr;
+  swift->layer->flags = swift_flags::off_flat;
+  EXPECT_TRUE(ai_is_crawling(e));
 }
 
 }  // namespace

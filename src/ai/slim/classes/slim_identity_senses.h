@@ -37,8 +37,11 @@ struct slim_identity_services {
   bool (*combat_state_has_target)(ai_core* core, uint32_t handle);
   // Default: the attacker of the damage the interface keeps.
   entity_base* (*damage_attacker)(damage_interface* d);
-  // TODO(interfaces): the prop record the damage interface keeps. Default:
-  // none.
+  // TODO(interfaces): the prop record the damage interface keeps (one whose
+  // name hash is not empty). The interface's stored records are the asset,
+  // stun, web, callback, destroy, zone and webcast ones, and none of them is
+  // the prop's; the accessor waits for the record to get its place.
+  // Default: none.
   bool (*has_prop_record)(damage_interface* d);
 };
 void slim_install_identity_services(const slim_identity_services& services);
