@@ -7,6 +7,7 @@
 #include "entity/actor/actor.h"
 #include "hero/interface/hero_wall_sprint_setup.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "physics/collision/line_info.h"
@@ -27,9 +28,13 @@ float deflection(pi_t& pi) { return hero_state::move_magnitude(&pi); }
 // hero's up axis when it updates.
 vector3d stick_direction(pi_t& pi, actor*) { return hero_state::move_direction(&pi); }
 bool attach_held(pi_t& pi) { return hero_state::is_down(hero_state::command(&pi, player_command_wall_sprint_attach)); }
-// TODO(hero): the current game camera's forward row; the hero's own facing
-// until the states can reach it.
-vector3d camera_forward(pi_t&, actor* hero) { return hero_state::row(hero, 2); }
+// The current camera's forward row; without a camera the hero's own facing
+// stands in for its view.
+vector3d camera_forward(pi_t&, actor* hero) {
+  if (const matrix4x4* camera = player_frame().camera_transform(); camera != nullptr)
+    return vector3d(camera->m[2][0], camera->m[2][1], camera->m[2][2]);
+  return hero_state::row(hero, 2);
+}
 // The interface's surface-lost flag, which the crawl and wall states fall on.
 bool surface_lost(pi_t& pi) { return pi.is_surface_lost(); }
 void set_surface_lost(pi_t& pi, bool on) { pi.set_surface_lost(on); }

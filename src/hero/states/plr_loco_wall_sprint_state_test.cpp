@@ -7,6 +7,7 @@
 #include "fixtures/debug_capture.h"
 #include "fixtures/hero_kit/als_recorder.h"
 #include "hero/names/hero_names.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/wall_tower_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -511,6 +512,39 @@ class WallSprintExitRecords : public WallSprintState {
   game_control& swing() { return rig->command(player_command_swing); }
   std::unique_ptr<scoped_install<hero_wall_sprint_services>> records;
 };
+
+// The start looks along the current camera; without one along the hero.
+class WallSprintCamera : public WallSprintState {
+ protected:
+  void SetUp() override {
+    WallSprintState::SetUp();
+    hero_wall_sprint_services s = fake_services();
+    s.camera_forward = nullptr;  // the default
+    answers_on = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
+  }
+  void TearDown() override {
+    rig.reset();
+    answers_on.reset();
+    WallSprintState::TearDown();
+  }
+  std::unique_ptr<scoped_install<hero_wall_sprint_services>> answers_on;
+};
+
+matrix4x4 g_camera;
+
+TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
+  ASSERT_TRUE(build());
+  actor* hero = rig->hero->entity;
+  expect_near(hero_wall_sprint().camera_forward(pi(), hero), hero_state::row(hero, 2), 0.0f, "no camera");
+  g_camera.set_identity();
+  g_camera.m[2][0] = 0.6f;
+  g_camera.m[2][1] = 0.0f;
+  g_camera.m[2][2] = -0.8f;
+  player_frame_services f{};
+  f.camera_transform = [] { return static_cast<const matrix4x4*>(&g_camera); };
+  scoped_install<player_frame_services> camera_on(player_frame, f);
+  expect_near(hero_wall_sprint().camera_forward(pi(), hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
+}
 
 // Leaving for a swing: the wall-to-swing flag, the swing command no longer
 // suppressed (its other bits kept), and the frame handed on faces as he ran
