@@ -103,12 +103,17 @@ struct car_scope {
 // The entity a live list entry names: its cached pointer while that still
 // resolves to the entry's handle, else looked up again. AI jobs on several
 // threads refresh the cache at once, so it is a relaxed atomic word.
-entity_base* entry_entity(live_vehicle& v) {
-  entity_base* e = v.entity.load();
-  if (e != nullptr && entity_base_from_handle(v.handle) == e) return e;
-  e = resolve(v.handle);
+// (The look-ups again are kept out of line: the searches call these for
+// every car they look at, and almost always the cache stands.)
+__attribute__((noinline)) entity_base* entry_entity_again(live_vehicle& v) {
+  entity_base* e = resolve(v.handle);
   v.entity.store(e);
   return e;
+}
+inline entity_base* entry_entity(live_vehicle& v) {
+  entity_base* e = v.entity.load();
+  if (__builtin_expect(e != nullptr && entity_base_from_handle(v.handle) == e, 1)) return e;
+  return entry_entity_again(v);
 }
 
 // The occupant interface of a live list entry's entity `e` (the entry's
@@ -117,13 +122,17 @@ entity_base* entry_entity(live_vehicle& v) {
 // The generation is read before the lookup: a lookup that races a change of
 // the table then keeps the old generation with it and is simply made again
 // next time, never the new generation with the old answer.
-occupant_interface* entry_occupant(live_vehicle& v, entity_base* e) {
-  const uint32_t generation = interface_table_generation(e->interfaces);
-  occupant_interface* seats = nullptr;
-  if (v.occupant.get(generation, seats)) return seats;
-  seats = occupant_interface_of(e);
+__attribute__((noinline)) occupant_interface* entry_occupant_again(live_vehicle& v, entity_base* e,
+                                                                  uint32_t generation) {
+  occupant_interface* seats = occupant_interface_of(e);
   v.occupant.set(generation, seats);
   return seats;
+}
+inline occupant_interface* entry_occupant(live_vehicle& v, entity_base* e) {
+  const uint32_t generation = interface_table_generation(e->interfaces);
+  occupant_interface* seats = nullptr;
+  if (__builtin_expect(v.occupant.get(generation, seats), 1)) return seats;
+  return entry_occupant_again(v, e, generation);
 }
 
 // The seats of a car a search step looked at: those its live list entry
