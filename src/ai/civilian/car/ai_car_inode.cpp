@@ -248,16 +248,10 @@ void ai_car_inode::stop_car_search() {
   if (search_cursor != 0) finish_car_search();
 }
 
-bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
-  if (!car_in_view(candidate) ||
-      !seats_usable(candidate, occupant_interface_of(candidate), from_seat, force, false))
-    return false;
-  if (out_seat != nullptr) *out_seat = from_seat;
-  return true;
-}
-
-bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats, uint32_t from_seat, bool force,
-                                bool peek) const {
+// Inline here: every car a search step looks at comes through it.
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
+                                                                     uint32_t from_seat, bool force,
+                                                                     bool peek) const {
   const ai_core* core = get_owner();
   const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
   if (vehicle* v = as_vehicle(candidate)) {
@@ -267,6 +261,14 @@ bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seat
   }
   if (seats == nullptr) return false;
   return (peek ? seats->peek_best_seat(from_seat) : seats->find_best_seat(from_seat)) < no_seat;
+}
+
+bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
+  if (!car_in_view(candidate) ||
+      !seats_usable(candidate, occupant_interface_of(candidate), from_seat, force, false))
+    return false;
+  if (out_seat != nullptr) *out_seat = from_seat;
+  return true;
 }
 
 void ai_car_inode::frame_advance(float) {
