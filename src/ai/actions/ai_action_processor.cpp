@@ -12,6 +12,12 @@
 
 namespace {
 
+// The queue pointer is read without the lock by wants_frame, so it is
+// written whole: only ever a queue holding actions, or null.
+void publish_queue(ai_action_processor_inode::action_queue*& word, ai_action_processor_inode::action_queue* q) {
+  std::atomic_ref<ai_action_processor_inode::action_queue*>(word).store(q, std::memory_order_release);
+}
+
 // The automatic ids' counter and the count of live nuggets, both
 // process-wide.
 recursive_lock auto_id_lock{};
@@ -55,7 +61,7 @@ ai_action_processor_inode::~ai_action_processor_inode() {
 void ai_action_processor_inode::post_unmash() {
   info_node::post_unmash();
   queue_lock = recursive_lock{};
-  queue = nullptr;
+  publish_queue(queue, nullptr);
 }
 
 void ai_action_processor_inode::release_members() {
@@ -103,16 +109,15 @@ void ai_action_processor_inode::add_action(string_hash* out_id, ai_action_nugget
       if (out_id != nullptr) *out_id = action->id;
       return;
     }
-    if (queue == nullptr) queue = new action_queue{};
-    if (queue->push_back(action) == nullptr) {
+    // A new queue is published only once it holds the action.
+    action_queue* q = queue != nullptr ? queue : new action_queue{};
+    if (q->push_back(action) == nullptr) {
       debug_printf("ai_action_processor_inode::add_action: the queue could not grow; the action is dropped\n");
-      if (queue->count == 0) {
-        delete queue;
-        queue = nullptr;
-      }
+      if (q != queue) delete q;
       if (action->owned != 0) delete action;
       return;
     }
+    if (q != queue) publish_queue(queue, q);
   }
   // Started before it is resumed: until then the frame walk passes it over.
   action->start();
@@ -129,8 +134,9 @@ uint32_t ai_action_processor_inode::remove_action(uint32_t position, bool interr
     for (uint32_t i = position + 1; i < queue->count; ++i) (*queue)[i - 1] = (*queue)[i];
     --queue->count;
     if (queue->count == 0) {
-      delete queue;  // frees its storage too
-      queue = nullptr;
+      action_queue* emptied = queue;
+      publish_queue(queue, nullptr);
+      delete emptied;  // frees its storage too
     }
   }
   a->stop(interrupted);
@@ -163,9 +169,9 @@ void ai_action_processor_inode::remove_owner_actions(const ai_core* core, bool i
 
 bool ai_action_processor_inode::wants_frame(uint32_t pass) const {
   if (pass != 0) return false;
-  auto* self = const_cast<ai_action_processor_inode*>(this);
-  recursive_lock_guard hold(&self->queue_lock);
-  return queue != nullptr && queue->count != 0;
+  // Asked of every module every frame: the queue's presence alone answers,
+  // without the lock, as a queue exists exactly while it holds actions.
+  return std::atomic_ref<action_queue*>(const_cast<action_queue*&>(queue)).load(std::memory_order_acquire) != nullptr;
 }
 
 void ai_action_processor_inode::frame_advance(float dt) {

@@ -82,7 +82,8 @@ class ai_action_nugget {
 // first action arrives and freed (the pointer null again) when the last one
 // leaves; it grows to (count rounded down to 8) + 8 places when full. A
 // loaded module carries no queue: its words are pack bytes until
-// post_unmash. Every queue access holds `queue_lock`.
+// post_unmash. Every queue access holds `queue_lock`, but for wants_frame's
+// look at the pointer alone (written whole, never to an empty queue).
 class ai_action_processor_inode : public info_node {
   MASH_CLASS_GLUE(ai_action_processor_inode, "ai_action_processor_inode", info_node)
 
@@ -123,7 +124,7 @@ class ai_action_processor_inode : public info_node {
   uint32_t remove_action(uint32_t position, bool interrupted);
 
   // It stands in the frame pass, which asks it for a frame only while
-  // actions are queued.
+  // actions are queued (asked without the lock).
   bool registers_for_pass(uint32_t pass) const override { return pass == 0; }
   bool wants_frame(uint32_t pass) const override;
   // Updates every action that is not suspended, in queue order; one that

@@ -1,6 +1,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "core/base/stub_log.h"
@@ -47,6 +48,18 @@ struct occupant_lock_scope {
 
 entity_base* resolve(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
 uint32_t handle_of(const entity_base* e) { return e != nullptr ? e->handle : 0; }
+
+// The words peek_best_seat reads without the occupant lock (the seats, the
+// reservations, the clown-car byte and the seat-marker byte) are written
+// whole, through these, and read through them there.
+template <class T>
+void store_word(T& word, T value) {
+  std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
+}
+template <class T>
+T load_word(const T& word) {
+  return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_relaxed);
+}
 
 void erase_all(std::vector<uint32_t>* list, uint32_t handle) {
   if (list == nullptr) return;
@@ -127,14 +140,14 @@ void occupant_interface::post_unmash() {
 void occupant_interface::release_members() {
   free_lists();
   owner = nullptr;
-  seat_members = 0;
+  store_word<uint8_t>(seat_members, 0);
 }
 
 entity_base* occupant_interface::set_owner(entity_base* e) {
   // No occupant lock: an owner is given while the interface is made or
   // bound, before any seat operation can reach it, and under the entity
   // link lock, which seat operations take after the occupant lock.
-  seat_members = 0;
+  store_word<uint8_t>(seat_members, 0);
   return conglomerate_interface::set_owner(e);
 }
 
@@ -148,12 +161,15 @@ void occupant_interface::set_up(bool) {
   eject_kills_occupants = 0;
   door_busy = 0;
   doors_open = 0;
-  clown_car = 0;
+  store_word<uint8_t>(clown_car, 0);
   disabled_escape_enabled = 1;
   damage_tolerance = 1.0f;
   pad_74[0] = pad_74[1] = 0;
-  seat_members = 0;
-  for (uint32_t i = 0; i < seat_count; ++i) reservations[i] = seats[i] = 0;
+  store_word<uint8_t>(seat_members, 0);
+  for (uint32_t i = 0; i < seat_count; ++i) {
+    store_word(reservations[i], 0u);
+    store_word(seats[i], 0u);
+  }
 }
 
 void occupant_interface::free_lists() {
@@ -163,6 +179,8 @@ void occupant_interface::free_lists() {
     *list = nullptr;
   }
 }
+
+void occupant_interface::set_clown_car(bool on) { store_word<uint8_t>(clown_car, on ? 1 : 0); }
 
 // ---- claims ----
 
@@ -188,9 +206,11 @@ bool owner_has_member(const entity_base* owner, uint32_t name) {
 }
 
 bool member_position(const entity_base* owner, uint32_t name, vector3d& out) {
-  if (!owner_has_member(owner, name)) return false;
+  if (owner == nullptr || name == 0 || !owner->is_conglomerate()) return false;
   const auto* c = static_cast<const conglomerate*>(owner);
+  // One look-up answers both whether the member exists and where.
   const int16_t index = c->find_member_index(name);
+  if (index == -2) return false;
   if (index == -1) {
     out = position_of(owner);
     return true;
@@ -222,7 +242,7 @@ bool occupant_interface::has_seat_member(uint32_t seat) const {
     uint8_t found = seat_members_known;
     for (uint32_t s = 0; s < seat_count; ++s)
       if (owner_has_member(owner, names[s])) found |= static_cast<uint8_t>(1u << s);
-    seat_members = found;
+    store_word(seat_members, found);
   }
   return seat < seat_count && (seat_members & (1u << seat)) != 0;
 }
@@ -235,6 +255,23 @@ uint32_t occupant_interface::find_best_seat(uint32_t preferred) const {
     if (seat_free(s) && has_seat_member(s)) return s;
   if (resolve(seats[3]) != nullptr) return no_seat;
   if (resolve(reservations[3]) == nullptr && has_seat_member(3)) return 3;
+  return no_seat;
+}
+
+uint32_t occupant_interface::peek_best_seat(uint32_t preferred) const {
+  const uint8_t members = load_word(seat_members);
+  // Until the markers are known they are found under the lock, once.
+  if ((members & seat_members_known) == 0) return find_best_seat(preferred);
+  const auto has = [members](uint32_t s) { return s < seat_count && (members & (1u << s)) != 0; };
+  const auto free_now = [this](uint32_t s) {
+    return resolve(load_word(seats[s])) == nullptr && resolve(load_word(reservations[s])) == nullptr;
+  };
+  if (load_word(clown_car) != 0 && has(0)) return 0;
+  if (preferred < seat_count && free_now(preferred) && has(preferred)) return preferred;
+  for (uint32_t s = 0; s < 3; ++s)
+    if (free_now(s) && has(s)) return s;
+  if (resolve(load_word(seats[3])) != nullptr) return no_seat;
+  if (resolve(load_word(reservations[3])) == nullptr && has(3)) return 3;
   return no_seat;
 }
 
@@ -252,7 +289,7 @@ void occupant_interface::reserve_seat(entity_base* e, uint32_t seat) {
     member_position(owner, occupant_clown_door_member_name(), approach);
     advance_door_queue();
   } else {
-    reservations[seat] = e->handle;
+    store_word(reservations[seat], e->handle);
     member_position(owner, seat_names()[seat], approach);
     occupant_hooks().set_ai_flag(e, ai_flag_entering, true);
   }
@@ -275,7 +312,7 @@ void occupant_interface::add_occupant(entity_base* e, uint32_t seat) {
     set_carried(e, true);
     advance_door_queue();
   } else {
-    seats[seat] = e->handle;
+    store_word(seats[seat], e->handle);
   }
   if (seat == 0 || clown_car != 0) occupant_hooks().set_ai_flag(e, ai_flag_passenger, true);
   update_doors(0);
@@ -299,7 +336,7 @@ void occupant_interface::remove_occupant(entity_base* e, uint32_t seat) {
     door_busy = 0;
     advance_door_queue();
   } else if (seat < seat_count && seats[seat] != 0) {
-    seats[seat] = 0;
+    store_word(seats[seat], 0u);
     --occupant_count;
   }
   update_doors(0);
@@ -327,7 +364,7 @@ void occupant_interface::cancel_reservation(entity_base* e) {
     erase_all(entering, e->handle);
   } else {
     for (uint32_t& r : reservations)
-      if (r == e->handle) r = 0;
+      if (r == e->handle) store_word(r, 0u);
   }
   occupant_hooks().set_ai_flag(e, ai_flag_entering, false);
   occupant_hooks().set_target_location(e, 1, nullptr);
@@ -463,8 +500,8 @@ void occupant_interface::kill_all_occupants() {
         d->overkill.set(0);
       }
     }
-    seats[i] = 0;
-    reservations[i] = 0;
+    store_word(seats[i], 0u);
+    store_word(reservations[i], 0u);
   }
 }
 

@@ -107,6 +107,13 @@ class occupant_interface : public conglomerate_interface {
   void cancel_exit(entity_base* e);
   // Seat 0-3, or no_seat.
   uint32_t find_best_seat(uint32_t preferred) const;
+  // find_best_seat's answer read without the occupant lock: the seats as
+  // they stand, which a seat operation on another thread may change at any
+  // moment (an actor moving from its reservation into the seat can even
+  // look gone for an instant). For the AI's car searches, which look at
+  // many cars each frame and check the car they act on again under the
+  // lock. The first read of a car's seat markers still takes the lock.
+  uint32_t peek_best_seat(uint32_t preferred) const;
   // Seat codes 0-5, 5 through the clown-car door.
   void eject_occupant(entity_base* e, uint32_t seat_code);
   void eject_all_occupants();
@@ -134,7 +141,7 @@ class occupant_interface : public conglomerate_interface {
   void advance_door_queue();
 
   // ---- settings (the script functions) ----
-  void set_clown_car(bool on) { clown_car = on ? 1 : 0; }
+  void set_clown_car(bool on);
   void set_disabled_escape_enabled(bool on) { disabled_escape_enabled = on ? 1 : 0; }
   void set_eject_kills_occupants(bool on) { eject_kills_occupants = on ? 1 : 0; }
   void set_damage_tolerance_percentage(float percent) { damage_tolerance = percent * 0.01f; }

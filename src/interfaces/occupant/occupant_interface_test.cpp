@@ -119,6 +119,46 @@ TEST_F(OccupantInterface, TheSeatMarkersAreAlwaysThoseOfTheCurrentOwner) {
   EXPECT_EQ(seats->find_best_seat(3), 0u);
 }
 
+// The look at the seats without the lock answers as the locked one, seat
+// by seat, through reservations, occupants, a clown car and a change of
+// owner (whose markers are the new car's, found afresh).
+TEST_F(OccupantInterface, PeekingAtTheSeatsAnswersAsTheLockedLookUp) {
+  vehicle* two_seater = load_car_with({{"AI_DF", {-1, 0, 0}}, {"AI_PF", {1, 0, 0}}}, {});
+  vehicle* back_only = load_car_with({{"AI_PR", {1, 0, -1}}}, {});
+  vehicle* four_seater = load_car();
+  ASSERT_NE(two_seater, nullptr);
+  ASSERT_NE(back_only, nullptr);
+  ASSERT_NE(four_seater, nullptr);
+  occupant_interface* seats = seats_of(four_seater);
+  const auto same_answers = [&](const char* state) {
+    SCOPED_TRACE(state);
+    for (uint32_t preferred = 0; preferred <= occupant_interface::seat_count; ++preferred)
+      EXPECT_EQ(seats->peek_best_seat(preferred), seats->find_best_seat(preferred)) << "preferred " << preferred;
+  };
+  // Before any locked look-up the markers are not known yet.
+  EXPECT_EQ(seats->peek_best_seat(2), 2u);
+  same_answers("all free");
+  actor* a = rider("a");
+  seats->reserve_seat(a, 0);
+  same_answers("the driver's seat reserved");
+  seats->add_occupant(a, 0);
+  seats->add_occupant(rider("b"), 1);
+  seats->reserve_seat(rider("c"), 2);
+  same_answers("two seated, one reserved");
+  seats->add_occupant(rider("d"), 3);
+  EXPECT_EQ(seats->peek_best_seat(0), occupant_interface::no_seat);
+  same_answers("every seat taken");
+  seats->set_owner(back_only);
+  EXPECT_EQ(seats->peek_best_seat(1), occupant_interface::no_seat) << "seat 3 is held";
+  seats->remove_occupant(riders[3].get(), 3);
+  EXPECT_EQ(seats->peek_best_seat(1), 3u) << "the new owner's only marker";
+  same_answers("moved to a car with a back seat only");
+  seats->set_owner(two_seater);
+  same_answers("moved to a two-seater");
+  seats->set_clown_car(true);
+  same_answers("a clown car");
+}
+
 TEST_F(OccupantInterface, SeatNumbersOutsideTheSixAnswerNothing) {
   occupant_interface* seats = seats_of(load_car());
   actor* a = rider("a");

@@ -16,6 +16,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -81,6 +82,7 @@ void remove_interest(entity_base* e) {
   if (occupant_interface* o = e != nullptr ? occupant_interface_of(e) : nullptr) o->release_claim();
 }
 
+
 // The seats' occupant lock, then the module's own: every operation that
 // takes the module's lock may reach the seats, so it takes both in this one
 // order.
@@ -101,12 +103,49 @@ struct car_scope {
 // The entity a live list entry names: its cached pointer while that still
 // resolves to the entry's handle, else looked up again. AI jobs on several
 // threads refresh the cache at once, so it is a relaxed atomic word.
-entity_base* entry_entity(live_vehicle& v) {
-  entity_base* e = v.entity.load();
-  if (e != nullptr && entity_base_from_handle(v.handle) == e) return e;
-  e = resolve(v.handle);
+// (The look-ups again are kept out of line: the searches call these for
+// every car they look at, and almost always the cache stands.)
+__attribute__((noinline)) entity_base* entry_entity_again(live_vehicle& v) {
+  entity_base* e = resolve(v.handle);
   v.entity.store(e);
   return e;
+}
+inline entity_base* entry_entity(live_vehicle& v) {
+  entity_base* e = v.entity.load();
+  if (__builtin_expect(e != nullptr && entity_base_from_handle(v.handle) == e, 1)) return e;
+  return entry_entity_again(v);
+}
+
+// The occupant interface of a live list entry's entity `e` (the entry's
+// entity, just resolved): the entry's cached one while the entity's table
+// still carries the generation it was found under, else looked up again.
+// The generation is read before the lookup: a lookup that races a change of
+// the table then keeps the old generation with it and is simply made again
+// next time, never the new generation with the old answer.
+__attribute__((noinline)) occupant_interface* entry_occupant_again(live_vehicle& v, entity_base* e,
+                                                                  uint32_t generation) {
+  occupant_interface* seats = occupant_interface_of(e);
+  v.occupant.set(generation, seats);
+  return seats;
+}
+inline occupant_interface* entry_occupant(live_vehicle& v, entity_base* e) {
+  const uint32_t generation = interface_table_generation(e->interfaces);
+  occupant_interface* seats = nullptr;
+  if (__builtin_expect(v.occupant.get(generation, seats), 1)) return seats;
+  return entry_occupant_again(v, e, generation);
+}
+
+// The seats of a car a search step looked at: those its live list entry
+// keeps when it has one, else looked up.
+occupant_interface* seats_of(live_vehicle* entry, entity_base* e) {
+  if (e == nullptr) return nullptr;
+  return entry != nullptr ? entry_occupant(*entry, e) : occupant_interface_of(e);
+}
+
+// The first checks of car_is_usable, which need no seats: an animated car
+// in view.
+bool car_in_view(entity_base* candidate) {
+  return candidate != nullptr && ai_car_vehicle_hooks().has_animation(candidate) && visible_now(candidate);
 }
 
 void play_base_state(actor* a, const char* state) {
@@ -209,18 +248,25 @@ void ai_car_inode::stop_car_search() {
   if (search_cursor != 0) finish_car_search();
 }
 
-bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
-  if (candidate == nullptr || !ai_car_vehicle_hooks().has_animation(candidate) || !visible_now(candidate))
-    return false;
+// Inline here: every car a search step looks at comes through it.
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
+                                                                     uint32_t from_seat, bool force,
+                                                                     bool peek) const {
   const ai_core* core = get_owner();
   const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
-  occupant_interface* seats = occupant_interface_of(candidate);
   if (vehicle* v = as_vehicle(candidate)) {
     if (!ai_car_vehicle_hooks().available_to(v, force, team, from_seat)) return false;
   } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
     return false;
   }
-  if (seats == nullptr || seats->find_best_seat(from_seat) >= no_seat) return false;
+  if (seats == nullptr) return false;
+  return (peek ? seats->peek_best_seat(from_seat) : seats->find_best_seat(from_seat)) < no_seat;
+}
+
+bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
+  if (!car_in_view(candidate) ||
+      !seats_usable(candidate, occupant_interface_of(candidate), from_seat, force, false))
+    return false;
   if (out_seat != nullptr) *out_seat = from_seat;
   return true;
 }
@@ -232,8 +278,12 @@ void ai_car_inode::frame_advance(float) {
   // fields under car_lock alone, looks at the cars with no module lock held
   // (the seat reads take the occupant lock for themselves, briefly), and
   // takes both locks, in their order, only to change claims or seats.
+  //
+  // The fields are read once, together: the car held is read again only
+  // after a step that may have changed it (a search that ended or started
+  // over; a stray actor put out).
   bool stray = false;
-  entity_handle cursor = 0;
+  entity_handle cursor = 0, candidate = 0, held = 0;
   {
     recursive_lock_guard hold(&car_lock);
     // An actor left inside by a state that is not a car state is put out.
@@ -242,11 +292,19 @@ void ai_car_inode::frame_advance(float) {
       stray = core == nullptr || (core->flags & ai_core_flags::inside_car) == 0;
     }
     cursor = search_cursor;
+    candidate = search_candidate;
+    held = car;
   }
-  if (stray) ai_force_exit_car(this, false);
-  if (cursor != 0) search_step();
-  entity_handle held = 0;
-  {
+  bool car_may_have_changed = false;
+  if (stray) {
+    ai_force_exit_car(this, false);
+    // Leaving raises events, whose handlers may do anything to the module.
+    recursive_lock_guard hold(&car_lock);
+    candidate = search_candidate;
+    car_may_have_changed = true;
+  }
+  if (cursor != 0) car_may_have_changed |= search_step_from(cursor, candidate);
+  if (car_may_have_changed) {
     recursive_lock_guard hold(&car_lock);
     held = car;
   }
@@ -257,8 +315,7 @@ void ai_car_inode::frame_advance(float) {
 }
 
 void ai_car_inode::search_step() {
-  std::vector<live_vehicle>& list = g_live_vehicle_list;
-  if (list.empty()) {
+  if (g_live_vehicle_list.empty()) {
     stop_car_search();
     return;
   }
@@ -268,33 +325,59 @@ void ai_car_inode::search_step() {
     cursor = search_cursor;
     candidate = search_candidate;
   }
-  if (cursor == 0) return;
-  auto at = live_vehicle_list_find(cursor);
+  search_step_from(cursor, candidate);
+}
+
+bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidate) {
+  std::vector<live_vehicle>& list = g_live_vehicle_list;
+  if (list.empty()) {
+    stop_car_search();
+    return false;
+  }
+  if (cursor == 0) return false;
+  // The cursor's entry and, passed on the way there, the candidate's (whose
+  // cached seats then serve its check).
+  live_vehicle* candidate_entry = nullptr;
+  auto at = list.begin();
+  for (; at != list.end() && at->handle != cursor; ++at)
+    if (at->handle == candidate && candidate_entry == nullptr) candidate_entry = &*at;
+  bool started_over = false;
   if (at == list.end()) {
     // The cursor's vehicle left traffic: start over from the first.
     stop_car_search();
     start_car_search();
+    started_over = true;
+    candidate_entry = nullptr;
     recursive_lock_guard hold(&car_lock);
     cursor = search_cursor;
     candidate = search_candidate;
-    if (cursor == 0) return;
+    if (cursor == 0) return true;
     at = list.begin();
   }
   // The nearest usable car of the two entries and the candidate, strictly.
+  // An entry no nearer than the best so far cannot win, so its seats are
+  // not asked. The seats are read without the occupant lock (peeked): the
+  // step only moves its claim on what it sees, and the car the search ends
+  // on is checked again under the lock before it is taken.
   const vector3d here = position_of(get_actor());
-  entity_base* best = resolve(candidate);
+  entity_base* const held = candidate_entry != nullptr ? entry_entity(*candidate_entry) : resolve(candidate);
+  entity_base* best = held;
+  live_vehicle* best_entry = candidate_entry;
   entity_handle best_handle = candidate;
-  float best_d = best != nullptr && car_is_usable(best, 0, nullptr, false) ? distance2(position_of(best), here) : FLT_MAX;
+  float best_d = FLT_MAX;
+  if (car_in_view(held) && seats_usable(held, seats_of(candidate_entry, held), 0, false, true))
+    best_d = distance2(position_of(held), here);
   uint32_t looked = 0;
   for (; at != list.end() && looked < 2; ++at, ++looked) {
     entity_base* v = entry_entity(*at);
-    if (!car_is_usable(v, 0, nullptr, false)) continue;
+    if (v == nullptr) continue;
     const float d = distance2(position_of(v), here);
-    if (d < best_d) {
-      best_d = d;
-      best = v;
-      best_handle = at->handle;
-    }
+    if (!(d < best_d) || !car_in_view(v)) continue;
+    if (!seats_usable(v, entry_occupant(*at, v), 0, false, true)) continue;
+    best_d = d;
+    best = v;
+    best_entry = &*at;
+    best_handle = at->handle;
   }
   const entity_handle next = at != list.end() ? at->handle : 0;
   const bool claim_moves = best_handle != candidate;
@@ -303,28 +386,44 @@ void ai_car_inode::search_step() {
     // Unless someone else changed the search meanwhile: then its own
     // result stands and this step's is dropped.
     if (search_cursor == cursor && search_candidate == candidate) search_cursor = next;
-    return;
+    return started_over;
   }
   car_scope hold(&car_lock);
-  if (search_cursor != cursor || search_candidate != candidate) return;
+  if (search_cursor != cursor || search_candidate != candidate) return started_over;
   if (claim_moves) {
-    remove_interest(resolve(candidate));
+    // The seats are asked for again here, under the locks, through the
+    // entries' caches where the cars came from entries.
+    entity_base* was = resolve(candidate);
+    if (occupant_interface* o = seats_of(was == held ? candidate_entry : nullptr, was)) o->release_claim();
     search_candidate = best_handle;
-    add_interest(best);
+    if (occupant_interface* o = seats_of(best_entry, best)) o->claim();
   }
   search_cursor = next;
-  if (next != 0) return;
+  if (next != 0) return started_over;
   // The cursor ran off the list's end: the search is over. The counter was
   // raised for a running search; keep it in step.
+  //
+  // What finish_car_search and take_car would each look up again is
+  // looked up once, under the locks held from here to the end: the car
+  // found and its seats, through its entry when it came from one.
   search_cursor = 1;
   entity_base* found = resolve(search_candidate);
-  finish_car_search();
-  if (car_is_usable(found, 0, nullptr, false)) {
+  occupant_interface* found_seats = seats_of(found == best ? best_entry : nullptr, found);
+  if (found_seats != nullptr) found_seats->release_claim();
+  --g_searching;
+  search_cursor = 0;
+  search_candidate = 0;
+  const bool usable = car_in_view(found) && seats_usable(found, found_seats, 0, false, false);
+  if (usable && car == 0 && inside == 0) {
+    take_usable_car(found, found_seats, 0);
+  } else if (usable) {
+    // Something is held still: take_car lets it go and asks again.
     take_car(found, 0, false);
   } else {
     set_inside_car(false, true);
     release_car();
   }
+  return true;
 }
 
 // ---- taking, boarding and leaving ----
@@ -333,17 +432,25 @@ bool ai_car_inode::take_car(entity_base* car_entity, uint32_t wanted_seat, bool 
   car_scope hold(&car_lock);
   if (search_cursor != 0) finish_car_search();
   release_car();
-  if (car_entity == nullptr || !car_is_usable(car_entity, wanted_seat, nullptr, force)) return false;
+  if (!car_in_view(car_entity)) return false;
+  occupant_interface* seats = occupant_interface_of(car_entity);
+  if (!seats_usable(car_entity, seats, wanted_seat, force, false)) return false;
+  take_usable_car(car_entity, seats, wanted_seat);
+  return true;
+}
+
+void ai_car_inode::take_usable_car(entity_base* car_entity, occupant_interface* seats, uint32_t wanted_seat) {
+  car_scope hold(&car_lock);
   car = car_entity->handle;
   seat = wanted_seat;
   ++g_cars_taken;
   action_ai_vehicles_add(car);
   actor* self = get_actor();
-  occupant_interface* seats = occupant_interface_of(car_entity);
   if (seats != nullptr && self != nullptr) seats->reserve_seat(self, wanted_seat);
   const ai_core* core = get_owner();
-  if (core == nullptr || !core->is_civilian()) add_interest(car_entity);
-  return true;
+  if (core == nullptr || !core->is_civilian()) {
+    if (seats != nullptr) seats->claim();
+  }
 }
 
 void ai_car_inode::release_car() {

@@ -19,6 +19,7 @@
 #include "entity/handles/entity_handle.h"
 
 class entity_base;
+class occupant_interface;
 class vehicle;
 struct ai_core;
 
@@ -90,11 +91,19 @@ class ai_car_inode : public info_node {
   bool search_running() const { return search_cursor != 0; }
   // One frame's step of a running search: the next two live vehicles.
   void search_step();
+  // The step for the cursor and candidate just read under car_lock; true
+  // when it may have changed the car held (the search ended, or started
+  // over).
+  bool search_step_from(entity_handle cursor, entity_handle candidate);
 
   // ---- taking, boarding and leaving ----
   // Releases what is held; then, for a usable car, takes it with the seat
   // reserved (and claimed unless the actor is a civilian).
   bool take_car(entity_base* car_entity, uint32_t wanted_seat, bool force);
+  // take_car's taking, for a car already found usable under the locks, with
+  // its occupant interface (or null) at hand, by a module that holds no car
+  // and is not inside one.
+  void take_usable_car(entity_base* car_entity, occupant_interface* seats, uint32_t wanted_seat);
   // Leaves the car (announced) and gives it back.
   void release_car();
   // Boards or leaves `car`; nothing when `inside` already has the value.
@@ -114,6 +123,11 @@ class ai_car_inode : public info_node {
   // position.
   vector3d car_exit_point() const;
   bool car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const;
+  // car_is_usable's checks after the car is seen in view, with the car's
+  // occupant interface (or null) already at hand; `peek` reads the seats
+  // without the occupant lock (occupant_interface::peek_best_seat).
+  bool seats_usable(entity_base* candidate, occupant_interface* seats, uint32_t from_seat, bool force,
+                    bool peek) const;
   void set_car_stopped_purpose(uint32_t ignored = 0);
   bool car_is_parked() const;
   bool car_has_stopped() const;

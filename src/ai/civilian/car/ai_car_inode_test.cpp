@@ -12,6 +12,7 @@
 #include "ai/core/module_block_test_support.h"
 #include "ai/core/module_passes.h"
 #include "ai/teams/ai_team_relations.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "fixtures/core_ai_resource_builder.h"
 #include "physics/collision/static_world_test_support.h"
@@ -128,6 +129,51 @@ TEST_F(CarUse, SearchesOnSeveralThreadsKeepTheClaimsAndCountsBalanced) {
   EXPECT_EQ(n.searching, before.searching);
   EXPECT_EQ(n.cars_taken, before.cars_taken);
   EXPECT_TRUE(action_ai_vehicles_snapshot().empty());
+}
+
+// The traffic list keeps each car's seats between frames; a car whose
+// interfaces change is looked at afresh: seats given to a car that had none
+// make it a candidate, seats taken from the candidate mid-search drop it,
+// and new seats in their place are the ones reserved and claimed.
+TEST_F(CarUse, ASearchSeesTheSeatsACarHasNow) {
+  vehicle* nearest = make_car(vector3d(10.0f, 0.0f, 0.0f));
+  vehicle* middle = make_car(vector3d(20.0f, 0.0f, 0.0f));
+  vehicle* farthest = make_car(vector3d(30.0f, 0.0f, 0.0f));
+  ASSERT_NE(nearest, nullptr);
+  ASSERT_NE(middle, nullptr);
+  ASSERT_NE(farthest, nullptr);
+  const auto remove_seats = [](vehicle* v) { interface_table_remove(v->interfaces, occupant_interface_of(v)); };
+  driver d;
+  // Three cars: two looked at in the first frame, the last in the second.
+  const auto search = [&d](int frames) {
+    d.module->release_car();
+    ASSERT_TRUE(d.module->start_car_search());
+    for (int f = 0; f < frames; ++f) d.module->frame_advance(0.1f);
+  };
+
+  remove_seats(nearest);
+  search(2);
+  EXPECT_EQ(d.module->car, middle->handle) << "a car without seats is passed over";
+
+  create_occupant_interface_on_demand(nearest);
+  search(2);
+  EXPECT_EQ(d.module->car, nearest->handle) << "the seats it was given since";
+
+  search(1);
+  ASSERT_EQ(d.module->search_candidate, nearest->handle);
+  remove_seats(nearest);
+  d.module->frame_advance(0.1f);
+  EXPECT_EQ(d.module->car, farthest->handle) << "the candidate lost its seats";
+  EXPECT_EQ(seats_of(farthest)->claims, 1);
+
+  occupant_interface* fresh = create_occupant_interface_on_demand(nearest);
+  search(2);
+  EXPECT_EQ(d.module->car, nearest->handle);
+  EXPECT_EQ(fresh->reservations[0], d.a.handle);
+  EXPECT_EQ(fresh->claims, 1);
+  d.module->release_car();
+  EXPECT_EQ(fresh->claims, 0);
+  for (vehicle* v : {middle, farthest}) EXPECT_EQ(seats_of(v)->claims, 0);
 }
 
 // A cursor whose vehicle left traffic starts the search again at the first

@@ -21,6 +21,7 @@
 #include "core/math/vector4.h"
 
 class entity_base;
+class occupant_interface;
 struct traffic_manager;
 struct intersection_occupancy_entry;
 
@@ -228,11 +229,43 @@ struct live_vehicle_entity_cache {
   void store(entity_base* e) { word.store(e, std::memory_order_relaxed); }
   operator entity_base*() const { return load(); }
 };
+// The entity's occupant interface as last looked up, with the generation of
+// the entity's interface table it was found under: one 8-byte word (the
+// pointer low, the generation high), so a reader never sees the pointer of
+// one lookup with the generation of another. Generations are unique over
+// every table and every state of one, so the pair stands exactly while the
+// entity's table still carries that generation: an interface added, removed
+// or replaced, or another table, renews it. A table of none answers 0, and
+// so does the empty word's null pointer. Refreshed, like the entity word, by
+// the car searches on several threads: relaxed.
+struct live_vehicle_occupant_cache {
+  static_assert(sizeof(void*) <= 4, "the pointer shares the word with the generation");
+  std::atomic<uint64_t> word{0};
+  live_vehicle_occupant_cache() = default;
+  live_vehicle_occupant_cache(const live_vehicle_occupant_cache& o) : word(o.word.load(std::memory_order_relaxed)) {}
+  live_vehicle_occupant_cache& operator=(const live_vehicle_occupant_cache& o) {
+    word.store(o.word.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+  // The interface kept for that generation, else false.
+  bool get(uint32_t generation, occupant_interface*& out) const {
+    const uint64_t w = word.load(std::memory_order_relaxed);
+    if (static_cast<uint32_t>(w >> 32) != generation) return false;
+    out = reinterpret_cast<occupant_interface*>(static_cast<uintptr_t>(static_cast<uint32_t>(w)));
+    return true;
+  }
+  void set(uint32_t generation, occupant_interface* o) {
+    word.store((static_cast<uint64_t>(generation) << 32) | static_cast<uint32_t>(reinterpret_cast<uintptr_t>(o)),
+               std::memory_order_relaxed);
+  }
+};
+static_assert(std::atomic<uint64_t>::is_always_lock_free);
 struct live_vehicle {
   uint32_t handle;
   live_vehicle_entity_cache entity;
   float turn_timer;
   uint8_t turn;
+  live_vehicle_occupant_cache occupant{};
 };
 extern std::vector<live_vehicle> g_live_vehicle_list;
 void live_vehicle_list_add(uint32_t handle);
