@@ -1,6 +1,6 @@
 #include "app/vehicle_link.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/civilian/car/ai_occupant_answers.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai.h"
@@ -27,15 +27,8 @@ void install_vehicle_services() {
   vehicles.teardown = vehicle_ai_detach;
   vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
-  occupant_services seats{};
+  occupant_services seats = ai_occupant_answers();
   seats.orient_to = entity_orient_to;
-  // The AI core knows whether an occupant has AI and its team; how teams
-  // regard each other is still the AI's to answer (team relations).
-  seats.has_ai = [](entity_base* e) { return ai_core_of(e) != nullptr; };
-  seats.ai_team = [](entity_base* e) -> int32_t {
-    const ai_core* core = ai_core_of(e);
-    return core != nullptr ? static_cast<int32_t>(ai_core_get_team(core)) : occupant_interface::no_team;
-  };
   occupant_hooks.install(seats);
 }
 

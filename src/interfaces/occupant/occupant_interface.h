@@ -23,18 +23,19 @@ class vehicle;
 // and the script events above them. Each default records its call in the call
 // log ("engine" channel) and answers nothing.
 struct occupant_services {
-  // TODO(ai): sets or clears an AI flag on the entity's behaviour-script
-  // node (965 entering, 966 exiting, 967 inside, 1016 seated as passenger).
+  // Sets or clears an AI flag on the entity's behaviour-script node (965
+  // entering, 966 exiting, 967 inside, 1016 seated as passenger); the AI
+  // answers (ai_occupant_answers).
   void (*set_ai_flag)(entity_base* e, uint32_t flag, bool on);
-  // TODO(ai): the AI target location of a type (1 approach, 4 the vehicle)
-  // set to a point, or cleared.
+  // The AI target location of a type (1 approach, 4 the vehicle) set to a
+  // point, or cleared; the AI answers.
   void (*set_target_location)(entity_base* e, uint32_t type, const vector3d* point);
-  // The entity's AI team; 20 (none) without an AI (the app answers from the
-  // AI core).
+  // The entity's AI team; 20 (none) without an AI (the AI answers from the
+  // core).
   int32_t (*ai_team)(entity_base* e);
-  // Whether the entity has an AI (the app answers from the AI core).
+  // Whether the entity has an AI (the AI answers from the core).
   bool (*has_ai)(entity_base* e);
-  // TODO(ai): team relations: `team` likes / hates `other`.
+  // Team relations: `team` likes / hates `other`; the AI answers.
   bool (*team_likes)(int32_t team, int32_t other);
   bool (*team_hates)(int32_t team, int32_t other);
   // TODO(ai): the behaviour node of the entity accepts the door (query 2).

@@ -1,0 +1,51 @@
+#include "ai/civilian/car/ai_occupant_answers.h"
+
+#include "ai/core/ai_core.h"
+#include "ai/core/ai_flag_set.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/teams/ai_team_relations.h"
+
+namespace {
+
+// The flag lives in the flag set of the character's basic module.
+void set_ai_flag(entity_base* e, uint32_t flag, bool on) {
+  if (ai_flag_set* flags = ai_core_basic_flags(ai_core_of(e))) flags->set(static_cast<int32_t>(flag), on);
+}
+
+// A point sets the slot's location; none clears the slot.
+void set_target_location(entity_base* e, uint32_t type, const vector3d* point) {
+  ai_basic_inode* basic = e != nullptr ? ai_get_basic_inode(e) : nullptr;
+  if (basic == nullptr) return;
+  if (point != nullptr)
+    basic->set_target_location(static_cast<int32_t>(type), *point);
+  else
+    basic->clear_target(static_cast<int32_t>(type));
+}
+
+bool has_ai(entity_base* e) { return ai_core_of(e) != nullptr; }
+
+int32_t ai_team(entity_base* e) {
+  const ai_core* core = ai_core_of(e);
+  return core != nullptr ? static_cast<int32_t>(ai_core_get_team(core)) : occupant_interface::no_team;
+}
+
+// A negative team is no team: it regards nobody.
+bool team_likes(int32_t team, int32_t other) {
+  return team >= 0 && other >= 0 && ai_team_likes(static_cast<uint32_t>(team), static_cast<uint32_t>(other));
+}
+bool team_hates(int32_t team, int32_t other) {
+  return team >= 0 && other >= 0 && ai_team_hates(static_cast<uint32_t>(team), static_cast<uint32_t>(other));
+}
+
+}  // namespace
+
+occupant_services ai_occupant_answers() {
+  occupant_services s{};
+  s.set_ai_flag = set_ai_flag;
+  s.set_target_location = set_target_location;
+  s.has_ai = has_ai;
+  s.ai_team = ai_team;
+  s.team_likes = team_likes;
+  s.team_hates = team_hates;
+  return s;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// What the AI answers for a vehicle's seats: the AI flags and target
+// locations of the characters who board and leave, whether a character has
+// an AI, its team and how teams regard each other. The game installs these
+// into the seats' hooks at start-up.
+
+#include "interfaces/occupant/occupant_interface.h"
+
+// The hooks the AI answers, every other one null (it keeps its default).
+occupant_services ai_occupant_answers();
