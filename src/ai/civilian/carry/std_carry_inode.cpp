@@ -268,17 +268,18 @@ bool std_carry_inode::wants_frame(uint32_t pass) const {
   if (pass == 1) return carried_by != nullptr;
   // A carried module's prompt never asks for "allow_pickup".
   if (carried_by != nullptr) return true;
-  const bool pickup = allows_pickup_kept();
+  // The kept answer while the parameters' write count has not moved. The
+  // count is read before the parameter: a write that lands between the two
+  // moves it past what is kept, and the next choice reads again.
+  const uint32_t changes = params().change_count() & 0x7FFFFFFFu;
+  const bool pickup =
+      changes != 0 && (pickup_seen >> 1) == changes ? (pickup_seen & 1) != 0 : read_allow_pickup(changes);
   const uint32_t serial = module_pass_serial();
   if ((serial & 1) != 0) pickup_pass = serial;
   return pickup || !carried_actors.empty() || !carried_objects.empty() || prompt_button > -1;
 }
 
-bool std_carry_inode::allows_pickup_kept() const {
-  // The count is read before the parameter: a write that lands between the
-  // two moves it past what is kept, and the next choice reads again.
-  const uint32_t changes = params().change_count() & 0x7FFFFFFFu;
-  if (changes != 0 && (pickup_seen >> 1) == changes) return (pickup_seen & 1) != 0;
+bool std_carry_inode::read_allow_pickup(uint32_t changes) const {
   const bool pickup = allows_pickup();
   pickup_seen = (changes << 1) | (pickup ? 1u : 0u);
   return pickup;
@@ -442,26 +443,28 @@ void std_carry_inode::frame_advance(float dt) {
   // pick-up that lands meanwhile is placed by the next frame, as it would be
   // had it taken the lock just after this step. A list that is not empty is
   // walked under the lock.
-  if (!carried_actors.empty()) {
-    recursive_lock_guard hold(&lock);
-    conglomerate* carrier = as_conglomerate(get_actor());
-    for (std_carry_inode* c : carried_actors) {
-      als_inode* als = als_of(c);
-      actor* carried_actor = c->get_actor();
-      if (als == nullptr || carried_actor == nullptr) continue;
-      als_lock_scope held(als->get_system());
-      bool found = false;
-      const uint32_t bone = carry_bone_of(als, &found);
-      if (!found || carrier == nullptr) continue;
-      const int32_t index = carrier->find_member_index(bone);
-      if (index < 0 || index >= static_cast<int32_t>(carrier->member_count() + carrier->bone_count())) continue;
-      entity_base* member = carrier->get_member_entity(static_cast<int16_t>(index));
-      if (member == nullptr) continue;
-      carried_actor->set_parent_rel(member);
-      carried_actor->set_rel_po(identity());
-    }
-  }
+  if (!carried_actors.empty()) place_carried_actors();
   frame_logic(dt);
+}
+
+void std_carry_inode::place_carried_actors() {
+  recursive_lock_guard hold(&lock);
+  conglomerate* carrier = as_conglomerate(get_actor());
+  for (std_carry_inode* c : carried_actors) {
+    als_inode* als = als_of(c);
+    actor* carried_actor = c->get_actor();
+    if (als == nullptr || carried_actor == nullptr) continue;
+    als_lock_scope held(als->get_system());
+    bool found = false;
+    const uint32_t bone = carry_bone_of(als, &found);
+    if (!found || carrier == nullptr) continue;
+    const int32_t index = carrier->find_member_index(bone);
+    if (index < 0 || index >= static_cast<int32_t>(carrier->member_count() + carrier->bone_count())) continue;
+    entity_base* member = carrier->get_member_entity(static_cast<int16_t>(index));
+    if (member == nullptr) continue;
+    carried_actor->set_parent_rel(member);
+    carried_actor->set_rel_po(identity());
+  }
 }
 
 void std_carry_inode::post_frame_advance(float dt) {
@@ -469,7 +472,16 @@ void std_carry_inode::post_frame_advance(float dt) {
   if (actor* a = get_actor()) a->set_rel_po(identity());
 }
 
-void std_carry_inode::frame_logic(float dt) { update_prompt(dt); }
+void std_carry_inode::frame_logic(float dt) {
+  entity_base* hero = carry_world().hero();
+  // Hidden with no glyph and no hero to come near: it stays so, and only
+  // ages (an idle crowd's common frame).
+  if (hero == nullptr && carried_by == nullptr && prompt_state == carry_prompt::hidden && prompt_button < 0) {
+    prompt_age += dt;
+    return;
+  }
+  update_prompt(dt, hero);
+}
 
 void std_carry_inode::reset() {
   // The carrier puts this one down with this module's lock free: the
@@ -535,15 +547,8 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   return hidden;
 }
 
-void std_carry_inode::update_prompt(float dt) {
+void std_carry_inode::update_prompt(float dt, entity_base* hero) {
   using namespace carry_prompt;
-  entity_base* hero = carry_world().hero();
-  // Hidden with no glyph and no hero to come near: it stays so, and only
-  // ages (an idle crowd's common frame).
-  if (hero == nullptr && carried_by == nullptr && prompt_state == hidden && prompt_button < 0) {
-    prompt_age += dt;
-    return;
-  }
   actor* self = get_actor();
   const uint32_t next = choose_prompt_state(hero);
   if (next != prompt_state) {

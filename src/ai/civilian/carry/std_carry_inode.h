@@ -196,10 +196,12 @@ class std_carry_inode : public info_node {
   // "allow_pickup": this pass's answer when the frame pass's choice read it,
   // else read now.
   bool allows_pickup_this_pass() const;
-  // "allow_pickup" for the frame pass's choice: the kept answer while the
-  // parameters' write count has not moved, else read and kept.
-  bool allows_pickup_kept() const;
-  void update_prompt(float dt);
+  // "allow_pickup" read for the frame pass's choice and kept with the low
+  // 31 bits of the parameters' write count it was read at.
+  bool read_allow_pickup(uint32_t changes) const;
+  // The carried actors placed on the bone their carried animation names.
+  void place_carried_actors();
+  void update_prompt(float dt, entity_base* hero);
 };
 static_assert(offsetof(std_carry_inode, carried_by) == 48);
 static_assert(offsetof(std_carry_inode, target_actor) == 60);
