@@ -81,6 +81,7 @@ param_list::~param_list() {
 
 void param_list::unmash(mash_info& info, void* owner, uint32_t section) {
   entries = nullptr;
+  note_change();
   if (!info.read_presence()) return;
   auto* v = reinterpret_cast<mash_ptr_vector<param_base>*>(
       info.take(section, 4, sizeof(mash_ptr_vector<param_base>)));
@@ -116,6 +117,7 @@ void param_list::reset() {
   }
   cache = nullptr;
   owned = made_here ? 1 : 0;
+  note_change();
 }
 
 void param_list::release() {
@@ -127,6 +129,7 @@ void param_list::release() {
     entries->clear();
   entries = nullptr;
   owned = 0;
+  note_change();
 }
 
 param_base* param_list::search(uint32_t name) const {
@@ -273,9 +276,10 @@ void param_list::set(const param_base& value, uint32_t mode) {
     if (existing != nullptr) {
       // Only a value of the same kind can take the new value; the stored
       // one keeps its value and kind.
-      if (existing->kind == value.kind)
+      if (existing->kind == value.kind) {
         existing->assign(value);
-      else
+        note_change();
+      } else
         debug_printf("param_list: 0x%08x holds kind %u; a value of kind %u was not stored\n", value.name,
                      existing->kind, value.kind);
       return;
@@ -318,6 +322,7 @@ void param_list::set(const param_base& value, uint32_t mode) {
     delete copy;
   }
   cache = nullptr;
+  note_change();
 }
 
 void param_list::reserve(uint32_t count) {
@@ -335,6 +340,7 @@ void param_list::clear() {
   list_lock held(*this);
   if (entries != nullptr) entries->clear();
   cache = nullptr;
+  note_change();
 }
 
 void param_list::copy_from(const param_list& source) {

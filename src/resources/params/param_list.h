@@ -22,13 +22,16 @@ struct param_list {
   static constexpr uint32_t update_mode = 0xCBADF00Du;
 
   mash_ptr_vector<param_base>* entries;  // null while empty and never set
-  uint32_t pad_4;
+  // Moves on at every write of the values (a set, merge, clear, release,
+  // load or reset), under the lock: a reader that kept what it read with
+  // this count may reuse it for as long as the count has not moved.
+  uint32_t changes;
   mutable recursive_lock lock;
   mutable param_base* cache;  // the last value a search found
   uint8_t owned;              // 1: entries was allocated at run time
   uint8_t pad_29[3];
 
-  param_list() : entries(nullptr), pad_4(0), lock{}, cache(nullptr), owned(0), pad_29{} {}
+  param_list() : entries(nullptr), changes(0), lock{}, cache(nullptr), owned(0), pad_29{} {}
   ~param_list();
   param_list(const param_list&) = delete;
   param_list& operator=(const param_list&) = delete;
@@ -70,6 +73,12 @@ struct param_list {
   const char* get_string(uint32_t name, const char* fallback, bool* found) const;
   param_block_creatable_class* get_class(uint32_t name, param_block_creatable_class* fallback, bool* found) const;
   uint32_t* get_entity(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const;
+
+  // The write count, read without the lock (see `changes`): read it before
+  // the values it is to stand for.
+  uint32_t change_count() const { return __atomic_load_n(&changes, __ATOMIC_ACQUIRE); }
+  // The count moved on; by the writers, holding the lock.
+  void note_change() { __atomic_store_n(&changes, changes + 1, __ATOMIC_RELEASE); }
 
   bool has(uint32_t name) const;
   // The value's kind (0-8); PARAM_ABSENT (9) for a name that does not exist.
@@ -138,6 +147,7 @@ inline float param_list::get_float(uint32_t name, float fallback, bool* found) c
 }
 
 static_assert(sizeof(param_list) == 32);
+static_assert(offsetof(param_list, changes) == 4);
 static_assert(offsetof(param_list, lock) == 8);
 static_assert(offsetof(param_list, cache) == 24);
 static_assert(offsetof(param_list, owned) == 28);

@@ -172,6 +172,37 @@ TEST(ParamList, TheCacheNeverOutlivesTheEntries) {
   EXPECT_EQ(list.get_float(h("speed"), 9.0f, nullptr), 9.0f);
 }
 
+// A reader may keep what it read while the write count stands still: every
+// write moves it, and reads (which fill the cache) never do.
+TEST(ParamList, EveryWriteMovesTheChangeCountAndNoReadDoes) {
+  param_list other;
+  other.set_int(h("speed"), 7);
+  struct row {
+    const char* what;
+    void (*write)(param_list&, const param_list&);
+  } rows[] = {
+      {"insert", [](param_list& l, const param_list&) { l.set_int(h("new"), 1); }},
+      {"update", [](param_list& l, const param_list&) { l.set_int(h("speed"), 3); }},
+      {"same value", [](param_list& l, const param_list&) { l.set_int(h("speed"), 2); }},
+      {"string", [](param_list& l, const param_list&) { l.set_string(h("name"), "x"); }},
+      {"merge", [](param_list& l, const param_list& o) { l.copy_from(o); }},
+      {"clear", [](param_list& l, const param_list&) { l.clear(); }},
+      {"release", [](param_list& l, const param_list&) { l.release(); }},
+      {"reset", [](param_list& l, const param_list&) { l.reset(); }},
+  };
+  for (const row& r : rows) {
+    param_list list;
+    list.set_int(h("speed"), 2);
+    const uint32_t before = list.change_count();
+    EXPECT_EQ(list.get_int(h("speed"), 0, nullptr), 2);
+    EXPECT_FALSE(list.has(h("absent")));
+    EXPECT_EQ(list.change_count(), before) << r.what << ": a read";
+    r.write(list, other);
+    EXPECT_NE(list.change_count(), before) << r.what;
+  }
+  param_texts_frame_purge();
+}
+
 TEST(ParamList, MergingAppendsIntoAnEmptyListAndUpdatesAFilledOne) {
   param_list source;
   source.set_float(30, 3.0f);

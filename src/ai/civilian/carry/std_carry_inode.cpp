@@ -268,19 +268,27 @@ bool std_carry_inode::wants_frame(uint32_t pass) const {
   if (pass == 1) return carried_by != nullptr;
   // A carried module's prompt never asks for "allow_pickup".
   if (carried_by != nullptr) return true;
-  const bool pickup = allows_pickup();
+  // The kept answer while the parameters' write count has not moved. The
+  // count is read before the parameter: a write that lands between the two
+  // moves it past what is kept, and the next choice reads again.
+  const uint32_t changes = params().change_count() & 0x7FFFFFFFu;
+  const bool pickup =
+      changes != 0 && (pickup_seen >> 1) == changes ? (pickup_seen & 1) != 0 : read_allow_pickup(changes);
   const uint32_t serial = module_pass_serial();
-  if ((serial & 1) != 0) {
-    pickup_pass = serial;
-    pickup_seen = pickup ? 1 : 0;
-  }
+  if ((serial & 1) != 0) pickup_pass = serial;
   return pickup || !carried_actors.empty() || !carried_objects.empty() || prompt_button > -1;
+}
+
+bool std_carry_inode::read_allow_pickup(uint32_t changes) const {
+  const bool pickup = allows_pickup();
+  pickup_seen = (changes << 1) | (pickup ? 1u : 0u);
+  return pickup;
 }
 
 bool std_carry_inode::allows_pickup_this_pass() const {
   // Only odd serials are kept (a fresh module holds 0): a match is the
-  // open pass that read it.
-  if ((pickup_pass & 1) != 0 && pickup_pass == module_pass_serial()) return pickup_seen != 0;
+  // open pass whose choice read it, and the answer is the one it kept.
+  if ((pickup_pass & 1) != 0 && pickup_pass == module_pass_serial()) return (pickup_seen & 1) != 0;
   return allows_pickup();
 }
 
@@ -430,26 +438,33 @@ void std_carry_inode::drop_all_objects() {
 // ---- the frame ----
 
 void std_carry_inode::frame_advance(float dt) {
-  {
-    recursive_lock_guard hold(&lock);
-    conglomerate* carrier = as_conglomerate(get_actor());
-    for (std_carry_inode* c : carried_actors) {
-      als_inode* als = als_of(c);
-      actor* carried_actor = c->get_actor();
-      if (als == nullptr || carried_actor == nullptr) continue;
-      als_lock_scope held(als->get_system());
-      bool found = false;
-      const uint32_t bone = carry_bone_of(als, &found);
-      if (!found || carrier == nullptr) continue;
-      const int32_t index = carrier->find_member_index(bone);
-      if (index < 0 || index >= static_cast<int32_t>(carrier->member_count() + carrier->bone_count())) continue;
-      entity_base* member = carrier->get_member_entity(static_cast<int16_t>(index));
-      if (member == nullptr) continue;
-      carried_actor->set_parent_rel(member);
-      carried_actor->set_rel_po(identity());
-    }
-  }
+  // Most modules carry nothing: they skip the lock and the carrier's look-up.
+  // The emptiness is read as the pass's choice reads it, without the lock; a
+  // pick-up that lands meanwhile is placed by the next frame, as it would be
+  // had it taken the lock just after this step. A list that is not empty is
+  // walked under the lock.
+  if (!carried_actors.empty()) place_carried_actors();
   frame_logic(dt);
+}
+
+void std_carry_inode::place_carried_actors() {
+  recursive_lock_guard hold(&lock);
+  conglomerate* carrier = as_conglomerate(get_actor());
+  for (std_carry_inode* c : carried_actors) {
+    als_inode* als = als_of(c);
+    actor* carried_actor = c->get_actor();
+    if (als == nullptr || carried_actor == nullptr) continue;
+    als_lock_scope held(als->get_system());
+    bool found = false;
+    const uint32_t bone = carry_bone_of(als, &found);
+    if (!found || carrier == nullptr) continue;
+    const int32_t index = carrier->find_member_index(bone);
+    if (index < 0 || index >= static_cast<int32_t>(carrier->member_count() + carrier->bone_count())) continue;
+    entity_base* member = carrier->get_member_entity(static_cast<int16_t>(index));
+    if (member == nullptr) continue;
+    carried_actor->set_parent_rel(member);
+    carried_actor->set_rel_po(identity());
+  }
 }
 
 void std_carry_inode::post_frame_advance(float dt) {
@@ -457,7 +472,16 @@ void std_carry_inode::post_frame_advance(float dt) {
   if (actor* a = get_actor()) a->set_rel_po(identity());
 }
 
-void std_carry_inode::frame_logic(float dt) { update_prompt(dt); }
+void std_carry_inode::frame_logic(float dt) {
+  entity_base* hero = carry_world().hero();
+  // Hidden with no glyph and no hero to come near: it stays so, and only
+  // ages (an idle crowd's common frame).
+  if (hero == nullptr && carried_by == nullptr && prompt_state == carry_prompt::hidden && prompt_button < 0) {
+    prompt_age += dt;
+    return;
+  }
+  update_prompt(dt, hero);
+}
 
 void std_carry_inode::reset() {
   // The carrier puts this one down with this module's lock free: the
@@ -510,8 +534,10 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   using namespace carry_prompt;
   actor* self = get_actor();
   if (carried_by != nullptr) return allows_putdown() ? carried : hidden;
+  // Without a hero nothing is in range: hidden, whatever "allow_pickup" says.
+  if (hero == nullptr) return hidden;
   if (!allows_pickup_this_pass() || self == nullptr) return hidden;
-  const float d = hero != nullptr ? vector3d_distance(entity_abs_position(hero), entity_abs_position(self)) : FLT_MAX;
+  const float d = vector3d_distance(entity_abs_position(hero), entity_abs_position(self));
   if (d <= near_distance) return near;
   if (d <= far_distance && carry_world().tracker_allows_prompt(self)) {
     const entity_handle target = carry_world().hero_current_target(hero);
@@ -521,10 +547,10 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   return hidden;
 }
 
-void std_carry_inode::update_prompt(float dt) {
+void std_carry_inode::update_prompt(float dt, entity_base* hero) {
   using namespace carry_prompt;
   actor* self = get_actor();
-  const uint32_t next = choose_prompt_state(carry_world().hero());
+  const uint32_t next = choose_prompt_state(hero);
   if (next != prompt_state) {
     prompt_state = next;
     prompt_age = 0.0f;

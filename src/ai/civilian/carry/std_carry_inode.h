@@ -175,11 +175,14 @@ class std_carry_inode : public info_node {
   carry_list<manip_obj_interface*> carried_objects;  // 56
   std_carry_inode* target_actor;                   // 60: the next pick-up or put-down
   manip_obj_interface* target_object;              // 64
-  // 68 and 88: "allow_pickup" as the frame pass's choice read it, and that
-  // pass's serial (module_pass_serial). The frame step of the same pass
-  // asks again for its prompt and takes this answer, so the parameter is
-  // read once a frame. Written by the determiner, read by the callback the
-  // pass runs after it.
+  // 68 and 88: "allow_pickup" as the frame pass's choice last read it.
+  // pickup_pass: the serial (module_pass_serial) of the pass that read it;
+  // the frame step of that pass asks again for its prompt and takes this
+  // answer. pickup_seen: the answer in bit 0, and above it the low 31 bits
+  // of the parameters' write count (param_list::change_count) it was read
+  // at; while the count has not moved the choice takes the answer again
+  // instead of reading the parameter. 0 in those 31 bits keeps nothing.
+  // Written by the determiner, read by the callback the pass runs after it.
   mutable uint32_t pickup_pass;                    // 68
   recursive_lock lock;                             // 72: guards all of the above
   mutable uint32_t pickup_seen;                    // 88
@@ -193,7 +196,12 @@ class std_carry_inode : public info_node {
   // "allow_pickup": this pass's answer when the frame pass's choice read it,
   // else read now.
   bool allows_pickup_this_pass() const;
-  void update_prompt(float dt);
+  // "allow_pickup" read for the frame pass's choice and kept with the low
+  // 31 bits of the parameters' write count it was read at.
+  bool read_allow_pickup(uint32_t changes) const;
+  // The carried actors placed on the bone their carried animation names.
+  void place_carried_actors();
+  void update_prompt(float dt, entity_base* hero);
 };
 static_assert(offsetof(std_carry_inode, carried_by) == 48);
 static_assert(offsetof(std_carry_inode, target_actor) == 60);

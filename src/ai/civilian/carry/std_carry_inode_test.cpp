@@ -392,6 +392,42 @@ TEST_F(CarryPrompt, APassReadsAllowPickupOnceAndKeepsNothingPastIt) {
   }
 }
 
+// The choice keeps its "allow_pickup" answer from frame to frame only while
+// the parameters stand still: a write by any path (a script's set, a merge,
+// a clear, a release) is seen by the next choice.
+TEST_F(CarryPrompt, TheChoiceSeesEveryWriteOfAllowPickup) {
+  prompt_world::pad = false;  // no glyph: only "allow_pickup" asks for frames
+  civilian->at(1.0f, 0.0f, 0.0f);
+  std_carry_inode* carry = civilian->carry;
+  param_list& p = carry->params();
+  param_list on;
+  on.set_int(h("allow_pickup"), 1);
+  struct row {
+    const char* what;
+    void (*write)(param_list&, const param_list&);
+    bool wants;
+  } rows[] = {
+      {"set 0", [](param_list& l, const param_list&) { l.set_int(h("allow_pickup"), 0); }, false},
+      {"merge 1", [](param_list& l, const param_list& o) { l.copy_from(o); }, true},
+      {"clear", [](param_list& l, const param_list&) { l.clear(); }, false},
+      {"set 1", [](param_list& l, const param_list&) { l.set_int(h("allow_pickup"), 1); }, true},
+      {"release", [](param_list& l, const param_list&) { l.release(); }, false},
+  };
+  for (const row& r : rows) {
+    for (int pass = 0; pass < 2; ++pass) {
+      module_pass_scope open(module_frame_pass);
+      EXPECT_NE(carry->wants_frame(module_frame_pass), r.wants) << r.what << ": before";
+    }
+    r.write(p, on);
+    for (int pass = 0; pass < 2; ++pass) {
+      module_pass_scope open(module_frame_pass);
+      EXPECT_EQ(carry->wants_frame(module_frame_pass), r.wants) << r.what;
+      carry->frame_advance(0.1f);
+      EXPECT_EQ(carry->prompt_state, r.wants ? carry_prompt::near : carry_prompt::hidden) << r.what;
+    }
+  }
+}
+
 TEST(CarryPromptScale, PopsUpAndBack) {
   struct row {
     float age;
