@@ -16,6 +16,7 @@
 #include "ai/actions/ai_action_processor.h"
 #include "ai/actions/ai_anim_actions.h"
 #include "ai/civilian/car/ai_car_inode.h"
+#include "ai/civilian/car/ai_occupant_answers.h"
 #include "ai/civilians/action_ai_vehicles.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
@@ -106,7 +107,8 @@ struct civilian {
 };
 
 struct scene {
-  scene() : answers(ai_car_vehicle_hooks, car_answers()) {
+  // The seats answer through the AI as in the game.
+  scene() : answers(ai_car_vehicle_hooks, car_answers()), seats(occupant_hooks, ai_occupant_answers()) {
     install_actor_ai_services();
     g_live_vehicle_list.clear();
     evil_car_list_clear();
@@ -152,6 +154,7 @@ struct scene {
   }
 
   scoped_install<ai_car_vehicle_services> answers;
+  scoped_install<occupant_services> seats;
   std::vector<std::unique_ptr<fixture_buffer>> images;
   std::vector<vehicle*> cars;
   std::vector<std::unique_ptr<civilian>> civilians;
