@@ -128,7 +128,7 @@ void cpu_combat_inode::clear_attack_chain() {
 std::vector<attack_chain_entry*> cpu_combat_inode::take_chain() {
   recursive_lock_guard own(&module_lock);
   std::vector<attack_chain_entry*> out;
-  out.swap(attack_chain);
+  attack_chain.swap(out);
   return out;
 }
 
@@ -306,7 +306,7 @@ bool cpu_combat_inode::dodge_or_block(bool block, actor* attacker, int32_t numbe
   }
 
   std::vector<attack_chain_entry*> saved;
-  saved.swap(attack_chain);
+  attack_chain.swap(saved);
   state_word &= ~(cpu_combat_state_bits::dodge_chain_ready | cpu_combat_state_bits::block_chain_ready);
   const target_hit_info record(cpu_combat_handle_of(attacker));
   if (block)
@@ -395,7 +395,7 @@ void cpu_combat_inode::remove_incoming_attack(actor* attacker, const combo_move_
   if (attacker == nullptr) return;
   const entity_handle who = cpu_combat_handle_of(attacker);
   bool found = false;
-  std::erase_if(incoming_attacks, [&](const cpu_incoming_attack& r) {
+  std::erase_if(incoming_attacks.own(), [&](const cpu_incoming_attack& r) {
     if (resolve(r.attacker) == nullptr) return true;
     if (r.attacker == who && (move == nullptr || move == r.move)) {
       found = true;

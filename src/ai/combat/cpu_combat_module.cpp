@@ -13,6 +13,7 @@
 #include "ai/core/combo_move_data.h"
 #include "ai/core/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/weapons/ai_weapon_inode.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -100,8 +101,13 @@ void set_cpu_script_element(combat_array_holder* h, uint32_t i, float v) {
 // comes first in the lock order.
 entity_handle cpu_combat_ct_target(const combat_target_inode* ct) { return ct != nullptr ? ct->target.handle : 0u; }
 bool cpu_combat_ct_in_combat(const combat_target_inode* ct) { return ct != nullptr && ct->in_combat(); }
-// TODO(ai): the weapon module (kind 32) and its running weapon action.
-bool cpu_combat_weapon_busy(const info_node*) { return false; }
+// The weapon module's busy byte (a weapon action runs for some hand) is one
+// byte its own frame writes; it is read without the weapon lock, as the
+// brain holds its own lock here.
+bool cpu_combat_weapon_busy(const info_node* weapon) {
+  if (weapon == nullptr || !weapon->is_a(ai_weapon_inode::mash_class_hash)) return false;
+  return __atomic_load_n(&static_cast<const ai_weapon_inode*>(weapon)->busy, __ATOMIC_RELAXED) != 0;
+}
 // A rope engaged or still flying to its anchor counts alike.
 bool cpu_combat_rope_engaged(const ai_core* core) {
   const ai_rappel_inode* m = core != nullptr ? as_rappel_module(core->get_inode(25)) : nullptr;
@@ -162,9 +168,14 @@ bool cpu_combat_call::run_for_number(float* result) {
 
 // ---- life cycle ----------------------------------------------------------------------------------
 
-cpu_combat_inode::cpu_combat_inode() {
-  for (int32_t& c : callbacks) c = -1;
-  pie_member.module = this;
+cpu_combat_inode::cpu_combat_inode() : dodge_anim_name(), block_anim_name() {
+  module_lock = recursive_lock{};
+  script_data = nullptr;
+  attack_chain.list = nullptr;
+  incoming_attacks.list = nullptr;
+  movement = nullptr;
+  clear_run_time_words();
+  init_members(false);
 }
 
 // A loaded brain gives its array back through release_members; one that is
@@ -173,15 +184,30 @@ cpu_combat_inode::~cpu_combat_inode() { release(true); }
 
 void cpu_combat_inode::release_members() {
   release(true);
-  dodge_anim_name.clear();
-  dodge_anim_name.shrink_to_fit();
-  block_anim_name.clear();
-  block_anim_name.shrink_to_fit();
+  dodge_anim_name.finalize();
+  block_anim_name.finalize();
   info_node::release_members();
+}
+
+void cpu_combat_inode::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  info_node::unmash(info, owner_object, section);
+  dodge_anim_name.unmash(info, owner_object, section);
+  block_anim_name.unmash(info, owner_object, section);
 }
 
 void cpu_combat_inode::post_unmash() {
   info_node::post_unmash();
+  // Whatever the pack held in the brain's own words is no pointer of ours.
+  module_lock = recursive_lock{};
+  script_data = nullptr;
+  attack_chain.list = nullptr;
+  incoming_attacks.list = nullptr;
+  movement = nullptr;
+  clear_run_time_words();
+  // The load wrote only the class table, so the two names were never
+  // counted among the live strings; release_members uncounts them.
+  dodge_anim_name.count_instance();
+  block_anim_name.count_instance();
   dodge_anim_name.clear();
   block_anim_name.clear();
   pie_member = pie_membership{};
@@ -189,11 +215,42 @@ void cpu_combat_inode::post_unmash() {
   init_members(true);
 }
 
+void cpu_combat_inode::clear_run_time_words() {
+  attack_request = 0;
+  current_target = 0;
+  chain_size = 0;
+  recovery_time = 0.0f;
+  recovery_flag = false;
+  pad_281[0] = pad_281[1] = pad_281[2] = 0;
+  strength_test_progress = 0.0f;
+  strength_test_result = 0.0f;
+  defence_flags = 0;
+  evaded_attacker = 0;
+  pad_300 = 0;
+}
+
+void cpu_combat_inode::make_script_array() {
+  free_array_holder(script_data);
+  script_data = make_array_holder();
+  if (script_data == nullptr) return;
+  script_array_resize(script_data->array, cpu_script_number::count);
+  for (uint32_t i = 0; i < array_count(script_data); ++i) set_cpu_script_element(script_data, i, 0.0f);
+  set_cpu_script_element(script_data, cpu_script_number::move_value_a, -1.0f);
+  set_cpu_script_element(script_data, cpu_script_number::move_value_b, -1.0f);
+}
+
 void cpu_combat_inode::init_members(bool create_array) {
   recursive_lock_guard own(&module_lock);
-  for (attack_chain_entry* e : attack_chain) delete e;
-  attack_chain.clear();
-  incoming_attacks.clear();
+  if (attack_chain.list != nullptr) {
+    for (attack_chain_entry* e : attack_chain) delete e;
+    attack_chain.clear();
+  } else {
+    attack_chain.make();
+  }
+  if (incoming_attacks.list != nullptr)
+    incoming_attacks.clear();
+  else
+    incoming_attacks.make();
   state_word = 0;
   dodge_anim_name.clear();
   block_anim_name.clear();
@@ -203,24 +260,17 @@ void cpu_combat_inode::init_members(bool create_array) {
   script_exe_key = resource_key(0, 0);
   script_instance_handle = 0;
   for (int32_t& c : callbacks) c = -1;
-  if (create_array) {
-    free_array_holder(script_data);
-    script_data = make_array_holder();
-    if (script_data != nullptr) {
-      script_array_resize(script_data->array, cpu_script_number::count);
-      for (uint32_t i = 0; i < array_count(script_data); ++i) set_cpu_script_element(script_data, i, 0.0f);
-      set_cpu_script_element(script_data, cpu_script_number::move_value_a, -1.0f);
-      set_cpu_script_element(script_data, cpu_script_number::move_value_b, -1.0f);
-    }
-  }
+  if (create_array) make_script_array();
+  delete movement;
+  movement = nullptr;
 }
 
 void cpu_combat_inode::release(bool full) {
   leave_pie();
   recursive_lock_guard own(&module_lock);
   clear_attack_chain();
-  incoming_attacks.clear();
-  incoming_attacks.shrink_to_fit();
+  attack_chain.destroy();
+  incoming_attacks.destroy();
   if (script_instance* instance = script_instance_handle != 0 ? script_instance_from_handle(script_instance_handle)
                                                               : nullptr) {
     const char* exe = executable_name_of(instance);
@@ -242,7 +292,7 @@ void cpu_combat_inode::set_owner(ai_core* core) {
   recursive_lock_guard own(&module_lock);
   info_node::set_owner(core);
   pie_member.module = this;
-  if (script_data == nullptr) init_members(true);
+  if (script_data == nullptr) make_script_array();
   for (uint32_t i = 0; i < 4; ++i) set_cpu_script_element(script_data, i, 0.0f);
 }
 
@@ -400,7 +450,7 @@ void cpu_combat_inode::bind_script() {
 
 void cpu_combat_inode::prune_incoming_attacks() {
   recursive_lock_guard own(&module_lock);
-  std::erase_if(incoming_attacks, [](const cpu_incoming_attack& r) { return !cpu_combat_incoming_still_valid(r); });
+  std::erase_if(incoming_attacks.own(), [](const cpu_incoming_attack& r) { return !cpu_combat_incoming_still_valid(r); });
 }
 
 bool cpu_combat_inode::script_active(combat_target_inode* ct, info_node* weapon) {
@@ -433,14 +483,11 @@ void cpu_combat_inode::refresh_script_data(combat_target_inode* ct, info_node* w
   set_cpu_script_element(script_data, 17, both(7));
 
   float flagged = 0.0f;
-  for (auto it = incoming_attacks.begin(); it != incoming_attacks.end();) {
-    if (!cpu_combat_incoming_still_valid(*it)) {
-      it = incoming_attacks.erase(it);
-      continue;
-    }
-    flagged = move_flag(it->move, 1, 29) ? 1.0f : 0.0f;
-    ++it;
-  }
+  std::erase_if(incoming_attacks.own(), [&](const cpu_incoming_attack& r) {
+    if (!cpu_combat_incoming_still_valid(r)) return true;
+    flagged = move_flag(r.move, 1, 29) ? 1.0f : 0.0f;
+    return false;
+  });
   set_cpu_script_element(script_data, cpu_script_number::incoming_flagged, flagged);
 
   float ring = -1.0f;
@@ -507,8 +554,6 @@ void cpu_combat_inode::frame_advance(float dt) {
   if (cooldown > 0.0f) params().set_float(brain_param("global_grapple_cooldown"), cooldown - dt);
 }
 
-info_node* cpu_combat_weapon_of(ai_core* core) {
-  // TODO(ai): the weapon module (kind 32) once it exists.
-  (void)core;
-  return nullptr;
-}
+void bind_cpu_combat_mash_class() { mash_bind_class<cpu_combat_inode>(); }
+
+info_node* cpu_combat_weapon_of(ai_core* core) { return ai_weapon_inode_of(core); }

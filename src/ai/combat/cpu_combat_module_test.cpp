@@ -4,10 +4,19 @@
 #include <cmath>
 #include <thread>
 
+#include "ai/combat/cpu_combat_script.h"
 #include "ai/combat/cpu_combat_test_support.h"
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/module_passes.h"
+#include "ai/resources/core_ai_resource.h"
+#include "ai/weapons/ai_weapon_inode.h"
+#include "core/strings/mstring.h"
+#include "fixtures/byte_writer.h"
+#include "fixtures/core_ai_resource_builder.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/mash/mash_info.h"
+#include "resources/params/param_values.h"
 #include "script/script_instance_shadow.h"
 #include "script/vm/script_instance.h"
 
@@ -283,6 +292,207 @@ TEST_F(CpuCombatModule, a_duel_on_two_worker_threads_finishes) {
   EXPECT_EQ(done.load(), 2);
   EXPECT_EQ(a.brain->script_number(cpu_script_number::hits_logged), 200.0f);
   EXPECT_EQ(b.brain->script_number(cpu_script_number::hit_amount_sum), 1000.0f);
+}
+
+// The combat-target module chooses the target (as a script's desired
+// target): the brain's script decides, its fill aims at that target and its
+// pie stands; once the module has lost the target the brain leaves the pie,
+// drops the script's request and falls back to an aimless default attack.
+TEST_F(CpuCombatModule, the_brain_fights_the_target_its_combat_target_module_chose_until_it_is_lost) {
+  brain_test::fighter& f = add("f");
+  brain_test::fighter& target = add("target");
+  f.bind(cpu_combat_kit_fighter);
+  cpu_combat_inode* b = f.brain;
+  auto* ct = static_cast<combat_target_inode*>(f.a.core->add_inode(new combat_target_inode()));
+  f.a.core->flags |= ai_core_flags::handles_attack;
+  b->state_word |= cpu_combat_state_bits::pie_movement;
+
+  b->frame_advance(0.1f);
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 0.0f) << "no target yet";
+  EXPECT_FALSE(b->has_attack_request());
+
+  ct->set_desired_target(target.handle());
+  ASSERT_EQ(cpu_combat_ct_target(ct), target.handle());
+  ASSERT_TRUE(cpu_combat_ct_in_combat(ct));
+  brain_test::forget_calls();
+  b->frame_advance(0.1f);
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 1.0f);
+  EXPECT_TRUE(b->has_attack_request());
+  // The combat idle state joins the pie of the module's target.
+  ASSERT_TRUE(b->join_pie(cpu_combat_ct_target(ct), 2.0f, 4.0f, 2.0f, 4.0f, 0.15f));
+  EXPECT_TRUE(b->fill_attack_chain(ct, true, attack_chain_kind::plain, 0, false));
+  ASSERT_EQ(chain_of(b), (std::vector<std::pair<int32_t, int32_t>>{{0, -1}}));
+  ASSERT_EQ(b->attack_chain[0]->targets.size(), 1u);
+  EXPECT_EQ(b->attack_chain[0]->targets[0].handle, target.handle());
+  b->frame_advance(0.1f);
+  EXPECT_TRUE(b->is_in_pie_of(target.handle()));
+  EXPECT_EQ(b->script_number(cpu_script_number::pie_ring), 0.0f);
+
+  ct->set_threat_level(combat_target_inode::status_lost, false);
+  b->frame_advance(0.1f);
+  EXPECT_FALSE(b->is_in_pie_of(target.handle()));
+  EXPECT_EQ(combat_pie_count(), 0u);
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 0.0f);
+  EXPECT_FALSE(b->has_attack_request()) << "the script's request is dropped";
+
+  ct->clear_target();
+  EXPECT_TRUE(b->fill_attack_chain(ct, true, attack_chain_kind::plain, 0, false));
+  ASSERT_EQ(b->attack_chain.size(), 1u);
+  EXPECT_TRUE(b->attack_chain[0]->targets.empty()) << "nothing to aim at";
+}
+
+// A weapon action keeps the script from deciding and holds the attack
+// timer at 0.0001 at least; without one the timer runs down again.
+TEST_F(CpuCombatModule, a_busy_weapon_module_holds_the_timer_and_the_script) {
+  brain_test::fighter& f = add("f");
+  f.bind(cpu_combat_kit_fighter);
+  cpu_combat_inode* b = f.brain;
+  auto* weapon = static_cast<ai_weapon_inode*>(f.a.core->add_inode(new ai_weapon_inode()));
+  ASSERT_EQ(cpu_combat_weapon_of(f.a.core), weapon);
+  f.a.core->flags |= ai_core_flags::handles_attack;
+  b->params().set_int(h("run_ai_script_outside_combat"), 1);
+  b->set_script_number(cpu_script_number::attack_timer, -0.3f);
+
+  weapon->busy = 1;
+  b->frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 0.0001f);
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 0.0f);
+  EXPECT_FALSE(b->has_attack_request());
+  b->set_script_number(cpu_script_number::attack_timer, 0.5f);
+  b->frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 0.5f) << "above the floor it stays";
+
+  weapon->busy = 0;
+  b->frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(b->script_number(cpu_script_number::attack_timer), 0.4f);
+  EXPECT_EQ(b->script_number(cpu_script_number::script_active), 1.0f);
+  EXPECT_TRUE(b->has_attack_request());
+}
+
+// A brain carried in a core AI resource's module block: constructed where it
+// lies, every word of its own set up afresh whatever the pack held there,
+// its settings read from its parameters; it binds and runs its script, and
+// gives the script and the animation names back when the core goes.
+class CpuCombatLoaded : public brain_test::fixture {
+ protected:
+  void SetUp() override {
+    brain_test::fixture::SetUp();
+    bind_param_mash_classes();
+    bind_ai_core_mash_classes();
+    register_mash_classes();
+  }
+  void TearDown() override {
+    cores.clear();
+    if (resource != nullptr) resource->release();
+    brain_test::fixture::TearDown();
+  }
+  // The resource read back as its handler reads it, and a core for the
+  // fighter built from it.
+  ai_core* core_for(brain_test::fighter& f, const core_ai_resource_desc& d) {
+    image = std::make_unique<fixture_buffer>(core_ai_resource_image(d));
+    mash_info info(2, image->data(), image->size(), true);
+    EXPECT_TRUE(info.ok());
+    resource = reinterpret_cast<core_ai_resource*>(info.take(0, 4, sizeof(core_ai_resource)));
+    if (resource == nullptr) return nullptr;
+    resource->unmash(info, nullptr, 0);
+    EXPECT_TRUE(info.ok());
+    char why[192];
+    EXPECT_TRUE(resource->check_loaded(why, sizeof why)) << why;
+    resource->post_load();
+    cores.push_back(std::make_unique<ai_core>(resource, nullptr, &f.a));
+    // As the actor's set-up does once its core is made.
+    cores.back()->bind_modules();
+    return cores.back().get();
+  }
+
+  std::unique_ptr<fixture_buffer> image;
+  core_ai_resource* resource = nullptr;
+  std::vector<std::unique_ptr<ai_core>> cores;
+};
+
+TEST_F(CpuCombatLoaded, a_brain_from_a_core_resource_is_set_up_afresh_and_fights) {
+  brain_test::fighter& f = add("f");
+  brain_test::fighter& target = add("target");
+  const uint32_t strings_before = mString::live_count();
+  cpu_combat_module_settings s;
+  s.script_exe = cpu_combat_kit_executable;
+  s.script_obj = cpu_combat_kit_fighter;
+  s.allow_block = 1;
+  s.global_grapple_cooldown = 0.5f;
+  s.pie_min_dist = 3.0f;
+  s.dodge_anim_name = "stale_dodge";
+  s.block_anim_name = "stale_block";
+  core_ai_resource_desc d;
+  d.modules = {cpu_combat_inode_desc(s)};
+  ai_core* core = core_for(f, d);
+  ASSERT_NE(core, nullptr);
+  cpu_combat_inode* b = ai_cpu_combat_of(core);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->get_kind(), ai_inode_cpu_combat);
+  EXPECT_EQ(b->get_size(), 304u);
+  EXPECT_EQ(b->get_owner(), core);
+
+  // The pack's 0xDD words are gone.
+  EXPECT_EQ(b->state_word, 0u);
+  EXPECT_TRUE(b->attack_chain.empty());
+  EXPECT_TRUE(b->incoming_attacks.empty());
+  EXPECT_STREQ(b->get_dodge_anim_name(), "");
+  EXPECT_STREQ(b->get_block_anim_name(), "");
+  EXPECT_EQ(b->get_dodge_type(), -1);
+  EXPECT_EQ(b->get_block_type(), -1);
+  EXPECT_EQ(b->move_value, 0u);
+  EXPECT_EQ(b->pie_member.pie, nullptr);
+  EXPECT_EQ(b->pie_member.module, b);
+  EXPECT_EQ(b->pie_member.side, pie_side::none);
+  EXPECT_EQ(b->pie_member.pie_min_dist, 2.0f);
+  EXPECT_EQ(b->movement, nullptr);
+  EXPECT_EQ(b->script_instance_handle, 0u);
+  EXPECT_EQ(b->script_exe_hash, 0u);
+  for (int32_t c : b->callbacks) EXPECT_EQ(c, -1);
+  EXPECT_EQ(b->module_lock.owner, 0u);
+  EXPECT_EQ(b->attack_request, 0u);
+  EXPECT_EQ(b->current_target, 0u);
+  EXPECT_EQ(b->chain_size, 0);
+  EXPECT_EQ(b->defence_flags, 0u);
+  EXPECT_EQ(b->evaded_attacker, 0u);
+  ASSERT_NE(b->get_script_data(), nullptr);
+  for (uint32_t i = 0; i < cpu_script_number::count; ++i)
+    EXPECT_EQ(b->script_number(i), i == 24 || i == 25 ? -1.0f : 0.0f) << "element " << i;
+  EXPECT_TRUE(module_pass_set_contains(0, b));
+
+  // The designers' settings.
+  EXPECT_EQ(b->params().get_int(h("allow_block"), 0, nullptr), 1);
+  EXPECT_EQ(b->params().get_float(h("pie_min_dist"), 0.0f, nullptr), 3.0f);
+  EXPECT_FLOAT_EQ(b->get_global_grapple_cooldown(), 0.5f);
+
+  // The first frame binds the script named by the settings and runs it.
+  b->frame_advance(0.1f);
+  EXPECT_NE(b->script_instance_handle, 0u);
+  EXPECT_EQ(references(), 1);
+  EXPECT_EQ(recorded(), (std::vector<float>{cpu_combat_kit_mark::constructed, cpu_combat_kit_mark::frame}));
+  EXPECT_FLOAT_EQ(b->get_global_grapple_cooldown(), 0.4f);
+  EXPECT_TRUE(b->fill_attack_chain(nullptr, true, attack_chain_kind::plain, target.handle(), false));
+  EXPECT_EQ(chain_of(b), (std::vector<std::pair<int32_t, int32_t>>{{0, -1}}));
+  b->set_dodge_anim_name("Dodge_Left");
+
+  cores.clear();
+  EXPECT_EQ(references(), 0) << "the executable goes with the core";
+  EXPECT_EQ(mString::live_count(), strings_before);
+}
+
+// A brain written without its two names (a stream that ends where they
+// should be) damages the block: the core reports it and runs with no
+// modules rather than with a brain read from the wrong bytes.
+TEST_F(CpuCombatLoaded, a_brain_whose_names_are_missing_leaves_the_core_without_modules) {
+  brain_test::fighter& f = add("f");
+  ai_module_desc cut = cpu_combat_inode_desc();
+  cut.stream_tail = nullptr;
+  core_ai_resource_desc d;
+  d.modules = {cut};
+  ai_core* core = core_for(f, d);
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(ai_cpu_combat_of(core), nullptr);
+  EXPECT_EQ(core->modules, nullptr);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 // pie lock. A brain never calls into another fighter's brain while it holds
 // its own lock.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "ai/combat/combat_pie.h"
 #include "ai/core/info_node.h"
 #include "core/locks/recursive_lock.h"
+#include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
 #include "interfaces/manip/manip_search.h"
 #include "resources/classes/mash_name_hash.h"
@@ -166,14 +168,50 @@ int32_t script_number_from_attack_code(int32_t code, int32_t parameter);
 // The number of strength-test settings a move start hands the brain.
 inline constexpr uint32_t strength_test_setting_count = 19;
 
-class cpu_combat_inode : public info_node {
- public:
-  static constexpr uint32_t mash_class_hash = mash_name_hash("cpu_combat_inode");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
-  uint32_t get_size() const override { return sizeof(cpu_combat_inode); }
+// A list the brain keeps on the heap behind one pointer word, as its stored
+// layout has it. Null only before the brain is set up and after it is
+// released; reads then see an empty list and a write makes a new one.
+template <class T>
+struct cpu_heap_list {
+  std::vector<T>* list;  // owned
 
+  void make() { list = new std::vector<T>(); }
+  void destroy() {
+    delete list;
+    list = nullptr;
+  }
+  std::vector<T>& own() {
+    if (list == nullptr) make();
+    return *list;
+  }
+  bool empty() const { return list == nullptr || list->empty(); }
+  size_t size() const { return list != nullptr ? list->size() : 0; }
+  T& operator[](size_t i) { return (*list)[i]; }
+  const T& operator[](size_t i) const { return (*list)[i]; }
+  T* begin() { return list != nullptr ? list->data() : nullptr; }
+  T* end() { return list != nullptr ? list->data() + list->size() : nullptr; }
+  const T* begin() const { return list != nullptr ? list->data() : nullptr; }
+  const T* end() const { return list != nullptr ? list->data() + list->size() : nullptr; }
+  void push_back(const T& value) { own().push_back(value); }
+  void clear() {
+    if (list != nullptr) list->clear();
+  }
+  void resize(size_t n) { own().resize(n); }
+  void swap(std::vector<T>& other) { own().swap(other); }
+};
+static_assert(sizeof(cpu_heap_list<int>) == 4);
+
+class cpu_combat_inode : public info_node {
+  MASH_CLASS_GLUE(cpu_combat_inode, "cpu_combat_inode", info_node)
+
+ public:
+  // A brain made at run time: every field neutral, empty lists; the script
+  // number array comes with the first owner.
   cpu_combat_inode();
+  // A loaded brain: only the class table is written (post_unmash sets the
+  // rest up).
+  explicit cpu_combat_inode(mash_in_place_t t)
+      : info_node(t), dodge_anim_name(mString::in_place_tag{}), block_anim_name(mString::in_place_tag{}) {}
   // Everything goes (the script number array too, or a deleted brain would
   // leak it); a brain still in a pie leaves it first.
   ~cpu_combat_inode() override;
@@ -181,6 +219,10 @@ class cpu_combat_inode : public info_node {
   void release_members() override;
   // A loaded brain: members set up, the script number array made.
   void post_unmash() override;
+  // The parameters, then the two animation names (each a length prefix and
+  // its text, used in place). The executable reference is a plain key that
+  // the set-up clears, so nothing of it is read.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
   // Binds the owner; elements 0..3 of the script number array to 0 (the
   // array is made first when it is missing).
   void set_owner(ai_core* core) override;
@@ -350,49 +392,61 @@ class cpu_combat_inode : public info_node {
   // The same for a release.
   static void notify_attack_released(entity_base* target, actor* attacker, int32_t value);
 
-  uint32_t state_word = 0;      // the flag word, bits above
-  uint32_t attack_request = 0;  // the move the brain asks the combat state for
-  entity_handle current_target = 0;
-  int32_t chain_size = 0;
-  float recovery_time = 0.0f;
-  bool recovery_flag = false;
-  float strength_test_progress = 0.0f;
-  float strength_test_result = 0.0f;
-  std::string dodge_anim_name;
-  int32_t dodge_type = -1;
-  std::string block_anim_name;
-  int32_t block_type = -1;
-  // What the fighter does against an attack now (the bits below) and the
-  // attacker it evades (0: every attacker). TODO(ai): the dodge and block
-  // states set them.
+  // What the fighter does against an attack now (the bits of
+  // defence_flags) and the attacker it evades (0: every attacker).
+  // TODO(ai): the dodge and block states set them.
   static constexpr uint32_t defence_dodging = 1u << 3;
   static constexpr uint32_t defence_blocking = 1u << 4;
-  uint32_t defence_flags = 0;
-  entity_handle evaded_attacker = 0;
-  uint32_t move_value = 0;  // stored by the shared combat state at a move start
 
-  std::vector<attack_chain_entry*> attack_chain;  // front first; owned
-  std::vector<cpu_incoming_attack> incoming_attacks;
-  combat_array_holder* script_data = nullptr;  // the 27 numbers
   // The value the movement script receives as its cpu_combat_movement:
   // the owner and this brain. TODO(natives): the natives of that class.
   struct movement_object {
     ai_core* core;
     cpu_combat_inode* module;
   };
-  movement_object* movement = nullptr;
-  uint32_t script_exe_hash = 0;                // last bound "script_exe" (0 none)
-  uint32_t script_obj_hash = 0;
-  resource_key script_exe_key{0, 0};
-  uint32_t script_instance_handle = 0;
-  int32_t callbacks[cpu_combat_callback::count];  // function indices, -1 none
 
-  // Guards the brain's own fields; taken before the pie lock. All zero is
-  // free, so a loaded brain needs no set-up of it.
-  mutable recursive_lock module_lock{};
+  // ---- the stored layout, after the info_node fields ----
+  // A pack holds these words as they were when the brain was written out;
+  // post_unmash sets every one of them up again, so none is read from it.
+  uint32_t state_word;                             // 48: the flag word, bits above
+  cpu_heap_list<attack_chain_entry*> attack_chain;  // 52: front first; entries owned
+  cpu_heap_list<cpu_incoming_attack> incoming_attacks;  // 56
+  mString dodge_anim_name;                         // 60: of the last dodge ("" none)
+  int32_t dodge_type;                              // 72: -1 none
+  mString block_anim_name;                         // 76
+  int32_t block_type;                              // 88
+  uint32_t move_value;                             // 92: stored by the shared combat state at a move start
+  // 96: the place in the pie of the target (its own defaults, written again
+  // by post_unmash).
   pie_membership pie_member;
+  combat_array_holder* script_data;                // 140: the 27 numbers
+  movement_object* movement;                       // 144: made on first use
+  uint32_t script_exe_hash;                        // 148: last bound "script_exe" (0 none)
+  uint32_t script_obj_hash;                        // 152
+  resource_key script_exe_key;                     // 156: the executable held for the actor
+  uint32_t script_instance_handle;                 // 164: 0 none
+  int32_t callbacks[cpu_combat_callback::count];   // 168: function indices, -1 none
+  // 248: guards the brain's own fields; taken before the pie lock.
+  mutable recursive_lock module_lock;
+
+  // ---- run-time words the combat states keep on the brain ----
+  uint32_t attack_request;  // 264: the move the brain asks the combat state for
+  entity_handle current_target;
+  int32_t chain_size;
+  float recovery_time;
+  bool recovery_flag;
+  uint8_t pad_281[3];
+  float strength_test_progress;
+  float strength_test_result;
+  uint32_t defence_flags;
+  entity_handle evaded_attacker;
+  uint32_t pad_300;
 
  private:
+  // The words only the combat states use, neutral.
+  void clear_run_time_words();
+  // A new script number array: all 0, elements 24 and 25 at -1.
+  void make_script_array();
   bool dodge_or_block(bool block, actor* attacker, int32_t number, const combo_move_data* move);
   // The defence script (1 or 2) with the move's numbers; its answer.
   bool ask_defence_script(uint32_t callback, actor* attacker, int32_t number, const combo_move_data* move);
@@ -403,3 +457,30 @@ class cpu_combat_inode : public info_node {
 cpu_combat_inode* ai_cpu_combat_of(const ai_core* core);
 // The brain of an entity that is an actor with an ai_core, or null.
 cpu_combat_inode* cpu_combat_inode_of(entity_base* e);
+
+static_assert(sizeof(pie_membership) == 44);
+static_assert(offsetof(cpu_combat_inode, state_word) == 48);
+static_assert(offsetof(cpu_combat_inode, attack_chain) == 52);
+static_assert(offsetof(cpu_combat_inode, incoming_attacks) == 56);
+static_assert(offsetof(cpu_combat_inode, dodge_anim_name) == 60);
+static_assert(offsetof(cpu_combat_inode, dodge_type) == 72);
+static_assert(offsetof(cpu_combat_inode, block_anim_name) == 76);
+static_assert(offsetof(cpu_combat_inode, block_type) == 88);
+static_assert(offsetof(cpu_combat_inode, move_value) == 92);
+static_assert(offsetof(cpu_combat_inode, pie_member) == 96);
+static_assert(offsetof(cpu_combat_inode, script_data) == 140);
+static_assert(offsetof(cpu_combat_inode, movement) == 144);
+static_assert(offsetof(cpu_combat_inode, script_exe_hash) == 148);
+static_assert(offsetof(cpu_combat_inode, script_obj_hash) == 152);
+static_assert(offsetof(cpu_combat_inode, script_exe_key) == 156);
+static_assert(offsetof(cpu_combat_inode, script_instance_handle) == 164);
+static_assert(offsetof(cpu_combat_inode, callbacks) == 168);
+static_assert(offsetof(cpu_combat_inode, module_lock) == 248);
+static_assert(offsetof(cpu_combat_inode, attack_request) == 264);
+static_assert(offsetof(cpu_combat_inode, evaded_attacker) == 296);
+static_assert(sizeof(cpu_combat_inode) == 304);
+static_assert(alignof(cpu_combat_inode) == 8);
+
+// Binds the brain's class to the class registry (world start-up), so a core
+// AI resource can carry it in its module block.
+void bind_cpu_combat_mash_class();

@@ -7,6 +7,7 @@
 #include "ai/puppet/std_puppet_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combo_move_data.h"
+#include "ai/core/cpu_combat_inode.h"
 #include "ai/core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/locomotion/walking_layers.h"
@@ -61,5 +62,6 @@ void bind_ai_core_mash_classes() {
   bind_walking_layer_mash_classes();
   bind_combo_move_data_class();
   bind_combat_meta_anim_classes();
+  bind_cpu_combat_mash_class();
   bind_puppet_mash_classes();
 }
