@@ -95,6 +95,15 @@ void entity_base::set_abs_po(const matrix4x4& po) {
 }
 
 void entity_base::set_abs_position(const vector3d& p) {
+  // A root's absolute position is its local one: placed without the link
+  // lock, as set_abs_po places a root, so the physical jobs holding
+  // hundreds of fallen bodies at the world's floor each frame do not queue
+  // on the one lock. Should a parent be linked meanwhile, the entity is
+  // placed again below, under the lock.
+  if (__atomic_load_n(&parent, __ATOMIC_ACQUIRE) == nullptr) {
+    set_rel_position(p);
+    if (__atomic_load_n(&parent, __ATOMIC_ACQUIRE) == nullptr) return;
+  }
   entity_lock_scope guard(entity_link_lock());
   if (!parent || !parent->world_po) {
     set_rel_position(p);
