@@ -136,6 +136,43 @@ TEST_F(EntityHierarchy, SetAbsPoOfALoneRootTakesNoLinkLock) {
   expect_near(world_position(grandchild), vector3d(1, 1, 1));
 }
 
+// Whether the call returned while another thread held the link lock (that
+// thread lets go after five seconds at most).
+template <typename F>
+bool returns_while_link_lock_held(F&& call) {
+  std::atomic<bool> held{false};
+  std::atomic<bool> done{false};
+  bool waited_out = false;
+  std::thread holder([&] {
+    entity_lock_scope guard(entity_link_lock());
+    held = true;
+    for (int i = 0; i < 5000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waited_out = !done;
+  });
+  while (!held) std::this_thread::yield();
+  call();
+  done = true;
+  holder.join();
+  return !waited_out;
+}
+
+// A root's absolute position is its local one: set without the link lock,
+// keeping its orientation, and its children follow it.
+TEST_F(EntityHierarchy, SetAbsPositionOfARootTakesNoLinkLock) {
+  entity lone;
+  lone.set_rel_po(placed(1, 2, 3, 0.5f));
+  EXPECT_TRUE(returns_while_link_lock_held([&] { lone.set_abs_position(vector3d(4, 5, 6)); }))
+      << "the root waited for the link lock";
+  expect_near(world_position(lone), vector3d(4, 5, 6));
+  expect_near(po_axis(*lone.world_po, 0), po_axis(placed(0, 0, 0, 0.5f), 0));
+
+  entity root, child;
+  child.set_rel_po(placed(1, 0, 0));
+  child.set_parent(&root);
+  root.set_abs_position(vector3d(10, 0, 0));
+  expect_near(world_position(child), vector3d(11, 0, 0));
+}
+
 TEST_F(EntityHierarchy, SetAbsPositionUnderARotatedParent) {
   entity parent, child;
   parent.set_rel_po(placed(3, 0, 0, 0.5f));
