@@ -11,6 +11,8 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/resources/state_graph.h"
 #include "ai/states/state_module_report.h"
+#include "ai/weapons/ai_fire_weapon.h"
+#include "ai/weapons/ai_weapon_inode.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
@@ -77,8 +79,8 @@ void generic_combat_idle_state::deactivate(const state_graph_node* next) {
     recursive_lock_guard own(&cpu->module_lock);
     cpu->state_word &= ~cpu_combat_state_bits::combat_idle_running;
   }
-  // TODO(ai): the AI weapon module (kind 32), when the actor has one, stops
-  // firing on both hands.
+  // A weapon module stops firing on both hands.
+  if (ai_weapon_inode* weapons = ai_weapon_inode_of(core)) stop_firing(weapons, 2);
   biped_idle_state::deactivate(next);
 }
 
@@ -201,6 +203,11 @@ uint32_t generic_combat_idle_state::frame_advance(float dt) {
 bool generic_noncombat_idle_state::patrol_ready(info_node* path_graph) {
   if (path_graph == nullptr || !path_graph->is_a(path_graph_inode::mash_class_hash)) return false;
   return static_cast<path_graph_inode*>(path_graph)->has_patrol_graph(get_actor());
+}
+
+void generic_noncombat_idle_state::reset_patrol(info_node* path_graph) {
+  if (path_graph != nullptr && path_graph->is_a(path_graph_inode::mash_class_hash))
+    static_cast<path_graph_inode*>(path_graph)->clear_patrol();
 }
 
 void generic_noncombat_idle_state::collect_required_inodes(std::vector<uint32_t>& list) {

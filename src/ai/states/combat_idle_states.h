@@ -83,14 +83,12 @@ class generic_noncombat_idle_state : public biped_idle_state {
   void collect_required_inodes(std::vector<uint32_t>& list) override;
 
  protected:
-  // The path-graph module's patrol test for the actor (false for a module
-  // of another kind) and its reset of the patrol's progress. TODO(ai): the
-  // reset answers through the path-graph module once its reset is built.
+  // The path-graph module's patrol test for the actor and its reset of the
+  // patrol's progress (false and nothing for a module of another kind).
   virtual bool patrol_ready(info_node* path_graph);
-  virtual void reset_patrol(info_node* path_graph) {}
+  virtual void reset_patrol(info_node* path_graph);
 };
 
 // The module kinds these states look up.
 inline constexpr uint32_t ai_inode_fear = 20;
 inline constexpr uint32_t ai_inode_path_graph = 24;
-inline constexpr uint32_t ai_inode_weapon = 32;

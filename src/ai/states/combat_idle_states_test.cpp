@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/actions/ai_anim_actions.h"
+#include "ai/behaviours/behaviour_modules.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/combat/combat_pie.h"
 #include "ai/core/ai_actor_test_support.h"
@@ -16,10 +18,12 @@
 #include "ai/core/module_kinds.h"
 #include "ai/core/state_machine.h"
 #include "ai/locomotion/loco_inode.h"
+#include "ai/locomotion/loco_layer_test_support.h"
 #include "ai/names/state_exit_code.h"
+#include "ai/pathfinding/path_graph.h"
 #include "ai/resources/state_graph.h"
 #include "ai/states/state_module_report.h"
-#include "ai/locomotion/loco_layer_test_support.h"
+#include "ai/weapons/ai_weapon_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
@@ -112,6 +116,23 @@ TEST_F(CombatIdle, activation_marks_the_brain_and_deactivation_clears_only_the_i
   s->deactivate(nullptr);
   EXPECT_EQ(cpu->state_word & cpu_combat_state_bits::combat_idle_running, 0u);
   EXPECT_NE(cpu->state_word & cpu_combat_state_bits::pie_movement, 0u);
+}
+
+// Leaving the idle stops a weapon module's firing on both hands.
+TEST_F(CombatIdle, leaving_stops_the_weapons_firing_on_both_hands) {
+  auto* weapons = static_cast<ai_weapon_inode*>(fighter->core->add_inode(new ai_weapon_inode()));
+  ASSERT_NE(weapons, nullptr);
+  generic_combat_idle_state* s = enter();
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    string_hash id = ai_weapon_inode::get_fire_action_name(hand);
+    weapons->add_action(&id, new play_anim_ai_action(fighter->core, id));
+    weapons->set_weapon_action(hand, id.value);
+  }
+  ASSERT_EQ(weapons->queued().size(), 2u);
+  s->deactivate(nullptr);
+  EXPECT_TRUE(weapons->queued().empty());
+  EXPECT_EQ(weapons->get_weapon_action(0), 0u);
+  EXPECT_EQ(weapons->get_weapon_action(1), 0u);
 }
 
 TEST_F(CombatIdle, with_a_threat_it_joins_the_pie_and_primes_the_attack_timer_with_a_fresh_draw_each_frame) {
@@ -269,6 +290,11 @@ class path_graph_stand_in : public info_node {
   uint32_t get_size() const override { return sizeof(*this); }
 };
 
+class resetting_idle : public generic_noncombat_idle_state {
+ public:
+  using generic_noncombat_idle_state::reset_patrol;
+};
+
 class patrolling_idle : public generic_noncombat_idle_state {
  public:
   bool patrol_ready(info_node*) override { return ready || (ready_after_reset && resets > 0); }
@@ -337,4 +363,23 @@ TEST_F(CombatIdle, the_idle_states_set_and_clear_the_fear_modules_threat) {
   calm.frame_advance(0.1f);
   EXPECT_EQ(fear->fear_source, 0u);
   calm.deactivate(nullptr);
+}
+
+// The reset clears the path-graph module's patrol progress (its graph and
+// both nodes); a module of another kind is left alone.
+TEST_F(CombatIdle, the_patrol_reset_clears_the_path_graph_modules_progress) {
+  path_graph_node nodes[2]{};
+  path_graph_inode module;
+  module.graph = reinterpret_cast<path_graph*>(&nodes[0]);
+  module.current_node = &nodes[0];
+  module.previous_node = &nodes[1];
+  resetting_idle idle;
+  path_graph_stand_in other_kind;
+  idle.reset_patrol(&other_kind);
+  idle.reset_patrol(nullptr);
+  EXPECT_NE(module.current_node, nullptr);
+  idle.reset_patrol(&module);
+  EXPECT_EQ(module.graph, nullptr);
+  EXPECT_EQ(module.current_node, nullptr);
+  EXPECT_EQ(module.previous_node, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/combat/combat_anim_vars.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -179,8 +180,8 @@ void cpu_combat_state::update_als_target_params(als_inode* als, const combo_move
     als->set_float_param(
         als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE,
         static_cast<float>(their_core->params.get_int(string_hash("combat_target_type").value, 0, nullptr)), layer);
-    // TODO(ai): COMBAT_NEXT_PRIMARY_TARGET_SEAT from the target's car
-    // module (kind 7) while it is seated.
+    if (const ai_car_inode* car = ai_car_of(their_core); car != nullptr && car->inside != 0)
+      als->set_float_param(als_var::COMBAT_NEXT_PRIMARY_TARGET_SEAT, static_cast<float>(car->seat), layer);
   } else {
     als->set_float_param(als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE,
                          entity_get_interface(t, interface_type_manip_obj) != nullptr ? -1.0f : -2.0f, layer);

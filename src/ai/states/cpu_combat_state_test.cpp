@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/civilian/car/ai_car_inode.h"
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_framework_nodes.h"
@@ -19,6 +20,7 @@
 #include "ai/resources/state_graph.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/script_ref_table_scope.h"
@@ -261,6 +263,46 @@ TEST_F(CpuCombatState, the_next_attack_angle_reads_ninety_and_two_seventy_on_eit
   }
   EXPECT_EQ(last_count, 1.0f);
   EXPECT_EQ(last_angle, 0.0f);
+  s->deactivate(nullptr);
+  inode->system = nullptr;
+}
+
+// The next target's kind and, while it sits in a car, its seat.
+TEST_F(CpuCombatState, the_next_target_gives_its_type_and_its_seat_only_while_seated) {
+  cpu_combat_state* s = enter();
+  als_stand_in::scripted_system als;
+  auto* inode = new als_inode();
+  ASSERT_EQ(fighter->core->add_inode(inode), inode);
+  inode->system = &als.system;
+  const entity_handle foe = other(vector3d(0, 0, 5));
+  ai_test::ai_actor& target = *others.back();
+  target.core->owner = &target;
+  target.core->params.set_int(string_hash("combat_target_type").value, 5);
+  auto* car = static_cast<ai_car_inode*>(target.core->add_inode(new ai_car_inode()));
+  ASSERT_NE(car, nullptr);
+  auto entry = std::make_unique<attack_chain_entry>();
+  entry->targets.push_back(target_hit_info(foe));
+  s->attack_queue->push_back(std::move(entry));
+  auto written = [&](uint32_t var) {
+    float v = -100.0f;
+    for (const auto& w : als.base.float_writes)
+      if (w.first == var) v = w.second;
+    return v;
+  };
+  struct row {
+    uint8_t inside;
+    uint32_t seat;
+    float expected_seat;  // -100: not written
+  } rows[] = {{0, 3, -100.0f}, {1, 3, 3.0f}, {1, 0, 0.0f}};
+  for (const row& r : rows) {
+    car->inside = r.inside;
+    car->seat = r.seat;
+    als.base.float_writes.clear();
+    s->update_als_target_params(inode, nullptr);
+    EXPECT_EQ(written(als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE), 5.0f);
+    EXPECT_EQ(written(als_var::COMBAT_NEXT_PRIMARY_TARGET_SEAT), r.expected_seat) << int(r.inside) << " " << r.seat;
+  }
+  car->inside = 0;
   s->deactivate(nullptr);
   inode->system = nullptr;
 }

@@ -24,7 +24,7 @@ void set_target_location(entity_base* e, uint32_t type, const vector3d* point) {
 
 bool has_ai(entity_base* e) { return ai_core_of(e) != nullptr; }
 
-int32_t ai_team(entity_base* e) {
+int32_t team_of(entity_base* e) {
   const ai_core* core = ai_core_of(e);
   return core != nullptr ? static_cast<int32_t>(ai_core_get_team(core)) : occupant_interface::no_team;
 }
@@ -44,7 +44,7 @@ occupant_services ai_occupant_answers() {
   s.set_ai_flag = set_ai_flag;
   s.set_target_location = set_target_location;
   s.has_ai = has_ai;
-  s.ai_team = ai_team;
+  s.ai_team = team_of;
   s.team_likes = team_likes;
   s.team_hates = team_hates;
   return s;
