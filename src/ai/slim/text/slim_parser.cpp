@@ -20,6 +20,12 @@ constexpr uint32_t bit(int32_t kind) { return symbol_kind_bit(kind); }
 
 bool is_class(const slim_buffer& token, slim_token_class c) { return token_class(token.view()) == c; }
 
+// "true" or "false": the constants that read as BOOL values.
+bool is_boolean_name(const mString& name) {
+  const std::string_view n(name.c_str(), static_cast<size_t>(name.length()));
+  return n == "true" || n == "false";
+}
+
 }  // namespace
 
 // A buffer of the parser's pool for the length of one read; nested reads
@@ -278,8 +284,8 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
           return;
         }
         case SYM_ENUM_VALUE:
-          if (s->name == "true" || s->name == "false") {
-            out.data = s->name == "true" ? 1u : 0u;
+          if (is_boolean_name(s->name)) {
+            out.data = s->name.length() == 4 ? 1u : 0u;
             out.kind = SLIM_BOOL;
             return;
           }

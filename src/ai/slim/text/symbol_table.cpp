@@ -335,12 +335,14 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // so an unnamed instance never lands on a symbol that exists.
   do {
     ++n;
-    char digits[16];
+    // "-" and at least four digits, written from the end.
+    char suffix[16];
+    char* at = suffix + sizeof suffix;
     int count = 0;
-    for (uint32_t v = n; v != 0 || count < 4; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+    for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
+    *--at = '-';
     work.resize(base.size());
-    work += '-';
-    while (count > 0) work += digits[--count];
+    work.append(at, static_cast<size_t>(suffix + sizeof suffix - at));
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
   } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
