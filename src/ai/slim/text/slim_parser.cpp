@@ -99,6 +99,16 @@ void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t le
     out.text.assign(text, static_cast<int>(length));
 }
 
+void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named) {
+  // An unqualified word is the name of the symbol it found, whose text
+  // already lies in the table.
+  if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length &&
+      std::memcmp(named.name.c_str(), text, length) == 0)
+    out.text.assign_unowned(named.name.c_str(), static_cast<int>(length));
+  else
+    set_value_text(out, text, length);
+}
+
 void slim_parser::append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults) {
   if (defaults.size() <= arguments.size()) return;
   arguments.reserve(defaults.size());
@@ -271,7 +281,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
         }
         return;
       }
-      set_value_text(out, token.text, token.length);
+      set_value_text(out, token.text, token.length, *s);
       switch (s->kind) {
         case SYM_KEYWORD:
         case SYM_TYPE: {
@@ -317,7 +327,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
                        "'&%s' names no state or function declared before it; the value is empty", name->text);
         return;
       }
-      set_value_text(out, name->text, name->length);
+      set_value_text(out, name->text, name->length, *s);
       if (s->kind == SYM_FUNCTION)
         out.set_address(s->address);
       else

@@ -69,6 +69,8 @@ class slim_parser {
   // A value's text: in the table's arena while the values read go into the
   // table's symbols (they die with it), else owned by the value.
   void set_value_text(parse_value& out, const char* text, uint32_t length);
+  // The same for the word that named `named`.
+  void set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named);
   // The defaults past the given arguments, their texts shared with the
   // table's arena (copied into it when they are owned).
   void append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults);
