@@ -186,9 +186,8 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
     if (it != map.end() && compare_symbol_names(it->first, last) == 0) return &it->second;
     it = map.emplace_hint(it, last, std::move(s));
   }
-  auto held = kinds_by_name_.find(last);
-  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(std::string_view(it->first), name_entry{}).first;
-  name_entry& entry = held->second;
+  name_entry* held = kinds_by_name_.find(last);
+  name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
   entry.kinds |= symbol_kind_bit(kind);
   slim_symbol* placed = &it->second;
   if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
@@ -229,9 +228,9 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
-    auto held = kinds_by_name_.find(last);
-    if (held == kinds_by_name_.end()) return nullptr;
-    const name_entry& entry = held->second;
+    const name_entry* held = kinds_by_name_.find(last);
+    if (!held) return nullptr;
+    const name_entry& entry = *held;
     kind_mask &= entry.kinds;
     if (last.size() == name.size()) {
       // Keywords are looked up in the root only, so an unqualified name

@@ -292,6 +292,58 @@ class symbol_table {
     slim_symbol* latest = nullptr;
     uint32_t count = 0;
   };
-  // Keyed by views of the map keys, which live as long as the table.
-  std::pmr::unordered_map<std::string_view, name_entry, name_hash> kinds_by_name_{&arena_};
+  // Open addressing over a power-of-two table, at most half full, keyed by
+  // views of the map keys (which live as long as the table); nothing is
+  // ever removed. Entries move when it grows: hold one only until the next
+  // insertion.
+  class name_index {
+   public:
+    name_entry* find(std::string_view name) const {
+      if (slots_.empty()) return nullptr;
+      const uint32_t h = static_cast<uint32_t>(name_hash{}(name));
+      for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+        const slot& s = slots_[i];
+        if (!s.text) return nullptr;
+        if (s.hash == h && s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0)
+          return const_cast<name_entry*>(&s.entry);
+      }
+    }
+    // The entry of a name not held yet.
+    name_entry& insert(std::string_view name) {
+      if ((used_ + 1) * 2 > slots_.size()) grow();
+      const uint32_t h = static_cast<uint32_t>(name_hash{}(name));
+      uint32_t i = h & mask_;
+      while (slots_[i].text) i = (i + 1) & mask_;
+      slot& s = slots_[i];
+      s.hash = h;
+      s.size = static_cast<uint32_t>(name.size());
+      // An empty name still needs a non-null text to mark its slot taken.
+      s.text = name.data() ? name.data() : "";
+      ++used_;
+      return s.entry;
+    }
+
+   private:
+    struct slot {
+      uint32_t hash = 0;
+      uint32_t size = 0;
+      const char* text = nullptr;
+      name_entry entry;
+    };
+    void grow() {
+      std::vector<slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+      old.swap(slots_);
+      mask_ = static_cast<uint32_t>(slots_.size() - 1);
+      for (const slot& s : old) {
+        if (!s.text) continue;
+        uint32_t i = s.hash & mask_;
+        while (slots_[i].text) i = (i + 1) & mask_;
+        slots_[i] = s;
+      }
+    }
+    std::vector<slot> slots_;
+    uint32_t mask_ = 0;
+    size_t used_ = 0;
+  };
+  name_index kinds_by_name_;
 };

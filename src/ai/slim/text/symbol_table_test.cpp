@@ -409,6 +409,19 @@ TEST(SymbolTable, SeededLookupsMatchAWalkOfTheScopes) {
   }
 }
 
+// The name index grows past its first room with every name still found
+// (lookups over several kinds go through it), the empty name among them.
+TEST(SymbolTable, ManyNamesStayFound) {
+  symbol_table t;
+  std::vector<slim_symbol*> defined;
+  for (int i = 0; i < 3000; ++i) defined.push_back(t.define(SYM_STATE, "state_" + std::to_string(i), slim_symbol{}));
+  slim_symbol* empty = t.define(SYM_COMMAND, "", slim_symbol{});
+  const uint32_t mask = symbol_kind_bit(SYM_COMMAND) | symbol_kind_bit(SYM_STATE);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(t.lookup(mask, "state_" + std::to_string(i)), defined[i]) << i;
+  EXPECT_EQ(t.lookup(mask, ""), empty);
+  EXPECT_EQ(t.lookup(mask, "state_3000"), nullptr);
+}
+
 // The maps' order is byte-wise on unsigned bytes, a prefix first.
 TEST(SymbolTable, NameOrderIsByteWise) {
   const std::string names[] = {"",     "a",     "ab",        "abc",  "abcd", "abcde",     "abcdefgh", "abcdefghi",
