@@ -201,6 +201,14 @@ void mString::assign(const char* text, int len) {
   length_ = len;
 }
 
+void mString::assign_unowned(const char* text, int len) {
+  release_text();
+  if (!text || len < 1) return;
+  text_ = const_cast<char*>(text);
+  length_ = len;
+  mark_ = mashed_text_mark;
+}
+
 void mString::append(const char* text, int len) {
   if (!text) return;
   if (len < 0) len = static_cast<int>(std::strlen(text));

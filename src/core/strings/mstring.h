@@ -45,6 +45,12 @@ class mString {
 
   // len -1 means up to the terminator.
   void assign(const char* text, int len);
+  // Points the string at a terminated text it does not own, as a loaded
+  // one: never freed or written, copies own theirs, a move takes the
+  // pointer. The caller keeps the text alive for as long as this string and
+  // any string moved from it (an arena that frees its texts all at once).
+  // A null text or a length below 1 gives the empty string.
+  void assign_unowned(const char* text, int len);
   void append(const char* text, int len);
 
   mString& operator=(const mString& other);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -618,6 +619,31 @@ TEST(MStringMashed, CopyOfLoadedStringIsOwned) {
   EXPECT_STREQ(assigned.c_str(), "hello");
   EXPECT_FALSE(assigned.is_mashed());
   m.s->~mString();
+}
+
+TEST(MStringUnowned, KeepsTheCallersTextAndCopiesOwnTheirs) {
+  char kept[] = "arena\0text";
+  {
+    mString s("an owned text first");  // released, not leaked, by the switch
+    s.assign_unowned(kept, 5);
+    EXPECT_EQ(s.c_str(), kept);
+    EXPECT_EQ(s.length(), 5);
+    EXPECT_TRUE(s.is_mashed());
+    mString copy(s);
+    EXPECT_NE(copy.c_str(), kept);
+    EXPECT_STREQ(copy.c_str(), "arena");
+    EXPECT_FALSE(copy.is_mashed());
+    mString moved(std::move(s));
+    EXPECT_EQ(moved.c_str(), kept);
+    moved.assign("xy", 2);  // shorter, yet the kept text is not written
+    EXPECT_NE(moved.c_str(), kept);
+  }  // destroying the strings frees nothing of the caller's
+  EXPECT_EQ(std::memcmp(kept, "arena\0text", sizeof kept), 0);
+  mString empty;
+  empty.assign_unowned(kept, 0);
+  EXPECT_EQ(empty.c_str(), mString().c_str());
+  empty.assign_unowned(nullptr, 3);
+  EXPECT_EQ(empty.length(), 0);
 }
 
 }  // namespace

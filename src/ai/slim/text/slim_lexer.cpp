@@ -469,7 +469,9 @@ void parse_number_literal(std::string_view text, uint32_t& data, int32_t& kind) 
   }
   uint32_t u = parse_uint_text(text);
   if (u < 0x80000000u) {
-    data = static_cast<uint32_t>(parse_int_text(text));
+    // Without a '-' the signed read gives the same magnitude, and below
+    // 2^31 nothing saturates: the value is u.
+    data = u;
     kind = SLIM_INT;
   } else {
     data = u;

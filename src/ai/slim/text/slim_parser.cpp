@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "ai/slim/text/slim_diagnostics.h"
 #include "ai/slim/text/slim_signature_registry.h"
@@ -18,6 +19,12 @@ slim_machine_builder machine_builder = nullptr;
 constexpr uint32_t bit(int32_t kind) { return symbol_kind_bit(kind); }
 
 bool is_class(const slim_buffer& token, slim_token_class c) { return token_class(token.view()) == c; }
+
+// "true" or "false": the constants that read as BOOL values.
+bool is_boolean_name(const mString& name) {
+  const std::string_view n(name.c_str(), static_cast<size_t>(name.length()));
+  return n == "true" || n == "false";
+}
 
 }  // namespace
 
@@ -42,6 +49,83 @@ class slim_parser::buffer_lease {
   slim_parser& parser_;
   slim_buffer* buffer_;
 };
+
+// Marks the reads of one construct whose values all go into its symbol.
+class slim_parser::table_values {
+ public:
+  explicit table_values(slim_parser& p) : parser_(p) { ++p.table_values_; }
+  ~table_values() { --parser_.table_values_; }
+  table_values(const table_values&) = delete;
+  table_values& operator=(const table_values&) = delete;
+
+ private:
+  slim_parser& parser_;
+};
+
+// A list of values of the parser's pool for the length of one construct:
+// the values are gathered there and the symbol gets a copy of just their
+// count, so a symbol's list holds no spare room and the pool's lists keep
+// theirs for the next construct. Nested constructs take the next list.
+class slim_parser::value_list_lease {
+ public:
+  explicit value_list_lease(slim_parser& p) : parser_(p) {
+    if (p.value_lists_used_ == p.value_lists_.size()) p.value_lists_.emplace_back();
+    list_ = &p.value_lists_[p.value_lists_used_++];
+    list_->clear();
+  }
+  ~value_list_lease() {
+    list_->clear();
+    --parser_.value_lists_used_;
+  }
+  value_list_lease(const value_list_lease&) = delete;
+  value_list_lease& operator=(const value_list_lease&) = delete;
+  std::vector<parse_value>& operator*() { return *list_; }
+  // The values moved into a list of exactly their count.
+  std::vector<parse_value> take() {
+    std::vector<parse_value> exact(std::make_move_iterator(list_->begin()), std::make_move_iterator(list_->end()));
+    list_->clear();
+    return exact;
+  }
+
+ private:
+  slim_parser& parser_;
+  std::vector<parse_value>* list_;
+};
+
+void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length) {
+  if (table_values_ > 0 && length > 0)
+    out.text.assign_unowned(table_.keep_text(text, length), static_cast<int>(length));
+  else
+    out.text.assign(text, static_cast<int>(length));
+}
+
+void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named) {
+  // An unqualified word is the name of the symbol it found, whose text
+  // already lies in the table.
+  if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length &&
+      std::memcmp(named.name.c_str(), text, length) == 0)
+    out.text.assign_unowned(named.name.c_str(), static_cast<int>(length));
+  else
+    set_value_text(out, text, length);
+}
+
+void slim_parser::append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults) {
+  if (defaults.size() <= arguments.size()) return;
+  arguments.reserve(defaults.size());
+  for (size_t i = arguments.size(); i < defaults.size(); ++i) {
+    const parse_value& d = defaults[i];
+    parse_value& v = arguments.emplace_back();
+    v.copy_data_from(d);
+    const uint32_t n = static_cast<uint32_t>(d.text.length());
+    if (n == 0) continue;
+    // A default's own text lies in this table's arena when it was read
+    // into the table: share it.
+    if (d.text.is_mashed())
+      v.text.assign_unowned(d.text.c_str(), static_cast<int>(n));
+    else
+      v.text.assign_unowned(table_.keep_text(d.text.c_str(), n), static_cast<int>(n));
+  }
+}
 
 slim_parser::slim_parser(symbol_table& table, const char* text, int32_t length, const char* file_name,
                          slim_diagnostics* diagnostics)
@@ -197,7 +281,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
         }
         return;
       }
-      out.text.assign(token.text, static_cast<int>(token.length));
+      set_value_text(out, token.text, token.length, *s);
       switch (s->kind) {
         case SYM_KEYWORD:
         case SYM_TYPE: {
@@ -210,8 +294,8 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
           return;
         }
         case SYM_ENUM_VALUE:
-          if (s->name == "true" || s->name == "false") {
-            out.data = s->name == "true" ? 1u : 0u;
+          if (is_boolean_name(s->name)) {
+            out.data = s->name.length() == 4 ? 1u : 0u;
             out.kind = SLIM_BOOL;
             return;
           }
@@ -228,8 +312,8 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
       }
     }
     case slim_token_number:
-      out.text.assign(token.text, static_cast<int>(token.length));
-      parse_number_literal(out);
+      set_value_text(out, token.text, token.length);
+      parse_number_literal(token.view(), out.data, out.kind);
       return;
     case slim_token_open_paren:
       read_cast(reader_, out, value_reader_);
@@ -243,7 +327,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
                        "'&%s' names no state or function declared before it; the value is empty", name->text);
         return;
       }
-      out.text.assign(name->text, static_cast<int>(name->length));
+      set_value_text(out, name->text, name->length, *s);
       if (s->kind == SYM_FUNCTION)
         out.set_address(s->address);
       else
@@ -253,7 +337,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
     case slim_token_quote: {
       buffer_lease literal(*this);
       reader_.read_string_literal(*literal);
-      out.text.assign(literal->text, static_cast<int>(literal->length));
+      set_value_text(out, literal->text, literal->length);
       out.data = 0;
       out.kind = SLIM_STRING;
       return;
@@ -347,7 +431,9 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
     reader_.report_at(reader_.top().position - text->length, SLIM012_OPEN_PAREN_EXPECTED, "'(' expected before the arguments of '%s', not '%s'",
                     keyword.name.c_str(), text->text);
   reader_.read_bracketed_text(*text);
-  std::vector<parse_value> arguments;
+  table_values into_table(*this);
+  value_list_lease list(*this);
+  std::vector<parse_value>& arguments = *list;
   parse_argument_list(reader_, text->view(), arguments, value_reader_);
 
   slim_symbol* signature = match_signature(keyword, arguments);
@@ -361,14 +447,14 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
       reader_.report(SLIM013_TOO_MANY_ARGUMENTS, "'%s' takes %u arguments, %u are given",
                      signature->name.c_str(), static_cast<unsigned>(signature->values.size()),
                      static_cast<unsigned>(arguments.size()));
-    append_default_arguments(arguments, signature->values);
+    append_defaults(arguments, signature->values);
     std::string_view instance_name = name->view();
     if (!named) {
       table_.make_unique_name(kind, last_component(names_.back()), unique_name_);
       instance_name = unique_name_;
     }
     slim_symbol s;
-    s.values = std::move(arguments);
+    s.values = list.take();
     s.signature = signature;
     s.const_mark = const_flag_;
     s.pointer_mark = 0;
@@ -404,8 +490,10 @@ slim_symbol* slim_parser::parse_declaration(slim_symbol& type) {
   reader_.read_statement_text(*text);
   reader_.push_text(text->text, static_cast<int32_t>(text->length));
   const size_t depth = reader_.depth();
-  std::vector<parse_value> values;
+  value_list_lease list(*this);
+  std::vector<parse_value>& values = *list;
   {
+    table_values into_table(*this);
     buffer_lease token(*this);
     if (array) reader_.read_token(*token);
     for (;;) {
@@ -425,7 +513,7 @@ slim_symbol* slim_parser::parse_declaration(slim_symbol& type) {
   }
   reader_.pop_text();
   slim_symbol s;
-  s.values = std::move(values);
+  s.values = list.take();
   s.signature = &type;
   s.const_mark = const_flag_;
   s.pointer_mark = pointer;
@@ -462,7 +550,9 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   if (!is_class(*text, slim_token_open_paren))
     p.reader_.report(SLIM012_OPEN_PAREN_EXPECTED, "'(' expected after 'slim_rule', not '%s'", text->text);
   p.reader_.read_bracketed_text(*text);
-  std::vector<parse_value> arguments;
+  table_values into_table(p);
+  value_list_lease list(p);
+  std::vector<parse_value>& arguments = *list;
   parse_argument_list(p.reader_, text->view(), arguments, p.value_reader_);
   if (arguments.empty() || arguments[0].kind != SLIM_STRING) {
     p.reader_.report(SLIM009_RULE_WITHOUT_CONDITION, "a slim_rule starts with its condition string; this one is skipped");
@@ -472,7 +562,7 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   const std::string_view condition(arguments[0].text.c_str(), static_cast<size_t>(arguments[0].text.length()));
   p.table_.make_unique_name(SYM_RULE, last_component(condition), p.unique_name_);
   slim_symbol s;
-  s.values = std::move(arguments);
+  s.values = list.take();
   return p.table_.define(SYM_RULE, p.unique_name_, std::move(s));
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,7 +62,18 @@ class slim_parser {
   class buffer_lease;
   friend class buffer_lease;
 
+  class table_values;
+  class value_list_lease;
+  friend class value_list_lease;
   void register_keywords();
+  // A value's text: in the table's arena while the values read go into the
+  // table's symbols (they die with it), else owned by the value.
+  void set_value_text(parse_value& out, const char* text, uint32_t length);
+  // The same for the word that named `named`.
+  void set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named);
+  // The defaults past the given arguments, their texts shared with the
+  // table's arena (copied into it when they are owned).
+  void append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults);
   slim_symbol* find_word(uint32_t kind_mask, std::string_view word);
   slim_symbol* run_handler(slim_symbol& keyword, std::string_view token);
   void skip_group_after_word();
@@ -118,11 +130,16 @@ class slim_parser {
   bool file_was_new_ = false;
   // While defaults are read: the names they use that nothing declares.
   bool reading_defaults_ = false;
+  // While above 0, every value read ends in a symbol of the table.
+  int table_values_ = 0;
   std::vector<std::string> missing_defaults_;
   slim_value_reader value_reader_;
   // Token and group buffers, reused across statements and nested reads.
   std::vector<std::unique_ptr<slim_buffer>> buffers_;
   size_t buffers_used_ = 0;
+  // Value lists, reused the same way (a deque: leased lists never move).
+  std::deque<std::vector<parse_value>> value_lists_;
+  size_t value_lists_used_ = 0;
   slim_parser* previous_ = nullptr;
 };
 

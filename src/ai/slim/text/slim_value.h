@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/strings/mstring.h"
 
@@ -49,6 +50,13 @@ struct parse_value {
   void set_address(void* a) {
     address = a;
     kind = SLIM_PTR;
+  }
+  // The data and the kind of another value, not its text.
+  void copy_data_from(const parse_value& other) {
+    // The pointer members are the union's widest.
+    static_assert(sizeof(address) >= sizeof(data));
+    std::memcpy(&address, &other.address, sizeof address);
+    kind = other.kind;
   }
   float as_float() const;
   void set_float(float f);

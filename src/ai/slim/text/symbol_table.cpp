@@ -1,6 +1,8 @@
 #include "ai/slim/text/symbol_table.h"
 
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -56,6 +58,8 @@ std::string_view qualifier_of(std::string_view name) {
 }
 
 std::string_view last_component(std::string_view name) {
+  // Most names have no ':' at all.
+  if (name.empty() || !std::memchr(name.data(), ':', name.size())) return name;
   size_t at = name.rfind("::");
   return at == std::string_view::npos ? name : name.substr(at + 2);
 }
@@ -148,6 +152,13 @@ slim_scope* symbol_table::walk_qualifier(slim_scope* start, std::string_view qua
   }
 }
 
+bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_view name) {
+  // The base itself, or the base and a character that sorts before '_'.
+  const size_t n = h.base.size();
+  if (name.size() < n || compare_symbol_names(name.substr(0, n), h.base) != 0) return false;
+  return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
+}
+
 slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol s) {
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
@@ -157,26 +168,47 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
     last = last_component(name);
   }
   auto& map = target->maps[kind];
-  auto it = map.lower_bound(last);
-  if (it != map.end() && it->first == last) return &it->second;
-  it = map.emplace_hint(it, last, std::move(s));
-  auto held = kinds_by_name_.find(last);
-  if (held == kinds_by_name_.end()) held = kinds_by_name_.emplace(std::string_view(it->first), name_entry{}).first;
-  held->second.kinds |= symbol_kind_bit(kind);
-  slim_symbol* placed = &it->second;
-  if (kind == SYM_KEYWORD && target == root_) held->second.root_keyword = placed;
-  // A new name among a base's numbered variants may be their new last.
-  for (unique_name_hint& h : unique_hints_) {
-    if (h.map != &map || last.size() < h.base.size() || last.compare(0, h.base.size(), h.base) != 0) continue;
-    const bool in_range = last.size() == h.base.size() || static_cast<unsigned char>(last[h.base.size()]) < '_';
-    if (in_range && last > std::string_view(*h.last)) h.last = &it->first;
+  // A name past the last of a base's numbered variants (the next unique
+  // name, mostly) is new, and its place is right after that last one: no
+  // other name can sort between the two.
+  unique_name_hint* ranges[std::tuple_size_v<decltype(unique_hints_)>];
+  size_t range_count = 0;
+  for (unique_name_hint& h : unique_hints_)
+    if (h.map == &map && in_hint_range(h, last)) ranges[range_count++] = &h;
+  slim_symbol_map::iterator it = map.end();
+  for (size_t i = 0; i < range_count; ++i) {
+    if (compare_symbol_names(last, ranges[i]->last->first) <= 0) continue;
+    it = map.emplace_hint(std::next(ranges[i]->last), last, std::move(s));
+    break;
   }
+  if (it == map.end()) {
+    it = map.lower_bound(last);
+    if (it != map.end() && compare_symbol_names(it->first, last) == 0) return &it->second;
+    it = map.emplace_hint(it, last, std::move(s));
+  }
+  name_entry* held = kinds_by_name_.find(last);
+  name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
+  entry.kinds |= symbol_kind_bit(kind);
+  slim_symbol* placed = &it->second;
+  if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
+  entry.latest = placed;
+  if (entry.count < 2) ++entry.count;
+  // A new name among a base's numbered variants may be their new last.
+  for (size_t i = 0; i < range_count; ++i)
+    if (compare_symbol_names(last, ranges[i]->last->first) > 0) ranges[i]->last = it;
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
-  placed->name.assign(last.data(), static_cast<int>(last.size()));
+  // The map's key is the name's text, as lasting as the symbol.
+  placed->name.assign_unowned(it->first.c_str(), static_cast<int>(it->first.size()));
   symbols_.push_back(placed);
   return placed;
+}
+
+bool symbol_table::in_scope_chain(const slim_scope* s) const {
+  for (const slim_scope* c = scopes_.back(); c; c = c->parent)
+    if (c == s) return true;
+  return false;
 }
 
 slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const {
@@ -196,13 +228,27 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
 slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
-    auto held = kinds_by_name_.find(last);
-    if (held == kinds_by_name_.end()) return nullptr;
-    kind_mask &= held->second.kinds;
-    // Keywords are looked up in the root only, so an unqualified name finds
-    // the root's keyword of its name, if any, before any other kind.
-    if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && held->second.root_keyword && last.size() == name.size())
-      return held->second.root_keyword;
+    const name_entry* held = kinds_by_name_.find(last);
+    if (!held) return nullptr;
+    const name_entry& entry = *held;
+    kind_mask &= entry.kinds;
+    if (last.size() == name.size()) {
+      // Keywords are looked up in the root only, so an unqualified name
+      // finds the root's keyword of its name, if any, before any other kind.
+      if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) return entry.root_keyword;
+      // The only symbol of its name is found exactly where the scope chain
+      // reaches its scope (keywords only from the root); the latest of
+      // several, when it is of the one kind asked for and in the current
+      // scope, is what the walk would meet first.
+      slim_symbol* latest = entry.latest;
+      if (entry.count == 1) {
+        if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
+        if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
+        return in_scope_chain(latest->scope) ? latest : nullptr;
+      }
+      if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD && latest->scope == scopes_.back())
+        return latest;
+    }
   }
   for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
     if (kind_mask & symbol_kind_bit(kind))
@@ -273,10 +319,10 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     next_unique_hint_ = (next_unique_hint_ + 1) % unique_hints_.size();
     hint->map = &map;
     hint->base.assign(base);
-    hint->last = &it->first;
+    hint->last = it;
   }
   uint32_t n = 0;
-  const std::string_view last = *hint->last;
+  const std::string_view last = hint->last->first;
   if (last.size() > base.size() + 1 && last[base.size()] == '-') {
     for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
       n = n * 10 + static_cast<uint32_t>(last[i] - '0');
@@ -288,13 +334,24 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // so an unnamed instance never lands on a symbol that exists.
   do {
     ++n;
-    char digits[16];
+    // "-" and at least four digits, written from the end.
+    char suffix[16];
+    char* at = suffix + sizeof suffix;
     int count = 0;
-    for (uint32_t v = n; v != 0 || count < 4; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+    for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
+    *--at = '-';
     work.resize(base.size());
-    work += '-';
-    while (count > 0) work += digits[--count];
-  } while (map.find(std::string_view(work)) != map.end());
+    work.append(at, static_cast<size_t>(suffix + sizeof suffix - at));
+    // Past the last variant the name is free: every name sorting between
+    // the base and base + "_" is at most that last one.
+  } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
+}
+
+const char* symbol_table::keep_text(const char* text, size_t length) {
+  char* kept = static_cast<char*>(arena_.allocate(length + 1, 1));
+  if (length) std::memcpy(kept, text, length);
+  kept[length] = 0;
+  return kept;
 }
 
 bool symbol_table::register_file(std::string_view name) {

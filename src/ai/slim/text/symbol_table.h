@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,11 +82,40 @@ struct slim_symbol {
   mString name;  // the last component of its qualified name
 };
 
+// Byte-wise order of names (unsigned bytes, a prefix first), as
+// std::string_view compares them, worked four bytes at a time in line: the
+// names of one scope share long prefixes ("slim_set_flag_command-0012"), and
+// every define and lookup compares a handful of them.
+inline int compare_symbol_names(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t x, y;
+    std::memcpy(&x, p + i, 4);
+    std::memcpy(&y, q + i, 4);
+    if (x != y) {
+      x = __builtin_bswap32(x);
+      y = __builtin_bswap32(y);
+      return x < y ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i)
+    if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+struct symbol_name_less {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return compare_symbol_names(a, b) < 0; }
+};
+
 // Ordered by byte-wise comparison of the names; nodes never move, so
 // symbols are held by pointer everywhere else. The nodes and their names come
 // from the table's arena: a main package load defines some hundred thousand
 // symbols and frees them all at once.
-using slim_symbol_map = std::pmr::map<std::pmr::string, slim_symbol, std::less<>>;
+using slim_symbol_map = std::pmr::map<std::pmr::string, slim_symbol, symbol_name_less>;
 
 struct slim_scope {
   explicit slim_scope(std::pmr::memory_resource* arena = std::pmr::get_default_resource());
@@ -188,6 +218,11 @@ class symbol_table {
   bool is_file_registered(std::string_view name) const;
   const slim_file_entry* current_file() const { return current_file_; }
 
+  // A copy of the text, terminated, that lives as long as the table: the
+  // texts of the values its symbols hold point there (mString::assign_unowned)
+  // rather than owning a heap block each.
+  const char* keep_text(const char* text, size_t length);
+
   // Every symbol, in definition order.
   const std::vector<slim_symbol*>& symbols() const { return symbols_; }
   void for_each_symbol_of_kind(int32_t kind, const std::function<void(slim_symbol&)>& action) const;
@@ -217,9 +252,12 @@ class symbol_table {
   struct unique_name_hint {
     const slim_symbol_map* map = nullptr;
     std::string base;
-    const std::pmr::string* last = nullptr;
+    slim_symbol_map::iterator last;
   };
-  std::array<unique_name_hint, 8> unique_hints_;
+  static bool in_hint_range(const unique_name_hint& h, std::string_view name);
+  // Whether `s` is the current scope or one of its parents.
+  bool in_scope_chain(const slim_scope* s) const;
+  std::array<unique_name_hint, 16> unique_hints_;
   size_t next_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
   // of under it. A lookup over several kinds skips the kinds no scope has
@@ -227,14 +265,85 @@ class symbol_table {
   // are of one kind only.
   struct name_hash {
     using is_transparent = void;
-    size_t operator()(std::string_view v) const { return std::hash<std::string_view>{}(v); }
+    // Four bytes a step, in line: every word of a text is hashed once or
+    // twice, and words are short.
+    size_t operator()(std::string_view v) const {
+      const unsigned char* p = reinterpret_cast<const unsigned char*>(v.data());
+      size_t n = v.size();
+      uint32_t h = 0x9E3779B9u ^ static_cast<uint32_t>(n);
+      for (; n >= 4; n -= 4, p += 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        h = (h ^ w) * 0x01000193u;
+        h ^= h >> 15;
+      }
+      for (; n > 0; --n, ++p) h = (h ^ *p) * 0x01000193u;
+      h ^= h >> 13;
+      return h * 0x85EBCA6Bu;
+    }
   };
   // Beside the kinds, the root's keyword of that name: a statement starts
   // with one, so most lookups over several kinds end there.
+  // And the symbol defined last under the name, and whether it is the only
+  // one (count stops at 2).
   struct name_entry {
     uint32_t kinds = 0;
     slim_symbol* root_keyword = nullptr;
+    slim_symbol* latest = nullptr;
+    uint32_t count = 0;
   };
-  // Keyed by views of the map keys, which live as long as the table.
-  std::unordered_map<std::string_view, name_entry, name_hash> kinds_by_name_;
+  // Open addressing over a power-of-two table, at most half full, keyed by
+  // views of the map keys (which live as long as the table); nothing is
+  // ever removed. Entries move when it grows: hold one only until the next
+  // insertion.
+  class name_index {
+   public:
+    name_entry* find(std::string_view name) const {
+      if (slots_.empty()) return nullptr;
+      const uint32_t h = static_cast<uint32_t>(name_hash{}(name));
+      for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
+        const slot& s = slots_[i];
+        if (!s.text) return nullptr;
+        if (s.hash == h && s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0)
+          return const_cast<name_entry*>(&s.entry);
+      }
+    }
+    // The entry of a name not held yet.
+    name_entry& insert(std::string_view name) {
+      if ((used_ + 1) * 2 > slots_.size()) grow();
+      const uint32_t h = static_cast<uint32_t>(name_hash{}(name));
+      uint32_t i = h & mask_;
+      while (slots_[i].text) i = (i + 1) & mask_;
+      slot& s = slots_[i];
+      s.hash = h;
+      s.size = static_cast<uint32_t>(name.size());
+      // An empty name still needs a non-null text to mark its slot taken.
+      s.text = name.data() ? name.data() : "";
+      ++used_;
+      return s.entry;
+    }
+
+   private:
+    struct slot {
+      uint32_t hash = 0;
+      uint32_t size = 0;
+      const char* text = nullptr;
+      name_entry entry;
+    };
+    void grow() {
+      std::vector<slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+      old.swap(slots_);
+      mask_ = static_cast<uint32_t>(slots_.size() - 1);
+      for (const slot& s : old) {
+        if (!s.text) continue;
+        uint32_t i = s.hash & mask_;
+        while (slots_[i].text) i = (i + 1) & mask_;
+        slots_[i] = s;
+      }
+    }
+    std::vector<slot> slots_;
+    uint32_t mask_ = 0;
+    size_t used_ = 0;
+  };
+  name_index kinds_by_name_;
 };

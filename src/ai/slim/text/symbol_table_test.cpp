@@ -370,6 +370,75 @@ TEST(SymbolTable, SeededOperationsKeepTheirPromises) {
   }
 }
 
+// Lookups over several kinds take shortcuts through the name index (the
+// only symbol of a name, the latest one); whatever the shortcut, the answer
+// is the walk's: kinds in code order, each up the chain from the current
+// scope (keywords from the root only).
+TEST(SymbolTable, SeededLookupsMatchAWalkOfTheScopes) {
+  const char* const names[] = {"idle", "s0", "s1", "busy", "x", "ns::idle", "guard::s0"};
+  const char* const scopes[] = {"guard", "ns", "inner", "other"};
+  uint32_t seed = 7;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  auto walk = [](symbol_table& t, uint32_t mask, std::string_view name) -> slim_symbol* {
+    for (int32_t kind = 0; kind < symbol_kind_count; ++kind) {
+      if (!(mask & symbol_kind_bit(kind))) continue;
+      for (slim_scope* s = kind == SYM_KEYWORD ? &t.root() : &t.current_scope(); s; s = s->parent)
+        if (slim_symbol* found = s->find(kind, name)) return found;
+    }
+    return nullptr;
+  };
+  const int32_t kinds[] = {SYM_KEYWORD, SYM_COMMAND, SYM_ENUM_VALUE, SYM_STATE, SYM_VARIABLE};
+  symbol_table t;
+  for (int i = 0; i < 5000; ++i) {
+    switch (next(6)) {
+      case 0: t.enter_scope(scopes[next(4)]); break;
+      case 1: t.leave_scope(); break;
+      case 2:
+      case 3: t.define(kinds[next(5)], names[next(7)], slim_symbol{}); break;
+      default: {
+        const char* name = names[next(5)];  // unqualified ones
+        uint32_t mask = symbol_kind_bit(kinds[next(5)]) | symbol_kind_bit(kinds[next(5)]);
+        if (next(2)) mask |= symbol_kind_bit(kinds[next(5)]);
+        EXPECT_EQ(t.lookup(mask, name), walk(t, mask, name)) << i << " " << name << " mask " << mask;
+        break;
+      }
+    }
+  }
+}
+
+// The name index grows past its first room with every name still found
+// (lookups over several kinds go through it), the empty name among them.
+TEST(SymbolTable, ManyNamesStayFound) {
+  symbol_table t;
+  std::vector<slim_symbol*> defined;
+  for (int i = 0; i < 3000; ++i) defined.push_back(t.define(SYM_STATE, "state_" + std::to_string(i), slim_symbol{}));
+  slim_symbol* empty = t.define(SYM_COMMAND, "", slim_symbol{});
+  const uint32_t mask = symbol_kind_bit(SYM_COMMAND) | symbol_kind_bit(SYM_STATE);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(t.lookup(mask, "state_" + std::to_string(i)), defined[i]) << i;
+  EXPECT_EQ(t.lookup(mask, ""), empty);
+  EXPECT_EQ(t.lookup(mask, "state_3000"), nullptr);
+}
+
+// The maps' order is byte-wise on unsigned bytes, a prefix first.
+TEST(SymbolTable, NameOrderIsByteWise) {
+  const std::string names[] = {"",     "a",     "ab",        "abc",  "abcd", "abcde",     "abcdefgh", "abcdefghi",
+                               "b",    "B",     "_",         "-",    "x-0001", "x-9999", "x-10000", "x_",
+                               "\x7f", "\x80", "\xff\x01", "\xff", "slim_set_flag_command-0012",
+                               "slim_set_flag_command-0013", "slim_set_flag_command"};
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      const int want = std::string_view(a).compare(b);
+      const int got = compare_symbol_names(a, b);
+      EXPECT_EQ(got < 0, want < 0) << '"' << a << "\" \"" << b << '"';
+      EXPECT_EQ(got == 0, want == 0) << '"' << a << "\" \"" << b << '"';
+      EXPECT_EQ(symbol_name_less{}(a, b), want < 0);
+    }
+  }
+}
+
 TEST(SymbolTable, QualifiedNameHelpers) {
   EXPECT_TRUE(has_scope_operator("a::b"));
   EXPECT_FALSE(has_scope_operator("a:b"));
