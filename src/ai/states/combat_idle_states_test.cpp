@@ -290,6 +290,14 @@ class path_graph_stand_in : public info_node {
   uint32_t get_size() const override { return sizeof(*this); }
 };
 
+// A module of another kind (the fear module's class).
+class fear_stand_in : public info_node {
+ public:
+  uint32_t get_class_hash() const override { return mash_name_hash(module_kind_class_name(ai_inode_fear)); }
+  bool derives_from(uint32_t hash) const override { return mash_chain_has<info_node>(hash); }
+  uint32_t get_size() const override { return sizeof(*this); }
+};
+
 class resetting_idle : public generic_noncombat_idle_state {
  public:
   using generic_noncombat_idle_state::reset_patrol;
@@ -368,13 +376,14 @@ TEST_F(CombatIdle, the_idle_states_set_and_clear_the_fear_modules_threat) {
 // The reset clears the path-graph module's patrol progress (its graph and
 // both nodes); a module of another kind is left alone.
 TEST_F(CombatIdle, the_patrol_reset_clears_the_path_graph_modules_progress) {
+  bind_behaviour_module_mash_classes();
   path_graph_node nodes[2]{};
   path_graph_inode module;
   module.graph = reinterpret_cast<path_graph*>(&nodes[0]);
   module.current_node = &nodes[0];
   module.previous_node = &nodes[1];
   resetting_idle idle;
-  path_graph_stand_in other_kind;
+  fear_stand_in other_kind;
   idle.reset_patrol(&other_kind);
   idle.reset_patrol(nullptr);
   EXPECT_NE(module.current_node, nullptr);

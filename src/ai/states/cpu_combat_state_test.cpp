@@ -280,6 +280,7 @@ TEST_F(CpuCombatState, the_next_target_gives_its_type_and_its_seat_only_while_se
   target.core->params.set_int(string_hash("combat_target_type").value, 5);
   auto* car = static_cast<ai_car_inode*>(target.core->add_inode(new ai_car_inode()));
   ASSERT_NE(car, nullptr);
+  s->clear_attack_queue();
   auto entry = std::make_unique<attack_chain_entry>();
   entry->targets.push_back(target_hit_info(foe));
   s->attack_queue->push_back(std::move(entry));
@@ -292,8 +293,8 @@ TEST_F(CpuCombatState, the_next_target_gives_its_type_and_its_seat_only_while_se
   struct row {
     uint8_t inside;
     uint32_t seat;
-    float expected_seat;  // -100: not written
-  } rows[] = {{0, 3, -100.0f}, {1, 3, 3.0f}, {1, 0, 0.0f}};
+    float expected_seat;  // -1: the shared state's value stands
+  } rows[] = {{0, 3, -1.0f}, {1, 3, 3.0f}, {1, 0, 0.0f}};
   for (const row& r : rows) {
     car->inside = r.inside;
     car->seat = r.seat;
