@@ -169,12 +169,7 @@ bool cpu_combat_call::run_for_number(float* result) {
 // ---- life cycle ----------------------------------------------------------------------------------
 
 cpu_combat_inode::cpu_combat_inode() : dodge_anim_name(), block_anim_name() {
-  module_lock = recursive_lock{};
-  script_data = nullptr;
-  attack_chain.list = nullptr;
-  incoming_attacks.list = nullptr;
-  movement = nullptr;
-  clear_run_time_words();
+  start_own_words();
   init_members(false);
 }
 
@@ -198,12 +193,7 @@ void cpu_combat_inode::unmash(mash_info& info, void* owner_object, uint32_t sect
 void cpu_combat_inode::post_unmash() {
   info_node::post_unmash();
   // Whatever the pack held in the brain's own words is no pointer of ours.
-  module_lock = recursive_lock{};
-  script_data = nullptr;
-  attack_chain.list = nullptr;
-  incoming_attacks.list = nullptr;
-  movement = nullptr;
-  clear_run_time_words();
+  start_own_words();
   // The load wrote only the class table, so the two names were never
   // counted among the live strings; release_members uncounts them.
   dodge_anim_name.count_instance();
@@ -215,7 +205,12 @@ void cpu_combat_inode::post_unmash() {
   init_members(true);
 }
 
-void cpu_combat_inode::clear_run_time_words() {
+void cpu_combat_inode::start_own_words() {
+  module_lock = recursive_lock{};
+  script_data = nullptr;
+  attack_chain.list = nullptr;
+  incoming_attacks.list = nullptr;
+  movement = nullptr;
   attack_request = 0;
   current_target = 0;
   chain_size = 0;

@@ -443,8 +443,10 @@ class cpu_combat_inode : public info_node {
   uint32_t pad_300;
 
  private:
-  // The words only the combat states use, neutral.
-  void clear_run_time_words();
+  // The brain's own lock, lists, script array and movement object empty and
+  // the words only the combat states use neutral: in a fresh brain and in a
+  // loaded one, whose pack words are no pointers of ours.
+  void start_own_words();
   // A new script number array: all 0, elements 24 and 25 at -1.
   void make_script_array();
   bool dodge_or_block(bool block, actor* attacker, int32_t number, const combo_move_data* move);
