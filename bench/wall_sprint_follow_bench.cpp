@@ -88,16 +88,22 @@ struct scene {
     reset_hero_globals();
   }
 
+  // The hero on a face at a surface point, running along `forward`, the
+  // state's contact and last frame there too.
+  void place_on(const vector3d& forward, const vector3d& normal, const vector3d& surface) {
+    rig->hero->entity->set_abs_po(
+        wall_tower_test::frame_at(forward, normal, vector3d_add_scaled(surface, normal, 0.33f)));
+    state->wall_contact.hit_position = surface;
+    state->wall_contact.hit_normal = normal;
+    inode->set_wall_frame(forward, normal);
+    state->previous_forward = forward;
+    state->previous_up = normal;
+  }
+
   // The sprint from the start: on the west face near its south end, running
   // south at 20.
   void restart() {
-    actor* a = rig->hero->entity;
-    a->set_abs_po(wall_tower_test::frame_at(south, west_normal, vector3d_add_scaled(start_point, west_normal, 0.33f)));
-    state->wall_contact.hit_position = start_point;
-    state->wall_contact.hit_normal = west_normal;
-    inode->set_wall_frame(south, west_normal);
-    state->previous_forward = south;
-    state->previous_up = west_normal;
+    place_on(south, west_normal, start_point);
     inode->speed = 20.0f;
     inode->entry_countdown = 0;
     inode->transition_kind = 0;
@@ -120,13 +126,7 @@ struct scene {
         // Where the corner's transition leaves him: on the next face.
         const matrix4x4& end = inode->transition_end_frame;
         const vector3d fn = frame_row(end, 2), nn = frame_row(end, 1);
-        const vector3d surface = frame_row(end, 3);
-        a->set_abs_po(wall_tower_test::frame_at(fn, nn, vector3d_add_scaled(surface, nn, 0.33f)));
-        state->wall_contact.hit_position = surface;
-        state->wall_contact.hit_normal = nn;
-        inode->set_wall_frame(fn, nn);
-        state->previous_forward = fn;
-        state->previous_up = nn;
+        place_on(fn, nn, frame_row(end, 3));
         inode->transition_kind = 0;
         ++turned;
       } else {

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -28,9 +27,7 @@ namespace {
 
 // ---- AI ----
 
-void ai_clear_flag(entity_base* owner, uint32_t flag) {
-  if (ai_flag_set* flags = ai_core_basic_flags(ai_core_of(owner))) flags->set(static_cast<int32_t>(flag), false);
-}
+void ai_clear_flag(entity_base* owner, uint32_t flag) { ai_set_basic_flag(owner, flag, false); }
 
 // ---- physics ----
 

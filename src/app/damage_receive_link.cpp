@@ -1,7 +1,6 @@
 #include "app/damage_receive_link.h"
 
 #include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/kinds/vehicle.h"
@@ -27,9 +26,7 @@ entity_base* weapon_holder_of(entity_base* source) {
   return w != nullptr && w->holder != 0 ? entity_base_from_handle(w->holder) : nullptr;
 }
 
-void ai_set_basic_flag(entity_base* victim, uint32_t flag) {
-  if (ai_flag_set* f = ai_core_basic_flags(ai_core_of(victim))) f->set(static_cast<int32_t>(flag), true);
-}
+void raise_basic_flag(entity_base* victim, uint32_t flag) { ai_set_basic_flag(victim, flag, true); }
 
 // The damage path hands these only entities whose kind says vehicle.
 vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
@@ -60,7 +57,7 @@ void install_damage_receive_services() {
   s.weapon_holder_of = weapon_holder_of;
   // TODO(ai): combat_modifier and ai_notify_damaged: the AI core has no
   // combat modifier nor a damage notification yet.
-  s.ai_set_flag = ai_set_basic_flag;
+  s.ai_set_flag = raise_basic_flag;
   // TODO(weapons): partial_body_hit and apply_hit_reaction: no hit
   // reactions exist yet.
   // TODO(world): quest_damage_dealt, quest_game_event and

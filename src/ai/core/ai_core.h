@@ -405,6 +405,9 @@ bool ai_get_ai_flag(actor* entity, uint32_t flag_name);
 using ai_basic_flags_lookup = struct ai_flag_set* (*)(ai_core* core);
 void ai_set_basic_flags_lookup(ai_basic_flags_lookup lookup);
 struct ai_flag_set* ai_core_basic_flags(ai_core* core);
+// An AI flag of the entity's basic module by its index; nothing without an
+// AI core or a basic module.
+void ai_set_basic_flag(entity_base* entity, uint32_t index, bool on);
 
 // The AI frame's hold on the global AI lock: while it is open, a core made
 // or a disable-all asked on another thread is queued and applied at close.

@@ -120,6 +120,10 @@ void ai_set_ai_flag(actor* entity, uint32_t name, bool value) {
   if (f != nullptr) f->set(flag_index(name), value);
 }
 
+void ai_set_basic_flag(entity_base* entity, uint32_t index, bool on) {
+  if (ai_flag_set* f = ai_core_basic_flags(ai_core_of(entity))) f->set(static_cast<int32_t>(index), on);
+}
+
 bool ai_get_ai_flag(actor* entity, uint32_t name) {
   ai_flag_set* f = ai_core_basic_flags(entity != nullptr ? entity->get_ai_core() : nullptr);
   return f != nullptr && f->get(flag_index(name));

@@ -317,13 +317,21 @@ TEST_F(ScriptServices, SlimSetUpMakesThreeControllersAndClearTakesThemAway) {
   EXPECT_EQ(stiff.a.core->main_controller, nullptr);
 }
 
+// The hero mark and a new player interface of that kind on `hero`; the
+// test deletes its table at the end.
+template <typename Player>
+Player* make_hero_with(actor& hero) {
+  hero.flags2 |= entity_base::flags2_hero;
+  hero.interfaces = new entity_interface_table();
+  auto* player = new Player();
+  interface_table_insert(hero.interfaces, player);
+  return player;
+}
+
 // A mission-tracked actor crawls by its player interface's activities.
 TEST_F(ScriptServices, CrawlingIsTheHerosSurfaceActivities) {
   actor hero(string_hash("hero"), 0);
-  hero.flags2 |= entity_base::flags2_hero;
-  hero.interfaces = new entity_interface_table();
-  auto* player = new player_interface();
-  interface_table_insert(hero.interfaces, player);
+  auto* player = make_hero_with<player_interface>(hero);
   struct crawl_case {
     int32_t state;
     int32_t jump_kind;
@@ -358,10 +366,7 @@ TEST_F(ScriptServices, TheHeroIsOnAWallByHisSurfaceStates) {
     bool on_wall = false;
   };
   actor hero(string_hash("hero"), 0);
-  hero.flags2 |= entity_base::flags2_hero;
-  hero.interfaces = new entity_interface_table();
-  auto* player = new fighting_on_a_wall();
-  interface_table_insert(hero.interfaces, player);
+  auto* player = make_hero_with<fighting_on_a_wall>(hero);
   struct wall_case {
     int32_t state;
     bool fights_on_wall;

@@ -104,38 +104,6 @@ TEST_F(EntityHierarchy, AncestorsAndCyclesRefused) {
   EXPECT_EQ(reports.count(), 1u);
 }
 
-// A root without children is placed as given without the link lock
-// (another thread holds it throughout); a root's children follow it, and a
-// child still goes through its parent.
-TEST_F(EntityHierarchy, SetAbsPoOfALoneRootTakesNoLinkLock) {
-  entity lone;
-  std::atomic<bool> held{false};
-  std::atomic<bool> done{false};
-  bool waited_out = false;
-  std::thread holder([&] {
-    entity_lock_scope guard(entity_link_lock());
-    held = true;
-    for (int i = 0; i < 5000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    waited_out = !done;
-  });
-  while (!held) std::this_thread::yield();
-  lone.set_abs_po(placed(4, 5, 6, 0.5f));
-  done = true;
-  holder.join();
-  EXPECT_FALSE(waited_out) << "the root waited for the link lock";
-  expect_near(world_position(lone), vector3d(4, 5, 6));
-
-  entity root, child, grandchild;
-  child.set_rel_po(placed(1, 0, 0));
-  child.set_parent(&root);
-  grandchild.set_parent(&child);
-  root.set_abs_po(placed(10, 0, 0));
-  expect_near(world_position(child), vector3d(11, 0, 0));
-  grandchild.set_abs_po(placed(1, 1, 1));
-  expect_near(po_position(*grandchild.local_po), vector3d(-10, 1, 1));
-  expect_near(world_position(grandchild), vector3d(1, 1, 1));
-}
-
 // Whether the call returned while another thread held the link lock (that
 // thread lets go after five seconds at most).
 template <typename F>
@@ -154,6 +122,26 @@ bool returns_while_link_lock_held(F&& call) {
   done = true;
   holder.join();
   return !waited_out;
+}
+
+// A root without children is placed as given without the link lock
+// (another thread holds it throughout); a root's children follow it, and a
+// child still goes through its parent.
+TEST_F(EntityHierarchy, SetAbsPoOfALoneRootTakesNoLinkLock) {
+  entity lone;
+  EXPECT_TRUE(returns_while_link_lock_held([&] { lone.set_abs_po(placed(4, 5, 6, 0.5f)); }))
+      << "the root waited for the link lock";
+  expect_near(world_position(lone), vector3d(4, 5, 6));
+
+  entity root, child, grandchild;
+  child.set_rel_po(placed(1, 0, 0));
+  child.set_parent(&root);
+  grandchild.set_parent(&child);
+  root.set_abs_po(placed(10, 0, 0));
+  expect_near(world_position(child), vector3d(11, 0, 0));
+  grandchild.set_abs_po(placed(1, 1, 1));
+  expect_near(po_position(*grandchild.local_po), vector3d(-10, 1, 1));
+  expect_near(world_position(grandchild), vector3d(1, 1, 1));
 }
 
 // A root's absolute position is its local one: set without the link lock,

@@ -1,16 +1,10 @@
 #include "ai/civilian/car/ai_occupant_answers.h"
 
 #include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/teams/ai_team_relations.h"
 
 namespace {
-
-// The flag lives in the flag set of the character's basic module.
-void set_ai_flag(entity_base* e, uint32_t flag, bool on) {
-  if (ai_flag_set* flags = ai_core_basic_flags(ai_core_of(e))) flags->set(static_cast<int32_t>(flag), on);
-}
 
 // A point sets the slot's location; none clears the slot.
 void set_target_location(entity_base* e, uint32_t type, const vector3d* point) {
@@ -41,7 +35,8 @@ bool team_hates(int32_t team, int32_t other) {
 
 occupant_services ai_occupant_answers() {
   occupant_services s{};
-  s.set_ai_flag = set_ai_flag;
+  // The flag lives in the flag set of the character's basic module.
+  s.set_ai_flag = ai_set_basic_flag;
   s.set_target_location = set_target_location;
   s.has_ai = has_ai;
   s.ai_team = team_of;
