@@ -12,7 +12,11 @@ void combo_move_track_info::unmash(mash_info& info, void* owner, uint32_t sectio
   name.unmash(info, owner, section);
 }
 
-void combo_move_track_info::post_unmash() { name.count_instance(); }
+// A loaded move is in no chain yet, whatever its counter word held.
+void combo_move_track_info::post_unmash() {
+  name.count_instance();
+  use_count = 0;
+}
 
 void combo_move_track_info::release_members() { name.finalize(); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,19 @@ TEST_F(ComboMoveTypeFile, WriterMatchesTheHandWrittenTableAndLoadsIt) {
   // Each list answers only its own records.
   EXPECT_EQ(f.find_trick(4), nullptr);
   EXPECT_EQ(f.find_move(7), nullptr);
+}
+
+// The use count is the chain's own counter: a pack's word is no count, and
+// one at the top of the integers would overflow on the first use.
+TEST_F(ComboMoveTypeFile, ALoadedMoveIsInNoChainWhateverItsCountWordHeld) {
+  W w;
+  W::record r = W::instant(1, "tap", 3.0f, 1.0f, 0.1f);
+  r.use_count = std::numeric_limits<int32_t>::max();
+  w.tricks = {r};
+  loaded_table t(w);
+  ASSERT_NE(t.table, nullptr);
+  ASSERT_NE(t.table->find_trick(1), nullptr);
+  EXPECT_EQ(t.table->find_trick(1)->use_count, 0);
 }
 
 TEST_F(ComboMoveTypeFile, EveryKindIsReadWithItsOwnSizeAndFields) {
