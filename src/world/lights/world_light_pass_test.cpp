@@ -250,6 +250,54 @@ TEST_F(world_light_pass_test, each_light_container_submits_with_its_region_entry
   }
 }
 
+// A container turned a quarter about the up axis tells the placements apart:
+// only the transform placement turns the light's axes and its offset with
+// the container; the other two keep the light's own axes.
+TEST_F(world_light_pass_test, only_the_transform_placement_turns_the_light_with_its_container) {
+  container_fixture f;
+  matrix4x4 turned;
+  turned.set_identity();
+  turned.m[0][0] = 0.0f;
+  turned.m[0][2] = -1.0f;  // the container's x axis along -z
+  turned.m[2][0] = 1.0f;
+  turned.m[2][2] = 0.0f;   // its z axis along +x
+  turned.m[3][0] = 20.0f;
+  struct placing {
+    uint32_t mode;
+    float position[3];
+    float x_axis[3];
+  };
+  const placing cases[] = {{light_placement_at_container, {20.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+                           {light_placement_offset, {20.5f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+                           {light_placement_transform, {20.0f, 0.0f, -0.5f}, {0.0f, 0.0f, -1.0f}}};
+  for (const placing& p : cases) {
+    SCOPED_TRACE(p.mode);
+    ngl_reset_frame();
+    containers.clear();
+    containers.push_back(std::make_unique<qn3light_container>(string_hash("box")));
+    qn3light_container* box = containers.back().get();
+    box->light_set = &f.set;
+    box->placement_mode = p.mode;
+    box->set_abs_po(turned);
+    b->add_entity(box);
+
+    world_light_pass(list, view.get());
+    ASSERT_EQ(ngl_current_frame().lists.size(), 1u);
+    const auto* r = static_cast<const light_render_record*>(ngl_current_frame().lists[0].record);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(r->world.m[3][i], p.position[i], 1e-5f) << "position " << i;
+      EXPECT_NEAR(r->world.m[0][i], p.x_axis[i], 1e-5f) << "x axis " << i;
+    }
+    EXPECT_NEAR(r->world.m[1][1], 1.0f, 1e-5f);  // the up axis stays up in all three
+    // The shared light keeps its own frame for the next container.
+    EXPECT_FLOAT_EQ(f.light.x_axis[0], 1.0f);
+    EXPECT_FLOAT_EQ(f.light.x_axis[2], 0.0f);
+    EXPECT_FLOAT_EQ(f.light.position[0], 0.5f);
+    EXPECT_FLOAT_EQ(f.light.position[2], 0.0f);
+    b->remove_entity(box);
+  }
+}
+
 TEST_F(world_light_pass_test, a_containers_visual_radius_is_its_lights_reach) {
   container_fixture f;
   qn3light_container box(string_hash("box"));
