@@ -52,7 +52,7 @@ bool camera_safety_test(quellan_camera* camera, vector3d* point) {
 
 float disabled_floor_map(const vector3d&, float) { return 0.0f; }
 
-// TODO(app): the game object's pause byte.
+// Without a game nothing is paused; the game installs its own pause byte.
 bool not_paused() { return false; }
 
 void renderer_unproject(float x, float y, float depth, vector3d* out) { render_unproject(out, x, y, depth); }
