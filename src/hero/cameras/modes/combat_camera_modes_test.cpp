@@ -8,6 +8,7 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
+#include "core/math/vector_corrector.h"
 #include "fixtures/hero_kit/camera_mode_scenes.h"
 #include "hero/cameras/modes/camera_modes_test_support.h"
 
@@ -137,6 +138,11 @@ TEST_F(CombatCameraModes, TheFramedPointIsSmoothedForOneSecondThenFollowsTheGrou
   ASSERT_EQ(m->target_record, r);
   ASSERT_EQ(m->framed_count, 1);
   EXPECT_NEAR(m->framed_point.z, 10.0f, 1e-4f) << "the first step snaps";
+  // While it settles the point trails like a spring of stiffness 75 and
+  // damping and friction 10, snapped at the first step.
+  vector_corrector settling;
+  settling.set_rates(75.0f, 10.0f, 10.0f);
+  settling.update_towards(frame, vector3d{0.0f, 0.0f, 10.0f});
   bool lagged = false;
   float t = 0.0f;
   for (int i = 0; i < 45; ++i) {
@@ -145,6 +151,8 @@ TEST_F(CombatCameraModes, TheFramedPointIsSmoothedForOneSecondThenFollowsTheGrou
     r->position = vector3d{0.0f, 0.0f, z};
     m->frame_begin(frame);
     t = m->target_time;
+    const float trailing = settling.update_towards(frame, vector3d{0.0f, 0.0f, z}).z;
+    if (t < 1.0f - 1e-4f) EXPECT_NEAR(m->framed_point.z, trailing, 1e-4f) << "at " << t;
     if (t < 1.0f - 1e-4f && std::fabs(m->framed_point.z - z) > 0.05f) lagged = true;
     if (t >= 1.0f) {
       EXPECT_NEAR(m->framed_point.z, z, 1e-4f) << "after 1 s the centre itself, at " << t;
