@@ -13,6 +13,9 @@
 #include "fixtures/world_object_writers.h"
 #include "render/ngl/ngl_resource_test_support.h"
 #include "resources/mash/mash_info.h"
+#include "fixtures/district_graph_writer.h"
+#include "world/streaming/district_graph.h"
+#include "world/streaming/region.h"
 
 namespace {
 
@@ -50,6 +53,30 @@ TEST_F(light_source_test, a_run_time_light_owns_a_copy_of_its_properties) {
   EXPECT_EQ(light.properties->word72, 0u);  // the one word a copy leaves
   EXPECT_TRUE(light.is_light_source());
   EXPECT_EQ(light.get_flavor(), 6u);
+}
+
+// Released, a light leaves every district it was filed in (its slots there
+// go null) and forgets its properties without freeing them: for a loaded
+// light they lie in the loaded data.
+TEST_F(light_source_test, a_released_light_leaves_its_districts_and_forgets_its_properties) {
+  std::vector<uint8_t> bytes = district_grid(2, 1, 10, 10, "d").build();
+  district_graph graph;
+  ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
+  region_table table(graph);
+  entity_world_services world = entity_world();
+  world.world_exists = [] { return true; };
+  entity_world.install(world);
+  light_source light(light_properties_make(light_kind_point, red, white, 1.0f, 12.0f), nullptr, string_hash("lamp"));
+  for (region* r : table.regions) entity_world().region_add_entity(r, &light);
+  ASSERT_EQ(light.region_count, 2u);
+  light_properties* block = light.properties;
+
+  light.release_members();
+  EXPECT_EQ(light.region_count, 0u);
+  for (region* r : table.regions) EXPECT_EQ(r->light_sources, std::vector<entity*>{nullptr});
+  EXPECT_EQ(light.properties, nullptr);
+  EXPECT_FLOAT_EQ(block->far_range, 12.0f);  // still there: the release does not free it
+  delete block;
 }
 
 }  // namespace
