@@ -36,7 +36,6 @@ bool has_pathfinding_flag(const region* r) {
 const char* name_of(const region* r) { return r != nullptr ? pf_regions().name(r) : ""; }
 uint32_t hash_of(const region* r) { return r != nullptr ? pf_regions().name_hash(r) : 0; }
 
-
 bool cell_data_loaded(const navmesh_cell* c) {
   return c != nullptr && c->usable() && c->owner != nullptr && loaded(c->owner->owner_region);
 }
