@@ -340,7 +340,8 @@ struct ai_path {
   // Locates the start and the goal in the navigation data (the start cell
   // becomes the current cell); false when the start is off it.
   bool locate_endpoints(const vector3d& start);
-  // The straight line from start to target stays on the navigation mesh.
+  // The straight line from start to target stays on the surface of the
+  // navmesh cell under the start (within 1.5 of it); false off the data.
   bool probe_straight_line(const vector3d& start, const vector3d& target);
   // The goal cannot be reached (the request failed).
   bool is_goal_unreachable() const { return has_failed(); }
