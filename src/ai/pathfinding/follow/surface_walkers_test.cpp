@@ -224,6 +224,26 @@ TEST(SurfaceWalker, AWalkerThatMovedOnIsPutOnItsNewCellAndSteered) {
   EXPECT_EQ(f.path.transition_code, 4u);  // the change ahead was found
 }
 
+TEST(SurfaceWalker, AWalkerNearerTheWallThanTheFloorIsPutOnTheWall) {
+  // Half a unit under the floor's edge and 0.05 off the wall: the floor
+  // cell holds him from above, the wall cell across the edge lies nearer.
+  const vector3d by_the_edge(3.95f, -0.5f, 2);
+  {
+    ledge_crawl f;
+    vector3d p = by_the_edge;
+    EXPECT_EQ(f.path.update_surface_walker(p), 0);
+    EXPECT_EQ(f.path.current_cell, f.w.cell(3));
+  }
+  {
+    // The crawler that checks no neighbours keeps the floor.
+    ledge_crawl f;
+    f.crawler.set_int("enable_check_neighbors", 0);
+    vector3d p = by_the_edge;
+    EXPECT_EQ(f.path.update_surface_walker(p), 0);
+    EXPECT_EQ(f.path.current_cell, f.w.cell(0));
+  }
+}
+
 vector3d captured_point;
 vector3d wall_up(const info_node*) { return vector3d(1, 0, 0); }
 void capture_point(info_node*, const vector3d& p) { captured_point = p; }
