@@ -135,7 +135,8 @@ bool on_cell(const navmesh_cell* c, const vector3d& p) {
 }
 
 // Walks a request from x 1 to x 23 over three stages of 8 x 8 along +x,
-// point by point as a walker would, and checks every point: each lies on
+// point by point as the goto states do (advance past the point reached,
+// then head for the current point), and checks every point: each lies on
 // the cell the walker walks, the last of each stage on the border into
 // the next, and the walk ends at the goal in `last_region`.
 void walk_three_stages(const region* last_region) {
@@ -152,9 +153,12 @@ void walk_three_stages(const region* last_region) {
     const navmesh_cell* before = nullptr;
     for (int i = 0; i < 200 && p.has_more_points(); ++i) {
       SCOPED_TRACE(i);
-      path_following().get_next_point(&p, at);
+      p.advance(at);
       ASSERT_EQ(p.status, 0u) << p.message.c_str();
       ASSERT_EQ(p.request_flags & path_request_stage_lost, 0u);
+      const vector3d heading_for = p.get_current_point(at);
+      EXPECT_EQ(heading_for.x, p.next_point.x);
+      EXPECT_EQ(heading_for.z, p.next_point.z);
       const navmesh_cell* c = p.current_cell;
       ASSERT_NE(c, nullptr);
       EXPECT_TRUE(on_cell(c, p.next_point)) << p.next_point.x << " " << p.next_point.z;
