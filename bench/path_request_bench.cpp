@@ -1,8 +1,8 @@
 // Path requests on a city of 4 x 4 regions (16 x 16 quads of 2 units each,
 // joined by connectors along every shared border): 1000 random start/goal
 // pairs, the request alone and the request with its walk stepped to the
-// goal (route-level stepping: the walker reaches each cell of every stage in
-// turn). Before timing, every walk's centroid path is measured against the
+// goal (simple stepping: the walker goes through each cell of every stage
+// in turn). Before timing, every walk's centroid path is measured against the
 // optimal centroid path of a Dijkstra search over the same cells (neighbours
 // and connectors): the mean and worst ratios are reported, with the share
 // of pairs that reached the goal.
@@ -118,16 +118,23 @@ city_world& world() {
   return w;
 }
 
-// The cells a walk stands on, in order, or empty when it failed.
+// The cells a walk stands on, in order, or empty when it failed. Simple
+// stepping hands out one cell's portal a step, so the walker's cell after
+// each step is every cell of every stage in turn.
 std::vector<const navmesh_cell*> walk(const navmesh_cell* from, const navmesh_cell* to, uint32_t* steps) {
   ai_path p;
-  path_request_compute(p, 0, city_world::over(from), city_world::over(to), 0, 0);
+  path_request_compute(p, 0, city_world::over(from), city_world::over(to), 1, 0);
   std::vector<const navmesh_cell*> visited;
+  auto visit = [&visited](const navmesh_cell* c) {
+    if (c != nullptr && (visited.empty() || visited.back() != c)) visited.push_back(c);
+  };
+  // The request hands out the first point: the start cell is left already.
+  visit(from);
+  visit(p.current_cell);
   uint32_t n = 0;
   while (p.has_more_points() && n < walk_step_limit) {
-    if (!p.cell_route.empty() && (visited.empty() || visited.back() != p.cell_route.back()))
-      visited.push_back(p.cell_route.back());
     path_following().get_next_point(&p, p.next_point);
+    visit(p.current_cell);
     ++n;
   }
   if (steps != nullptr) *steps = n;

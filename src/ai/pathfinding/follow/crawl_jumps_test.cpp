@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ai/pathfinding/follow/crawl_jumps.h"
 #include "ai/pathfinding/follow/crawl_path_services.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
+#include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "entity/model/entity_test_support.h"
+#include "physics/collision/entity_grid.h"
+#include "physics/collision/static_world_test_support.h"
 
 namespace {
 
@@ -242,6 +247,62 @@ TEST(CrawlShortcut, ABlockedStepBetweenTakeOffAndLandingIsNoShortcut) {
   scoped_install<crawl_path_services> installed(crawl_path, blocked);
   f.path.goal = vector3d(30, 8, 0.5f);
   EXPECT_FALSE(f.path.try_crawl_shortcut(f.start));
+}
+
+}  // namespace
+
+namespace {
+
+class CrawlShortcutOverStatic : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    entity_test::world_fixture::SetUp();
+    the_entity_grid().clear();
+  }
+  void TearDown() override {
+    world.reset();
+    entity_test::world_fixture::TearDown();
+  }
+  void load(const std::vector<static_box_leaf_desc>& leaves) {
+    world.reset();  // it puts back the tables it found before the next one takes them
+    world = std::make_unique<static_world_test::loaded_world>(leaves, 20.0f);
+    ASSERT_TRUE(world->ok());
+  }
+  std::unique_ptr<static_world_test::loaded_world> world;
+};
+
+TEST_F(CrawlShortcutOverStatic, AStaticBlockInTheFirstStepOfTheLeapIsNoShortcut) {
+  // A low block just past the take-off, toward the wall at x = 30.
+  load({static_world_test::box_leaf(vector3d(4, 0, -40), vector3d(6, 4, 40))});
+  jump_fixture f(20);
+  f.path.goal = vector3d(30, 8, 0.5f);
+  EXPECT_FALSE(f.path.try_crawl_shortcut(f.start));
+  EXPECT_EQ(f.path.transition_code, 0u);
+  // The same block well beside the way leaves the leap free.
+  load({static_world_test::box_leaf(vector3d(4, 0, 20), vector3d(6, 4, 40))});
+  jump_fixture g(20);
+  g.path.goal = vector3d(30, 8, 0.5f);
+  EXPECT_TRUE(g.path.try_crawl_shortcut(g.start));
+  EXPECT_EQ(g.path.transition_code, 10u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CrawlShortcut, TheGoalIsLocatedInGoalModeThroughTheGoalCellItWasGiven) {
+  // The goal point lies beyond the wall, over no cell; the goal cell the
+  // request was given (the wall's) still holds the goal, the nearest cell.
+  jump_fixture f(20);
+  f.path.goal = vector3d(34, 8, 0.5f);
+  EXPECT_FALSE(f.path.try_crawl_shortcut(f.start));
+  jump_fixture g(20);
+  g.path.goal = vector3d(34, 8, 0.5f);
+  g.path.set_goal_cell(g.wall_cell(vector3d(30, 8, 0.5f)), 0.0f, true);
+  ASSERT_TRUE(g.path.try_crawl_shortcut(g.start));
+  EXPECT_EQ(g.path.transition_code, 10u);
+  EXPECT_NEAR(g.path.landing_point.x, 30.0f, 1e-3f);
+  EXPECT_NE(g.path.request_flags & path_request_goal_from_cache, 0u);
 }
 
 }  // namespace

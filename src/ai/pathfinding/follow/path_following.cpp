@@ -11,6 +11,7 @@
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
+#include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
 
 namespace {
@@ -54,6 +55,36 @@ bool contains(const ai_path& path, const navmesh_cell* cell, const vector3d& poi
 
 float margin_of(const ai_path& path) { return path.clearance > 0.0f ? path.clearance : 5.0f * path.second_tolerance; }
 
+// The cell across the connector of `left` that leads where the next stage
+// goes when that stage lies in another region: the next navmesh of the
+// route, else the next region. Null when the next stage stays in this
+// region or no connector of `left` leads there.
+navmesh_cell* cell_across_into_next_region(const ai_path& path, const navmesh_cell* left) {
+  const navmesh* mesh = left->owner;
+  uint32_t hash = 0, id = 0;
+  bool match_id = false;
+  if (!path.navmesh_route.empty()) {
+    const navmesh* next = path.navmesh_route.back();
+    if (next == nullptr || next->owner_region == mesh->owner_region) return nullptr;
+    hash = next->region_hash;
+    id = next->navmesh_id;
+    match_id = true;
+  } else if (!path.region_route.empty() && path.region_route.back() != nullptr) {
+    if (path.region_route.back() == mesh->owner_region) return nullptr;
+    hash = pf_regions().name_hash(path.region_route.back());
+  } else {
+    return nullptr;
+  }
+  const int32_t index = mesh->index_of(left);
+  for (uint32_t i = 0; i < mesh->connector_count(); ++i) {
+    const navmesh_connector* c = mesh->connectors[i];
+    if (c == nullptr || c->cell_index != index || c->target_region_hash != hash) continue;
+    if (match_id && c->target_navmesh_id != id) continue;
+    if (navmesh_cell* across = navmesh_connector_target_cell(mesh, left, c->edge_index)) return across;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 constinit service_table<path_follow_services> path_follow{defaults};
@@ -70,7 +101,7 @@ vector3d ai_path::end_of_cell_route(const navmesh_cell* last, const vector3d& po
                                    segment_goal, second_tolerance);
     }
   }
-  if (last != nullptr && last->owner != nullptr && navmesh_route.empty() && region_route.size() > 1 &&
+  if (last != nullptr && last->owner != nullptr && navmesh_route.empty() && !region_route.empty() &&
       corridor_index[0] >= 0 && corridor_index[0] <= 2) {
     vector3d a, b, out;
     cell_edge_points(last, corridor_index[0], &a, &b, nullptr);
@@ -84,11 +115,19 @@ vector3d& ai_path::get_next_point(vector3d& out, const vector3d& position) {
     current_point = next_point;
     navmesh_cell* c = simple_stepping != 0 ? step_simple() : step_look_ahead(position);
     if (c != nullptr) {
-      if (!cell_route.empty())
+      // The walker heads through c to the point handed out: c is his cell,
+      // and the next stage starts from it.
+      current_cell = c;
+      if (!cell_route.empty()) {
         cell_portal_crossing(c, &next_point, cell_route.back(), position, current_point, segment_goal,
                              second_tolerance);
-      else
+      } else {
         next_point = end_of_cell_route(c, position);
+        // A stretch that ends at a region's border is left into the next
+        // region: a stage can only start from a cell of its own region.
+        if (c->owner != nullptr)
+          if (navmesh_cell* across = cell_across_into_next_region(*this, c)) current_cell = across;
+      }
     }
   }
   out = next_point;

@@ -8,10 +8,14 @@
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/pathfinding/follow/crawl_path_services.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
+#include "ai/pathfinding/locate/locate_cell.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/probes/surface_probes.h"
+#include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/paths/path_support.h"
 
 namespace {
@@ -447,77 +451,56 @@ int32_t ai_path::has_reached_goal_on_surface(const vector3d& position, const vec
   return 2;
 }
 
-// ---- The services' defaults: the cells alone. ----
+// ---- The services in force: the locating and the probes themselves. ----
 
 namespace {
 
-navmesh_cell* locate_near_by_cells(navmesh_cell* hint, const vector3d& point, float* out_distance,
-                                   const vector3d& direction, int32_t direction_mode, bool) {
-  if (hint == nullptr || hint->owner == nullptr) return nullptr;
-  float d = FLT_MAX;
-  if (cell_contains_point(hint, point, &d, direction, direction_mode)) {
-    if (out_distance != nullptr) *out_distance = d;
-    return hint;
-  }
-  navmesh_cell* found = nullptr;
-  for (navmesh_cell* n : hint->neighbor) {
-    float dn = FLT_MAX;
-    if (n != nullptr && n->owner != nullptr && cell_contains_point(n, point, &dn, direction, direction_mode)) {
-      found = n;
-      d = dn;
-    }
-  }
-  if (found != nullptr && out_distance != nullptr) *out_distance = d;
-  return found;
-}
-
-navmesh_cell* locate_with_start_mode(ai_path& path, const vector3d& point, navmesh_cell*) {
-  return path_follow().locate_start_cell(path, point);
-}
-
-navmesh_cell* locate_goal_in_region(ai_path& path, const vector3d& point) {
-  const vector3d up = path.cell_test_up;
-  const uint32_t mode = path.cell_test_mode;
-  path.cell_test_up = world_up;
-  path.cell_test_mode = 0;
-  navmesh_cell* c = path_follow().locate_start_cell(path, point);
-  path.cell_test_up = up;
-  path.cell_test_mode = mode;
-  return c;
-}
-
+// Only a cell that holds the point: the locate's fallback, the nearest
+// cell of a navmesh that holds nothing under the point, comes with a
+// squared horizontal offset rather than a distance, and would pass the
+// arrival's distance limits for a walker standing on another navmesh.
 navmesh_cell* locate_in_navmesh(navmesh* mesh, const vector3d& point, float* out_distance, const vector3d& direction,
-                                int32_t direction_mode, bool) {
+                                int32_t direction_mode, bool refine) {
   navmesh_cell* c = nullptr;
   float d = FLT_MAX;
-  navmesh_find_cell(mesh, point, &c, direction, direction_mode, nullptr, nullptr, nullptr, &d, false, 0);
-  if (c != nullptr && out_distance != nullptr) *out_distance = d;
+  ::navmesh_locate(mesh, point, &c, direction, direction_mode, &d, refine, false, 0);
+  if (c == nullptr || !cell_contains_point(c, point, nullptr, direction, direction_mode)) return nullptr;
+  if (out_distance != nullptr) *out_distance = d;
   return c;
 }
 
-navmesh_cell* no_cached_cell(info_node*, const vector3d&, float*, const vector3d&, int32_t) { return nullptr; }
-
-bool walk_over_start_surface(const ai_path& path, const vector3d& start, const vector3d& target) {
-  const navmesh_cell* from =
-      path.current_cell != nullptr && cell_contains_point(path.current_cell, start, nullptr, world_up, 0)
-          ? path.current_cell
-          : nullptr;
-  return walk_cells_toward_point(start, target, from, world_up, 0, nullptr);
+navmesh_cell* locate_with_hint(ai_path& path, const vector3d& point, navmesh_cell* hint) {
+  return ai_path_locate_cell_with_hint(&path, point, hint);
 }
 
-bool step_always_clear(const vector3d&, const vector3d&) { return true; }
-void surface_stays(vector3d&, const vector3d&, int32_t) {}
+navmesh_cell* locate_goal_cell(ai_path& path, const vector3d& point) {
+  navmesh_cell* c = nullptr;
+  ai_path_locate_cell(&path, locate_goal, point, nullptr, &c, world_up, 0, nullptr, false, 0);
+  return c;
+}
+
+// Looked up without touching the module's cache: the actor it belongs to
+// keeps it up to date.
+navmesh_cell* cached_cell(info_node* module, const vector3d& point, float* out_distance, const vector3d& direction,
+                          int32_t direction_mode) {
+  return ::path_location_find_cell(as_path_location(module), point, out_distance, false, direction, direction_mode,
+                                   false, false);
+}
+
+bool walk_from_point(const ai_path& path, const vector3d& start, const vector3d& target) {
+  return ai_path_walk_from_point(path, start, target, nullptr);
+}
 
 constexpr crawl_path_services defaults = [] {
   crawl_path_services s = answering_nothing<crawl_path_services>();
-  s.cell_locate_near = locate_near_by_cells;
-  s.locate_cell_with_hint = locate_with_start_mode;
-  s.locate_goal_cell = locate_goal_in_region;
+  s.cell_locate_near = ::cell_locate_near;
+  s.locate_cell_with_hint = locate_with_hint;
+  s.locate_goal_cell = locate_goal_cell;
   s.navmesh_locate = locate_in_navmesh;
-  s.path_location_find_cell = no_cached_cell;
-  s.walk_from_point = walk_over_start_surface;
-  s.probe_step_clear = step_always_clear;
-  s.probe_transition_surface = surface_stays;
+  s.path_location_find_cell = cached_cell;
+  s.walk_from_point = walk_from_point;
+  s.probe_step_clear = ::probe_step_clear;
+  s.probe_transition_surface = ::probe_transition_surface;
   return s;
 }();
 

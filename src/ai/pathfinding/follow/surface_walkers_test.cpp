@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "ai/pathfinding/follow/crawl_path_services.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "entity/model/entity_test_support.h"
+#include "physics/collision/entity_grid.h"
+#include "physics/collision/static_world_test_support.h"
 
 namespace {
 
@@ -218,6 +224,26 @@ TEST(SurfaceWalker, AWalkerThatMovedOnIsPutOnItsNewCellAndSteered) {
   EXPECT_EQ(f.path.transition_code, 4u);  // the change ahead was found
 }
 
+TEST(SurfaceWalker, AWalkerNearerTheWallThanTheFloorIsPutOnTheWall) {
+  // Half a unit under the floor's edge and 0.05 off the wall: the floor
+  // cell holds him from above, the wall cell across the edge lies nearer.
+  const vector3d by_the_edge(3.95f, -0.5f, 2);
+  {
+    ledge_crawl f;
+    vector3d p = by_the_edge;
+    EXPECT_EQ(f.path.update_surface_walker(p), 0);
+    EXPECT_EQ(f.path.current_cell, f.w.cell(3));
+  }
+  {
+    // The crawler that checks no neighbours keeps the floor.
+    ledge_crawl f;
+    f.crawler.set_int("enable_check_neighbors", 0);
+    vector3d p = by_the_edge;
+    EXPECT_EQ(f.path.update_surface_walker(p), 0);
+    EXPECT_EQ(f.path.current_cell, f.w.cell(0));
+  }
+}
+
 vector3d captured_point;
 vector3d wall_up(const info_node*) { return vector3d(1, 0, 0); }
 void capture_point(info_node*, const vector3d& p) { captured_point = p; }
@@ -425,6 +451,37 @@ TEST(SurfaceArrival, AWallGoalAcceptsFiveUnitsOffItsFacePlusItsAllowance) {
     path.set_goal_cell(goal, r.allowance, false);
     EXPECT_EQ(path.has_reached_goal_on_surface(vector3d(r.off, 3, 1), vector3d(0, 0, 0), nullptr), r.expected);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The rock behind the ledge's navmesh, its face 0.2 inside the wall cells:
+// the probes find the static surface, not the navmesh.
+class SurfaceChangeOverRock : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    entity_test::world_fixture::SetUp();
+    the_entity_grid().clear();
+    rock = std::make_unique<static_world_test::loaded_world>(
+        std::vector<static_box_leaf_desc>{static_world_test::box_leaf(vector3d(-10, -10, -10), vector3d(3.8f, 0, 14))},
+        20.0f);
+    ASSERT_TRUE(rock->ok());
+  }
+  void TearDown() override {
+    rock.reset();
+    entity_test::world_fixture::TearDown();
+  }
+  std::unique_ptr<static_world_test::loaded_world> rock;
+};
+
+TEST_F(SurfaceChangeOverRock, TheCrawlProbeIsMovedOntoTheStaticSurfaceOfTheWall) {
+  ledge_crawl f;
+  ASSERT_TRUE(f.path.detect_surface_change(f.position));
+  EXPECT_EQ(f.path.transition_code, 4u);
+  EXPECT_NEAR(f.path.crawl_probe_point.x, 3.8f, 1e-4f);
+  EXPECT_FLOAT_EQ(f.path.crawl_probe_point.y, -2.0f);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@
 
 #include "core/math/vector3d.h"
 
-// Over the navmeshes of the path region holding the position (cells that
-// failed their load checks skipped): the first cell centroid farther than
+// Over the floor navmeshes of the path region holding the position (those
+// whose first cell is of kind 0; cells that failed their load checks
+// skipped): the first cell centroid farther than
 // `distance` from the position when `distance` > 0, else the farthest one.
 // False, with out and found_distance untouched, when no region with
 // loaded pathfinding data holds the position or its meshes have no usable

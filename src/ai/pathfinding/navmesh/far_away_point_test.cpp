@@ -38,6 +38,20 @@ TEST(FarAwayPoint, FirstCentreBeyondTheDistanceElseTheFarthest) {
   }
 }
 
+TEST(FarAwayPoint, NavmeshesOfASpecialKindAreNotSearched) {
+  // A far navmesh whose first cell is of kind 2 comes first; only the
+  // floor of kind 0 answers, however much farther the other lies.
+  qp_navmesh special = qp_grid_floor(1, 1, 10.0f, {200, 0, 0});
+  special.cells[0].kind = 2;
+  special.navmesh_id = 1;
+  region_kit_world w({special, four_cells()});
+  ASSERT_NE(w.graph, nullptr);
+  vector3d out(-9, -9, -9);
+  ASSERT_TRUE(find_far_away_point(out, vector3d(20, 0, 0), -1.0f, nullptr));
+  EXPECT_NEAR(out.x, 3.3333f, 1e-3f);
+  EXPECT_NEAR(out.z, 6.6666f, 1e-3f);
+}
+
 TEST(FarAwayPoint, NothingWithoutARegionOrUsableCells) {
   vector3d out(-9, -9, -9);
   {

@@ -16,6 +16,7 @@
 #include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/requests/path_request.h"
+#include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/locks/recursive_lock.h"
@@ -68,7 +69,6 @@ namespace {
 constinit ai_path_registry registry;
 
 const vector3d zero(0.0f, 0.0f, 0.0f);
-const vector3d world_up(0.0f, 1.0f, 0.0f);
 
 const region* region_of_navmesh(const navmesh* mesh) { return mesh != nullptr ? mesh->owner_region : nullptr; }
 const region* region_of_cell(const navmesh_cell* cell) {
@@ -90,6 +90,9 @@ bool region_loaded(const region* r) { return pf_regions().is_loaded(r); }
 vector3d unit_within_surface(const vector3d& v, const vector3d& up) { return vector3d_unit(plane_project(v, up)); }
 
 constexpr uint32_t full_relocate_timer_name = mash_name_hash("full_relocate_timer");
+
+// How far above or below its cell the start of a straight-line probe may lie.
+constexpr float straight_line_start_reach = 1.5f;
 
 // The swift layers by module kind.
 constexpr uint32_t ai_module_kind_swift_surface_layer = 37;
@@ -440,11 +443,18 @@ bool ai_path::locate_endpoints(const vector3d& start) {
 }
 
 bool ai_path::probe_straight_line(const vector3d& start, const vector3d& target) {
-  // TODO(pathfinding): the navmesh holding the start (within 1.5) and the
-  // line test against it with the path's radius; no mesh answers no.
-  (void)start;
-  (void)target;
-  return false;
+  const region* r = find_pathfinding_region(start);
+  const auto* graph =
+      r != nullptr ? static_cast<const ai_pf_region_graph*>(pf_regions().get_pathfinding_data(r)) : nullptr;
+  if (graph == nullptr) return false;
+  navmesh_cell* cell = nullptr;
+  float d = 0.0f;
+  if (region_data_find_cell(graph, start, &cell, world_up, 0, &d, false, 0) == nullptr || cell == nullptr ||
+      std::fabs(d) > straight_line_start_reach)
+    return false;
+  // TODO(pathfinding): the line is tested as a line; the path's radius
+  // waits for a cell walk that keeps a width clear.
+  return walk_cells_toward_point(start, target, cell, world_up, 0, nullptr);
 }
 
 bool ai_path::is_goal_overwritten(vector3d* out) const {

@@ -146,7 +146,9 @@ struct ai_path {
   // and "slf__ai_path__get_next_point__t" come to has_more_points and
   // get_next_point.
   // Hands out the next point: the crossing into the next cell, or the end
-  // of the stretch when the cell route runs out. Unchanged once nothing is
+  // of the stretch when the cell route runs out. The cell stepped through
+  // becomes the current cell (at a region's border, the cell beyond it), so
+  // the next stage starts where the walker is. Unchanged once nothing is
   // left to step.
   vector3d& get_next_point(vector3d& out, const vector3d& position);
   // The next cell off the route, without look-ahead.
@@ -340,7 +342,8 @@ struct ai_path {
   // Locates the start and the goal in the navigation data (the start cell
   // becomes the current cell); false when the start is off it.
   bool locate_endpoints(const vector3d& start);
-  // The straight line from start to target stays on the navigation mesh.
+  // The straight line from start to target stays on the surface of the
+  // navmesh cell under the start (within 1.5 of it); false off the data.
   bool probe_straight_line(const vector3d& start, const vector3d& target);
   // The goal cannot be reached (the request failed).
   bool is_goal_unreachable() const { return has_failed(); }

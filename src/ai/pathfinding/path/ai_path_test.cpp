@@ -664,3 +664,39 @@ TEST(AiPath, AdvanceOnSurfaceStepsUntilTheRouteIsUsedUp) {
   EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 20)), 1);
   ai_path_follow_handler = nullptr;
 }
+
+namespace {
+
+TEST(AiPath, TheStraightLineProbeWalksTheCellsUnderTheStart) {
+  // An L of floor: 4 x 4 quads of 2 with those of x 4..8, z 4..8 left out.
+  qp_navmesh floor;
+  for (int qx = 0; qx < 4; ++qx)
+    for (int qz = 0; qz < 4; ++qz) {
+      if (qx >= 2 && qz >= 2) continue;
+      const float x = 2.0f * qx, z = 2.0f * qz;
+      qp_add_quad(floor, {x, 0, z}, {x + 2, 0, z}, {x + 2, 0, z + 2}, {x, 0, z + 2}, 0x04);
+    }
+  qp_link_neighbours(floor);
+  region_kit_world w({floor});
+  struct row {
+    const char* what;
+    vector3d start, target;
+    bool clear;
+  };
+  const row rows[] = {
+      {"along the floor", {1, 0.5f, 1}, {7, 0.5f, 1}, true},
+      {"up the other arm", {1, 0, 1}, {1, 0, 7}, true},
+      {"across the corner left out", {1, 0, 7}, {7, 0, 3}, false},
+      {"onto the part left out", {1, 0, 1}, {7, 0, 7}, false},
+      {"the start 1.4 over the floor", {1, 1.4f, 1}, {7, 0, 1}, true},
+      {"the start 1.6 over the floor", {1, 1.6f, 1}, {7, 0, 1}, false},
+      {"the start off the data", {50, 0, 50}, {1, 0, 1}, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ai_path p;
+    EXPECT_EQ(p.probe_straight_line(r.start, r.target), r.clear);
+  }
+}
+
+}  // namespace

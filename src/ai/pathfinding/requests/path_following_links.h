@@ -6,14 +6,12 @@
 // following code; the request reaches them through this one table so that
 // both sides are built and tested on their own.
 //
-// The owner binding, steering reset, target point, goal cell and followed
-// path location are ai_path's own operations. TODO(pathfinding): the point
-// stepping here is the request's own route-level stepping (the walker is
-// taken to reach each cell and crosses a stage's connector into the next
-// region), not ai_path::get_next_point's portal crossings: that one leaves
-// the current cell in the stage just left, so the next stage's start cell
-// lies in the wrong region; it takes over once the walker's cell is kept
-// up to date as it crosses.
+// The owner binding, steering reset, target point, goal cell, followed
+// path location and the point stepping are ai_path's own operations.
+// TODO(pathfinding): the priming of the current cell and the steering
+// update still do nothing here: after the first point a walker on no layer
+// has already left its start cell, and priming would drop the next cell
+// unwalked (and end a one-cell route as "Ran out of regions").
 
 #include <cstdint>
 

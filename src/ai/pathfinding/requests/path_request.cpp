@@ -36,8 +36,6 @@ bool has_pathfinding_flag(const region* r) {
 const char* name_of(const region* r) { return r != nullptr ? pf_regions().name(r) : ""; }
 uint32_t hash_of(const region* r) { return r != nullptr ? pf_regions().name_hash(r) : 0; }
 
-region* region_of(const navmesh* mesh) { return mesh != nullptr ? mesh->owner_region : nullptr; }
-
 bool cell_data_loaded(const navmesh_cell* c) {
   return c != nullptr && c->usable() && c->owner != nullptr && loaded(c->owner->owner_region);
 }
@@ -539,7 +537,10 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
 
   p.target_location = goal_cell != nullptr ? ai_path_location{goal_cell, ai_path_location_cell}
                                            : ai_path_location{nullptr, ai_path_location_none};
-  ai_path_advance_cell_stage(&p);
+  // A walk the first point used up (start and goal in one cell) has no
+  // stage left to make: asking for one would fail it with "Ran out of
+  // regions".
+  if (p.has_more_points()) ai_path_advance_cell_stage(&p);
   p.current_cell = p.cell_route.empty() ? nullptr : p.cell_route.back();
   follow.prime_current_cell(&p);
   follow.update_steering(&p, start, true);

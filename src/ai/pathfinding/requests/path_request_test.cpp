@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
+#include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/pathfinding/requests/path_following_links.h"
@@ -44,20 +46,46 @@ path_following_links with_traversal() {
   return s;
 }
 
+// Steps the walker point by point until the path has no more points: the
+// last point handed out, and the last cell the walker was on.
+vector3d walk_to_end(ai_path& p, const navmesh_cell** last_cell) {
+  for (int i = 0; i < 1000 && p.has_more_points(); ++i) {
+    path_following().get_next_point(&p, p.next_point);
+    if (p.current_cell != nullptr) *last_cell = p.current_cell;
+  }
+  return p.next_point;
+}
+
 TEST(PathRequest, StartAndGoalInOneCellGiveOneRegionNavmeshAndCell) {
   city_row w;
+  const vector3d start(1.5f, 0.5f, 0.5f), goal(1.7f, 0.5f, 0.3f);
+  {
+    // The routes as the request makes them, before the walker takes a point.
+    path_following_links s{};
+    s.get_next_point = [](ai_path*, const vector3d&) {};
+    scoped_install<path_following_links> unstepped(path_following, s);
+    ai_path p;
+    path_request_compute(p, 0, start, goal, 0, 0);
+    EXPECT_EQ(p.status, 0u);
+    EXPECT_STREQ(p.message.c_str(), "OK");
+    EXPECT_EQ(p.needed_regions, std::vector<region*>{w.regions[0]});
+    ASSERT_EQ(p.cell_route.size(), 1u);
+    EXPECT_EQ(p.current_cell, p.cell_route.back());
+    EXPECT_TRUE(p.region_route.empty() && p.navmesh_route.empty());
+    std::vector<navmesh*> route;
+    navmesh* n = p.cell_route.back()->owner;
+    EXPECT_TRUE(ai_path_find_navmesh_route(&p, n, n, &route));
+    EXPECT_EQ(route, std::vector<navmesh*>{n});
+  }
+  // The first point takes the one cell and is the goal; the walk is over
+  // and still "OK" (no stage is asked for once nothing is left).
   ai_path p;
-  path_request_compute(p, 0, {1.5f, 0.5f, 0.5f}, {1.7f, 0.5f, 0.3f}, 0, 0);
+  path_request_compute(p, 0, start, goal, 0, 0);
   EXPECT_EQ(p.status, 0u);
   EXPECT_STREQ(p.message.c_str(), "OK");
-  EXPECT_EQ(p.needed_regions, std::vector<region*>{w.regions[0]});
-  ASSERT_EQ(p.cell_route.size(), 1u);
-  EXPECT_EQ(p.current_cell, p.cell_route.back());
-  EXPECT_TRUE(p.region_route.empty() && p.navmesh_route.empty());
-  std::vector<navmesh*> route;
-  navmesh* n = p.cell_route.back()->owner;
-  EXPECT_TRUE(ai_path_find_navmesh_route(&p, n, n, &route));
-  EXPECT_EQ(route, std::vector<navmesh*>{n});
+  EXPECT_FALSE(p.has_more_points());
+  EXPECT_EQ(p.next_point.x, goal.x);
+  EXPECT_EQ(p.next_point.z, goal.z);
 }
 
 TEST(PathRequest, ARouteAcrossTheCityIsWalkedStageByStage) {
@@ -96,6 +124,79 @@ TEST(PathRequest, EveryCellOfACityOfFourRegionsIsReachedFromACorner) {
       cell_centroid(mesh->cells[i], &c);
       EXPECT_TRUE(can_path_between_points(start, {c.x, 0.5f, c.z})) << "cell " << i << " of " << mesh->region_hash;
     }
+  }
+}
+
+// Whether the point lies on the cell (inside or on its edges).
+bool on_cell(const navmesh_cell* c, const vector3d& p) {
+  const vector3d q = cell_closest_point(c, p, true);
+  const float dx = q.x - p.x, dz = q.z - p.z;
+  return dx * dx + dz * dz < 1e-6f;
+}
+
+// Walks a request from x 1 to x 23 over three stages of 8 x 8 along +x,
+// point by point as the goto states do (advance past the point reached,
+// then head for the current point), and checks every point: each lies on
+// the cell the walker walks, the last of each stage on the border into
+// the next, and the walk ends at the goal in `last_region`.
+void walk_three_stages(const region* last_region) {
+  const vector3d start(1.0f, 0.5f, 3.0f), goal(23.0f, 0.5f, 5.0f);
+  for (uint8_t simple : {1, 0}) {
+    SCOPED_TRACE(simple ? "simple stepping" : "look-ahead");
+    ai_path p;
+    path_request_compute(p, 0, start, goal, simple, 0);
+    ASSERT_EQ(p.status, 0u) << p.message.c_str();
+    ASSERT_NE(p.cell_route.size(), 0u);
+    vector3d at = p.next_point;
+    bool on_border[2] = {false, false};
+    uint32_t navmeshes_walked = 0;
+    const navmesh_cell* before = nullptr;
+    for (int i = 0; i < 200 && p.has_more_points(); ++i) {
+      SCOPED_TRACE(i);
+      p.advance(at);
+      ASSERT_EQ(p.status, 0u) << p.message.c_str();
+      ASSERT_EQ(p.request_flags & path_request_stage_lost, 0u);
+      const vector3d heading_for = p.get_current_point(at);
+      EXPECT_EQ(heading_for.x, p.next_point.x);
+      EXPECT_EQ(heading_for.z, p.next_point.z);
+      const navmesh_cell* c = p.current_cell;
+      ASSERT_NE(c, nullptr);
+      EXPECT_TRUE(on_cell(c, p.next_point)) << p.next_point.x << " " << p.next_point.z;
+      // The walker enters his cell where he stands, unless the step took
+      // him over a region's border: then he stands on the cell he left.
+      // (The look-ahead's walker first passes the cells it skipped.)
+      if (simple) {
+        const bool new_region = before != nullptr && before->owner->owner_region != c->owner->owner_region;
+        EXPECT_TRUE(on_cell(new_region ? before : c, at)) << at.x << " " << at.z;
+      }
+      if (before == nullptr || c->owner != before->owner) ++navmeshes_walked;
+      for (int b = 0; b < 2; ++b) on_border[b] = on_border[b] || std::fabs(p.next_point.x - 8.0f * (b + 1)) < 1e-4f;
+      before = c;
+      at = p.next_point;
+    }
+    EXPECT_FALSE(p.has_more_points());
+    EXPECT_EQ(at.x, goal.x);
+    EXPECT_EQ(at.z, goal.z);
+    EXPECT_TRUE(on_border[0]);
+    EXPECT_TRUE(on_border[1]);
+    EXPECT_EQ(navmeshes_walked, 3u);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->owner->owner_region, last_region);
+  }
+}
+
+TEST(PathRequest, TheWalkersPointsLeadFromStageToStageOverEachBorderToTheGoal) {
+  {
+    SCOPED_TRACE("three navmeshes of one region");
+    region_kit kit;
+    region* r = kit.add("walk");
+    kit.load_and_bind(qp_three_navmesh_walk(4, 2.0f, region_kit::at(r).name_hash), r);
+    walk_three_stages(r);
+  }
+  {
+    SCOPED_TRACE("three regions of the city");
+    city_row w;
+    walk_three_stages(w.regions[2]);
   }
 }
 
@@ -197,9 +298,12 @@ TEST(PathRequest, NavmeshesThatNothingJoinsFailOrGiveAPartialRoute) {
     EXPECT_EQ(p.request_flags & (path_request_partial | path_request_partial_navmeshes),
               path_request_partial | path_request_partial_navmeshes);
     // The walk ends on the cell of the start's strip nearest the goal.
-    ASSERT_FALSE(p.cell_route.empty());
-    EXPECT_EQ(p.cell_route.front()->owner->navmesh_id, 0u);
     EXPECT_LT(p.segment_goal.z, 2.0f);
+    const navmesh_cell* last = nullptr;
+    const vector3d end = walk_to_end(p, &last);
+    EXPECT_EQ(p.status, 0u) << p.message.c_str();
+    EXPECT_EQ(end.x, p.segment_goal.x);
+    EXPECT_EQ(end.z, p.segment_goal.z);
     g_traversal = 0;
   }
 }
@@ -232,9 +336,13 @@ TEST(PathRequest, ACellSearchThatFailsNamesItsNavmeshOrWalksToTheClosestCell) {
     path_request_compute(p, 0, start, goal, 0, 0);
     EXPECT_EQ(p.status, 0u) << p.message.c_str();
     EXPECT_EQ(p.request_flags & 0x700u, path_request_partial | path_request_partial_cells);
-    ASSERT_FALSE(p.cell_route.empty());
     EXPECT_EQ(p.target_location.kind, ai_path_location_cell);
     EXPECT_LT(p.segment_goal.x, 2.0f);
+    // Walked to the end of the first island.
+    const navmesh_cell* last = nullptr;
+    const vector3d end = walk_to_end(p, &last);
+    EXPECT_EQ(p.status, 0u) << p.message.c_str();
+    EXPECT_EQ(end.x, p.segment_goal.x);
     g_traversal = 0;
   }
 }
