@@ -5,6 +5,7 @@
 #include "entity/model/keld_base.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
+#include "script/calls/script_executable_services.h"
 #include "script/events/script_event_callback_services.h"
 #include "script/events/script_event_raise.h"
 #include "script/script_controller.h"
@@ -129,6 +130,8 @@ void install_script_vm_hooks() {
   set_script_instance_hooks(instance_created, instance_destroyed);
   // The script side of the registry's script callbacks, before any is added.
   install_script_callback_services();
+  // Actors' entity scripts, before the first actor is set up.
+  install_actor_script_services();
   vm_event_hooks hooks = {};
   script_event_raise_hooks(&hooks);
   hooks.remove_global_callbacks = remove_global_callbacks;
