@@ -23,6 +23,7 @@
 #include "natives/mutation_natives.h"
 #include "natives/puppet_natives.h"
 #include "natives/road_natives.h"
+#include "natives/script_controller_natives.h"
 #include "natives/script_support_natives.h"
 #include "natives/vehicle_purpose_natives.h"
 #include "natives/attraction_natives.h"
@@ -169,6 +170,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     for (const script_core_native& native : script_support_natives()) v.push_back(native);
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
+    for (const script_core_native& native : script_controller_natives()) v.push_back(native);
     return v;
   }();
   return every;
