@@ -75,6 +75,7 @@
 #include "natives/game_natives.h"
 #include "natives/time_dilation_natives.h"
 #include "natives/script_control_watchers.h"
+#include "natives/script_controller_natives.h"
 #include "script/hooks/script_vm_hooks.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
@@ -182,6 +183,13 @@ void install_natives_clock() {
   natives_ai_services ai{};
   ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
   natives_ai.install(ai);
+  // The script controller rests while the zoom map covers the world and
+  // while the game is paused other than by a time dilation.
+  script_controller_gate_services gate{};
+  gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
+  gate.game_paused = [] { return g_game != nullptr && g_game->paused; };
+  gate.paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
+  script_controller_gate.install(gate);
   // The process-wide hero target names the hero of the moment it is made.
   ai_set_hero_handle_source([]() -> uint32_t {
     return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;

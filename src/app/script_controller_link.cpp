@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "hero/cameras/game_axis.h"
 #include "hero/player_interface/game_control.h"
 #include "script/script_controller.h"
 
@@ -17,13 +18,21 @@ void construct_control(script_controller_control* bytes) {
 
 void destroy_control(script_controller_control* bytes) { std::launder(reinterpret_cast<game_control*>(bytes))->~game_control(); }
 
+static_assert(sizeof(script_controller_axis) == sizeof(game_axis));
+static_assert(alignof(script_controller_axis) >= alignof(game_axis));
+
+void construct_axis(script_controller_axis* bytes) { new (bytes) game_axis; }
+
+void destroy_axis(script_controller_axis* bytes) { std::launder(reinterpret_cast<game_axis*>(bytes))->~game_axis(); }
+
 }  // namespace
 
 void install_script_controller_input() {
   script_controller_input_services s{};
   s.construct_control = &construct_control;
   s.destroy_control = &destroy_control;
-  // TODO(hero): the axes stay zeroed bytes until the game axis exists.
+  s.construct_axis = &construct_axis;
+  s.destroy_axis = &destroy_axis;
   script_controller_input.install(s);
 }
 

@@ -5,6 +5,7 @@
 #include "entity/model/entity_base.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
+#include "script/vm/script_ref_table.h"
 
 namespace {
 
@@ -45,7 +46,32 @@ class slf__entity__remove_fakir_entity__entity__t final : public script_library_
   }
 };
 
+// The array forms: each element's handle in order, as the entity forms take
+// it; a null array changes nothing.
+template <bool add>
+class fakir_array_native final : public script_library_function {
+ public:
+  explicit fakir_array_native(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    fakir* f = fakir_of(at, add ? "add_fakir_array" : "remove_fakir_array");
+    const auto* array = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+    if (f == nullptr || array == nullptr) return true;
+    for (uint32_t i = 0; i < array->count; ++i) {
+      const uint32_t handle = script_slot_read<uint32_t>(script_array_read(stack->owner, array, i).bytes);
+      if (add)
+        f->add_entity(handle);
+      else
+        f->remove_entity(handle);
+    }
+    return true;
+  }
+};
+
 const script_core_native all[] = {
+    script_native_entry<fakir_array_native<true>>("slf__entity__add_fakir_array__dynamic_array__t"),
+    script_native_entry<fakir_array_native<false>>("slf__entity__remove_fakir_array__dynamic_array__t"),
     script_native_entry<slf__entity__add_fakir_entity__entity__t>("slf__entity__add_fakir_entity__entity__t"),
     script_native_entry<slf__entity__remove_fakir_entity__entity__t>("slf__entity__remove_fakir_entity__entity__t"),
 };

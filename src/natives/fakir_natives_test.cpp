@@ -10,7 +10,9 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/debug_capture.h"
+#include "fixtures/script_ref_table_scope.h"
 #include "script/library/script_native_test_support.h"
+#include "script/vm/script_ref_table.h"
 
 namespace {
 
@@ -73,6 +75,33 @@ TEST_F(FakirNatives, ATargetThatIsNotAFakirIsRefused) {
   EXPECT_EQ(fakir_->node_count(), 0u);
   EXPECT_TRUE(capture.contains("add_fakir_entity: the target is not a fakir"));
   EXPECT_TRUE(capture.contains("remove_fakir_entity: the target is not a fakir"));
+}
+
+// The array forms take the elements in order; a dead element is passed
+// over as the entity form passes it, and a null array changes nothing.
+TEST_F(FakirNatives, ArraysAddAndRemoveTheirElementsInOrder) {
+  script_ref_table_scope table;
+  entity a(string_hash("a"), 0), b(string_hash("b"), 0), c(string_hash("c"), 0);
+  script_ref_item* members = create_script_array(nullptr);
+  ASSERT_NE(members, nullptr);
+  const uint32_t handles[] = {a.handle, 0xDEAD, b.handle, c.handle};
+  script_array_resize(members, 4);
+  for (uint32_t i = 0; i < 4; ++i) {
+    script_ref_element element{};
+    std::memcpy(element.bytes, &handles[i], 4);
+    script_array_write(nullptr, members, i, element);
+  }
+  const uint32_t word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(members));
+  call("slf__entity__add_fakir_array__dynamic_array__t", fakir_->handle, word);
+  ASSERT_EQ(fakir_->node_count(), 3u);
+  EXPECT_EQ(fakir_->nodes->handle, c.handle) << "each added at the head: the last element first";
+
+  script_array_resize(members, 2);
+  call("slf__entity__remove_fakir_array__dynamic_array__t", fakir_->handle, word);
+  ASSERT_EQ(fakir_->node_count(), 2u);
+  call("slf__entity__add_fakir_array__dynamic_array__t", fakir_->handle, 0);
+  EXPECT_EQ(fakir_->node_count(), 2u);
+  script_ref_release(members);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "natives/mutation_natives.h"
 #include "natives/puppet_natives.h"
 #include "natives/road_natives.h"
+#include "natives/script_controller_natives.h"
 #include "natives/script_support_natives.h"
 #include "natives/vehicle_purpose_natives.h"
 #include "natives/attraction_natives.h"
@@ -43,7 +44,9 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 #include "script/vm/script_stack.h"
+#include "world/missions/achievement_tracker.h"
 #include "world/missions/hospital_list.h"
+#include "world/objects/glass_house.h"
 
 namespace {
 
@@ -120,8 +123,25 @@ class slf__get_closest_hospital__vector3d__t final : public script_library_funct
   }
 };
 
+// The script functions of the world that take one number and leave nothing.
+using number_function = void (*)(float);
+
+template <number_function function>
+class number_native final : public script_library_function {
+ public:
+  explicit number_native(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    function(script_native_num(at, 0));
+    return true;
+  }
+};
+
 const script_core_native all[] = {
     script_native_entry<slf__test__t>("slf__test__t"),
+    script_native_entry<number_native<award_achievement>>("slf__award_achievement__num__t"),
+    script_native_entry<number_native<set_glass_house_level>>("slf__set_glass_house_level__num__t"),
     script_native_entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
     script_native_entry<slf__hide_ped_warning__t>("slf__hide_ped_warning__t"),
     script_native_entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
@@ -169,6 +189,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     for (const script_core_native& native : script_support_natives()) v.push_back(native);
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
+    for (const script_core_native& native : script_controller_natives()) v.push_back(native);
     return v;
   }();
   return every;

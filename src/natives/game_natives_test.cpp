@@ -13,7 +13,10 @@
 #include "script/registry/script_native_registry.h"
 #include "script/vm/script_library.h"
 #include "script/vm/vm_fault.h"
+#include "entity/events/event_registry.h"
+#include "world/missions/achievement_tracker.h"
 #include "world/missions/hospital_list.h"
+#include "world/objects/glass_house.h"
 
 namespace {
 
@@ -121,6 +124,38 @@ TEST(GameNatives, ABodyCalledWithoutItsArgumentFaultsTheThreadAndFinishes) {
   EXPECT_TRUE(t.call(body.get()));
   EXPECT_TRUE(vm_thread_faulted(&t.thread));
   EXPECT_TRUE(hospital_list::instance().entries.empty());
+}
+
+// A script's number reaches the world's function, truncated there: an
+// achievement the tracker knows is awarded, the glass house takes the level.
+TEST(GameNatives, TheNumberFunctionsOfTheWorldTakeTheScriptsNumber) {
+  entity_handle_table_init();
+  event_registry_setup();
+  achievement_tracker::destroy();
+  achievement_tracker::get()->register_all();
+  auto award = make_game_native("slf__award_achievement__num__t");
+  ASSERT_NE(award, nullptr);
+  native_test_thread t;
+  t.num(100.5f);
+  EXPECT_TRUE(t.call(award.get()));
+  EXPECT_TRUE(t.words().empty());
+  EXPECT_TRUE(achievement_tracker::get()->is_awarded(100));
+  achievement_tracker::destroy();
+  event_registry_shutdown();
+
+  auto level = make_game_native("slf__set_glass_house_level__num__t");
+  ASSERT_NE(level, nullptr);
+  t.num(3.0f);
+  EXPECT_TRUE(t.call(level.get())) << "no glass house: nothing to set";
+  glass_house house;
+  g_glass_house = &house;
+  t.num(-1.0f);
+  EXPECT_TRUE(t.call(level.get()));
+  EXPECT_EQ(house.level, -1);
+  t.num(2.9f);
+  EXPECT_TRUE(t.call(level.get()));
+  EXPECT_EQ(house.level, 2);
+  g_glass_house = nullptr;
 }
 
 }  // namespace

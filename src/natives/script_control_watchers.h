@@ -1,6 +1,5 @@
 #pragma once
-// The native script library's control watchers: scripts that wait for a
-// controller input are checked once per game frame.
-//
-// TODO(script): the watchers.
+// The game frame's script control step: the script controller is updated
+// (natives/script_controller_natives.h), so scripts that wait for one of its
+// button events, or poll it, see this frame's input.
 void script_control_watchers_frame(float dt);

@@ -8,9 +8,9 @@
 // The controls and axes are the player input's game_control and game_axis
 // objects. The script machine lies below the area that builds them, so it
 // keeps their bytes here and makes and unmakes them through
-// script_controller_input (the app installs the game control's). TODO(hero):
-// the game axis's; until then each axis stays zeroed (idle). TODO(natives):
-// the binding and the per-frame update.
+// script_controller_input (the app installs the game control's and the game
+// axis's). The binding and the per-frame update are the native library's
+// (natives/script_controller_natives.h).
 
 #include <cstddef>
 #include <cstdint>

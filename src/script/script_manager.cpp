@@ -317,6 +317,31 @@ vm_thread* script_manager::find_thread(uint32_t id) {
   return nullptr;
 }
 
+float count_executable_threads_by_function(const script_executable* executable, uint32_t signature_hash) {
+  float count = 0.0f;
+  for (uint32_t i = 0; executable != nullptr && i < executable->objects.size(); ++i) {
+    script_object* object = executable->objects[i];
+    object->lock();
+    for (script_instance* instance = object->instances.first; instance != nullptr; instance = instance->next) {
+      recursive_lock_guard guard(&instance->lock);
+      for (const vm_thread* thread = instance->threads.first; thread != nullptr; thread = thread->next)
+        if (thread->function != nullptr && thread->function->signature_hash == signature_hash) count += 1.0f;
+    }
+    object->unlock();
+  }
+  return count;
+}
+
+// An executable whose unload waits for the end of the run is no longer
+// counted, as no query sees it.
+float script_manager::count_threads_by_function(uint32_t signature_hash) {
+  recursive_lock_guard guard(&lock);
+  float count = 0.0f;
+  for (auto& [k, entry] : entries)
+    if (!pending_unload(entry)) count += count_executable_threads_by_function(entry->executable, signature_hash);
+  return count;
+}
+
 script_object* script_manager::main_globals_object() {
   recursive_lock_guard guard(&lock);
   return main_executable != nullptr && !refused(main_executable) ? main_executable->globals_object_address()

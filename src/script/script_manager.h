@@ -30,9 +30,11 @@
 //   a. a delivery to a script callback makes the callback's thread (locks
 //      of 3) under the registry's locks (5), while a script that raises an
 //      event holds its instance's locks (3) and then takes the registry's;
-//   b. the native that counts a function's threads across an executable
-//      (script_wait_natives.cpp) takes the other objects' and instances'
-//      locks (3) while its own instance's are held;
+//   b. the natives that count a function's threads across an executable
+//      or across every loaded one (script_wait_natives.cpp) take the other
+//      objects' and instances' locks (3) while its own instance's are held,
+//      and the second takes the manager's lock (1) there too, which the
+//      thread that runs scripts holds already;
 //   c. the item table's own operations take an owner's owned-object lock
 //      under the table lock (4 before 3); no two OS threads work on one
 //      owner at once (script_ref_table.h);
@@ -102,6 +104,12 @@ inline constexpr uint32_t script_executable_type = 9;
 inline constexpr uint32_t script_game_vars_type = 10;
 inline constexpr uint32_t script_shared_vars_type = 11;
 
+// The script threads of one executable whose function's signature hash is
+// the given one, as a script number; 0 for a null executable. Each object's
+// lock record and then each instance's lock hold the lists still while they
+// are walked.
+float count_executable_threads_by_function(const script_executable* executable, uint32_t signature_hash);
+
 class script_manager {
  public:
   script_manager();
@@ -161,6 +169,9 @@ class script_manager {
   bool is_loaded(resource_key key, uint32_t second_hash = 0);
   script_object* find_object(resource_key key, uint32_t object_name_hash, uint32_t second_hash = 0);
   vm_thread* find_thread(uint32_t id);
+  // The script threads of every loaded executable, in key order, whose
+  // function's signature hash is the given one (as a script number).
+  float count_threads_by_function(uint32_t signature_hash);
   script_object* main_globals_object();
   script_executable_entry* find_entry(resource_key key, uint32_t second_hash = 0);
 

@@ -1,9 +1,14 @@
 #include "script/calls/script_executable_services.h"
 
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "script/calls/script_calls.h"
+#include "script/calls/script_thread_spawn.h"
+#include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
+#include "script/vm/script_instance.h"
 
 namespace {
 
@@ -76,4 +81,67 @@ bool release_script_executable(const char* name, const entity_base* entity) {
 
 bool release_script_executable_in(const char* name, resource_pack_slot* slot) {
   return release_script_executable_by_key(script_executable_key(name), slot);
+}
+
+// ---- actors' entity scripts ----
+
+namespace {
+
+// The acquire files an executable under the second hash 0, while an actor
+// names its script with the second hash of the pack that holds it: the
+// actor's key is asked first, then the acquire's.
+uint32_t registered_second_hash(resource_key key, uint32_t second_hash) {
+  return second_hash != 0 && !g_script_manager->is_loaded(key, second_hash) ? 0 : second_hash;
+}
+
+script_instance* spawn_entity_script(actor* a, resource_key key, uint32_t object_hash, uint32_t second_hash) {
+  if (a == nullptr || g_script_manager == nullptr) return nullptr;
+  resource_pack_slot* slot = a->extension != nullptr ? a->extension->script_pack : nullptr;
+  if (!acquire_script_executable_by_key(key, nullptr, slot)) return nullptr;
+  const uint32_t second = registered_second_hash(key, second_hash);
+  script_object* object = g_script_manager->find_object(key, object_hash, second);
+  vm_thread* constructor = nullptr;
+  script_instance* instance =
+      object != nullptr ? script_thread_spawn_by_name("__enx", object, &constructor, a, 1) : nullptr;
+  if (instance == nullptr) {
+    // Nothing will release the reference the acquire took.
+    g_script_manager->unload_executable(key, false, second);
+    return nullptr;
+  }
+  script_thread_push_entity(constructor, a);
+  script_thread_run_now_if(constructor, true);
+  return instance;
+}
+
+void destroy_entity_script(script_instance* instance) {
+  if (instance != nullptr && instance->object != nullptr) instance->object->destroy_instance(instance, true);
+}
+
+void unload_entity_executable(uint32_t name_hash, uint32_t second_hash) {
+  if (g_script_manager == nullptr || name_hash == 0) return;
+  const resource_key key(name_hash, script_executable_type);
+  g_script_manager->unload_executable(key, false, registered_second_hash(key, second_hash));
+}
+
+void pause_entity_script(script_instance* instance) {
+  if (instance != nullptr) instance->pause();
+}
+
+void unpause_entity_script(script_instance* instance) {
+  if (instance != nullptr) instance->unpause();
+}
+
+}  // namespace
+
+void install_actor_script_services() {
+  actor_script_services services{};
+  services.spawn_entity_script = spawn_entity_script;
+  services.destroy_instance = destroy_entity_script;
+  services.unload_executable = unload_entity_executable;
+  services.pause = pause_entity_script;
+  services.unpause = unpause_entity_script;
+  // TODO(world): run_mission_function_for, the current mission script's
+  // function run for the entity, once the mission manager keeps its script;
+  // until then the default answers that nothing ran.
+  actor_script.install(services);
 }

@@ -34,3 +34,10 @@ bool release_script_executable_in(const char* name, resource_pack_slot* slot);
 
 // The key of an executable's name.
 resource_key script_executable_key(const char* name);
+
+// The entity script services of actors (entity/actor/actor_services.h),
+// installed with the game's script hooks: an actor's "__enx" instance made
+// from its executable at set-up with its constructor run for it, paused and
+// unpaused with the actor, destroyed and its executable released at the
+// actor's tear-down.
+void install_actor_script_services();

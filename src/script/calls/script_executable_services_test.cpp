@@ -10,6 +10,9 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/handles/entity_handle.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/pack_writer.h"
 #include "fixtures/script_machine.h"
@@ -20,6 +23,7 @@
 #include "resources/packs/resource_context.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "script/script_manager.h"
+#include "script/vm/script_instance.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -129,6 +133,113 @@ TEST_F(ScriptExecutableServices, AMissingExecutableAnswersFalseQuietly) {
   EXPECT_TRUE(debug_capture::text().empty()) << debug_capture::text();
   EXPECT_EQ(resource_context_depth(), 0u);
   EXPECT_EQ(resource_system_lock.owner, 0u);
+}
+
+// An actor's entity script: its constructor records the entity it was run
+// for; the destructor records -1.
+const char* const door_source = R"asm(
+executable door_script
+native record 0 2
+object door size=4
+function door(entity) args=8 ctor
+  push.1 local -4
+  call_native native record
+  return
+function ~door() args=4 dtor
+  push.1 num -1
+  call_native native record
+  return
+)asm";
+
+uint32_t word_of(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+class ActorEntityScripts : public ScriptExecutableServices {
+ protected:
+  void SetUp() override {
+    ScriptExecutableServices::SetUp();
+    entity_handle_table_init();
+    std::string error;
+    ASSERT_NE(machine->add(door_source, &error), nullptr) << error;
+    install_actor_script_services();
+  }
+  void TearDown() override {
+    actor_script.reset();
+    ScriptExecutableServices::TearDown();
+  }
+  // An actor whose extension names the door object of the executable.
+  static void name_script(actor& a, const char* executable, const char* object) {
+    actor_extension* extension = a.ensure_extension();
+    ASSERT_NE(extension, nullptr);
+    extension->script_key->name = compute_string_hash(executable);
+    extension->script_object = compute_string_hash(object);
+  }
+};
+
+// Set-up makes the instance "__enx" and runs its constructor for the actor
+// at once; the tear-down's release runs the destructor and lets the
+// executable go. The pack holding it has a name of its own, which the
+// actor passes as the second hash.
+TEST_F(ActorEntityScripts, AnActorsScriptLivesFromItsSetUpToItsRelease) {
+  script_pack pack({"door_script"});
+  pack.slot.key = resource_key(compute_string_hash("doors"), 95);
+  actor door(string_hash("door_1"), 0);
+  name_script(door, "door_script", "door");
+  {
+    resource_context_scope scope(&pack.slot);
+    door.setup(0);
+  }
+  script_instance* instance = door.extension->entity_script;
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->name_hash, compute_string_hash("__enx"));
+  EXPECT_EQ(door.extension->script_pack, &pack.slot);
+  ASSERT_EQ(script_test_recorded_numbers().size(), 1u) << "the constructor ran at once";
+  EXPECT_EQ(word_of(script_test_recorded_numbers()[0]), door.handle);
+  EXPECT_EQ(references("door_script"), 1);
+
+  door.release_script();
+  EXPECT_EQ(door.extension->entity_script, nullptr);
+  ASSERT_EQ(script_test_recorded_numbers().size(), 2u);
+  EXPECT_EQ(script_test_recorded_numbers()[1], -1.0f) << "destroyed with its destructor";
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("door_script")));
+}
+
+// An object the executable lacks makes no instance, and the reference the
+// look-up took goes back at once.
+TEST_F(ActorEntityScripts, AnObjectTheExecutableLacksLeavesNothingLoaded) {
+  script_pack pack({"door_script"});
+  actor door(string_hash("door_2"), 0);
+  name_script(door, "door_script", "window");
+  {
+    resource_context_scope scope(&pack.slot);
+    door.setup(0);
+  }
+  EXPECT_EQ(door.extension->entity_script, nullptr);
+  EXPECT_FALSE(g_script_manager->is_loaded(script_machine::key("door_script")));
+  EXPECT_TRUE(script_test_recorded_numbers().empty());
+}
+
+// Pause and unpause reach the instance; an actor without a script has none
+// to reach.
+TEST_F(ActorEntityScripts, PauseAndUnpauseReachTheInstance) {
+  script_pack pack({"door_script"});
+  actor door(string_hash("door_3"), 0);
+  name_script(door, "door_script", "door");
+  {
+    resource_context_scope scope(&pack.slot);
+    door.setup(0);
+  }
+  script_instance* instance = door.extension->entity_script;
+  ASSERT_NE(instance, nullptr);
+  actor_script().pause(instance);
+  EXPECT_EQ(instance->pause_count, 1);
+  actor_script().unpause(instance);
+  EXPECT_EQ(instance->pause_count, 0);
+  actor_script().pause(nullptr);
+  door.release_script();
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include "script/hooks/script_vm_hooks.h"
 
+#include <atomic>
+#include <cstring>
+
+#include "core/strings/crc32.h"
+#include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/keld_base.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
+#include "script/calls/script_executable_services.h"
 #include "script/events/script_event_callback_services.h"
 #include "script/events/script_event_raise.h"
 #include "script/script_controller.h"
 #include "script/script_instance_shadow.h"
+#include "script/registry/script_native_table.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_linker.h"
@@ -118,7 +126,36 @@ uint32_t add_entity_callback(vm_thread*, uint32_t event, entity_handle recipient
   return add_script_event_callback(event, object->handle, instance, function, block, once);
 }
 
+// ---- the link hooks the machine keeps ----
+
+mString empty_name_text() { return mString(); }
+
+std::atomic<uint32_t> library_signature_word{0};  // 0: not computed yet
+
 }  // namespace
+
+uint32_t script_event_id_of_text(const char* text, uint32_t* out_id) {
+  const char* colon = text != nullptr ? std::strrchr(text, ':') : nullptr;
+  const uint32_t id = compute_string_hash(colon != nullptr ? colon + 1 : text);
+  if (out_id != nullptr) *out_id = id;
+  return id;
+}
+
+uint32_t script_library_signature() {
+  uint32_t kept = library_signature_word.load();
+  if (kept != 0) return kept;
+  // The words: the list's format, the class total, the native total, then
+  // the native count of each class in class order.
+  constexpr uint32_t list_format = 1;
+  crc32_accumulator crc{0xFFFFFFFFu};
+  crc.add(list_format);
+  crc.add(script_native_class_total);
+  crc.add(script_native_total);
+  for (const script_native_class_entry& entry : script_native_classes) crc.add(entry.count);
+  kept = crc.value | 1u;
+  library_signature_word.store(kept);
+  return kept;
+}
 
 void install_script_vm_hooks() {
   script_manager_create();
@@ -126,9 +163,12 @@ void install_script_vm_hooks() {
     g_script_manager->set_hooks(notify, find_executable, find_var_file, kept_false, kept_false, kept_false,
                                 kept_false, kept_true);
   set_script_resolve_pair_hook(resolve_pair);
+  set_script_link_kept_hooks({script_event_id_of_text, script_library_signature, empty_name_text});
   set_script_instance_hooks(instance_created, instance_destroyed);
   // The script side of the registry's script callbacks, before any is added.
   install_script_callback_services();
+  // Actors' entity scripts, before the first actor is set up.
+  install_actor_script_services();
   vm_event_hooks hooks = {};
   script_event_raise_hooks(&hooks);
   hooks.remove_global_callbacks = remove_global_callbacks;

@@ -6,8 +6,20 @@
 // drops the handle shadows of dying instances, and raises events and keeps
 // event callbacks for scripts.
 
+#include <cstdint>
+
 // Installs every set once, before the first executable loads (the game's
 // constructor): the script manager's hooks, the instance hooks, the link's
 // pair resolution and the interpreter's event hooks. (The pack handlers of
 // the script resources come earlier: script_resource_handlers.h.)
 void install_script_vm_hooks();
+
+// The link hooks the machine keeps without calling. The id of an event
+// name: the string_hash of the text after its last ":" (the whole text
+// without one), also through *out_id when given.
+uint32_t script_event_id_of_text(const char* text, uint32_t* out_id);
+// The library signature: a CRC-32 over a fixed list of 35 words (the
+// registry's class and native totals, each class's native count and the
+// format of the list), started from all bits set, with bit 0 then forced so
+// it is never 0. Computed on the first call and kept.
+uint32_t script_library_signature();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
@@ -421,6 +422,36 @@ TEST_F(ScriptVmHooks, PairOperandsResolveToZero) {
   script_resolve_pair_hook pair = installed_script_resolve_pair_hook();
   ASSERT_NE(pair, nullptr);
   EXPECT_EQ(pair("anything", "else"), 0u);
+}
+
+// The link hooks kept beside it: an event name's id is the hash of the
+// part after the last colon; the signature is odd and the same each time.
+TEST_F(ScriptVmHooks, TheKeptLinkHooksNameEventsAfterTheLastColonAndSignTheLibrary) {
+  const script_link_kept_hooks kept = installed_script_link_kept_hooks();
+  ASSERT_EQ(kept.event_id, &script_event_id_of_text);
+  ASSERT_EQ(kept.library_signature, &script_library_signature);
+  ASSERT_NE(kept.name_text, nullptr);
+  const uint32_t orb = compute_string_hash("ORB_COLLECTED");
+  struct id_case {
+    const char* text;
+    uint32_t expected;
+  };
+  const id_case cases[] = {
+      {"ORB_COLLECTED", orb},
+      {"brisc_sle_ORB_COLLECTED_t:ORB_COLLECTED", orb},
+      {"outer:inner:ORB_COLLECTED", orb},
+      {"ORB_COLLECTED:", compute_string_hash("")},
+  };
+  for (const id_case& c : cases) {
+    uint32_t out = 7;
+    EXPECT_EQ(kept.event_id(c.text, &out), c.expected) << c.text;
+    EXPECT_EQ(out, c.expected) << c.text;
+  }
+  EXPECT_EQ(kept.event_id("ORB_COLLECTED", nullptr), orb);
+  const uint32_t signature = kept.library_signature();
+  EXPECT_EQ(signature & 1u, 1u);
+  EXPECT_EQ(kept.library_signature(), signature);
+  EXPECT_EQ(kept.name_text().length(), 0);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST_F(ScriptCoreNatives, EveryNameIsASlotOfTheRegistryInTheClassItsNameSays) {
     const bool member = std::string(native.name).rfind("slf__vector3d__", 0) == 0;
     EXPECT_EQ(class_index, member ? vector3d_class : global_class);
   }
-  EXPECT_EQ(seen.size(), 24u + 10u + 3u + 4u + 2u);
+  EXPECT_EQ(seen.size(), 25u + 12u + 3u + 4u + 7u);
 }
 
 TEST_F(ScriptCoreNatives, InstalledBodiesAreMadeInTheirSlotsByTheRegistration) {

@@ -52,6 +52,32 @@ float random_up_to(float limit) {
   double unit = static_cast<double>(std::rand()) * (1.0 / 32767.0);
   return static_cast<float>(unit * static_cast<double>(limit));
 }
+// rand() over 32767 in double precision: 0.0 and 1.0 both reachable.
+constexpr double inverse_rand_max = 3.0518509447574615e-05;
+
+// The two argumentless draws.
+class slf__ZERO_TO_ONE__t final : public script_library_function {
+ public:
+  explicit slf__ZERO_TO_ONE__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const double r = static_cast<double>(static_cast<float>(std::rand()));
+    script_stack_push_num(stack, static_cast<float>(r * inverse_rand_max));
+    return true;
+  }
+};
+
+// Twice the unit draw, rounded to a float, less one: -1.0 to 1.0.
+class slf__PLUS_MINUS_ONE__t final : public script_library_function {
+ public:
+  explicit slf__PLUS_MINUS_ONE__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const double r = static_cast<double>(static_cast<float>(std::rand()));
+    const float twice = static_cast<float>(r * inverse_rand_max * 2.0);
+    script_stack_push_num(stack, static_cast<float>(static_cast<double>(twice) - 1.0));
+    return true;
+  }
+};
+
 float square_root(float x) { return static_cast<float>(std::sqrt(static_cast<double>(x))); }
 float sine(float x) { return cosines(x + sine_shift, 0.0f, 0.0f).x; }
 float cosine(float x) { return cosines(x, 0.0f, 0.0f).x; }
@@ -91,6 +117,8 @@ constexpr script_native_factory make = script_native_make<native>;
 const script_core_native math_natives[] = {
     {"slf__random__num__t", make<num_to_num<random_below>>},
     {"slf__float_random__num__t", make<num_to_num<random_up_to>>},
+    {"slf__ZERO_TO_ONE__t", make<slf__ZERO_TO_ONE__t>},
+    {"slf__PLUS_MINUS_ONE__t", make<slf__PLUS_MINUS_ONE__t>},
     {"slf__sqrt__num__t", make<num_to_num<square_root>>},
     {"slf__sin__num__t", make<num_to_num<sine>>},
     {"slf__cos__num__t", make<num_to_num<cosine>>},

@@ -119,4 +119,46 @@ TEST(ScriptMathNatives, FloatRandomRunsFromZeroToTheArgumentBothIncluded) {
   EXPECT_EQ(call_num("slf__float_random__num__t", 2.5f), 2.5f);
 }
 
+float call_draw(const char* name) {
+  auto native = make_core_native(name);
+  native_test_thread t;
+  EXPECT_TRUE(t.call(native.get()));
+  std::vector<float> out = t.nums();
+  return out.size() == 1 ? out[0] : std::nanf("");
+}
+
+// Both ends are reached: the draw 0 and the draw 32767 give the bounds
+// exactly, and each call takes one draw.
+TEST(ScriptMathNatives, TheUnitDrawsReachBothEnds) {
+  uint32_t top_seed = 0;
+  while (run_time_rand(top_seed).next() != 32767u) ++top_seed;
+  uint32_t zero_seed = 0;
+  while (run_time_rand(zero_seed).next() != 0u) ++zero_seed;
+  struct draw_case {
+    const char* native;
+    uint32_t seed;
+    float expected;
+  };
+  const draw_case cases[] = {
+      {"slf__ZERO_TO_ONE__t", top_seed, 1.0f},
+      {"slf__ZERO_TO_ONE__t", zero_seed, 0.0f},
+      {"slf__PLUS_MINUS_ONE__t", top_seed, 1.0f},
+      {"slf__PLUS_MINUS_ONE__t", zero_seed, -1.0f},
+  };
+  for (const draw_case& c : cases) {
+    std::srand(c.seed);
+    EXPECT_EQ(call_draw(c.native), c.expected) << c.native << " seed " << c.seed;
+  }
+  std::srand(5);
+  run_time_rand expected(5);
+  for (int i = 0; i < 5; ++i) {
+    const double r = static_cast<double>(expected.next());
+    const float unit = call_draw("slf__ZERO_TO_ONE__t");
+    EXPECT_EQ(unit, static_cast<float>(r * 3.0518509447574615e-05));
+    const double next = static_cast<double>(expected.next());
+    const float twice = static_cast<float>(next * 3.0518509447574615e-05 * 2.0);
+    EXPECT_EQ(call_draw("slf__PLUS_MINUS_ONE__t"), static_cast<float>(static_cast<double>(twice) - 1.0));
+  }
+}
+
 }  // namespace

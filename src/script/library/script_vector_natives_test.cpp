@@ -24,6 +24,9 @@ struct vector_case {
 };
 
 const vector_case vector_cases[] = {
+    // The constructor is a member: the vector it is called on comes first
+    // and does not show in the result.
+    {"slf__vector3d__vector3d__num__num__num__t", {9, 9, 9, 1, -2, 3.5f}, {1, -2, 3.5f}, 0},
     {"slf__vector3d__operator_plus__vector3d__t", {1, 2, 3, 4, 5, 6}, {5, 7, 9}, 0},
     {"slf__vector3d__operator_minus__vector3d__t", {1, 2, 3, 4, 6, 8}, {-3, -4, -5}, 0},
     {"slf__vector3d__operator_multiply__num__t", {1, -2, 3, 2}, {2, -4, 6}, 0},
@@ -108,8 +111,9 @@ TEST(ScriptVectorNatives, ZeroOverZeroIsNotANumber) {
   EXPECT_TRUE(std::isnan(r[2]));
 }
 
-TEST(ScriptVectorNatives, EveryNativeOfThePartIsHere) {
+TEST(ScriptVectorNatives, EveryNativeOfTheClassAndTheVectorFunctionsIsHere) {
   const char* const names[] = {
+      "slf__vector3d__vector3d__num__num__num__t",
       "slf__vector3d__operator_plus__vector3d__t", "slf__vector3d__operator_minus__vector3d__t",
       "slf__vector3d__operator_multiply__num__t", "slf__vector3d__operator_divide__num__t",
       "slf__vector3d__operator_equals_equals__vector3d__t", "slf__vector3d__operator_not_equals__vector3d__t",

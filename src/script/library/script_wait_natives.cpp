@@ -1,7 +1,12 @@
-// The plain delay, which waits in script frame time, and the count of a
-// function's threads across the calling thread's executable.
+// The plain delay, which waits in script frame time, the waits for a named
+// event (raised for anybody or on one object), and the counts of a
+// function's threads across the calling thread's executable or across every
+// loaded one.
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
+#include "entity/events/event_callback.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
 #include "script/executable/script_executable_format.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
@@ -37,9 +42,7 @@ class slf__delay__num__t final : public script_library_function {
 };
 
 // Every thread of every instance of the executable whose function's
-// signature hashes to the text's hash, the calling thread too. The object's
-// lock record and then each instance's lock keep the lists still while they
-// are walked (the machine's lock order).
+// signature hashes to the text's hash, the calling thread too.
 class slf__get_all_instances_thread_count__str__t final : public script_library_function {
  public:
   explicit slf__get_all_instances_thread_count__str__t(script_library_class* owner)
@@ -48,21 +51,141 @@ class slf__get_all_instances_thread_count__str__t final : public script_library_
     const uint8_t* at = script_native_pop_arguments(stack, n);
     if (at == nullptr) return true;
     const uint32_t hash = compute_string_hash(script_native_str(at, 0));
-    float count = 0.0f;
     const vm_thread* caller = stack->owner;
     const script_object* own = caller != nullptr && caller->instance != nullptr ? caller->instance->object : nullptr;
     const script_executable* executable = own != nullptr ? own->executable : nullptr;
-    for (uint32_t i = 0; executable != nullptr && i < executable->objects.size(); ++i) {
-      script_object* object = executable->objects[i];
-      object->lock();
-      for (script_instance* instance = object->instances.first; instance != nullptr; instance = instance->next) {
-        recursive_lock_guard guard(&instance->lock);
-        for (const vm_thread* thread = instance->threads.first; thread != nullptr; thread = thread->next)
-          if (thread->function != nullptr && thread->function->signature_hash == hash) count += 1.0f;
-      }
-      object->unlock();
-    }
+    script_stack_push_num(stack, count_executable_threads_by_function(executable, hash));
+    return true;
+  }
+};
+
+// The same over every loaded executable, in the manager's key order.
+class slf__get_all_execs_thread_count__str__t final : public script_library_function {
+ public:
+  explicit slf__get_all_execs_thread_count__str__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const uint32_t hash = compute_string_hash(script_native_str(at, 0));
+    const float count = g_script_manager != nullptr ? g_script_manager->count_threads_by_function(hash) : 0.0f;
     script_stack_push_num(stack, count);
+    return true;
+  }
+};
+
+// ---- waits for a named event ----
+//
+// The waiter is a callback holder of the registry's: the counting callback
+// adds 1 to its count at each raise. It lives on the heap for the length of
+// the wait, its address in the state word above the arguments, so the
+// callback's count stays where it was registered however the stack grows.
+// A thread killed while it waits leaves its waiter registered: the count
+// still has somewhere to go.
+
+event_callback_ref* waiter_in(const uint8_t* state) {
+  return reinterpret_cast<event_callback_ref*>(static_cast<uintptr_t>(script_slot_read<uint32_t>(state)));
+}
+
+void keep_waiter(uint8_t* state, event_callback_ref* waiter) {
+  script_slot_write(state, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(waiter)));
+}
+
+// Registered for every recipient (the event's global callbacks); handle 0.
+// On an object: its handle. An object that is gone gets no callback and no
+// waiter: a null state word, and the wait never ends.
+event_callback_ref* start_waiter(uint32_t handle, uint32_t event_id, bool global) {
+  if (!global && entity_from_handle(handle) == nullptr) return nullptr;
+  auto* waiter = new event_callback_ref;
+  if (global) {
+    const uint32_t count_at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&waiter->count));
+    waiter->callback_id = add_global_event_callback(event_id, event_count_callback, count_at, false);
+  } else {
+    waiter->add(handle, event_id, event_count_callback, 0);
+  }
+  return waiter;
+}
+
+void end_waiter(event_callback_ref* waiter, uint32_t handle, uint32_t event_id) {
+  if (waiter == nullptr) return;
+  waiter->remove(handle, event_id);
+  delete waiter;
+}
+
+// wait(str) and wait(keld_base, str): until the event has been raised once
+// since the wait began.
+template <bool on_object>
+class event_wait final : public script_library_function {
+ public:
+  explicit event_wait(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    constexpr uint32_t argument_bytes = on_object ? 2 * n : n;
+    if (!script_stack_reserve(stack, n)) return true;
+    uint8_t* state = stack->top;
+    const uint8_t* at = script_native_pop_arguments(stack, argument_bytes);
+    if (at == nullptr) return true;
+    const uint32_t handle = on_object ? script_native_word(at, 0) : 0;
+    const uint32_t event_id = compute_string_hash(script_native_str(at, on_object ? n : 0));
+    if (!script_native_resumed(stack)) {
+      keep_waiter(state, start_waiter(handle, event_id, !on_object));
+      return false;
+    }
+    event_callback_ref* waiter = waiter_in(state);
+    if (waiter == nullptr || waiter->count == 0) return false;
+    end_waiter(waiter, handle, event_id);
+    return true;
+  }
+};
+
+// wait_timeout(keld_base, str, num): 1.0 when the event came, 0.0 when the
+// time in seconds passed first. State: the waiter, then the elapsed time.
+class slf__wait_timeout__keld_base__str__num__t final : public script_library_function {
+ public:
+  explicit slf__wait_timeout__keld_base__str__num__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    if (!script_stack_reserve(stack, 2 * n)) return true;
+    uint8_t* state = stack->top;
+    const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
+    if (at == nullptr) return true;
+    const uint32_t handle = script_native_word(at, 0);
+    const uint32_t event_id = compute_string_hash(script_native_str(at, n));
+    const float timeout = script_native_num(at, 2 * n);
+    if (!script_native_resumed(stack)) {
+      keep_waiter(state, start_waiter(handle, event_id, false));
+      script_slot_write(state + n, 0.0f);
+      return false;
+    }
+    event_callback_ref* waiter = waiter_in(state);
+    const float elapsed = script_slot_read<float>(state + n) + script_frame_time();
+    script_slot_write(state + n, elapsed);
+    const bool came = waiter != nullptr && waiter->count > 0;
+    if (!came && !(elapsed >= timeout)) return false;
+    end_waiter(waiter, handle, event_id);
+    script_native_push_bool(stack, came);
+    return true;
+  }
+};
+
+// wait_a_frame(keld_base, str): exactly one frame; whether the event was
+// raised on the object in it.
+class slf__wait_a_frame__keld_base__str__t final : public script_library_function {
+ public:
+  explicit slf__wait_a_frame__keld_base__str__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    if (!script_stack_reserve(stack, n)) return true;
+    uint8_t* state = stack->top;
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    const uint32_t handle = script_native_word(at, 0);
+    const uint32_t event_id = compute_string_hash(script_native_str(at, n));
+    if (!script_native_resumed(stack)) {
+      keep_waiter(state, start_waiter(handle, event_id, false));
+      return false;
+    }
+    event_callback_ref* waiter = waiter_in(state);
+    const bool came = waiter != nullptr && waiter->count > 0;
+    end_waiter(waiter, handle, event_id);
+    script_native_push_bool(stack, came);
     return true;
   }
 };
@@ -73,6 +196,11 @@ constexpr script_native_factory make = script_native_make<native>;
 const script_core_native wait_natives[] = {
     {"slf__delay__num__t", make<slf__delay__num__t>},
     {"slf__get_all_instances_thread_count__str__t", make<slf__get_all_instances_thread_count__str__t>},
+    {"slf__get_all_execs_thread_count__str__t", make<slf__get_all_execs_thread_count__str__t>},
+    {"slf__wait__str__t", make<event_wait<false>>},
+    {"slf__wait__keld_base__str__t", make<event_wait<true>>},
+    {"slf__wait_timeout__keld_base__str__num__t", make<slf__wait_timeout__keld_base__str__num__t>},
+    {"slf__wait_a_frame__keld_base__str__t", make<slf__wait_a_frame__keld_base__str__t>},
 };
 
 }  // namespace

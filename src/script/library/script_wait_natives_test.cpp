@@ -4,9 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/script_machine.h"
 #include "script/library/script_native_test_support.h"
+#include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/vm_fault.h"
@@ -170,6 +174,251 @@ TEST_F(ScriptWaitNativesMachine, DelaysEndInTheirFrameAndCountTheThreadsStillThe
   EXPECT_EQ(member_num(b), 2.0f);
   EXPECT_EQ(c->threads.count, 2);
   EXPECT_EQ(member_num(c), 0.0f);
+}
+
+// The event waits through the whole machine. Each function stores 1.0 (or
+// the wait's answer) in member 0 of its receiver (pushed last, from below
+// its arguments) when its wait is over; the text arguments are the event
+// names.
+const char* const event_waits_source = R"asm(
+executable event_waits
+native wait 0 0
+native wait_on 0 1
+native wait_timeout 0 2
+native wait_a_frame 0 3
+native execs_count 0 4
+object waiter size=4
+function global(str) args=8
+  push.1 local -4
+  call_native native wait
+  push.1 num 1
+  push.1 local -12
+  pop_store.1 member 0
+  return
+function on(entity,str) args=12
+  push.1 local -8
+  push.1 local -8
+  call_native native wait_on
+  push.1 num 1
+  push.1 local -16
+  pop_store.1 member 0
+  return
+function timeout(entity,str,num) args=16
+  push.1 local -12
+  push.1 local -12
+  push.1 local -12
+  call_native native wait_timeout
+  push.1 local -20
+  pop_store.1 member 0
+  return
+function a_frame(entity,str) args=12
+  push.1 local -8
+  push.1 local -8
+  call_native native wait_a_frame
+  push.1 local -16
+  pop_store.1 member 0
+  return
+function count(str) args=8
+  push.1 local -4
+  call_native native execs_count
+  push.1 local -12
+  pop_store.1 member 0
+  return
+function idle() args=4
+spin:
+  yield
+  jump @spin
+)asm";
+
+const char* const other_source = R"asm(
+executable other_waits
+object sleeper size=4
+function idle() args=4
+spin:
+  yield
+  jump @spin
+)asm";
+
+const char* const door_name = "DOOR_OPEN";
+const uint32_t door_event = compute_string_hash(door_name);
+
+uint32_t text_word(const char* text) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)); }
+
+class ScriptEventWaits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (script_library_class_count() != 0) GTEST_SKIP() << "another library is registered";
+    entity_handle_table_init();
+    event_registry_setup();
+    auto* global = new script_library_class(0, "");
+    for (const char* name : {"slf__wait__str__t", "slf__wait__keld_base__str__t",
+                             "slf__wait_timeout__keld_base__str__num__t", "slf__wait_a_frame__keld_base__str__t",
+                             "slf__get_all_execs_thread_count__str__t"})
+      script_core_native_find(name)->make(global);
+    owns_library_ = true;
+    machine = std::make_unique<script_machine>();
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->load_source(event_waits_source, &error), nullptr) << error;
+    waiter = machine->instance("waiter", "waiter");
+    target = machine->instance("waiter", "target");
+    ASSERT_NE(waiter, nullptr);
+    ASSERT_NE(target, nullptr);
+    target_handle = script_instance_get_handle(target);
+    ASSERT_NE(target_handle, 0u);
+    set_member(-1.0f);
+  }
+  void TearDown() override {
+    machine.reset();
+    if (owns_library_) {
+      destroy_script_library();
+      event_registry_shutdown();
+    }
+  }
+  void set_member(float value) {
+    if (uint8_t* at = waiter->member(0, 4)) std::memcpy(at, &value, 4);
+  }
+  float member() const { return member_num(waiter); }
+  vm_thread* start(const std::string& signature, std::initializer_list<uint32_t> arguments) {
+    return machine->start(waiter, signature, arguments);
+  }
+  // Callbacks of the door event still filed for the recipient (0: global).
+  static bool door_callbacks(uint32_t recipient) { return event_has_callbacks(recipient, door_event); }
+
+  std::unique_ptr<script_machine> machine;
+  script_instance* waiter = nullptr;
+  script_instance* target = nullptr;
+  uint32_t target_handle = 0;
+  bool owns_library_ = false;
+};
+
+TEST_F(ScriptEventWaits, AGlobalWaitEndsOnceAfterARaiseForAnybody) {
+  raise_event(door_event, 0);  // before the wait: not counted
+  ASSERT_NE(start("global(str)", {text_word(door_name)}), nullptr);
+  script_machine::frames(2);
+  EXPECT_EQ(waiter->threads.count, 1);
+  EXPECT_TRUE(door_callbacks(0));
+  raise_event(door_event, target_handle);  // a raise at a recipient reaches the global callbacks too
+  raise_event(door_event, 0);
+  script_machine::frames(1);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 1.0f);
+  EXPECT_FALSE(door_callbacks(0)) << "the waiter's callback goes with it";
+
+  // A second wait starts from nothing: the earlier raises are not kept.
+  set_member(-1.0f);
+  ASSERT_NE(start("global(str)", {text_word(door_name)}), nullptr);
+  script_machine::frames(3);
+  EXPECT_EQ(waiter->threads.count, 1);
+  EXPECT_EQ(member(), -1.0f);
+  raise_event(door_event, 0);
+  script_machine::frames(1);
+  EXPECT_EQ(waiter->threads.count, 0);
+}
+
+TEST_F(ScriptEventWaits, AnObjectWaitHearsOnlyItsObject) {
+  ASSERT_NE(start("on(entity,str)", {target_handle, text_word(door_name)}), nullptr);
+  script_machine::frames(1);
+  raise_event(door_event, 0);
+  raise_event(compute_string_hash("DOOR_CLOSED"), target_handle);
+  script_machine::frames(2);
+  EXPECT_EQ(waiter->threads.count, 1) << "another recipient or another event";
+  EXPECT_TRUE(door_callbacks(target_handle));
+  raise_event(door_event, target_handle);
+  script_machine::frames(1);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 1.0f);
+  EXPECT_FALSE(door_callbacks(target_handle));
+}
+
+TEST_F(ScriptEventWaits, AWaitOnAnObjectThatIsGoneNeverEndsButItsTimeOutDoes) {
+  script_instance* gone = machine->instance("waiter", "gone");
+  const uint32_t gone_handle = script_instance_get_handle(gone);
+  script_instance_drop_shadow(gone);  // what the game's hook does as the instance goes
+  gone->object->destroy_instance(gone, false);
+  ASSERT_EQ(entity_from_handle(gone_handle), nullptr);
+  ASSERT_NE(start("on(entity,str)", {gone_handle, text_word(door_name)}), nullptr);
+  script_machine::frames(1);
+  raise_event(door_event, gone_handle);
+  raise_event(door_event, 0);
+  script_machine::frames(5);
+  EXPECT_EQ(waiter->threads.count, 1);
+  EXPECT_EQ(member(), -1.0f);
+  EXPECT_FALSE(door_callbacks(gone_handle));
+
+  ASSERT_NE(start("timeout(entity,str,num)", {gone_handle, text_word(door_name), script_machine::num_word(0.3f)}),
+            nullptr);
+  script_machine::frames(3, 0.2f);
+  EXPECT_EQ(waiter->threads.count, 1) << "only the endless wait is left";
+  EXPECT_EQ(member(), 0.0f);
+}
+
+// The time-out counts the frame time from the second call; an event in
+// between answers 1.0 at once.
+TEST_F(ScriptEventWaits, ATimeOutAnswersZeroWhenTheTimeRunsOutAndOneWhenTheEventCame) {
+  ASSERT_NE(start("timeout(entity,str,num)", {target_handle, text_word(door_name), script_machine::num_word(0.5f)}),
+            nullptr);
+  script_machine::frames(3, 0.2f);
+  EXPECT_EQ(waiter->threads.count, 1) << "0.4 s of 0.5";
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 0.0f);
+  EXPECT_FALSE(door_callbacks(target_handle));
+
+  ASSERT_NE(start("timeout(entity,str,num)", {target_handle, text_word(door_name), script_machine::num_word(0.5f)}),
+            nullptr);
+  script_machine::frames(2, 0.2f);
+  raise_event(door_event, target_handle);
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 1.0f);
+
+  // A time-out of 0 ends on the second call.
+  set_member(-1.0f);
+  ASSERT_NE(start("timeout(entity,str,num)", {target_handle, text_word(door_name), script_machine::num_word(0.0f)}),
+            nullptr);
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(waiter->threads.count, 1);
+  script_machine::frames(1, 0.2f);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 0.0f);
+}
+
+TEST_F(ScriptEventWaits, AFrameWaitAnswersForItsOwnFrameOnly) {
+  ASSERT_NE(start("a_frame(entity,str)", {target_handle, text_word(door_name)}), nullptr);
+  script_machine::frames(1);
+  raise_event(door_event, target_handle);
+  script_machine::frames(1);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 1.0f);
+
+  ASSERT_NE(start("a_frame(entity,str)", {target_handle, text_word(door_name)}), nullptr);
+  script_machine::frames(2);
+  EXPECT_EQ(waiter->threads.count, 0);
+  EXPECT_EQ(member(), 0.0f);
+  raise_event(door_event, target_handle);  // the frame after: nobody waits
+  EXPECT_FALSE(door_callbacks(target_handle));
+}
+
+// Threads of every loaded executable, by the function's signature text; an
+// executable unloaded no longer counts.
+TEST_F(ScriptEventWaits, TheThreadCountOfEveryExecutableAddsThemAll) {
+  ASSERT_NE(machine->load_source(other_source), nullptr);
+  script_instance* sleeper = machine->instance("sleeper", "sleeper");
+  ASSERT_NE(sleeper, nullptr);
+  for (int i = 0; i < 2; ++i) ASSERT_NE(machine->start(sleeper, "idle()"), nullptr);
+  ASSERT_NE(machine->start(target, "idle()"), nullptr);
+  ASSERT_NE(start("count(str)", {text_word("idle()")}), nullptr);
+  script_machine::frames(1);
+  EXPECT_EQ(member(), 3.0f);
+
+  machine->unload("other_waits");
+  ASSERT_NE(start("count(str)", {text_word("idle()")}), nullptr);
+  script_machine::frames(1);
+  EXPECT_EQ(member(), 1.0f);
+  ASSERT_NE(start("count(str)", {text_word("nothing()")}), nullptr);
+  script_machine::frames(1);
+  EXPECT_EQ(member(), 0.0f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class mString;
 struct script_executable;
 struct script_var_container;
 
@@ -22,6 +23,17 @@ inline constexpr uint32_t script_executable_link_refused = 0x4000;
 using script_resolve_pair_hook = uint32_t (*)(const char* first, const char* second);
 void set_script_resolve_pair_hook(script_resolve_pair_hook hook);
 script_resolve_pair_hook installed_script_resolve_pair_hook();
+
+// The three further link hooks the game hands over beside the pair
+// resolution: the id of an event name, the library signature and an empty
+// name text. The machine keeps them and calls none of them.
+struct script_link_kept_hooks {
+  uint32_t (*event_id)(const char* text, uint32_t* out_id);
+  uint32_t (*library_signature)();
+  mString (*name_text)();
+};
+void set_script_link_kept_hooks(const script_link_kept_hooks& hooks);
+script_link_kept_hooks installed_script_link_kept_hooks();
 
 // The checks that can run before binding: the records (the reader's checks)
 // and every operand against the executable's own tables and the library's

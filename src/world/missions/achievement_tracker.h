@@ -75,5 +75,6 @@ const uint32_t* achievement_known_numbers();
 bool achievement_number_from_float(float value, uint32_t* number);
 
 // Script function "award_achievement(num)": awards the number; a number out
-// of range awards nothing. TODO(script): registered with the script machine.
+// of range awards nothing. Scripts reach it through
+// slf__award_achievement__num__t (natives/game_natives.cpp).
 void award_achievement(float number);
