@@ -184,7 +184,7 @@ struct actor_render_services {
 };
 extern service_table<actor_render_services> actor_render;
 
-// TODO(script): the script area installs these.
+// The script area installs these (install_actor_script_services).
 struct actor_script_services {
   // The executable by key (found in the pack or globally, loaded and linked),
   // and an instance "__enx" of its object for the actor with its constructor

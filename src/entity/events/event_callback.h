@@ -44,8 +44,8 @@ class code_event_callback : public event_callback {
 // Adds 1 to the u32 that data points to.
 void event_count_callback(event* e, uint32_t recipient, uint32_t data);
 
-// What a script callback needs of the script machine. TODO(script): the script
-// machine installs these; without them a script callback carries no
+// What a script callback needs of the script machine, which installs these
+// (install_script_callback_services); without them a script callback carries no
 // arguments and starts nothing.
 struct script_callback_services {
   // argument byte count of a script function (receiver included)
