@@ -2,8 +2,11 @@
 // conditions read into trees and walked, in the same run: 64 generated
 // conditions of 4 to 12 sense operands ("!", "&", "|", groups) over 10,000
 // sense assignments; one iteration evaluates every condition on every
-// assignment. Both read a sense the same way (a bit of the assignment) and
-// stop at the same operand; before timing, every answer is checked equal.
+// assignment. Ours runs each condition as a compiled rule does: the bytes
+// decoded once, when compiled, into the program the rule runs; "bytes" runs
+// the byte code itself, instruction by instruction. All read a sense the
+// same way (a bit of the assignment) and stop at the same operand; before
+// timing, every answer is checked equal.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "ai/slim/runtime/rule_code.h"
+#include "ai/slim/runtime/rule_program.h"
 #include "ai/slim/runtime/rule_reference_tree.h"
 #include "bench_ratio.h"
 
@@ -64,6 +68,7 @@ std::string flat_condition(std::mt19937& rng, int n) {
 
 struct bench_world {
   std::vector<std::vector<uint8_t>> codes;
+  std::vector<slim::rule_program> programs;
   std::vector<std::unique_ptr<slim::rule_tree_node>> trees;
   std::vector<uint32_t> assignments;
   bool agree = true;
@@ -75,6 +80,8 @@ struct bench_world {
       std::vector<uint8_t> code;
       slim::compile_sense_expression(text.c_str(), code, name_lookup, nullptr);
       codes.push_back(code);
+      programs.emplace_back();
+      if (!slim::decode_rule_code(code.data(), static_cast<uint32_t>(code.size()), programs.back())) agree = false;
       trees.push_back(slim::parse_rule_tree(text.c_str(), name_lookup, nullptr));
       if (!trees.back()) agree = false;
     }
@@ -84,7 +91,9 @@ struct bench_world {
       for (int c = 0; c < condition_count; ++c) {
         auto read = [values](uint32_t n) { return ((values >> n) & 1) != 0; };
         const bool by_code = slim::run_rule_code(codes[c].data(), static_cast<uint32_t>(codes[c].size()), read);
-        if (by_code != trees[c]->evaluate(read)) agree = false;
+        const bool by_program = slim::run_rule_program(programs[c], read);
+        const bool by_tree = trees[c]->evaluate(read);
+        if (by_code != by_tree || by_program != by_tree) agree = false;
       }
   }
 };
@@ -96,6 +105,23 @@ bench_world& world(int64_t flat) {
 }
 
 void slim_rules_ruvade(benchmark::State& state) {
+  bench_world& w = world(state.range(0));
+  if (!w.agree) {
+    state.SkipWithError("the byte code and the trees disagree");
+    return;
+  }
+  for (auto _ : state) {
+    int passed = 0;
+    for (uint32_t values : w.assignments) {
+      auto read = [values](uint32_t n) { return ((values >> n) & 1) != 0; };
+      for (const slim::rule_program& program : w.programs) passed += slim::run_rule_program(program, read);
+    }
+    benchmark::DoNotOptimize(passed);
+  }
+  state.SetItemsProcessed(state.iterations() * condition_count * assignment_count);
+}
+
+void slim_rules_bytes(benchmark::State& state) {
   bench_world& w = world(state.range(0));
   if (!w.agree) {
     state.SkipWithError("the byte code and the trees disagree");
@@ -132,8 +158,9 @@ void slim_rules_tree(benchmark::State& state) {
 
 // Argument 1: flat conditions; 0: every operand pair its own group.
 BENCHMARK(slim_rules_ruvade)->Name("slim_rules/ruvade/64x10000")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(slim_rules_bytes)->Name("slim_rules/bytes/64x10000")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(slim_rules_tree)->Name("slim_rules/tree/64x10000")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"tree"}); }
+int main(int argc, char** argv) { return bench_ratio_main(argc, argv, {"tree", "bytes"}); }

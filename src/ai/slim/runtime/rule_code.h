@@ -60,7 +60,8 @@ using rule_sense_lookup = bool (*)(void* context, const char* name, uint32_t len
 bool compile_sense_expression(const char* text, std::vector<uint8_t>& code, rule_sense_lookup lookup,
                               void* context, const char* rule_name = "");
 // Compiles a rule's condition for its compiled record, naming senses
-// through the record's sense list (appending from the machine's senses).
+// through the record's sense list (appending from the machine's senses),
+// and decodes the code into the program the rule runs.
 bool compile_sense_expression(slim_compiled_rule& record);
 // Fills the skip distances of freshly compiled code.
 void link_rule_code(std::vector<uint8_t>& code);

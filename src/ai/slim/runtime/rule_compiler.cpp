@@ -182,7 +182,10 @@ bool list_lookup(void* context, const char* name, uint32_t length, uint32_t* num
 
 bool compile_sense_expression(slim_compiled_rule& record) {
   const mString text = record.rule->get_condition_text();
-  return compile_sense_expression(text.c_str(), record.code, list_lookup, record.senses, record.rule->name.c_str());
+  const bool compiled =
+      compile_sense_expression(text.c_str(), record.code, list_lookup, record.senses, record.rule->name.c_str());
+  decode_rule_code(record.code.data(), static_cast<uint32_t>(record.code.size()), record.program);
+  return compiled;
 }
 
 namespace {

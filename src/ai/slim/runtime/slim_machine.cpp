@@ -138,8 +138,9 @@ uint32_t slim_sense_list::find(const char* text) const {
 
 bool slim_compiled_rule::evaluate(slim_machine_runner& runner, float dt) const {
   const slim_sense_list& list = *senses;
-  return run_rule_code(code.data(), static_cast<uint32_t>(code.size()),
-                       [&](uint32_t n) { return list.evaluate_cached(n, runner, dt); });
+  auto read = [&](uint32_t n) { return list.evaluate_cached(n, runner, dt); };
+  if (program.decoded) return run_rule_program(program, read);
+  return run_rule_code(code.data(), static_cast<uint32_t>(code.size()), read);
 }
 
 slim_machine::~slim_machine() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/slim/runtime/rule_program.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 
@@ -192,6 +193,8 @@ struct slim_compiled_rule {
   slim_sense_list* senses = nullptr;
   slim_rule* rule = nullptr;
   std::vector<uint8_t> code;
+  // The code decoded when it is compiled; what the rule runs.
+  rule_program program;
 
   bool evaluate(slim_machine_runner& runner, float dt) const;
 };
