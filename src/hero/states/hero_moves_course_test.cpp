@@ -25,6 +25,7 @@
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_evade_state.h"
+#include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 
@@ -37,7 +38,7 @@ namespace l = hero_arena_layout;
 
 const std::vector<std::string> moves_leg_nodes = {
     "standing", "running_grind", "wall_sprint", "wall_sprint_transition", "jump_launch", "jump_fly",
-    "falling",  "evade",         "air_evade",   "obstacle_hop",           "wallplant"};
+    "falling",  "evade",         "air_evade",   "obstacle_hop",           "wallplant",  "pole_swinging"};
 
 const vector3d east(1.0f, 0.0f, 0.0f);
 const vector3d north(0.0f, 0.0f, 1.0f);
@@ -51,10 +52,18 @@ constexpr float jump_at_z = 7.0f;
 const vector3d step_min(20.0f, 0.0f, -8.0f);
 const vector3d step_max(30.0f, 0.5f, -6.0f);
 
+// A bar across his way south of where the air evade lands him, a little
+// higher than his jump takes him, with the pole search's reach and limits
+// (radius, most drop, most rise, least speed).
+const vector3d bar_a(23.5f, 3.0f, -15.5f);
+const vector3d bar_b(27.5f, 3.0f, -15.5f);
+constexpr float pole_search[4] = {4.0f, 5.0f, 5.0f, 1.0f};
+
 const uint32_t evade_clip = compute_string_hash("Evade");
 const uint32_t air_evade_clip = compute_string_hash("Air_Evade");
 const uint32_t plant_clip = compute_string_hash("Wallplant");
 const uint32_t hop_clip = compute_string_hash("Obstacle_Hop");
+const uint32_t pole_clip = compute_string_hash("Pole_Swing");
 
 struct frame_note {
   int32_t id = 0;
@@ -88,8 +97,15 @@ class MovesCourse : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
+    // The bar as the anchor searches find it.
+    anchors = std::make_unique<anchor_test::world>();
+    bars = std::make_unique<anchor_test::entities>();
+    bar = bars->line_at(bar_a, bar_b);
+    anchors->nodes = {{bar}};
   }
   void TearDown() override {
+    bars.reset();
+    anchors.reset();
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -105,7 +121,17 @@ class MovesCourse : public entity_test::world_fixture {
     if (!rig->ok()) return rig;
     rig->hero->entity->set_hero(true);
     rig->place(start_at, east);
+    for (uint32_t i = 0; i < 4; ++i) rig->hero->player->get_pole_search_params()[i] = pole_search[i];
     return rig;
+  }
+
+  // One frame; the hero's motion record is then brought to where the frame
+  // left him, as the world's actor pass does (the anchor searches read his
+  // place from it).
+  static uint32_t step(course_driver& driver, ground_rig& rig, const input_frame& f) {
+    const uint32_t code = driver.frame(f);
+    rig.hero->entity->reset_motion();
+    return code;
   }
 
   static hero_ground_test::course_pace with_physics() {
@@ -138,7 +164,7 @@ class MovesCourse : public entity_test::world_fixture {
     replay_digest digest;
     auto play = [&](const input_frame& f) {
       out.frames.push_back(f);
-      note(run, *rig, driver.frame(f), digest);
+      note(run, *rig, step(driver, *rig, f), digest);
     };
     auto last = [&]() -> const frame_note& { return run.frames.back(); };
     auto with = [](input_frame f, uint32_t a, uint32_t b = 0) {
@@ -175,6 +201,14 @@ class MovesCourse : public entity_test::world_fixture {
     play(with(toward(south), button_r1, button_x));
     for (int i = 0; i < 150 && !landed(); ++i) play(rest());
     for (int i = 0; i < 15; ++i) play(rest());
+    // At the bar: a jump from standing, then in the air L1 with the stick
+    // on south grabs it; held a while, then let go, he is launched.
+    play(with(rest(), button_x));
+    for (int i = 0; i < 30 && !(last().id == hero_state_jump && last().at.y > l::floor_top + 1.3f); ++i) play(rest());
+    for (int i = 0; i < 40 && last().id != hero_state_pole_swinging; ++i) play(with(toward(south), button_l1));
+    for (int i = 0; i < 10; ++i) play(with(toward(south), button_l1));
+    for (int i = 0; i < 150 && !landed(); ++i) play(toward(south));
+    for (int i = 0; i < 15; ++i) play(rest());
     run.digest = digest.value();
     return out;
   }
@@ -186,10 +220,14 @@ class MovesCourse : public entity_test::world_fixture {
     if (!rig->ok()) return run;
     course_driver driver(*rig, with_physics());
     replay_digest digest;
-    for (const input_frame& f : input.frames) note(run, *rig, driver.frame(f), digest);
+    for (const input_frame& f : input.frames) note(run, *rig, step(driver, *rig, f), digest);
     run.digest = digest.value();
     return run;
   }
+
+  std::unique_ptr<anchor_test::world> anchors;
+  std::unique_ptr<anchor_test::entities> bars;
+  line_anchor* bar = nullptr;
 };
 
 TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
@@ -202,22 +240,27 @@ TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
   ASSERT_EQ(a.frames.size(), input.frames.size());
   const size_t n = a.frames.size();
 
-  // Two evades (the ground's, then the air's), one plant, one hop, and the
-  // three landings: off the plant, beyond the step, after the air evade.
+  // Two evades (the ground's, then the air's), one plant, one hop, one
+  // grab of the bar, and the four landings: off the plant, beyond the step,
+  // after the air evade and after the bar's launch.
   const std::vector<size_t> evades = frames_with(a, EXIT_WITH_EVADE);
   const std::vector<size_t> plants = frames_with(a, EXIT_WITH_WALLPLANT);
   const std::vector<size_t> hops = frames_with(a, EXIT_WITH_OBSTACLE_HOP);
   const std::vector<size_t> lands = frames_with(a, EXIT_WITH_LAND);
+  const std::vector<size_t> grabs = frames_with(a, EXIT_WITH_POLE_SWING);
   ASSERT_EQ(evades.size(), 2u);
+  ASSERT_EQ(grabs.size(), 1u);
   ASSERT_EQ(plants.size(), 1u);
   ASSERT_EQ(hops.size(), 1u);
-  ASSERT_EQ(lands.size(), 3u);
+  ASSERT_EQ(lands.size(), 4u);
   ASSERT_LT(evades[0], plants[0]);
   ASSERT_LT(plants[0], lands[0]);
   ASSERT_LT(lands[0], hops[0]);
   ASSERT_LT(hops[0], lands[1]);
   ASSERT_LT(lands[1], evades[1]);
   ASSERT_LT(evades[1], lands[2]);
+  ASSERT_LT(lands[2], grabs[0]);
+  ASSERT_LT(grabs[0], lands[3]);
   EXPECT_TRUE(frames_with(a, EXIT_WITH_FALL).empty()) << "no evade or hop drops him by a fall";
 
   // The ground evade: from standing on R1 and X, straight ahead along the
@@ -313,8 +356,42 @@ TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
     EXPECT_EQ(a.frames[to].id, hero_state_falling);
     const frame_note& down = a.frames[lands[2]];
     EXPECT_NEAR(down.at.y, l::floor_top + 1.0f, 1e-3f);
-    EXPECT_GE(n - lands[2], 15u);
-    for (size_t i = lands[2]; i < n; ++i) EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+    // Standing until the next jump's take-off.
+    for (size_t i = lands[2]; i < n && a.frames[i].code != EXIT_WITH_JUMP; ++i)
+      EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+  }
+
+  // The bar: out of the jump's flight on L1, he hangs under the bar in the
+  // pole's clip while L1 is held, on the bar's line across his way; letting
+  // go launches him by a jump, and he lands beyond it.
+  {
+    SCOPED_TRACE("pole");
+    const size_t at = grabs[0];
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_jump);
+    EXPECT_TRUE(input.frames[at].held(button_l1));
+    EXPECT_GT(flat_distance(a.frames[at - 1].at, bar_a), 1.0f) << "grabbed from a distance";
+    const auto [from, to] = span_of(a, at + 1, hero_state_pole_swinging);
+    ASSERT_GE(to - from, 9u);
+    for (size_t i = from; i < to; ++i) {
+      SCOPED_TRACE(i);
+      const frame_note& f = a.frames[i];
+      EXPECT_EQ(f.clip, pole_clip);
+      EXPECT_NEAR(f.at.z, bar_a.z, 0.05f);
+      EXPECT_GT(f.at.x, bar_a.x);
+      EXPECT_LT(f.at.x, bar_b.x);
+      EXPECT_LT(f.at.y, bar_a.y) << "hanging under it";
+      EXPECT_TRUE(input.frames[i].held(button_l1));
+    }
+    ASSERT_LT(to, n);
+    EXPECT_EQ(a.frames[to].code, uint32_t{EXIT_WITH_JUMP});
+    EXPECT_FALSE(input.frames[to].held(button_l1)) << "launched as he lets go";
+    EXPECT_EQ(a.frames[to].id, hero_state_jump);
+    for (size_t i = to; i < lands[3]; ++i) EXPECT_NE(a.frames[i].id, hero_state_pole_swinging) << i;
+    const frame_note& down = a.frames[lands[3]];
+    EXPECT_NEAR(down.at.y, l::floor_top + 1.0f, 1e-3f);
+    EXPECT_LT(down.at.z, bar_a.z) << "beyond the bar";
+    EXPECT_GE(n - lands[3], 15u);
+    for (size_t i = lands[3]; i < n; ++i) EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
   }
 
   // Twice the same, and the recording's own.
