@@ -145,34 +145,56 @@ namespace {
 // last point left it and a cubic segment's four points are gathered once
 // rather than at every point. The arithmetic is get_point_by_arc's, in its
 // order, so the points come out the same to the bit.
+template <uint32_t mode>
 struct arc_walk {
-  const std::vector<vector3d>& p;
-  const std::vector<float>& knots;
-  uint32_t mode;
+  const vector3d* p;
+  const float* knots;
+  size_t n;
   size_t segment = 0;
   size_t loaded = static_cast<size_t>(-1);
   vector3d cubic[4];
 
   vector3d point(float t) {
-    const size_t n = p.size();
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     size_t i = segment;
     while (i + 2 < n && t > knots[i + 1]) ++i;
     segment = i;
     const float span = knots[i + 1] - knots[i];
     const float u = span > 0.0f ? (t - knots[i]) / span : 0.0f;
-    if (mode == spline_mode_linear) return lerp(p[i], p[i + 1], u);
-    if (loaded != i) {
-      const int32_t k = static_cast<int32_t>(i);
-      cubic[0] = k < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
-      cubic[1] = p[i];
-      cubic[2] = p[i + 1];
-      cubic[3] = k >= static_cast<int32_t>(n) - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
-      loaded = i;
+    if constexpr (mode == spline_mode_linear) {
+      return lerp(p[i], p[i + 1], u);
+    } else {
+      if (loaded != i) {
+        const int32_t k = static_cast<int32_t>(i);
+        cubic[0] = k < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
+        cubic[1] = p[i];
+        cubic[2] = p[i + 1];
+        cubic[3] = k >= static_cast<int32_t>(n) - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
+        loaded = i;
+      }
+      return mode == spline_mode_catmull_rom ? catmull_rom(cubic, u) : b_spline(cubic, u);
     }
-    return mode == spline_mode_catmull_rom ? catmull_rom(cubic, u) : b_spline(cubic, u);
   }
 };
+
+// The chord sum of spline::length over a walk in one mode.
+template <uint32_t mode>
+float walked_length(const std::vector<vector3d>& points, const std::vector<float>& knots, float step,
+                    size_t* last_segment) {
+  arc_walk<mode> walk{points.data(), knots.data(), points.size()};
+  vector3d previous = walk.point(0.0f);
+  float total = 0.0f;
+  float t = 0.0f;
+  do {
+    t += step;
+    if (t > 1.0f) t = 1.0f;
+    const vector3d p = walk.point(t);
+    total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
+    previous = p;
+  } while (t < 0.9999f);
+  *last_segment = walk.segment;
+  return total;
+}
 
 }  // namespace
 
@@ -189,20 +211,17 @@ float spline::length(float step) {
     // The paths the states build are measured at every activation: walk the
     // segments in order instead of searching and gathering at every step.
     if (table_dirty || knot_distances.size() != n) rebuild_knot_distances();
-    arc_walk walk{control_points, knot_distances, mode};
-    vector3d previous = walk.point(0.0f);
-    float total = 0.0f;
-    float t = 0.0f;
-    do {
-      t += step;
-      if (t > 1.0f) t = 1.0f;
-      const vector3d p = walk.point(t);
-      total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
-      previous = p;
-    } while (t < 0.9999f);
+    size_t last = 0;
+    float total;
+    if (mode == spline_mode_linear)
+      total = walked_length<spline_mode_linear>(control_points, knot_distances, step, &last);
+    else if (mode == spline_mode_catmull_rom)
+      total = walked_length<spline_mode_catmull_rom>(control_points, knot_distances, step, &last);
+    else
+      total = walked_length<spline_mode_b_spline>(control_points, knot_distances, step, &last);
     // The per-thread cache is left as the last point drawn leaves it, for a
     // caller that goes on with reuse.
-    if (mode != spline_mode_linear) load_cubic_cache(control_points, static_cast<int32_t>(walk.segment));
+    if (mode != spline_mode_linear) load_cubic_cache(control_points, static_cast<int32_t>(last));
     return total;
   }
   vector3d previous(0.0f, 0.0f, 0.0f);
