@@ -195,7 +195,7 @@ class MovesCourse : public entity_test::world_fixture {
     for (int i = 0; i < 100 && !landed(); ++i) play(toward(south));
     for (int i = 0; i < 15; ++i) play(rest());
     // A jump from standing, and in the air the evade's buttons again with the
-  // stick pushed along his facing (an evade needs the stick).
+    // stick pushed along his facing (an evade needs the stick).
     play(with(rest(), button_x));
     for (int i = 0; i < 30 && !(last().id == hero_state_jump && last().at.y > l::floor_top + 1.3f); ++i) play(rest());
     play(with(toward(south), button_r1, button_x));
