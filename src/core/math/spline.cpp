@@ -95,18 +95,19 @@ void spline::rebuild_knot_distances() {
   const size_t n = control_points.size();
   knot_distances.assign(n, 0.0f);
   if (n > 1) {
-    std::vector<float> running(n - 1);
+    // The running sums go in the table's own slots before they are made
+    // fractions of the total.
     float total = 0.0f;
     for (size_t i = 0; i + 1 < n; ++i) {
       const vector3d& a = control_points[i];
       const vector3d& b = control_points[i + 1];
       total += vector3d(b.x - a.x, b.y - a.y, b.z - a.z).length();
-      running[i] = total;
+      knot_distances[i + 1] = total;
     }
     for (size_t i = 0; i + 1 < n; ++i) {
       // A polygon of coincident points has no length: every knot sits at 0
       // until the last, rather than dividing by zero.
-      float f = total > 0.0f ? running[i] / total : 0.0f;
+      float f = total > 0.0f ? knot_distances[i + 1] / total : 0.0f;
       knot_distances[i + 1] = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
     }
     knot_distances[n - 1] = 1.0f;
@@ -137,6 +138,66 @@ void spline_get_point(spline& s, vector3d& out, float t, uint32_t mode_override)
   s.get_point_by_arc(t, out, false, mode_override);
 }
 
+namespace {
+
+// get_point_by_arc for a walk along the spline whose t never decreases, in
+// one of the single-point modes: the segment search goes on from where the
+// last point left it and a cubic segment's four points are gathered once
+// rather than at every point. The arithmetic is get_point_by_arc's, in its
+// order, so the points come out the same to the bit.
+template <uint32_t mode>
+struct arc_walk {
+  const vector3d* p;
+  const float* knots;
+  size_t n;
+  size_t segment = 0;
+  size_t loaded = static_cast<size_t>(-1);
+  vector3d cubic[4];
+
+  vector3d point(float t) {
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    size_t i = segment;
+    while (i + 2 < n && t > knots[i + 1]) ++i;
+    segment = i;
+    const float span = knots[i + 1] - knots[i];
+    const float u = span > 0.0f ? (t - knots[i]) / span : 0.0f;
+    if constexpr (mode == spline_mode_linear) {
+      return lerp(p[i], p[i + 1], u);
+    } else {
+      if (loaded != i) {
+        const int32_t k = static_cast<int32_t>(i);
+        cubic[0] = k < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
+        cubic[1] = p[i];
+        cubic[2] = p[i + 1];
+        cubic[3] = k >= static_cast<int32_t>(n) - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
+        loaded = i;
+      }
+      return mode == spline_mode_catmull_rom ? catmull_rom(cubic, u) : b_spline(cubic, u);
+    }
+  }
+};
+
+// The chord sum of spline::length over a walk in one mode.
+template <uint32_t mode>
+float walked_length(const std::vector<vector3d>& points, const std::vector<float>& knots, float step,
+                    size_t* last_segment) {
+  arc_walk<mode> walk{points.data(), knots.data(), points.size()};
+  vector3d previous = walk.point(0.0f);
+  float total = 0.0f;
+  float t = 0.0f;
+  do {
+    t += step;
+    if (t > 1.0f) t = 1.0f;
+    const vector3d p = walk.point(t);
+    total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
+    previous = p;
+  } while (t < 0.9999f);
+  *last_segment = walk.segment;
+  return total;
+}
+
+}  // namespace
+
 float spline::length(float step) {
   const size_t n = control_points.size();
   if (n < 2) return 0.0f;
@@ -145,6 +206,23 @@ float spline::length(float step) {
     // straight step from end to end that it amounts to.
     const float samples = static_cast<float>(samples_per_segment) * static_cast<float>(n);
     step = samples > 0.0f ? 1.0f / samples : 1.0f;
+  }
+  if (mode >= spline_mode_linear && mode <= spline_mode_b_spline) {
+    // The paths the states build are measured at every activation: walk the
+    // segments in order instead of searching and gathering at every step.
+    if (table_dirty || knot_distances.size() != n) rebuild_knot_distances();
+    size_t last = 0;
+    float total;
+    if (mode == spline_mode_linear)
+      total = walked_length<spline_mode_linear>(control_points, knot_distances, step, &last);
+    else if (mode == spline_mode_catmull_rom)
+      total = walked_length<spline_mode_catmull_rom>(control_points, knot_distances, step, &last);
+    else
+      total = walked_length<spline_mode_b_spline>(control_points, knot_distances, step, &last);
+    // The per-thread cache is left as the last point drawn leaves it, for a
+    // caller that goes on with reuse.
+    if (mode != spline_mode_linear) load_cubic_cache(control_points, static_cast<int32_t>(last));
+    return total;
   }
   vector3d previous(0.0f, 0.0f, 0.0f);
   get_point_by_arc(0.0f, previous, false, 0);
@@ -173,6 +251,14 @@ void spline_path::clear_points() {
   std::vector<vector3d>().swap(control_points);
   std::vector<float>().swap(knot_distances);
   table_dirty = true;
+}
+
+void spline_path::reset() {
+  control_points.clear();
+  knot_distances.clear();
+  samples_per_segment = 5;
+  mode = spline_mode_b_spline;
+  table_dirty = second_dirty = third_dirty = true;
 }
 
 void spline_path::add_point(const vector3d& point) {

@@ -82,6 +82,10 @@ struct spline_path : spline {
 
   // Both lists emptied with their storage freed; the first flag raised.
   void clear_points();
+  // Back to a new path's state (kind 3, five segments a span, every flag
+  // raised, no points) with the lists' storage kept, for an owner that
+  // builds a path of a few points again and again.
+  void reset();
   void add_point(const vector3d& point);
   // The kind the path is drawn in; a change raises the first flag.
   void set_kind(uint32_t kind);

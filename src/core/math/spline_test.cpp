@@ -235,6 +235,55 @@ TEST(SplineArc, Length) {
   EXPECT_LT(curved, 3.5f);
 }
 
+// The length summed the plain way: every chord's ends drawn by the general
+// point routine, searching the table from the first segment each time.
+float chord_sum(spline& s, float step) {
+  vector3d previous(0.0f, 0.0f, 0.0f);
+  s.get_point_by_arc(0.0f, previous, false, 0);
+  float total = 0.0f;
+  float t = 0.0f;
+  do {
+    t += step;
+    if (t > 1.0f) t = 1.0f;
+    vector3d p = previous;
+    s.get_point_by_arc(t, p, false, 0);
+    total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
+    previous = p;
+  } while (t < 0.9999f);
+  return total;
+}
+
+// The length walks the segments in order; it must give the plain chord sum
+// to the bit in every mode, with segments shorter than a step (skipped
+// over), coincident knots and a step that lands past the end, and leave the
+// per-thread cache as the plain walk leaves it.
+TEST(SplineArc, LengthIsTheChordSumOfThePointRoutineToTheBit) {
+  const std::vector<vector3d> hop = {{0, 1, -7}, {0, 1.0f, -9.9f}, {0, 0.6f, -10.9f}, {0, 1, -11.9f}};
+  const std::vector<vector3d> uneven = {{0, 0, 0}, {0.01f, 0, 0}, {0.01f, 0, 0}, {5, 2, 1}, {5.02f, 2.1f, 1}, {9, -3, 4}};
+  const struct {
+    const std::vector<vector3d>* points;
+    float step;
+  } cases[] = {{&hop, 0.05f}, {&hop, 0.3f}, {&hop, 0.0f}, {&uneven, 0.013f}, {&uneven, 0.4f}, {&uneven, 0.05f}};
+  for (uint32_t mode : {1u, 2u, 3u}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << c.step << " points " << c.points->size());
+      spline walked = make(*c.points, mode);
+      walked.samples_per_segment = 5;
+      spline plain = walked;
+      const float expected =
+          chord_sum(plain, c.step > 0.0f ? c.step : 1.0f / (5.0f * static_cast<float>(c.points->size())));
+      vector3d after_plain(0, 0, 0);
+      spline_eval_segment(plain, 0, 0.3f, after_plain, true, 0);
+      EXPECT_EQ(walked.length(c.step), expected);
+      vector3d after_walk(0, 0, 0);
+      spline_eval_segment(walked, 0, 0.3f, after_walk, true, 0);
+      EXPECT_EQ(after_walk.x, after_plain.x);
+      EXPECT_EQ(after_walk.y, after_plain.y);
+      EXPECT_EQ(after_walk.z, after_plain.z);
+    }
+  }
+}
+
 TEST(SplinePath, BuiltPointByPointItsFractionsFollowThePoints) {
   spline_path path;
   EXPECT_EQ(path.samples_per_segment, 5u);
@@ -261,6 +310,20 @@ TEST(SplinePath, BuiltPointByPointItsFractionsFollowThePoints) {
   EXPECT_NEAR(spline_length(path, 0.001f), 8.0f, 1e-3f);
   const vector3d end = spline_get_point(path, 1.0f, 0);
   EXPECT_FLOAT_EQ(end.y, 5.0f);
+
+  // Reset, it is a new path again but keeps its lists' storage.
+  path.table_dirty = path.second_dirty = path.third_dirty = false;
+  path.samples_per_segment = 9;
+  path.reset();
+  EXPECT_TRUE(path.control_points.empty() && path.knot_distances.empty());
+  EXPECT_GE(path.control_points.capacity(), 4u);
+  EXPECT_EQ(path.samples_per_segment, 5u);
+  EXPECT_EQ(path.mode, 3u);
+  EXPECT_TRUE(path.table_dirty && path.second_dirty && path.third_dirty);
+  EXPECT_FLOAT_EQ(path.get_fraction(0), -1.0f);
+  path.add_point({0, 0, 0});
+  path.add_point({2, 0, 0});
+  EXPECT_FLOAT_EQ(path.get_fraction(1), 1.0f);
 
   path.clear_points();
   EXPECT_EQ(path.control_points.capacity(), 0u);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/state_bases.h"
@@ -71,6 +72,25 @@ bool check(const vector3d& from, const vector3d& to, const local_collision::entf
 }
 
 uint32_t als_hash(hero_anim a) { return hero_anim_hash(a).value; }
+
+// A hop's path lives from its activation to its deactivation; the last one
+// freed on this thread is kept with its storage for the next hop to build
+// in, so a hop allocates nothing once the first has run.
+thread_local std::unique_ptr<spline_path> spare_path;
+
+spline_path* take_path() {
+  spline_path* p = spare_path != nullptr ? spare_path.release() : new spline_path();
+  p->reset();
+  return p;
+}
+
+void give_back_path(spline_path* p) {
+  if (p == nullptr) return;
+  if (spare_path == nullptr)
+    spare_path.reset(p);
+  else
+    delete p;
+}
 
 }  // namespace
 
@@ -163,7 +183,7 @@ void plr_loco_obstacle_hop_state::attach_to_obstacle(entity_base* parent) {
 }
 
 void plr_loco_obstacle_hop_state::free_path() {
-  delete path;
+  give_back_path(path);
   path = nullptr;
 }
 
@@ -176,8 +196,7 @@ void plr_loco_obstacle_hop_state::measure_entity(entity_base* e, const vector3d&
   if (als != nullptr) als->set_hash_param(als_param_id::HOP_OBJECT_SKELETON_TYPE, hop_obstacle_skeleton_type(e), 0);
   set_vector(als, als_param_id::HOP_OBJECT_REL_COLLISION_POINT, to_local(contact));
 
-  path = new spline_path();
-  path->clear_points();
+  path = take_path();
   path->set_kind(spline_mode_catmull_rom);
 
   // The horizontal part, for the hero, of the way into the obstacle (not
@@ -225,8 +244,7 @@ void plr_loco_obstacle_hop_state::measure_static(const vector3d& up, const vecto
   if (als != nullptr) als->set_hash_param(als_param_id::HOP_OBJECT_SKELETON_TYPE, geometry, 0);
   set_vector(als, als_param_id::HOP_OBJECT_REL_COLLISION_POINT, vector3d_sub(contact, p));
 
-  path = new spline_path();
-  path->clear_points();
+  path = take_path();
   path->set_kind(spline_mode_catmull_rom);
   path->add_point(p);
   top_point = contact;

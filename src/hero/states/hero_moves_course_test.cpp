@@ -1,0 +1,405 @@
+// The course's leg of small moves: on recorded pad input the hero stands on
+// the open floor and evades along the stick, runs at the block, jumps and
+// plants on its face, jumps off the plant and lands, runs back at a step and
+// hops it, then jumps and evades in the air before he lands, all through
+// his state machine on the kit's reference graph with his clips and the
+// world's physics carrying him between.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ai/names/state_exit_code.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/hero_kit/hero_evade_als.h"
+#include "fixtures/hero_kit/input_replay.h"
+#include "hero/interface/hero_globals.h"
+#include "hero/states/hero_ground_course_test_support.h"
+#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/hero_state_support.h"
+#include "hero/states/plr_loco_evade_state.h"
+#include "hero/traversal/anchor_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
+
+namespace {
+
+using hero_ground_test::course_driver;
+using hero_ground_test::ground_rig;
+using namespace hero_ground_course;
+namespace l = hero_arena_layout;
+
+const std::vector<std::string> moves_leg_nodes = {
+    "standing", "running_grind", "wall_sprint", "wall_sprint_transition", "jump_launch", "jump_fly",
+    "falling",  "evade",         "air_evade",   "obstacle_hop",           "wallplant",  "pole_swinging"};
+
+const vector3d east(1.0f, 0.0f, 0.0f);
+const vector3d north(0.0f, 0.0f, 1.0f);
+const vector3d south(0.0f, 0.0f, -1.0f);
+// The block's south face (z = 10) is where he plants; he jumps at it from
+// this far south of it.
+constexpr float jump_at_z = 7.0f;
+// A step on the open floor between the block and the kerb, higher than the
+// kerb, so that the standing state's low probe meets its face: the hero
+// runs south at its north face.
+const vector3d step_min(20.0f, 0.0f, -8.0f);
+const vector3d step_max(30.0f, 0.5f, -6.0f);
+
+// A bar across his way south of where the air evade lands him, a little
+// higher than his jump takes him, with the pole search's reach and limits
+// (radius, most drop, most rise, least speed).
+const vector3d bar_a(23.5f, 3.0f, -15.5f);
+const vector3d bar_b(27.5f, 3.0f, -15.5f);
+constexpr float pole_search[4] = {4.0f, 5.0f, 5.0f, 1.0f};
+
+const uint32_t evade_clip = compute_string_hash("Evade");
+const uint32_t air_evade_clip = compute_string_hash("Air_Evade");
+const uint32_t plant_clip = compute_string_hash("Wallplant");
+const uint32_t hop_clip = compute_string_hash("Obstacle_Hop");
+const uint32_t pole_clip = compute_string_hash("Pole_Swing");
+
+struct frame_note {
+  int32_t id = 0;
+  uint32_t code = NO_EXIT;
+  vector3d at, forward;
+  uint32_t clip = 0;
+  int32_t evade_kind = -1;  // the evade's direction kind while an evade runs
+};
+
+struct leg_run {
+  std::vector<frame_note> frames;
+  uint64_t digest = 0;
+};
+
+std::vector<size_t> frames_with(const leg_run& run, uint32_t code) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < run.frames.size(); ++i)
+    if (run.frames[i].code == code) out.push_back(i);
+  return out;
+}
+// The frames from `from` on while the hero is in the state `id`.
+std::pair<size_t, size_t> span_of(const leg_run& run, size_t from, int32_t id) {
+  size_t end = from;
+  while (end < run.frames.size() && run.frames[end].id == id) ++end;
+  return {from, end};
+}
+
+class MovesCourse : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    hero_ground_test::bind_rig_classes();
+    reset_hero_globals();
+    // The bar as the anchor searches find it.
+    anchors = std::make_unique<anchor_test::world>();
+    bars = std::make_unique<anchor_test::entities>();
+    bar = bars->line_at(bar_a, bar_b);
+    anchors->nodes = {{bar}};
+  }
+  void TearDown() override {
+    bars.reset();
+    anchors.reset();
+    reset_hero_globals();
+    resource_handler_table_reset();
+    world_fixture::TearDown();
+  }
+
+  std::unique_ptr<ground_rig> make_rig() {
+    // No enemy: with one in the arena the evade would take it as its focus
+    // target and turn the hero to it.
+    hero_arena_options arena;
+    arena.enemy = false;
+    arena.extra_boxes.push_back({step_min, step_max});
+    auto rig = std::make_unique<ground_rig>(moves_leg_nodes, test_hero_options{}, hero_als_small_move_states(), arena);
+    if (!rig->ok()) return rig;
+    rig->hero->entity->set_hero(true);
+    rig->place(start_at, east);
+    for (uint32_t i = 0; i < 4; ++i) rig->hero->player->get_pole_search_params()[i] = pole_search[i];
+    return rig;
+  }
+
+  // One frame; the hero's motion record is then brought to where the frame
+  // left him, as the world's actor pass does (the anchor searches read his
+  // place from it).
+  static uint32_t step(course_driver& driver, ground_rig& rig, const input_frame& f) {
+    const uint32_t code = driver.frame(f);
+    rig.hero->entity->reset_motion();
+    return code;
+  }
+
+  static hero_ground_test::course_pace with_physics() {
+    hero_ground_test::course_pace p;
+    p.physics = true;
+    return p;
+  }
+
+  static void note(leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {
+    frame_note n;
+    n.id = state_id(rig);
+    n.code = code;
+    n.at = where(rig);
+    n.forward = hero_state::row(rig.hero->entity, 2);
+    n.clip = rig.als->state();
+    if (n.id == hero_state_evade)
+      if (const auto* e = static_cast<const plr_loco_evade_state*>(rig.machine->get_current_state()))
+        n.evade_kind = e->evade_direction;
+    run.frames.push_back(n);
+    digest.add(*rig.hero->player);
+  }
+
+  // The leg played by a pilot who watches the hero, and the input he gave.
+  input_replay record(leg_run& run) {
+    input_replay out;
+    auto rig = make_rig();
+    EXPECT_TRUE(rig->ok());
+    if (!rig->ok()) return out;
+    course_driver driver(*rig, with_physics());
+    replay_digest digest;
+    auto play = [&](const input_frame& f) {
+      out.frames.push_back(f);
+      note(run, *rig, step(driver, *rig, f), digest);
+    };
+    auto last = [&]() -> const frame_note& { return run.frames.back(); };
+    auto with = [](input_frame f, uint32_t a, uint32_t b = 0) {
+      f.hold(a);
+      if (b != 0) f.hold(b);
+      return f;
+    };
+    auto landed = [&] { return last().id == hero_state_standing && last().code == EXIT_WITH_LAND; };
+
+    for (int i = 0; i < 15; ++i) play(rest());
+    // The evade: R1 and X together with the stick along his facing.
+    for (int i = 0; i < 5; ++i) play(toward(east));
+    play(with(toward(east), button_r1, button_x));
+    for (int i = 0; i < 60 && !(last().id == hero_state_standing && last().code == EXIT_WITH_SUCCESS); ++i)
+      play(toward(east));
+    for (int i = 0; i < 10; ++i) play(rest());
+    // At the block's face: a jump (taken as X comes up), then X held in the
+    // air plants him on the face; let go, he jumps off it.
+    for (int i = 0; i < 200 && last().at.z < jump_at_z; ++i) play(toward(north));
+    play(with(toward(north), button_x));
+    for (int i = 0; i < 3; ++i) play(toward(north));
+    for (int i = 0; i < 40 && last().id != hero_state_wall_plant; ++i) play(with(toward(north), button_x));
+    for (int i = 0; i < 10; ++i) play(with(toward(north), button_x));
+    for (int i = 0; i < 150 && !landed(); ++i) play(rest());
+    for (int i = 0; i < 10; ++i) play(rest());
+    // Back south at the step, over it and down beyond.
+    for (int i = 0; i < 300 && last().id != hero_state_obstacle_hop; ++i) play(toward(south));
+    for (int i = 0; i < 100 && !landed(); ++i) play(toward(south));
+    for (int i = 0; i < 15; ++i) play(rest());
+    // A jump from standing, and in the air the evade's buttons again with the
+    // stick pushed along his facing (an evade needs the stick).
+    play(with(rest(), button_x));
+    for (int i = 0; i < 30 && !(last().id == hero_state_jump && last().at.y > l::floor_top + 1.3f); ++i) play(rest());
+    play(with(toward(south), button_r1, button_x));
+    for (int i = 0; i < 150 && !landed(); ++i) play(rest());
+    for (int i = 0; i < 15; ++i) play(rest());
+    // At the bar: a jump from standing, then in the air L1 with the stick
+    // on south grabs it; held a while, then let go, he is launched.
+    play(with(rest(), button_x));
+    for (int i = 0; i < 30 && !(last().id == hero_state_jump && last().at.y > l::floor_top + 1.3f); ++i) play(rest());
+    for (int i = 0; i < 40 && last().id != hero_state_pole_swinging; ++i) play(with(toward(south), button_l1));
+    for (int i = 0; i < 10; ++i) play(with(toward(south), button_l1));
+    for (int i = 0; i < 150 && !landed(); ++i) play(toward(south));
+    for (int i = 0; i < 15; ++i) play(rest());
+    run.digest = digest.value();
+    return out;
+  }
+
+  leg_run replay(const input_replay& input) {
+    leg_run run;
+    auto rig = make_rig();
+    EXPECT_TRUE(rig->ok());
+    if (!rig->ok()) return run;
+    course_driver driver(*rig, with_physics());
+    replay_digest digest;
+    for (const input_frame& f : input.frames) note(run, *rig, step(driver, *rig, f), digest);
+    run.digest = digest.value();
+    return run;
+  }
+
+  std::unique_ptr<anchor_test::world> anchors;
+  std::unique_ptr<anchor_test::entities> bars;
+  line_anchor* bar = nullptr;
+};
+
+TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
+  leg_run recorded;
+  const input_replay made = record(recorded);
+  ASSERT_FALSE(made.frames.empty());
+  input_replay input;
+  ASSERT_TRUE(input_replay::parse(made.text(), input));
+  const leg_run a = replay(input);
+  ASSERT_EQ(a.frames.size(), input.frames.size());
+  const size_t n = a.frames.size();
+
+  // Two evades (the ground's, then the air's), one plant, one hop, one
+  // grab of the bar, and the four landings: off the plant, beyond the step,
+  // after the air evade and after the bar's launch.
+  const std::vector<size_t> evades = frames_with(a, EXIT_WITH_EVADE);
+  const std::vector<size_t> plants = frames_with(a, EXIT_WITH_WALLPLANT);
+  const std::vector<size_t> hops = frames_with(a, EXIT_WITH_OBSTACLE_HOP);
+  const std::vector<size_t> lands = frames_with(a, EXIT_WITH_LAND);
+  const std::vector<size_t> grabs = frames_with(a, EXIT_WITH_POLE_SWING);
+  ASSERT_EQ(evades.size(), 2u);
+  ASSERT_EQ(grabs.size(), 1u);
+  ASSERT_EQ(plants.size(), 1u);
+  ASSERT_EQ(hops.size(), 1u);
+  ASSERT_EQ(lands.size(), 4u);
+  ASSERT_LT(evades[0], plants[0]);
+  ASSERT_LT(plants[0], lands[0]);
+  ASSERT_LT(lands[0], hops[0]);
+  ASSERT_LT(hops[0], lands[1]);
+  ASSERT_LT(lands[1], evades[1]);
+  ASSERT_LT(evades[1], lands[2]);
+  ASSERT_LT(lands[2], grabs[0]);
+  ASSERT_LT(grabs[0], lands[3]);
+  EXPECT_TRUE(frames_with(a, EXIT_WITH_FALL).empty()) << "no evade or hop drops him by a fall";
+
+  // The ground evade: from standing on R1 and X, straight ahead along the
+  // stick (kind 10), facing it, in its clip until it ends back in standing
+  // on the spot (the kit's clip has no root motion).
+  {
+    SCOPED_TRACE("ground evade");
+    const size_t at = evades[0];
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_standing);
+    EXPECT_TRUE(input.frames[at].held(button_r1) && input.frames[at].held(button_x));
+    const auto [from, to] = span_of(a, at, hero_state_evade);
+    ASSERT_GT(to - from, 5u);
+    for (size_t i = from; i < to; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(a.frames[i].clip, evade_clip);
+      EXPECT_EQ(a.frames[i].evade_kind, 10);
+      EXPECT_GT(a.frames[i].forward.x, 0.99f);
+      EXPECT_NEAR(flat_distance(a.frames[i].at, a.frames[at].at), 0.0f, 1e-3f);
+    }
+    ASSERT_LT(to, n);
+    EXPECT_EQ(a.frames[to].code, uint32_t{EXIT_WITH_SUCCESS});
+    EXPECT_EQ(a.frames[to].id, hero_state_standing);
+  }
+
+  // The plant: out of the flight, on the block's face and off the floor,
+  // facing the wall in the plant's clip while X is held; letting go jumps
+  // him off it, and he lands on the floor before the face.
+  {
+    SCOPED_TRACE("wall plant");
+    const size_t at = plants[0];
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_jump);
+    const auto [from, to] = span_of(a, at, hero_state_wall_plant);
+    ASSERT_GE(to - from, 10u);
+    for (size_t i = from; i < to; ++i) {
+      SCOPED_TRACE(i);
+      const frame_note& f = a.frames[i];
+      EXPECT_EQ(f.clip, plant_clip);
+      EXPECT_NEAR(f.at.z, wall_z - 0.55f, 0.2f);
+      EXPECT_GT(f.at.y, l::floor_top + 1.5f);
+      EXPECT_GT(f.forward.z, 0.99f) << "facing the wall";
+      EXPECT_NEAR(flat_distance(f.at, a.frames[at].at), 0.0f, 1e-3f);
+      EXPECT_TRUE(input.frames[i].held(button_x));
+    }
+    ASSERT_LT(to, n);
+    EXPECT_EQ(a.frames[to].code, uint32_t{EXIT_WITH_JUMP});
+    EXPECT_FALSE(input.frames[to].held(button_x)) << "the jump on the release";
+    EXPECT_EQ(a.frames[to].id, hero_state_jump);
+    const frame_note& down = a.frames[lands[0]];
+    EXPECT_NEAR(down.at.y, l::floor_top + 1.0f, 1e-3f);
+    EXPECT_LT(down.at.z, wall_z);
+  }
+
+  // The hop: from a run at the step's face, carried over it along the path
+  // (above its top, moving south every frame) in the hop's clip, and
+  // landed on the floor beyond it.
+  {
+    SCOPED_TRACE("hop");
+    const size_t at = hops[0];
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_standing);
+    EXPECT_GT(a.frames[at].at.z, step_max.z);
+    const auto [from, to] = span_of(a, at, hero_state_obstacle_hop);
+    ASSERT_GT(to - from, 5u);
+    float highest = 0.0f;
+    for (size_t i = from + 1; i < to; ++i) {
+      SCOPED_TRACE(i);
+      const frame_note& f = a.frames[i];
+      EXPECT_EQ(f.clip, hop_clip);
+      EXPECT_LT(f.at.z, a.frames[i - 1].at.z);
+      highest = std::max(highest, f.at.y);
+    }
+    EXPECT_GT(highest, step_max.y + 0.5f) << "above the step's top";
+    EXPECT_EQ(to, lands[1]);
+    const frame_note& down = a.frames[lands[1]];
+    EXPECT_EQ(down.id, hero_state_standing);
+    EXPECT_NEAR(down.at.y, l::floor_top + 1.0f, 1e-3f);
+    EXPECT_LT(down.at.z, step_min.z);
+  }
+
+  // The air evade: out of the jump's flight on the evade's buttons, on its
+  // arc (rising first) in its clip, never falling out of it early; it ends
+  // in the fall (no double jump was asked), which lands him.
+  {
+    SCOPED_TRACE("air evade");
+    const size_t at = evades[1];
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_jump);
+    EXPECT_TRUE(input.frames[at].held(button_r1) && input.frames[at].held(button_x));
+    const auto [from, to] = span_of(a, at, hero_state_evade);
+    ASSERT_GT(to - from, 10u) << "the air evade plays its move out";
+    for (size_t i = from; i < to; ++i) EXPECT_EQ(a.frames[i].clip, air_evade_clip) << i;
+    EXPECT_GT(a.frames[from + 3].at.y, a.frames[from].at.y);
+    ASSERT_LT(to, n);
+    EXPECT_EQ(a.frames[to].code, uint32_t{EXIT_WITH_SUCCESS});
+    EXPECT_EQ(a.frames[to].id, hero_state_falling);
+    const frame_note& down = a.frames[lands[2]];
+    EXPECT_NEAR(down.at.y, l::floor_top + 1.0f, 1e-3f);
+    // Standing until the next jump's take-off.
+    for (size_t i = lands[2]; i < n && a.frames[i].code != EXIT_WITH_JUMP; ++i)
+      EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+  }
+
+  // The bar: out of the jump's flight on L1, he hangs under the bar in the
+  // pole's clip while L1 is held, on the bar's line across his way; letting
+  // go launches him by a jump, and he lands beyond it.
+  {
+    SCOPED_TRACE("pole");
+    const size_t at = grabs[0];
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_jump);
+    EXPECT_TRUE(input.frames[at].held(button_l1));
+    EXPECT_GT(flat_distance(a.frames[at - 1].at, bar_a), 1.0f) << "grabbed from a distance";
+    const auto [from, to] = span_of(a, at + 1, hero_state_pole_swinging);
+    ASSERT_GE(to - from, 9u);
+    for (size_t i = from; i < to; ++i) {
+      SCOPED_TRACE(i);
+      const frame_note& f = a.frames[i];
+      EXPECT_EQ(f.clip, pole_clip);
+      EXPECT_NEAR(f.at.z, bar_a.z, 0.05f);
+      EXPECT_GT(f.at.x, bar_a.x);
+      EXPECT_LT(f.at.x, bar_b.x);
+      EXPECT_LT(f.at.y, bar_a.y) << "hanging under it";
+      EXPECT_TRUE(input.frames[i].held(button_l1));
+    }
+    ASSERT_LT(to, n);
+    EXPECT_EQ(a.frames[to].code, uint32_t{EXIT_WITH_JUMP});
+    EXPECT_FALSE(input.frames[to].held(button_l1)) << "launched as he lets go";
+    EXPECT_EQ(a.frames[to].id, hero_state_jump);
+    for (size_t i = to; i < lands[3]; ++i) EXPECT_NE(a.frames[i].id, hero_state_pole_swinging) << i;
+    const frame_note& down = a.frames[lands[3]];
+    EXPECT_NEAR(down.at.y, l::floor_top + 1.0f, 1e-3f);
+    EXPECT_LT(down.at.z, bar_a.z) << "beyond the bar";
+    EXPECT_GE(n - lands[3], 15u);
+    for (size_t i = lands[3]; i < n; ++i) EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+  }
+
+  // Twice the same, and the recording's own.
+  const leg_run b = replay(input);
+  EXPECT_EQ(a.digest, b.digest);
+  EXPECT_EQ(a.digest, recorded.digest);
+  ASSERT_EQ(b.frames.size(), n);
+  for (size_t i = 0; i < n; ++i) EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
+}
+
+}  // namespace
