@@ -46,7 +46,10 @@ bool lane_guard_clear(ai_vehicle_record& r, const traffic_lane& lane, const vect
   return !r.guard_blocked(&g, 0, 0);
 }
 
-bool vehicle_has_query_turn(const ai_vehicle_record& record) {
+namespace {
+
+// vehicle_has_query_turn, inlined into the lane frame that asks it each frame.
+[[gnu::always_inline]] inline bool has_query_turn(const ai_vehicle_record& record) {
   if (record.owner == nullptr) return false;
   const uint32_t handle = record.owner->handle;
   const std::vector<live_vehicle>& list = g_live_vehicle_list;
@@ -59,6 +62,10 @@ bool vehicle_has_query_turn(const ai_vehicle_record& record) {
   }
   return list[slot].turn != 0;
 }
+
+}  // namespace
+
+bool vehicle_has_query_turn(const ai_vehicle_record& record) { return has_query_turn(record); }
 
 ai_vehicle_state_follow_lane::ai_vehicle_state_follow_lane(ai_vehicle_record* r) : ai_vehicle_state(r) {
   near_guard.flags = guard_flag_active | guard_flag_warn_peds | guard_flag_include_characters;
@@ -145,7 +152,7 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
   place_near_guard(r, near_guard);
   far_guard.set_active((flags & vehicle_flag_aggressive) != 0);
   if (far_guard.is_active()) place_far_guard(r, far_guard);
-  if (vehicle_has_query_turn(r)) r.update_guards();
+  if (has_query_turn(r)) r.update_guards();
 
   if (r.lane == nullptr) {
     if (!held && r.purpose == vehicle_purpose_go_to) {
