@@ -96,9 +96,11 @@ void ai_vehicle_state_follow_lane::request(uint32_t kind) {
   if (record->brain != nullptr) record->brain->request_state(kind);
 }
 
-// The first rule that matches sets the controls.
-void ai_vehicle_state_follow_lane::lane_controls(float dt, float steering, bool turning, bool spectacle,
-                                                 bool stop_line, float stop_brake) {
+// The first rule that matches sets the controls. Called once a frame, from
+// the frame below: inlined there.
+[[gnu::always_inline]] inline void ai_vehicle_state_follow_lane::lane_controls(float dt, float steering, bool turning,
+                                                                               bool spectacle, bool stop_line,
+                                                                               float stop_brake) {
   ai_vehicle_record& r = *record;
   const float turn = r.turn_speed();
   const float target = turning && turn < r.max_speed ? turn : r.max_speed;
