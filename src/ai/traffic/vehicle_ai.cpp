@@ -119,14 +119,6 @@ uint8_t vehicle_ai::get_horn() const {
   return s != nullptr ? s->horn : 0;
 }
 
-// The vehicle keeps its brain in its driving-object slot. Other classes may
-// answer is_vehicle, so the class itself is checked before the slot is read.
-vehicle_ai* vehicle_ai_of(const entity_base* e) {
-  if (e == nullptr) return nullptr;
-  if (e->get_class_hash() != vehicle::mash_class_hash && !e->derives_from(vehicle::mash_class_hash)) return nullptr;
-  return static_cast<vehicle_ai*>(static_cast<const vehicle*>(e)->driver_record);
-}
-
 vehicle_ai* vehicle_ai_attach(vehicle* v) {
   if (v == nullptr) return nullptr;
   if (v->driver_record == nullptr) {

@@ -65,8 +65,15 @@ class vehicle_ai {
 // keeps the route and the states.
 void traffic_vehicle_set_purpose(vehicle_ai* ai, uint32_t purpose);
 
-// The vehicle's brain, or null (not a vehicle, or none made).
-vehicle_ai* vehicle_ai_of(const entity_base* e);
+// The vehicle's brain, or null (not a vehicle, or none made). The vehicle
+// keeps its brain in its driving-object slot. Other classes may answer
+// is_vehicle, so the class itself is checked before the slot is read. Asked
+// for every vehicle every frame: defined here so it inlines.
+inline vehicle_ai* vehicle_ai_of(const entity_base* e) {
+  if (e == nullptr) return nullptr;
+  if (e->get_class_hash() != vehicle::mash_class_hash && !e->derives_from(vehicle::mash_class_hash)) return nullptr;
+  return static_cast<vehicle_ai*>(static_cast<const vehicle*>(e)->driver_record);
+}
 // Makes the vehicle's brain once and gives the vehicle its pointer;
 // vehicle_ai_detach deletes it.
 vehicle_ai* vehicle_ai_attach(vehicle* v);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/segment_math_inline.h"
 #include "core/math/vector4.h"
 
 float xz_segment_distance_squared(const vector3d& point, const vector3d& a, const vector3d& b) {
@@ -24,21 +25,7 @@ float xz_segment_distance_squared(const vector3d& point, const vector3d& a, cons
 }
 
 bool closest_point_on_segment(const vector3d& p, const vector3d& a, const vector3d& b, vector3d* out) {
-  vector3d d(b.x - a.x, b.y - a.y, b.z - a.z);
-  const float length = d.length();
-  vector3d u = d;
-  u.normalize();
-  float t = vector3d_dot(vector3d(p.x - a.x, p.y - a.y, p.z - a.z), u);
-  bool inside = true;
-  if (t < 0.0f) {
-    t = 0.0f;
-    inside = false;
-  } else if (t > length) {
-    t = length;
-    inside = false;
-  }
-  if (out != nullptr) *out = vector3d(a.x + u.x * t, a.y + u.y * t, a.z + u.z * t);
-  return inside;
+  return closest_point_on_segment_inline(p, a, b, out);
 }
 
 vector3d hermite_point(const hermite_curve& curve, float t) {

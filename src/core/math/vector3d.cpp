@@ -3,13 +3,9 @@
 #include <cmath>
 
 #include "core/math/fast_math.h"
+#include "core/math/segment_math_inline.h"
 
-float vector3d_angle_between(const vector3d& a, const vector3d& b) {
-  float q = vector3d_length_squared(a) * vector3d_length_squared(b);
-  if (q < 9.999999e-9f) return 0.0f;
-  float cosine = vector3d_dot(a, b) / std::sqrt(q);
-  return half_pi - fast_asin(cosine);
-}
+float vector3d_angle_between(const vector3d& a, const vector3d& b) { return vector3d_angle_between_inline(a, b); }
 
 namespace {
 

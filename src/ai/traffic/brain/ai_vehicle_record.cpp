@@ -28,16 +28,6 @@ constexpr uint32_t ai_module_kind_civilian = 17;
 
 uint32_t param_name(const char* name) { return compute_string_hash(name); }
 
-// forward . ((0, 1, 0) x w): which side of the heading w lies on.
-float side_of(const vector3d& forward, const vector3d& w) { return forward.x * w.z - forward.z * w.x; }
-
-// Negated on the non-negative side; small values damped tenfold.
-float signed_and_damped(float magnitude, float side) {
-  float s = side >= 0.0f ? -magnitude : magnitude;
-  if (std::fabs(s) < 0.09f) s = s / 10.0f;
-  return s;
-}
-
 float distance_squared(const vector3d& a, const vector3d& b) { return vector3d_sub(a, b).length_squared(); }
 
 }  // namespace
@@ -236,63 +226,15 @@ void ai_vehicle_record::snap_to_nearest_lane() {
                              (vehicle_flags & vehicle_flag_single_lanes) != 0, !is_script_owned()));
 }
 
-bool ai_vehicle_record::lane_end_passed() const {
-  if (lane == nullptr) return false;
-  const vector3d a = travel_start();
-  // 3 m beyond the travel end.
-  const vector3d b = vector3d_add_scaled(travel_end(), travel_direction(), 3.0f);
-  return point_beyond_segment_end(position(), a, b);
-}
-
 bool ai_vehicle_record::within_lane_span() const {
   return lane != nullptr && point_within_segment_span(position(), lane->start, lane->end);
-}
-
-// Both tests compare the unnormalised projection with the squared length,
-// which says the same as the projection on the unit direction without its
-// root and division: the brains ask them every frame.
-bool point_within_segment_span(const vector3d& p, const vector3d& a, const vector3d& b) {
-  const vector3d ab = vector3d_sub(b, a);
-  const float length_squared = ab.length_squared();
-  if (length_squared < 0.0001f * 0.0001f) return false;
-  const float t = vector3d_dot(vector3d_sub(p, a), ab);
-  return t >= 0.0f && t <= length_squared;
-}
-
-bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const vector3d& b) {
-  const vector3d ab = vector3d_sub(b, a);
-  const float length_squared = ab.length_squared();
-  if (length_squared < 0.0001f * 0.0001f) return true;
-  return vector3d_dot(vector3d_sub(p, a), ab) > length_squared;
-}
-
-int32_t ai_vehicle_record::turn_side_ahead() const {
-  if (lane == nullptr || route.empty()) return -1;
-  const vector3d e = travel_end();
-  if (distance_squared(position(), e) >= 400.0f) return -1;
-  const traffic_lane* next = traffic_lane_at(static_cast<int32_t>(route.back()));
-  if (next == nullptr) return -1;
-  const vector3d d = travel_direction();
-  vector3d n = next->unit_direction;
-  // n points away from the end the vehicle reaches.
-  if (distance_squared(next->start, e) > distance_squared(next->end, e)) n = vector3d(-n.x, -n.y, -n.z);
-  if (std::fabs(vector3d_dot(n, d)) > 0.5f) return -1;
-  const vector3d h = vector3d_unit(vector3d(d.x, 0.0f, d.z));
-  const float q = h.z * n.x - h.x * n.z;
-  return q > 0.0f ? 0 : 1;
 }
 
 bool ai_vehicle_record::turn_ahead(uint32_t side) const { return turn_side_ahead() == static_cast<int32_t>(side); }
 
 bool ai_vehicle_record::turning_ahead() const { return turn_side_ahead() >= 0; }
 
-bool ai_vehicle_record::must_stop_at_lane_end(float* brake, bool turning) const {
-  if (lane == nullptr) return false;
-  // Vehicles that may drive either way or drive aggressively run signals.
-  if ((vehicle_flags & (vehicle_flag_either_way | vehicle_flag_aggressive)) != 0) return false;
-  const vector3d h = vector3d_add_scaled(position(), lane->unit_direction, length() * 0.5f);
-  const float d2 = distance_squared(lane->end, h);
-  if (d2 >= 64.0f) return false;
+bool ai_vehicle_record::stop_for_signal(float d2, float* brake, bool turning) const {
   const int32_t sig = traffic_pool_hooks().lane_signal_state(lane_index, turning);
   if (sig == 1 && d2 < 9.0f) return false;  // too late to stop at caution
   if (sig != 1 && sig != 2) return false;
@@ -304,42 +246,6 @@ float ai_vehicle_record::steer_along(const vector3d& a_in, const vector3d& b_in,
   const vector3d& a = reversed != 0 ? b_in : a_in;
   const vector3d& b = reversed != 0 ? a_in : b_in;
   return steer_along_unit(a, b, vector3d_unit(vector3d_sub(b, a)), look_ahead);
-}
-
-float ai_vehicle_record::steer_along_lane(float look_ahead) const {
-  // The lane's unit direction is unit(end - start), made when the lanes
-  // were built; its negation is unit(start - end) to the bit. A lane of no
-  // length (a zero direction) takes the general path, whose zero is +0.
-  const vector3d d = lane->unit_direction;
-  if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return steer_along(lane->start, lane->end, look_ahead);
-  if (reversed != 0) return steer_along_unit(lane->end, lane->start, vector3d(-d.x, -d.y, -d.z), look_ahead);
-  return steer_along_unit(lane->start, lane->end, d, look_ahead);
-}
-
-float ai_vehicle_record::steer_along_unit(const vector3d& a, const vector3d& b, const vector3d& u,
-                                          float look_ahead) const {
-  const vector3d fwd = forward();
-  const float len = length();
-  const vector3d front = vector3d_add_scaled(position(), fwd, len * 0.5f);
-  const vector3d side(u.z, 0.0f, -u.x);
-  const float grow = 4.0f * len;
-  vector3d c = a;
-  closest_point_on_segment(front, vector3d_add_scaled(a, u, -grow), vector3d_add_scaled(b, u, grow), &c);
-  const vector3d target = vector3d_add_scaled(c, u, look_ahead);
-  const vector3d t = vector3d_unit(vector3d_sub(target, front));
-  const float k = side_of(fwd, t);
-  if (vector3d_dot(fwd, u) < -0.3f) {
-    float which = k;
-    // Near the target the front's side of the line decides.
-    if (distance_squared(front, target) <= look_ahead * look_ahead)
-      which = vector3d_dot(vector3d_unit(vector3d_sub(front, a)), side);
-    return which >= 0.0f ? -1.0f : 1.0f;
-  }
-  float magnitude = vector3d_angle_between(fwd, t);
-  if (magnitude > 1.0f) magnitude = 1.0f;
-  float s = signed_and_damped(magnitude, k);
-  if (len > 7.5f && std::fabs(s) > 0.3f && speed > 5.0f) s = s * 0.75f;
-  return s;
 }
 
 float ai_vehicle_record::steer_toward(const vector3d& from, const vector3d& to) const {
@@ -424,11 +330,9 @@ bool same_pursuit_group(const ai_vehicle_record& a, const ai_vehicle_record& b) 
 
 }  // namespace
 
-bool ai_vehicle_record::guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const {
-  // Most guards hold no hit: no chase target to look up then.
-  if (g == nullptr || g->hits.empty()) return false;
+bool ai_vehicle_record::hits_block(const ai_vehicle_guard& g, uint32_t ignore, uint32_t require) const {
   const entity_base* target = chase_target_of(*this);
-  for (uint32_t handle : g->hits) {
+  for (uint32_t handle : g.hits) {
     auto* e = static_cast<entity_base*>(entity_from_handle(handle));
     if (e == nullptr) continue;  // destroyed since the query
     uint32_t k = 0;

@@ -5,13 +5,17 @@
 // vehicle_ai; every change is made under the collision_lock by the
 // vehicle_ai entry points.
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <vector>
 
+#include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/segment_math_inline.h"
 #include "core/math/vector3d.h"
 #include "entity/kinds/vehicle.h"
 #include "resources/params/param_list.h"
@@ -194,7 +198,11 @@ struct ai_vehicle_record {
   // Whether a hit of the guard blocks: hits of a class in `ignore` (or, with
   // `require`, of no class in it), the vehicle's own members and, for a
   // vehicle that warns pedestrians, characters do not.
-  bool guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const;
+  bool guard_blocked(const ai_vehicle_guard* g, uint32_t ignore, uint32_t require) const {
+    // Most guards hold no hit: answered here, without a call.
+    if (g == nullptr || g->hits.empty()) return false;
+    return hits_block(*g, ignore, require);
+  }
   // guard_blocked for any registered guard.
   bool any_guard_blocked(uint32_t ignore, uint32_t require) const;
   // Tells a wandering pedestrian which way to jump from this vehicle.
@@ -211,6 +219,34 @@ struct ai_vehicle_record {
   // steer_along from a to b (already swapped for a reversed lane) with u
   // the unit of b - a.
   float steer_along_unit(const vector3d& a, const vector3d& b, const vector3d& u, float look_ahead) const;
+  // guard_blocked for a guard with hits.
+  bool hits_block(const ai_vehicle_guard& g, uint32_t ignore, uint32_t require) const;
+  // must_stop_at_lane_end once the front is within 8 m of the lane's end
+  // (d2 its squared distance): what the lane's signal says.
+  bool stop_for_signal(float d2, float* brake, bool turning) const;
+  // forward . ((0, 1, 0) x w): which side of the heading w lies on.
+  static float side_of(const vector3d& forward, const vector3d& w) { return forward.x * w.z - forward.z * w.x; }
+  // Negated on the non-negative side; small values damped tenfold.
+  static float signed_and_damped(float magnitude, float side) {
+    float s = side >= 0.0f ? -magnitude : magnitude;
+    if (std::fabs(s) < 0.09f) s = s / 10.0f;
+    return s;
+  }
+  // Equal in every bit (a +0 and a -0 differ, a NaN equals its own bits).
+  static bool same_bits(const vector3d& a, const vector3d& b) {
+    return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+           std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+           std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+  }
+
+  // The grown segment that steering last projected onto, by its exact ends:
+  // a vehicle steers along one lane for many frames, and the segment's own
+  // direction and length cost a root and a division each time. Ends equal
+  // to the bit give the same segment, so the answers do not change.
+  mutable vector3d steer_from{0.0f, 0.0f, 0.0f};
+  mutable vector3d steer_to{0.0f, 0.0f, 0.0f};
+  mutable segment_projection steer_segment{};
+  mutable uint8_t steer_segment_kept = 0;
 };
 
 // The lane route to the target from the vehicle's position into the record
@@ -222,6 +258,105 @@ bool vehicle_get_trick_line(const ai_vehicle_record& record, std::vector<vector3
                             std::vector<float>& widths);
 
 // The projection tests of a point against a segment: within its span, or
-// past its end (a segment shorter than 0.0001 counts as passed).
-bool point_within_segment_span(const vector3d& p, const vector3d& a, const vector3d& b);
-bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const vector3d& b);
+// past its end (a segment shorter than 0.0001 counts as passed). Both
+// compare the unnormalised projection with the squared length, which says
+// the same as the projection on the unit direction without its root and
+// division: the brains ask them every frame.
+inline bool point_within_segment_span(const vector3d& p, const vector3d& a, const vector3d& b) {
+  const vector3d ab = vector3d_sub(b, a);
+  const float length_squared = ab.length_squared();
+  if (length_squared < 0.0001f * 0.0001f) return false;
+  const float t = vector3d_dot(vector3d_sub(p, a), ab);
+  return t >= 0.0f && t <= length_squared;
+}
+inline bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const vector3d& b) {
+  const vector3d ab = vector3d_sub(b, a);
+  const float length_squared = ab.length_squared();
+  if (length_squared < 0.0001f * 0.0001f) return true;
+  return vector3d_dot(vector3d_sub(p, a), ab) > length_squared;
+}
+
+// The lane tests and the steering that every driving state runs each frame
+// are defined here, so they inline into the states' frames: out of line,
+// each cost a call with its arguments on the stack and its float result
+// through the x87 stack, and the steering's long chain of roots and
+// divisions could not overlap the tests around it.
+
+[[gnu::always_inline]] inline bool ai_vehicle_record::lane_end_passed() const {
+  if (lane == nullptr) return false;
+  const vector3d a = travel_start();
+  // 3 m beyond the travel end.
+  const vector3d b = vector3d_add_scaled(travel_end(), travel_direction(), 3.0f);
+  return point_beyond_segment_end(position(), a, b);
+}
+
+[[gnu::always_inline]] inline int32_t ai_vehicle_record::turn_side_ahead() const {
+  if (lane == nullptr || route.empty()) return -1;
+  const vector3d e = travel_end();
+  if (vector3d_sub(position(), e).length_squared() >= 400.0f) return -1;
+  const traffic_lane* next = traffic_lane_at(static_cast<int32_t>(route.back()));
+  if (next == nullptr) return -1;
+  const vector3d d = travel_direction();
+  vector3d n = next->unit_direction;
+  // n points away from the end the vehicle reaches.
+  if (vector3d_sub(next->start, e).length_squared() > vector3d_sub(next->end, e).length_squared())
+    n = vector3d(-n.x, -n.y, -n.z);
+  if (std::fabs(vector3d_dot(n, d)) > 0.5f) return -1;
+  const vector3d h = vector3d_unit(vector3d(d.x, 0.0f, d.z));
+  const float q = h.z * n.x - h.x * n.z;
+  return q > 0.0f ? 0 : 1;
+}
+
+[[gnu::always_inline]] inline bool ai_vehicle_record::must_stop_at_lane_end(float* brake, bool turning) const {
+  if (lane == nullptr) return false;
+  // Vehicles that may drive either way or drive aggressively run signals.
+  if ((vehicle_flags & (vehicle_flag_either_way | vehicle_flag_aggressive)) != 0) return false;
+  const vector3d h = vector3d_add_scaled(position(), lane->unit_direction, length() * 0.5f);
+  const float d2 = vector3d_sub(lane->end, h).length_squared();
+  if (d2 >= 64.0f) return false;
+  return stop_for_signal(d2, brake, turning);
+}
+
+[[gnu::always_inline]] inline float ai_vehicle_record::steer_along_lane(float look_ahead) const {
+  // The lane's unit direction is unit(end - start), made when the lanes
+  // were built; its negation is unit(start - end) to the bit. A lane of no
+  // length (a zero direction) takes the general path, whose zero is +0.
+  const vector3d d = lane->unit_direction;
+  if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return steer_along(lane->start, lane->end, look_ahead);
+  if (reversed != 0) return steer_along_unit(lane->end, lane->start, vector3d(-d.x, -d.y, -d.z), look_ahead);
+  return steer_along_unit(lane->start, lane->end, d, look_ahead);
+}
+
+[[gnu::always_inline]] inline float ai_vehicle_record::steer_along_unit(const vector3d& a, const vector3d& b,
+                                                                          const vector3d& u, float look_ahead) const {
+  const vector3d fwd = forward();
+  const float len = length();
+  const vector3d front = vector3d_add_scaled(position(), fwd, len * 0.5f);
+  const vector3d side(u.z, 0.0f, -u.x);
+  const float grow = 4.0f * len;
+  const vector3d from = vector3d_add_scaled(a, u, -grow);
+  const vector3d to = vector3d_add_scaled(b, u, grow);
+  if (steer_segment_kept == 0 || !same_bits(from, steer_from) || !same_bits(to, steer_to)) {
+    steer_segment = segment_projection_of(from, to);
+    steer_from = from;
+    steer_to = to;
+    steer_segment_kept = 1;
+  }
+  vector3d c = a;
+  segment_project(steer_segment, front, &c);
+  const vector3d target = vector3d_add_scaled(c, u, look_ahead);
+  const vector3d t = vector3d_unit(vector3d_sub(target, front));
+  const float k = side_of(fwd, t);
+  if (vector3d_dot(fwd, u) < -0.3f) {
+    float which = k;
+    // Near the target the front's side of the line decides.
+    if (vector3d_sub(front, target).length_squared() <= look_ahead * look_ahead)
+      which = vector3d_dot(vector3d_unit(vector3d_sub(front, a)), side);
+    return which >= 0.0f ? -1.0f : 1.0f;
+  }
+  float magnitude = vector3d_angle_between_inline(fwd, t);
+  if (magnitude > 1.0f) magnitude = 1.0f;
+  float s = signed_and_damped(magnitude, k);
+  if (len > 7.5f && std::fabs(s) > 0.3f && speed > 5.0f) s = s * 0.75f;
+  return s;
+}

@@ -71,4 +71,21 @@ TEST_F(VehicleSteering, AlongASegment) {
   }
 }
 
+// Steering keeps the grown segment it last projected onto; a car of
+// another length grows the same segment by another amount. From the
+// origin, 2 m to the left of a line that ends 10 m behind: grown by four
+// lengths of 4 m the line passes the front (0.46 rad), grown by four of
+// 2 m it ends 2 m behind the front (atan 2, capped at 1).
+TEST_F(VehicleSteering, TheKeptSegmentFollowsTheCarsLength) {
+  const vector3d a(2, 0, -20), b(2, 0, -10);
+  const float passing = std::atan2(2.0f, 4.0f);
+  const struct {
+    float length, expected;
+  } steps[] = {{4.0f, passing}, {2.0f, 1.0f}, {4.0f, passing}, {2.0f, 1.0f}};
+  for (const auto& step : steps) {
+    car->box_size.z = step.length;
+    EXPECT_NEAR(record().steer_along(a, b, 4.0f), step.expected, 2e-3f) << step.length << " m long";
+  }
+}
+
 }  // namespace

@@ -46,7 +46,10 @@ bool lane_guard_clear(ai_vehicle_record& r, const traffic_lane& lane, const vect
   return !r.guard_blocked(&g, 0, 0);
 }
 
-bool vehicle_has_query_turn(const ai_vehicle_record& record) {
+namespace {
+
+// vehicle_has_query_turn, inlined into the lane frame that asks it each frame.
+[[gnu::always_inline]] inline bool has_query_turn(const ai_vehicle_record& record) {
   if (record.owner == nullptr) return false;
   const uint32_t handle = record.owner->handle;
   const std::vector<live_vehicle>& list = g_live_vehicle_list;
@@ -59,6 +62,10 @@ bool vehicle_has_query_turn(const ai_vehicle_record& record) {
   }
   return list[slot].turn != 0;
 }
+
+}  // namespace
+
+bool vehicle_has_query_turn(const ai_vehicle_record& record) { return has_query_turn(record); }
 
 ai_vehicle_state_follow_lane::ai_vehicle_state_follow_lane(ai_vehicle_record* r) : ai_vehicle_state(r) {
   near_guard.flags = guard_flag_active | guard_flag_warn_peds | guard_flag_include_characters;
@@ -89,9 +96,11 @@ void ai_vehicle_state_follow_lane::request(uint32_t kind) {
   if (record->brain != nullptr) record->brain->request_state(kind);
 }
 
-// The first rule that matches sets the controls.
-void ai_vehicle_state_follow_lane::lane_controls(float dt, float steering, bool turning, bool spectacle,
-                                                 bool stop_line, float stop_brake) {
+// The first rule that matches sets the controls. Called once a frame, from
+// the frame below: inlined there.
+[[gnu::always_inline]] inline void ai_vehicle_state_follow_lane::lane_controls(float dt, float steering, bool turning,
+                                                                               bool spectacle, bool stop_line,
+                                                                               float stop_brake) {
   ai_vehicle_record& r = *record;
   const float turn = r.turn_speed();
   const float target = turning && turn < r.max_speed ? turn : r.max_speed;
@@ -145,7 +154,7 @@ void ai_vehicle_state_follow_lane::frame_advance(float dt) {
   place_near_guard(r, near_guard);
   far_guard.set_active((flags & vehicle_flag_aggressive) != 0);
   if (far_guard.is_active()) place_far_guard(r, far_guard);
-  if (vehicle_has_query_turn(r)) r.update_guards();
+  if (has_query_turn(r)) r.update_guards();
 
   if (r.lane == nullptr) {
     if (!held && r.purpose == vehicle_purpose_go_to) {
