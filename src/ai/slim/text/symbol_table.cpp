@@ -152,14 +152,16 @@ slim_scope* symbol_table::walk_qualifier(slim_scope* start, std::string_view qua
   }
 }
 
-bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_view name) {
-  // The base itself, or the base and a character that sorts before '_'.
+
+
+// The base itself, or the base and a character that sorts before '_'.
+inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_view name) {
   const size_t n = h.base.size();
-  if (name.size() < n || compare_symbol_names(name.substr(0, n), h.base) != 0) return false;
+  if (name.size() < n || !same_name_bytes(name.data(), h.base.data(), n)) return false;
   return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
 }
 
-slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol s) {
+slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol&& s) {
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
   std::string_view last = name;
@@ -308,7 +310,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   work.assign(base);
   unique_name_hint* hint = nullptr;
   for (unique_name_hint& h : unique_hints_)
-    if (h.map == &map && h.base == base) hint = &h;
+    if (h.map == &map && same_symbol_name(h.base, base)) hint = &h;
   if (!hint) {
     auto at_base = map.lower_bound(base);
     if (at_base == map.end() || std::string_view(at_base->first) != base) return;
@@ -348,7 +350,22 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
 }
 
 const char* symbol_table::keep_text(const char* text, size_t length) {
-  char* kept = static_cast<char*>(arena_.allocate(length + 1, 1));
+  // Texts are short and many: they are cut from chunks of the arena here,
+  // not asked of it one by one.
+  constexpr size_t chunk = 16384;
+  if (length + 1 > text_room_) {
+    if (length + 1 > chunk / 4) {
+      char* own = static_cast<char*>(arena_.allocate(length + 1, 1));
+      std::memcpy(own, text, length);
+      own[length] = 0;
+      return own;
+    }
+    text_at_ = static_cast<char*>(arena_.allocate(chunk, 1));
+    text_room_ = chunk;
+  }
+  char* kept = text_at_;
+  text_at_ += length + 1;
+  text_room_ -= length + 1;
   if (length) std::memcpy(kept, text, length);
   kept[length] = 0;
   return kept;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ai/slim/text/slim_value.h"
+#include "ai/slim/text/slim_value_list.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 
@@ -67,7 +68,7 @@ struct slim_symbol {
   std::vector<slim_symbol*> members;
   // An instance's arguments after defaults; a class keyword's defaults (kind
   // -1 where a parameter has none); a type's accepted kinds.
-  std::vector<parse_value> values;
+  slim_value_list values;
   // Per parameter, the literal kinds accepted (value constructors only).
   std::vector<uint32_t> accepted_kinds;
   void* built_object = nullptr;
@@ -104,6 +105,25 @@ inline int compare_symbol_names(std::string_view a, std::string_view b) {
   for (; i < n; ++i)
     if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// Whether two texts of `n` bytes are the same, four bytes a step in line:
+// words are short, and a library call costs more than the compare.
+inline bool same_name_bytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+inline bool same_symbol_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && same_name_bytes(a.data(), b.data(), a.size());
 }
 
 struct symbol_name_less {
@@ -196,7 +216,10 @@ class symbol_table {
   // Places a symbol (root for keywords, else the current scope; a qualifier
   // walks to, and makes, its scopes). A symbol of this kind and name already
   // there is returned instead, and `s` is dropped.
-  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol s);
+  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s);
+  slim_symbol* define(int32_t kind, std::string_view name, const slim_symbol& s) {
+    return define(kind, name, slim_symbol(s));
+  }
   // The first symbol found trying the kinds of the mask in code order.
   slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const;
   slim_symbol* lookup_kind(int32_t kind, std::string_view name) const;
@@ -222,6 +245,8 @@ class symbol_table {
   // texts of the values its symbols hold point there (mString::assign_unowned)
   // rather than owning a heap block each.
   const char* keep_text(const char* text, size_t length);
+  // The arena those texts, the symbols and their value lists come from.
+  std::pmr::memory_resource* arena() { return &arena_; }
 
   // Every symbol, in definition order.
   const std::vector<slim_symbol*>& symbols() const { return symbols_; }
@@ -239,6 +264,9 @@ class symbol_table {
 
   // First, so it outlives every map whose nodes it holds.
   std::pmr::monotonic_buffer_resource arena_;
+  // The rest of the arena chunk that keep_text cuts texts from.
+  char* text_at_ = nullptr;
+  size_t text_room_ = 0;
   std::vector<std::unique_ptr<slim_scope>> scope_storage_;
   slim_scope* root_;
   std::vector<slim_scope*> scopes_;
@@ -304,7 +332,7 @@ class symbol_table {
       for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
         const slot& s = slots_[i];
         if (!s.text) return nullptr;
-        if (s.hash == h && s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0)
+        if (s.hash == h && s.size == name.size() && same_name_bytes(s.text, name.data(), name.size()))
           return const_cast<name_entry*>(&s.entry);
       }
     }
