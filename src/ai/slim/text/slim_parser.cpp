@@ -80,12 +80,9 @@ class slim_parser::value_list_lease {
   value_list_lease(const value_list_lease&) = delete;
   value_list_lease& operator=(const value_list_lease&) = delete;
   std::vector<parse_value>& operator*() { return *list_; }
-  // The values moved into a list of exactly their count, in the table's
-  // arena.
-  slim_value_list take() {
-    slim_value_list exact(parser_.table_.arena());
-    exact.reserve(list_->size());
-    for (parse_value& v : *list_) exact.push_back(std::move(v));
+  // The values moved into a list of exactly their count.
+  std::vector<parse_value> take() {
+    std::vector<parse_value> exact(std::make_move_iterator(list_->begin()), std::make_move_iterator(list_->end()));
     list_->clear();
     return exact;
   }
@@ -112,7 +109,7 @@ void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t le
     set_value_text(out, text, length);
 }
 
-void slim_parser::append_defaults(std::vector<parse_value>& arguments, const slim_value_list& defaults) {
+void slim_parser::append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults) {
   if (defaults.size() <= arguments.size()) return;
   arguments.reserve(defaults.size());
   for (size_t i = arguments.size(); i < defaults.size(); ++i) {

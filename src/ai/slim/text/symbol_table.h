@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "ai/slim/text/slim_value.h"
-#include "ai/slim/text/slim_value_list.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 
@@ -68,7 +67,7 @@ struct slim_symbol {
   std::vector<slim_symbol*> members;
   // An instance's arguments after defaults; a class keyword's defaults (kind
   // -1 where a parameter has none); a type's accepted kinds.
-  slim_value_list values;
+  std::vector<parse_value> values;
   // Per parameter, the literal kinds accepted (value constructors only).
   std::vector<uint32_t> accepted_kinds;
   void* built_object = nullptr;
@@ -245,8 +244,6 @@ class symbol_table {
   // texts of the values its symbols hold point there (mString::assign_unowned)
   // rather than owning a heap block each.
   const char* keep_text(const char* text, size_t length);
-  // The arena those texts, the symbols and their value lists come from.
-  std::pmr::memory_resource* arena() { return &arena_; }
 
   // Every symbol, in definition order.
   const std::vector<slim_symbol*>& symbols() const { return symbols_; }
