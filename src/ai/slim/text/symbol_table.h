@@ -131,10 +131,11 @@ struct symbol_name_less {
 };
 
 // Ordered by byte-wise comparison of the names; nodes never move, so
-// symbols are held by pointer everywhere else. The nodes and their names come
-// from the table's arena: a main package load defines some hundred thousand
-// symbols and frees them all at once.
-using slim_symbol_map = std::pmr::map<std::pmr::string, slim_symbol, symbol_name_less>;
+// symbols are held by pointer everywhere else. The nodes come from the
+// table's arena and the names are texts kept there (terminated): a main
+// package load defines some hundred thousand symbols and frees them all at
+// once.
+using slim_symbol_map = std::pmr::map<std::string_view, slim_symbol, symbol_name_less>;
 
 struct slim_scope {
   explicit slim_scope(std::pmr::memory_resource* arena = std::pmr::get_default_resource());
@@ -258,6 +259,8 @@ class symbol_table {
   slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+  // A symbol's name as a map key: its text kept in the arena.
+  std::string_view kept_name(std::string_view name);
 
   // First, so it outlives every map whose nodes it holds.
   std::pmr::monotonic_buffer_resource arena_;
@@ -284,6 +287,7 @@ class symbol_table {
   bool in_scope_chain(const slim_scope* s) const;
   std::array<unique_name_hint, 16> unique_hints_;
   size_t next_unique_hint_ = 0;
+  size_t recent_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
   // of under it. A lookup over several kinds skips the kinds no scope has
   // under that name before it walks any scope chain: most words of a text
