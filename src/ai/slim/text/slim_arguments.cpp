@@ -40,12 +40,14 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
   const size_t depth = reader.depth();
   // Most classes take a handful of arguments.
   arguments.reserve(arguments.size() + 8);
-  while (!reader.at_end()) {
+  for (;;) {
+    // The empty token: only separators were left.
+    reader.read_token(*token);
+    if ((*token).empty()) break;
+    const uint32_t before = reader.top().position - (*token).length;
     // Read in its place at the end of the list, and taken off again when
     // it is not kept.
     arguments.emplace_back();
-    const uint32_t before = reader.top().position;
-    reader.read_token(*token);
     if (read_value) read_value(reader, *token, arguments.back());
     // A value reader that pushed without popping must not leave this loop
     // reading someone else's text.
