@@ -40,17 +40,24 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
   const size_t depth = reader.depth();
   // Most classes take a handful of arguments.
   arguments.reserve(arguments.size() + 8);
-  while (!reader.at_end()) {
-    parse_value value;
-    const uint32_t before = reader.top().position;
+  for (;;) {
+    // The empty token: only separators were left.
     reader.read_token(*token);
-    if (read_value) read_value(reader, *token, value);
+    if ((*token).empty()) break;
+    const uint32_t before = reader.top().position - (*token).length;
+    // Read in its place at the end of the list, and taken off again when
+    // it is not kept.
+    arguments.emplace_back();
+    if (read_value) read_value(reader, *token, arguments.back());
     // A value reader that pushed without popping must not leave this loop
     // reading someone else's text.
     while (reader.depth() > depth) reader.pop_text();
-    if (reader.depth() < depth || reader.top().position <= before) break;
-    if (value.kind == SLIM_SYMBOL && value.symbol == nullptr) continue;
-    arguments.push_back(std::move(value));
+    if (reader.depth() < depth || reader.top().position <= before) {
+      arguments.pop_back();
+      break;
+    }
+    const parse_value& value = arguments.back();
+    if (value.kind == SLIM_SYMBOL && value.symbol == nullptr) arguments.pop_back();
   }
   if (reader.depth() == depth) reader.pop_text();
 }

@@ -17,7 +17,8 @@ using slim_value_reader = std::function<void(slim_reader& reader, const slim_buf
 // it. Each value starts empty (kind -1), so a value the reader leaves unset
 // is appended as a value without a kind, never as a repeat of the one
 // before; a SYMBOL value without a symbol (what "new" and "class" leave) is
-// dropped.
+// dropped. Each value is read in its place at the end of `arguments`, so
+// the value reader must not add to that list itself.
 void parse_argument_list(slim_reader& reader, std::string_view text, std::vector<parse_value>& arguments,
                          const slim_value_reader& read_value);
 

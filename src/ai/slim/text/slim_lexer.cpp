@@ -440,6 +440,18 @@ uint32_t parse_uint_text(std::string_view text) {
 }
 
 void parse_number_literal(std::string_view text, uint32_t& data, int32_t& kind) {
+  // Most numbers of a text are a few decimal digits: below 2^31 they read
+  // as INT of their value, as the general path below would give.
+  if (!text.empty() && text.size() <= 9) {
+    uint32_t v = 0;
+    size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+    if (i == text.size()) {
+      data = v;
+      kind = SLIM_INT;
+      return;
+    }
+  }
   if (text.find('.') != std::string_view::npos) {
     // Decimal only and locale-free; the trailing 'f' (or anything else that
     // is not part of a decimal number) ends it.

@@ -103,7 +103,7 @@ void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t le
   // An unqualified word is the name of the symbol it found, whose text
   // already lies in the table.
   if (table_values_ > 0 && named.name.is_mashed() && static_cast<uint32_t>(named.name.length()) == length &&
-      std::memcmp(named.name.c_str(), text, length) == 0)
+      same_name_bytes(named.name.c_str(), text, length))
     out.text.assign_unowned(named.name.c_str(), static_cast<int>(length));
   else
     set_value_text(out, text, length);

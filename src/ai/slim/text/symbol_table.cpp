@@ -152,14 +152,16 @@ slim_scope* symbol_table::walk_qualifier(slim_scope* start, std::string_view qua
   }
 }
 
-bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_view name) {
-  // The base itself, or the base and a character that sorts before '_'.
+
+
+// The base itself, or the base and a character that sorts before '_'.
+inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_view name) {
   const size_t n = h.base.size();
-  if (name.size() < n || compare_symbol_names(name.substr(0, n), h.base) != 0) return false;
+  if (name.size() < n || !same_name_bytes(name.data(), h.base.data(), n)) return false;
   return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
 }
 
-slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol s) {
+slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol&& s) {
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
   std::string_view last = name;
@@ -178,13 +180,13 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   slim_symbol_map::iterator it = map.end();
   for (size_t i = 0; i < range_count; ++i) {
     if (compare_symbol_names(last, ranges[i]->last->first) <= 0) continue;
-    it = map.emplace_hint(std::next(ranges[i]->last), last, std::move(s));
+    it = map.emplace_hint(std::next(ranges[i]->last), kept_name(last), std::move(s));
     break;
   }
   if (it == map.end()) {
     it = map.lower_bound(last);
     if (it != map.end() && compare_symbol_names(it->first, last) == 0) return &it->second;
-    it = map.emplace_hint(it, last, std::move(s));
+    it = map.emplace_hint(it, kept_name(last), std::move(s));
   }
   name_entry* held = kinds_by_name_.find(last);
   name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
@@ -200,7 +202,7 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   placed->scope = target;
   placed->file = current_file_;
   // The map's key is the name's text, as lasting as the symbol.
-  placed->name.assign_unowned(it->first.c_str(), static_cast<int>(it->first.size()));
+  placed->name.assign_unowned(it->first.data(), static_cast<int>(it->first.size()));
   symbols_.push_back(placed);
   return placed;
 }
@@ -306,9 +308,16 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // buffer and searched as views: a text of many unnamed instances asks this
   // for each of them.
   work.assign(base);
+  // A base has one hint at most; the one used last is tried first, as a
+  // run of unnamed instances of one class asks for the same base.
   unique_name_hint* hint = nullptr;
-  for (unique_name_hint& h : unique_hints_)
-    if (h.map == &map && h.base == base) hint = &h;
+  unique_name_hint& recent = unique_hints_[recent_unique_hint_];
+  if (recent.map == &map && same_symbol_name(recent.base, base)) {
+    hint = &recent;
+  } else {
+    for (unique_name_hint& h : unique_hints_)
+      if (h.map == &map && same_symbol_name(h.base, base)) hint = &h;
+  }
   if (!hint) {
     auto at_base = map.lower_bound(base);
     if (at_base == map.end() || std::string_view(at_base->first) != base) return;
@@ -321,6 +330,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     hint->base.assign(base);
     hint->last = it;
   }
+  recent_unique_hint_ = static_cast<size_t>(hint - unique_hints_.data());
   uint32_t n = 0;
   const std::string_view last = hint->last->first;
   if (last.size() > base.size() + 1 && last[base.size()] == '-') {
@@ -347,8 +357,27 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
 }
 
+std::string_view symbol_table::kept_name(std::string_view name) {
+  return std::string_view(keep_text(name.data(), name.size()), name.size());
+}
+
 const char* symbol_table::keep_text(const char* text, size_t length) {
-  char* kept = static_cast<char*>(arena_.allocate(length + 1, 1));
+  // Texts are short and many: they are cut from chunks of the arena here,
+  // not asked of it one by one.
+  constexpr size_t chunk = 16384;
+  if (length + 1 > text_room_) {
+    if (length + 1 > chunk / 4) {
+      char* own = static_cast<char*>(arena_.allocate(length + 1, 1));
+      std::memcpy(own, text, length);
+      own[length] = 0;
+      return own;
+    }
+    text_at_ = static_cast<char*>(arena_.allocate(chunk, 1));
+    text_room_ = chunk;
+  }
+  char* kept = text_at_;
+  text_at_ += length + 1;
+  text_room_ -= length + 1;
   if (length) std::memcpy(kept, text, length);
   kept[length] = 0;
   return kept;

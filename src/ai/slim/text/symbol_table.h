@@ -106,16 +106,36 @@ inline int compare_symbol_names(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
+// Whether two texts of `n` bytes are the same, four bytes a step in line:
+// words are short, and a library call costs more than the compare.
+inline bool same_name_bytes(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    uint32_t x, y;
+    std::memcpy(&x, a + i, 4);
+    std::memcpy(&y, b + i, 4);
+    if (x != y) return false;
+  }
+  for (; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+inline bool same_symbol_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && same_name_bytes(a.data(), b.data(), a.size());
+}
+
 struct symbol_name_less {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const { return compare_symbol_names(a, b) < 0; }
 };
 
 // Ordered by byte-wise comparison of the names; nodes never move, so
-// symbols are held by pointer everywhere else. The nodes and their names come
-// from the table's arena: a main package load defines some hundred thousand
-// symbols and frees them all at once.
-using slim_symbol_map = std::pmr::map<std::pmr::string, slim_symbol, symbol_name_less>;
+// symbols are held by pointer everywhere else. The nodes come from the
+// table's arena and the names are texts kept there (terminated): a main
+// package load defines some hundred thousand symbols and frees them all at
+// once.
+using slim_symbol_map = std::pmr::map<std::string_view, slim_symbol, symbol_name_less>;
 
 struct slim_scope {
   explicit slim_scope(std::pmr::memory_resource* arena = std::pmr::get_default_resource());
@@ -196,7 +216,10 @@ class symbol_table {
   // Places a symbol (root for keywords, else the current scope; a qualifier
   // walks to, and makes, its scopes). A symbol of this kind and name already
   // there is returned instead, and `s` is dropped.
-  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol s);
+  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s);
+  slim_symbol* define(int32_t kind, std::string_view name, const slim_symbol& s) {
+    return define(kind, name, slim_symbol(s));
+  }
   // The first symbol found trying the kinds of the mask in code order.
   slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const;
   slim_symbol* lookup_kind(int32_t kind, std::string_view name) const;
@@ -236,9 +259,14 @@ class symbol_table {
   slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+  // A symbol's name as a map key: its text kept in the arena.
+  std::string_view kept_name(std::string_view name);
 
   // First, so it outlives every map whose nodes it holds.
   std::pmr::monotonic_buffer_resource arena_;
+  // The rest of the arena chunk that keep_text cuts texts from.
+  char* text_at_ = nullptr;
+  size_t text_room_ = 0;
   std::vector<std::unique_ptr<slim_scope>> scope_storage_;
   slim_scope* root_;
   std::vector<slim_scope*> scopes_;
@@ -259,6 +287,7 @@ class symbol_table {
   bool in_scope_chain(const slim_scope* s) const;
   std::array<unique_name_hint, 16> unique_hints_;
   size_t next_unique_hint_ = 0;
+  size_t recent_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
   // of under it. A lookup over several kinds skips the kinds no scope has
   // under that name before it walks any scope chain: most words of a text
@@ -304,7 +333,7 @@ class symbol_table {
       for (uint32_t i = h & mask_;; i = (i + 1) & mask_) {
         const slot& s = slots_[i];
         if (!s.text) return nullptr;
-        if (s.hash == h && s.size == name.size() && std::memcmp(s.text, name.data(), name.size()) == 0)
+        if (s.hash == h && s.size == name.size() && same_name_bytes(s.text, name.data(), name.size()))
           return const_cast<name_entry*>(&s.entry);
       }
     }

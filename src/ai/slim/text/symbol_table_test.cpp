@@ -460,3 +460,18 @@ TEST(SymbolTable, KindNames) {
 }
 
 }  // namespace
+
+// Kept texts are cut from shared chunks: none may run into the next, across
+// chunk ends and for texts up to the longest a token can be.
+TEST(SymbolTable, KeptTextsStayWholeAcrossChunks) {
+  symbol_table t;
+  std::vector<std::pair<const char*, std::string>> kept;
+  uint32_t seed = 7;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t length = i % 500 == 0 ? 4095 : (seed >> 16) % 40;
+    std::string text(length, static_cast<char>('a' + i % 26));
+    kept.emplace_back(t.keep_text(text.data(), text.size()), text);
+  }
+  for (const auto& [at, text] : kept) ASSERT_EQ(std::string(at), text);
+}
