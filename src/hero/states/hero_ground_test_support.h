@@ -234,6 +234,12 @@ struct course_pace {
   bool physics = false;
   float drag = -1.0f;
 };
+// The default pace with the physics step on.
+inline course_pace physics_pace() {
+  course_pace p;
+  p.physics = true;
+  return p;
+}
 
 // One world frame of the hero as the game runs it, on a rig: the recorded
 // frame fed into the interface's controls and the interface's frame (which

@@ -134,12 +134,6 @@ class MovesCourse : public entity_test::world_fixture {
     return code;
   }
 
-  static hero_ground_test::course_pace with_physics() {
-    hero_ground_test::course_pace p;
-    p.physics = true;
-    return p;
-  }
-
   static void note(leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {
     frame_note n;
     n.id = state_id(rig);
@@ -160,7 +154,7 @@ class MovesCourse : public entity_test::world_fixture {
     auto rig = make_rig();
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return out;
-    course_driver driver(*rig, with_physics());
+    course_driver driver(*rig, hero_ground_test::physics_pace());
     replay_digest digest;
     auto play = [&](const input_frame& f) {
       out.frames.push_back(f);
@@ -218,7 +212,7 @@ class MovesCourse : public entity_test::world_fixture {
     auto rig = make_rig();
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return run;
-    course_driver driver(*rig, with_physics());
+    course_driver driver(*rig, hero_ground_test::physics_pace());
     replay_digest digest;
     for (const input_frame& f : input.frames) note(run, *rig, step(driver, *rig, f), digest);
     run.digest = digest.value();

@@ -114,12 +114,6 @@ class WallCourse : public entity_test::world_fixture {
     return rig;
   }
 
-  static hero_ground_test::course_pace with_physics() {
-    hero_ground_test::course_pace p;
-    p.physics = true;
-    return p;
-  }
-
   static void note(leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {
     frame_note n;
     n.id = state_id(rig);
@@ -139,7 +133,7 @@ class WallCourse : public entity_test::world_fixture {
     auto rig = make_rig();
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return out;
-    course_driver driver(*rig, with_physics());
+    course_driver driver(*rig, hero_ground_test::physics_pace());
     replay_digest digest;
     auto play = [&](const input_frame& f) {
       out.frames.push_back(f);
@@ -178,7 +172,7 @@ class WallCourse : public entity_test::world_fixture {
     auto rig = make_rig();
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return run;
-    course_driver driver(*rig, with_physics());
+    course_driver driver(*rig, hero_ground_test::physics_pace());
     replay_digest digest;
     for (const input_frame& f : input.frames) note(run, *rig, driver.frame(f), digest);
     run.digest = digest.value();
@@ -316,7 +310,7 @@ TEST_F(WallCourse, TheLegsDigestChangesWithoutTheJump) {
 TEST_F(WallCourse, LeavingTheAllowedVolumeDropsTheSprintOffTheFace) {
   auto rig = make_rig();
   ASSERT_TRUE(rig->ok());
-  course_driver driver(*rig, with_physics());
+  course_driver driver(*rig, hero_ground_test::physics_pace());
   for (int i = 0; i < 15; ++i) driver.frame(rest());
   input_frame run = toward(toward_tower);
   run.hold(button_l1);
