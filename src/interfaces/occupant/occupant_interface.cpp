@@ -251,8 +251,10 @@ uint32_t occupant_interface::find_best_seat(uint32_t preferred) const {
   occupant_lock_scope lock;
   if (clown_car != 0 && has_seat_member(0)) return 0;
   if (preferred < seat_count && seat_free(preferred) && has_seat_member(preferred)) return preferred;
+  // The preferred seat, when it is one of the first three, was just found
+  // unusable: it is not asked again.
   for (uint32_t s = 0; s < 3; ++s)
-    if (seat_free(s) && has_seat_member(s)) return s;
+    if (s != preferred && seat_free(s) && has_seat_member(s)) return s;
   if (resolve(seats[3]) != nullptr) return no_seat;
   if (resolve(reservations[3]) == nullptr && has_seat_member(3)) return 3;
   return no_seat;
@@ -269,7 +271,7 @@ uint32_t occupant_interface::peek_best_seat(uint32_t preferred) const {
   if (load_word(clown_car) != 0 && has(0)) return 0;
   if (preferred < seat_count && free_now(preferred) && has(preferred)) return preferred;
   for (uint32_t s = 0; s < 3; ++s)
-    if (free_now(s) && has(s)) return s;
+    if (s != preferred && free_now(s) && has(s)) return s;
   if (resolve(load_word(seats[3])) != nullptr) return no_seat;
   if (resolve(load_word(reservations[3])) == nullptr && has(3)) return 3;
   return no_seat;
