@@ -173,16 +173,28 @@ bool car_in_view(entity_base* candidate) {
 // An entry stands only for the live list entry at its own index with the
 // same handle, and only while that handle still names the entity it read: a
 // vehicle that left the list or came into it, or one destroyed, in the pass
-// is read afresh. The seats are never kept here: a seat taken in the pass is
-// seen by the very next search. The car a search ends on is checked again,
-// in full and under the locks, before it is taken.
+// is read afresh. The car a search ends on is checked again, in full and
+// under the locks, before it is taken.
+//
+// Of the seats the view keeps only that the car had a free one, with the
+// seat version it was seen under, for the seats the car had when the view
+// was made: any change of a seat or a reservation moves the version on, so
+// a seat taken in the pass is seen by the very next search. That a car had
+// no free seat is never kept: a holder's entity that goes away frees its
+// seat without a change of the seats' words.
 struct car_view_entry {
   entity_handle handle;
   entity_base* entity;
   vector3d position;
   bool in_view;     // animated and shown
   bool is_vehicle;
+  occupant_interface* seats;  // the car's seats, and the generation of its
+  uint32_t seats_generation;  // interface table they were found under
+  // free_seat_stamp | the seat version: a free seat was seen under that
+  // version; 0 nothing known. Searches on several threads write it: relaxed.
+  uint32_t free_seat_seen;
 };
+constexpr uint32_t free_seat_stamp = 0x10000u;
 struct car_view {
   // The pass the entries were made in; 0 none. Published after the entries.
   std::atomic<uint32_t> serial{0};
@@ -193,7 +205,7 @@ car_view g_car_view;
 
 // The view of the open pass, made now if this is its first search; null
 // outside a pass.
-const std::vector<car_view_entry>* pass_car_view() {
+std::vector<car_view_entry>* pass_car_view() {
   const uint32_t pass = module_pass_serial();
   if ((pass & 1u) == 0) return nullptr;
   if (__builtin_expect(g_car_view.serial.load(std::memory_order_acquire) != pass, 0)) {
@@ -203,11 +215,13 @@ const std::vector<car_view_entry>* pass_car_view() {
       view.clear();
       for (live_vehicle& v : g_live_vehicle_list) {
         entity_base* e = entry_entity(v);
-        car_view_entry seen{v.handle, e, vector3d(0.0f, 0.0f, 0.0f), false, false};
+        car_view_entry seen{v.handle, e, vector3d(0.0f, 0.0f, 0.0f), false, false, nullptr, 0, 0};
         if (e != nullptr) {
           seen.position = position_of(e);
           seen.in_view = car_in_view(e);
           seen.is_vehicle = e->is_vehicle();
+          seen.seats_generation = interface_table_generation(e->interfaces);
+          seen.seats = entry_occupant(v, e);
         }
         view.push_back(seen);
       }
@@ -223,9 +237,9 @@ const std::vector<car_view_entry>* pass_car_view() {
 
 // The view's entry for the live list entry at `index`, while it still stands
 // for that entry and its entity lives; else null.
-inline const car_view_entry* view_entry(const std::vector<car_view_entry>* view, size_t index, entity_handle handle) {
+inline car_view_entry* view_entry(std::vector<car_view_entry>* view, size_t index, entity_handle handle) {
   if (view == nullptr || index >= view->size()) return nullptr;
-  const car_view_entry& seen = (*view)[index];
+  car_view_entry& seen = (*view)[index];
   return seen.handle == handle && still_names(handle, seen.entity) ? &seen : nullptr;
 }
 
@@ -233,7 +247,15 @@ inline const car_view_entry* view_entry(const std::vector<car_view_entry>* view,
 // when there is one, else from the car itself.
 struct car_look {
   entity_base* entity;
-  const car_view_entry* seen;
+  car_view_entry* seen;
+  // Where the view keeps what it saw of these seats, when they are the
+  // seats it was made with.
+  uint32_t* free_seat_seen(occupant_interface* now) const {
+    if (seen == nullptr || now == nullptr || now != seen->seats ||
+        interface_table_generation(entity->interfaces) != seen->seats_generation)
+      return nullptr;
+    return &seen->free_seat_seen;
+  }
   vector3d position() const { return seen != nullptr ? seen->position : position_of(entity); }
   bool in_view() const { return seen != nullptr ? seen->in_view : car_in_view(entity); }
   bool is_vehicle() const { return seen != nullptr ? seen->is_vehicle : entity->is_vehicle(); }
@@ -348,7 +370,8 @@ __attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_bas
 
 __attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_base* candidate, bool is_vehicle,
                                                                         occupant_interface* seats, uint32_t from_seat,
-                                                                        bool force, bool peek) const {
+                                                                        bool force, bool peek,
+                                                                        uint32_t* free_seat_seen) const {
   const ai_core* core = get_owner();
   const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
   if (is_vehicle) {
@@ -357,7 +380,16 @@ __attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_
     return false;
   }
   if (seats == nullptr) return false;
-  return (peek ? seats->peek_best_seat(from_seat) : seats->find_best_seat(from_seat)) < no_seat;
+  if (!peek) return seats->find_best_seat(from_seat) < no_seat;
+  if (free_seat_seen == nullptr || from_seat != 0) return seats->peek_best_seat(from_seat) < no_seat;
+  // The version is taken before the seats are read: a change meanwhile
+  // leaves what is kept under the old version, which no later read matches.
+  const uint32_t now = free_seat_stamp | seats->seat_version_now();
+  std::atomic_ref<uint32_t> seen(*free_seat_seen);
+  if (seen.load(std::memory_order_relaxed) == now) return true;
+  if (seats->peek_best_seat(0) >= no_seat) return false;
+  seen.store(now, std::memory_order_relaxed);
+  return true;
 }
 
 bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
@@ -459,9 +491,9 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   //
   // Within a module pass the cars' places and looks come from the pass's
   // view; the seats are always read as they are now.
-  const std::vector<car_view_entry>* view = pass_car_view();
+  std::vector<car_view_entry>* view = pass_car_view();
   const auto look_at = [&](live_vehicle& entry) -> car_look {
-    const car_view_entry* seen = view_entry(view, static_cast<size_t>(&entry - list.data()), entry.handle);
+    car_view_entry* seen = view_entry(view, static_cast<size_t>(&entry - list.data()), entry.handle);
     return {seen != nullptr ? seen->entity : entry_entity(entry), seen};
   };
   const vector3d here = position_of(get_actor());
@@ -471,9 +503,11 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   live_vehicle* best_entry = candidate_entry;
   entity_handle best_handle = candidate;
   float best_d = FLT_MAX;
-  if (held != nullptr && held_look.in_view() &&
-      seats_usable_as(held, held_look.is_vehicle(), seats_of(candidate_entry, held), 0, false, true))
-    best_d = distance2(held_look.position(), here);
+  if (held != nullptr && held_look.in_view()) {
+    occupant_interface* seats = seats_of(candidate_entry, held);
+    if (seats_usable_as(held, held_look.is_vehicle(), seats, 0, false, true, held_look.free_seat_seen(seats)))
+      best_d = distance2(held_look.position(), here);
+  }
   uint32_t looked = 0;
   for (; at != list.end() && looked < 2; ++at, ++looked) {
     const car_look seen = look_at(*at);
@@ -481,7 +515,8 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     if (v == nullptr) continue;
     const float d = distance2(seen.position(), here);
     if (!(d < best_d) || !seen.in_view()) continue;
-    if (!seats_usable_as(v, seen.is_vehicle(), entry_occupant(*at, v), 0, false, true)) continue;
+    occupant_interface* seats = entry_occupant(*at, v);
+    if (!seats_usable_as(v, seen.is_vehicle(), seats, 0, false, true, seen.free_seat_seen(seats))) continue;
     best_d = d;
     best = v;
     best_entry = &*at;

@@ -518,7 +518,7 @@ TEST_F(CarUse, ThePassesSearchesSeeTheCarsAsTheyAreInThatPass) {
     between.step = [&] {
       if (r.first_leaves) g_live_vehicle_list.erase(live_vehicle_list_find(cars[0]->handle));
       if (r.near_seats_filled)
-        for (uint32_t s = 1; s < 4; ++s) seats_of(cars[1])->reservations[s] = fillers[s - 1].handle;
+        for (uint32_t s = 1; s < 4; ++s) seats_of(cars[1])->reserve_seat(&fillers[s - 1], s);
     };
     ai_module_pass(0.1f, module_frame_pass);
 
@@ -527,7 +527,7 @@ TEST_F(CarUse, ThePassesSearchesSeeTheCarsAsTheyAreInThatPass) {
     EXPECT_EQ(first->module->car, cars[r.first_takes]->handle);
     EXPECT_EQ(second->module->car, cars[r.second_takes]->handle);
     between.unregister_frame_lists();
-    for (uint32_t s = 1; s < 4; ++s) seats_of(cars[1])->reservations[s] = 0;
+    for (ai_test::ai_actor& f : fillers) seats_of(cars[1])->cancel_reservation(&f);
     first->module->release_car();
     second->module->release_car();
     for (vehicle* c : cars) EXPECT_EQ(seats_of(c)->claims, 0);
