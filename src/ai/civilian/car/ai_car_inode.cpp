@@ -190,32 +190,43 @@ struct car_view_entry {
   bool is_vehicle;
   occupant_interface* seats;  // the car's seats, and the generation of its
   uint32_t seats_generation;  // interface table they were found under
-  // free_seat_stamp | the seat version: a free seat was seen under that
-  // version; 0 nothing known. Searches on several threads write it: relaxed.
-  uint32_t free_seat_seen;
+};
+// free_seat_stamp | the seat version: a free seat was seen under that
+// version; 0 nothing known. Searches on several threads write it (relaxed),
+// so each has a cache line of its own, apart from the entries they only read.
+struct alignas(64) free_seat_word {
+  uint32_t word;
 };
 constexpr uint32_t free_seat_stamp = 0x10000u;
-struct car_view {
+// Every search step of every worker reads the view's words, so they keep to
+// cache lines of their own: the counters beside them change as cars are
+// taken.
+struct alignas(64) car_view {
   // The pass the entries were made in; 0 none. Published after the entries.
   std::atomic<uint32_t> serial{0};
   std::mutex making;
   std::vector<car_view_entry> entries;
+  std::vector<free_seat_word> free_seat_seen;  // by entry
 };
 car_view g_car_view;
 
 // The view of the open pass, made now if this is its first search; null
-// outside a pass.
+// outside a pass, and while another search is making it.
 std::vector<car_view_entry>* pass_car_view() {
   const uint32_t pass = module_pass_serial();
   if ((pass & 1u) == 0) return nullptr;
   if (__builtin_expect(g_car_view.serial.load(std::memory_order_acquire) != pass, 0)) {
-    std::lock_guard<std::mutex> hold(g_car_view.making);
+    // A search that finds another making the view does not wait for it (a
+    // module job would sleep in the lock): it reads the cars itself.
+    std::unique_lock<std::mutex> hold(g_car_view.making, std::try_to_lock);
+    if (!hold.owns_lock()) return nullptr;
     if (g_car_view.serial.load(std::memory_order_relaxed) != pass) {
       std::vector<car_view_entry>& view = g_car_view.entries;
       view.clear();
+      g_car_view.free_seat_seen.assign(g_live_vehicle_list.size(), free_seat_word{0});
       for (live_vehicle& v : g_live_vehicle_list) {
         entity_base* e = entry_entity(v);
-        car_view_entry seen{v.handle, e, vector3d(0.0f, 0.0f, 0.0f), false, false, nullptr, 0, 0};
+        car_view_entry seen{v.handle, e, vector3d(0.0f, 0.0f, 0.0f), false, false, nullptr, 0};
         if (e != nullptr) {
           seen.position = position_of(e);
           seen.in_view = car_in_view(e);
@@ -254,7 +265,7 @@ struct car_look {
     if (seen == nullptr || now == nullptr || now != seen->seats ||
         interface_table_generation(entity->interfaces) != seen->seats_generation)
       return nullptr;
-    return &seen->free_seat_seen;
+    return &g_car_view.free_seat_seen[static_cast<size_t>(seen - g_car_view.entries.data())].word;
   }
   vector3d position() const { return seen != nullptr ? seen->position : position_of(entity); }
   bool in_view() const { return seen != nullptr ? seen->in_view : car_in_view(entity); }
