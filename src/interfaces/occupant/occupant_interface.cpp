@@ -56,6 +56,14 @@ template <class T>
 void store_word(T& word, T value) {
   std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
 }
+// A change of those words, made through the interface's own store: the
+// word first, then the seat version, so a reader that finds the version it
+// took before reading has read the words that go with it.
+template <class T>
+void store_seat_word(occupant_interface* o, T& word, T value) {
+  store_word(word, value);
+  std::atomic_ref<uint16_t>(o->seat_version).fetch_add(1, std::memory_order_release);
+}
 template <class T>
 T load_word(const T& word) {
   return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_relaxed);
@@ -140,14 +148,14 @@ void occupant_interface::post_unmash() {
 void occupant_interface::release_members() {
   free_lists();
   owner = nullptr;
-  store_word<uint8_t>(seat_members, 0);
+  store_seat_word<uint8_t>(this, seat_members, 0);
 }
 
 entity_base* occupant_interface::set_owner(entity_base* e) {
   // No occupant lock: an owner is given while the interface is made or
   // bound, before any seat operation can reach it, and under the entity
   // link lock, which seat operations take after the occupant lock.
-  store_word<uint8_t>(seat_members, 0);
+  store_seat_word<uint8_t>(this, seat_members, 0);
   return conglomerate_interface::set_owner(e);
 }
 
@@ -161,14 +169,13 @@ void occupant_interface::set_up(bool) {
   eject_kills_occupants = 0;
   door_busy = 0;
   doors_open = 0;
-  store_word<uint8_t>(clown_car, 0);
+  store_seat_word<uint8_t>(this, clown_car, 0);
   disabled_escape_enabled = 1;
   damage_tolerance = 1.0f;
-  pad_74[0] = pad_74[1] = 0;
-  store_word<uint8_t>(seat_members, 0);
+  store_seat_word<uint8_t>(this, seat_members, 0);
   for (uint32_t i = 0; i < seat_count; ++i) {
-    store_word(reservations[i], 0u);
-    store_word(seats[i], 0u);
+    store_seat_word(this, reservations[i], 0u);
+    store_seat_word(this, seats[i], 0u);
   }
 }
 
@@ -180,7 +187,7 @@ void occupant_interface::free_lists() {
   }
 }
 
-void occupant_interface::set_clown_car(bool on) { store_word<uint8_t>(clown_car, on ? 1 : 0); }
+void occupant_interface::set_clown_car(bool on) { store_seat_word<uint8_t>(this, clown_car, on ? 1 : 0); }
 
 // ---- claims ----
 
@@ -242,6 +249,8 @@ bool occupant_interface::has_seat_member(uint32_t seat) const {
     uint8_t found = seat_members_known;
     for (uint32_t s = 0; s < seat_count; ++s)
       if (owner_has_member(owner, names[s])) found |= static_cast<uint8_t>(1u << s);
+    // Finding the markers changes no answer (before, they are found under
+    // the lock on each ask): the seat version stays.
     store_word(seat_members, found);
   }
   return seat < seat_count && (seat_members & (1u << seat)) != 0;
@@ -251,8 +260,10 @@ uint32_t occupant_interface::find_best_seat(uint32_t preferred) const {
   occupant_lock_scope lock;
   if (clown_car != 0 && has_seat_member(0)) return 0;
   if (preferred < seat_count && seat_free(preferred) && has_seat_member(preferred)) return preferred;
+  // The preferred seat, when it is one of the first three, was just found
+  // unusable: it is not asked again.
   for (uint32_t s = 0; s < 3; ++s)
-    if (seat_free(s) && has_seat_member(s)) return s;
+    if (s != preferred && seat_free(s) && has_seat_member(s)) return s;
   if (resolve(seats[3]) != nullptr) return no_seat;
   if (resolve(reservations[3]) == nullptr && has_seat_member(3)) return 3;
   return no_seat;
@@ -269,7 +280,7 @@ uint32_t occupant_interface::peek_best_seat(uint32_t preferred) const {
   if (load_word(clown_car) != 0 && has(0)) return 0;
   if (preferred < seat_count && free_now(preferred) && has(preferred)) return preferred;
   for (uint32_t s = 0; s < 3; ++s)
-    if (free_now(s) && has(s)) return s;
+    if (s != preferred && free_now(s) && has(s)) return s;
   if (resolve(load_word(seats[3])) != nullptr) return no_seat;
   if (resolve(load_word(reservations[3])) == nullptr && has(3)) return 3;
   return no_seat;
@@ -289,7 +300,7 @@ void occupant_interface::reserve_seat(entity_base* e, uint32_t seat) {
     member_position(owner, occupant_clown_door_member_name(), approach);
     advance_door_queue();
   } else {
-    store_word(reservations[seat], e->handle);
+    store_seat_word(this, reservations[seat], e->handle);
     member_position(owner, seat_names()[seat], approach);
     occupant_hooks().set_ai_flag(e, ai_flag_entering, true);
   }
@@ -312,7 +323,7 @@ void occupant_interface::add_occupant(entity_base* e, uint32_t seat) {
     set_carried(e, true);
     advance_door_queue();
   } else {
-    store_word(seats[seat], e->handle);
+    store_seat_word(this, seats[seat], e->handle);
   }
   if (seat == 0 || clown_car != 0) occupant_hooks().set_ai_flag(e, ai_flag_passenger, true);
   update_doors(0);
@@ -336,7 +347,7 @@ void occupant_interface::remove_occupant(entity_base* e, uint32_t seat) {
     door_busy = 0;
     advance_door_queue();
   } else if (seat < seat_count && seats[seat] != 0) {
-    store_word(seats[seat], 0u);
+    store_seat_word(this, seats[seat], 0u);
     --occupant_count;
   }
   update_doors(0);
@@ -364,7 +375,7 @@ void occupant_interface::cancel_reservation(entity_base* e) {
     erase_all(entering, e->handle);
   } else {
     for (uint32_t& r : reservations)
-      if (r == e->handle) store_word(r, 0u);
+      if (r == e->handle) store_seat_word(this, r, 0u);
   }
   occupant_hooks().set_ai_flag(e, ai_flag_entering, false);
   occupant_hooks().set_target_location(e, 1, nullptr);
@@ -500,8 +511,8 @@ void occupant_interface::kill_all_occupants() {
         d->overkill.set(0);
       }
     }
-    store_word(seats[i], 0u);
-    store_word(reservations[i], 0u);
+    store_seat_word(this, seats[i], 0u);
+    store_seat_word(this, reservations[i], 0u);
   }
 }
 

@@ -9,6 +9,7 @@
 // that no longer resolve are skipped and cleared where they are met.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -115,6 +116,11 @@ class occupant_interface : public conglomerate_interface {
   // many cars each frame and check the car they act on again under the
   // lock. The first read of a car's seat markers still takes the lock.
   uint32_t peek_best_seat(uint32_t preferred) const;
+  // The seat version as it stands now; a reader takes it before it reads
+  // the seats.
+  uint16_t seat_version_now() const {
+    return std::atomic_ref<uint16_t>(const_cast<uint16_t&>(seat_version)).load(std::memory_order_acquire);
+  }
   // Seat codes 0-5, 5 through the clown-car door.
   void eject_occupant(entity_base* e, uint32_t seat_code);
   void eject_all_occupants();
@@ -155,7 +161,11 @@ class occupant_interface : public conglomerate_interface {
   uint32_t car_combat_target;         // 68
   uint8_t disabled_escape_enabled;    // 72
   uint8_t eject_kills_occupants;      // 73
-  uint8_t pad_74[2];
+  // 74: moves on (wrapping) after every change of the words peek_best_seat
+  // reads (the seats, the reservations, the clown-car byte, the seat markers
+  // forgotten), so that what a reader learned of them can be known to stand. A
+  // holder's entity going away changes no word: it only ever frees a seat.
+  uint16_t seat_version;
   float damage_tolerance;             // 76: the fraction of damage occupants accept
   uint8_t clown_car;                  // 80
   uint8_t door_busy;                  // 81
@@ -184,6 +194,7 @@ static_assert(offsetof(occupant_interface, reservations) == 12);
 static_assert(offsetof(occupant_interface, seats) == 36);
 static_assert(offsetof(occupant_interface, claims) == 60);
 static_assert(offsetof(occupant_interface, car_combat_target) == 68);
+static_assert(offsetof(occupant_interface, seat_version) == 74);
 static_assert(offsetof(occupant_interface, damage_tolerance) == 76);
 static_assert(offsetof(occupant_interface, clown_car) == 80);
 static_assert(offsetof(occupant_interface, seat_members) == 83);

@@ -159,6 +159,45 @@ TEST_F(OccupantInterface, PeekingAtTheSeatsAnswersAsTheLockedLookUp) {
   same_answers("a clown car");
 }
 
+// Every change of what the seat look-ups read moves the seat version on,
+// so a reader that kept an answer under a version knows when it stands.
+TEST_F(OccupantInterface, EverySeatChangeMovesTheSeatVersionOn) {
+  occupant_interface* seats = seats_of(load_car());
+  actor* a = rider("a");
+  actor* b = rider("b");
+  struct row {
+    const char* what;
+    void (*change)(occupant_interface* s, actor* a, actor* b);
+  };
+  const row rows[] = {
+      {"a reservation", [](occupant_interface* s, actor* a, actor*) { s->reserve_seat(a, 0); }},
+      {"the reservation given up", [](occupant_interface* s, actor* a, actor*) { s->cancel_reservation(a); }},
+      {"a character seated", [](occupant_interface* s, actor*, actor* b) { s->add_occupant(b, 1); }},
+      {"the character gone", [](occupant_interface* s, actor*, actor* b) { s->remove_occupant(b, 1); }},
+      {"everyone thrown out", [](occupant_interface* s, actor* a, actor*) {
+         s->add_occupant(a, 2);
+         const uint16_t seated = s->seat_version_now();
+         s->eject_all_occupants();
+         EXPECT_NE(s->seat_version_now(), seated);
+       }},
+      {"a clown car", [](occupant_interface* s, actor*, actor*) { s->set_clown_car(true); }},
+      {"its markers forgotten with a new owner", [](occupant_interface* s, actor*, actor*) {
+         s->set_owner(s->owner);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const uint16_t before = seats->seat_version_now();
+    r.change(seats, a, b);
+    EXPECT_NE(seats->seat_version_now(), before);
+  }
+  // Looking at the seats changes nothing.
+  const uint16_t before = seats->seat_version_now();
+  seats->find_best_seat(0);
+  seats->peek_best_seat(0);
+  EXPECT_EQ(seats->seat_version_now(), before);
+}
+
 TEST_F(OccupantInterface, SeatNumbersOutsideTheSixAnswerNothing) {
   occupant_interface* seats = seats_of(load_car());
   actor* a = rider("a");

@@ -2,9 +2,12 @@
 
 #include <atomic>
 #include <cfloat>
+#include <mutex>
+#include <vector>
 
 #include "ai/civilians/action_ai_vehicles.h"
 #include "ai/core/ai_core.h"
+#include "ai/core/module_passes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/evil_car_list.h"
@@ -13,6 +16,7 @@
 #include "anim/als/als_frame_registry.h"
 #include "anim/mocomp/sync_alignment.h"
 #include "core/debug/debug.h"
+#include "core/jobs/job_checker.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -110,9 +114,16 @@ __attribute__((noinline)) entity_base* entry_entity_again(live_vehicle& v) {
   v.entity.store(e);
   return e;
 }
+// The cached entity still stands when the handle's slot still holds that very
+// object: the handle's generation changes whenever the slot is handed out
+// again, so the object it was found as an entity under is still that entity,
+// and the kind check of a fresh look-up need not be made again.
+inline bool still_names(entity_handle handle, const entity_base* e) {
+  return e != nullptr && entity_from_handle(handle) == static_cast<const keld_base*>(e);
+}
 inline entity_base* entry_entity(live_vehicle& v) {
   entity_base* e = v.entity.load();
-  if (__builtin_expect(e != nullptr && entity_base_from_handle(v.handle) == e, 1)) return e;
+  if (__builtin_expect(still_names(v.handle, e), 1)) return e;
   return entry_entity_again(v);
 }
 
@@ -147,6 +158,119 @@ occupant_interface* seats_of(live_vehicle* entry, entity_base* e) {
 bool car_in_view(entity_base* candidate) {
   return candidate != nullptr && ai_car_vehicle_hooks().has_animation(candidate) && visible_now(candidate);
 }
+
+// ---- the frame pass's view of the live cars ----
+// Every running search looks at two or three of the same few cars each
+// frame, so what a search reads of a car that a frame pass does not change
+// (where it stands, whether it is animated and shown, whether it is a
+// vehicle) is read once per pass for all of them. The view belongs to the
+// module pass it was made in (module_pass_serial, odd exactly while a pass
+// is open, never the same for two passes): the first search of a pass makes
+// it, and each later pass makes it again, so a car that moved, showed or hid
+// between passes is seen as it is now. Outside a pass (a module stepped on
+// its own) the searches read the cars themselves.
+//
+// An entry stands only for the live list entry at its own index with the
+// same handle, and only while that handle still names the entity it read: a
+// vehicle that left the list or came into it, or one destroyed, in the pass
+// is read afresh. The car a search ends on is checked again, in full and
+// under the locks, before it is taken.
+//
+// Of the seats the view keeps only that the car had a free one, with the
+// seat version it was seen under, for the seats the car had when the view
+// was made: any change of a seat or a reservation moves the version on, so
+// a seat taken in the pass is seen by the very next search. That a car had
+// no free seat is never kept: a holder's entity that goes away frees its
+// seat without a change of the seats' words.
+struct car_view_entry {
+  entity_handle handle;
+  entity_base* entity;
+  vector3d position;
+  bool in_view;     // animated and shown
+  bool is_vehicle;
+  occupant_interface* seats;  // the car's seats, and the generation of its
+  uint32_t seats_generation;  // interface table they were found under
+};
+// free_seat_stamp | the seat version: a free seat was seen under that
+// version; 0 nothing known. Searches on several threads write it (relaxed),
+// so each has a cache line of its own, apart from the entries they only read.
+struct alignas(64) free_seat_word {
+  uint32_t word;
+};
+constexpr uint32_t free_seat_stamp = 0x10000u;
+// Every search step of every worker reads the view's words, so they keep to
+// cache lines of their own: the counters beside them change as cars are
+// taken.
+struct alignas(64) car_view {
+  // The pass the entries were made in; 0 none. Published after the entries.
+  std::atomic<uint32_t> serial{0};
+  std::mutex making;
+  std::vector<car_view_entry> entries;
+  std::vector<free_seat_word> free_seat_seen;  // by entry
+};
+car_view g_car_view;
+
+// The view of the open pass, made now if this is its first search; null
+// outside a pass, and while another search is making it.
+std::vector<car_view_entry>* pass_car_view() {
+  const uint32_t pass = module_pass_serial();
+  if ((pass & 1u) == 0) return nullptr;
+  if (__builtin_expect(g_car_view.serial.load(std::memory_order_acquire) != pass, 0)) {
+    // A search that finds another making the view does not wait for it (a
+    // module job would sleep in the lock): it reads the cars itself.
+    std::unique_lock<std::mutex> hold(g_car_view.making, std::try_to_lock);
+    if (!hold.owns_lock()) return nullptr;
+    if (g_car_view.serial.load(std::memory_order_relaxed) != pass) {
+      std::vector<car_view_entry>& view = g_car_view.entries;
+      view.clear();
+      g_car_view.free_seat_seen.assign(g_live_vehicle_list.size(), free_seat_word{0});
+      for (live_vehicle& v : g_live_vehicle_list) {
+        entity_base* e = entry_entity(v);
+        car_view_entry seen{v.handle, e, vector3d(0.0f, 0.0f, 0.0f), false, false, nullptr, 0};
+        if (e != nullptr) {
+          seen.position = position_of(e);
+          seen.in_view = car_in_view(e);
+          seen.is_vehicle = e->is_vehicle();
+          seen.seats_generation = interface_table_generation(e->interfaces);
+          seen.seats = entry_occupant(v, e);
+        }
+        view.push_back(seen);
+      }
+      // The entries change hands through the serial alone, which a thread
+      // checker does not take for synchronisation.
+      jq_checker::happens_before(&g_car_view);
+      g_car_view.serial.store(pass, std::memory_order_release);
+    }
+  }
+  jq_checker::happens_after(&g_car_view);
+  return &g_car_view.entries;
+}
+
+// The view's entry for the live list entry at `index`, while it still stands
+// for that entry and its entity lives; else null.
+inline car_view_entry* view_entry(std::vector<car_view_entry>* view, size_t index, entity_handle handle) {
+  if (view == nullptr || index >= view->size()) return nullptr;
+  car_view_entry& seen = (*view)[index];
+  return seen.handle == handle && still_names(handle, seen.entity) ? &seen : nullptr;
+}
+
+// What a search step reads of a car it looks at: through the view's entry
+// when there is one, else from the car itself.
+struct car_look {
+  entity_base* entity;
+  car_view_entry* seen;
+  // Where the view keeps what it saw of these seats, when they are the
+  // seats it was made with.
+  uint32_t* free_seat_seen(occupant_interface* now) const {
+    if (seen == nullptr || now == nullptr || now != seen->seats ||
+        interface_table_generation(entity->interfaces) != seen->seats_generation)
+      return nullptr;
+    return &g_car_view.free_seat_seen[static_cast<size_t>(seen - g_car_view.entries.data())].word;
+  }
+  vector3d position() const { return seen != nullptr ? seen->position : position_of(entity); }
+  bool in_view() const { return seen != nullptr ? seen->in_view : car_in_view(entity); }
+  bool is_vehicle() const { return seen != nullptr ? seen->is_vehicle : entity->is_vehicle(); }
+};
 
 void play_base_state(actor* a, const char* state) {
   als_inode* als = a != nullptr ? ai_core_als_of(a->get_ai_core()) : nullptr;
@@ -252,15 +376,31 @@ void ai_car_inode::stop_car_search() {
 __attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
                                                                      uint32_t from_seat, bool force,
                                                                      bool peek) const {
+  return seats_usable_as(candidate, candidate != nullptr && candidate->is_vehicle(), seats, from_seat, force, peek);
+}
+
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_base* candidate, bool is_vehicle,
+                                                                        occupant_interface* seats, uint32_t from_seat,
+                                                                        bool force, bool peek,
+                                                                        uint32_t* free_seat_seen) const {
   const ai_core* core = get_owner();
   const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
-  if (vehicle* v = as_vehicle(candidate)) {
-    if (!ai_car_vehicle_hooks().available_to(v, force, team, from_seat)) return false;
+  if (is_vehicle) {
+    if (!ai_car_vehicle_hooks().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
   } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
     return false;
   }
   if (seats == nullptr) return false;
-  return (peek ? seats->peek_best_seat(from_seat) : seats->find_best_seat(from_seat)) < no_seat;
+  if (!peek) return seats->find_best_seat(from_seat) < no_seat;
+  if (free_seat_seen == nullptr || from_seat != 0) return seats->peek_best_seat(from_seat) < no_seat;
+  // The version is taken before the seats are read: a change meanwhile
+  // leaves what is kept under the old version, which no later read matches.
+  const uint32_t now = free_seat_stamp | seats->seat_version_now();
+  std::atomic_ref<uint32_t> seen(*free_seat_seen);
+  if (seen.load(std::memory_order_relaxed) == now) return true;
+  if (seats->peek_best_seat(0) >= no_seat) return false;
+  seen.store(now, std::memory_order_relaxed);
+  return true;
 }
 
 bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
@@ -359,21 +499,35 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   // not asked. The seats are read without the occupant lock (peeked): the
   // step only moves its claim on what it sees, and the car the search ends
   // on is checked again under the lock before it is taken.
+  //
+  // Within a module pass the cars' places and looks come from the pass's
+  // view; the seats are always read as they are now.
+  std::vector<car_view_entry>* view = pass_car_view();
+  const auto look_at = [&](live_vehicle& entry) -> car_look {
+    car_view_entry* seen = view_entry(view, static_cast<size_t>(&entry - list.data()), entry.handle);
+    return {seen != nullptr ? seen->entity : entry_entity(entry), seen};
+  };
   const vector3d here = position_of(get_actor());
-  entity_base* const held = candidate_entry != nullptr ? entry_entity(*candidate_entry) : resolve(candidate);
+  const car_look held_look = candidate_entry != nullptr ? look_at(*candidate_entry) : car_look{resolve(candidate), nullptr};
+  entity_base* const held = held_look.entity;
   entity_base* best = held;
   live_vehicle* best_entry = candidate_entry;
   entity_handle best_handle = candidate;
   float best_d = FLT_MAX;
-  if (car_in_view(held) && seats_usable(held, seats_of(candidate_entry, held), 0, false, true))
-    best_d = distance2(position_of(held), here);
+  if (held != nullptr && held_look.in_view()) {
+    occupant_interface* seats = seats_of(candidate_entry, held);
+    if (seats_usable_as(held, held_look.is_vehicle(), seats, 0, false, true, held_look.free_seat_seen(seats)))
+      best_d = distance2(held_look.position(), here);
+  }
   uint32_t looked = 0;
   for (; at != list.end() && looked < 2; ++at, ++looked) {
-    entity_base* v = entry_entity(*at);
+    const car_look seen = look_at(*at);
+    entity_base* v = seen.entity;
     if (v == nullptr) continue;
-    const float d = distance2(position_of(v), here);
-    if (!(d < best_d) || !car_in_view(v)) continue;
-    if (!seats_usable(v, entry_occupant(*at, v), 0, false, true)) continue;
+    const float d = distance2(seen.position(), here);
+    if (!(d < best_d) || !seen.in_view()) continue;
+    occupant_interface* seats = entry_occupant(*at, v);
+    if (!seats_usable_as(v, seen.is_vehicle(), seats, 0, false, true, seen.free_seat_seen(seats))) continue;
     best_d = d;
     best = v;
     best_entry = &*at;
@@ -393,7 +547,7 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   if (claim_moves) {
     // The seats are asked for again here, under the locks, through the
     // entries' caches where the cars came from entries.
-    entity_base* was = resolve(candidate);
+    entity_base* was = still_names(candidate, held) ? held : resolve(candidate);
     if (occupant_interface* o = seats_of(was == held ? candidate_entry : nullptr, was)) o->release_claim();
     search_candidate = best_handle;
     if (occupant_interface* o = seats_of(best_entry, best)) o->claim();
@@ -407,7 +561,7 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   // looked up once, under the locks held from here to the end: the car
   // found and its seats, through its entry when it came from one.
   search_cursor = 1;
-  entity_base* found = resolve(search_candidate);
+  entity_base* found = still_names(search_candidate, best) ? best : resolve(search_candidate);
   occupant_interface* found_seats = seats_of(found == best ? best_entry : nullptr, found);
   if (found_seats != nullptr) found_seats->release_claim();
   --g_searching;

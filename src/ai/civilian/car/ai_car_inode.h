@@ -128,6 +128,11 @@ class ai_car_inode : public info_node {
   // without the occupant lock (occupant_interface::peek_best_seat).
   bool seats_usable(entity_base* candidate, occupant_interface* seats, uint32_t from_seat, bool force,
                     bool peek) const;
+  // The same for a candidate already known to be a vehicle or not; a peek
+  // from seat 0 may keep in `free_seat_seen` (a word of the searches' view
+  // of the cars) that the seats had a free one, under their seat version.
+  bool seats_usable_as(entity_base* candidate, bool is_vehicle, occupant_interface* seats, uint32_t from_seat,
+                       bool force, bool peek, uint32_t* free_seat_seen = nullptr) const;
   void set_car_stopped_purpose(uint32_t ignored = 0);
   bool car_is_parked() const;
   bool car_has_stopped() const;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ai/core/ai_core.h"
 #include "ai/core/module_block_test_support.h"
 #include "ai/core/module_passes.h"
+#include "ai/framework/ai_frame.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "ai/traffic/vehicle_ai.h"
@@ -455,6 +457,81 @@ TEST_F(CarUse, EvilCarsFollowTheirOccupantsTeams) {
   gang.a.core->team = ai_team::TEAM_CIVILIAN;
   update_evil_car_list(nullptr);
   EXPECT_TRUE(evil_car_list_snapshot().empty());
+}
+
+// A module of the car modules' kind that runs a step of the test in the
+// module pass, between the searches registered before it and those after.
+class pass_step : public info_node {
+ public:
+  explicit pass_step(ai_core* core) {
+    kind = ai_car_inode::module_kind;
+    set_owner(core);
+  }
+  bool registers_for_pass(uint32_t pass) const override { return pass == module_frame_pass; }
+  bool wants_frame(uint32_t pass) const override { return pass == module_frame_pass; }
+  void frame_advance(float) override {
+    if (step) step();
+  }
+  std::function<void()> step;
+};
+
+// In a module pass the searches read the cars' places and looks once for
+// the pass, and never the seats: a car moved between passes is seen where it
+// stands now, a vehicle that left the traffic list during the pass is not
+// mistaken for the one that took its place in the list, and seats taken
+// during the pass are seen by the searches that come after.
+TEST_F(CarUse, ThePassesSearchesSeeTheCarsAsTheyAreInThatPass) {
+  struct row {
+    const char* what;
+    bool move_last_near;     // between the passes: the last car to 2
+    bool first_leaves;       // in the second pass, between the searches
+    bool near_seats_filled;  // the same
+    int first_takes, second_takes;  // cars: 0 A, 1 N, 2 C, 3 D
+  };
+  const row rows[] = {
+      {"a car moved between passes", true, false, false, 3, 3},
+      {"a vehicle left the list in the pass", false, true, false, 1, 1},
+      {"seats taken in the pass", false, false, true, 1, 3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_live_vehicle_list.clear();
+    // A at 40, N at 5, C at 50, D at 45: the first pass looks at A and N,
+    // the second at C and D and ends the searches.
+    std::vector<vehicle*> cars;
+    for (float x : {40.0f, 5.0f, 50.0f, 45.0f}) cars.push_back(make_car(vector3d(x, 0.0f, 0.0f)));
+    for (vehicle* c : cars) ASSERT_NE(c, nullptr);
+    ai_test::ai_actor fillers[3] = {ai_test::ai_actor("a"), ai_test::ai_actor("b"), ai_test::ai_actor("c")};
+    auto first = std::make_unique<driver>("first");
+    pass_step between(first->a.core);
+    between.register_frame_lists();
+    auto second = std::make_unique<driver>("second");
+    ASSERT_TRUE(first->module->start_car_search());
+    ASSERT_TRUE(second->module->start_car_search());
+
+    ai_module_pass(0.1f, module_frame_pass);
+    for (driver* d : {first.get(), second.get()}) {
+      ASSERT_EQ(d->module->search_candidate, cars[1]->handle);
+      ASSERT_EQ(d->module->search_cursor, cars[2]->handle);
+    }
+    if (r.move_last_near) cars[3]->set_abs_position(vector3d(2.0f, 0.0f, 0.0f));
+    between.step = [&] {
+      if (r.first_leaves) g_live_vehicle_list.erase(live_vehicle_list_find(cars[0]->handle));
+      if (r.near_seats_filled)
+        for (uint32_t s = 1; s < 4; ++s) seats_of(cars[1])->reserve_seat(&fillers[s - 1], s);
+    };
+    ai_module_pass(0.1f, module_frame_pass);
+
+    EXPECT_FALSE(first->module->search_running());
+    EXPECT_FALSE(second->module->search_running());
+    EXPECT_EQ(first->module->car, cars[r.first_takes]->handle);
+    EXPECT_EQ(second->module->car, cars[r.second_takes]->handle);
+    between.unregister_frame_lists();
+    for (ai_test::ai_actor& f : fillers) seats_of(cars[1])->cancel_reservation(&f);
+    first->module->release_car();
+    second->module->release_car();
+    for (vehicle* c : cars) EXPECT_EQ(seats_of(c)->claims, 0);
+  }
 }
 
 // Each module counts once among the live car modules however often it is
