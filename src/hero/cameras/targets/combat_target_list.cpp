@@ -27,7 +27,7 @@ constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 constexpr float degrees_per_radian = 180.0f / std::numbers::pi_v<float>;
 constexpr uint32_t no_team = 20;
 
-entity_base* resolve(entity_handle h) {
+inline entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
@@ -272,7 +272,7 @@ void combat_target_list::record_pass(float dt) {
       continue;
     }
     // The entity is resolved once for the record's whole pass.
-    entity_base* e = r->get_entity();
+    entity_base* e = resolve(r->entity);
     if (!record_stays(r, e, hero_team)) {
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
       delete r;
@@ -353,8 +353,10 @@ void combat_target_list::score_records(float dt) {
   const entity_handle first_line = pi.first_line_target();
   for (combat_target_record* r : records) {
     if (r == nullptr || r->disabled_time != 0.0f || !r->in_range) continue;
-    actor* a = r->get_actor();
-    if (a == nullptr || a->is_inside_car()) continue;
+    entity_base* e = resolve(r->entity);
+    if (e == nullptr || !e->is_actor()) continue;
+    actor* a = static_cast<actor*>(e);
+    if (a->is_inside_car()) continue;
     r->weight = 0.0f;
     if (r->kind != combat_target_kind::vehicle && r->kind != combat_target_kind::enemy) {
       r->set_score(-1.0f, -1.0f);

@@ -11,7 +11,7 @@
 
 namespace {
 
-entity_base* resolve(entity_handle h) {
+inline entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
