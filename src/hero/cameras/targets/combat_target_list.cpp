@@ -336,6 +336,7 @@ void combat_target_list::score_records(float dt) {
   // from the view and, unless engaged, drops out: no angle is needed.
   const double enemy_beyond = cosine_beyond(std::max(full_limit, enemy_limit));
   const double other_beyond = cosine_beyond(std::max(full_limit, other_limit));
+  const float lf = vector3d_length_squared(view.forward);
 
   // What the hero is doing is the same for every record: asked once.
   const combat_target_hero_view pi = combat_target_hero_view::of(hero());
@@ -366,7 +367,7 @@ void combat_target_list::score_records(float dt) {
     if (targeting_weight(a, t)) r->weight = std::clamp(0.1f * static_cast<float>(t), 0.0f, 1.0f);
 
     const vector3d to_view = vector3d_sub(r->position, view.position);
-    const float lf = vector3d_length_squared(view.forward), lr = vector3d_length_squared(to_view);
+    const float lr = vector3d_length_squared(to_view);
     const bool has_angle = lf > 0.0f && lr > 0.0f;
     const float cosine = has_angle ? vector3d_dot(view.forward, to_view) / std::sqrt(lf * lr) : 1.0f;
     const bool beyond =

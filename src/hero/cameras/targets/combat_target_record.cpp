@@ -150,7 +150,9 @@ bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
 bool combat_target_record::is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
   bool result = false;
   if (disabled_time == 0.0f && e != nullptr) {
-    const float r = (use_far || in_range) ? far_radius(e) : near_radius(e);
+    float n = 0.0f, f = 0.0f;
+    get_distance_clip_range(e, &n, &f);
+    const float r = (use_far || in_range) ? f : n;
     result = vector3d_length_squared(vector3d_sub(position, point)) < r * r;
   }
   in_range = result;
