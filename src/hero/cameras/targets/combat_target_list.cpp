@@ -27,7 +27,7 @@ constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
 constexpr float degrees_per_radian = 180.0f / std::numbers::pi_v<float>;
 constexpr uint32_t no_team = 20;
 
-entity_base* resolve(entity_handle h) {
+inline entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
@@ -40,6 +40,15 @@ float angle_between(const vector3d& a, const vector3d& b) {
   if (!(la > 0.0f) || !(lb > 0.0f)) return 0.0f;
   const float c = vector3d_dot(a, b) / std::sqrt(la * lb);
   return std::acos(std::clamp(c, -1.0f, 1.0f));
+}
+
+// Below this cosine (between the view's forward axis and the way to a
+// record) the record's angle lies beyond `degrees` for certain: the margin
+// of a hundredth of a degree is far wider than acos's rounding, so a test
+// this answers gives what the angle itself would. No answer past 179.99.
+double cosine_beyond(float degrees) {
+  const double d = static_cast<double>(degrees) + 0.01;
+  return d < 179.99 ? std::cos(d * std::numbers::pi / 180.0) : -2.0;
 }
 
 vector3d row(const matrix4x4& m, int r) { return vector3d{m.m[r][0], m.m[r][1], m.m[r][2]}; }
@@ -222,8 +231,7 @@ namespace {
 // Whether a record survives the pass: a gone entity never does; a wounded
 // enemy stays (it is still there to be finished) while a dead one goes; a
 // vehicle goes once no hostile rides in it, unless the hero holds it.
-bool record_stays(const combat_target_record* r, uint32_t hero_team) {
-  entity_base* e = r->get_entity();
+bool record_stays(const combat_target_record* r, entity_base* e, uint32_t hero_team) {
   if (e == nullptr) return false;
   switch (r->kind) {
     case combat_target_kind::enemy: {
@@ -263,14 +271,16 @@ void combat_target_list::record_pass(float dt) {
       ++i;
       continue;
     }
-    if (!record_stays(r, hero_team)) {
+    // The entity is resolved once for the record's whole pass.
+    entity_base* e = resolve(r->entity);
+    if (!record_stays(r, e, hero_team)) {
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
       delete r;
       continue;
     }
-    r->step(dt, focused);
+    r->step(dt, focused, e);
     r->updated = r->refreshed = true;
-    if (r->is_in_range(tracked_point, use_far)) {
+    if (r->is_in_range_after_step(tracked_point, use_far, e)) {
       if (!engaged_before && idle_time > ping_idle_time &&
           (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy)) {
         trigger_threat_ping(r->entity, threat_ping_kind::enemy_nearby);
@@ -322,12 +332,32 @@ void combat_target_list::score_records(float dt) {
   const float enemy_limit = lerp(lerp(90.0f, 10.0f, c), lerp(160.0f, 20.0f, c), p);
   const float other_limit = lerp(lerp(135.0f, 45.0f, c), lerp(160.0f, 60.0f, c), q);
   const float full_limit = lerp(45.0f, 60.0f, q);
+  // A record beyond both the full-score angle and its kind's limit scores 0
+  // from the view and, unless engaged, drops out: no angle is needed.
+  const double enemy_beyond = cosine_beyond(std::max(full_limit, enemy_limit));
+  const double other_beyond = cosine_beyond(std::max(full_limit, other_limit));
+  const float lf = vector3d_length_squared(view.forward);
 
+  // What the hero is doing is the same for every record: asked once.
   const combat_target_hero_view pi = combat_target_hero_view::of(hero());
+  const entity_handle last_attacker = pi.last_attacker();
+  int32_t hit_strength_1 = 0, hit_strength_2 = 0;
+  pi.last_hit_strengths(hit_strength_1, hit_strength_2);
+  const entity_handle attack_target_entity = pi.attack_target();
+  const entity_handle web_target_entity = pi.web_target();
+  const bool webcast_attack_full = pi.is_webcast_attack_full();
+  const bool webcast_approach_on = pi.is_webcast_approach_on();
+  const bool webcast_attack_on = pi.is_webcast_attack_on();
+  const bool webcast_blend_none = pi.webcast_attack_blend() == 0.0f;
+  const bool swinging = pi.is_swinging();
+  const entity_handle second_line = pi.second_line_target();
+  const entity_handle first_line = pi.first_line_target();
   for (combat_target_record* r : records) {
     if (r == nullptr || r->disabled_time != 0.0f || !r->in_range) continue;
-    actor* a = r->get_actor();
-    if (a == nullptr || a->is_inside_car()) continue;
+    entity_base* e = resolve(r->entity);
+    if (e == nullptr || !e->is_actor()) continue;
+    actor* a = static_cast<actor*>(e);
+    if (a->is_inside_car()) continue;
     r->weight = 0.0f;
     if (r->kind != combat_target_kind::vehicle && r->kind != combat_target_kind::enemy) {
       r->set_score(-1.0f, -1.0f);
@@ -336,40 +366,47 @@ void combat_target_list::score_records(float dt) {
     int32_t t = 0;
     if (targeting_weight(a, t)) r->weight = std::clamp(0.1f * static_cast<float>(t), 0.0f, 1.0f);
 
-    const float angle = angle_between(view.forward, vector3d_sub(r->position, view.position)) * degrees_per_radian;
-    float score = 2.0f * std::clamp((full_limit - angle) / (full_limit - 7.5f), 0.0f, 1.0f);
+    const vector3d to_view = vector3d_sub(r->position, view.position);
+    const float lr = vector3d_length_squared(to_view);
+    const bool has_angle = lf > 0.0f && lr > 0.0f;
+    const float cosine = has_angle ? vector3d_dot(view.forward, to_view) / std::sqrt(lf * lr) : 1.0f;
+    const bool beyond =
+        has_angle && static_cast<double>(cosine) <
+                         (r->kind == combat_target_kind::enemy ? enemy_beyond : other_beyond);
+    // As angle_between gives it, in degrees; left unread when beyond.
+    const float angle =
+        beyond ? 180.0f : (has_angle ? std::acos(std::clamp(cosine, -1.0f, 1.0f)) : 0.0f) * degrees_per_radian;
+    float score = beyond ? 0.0f : 2.0f * std::clamp((full_limit - angle) / (full_limit - 7.5f), 0.0f, 1.0f);
     bool engaged = focus_timer > 0.0f;
 
     // What the hero is doing to this entity raises it over what the view
     // alone would choose.
     const entity_handle h = r->entity;
-    if (h == pi.last_attacker()) {
-      int32_t s1 = 0, s2 = 0;
-      pi.last_hit_strengths(s1, s2);
-      if (s1 < 4 && s2 < 4) {
+    if (h == last_attacker) {
+      if (hit_strength_1 < 4 && hit_strength_2 < 4) {
         score += 3.0f;
       } else {
         score += 100.0f;
         engaged = true;
       }
     }
-    const bool attack_target = h == pi.attack_target();
+    const bool attack_target = h == attack_target_entity;
     if (attack_target) {
       engaged = true;
-      score += pi.is_webcast_attack_full() ? -10.0f : 10.0f;
+      score += webcast_attack_full ? -10.0f : 10.0f;
     }
-    const bool web_target = h == pi.web_target();
-    if (web_target && pi.is_webcast_approach_on()) {
+    const bool web_target = h == web_target_entity;
+    if (web_target && webcast_approach_on) {
       score += 5.0f;
       engaged = true;
     }
-    if (web_target && pi.is_webcast_attack_on() && !(pi.is_webcast_attack_full() && attack_target)) {
+    if (web_target && webcast_attack_on && !(webcast_attack_full && attack_target)) {
       score += 20.0f;
       engaged = true;
     }
-    if (web_target && pi.webcast_attack_blend() == 0.0f) score += 0.5f;
-    if (pi.is_swinging() && pi.second_line_target() == h) score += 4.0f;
-    if (pi.first_line_target() == h) score += 1.0f;
+    if (web_target && webcast_blend_none) score += 0.5f;
+    if (swinging && second_line == h) score += 4.0f;
+    if (first_line == h) score += 1.0f;
 
     const float limit = r->kind == combat_target_kind::enemy ? enemy_limit : other_limit;
     if (!engaged && angle > limit) {

@@ -162,6 +162,40 @@ TEST_F(CombatTargetList, AnEnemyBehindTheViewScoresNothingUnlessFocused) {
   EXPECT_NEAR(r->score.target, 1.0f + 3.0f * (190.0f / 195.0f), 1e-4f);
 }
 
+// A standing hero with one engaged enemy: full view score up to 7.5
+// degrees, none past 60, and past 160 the record is snapped to 0. Records
+// far past both edges skip the angle itself, so each edge is tried from
+// either side.
+TEST_F(CombatTargetList, TheViewScoreAndTheLimitHoldOnEitherSideOfTheirEdges) {
+  struct row {
+    float degrees;
+    bool snapped;
+    float view_score;
+  };
+  const float closeness = 3.0f * (190.0f / 195.0f);
+  const row rows[] = {{59.9f, false, 2.0f * 0.1f / 52.5f}, {60.1f, false, 0.0f}, {120.0f, false, 0.0f},
+                      {159.9f, false, 0.0f},                {160.1f, true, 0.0f},  {170.0f, true, 0.0f}};
+  combat_target_record* r = enemy(0);
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.degrees);
+    const float a = w.degrees * pi_f / 180.0f;
+    put(hostile(0), vector3d{10.0f * std::sin(a), 0.0f, 10.0f * std::cos(a)});
+    r->snap_score(7.0f);
+    list.record_pass(0.016f);
+    list.score_records(0.016f);
+    if (w.snapped) {
+      EXPECT_FLOAT_EQ(r->score.value, 0.0f);
+      EXPECT_FLOAT_EQ(r->score.target, 0.0f);
+      continue;
+    }
+    // Behind the motion (k < 0) a record gains -k.
+    const float k = std::cos(a);
+    const float expected = w.view_score + (k < 0.0f ? -k : 0.0f) + closeness;
+    EXPECT_NEAR(r->score.target, expected, 1e-4f);
+    EXPECT_GT(r->score.value, expected) << "a spring step down from 7, not a snap";
+  }
+}
+
 TEST_F(CombatTargetList, ScoringSnapsOtherKindsToMinusOneAndSkipsDisabledRecords) {
   auto* f = new combat_target_record(kit->friendly->handle);
   f->set_kind(2, true);

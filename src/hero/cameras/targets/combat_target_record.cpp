@@ -11,7 +11,7 @@
 
 namespace {
 
-entity_base* resolve(entity_handle h) {
+inline entity_base* resolve(entity_handle h) {
   keld_base* k = entity_from_handle(h);
   return k != nullptr && k->is_entity_base() ? static_cast<entity_base*>(k) : nullptr;
 }
@@ -112,7 +112,9 @@ void combat_target_record::snap_score(float s) {
   score.reset_pending = 0;
 }
 
-void combat_target_record::step(float dt, bool focused) {
+void combat_target_record::step(float dt, bool focused) { step(dt, focused, get_entity()); }
+
+void combat_target_record::step(float dt, bool focused, entity_base* e) {
   // A focused score moves slowly, so that the scores a view reset snapped
   // hold while the reset's hold lasts.
   if (focused) {
@@ -126,7 +128,6 @@ void combat_target_record::step(float dt, bool focused) {
   }
   if (disabled_time > 0.0f) disabled_time = std::max(disabled_time - dt, 0.0f);
   priority_boost = 0.0f;
-  entity_base* e = get_entity();
   if (e == nullptr) return;
   e->get_abs_position(position);
   if (e->is_actor() && carry_link_held(static_cast<actor*>(e))) disabled_time = 0.1f;
@@ -136,11 +137,23 @@ bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
   bool result = false;
   if (disabled_time == 0.0f) {
     if (entity_base* e = get_entity()) {
-      const float r = (use_far || in_range) ? far_radius() : near_radius();
+      const float r = (use_far || in_range) ? far_radius(e) : near_radius(e);
       vector3d at;
       e->get_abs_position(at);
       result = vector3d_length_squared(vector3d_sub(at, point)) < r * r;
     }
+  }
+  in_range = result;
+  return result;
+}
+
+bool combat_target_record::is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
+  bool result = false;
+  if (disabled_time == 0.0f && e != nullptr) {
+    float n = 0.0f, f = 0.0f;
+    get_distance_clip_range(e, &n, &f);
+    const float r = (use_far || in_range) ? f : n;
+    result = vector3d_length_squared(vector3d_sub(position, point)) < r * r;
   }
   in_range = result;
   return result;
@@ -153,16 +166,18 @@ actor* combat_target_record::get_actor() const {
   return e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr;
 }
 
-float combat_target_record::near_radius() const {
-  const entity_base* e = get_entity();
+float combat_target_record::near_radius() const { return near_radius(get_entity()); }
+
+float combat_target_record::far_radius() const { return far_radius(get_entity()); }
+
+float combat_target_record::near_radius(const entity_base* e) const {
   if (e == nullptr) return near_range;
   float n = 0.0f, f = 0.0f;
   get_distance_clip_range(e, &n, &f);
   return n;
 }
 
-float combat_target_record::far_radius() const {
-  const entity_base* e = get_entity();
+float combat_target_record::far_radius(const entity_base* e) const {
   if (e == nullptr) return far_range;
   float n = 0.0f, f = 0.0f;
   get_distance_clip_range(e, &n, &f);

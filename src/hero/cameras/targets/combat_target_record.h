@@ -69,10 +69,15 @@ struct combat_target_record {
   // boost cleared, the position refreshed, and a 0.1 s disable while the
   // actor's carry module holds a link.
   void step(float dt, bool focused);
+  // The same with the record's entity already resolved (e is get_entity()).
+  void step(float dt, bool focused, entity_base* e);
   // Entering needs the near distance, staying only the far one (or the far
   // one always with use_far). Never in range while disabled. Stores the
   // answer in in_range.
   bool is_in_range(const vector3d& point, bool use_far);
+  // The same for a pass that has just stepped the record: e is get_entity()
+  // and position is still where e stands.
+  bool is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e);
 
   entity_base* get_entity() const;
   actor* get_actor() const;  // the entity when it is an actor
@@ -80,6 +85,9 @@ struct combat_target_record {
   // record's own ranges while the entity does not resolve.
   float near_radius() const;
   float far_radius() const;
+  // The same for a resolved entity (e is get_entity()).
+  float near_radius(const entity_base* e) const;
+  float far_radius(const entity_base* e) const;
   // The z-lock cycling's angle bias: 0.5 - weight - 0.5 * priority_boost.
   float selection_bias() const;
   // disabled_time is not 0 (a NaN counts as 0).
