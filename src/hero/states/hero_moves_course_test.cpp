@@ -3,9 +3,8 @@
 // plants on its face, jumps off the plant and lands, runs back at a step and
 // hops it, then jumps and evades in the air before he lands, and jumps to a
 // bar and is launched off it; under the ceiling slab he yoyos to it and climbs
-// the web shorter. All
-// through his state machine on the kit's reference graph with his clips and
-// the world's physics carrying him between.
+// the web shorter. All through his state machine on the kit's reference graph
+// with his clips and the world's physics carrying him between.
 
 #include <gtest/gtest.h>
 
