@@ -2,9 +2,10 @@
 // the open floor and evades along the stick, runs at the block, jumps and
 // plants on its face, jumps off the plant and lands, runs back at a step and
 // hops it, then jumps and evades in the air before he lands, and jumps to a
-// bar and is launched off it; under the ceiling slab he yoyos to it and climbs
-// the web shorter. All through his state machine on the kit's reference graph
-// with his clips and the world's physics carrying him between.
+// bar and is launched off it; under the ceiling slab he yoyos to it, climbs
+// up the web and comes down it to a landing. All through his state machine
+// on the kit's reference graph with his clips and the world's physics
+// carrying him between.
 
 #include <gtest/gtest.h>
 
@@ -438,22 +439,26 @@ TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
 }
 
 // The yoyo: under the kit's ceiling slab SELECT (the course's yoyo button)
-// hangs him from a web hooked straight above him; with the stick at rest
-// the web keeps its length, pushed it shortens every frame down to the
-// shortest web the hang keeps.
-TEST_F(MovesCourse, YoyoHooksTheCeilingAndTheStickShortensTheWeb) {
+// hangs him from a web hooked straight above him. At rest the web keeps its
+// length; the stick pushed climbs him up it until the slab stops him, pulled
+// back he goes down it until he meets the floor and lands. The web holds him
+// all the while: never farther from the hook than its length.
+TEST_F(MovesCourse, YoyoClimbsToTheCeilingAndComesDownToALanding) {
   course_setup course;
   course.nodes.push_back("yoyo");
   course.yoyo_on_select = true;
   course.start = vector3d(l::under_ceiling.x, l::floor_top + 1.0f, l::under_ceiling.z);
+  const vector3d hook(l::under_ceiling.x, l::ceiling_height, l::under_ceiling.z);
   constexpr int resting = 10;
-  constexpr int climbing = 25;
   leg_run recorded;
   const input_replay made = record(course, recorded, [](pilot& p) {
     for (int i = 0; i < 15; ++i) p.play(rest());
     p.play(pilot::with(rest(), button_select));
     for (int i = 0; i < resting; ++i) p.play(rest());
-    for (int i = 0; i < climbing; ++i) p.play(toward(north));
+    for (int i = 0; i < 25; ++i) p.play(toward(north));
+    for (int i = 0; i < 10; ++i) p.play(rest());
+    for (int i = 0; i < 150 && !p.landed(); ++i) p.play(toward(south));
+    for (int i = 0; i < 15; ++i) p.play(rest());
   });
   ASSERT_FALSE(made.frames.empty());
   input_replay input;
@@ -463,32 +468,53 @@ TEST_F(MovesCourse, YoyoHooksTheCeilingAndTheStickShortensTheWeb) {
   const size_t n = a.frames.size();
 
   const std::vector<size_t> yoyos = frames_with(a, EXIT_WITH_YOYO);
+  const std::vector<size_t> lands = frames_with(a, EXIT_WITH_LAND);
   ASSERT_EQ(yoyos.size(), 1u);
+  ASSERT_EQ(lands.size(), 1u);
   const size_t at = yoyos[0];
   EXPECT_TRUE(input.frames[at].held(button_select));
   EXPECT_EQ(a.frames[at - 1].id, hero_state_standing);
   for (size_t i = 0; i < at; ++i) EXPECT_LT(a.frames[i].web_length, 0.0f) << "no web before the press " << i;
   const auto [from, to] = span_of(a, at, hero_state_yoyo);
-  EXPECT_EQ(to, n) << "he hangs to the end";
-  for (size_t i = from; i < to; ++i) EXPECT_EQ(a.frames[i].clip, yoyo_clip) << i;
+  ASSERT_EQ(to, lands[0]) << "he hangs until he lands";
   // Hooked on the slab's underside right above him.
   EXPECT_NEAR(a.frames[at].web_length, l::ceiling_height - a.frames[at - 1].at.y, 1e-3f);
-  // At rest the web keeps its length (the press frame and the resting ones).
+  for (size_t i = from; i < to; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.frames[i].clip, yoyo_clip);
+    EXPECT_LE(vector3d_distance(a.frames[i].at, hook), a.frames[i].web_length + 1e-3f) << "held by the web";
+    EXPECT_GT(a.frames[i].at.y, l::floor_top + 0.5f) << "never through the floor";
+  }
+  // At rest, hanging where he stood: the web keeps its length.
   const size_t pushed = at + 1 + resting;
   for (size_t i = at; i < pushed; ++i) EXPECT_EQ(a.frames[i].web_length, a.frames[at].web_length) << i;
-  // Pushed, it shortens every frame until it is the shortest the hang keeps.
-  bool shortest = false;
-  for (size_t i = pushed; i < n; ++i) {
-    SCOPED_TRACE(i);
-    const float before = a.frames[i - 1].web_length, now = a.frames[i].web_length;
-    EXPECT_GE(now, 0.25f);
-    if (before > 0.25f)
-      EXPECT_LT(now, before);
-    else
-      EXPECT_EQ(now, 0.25f);
-    shortest = shortest || now == 0.25f;
+  // Pushed, the web never grows, and he rises up to the slab's underside.
+  size_t top = pushed;
+  for (size_t i = pushed; i < to && input.frames[i].axes[0] < 0.0f; ++i) {
+    EXPECT_LE(a.frames[i].web_length, a.frames[i - 1].web_length) << i;
+    if (a.frames[i].at.y > a.frames[top].at.y) top = i;
   }
-  EXPECT_TRUE(shortest);
+  EXPECT_GT(a.frames[top].at.y, l::ceiling_height - 1.0f) << "up at the slab";
+  EXPECT_LT(a.frames[top].at.y, l::ceiling_height) << "under it";
+  EXPECT_LT(a.frames[top].web_length, 1.0f);
+  // Pulled back, the web grows until he meets the floor, and he lands there.
+  const size_t back = [&] {
+    size_t i = top;
+    while (i < to && input.frames[i].axes[0] <= 0.0f) ++i;
+    return i;
+  }();
+  ASSERT_LT(back, to);
+  for (size_t i = back + 1; i < to; ++i) EXPECT_GT(a.frames[i].web_length, a.frames[i - 1].web_length) << i;
+  const frame_note& down = a.frames[lands[0]];
+  EXPECT_EQ(down.id, hero_state_standing);
+  EXPECT_TRUE(input.frames[lands[0]].axes[0] > 0.0f) << "landed by climbing down";
+  EXPECT_LT(down.web_length, 0.0f) << "the web let go";
+  EXPECT_LT(flat_distance(down.at, hook), 0.5f);
+  EXPECT_GE(n - lands[0], 15u);
+  for (size_t i = lands[0] + 2; i < n; ++i) {
+    EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+    EXPECT_NEAR(a.frames[i].at.y, l::floor_top + 1.0f, 1e-3f) << i;
+  }
 
   const leg_run b = replay(course, input);
   EXPECT_EQ(a.digest, b.digest);
