@@ -527,4 +527,3 @@ TEST_F(MovesCourse, YoyoClimbsToTheCeilingAndComesDownToALanding) {
 }
 
 }  // namespace
-
