@@ -1,13 +1,16 @@
 // The course's leg of small moves: on recorded pad input the hero stands on
 // the open floor and evades along the stick, runs at the block, jumps and
 // plants on its face, jumps off the plant and lands, runs back at a step and
-// hops it, then jumps and evades in the air before he lands, all through
-// his state machine on the kit's reference graph with his clips and the
-// world's physics carrying him between.
+// hops it, then jumps and evades in the air before he lands, and jumps to a
+// bar and is launched off it; under the ceiling slab he yoyos to it, climbs
+// up the web and comes down it to a landing. All through his state machine
+// on the kit's reference graph with his clips and the world's physics
+// carrying him between.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -21,6 +24,8 @@
 #include "fixtures/hero_kit/hero_evade_als.h"
 #include "fixtures/hero_kit/input_replay.h"
 #include "hero/interface/hero_globals.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_course_test_support.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -64,6 +69,7 @@ const uint32_t air_evade_clip = compute_string_hash("Air_Evade");
 const uint32_t plant_clip = compute_string_hash("Wallplant");
 const uint32_t hop_clip = compute_string_hash("Obstacle_Hop");
 const uint32_t pole_clip = compute_string_hash("Pole_Swing");
+const uint32_t yoyo_clip = compute_string_hash("YoYo");
 
 struct frame_note {
   int32_t id = 0;
@@ -71,6 +77,7 @@ struct frame_note {
   vector3d at, forward;
   uint32_t clip = 0;
   int32_t evade_kind = -1;  // the evade's direction kind while an evade runs
+  float web_length = -1.0f;  // the yoyo hand's web while it is attached
 };
 
 struct leg_run {
@@ -111,18 +118,35 @@ class MovesCourse : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
 
-  std::unique_ptr<ground_rig> make_rig() {
-    // No enemy: with one in the arena the evade would take it as its focus
-    // target and turn the hero to it.
+  // Where a course begins and what its arena and graph hold.
+  struct course_setup {
+    std::vector<std::string> nodes = moves_leg_nodes;
     hero_arena_options arena;
-    arena.enemy = false;
-    arena.extra_boxes.push_back({step_min, step_max});
-    auto rig = std::make_unique<ground_rig>(moves_leg_nodes, test_hero_options{}, hero_als_small_move_states(), arena);
+    vector3d start = start_at;
+    vector3d facing = east;
+    // The binding table gives the yoyo command no button: this course puts
+    // it on SELECT, which no other command of the hero's uses.
+    bool yoyo_on_select = false;
+    course_setup() {
+      // No enemy: with one in the arena the evade would take it as its focus
+      // target and turn the hero to it.
+      arena.enemy = false;
+      arena.extra_boxes.push_back({step_min, step_max});
+    }
+  };
+
+  std::unique_ptr<ground_rig> make_rig(const course_setup& c) {
+    auto rig = std::make_unique<ground_rig>(c.nodes, test_hero_options{}, hero_als_small_move_states(), c.arena);
     if (!rig->ok()) return rig;
     rig->hero->entity->set_hero(true);
-    rig->place(start_at, east);
+    rig->place(c.start, c.facing);
     for (uint32_t i = 0; i < 4; ++i) rig->hero->player->get_pole_search_params()[i] = pole_search[i];
     return rig;
+  }
+  // After the driver has set the controls up as at world start-up.
+  static void bind_course_commands(const course_setup& c, ground_rig& rig) {
+    if (c.yoyo_on_select)
+      player_interface_bind_command(*rig.hero->player, player_command_yoyo, button_select, 0.0f);
   }
 
   // One frame; the hero's motion record is then brought to where the frame
@@ -144,79 +168,96 @@ class MovesCourse : public entity_test::world_fixture {
     if (n.id == hero_state_evade)
       if (const auto* e = static_cast<const plr_loco_evade_state*>(rig.machine->get_current_state()))
         n.evade_kind = e->evade_direction;
+    if (const web_line* w = rig.hero->player->get_web(1); w != nullptr && w->state == web_line::attached)
+      n.web_length = w->length_limit;
     run.frames.push_back(n);
     digest.add(*rig.hero->player);
   }
 
-  // The leg played by a pilot who watches the hero, and the input he gave.
-  input_replay record(leg_run& run) {
-    input_replay out;
-    auto rig = make_rig();
-    EXPECT_TRUE(rig->ok());
-    if (!rig->ok()) return out;
-    course_driver driver(*rig, hero_ground_test::physics_pace());
-    replay_digest digest;
-    auto play = [&](const input_frame& f) {
-      out.frames.push_back(f);
-      note(run, *rig, step(driver, *rig, f), digest);
-    };
-    auto last = [&]() -> const frame_note& { return run.frames.back(); };
-    auto with = [](input_frame f, uint32_t a, uint32_t b = 0) {
+  // The pilot who watches the hero and plays the legs through the pad.
+  struct pilot {
+    std::function<void(const input_frame&)> play;
+    leg_run* run = nullptr;
+    const frame_note& last() const { return run->frames.back(); }
+    bool landed() const { return last().id == hero_state_standing && last().code == EXIT_WITH_LAND; }
+    static input_frame with(input_frame f, uint32_t a, uint32_t b = 0) {
       f.hold(a);
       if (b != 0) f.hold(b);
       return f;
-    };
-    auto landed = [&] { return last().id == hero_state_standing && last().code == EXIT_WITH_LAND; };
+    }
+  };
 
-    for (int i = 0; i < 15; ++i) play(rest());
-    // The evade: R1 and X together with the stick along his facing.
-    for (int i = 0; i < 5; ++i) play(toward(east));
-    play(with(toward(east), button_r1, button_x));
-    for (int i = 0; i < 60 && !(last().id == hero_state_standing && last().code == EXIT_WITH_SUCCESS); ++i)
-      play(toward(east));
-    for (int i = 0; i < 10; ++i) play(rest());
-    // At the block's face: a jump (taken as X comes up), then X held in the
-    // air plants him on the face; let go, he jumps off it.
-    for (int i = 0; i < 200 && last().at.z < jump_at_z; ++i) play(toward(north));
-    play(with(toward(north), button_x));
-    for (int i = 0; i < 3; ++i) play(toward(north));
-    for (int i = 0; i < 40 && last().id != hero_state_wall_plant; ++i) play(with(toward(north), button_x));
-    for (int i = 0; i < 10; ++i) play(with(toward(north), button_x));
-    for (int i = 0; i < 150 && !landed(); ++i) play(rest());
-    for (int i = 0; i < 10; ++i) play(rest());
-    // Back south at the step, over it and down beyond.
-    for (int i = 0; i < 300 && last().id != hero_state_obstacle_hop; ++i) play(toward(south));
-    for (int i = 0; i < 100 && !landed(); ++i) play(toward(south));
-    for (int i = 0; i < 15; ++i) play(rest());
-    // A jump from standing, and in the air the evade's buttons again with the
-    // stick pushed along his facing (an evade needs the stick).
-    play(with(rest(), button_x));
-    for (int i = 0; i < 30 && !(last().id == hero_state_jump && last().at.y > l::floor_top + 1.3f); ++i) play(rest());
-    play(with(toward(south), button_r1, button_x));
-    for (int i = 0; i < 150 && !landed(); ++i) play(rest());
-    for (int i = 0; i < 15; ++i) play(rest());
-    // At the bar: a jump from standing, then in the air L1 with the stick
-    // on south grabs it; held a while, then let go, he is launched.
-    play(with(rest(), button_x));
-    for (int i = 0; i < 30 && !(last().id == hero_state_jump && last().at.y > l::floor_top + 1.3f); ++i) play(rest());
-    for (int i = 0; i < 40 && last().id != hero_state_pole_swinging; ++i) play(with(toward(south), button_l1));
-    for (int i = 0; i < 10; ++i) play(with(toward(south), button_l1));
-    for (int i = 0; i < 150 && !landed(); ++i) play(toward(south));
-    for (int i = 0; i < 15; ++i) play(rest());
+  // The legs played by the pilot, and the input he gave.
+  input_replay record(const course_setup& c, leg_run& run, const std::function<void(pilot&)>& legs) {
+    input_replay out;
+    auto rig = make_rig(c);
+    EXPECT_TRUE(rig->ok());
+    if (!rig->ok()) return out;
+    course_driver driver(*rig, hero_ground_test::physics_pace());
+    bind_course_commands(c, *rig);
+    replay_digest digest;
+    pilot p;
+    p.run = &run;
+    p.play = [&](const input_frame& f) {
+      out.frames.push_back(f);
+      note(run, *rig, step(driver, *rig, f), digest);
+    };
+    legs(p);
     run.digest = digest.value();
     return out;
   }
 
-  leg_run replay(const input_replay& input) {
+  leg_run replay(const course_setup& c, const input_replay& input) {
     leg_run run;
-    auto rig = make_rig();
+    auto rig = make_rig(c);
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return run;
     course_driver driver(*rig, hero_ground_test::physics_pace());
+    bind_course_commands(c, *rig);
     replay_digest digest;
     for (const input_frame& f : input.frames) note(run, *rig, step(driver, *rig, f), digest);
     run.digest = digest.value();
     return run;
+  }
+
+  // The evade, the plant and jump, the step's hop, the air evade and the
+  // bar's launch.
+  static void small_move_legs(pilot& p) {
+    for (int i = 0; i < 15; ++i) p.play(rest());
+    // The evade: R1 and X together with the stick along his facing.
+    for (int i = 0; i < 5; ++i) p.play(toward(east));
+    p.play(pilot::with(toward(east), button_r1, button_x));
+    for (int i = 0; i < 60 && !(p.last().id == hero_state_standing && p.last().code == EXIT_WITH_SUCCESS); ++i)
+      p.play(toward(east));
+    for (int i = 0; i < 10; ++i) p.play(rest());
+    // At the block's face: a jump (taken as X comes up), then X held in the
+    // air plants him on the face; let go, he jumps off it.
+    for (int i = 0; i < 200 && p.last().at.z < jump_at_z; ++i) p.play(toward(north));
+    p.play(pilot::with(toward(north), button_x));
+    for (int i = 0; i < 3; ++i) p.play(toward(north));
+    for (int i = 0; i < 40 && p.last().id != hero_state_wall_plant; ++i) p.play(pilot::with(toward(north), button_x));
+    for (int i = 0; i < 10; ++i) p.play(pilot::with(toward(north), button_x));
+    for (int i = 0; i < 150 && !p.landed(); ++i) p.play(rest());
+    for (int i = 0; i < 10; ++i) p.play(rest());
+    // Back south at the step, over it and down beyond.
+    for (int i = 0; i < 300 && p.last().id != hero_state_obstacle_hop; ++i) p.play(toward(south));
+    for (int i = 0; i < 100 && !p.landed(); ++i) p.play(toward(south));
+    for (int i = 0; i < 15; ++i) p.play(rest());
+    // A jump from standing, and in the air the evade's buttons again with the
+    // stick pushed along his facing (an evade needs the stick).
+    p.play(pilot::with(rest(), button_x));
+    for (int i = 0; i < 30 && !(p.last().id == hero_state_jump && p.last().at.y > l::floor_top + 1.3f); ++i) p.play(rest());
+    p.play(pilot::with(toward(south), button_r1, button_x));
+    for (int i = 0; i < 150 && !p.landed(); ++i) p.play(rest());
+    for (int i = 0; i < 15; ++i) p.play(rest());
+    // At the bar: a jump from standing, then in the air L1 with the stick
+    // on south grabs it; held a while, then let go, he is launched.
+    p.play(pilot::with(rest(), button_x));
+    for (int i = 0; i < 30 && !(p.last().id == hero_state_jump && p.last().at.y > l::floor_top + 1.3f); ++i) p.play(rest());
+    for (int i = 0; i < 40 && p.last().id != hero_state_pole_swinging; ++i) p.play(pilot::with(toward(south), button_l1));
+    for (int i = 0; i < 10; ++i) p.play(pilot::with(toward(south), button_l1));
+    for (int i = 0; i < 150 && !p.landed(); ++i) p.play(toward(south));
+    for (int i = 0; i < 15; ++i) p.play(rest());
   }
 
   std::unique_ptr<anchor_test::world> anchors;
@@ -225,12 +266,13 @@ class MovesCourse : public entity_test::world_fixture {
 };
 
 TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
+  const course_setup course;
   leg_run recorded;
-  const input_replay made = record(recorded);
+  const input_replay made = record(course, recorded, small_move_legs);
   ASSERT_FALSE(made.frames.empty());
   input_replay input;
   ASSERT_TRUE(input_replay::parse(made.text(), input));
-  const leg_run a = replay(input);
+  const leg_run a = replay(course, input);
   ASSERT_EQ(a.frames.size(), input.frames.size());
   const size_t n = a.frames.size();
 
@@ -389,11 +431,99 @@ TEST_F(MovesCourse, EvadesPlantsOnTheBlockHopsTheStepAndEvadesInTheAir) {
   }
 
   // Twice the same, and the recording's own.
-  const leg_run b = replay(input);
+  const leg_run b = replay(course, input);
   EXPECT_EQ(a.digest, b.digest);
   EXPECT_EQ(a.digest, recorded.digest);
   ASSERT_EQ(b.frames.size(), n);
   for (size_t i = 0; i < n; ++i) EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
+}
+
+// The yoyo: under the kit's ceiling slab SELECT (the course's yoyo button)
+// hangs him from a web hooked straight above him. At rest the web keeps its
+// length; the stick pushed climbs him up it until the slab stops him, pulled
+// back he goes down it until he meets the floor and lands. The web holds him
+// all the while: never farther from the hook than its length.
+TEST_F(MovesCourse, YoyoClimbsToTheCeilingAndComesDownToALanding) {
+  course_setup course;
+  course.nodes.push_back("yoyo");
+  course.yoyo_on_select = true;
+  course.start = vector3d(l::under_ceiling.x, l::floor_top + 1.0f, l::under_ceiling.z);
+  const vector3d hook(l::under_ceiling.x, l::ceiling_height, l::under_ceiling.z);
+  constexpr int resting = 10;
+  leg_run recorded;
+  const input_replay made = record(course, recorded, [](pilot& p) {
+    for (int i = 0; i < 15; ++i) p.play(rest());
+    p.play(pilot::with(rest(), button_select));
+    for (int i = 0; i < resting; ++i) p.play(rest());
+    for (int i = 0; i < 25; ++i) p.play(toward(north));
+    for (int i = 0; i < 10; ++i) p.play(rest());
+    for (int i = 0; i < 150 && !p.landed(); ++i) p.play(toward(south));
+    for (int i = 0; i < 15; ++i) p.play(rest());
+  });
+  ASSERT_FALSE(made.frames.empty());
+  input_replay input;
+  ASSERT_TRUE(input_replay::parse(made.text(), input));
+  const leg_run a = replay(course, input);
+  ASSERT_EQ(a.frames.size(), input.frames.size());
+  const size_t n = a.frames.size();
+
+  const std::vector<size_t> yoyos = frames_with(a, EXIT_WITH_YOYO);
+  const std::vector<size_t> lands = frames_with(a, EXIT_WITH_LAND);
+  ASSERT_EQ(yoyos.size(), 1u);
+  ASSERT_EQ(lands.size(), 1u);
+  const size_t at = yoyos[0];
+  EXPECT_TRUE(input.frames[at].held(button_select));
+  EXPECT_EQ(a.frames[at - 1].id, hero_state_standing);
+  for (size_t i = 0; i < at; ++i) EXPECT_LT(a.frames[i].web_length, 0.0f) << "no web before the press " << i;
+  const auto [from, to] = span_of(a, at, hero_state_yoyo);
+  ASSERT_EQ(to, lands[0]) << "he hangs until he lands";
+  // Hooked on the slab's underside right above him.
+  EXPECT_NEAR(a.frames[at].web_length, l::ceiling_height - a.frames[at - 1].at.y, 1e-3f);
+  for (size_t i = from; i < to; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.frames[i].clip, yoyo_clip);
+    EXPECT_LE(vector3d_distance(a.frames[i].at, hook), a.frames[i].web_length + 1e-3f) << "held by the web";
+    EXPECT_GT(a.frames[i].at.y, l::floor_top + 0.5f) << "never through the floor";
+  }
+  // At rest, hanging where he stood: the web keeps its length.
+  const size_t pushed = at + 1 + resting;
+  for (size_t i = at; i < pushed; ++i) EXPECT_EQ(a.frames[i].web_length, a.frames[at].web_length) << i;
+  // Pushed, the web never grows, and he rises up to the slab's underside.
+  size_t top = pushed;
+  for (size_t i = pushed; i < to && input.frames[i].axes[0] < 0.0f; ++i) {
+    EXPECT_LE(a.frames[i].web_length, a.frames[i - 1].web_length) << i;
+    if (a.frames[i].at.y > a.frames[top].at.y) top = i;
+  }
+  EXPECT_GT(a.frames[top].at.y, l::ceiling_height - 1.0f) << "up at the slab";
+  EXPECT_LT(a.frames[top].at.y, l::ceiling_height) << "under it";
+  EXPECT_LT(a.frames[top].web_length, 1.0f);
+  // Pulled back, the web grows until he meets the floor, and he lands there.
+  const size_t back = [&] {
+    size_t i = top;
+    while (i < to && input.frames[i].axes[0] <= 0.0f) ++i;
+    return i;
+  }();
+  ASSERT_LT(back, to);
+  for (size_t i = back + 1; i < to; ++i) EXPECT_GT(a.frames[i].web_length, a.frames[i - 1].web_length) << i;
+  const frame_note& down = a.frames[lands[0]];
+  EXPECT_EQ(down.id, hero_state_standing);
+  EXPECT_TRUE(input.frames[lands[0]].axes[0] > 0.0f) << "landed by climbing down";
+  EXPECT_LT(down.web_length, 0.0f) << "the web let go";
+  EXPECT_LT(flat_distance(down.at, hook), 0.5f);
+  EXPECT_GE(n - lands[0], 15u);
+  for (size_t i = lands[0] + 2; i < n; ++i) {
+    EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+    EXPECT_NEAR(a.frames[i].at.y, l::floor_top + 1.0f, 1e-3f) << i;
+  }
+
+  const leg_run b = replay(course, input);
+  EXPECT_EQ(a.digest, b.digest);
+  EXPECT_EQ(a.digest, recorded.digest);
+  ASSERT_EQ(b.frames.size(), n);
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
+    EXPECT_EQ(a.frames[i].web_length, b.frames[i].web_length) << i;
+  }
 }
 
 }  // namespace

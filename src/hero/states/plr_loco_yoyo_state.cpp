@@ -111,7 +111,9 @@ void plr_loco_yoyo_state::activate(state_machine* m, const state_graph_node* n, 
   // Only a target the upward probe actually hit can hold a web: without
   // one the hero hangs from nothing, and the frame lets him fall.
   if (w != nullptr && target != nullptr && target->collided != 0) {
-    pi->attach_web_line(w, target, false);
+    // Attached as a web that holds him: its pendulum is live, for once the
+    // hang begins nothing else keeps him up.
+    pi->attach_web_line(w, target, true);
     if (physical_interface* ph = physical_for(*this)) {
       ph->set_pendulum(pendulum_slot_b, &w->anchor);
       ph->drag_coefficient = hanging_drag;

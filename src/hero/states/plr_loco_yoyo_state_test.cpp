@@ -136,6 +136,23 @@ TEST_F(Yoyo, ActivationHangsHimOnTheWebAndCachesTheRoutedExits) {
   }
 }
 
+// The web's pendulum is what holds him once the hang begins (his standing
+// is no longer managed): it has to be live, or the motion step lets him fall
+// through the floor.
+TEST_F(Yoyo, TheWebsPendulumHoldsHimAtTheWebsLength) {
+  auto rig = hang(full_graph);
+  ASSERT_TRUE(rig->ok());
+  ASSERT_NE(enter(*rig), nullptr);
+  pendulum* p = rig->hero->physical->get_pendulum(3);
+  ASSERT_EQ(p, &web(*rig)->anchor);
+  EXPECT_NE(p->active, 0);
+  // A step that would carry him 3 below where he hangs ends on the web's
+  // sphere round the anchor.
+  vector3d next(layout::under_ceiling.x, 2.0f - 3.0f, layout::under_ceiling.z);
+  rig->hero->physical->apply_pendulums(next);
+  EXPECT_NEAR(vector3d_distance(next, anchor()), 4.0f, 1e-4f);
+}
+
 TEST_F(Yoyo, ClimbingByTheStick) {
   struct row {
     float stick;
