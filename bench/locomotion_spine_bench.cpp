@@ -20,7 +20,11 @@
 // animation write lists have grown, over several iterations); the same
 // count for the reference is about 1.76 million, 135 per lookup. The names
 // the attack-enabled frame reads are hashed at compile time; before that the
-// spine took 9.93 million.
+// spine took 9.93 million. With the layer's frame under one hold of its
+// parameter lock, its working floats written in place and the animation's
+// base machine found once per question group, one iteration takes about
+// 6.79 million (7.88 before), and a steady iteration about 6,030 per
+// actor-frame (7,110 before).
 #include <benchmark/benchmark.h>
 
 #include <memory>

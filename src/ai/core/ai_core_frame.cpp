@@ -17,6 +17,7 @@
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
+#include "anim/als/als_state_machine.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "resources/params/param_values.h"
@@ -187,13 +188,15 @@ void ai_core::update_status(float) {
     }
   }
   // TODO(ai): the puppet module (kind 9) is told the current-state name.
+  // The base layer's machine is found once for the write and the read.
   als_inode* als = ai_als_module(this);
-  if (als != nullptr && als->get_layer_machine(0) != nullptr) {
+  als::state_machine* base = als != nullptr ? als->get_layer_machine(0) : nullptr;
+  if (base != nullptr) {
     // TODO(ai): in combat when the combat-target module (kind 30) has a
     // target whose status is 3 or more; without that module never.
     const bool in_combat = false;
-    als->set_float_param(in_combat_mode_variable, in_combat ? 1.0f : 0.0f, 0);
-    if (als->get_int_param(can_be_attacked, 0, 1, nullptr) != 0)
+    als->set_float_param_on(base, in_combat_mode_variable, in_combat ? 1.0f : 0.0f, 0);
+    if (base->get_int_param_or_default(can_be_attacked, 1, nullptr) != 0)
       flags |= ai_core_flags::can_be_attacked;
     else
       flags &= ~ai_core_flags::can_be_attacked;

@@ -25,6 +25,16 @@ constexpr uint32_t jump_exit_speed_param = mash_name_hash("jump_exit_speed");
 
 uint32_t event_hash(uint32_t i) { return event_hashes[i]; }
 
+// The time to the event in the base layer's machine as found for the frame,
+// -1 without one (the module's own question, without finding the machine
+// again).
+float event_time(const als::state_machine* machine, uint32_t name) {
+  if (machine == nullptr) return -1.0f;
+  bool seen = false;
+  const float t = machine->get_time_to_event(name, &seen, false, nullptr);
+  return seen ? t : -1.0f;
+}
+
 const vector3d up_vector{0.0f, 1.0f, 0.0f};
 
 }  // namespace
@@ -170,8 +180,8 @@ uint32_t attack_enabled_state::frame_advance(float dt) {
     // A begin or a single attack event opens the window; so does a frame
     // that lies between a begin and its end (the animation started inside
     // the pair, as after a blend into the middle of a move).
-    const float end = layer->get_state_event_time(event_hashes[1], 0, -1.0f, nullptr, 0);
-    const float begin = layer->get_state_event_time(event_hashes[0], 0, -1.0f, nullptr, 0);
+    const float end = event_time(machine, event_hashes[1]);
+    const float begin = event_time(machine, event_hashes[0]);
     const bool by_event = (attack_events & (attack_anim_event::ATTACK_BEGIN | attack_anim_event::ATTACK)) != 0;
     if (by_event || (end >= 0.0f && (begin < 0.0f || begin > end))) {
       start_attack(*layer);

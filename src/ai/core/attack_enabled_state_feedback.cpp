@@ -11,6 +11,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/services/ai_script_services.h"
+#include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
@@ -31,6 +32,15 @@ constexpr uint32_t basic_inode_kind = 36;
 
 // Names hashed at compile time: these run every frame of most AI states.
 consteval uint32_t hash_of(const char* text) { return mash_name_hash(text); }
+
+// The layer's named value as the animation module answers it, from the
+// base machine found once for the frame's several questions.
+int32_t int_of(const als::state_machine* m, uint32_t name, int32_t fallback) {
+  return m != nullptr ? m->get_int_param_or_default(name, fallback, nullptr) : fallback;
+}
+float float_of(const als::state_machine* m, uint32_t name, float fallback) {
+  return m != nullptr ? m->get_float_param_or_default(name, fallback, nullptr) : fallback;
+}
 
 bool is_set(const vector3d& v) {
   const auto in = [](float f) { return f > -1e30f && f < 1e30f; };
@@ -82,7 +92,8 @@ void attack_enabled_state::update_recovery_vectors(als_inode& layer) {
   ai_core* core = get_ai_core();
   if (self == nullptr || core == nullptr) return;
   const vector3d here = position_of(self);
-  if (layer.get_int_param(hash_of("wall_recovery"), 0, 0, nullptr) != 0) {
+  const als::state_machine* base = layer.get_layer_machine(0);
+  if (int_of(base, hash_of("wall_recovery"), 0) != 0) {
     // The hero's probes are refined once per recovery; the byte is the
     // recovery's "started" mark.
     if (self->is_hero() && core->wall_recovery[1] == 0) {
@@ -100,9 +111,9 @@ void attack_enabled_state::update_recovery_vectors(als_inode& layer) {
       layer.set_vector_param(als_var::DESIRED_UP_VECTOR, n, 0);
     return;
   }
-  if (layer.get_int_param(hash_of("roof_recovery"), 0, 0, nullptr) != 0) {
+  if (int_of(base, hash_of("roof_recovery"), 0) != 0) {
     if (physical_interface* ph = find_physical_interface(self)) ph->keep_standing_timer(true);
-    const float h = layer.get_float_param_or_default(hash_of("roof_corner_height_offset"), 0, 1.0f, nullptr);
+    const float h = float_of(base, hash_of("roof_corner_height_offset"), 1.0f);
     const vector3d x = vector3d_sub(core->rooftop_point, vector3d_scale(world_up, h));
     const vector3d r = core->rooftop_normal;
     const vector3d f = blend_toward(here, x, world_up);
@@ -145,20 +156,21 @@ void attack_enabled_state::update_look_blend(float dt) {
     if (ai_root_inode* root = as_root_inode(get_ai_core()->get_inode(basic_inode_kind)))
       if (root->get_target_type(2) != 0) target = root->get_target_entity(2);
   }
+  als::state_machine* base = layer->get_layer_machine(0);
   float v = 0.5f;
   if (target != nullptr) {
     vector3d d = vector3d_sub(position_of(target), position_of(self));
     d = vector3d_length_squared(d) > 0.0001f ? vector3d_unit(d) : axis_of(self, 2);
-    if (layer->get_int_param(hash_of("meta_type_v_look"), 0, 0, nullptr) != 0) {
+    if (int_of(base, hash_of("meta_type_v_look"), 0) != 0) {
       const float a = (1.5707964f - fast_asin(vector3d_dot(axis_of(self, 1), d))) * 57.2958f;
       if (a >= 0.0f && a <= 180.0f) v = a / 180.0f;
     }
   }
-  look_spring.stiffness = layer->get_float_param_or_default(hash_of("meta_type_v_look_rate_delta"), 0, 70.0f, nullptr);
-  look_spring.damping = layer->get_float_param_or_default(hash_of("meta_type_v_look_rate_damp"), 0, 10.0f, nullptr);
-  look_spring.friction = layer->get_float_param_or_default(hash_of("meta_type_v_look_rate_mute"), 0, 10.0f, nullptr);
+  look_spring.stiffness = float_of(base, hash_of("meta_type_v_look_rate_delta"), 70.0f);
+  look_spring.damping = float_of(base, hash_of("meta_type_v_look_rate_damp"), 10.0f);
+  look_spring.friction = float_of(base, hash_of("meta_type_v_look_rate_mute"), 10.0f);
   look_spring.update(dt, v);
-  layer->set_float_param(als_var::META_LINEAR_BLEND_AMOUNT_5, look_spring.value, 0);
+  layer->set_float_param_on(base, als_var::META_LINEAR_BLEND_AMOUNT_5, look_spring.value, 0);
 }
 
 bool attack_enabled_state::apply_jump_attack_motion(const combo_move_data* move, float) {

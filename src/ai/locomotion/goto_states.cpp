@@ -198,7 +198,7 @@ void loco_goto_state::move(const vector3d& direction, float speed, const vector3
   if (base == nullptr || !base->is_active()) return;
   const actor* a = get_actor();
   als->set_float_param_on(base, als_var::DESIRED_SPEED, speed, 0);
-  layer->params().set_float(last_desired_goto_speed, speed);
+  layer->params().write_float(last_desired_goto_speed, speed);
 
   const vector3d forward = axis_of(a, 2, vector3d(0.0f, 0.0f, 1.0f));
   const vector3d up = axis_of(a, 1, vector3d(0.0f, 1.0f, 0.0f));

@@ -7,7 +7,9 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/services/ai_script_services.h"
+#include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/random.h"
 #include "entity/actor/actor.h"
 #include "interfaces/physical/physical_interface.h"
@@ -194,7 +196,7 @@ void loco_inode::request_repath(bool repath, bool force) {
 
 void loco_inode::restart_repath_wait(bool with_base) {
   const float base = with_base ? params().get_float(base_repath_wait_time, 0.2f, nullptr) : 0.0f;
-  params().set_float(current_repath_wait_timer, base + random_unit_float() * 0.1f);
+  params().write_float(current_repath_wait_timer, base + random_unit_float() * 0.1f);
 }
 
 vector3d loco_inode::get_final_destination() const {
@@ -266,24 +268,38 @@ bool loco_inode::face_direction(const vector3d& direction, float rate) {
 // ---- the frame --------------------------------------------------------------------------------
 
 void loco_inode::frame_advance(float dt) {
-  if (als_inode* als = als_of(this)) als->set_float_param(als_var::TURN_RATE, turn_rate, 0);
-  update_stuck_check(dt);
-  // Repath pacing: the frame the wait runs out gives one bit, the next
-  // frame the other with a fresh wait.
-  param_list& p = params();
-  const float t = p.get_float(current_repath_wait_timer, 0.0f, nullptr);
-  const float next = t - dt;
-  p.set_float(current_repath_wait_timer, next);
-  if (next <= 0.0f) {
-    if (t > 0.0f) {
-      flags |= loco_flags::repath_wait_expired;
-    } else {
-      flags |= loco_flags::repath_wait_restarted;
-      restart_repath_wait(true);
+  // The animation's base machine, found once for the turn rate written and
+  // the state the stuck detector asks for.
+  als_inode* als = als_of(this);
+  als::state_machine* base = als != nullptr ? als->get_layer_machine(0) : nullptr;
+  if (als != nullptr) als->set_float_param_on(base, als_var::TURN_RATE, turn_rate, 0);
+  string_hash state;
+  if (base != nullptr) base->get_state_name(&state);
+  // The layer's parameters are read and written a dozen times below: one
+  // hold of their lock covers them all (the nested holds cost no
+  // interlocked step). Nothing in it reaches beyond the layer, its actor's
+  // transform and the random draw, so no other lock is taken under it; the
+  // animation is asked before and the AI flags are mirrored after.
+  {
+    param_list& p = params();
+    recursive_lock_guard hold(&p.lock);
+    stuck_check(dt, als != nullptr, state);
+    // Repath pacing: the frame the wait runs out gives one bit, the next
+    // frame the other with a fresh wait.
+    const float t = p.get_float(current_repath_wait_timer, 0.0f, nullptr);
+    const float next = t - dt;
+    p.write_float(current_repath_wait_timer, next);
+    if (next <= 0.0f) {
+      if (t > 0.0f) {
+        flags |= loco_flags::repath_wait_expired;
+      } else {
+        flags |= loco_flags::repath_wait_restarted;
+        restart_repath_wait(true);
+      }
     }
+    if (flags & loco_flags::hop_delay_running)
+      p.write_float(hop_delay_timer, p.get_float(hop_delay_timer, 0.0f, nullptr) - dt);
   }
-  if (flags & loco_flags::hop_delay_running)
-    p.set_float(hop_delay_timer, p.get_float(hop_delay_timer, 0.0f, nullptr) - dt);
   sync_ai_flags();
 }
 
@@ -299,22 +315,28 @@ void loco_inode::take_stuck_snapshot(float wait) {
   flags |= loco_flags::stuck_snapshot;
   stuck_position = actor_pos(this);
   stuck_direction = project_for_stuck(desired_direction);
-  params().set_float(current_stuck_timer, wait);
-  params().set_float(last_desired_goto_speed, 0.0f);
+  params().write_float(current_stuck_timer, wait);
+  params().write_float(last_desired_goto_speed, 0.0f);
 }
 
 void loco_inode::update_stuck_check(float dt) {
+  als_inode* als = als_of(this);
+  string_hash state;
+  if (als != nullptr) als->get_state_name(&state, 0);
+  param_list& p = params();
+  recursive_lock_guard hold(&p.lock);
+  stuck_check(dt, als != nullptr, state);
+}
+
+void loco_inode::stuck_check(float dt, bool animated, string_hash state) {
   param_list& p = params();
   if (p.get_int(disable_stuck_check, 0, nullptr) != 0 || (flags & loco_flags::flight_allowed)) return;
   const float s = p.get_float(last_desired_goto_speed, 0.0f, nullptr);
   const float w = p.get_float(base_stuck_wait_time, 0.4f, nullptr);
-  als_inode* als = als_of(this);
-  string_hash state;
-  if (als != nullptr) als->get_state_name(&state, 0);
   static const string_hash walking("idle_walk_run");
-  if (als == nullptr || state.value != walking.value || s <= 0.0f) {
-    p.set_float(current_stuck_timer, w);
-    p.set_float(last_desired_goto_speed, 0.0f);
+  if (!animated || state.value != walking.value || s <= 0.0f) {
+    p.write_float(current_stuck_timer, w);
+    p.write_float(last_desired_goto_speed, 0.0f);
     return;
   }
   const float t = p.get_float(current_stuck_timer, 0.0f, nullptr);
@@ -329,8 +351,8 @@ void loco_inode::update_stuck_check(float dt) {
       take_stuck_snapshot(w);
       return;
     }
-    p.set_float(current_stuck_timer, t - dt);
-    p.set_float(last_desired_goto_speed, 0.0f);
+    p.write_float(current_stuck_timer, t - dt);
+    p.write_float(last_desired_goto_speed, 0.0f);
     return;
   }
   const vector3d here = actor_pos(this);

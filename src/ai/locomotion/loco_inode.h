@@ -154,6 +154,10 @@ class loco_inode : public info_node {
   // Projects onto the actor's ground plane (flat layers) and normalises.
   vector3d project_for_stuck(const vector3d& v) const;
   void take_stuck_snapshot(float wait);
+  // The stuck detector's frame, with the animation's base state already
+  // asked (`animated`: the actor has an animation module); the caller holds
+  // the parameters' lock.
+  void stuck_check(float dt, bool animated, string_hash state);
 };
 static_assert(sizeof(loco_inode) == 176);
 static_assert(offsetof(loco_inode, goal_points) == 84);

@@ -86,6 +86,11 @@ struct param_list {
 
   // Setters: a temporary value of the kind, copied by set().
   void set_float(uint32_t name, float value);
+  // set_float for the frame loops that write their working values every
+  // frame: a float already held under the name takes the value in place
+  // (written out below); anything else (no such name, another kind) goes
+  // through set_float. The same result and count as set_float either way.
+  void write_float(uint32_t name, float value);
   void set_int(uint32_t name, int32_t value);
   void set_hash(uint32_t name, uint32_t value);
   void set_vector3d(uint32_t name, const vector3d& value);
@@ -144,6 +149,21 @@ inline float param_list::get_float(uint32_t name, float fallback, bool* found) c
   if (p != nullptr) value = p->kind == PARAM_FLOAT ? static_cast<const param_float*>(p)->value : p->get_float();
   recursive_lock_release(&lock);
   return value;
+}
+
+inline void param_list::write_float(uint32_t name, float value) {
+  if (__atomic_load_n(&entries, __ATOMIC_ACQUIRE) != nullptr) {
+    recursive_lock_enter(&lock);
+    param_base* p = find(name);
+    if (p != nullptr && p->kind == PARAM_FLOAT) {
+      static_cast<param_float*>(p)->value = value;
+      note_change();
+      recursive_lock_release(&lock);
+      return;
+    }
+    recursive_lock_release(&lock);
+  }
+  set_float(name, value);
 }
 
 static_assert(sizeof(param_list) == 32);

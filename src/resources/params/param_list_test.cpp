@@ -203,6 +203,39 @@ TEST(ParamList, EveryWriteMovesTheChangeCountAndNoReadDoes) {
   param_texts_frame_purge();
 }
 
+// The in-place write of a float takes the same value, kind and write
+// count as set_float, whether the name holds a float, another kind or
+// nothing (and in a list that never held anything).
+TEST(ParamList, WriteFloatEndsAsSetFloatDoes) {
+  debug_capture quiet;
+  struct row {
+    const char* what;
+    void (*fill)(param_list&);
+  } rows[] = {
+      {"never held", [](param_list&) {}},
+      {"emptied", [](param_list& l) { l.clear(); }},
+      {"absent", [](param_list& l) { l.set_int(h("other"), 1); }},
+      {"a float", [](param_list& l) { l.set_float(h("speed"), 2.0f); }},
+      {"an int", [](param_list& l) { l.set_int(h("speed"), 4); }},
+      {"a string", [](param_list& l) { l.set_string(h("speed"), "x"); }},
+  };
+  for (const row& r : rows) {
+    param_list by_set, by_write;
+    r.fill(by_set);
+    r.fill(by_write);
+    const uint32_t set_before = by_set.change_count();
+    const uint32_t write_before = by_write.change_count();
+    by_set.set_float(h("speed"), 3.5f);
+    by_write.write_float(h("speed"), 3.5f);
+    EXPECT_EQ(by_write.change_count() - write_before, by_set.change_count() - set_before) << r.what;
+    EXPECT_EQ(by_write.get_kind(h("speed")), by_set.get_kind(h("speed"))) << r.what;
+    EXPECT_EQ(by_write.get_float(h("speed"), -1.0f, nullptr), by_set.get_float(h("speed"), -1.0f, nullptr)) << r.what;
+    EXPECT_EQ(by_write.get_int(h("speed"), -1, nullptr), by_set.get_int(h("speed"), -1, nullptr)) << r.what;
+    EXPECT_EQ(names_of(by_write), names_of(by_set)) << r.what;
+  }
+  param_texts_frame_purge();
+}
+
 TEST(ParamList, MergingAppendsIntoAnEmptyListAndUpdatesAFilledOne) {
   param_list source;
   source.set_float(30, 3.0f);
