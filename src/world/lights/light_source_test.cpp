@@ -67,6 +67,10 @@ TEST_F(light_source_test, a_released_light_leaves_its_districts_and_forgets_its_
   world.world_exists = [] { return true; };
   entity_world.install(world);
   light_source light(light_properties_make(light_kind_point, red, white, 1.0f, 12.0f), nullptr, string_hash("lamp"));
+  // The release is a loaded light's; this one stands on the stack, so its
+  // memory is marked as not the release's to settle (no image header lies
+  // in front of it).
+  light.flags2 |= entity_base::flags2_image_not_owned;
   for (region* r : table.regions) entity_world().region_add_entity(r, &light);
   ASSERT_EQ(light.region_count, 2u);
   light_properties* block = light.properties;
