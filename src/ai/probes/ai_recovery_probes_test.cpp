@@ -12,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/entity_grid.h"
+#include "physics/collision/box_world_fixture_test_support.h"
 #include "physics/collision/static_world_test_support.h"
 
 namespace {
@@ -28,11 +29,11 @@ std::vector<static_box_leaf_desc> block_and_floor(float floor_drop) {
           box_leaf(vector3d(-20, floor_top - 1.0f, -20), vector3d(1, floor_top, 20))};
 }
 
-class RecoveryProbes : public entity_test::world_fixture {
+class RecoveryProbes : public static_world_test::box_world_fixture {
  protected:
+  RecoveryProbes() : box_world_fixture(60.0f) {}
   void SetUp() override {
-    entity_test::world_fixture::SetUp();
-    the_entity_grid().clear();
+    box_world_fixture::SetUp();
     a = std::make_unique<ai_test::ai_actor>("climber");
     a->core->owner = a.get();
     basic = static_cast<ai_basic_inode*>(a->core->add_inode(new ai_basic_inode()));
@@ -41,17 +42,11 @@ class RecoveryProbes : public entity_test::world_fixture {
   void TearDown() override {
     world.reset();
     a.reset();
-    entity_test::world_fixture::TearDown();
-  }
-  void load(const std::vector<static_box_leaf_desc>& leaves) {
-    world.reset();  // one world at a time: each puts back the tables it found
-    world = std::make_unique<static_world_test::loaded_world>(leaves, 60.0f);
-    ASSERT_TRUE(world->ok());
+    box_world_fixture::TearDown();
   }
 
   std::unique_ptr<ai_test::ai_actor> a;
   ai_basic_inode* basic = nullptr;
-  std::unique_ptr<static_world_test::loaded_world> world;
 };
 
 TEST_F(RecoveryProbes, ARooftopEdgeNeedsNoGroundWithinSix) {

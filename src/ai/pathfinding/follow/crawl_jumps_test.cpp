@@ -9,6 +9,7 @@
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "entity/model/entity_test_support.h"
+#include "physics/collision/box_world_fixture_test_support.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/static_world_test_support.h"
 
@@ -253,22 +254,9 @@ TEST(CrawlShortcut, ABlockedStepBetweenTakeOffAndLandingIsNoShortcut) {
 
 namespace {
 
-class CrawlShortcutOverStatic : public entity_test::world_fixture {
+class CrawlShortcutOverStatic : public static_world_test::box_world_fixture {
  protected:
-  void SetUp() override {
-    entity_test::world_fixture::SetUp();
-    the_entity_grid().clear();
-  }
-  void TearDown() override {
-    world.reset();
-    entity_test::world_fixture::TearDown();
-  }
-  void load(const std::vector<static_box_leaf_desc>& leaves) {
-    world.reset();  // it puts back the tables it found before the next one takes them
-    world = std::make_unique<static_world_test::loaded_world>(leaves, 20.0f);
-    ASSERT_TRUE(world->ok());
-  }
-  std::unique_ptr<static_world_test::loaded_world> world;
+  CrawlShortcutOverStatic() : box_world_fixture(20.0f) {}
 };
 
 TEST_F(CrawlShortcutOverStatic, AStaticBlockInTheFirstStepOfTheLeapIsNoShortcut) {

@@ -7,6 +7,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
+#include "physics/collision/box_world_fixture_test_support.h"
 #include "physics/collision/entity_grid.h"
 #include "physics/collision/line_info.h"
 #include "physics/collision/static_world_test_support.h"
@@ -15,22 +16,9 @@ namespace {
 
 using static_world_test::box_leaf;
 
-class SurfaceProbes : public entity_test::world_fixture {
+class SurfaceProbes : public static_world_test::box_world_fixture {
  protected:
-  void SetUp() override {
-    entity_test::world_fixture::SetUp();
-    the_entity_grid().clear();
-  }
-  void TearDown() override {
-    world.reset();
-    entity_test::world_fixture::TearDown();
-  }
-  void load(const std::vector<static_box_leaf_desc>& leaves) {
-    world.reset();
-    world = std::make_unique<static_world_test::loaded_world>(leaves, 60.0f);
-    ASSERT_TRUE(world->ok());
-  }
-  std::unique_ptr<static_world_test::loaded_world> world;
+  SurfaceProbes() : box_world_fixture(60.0f) {}
 };
 
 // A floor whose top is y = 0 under the whole test area.
