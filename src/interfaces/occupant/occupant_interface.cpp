@@ -203,6 +203,18 @@ void occupant_interface::release_claim() {
   if (owner != nullptr && owner->is_vehicle()) vehicle_release_claim(static_cast<vehicle*>(owner));
 }
 
+void occupant_interface::move_claim(occupant_interface* from, occupant_interface* to) {
+  occupant_lock_scope lock;
+  if (from != nullptr) {
+    --from->claims;
+    if (from->owner != nullptr && from->owner->is_vehicle()) vehicle_release_claim(static_cast<vehicle*>(from->owner));
+  }
+  if (to != nullptr) {
+    ++to->claims;
+    if (to->owner != nullptr && to->owner->is_vehicle()) vehicle_claim(static_cast<vehicle*>(to->owner));
+  }
+}
+
 // ---- members of the vehicle ----
 
 namespace {

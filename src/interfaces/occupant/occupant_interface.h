@@ -99,6 +99,9 @@ class occupant_interface : public conglomerate_interface {
   // ---- claims ----
   void claim();
   void release_claim();
+  // One holder's claim moved from `from`'s seats to `to`'s (either may be
+  // null): the release, then the claim, in one section of the occupant lock.
+  static void move_claim(occupant_interface* from, occupant_interface* to);
 
   // ---- seats (seat numbers outside 0-5 do nothing or answer none) ----
   void reserve_seat(entity_base* e, uint32_t seat);

@@ -198,6 +198,37 @@ TEST_F(OccupantInterface, EverySeatChangeMovesTheSeatVersionOn) {
   EXPECT_EQ(seats->seat_version_now(), before);
 }
 
+// Moving a claim is its release from one car and its claim on the other,
+// the seats' count and the vehicle's alike; a missing side is left out.
+TEST_F(OccupantInterface, MovingAClaimReleasesTheOldCarAndClaimsTheNewOne) {
+  vehicle* a = load_car();
+  vehicle* b = load_car();
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  occupant_interface* sa = seats_of(a);
+  occupant_interface* sb = seats_of(b);
+  sa->claim();
+  struct row {
+    occupant_interface* from;
+    occupant_interface* to;
+    int32_t a_claims, b_claims;  // after the move
+  };
+  const row rows[] = {
+      {sa, sb, 0, 1},       // the usual move
+      {nullptr, sa, 1, 1},  // a first claim
+      {sb, nullptr, 1, 0},  // a claim let go
+      {sa, sa, 1, 0},       // onto the same seats: no change
+  };
+  for (const row& r : rows) {
+    occupant_interface::move_claim(r.from, r.to);
+    EXPECT_EQ(sa->claims, r.a_claims);
+    EXPECT_EQ(sb->claims, r.b_claims);
+    EXPECT_EQ(static_cast<int32_t>(a->claim_count), r.a_claims) << "the vehicle's own count follows";
+    EXPECT_EQ(static_cast<int32_t>(b->claim_count), r.b_claims);
+  }
+  EXPECT_FALSE(occupant_lock_held()) << "the lock is left";
+}
+
 TEST_F(OccupantInterface, SeatNumbersOutsideTheSixAnswerNothing) {
   occupant_interface* seats = seats_of(load_car());
   actor* a = rider("a");

@@ -148,7 +148,7 @@ inline occupant_interface* entry_occupant(live_vehicle& v, entity_base* e) {
 
 // The seats of a car a search step looked at: those its live list entry
 // keeps when it has one, else looked up.
-occupant_interface* seats_of(live_vehicle* entry, entity_base* e) {
+__attribute__((always_inline)) inline occupant_interface* seats_of(live_vehicle* entry, entity_base* e) {
   if (e == nullptr) return nullptr;
   return entry != nullptr ? entry_occupant(*entry, e) : occupant_interface_of(e);
 }
@@ -477,10 +477,15 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   if (cursor == 0) return false;
   // The cursor's entry and, passed on the way there, the candidate's (whose
   // cached seats then serve its check).
+  // Once the candidate's first entry is passed, only the cursor is looked for.
   live_vehicle* candidate_entry = nullptr;
   auto at = list.begin();
   for (; at != list.end() && at->handle != cursor; ++at)
-    if (at->handle == candidate && candidate_entry == nullptr) candidate_entry = &*at;
+    if (at->handle == candidate) {
+      candidate_entry = &*at;
+      for (++at; at != list.end() && at->handle != cursor;) ++at;
+      break;
+    }
   bool started_over = false;
   if (at == list.end()) {
     // The cursor's vehicle left traffic: start over from the first.
@@ -548,9 +553,9 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     // The seats are asked for again here, under the locks, through the
     // entries' caches where the cars came from entries.
     entity_base* was = still_names(candidate, held) ? held : resolve(candidate);
-    if (occupant_interface* o = seats_of(was == held ? candidate_entry : nullptr, was)) o->release_claim();
+    occupant_interface* const from = seats_of(was == held ? candidate_entry : nullptr, was);
     search_candidate = best_handle;
-    if (occupant_interface* o = seats_of(best_entry, best)) o->claim();
+    occupant_interface::move_claim(from, seats_of(best_entry, best));
   }
   search_cursor = next;
   if (next != 0) return started_over;
