@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 
+#include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
@@ -14,8 +15,6 @@
 #include "script/vm/script_library.h"
 
 namespace {
-
-bool never() { return false; }
 
 constexpr uint32_t n = script_slot_bytes;
 
@@ -166,7 +165,7 @@ const script_core_native controller_natives[] = {
 }  // namespace
 
 constinit service_table<script_controller_gate_services> script_controller_gate{
-    script_controller_gate_services{never, never, never}};
+    answering_nothing<script_controller_gate_services>()};
 
 bool g_script_controller_x_and_circle_swapped = false;
 

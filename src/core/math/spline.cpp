@@ -18,12 +18,17 @@ vector3d mirrored(const vector3d& around, const vector3d& away) {
   return vector3d(2.0f * around.x - away.x, 2.0f * around.y - away.y, 2.0f * around.z - away.z);
 }
 
+// The four points of cubic segment i of the n points p: its ends and their
+// neighbours, an end's missing neighbour mirrored through it.
+void gather_cubic(vector3d* out, const vector3d* p, int32_t n, int32_t i) {
+  out[0] = i < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
+  out[1] = p[i];
+  out[2] = p[i + 1];
+  out[3] = i >= n - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
+}
+
 void load_cubic_cache(const std::vector<vector3d>& p, int32_t i) {
-  const int32_t n = static_cast<int32_t>(p.size());
-  cubic_cache[0] = i < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
-  cubic_cache[1] = p[i];
-  cubic_cache[2] = p[i + 1];
-  cubic_cache[3] = i >= n - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
+  gather_cubic(cubic_cache, p.data(), static_cast<int32_t>(p.size()), i);
 }
 
 vector3d blend4(const vector3d* p, float w0, float w1, float w2, float w3, float scale) {
@@ -165,11 +170,7 @@ struct arc_walk {
       return lerp(p[i], p[i + 1], u);
     } else {
       if (loaded != i) {
-        const int32_t k = static_cast<int32_t>(i);
-        cubic[0] = k < 1 ? mirrored(p[i], p[i + 1]) : p[i - 1];
-        cubic[1] = p[i];
-        cubic[2] = p[i + 1];
-        cubic[3] = k >= static_cast<int32_t>(n) - 2 ? mirrored(p[i + 1], p[i]) : p[i + 2];
+        gather_cubic(cubic, p, static_cast<int32_t>(n), static_cast<int32_t>(i));
         loaded = i;
       }
       return mode == spline_mode_catmull_rom ? catmull_rom(cubic, u) : b_spline(cubic, u);

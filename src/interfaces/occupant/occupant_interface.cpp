@@ -191,28 +191,34 @@ void occupant_interface::set_clown_car(bool on) { store_seat_word<uint8_t>(this,
 
 // ---- claims ----
 
+namespace {
+
+// The claim counts' changes, made under the occupant lock by the callers.
+void add_claim(occupant_interface* o) {
+  ++o->claims;
+  if (o->owner != nullptr && o->owner->is_vehicle()) vehicle_claim(static_cast<vehicle*>(o->owner));
+}
+void drop_claim(occupant_interface* o) {
+  --o->claims;
+  if (o->owner != nullptr && o->owner->is_vehicle()) vehicle_release_claim(static_cast<vehicle*>(o->owner));
+}
+
+}  // namespace
+
 void occupant_interface::claim() {
   occupant_lock_scope lock;
-  ++claims;
-  if (owner != nullptr && owner->is_vehicle()) vehicle_claim(static_cast<vehicle*>(owner));
+  add_claim(this);
 }
 
 void occupant_interface::release_claim() {
   occupant_lock_scope lock;
-  --claims;
-  if (owner != nullptr && owner->is_vehicle()) vehicle_release_claim(static_cast<vehicle*>(owner));
+  drop_claim(this);
 }
 
 void occupant_interface::move_claim(occupant_interface* from, occupant_interface* to) {
   occupant_lock_scope lock;
-  if (from != nullptr) {
-    --from->claims;
-    if (from->owner != nullptr && from->owner->is_vehicle()) vehicle_release_claim(static_cast<vehicle*>(from->owner));
-  }
-  if (to != nullptr) {
-    ++to->claims;
-    if (to->owner != nullptr && to->owner->is_vehicle()) vehicle_claim(static_cast<vehicle*>(to->owner));
-  }
+  if (from != nullptr) drop_claim(from);
+  if (to != nullptr) add_claim(to);
 }
 
 // ---- members of the vehicle ----

@@ -239,11 +239,11 @@ struct ai_vehicle_record {
            std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
   }
 
-  // The grown segment that steering last projected onto, by its exact ends:
-  // a vehicle steers along one lane for many frames, and the segment's own
-  // direction and length cost a root and a division each time. Ends equal
-  // to the bit give the same segment, so the answers do not change.
-  mutable vector3d steer_from{0.0f, 0.0f, 0.0f};
+  // The grown segment that steering last projected onto, by its exact ends
+  // (its start is the projection's own): a vehicle steers along one lane
+  // for many frames, and the segment's own direction and length cost a root
+  // and a division each time. Ends equal to the bit give the same segment,
+  // so the answers do not change.
   mutable vector3d steer_to{0.0f, 0.0f, 0.0f};
   mutable segment_projection steer_segment{};
   mutable uint8_t steer_segment_kept = 0;
@@ -336,9 +336,8 @@ inline bool point_beyond_segment_end(const vector3d& p, const vector3d& a, const
   const float grow = 4.0f * len;
   const vector3d from = vector3d_add_scaled(a, u, -grow);
   const vector3d to = vector3d_add_scaled(b, u, grow);
-  if (steer_segment_kept == 0 || !same_bits(from, steer_from) || !same_bits(to, steer_to)) {
+  if (steer_segment_kept == 0 || !same_bits(from, steer_segment.a) || !same_bits(to, steer_to)) {
     steer_segment = segment_projection_of(from, to);
-    steer_from = from;
     steer_to = to;
     steer_segment_kept = 1;
   }
