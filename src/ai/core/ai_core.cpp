@@ -13,6 +13,7 @@
 #include "ai/core/state_machine.h"
 #include "ai/framework/ai_schedulers.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
@@ -47,6 +48,8 @@ void ai_core::init_fields() {
   link = new ai_core_link{};
   link->core = this;
   for (uint32_t i = 0; i < timer_count; ++i) timers[i].slot = i;
+  own_path = new ai_path();
+  path = own_path;
 }
 
 ai_core::ai_core() {
@@ -204,8 +207,9 @@ ai_core::~ai_core() {
   base_machine = nullptr;
   locomotion_machine = nullptr;
   free_modules();
-  // TODO(ai): the ai_path with pathfinding.
   path = nullptr;
+  delete own_path;
+  own_path = nullptr;
   ai_unlink(this);
   delete link;
   link = nullptr;

@@ -166,7 +166,11 @@ struct ai_core {
   uint32_t module_generation = 0;
   uint8_t* module_block = nullptr;                // the 16-aligned copy the loaded modules live in
   actor* owner = nullptr;
+  // The core's own path request, made with it: the swift and teleporting
+  // layers walk it and the straight-line probe asks it. `path` is the one in
+  // use; the one made here is deleted with the core whatever `path` holds.
   ai_path* path = nullptr;
+  ai_path* own_path = nullptr;
   core_ai_resource* resource = nullptr;
   ai_core_link* link = nullptr;
   // Recovery probes: found, started, computed this frame; point and normal.

@@ -34,6 +34,7 @@
 #include "ai/resources/state_graph.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/modules/ai_basic_inode.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_machine_test_support.h"
@@ -249,6 +250,20 @@ class AiCoreOfActor : public entity_test::world_fixture {
 // Modules are used where they lie in the core's block, and their class needs
 // 8-byte alignment: the writer places each on it, and a block that puts one
 // off it is refused rather than used.
+TEST(AiCore, EveryCoreHasItsOwnPathRequestUntilItGoes) {
+  const uint32_t before = ai_path_registry_count();
+  {
+    ai_core core;
+    ASSERT_NE(core.path, nullptr);
+    EXPECT_TRUE(ai_path_registry_holds(core.path));
+    EXPECT_EQ(ai_path_registry_count(), before + 1);
+    // A path lent in place of it is not the core's to delete.
+    ai_path lent;
+    core.path = &lent;
+  }
+  EXPECT_EQ(ai_path_registry_count(), before);
+}
+
 TEST_F(AiCoreOfActor, ModulesLieOnTheirClassAlignment) {
   ASSERT_TRUE(loaded);
   ai_core* core = make("cop", nullptr);

@@ -168,10 +168,11 @@ void swift_surface_layer_inode::get_surface_normal(vector3d& out) const {
 void swift_surface_layer_inode::set_surface_normal(const vector3d& v, bool flag) {
   surface_normal = v;
   ai_core* core = get_owner();
-  // TODO(pathfinding): the path request takes the flag with the up vector it
-  // follows on walls.
-  (void)flag;
-  if (core != nullptr && core->path != nullptr) core->path->surface_up = v;
+  // The path request follows the up on walls while the flag is set.
+  if (core != nullptr && core->path != nullptr) {
+    core->path->surface_up = v;
+    core->path->surface_up_on_walls = flag ? 1 : 0;
+  }
 }
 
 float swift_surface_layer_inode::get_transition_lookahead(uint32_t type, bool allow_simple) const {

@@ -9,6 +9,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/crawl_corner_test_support.h"
+#include "ai/pathfinding/path/ai_path.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
@@ -401,6 +402,21 @@ TEST_F(SwiftLayer, ThePathSeesThePointsSurfaceAndSetsTheAttachPoint) {
   EXPECT_EQ(layer->transition_attach_point.y, 5.0f);
   crawl_layer_inode crawler;
   EXPECT_EQ(swift_surface_layer().surface_up(&crawler).y, 1.0f);
+}
+
+// The layer's surface normal goes to its actor's path with the flag that
+// has the path follow it on walls.
+TEST_F(SwiftLayer, TheSurfaceNormalIsHandedToThePathWithItsWallFlag) {
+  ai_path path;
+  a.core->path = &path;
+  layer->set_surface_normal(vector3d(-1, 0, 0), true);
+  EXPECT_EQ(layer->surface_normal.x, -1.0f);
+  EXPECT_EQ(a.core->path->surface_up.x, -1.0f);
+  EXPECT_EQ(a.core->path->surface_up_on_walls, 1);
+  layer->set_surface_normal(vector3d(0, 1, 0), false);
+  EXPECT_EQ(a.core->path->surface_up.y, 1.0f);
+  EXPECT_EQ(a.core->path->surface_up_on_walls, 0);
+  a.core->path = nullptr;
 }
 
 }  // namespace

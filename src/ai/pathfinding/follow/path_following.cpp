@@ -181,11 +181,14 @@ navmesh_cell* ai_path::step_look_ahead(const vector3d& position) {
 
 void ai_path::prime_current_cell(const vector3d& position) {
   (void)position;
+  // A stage is asked for only while points remain: a walk whose last cell
+  // the walker stands in is done, and asking would fail it with "Ran out of
+  // regions".
   for (int pass = 0; pass < 101 && !cell_route.empty() && cell_route.back() == current_cell; ++pass) {
     cell_route.pop_back();
-    advance_stage(*this);
+    if (has_more_points()) advance_stage(*this);
   }
-  steering_cell = advance_stage(*this) ? cell_route.back() : nullptr;
+  steering_cell = has_more_points() && advance_stage(*this) && !cell_route.empty() ? cell_route.back() : nullptr;
 }
 
 bool ai_path::skip_to_cell(const navmesh_cell* cell) {

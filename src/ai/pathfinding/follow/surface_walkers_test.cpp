@@ -268,6 +268,36 @@ TEST(SurfaceWalker, AChangingWalkerNotYetOnTheNewSurfaceIsPutAtItsFarEnd) {
   EXPECT_EQ(f.path.current_cell, f.w.cell(2));
 }
 
+TEST(SurfaceWalker, ASteppingWalkerChangingSurfacePassesTheCellsTurnedAwayFromIt) {
+  swift_surface_layer_services wall{};
+  wall.surface_up = wall_up;
+  wall.set_target_surface_point = capture_point;
+  scoped_install<swift_surface_layer_services> installed(swift_surface_layer, wall);
+  // The route is the one given here: no request stands behind it.
+  path_follow_services given = path_follow.defaults();
+  given.advance_cell_stage = [](ai_path& p) { return p.status == ai_path_status_ok && !p.cell_route.empty(); };
+  scoped_install<path_follow_services> keep(path_follow, given);
+  const vector3d from(1, 0, 3);
+  for (const bool changing : {false, true}) {
+    SCOPED_TRACE(changing ? "changing onto the wall" : "not changing");
+    ledge_crawl f;
+    f.path.goal_location = {f.w.cell(2), ai_path_location_cell};
+    f.crawler.flags = changing ? swift_layer_changing_surface : 0u;
+    captured_point = vector3d(0, 0, 0);
+    EXPECT_EQ(f.path.advance_on_surface(from), 0);
+    // The floor's next cell is taken unless the walker is changing onto
+    // the wall: then the wall's first cell, and he attaches where he was.
+    EXPECT_EQ(f.path.current_cell, changing ? f.w.cell(3) : f.w.cell(0));
+    EXPECT_EQ(captured_point.z, changing ? from.z : 0.0f);
+  }
+  // Nothing on the route agrees: the route is used up.
+  ledge_crawl f;
+  f.path.goal_location = {f.w.cell(2), ai_path_location_cell};
+  f.crawler.flags = swift_layer_changing_surface;
+  f.path.cell_route = {f.w.cell(0)};
+  EXPECT_EQ(f.path.advance_on_surface(from), 1);
+}
+
 TEST(FlyingWalker, TheGoalSnapTakesACellUnderTheTargetNearerThanTen) {
   struct row {
     float height;

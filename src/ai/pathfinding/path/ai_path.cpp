@@ -16,10 +16,12 @@
 #include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/requests/path_request.h"
+#include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/locks/recursive_lock.h"
+#include "core/math/segment_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_world_services.h"
@@ -93,6 +95,63 @@ constexpr uint32_t full_relocate_timer_name = mash_name_hash("full_relocate_time
 
 // How far above or below its cell the start of a straight-line probe may lie.
 constexpr float straight_line_start_reach = 1.5f;
+// The most cells in a row a surface walker's step passes over while they
+// turn away from the surface being changed onto.
+constexpr int surface_refusal_limit = 101;
+// The most cells the width test of a straight-line probe looks at; a line
+// that needs more is not known to be clear.
+constexpr size_t straight_line_width_cells = 1024;
+
+// Whether the line from start to target keeps `radius` clear on either side
+// of the open edges of the start cell's surface (an edge without a usable
+// neighbour turned the same way). Only what lies beside the line counts:
+// the part of an edge behind the start or past the target is cut off, so a
+// walker standing by a wall can still see down a corridor. The cells are
+// taken from the start cell outwards, over the edges within the radius.
+bool line_keeps_width(const navmesh_cell* start_cell, const vector3d& start, const vector3d& target, float radius) {
+  const vector3d d = vector3d_sub(target, start);
+  const float dd = vector3d_dot(d, d);
+  if (radius <= 0.0f || dd <= 0.0f) return true;
+  vector3d reference;
+  cell_surface_normal(start_cell, &reference, false);
+  const float r2 = radius * radius;
+  std::vector<const navmesh_cell*> cells{start_cell};
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (cells.size() > straight_line_width_cells) return false;
+    const navmesh_cell* c = cells[i];
+    for (uint32_t e = 0; e < 3; ++e) {
+      vector3d a = c->owner->cell_vertex(c, e), b = c->owner->cell_vertex(c, (e + 1) % 3);
+      // Cut the edge to the slab between the planes across the line at its
+      // two ends.
+      const float fa = vector3d_dot(vector3d_sub(a, start), d) / dd;
+      const float fb = vector3d_dot(vector3d_sub(b, start), d) / dd;
+      float u0 = 0.0f, u1 = 1.0f;
+      if (fa == fb) {
+        if (fa < 0.0f || fa > 1.0f) continue;
+      } else {
+        float lo = (0.0f - fa) / (fb - fa), hi = (1.0f - fa) / (fb - fa);
+        if (lo > hi) std::swap(lo, hi);
+        u0 = std::max(u0, lo);
+        u1 = std::min(u1, hi);
+        if (u0 > u1) continue;
+      }
+      const vector3d ab = vector3d_sub(b, a);
+      const vector3d a_cut = vector3d_add_scaled(a, ab, u0), b_cut = vector3d_add_scaled(a, ab, u1);
+      float s = 0.0f, t = 0.0f;
+      segment_segment_closest_params(start, target, a_cut, b_cut, s, t);
+      const vector3d on_line = vector3d_add_scaled(start, d, s);
+      const vector3d on_edge = vector3d_add_scaled(a_cut, vector3d_sub(b_cut, a_cut), t);
+      if (vector3d_length_squared(vector3d_sub(on_line, on_edge)) >= r2) continue;
+      const navmesh_cell* next = c->neighbor[e];
+      vector3d n;
+      if (next != nullptr && next->owner != nullptr && next->usable()) cell_surface_normal(next, &n, false);
+      if (next == nullptr || next->owner == nullptr || !next->usable() || vector3d_dot(n, reference) < 0.7f)
+        return false;
+      if (std::find(cells.begin(), cells.end(), next) == cells.end()) cells.push_back(next);
+    }
+  }
+  return true;
+}
 
 // The swift layers by module kind.
 constexpr uint32_t ai_module_kind_swift_surface_layer = 37;
@@ -127,6 +186,7 @@ ai_path::ai_path()
   layer_kind = 0;
   current_cell_allowance = goal_cell_allowance = 0.0f;
   spare_byte = 0;
+  surface_up_on_walls = 0;
   spare_word = spare_word2 = 0;
   goal_location = target_location = {nullptr, ai_path_location_none};
   current_cell = steering_cell = first_transition_cell = second_transition_cell = nullptr;
@@ -384,6 +444,25 @@ int32_t ai_path::advance_on_surface(const vector3d& from) {
     return 2;
   if (!has_more_points()) return 1;
   advance(from);
+  // While the surface layer changes surface, a next cell turned away from
+  // the surface of the point it last reached is not taken: the walk goes
+  // on past it, and the point just handled is where the layer attaches for
+  // its change.
+  const bool changing = layer_kind == ai_path_layer_surface && crawl_layer != nullptr &&
+                        (swift_layer_state_word(crawl_layer) & swift_layer_changing_surface) != 0;
+  if (changing) {
+    const vector3d up = swift_surface_layer().surface_up(crawl_layer);
+    for (int refused = 0; refused < surface_refusal_limit && current_cell != nullptr; ++refused) {
+      vector3d n;
+      cell_surface_normal(current_cell, &n, false);
+      if (vector3d_dot(n, up) >= 0.7f) break;
+      swift_surface_layer().set_target_surface_point(crawl_layer, from);
+      if (!has_more_points()) return 1;
+      navmesh_cell* refused_cell = current_cell;
+      advance(from);
+      if (current_cell == refused_cell) break;  // the stepping made no progress
+    }
+  }
   current_point = get_current_point(from);
   point_kind_valid = 0;
   return 0;
@@ -392,8 +471,9 @@ int32_t ai_path::advance_on_surface(const vector3d& from) {
 void ai_path::set_current_point(const vector3d& point, const vector3d& from, bool kind_valid) {
   current_point = point;
   point_kind_valid = kind_valid ? 1 : 0;
-  // TODO(pathfinding): the approach from `from` along the wall up vector.
-  (void)from;
+  // The approach: from `from` toward the point within the surface the
+  // request walks (on walls the up the surface layer keeps current).
+  heading = unit_within_surface(vector3d_sub(point, from), surface_up_on_walls != 0 ? surface_up : cell_test_up);
 }
 
 void ai_path::set_goal(const vector3d& point, const vector3d& from) {
@@ -452,9 +532,9 @@ bool ai_path::probe_straight_line(const vector3d& start, const vector3d& target)
   if (region_data_find_cell(graph, start, &cell, world_up, 0, &d, false, 0) == nullptr || cell == nullptr ||
       std::fabs(d) > straight_line_start_reach)
     return false;
-  // TODO(pathfinding): the line is tested as a line; the path's radius
-  // waits for a cell walk that keeps a width clear.
-  return walk_cells_toward_point(start, target, cell, world_up, 0, nullptr);
+  // The line first, then the path's radius (its clearance) on either side.
+  return walk_cells_toward_point(start, target, cell, world_up, 0, nullptr) &&
+         line_keeps_width(cell, start, target, get_clearance());
 }
 
 bool ai_path::is_goal_overwritten(vector3d* out) const {

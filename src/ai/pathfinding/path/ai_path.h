@@ -273,6 +273,9 @@ struct ai_path {
   ai_path_location goal_location;
   ai_path_location target_location;
   vector3d surface_up;
+  // The surface layer's up is followed on walls: the approach to a current
+  // point is taken within the surface it gives rather than the cell-test up.
+  uint8_t surface_up_on_walls;
   vector3d transition_point;
   vector3d target_point;
   vector3d goal;
@@ -313,16 +316,17 @@ struct ai_path {
   // The surface walker's step past the point it just handled (`from`): 0
   // with the next point current (its kind no longer valid), 1 when the
   // route is used up, 2 when the request cannot go on (on hold, or no
-  // current cell or goal to search from).
-  // TODO(pathfinding): the search onward over route levels that refuses a
-  // next cell disagreeing (dot < 0.7) with the swift layer's point surface
-  // normal while the layer changes surface, keeping `from` as its
+  // current cell or goal to search from). While the surface layer changes
+  // surface, cells whose normal disagrees (dot below 0.7) with the layer's
+  // point surface normal are stepped past, and `from` becomes the layer's
   // transition attach point.
   int32_t advance_on_surface(const vector3d& from);
   // Status bit 0x100 of the request flags.
   bool has_partial_status() const { return (request_flags & 0x100) != 0; }
   // The current point (its kind valid when `kind_valid`), approached from
-  // `from`.
+  // `from`: the heading becomes the unit direction to it with its part
+  // along the up removed (the surface up while it is followed on walls,
+  // else the cell-test up).
   void set_current_point(const vector3d& point, const vector3d& from, bool kind_valid);
   // Unless the goal is a cell: a fresh leg re-sets the current point; the
   // goal is stored.
@@ -343,7 +347,8 @@ struct ai_path {
   // becomes the current cell); false when the start is off it.
   bool locate_endpoints(const vector3d& start);
   // The straight line from start to target stays on the surface of the
-  // navmesh cell under the start (within 1.5 of it); false off the data.
+  // navmesh cell under the start (within 1.5 of it), keeping the path's
+  // clearance from the surface's open edges beside it; false off the data.
   bool probe_straight_line(const vector3d& start, const vector3d& target);
   // The goal cannot be reached (the request failed).
   bool is_goal_unreachable() const { return has_failed(); }

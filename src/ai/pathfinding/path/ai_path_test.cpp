@@ -643,6 +643,30 @@ void surface_route_advance(ai_path&, const vector3d&) { surface_route.pop_back()
 const ai_path_follow_stand_in surface_route_stand_in{surface_route_has, surface_route_point, surface_route_advance};
 }  // namespace
 
+TEST(AiPath, TheCurrentPointIsApproachedWithinTheSurfaceTheRequestWalks) {
+  ai_path path;
+  // Followed on a wall facing +x: the approach loses its part along x,
+  // whatever the cell-test up says.
+  path.surface_up = v3(1, 0, 0);
+  path.surface_up_on_walls = 1;
+  path.cell_test_up = v3(0, 1, 0);
+  path.set_current_point(v3(5, 3, -4), v3(0, 0, 0), true);
+  EXPECT_EQ(path.current_point.x, 5.0f);
+  EXPECT_EQ(path.point_kind_valid, 1);
+  EXPECT_NEAR(path.heading.x, 0.0f, 1e-6f);
+  EXPECT_NEAR(path.heading.y, 0.6f, 1e-6f);
+  EXPECT_NEAR(path.heading.z, -0.8f, 1e-6f);
+  path.set_current_point(v3(1, 0, 0), v3(1, 0, 0), false);
+  EXPECT_EQ(path.point_kind_valid, 0);
+  EXPECT_EQ(path.heading.x, 0.0f) << "no approach from the point itself";
+  // Not followed: the cell-test up takes the climb out instead.
+  path.surface_up_on_walls = 0;
+  path.set_current_point(v3(3, 7, 4), v3(0, 0, 0), true);
+  EXPECT_NEAR(path.heading.x, 0.6f, 1e-6f);
+  EXPECT_NEAR(path.heading.y, 0.0f, 1e-6f);
+  EXPECT_NEAR(path.heading.z, 0.8f, 1e-6f);
+}
+
 TEST(AiPath, AdvanceOnSurfaceStepsUntilTheRouteIsUsedUp) {
   ai_path path;
   EXPECT_EQ(path.advance_on_surface(vector3d(0, 0, 0)), 2) << "no current cell";
@@ -695,6 +719,28 @@ TEST(AiPath, TheStraightLineProbeWalksTheCellsUnderTheStart) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     ai_path p;
+    EXPECT_EQ(p.probe_straight_line(r.start, r.target), r.clear);
+  }
+  // With a clearance, the open edges beside the line must stay that far
+  // off; those behind the start or past the target do not count.
+  struct wide_row {
+    const char* what;
+    float clearance;
+    vector3d start, target;
+    bool clear;
+  };
+  const wide_row wide[] = {
+      {"1 from the edge along the floor, clearance 0.75", 0.75f, {1, 0, 1}, {7, 0, 1}, true},
+      {"1 from the edge along the floor, clearance 1.25", 1.25f, {1, 0, 1}, {7, 0, 1}, false},
+      {"1 from the corner left out, clearance 0.75", 0.75f, {3, 0, 1}, {3, 0, 7}, true},
+      {"1 from the corner left out, clearance 1.25", 1.25f, {3, 0, 1}, {3, 0, 7}, false},
+      {"an edge right behind the start", 0.75f, {0.5f, 0, 1}, {7, 0, 1}, true},
+      {"an edge right past the target", 0.75f, {1, 0, 1}, {7.5f, 0, 1}, true},
+  };
+  for (const wide_row& r : wide) {
+    SCOPED_TRACE(r.what);
+    ai_path p;
+    p.clearance = r.clearance;
     EXPECT_EQ(p.probe_straight_line(r.start, r.target), r.clear);
   }
 }

@@ -32,8 +32,10 @@ void get_next_point(ai_path* path, const vector3d& position) {
   path->get_next_point(out, position);
 }
 
-void nothing(ai_path*) {}
-void nothing_at(ai_path*, const vector3d&, bool) {}
+void prime_current_cell(ai_path* path, const vector3d& position) { path->prime_current_cell(position); }
+void update_steering(ai_path* path, const vector3d& position, bool first_call) {
+  path->update_steering(position, first_call);
+}
 
 constexpr path_following_links defaults = [] {
   path_following_links s{};
@@ -43,8 +45,8 @@ constexpr path_following_links defaults = [] {
   s.set_goal_cell = set_goal_cell;
   s.followed_path_location = followed_path_location;
   s.get_next_point = get_next_point;
-  s.prime_current_cell = nothing;
-  s.update_steering = nothing_at;
+  s.prime_current_cell = prime_current_cell;
+  s.update_steering = update_steering;
   return s;
 }();
 

@@ -8,10 +8,7 @@
 //
 // The owner binding, steering reset, target point, goal cell, followed
 // path location and the point stepping are ai_path's own operations.
-// TODO(pathfinding): the priming of the current cell and the steering
-// update still do nothing here: after the first point a walker on no layer
-// has already left its start cell, and priming would drop the next cell
-// unwalked (and end a one-cell route as "Ran out of regions").
+// Priming the current cell and the steering update are the path's own too.
 
 #include <cstdint>
 
@@ -37,7 +34,7 @@ struct path_following_links {
   // Hands out the next point for a walker at `position`; asks for the next
   // cell stage when the cell route is used up.
   void (*get_next_point)(ai_path* path, const vector3d& position);
-  void (*prime_current_cell)(ai_path* path);
+  void (*prime_current_cell)(ai_path* path, const vector3d& position);
   void (*update_steering)(ai_path* path, const vector3d& position, bool first_call);
 };
 

@@ -533,7 +533,10 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
       }
     }
   }
-  if (ok && p.layer_kind == 0 && p.has_more_points()) follow.get_next_point(&p, start);
+  // A walker on no layer takes his first point now: that step takes his
+  // start cell off the route and makes it his current cell.
+  const bool first_point = ok && p.layer_kind == 0 && p.has_more_points();
+  if (first_point) follow.get_next_point(&p, start);
 
   p.target_location = goal_cell != nullptr ? ai_path_location{goal_cell, ai_path_location_cell}
                                            : ai_path_location{nullptr, ai_path_location_none};
@@ -541,8 +544,12 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
   // stage left to make: asking for one would fail it with "Ran out of
   // regions".
   if (p.has_more_points()) ai_path_advance_cell_stage(&p);
-  p.current_cell = p.cell_route.empty() ? nullptr : p.cell_route.back();
-  follow.prime_current_cell(&p);
+  // The walker's cell: the one his first point took, else the route's back,
+  // which priming then takes off (he stands in it). Making the route's back
+  // current after a first point would have priming drop the next cell
+  // unwalked, and end a one-cell walk with "Ran out of regions".
+  if (!first_point) p.current_cell = p.cell_route.empty() ? nullptr : p.cell_route.back();
+  follow.prime_current_cell(&p, start);
   follow.update_steering(&p, start, true);
 }
 

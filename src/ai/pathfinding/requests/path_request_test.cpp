@@ -63,6 +63,8 @@ TEST(PathRequest, StartAndGoalInOneCellGiveOneRegionNavmeshAndCell) {
     // The routes as the request makes them, before the walker takes a point.
     path_following_links s{};
     s.get_next_point = [](ai_path*, const vector3d&) {};
+    s.prime_current_cell = [](ai_path*, const vector3d&) {};
+    s.update_steering = [](ai_path*, const vector3d&, bool) {};
     scoped_install<path_following_links> unstepped(path_following, s);
     ai_path p;
     path_request_compute(p, 0, start, goal, 0, 0);
@@ -183,6 +185,40 @@ void walk_three_stages(const region* last_region) {
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->owner->owner_region, last_region);
   }
+}
+
+// The layer kind the owner's locomotion would give, for a bare request.
+uint8_t g_layer_kind = 0;
+
+TEST(PathRequest, TheFinishPrimesTheWalkersCellAndSteersIntoTheNextOne) {
+  city_row w;
+  const vector3d start(1.0f, 0.5f, 3.0f), goal(7.0f, 0.5f, 5.0f);
+  for (uint8_t kind : {uint8_t{0}, uint8_t{1}}) {
+    SCOPED_TRACE(kind == 0 ? "on no layer: the first point takes the start cell" : "on a layer: priming drops it");
+    g_layer_kind = kind;
+    path_following_links s{};
+    s.bind_owner = [](ai_path* p, uint32_t) { p->layer_kind = g_layer_kind; };
+    scoped_install<path_following_links> layered(path_following, s);
+    ai_path p;
+    path_request_compute(p, 0, start, goal, 1, 0);
+    ASSERT_EQ(p.status, 0u) << p.message.c_str();
+    ASSERT_NE(p.current_cell, nullptr);
+    ASSERT_NE(p.steering_cell, nullptr);
+    EXPECT_TRUE(on_cell(p.current_cell, start));
+    // The walker's own cell is off the route and the next one is kept: the
+    // steering heads into the cell beside his, which is still to be walked.
+    ASSERT_FALSE(p.cell_route.empty());
+    EXPECT_EQ(p.steering_cell, p.cell_route.back());
+    EXPECT_NE(p.steering_cell, p.current_cell);
+    EXPECT_GE(cell_edge_to_neighbor(p.current_cell, p.steering_cell, vector3d(0, 0, 0), 0.0f), 0);
+    for (const navmesh_cell* c : p.cell_route) EXPECT_NE(c, p.current_cell);
+    if (kind == 0) {
+      // His first point is the crossing between the two.
+      EXPECT_TRUE(on_cell(p.current_cell, p.next_point));
+      EXPECT_TRUE(on_cell(p.steering_cell, p.next_point));
+    }
+  }
+  g_layer_kind = 0;
 }
 
 TEST(PathRequest, TheWalkersPointsLeadFromStageToStageOverEachBorderToTheGoal) {
