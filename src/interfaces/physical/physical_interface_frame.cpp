@@ -156,7 +156,13 @@ void run_physical_range(uint32_t begin, uint32_t end) {
 
 std::vector<physical_job_range> physical_interface_job_ranges(uint32_t n, uint32_t threads) {
   std::vector<physical_job_range> out;
-  if (n == 0) return out;
+  physical_interface_job_ranges(n, threads, out);
+  return out;
+}
+
+void physical_interface_job_ranges(uint32_t n, uint32_t threads, std::vector<physical_job_range>& out) {
+  out.clear();
+  if (n == 0) return;
   const uint32_t t = std::max(threads, 1u);
   const uint32_t c = std::max(1u, std::min(10u, n / t));
   uint32_t last_end = 0;
@@ -168,7 +174,6 @@ std::vector<physical_job_range> physical_interface_job_ranges(uint32_t n, uint32
     }
   }
   out.push_back({last_end, n});
-  return out;
 }
 
 uint32_t physical_job_payload(const physical_job_range& r) { return (r.begin & 0xffffu) | (r.end << 16); }
@@ -193,7 +198,7 @@ void physical_interface_frame_update(float s) {
   g_frame.frame_seconds = s;
   {
     job_batch batch(physical_interface_job_type);
-    g_last_batch = physical_interface_job_ranges(n, static_cast<uint32_t>(jq_thread_count()));
+    physical_interface_job_ranges(n, static_cast<uint32_t>(jq_thread_count()), g_last_batch);
     for (const physical_job_range& r : g_last_batch) {
       jq_job job{};
       job.payload[0] = physical_job_payload(r);

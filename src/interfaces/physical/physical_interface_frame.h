@@ -21,6 +21,9 @@ struct physical_job_range {
 // How a batch of n interfaces is split on a queue of `threads` threads: jobs
 // of c = max(1, min(10, n / threads)) entries and a last one of 1 to c.
 std::vector<physical_job_range> physical_interface_job_ranges(uint32_t n, uint32_t threads);
+// The same split written over `out`, whose storage is kept: the frame's own
+// list is refilled every frame without a new allocation on the world thread.
+void physical_interface_job_ranges(uint32_t n, uint32_t threads, std::vector<physical_job_range>& out);
 // A range as the job carries it: the first index in the low 16 bits, the end
 // in the high 16 bits.
 uint32_t physical_job_payload(const physical_job_range& r);
