@@ -5,7 +5,7 @@
 // fighters running a bare enhanced_state in the same run: the figure is what
 // the combat frame costs a fighter beyond the base state's frame.
 //
-// The same combat frames then run as jobs of 16 fighters on the job queue,
+// The same combat frames then run as jobs of 4 fighters on the job queue,
 // with 4 workers against 1.
 //
 // Goals: combat / bare per fighter within 4x; 4 workers at least 2.5x faster
@@ -173,9 +173,13 @@ BENCHMARK(combat_frame_ruvade)->Name("combat_frame/ruvade")->Iterations(frames_p
 void combat_frame_bare(benchmark::State& st) { run_serial(st, false); }
 BENCHMARK(combat_frame_bare)->Name("combat_frame/bare")->Iterations(frames_per_run);
 
-// A job advances a run of fighters: one fighter's frame (about a
-// microsecond) is too short a job for the queue to pay for its hand-over.
-constexpr int fighters_per_job = 16;
+// A job advances a run of fighters: one fighter's frame (a couple of
+// microseconds) is too short a job for the queue to pay for its hand-over,
+// and too long a run leaves threads idle at the end of the frame. The
+// batch's own thread takes jobs too, so 4 workers are 5 threads against 2:
+// with 16 runs of 16 the busiest of 5 threads does 4 runs against 8 on 2
+// (at most 2x), with 64 runs of 4 it does 13 against 32.
+constexpr int fighters_per_job = 4;
 
 void fighter_job(jq_job* job) {
   const int first = static_cast<int>(job->payload[0]);

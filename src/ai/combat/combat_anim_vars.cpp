@@ -209,39 +209,50 @@ bool is_evading_attacker(entity_base* e, entity_base* attacker, bool* dodging, b
 
 // ---- the target variables ------------------------------------------------------------------------
 
+namespace {
+
+// An empty name written to a layer's hash variable (as als_inode::set_hash_param).
+void set_hash_on(als::state_machine* m, uint32_t index) {
+  if (m != nullptr) m->set_hash_variable(index, string_hash().value);
+}
+
+}  // namespace
+
 void combat_state::update_als_target_params(als_inode* als, const combo_move_data*) {
   if (als == nullptr) return;
   actor* self = get_actor();
   const int32_t layer = get_combat_layer();
+  // The layer's machine, looked up once for the thirty-odd writes.
+  als::state_machine* lm = als->get_layer_machine(layer);
 
   string_hash category;
   get_combat_als_category(&category);
   string_hash current;
   als->get_state_name(&current, layer);
-  als->set_float_param(als_var::COMBAT_ACTIVE, as_float(current == category), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_ACTIVE, as_float(current == category), layer);
 
   for (uint32_t v : {als_var::COMBAT_TARGET_ANGLE, als_var::COMBAT_TARGET_FACING_ANGLE, als_var::COMBAT_TARGET_UP_ANGLE,
                      als_var::COMBAT_TARGET_TILT_ANGLE, als_var::COMBAT_SECONDARY_TARGET_ANGLE,
                      als_var::COMBAT_NEXT_TARGET_ANGLE, als_var::COMBAT_NEXT_SECONDARY_TARGET_ANGLE})
-    als->set_float_param(v, 0.0f, layer);
+    als->set_float_param_on(lm, v, 0.0f, layer);
   for (uint32_t v : {als_var::COMBAT_PRIMARY_TARGET_DELTA, als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM,
                      als_var::COMBAT_NEXT_PRIMARY_TARGET_DELTA, als_var::COMBAT_NEXT_PRIMARY_TARGET_DELTA_NORM})
-    als->set_vector_param(v, zero, layer);
-  als->set_float_param(als_var::COMBAT_RECOVERY_TIME, recovery_time, layer);
+    als->set_vector_param_on(lm, v, zero, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_RECOVERY_TIME, recovery_time, layer);
 
-  // Only the owner's job changes its lists: a copy taken under the lock
-  // serves the whole update.
-  const std::vector<entity_handle> targets = copy_targets();
+  // Only the owner's job changes its lists: one copy serves the whole
+  // update.
+  const std::vector<entity_handle> targets = own_targets();
   if (targets.empty()) {
-    als->set_float_param(als_var::COMBAT_NUM_TARGETS, 0.0f, layer);
-    als->set_hash_param(als_var::COMBAT_PRIMARY_TARGET_ID, string_hash(), layer);
-    als->set_hash_param(als_var::COMBAT_PRIMARY_TARGET_VAR_ID, string_hash(), layer);
-    als->set_float_param(als_var::COMBAT_PRIMARY_TARGET_STUNNED, 0.0f, layer);
-    als->set_float_param(als_var::COMBAT_PRIMARY_TARGET_TYPE, -2.0f, layer);
+    als->set_float_param_on(lm, als_var::COMBAT_NUM_TARGETS, 0.0f, layer);
+    set_hash_on(lm, als_var::COMBAT_PRIMARY_TARGET_ID);
+    set_hash_on(lm, als_var::COMBAT_PRIMARY_TARGET_VAR_ID);
+    als->set_float_param_on(lm, als_var::COMBAT_PRIMARY_TARGET_STUNNED, 0.0f, layer);
+    als->set_float_param_on(lm, als_var::COMBAT_PRIMARY_TARGET_TYPE, -2.0f, layer);
   } else {
     const vector3d up = unit_row(self, 1, world_up);
     const vector3d forward = unit_row(self, 2, vector3d(0.0f, 0.0f, 1.0f));
-    als->set_float_param(als_var::COMBAT_NUM_TARGETS, static_cast<float>(targets.size()), layer);
+    als->set_float_param_on(lm, als_var::COMBAT_NUM_TARGETS, static_cast<float>(targets.size()), layer);
     size_t primary_index = targets.size();
     entity_base* primary = nullptr;
     for (size_t i = 0; i < targets.size() && primary == nullptr; ++i)
@@ -262,30 +273,30 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
       m.set_from_facing_up(facing, up, me);
       const vector3d mx(m.m[0][0], m.m[0][1], m.m[0][2]);
       const vector3d mz(m.m[2][0], m.m[2][1], m.m[2][2]);
-      als->set_float_param(als_var::COMBAT_SECONDARY_TARGET_ANGLE,
+      als->set_float_param_on(lm, als_var::COMBAT_SECONDARY_TARGET_ANGLE,
                            combat_wrapped_degrees(bearing(vector3d_dot(d2, mx), vector3d_dot(d2, mz))), layer);
     }
   }
 
-  als->set_float_param(als_var::COMBAT_NEXT_NUM_TARGETS, 0.0f, layer);
-  als->set_hash_param(als_var::COMBAT_NEXT_PRIMARY_TARGET_ID, string_hash(), layer);
-  als->set_float_param(als_var::COMBAT_NEXT_PRIMARY_TARGET_STUNNED, 0.0f, layer);
-  als->set_float_param(als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE, -2.0f, layer);
-  als->set_float_param(als_var::COMBAT_NEXT_PRIMARY_TARGET_SEAT, -1.0f, layer);
-  als->set_float_param(als_var::COMBAT_HIT_TARGET, 0.0f, layer);
-  als->set_float_param(als_var::COMBAT_ATTACK_APPLIED, as_float(attack_applied != 0), layer);
-  als->set_float_param(als_var::COMBAT_ATTACK_CONNECTED, as_float(attack_connected != 0), layer);
-  als->set_float_param(als_var::COMBAT_PREV_ATTACK_CONNECTED, as_float(prev_attack_connected != 0), layer);
-  als->set_float_param(als_var::COMBAT_ATTACK_MISSED, as_float(attack_missed != 0), layer);
-  als->set_float_param(als_var::COMBAT_PREV_ATTACK_MISSED, as_float(prev_attack_missed != 0), layer);
-  als->set_float_param(als_var::COMBAT_ATTACK_DODGED, as_float(attack_dodged != 0), layer);
-  als->set_float_param(als_var::COMBAT_PREV_ATTACK_DODGED, as_float(prev_attack_dodged != 0), layer);
-  als->set_float_param(als_var::COMBAT_ATTACK_BLOCKED, as_float(attack_blocked != 0), layer);
-  als->set_float_param(als_var::COMBAT_PREV_ATTACK_BLOCKED, as_float(prev_attack_blocked != 0), layer);
-  als->set_float_param(als_var::COMBAT_CHAIN_SIZE, static_cast<float>(chain_size), layer);
-  als->set_float_param(als_var::COMBAT_SECONDARY_CHAIN_SIZE, 0.0f, layer);
-  als->set_float_param(als_var::COMBAT_SAME_PRIMARY_TARGET, 1.0f, layer);
-  als->set_float_param(als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET,
+  als->set_float_param_on(lm, als_var::COMBAT_NEXT_NUM_TARGETS, 0.0f, layer);
+  set_hash_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_ID);
+  als->set_float_param_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_STUNNED, 0.0f, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE, -2.0f, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_SEAT, -1.0f, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_HIT_TARGET, 0.0f, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_APPLIED, as_float(attack_applied != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_CONNECTED, as_float(attack_connected != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_CONNECTED, as_float(prev_attack_connected != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_MISSED, as_float(attack_missed != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_MISSED, as_float(prev_attack_missed != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_DODGED, as_float(attack_dodged != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_DODGED, as_float(prev_attack_dodged != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_BLOCKED, as_float(attack_blocked != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_BLOCKED, as_float(prev_attack_blocked != 0), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_CHAIN_SIZE, static_cast<float>(chain_size), layer);
+  als->set_float_param_on(lm, als_var::COMBAT_SECONDARY_CHAIN_SIZE, 0.0f, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_SAME_PRIMARY_TARGET, 1.0f, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET,
                        static_cast<float>(moves_with_same_primary_target), layer);
 
   float dodge_type = -1.0f;
@@ -297,8 +308,8 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
     dodge_type = static_cast<float>(cpu->get_dodge_type());
     block_type = static_cast<float>(cpu->get_block_type());
   }
-  als->set_float_param(als_var::COMBAT_DODGE_TYPE, dodge_type, layer);
-  als->set_float_param(als_var::COMBAT_BLOCK_TYPE, block_type, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_DODGE_TYPE, dodge_type, layer);
+  als->set_float_param_on(lm, als_var::COMBAT_BLOCK_TYPE, block_type, layer);
 }
 
 void combat_state::update_als_primary_target_params(als_inode* als, entity_base* t) {

@@ -3,8 +3,10 @@
 // which the targets follow the actor's animation, and the throw target.
 //
 // Other fighters' jobs ask is_target while this fighter's job changes the
-// lists, so every touch of target_list is under the process-wide combat
-// lock; the lock is recursive, so the operations may be called from code
+// lists, so every change of target_list, and every read from another job,
+// is under the process-wide combat lock; the owner's own frame reads its
+// lists without it (own_first_target, own_targets), as no other job writes
+// them. The lock is recursive, so the operations may be called from code
 // that holds it already.
 
 #include <cmath>

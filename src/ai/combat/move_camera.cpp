@@ -44,7 +44,7 @@ void set_camera_frozen(const combat_state* requester, bool frozen) {
 
 void run_on(entity_base* e, time_interface_step step, const void* context) {
   if (e == nullptr) return;
-  if (time_interface* t = create_time_interface_on_demand(e)) step(t, context);
+  if (time_interface* t = time_interface_on_demand(e)) step(t, context);
 }
 
 }  // namespace
@@ -77,7 +77,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
   actor* self = get_actor();
   bool hero_involved = self != nullptr && self->is_hero();
   if (!hero_involved)
-    for (entity_handle h : copy_targets()) {
+    for (entity_handle h : own_targets()) {
       const entity_base* e = resolve(h);
       if (e != nullptr && e->is_hero()) {
         hero_involved = true;
@@ -168,7 +168,7 @@ void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
 void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, als_inode*, info_node*) {
   actor* self = get_actor();
   if (m == nullptr || self == nullptr || player_interface_of(self) != nullptr) return;
-  const entity_handle first = first_target();
+  const entity_handle first = own_first_target();
   entity_base* hero = combat_move_camera().hero();
   if (first == 0 || hero == nullptr || hero->handle != first) return;
   std::array<bool, 7> hints;

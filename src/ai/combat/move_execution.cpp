@@ -45,8 +45,8 @@ cpu_combat_inode* as_brain(info_node* n) {
   return n != nullptr && n->is_a(cpu_combat_inode::mash_class_hash) ? static_cast<cpu_combat_inode*>(n) : nullptr;
 }
 
-float move_float(const combo_move_data* m, const char* name, float fallback) {
-  return m != nullptr ? m->params().get_float(string_hash(name).value, fallback, nullptr) : fallback;
+float move_float(const combo_move_data* m, uint32_t name, float fallback) {
+  return m != nullptr ? m->params().get_float(name, fallback, nullptr) : fallback;
 }
 
 string_hash move_hash(const combo_move_data* m, const char* name, const char* fallback) {
@@ -58,17 +58,17 @@ string_hash move_hash(const combo_move_data* m, const char* name, const char* fa
 
 // A weapon name of the move's pair: "None" (what a move without one reads)
 // names none, as 0 does.
-bool names_weapon(string_hash name) { return name.value != 0 && name.value != string_hash("None").value; }
+bool names_weapon(string_hash name) { return name.value != 0 && name.value != name_hash("None"); }
 
 const als::state_machine* layer0_of(als_inode* als) { return als != nullptr ? als->get_layer_machine(0) : nullptr; }
 
 // Seconds since the mark last passed in the current animation of layer 0,
 // -1 when it has not.
-float time_since_mark(als_inode* als, const char* name) {
+float time_since_mark(als_inode* als, uint32_t name) {
   const als::state_machine* m = layer0_of(als);
   if (m == nullptr) return -1.0f;
   bool found = false;
-  const float t = m->get_time_since_event(string_hash(name).value, &found, false, nullptr);
+  const float t = m->get_time_since_event(name, &found, false, nullptr);
   return found ? t : -1.0f;
 }
 
@@ -93,9 +93,9 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
   // The timed attack: the move raises its own "ATTACK" once, when the
   // current cycle of layer 0's animation reaches the move's time.
   if (attack_event_raised == 0 && m != nullptr && m->flag(1, 3) && als != nullptr) {
-    const float attack_time = move_float(m, "attack_time", -1.0f);
+    const float attack_time = move_float(m, name_hash("attack_time"), -1.0f);
     if (attack_time >= 0.0f && als->get_layer_anim_cycle_time(0) >= attack_time) {
-      if (self != nullptr) self->raise_event(string_hash("ATTACK").value);
+      if (self != nullptr) self->raise_event(name_hash("ATTACK"));
       attack_event_raised = 1;
     }
   }
@@ -107,8 +107,8 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
 
   bool window_started = false;
   if (attack_window_open == 0) {
-    const float b = time_since_mark(als, "ATTACK_BEGIN");
-    const float e = time_since_mark(als, "ATTACK_END");
+    const float b = time_since_mark(als, name_hash("ATTACK_BEGIN"));
+    const float e = time_since_mark(als, name_hash("ATTACK_END"));
     if ((anim_events & combat_anim_event::ATTACK_BEGIN) != 0 || attack_now || (b >= 0.0f && (e < 0.0f || e > b))) {
       begin_attack_window(m, als, cpu);
       apply_jump_attack_slowdown(m, dt);
@@ -152,7 +152,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
         play_move_sound(m, self, move_hash(m, "missed_sound_group", "miss"), &at,
                         callbacks[combat_callback::spawn_missed_sound], 0);
       }
-      if (left_ground == 0 && move_float(m, "jump_connect_force", 0.0f) > 0.0001f &&
+      if (left_ground == 0 && move_float(m, name_hash("jump_connect_force"), 0.0f) > 0.0001f &&
           (attack_connected != 0 || m->flag(1, 4)) && hits && apply_jump_connect_force(m))
         left_ground = 1;
       store_previous_attack_points(als);
@@ -165,24 +165,24 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
 
   // Targets evading the attacker leave the list unless the move keeps them;
   // an entry whose entity has gone stays.
-  if (m == nullptr || !m->flag(combo_move_flags::keep_evading_targets)) {
+  // Only this job changes the list, so the look through it needs no lock;
+  // the rewrite takes it against other jobs' is_target.
+  if ((m == nullptr || !m->flag(combo_move_flags::keep_evading_targets)) && target_list != nullptr) {
     std::vector<uint32_t> kept;
     bool dropped = false;
-    recursive_lock_guard guard(combat_lock());
-    if (target_list != nullptr) {
-      for (uint32_t i = 0; i < array_count(target_list); ++i) {
-        const uint32_t h = array_word(target_list, i);
-        entity_base* e = resolve(h);
-        if (e != nullptr && is_evading_attacker(e, self, nullptr, nullptr)) {
-          dropped = true;
-          continue;
-        }
-        kept.push_back(h);
+    for (uint32_t i = 0; i < array_count(target_list); ++i) {
+      const uint32_t h = array_word(target_list, i);
+      entity_base* e = resolve(h);
+      if (e != nullptr && is_evading_attacker(e, self, nullptr, nullptr)) {
+        dropped = true;
+        continue;
       }
-      if (dropped) {
-        array_clear(target_list);
-        for (uint32_t h : kept) array_push_word(target_list, h);
-      }
+      kept.push_back(h);
+    }
+    if (dropped) {
+      recursive_lock_guard guard(combat_lock());
+      array_clear(target_list);
+      for (uint32_t h : kept) array_push_word(target_list, h);
     }
   }
 
@@ -206,9 +206,9 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       vector3d v;
       ph->get_velocity(v);
       bool down = false, up = false, plain = false;
-      const float fd = als->get_float_param_or_default(string_hash("gravity_filter_down_only").value, layer, 1.0f, &down);
-      const float fu = als->get_float_param_or_default(string_hash("gravity_filter_up_only").value, layer, 1.0f, &up);
-      const float fp = als->get_float_param_or_default(string_hash("gravity_filter").value, layer, 1.0f, &plain);
+      const float fd = als->get_float_param_or_default(name_hash("gravity_filter_down_only"), layer, 1.0f, &down);
+      const float fu = als->get_float_param_or_default(name_hash("gravity_filter_up_only"), layer, 1.0f, &up);
+      const float fp = als->get_float_param_or_default(name_hash("gravity_filter"), layer, 1.0f, &plain);
       float filter = 0.0f;
       if (v.y < 0.0f && down) {
         filter = fd;
@@ -233,11 +233,11 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
 
   if (self != nullptr) {
     if (m != nullptr && (m->flag(1, 25) || m->flag(2, 30))) {
-      create_time_interface_on_demand(self)->ignore_last_world_factor = tracked_target_present;
+      time_interface_on_demand(self)->ignore_last_world_factor = tracked_target_present;
     } else if (tracked_target_present != 0 && !self->is_hero()) {
-      create_time_interface_on_demand(self)->ignore_last_world_factor = attack_applied == 0 ? 1 : 0;
-    } else if (entity_get_interface(self, interface_type_time) != nullptr) {
-      create_time_interface_on_demand(self)->ignore_last_world_factor = 0;
+      time_interface_on_demand(self)->ignore_last_world_factor = attack_applied == 0 ? 1 : 0;
+    } else if (generic_interface* t = entity_get_interface(self, interface_type_time)) {
+      static_cast<time_interface*>(t)->ignore_last_world_factor = 0;
     }
   }
 }
@@ -292,7 +292,7 @@ void combat_state::run_move_scripts(float dt, const combo_move_data* m, als_inod
   float speed = machine != nullptr ? machine->get_playback_speed() : 1.0f;
   move_script_call(this, combat_callback::playback_speed)
       .number(speed)
-      .number(move_float(m, "script_move_id", -1.0f))
+      .number(move_float(m, name_hash("script_move_id"), -1.0f))
       .targets()
       .values()
       .run_for_number(&speed);

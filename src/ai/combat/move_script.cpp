@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state_internal.h"
@@ -291,25 +292,35 @@ void combat_state::update_move_values(const combo_move_data* m, als_inode* als, 
   if (move_values == nullptr) return;
   if (move_value_count() != combat_move_value_count) script_array_resize(move_values->array, combat_move_value_count);
 
+  // The timing layer's machine, looked up once for the fifteen reads.
   const als::state_machine* layer = als != nullptr ? als->get_layer_machine(timing_layer) : nullptr;
-  const float duration = als != nullptr ? als->get_layer_anim_duration(timing_layer) : 0.0f;
-  const float position = als != nullptr ? als->get_layer_anim_progress(timing_layer) : 0.0f;
+  const float duration = layer != nullptr ? layer->get_anim_length() : 0.0f;
+  const float position = layer != nullptr ? layer->get_anim_phase() : 0.0f;
   const float cycle_time = (position - std::trunc(position)) * duration;
   const float rate_product = layer != nullptr ? layer->get_anim_speed() * layer->get_anim_speed_scale() : 1.0f;
 
-  set_move_value(36, cycle_time);
-  set_move_value(37, duration);
-  set_move_value(38, position);
+  // No script runs while the timing values are written, so the array's
+  // storage stays where it is: it is looked up once for the 39 writes.
+  const uint32_t value_count = move_value_count();
+  script_ref_element* const values = value_count > 0 ? move_values->array->elements : nullptr;
+  const auto put = [&](uint32_t index, float value) {
+    if (index < value_count) std::memcpy(values[index].bytes, &value, sizeof value);
+  };
+  put(36, cycle_time);
+  put(37, duration);
+  put(38, position);
   // Each mark: the animation time until it comes next (-1 when it has
   // passed, 0 when the animation has none).
   bool attack_mark = false;
+  const uint32_t* marks = hashes().marks;
   for (uint32_t k = 0; k < 12; ++k) {
-    set_move_value(3 * k, (anim_events & timing_marks[k].event_bit) != 0 ? 1.0f : 0.0f);
+    put(3 * k, (anim_events & timing_marks[k].event_bit) != 0 ? 1.0f : 0.0f);
     bool found = false;
-    const float t = als != nullptr ? als->get_state_event_time(hashes().marks[k], timing_layer, 0.0f, &found, 0) : 0.0f;
+    float t = layer != nullptr ? layer->get_time_to_event(marks[k], &found, false, nullptr) : 0.0f;
+    if (!found) t = 0.0f;
     if (k == 1) attack_mark = found;
-    set_move_value(3 * k + 1, t);
-    set_move_value(3 * k + 2, to_play_seconds(t, rate_product));
+    put(3 * k + 1, t);
+    put(3 * k + 2, to_play_seconds(t, rate_product));
   }
   // Animations without an "ATTACK" ahead: the move's own attack time,
   // counted from now.

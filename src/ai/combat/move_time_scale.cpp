@@ -74,7 +74,7 @@ void combat_state::update_vertical_look(float dt) {
   als_inode* als = als_of_core(get_ai_core());
   if (als == nullptr) return;
   actor* self = get_actor();
-  entity_base* first = resolve(first_target());
+  entity_base* first = resolve(own_first_target());
   float v = 0.5f;
   if (first != nullptr && self != nullptr) {
     vector3d d = vector3d_sub(position_of(first), position_of(self));
@@ -82,12 +82,12 @@ void combat_state::update_vertical_look(float dt) {
       d = vector3d_unit(d);
     else
       d = row_of(self, 2, vector3d(0.0f, 0.0f, 1.0f));
-    const bool look_on = als->get_int_param(string_hash("meta_type_v_look").value, 0, 0, nullptr) != 0;
+    const bool look_on = als->get_int_param(name_hash("meta_type_v_look"), 0, 0, nullptr) != 0;
     v = vertical_look_value(row_of(self, 1, vector3d(0.0f, 1.0f, 0.0f)), d, look_on);
   }
-  spring.stiffness = als->get_float_param_or_default(string_hash("meta_type_v_look_rate_delta").value, 0, 70.0f, nullptr);
-  spring.damping = als->get_float_param_or_default(string_hash("meta_type_v_look_rate_damp").value, 0, 10.0f, nullptr);
-  spring.friction = als->get_float_param_or_default(string_hash("meta_type_v_look_rate_mute").value, 0, 10.0f, nullptr);
+  spring.stiffness = als->get_float_param_or_default(name_hash("meta_type_v_look_rate_delta"), 0, 70.0f, nullptr);
+  spring.damping = als->get_float_param_or_default(name_hash("meta_type_v_look_rate_damp"), 0, 10.0f, nullptr);
+  spring.friction = als->get_float_param_or_default(name_hash("meta_type_v_look_rate_mute"), 0, 10.0f, nullptr);
   spring.update(dt, v);
   als->set_float_param(als_var::META_LINEAR_BLEND_AMOUNT_5, spring.value, 0);
 }

@@ -22,8 +22,10 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/time/time_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "script/vm/script_ref_table.h"
 
@@ -75,6 +77,12 @@ uint32_t element_word(const script_ref_element& e) {
 namespace combat_detail {
 
 entity_base* resolve(entity_handle handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
+
+time_interface* time_interface_on_demand(entity_base* e) {
+  if (e == nullptr) return nullptr;
+  if (generic_interface* found = entity_get_interface(e, interface_type_time)) return static_cast<time_interface*>(found);
+  return create_time_interface_on_demand(e);
+}
 
 vector3d position_of(const entity_base* e) {
   vector3d p(0.0f, 0.0f, 0.0f);
@@ -266,6 +274,12 @@ entity_handle combat_state::first_target() const {
 
 std::vector<entity_handle> combat_state::copy_targets() const {
   recursive_lock_guard guard(combat_lock());
+  return own_targets();
+}
+
+entity_handle combat_state::own_first_target() const { return array_word(target_list, 0); }
+
+std::vector<entity_handle> combat_state::own_targets() const {
   std::vector<entity_handle> out;
   const uint32_t n = array_count(target_list);
   out.reserve(n);

@@ -173,13 +173,13 @@ uint32_t combat_state::frame_advance(float dt) {
   if (!finish) {
     if (player_interface* pi = self != nullptr ? player_interface_of(self) : nullptr) {
       bool found = false;
-      const float t = als->get_state_float_param(string_hash("BLOCK_EXIT_SWITCH_TIME").value, 0, 0.0f, &found, 0);
+      const float t = als->get_state_float_param(name_hash("BLOCK_EXIT_SWITCH_TIME"), 0, 0.0f, &found, 0);
       if ((!found || t <= 0.0f) && pi->wants_block(dt)) return epilogue(EXIT_WITH_BLOCK);
       // The early-exit window: the state's "EARLY_EXIT_SWITCH_TIME" exists
       // and has run out.
       bool window_found = false;
       const float window =
-          als->get_state_float_param(string_hash("EARLY_EXIT_SWITCH_TIME").value, 0, 0.0f, &window_found, 0);
+          als->get_state_float_param(name_hash("EARLY_EXIT_SWITCH_TIME"), 0, 0.0f, &window_found, 0);
       if (window_found && window <= 0.0f) {
         if (handles_exit_code(EXIT_WITH_SWING, false) && combat_state_world().hero_wants_swing(self))
           return epilogue(EXIT_WITH_SWING);
@@ -269,7 +269,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     }
     if (new_move) {
       if (!move_flag(move, 1, 2)) release_targets();
-      if (als->get_int_param(string_hash("maintain_previous_throw_target").value, 0, 0, nullptr) == 0)
+      if (als->get_int_param(name_hash("maintain_previous_throw_target"), 0, 0, nullptr) == 0)
         throw_target = 0;
       on_move_started();
       combat_state_world().note_combat_move(self);
@@ -285,7 +285,7 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
         add_target(c.handle);
       }
     }
-    if (als->get_int_param(string_hash("auto_calc_throw_target_on_start").value, 0, 0, nullptr) != 0)
+    if (als->get_int_param(name_hash("auto_calc_throw_target_on_start"), 0, 0, nullptr) != 0)
       compute_throw_target(move, als);
     if (new_move) {
       const uint32_t first = first_target();
@@ -375,8 +375,8 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
   }
   als->set_float_param(als_var::COMBAT_DESIRED_MOVE, static_cast<float>(request), layer);
   als->set_float_param(als_var::COMBAT_SCRIPT_DESIRED_MOVE, static_cast<float>(request_arg), layer);
-  if (als->get_int_param(string_hash("auto_calc_throw_target").value, 0, 0, nullptr) != 0 &&
-      als->get_int_param(string_hash("auto_calc_throw_target_on_start").value, 0, 0, nullptr) == 0)
+  if (als->get_int_param(name_hash("auto_calc_throw_target"), 0, 0, nullptr) != 0 &&
+      als->get_int_param(name_hash("auto_calc_throw_target_on_start"), 0, 0, nullptr) == 0)
     compute_throw_target(move, als);
   update_als_position(als, move);
   update_als_facing(als, move);

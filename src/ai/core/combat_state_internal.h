@@ -6,12 +6,14 @@
 #include "ai/core/combat_state.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
+#include "resources/classes/mash_name_hash.h"
 
 class actor;
 class ai_core;
 class als_inode;
 class entity_base;
 class info_node;
+class time_interface;
 
 namespace combat_detail {
 
@@ -28,6 +30,16 @@ inline constexpr uint32_t damage_flag_10000000 = 0x10000000;
 inline constexpr uint32_t core_flag_40000 = 0x40000;
 inline constexpr uint32_t core_flag_4000 = 0x4000;
 inline constexpr uint32_t standing_flags_cleared_at_end = 0x800 | 0x1000;
+
+// A parameter name's hash, worked out by the compiler: the frame asks the
+// animation logic and the move for a dozen parameters by name every frame.
+consteval uint32_t name_hash(const char* text) { return mash_name_hash(text); }
+
+// The entity's time interface, made when it has none. One that exists is
+// found through the entity's own table: making one goes through the
+// process-wide link lock, which every fighter's job would otherwise take
+// several times a frame.
+time_interface* time_interface_on_demand(entity_base* e);
 
 // The entity behind a handle, or null.
 entity_base* resolve(entity_handle handle);

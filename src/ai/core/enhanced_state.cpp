@@ -6,10 +6,13 @@
 #include "ai/core/default_state_transition.h"
 #include "ai/core/info_node.h"
 #include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/names/exit_records.h"
 #include "ai/resources/state_graph.h"
+#include "anim/als/als_state_machine.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
+#include "interfaces/damage/damage_interface.h"
 
 void string_hash_list_add_unique(std::vector<uint32_t>& list, uint32_t hash) {
   if (std::find(list.begin(), list.end(), hash) == list.end()) list.push_back(hash);
@@ -131,10 +134,17 @@ void enhanced_state::deactivate(const state_graph_node*) {
 }
 
 uint32_t enhanced_state::frame_advance(float dt) {
-  // TODO(ai): when the animation module's first layer has just entered its
-  // state, hand its "als_invulnerability_timer" to the damage interface
-  // (needs the animation module's layer access and the damage interface's
-  // invulnerability time).
+  // An animation state may protect the actor for a while from its start:
+  // the first layer's state, in the frame it is entered, hands its
+  // "als_invulnerability_timer" to the damage interface.
+  if (als_inode* als = ai_core_als_of(get_ai_core())) {
+    const als::state_machine* first = als->get_layer_machine(0);
+    actor* a = first != nullptr && first->is_state_changed() ? get_actor() : nullptr;
+    if (damage_interface* d = a != nullptr ? damage_interface_of(a) : nullptr) {
+      const float t = als->get_float_param_or_default(exit_record_name::als_invulnerability_timer, 0, 0.0f, nullptr);
+      if (t > 0.0f) d->set_invulnerability_timer(t);
+    }
+  }
   hand_over = 0;
   time_in_state += dt;
   if (transitions != nullptr) {

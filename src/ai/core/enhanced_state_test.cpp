@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "ai/core/ai_actor_test_support.h"
 #include "ai/core/attack_enabled_state.h"
 #include "ai/core/default_state_transition.h"
+#include "ai/core/state_machine.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
 #include "core/strings/string_hash.h"
+#include "interfaces/damage/damage_interface.h"
 
 namespace {
 
@@ -89,3 +94,43 @@ TEST(EnhancedStateTeardown, ClassIdentityOfTheTwoBases) {
 }
 
 }  // namespace
+
+// The base frame's invulnerability hand-over: the first animation layer's
+// "als_invulnerability_timer" reaches the damage interface only in the frame
+// its state is entered, and only when positive.
+TEST(EnhancedStateFrame, TheLayerJustEnteredHandsItsInvulnerabilityTimeToTheDamageInterface) {
+  struct row {
+    const char* name;
+    bool entered;
+    bool has_timer;
+    float timer;
+    float expected;  // the damage interface's timer after the frame (starts at 0)
+  };
+  const row rows[] = {
+      {"entered, 1.5 s", true, true, 1.5f, 1.5f},
+      {"entered long ago", false, true, 1.5f, 0.0f},
+      {"entered, no timer", true, false, 0.0f, 0.0f},
+      {"entered, negative timer", true, true, -2.0f, 0.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ai_test::ai_actor fighter("fighter");
+    fighter.core->owner = &fighter;
+    als_stand_in::scripted_system als;
+    auto* module = new als_inode();
+    ASSERT_EQ(fighter.core->add_inode(module), module);
+    module->system = &als.system;
+    damage_interface* damage = create_damage_interface_on_demand(&fighter);
+    ASSERT_NE(damage, nullptr);
+    state_machine machine(fighter.core, nullptr, resource_key());
+    enhanced_state s;
+    s.activate(&machine, nullptr, nullptr, 0);
+    als.base.state_changed = r.entered ? 1 : 0;
+    if (r.has_timer) als.base.floats[h("als_invulnerability_timer")] = r.timer;
+    EXPECT_EQ(s.frame_advance(0.1f), NO_EXIT);
+    EXPECT_EQ(damage->invulnerability_timer, r.expected);
+    EXPECT_EQ((damage->flags & damage_interface::flag_invulnerable) != 0, r.expected > 0.0f);
+    s.deactivate(nullptr);
+    module->system = nullptr;
+  }
+}
