@@ -221,7 +221,7 @@ class actor : public entity {
     if (extension != nullptr && extension->motion != nullptr)
       out = extension->motion->last_position;
     else
-      entity_base::get_abs_position(out);
+      get_world_po_position(out);
   }
   collision_geometry* get_colgeom() const override { return colgeom; }
   void enable_collisions(uint32_t on, uint32_t propagate) override;

@@ -175,12 +175,7 @@ void entity_base::tear_down_base(bool release) {
 }
 
 
-void entity_base::get_abs_position(vector3d& out) const {
-  if (world_po)
-    out = po_position(*world_po);
-  else
-    out = vector3d{0, 0, 0};
-}
+void entity_base::get_abs_position(vector3d& out) const { get_world_po_position(out); }
 
 // ---- flags ----
 

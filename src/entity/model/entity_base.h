@@ -101,6 +101,15 @@ class entity_base : public keld_base {
 
   // ---- virtual operations ----
   virtual void get_abs_position(vector3d& out) const;
+  // What get_abs_position gives for an entity that keeps its position in its
+  // world matrix: that matrix's position, or the origin without one. In line,
+  // for the overrides that fall back on it inside searches over crowds.
+  void get_world_po_position(vector3d& out) const {
+    if (world_po != nullptr)
+      out = vector3d(world_po->m[3][0], world_po->m[3][1], world_po->m[3][2]);
+    else
+      out = vector3d{0, 0, 0};
+  }
   virtual uint32_t reserved_hook() { return 0; }
   // The effect request of the entity's effect interface (made on demand):
   // kind 2 when kind2, else 1; the effect's id, or 0 for none.

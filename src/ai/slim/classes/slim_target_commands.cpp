@@ -148,29 +148,63 @@ actor* search_candidate(actor* relation, ai_core* member, uint32_t target_flags,
   return candidate;
 }
 
+namespace {
+
+// The nearest member of one team's list by the plain squared distance from
+// the centre, in the list's order, starting from `best`: the index of the
+// winner (or n) and its distance. Each actor's position is read in line
+// with the centre and the running best held in registers; only a member
+// that would be the new best goes through the filter, which has no effects
+// of its own, so the winner and its ties are those of the full walk.
+uint32_t nearest_in_list(actor* searcher, ai_core* const* members, actor* const* actors, uint32_t n,
+                         const vector3d& centre, uint32_t target_flags, float& best) {
+  const float cx = centre.x, cy = centre.y, cz = centre.z;
+  float b = best;
+  uint32_t result = n;
+  for (uint32_t i = 0; i < n; ++i) {
+    const actor* candidate = actors[i];
+    if (candidate == nullptr) continue;
+    vector3d p;
+    candidate->get_abs_position(p);
+    const float dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (!(d < b)) [[likely]]
+      continue;
+    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) continue;
+    b = d;
+    result = i;
+  }
+  best = b;
+  return result;
+}
+
+}  // namespace
+
 ai_core* find_nearest_team_member(actor* searcher, team_lists::team_query& query, candidate_distance_fn distance,
                                   const vector3d& centre, float a, float b, uint32_t target_flags,
                                   float* best_distance) {
   float best = FLT_MAX;
   ai_core* result = nullptr;
   // Each team's list is walked as an array, in the query's order, with the
-  // actors filed beside it, and the plain squared distance is measured in
-  // line: over a crowd the query's virtual steps, the call through the
-  // distance pointer and the load of each core cost more than the distance
-  // itself.
+  // actors filed beside it: over a crowd the query's virtual steps, the call
+  // through the distance pointer and the load of each core cost more than
+  // the distance itself.
   const team_lists& all = ai_team_lists();
   for (query.first(); !query.is_done(); query.next_team_after_walk()) {
     ai_core* const* members = query.list->data();
     actor* const* actors = all.member_actors(static_cast<uint32_t>(query.team)).data();
     const uint32_t n = query.count;
+    if (distance == &candidate_squared_distance) {
+      const uint32_t i = nearest_in_list(searcher, members, actors, n, centre, target_flags, best);
+      if (i < n) result = members[i];
+      continue;
+    }
     for (uint32_t i = 0; i < n; ++i) {
       actor* candidate = actors[i];
       if (candidate == nullptr) continue;
       ai_core* member = members[i];
-      // The filter has no effects of its own: only a member that would be the
-      // new best needs it, and most of a crowd never is.
-      const float d = distance == &candidate_squared_distance ? squared_distance(position_of(candidate), centre)
-                                                              : distance(searcher, candidate, a, b, centre);
+      // As above: only a member that would be the new best is filtered.
+      const float d = distance(searcher, candidate, a, b, centre);
       if (!(d < best) || search_candidate(searcher, member, target_flags, 0) == nullptr) continue;
       best = d;
       result = member;

@@ -174,6 +174,33 @@ TEST_F(TargetCommands, TheNearestMemberIsMeasuredWhereItStandsNowNotWhereTheList
   EXPECT_FLOAT_EQ(best, 9.0f);
 }
 
+// An actor with a motion record stands where the record last put it until
+// its next reset, whatever its world matrix says meanwhile; the crowd walk
+// must read the position from the same place the actor reports it.
+TEST_F(TargetCommands, TheNearestMemberStandsWhereItsMotionRecordSays) {
+  slim_actor* tracked = add("tracked", 6, 3.0f);
+  tracked->a.apply_relative_translation(vector3d(0.0f, 0.0f, 0.0f), 0.1f);  // starts its motion record
+  ASSERT_NE(tracked->a.get_motion_record(), nullptr);
+  tracked->a.set_abs_position(vector3d(30.0f, 0.0f, 0.0f));  // not reset yet
+  slim_actor* plain = add("plain", 7, 10.0f);
+  ready();
+  vector3d reported;
+  tracked->a.get_abs_position(reported);
+  ASSERT_EQ(reported.x, 3.0f);
+  team_lists::team_query query(owner->a.core, false);
+  float best = 0.0f;
+  EXPECT_EQ(find_nearest_team_member(&owner->a, query, &candidate_squared_distance, vector3d(0, 0, 0), 0.0f, 0.0f,
+                                     target_search_base_flags | 0x1u, &best),
+            tracked->a.core);
+  EXPECT_EQ(best, 9.0f);
+  tracked->a.reset_motion();
+  team_lists::team_query again(owner->a.core, false);
+  EXPECT_EQ(find_nearest_team_member(&owner->a, again, &candidate_squared_distance, vector3d(0, 0, 0), 0.0f, 0.0f,
+                                     target_search_base_flags | 0x1u, &best),
+            plain->a.core);
+  EXPECT_EQ(best, 100.0f);
+}
+
 TEST_F(TargetCommands, WithoutAHeroTheHeroSearchesFindNothing) {
   add("good", 4, 4.0f);
   add("bad", 5, 4.0f);
