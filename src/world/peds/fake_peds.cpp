@@ -62,20 +62,22 @@ road_segment* counted_segment(const sidewalk_link& link) {
 // it held watches it for a while before the lock's own wait, which gives
 // the processor away at the first miss (on a busy machine for a whole time
 // slice, with the lock long free again).
+__attribute__((noinline)) void wait_for_counter_lock() {
+  recursive_lock* lock = &road_counter_lock;
+  // The owner word is only read until it shows the lock free.
+  const uint32_t* owner = reinterpret_cast<const uint32_t*>(&lock->owner);
+  for (int tries = 0; tries < 64; ++tries) {
+    for (int i = 0, n = tries < 4 ? 1 << tries : 16; i < n; ++i) __builtin_ia32_pause();
+    if (__atomic_load_n(&owner[0], __ATOMIC_RELAXED) == 0 && __atomic_load_n(&owner[1], __ATOMIC_RELAXED) == 0 &&
+        recursive_lock_try_enter(lock))
+      return;
+  }
+  recursive_lock_enter(lock);
+}
 struct counter_lock_scope {
+  // The first try also takes a lock this thread holds already.
   counter_lock_scope() {
-    recursive_lock* lock = &road_counter_lock;
-    // The first try also takes a lock this thread holds already.
-    if (recursive_lock_try_enter(lock)) return;
-    // Then the owner word is only read until it shows the lock free.
-    const uint32_t* owner = reinterpret_cast<const uint32_t*>(&lock->owner);
-    for (int tries = 0; tries < 64; ++tries) {
-      for (int i = 0, n = tries < 4 ? 1 << tries : 16; i < n; ++i) __builtin_ia32_pause();
-      if (__atomic_load_n(&owner[0], __ATOMIC_RELAXED) == 0 && __atomic_load_n(&owner[1], __ATOMIC_RELAXED) == 0 &&
-          recursive_lock_try_enter(lock))
-        return;
-    }
-    recursive_lock_enter(lock);
+    if (!recursive_lock_try_enter(&road_counter_lock)) wait_for_counter_lock();
   }
   ~counter_lock_scope() { recursive_lock_release(&road_counter_lock); }
   counter_lock_scope(const counter_lock_scope&) = delete;
@@ -121,10 +123,10 @@ struct placement_source {
   }
 };
 
-// A placement try. The spawn point, the segment's capacity and the distance
-// tests are worked out on copies, outside the road counter lock: the lock is
-// held only to copy the search result and, with `count`, to check the
-// segment's count and raise it in one step. The batches of a frame place up
+// A placement try. The spawn point and the segment's capacity are worked out
+// on copies, outside the road counter lock: the lock is held only to copy
+// the search result and to check the segment's count and, with `count`,
+// raise it in the same step. The batches of a frame place up
 // to 50 impostors between them, and with the whole try under the lock they
 // took turns for most of a frame.
 bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source,
@@ -141,10 +143,12 @@ bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, 
   vector3d a, b;
   if (seg == nullptr || !road_segment_points(seg, a, b)) return false;
   const int32_t capacity = fake_ped_segment_capacity(a, b, camera);
-  if (!link.valid() || !is_far_from_viewer(position, camera)) return false;
   {
     counter_lock_scope held;
     if (seg->fake_ped_count >= capacity) return false;
+    // A full segment is the common miss: the two tests after it are left
+    // out then, and they cost the lock's holder a few instructions.
+    if (!link.valid() || !is_far_from_viewer(position, camera)) return false;
     if (count && g_road_network != nullptr) ++seg->fake_ped_count;
   }
   r.transform.set_from_facing_up(direction, vector3d(0, 1, 0), position);
