@@ -107,7 +107,9 @@ void apply_fade(fake_ped& r) {
 // The far search's newest result as a batch's placements read it: copied
 // under the road counter lock at the batch's first placement try. The
 // search's jobs have ended before the ped frame runs the batches, so every
-// copy of a frame holds what each try would read on its own.
+// copy of a frame holds what each try would read on its own. A slot's link
+// geometry, worked out at its first try, serves the batch's later tries on
+// it (most tries of a frame meet a full segment and fail).
 struct placement_source {
   bool copied = false;
   vector3d position{0, 0, 0};

@@ -115,11 +115,12 @@ sidewalk_link spawn_point_on_search_result(const ped_spawn_search_result& result
     direction = vector3d(0, 0, 0);
     return sidewalk_link();
   }
-  return spawn_point_on_result_link(result.slots[slot], result.position, position, direction, target, viewer,
-                                    view_direction, lateral);
+  sidewalk_link link = result.slots[slot];
+  return spawn_point_on_result_link(link, result.position, position, direction, target, viewer, view_direction,
+                                    lateral);
 }
 
-sidewalk_link spawn_point_on_result_link(sidewalk_link link, const vector3d& result_position, vector3d& position,
+sidewalk_link spawn_point_on_result_link(sidewalk_link& link, const vector3d& result_position, vector3d& position,
                                          vector3d& direction, vector3d& target, const vector3d& viewer,
                                          const vector3d& view_direction, float lateral) {
   position = result_position;
