@@ -66,8 +66,10 @@ __attribute__((noinline)) void wait_for_counter_lock() {
   recursive_lock* lock = &road_counter_lock;
   // The owner word is only read until it shows the lock free.
   const uint32_t* owner = reinterpret_cast<const uint32_t*>(&lock->owner);
-  for (int tries = 0; tries < 64; ++tries) {
-    for (int i = 0, n = tries < 4 ? 1 << tries : 16; i < n; ++i) __builtin_ia32_pause();
+  // About 10 us of watching (a pause is some 40 ns), many holds' worth: a
+  // longer wait means the holder lost its processor.
+  for (int tries = 0; tries < 32; ++tries) {
+    for (int i = 0, n = tries < 3 ? 1 << tries : 8; i < n; ++i) __builtin_ia32_pause();
     if (__atomic_load_n(&owner[0], __ATOMIC_RELAXED) == 0 && __atomic_load_n(&owner[1], __ATOMIC_RELAXED) == 0 &&
         recursive_lock_try_enter(lock))
       return;
