@@ -8,8 +8,8 @@
 
 #include "ai/traffic/road/road_network.h"
 #include "core/debug/debug.h"
-#include "core/locks/recursive_lock_try.h"
 #include "core/jobs/job_batch.h"
+#include "core/locks/recursive_lock_try.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
 #include "render/ngl/ngl_record.h"
@@ -130,9 +130,9 @@ struct placement_source {
 // A placement try. The spawn point and the segment's capacity are worked out
 // on copies, outside the road counter lock: the lock is held only to copy
 // the search result and to check the segment's count and, with `count`,
-// raise it in the same step. The batches of a frame place up
-// to 50 impostors between them, and with the whole try under the lock they
-// took turns for most of a frame.
+// raise it in the same step. The batches of a frame make up to 50 tries
+// between them, and with the whole of each try under the lock they took
+// turns for most of a frame.
 bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source,
                   bool count) {
   const float lateral = static_cast<float>(rand()) / 32767.0f - 0.5f;
@@ -150,8 +150,8 @@ bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, 
   {
     counter_lock_scope held;
     if (seg->fake_ped_count >= capacity) return false;
-    // A full segment is the common miss: the two tests after it are left
-    // out then, and they cost the lock's holder a few instructions.
+    // A full segment is the common miss, so the link and distance tests
+    // still come after its count; they add a few instructions to the hold.
     if (!link.valid() || !is_far_from_viewer(position, camera)) return false;
     if (count && g_road_network != nullptr) ++seg->fake_ped_count;
   }
