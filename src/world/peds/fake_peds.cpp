@@ -9,6 +9,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_batch.h"
+#include "core/locks/recursive_lock_try.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
 #include "render/ngl/ngl_record.h"
@@ -56,8 +57,37 @@ road_segment* counted_segment(const sidewalk_link& link) {
   return road_network_segment(link.segment);
 }
 
+// The road counter lock, as the placements of a frame's batches take it:
+// each holder keeps it for a few loads and stores, so a thread that finds
+// it held watches it for a while before the lock's own wait, which gives
+// the processor away at the first miss (on a busy machine for a whole time
+// slice, with the lock long free again).
+__attribute__((noinline)) void wait_for_counter_lock() {
+  recursive_lock* lock = &road_counter_lock;
+  // The owner word is only read until it shows the lock free.
+  const uint32_t* owner = reinterpret_cast<const uint32_t*>(&lock->owner);
+  // About 10 us of watching (a pause is some 40 ns), many holds' worth: a
+  // longer wait means the holder lost its processor.
+  for (int tries = 0; tries < 32; ++tries) {
+    for (int i = 0, n = tries < 3 ? 1 << tries : 8; i < n; ++i) __builtin_ia32_pause();
+    if (__atomic_load_n(&owner[0], __ATOMIC_RELAXED) == 0 && __atomic_load_n(&owner[1], __ATOMIC_RELAXED) == 0 &&
+        recursive_lock_try_enter(lock))
+      return;
+  }
+  recursive_lock_enter(lock);
+}
+struct counter_lock_scope {
+  // The first try also takes a lock this thread holds already.
+  counter_lock_scope() {
+    if (!recursive_lock_try_enter(&road_counter_lock)) wait_for_counter_lock();
+  }
+  ~counter_lock_scope() { recursive_lock_release(&road_counter_lock); }
+  counter_lock_scope(const counter_lock_scope&) = delete;
+  counter_lock_scope& operator=(const counter_lock_scope&) = delete;
+};
+
 void count_down(const sidewalk_link& link) {
-  recursive_lock_guard held(&road_counter_lock);
+  counter_lock_scope held;
   if (road_segment* s = counted_segment(link))
     if (s->fake_ped_count > 0) --s->fake_ped_count;
 }
@@ -76,15 +106,70 @@ void apply_fade(fake_ped& r) {
   r.drawn_alpha = r.alpha;
 }
 
-void place_free_record(fake_ped& r, const vector3d& camera, const vector3d& forward) {
+// The far search's newest result as a batch's placements read it: copied
+// under the road counter lock at the batch's first placement try. The
+// search's jobs have ended before the ped frame runs the batches, so every
+// copy of a frame holds what each try would read on its own. A slot's link
+// geometry, worked out at its first try, serves the batch's later tries on
+// it (most tries of a frame meet a full segment and fail).
+struct placement_source {
+  bool copied = false;
+  vector3d position{0, 0, 0};
+  sidewalk_link slots[ped_spawn_search_result::slot_count];
+
+  void copy() {
+    if (copied) return;
+    counter_lock_scope held;
+    const ped_spawn_search_result& result = ped_spawn_newest_result(ped_spawn_pair_fake);
+    for (uint32_t i = 0; i < ped_spawn_search_result::slot_count; ++i) slots[i] = result.slots[i];
+    position = result.position;
+    copied = true;
+  }
+};
+
+// A placement try. The spawn point and the segment's capacity are worked out
+// on copies, outside the road counter lock: the lock is held only to copy
+// the search result and to check the segment's count and, with `count`,
+// raise it in the same step. The batches of a frame make up to 50 tries
+// between them, and with the whole of each try under the lock they took
+// turns for most of a frame.
+bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source,
+                  bool count) {
+  const float lateral = static_cast<float>(rand()) / 32767.0f - 0.5f;
+  const uint32_t slot =
+      static_cast<uint32_t>(g_fake_peds.placement_slot.fetch_add(1, std::memory_order_relaxed)) % placement_slots;
+  source.copy();
+  vector3d position, direction, facing_point;
+  const sidewalk_link link = spawn_point_on_result_link(source.slots[slot], source.position, position, direction,
+                                                        facing_point, camera, forward, lateral);
+  if (link.segment == sidewalk_link::none) return false;
+  road_segment* seg = road_network_segment(link.segment);
+  vector3d a, b;
+  if (seg == nullptr || !road_segment_points(seg, a, b)) return false;
+  const int32_t capacity = fake_ped_segment_capacity(a, b, camera);
+  {
+    counter_lock_scope held;
+    if (seg->fake_ped_count >= capacity) return false;
+    // A full segment is the common miss, so the link and distance tests
+    // still come after its count; they add a few instructions to the hold.
+    if (!link.valid() || !is_far_from_viewer(position, camera)) return false;
+    if (count && g_road_network != nullptr) ++seg->fake_ped_count;
+  }
+  r.transform.set_from_facing_up(direction, vector3d(0, 1, 0), position);
+  r.target = vector3d_add(facing_point, vector3d(0, 1, 0));
+  *r.link = link;
+  r.alpha = static_cast<uint8_t>(fake_ped_fade_in);
+  r.fade_step = fake_ped_fade_in;
+  r.kind = static_cast<uint8_t>(rand() % fake_ped_kind_count);
+  return true;
+}
+
+void place_free_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source) {
   fake_peds_state& s = g_fake_peds;
   // The limit holds across the batches: a slot is taken before the try.
   if (s.placements.load(std::memory_order_relaxed) >= s.placement_limit) return;
   if (s.placements.fetch_add(1, std::memory_order_relaxed) >= s.placement_limit) return;
-  recursive_lock_guard held(&road_counter_lock);
-  if (!fake_ped_place(r, camera, forward)) return;
-  r.walk_state = 0;
-  if (road_segment* seg = counted_segment(*r.link)) ++seg->fake_ped_count;
+  if (place_record(r, camera, forward, source, true)) r.walk_state = 0;
 }
 
 void step_placed_record(fake_ped& r, const vector3d& camera, const vector3d& forward, float dt) {
@@ -260,25 +345,8 @@ int32_t fake_ped_segment_capacity(const vector3d& a, const vector3d& b, const ve
 }
 
 bool fake_ped_place(fake_ped& r, const vector3d& camera, const vector3d& forward) {
-  const float lateral = static_cast<float>(rand()) / 32767.0f - 0.5f;
-  const uint32_t slot =
-      static_cast<uint32_t>(g_fake_peds.placement_slot.fetch_add(1, std::memory_order_relaxed)) % placement_slots;
-  vector3d position, direction, facing_point;
-  const sidewalk_link link =
-      spawn_point_from_newest_fake_result(slot, position, direction, facing_point, camera, forward, lateral);
-  if (link.segment == sidewalk_link::none) return false;
-  const road_segment* seg = road_network_segment(link.segment);
-  vector3d a, b;
-  if (seg == nullptr || !road_segment_points(seg, a, b)) return false;
-  if (seg->fake_ped_count >= fake_ped_segment_capacity(a, b, camera)) return false;
-  if (!link.valid() || !is_far_from_viewer(position, camera)) return false;
-  r.transform.set_from_facing_up(direction, vector3d(0, 1, 0), position);
-  r.target = vector3d_add(facing_point, vector3d(0, 1, 0));
-  *r.link = link;
-  r.alpha = static_cast<uint8_t>(fake_ped_fade_in);
-  r.fade_step = fake_ped_fade_in;
-  r.kind = static_cast<uint8_t>(rand() % fake_ped_kind_count);
-  return true;
+  placement_source source;
+  return place_record(r, camera, forward, source, false);
 }
 
 void fake_ped_move(fake_ped& r, float dt) {
@@ -379,10 +447,11 @@ void fake_peds_job(jq_job* job) {
   }
   const fake_peds_state& s = g_fake_peds;
   const vector3d camera = as3(s.camera), forward = as3(s.forward);
+  placement_source source;
   for (uint32_t i = 0; i < count; ++i) {
     fake_ped& r = records[i];
     if (r.alpha == 0)
-      place_free_record(r, camera, forward);
+      place_free_record(r, camera, forward, source);
     else
       step_placed_record(r, camera, forward, s.dt);
   }

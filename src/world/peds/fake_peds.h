@@ -84,17 +84,21 @@ struct fake_peds_state {
   int32_t ready_count = 0;  // records below it take part
   float frame_timer = 0.0f;
   int32_t animation_frame = 1;  // shared by every impostor
-  std::atomic<int32_t> placements{0};
   int32_t placement_limit = fake_ped_placement_limit;
   uint8_t resize_hold = 0;  // set by a draw: the next resize waits a frame
   vector4 camera{0, 0, 0, 0};
   vector4 forward{0, 0, 1, 0};
   vector4 hero{0, 0, 0, 0};
   float dt = 0.0f;
-  std::atomic<int32_t> promotions{0};  // in promotion_frame
+  // What the batches change lies on lines of its own, apart from what every
+  // record of every batch reads above: each change would otherwise take
+  // those lines from the other processors.
+  alignas(64) std::atomic<int32_t> placements{0};
+  alignas(64) std::atomic<int32_t> promotions{0};  // in promotion_frame
   uint32_t promotion_frame = 0;
   recursive_lock promotion_lock{};
-  std::atomic<int32_t> placement_slot{0};  // taken modulo the 8 result slots
+  alignas(64) std::atomic<int32_t> placement_slot{0};  // taken modulo the 8 result slots
+  alignas(64) char read_mostly_after = 0;  // keeps the texture tables off placement_slot's line
   // The names and counts as scripts set them (by view, then kind) and as
   // the render step reads them (by kind, then view).
   fake_ped_texture by_view[fake_ped_view_count][fake_ped_kind_count];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -528,6 +529,35 @@ TEST_F(FakePedsThreaded, TheLimitsHoldAcrossTheBatches) {
   frame(camera);
   EXPECT_EQ(visible_peds(), 40);
   EXPECT_EQ(g_fake_peds.promotions.load(), 40);
+}
+
+// Placements racing for the same few segments: each segment's count is
+// checked against its capacity and raised in one step, so it never passes
+// the capacity and always equals the impostors standing on the segment.
+TEST_F(FakePedsThreaded, TheSegmentsCountsMatchTheirImpostorsAcrossTheBatches) {
+  g_fake_ped_settings.spawn_rate = 1;  // a few impostors a segment
+  ready(1000);
+  std::vector<int32_t> on_segment(segment_count());
+  bool full = false;
+  // Up to 50 placements a frame; the impostors are still fading in, so none
+  // walks on to another segment.
+  for (int f = 0; f < 5; ++f) {
+    frame(camera);
+    search();
+    std::fill(on_segment.begin(), on_segment.end(), 0);
+    for (int32_t i = 0; i < 1000; ++i)
+      if (record(i).alpha > 0 && record(i).link->segment < segment_count()) ++on_segment[record(i).link->segment];
+    for (uint32_t s = 0; s < segment_count(); ++s) {
+      const road_segment* seg = road_network_segment(s);
+      vector3d a, b;
+      ASSERT_TRUE(road_segment_points(seg, a, b));
+      const int32_t capacity = fake_ped_segment_capacity(a, b, camera);
+      EXPECT_EQ(seg->fake_ped_count, on_segment[s]) << "frame " << f << ", segment " << s;
+      EXPECT_LE(on_segment[s], capacity) << "frame " << f << ", segment " << s;
+      full = full || (capacity > 0 && on_segment[s] == capacity);
+    }
+  }
+  EXPECT_TRUE(full) << "some segment filled up, so tries met a full segment";
 }
 
 }  // namespace

@@ -109,11 +109,23 @@ const ped_spawn_search_result& ped_spawn_newest_result(uint32_t pair) {
 sidewalk_link spawn_point_on_search_result(const ped_spawn_search_result& result, uint32_t slot,
                                            vector3d& position, vector3d& direction, vector3d& target,
                                            const vector3d& viewer, const vector3d& view_direction, float lateral) {
-  position = result.position;
-  target = result.position;
-  direction = vector3d(0, 0, 0);
-  if (slot >= ped_spawn_search_result::slot_count) return sidewalk_link();
+  if (slot >= ped_spawn_search_result::slot_count) {
+    position = result.position;
+    target = result.position;
+    direction = vector3d(0, 0, 0);
+    return sidewalk_link();
+  }
   sidewalk_link link = result.slots[slot];
+  return spawn_point_on_result_link(link, result.position, position, direction, target, viewer, view_direction,
+                                    lateral);
+}
+
+sidewalk_link spawn_point_on_result_link(sidewalk_link& link, const vector3d& result_position, vector3d& position,
+                                         vector3d& direction, vector3d& target, const vector3d& viewer,
+                                         const vector3d& view_direction, float lateral) {
+  position = result_position;
+  target = result_position;
+  direction = vector3d(0, 0, 0);
   if (link.kind() == 0 || !link.valid()) return sidewalk_link();
   const float t = random_unit();
   vector3d d, o;

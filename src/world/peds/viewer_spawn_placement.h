@@ -69,6 +69,13 @@ const ped_spawn_search_result& ped_spawn_newest_result(uint32_t pair);
 sidewalk_link spawn_point_on_search_result(const ped_spawn_search_result& result, uint32_t slot,
                                            vector3d& position, vector3d& direction, vector3d& target,
                                            const vector3d& viewer, const vector3d& view_direction, float lateral);
+// The same for a link and position already copied out of a result, so that
+// a caller can hold the result's lock for the copy alone. The link's
+// geometry is worked out in place (the copy's own), so that further tries
+// on the same copy find it done.
+sidewalk_link spawn_point_on_result_link(sidewalk_link& link, const vector3d& result_position, vector3d& position,
+                                         vector3d& direction, vector3d& target, const vector3d& viewer,
+                                         const vector3d& view_direction, float lateral);
 sidewalk_link spawn_point_from_newest_result(uint32_t slot, vector3d& position, vector3d& direction,
                                              vector3d& target, const vector3d& viewer,
                                              const vector3d& view_direction, float lateral);
