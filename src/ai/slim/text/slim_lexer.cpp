@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 #include "ai/slim/text/slim_diagnostics.h"
@@ -20,6 +21,27 @@ namespace {
 uint32_t past_quoted(const char* t, uint32_t open, uint32_t length) {
   const void* q = std::memchr(t + open + 1, '"', length - open - 1);
   return q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) + 1 : length;
+}
+
+// The first place at or after `p` (below `length`) holding '"', `open` or
+// `close`; `length` when there is none. Sixteen bytes a step: argument
+// lists are read whole before their values are, and most of their bytes
+// are none of the three.
+uint32_t next_group_char(const char* t, uint32_t p, uint32_t length, char open, char close) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i opens = _mm_set1_epi8(open);
+  const __m128i closes = _mm_set1_epi8(close);
+  while (length - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, opens)),
+                                     _mm_cmpeq_epi8(block, closes));
+    const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    if (mask) return p + static_cast<uint32_t>(__builtin_ctz(mask));
+    p += 16;
+  }
+  for (; p < length; ++p)
+    if (t[p] == '"' || t[p] == open || t[p] == close) return p;
+  return length;
 }
 
 enum char_flag : uint8_t {
@@ -238,7 +260,9 @@ void slim_reader::read_group(slim_buffer& out, char open, char close) {
   int32_t depth = 0;
   uint32_t p = start;
   bool matched = false;
-  while (p < c.length) {
+  for (;;) {
+    p = next_group_char(t, p, c.length, open, close);
+    if (p >= c.length) break;
     char ch = t[p];
     if (ch == '"') {
       p = past_quoted(t, p, c.length);
@@ -246,7 +270,7 @@ void slim_reader::read_group(slim_buffer& out, char open, char close) {
     }
     if (ch == open) {
       ++depth;
-    } else if (ch == close && --depth < 0) {
+    } else if (--depth < 0) {
       matched = true;
       break;
     }
