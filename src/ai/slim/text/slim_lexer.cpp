@@ -70,8 +70,6 @@ constexpr std::array<uint8_t, 256> flags = make_flags();
 
 inline bool has(char c, uint8_t flag) { return (flags[static_cast<uint8_t>(c)] & flag) != 0; }
 
-inline bool digit_or_dot(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
 }  // namespace
 
 bool slim_buffer::assign(const char* from, size_t count) {
@@ -81,37 +79,6 @@ bool slim_buffer::assign(const char* from, size_t count) {
   text[count] = 0;
   length = static_cast<uint32_t>(count);
   return whole;
-}
-
-slim_token_class token_class(char c) {
-  switch (c) {
-    case '"': return slim_token_quote;
-    case '(': return slim_token_open_paren;
-    case ')': return slim_token_close_paren;
-    case '[': return slim_token_open_bracket;
-    case ']': return slim_token_close_bracket;
-    case '{': return slim_token_open_brace;
-    case '}': return slim_token_close_brace;
-    case '&': return slim_token_ampersand;
-    case '|': return slim_token_bar;
-    case '=': return slim_token_equals;
-    case '*': return slim_token_star;
-    case '/': return slim_token_slash;
-    case '+': return slim_token_plus;
-    case '<': return slim_token_less;
-    case '>': return slim_token_greater;
-    case '-': return slim_token_minus;
-    default: break;
-  }
-  if (has(c, identifier_start)) return slim_token_identifier;
-  if (digit_or_dot(c)) return slim_token_number;
-  return slim_token_other;
-}
-
-slim_token_class token_class(std::string_view token) {
-  if (token.empty()) return slim_token_other;
-  if (token[0] == '-' && token.size() > 1 && digit_or_dot(token[1])) return slim_token_number;
-  return token_class(token[0]);
 }
 
 // ---- the reader --------------------------------------------------------------
