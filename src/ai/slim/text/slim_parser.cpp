@@ -72,7 +72,7 @@ class slim_parser::table_values {
 class slim_parser::value_list_lease {
  public:
   explicit value_list_lease(slim_parser& p) : parser_(p) {
-    if (p.value_lists_used_ == p.value_lists_.size()) p.value_lists_.emplace_back();
+    if (p.value_lists_used_ == p.value_lists_.size()) add_list(p);
     list_ = &p.value_lists_[p.value_lists_used_++];
     list_->clear();
   }
@@ -91,6 +91,9 @@ class slim_parser::value_list_lease {
   }
 
  private:
+  // Out of line, so that a lease stays in line.
+  [[gnu::noinline]] static void add_list(slim_parser& p) { p.value_lists_.emplace_back(); }
+
   slim_parser& parser_;
   std::vector<parse_value>* list_;
 };
