@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 #include "ai/slim/text/slim_diagnostics.h"
@@ -20,6 +21,27 @@ namespace {
 uint32_t past_quoted(const char* t, uint32_t open, uint32_t length) {
   const void* q = std::memchr(t + open + 1, '"', length - open - 1);
   return q ? static_cast<uint32_t>(static_cast<const char*>(q) - t) + 1 : length;
+}
+
+// The first place at or after `p` (below `length`) holding '"', `open` or
+// `close`; `length` when there is none. Sixteen bytes a step: argument
+// lists are read whole before their values are, and most of their bytes
+// are none of the three.
+uint32_t next_group_char(const char* t, uint32_t p, uint32_t length, char open, char close) {
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i opens = _mm_set1_epi8(open);
+  const __m128i closes = _mm_set1_epi8(close);
+  while (length - p >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, opens)),
+                                     _mm_cmpeq_epi8(block, closes));
+    const uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit));
+    if (mask) return p + static_cast<uint32_t>(__builtin_ctz(mask));
+    p += 16;
+  }
+  for (; p < length; ++p)
+    if (t[p] == '"' || t[p] == open || t[p] == close) return p;
+  return length;
 }
 
 enum char_flag : uint8_t {
@@ -48,8 +70,6 @@ constexpr std::array<uint8_t, 256> flags = make_flags();
 
 inline bool has(char c, uint8_t flag) { return (flags[static_cast<uint8_t>(c)] & flag) != 0; }
 
-inline bool digit_or_dot(char c) { return (c >= '0' && c <= '9') || c == '.'; }
-
 }  // namespace
 
 bool slim_buffer::assign(const char* from, size_t count) {
@@ -59,37 +79,6 @@ bool slim_buffer::assign(const char* from, size_t count) {
   text[count] = 0;
   length = static_cast<uint32_t>(count);
   return whole;
-}
-
-slim_token_class token_class(char c) {
-  switch (c) {
-    case '"': return slim_token_quote;
-    case '(': return slim_token_open_paren;
-    case ')': return slim_token_close_paren;
-    case '[': return slim_token_open_bracket;
-    case ']': return slim_token_close_bracket;
-    case '{': return slim_token_open_brace;
-    case '}': return slim_token_close_brace;
-    case '&': return slim_token_ampersand;
-    case '|': return slim_token_bar;
-    case '=': return slim_token_equals;
-    case '*': return slim_token_star;
-    case '/': return slim_token_slash;
-    case '+': return slim_token_plus;
-    case '<': return slim_token_less;
-    case '>': return slim_token_greater;
-    case '-': return slim_token_minus;
-    default: break;
-  }
-  if (has(c, identifier_start)) return slim_token_identifier;
-  if (digit_or_dot(c)) return slim_token_number;
-  return slim_token_other;
-}
-
-slim_token_class token_class(std::string_view token) {
-  if (token.empty()) return slim_token_other;
-  if (token[0] == '-' && token.size() > 1 && digit_or_dot(token[1])) return slim_token_number;
-  return token_class(token[0]);
 }
 
 // ---- the reader --------------------------------------------------------------
@@ -238,7 +227,9 @@ void slim_reader::read_group(slim_buffer& out, char open, char close) {
   int32_t depth = 0;
   uint32_t p = start;
   bool matched = false;
-  while (p < c.length) {
+  for (;;) {
+    p = next_group_char(t, p, c.length, open, close);
+    if (p >= c.length) break;
     char ch = t[p];
     if (ch == '"') {
       p = past_quoted(t, p, c.length);
@@ -246,7 +237,7 @@ void slim_reader::read_group(slim_buffer& out, char open, char close) {
     }
     if (ch == open) {
       ++depth;
-    } else if (ch == close && --depth < 0) {
+    } else if (--depth < 0) {
       matched = true;
       break;
     }

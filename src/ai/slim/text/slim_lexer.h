@@ -7,6 +7,7 @@
 // user go to the reader's diagnostics, when it has any.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstdint>
 #include <memory>
@@ -67,12 +68,47 @@ enum slim_token_class : uint8_t {
   slim_token_greater,
 };
 
+namespace slim_lexer_detail {
+constexpr std::array<slim_token_class, 256> make_token_classes() {
+  std::array<slim_token_class, 256> c{};
+  for (int i = 'A'; i <= 'Z'; ++i) c[i] = slim_token_identifier;
+  for (int i = 'a'; i <= 'z'; ++i) c[i] = slim_token_identifier;
+  c['_'] = slim_token_identifier;
+  for (int i = '0'; i <= '9'; ++i) c[i] = slim_token_number;
+  c['.'] = slim_token_number;
+  c['"'] = slim_token_quote;
+  c['('] = slim_token_open_paren;
+  c[')'] = slim_token_close_paren;
+  c['['] = slim_token_open_bracket;
+  c[']'] = slim_token_close_bracket;
+  c['{'] = slim_token_open_brace;
+  c['}'] = slim_token_close_brace;
+  c['&'] = slim_token_ampersand;
+  c['|'] = slim_token_bar;
+  c['='] = slim_token_equals;
+  c['*'] = slim_token_star;
+  c['/'] = slim_token_slash;
+  c['+'] = slim_token_plus;
+  c['<'] = slim_token_less;
+  c['>'] = slim_token_greater;
+  c['-'] = slim_token_minus;
+  return c;
+}
+// By character, looked up in line: the parser asks the class of nearly
+// every token it reads.
+inline constexpr std::array<slim_token_class, 256> token_classes = make_token_classes();
+}  // namespace slim_lexer_detail
+
 // The class of one character ('-' is minus here). NUL is "other": a text
 // ends before its first NUL, so no token starts with one.
-slim_token_class token_class(char c);
+inline slim_token_class token_class(char c) { return slim_lexer_detail::token_classes[static_cast<uint8_t>(c)]; }
 // The class of a token: its first character's, except that a '-' followed by
 // a digit or '.' makes a number. The empty token (end of text) is "other".
-slim_token_class token_class(std::string_view token);
+inline slim_token_class token_class(std::string_view token) {
+  if (token.empty()) return slim_token_other;
+  if (token[0] == '-' && token.size() > 1 && token_class(token[1]) == slim_token_number) return slim_token_number;
+  return token_class(token[0]);
+}
 
 class slim_reader {
  public:

@@ -200,6 +200,43 @@ TEST(SlimLexer, BracketedTexts) {
   }
 }
 
+// The closing bracket, a nested pair and a quoted closer at every place of
+// a long text, so that each lands at every offset of a 16-byte block, on a
+// block's end, across one and in the tail past the last whole block.
+TEST(SlimLexer, BracketedTextsMatchAtEveryPlace) {
+  for (size_t pad = 0; pad < 40; ++pad) {
+    const std::string fill(pad, 'x');
+    struct row {
+      std::string text;
+      std::string group;
+    };
+    const row rows[] = {
+        {fill + ") rest", fill},
+        {fill + "(a)b) rest", fill + "(a)b"},
+        {fill + "\"q)(\"y) rest", fill + "\"q)(\"y"},
+        {"\"" + fill + ")\") rest", "\"" + fill + ")\""},
+        {fill + "(" + fill + "(" + fill + "))" + fill + ") rest", fill + "(" + fill + "(" + fill + "))" + fill},
+    };
+    for (const row& r : rows) {
+      slim_reader reader;
+      reader.push_text(r.text.data(), static_cast<int32_t>(r.text.size()));
+      slim_buffer b;
+      reader.read_bracketed_text(b);
+      EXPECT_EQ(b.view(), r.group) << r.text;
+      reader.read_token(b);
+      EXPECT_EQ(b.view(), "rest") << r.text;
+    }
+    // Unclosed: the whole text, however long, and the end of it.
+    const std::string open = fill + "(" + fill;
+    slim_reader reader;
+    reader.push_text(open.data(), static_cast<int32_t>(open.size()));
+    slim_buffer b;
+    reader.read_bracketed_text(b);
+    EXPECT_EQ(b.view(), open);
+    EXPECT_TRUE(reader.at_end());
+  }
+}
+
 TEST(SlimLexer, UnclosedGroupsAndStatementsRunToTheEnd) {
   struct row {
     std::string text;

@@ -34,7 +34,7 @@ bool is_boolean_name(const mString& name) {
 class slim_parser::buffer_lease {
  public:
   explicit buffer_lease(slim_parser& p) : parser_(p) {
-    if (p.buffers_used_ == p.buffers_.size()) p.buffers_.push_back(std::make_unique<slim_buffer>());
+    if (p.buffers_used_ == p.buffers_.size()) add_buffer(p);
     buffer_ = p.buffers_[p.buffers_used_++].get();
     buffer_->length = 0;
     buffer_->text[0] = 0;
@@ -46,6 +46,9 @@ class slim_parser::buffer_lease {
   slim_buffer* operator->() { return buffer_; }
 
  private:
+  // Out of line, so that a lease (several per statement) stays in line.
+  [[gnu::noinline]] static void add_buffer(slim_parser& p) { p.buffers_.push_back(std::make_unique<slim_buffer>()); }
+
   slim_parser& parser_;
   slim_buffer* buffer_;
 };
@@ -69,7 +72,7 @@ class slim_parser::table_values {
 class slim_parser::value_list_lease {
  public:
   explicit value_list_lease(slim_parser& p) : parser_(p) {
-    if (p.value_lists_used_ == p.value_lists_.size()) p.value_lists_.emplace_back();
+    if (p.value_lists_used_ == p.value_lists_.size()) add_list(p);
     list_ = &p.value_lists_[p.value_lists_used_++];
     list_->clear();
   }
@@ -88,6 +91,9 @@ class slim_parser::value_list_lease {
   }
 
  private:
+  // Out of line, so that a lease stays in line.
+  [[gnu::noinline]] static void add_list(slim_parser& p) { p.value_lists_.emplace_back(); }
+
   slim_parser& parser_;
   std::vector<parse_value>* list_;
 };
@@ -109,21 +115,20 @@ void slim_parser::set_value_text(parse_value& out, const char* text, uint32_t le
     set_value_text(out, text, length);
 }
 
-void slim_parser::append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults) {
+void slim_parser::append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults) {
   if (defaults.size() <= arguments.size()) return;
   arguments.reserve(defaults.size());
   for (size_t i = arguments.size(); i < defaults.size(); ++i) {
-    const parse_value& d = defaults[i];
+    parse_value& d = defaults[i];
     parse_value& v = arguments.emplace_back();
     v.copy_data_from(d);
-    const uint32_t n = static_cast<uint32_t>(d.text.length());
+    const int n = d.text.length();
     if (n == 0) continue;
-    // A default's own text lies in this table's arena when it was read
-    // into the table: share it.
-    if (d.text.is_mashed())
-      v.text.assign_unowned(d.text.c_str(), static_cast<int>(n));
-    else
-      v.text.assign_unowned(table_.keep_text(d.text.c_str(), n), static_cast<int>(n));
+    // The default lives in this table as its class keyword does: its text,
+    // when the default owns it, moves into the table's arena the first time
+    // an instance takes it, and every instance shares it from then on.
+    if (!d.text.is_mashed()) d.text.assign_unowned(table_.keep_text(d.text.c_str(), static_cast<size_t>(n)), n);
+    v.text.assign_unowned(d.text.c_str(), n);
   }
 }
 

@@ -72,8 +72,8 @@ class slim_parser {
   // The same for the word that named `named`.
   void set_value_text(parse_value& out, const char* text, uint32_t length, const slim_symbol& named);
   // The defaults past the given arguments, their texts shared with the
-  // table's arena (copied into it when they are owned).
-  void append_defaults(std::vector<parse_value>& arguments, const std::vector<parse_value>& defaults);
+  // table's arena (where an owned default's text moves the first time).
+  void append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults);
   slim_symbol* find_word(uint32_t kind_mask, std::string_view word);
   slim_symbol* run_handler(slim_symbol& keyword, std::string_view token);
   void skip_group_after_word();

@@ -114,6 +114,33 @@ END_SLIM_MACHINE( guard )
   EXPECT_EQ(f.table.scope_depth(), 1u);
 }
 
+// Every instance that takes a class default gets its text, one copy of it
+// in the table for all of them, and the class keeps its default as read.
+TEST(SlimParser, InstancesTakingADefaultShareItsText) {
+  slim_fixture f;
+  f.ready();
+  slim_symbol* keyword = f.find(SYM_KEYWORD, "slim_clear_target_command");
+  ASSERT_NE(keyword, nullptr);
+  ASSERT_EQ(keyword->values.size(), 4u);
+  const std::string text(keyword->values[3].text.c_str());
+  const uint32_t data = keyword->values[3].data;
+  ASSERT_FALSE(text.empty());
+  f.parse("user", "slim_clear_target_command a( AI_TARGET_ATTACK ); slim_clear_target_command b( AI_TARGET_HERO );");
+  slim_symbol* a = f.find(SYM_COMMAND, "a");
+  slim_symbol* b = f.find(SYM_COMMAND, "b");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(a->values.size(), 4u);
+  ASSERT_EQ(b->values.size(), 4u);
+  for (const slim_symbol* s : {keyword, a, b}) {
+    EXPECT_EQ(std::string(s->values[3].text.c_str()), text);
+    EXPECT_EQ(s->values[3].data, data);
+    EXPECT_EQ(s->values[3].kind, SLIM_ENUM);
+  }
+  EXPECT_EQ(a->values[3].text.c_str(), b->values[3].text.c_str());
+  EXPECT_EQ(a->values[3].text.c_str(), keyword->values[3].text.c_str());
+}
+
 // float_option_var has four forms; the first whose kinds fit is taken.
 TEST(SlimParser, OverloadsArePickedByArgumentKind) {
   slim_fixture f;

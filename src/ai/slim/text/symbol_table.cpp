@@ -350,8 +350,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     int count = 0;
     for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
     *--at = '-';
-    work.resize(base.size());
-    work.append(at, static_cast<size_t>(suffix + sizeof suffix - at));
+    work.replace(base.size(), std::string::npos, at, static_cast<size_t>(suffix + sizeof suffix - at));
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
   } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
@@ -361,20 +360,18 @@ std::string_view symbol_table::kept_name(std::string_view name) {
   return std::string_view(keep_text(name.data(), name.size()), name.size());
 }
 
-const char* symbol_table::keep_text(const char* text, size_t length) {
+const char* symbol_table::keep_text_in_new_room(const char* text, size_t length) {
   // Texts are short and many: they are cut from chunks of the arena here,
   // not asked of it one by one.
   constexpr size_t chunk = 16384;
-  if (length + 1 > text_room_) {
-    if (length + 1 > chunk / 4) {
-      char* own = static_cast<char*>(arena_.allocate(length + 1, 1));
-      std::memcpy(own, text, length);
-      own[length] = 0;
-      return own;
-    }
-    text_at_ = static_cast<char*>(arena_.allocate(chunk, 1));
-    text_room_ = chunk;
+  if (length + 1 > chunk / 4) {
+    char* own = static_cast<char*>(arena_.allocate(length + 1, 1));
+    std::memcpy(own, text, length);
+    own[length] = 0;
+    return own;
   }
+  text_at_ = static_cast<char*>(arena_.allocate(chunk, 1));
+  text_room_ = chunk;
   char* kept = text_at_;
   text_at_ += length + 1;
   text_room_ -= length + 1;

@@ -244,7 +244,17 @@ class symbol_table {
   // A copy of the text, terminated, that lives as long as the table: the
   // texts of the values its symbols hold point there (mString::assign_unowned)
   // rather than owning a heap block each.
-  const char* keep_text(const char* text, size_t length);
+  const char* keep_text(const char* text, size_t length) {
+    // In line while the chunk has room: a load keeps some hundred
+    // thousand short texts.
+    if (length + 1 > text_room_) return keep_text_in_new_room(text, length);
+    char* kept = text_at_;
+    text_at_ += length + 1;
+    text_room_ -= length + 1;
+    if (length) std::memcpy(kept, text, length);
+    kept[length] = 0;
+    return kept;
+  }
 
   // Every symbol, in definition order.
   const std::vector<slim_symbol*>& symbols() const { return symbols_; }
@@ -259,6 +269,7 @@ class symbol_table {
   slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+  const char* keep_text_in_new_room(const char* text, size_t length);
   // A symbol's name as a map key: its text kept in the arena.
   std::string_view kept_name(std::string_view name);
 
