@@ -259,13 +259,20 @@ inline car_view_entry* view_entry(std::vector<car_view_entry>* view, size_t inde
 struct car_look {
   entity_base* entity;
   car_view_entry* seen;
-  // Where the view keeps what it saw of these seats, when they are the
-  // seats it was made with.
-  uint32_t* free_seat_seen(occupant_interface* now) const {
-    if (seen == nullptr || now == nullptr || now != seen->seats ||
-        interface_table_generation(entity->interfaces) != seen->seats_generation)
-      return nullptr;
-    return &g_car_view.free_seat_seen[static_cast<size_t>(seen - g_car_view.entries.data())].word;
+  size_t index;  // the view entry's (and the live list entry's) index, with `seen`
+  // The car's seats (those of its live list `entry` when it came from one)
+  // and in `free_seat_seen` where the view keeps what it saw of them, when
+  // they are the seats it was made with, else null. While the entity's
+  // table still carries the generation the view found them under, they are
+  // the view's: a generation names one state of one table, so any look-up
+  // made under it, the entry's cached one too, gives the same interface.
+  occupant_interface* seats(live_vehicle* entry, uint32_t*& free_seat_seen) const {
+    if (seen != nullptr && interface_table_generation(entity->interfaces) == seen->seats_generation) {
+      free_seat_seen = &g_car_view.free_seat_seen[index].word;
+      return seen->seats;
+    }
+    free_seat_seen = nullptr;
+    return seats_of(entry, entity);
   }
   vector3d position() const { return seen != nullptr ? seen->position : position_of(entity); }
   bool in_view() const { return seen != nullptr ? seen->in_view : car_in_view(entity); }
@@ -372,19 +379,16 @@ void ai_car_inode::stop_car_search() {
   if (search_cursor != 0) finish_car_search();
 }
 
-// Inline here: every car a search step looks at comes through it.
-__attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
-                                                                     uint32_t from_seat, bool force,
-                                                                     bool peek) const {
-  return seats_usable_as(candidate, candidate != nullptr && candidate->is_vehicle(), seats, from_seat, force, peek);
-}
+namespace {
 
-__attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_base* candidate, bool is_vehicle,
-                                                                        occupant_interface* seats, uint32_t from_seat,
-                                                                        bool force, bool peek,
-                                                                        uint32_t* free_seat_seen) const {
-  const ai_core* core = get_owner();
-  const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
+// The team a module's seats are asked for: its core's, else none.
+inline uint32_t team_of(const ai_core* core) { return core != nullptr ? core->team : occupant_interface::no_team; }
+
+// seats_usable_as for the team of the module's actor (team_of its core).
+__attribute__((always_inline)) inline bool seats_usable_for(uint32_t team, entity_base* candidate, bool is_vehicle,
+                                                           occupant_interface* seats, uint32_t from_seat, bool force,
+                                                           bool peek, uint32_t* free_seat_seen) {
+  constexpr uint32_t no_seat = ai_car_inode::no_seat;
   if (is_vehicle) {
     if (!ai_car_vehicle_hooks().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
   } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
@@ -401,6 +405,22 @@ __attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_
   if (seats->peek_best_seat(0) >= no_seat) return false;
   seen.store(now, std::memory_order_relaxed);
   return true;
+}
+
+}  // namespace
+
+// Inline here: every car a search step looks at comes through it.
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
+                                                                     uint32_t from_seat, bool force,
+                                                                     bool peek) const {
+  return seats_usable_as(candidate, candidate != nullptr && candidate->is_vehicle(), seats, from_seat, force, peek);
+}
+
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_base* candidate, bool is_vehicle,
+                                                                        occupant_interface* seats, uint32_t from_seat,
+                                                                        bool force, bool peek,
+                                                                        uint32_t* free_seat_seen) const {
+  return seats_usable_for(team_of(get_owner()), candidate, is_vehicle, seats, from_seat, force, peek, free_seat_seen);
 }
 
 bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
@@ -509,19 +529,24 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   // view; the seats are always read as they are now.
   std::vector<car_view_entry>* view = pass_car_view();
   const auto look_at = [&](live_vehicle& entry) -> car_look {
-    car_view_entry* seen = view_entry(view, static_cast<size_t>(&entry - list.data()), entry.handle);
-    return {seen != nullptr ? seen->entity : entry_entity(entry), seen};
+    const size_t index = static_cast<size_t>(&entry - list.data());
+    car_view_entry* seen = view_entry(view, index, entry.handle);
+    return {seen != nullptr ? seen->entity : entry_entity(entry), seen, index};
   };
   const vector3d here = position_of(get_actor());
-  const car_look held_look = candidate_entry != nullptr ? look_at(*candidate_entry) : car_look{resolve(candidate), nullptr};
+  // The actor's team, for every car the step asks about.
+  const uint32_t team = team_of(get_owner());
+  const car_look held_look =
+      candidate_entry != nullptr ? look_at(*candidate_entry) : car_look{resolve(candidate), nullptr, 0};
   entity_base* const held = held_look.entity;
   entity_base* best = held;
   live_vehicle* best_entry = candidate_entry;
   entity_handle best_handle = candidate;
   float best_d = FLT_MAX;
   if (held != nullptr && held_look.in_view()) {
-    occupant_interface* seats = seats_of(candidate_entry, held);
-    if (seats_usable_as(held, held_look.is_vehicle(), seats, 0, false, true, held_look.free_seat_seen(seats)))
+    uint32_t* free_seat_seen = nullptr;
+    occupant_interface* seats = held_look.seats(candidate_entry, free_seat_seen);
+    if (seats_usable_for(team, held, held_look.is_vehicle(), seats, 0, false, true, free_seat_seen))
       best_d = distance2(held_look.position(), here);
   }
   uint32_t looked = 0;
@@ -531,8 +556,9 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     if (v == nullptr) continue;
     const float d = distance2(seen.position(), here);
     if (!(d < best_d) || !seen.in_view()) continue;
-    occupant_interface* seats = entry_occupant(*at, v);
-    if (!seats_usable_as(v, seen.is_vehicle(), seats, 0, false, true, seen.free_seat_seen(seats))) continue;
+    uint32_t* free_seat_seen = nullptr;
+    occupant_interface* seats = seen.seats(&*at, free_seat_seen);
+    if (!seats_usable_for(team, v, seen.is_vehicle(), seats, 0, false, true, free_seat_seen)) continue;
     best_d = d;
     best = v;
     best_entry = &*at;
