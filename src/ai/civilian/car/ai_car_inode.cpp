@@ -61,6 +61,13 @@ int32_t g_live_modules = 0;  // under the collision lock
 
 entity_base* resolve(entity_handle h) { return h != 0 ? entity_base_from_handle(h) : nullptr; }
 
+// A module word read outside its lock (the writers hold it): whole, as
+// it stands.
+template <class T>
+T load_word(const T& word) {
+  return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_relaxed);
+}
+
 vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
 
 vector3d position_of(const entity_base* e) {
@@ -431,63 +438,6 @@ bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uin
   return true;
 }
 
-void ai_car_inode::frame_advance(float) {
-  // Every module of the pass runs this in its own job, and the seats'
-  // occupant lock is process-wide: held across the whole step it would let
-  // only one car module of the frame run at a time. So the step reads its
-  // fields under car_lock alone, looks at the cars with no module lock held
-  // (the seat reads take the occupant lock for themselves, briefly), and
-  // takes both locks, in their order, only to change claims or seats.
-  //
-  // The fields are read once, together: the car held is read again only
-  // after a step that may have changed it (a search that ended or started
-  // over; a stray actor put out).
-  bool stray = false;
-  entity_handle cursor = 0, candidate = 0, held = 0;
-  {
-    recursive_lock_guard hold(&car_lock);
-    // An actor left inside by a state that is not a car state is put out.
-    if (inside != 0 && car_state == 0) {
-      const ai_core* core = get_owner();
-      stray = core == nullptr || (core->flags & ai_core_flags::inside_car) == 0;
-    }
-    cursor = search_cursor;
-    candidate = search_candidate;
-    held = car;
-  }
-  bool car_may_have_changed = false;
-  if (stray) {
-    ai_force_exit_car(this, false);
-    // Leaving raises events, whose handlers may do anything to the module.
-    recursive_lock_guard hold(&car_lock);
-    candidate = search_candidate;
-    car_may_have_changed = true;
-  }
-  if (cursor != 0) car_may_have_changed |= search_step_from(cursor, candidate);
-  if (car_may_have_changed) {
-    recursive_lock_guard hold(&car_lock);
-    held = car;
-  }
-  if (held != 0 && resolve(held) == nullptr) {
-    car_scope hold(&car_lock);
-    if (car == held) release_car();
-  }
-}
-
-void ai_car_inode::search_step() {
-  if (g_live_vehicle_list.empty()) {
-    stop_car_search();
-    return;
-  }
-  entity_handle cursor = 0, candidate = 0;
-  {
-    recursive_lock_guard hold(&car_lock);
-    cursor = search_cursor;
-    candidate = search_candidate;
-  }
-  search_step_from(cursor, candidate);
-}
-
 bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidate) {
   std::vector<live_vehicle>& list = g_live_vehicle_list;
   if (list.empty()) {
@@ -533,7 +483,8 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     car_view_entry* seen = view_entry(view, index, entry.handle);
     return {seen != nullptr ? seen->entity : entry_entity(entry), seen, index};
   };
-  const vector3d here = position_of(get_actor());
+  vector3d here(0.0f, 0.0f, 0.0f);
+  if (const actor* self = get_actor()) self->get_abs_position(here);
   // The actor's team, for every car the step asks about.
   const uint32_t team = team_of(get_owner());
   const car_look held_look =
@@ -543,10 +494,15 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   live_vehicle* best_entry = candidate_entry;
   entity_handle best_handle = candidate;
   float best_d = FLT_MAX;
+  // The seats found for the held car and for the best, once asked for.
+  bool held_seats_known = false;
+  occupant_interface* held_seats = nullptr;
+  occupant_interface* best_seats = nullptr;
   if (held != nullptr && held_look.in_view()) {
     uint32_t* free_seat_seen = nullptr;
-    occupant_interface* seats = held_look.seats(candidate_entry, free_seat_seen);
-    if (seats_usable_for(team, held, held_look.is_vehicle(), seats, 0, false, true, free_seat_seen))
+    held_seats = held_look.seats(candidate_entry, free_seat_seen);
+    held_seats_known = true;
+    if (seats_usable_for(team, held, held_look.is_vehicle(), held_seats, 0, false, true, free_seat_seen))
       best_d = distance2(held_look.position(), here);
   }
   uint32_t looked = 0;
@@ -563,6 +519,7 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     best = v;
     best_entry = &*at;
     best_handle = at->handle;
+    best_seats = seats;
   }
   const entity_handle next = at != list.end() ? at->handle : 0;
   const bool claim_moves = best_handle != candidate;
@@ -576,12 +533,15 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   car_scope hold(&car_lock);
   if (search_cursor != cursor || search_candidate != candidate) return started_over;
   if (claim_moves) {
-    // The seats are asked for again here, under the locks, through the
-    // entries' caches where the cars came from entries.
+    // The claim moves between the seats the step found (the occupant lock
+    // guards the seats, not which interface a car has, so asking again
+    // here would tell nothing new); the held car's only while it still
+    // lives, and asked for now when the step did not ask.
     entity_base* was = still_names(candidate, held) ? held : resolve(candidate);
-    occupant_interface* const from = seats_of(was == held ? candidate_entry : nullptr, was);
+    occupant_interface* const from =
+        was == held && held_seats_known ? held_seats : seats_of(was == held ? candidate_entry : nullptr, was);
     search_candidate = best_handle;
-    occupant_interface::move_claim(from, seats_of(best_entry, best));
+    occupant_interface::move_claim(from, best_seats);
   }
   search_cursor = next;
   if (next != 0) return started_over;
@@ -609,6 +569,66 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     release_car();
   }
   return true;
+}
+
+void ai_car_inode::frame_advance(float) {
+  // Every module of the pass runs this in its own job, and the seats'
+  // occupant lock is process-wide: held across the whole step it would let
+  // only one car module of the frame run at a time. So the step reads its
+  // fields under car_lock alone, looks at the cars with no module lock held
+  // (the seat reads take the occupant lock for themselves, briefly), and
+  // takes both locks, in their order, only to change claims or seats.
+  //
+  // The fields are read once, and without the lock, as wants_frame reads
+  // them: each is one word, and whatever the step does with one is checked
+  // under the lock before anything changes (the cursor and the candidate
+  // before the search moves on, the car before it is let go), so a step
+  // that raced a change is dropped, as one read just before the change
+  // would be. Only the stray-actor check needs two words together: it asks
+  // again under the lock, and reads the rest there too. The car held is
+  // read again only after a step that may have changed it (a search that
+  // ended or started over; a stray actor put out).
+  bool stray = false;
+  entity_handle cursor = load_word(search_cursor), candidate = load_word(search_candidate), held = load_word(car);
+  if (load_word(inside) != 0 && load_word(car_state) == 0) {
+    recursive_lock_guard hold(&car_lock);
+    // An actor left inside by a state that is not a car state is put out.
+    if (inside != 0 && car_state == 0) {
+      const ai_core* core = get_owner();
+      stray = core == nullptr || (core->flags & ai_core_flags::inside_car) == 0;
+    }
+    cursor = search_cursor;
+    candidate = search_candidate;
+    held = car;
+  }
+  bool car_may_have_changed = false;
+  if (stray) {
+    ai_force_exit_car(this, false);
+    // Leaving raises events, whose handlers may do anything to the module.
+    recursive_lock_guard hold(&car_lock);
+    candidate = search_candidate;
+    car_may_have_changed = true;
+  }
+  if (cursor != 0) car_may_have_changed |= search_step_from(cursor, candidate);
+  if (car_may_have_changed) held = load_word(car);
+  if (held != 0 && resolve(held) == nullptr) {
+    car_scope hold(&car_lock);
+    if (car == held) release_car();
+  }
+}
+
+void ai_car_inode::search_step() {
+  if (g_live_vehicle_list.empty()) {
+    stop_car_search();
+    return;
+  }
+  entity_handle cursor = 0, candidate = 0;
+  {
+    recursive_lock_guard hold(&car_lock);
+    cursor = search_cursor;
+    candidate = search_candidate;
+  }
+  search_step_from(cursor, candidate);
 }
 
 // ---- taking, boarding and leaving ----
