@@ -356,7 +356,8 @@ void ai_car_inode::reset() {
 
 bool ai_car_inode::wants_frame(uint32_t pass) const {
   if (pass != 0) return false;
-  return car != 0 || inside != 0 || search_cursor != 0;
+  // The search first: it is what most car modules are doing.
+  return search_cursor != 0 || car != 0 || inside != 0;
 }
 
 entity_base* ai_car_inode::get_car_entity() const { return resolve(car); }
@@ -445,6 +446,14 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     return false;
   }
   if (cursor == 0) return false;
+  // The actor's place and team, for every car the step asks about. The
+  // place is read first: the reads it takes (the actor, its motion) then
+  // overlap the walk below rather than wait for its end.
+  const ai_core* const core = get_owner();
+  const actor* const self = core != nullptr ? core->get_actor() : nullptr;
+  vector3d here(0.0f, 0.0f, 0.0f);
+  if (self != nullptr) self->get_abs_position(here);
+  const uint32_t team = team_of(core);
   // The cursor's entry and, passed on the way there, the candidate's (whose
   // cached seats then serve its check).
   // Once the candidate's first entry is passed, only the cursor is looked for.
@@ -468,6 +477,8 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     candidate = search_candidate;
     if (cursor == 0) return true;
     at = list.begin();
+    // Starting over may have let a car go, and the actor with it.
+    if (self != nullptr) self->get_abs_position(here);
   }
   // The nearest usable car of the two entries and the candidate, strictly.
   // An entry no nearer than the best so far cannot win, so its seats are
@@ -483,10 +494,6 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     car_view_entry* seen = view_entry(view, index, entry.handle);
     return {seen != nullptr ? seen->entity : entry_entity(entry), seen, index};
   };
-  vector3d here(0.0f, 0.0f, 0.0f);
-  if (const actor* self = get_actor()) self->get_abs_position(here);
-  // The actor's team, for every car the step asks about.
-  const uint32_t team = team_of(get_owner());
   const car_look held_look =
       candidate_entry != nullptr ? look_at(*candidate_entry) : car_look{resolve(candidate), nullptr, 0};
   entity_base* const held = held_look.entity;
