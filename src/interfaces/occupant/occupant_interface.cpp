@@ -213,10 +213,14 @@ void occupant_interface::release_claim() {
   drop_claim(this);
 }
 
-void occupant_interface::move_claim(occupant_interface* from, occupant_interface* to) {
-  occupant_lock_scope lock;
+void occupant_interface::move_claim_held(occupant_interface* from, occupant_interface* to) {
   if (from != nullptr) drop_claim(from);
   if (to != nullptr) add_claim(to);
+}
+
+void occupant_interface::move_claim(occupant_interface* from, occupant_interface* to) {
+  occupant_lock_scope lock;
+  move_claim_held(from, to);
 }
 
 // ---- members of the vehicle ----

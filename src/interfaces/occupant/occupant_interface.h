@@ -106,6 +106,8 @@ class occupant_interface : public conglomerate_interface {
   // One holder's claim moved from `from`'s seats to `to`'s (either may be
   // null): the release, then the claim, in one section of the occupant lock.
   static void move_claim(occupant_interface* from, occupant_interface* to);
+  // The same for a caller already inside the occupant lock.
+  static void move_claim_held(occupant_interface* from, occupant_interface* to);
 
   // ---- seats (seat numbers outside 0-5 do nothing or answer none) ----
   void reserve_seat(entity_base* e, uint32_t seat);

@@ -548,7 +548,7 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     occupant_interface* const from =
         was == held && held_seats_known ? held_seats : seats_of(was == held ? candidate_entry : nullptr, was);
     search_candidate = best_handle;
-    occupant_interface::move_claim(from, best_seats);
+    occupant_interface::move_claim_held(from, best_seats);
   }
   search_cursor = next;
   if (next != 0) return started_over;
