@@ -37,8 +37,6 @@ constexpr occupant_services occupant_defaults = [] {
   return s;
 }();
 
-recursive_lock g_occupant_lock{};
-
 struct occupant_lock_scope {
   occupant_lock_scope() { occupant_lock_enter(); }
   ~occupant_lock_scope() { occupant_lock_leave(); }
@@ -114,8 +112,8 @@ const uint32_t* seat_names() {
 
 constinit service_table<occupant_services> occupant_hooks{occupant_defaults};
 
-void occupant_lock_enter() { recursive_lock_enter(&g_occupant_lock); }
-void occupant_lock_leave() { recursive_lock_release(&g_occupant_lock); }
+recursive_lock g_occupant_lock{};
+
 bool occupant_lock_held() {
   const uint32_t* words = reinterpret_cast<const uint32_t*>(&g_occupant_lock.owner);
   return __atomic_load_n(&words[0], __ATOMIC_RELAXED) == recursive_lock_thread_id() &&
@@ -215,10 +213,14 @@ void occupant_interface::release_claim() {
   drop_claim(this);
 }
 
-void occupant_interface::move_claim(occupant_interface* from, occupant_interface* to) {
-  occupant_lock_scope lock;
+void occupant_interface::move_claim_held(occupant_interface* from, occupant_interface* to) {
   if (from != nullptr) drop_claim(from);
   if (to != nullptr) add_claim(to);
+}
+
+void occupant_interface::move_claim(occupant_interface* from, occupant_interface* to) {
+  occupant_lock_scope lock;
+  move_claim_held(from, to);
 }
 
 // ---- members of the vehicle ----

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "core/locks/recursive_lock.h"
 #include "interfaces/conglomerate_interface.h"
 #include "resources/classes/mash_class_glue.h"
 
@@ -63,8 +64,11 @@ extern service_table<occupant_services> occupant_hooks;
 // The global recursive lock every seat operation takes. The damage lock
 // ranks before it: a seat operation that hurts its occupants takes the
 // damage lock first, as a vehicle destroyed in a death already holds it.
-void occupant_lock_enter();
-void occupant_lock_leave();
+// Entered and left in line: the car searches take it on most of their
+// steps, around a few counter changes.
+extern recursive_lock g_occupant_lock;
+inline void occupant_lock_enter() { recursive_lock_enter(&g_occupant_lock); }
+inline void occupant_lock_leave() { recursive_lock_release(&g_occupant_lock); }
 // True when the calling thread holds it.
 bool occupant_lock_held();
 
@@ -102,6 +106,8 @@ class occupant_interface : public conglomerate_interface {
   // One holder's claim moved from `from`'s seats to `to`'s (either may be
   // null): the release, then the claim, in one section of the occupant lock.
   static void move_claim(occupant_interface* from, occupant_interface* to);
+  // The same for a caller already inside the occupant lock.
+  static void move_claim_held(occupant_interface* from, occupant_interface* to);
 
   // ---- seats (seat numbers outside 0-5 do nothing or answer none) ----
   void reserve_seat(entity_base* e, uint32_t seat);

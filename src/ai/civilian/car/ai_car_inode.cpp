@@ -61,6 +61,13 @@ int32_t g_live_modules = 0;  // under the collision lock
 
 entity_base* resolve(entity_handle h) { return h != 0 ? entity_base_from_handle(h) : nullptr; }
 
+// A module word read outside its lock (the writers hold it): whole, as
+// it stands.
+template <class T>
+T load_word(const T& word) {
+  return std::atomic_ref<T>(const_cast<T&>(word)).load(std::memory_order_relaxed);
+}
+
 vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
 
 vector3d position_of(const entity_base* e) {
@@ -259,13 +266,20 @@ inline car_view_entry* view_entry(std::vector<car_view_entry>* view, size_t inde
 struct car_look {
   entity_base* entity;
   car_view_entry* seen;
-  // Where the view keeps what it saw of these seats, when they are the
-  // seats it was made with.
-  uint32_t* free_seat_seen(occupant_interface* now) const {
-    if (seen == nullptr || now == nullptr || now != seen->seats ||
-        interface_table_generation(entity->interfaces) != seen->seats_generation)
-      return nullptr;
-    return &g_car_view.free_seat_seen[static_cast<size_t>(seen - g_car_view.entries.data())].word;
+  size_t index;  // the view entry's (and the live list entry's) index, with `seen`
+  // The car's seats (those of its live list `entry` when it came from one)
+  // and in `free_seat_seen` where the view keeps what it saw of them, when
+  // they are the seats it was made with, else null. While the entity's
+  // table still carries the generation the view found them under, they are
+  // the view's: a generation names one state of one table, so any look-up
+  // made under it, the entry's cached one too, gives the same interface.
+  occupant_interface* seats(live_vehicle* entry, uint32_t*& free_seat_seen) const {
+    if (seen != nullptr && interface_table_generation(entity->interfaces) == seen->seats_generation) {
+      free_seat_seen = &g_car_view.free_seat_seen[index].word;
+      return seen->seats;
+    }
+    free_seat_seen = nullptr;
+    return seats_of(entry, entity);
   }
   vector3d position() const { return seen != nullptr ? seen->position : position_of(entity); }
   bool in_view() const { return seen != nullptr ? seen->in_view : car_in_view(entity); }
@@ -342,7 +356,8 @@ void ai_car_inode::reset() {
 
 bool ai_car_inode::wants_frame(uint32_t pass) const {
   if (pass != 0) return false;
-  return car != 0 || inside != 0 || search_cursor != 0;
+  // The search first: it is what most car modules are doing.
+  return search_cursor != 0 || car != 0 || inside != 0;
 }
 
 entity_base* ai_car_inode::get_car_entity() const { return resolve(car); }
@@ -372,19 +387,16 @@ void ai_car_inode::stop_car_search() {
   if (search_cursor != 0) finish_car_search();
 }
 
-// Inline here: every car a search step looks at comes through it.
-__attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
-                                                                     uint32_t from_seat, bool force,
-                                                                     bool peek) const {
-  return seats_usable_as(candidate, candidate != nullptr && candidate->is_vehicle(), seats, from_seat, force, peek);
-}
+namespace {
 
-__attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_base* candidate, bool is_vehicle,
-                                                                        occupant_interface* seats, uint32_t from_seat,
-                                                                        bool force, bool peek,
-                                                                        uint32_t* free_seat_seen) const {
-  const ai_core* core = get_owner();
-  const uint32_t team = core != nullptr ? core->team : occupant_interface::no_team;
+// The team a module's seats are asked for: its core's, else none.
+inline uint32_t team_of(const ai_core* core) { return core != nullptr ? core->team : occupant_interface::no_team; }
+
+// seats_usable_as for the team of the module's actor (team_of its core).
+__attribute__((always_inline)) inline bool seats_usable_for(uint32_t team, entity_base* candidate, bool is_vehicle,
+                                                           occupant_interface* seats, uint32_t from_seat, bool force,
+                                                           bool peek, uint32_t* free_seat_seen) {
+  constexpr uint32_t no_seat = ai_car_inode::no_seat;
   if (is_vehicle) {
     if (!ai_car_vehicle_hooks().available_to(static_cast<vehicle*>(candidate), force, team, from_seat)) return false;
   } else if (seats == nullptr || !seats->accepts_team(static_cast<int32_t>(team))) {
@@ -403,69 +415,28 @@ __attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_
   return true;
 }
 
+}  // namespace
+
+// Inline here: every car a search step looks at comes through it.
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable(entity_base* candidate, occupant_interface* seats,
+                                                                     uint32_t from_seat, bool force,
+                                                                     bool peek) const {
+  return seats_usable_as(candidate, candidate != nullptr && candidate->is_vehicle(), seats, from_seat, force, peek);
+}
+
+__attribute__((always_inline)) inline bool ai_car_inode::seats_usable_as(entity_base* candidate, bool is_vehicle,
+                                                                        occupant_interface* seats, uint32_t from_seat,
+                                                                        bool force, bool peek,
+                                                                        uint32_t* free_seat_seen) const {
+  return seats_usable_for(team_of(get_owner()), candidate, is_vehicle, seats, from_seat, force, peek, free_seat_seen);
+}
+
 bool ai_car_inode::car_is_usable(entity_base* candidate, uint32_t from_seat, uint32_t* out_seat, bool force) const {
   if (!car_in_view(candidate) ||
       !seats_usable(candidate, occupant_interface_of(candidate), from_seat, force, false))
     return false;
   if (out_seat != nullptr) *out_seat = from_seat;
   return true;
-}
-
-void ai_car_inode::frame_advance(float) {
-  // Every module of the pass runs this in its own job, and the seats'
-  // occupant lock is process-wide: held across the whole step it would let
-  // only one car module of the frame run at a time. So the step reads its
-  // fields under car_lock alone, looks at the cars with no module lock held
-  // (the seat reads take the occupant lock for themselves, briefly), and
-  // takes both locks, in their order, only to change claims or seats.
-  //
-  // The fields are read once, together: the car held is read again only
-  // after a step that may have changed it (a search that ended or started
-  // over; a stray actor put out).
-  bool stray = false;
-  entity_handle cursor = 0, candidate = 0, held = 0;
-  {
-    recursive_lock_guard hold(&car_lock);
-    // An actor left inside by a state that is not a car state is put out.
-    if (inside != 0 && car_state == 0) {
-      const ai_core* core = get_owner();
-      stray = core == nullptr || (core->flags & ai_core_flags::inside_car) == 0;
-    }
-    cursor = search_cursor;
-    candidate = search_candidate;
-    held = car;
-  }
-  bool car_may_have_changed = false;
-  if (stray) {
-    ai_force_exit_car(this, false);
-    // Leaving raises events, whose handlers may do anything to the module.
-    recursive_lock_guard hold(&car_lock);
-    candidate = search_candidate;
-    car_may_have_changed = true;
-  }
-  if (cursor != 0) car_may_have_changed |= search_step_from(cursor, candidate);
-  if (car_may_have_changed) {
-    recursive_lock_guard hold(&car_lock);
-    held = car;
-  }
-  if (held != 0 && resolve(held) == nullptr) {
-    car_scope hold(&car_lock);
-    if (car == held) release_car();
-  }
-}
-
-void ai_car_inode::search_step() {
-  if (g_live_vehicle_list.empty()) {
-    stop_car_search();
-    return;
-  }
-  entity_handle cursor = 0, candidate = 0;
-  {
-    recursive_lock_guard hold(&car_lock);
-    cursor = search_cursor;
-    candidate = search_candidate;
-  }
-  search_step_from(cursor, candidate);
 }
 
 bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidate) {
@@ -475,6 +446,14 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     return false;
   }
   if (cursor == 0) return false;
+  // The actor's place and team, for every car the step asks about. The
+  // place is read first: the reads it takes (the actor, its motion) then
+  // overlap the walk below rather than wait for its end.
+  const ai_core* const core = get_owner();
+  const actor* const self = core != nullptr ? core->get_actor() : nullptr;
+  vector3d here(0.0f, 0.0f, 0.0f);
+  if (self != nullptr) self->get_abs_position(here);
+  const uint32_t team = team_of(core);
   // The cursor's entry and, passed on the way there, the candidate's (whose
   // cached seats then serve its check).
   // Once the candidate's first entry is passed, only the cursor is looked for.
@@ -498,6 +477,8 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     candidate = search_candidate;
     if (cursor == 0) return true;
     at = list.begin();
+    // Starting over may have let a car go, and the actor with it.
+    if (self != nullptr) self->get_abs_position(here);
   }
   // The nearest usable car of the two entries and the candidate, strictly.
   // An entry no nearer than the best so far cannot win, so its seats are
@@ -509,19 +490,26 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   // view; the seats are always read as they are now.
   std::vector<car_view_entry>* view = pass_car_view();
   const auto look_at = [&](live_vehicle& entry) -> car_look {
-    car_view_entry* seen = view_entry(view, static_cast<size_t>(&entry - list.data()), entry.handle);
-    return {seen != nullptr ? seen->entity : entry_entity(entry), seen};
+    const size_t index = static_cast<size_t>(&entry - list.data());
+    car_view_entry* seen = view_entry(view, index, entry.handle);
+    return {seen != nullptr ? seen->entity : entry_entity(entry), seen, index};
   };
-  const vector3d here = position_of(get_actor());
-  const car_look held_look = candidate_entry != nullptr ? look_at(*candidate_entry) : car_look{resolve(candidate), nullptr};
+  const car_look held_look =
+      candidate_entry != nullptr ? look_at(*candidate_entry) : car_look{resolve(candidate), nullptr, 0};
   entity_base* const held = held_look.entity;
   entity_base* best = held;
   live_vehicle* best_entry = candidate_entry;
   entity_handle best_handle = candidate;
   float best_d = FLT_MAX;
+  // The seats found for the held car and for the best, once asked for.
+  bool held_seats_known = false;
+  occupant_interface* held_seats = nullptr;
+  occupant_interface* best_seats = nullptr;
   if (held != nullptr && held_look.in_view()) {
-    occupant_interface* seats = seats_of(candidate_entry, held);
-    if (seats_usable_as(held, held_look.is_vehicle(), seats, 0, false, true, held_look.free_seat_seen(seats)))
+    uint32_t* free_seat_seen = nullptr;
+    held_seats = held_look.seats(candidate_entry, free_seat_seen);
+    held_seats_known = true;
+    if (seats_usable_for(team, held, held_look.is_vehicle(), held_seats, 0, false, true, free_seat_seen))
       best_d = distance2(held_look.position(), here);
   }
   uint32_t looked = 0;
@@ -531,12 +519,14 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     if (v == nullptr) continue;
     const float d = distance2(seen.position(), here);
     if (!(d < best_d) || !seen.in_view()) continue;
-    occupant_interface* seats = entry_occupant(*at, v);
-    if (!seats_usable_as(v, seen.is_vehicle(), seats, 0, false, true, seen.free_seat_seen(seats))) continue;
+    uint32_t* free_seat_seen = nullptr;
+    occupant_interface* seats = seen.seats(&*at, free_seat_seen);
+    if (!seats_usable_for(team, v, seen.is_vehicle(), seats, 0, false, true, free_seat_seen)) continue;
     best_d = d;
     best = v;
     best_entry = &*at;
     best_handle = at->handle;
+    best_seats = seats;
   }
   const entity_handle next = at != list.end() ? at->handle : 0;
   const bool claim_moves = best_handle != candidate;
@@ -550,12 +540,15 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
   car_scope hold(&car_lock);
   if (search_cursor != cursor || search_candidate != candidate) return started_over;
   if (claim_moves) {
-    // The seats are asked for again here, under the locks, through the
-    // entries' caches where the cars came from entries.
+    // The claim moves between the seats the step found (the occupant lock
+    // guards the seats, not which interface a car has, so asking again
+    // here would tell nothing new); the held car's only while it still
+    // lives, and asked for now when the step did not ask.
     entity_base* was = still_names(candidate, held) ? held : resolve(candidate);
-    occupant_interface* const from = seats_of(was == held ? candidate_entry : nullptr, was);
+    occupant_interface* const from =
+        was == held && held_seats_known ? held_seats : seats_of(was == held ? candidate_entry : nullptr, was);
     search_candidate = best_handle;
-    occupant_interface::move_claim(from, seats_of(best_entry, best));
+    occupant_interface::move_claim_held(from, best_seats);
   }
   search_cursor = next;
   if (next != 0) return started_over;
@@ -583,6 +576,66 @@ bool ai_car_inode::search_step_from(entity_handle cursor, entity_handle candidat
     release_car();
   }
   return true;
+}
+
+void ai_car_inode::frame_advance(float) {
+  // Every module of the pass runs this in its own job, and the seats'
+  // occupant lock is process-wide: held across the whole step it would let
+  // only one car module of the frame run at a time. So the step reads its
+  // fields under car_lock alone, looks at the cars with no module lock held
+  // (the seat reads take the occupant lock for themselves, briefly), and
+  // takes both locks, in their order, only to change claims or seats.
+  //
+  // The fields are read once, and without the lock, as wants_frame reads
+  // them: each is one word, and whatever the step does with one is checked
+  // under the lock before anything changes (the cursor and the candidate
+  // before the search moves on, the car before it is let go), so a step
+  // that raced a change is dropped, as one read just before the change
+  // would be. Only the stray-actor check needs two words together: it asks
+  // again under the lock, and reads the rest there too. The car held is
+  // read again only after a step that may have changed it (a search that
+  // ended or started over; a stray actor put out).
+  bool stray = false;
+  entity_handle cursor = load_word(search_cursor), candidate = load_word(search_candidate), held = load_word(car);
+  if (load_word(inside) != 0 && load_word(car_state) == 0) {
+    recursive_lock_guard hold(&car_lock);
+    // An actor left inside by a state that is not a car state is put out.
+    if (inside != 0 && car_state == 0) {
+      const ai_core* core = get_owner();
+      stray = core == nullptr || (core->flags & ai_core_flags::inside_car) == 0;
+    }
+    cursor = search_cursor;
+    candidate = search_candidate;
+    held = car;
+  }
+  bool car_may_have_changed = false;
+  if (stray) {
+    ai_force_exit_car(this, false);
+    // Leaving raises events, whose handlers may do anything to the module.
+    recursive_lock_guard hold(&car_lock);
+    candidate = search_candidate;
+    car_may_have_changed = true;
+  }
+  if (cursor != 0) car_may_have_changed |= search_step_from(cursor, candidate);
+  if (car_may_have_changed) held = load_word(car);
+  if (held != 0 && resolve(held) == nullptr) {
+    car_scope hold(&car_lock);
+    if (car == held) release_car();
+  }
+}
+
+void ai_car_inode::search_step() {
+  if (g_live_vehicle_list.empty()) {
+    stop_car_search();
+    return;
+  }
+  entity_handle cursor = 0, candidate = 0;
+  {
+    recursive_lock_guard hold(&car_lock);
+    cursor = search_cursor;
+    candidate = search_candidate;
+  }
+  search_step_from(cursor, candidate);
 }
 
 // ---- taking, boarding and leaving ----

@@ -201,6 +201,50 @@ TEST_F(CarUse, ASearchWhoseVehicleLeftTrafficStartsOver) {
   EXPECT_FALSE(d.module->wants_frame(0));
 }
 
+// The frame step reads its search without the module's lock and changes it
+// only if it still stands: a search stopped or started again while the step
+// looks at the cars (here by the vehicle code's answer) keeps that change,
+// with no claim left by the dropped step.
+std::function<void()> g_while_looking;
+TEST_F(CarUse, AStepWhoseSearchChangedWhileItLookedIsDropped) {
+  struct row {
+    const char* what;
+    bool starts_again;
+  };
+  const row rows[] = {{"stopped", false}, {"started again", true}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_live_vehicle_list.clear();
+    vehicle* cars[] = {make_car(vector3d(30.0f, 0.0f, 0.0f)), make_car(vector3d(10.0f, 0.0f, 0.0f)),
+                       make_car(vector3d(20.0f, 0.0f, 0.0f))};
+    for (vehicle* c : cars) ASSERT_NE(c, nullptr);
+    driver d;
+    ASSERT_TRUE(d.module->start_car_search());
+    d.module->frame_advance(0.1f);
+    ASSERT_EQ(d.module->search_cursor, cars[2]->handle);
+    ASSERT_EQ(d.module->search_candidate, cars[1]->handle);
+    // Left alone, the next step would end the search on the nearest car.
+    g_while_looking = [&] {
+      g_while_looking = nullptr;
+      d.module->stop_car_search();
+      if (r.starts_again) d.module->start_car_search();
+    };
+    ai_car_vehicle_services answers = car_test::test_vehicle_answers();
+    answers.available_to = [](vehicle*, bool, uint32_t, uint32_t) {
+      if (g_while_looking) g_while_looking();
+      return true;
+    };
+    scoped_install<ai_car_vehicle_services> looking(ai_car_vehicle_hooks, answers);
+    d.module->frame_advance(0.1f);
+    EXPECT_EQ(d.module->search_cursor, r.starts_again ? cars[0]->handle : 0u);
+    EXPECT_EQ(d.module->search_candidate, 0u);
+    EXPECT_EQ(ai_car_counts().searching, r.starts_again ? 1 : 0);
+    for (vehicle* c : cars) EXPECT_EQ(seats_of(c)->claims, 0);
+    EXPECT_EQ(d.module->car, 0u);
+    d.module->stop_car_search();
+  }
+}
+
 // What makes a car usable by the search: seen, offered by the vehicle code,
 // and a free seat.
 TEST_F(CarUse, UsableCarsTable) {
