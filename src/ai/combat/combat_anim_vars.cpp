@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_flag_set.h"
@@ -126,7 +127,7 @@ bool target_point(combat_state& s, const combo_move_data* move, entity_base* sel
   vector3d sum(0.0f, 0.0f, 0.0f);
   float count = 0.0f;
   std::vector<entity_base*> resolved;
-  const std::vector<entity_handle> targets = s.copy_targets();
+  const std::vector<entity_handle> targets = own_targets(s);
   for (entity_handle h : targets) {
     entity_base* t = resolve(h);
     if (t == nullptr) continue;
@@ -229,9 +230,9 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
     als->set_vector_param(v, zero, layer);
   als->set_float_param(als_var::COMBAT_RECOVERY_TIME, recovery_time, layer);
 
-  // Only the owner's job changes its lists: a copy taken under the lock
-  // serves the whole update.
-  const std::vector<entity_handle> targets = copy_targets();
+  // Only the owner's machine changes its lists: one copy serves the whole
+  // update.
+  const std::vector<entity_handle> targets = own_targets(*this);
   if (targets.empty()) {
     als->set_float_param(als_var::COMBAT_NUM_TARGETS, 0.0f, layer);
     als->set_hash_param(als_var::COMBAT_PRIMARY_TARGET_ID, string_hash(), layer);
@@ -426,7 +427,7 @@ void combat_state::update_als_facing(als_inode* als, const combo_move_data* mv) 
         }
     } else if (mv->flag(6, 3) && vector3d_length_squared(launch_target) != 0.0f) {
       usable_direction(vector3d_sub(launch_target, me), up, &f);
-    } else if (targets_empty()) {
+    } else if (own_targets_empty(*this)) {
       if (mv->flag(5, 11)) return;
       no_target = true;
     } else {
@@ -488,7 +489,7 @@ void combat_state::update_als_up(als_inode* als, const combo_move_data* mv) {
   if (mv->flag(4, 10)) {
     u = world_up;
   } else if (mv->flag(4, 20)) {
-    for (entity_handle h : copy_targets()) {
+    for (entity_handle h : own_targets(*this)) {
       entity_base* t = resolve(h);
       if (t == nullptr || is_evading_attacker(t, self, nullptr, nullptr)) continue;
       u = up_axis(t);
@@ -520,7 +521,7 @@ void combat_state::update_als_position(als_inode* als, const combo_move_data* mv
   const vector3d me = position_of(self);
   const float disable_mocomp = mv != nullptr && mv->flag(4, 3) ? 0.0f : 1.0f;
   vector3d p = me;
-  const std::vector<entity_handle> targets = mv != nullptr ? copy_targets() : std::vector<entity_handle>();
+  const std::vector<entity_handle> targets = mv != nullptr ? own_targets(*this) : std::vector<entity_handle>();
 
   if (mv != nullptr && !targets.empty()) {
     const vector3d yn = vector3d_unit(up_axis(self));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/combat/combat_anim_vars.h"
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/combat_target_search.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/combat_state.h"
@@ -123,7 +124,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       update_strike_points(als);
       std::vector<entity_handle> candidates;
       if (m->flag(5, 20)) {
-        candidates = copy_targets();
+        candidates = own_targets(*this);
       } else {
         std::vector<target_hit_info> found;
         gather_hit_candidates(m, als, found);
@@ -165,23 +166,30 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
 
   // Targets evading the attacker leave the list unless the move keeps them;
   // an entry whose entity has gone stays.
+  // The targets' defences are read outside the combat lock, which every
+  // fighter's job takes for its target lists: the lock is held again only
+  // to take out the evading ones, by handle.
   if (m == nullptr || !m->flag(combo_move_flags::keep_evading_targets)) {
-    std::vector<uint32_t> kept;
-    bool dropped = false;
-    recursive_lock_guard guard(combat_lock());
-    if (target_list != nullptr) {
-      for (uint32_t i = 0; i < array_count(target_list); ++i) {
-        const uint32_t h = array_word(target_list, i);
-        entity_base* e = resolve(h);
-        if (e != nullptr && is_evading_attacker(e, self, nullptr, nullptr)) {
-          dropped = true;
-          continue;
+    std::vector<uint32_t> evading;
+    for (entity_handle h : own_targets(*this)) {
+      entity_base* e = resolve(h);
+      if (e != nullptr && is_evading_attacker(e, self, nullptr, nullptr)) evading.push_back(h);
+    }
+    if (!evading.empty()) {
+      auto is_evading = [&evading](uint32_t h) {
+        for (uint32_t x : evading)
+          if (x == h) return true;
+        return false;
+      };
+      std::vector<uint32_t> kept;
+      recursive_lock_guard guard(combat_lock());
+      if (target_list != nullptr) {
+        for (uint32_t i = 0; i < array_count(target_list); ++i)
+          if (!is_evading(array_word(target_list, i))) kept.push_back(array_word(target_list, i));
+        if (kept.size() != array_count(target_list)) {
+          array_clear(target_list);
+          for (uint32_t h : kept) array_push_word(target_list, h);
         }
-        kept.push_back(h);
-      }
-      if (dropped) {
-        array_clear(target_list);
-        for (uint32_t h : kept) array_push_word(target_list, h);
       }
     }
   }
@@ -192,7 +200,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
     if (m != nullptr && m->flag(1, 18)) {
       float sum = 0.0f;
       float count = 0.0f;
-      for (entity_handle h : copy_targets()) {
+      for (entity_handle h : own_targets(*this)) {
         physical_interface* tp = find_physical_interface(resolve(h));
         if (tp == nullptr || (tp->flags & physical_interface::flag_gravity) == 0) continue;
         sum += tp->get_gravity();
