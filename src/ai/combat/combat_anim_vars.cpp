@@ -69,7 +69,8 @@ bool slim_flag(entity_base* entity, const char* flag_name) {
   if (entity == nullptr || !entity->is_actor()) return false;
   ai_flag_set* flags = ai_core_basic_flags(ai_core_of(entity));
   if (flags == nullptr) return false;
-  const int32_t slim = ai_flag_dictionary::instance()->find(string_hash("is_slim_actor").value);
+  static const uint32_t slim_name = string_hash("is_slim_actor").value;
+  const int32_t slim = ai_flag_dictionary::instance()->find(slim_name);
   const int32_t flag = ai_flag_dictionary::instance()->find(string_hash(flag_name).value);
   return flags->get(slim) && flags->get(flag);
 }
@@ -317,7 +318,8 @@ void combat_state::update_als_primary_target_params(als_inode* als, entity_base*
   float type = -2.0f;
   float enemy = 0.0f;
   if (their_core != nullptr) {
-    type = static_cast<float>(their_core->params.get_int(string_hash("combat_target_type").value, 0, nullptr));
+    static const uint32_t target_type = string_hash("combat_target_type").value;
+    type = static_cast<float>(their_core->params.get_int(target_type, 0, nullptr));
     const uint32_t their_team = ai_core_get_team(their_core);
     if (my_team != no_team && their_team != no_team) {
       if (ai_team_hates(my_team, their_team))

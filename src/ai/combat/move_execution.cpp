@@ -46,30 +46,36 @@ cpu_combat_inode* as_brain(info_node* n) {
   return n != nullptr && n->is_a(cpu_combat_inode::mash_class_hash) ? static_cast<cpu_combat_inode*>(n) : nullptr;
 }
 
-float move_float(const combo_move_data* m, const char* name, float fallback) {
-  return m != nullptr ? m->params().get_float(string_hash(name).value, fallback, nullptr) : fallback;
+// The names are hashed once by the callers: these run in every frame of
+// every fighter's move.
+float move_float(const combo_move_data* m, uint32_t name, float fallback) {
+  return m != nullptr ? m->params().get_float(name, fallback, nullptr) : fallback;
 }
 
-string_hash move_hash(const combo_move_data* m, const char* name, const char* fallback) {
-  const uint32_t f = string_hash(fallback).value;
-  uint32_t v = f;
-  if (m != nullptr) m->params().get_hash(&v, string_hash(name).value, f, nullptr);
-  return string_hash(v != 0 ? v : f);
+string_hash move_hash(const combo_move_data* m, uint32_t name, uint32_t fallback) {
+  uint32_t v = fallback;
+  if (m != nullptr) m->params().get_hash(&v, name, fallback, nullptr);
+  return string_hash(v != 0 ? v : fallback);
 }
+
+uint32_t hash_of(const char* text) { return string_hash(text).value; }
 
 // A weapon name of the move's pair: "None" (what a move without one reads)
 // names none, as 0 does.
-bool names_weapon(string_hash name) { return name.value != 0 && name.value != string_hash("None").value; }
+bool names_weapon(string_hash name) {
+  static const uint32_t none = hash_of("None");
+  return name.value != 0 && name.value != none;
+}
 
 const als::state_machine* layer0_of(als_inode* als) { return als != nullptr ? als->get_layer_machine(0) : nullptr; }
 
 // Seconds since the mark last passed in the current animation of layer 0,
 // -1 when it has not.
-float time_since_mark(als_inode* als, const char* name) {
+float time_since_mark(als_inode* als, uint32_t name) {
   const als::state_machine* m = layer0_of(als);
   if (m == nullptr) return -1.0f;
   bool found = false;
-  const float t = m->get_time_since_event(string_hash(name).value, &found, false, nullptr);
+  const float t = m->get_time_since_event(name, &found, false, nullptr);
   return found ? t : -1.0f;
 }
 
@@ -94,7 +100,8 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
   // The timed attack: the move raises its own "ATTACK" once, when the
   // current cycle of layer 0's animation reaches the move's time.
   if (attack_event_raised == 0 && m != nullptr && m->flag(1, 3) && als != nullptr) {
-    const float attack_time = move_float(m, "attack_time", -1.0f);
+    static const uint32_t attack_time_name = hash_of("attack_time");
+    const float attack_time = move_float(m, attack_time_name, -1.0f);
     if (attack_time >= 0.0f && als->get_layer_anim_cycle_time(0) >= attack_time) {
       if (self != nullptr) self->raise_event(string_hash("ATTACK").value);
       attack_event_raised = 1;
@@ -108,8 +115,10 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
 
   bool window_started = false;
   if (attack_window_open == 0) {
-    const float b = time_since_mark(als, "ATTACK_BEGIN");
-    const float e = time_since_mark(als, "ATTACK_END");
+    static const uint32_t begin_mark = hash_of("ATTACK_BEGIN");
+    static const uint32_t end_mark = hash_of("ATTACK_END");
+    const float b = time_since_mark(als, begin_mark);
+    const float e = time_since_mark(als, end_mark);
     if ((anim_events & combat_anim_event::ATTACK_BEGIN) != 0 || attack_now || (b >= 0.0f && (e < 0.0f || e > b))) {
       begin_attack_window(m, als, cpu);
       apply_jump_attack_slowdown(m, dt);
@@ -150,10 +159,13 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       // after an earlier frame's hit.
       if (hits && !hit_any) {
         const vector3d at = position_of(self);
-        play_move_sound(m, self, move_hash(m, "missed_sound_group", "miss"), &at,
+        static const uint32_t missed_group = hash_of("missed_sound_group");
+        static const uint32_t miss = hash_of("miss");
+        play_move_sound(m, self, move_hash(m, missed_group, miss), &at,
                         callbacks[combat_callback::spawn_missed_sound], 0);
       }
-      if (left_ground == 0 && move_float(m, "jump_connect_force", 0.0f) > 0.0001f &&
+      static const uint32_t jump_connect_force = hash_of("jump_connect_force");
+      if (left_ground == 0 && move_float(m, jump_connect_force, 0.0f) > 0.0001f &&
           (attack_connected != 0 || m->flag(1, 4)) && hits && apply_jump_connect_force(m))
         left_ground = 1;
       store_previous_attack_points(als);
@@ -214,9 +226,12 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       vector3d v;
       ph->get_velocity(v);
       bool down = false, up = false, plain = false;
-      const float fd = als->get_float_param_or_default(string_hash("gravity_filter_down_only").value, layer, 1.0f, &down);
-      const float fu = als->get_float_param_or_default(string_hash("gravity_filter_up_only").value, layer, 1.0f, &up);
-      const float fp = als->get_float_param_or_default(string_hash("gravity_filter").value, layer, 1.0f, &plain);
+      static const uint32_t down_only = hash_of("gravity_filter_down_only");
+      static const uint32_t up_only = hash_of("gravity_filter_up_only");
+      static const uint32_t filter_name = hash_of("gravity_filter");
+      const float fd = als->get_float_param_or_default(down_only, layer, 1.0f, &down);
+      const float fu = als->get_float_param_or_default(up_only, layer, 1.0f, &up);
+      const float fp = als->get_float_param_or_default(filter_name, layer, 1.0f, &plain);
       float filter = 0.0f;
       if (v.y < 0.0f && down) {
         filter = fd;
@@ -265,7 +280,9 @@ void combat_state::begin_attack_window(const combo_move_data* m, als_inode* als,
   clear_window_flags(self, m, 3, 7, 9, 12);
   if (m != nullptr) {
     const vector3d at = position_of(self);
-    play_move_sound(m, self, move_hash(m, "attack_window_sound_group", "attack_window"), &at,
+    static const uint32_t window_group = hash_of("attack_window_sound_group");
+    static const uint32_t window_sound = hash_of("attack_window");
+    play_move_sound(m, self, move_hash(m, window_group, window_sound), &at,
                     callbacks[combat_callback::spawn_attack_window_sound], 0);
   }
 }
@@ -298,9 +315,10 @@ void combat_state::run_move_scripts(float dt, const combo_move_data* m, als_inod
   }
   const als::state_machine* machine = layer0_of(als);
   float speed = machine != nullptr ? machine->get_playback_speed() : 1.0f;
+  static const uint32_t script_move_id = hash_of("script_move_id");
   move_script_call(this, combat_callback::playback_speed)
       .number(speed)
-      .number(move_float(m, "script_move_id", -1.0f))
+      .number(move_float(m, script_move_id, -1.0f))
       .targets()
       .values()
       .run_for_number(&speed);

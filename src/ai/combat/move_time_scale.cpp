@@ -83,12 +83,17 @@ void combat_state::update_vertical_look(float dt) {
       d = vector3d_unit(d);
     else
       d = row_of(self, 2, vector3d(0.0f, 0.0f, 1.0f));
-    const bool look_on = als->get_int_param(string_hash("meta_type_v_look").value, 0, 0, nullptr) != 0;
+    static const uint32_t look = string_hash("meta_type_v_look").value;
+    const bool look_on = als->get_int_param(look, 0, 0, nullptr) != 0;
     v = vertical_look_value(row_of(self, 1, vector3d(0.0f, 1.0f, 0.0f)), d, look_on);
   }
-  spring.stiffness = als->get_float_param_or_default(string_hash("meta_type_v_look_rate_delta").value, 0, 70.0f, nullptr);
-  spring.damping = als->get_float_param_or_default(string_hash("meta_type_v_look_rate_damp").value, 0, 10.0f, nullptr);
-  spring.friction = als->get_float_param_or_default(string_hash("meta_type_v_look_rate_mute").value, 0, 10.0f, nullptr);
+  // Every fighter's frame reads these: hashed once.
+  static const uint32_t rate_delta = string_hash("meta_type_v_look_rate_delta").value;
+  static const uint32_t rate_damp = string_hash("meta_type_v_look_rate_damp").value;
+  static const uint32_t rate_mute = string_hash("meta_type_v_look_rate_mute").value;
+  spring.stiffness = als->get_float_param_or_default(rate_delta, 0, 70.0f, nullptr);
+  spring.damping = als->get_float_param_or_default(rate_damp, 0, 10.0f, nullptr);
+  spring.friction = als->get_float_param_or_default(rate_mute, 0, 10.0f, nullptr);
   spring.update(dt, v);
   als->set_float_param(als_var::META_LINEAR_BLEND_AMOUNT_5, spring.value, 0);
 }
