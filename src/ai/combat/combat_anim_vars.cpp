@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/ai_flag_set.h"
@@ -68,7 +69,8 @@ bool slim_flag(entity_base* entity, const char* flag_name) {
   if (entity == nullptr || !entity->is_actor()) return false;
   ai_flag_set* flags = ai_core_basic_flags(ai_core_of(entity));
   if (flags == nullptr) return false;
-  const int32_t slim = ai_flag_dictionary::instance()->find(string_hash("is_slim_actor").value);
+  static const uint32_t slim_name = string_hash("is_slim_actor").value;
+  const int32_t slim = ai_flag_dictionary::instance()->find(slim_name);
   const int32_t flag = ai_flag_dictionary::instance()->find(string_hash(flag_name).value);
   return flags->get(slim) && flags->get(flag);
 }
@@ -126,7 +128,7 @@ bool target_point(combat_state& s, const combo_move_data* move, entity_base* sel
   vector3d sum(0.0f, 0.0f, 0.0f);
   float count = 0.0f;
   std::vector<entity_base*> resolved;
-  const std::vector<entity_handle> targets = s.copy_targets();
+  const std::vector<entity_handle> targets = own_targets(s);
   for (entity_handle h : targets) {
     entity_base* t = resolve(h);
     if (t == nullptr) continue;
@@ -242,7 +244,7 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
 
   // Only the owner's job changes its lists: one copy serves the whole
   // update.
-  const std::vector<entity_handle> targets = own_targets();
+  const std::vector<entity_handle> targets = own_targets(*this);
   if (targets.empty()) {
     als->set_float_param_on(lm, als_var::COMBAT_NUM_TARGETS, 0.0f, layer);
     set_hash_on(lm, als_var::COMBAT_PRIMARY_TARGET_ID);
@@ -327,7 +329,8 @@ void combat_state::update_als_primary_target_params(als_inode* als, entity_base*
   float type = -2.0f;
   float enemy = 0.0f;
   if (their_core != nullptr) {
-    type = static_cast<float>(their_core->params.get_int(string_hash("combat_target_type").value, 0, nullptr));
+    static const uint32_t target_type = string_hash("combat_target_type").value;
+    type = static_cast<float>(their_core->params.get_int(target_type, 0, nullptr));
     const uint32_t their_team = ai_core_get_team(their_core);
     if (my_team != no_team && their_team != no_team) {
       if (ai_team_hates(my_team, their_team))
@@ -437,7 +440,7 @@ void combat_state::update_als_facing(als_inode* als, const combo_move_data* mv) 
         }
     } else if (mv->flag(6, 3) && vector3d_length_squared(launch_target) != 0.0f) {
       usable_direction(vector3d_sub(launch_target, me), up, &f);
-    } else if (targets_empty()) {
+    } else if (own_targets_empty(*this)) {
       if (mv->flag(5, 11)) return;
       no_target = true;
     } else {
@@ -499,7 +502,7 @@ void combat_state::update_als_up(als_inode* als, const combo_move_data* mv) {
   if (mv->flag(4, 10)) {
     u = world_up;
   } else if (mv->flag(4, 20)) {
-    for (entity_handle h : copy_targets()) {
+    for (entity_handle h : own_targets(*this)) {
       entity_base* t = resolve(h);
       if (t == nullptr || is_evading_attacker(t, self, nullptr, nullptr)) continue;
       u = up_axis(t);
@@ -531,7 +534,7 @@ void combat_state::update_als_position(als_inode* als, const combo_move_data* mv
   const vector3d me = position_of(self);
   const float disable_mocomp = mv != nullptr && mv->flag(4, 3) ? 0.0f : 1.0f;
   vector3d p = me;
-  const std::vector<entity_handle> targets = mv != nullptr ? copy_targets() : std::vector<entity_handle>();
+  const std::vector<entity_handle> targets = mv != nullptr ? own_targets(*this) : std::vector<entity_handle>();
 
   if (mv != nullptr && !targets.empty()) {
     const vector3d yn = vector3d_unit(up_axis(self));

@@ -142,8 +142,8 @@ bool combat_target_allows_momentum(entity_base* target, entity_base* attacker) {
   }
   if (!t->is_vehicle() && (t->flags2 & entity_flag2_may_be_synced) != 0) {
     const als_inode* als = als_of_core(ai_core_of(t));
-    const bool override_sync =
-        als != nullptr && als->get_int_param(string_hash("allow_sync_override").value, 0, 0, nullptr) != 0;
+    static const uint32_t allow_override = string_hash("allow_sync_override").value;
+    const bool override_sync = als != nullptr && als->get_int_param(allow_override, 0, 0, nullptr) != 0;
     bool foreign = true;
     bool vehicle_partner = false;
     if (const animation_controller_handle* h = t->anim_controller) {

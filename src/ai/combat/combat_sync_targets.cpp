@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_start.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
@@ -131,10 +132,11 @@ bool combat_state::gather_sync_partners() {
       als != nullptr &&
       als->get_int_param(compute_string_hash("use_multiple_sync_targets"), 0, 0, nullptr) != 0;
 
-  if (!dynamic_array_is_empty(sync_partners) && array_word(sync_partners, 0) != first_target()) end_self_sync(false);
+  if (!dynamic_array_is_empty(sync_partners) && array_word(sync_partners, 0) != own_first_target(*this))
+    end_self_sync(false);
 
   if (dynamic_array_is_empty(sync_partners)) {
-    for (entity_handle h : copy_targets()) {
+    for (entity_handle h : own_targets(*this)) {
       entity_base* e = resolve(h);
       if (e == nullptr) continue;
       if (ai_core* core = e->is_actor() ? ai_core_of(e) : nullptr) {
@@ -166,7 +168,7 @@ void combat_state::begin_self_sync(const combo_move_data* m) {
   const int32_t layer = m->params().get_int(compute_string_hash("target_sync_layer"), 0, nullptr);
   // A move without a category reads "None", the empty id of move data.
   static const string_hash none("None");
-  if (category.value == 0 || category == none || targets_empty() || !gather_sync_partners()) return;
+  if (category.value == 0 || category == none || own_targets_empty(*this) || !gather_sync_partners()) return;
 
   if (self != nullptr) {
     self->raise_event(event_id::AI_COMBAT_SYNC_BEGIN);
@@ -207,7 +209,7 @@ void combat_state::compute_throw_target(const combo_move_data*, als_inode* als) 
   }
   direction = vector3d_unit(direction);
 
-  const std::vector<uint32_t> excluded = copy_targets();
+  const std::vector<uint32_t> excluded = own_targets(*this);
   entity_base* best = find_best_dmg_phys_target(self, origin, vector3d(0.0f, 1.0f, 0.0f), direction, 0.0f, radius,
                                                 -radius, radius, std::cos(arc * 0.5f * 0.017453292f), -1.1f,
                                                 &excluded, throw_target_kinds);

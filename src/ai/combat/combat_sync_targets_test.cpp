@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_test_support.h"
 #include "ai/core/combat_state_internal.h"
 #include "ai/resources/state_graph.h"
@@ -92,6 +94,61 @@ TEST_F(CombatTargets, another_fighter_never_sees_a_list_half_changed_under_the_c
   stop.store(true);
   reader.join();
   EXPECT_EQ(half_seen.load(), 0);
+}
+
+// A fighter's own frame holds its machine lock and reads its list past a
+// combat lock that another fighter's job holds; a thread without the
+// machine lock reads through the combat lock and waits for it.
+TEST_F(CombatTargets, the_own_frame_reads_its_targets_past_a_held_combat_lock_and_other_threads_wait_for_it) {
+  combat_state& s = state(0);
+  s.add_target(fighter(1)->handle);
+  s.add_target(fighter(2)->handle);
+  const std::vector<entity_handle> both{fighter(1)->handle, fighter(2)->handle};
+  recursive_lock* machine = kit->fighters[0].body->ai->machine_lock;
+  ASSERT_NE(machine, nullptr);
+
+  std::atomic<bool> held{false};
+  std::atomic<bool> let_go{false};
+  std::thread holder([&] {
+    recursive_lock_guard hold(combat_lock());
+    held.store(true);
+    while (!let_go.load()) std::this_thread::yield();
+  });
+  while (!held.load()) std::this_thread::yield();
+
+  std::vector<entity_handle> own_read;
+  entity_handle own_first = 0;
+  bool own_empty = true;
+  std::atomic<bool> own_done{false};
+  std::thread own_frame([&] {
+    recursive_lock_guard frame(machine);
+    own_read = own_targets(s);
+    own_first = own_first_target(s);
+    own_empty = own_targets_empty(s);
+    own_done.store(true);
+  });
+  // Reads that took the combat lock would wait here until the holder lets
+  // go; the holder is let go after 5 s at most so that the test ends.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!own_done.load() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  EXPECT_TRUE(own_done.load()) << "the own frame waited for the combat lock";
+
+  std::vector<entity_handle> other_read;
+  std::atomic<bool> other_done{false};
+  std::thread other([&] {
+    other_read = own_targets(s);
+    other_done.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(other_done.load()) << "a thread without the machine lock read past the combat lock";
+  let_go.store(true);
+  holder.join();
+  own_frame.join();
+  other.join();
+  EXPECT_EQ(own_read, both);
+  EXPECT_EQ(own_first, fighter(1)->handle);
+  EXPECT_FALSE(own_empty);
+  EXPECT_EQ(other_read, both);
 }
 
 TEST_F(CombatTargets, one_partner_is_taken_passing_over_a_target_already_held_in_a_sync) {

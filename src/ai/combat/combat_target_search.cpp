@@ -2,8 +2,8 @@
 // (scored and sorted) and the hit candidates inside the volume its strike
 // points sweep. Both read one radius query of the damage system, whose
 // victim list is shared by every fighter's job: they hold the damage lock
-// from the query until the last candidate has been read, and run no script
-// while they hold it (the lock order is in the header).
+// while the query runs and its owners are copied, and run no script while
+// they hold it (the lock order is in the header).
 
 #include "ai/combat/combat_target_search.h"
 
@@ -64,6 +64,19 @@ bool damage_lock_may_be_taken(const char* who) {
   return false;
 }
 
+
+// The owners the damage system's radius query finds, in its order. The
+// victim list is shared by every thread's queries, so the damage lock is
+// held for the query and the copy only: the tests each search makes of what
+// was found read the AI and the entities, not the damage lists, and every
+// fighter's job waits for that lock.
+void owners_in_radius(const vector3d& centre, float radius, std::vector<entity_base*>& out) {
+  out.clear();
+  damage_lock_scope lock;
+  if (damage_radius_query(centre, radius, combat_search_query_mask) == 0) return;
+  for (damage_interface* di : damage_victim_list())
+    if (di != nullptr && di->owner != nullptr) out.push_back(di->owner);
+}
 
 // The car rules shared by both searches: in car mode only occupants of cars
 // (of the hero's fighting car, for the hero; off the driver's seat with
@@ -166,12 +179,10 @@ int32_t combat_state::gather_move_targets(const combo_move_data* m, std::vector<
   const vector3d up = row(self, 1, vector3d(0.0f, 1.0f, 0.0f));
 
   if (!damage_lock_may_be_taken("gather_move_targets")) return 0;
-  damage_lock_scope lock;
-  const uint32_t n = damage_radius_query(p, std::max(s.radius, s.radius_focus), combat_search_query_mask);
-  if (n == 0) return 0;
-  for (damage_interface* di : damage_victim_list()) {
-    entity_base* e = di != nullptr ? di->owner : nullptr;
-    if (e == nullptr || e == self || e->is_vehicle()) continue;
+  std::vector<entity_base*> found;
+  owners_in_radius(p, std::max(s.radius, s.radius_focus), found);
+  for (entity_base* e : found) {
+    if (e == self || e->is_vehicle()) continue;
     const ai_core* core = ai_core_of(e);
     if (!passes_car_rules(self, e, core, car_mode, seat_not_zero)) continue;
 
@@ -246,12 +257,10 @@ int32_t combat_state::gather_hit_candidates(const combo_move_data* m, als_inode*
       mine != nullptr && mine->kept_damage != nullptr && !m->flag(6, 17) ? mine->kept_damage->attacker : 0;
 
   if (!damage_lock_may_be_taken("gather_hit_candidates")) return 0;
-  damage_lock_scope lock;
-  const uint32_t n = damage_radius_query(p, r, combat_search_query_mask);
-  if (n == 0) return 0;
-  for (damage_interface* di : damage_victim_list()) {
-    entity_base* e = di != nullptr ? di->owner : nullptr;
-    if (e == nullptr || e == self) continue;
+  std::vector<entity_base*> found;
+  owners_in_radius(p, r, found);
+  for (entity_base* e : found) {
+    if (e == self) continue;
     const ai_core* core = ai_core_of(e);
     if (core != nullptr) {
       const uint32_t team = ai_core_get_team(core);

@@ -90,7 +90,8 @@ int32_t combat_state::get_damage(const combo_move_data* m, entity_base* target) 
   if (m == nullptr) return 0;
   const param_list& p = m->params();
   actor* self = get_actor();
-  int32_t damage = p.get_int(hash_of("damage"), 0, nullptr);
+  static const uint32_t damage_name = hash_of("damage");
+  int32_t damage = p.get_int(damage_name, 0, nullptr);
   const uint32_t own_team = ai_core_get_team(ai_core_of(self));
   const uint32_t target_team =
       target != nullptr && target->is_actor() ? ai_core_get_team(ai_core_of(target)) : no_team;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/combat_state.h"
 #include "ai/core/combat_state_internal.h"
@@ -77,7 +78,7 @@ void combat_state::update_custom_camera(float dt, const combo_move_data* m, als_
   actor* self = get_actor();
   bool hero_involved = self != nullptr && self->is_hero();
   if (!hero_involved)
-    for (entity_handle h : own_targets()) {
+    for (entity_handle h : own_targets(*this)) {
       const entity_base* e = resolve(h);
       if (e != nullptr && e->is_hero()) {
         hero_involved = true;
@@ -150,7 +151,7 @@ void for_each_scope_time_interface(combat_state& state, int32_t scope, time_inte
       run_on(state.get_actor(), step, context);
       break;
     case hit_dilation_scope::targets:
-      for (entity_handle h : state.copy_targets()) run_on(resolve(h), step, context);
+      for (entity_handle h : own_targets(state)) run_on(resolve(h), step, context);
       break;
     default:
       break;
@@ -168,7 +169,7 @@ void combat_state::apply_hit_dilation(int32_t level, int32_t scope) {
 void combat_state::publish_attacker_move_flags(float, const combo_move_data* m, als_inode*, info_node*) {
   actor* self = get_actor();
   if (m == nullptr || self == nullptr || player_interface_of(self) != nullptr) return;
-  const entity_handle first = own_first_target();
+  const entity_handle first = own_first_target(*this);
   entity_base* hero = combat_move_camera().hero();
   if (first == 0 || hero == nullptr || hero->handle != first) return;
   std::array<bool, 7> hints;

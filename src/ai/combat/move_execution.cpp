@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai/combat/combat_anim_vars.h"
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/combat_target_search.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/combat_state.h"
@@ -49,11 +50,10 @@ float move_float(const combo_move_data* m, uint32_t name, float fallback) {
   return m != nullptr ? m->params().get_float(name, fallback, nullptr) : fallback;
 }
 
-string_hash move_hash(const combo_move_data* m, const char* name, const char* fallback) {
-  const uint32_t f = string_hash(fallback).value;
-  uint32_t v = f;
-  if (m != nullptr) m->params().get_hash(&v, string_hash(name).value, f, nullptr);
-  return string_hash(v != 0 ? v : f);
+string_hash move_hash(const combo_move_data* m, uint32_t name, uint32_t fallback) {
+  uint32_t v = fallback;
+  if (m != nullptr) m->params().get_hash(&v, name, fallback, nullptr);
+  return string_hash(v != 0 ? v : fallback);
 }
 
 // A weapon name of the move's pair: "None" (what a move without one reads)
@@ -123,7 +123,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       update_strike_points(als);
       std::vector<entity_handle> candidates;
       if (m->flag(5, 20)) {
-        candidates = copy_targets();
+        candidates = own_targets(*this);
       } else {
         std::vector<target_hit_info> found;
         gather_hit_candidates(m, als, found);
@@ -149,7 +149,9 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
       // after an earlier frame's hit.
       if (hits && !hit_any) {
         const vector3d at = position_of(self);
-        play_move_sound(m, self, move_hash(m, "missed_sound_group", "miss"), &at,
+        constexpr uint32_t missed_group = name_hash("missed_sound_group");
+        constexpr uint32_t miss = name_hash("miss");
+        play_move_sound(m, self, move_hash(m, missed_group, miss), &at,
                         callbacks[combat_callback::spawn_missed_sound], 0);
       }
       if (left_ground == 0 && move_float(m, name_hash("jump_connect_force"), 0.0f) > 0.0001f &&
@@ -192,7 +194,7 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
     if (m != nullptr && m->flag(1, 18)) {
       float sum = 0.0f;
       float count = 0.0f;
-      for (entity_handle h : copy_targets()) {
+      for (entity_handle h : own_targets(*this)) {
         physical_interface* tp = find_physical_interface(resolve(h));
         if (tp == nullptr || (tp->flags & physical_interface::flag_gravity) == 0) continue;
         sum += tp->get_gravity();
@@ -257,7 +259,9 @@ void combat_state::begin_attack_window(const combo_move_data* m, als_inode* als,
   clear_window_flags(self, m, 3, 7, 9, 12);
   if (m != nullptr) {
     const vector3d at = position_of(self);
-    play_move_sound(m, self, move_hash(m, "attack_window_sound_group", "attack_window"), &at,
+    constexpr uint32_t window_group = name_hash("attack_window_sound_group");
+    constexpr uint32_t window_sound = name_hash("attack_window");
+    play_move_sound(m, self, move_hash(m, window_group, window_sound), &at,
                     callbacks[combat_callback::spawn_attack_window_sound], 0);
   }
 }

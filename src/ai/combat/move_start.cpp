@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
@@ -201,7 +202,7 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
   }
 
   // 12. The first target, as the notices below name it.
-  const entity_handle first = first_target();
+  const entity_handle first = own_first_target(*this);
 
   // 13. The recovery time, varied around the move's value.
   if (m != nullptr) {
@@ -241,7 +242,7 @@ void combat_state::update_move_params(const combo_move_data* m, bool) {
   if (m != nullptr && m->flag(combo_move_flags::threat_ping) && self != nullptr) {
     bool involved = hero;
     if (!involved)
-      for (entity_handle h : copy_targets()) {
+      for (entity_handle h : own_targets(*this)) {
         const entity_base* e = resolve(h);
         if (e != nullptr && e->is_hero()) {
           involved = true;

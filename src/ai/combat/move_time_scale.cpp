@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_camera.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
@@ -74,7 +75,7 @@ void combat_state::update_vertical_look(float dt) {
   als_inode* als = als_of_core(get_ai_core());
   if (als == nullptr) return;
   actor* self = get_actor();
-  entity_base* first = resolve(own_first_target());
+  entity_base* first = resolve(own_first_target(*this));
   float v = 0.5f;
   if (first != nullptr && self != nullptr) {
     vector3d d = vector3d_sub(position_of(first), position_of(self));

@@ -2,6 +2,7 @@
 
 #include "ai/combat/move_weapon_fire.h"
 
+#include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_script.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/combat_state.h"
@@ -58,7 +59,7 @@ bool combat_state::fire_move_weapons(const combo_move_data* m, als_inode*, cpu_c
   }
 
   uint32_t first_target = 0;
-  for (entity_handle h : copy_targets())
+  for (entity_handle h : own_targets(*this))
     if (resolve(h) != nullptr) {
       first_target = h;
       break;

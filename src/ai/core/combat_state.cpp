@@ -274,12 +274,12 @@ entity_handle combat_state::first_target() const {
 
 std::vector<entity_handle> combat_state::copy_targets() const {
   recursive_lock_guard guard(combat_lock());
-  return own_targets();
+  return targets_unlocked();
 }
 
-entity_handle combat_state::own_first_target() const { return array_word(target_list, 0); }
+entity_handle combat_state::first_target_unlocked() const { return array_word(target_list, 0); }
 
-std::vector<entity_handle> combat_state::own_targets() const {
+std::vector<entity_handle> combat_state::targets_unlocked() const {
   std::vector<entity_handle> out;
   const uint32_t n = array_count(target_list);
   out.reserve(n);

@@ -427,12 +427,10 @@ class combat_state : public enhanced_state {
   entity_handle first_target() const;
   // A copy of the targets taken under the lock.
   std::vector<entity_handle> copy_targets() const;
-  // The same reads for the state's own frame, without the lock: only the
-  // owner's job changes the lists (under the lock, against other jobs'
-  // is_target), so its own reads cannot meet a write. Taking the one
-  // process-wide lock for them made every fighter's job wait on the others.
-  entity_handle own_first_target() const;
-  std::vector<entity_handle> own_targets() const;
+  // The same reads without the lock, for a caller that holds the fighter's
+  // machine lock (see combat_own_targets.h, which checks it).
+  entity_handle first_target_unlocked() const;
+  std::vector<entity_handle> targets_unlocked() const;
   // Whether the handle is one of the targets; safe from another fighter's
   // job while this state deactivates.
   bool is_target(entity_handle handle) const;
