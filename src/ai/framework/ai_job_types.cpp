@@ -159,12 +159,19 @@ void post_ai_inode_job(jq_job* job) {
 // to frame so that a batch allocates nothing once it has its size.
 std::vector<ai_core*> batch_cores;
 
-void submit_core_batch(job_type& type, float& scale, float time_scale, ai_core_step step) {
+// The cores a batch's step does something for: every awake one, or (the
+// pre-frame step) those with a base machine, as the step does nothing for
+// a core without one.
+bool any_core(const ai_core*) { return true; }
+bool has_base_machine(const ai_core* core) { return core->base_machine != nullptr; }
+
+void submit_core_batch(job_type& type, float& scale, float time_scale, ai_core_step step,
+                       bool (*wanted)(const ai_core*)) {
   if (ai_active_list.count == 0 && ai_light_list.count == 0) return;
   batch_cores.clear();
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next)
-      if (!l->core->is_suspended()) batch_cores.push_back(l->core);
+      if (!l->core->is_suspended() && wanted(l->core)) batch_cores.push_back(l->core);
   scale = time_scale;
   ai_run_core_steps(type, batch_cores.data(), static_cast<uint32_t>(batch_cores.size()), step);
   apply_ordered_writes();
@@ -211,10 +218,10 @@ void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_cor
 }
 
 void submit_pre_ai_core_jobs(float time_scale) {
-  submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale, pre_frame_step);
+  submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale, pre_frame_step, has_base_machine);
 }
 void submit_ai_core_jobs(float time_scale) {
-  submit_core_batch(ai_core_job_type, ai_core_scale, time_scale, core_frame_step);
+  submit_core_batch(ai_core_job_type, ai_core_scale, time_scale, core_frame_step, any_core);
 }
 
 void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>& kinds,

@@ -30,8 +30,10 @@ extern job_type pre_ai_core_job_type;
 float ai_job_time_factor(const ai_core* core);
 
 // One pre_ai_core batch and one ai_core batch over every core of the active
-// list and then of the light list, skipping suspended ones; each returns
-// when its jobs have finished. The scale is the frame's time step.
+// list and then of the light list, skipping suspended ones (and, for the
+// pre-frame batch, cores without a base machine, whose pre-frame step does
+// nothing); each returns when its jobs have finished. The scale is the
+// frame's time step.
 void submit_pre_ai_core_jobs(float time_scale);
 void submit_ai_core_jobs(float time_scale);
 
