@@ -1,5 +1,6 @@
 #include "ai/framework/ai_frame.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "ai/behaviours/combat_target_inode.h"
@@ -59,14 +60,42 @@ uint8_t alive_byte(const ai_core* core) {
   return static_cast<damage_interface*>(g)->hit_points.current > 0 ? 1 : 0;
 }
 
-void keep_one(ai_core* core) {
-  const bool lacks = ai_core_actor_lacks_region(core);
-  if (lacks && !core->is_suspended())
+// What the upkeep reads of one core's actor and parameters.
+struct core_reading {
+  ai_core* core;
+  uint32_t team;
+  bool lacks_region;
+  uint8_t alive;
+};
+
+core_reading read_core(ai_core* core) {
+  return core_reading{core, reread_team(core), ai_core_actor_lacks_region(core), alive_byte(core)};
+}
+
+// The upkeep's cores (the active list's, then the light list's) and their
+// readings, in the same places; kept from frame to frame.
+std::vector<ai_core*> upkeep_cores;
+std::vector<core_reading> readings;
+// The readings of the cores moved to the light list, in the order moved.
+std::vector<const core_reading*> moved_readings;
+
+void read_core_at(ai_core* core, uint32_t place) { readings[place] = read_core(core); }
+
+void keep_one(ai_core* core, const core_reading& r) {
+  if (r.lacks_region && !core->is_suspended())
     core->suspend();
-  else if (!lacks && core->is_suspended())
+  else if (!r.lacks_region && core->is_suspended())
     core->resume();
-  core->team = reread_team(core);
-  core->alive = alive_byte(core);
+  core->team = r.team;
+  core->alive = r.alive;
+}
+
+// The reading meant for the core, or a fresh one should the walk and the
+// readings ever part.
+const core_reading& reading_for(ai_core* core, const core_reading* r, core_reading& fresh) {
+  if (r != nullptr && r->core == core) return *r;
+  fresh = read_core(core);
+  return fresh;
 }
 
 // The chosen modules of each kind list, kept from frame to frame so that a
@@ -91,18 +120,43 @@ bool ai_core_belongs_in_light_list(const ai_core* core) {
 }
 
 void ai_list_upkeep() {
-  for (ai_core_link* l = ai_active_list.head; l != nullptr;) {
+  // Each core's actor and parameters are read first, all at once: a
+  // reading is the core's own (its actor's region, hidden bit and hit
+  // points, its team parameter), which no other core's suspend or resume
+  // touches, so reading them up front answers as reading each in its turn.
+  // With jobs on they are read on the workers, each run of cores on the
+  // thread that ran the same run the frame before, where its data is.
+  upkeep_cores.clear();
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
+  const size_t active_count = ai_active_list.count;
+  readings.resize(upkeep_cores.size());
+  ai_run_core_steps(pre_ai_core_job_type, upkeep_cores.data(), static_cast<uint32_t>(upkeep_cores.size()),
+                    read_core_at);
+  moved_readings.clear();
+  core_reading fresh{};
+  size_t place = 0;
+  for (ai_core_link* l = ai_active_list.head; l != nullptr; ++place) {
     ai_core_link* next = l->next;
-    keep_one(l->core);
+    const core_reading& r = reading_for(l->core, place < active_count ? &readings[place] : nullptr, fresh);
+    keep_one(l->core, r);
     if (ai_core_belongs_in_light_list(l->core)) {
       ai_active_list.remove(l);
       ai_light_list.push_back(l);
+      moved_readings.push_back(&r == &fresh ? nullptr : &r);
     }
     l = next;
   }
-  for (ai_core_link* l = ai_light_list.head; l != nullptr;) {
+  // The light list: its own cores, then those just moved to it, each kept
+  // again by the same reading.
+  const size_t light_count = readings.size() - std::min(active_count, readings.size());
+  place = 0;
+  for (ai_core_link* l = ai_light_list.head; l != nullptr; ++place) {
     ai_core_link* next = l->next;
-    keep_one(l->core);
+    const core_reading* r = place < light_count                              ? &readings[active_count + place]
+                            : place - light_count < moved_readings.size() ? moved_readings[place - light_count]
+                                                                          : nullptr;
+    keep_one(l->core, reading_for(l->core, r, fresh));
     if (!ai_core_belongs_in_light_list(l->core)) {
       ai_light_list.remove(l);
       ai_active_list.push_back(l);

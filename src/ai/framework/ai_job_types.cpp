@@ -90,12 +90,6 @@ std::vector<ordered_write> ordered_writes;
 // The place of the core whose job runs on this thread (-1: none).
 thread_local int64_t t_core_order = -1;
 
-struct core_job_scope {
-  explicit core_job_scope(const jq_job* job) : was(t_core_order) { t_core_order = job->payload[1]; }
-  ~core_job_scope() { t_core_order = was; }
-  int64_t was;
-};
-
 void apply_ordered_writes() {
   std::vector<ordered_write> ready;
   {
@@ -107,9 +101,7 @@ void apply_ordered_writes() {
   for (ordered_write& w : ready) w.write();
 }
 
-void pre_ai_core_job(jq_job* job) {
-  core_job_scope in_core(job);
-  ai_core* core = payload<ai_core>(job, 0);
+void pre_frame_step(ai_core* core, uint32_t) {
   if (core->base_machine == nullptr) return;
   const float dt = ai_job_time_factor(core) * pre_ai_core_scale;
   core->advance_timers(dt);
@@ -120,11 +112,26 @@ void pre_ai_core_job(jq_job* job) {
   }
 }
 
-void ai_core_job(jq_job* job) {
-  core_job_scope in_core(job);
-  ai_core* core = payload<ai_core>(job, 0);
-  core->frame_advance(ai_job_time_factor(core) * ai_core_scale);
+void core_frame_step(ai_core* core, uint32_t) { core->frame_advance(ai_job_time_factor(core) * ai_core_scale); }
+
+// A core job runs a run of consecutive cores of its batch's array, each as
+// a job of its own would: words 0-3 hold the run's first core's place in
+// the array, that place, the run's length and the step.
+void run_cores(jq_job* job) {
+  ai_core* const* cores = payload<ai_core*>(job, 0);
+  const uint32_t first = job->payload[1];
+  const uint32_t count = job->payload[2];
+  const ai_core_step step = reinterpret_cast<ai_core_step>(static_cast<uintptr_t>(job->payload[3]));
+  const int64_t was = t_core_order;
+  for (uint32_t i = 0; i < count; ++i) {
+    t_core_order = first + i;
+    step(cores[i], first + i);
+  }
+  t_core_order = was;
 }
+
+void pre_ai_core_job(jq_job* job) { run_cores(job); }
+void ai_core_job(jq_job* job) { run_cores(job); }
 
 void determiner_job(jq_job* job) {
   const auto* list = payload<const module_kind_list>(job, 0);
@@ -148,20 +155,25 @@ void post_ai_inode_job(jq_job* job) {
   m->post_frame_advance(module_time_step(m, post_ai_inode_scale));
 }
 
-void submit_core_batch(job_type& type, float& scale, float time_scale) {
+// The awake cores of the batch being run, in list order; kept from frame
+// to frame so that a batch allocates nothing once it has its size.
+std::vector<ai_core*> batch_cores;
+
+// The cores a batch's step does something for: every awake one, or (the
+// pre-frame step) those with a base machine, as the step does nothing for
+// a core without one.
+bool any_core(const ai_core*) { return true; }
+bool has_base_machine(const ai_core* core) { return core->base_machine != nullptr; }
+
+void submit_core_batch(job_type& type, float& scale, float time_scale, ai_core_step step,
+                       bool (*wanted)(const ai_core*)) {
   if (ai_active_list.count == 0 && ai_light_list.count == 0) return;
-  job_batch batch(type);
-  scale = time_scale;
-  jq_job job{};
-  uint32_t order = 0;
+  batch_cores.clear();
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
-    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) {
-      if (l->core->is_suspended()) continue;
-      job.payload[0] = word_of(l->core);
-      job.payload[1] = order++;
-      batch.submit(job);
-    }
-  batch.finish();
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next)
+      if (!l->core->is_suspended() && wanted(l->core)) batch_cores.push_back(l->core);
+  scale = time_scale;
+  ai_run_core_steps(type, batch_cores.data(), static_cast<uint32_t>(batch_cores.size()), step);
   apply_ordered_writes();
 }
 
@@ -176,8 +188,41 @@ void ai_write_in_core_order(std::function<void()> write) {
   ordered_writes.push_back(ordered_write{static_cast<uint32_t>(t_core_order), std::move(write)});
 }
 
-void submit_pre_ai_core_jobs(float time_scale) { submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale); }
-void submit_ai_core_jobs(float time_scale) { submit_core_batch(ai_core_job_type, ai_core_scale, time_scale); }
+void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step) {
+  if (n == 0) return;
+  job_batch batch(type);
+  // A core's step is about a microsecond: one queued job each costs the
+  // threads about as much in hand-overs, and the workers come to the batch
+  // after the waiting thread has done half of it. So the cores go as one
+  // spread of runs of consecutive cores, as many runs as the spread has
+  // room for (a few a thread, so that one late thread holds up little),
+  // each thread's runs fixed by place and the workers woken at once. The
+  // same cores in the same order fall to the same threads batch after
+  // batch, where their data still is in cache.
+  const uint32_t room = job_batch::spread_capacity;
+  const uint32_t runs = n < room ? n : room;
+  const uint32_t base = n / runs, longer = n % runs;
+  jq_job jobs[job_batch::spread_capacity];
+  uint32_t first = 0;
+  for (uint32_t r = 0; r < runs; ++r) {
+    const uint32_t length = base + (r < longer ? 1 : 0);
+    jobs[r] = jq_job{};
+    jobs[r].payload[0] = word_of(cores + first);
+    jobs[r].payload[1] = first;
+    jobs[r].payload[2] = length;
+    jobs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
+    first += length;
+  }
+  batch.submit_spread(jobs, static_cast<int32_t>(runs));
+  batch.finish();
+}
+
+void submit_pre_ai_core_jobs(float time_scale) {
+  submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale, pre_frame_step, has_base_machine);
+}
+void submit_ai_core_jobs(float time_scale) {
+  submit_core_batch(ai_core_job_type, ai_core_scale, time_scale, core_frame_step, any_core);
+}
 
 void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>& kinds,
                             std::vector<std::vector<info_node*>>& chosen) {

@@ -30,10 +30,23 @@ extern job_type pre_ai_core_job_type;
 float ai_job_time_factor(const ai_core* core);
 
 // One pre_ai_core batch and one ai_core batch over every core of the active
-// list and then of the light list, skipping suspended ones; each returns
-// when its jobs have finished. The scale is the frame's time step.
+// list and then of the light list, skipping suspended ones (and, for the
+// pre-frame batch, cores without a base machine, whose pre-frame step does
+// nothing); each returns when its jobs have finished. The scale is the
+// frame's time step.
 void submit_pre_ai_core_jobs(float time_scale);
 void submit_ai_core_jobs(float time_scale);
+
+// One batch of the type (the core batches' own, or the pre-frame type for
+// other per-core work before the cores' jobs) that calls step(core, place)
+// for each of cores[0, n), place its index; the cores' array stays as it
+// is until the batch returns. The cores go in runs of consecutive places,
+// spread over the threads as job_batch::submit_spread does (each thread's
+// runs fixed by place); with jobs off each step runs here in place order.
+// A core's step must touch only that core's own data, or go through
+// ai_write_in_core_order.
+using ai_core_step = void (*)(ai_core* core, uint32_t place);
+void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step);
 
 // A write that the cores' jobs make to something several of them share
 // (the hero's camera hints, which every fighter attacking him sets): made

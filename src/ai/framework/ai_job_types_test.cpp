@@ -7,10 +7,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ai/core/module_passes.h"
 #include "ai/framework/ai_frame.h"
@@ -288,6 +290,68 @@ TEST_F(AiJobs, WritesLeftInCoreOrderLandInTheBatchsOrderOfCores) {
   ai_write_in_core_order([&log] { log.push_back(-1); });
   EXPECT_EQ(log, std::vector<int>{-1});
   for (ai_core* core : c.cores) core->path_location = nullptr;
+}
+
+// The upkeep reads every core's actor and parameters before it changes any
+// core; with workers those readings are made on several threads at once. A
+// crowd whose actors leave and regain their regions, hide, change teams
+// (moving between the lists both ways) and die must come out of each frame
+// with the same lists, in the same order, as with jobs off.
+TEST_F(AiJobs, UpkeepOnWorkersKeepsTheListsAsInline) {
+  const uint32_t team = compute_string_hash("team");
+  std::vector<std::vector<int>> seen[2];
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    crowd_kit_options o;
+    o.count = 48;
+    o.teams = {1, 3, 6};
+    o.home = &home;
+    crowd_kit& c = make(o);
+    std::map<const ai_core*, int> place;
+    for (size_t i = 0; i < c.cores.size(); ++i) {
+      place[c.cores[i]] = static_cast<int>(i);
+      if (i % 4 == 0) c.cores[i]->flags |= ai_core_flags::civilian;
+    }
+    for (int frame = 0; frame < 6; ++frame) {
+      for (size_t i = 0; i < c.cores.size(); ++i) {
+        ai_core* core = c.cores[i];
+        actor* a = c.actors[i];
+        if (frame == 1 && i % 7 == 0) a->remove_region(&home);
+        if (frame == 3 && i % 7 == 0) a->add_region(&home);
+        if (frame == 1 && i % 5 == 1) a->flags2 |= entity_base::flags2_suspended;
+        if (frame == 4 && i % 5 == 1) a->flags2 &= ~entity_base::flags2_suspended;
+        // Civilians of the civilian team go light, and back when policed.
+        if (frame == 2 && i % 4 == 0) core->params.set_int(team, ai_team::TEAM_CIVILIAN);
+        if (frame == 3 && i % 8 == 0) core->params.set_int(team, ai_team::TEAM_POLICE);
+        if (frame == 2 && i % 6 == 2) core->params.set_hash(team, compute_string_hash("GANG_C"));
+        if (frame == 4 && i % 6 == 2) core->params.set_int(team, 25);
+        if (frame == 3 && i % 9 == 3) {
+          auto* damage = static_cast<damage_interface*>(entity_get_interface(a, interface_type_damage));
+          ASSERT_NE(damage, nullptr);
+          damage->hit_points.set(0);
+        }
+      }
+      ai_frame_advance(0.1f);
+      std::vector<int> state;
+      for (const ai_core_list* list : {&ai_active_list, &ai_light_list}) {
+        for (const ai_core_link* l = list->head; l != nullptr; l = l->next) {
+          state.push_back(place.at(l->core));
+          state.push_back(static_cast<int>(l->core->team));
+          state.push_back(l->core->alive);
+          state.push_back(l->core->is_suspended());
+        }
+        state.push_back(-1);
+      }
+      seen[with_jobs].push_back(state);
+    }
+  }
+  ASSERT_EQ(seen[0].size(), seen[1].size());
+  for (size_t frame = 0; frame < seen[0].size(); ++frame) EXPECT_EQ(seen[0][frame], seen[1][frame]) << "frame " << frame;
+  // The script did move cores both ways and suspend some.
+  EXPECT_NE(seen[0][1], seen[0][2]);
+  EXPECT_NE(seen[0][2], seen[0][3]);
 }
 
 }  // namespace

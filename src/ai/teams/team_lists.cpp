@@ -69,13 +69,3 @@ void team_lists::team_query::first() {
   team = -1;
   next_team();
 }
-
-bool team_lists::team_query::is_done() const {
-  return team >= static_cast<int32_t>(ai_team_count) || list == nullptr || count == 0;
-}
-
-void team_lists::team_query::next() {
-  if (++position >= count) next_team();
-}
-
-ai_core* team_lists::team_query::current() const { return (*list)[position]; }

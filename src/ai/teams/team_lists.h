@@ -41,9 +41,14 @@ class team_lists {
     team_query(const ai_core* core, bool liked);
 
     void first() override;
-    bool is_done() const override;
-    void next() override;
-    ai_core* current() const override;
+    // Inline: a search over a crowd steps through every member this way.
+    bool is_done() const override {
+      return team >= static_cast<int32_t>(ai_team_count) || list == nullptr || count == 0;
+    }
+    void next() override {
+      if (++position >= count) next_team();
+    }
+    ai_core* current() const override { return (*list)[position]; }
     // For a caller that walked the current team's list itself: moves on to
     // the next team of the mask.
     void next_team_after_walk() { next_team(); }
