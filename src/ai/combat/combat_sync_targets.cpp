@@ -4,10 +4,11 @@
 //
 // Other fighters' jobs ask is_target while this fighter's job changes the
 // lists, so every change of target_list, and every read from another job,
-// is under the process-wide combat lock; the owner's own frame reads its
-// lists without it (own_first_target, own_targets), as no other job writes
-// them. The lock is recursive, so the operations may be called from code
-// that holds it already.
+// is under the process-wide combat lock; a thread holding the fighter's
+// machine lock (its own frame, or a hit on it) reads them without it
+// (combat_own_targets.h), as every change is made under that lock too. The
+// lock is recursive, so the operations may be called from code that holds
+// it already.
 
 #include <cmath>
 #include <vector>
