@@ -372,12 +372,8 @@ const char* symbol_table::keep_text_in_new_room(const char* text, size_t length)
   }
   text_at_ = static_cast<char*>(arena_.allocate(chunk, 1));
   text_room_ = chunk;
-  char* kept = text_at_;
-  text_at_ += length + 1;
-  text_room_ -= length + 1;
-  if (length) std::memcpy(kept, text, length);
-  kept[length] = 0;
-  return kept;
+  // The new chunk has room: the in-line path keeps it.
+  return keep_text(text, length);
 }
 
 bool symbol_table::register_file(std::string_view name) {
