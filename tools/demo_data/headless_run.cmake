@@ -41,8 +41,8 @@
 # seen took 100 hit points and put the walker in the per-frame update.
 # EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
 # which kills the walker, and the per-frame update then hides it.
-# Every run that plays prints what the guard's AI did ("AI: at most 1 core
-# active and L light over N world frames, M frames with a behaviour machine running;
+# Every run that plays prints what the guard's AI did ("AI: at most 2 cores
+# active (the guard's and the hero's) and L light over N world frames, M frames with a behaviour machine running;
 # last: test_guard in "idle" for S s").
 # Every run that plays prints what the pooled peds did ("peds: 12 in the
 # pool, S spawned, W wandering at the end, O on the sidewalks, M m walked, K
@@ -199,8 +199,9 @@ endif()
 if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
   message(FATAL_ERROR "the summary does not tell that the guard's behaviour machine ran:\n${run_output}")
 endif()
-if(NOT CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_4 EQUAL 0)
-  message(FATAL_ERROR "the guard's core did not run its behaviour machine:\n${run_output}")
+# The hero's core is the other active one.
+if(NOT CMAKE_MATCH_1 EQUAL 2 OR CMAKE_MATCH_4 EQUAL 0)
+  message(FATAL_ERROR "the guard's core did not run its behaviour machine beside the hero's:\n${run_output}")
 endif()
 # The damage path: the blows the walker took, each through the damage
 # path and into the per-frame update.

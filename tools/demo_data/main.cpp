@@ -42,6 +42,8 @@
 #include "fixtures/district_info_writer.h"
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
+#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/slim_minimal_set.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/street_ped_graph.h"
@@ -456,6 +458,33 @@ void add_demo_ped_ai(pack_writer& w) {
   w.add(demo_ped_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(ped));
 }
 
+// The hero's animation logic over the demo actor's standing animation: the
+// locomotion state moves him along the stick at the speed the standing state
+// asks for (up to demo_hero_run_speed units a second at a full stick); the
+// take-off raises its action moment a quarter second in, which launches
+// him; the flight leaves his motion to his physics.
+constexpr float demo_hero_run_speed = 6.0f;
+std::vector<uint8_t> demo_hero_logic_image() {
+  hero_als_state run;
+  run.state = "Idle_Walk_Run";
+  run.clip.name = "idle_a";
+  run.clip.loops = true;
+  run.params = {als_param_desc::of_float("min_velocity", 0.0f),
+                als_param_desc::of_float("max_velocity", demo_hero_run_speed)};
+  hero_als_state jump;
+  jump.state = "jump";
+  jump.clip.name = "idle_a";
+  jump.clip.length = 0.8f;
+  jump.clip.events = {{"ANIM_ACTION", 0.25f}};
+  hero_als_state fall;
+  fall.state = "Falling";
+  fall.clip.name = "idle_a";
+  fall.clip.loops = true;
+  fall.mocomp_class_hash = compute_string_hash("als::simple_orientation");
+  return als_write_definition(
+      hero_als_definition({run, jump, fall}, compute_string_hash("als::direct_mocomp")));
+}
+
 // The level's pack, which the boot requests for the level partition; the
 // level's contents join it as the engine learns to read them (its world
 // data and renderer resources here, its tree collection through
@@ -484,8 +513,11 @@ void fill_level_pack(pack_writer& w) {
   w.add("vehicles", 28, depot_image(depot_city()));
   // The LOD of each district, whose loaded byte district streaming keeps.
   w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
-  // The hero the session makes and streams the city around.
+  // The hero the session makes and streams the city around, with his AI,
+  // his states and his animation logic.
   add_hero_template(w);
+  // His base machine is the graph of every hero state, "standing" the start.
+  add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
   // The building that clones in the districts copy.
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
