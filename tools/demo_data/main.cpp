@@ -44,6 +44,7 @@
 #include "fixtures/hero_template_writer.h"
 #include "fixtures/hero_kit/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
+#include "fixtures/hero_kit/hero_kit.h"
 #include "fixtures/slim_minimal_set.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/street_ped_graph.h"
@@ -514,8 +515,12 @@ void fill_level_pack(pack_writer& w) {
   // The LOD of each district, whose loaded byte district streaming keeps.
   w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
   // The hero the session makes and streams the city around, with his AI,
-  // his states and his animation logic.
-  add_hero_template(w);
+  // his states and his animation logic; his player interface carries the
+  // hero kit's jump table, so X asks for a jump.
+  // TODO(physics): his jump's take-off and flight need a collision body and
+  // a physical interface under gravity that the street holds up, and then
+  // the jump layer among his modules.
+  add_hero_template(w, hero_kit_image());
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
   // The building that clones in the districts copy.
