@@ -10,7 +10,8 @@
 // names the one level, "rovuvura"), the level's own pack (with the master
 // variable files, the variable set-up scripts, the renderer's texture,
 // effect and material, and the level's city: a district graph of 3 x 3
-// districts and their district info, the city's LOD list and its meshes),
+// districts and their district info, the city's LOD list and its meshes,
+// and the hero's template with his AI, state graph and animation logic),
 // one pack per district in the district partition (each with its buildings'
 // meshes, the first one also with the mesh its two actors are drawn as and
 // the walker's skeleton, animations and animation logic, twelve street
@@ -462,8 +463,9 @@ void add_demo_ped_ai(pack_writer& w) {
 // The hero's animation logic over the demo actor's standing animation: the
 // locomotion state moves him along the stick at the speed the standing state
 // asks for (up to demo_hero_run_speed units a second at a full stick); the
-// take-off raises its action moment a quarter second in, which launches
-// him; the flight leaves his motion to his physics.
+// take-off ("jump") raises its action moment a quarter second in, the
+// moment his launch waits for; the flight ("Falling") leaves his motion to
+// his physics.
 constexpr float demo_hero_run_speed = 6.0f;
 std::vector<uint8_t> demo_hero_logic_image() {
   hero_als_state run;
