@@ -1,8 +1,10 @@
 #include "app/demo_pad_script.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -18,7 +20,11 @@ constexpr demo_pad_tally fresh_tally = {0, 0.0f,
                                         {{"JUMP", 0, 0, {}},
                                          {"COMBAT_BOOST_AIR_ATTACK", 46, 0, {}},
                                          {"EVADE", 13, 0, {}},
-                                         {"COMBAT_LIGHT_MELEE", 28, 0, {}}}};
+                                         {"COMBAT_LIGHT_MELEE", 28, 0, {}}},
+                                        {},
+                                        0,
+                                        0.0f,
+                                        0.0f};
 
 struct script_state {
   std::vector<pad_script_frame> frames;
@@ -94,6 +100,13 @@ void demo_pad_script_step(world* w) {
   ++t.frames;
   const vector3d& v = pi->average_velocity;
   t.speed_sum += std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  vector3d at;
+  hero->get_abs_position(at);
+  if (t.frames == 1) t.start_height = at.y;
+  t.rise = std::max(t.rise, at.y - t.start_height);
+  const int32_t id = pi->get_state_id();
+  const bool changed = t.state_count == 0 || t.states[t.state_count - 1].id != id;
+  if (changed && t.state_count < std::size(t.states)) t.states[t.state_count++] = {id, t.frames};
   for (demo_pad_command_seen& seen : t.seen) {
     if (seen.frame != 0) continue;
     const game_control* c = pi->get_logical_control(seen.index);
@@ -119,6 +132,13 @@ void demo_pad_script_line(char* out, size_t size) {
     if (seen.frame != 0) first = false;
     line += item;
   }
+  line += ", hero states";
+  for (uint32_t i = 0; i < t.state_count; ++i)
+    line += " " + std::to_string(t.states[i].id) + " (frame " + std::to_string(t.states[i].frame) + ")";
+  if (t.state_count == 0) line += " none";
+  char rise[48];
+  std::snprintf(rise, sizeof(rise), ", rose %.2f m", t.rise);
+  line += rise;
   char speed[64];
   std::snprintf(speed, sizeof(speed), ", average speed %.2f", t.frames != 0 ? t.speed_sum / t.frames : 0.0f);
   line += speed;

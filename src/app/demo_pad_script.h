@@ -9,9 +9,12 @@
 // line tells what the controller saw ("player controller: N frames, X
 // pressed as JUMP on frame a, L1+X as COMBAT_BOOST_AIR_ATTACK on frame b,
 // R1+X as EVADE on frame c, SQUARE as COMBAT_LIGHT_MELEE on frame d,
-// average speed s"): for each command the buttons that were down on the
-// first frame it read pressed ("JUMP never pressed" when it did not), and
-// the hero's average speed over the frames.
+// hero states 1 (frame 1) 5 (frame 32) 1 (frame 70), rose h m, average
+// speed s"): for each command the buttons that were down on the first frame
+// it read pressed ("JUMP never pressed" when it did not), the hero's state
+// ids in the order he took them with the frame each began (the first
+// sixteen), how far he rose above where he stood on the first frame, and
+// his average speed over the frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +44,17 @@ struct demo_pad_command_seen {
   uint32_t frame;       // the first controller frame it read pressed; 0: never
   char buttons[64];     // the game's buttons down on that frame
 };
+struct demo_pad_state_seen {
+  int32_t id;
+  uint32_t frame;  // the controller frame he was first seen in it
+};
 struct demo_pad_tally {
   uint32_t frames;
   float speed_sum;
   demo_pad_command_seen seen[4];
+  demo_pad_state_seen states[16];
+  uint32_t state_count;
+  float start_height;  // where he stood on the first frame
+  float rise;          // his highest above it
 };
 const demo_pad_tally& demo_pad_tally_get();

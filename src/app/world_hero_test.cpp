@@ -12,7 +12,9 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "fixtures/als_writer.h"
 #include "fixtures/hero_template_writer.h"
+#include "fixtures/state_graph_builder.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/animated_camera.h"
 #include "hero/cameras/tavik_camera.h"
@@ -24,6 +26,7 @@
 #include "hero/player_interface/web_line.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
+#include "ai/core/ai_core.h"
 #include "resources/packs/resource_context.h"
 
 namespace {
@@ -287,25 +290,50 @@ TEST_F(DebugCameras, TheGamesSwitchActsOnlyOnAChangeAndNotWhileSuppressed) {
   EXPECT_TRUE(animated->is_held());
 }
 
-// The demo's hero, whose template carries a player interface.
+// The demo's hero, whose template carries a player interface; with `ai`,
+// his AI resource, his base machine (one standing node) and his logic lie
+// beside it, loaded as a pack's handlers load them.
 struct hero_pack {
-  hero_pack() : build(make()), part(build.part0) {
+  explicit hero_pack(bool ai = false) : build(make(ai)), part(build.part0) {
     slot.part_buffer[0] = part.data;
+    slot.part_capacity[0] = part.size;
     slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "heroes");
+    slot.state = pack_slot_read;
+    resource_context_scope scope(&slot);
+    loaded = slot.directory != nullptr && !slot.load_step(nullptr);
     slot.state = pack_slot_loaded;
   }
-  static pack_build make() {
+  ~hero_pack() { slot.unload_step(nullptr); }
+  static std::vector<uint8_t> logic() {
+    als_definition_desc desc;
+    als_state_desc run;
+    run.name = "Idle_Walk_Run";
+    run.category = "Idle_Walk_Run";
+    run.flags = 1u << 4;  // the initial state
+    run.anim_name = "idle_a";
+    run.mocomp_class_hash = compute_string_hash("als::direct_mocomp");
+    desc.base.states = {run};
+    als_category_desc category;
+    category.name = "Idle_Walk_Run";
+    desc.base.categories = {category};
+    return als_write_definition(desc);
+  }
+  static pack_build make(bool ai) {
     pack_writer w;
     w.add("note.TXT", 3, text_resource_image("note"));
     add_hero_template(w);
+    if (ai) add_hero_ai(w, state_graph_image_from_text(">standing: class=plr_loco_standing_state\n"), logic());
     return w.build();
   }
+  bool loaded = false;
   pack_build build;
   pack_test::part_buffer part;
   worldly_pack_slot slot;
 };
 
 class WorldHeroControls : public game_test::app_fixture {
+ public:
+  explicit WorldHeroControls(bool ai = false) : heroes(ai) {}
  protected:
   void SetUp() override {
     app_fixture::SetUp();
@@ -348,6 +376,32 @@ TEST_F(WorldHeroControls, TheStartedHerosCommandsAreBoundToThePad) {
   EXPECT_EQ(hero->web_shooter.owner, w->hero->handle);
   EXPECT_TRUE(w->hero->has_callbacks(event_id::REMOVE_SCENE_ENTITY));
   EXPECT_NE(hero->trick_begin_callback, 0u);
+}
+
+// The hero thinks and moves as the game's does: the AI his template's holder
+// names is made with him, its base machine running his standing state, and
+// his animation logic is the one his animation holder names. Without them
+// in the pack he still starts, thoughtless (the test above).
+class WorldHeroAi : public WorldHeroControls {
+ protected:
+  WorldHeroAi() : WorldHeroControls(true) {}
+};
+
+TEST_F(WorldHeroAi, TheStartedHeroThinksWithTheAiAndLogicHisTemplateNames) {
+  ASSERT_TRUE(heroes.loaded);
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  ASSERT_TRUE(w->hero->is_actor());
+  actor* hero = static_cast<actor*>(w->hero);
+  ai_core* core = hero->get_ai_core();
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->get_actor(), hero);
+  ASSERT_NE(core->base_machine, nullptr);
+  EXPECT_NE(hero->get_als(), nullptr);
+  EXPECT_NE(core->get_inode(10), nullptr);  // the animation module his states drive
+  // Going again lets his AI go with him.
+  world_remove_hero(w, false);
+  EXPECT_EQ(w->hero, nullptr);
 }
 
 }  // namespace

@@ -41,8 +41,8 @@
 # seen took 100 hit points and put the walker in the per-frame update.
 # EXPECT_WALKER_KILLED: the run is long enough for all three, the third of
 # which kills the walker, and the per-frame update then hides it.
-# Every run that plays prints what the guard's AI did ("AI: at most 1 core
-# active and L light over N world frames, M frames with a behaviour machine running;
+# Every run that plays prints what the guard's AI did ("AI: at most 2 cores
+# active (the guard's and the hero's) and L light over N world frames, M frames with a behaviour machine running;
 # last: test_guard in "idle" for S s").
 # Every run that plays prints what the pooled peds did ("peds: 12 in the
 # pool, S spawned, W wandering at the end, O on the sidewalks, M m walked, K
@@ -199,8 +199,9 @@ endif()
 if(NOT run_output MATCHES "AI: at most ([0-9]+) cores? active and ([0-9]+) light over ([0-9]+) world frames, ([0-9]+) frames with a behaviour machine running; last: test_guard in \"idle\" for ([0-9]+)\\.[0-9] s")
   message(FATAL_ERROR "the summary does not tell that the guard's behaviour machine ran:\n${run_output}")
 endif()
-if(NOT CMAKE_MATCH_1 EQUAL 1 OR CMAKE_MATCH_4 EQUAL 0)
-  message(FATAL_ERROR "the guard's core did not run its behaviour machine:\n${run_output}")
+# The hero's core is the other active one.
+if(NOT CMAKE_MATCH_1 EQUAL 2 OR CMAKE_MATCH_4 EQUAL 0)
+  message(FATAL_ERROR "the guard's core did not run its behaviour machine beside the hero's:\n${run_output}")
 endif()
 # The damage path: the blows the walker took, each through the damage
 # path and into the per-frame update.
@@ -302,7 +303,8 @@ endif()
 # on pad 0, one script frame per frame of the controller, and prints what the
 # controller made of it ("player controller: N frames, X pressed as JUMP on
 # frame 31, L1+X as COMBAT_BOOST_AIR_ATTACK on frame 65, R1+X as EVADE on
-# frame 99, SQUARE as COMBAT_LIGHT_MELEE on frame 129, average speed S").
+# frame 99, SQUARE as COMBAT_LIGHT_MELEE on frame 129, hero states ..., rose
+# H m, average speed S").
 # The controller runs once a world frame. Each press must be seen on its
 # script frame with its buttons once the run is that long, and not before.
 if(NOT run_output MATCHES "player controller: ([0-9]+) frames((, [^,\n]+)*), average speed ([0-9]+\\.[0-9][0-9])\n")
@@ -332,6 +334,19 @@ foreach(press "X|JUMP|31" "L1+X|COMBAT_BOOST_AIR_ATTACK|65" "R1+X|EVADE|99" "SQU
     message(FATAL_ERROR "after ${controller_frames} frames the controller should read \"${expected_press}\":\n${run_output}")
   endif()
 endforeach()
+# The hero runs: his AI core's base machine is his state graph, and the
+# standing state drives his locomotion under the script's stick (fully
+# forward for the first 30 frames and again from frame 35 to 60), so from 30
+# controller frames on his average speed is well above a standing hero's.
+# His state ids follow ("hero states 1 (frame 1) ..."): he starts standing.
+if(NOT controller_presses MATCHES ", hero states 1 \\(frame 1\\)")
+  message(FATAL_ERROR "the hero did not start in his standing state:\n${run_output}")
+endif()
+string(REGEX MATCH "average speed ([0-9]+\\.[0-9][0-9])\n" speed_match "${run_output}")
+set(hero_speed "${CMAKE_MATCH_1}")
+if(controller_frames GREATER_EQUAL 30 AND hero_speed LESS 0.3)
+  message(FATAL_ERROR "the hero did not run on the stick (average speed ${hero_speed}):\n${run_output}")
+endif()
 # Every 60 rendered world frames the run tells what the city's visibility
 # did; the camera stands in a district of the demo city, so a line names at
 # least one visible region. A run of 100 or more world frames has a line.

@@ -10,7 +10,8 @@
 // names the one level, "rovuvura"), the level's own pack (with the master
 // variable files, the variable set-up scripts, the renderer's texture,
 // effect and material, and the level's city: a district graph of 3 x 3
-// districts and their district info, the city's LOD list and its meshes),
+// districts and their district info, the city's LOD list and its meshes,
+// and the hero's template with his AI, state graph and animation logic),
 // one pack per district in the district partition (each with its buildings'
 // meshes, the first one also with the mesh its two actors are drawn as and
 // the walker's skeleton, animations and animation logic, twelve street
@@ -42,6 +43,9 @@
 #include "fixtures/district_info_writer.h"
 #include "fixtures/district_pack_writer.h"
 #include "fixtures/hero_template_writer.h"
+#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/hero_kit/hero_graphs.h"
+#include "fixtures/hero_kit/hero_kit.h"
 #include "fixtures/slim_minimal_set.h"
 #include "fixtures/state_graph_builder.h"
 #include "fixtures/street_ped_graph.h"
@@ -456,6 +460,34 @@ void add_demo_ped_ai(pack_writer& w) {
   w.add(demo_ped_ai + std::string(".BAI"), core_ai_resource_type_id, core_ai_resource_image(ped));
 }
 
+// The hero's animation logic over the demo actor's standing animation: the
+// locomotion state moves him along the stick at the speed the standing state
+// asks for (up to demo_hero_run_speed units a second at a full stick); the
+// take-off ("jump") raises its action moment a quarter second in, the
+// moment his launch waits for; the flight ("Falling") leaves his motion to
+// his physics.
+constexpr float demo_hero_run_speed = 6.0f;
+std::vector<uint8_t> demo_hero_logic_image() {
+  hero_als_state run;
+  run.state = "Idle_Walk_Run";
+  run.clip.name = "idle_a";
+  run.clip.loops = true;
+  run.params = {als_param_desc::of_float("min_velocity", 0.0f),
+                als_param_desc::of_float("max_velocity", demo_hero_run_speed)};
+  hero_als_state jump;
+  jump.state = "jump";
+  jump.clip.name = "idle_a";
+  jump.clip.length = 0.8f;
+  jump.clip.events = {{"ANIM_ACTION", 0.25f}};
+  hero_als_state fall;
+  fall.state = "Falling";
+  fall.clip.name = "idle_a";
+  fall.clip.loops = true;
+  fall.mocomp_class_hash = compute_string_hash("als::simple_orientation");
+  return als_write_definition(
+      hero_als_definition({run, jump, fall}, compute_string_hash("als::direct_mocomp")));
+}
+
 // The level's pack, which the boot requests for the level partition; the
 // level's contents join it as the engine learns to read them (its world
 // data and renderer resources here, its tree collection through
@@ -484,8 +516,15 @@ void fill_level_pack(pack_writer& w) {
   w.add("vehicles", 28, depot_image(depot_city()));
   // The LOD of each district, whose loaded byte district streaming keeps.
   w.add("LODlist", 39, city_lods_image(city_lod_records(demo_city())));
-  // The hero the session makes and streams the city around.
-  add_hero_template(w);
+  // The hero the session makes and streams the city around, with his AI,
+  // his states and his animation logic; his player interface carries the
+  // hero kit's jump table, so X asks for a jump.
+  // TODO(physics): his jump's take-off and flight need a collision body and
+  // a physical interface under gravity that the street holds up, and then
+  // the jump layer among his modules.
+  add_hero_template(w, hero_kit_image());
+  // His base machine is the graph of every hero state, "standing" the start.
+  add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
   // The building that clones in the districts copy.
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
