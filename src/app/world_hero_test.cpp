@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/entity_template_test_support.h"
 #include "app/game_test_support.h"
 #include "core/strings/string_hash.h"
@@ -293,17 +295,28 @@ TEST_F(DebugCameras, TheGamesSwitchActsOnlyOnAChangeAndNotWhileSuppressed) {
 // The demo's hero, whose template carries a player interface; with `ai`,
 // his AI resource, his base machine (one standing node) and his logic lie
 // beside it, loaded as a pack's handlers load them.
+// Written and loaded once the game is up: the writers and the pack's
+// handlers use the game's class tables.
 struct hero_pack {
-  explicit hero_pack(bool ai = false) : build(make(ai)), part(build.part0) {
-    slot.part_buffer[0] = part.data;
-    slot.part_capacity[0] = part.size;
-    slot.directory = pack_directory_fix_up(part.data, part.size, &slot, "heroes");
+  explicit hero_pack(bool ai = false) : ai(ai) {}
+  void load() {
+    build = make(ai);
+    part = std::make_unique<pack_test::part_buffer>(build.part0);
+    // A slot takes its handlers from the table when it is made.
+    slot_ = std::make_unique<worldly_pack_slot>();
+    worldly_pack_slot& slot = *slot_;
+    slot.part_buffer[0] = part->data;
+    slot.part_capacity[0] = part->size;
+    slot.directory = pack_directory_fix_up(part->data, part->size, &slot, "heroes");
     slot.state = pack_slot_read;
     resource_context_scope scope(&slot);
     loaded = slot.directory != nullptr && !slot.load_step(nullptr);
     slot.state = pack_slot_loaded;
   }
-  ~hero_pack() { slot.unload_step(nullptr); }
+  worldly_pack_slot* slot() { return slot_.get(); }
+  ~hero_pack() {
+    if (slot_ != nullptr) slot_->unload_step(nullptr);
+  }
   static std::vector<uint8_t> logic() {
     als_definition_desc desc;
     als_state_desc run;
@@ -325,10 +338,11 @@ struct hero_pack {
     if (ai) add_hero_ai(w, state_graph_image_from_text(">standing: class=plr_loco_standing_state\n"), logic());
     return w.build();
   }
+  bool ai;
   bool loaded = false;
   pack_build build;
-  pack_test::part_buffer part;
-  worldly_pack_slot slot;
+  std::unique_ptr<pack_test::part_buffer> part;
+  std::unique_ptr<worldly_pack_slot> slot_;
 };
 
 class WorldHeroControls : public game_test::app_fixture {
@@ -338,7 +352,8 @@ class WorldHeroControls : public game_test::app_fixture {
   void SetUp() override {
     app_fixture::SetUp();
     w = g_game->world_object;
-    resource_context_push(&heroes.slot);
+    heroes.load();
+    resource_context_push(heroes.slot());
   }
   void TearDown() override {
     world_remove_hero(w, false);
