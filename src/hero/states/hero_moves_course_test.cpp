@@ -3,7 +3,8 @@
 // plants on its face, jumps off the plant and lands, runs back at a step and
 // hops it, then jumps and evades in the air before he lands, and jumps to a
 // bar and is launched off it; under the ceiling slab he yoyos to it, climbs
-// up the web and comes down it to a landing. All through his state machine
+// up the web and comes down it to a landing; he runs at a parked vehicle
+// rolling across his way and pushes against it. All through his state machine
 // on the kit's reference graph with his clips and the world's physics
 // carrying him between.
 
@@ -21,6 +22,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_evade_als.h"
 #include "fixtures/hero_kit/input_replay.h"
 #include "hero/interface/hero_globals.h"
@@ -30,9 +32,11 @@
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/plr_loco_evade_state.h"
+#include "hero/states/plr_loco_standing_state.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "physics/collision/line_info.h"
 
 namespace {
 
@@ -48,6 +52,7 @@ const std::vector<std::string> moves_leg_nodes = {
 const vector3d east(1.0f, 0.0f, 0.0f);
 const vector3d north(0.0f, 0.0f, 1.0f);
 const vector3d south(0.0f, 0.0f, -1.0f);
+enum { moving_none, moving_car, moving_box };
 // The block's south face (z = 10) is where he plants; he jumps at it from
 // this far south of it.
 constexpr float jump_at_z = 7.0f;
@@ -78,6 +83,11 @@ struct frame_note {
   uint32_t clip = 0;
   int32_t evade_kind = -1;  // the evade's direction kind while an evade runs
   float web_length = -1.0f;  // the yoyo hand's web while it is attached
+  int32_t obstacle_kind = -1;  // the standing state's obstacle ahead while it stands
+  entity_handle hop_obstacle = 0;  // the entity of the interface's obstacle hop line
+  bool hop_on_obstacle = false;  // that entity is the course's rolling obstacle
+  float hop_time = 0.0f;  // how long he has pushed against that obstacle
+  vector3d obstacle_at;  // where the course's rolling obstacle stands
 };
 
 struct leg_run {
@@ -127,6 +137,9 @@ class MovesCourse : public entity_test::world_fixture {
     // The binding table gives the yoyo command no button: this course puts
     // it on SELECT, which no other command of the hero's uses.
     bool yoyo_on_select = false;
+    // The arena's entity that rolls on by drift every frame.
+    int moving = moving_none;
+    vector3d drift = vector3d(0.0f, 0.0f, 0.0f);
     course_setup() {
       // No enemy: with one in the arena the evade would take it as its focus
       // target and turn the hero to it.
@@ -149,16 +162,24 @@ class MovesCourse : public entity_test::world_fixture {
       player_interface_bind_command(*rig.hero->player, player_command_yoyo, button_select, 0.0f);
   }
 
+  static entity_base* rolling(const course_setup& c, ground_rig& rig) {
+    return c.moving == moving_car ? rig.arena->vehicle : c.moving == moving_box ? rig.arena->parked_box : nullptr;
+  }
   // One frame; the hero's motion record is then brought to where the frame
   // left him, as the world's actor pass does (the anchor searches read his
-  // place from it).
-  static uint32_t step(course_driver& driver, ground_rig& rig, const input_frame& f) {
+  // place from it), and the rolling obstacle moves on.
+  static uint32_t step(const course_setup& c, course_driver& driver, ground_rig& rig, const input_frame& f) {
     const uint32_t code = driver.frame(f);
     rig.hero->entity->reset_motion();
+    if (entity_base* o = rolling(c, rig)) {
+      vector3d at;
+      o->get_abs_position(at);
+      rig.arena->move_entity(o, vector3d_add(at, c.drift));
+    }
     return code;
   }
 
-  static void note(leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {
+  static void note(const course_setup& c, leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {
     frame_note n;
     n.id = state_id(rig);
     n.code = code;
@@ -170,6 +191,15 @@ class MovesCourse : public entity_test::world_fixture {
         n.evade_kind = e->evade_direction;
     if (const web_line* w = rig.hero->player->get_web(1); w != nullptr && w->state == web_line::attached)
       n.web_length = w->length_limit;
+    if (n.id == hero_state_standing)
+      if (const auto* st = static_cast<const plr_loco_standing_state*>(rig.machine->get_current_state()))
+        n.obstacle_kind = st->obstacle_kind;
+    n.hop_obstacle = rig.hero->player->get_obstacle_hop_line()->hit_entity;
+    n.hop_time = rig.hero->player->obstacle_hop_time;
+    if (entity_base* o = rolling(c, rig)) {
+      o->get_abs_position(n.obstacle_at);
+      n.hop_on_obstacle = n.hop_obstacle != 0 && n.hop_obstacle == o->handle;
+    }
     run.frames.push_back(n);
     digest.add(*rig.hero->player);
   }
@@ -200,7 +230,7 @@ class MovesCourse : public entity_test::world_fixture {
     p.run = &run;
     p.play = [&](const input_frame& f) {
       out.frames.push_back(f);
-      note(run, *rig, step(driver, *rig, f), digest);
+      note(c, run, *rig, step(c, driver, *rig, f), digest);
     };
     legs(p);
     run.digest = digest.value();
@@ -215,7 +245,7 @@ class MovesCourse : public entity_test::world_fixture {
     course_driver driver(*rig, hero_ground_test::physics_pace());
     bind_course_commands(c, *rig);
     replay_digest digest;
-    for (const input_frame& f : input.frames) note(run, *rig, step(driver, *rig, f), digest);
+    for (const input_frame& f : input.frames) note(c, run, *rig, step(c, driver, *rig, f), digest);
     run.digest = digest.value();
     return run;
   }
@@ -523,6 +553,88 @@ TEST_F(MovesCourse, YoyoClimbsToTheCeilingAndComesDownToALanding) {
   for (size_t i = 0; i < n; ++i) {
     EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
     EXPECT_EQ(a.frames[i].web_length, b.frames[i].web_length) << i;
+  }
+}
+
+// A parked vehicle's body rolling slowly across his way: the arena's car,
+// and a low box whose mesh is named as a vehicle's (no AI of its own in
+// either). Run at head-on, the standing state takes it for a hop obstacle
+// (kind 5) and keeps it as the obstacle hop line's entity while it rolls,
+// stops him short of its face and times his push; standing never hops an
+// entity by itself (only static obstacles), so he stays standing against
+// it. Let go, he is free of it.
+TEST_F(MovesCourse, RunsAtARollingParkedVehicleAndPushesAgainstIt) {
+  struct obstacle_case {
+    const char* name;
+    bool car;
+    vector3d at;   // where it stands
+    float half_z;  // half its length along his way
+  };
+  const obstacle_case cases[] = {
+      {"the car", true, l::vehicle_at, l::vehicle_body_half.z},
+      {"a box named as a vehicle", false, l::parked_box_at, l::parked_box_half.z},
+  };
+  for (const obstacle_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    course_setup course;
+    course.nodes.push_back("sync_obstacle_avoid");
+    course.arena.vehicle_body = c.car;
+    course.arena.occupants = 0;
+    course.arena.parked_box = !c.car;
+    course.moving = c.car ? moving_car : moving_box;
+    course.drift = vector3d(0.01f, 0.0f, 0.0f);
+    course.start = vector3d(c.at.x, l::floor_top + 1.0f, c.at.z - c.half_z - 6.0f);
+    course.facing = north;
+    constexpr int pushing = 40;
+    leg_run recorded;
+    const input_replay made = record(course, recorded, [](pilot& p) {
+      for (int i = 0; i < 10; ++i) p.play(rest());
+      for (int i = 0; i < 200 && p.last().obstacle_kind != 5; ++i) p.play(toward(north));
+      for (int i = 0; i < pushing; ++i) p.play(toward(north));
+      for (int i = 0; i < 10; ++i) p.play(rest());
+    });
+    ASSERT_FALSE(made.frames.empty());
+    input_replay input;
+    ASSERT_TRUE(input_replay::parse(made.text(), input));
+    const leg_run a = replay(course, input);
+    ASSERT_EQ(a.frames.size(), input.frames.size());
+    const size_t n = a.frames.size();
+
+    size_t met = 0;
+    while (met < n && a.frames[met].obstacle_kind <= 0) ++met;
+    ASSERT_LT(met, n) << "the probes meet it";
+    ASSERT_GE(n - met, size_t{pushing} + 10);
+    EXPECT_GT(a.frames[met - 1].at.z, course.start.z + 3.0f) << "he ran at it first";
+    const float dt = input.frames[met].dt;
+    for (size_t i = met; i <= met + pushing; ++i) {
+      SCOPED_TRACE(i);
+      const frame_note& f = a.frames[i];
+      EXPECT_EQ(f.id, hero_state_standing);
+      EXPECT_EQ(f.obstacle_kind, 5) << "a vehicle's body, not a wall or a kerb";
+      EXPECT_TRUE(f.hop_on_obstacle);
+      EXPECT_NEAR(f.hop_time, dt * float(i - met + 1), 1e-4f) << "the push is timed";
+      EXPECT_NEAR(f.at.z, a.frames[met].at.z, 1e-4f) << "held short of the face";
+      EXPECT_LT(f.at.z, f.obstacle_at.z - c.half_z);
+    }
+    EXPECT_GT(a.frames[met + pushing].obstacle_at.x - a.frames[met].obstacle_at.x, 0.3f) << "it rolled while he pushed";
+    EXPECT_GE(a.frames[met + pushing].hop_time, 0.75f) << "long enough to want the avoid";
+    EXPECT_TRUE(frames_with(a, EXIT_WITH_OBSTACLE_HOP).empty()) << "standing hops only static obstacles";
+    // Let go: free of it.
+    const frame_note& last = a.frames[n - 1];
+    EXPECT_EQ(last.id, hero_state_standing);
+    EXPECT_EQ(last.obstacle_kind, 0);
+    EXPECT_EQ(last.hop_obstacle, 0u);
+    EXPECT_EQ(last.hop_time, 0.0f);
+
+    const leg_run b = replay(course, input);
+    EXPECT_EQ(a.digest, b.digest);
+    EXPECT_EQ(a.digest, recorded.digest);
+    ASSERT_EQ(b.frames.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
+      EXPECT_EQ(a.frames[i].hop_on_obstacle, b.frames[i].hop_on_obstacle) << i;
+      EXPECT_EQ(a.frames[i].hop_time, b.frames[i].hop_time) << i;
+    }
   }
 }
 
