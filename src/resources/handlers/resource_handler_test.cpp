@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,30 @@ TEST_F(Handlers, EveryTypeBeginsItsPassOnceInWalkOrder) {
             (std::vector<std::string>{"L3", "l5", "l7", "L9", "U9", "U3", "u5", "u7"}));
   // After a whole pass every handler is back at "not started".
   for (resource_handler_base* h : pack.slot.handlers) EXPECT_EQ(h->state, progress_not_started);
+}
+
+// A slot that goes with its pack still loaded (the resource system stopping
+// with the game's packs in) releases its resources first, in the unload's
+// order; one already unloaded releases nothing again.
+TEST_F(Handlers, ASlotThatGoesWithItsPackLoadedReleasesItsResourcesFirst) {
+  resource_handler_table_set(3, &make_resource_handler<counting_handler>);
+  resource_handler_table_set(9, &make_resource_handler<counting_handler>);
+  pack_writer w;
+  w.add_hashed(7, 3, mashed_zero_image(16));
+  w.add_hashed(5, 3, mashed_zero_image(16));
+  {
+    auto pack = std::make_unique<loaded_pack>(w);
+    EXPECT_FALSE(pack->slot.load_step(nullptr));
+    counting_handler::calls.clear();
+    pack.reset();
+    EXPECT_EQ(counting_handler::calls, (std::vector<std::string>{"U9", "U3", "u5", "u7"}));
+  }
+  auto pack = std::make_unique<loaded_pack>(w);
+  EXPECT_FALSE(pack->slot.load_step(nullptr));
+  EXPECT_FALSE(pack->slot.unload_step(nullptr));
+  counting_handler::calls.clear();
+  pack.reset();
+  EXPECT_TRUE(counting_handler::calls.empty());
 }
 
 // Entries whose work takes a set time of the driven clock, cycling through

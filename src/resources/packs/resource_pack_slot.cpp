@@ -144,6 +144,19 @@ worldly_pack_slot::worldly_pack_slot() : load_progress(0), unload_progress(0), h
 }
 
 worldly_pack_slot::~worldly_pack_slot() {
+  // A slot that goes with its pack still loaded (the resource system
+  // stopping with the game's packs in) first releases what the resources
+  // hold outside the pack's memory, which goes with the slot: a state
+  // graph's index, say. The pack's entities went with the world.
+  if (load_progress == progress_finished && directory != nullptr) {
+    for (uint32_t t = resource_type_count; t-- > 0;) {
+      if (handlers[t] == nullptr) continue;
+      handlers[t]->state = progress_not_started;
+      for (int pass = 0; pass < 1000 && handlers[t]->step(1, nullptr, nullptr); ++pass) {
+      }
+    }
+    load_progress = progress_not_started;
+  }
   part_capacity[0] = part_capacity[1] = 0;
   part_buffer[0] = part_buffer[1] = nullptr;
   callback = nullptr;
