@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_world_services.h"
@@ -301,7 +302,7 @@ road_node_state* build_road_node_state(uint32_t node_index) {
   if (a == nullptr && b != nullptr) r->vertex = b->point_a;
   corner_curve_build(*c, *r);
   c->source = r;
-  n->state = c;
+  std::atomic_ref<road_node_state*>(n->state).store(c, std::memory_order_release);
   return c;
 }
 
@@ -312,13 +313,22 @@ void build_all_road_node_states() {
     if (m->nodes.data[i] != nullptr && m->nodes.data[i]->state == nullptr) build_road_node_state(i);
 }
 
+// Serialises the making of a state asked for before the lane build made
+// them all: the crowd's batches ask for their links' corners on the job
+// threads, and two threads making one node's state would lose one of them.
+static recursive_lock road_state_build_lock{};
+
 road_node_state* road_node_get_state(uint32_t node_index) {
   road_node* n = road_network_node(node_index);
   if (n == nullptr) return nullptr;
-  road_node_state* c = n->state;
+  road_node_state* c = std::atomic_ref<road_node_state*>(n->state).load(std::memory_order_acquire);
   // The lane build made every state; one asked for before it (the main
-  // thread's set-up) is made here.
-  if (c == nullptr) c = build_road_node_state(node_index);
+  // thread's set-up) is made here, once.
+  if (c == nullptr) {
+    recursive_lock_guard hold(&road_state_build_lock);
+    c = std::atomic_ref<road_node_state*>(n->state).load(std::memory_order_acquire);
+    if (c == nullptr) c = build_road_node_state(node_index);
+  }
   const uint32_t frame = entity_world().frame_number();
   std::atomic_ref<uint32_t>(c->stamp).store(frame, std::memory_order_relaxed);
   return c;
