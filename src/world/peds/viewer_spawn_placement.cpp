@@ -143,13 +143,6 @@ sidewalk_link spawn_point_from_newest_result(uint32_t slot, vector3d& position, 
                                       target, viewer, view_direction, lateral);
 }
 
-sidewalk_link spawn_point_from_newest_fake_result(uint32_t slot, vector3d& position, vector3d& direction,
-                                                  vector3d& target, const vector3d& viewer,
-                                                  const vector3d& view_direction, float lateral) {
-  return spawn_point_on_search_result(ped_spawn_newest_result(ped_spawn_pair_fake), slot, position, direction,
-                                      target, viewer, view_direction, lateral);
-}
-
 sidewalk_link peds_spawn_point_near_point(uint8_t& refresh, vector3d& position, vector3d& direction,
                                           vector3d& target, const vector3d& point, const vector3d& view_direction,
                                           float lateral, float distance, float second_distance) {

@@ -79,9 +79,6 @@ sidewalk_link spawn_point_on_result_link(sidewalk_link& link, const vector3d& re
 sidewalk_link spawn_point_from_newest_result(uint32_t slot, vector3d& position, vector3d& direction,
                                              vector3d& target, const vector3d& viewer,
                                              const vector3d& view_direction, float lateral);
-sidewalk_link spawn_point_from_newest_fake_result(uint32_t slot, vector3d& position, vector3d& direction,
-                                                  vector3d& target, const vector3d& viewer,
-                                                  const vector3d& view_direction, float lateral);
 
 // With the refresh flag (cleared here) a new candidate near the point and
 // the sidewalk link nearest it are kept; then a random point along the kept
