@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/traffic.h"
@@ -268,6 +271,40 @@ TEST_F(RoadNetwork, NodeStatesAreBuiltOnceWithTheLanesAndStampedOnEachAsk) {
   EXPECT_EQ(road_node_get_state(3), built[3]);
   EXPECT_EQ(built[3]->stamp, 77u);
   EXPECT_EQ(road_node_get_state(0xffff), nullptr);
+}
+
+// Before the lane build, the crowd's job threads may ask for one node's
+// state at once: each node gets exactly one state, the one every thread sees.
+TEST_F(RoadNetwork, StatesAskedForOnManyThreadsBeforeTheLaneBuildAreMadeOnce) {
+  road_grid_desc grid;
+  ASSERT_TRUE(load(road_grid(grid)));
+  const uint32_t nodes = g_road_network->nodes.count;
+  ASSERT_GT(nodes, 1u);
+  for (uint32_t i = 0; i < nodes; ++i) ASSERT_EQ(g_road_network->nodes[i]->state, nullptr) << i;
+  constexpr int threads = 8;
+  std::vector<std::vector<road_node_state*>> seen(threads, std::vector<road_node_state*>(nodes));
+  std::atomic<int> ready{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < threads) {}
+      // Half the threads walk the nodes backwards, so two meet on each node.
+      for (uint32_t k = 0; k < nodes; ++k) {
+        const uint32_t i = (t & 1) ? nodes - 1 - k : k;
+        seen[t][i] = road_node_get_state(i);
+      }
+    });
+  for (std::thread& th : pool) th.join();
+  for (uint32_t i = 0; i < nodes; ++i) {
+    ASSERT_NE(g_road_network->nodes[i]->state, nullptr) << i;
+    for (int t = 0; t < threads; ++t) EXPECT_EQ(seen[t][i], g_road_network->nodes[i]->state) << i << " " << t;
+  }
+  // The lane build keeps the states already made.
+  std::vector<road_node_state*> made;
+  for (uint32_t i = 0; i < nodes; ++i) made.push_back(g_road_network->nodes[i]->state);
+  build_traffic_lanes();
+  for (uint32_t i = 0; i < nodes; ++i) EXPECT_EQ(g_road_network->nodes[i]->state, made[i]) << i;
 }
 
 TEST_F(RoadNetwork, TheSessionEndReleasesLanesThenStatesThenTheMap) {
