@@ -757,6 +757,8 @@ TEST_F(MovesCourse, GetsPastARollingBoxThatReactsByTheSynchronisedAvoid) {
     EXPECT_EQ(a.frames[at - 1].id, hero_state_standing);
     EXPECT_EQ(a.frames[at - 1].obstacle_kind, 5);
     EXPECT_TRUE(a.frames[at - 1].hop_on_obstacle);
+    // On the first frame the push allows: the box is ready from the start.
+    EXPECT_LT(a.frames[at - 1].hop_time, 0.75f);
     EXPECT_GE(a.frames[at - 1].hop_time + input.frames[at].dt, 0.75f - 1e-4f);
     EXPECT_NE(a.frames[at - 1].obstacle_clip, hop_react_clip) << "not reacting before";
     EXPECT_TRUE(frames_with(a, EXIT_WITH_OBSTACLE_HOP).empty());
