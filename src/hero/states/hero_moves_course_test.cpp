@@ -5,8 +5,7 @@
 // bar and is launched off it; under the ceiling slab he yoyos to it, climbs
 // up the web and comes down it to a landing; he runs at a parked vehicle
 // rolling across his way and pushes against it, and at a rolling box that
-// reacts to a hop and gets past it by the synchronised avoid, landing or
-// running on. All through his state machine
+// reacts to a hop he takes the synchronised avoid and lands or runs on. All through his state machine
 // on the kit's reference graph with his clips and the world's physics
 // carrying him between.
 
@@ -713,8 +712,9 @@ TEST_F(MovesCourse, RunsAtARollingParkedVehicleAndPushesAgainstIt) {
 // standing state leaves by the synchronised avoid: he plays his side of the
 // hop while the box plays its reaction, and at the animation's navigation
 // exit the stick decides: released, he lands there; pushed on along his way,
-// he runs on and the avoid ends with the animation.
-TEST_F(MovesCourse, GetsPastARollingBoxThatReactsByTheSynchronisedAvoid) {
+// he runs on and the avoid ends with the animation. (The kit's clips carry
+// no root motion: he plays the avoid where he stands.)
+TEST_F(MovesCourse, TakesTheSynchronisedAvoidAtARollingBoxThatReacts) {
   struct avoid_case {
     const char* name;
     bool pushed;    // the stick through the avoid
