@@ -5,9 +5,9 @@
 // bar and is launched off it; under the ceiling slab he yoyos to it, climbs
 // up the web and comes down it to a landing; he runs at a parked vehicle
 // rolling across his way and pushes against it, and at a rolling box that
-// reacts to a hop he takes the synchronised avoid and lands or runs on. All through his state machine
-// on the kit's reference graph with his clips and the world's physics
-// carrying him between.
+// reacts to a hop he takes the synchronised avoid and lands or runs on. All
+// through his state machine on the kit's reference graph with his clips and
+// the world's physics carrying him between.
 
 #include <gtest/gtest.h>
 
