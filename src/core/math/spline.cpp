@@ -1,5 +1,7 @@
 #include "core/math/spline.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstddef>
 
@@ -37,17 +39,55 @@ vector3d blend4(const vector3d* p, float w0, float w1, float w2, float w3, float
                   (p[0].z * w0 + p[1].z * w1 + p[2].z * w2 + p[3].z * w3) * scale);
 }
 
-vector3d catmull_rom(const vector3d* p, float t) {
+// The four weights of a cubic mode's points at t, and the scale of their sum.
+struct cubic_weights {
+  float w[4];
+  float scale;
+};
+
+cubic_weights catmull_rom_weights(float t) {
   const float t2 = t * t;
   const float t3 = t2 * t;
-  return blend4(p, 2.0f * t2 - t3 - t, 3.0f * t3 - 5.0f * t2 + 2.0f, 4.0f * t2 - 3.0f * t3 + t, t3 - t2, 0.5f);
+  return {{2.0f * t2 - t3 - t, 3.0f * t3 - 5.0f * t2 + 2.0f, 4.0f * t2 - 3.0f * t3 + t, t3 - t2}, 0.5f};
 }
 
-vector3d b_spline(const vector3d* p, float t) {
+cubic_weights b_spline_weights(float t) {
   const float t2 = t * t;
   const float t3 = t2 * t;
-  return blend4(p, -t3 + 3.0f * t2 - 3.0f * t + 1.0f, 3.0f * t3 - 6.0f * t2 + 4.0f,
-                -3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f, t3, 0.16666667f);
+  return {{-t3 + 3.0f * t2 - 3.0f * t + 1.0f, 3.0f * t3 - 6.0f * t2 + 4.0f, -3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f, t3},
+          0.16666667f};
+}
+
+vector3d blend4(const vector3d* p, const cubic_weights& c) { return blend4(p, c.w[0], c.w[1], c.w[2], c.w[3], c.scale); }
+
+vector3d catmull_rom(const vector3d* p, float t) { return blend4(p, catmull_rom_weights(t)); }
+
+vector3d b_spline(const vector3d* p, float t) { return blend4(p, b_spline_weights(t)); }
+
+// A point as (x, y, z, 0) in one register, read without touching the bytes
+// after z.
+__m128 load_point(const vector3d& v) {
+  const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
+  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+}
+
+// blend4 on points held in registers: each lane takes blend4's operations in
+// blend4's order, so the point comes out the same to the bit.
+__m128 blend4(const __m128* q, const cubic_weights& c) {
+  __m128 r = _mm_mul_ps(q[0], _mm_set1_ps(c.w[0]));
+  r = _mm_add_ps(r, _mm_mul_ps(q[1], _mm_set1_ps(c.w[1])));
+  r = _mm_add_ps(r, _mm_mul_ps(q[2], _mm_set1_ps(c.w[2])));
+  r = _mm_add_ps(r, _mm_mul_ps(q[3], _mm_set1_ps(c.w[3])));
+  return _mm_mul_ps(r, _mm_set1_ps(c.scale));
+}
+
+// The length of b - a as vector3d::length takes it: sqrt((x x + y y) + z z).
+float chord(__m128 a, __m128 b) {
+  const __m128 d = _mm_sub_ps(b, a);
+  const __m128 sq = _mm_mul_ps(d, d);
+  const __m128 yy = _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 zz = _mm_movehl_ps(sq, sq);
+  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(_mm_add_ss(sq, yy), zz)));
 }
 
 constexpr size_t points_per_bezier_record = 3;
@@ -158,23 +198,34 @@ struct arc_walk {
   size_t segment = 0;
   size_t loaded = static_cast<size_t>(-1);
   vector3d cubic[4];
+  __m128 held[4];
 
-  vector3d point(float t) {
+  // The segment that t falls in (from the last one on) and t within it.
+  float local(float t) {
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     size_t i = segment;
     while (i + 2 < n && t > knots[i + 1]) ++i;
     segment = i;
     const float span = knots[i + 1] - knots[i];
-    const float u = span > 0.0f ? (t - knots[i]) / span : 0.0f;
-    if constexpr (mode == spline_mode_linear) {
-      return lerp(p[i], p[i + 1], u);
-    } else {
-      if (loaded != i) {
-        gather_cubic(cubic, p, static_cast<int32_t>(n), static_cast<int32_t>(i));
-        loaded = i;
-      }
-      return mode == spline_mode_catmull_rom ? catmull_rom(cubic, u) : b_spline(cubic, u);
+    return span > 0.0f ? (t - knots[i]) / span : 0.0f;
+  }
+
+  // The linear mode's point.
+  vector3d point(float t) {
+    const float u = local(t);
+    return lerp(p[segment], p[segment + 1], u);
+  }
+
+  // A cubic mode's point, in a register: the segment's four points are
+  // gathered and loaded once.
+  __m128 held_point(float t) {
+    const float u = local(t);
+    if (loaded != segment) {
+      gather_cubic(cubic, p, static_cast<int32_t>(n), static_cast<int32_t>(segment));
+      for (int k = 0; k < 4; ++k) held[k] = load_point(cubic[k]);
+      loaded = segment;
     }
+    return blend4(held, mode == spline_mode_catmull_rom ? catmull_rom_weights(u) : b_spline_weights(u));
   }
 };
 
@@ -183,16 +234,29 @@ template <uint32_t mode>
 float walked_length(const std::vector<vector3d>& points, const std::vector<float>& knots, float step,
                     size_t* last_segment) {
   arc_walk<mode> walk{points.data(), knots.data(), points.size()};
-  vector3d previous = walk.point(0.0f);
   float total = 0.0f;
   float t = 0.0f;
-  do {
-    t += step;
-    if (t > 1.0f) t = 1.0f;
-    const vector3d p = walk.point(t);
-    total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
-    previous = p;
-  } while (t < 0.9999f);
+  if constexpr (mode == spline_mode_linear) {
+    vector3d previous = walk.point(0.0f);
+    do {
+      t += step;
+      if (t > 1.0f) t = 1.0f;
+      const vector3d p = walk.point(t);
+      total += vector3d(p.x - previous.x, p.y - previous.y, p.z - previous.z).length();
+      previous = p;
+    } while (t < 0.9999f);
+  } else {
+    // The cubic modes keep their four points and each point drawn in
+    // registers; the chords are the same to the bit.
+    __m128 previous = walk.held_point(0.0f);
+    do {
+      t += step;
+      if (t > 1.0f) t = 1.0f;
+      const __m128 p = walk.held_point(t);
+      total += chord(previous, p);
+      previous = p;
+    } while (t < 0.9999f);
+  }
   *last_segment = walk.segment;
   return total;
 }

@@ -67,6 +67,33 @@ const hop_state_names& hop_states() {
   return names;
 }
 
+// The obstacle's base layer when the line's obstacle (null line: the kept
+// one) can take its part in a synchronised hop: it resolves, stands level
+// with the hero and has a logic system with a base layer that is not still
+// reacting to the last hop (one that is gets hurried along). Null otherwise.
+als::state_machine* ready_sync_obstacle(quellan_dvx_player_interface& pi, const line_info* line) {
+  entity_base* owner = pi.owner;
+  const line_info probe = line != nullptr ? *line : *pi.get_obstacle_hop_line();
+  entity_base* obstacle = entity_base_from_handle(probe.hit_entity);
+  if (obstacle == nullptr || owner == nullptr || obstacle->world_po == nullptr || owner->world_po == nullptr)
+    return nullptr;
+  const float c = std::clamp(vector3d_dot(po_axis(*obstacle->world_po, 1), po_axis(*owner->world_po, 1)), -1.0f, 1.0f);
+  if (std::acos(c) > hero_obstacle_hop_max_tilt) return nullptr;
+  if (!obstacle->is_actor()) return nullptr;
+  als::state_machine* machine = layer_0(static_cast<const actor*>(obstacle));
+  if (machine == nullptr) return nullptr;
+  const hop_state_names& names = hop_states();
+  string_hash current;
+  machine->get_state_name(&current);
+  if ((current.value == names.react || current.value == names.ai_react) &&
+      machine->get_time_remaining(false, true) > 0.0001f) {
+    // The obstacle is still reacting to the last hop: hurry it along.
+    machine->set_anim_speed(hero_obstacle_hop_hurry_speed);
+    return nullptr;
+  }
+  return machine;
+}
+
 }  // namespace
 
 constinit service_table<hero_prop_services> hero_props{prop_defaults};
@@ -139,25 +166,18 @@ bool quellan_dvx_player_interface::update_obstacle_hop(float dt) {
   return parkour != nullptr && parkour->is_down(false);
 }
 
+bool quellan_dvx_player_interface::start_sync_obstacle_avoid(bool) {
+  // The pair itself is started by the avoid state once it runs: here the
+  // obstacle only has to be one that can take its part.
+  return ready_sync_obstacle(*this, nullptr) != nullptr;
+}
+
 bool quellan_dvx_player_interface::try_sync_obstacle_hop(const line_info* line) {
-  const line_info probe = line != nullptr ? *line : *get_obstacle_hop_line();
-  entity_base* obstacle = entity_base_from_handle(probe.hit_entity);
-  if (obstacle == nullptr || owner == nullptr || obstacle->world_po == nullptr || owner->world_po == nullptr)
-    return false;
-  const float c = std::clamp(vector3d_dot(po_axis(*obstacle->world_po, 1), po_axis(*owner->world_po, 1)), -1.0f, 1.0f);
-  if (std::acos(c) > hero_obstacle_hop_max_tilt) return false;
-  if (!obstacle->is_actor()) return false;
-  als::state_machine* machine = layer_0(static_cast<const actor*>(obstacle));
+  als::state_machine* machine = ready_sync_obstacle(*this, line);
   if (machine == nullptr) return false;
   const hop_state_names& names = hop_states();
   string_hash current;
   machine->get_state_name(&current);
-  if ((current.value == names.react || current.value == names.ai_react) &&
-      machine->get_time_remaining(false, true) > 0.0001f) {
-    // The obstacle is still reacting to the last hop: hurry it along.
-    machine->set_anim_speed(hero_obstacle_hop_hurry_speed);
-    return false;
-  }
   ai_core* core = ai_core_of(owner);
   info_node* module = core != nullptr ? core->get_inode(10) : nullptr;
   if (module == nullptr || !module->is_a(als_inode::mash_class_hash)) return false;

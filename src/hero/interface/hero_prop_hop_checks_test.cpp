@@ -19,6 +19,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/states/hero_ground_services.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "physics/collision/line_info.h"
@@ -327,6 +328,60 @@ TEST_F(HeroPropHop, TheHopSyncsOnlyWithALevelObstacleInItsReactionAndHurriesARun
   hero_als.base.current = compute_string_hash("Obstacle_Hop_Sync");
   line_info car = line_at(arena->vehicle);
   EXPECT_FALSE(pi().try_sync_obstacle_hop(&car));
+}
+
+// The standing state's start of the synchronised avoid, through its service:
+// the obstacle must be able to take its part, whatever the hero plays now
+// (he is not in his hop yet: the avoid state puts him there). A reaction
+// still playing is hurried to 1.5 and holds the start back.
+TEST_F(HeroPropHop, TheSyncAvoidStartsOnceTheObstacleCanTakeItsPart) {
+  obstacle_als obstacle;
+  give_als(arena->enemy, obstacle);
+  als_stand_in::scripted_system hero_als;
+  hero->als->system = &hero_als.system;
+  hero_als.base.current = compute_string_hash("Idle_Walk_Run");
+  const uint32_t react = compute_string_hash("Obstacle_Hop_React");
+  const uint32_t ai_react = compute_string_hash("AI_Obstacle_Hop_React");
+  const uint32_t idle = compute_string_hash("Idle");
+  struct start_case {
+    const char* name;
+    entity_base* obstacle;
+    float tilt_degrees;
+    uint32_t obstacle_state;
+    float time_left;
+    bool started;
+    float speed;  // the obstacle layer's play speed afterwards
+  };
+  const start_case cases[] = {
+      {"no entity", nullptr, 0.0f, idle, 0.0f, false, 1.0f},
+      {"tilted past 15 degrees", arena->enemy, 20.0f, idle, 0.0f, false, 1.0f},
+      {"tilted within them", arena->enemy, 10.0f, idle, 0.0f, true, 1.0f},
+      {"no logic system", arena->vehicle, 0.0f, idle, 0.0f, false, 1.0f},
+      {"its reaction still playing", arena->enemy, 0.0f, react, 0.4f, false, 1.5f},
+      {"its AI reaction still playing", arena->enemy, 0.0f, ai_react, 0.4f, false, 1.5f},
+      {"its reaction played out", arena->enemy, 0.0f, react, 0.0f, true, 1.0f},
+      {"ready", arena->enemy, 0.0f, idle, 0.4f, true, 1.0f},
+  };
+  matrix4x4& m = *arena->enemy->world_po;
+  const matrix4x4 level = m;
+  for (const start_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m = level;
+    const float a = c.tilt_degrees * 3.14159265f / 180.0f;
+    m.m[1][0] = std::sin(a);
+    m.m[1][1] = std::cos(a);
+    m.m[1][2] = 0.0f;
+    obstacle.layer.current = c.obstacle_state;
+    obstacle.layer.time_left = c.time_left;
+    obstacle.layer.speed = 1.0f;
+    const line_info line = line_at(c.obstacle);
+    pi().set_obstacle_hop_line(&line);
+    EXPECT_EQ(hero_ground().start_sync_obstacle_avoid(pi(), false), c.started);
+    EXPECT_FLOAT_EQ(obstacle.layer.speed, c.speed);
+    // The hop check itself still waits for both to be in their states.
+    EXPECT_FALSE(pi().try_sync_obstacle_hop(nullptr));
+  }
+  m = level;
 }
 
 }  // namespace

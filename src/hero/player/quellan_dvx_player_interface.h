@@ -1084,7 +1084,6 @@ class quellan_dvx_player_interface : public player_interface {
   //   obstacle_hop_line        = line_block_c (get_obstacle_hop_line = get_line_block_c;
   //                              the obstacle probe record, get_obstacle_record)
   //   wants_sync_obstacle_avoid = update_obstacle_hop
-  //   start_sync_obstacle_avoid = try_sync_obstacle_hop
   //   zip_blocked, is_zip_locked = is_cooldown_2
   //   start_carried_velocity_timer = start_landing_recovery (the jump timer)
   //   set_transition_request_a, _b, _c = set_transition_request(0, 1, 2): the base's mode bytes
@@ -1175,6 +1174,11 @@ class quellan_dvx_player_interface : public player_interface {
   // The obstacle stands level with the hero and plays its hop reaction in
   // step with the hero's hop (null: the kept line).
   virtual bool try_sync_obstacle_hop(const line_info* line);
+  // Whether the kept line's obstacle can take its part in the synchronised
+  // avoid: it resolves, stands level with the hero and has a logic system
+  // with a base layer that is not still reacting to a hop (one that is gets
+  // hurried along and the answer is false). The flag is not read.
+  bool start_sync_obstacle_avoid(bool flag);
   // The entity a hit applies to: the entity itself, or the owner of the
   // part that was hit.
   virtual entity_handle resolve_hit_target(entity_handle h) const;

@@ -20,7 +20,7 @@ bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
 bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
 bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
 bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
-bool sync_avoid_start(pi_t& pi, bool) { return pi.try_sync_obstacle_hop(nullptr); }
+bool sync_avoid_start(pi_t& pi, bool flag) { return pi.start_sync_obstacle_avoid(flag); }
 bool hop_obstacle(pi_t& pi, const line_info* line) { return pi.is_hop_obstacle(line); }
 void set_hop_line(pi_t& pi, const line_info* line) { pi.set_obstacle_hop_line(line); }
 const line_info* hop_line(pi_t& pi) { return pi.get_obstacle_hop_line(); }

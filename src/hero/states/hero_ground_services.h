@@ -63,7 +63,8 @@ struct hero_ground_services {
   bool (*charge_in_range)(pi_t& pi);
   bool (*charge_over_full)(pi_t& pi);
   // The synchronised obstacle avoid: its 0.75 s push or its control, and
-  // its start.
+  // its start (the obstacle able to take its part; the avoid state starts
+  // the pair itself).
   bool (*wants_sync_obstacle_avoid)(pi_t& pi, float dt);
   bool (*start_sync_obstacle_avoid)(pi_t& pi, bool flag);
   // The obstacle hop line: the hop test of a probe line, remembering the

@@ -4,9 +4,10 @@
 // hops it, then jumps and evades in the air before he lands, and jumps to a
 // bar and is launched off it; under the ceiling slab he yoyos to it, climbs
 // up the web and comes down it to a landing; he runs at a parked vehicle
-// rolling across his way and pushes against it. All through his state machine
-// on the kit's reference graph with his clips and the world's physics
-// carrying him between.
+// rolling across his way and pushes against it, and at a rolling box that
+// reacts to a hop he takes the synchronised avoid and lands or runs on. All
+// through his state machine on the kit's reference graph with his clips and
+// the world's physics carrying him between.
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,53 @@ const uint32_t plant_clip = compute_string_hash("Wallplant");
 const uint32_t hop_clip = compute_string_hash("Obstacle_Hop");
 const uint32_t pole_clip = compute_string_hash("Pole_Swing");
 const uint32_t yoyo_clip = compute_string_hash("YoYo");
+const uint32_t hop_sync_clip = compute_string_hash("Obstacle_Hop_Sync");
+const uint32_t hop_react_clip = compute_string_hash("Obstacle_Hop_React");
+
+// The pair's two logic systems as the game's actors hold them: the hero's
+// (his rig's, through an ALS holder in his extension) and an arena actor's
+// own, playing the obstacle's states. Each extension is put back when it
+// goes.
+struct pair_anims {
+  struct held_als {
+    void hold(actor* a, als::animation_logic_system* system) {
+      who = a;
+      saved = a->extension;
+      extension = saved != nullptr ? *saved : actor_extension{};
+      holder = als_holder{};
+      holder.object = system;
+      extension.als = &holder;
+      a->extension = &extension;
+    }
+    void put_back() {
+      if (who != nullptr) who->extension = saved;
+      who = nullptr;
+    }
+    actor* who = nullptr;
+    actor_extension* saved = nullptr;
+    actor_extension extension{};
+    als_holder holder{};
+  };
+  pair_anims(actor* hero, als::animation_logic_system* hero_system, actor* obstacle) {
+    if (hero->get_als() == nullptr) this->hero.hold(hero, hero_system);
+    // The obstacle's rig fills its holder while it lives.
+    this->obstacle.hold(obstacle, nullptr);
+    hero_als_rig_options o;
+    o.owner = obstacle;
+    o.states = hero_als_obstacle_states();
+    rig = std::make_unique<hero_als_rig>(o);
+  }
+  ~pair_anims() {
+    rig.reset();
+    obstacle.put_back();
+    hero.put_back();
+  }
+  pair_anims(const pair_anims&) = delete;
+  pair_anims& operator=(const pair_anims&) = delete;
+  held_als hero;
+  held_als obstacle;
+  std::unique_ptr<hero_als_rig> rig;
+};
 
 struct frame_note {
   int32_t id = 0;
@@ -88,6 +136,7 @@ struct frame_note {
   bool hop_on_obstacle = false;  // that entity is the course's rolling obstacle
   float hop_time = 0.0f;  // how long he has pushed against that obstacle
   vector3d obstacle_at;  // where the course's rolling obstacle stands
+  uint32_t obstacle_clip = 0;  // the state its own logic system plays (0: it has none)
 };
 
 struct leg_run {
@@ -140,6 +189,9 @@ class MovesCourse : public entity_test::world_fixture {
     // The arena's entity that rolls on by drift every frame.
     int moving = moving_none;
     vector3d drift = vector3d(0.0f, 0.0f, 0.0f);
+    // The rolling obstacle has a logic system of its own that can react to
+    // a hop.
+    bool obstacle_reacts = false;
     course_setup() {
       // No enemy: with one in the arena the evade would take it as its focus
       // target and turn the hero to it.
@@ -165,10 +217,21 @@ class MovesCourse : public entity_test::world_fixture {
   static entity_base* rolling(const course_setup& c, ground_rig& rig) {
     return c.moving == moving_car ? rig.arena->vehicle : c.moving == moving_box ? rig.arena->parked_box : nullptr;
   }
+  static std::unique_ptr<pair_anims> make_pair_anims(const course_setup& c, ground_rig& rig) {
+    entity_base* o = c.obstacle_reacts ? rolling(c, rig) : nullptr;
+    if (o == nullptr || !o->is_actor()) return nullptr;
+    auto anim = std::make_unique<pair_anims>(rig.hero->entity, rig.als->system, static_cast<actor*>(o));
+    EXPECT_TRUE(anim->rig->ok());
+    anim->rig->frame();
+    return anim;
+  }
   // One frame; the hero's motion record is then brought to where the frame
   // left him, as the world's actor pass does (the anchor searches read his
   // place from it), and the rolling obstacle moves on.
-  static uint32_t step(const course_setup& c, course_driver& driver, ground_rig& rig, const input_frame& f) {
+  static uint32_t step(const course_setup& c, course_driver& driver, ground_rig& rig, pair_anims* anim,
+                       const input_frame& f) {
+    // The obstacle's logic runs in the world's logic pass with the hero's.
+    if (anim != nullptr) anim->rig->frame(f.dt);
     const uint32_t code = driver.frame(f);
     rig.hero->entity->reset_motion();
     if (entity_base* o = rolling(c, rig)) {
@@ -179,7 +242,8 @@ class MovesCourse : public entity_test::world_fixture {
     return code;
   }
 
-  static void note(const course_setup& c, leg_run& run, ground_rig& rig, uint32_t code, replay_digest& digest) {
+  static void note(const course_setup& c, leg_run& run, ground_rig& rig, const pair_anims* anim, uint32_t code,
+                   replay_digest& digest) {
     frame_note n;
     n.id = state_id(rig);
     n.code = code;
@@ -200,6 +264,7 @@ class MovesCourse : public entity_test::world_fixture {
       o->get_abs_position(n.obstacle_at);
       n.hop_on_obstacle = n.hop_obstacle != 0 && n.hop_obstacle == o->handle;
     }
+    if (anim != nullptr) n.obstacle_clip = anim->rig->state();
     run.frames.push_back(n);
     digest.add(*rig.hero->player);
   }
@@ -223,6 +288,7 @@ class MovesCourse : public entity_test::world_fixture {
     auto rig = make_rig(c);
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return out;
+    const std::unique_ptr<pair_anims> anim = make_pair_anims(c, *rig);
     course_driver driver(*rig, hero_ground_test::physics_pace());
     bind_course_commands(c, *rig);
     replay_digest digest;
@@ -230,7 +296,7 @@ class MovesCourse : public entity_test::world_fixture {
     p.run = &run;
     p.play = [&](const input_frame& f) {
       out.frames.push_back(f);
-      note(c, run, *rig, step(c, driver, *rig, f), digest);
+      note(c, run, *rig, anim.get(), step(c, driver, *rig, anim.get(), f), digest);
     };
     legs(p);
     run.digest = digest.value();
@@ -242,10 +308,12 @@ class MovesCourse : public entity_test::world_fixture {
     auto rig = make_rig(c);
     EXPECT_TRUE(rig->ok());
     if (!rig->ok()) return run;
+    const std::unique_ptr<pair_anims> anim = make_pair_anims(c, *rig);
     course_driver driver(*rig, hero_ground_test::physics_pace());
     bind_course_commands(c, *rig);
     replay_digest digest;
-    for (const input_frame& f : input.frames) note(c, run, *rig, step(c, driver, *rig, f), digest);
+    for (const input_frame& f : input.frames)
+      note(c, run, *rig, anim.get(), step(c, driver, *rig, anim.get(), f), digest);
     run.digest = digest.value();
     return run;
   }
@@ -561,8 +629,9 @@ TEST_F(MovesCourse, YoyoClimbsToTheCeilingAndComesDownToALanding) {
 // either). Run at head-on, the standing state takes it for a hop obstacle
 // (kind 5) and keeps it as the obstacle hop line's entity while it rolls,
 // stops him short of its face and times his push; standing never hops an
-// entity by itself (only static obstacles), so he stays standing against
-// it. Let go, he is free of it.
+// entity by itself (only static obstacles), and neither has a logic system
+// to react to a synchronised avoid, so he stays standing against it. Let
+// go, he is free of it.
 TEST_F(MovesCourse, RunsAtARollingParkedVehicleAndPushesAgainstIt) {
   struct obstacle_case {
     const char* name;
@@ -634,6 +703,97 @@ TEST_F(MovesCourse, RunsAtARollingParkedVehicleAndPushesAgainstIt) {
       EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
       EXPECT_EQ(a.frames[i].hop_on_obstacle, b.frames[i].hop_on_obstacle) << i;
       EXPECT_EQ(a.frames[i].hop_time, b.frames[i].hop_time) << i;
+    }
+  }
+}
+
+// The rolling box again, now with a logic system of its own that can play
+// the hop's reaction. Pushed against for three quarters of a second, the
+// standing state leaves by the synchronised avoid: he plays his side of the
+// hop while the box plays its reaction, and at the animation's navigation
+// exit the stick decides: released, he lands there; pushed on along his way,
+// he runs on and the avoid ends with the animation. (The kit's clips carry
+// no root motion: he plays the avoid where he stands.)
+TEST_F(MovesCourse, TakesTheSynchronisedAvoidAtARollingBoxThatReacts) {
+  struct avoid_case {
+    const char* name;
+    bool pushed;    // the stick through the avoid
+    uint32_t exit;  // how the avoid ends
+  };
+  const avoid_case cases[] = {
+      {"released: he lands at the navigation exit", false, EXIT_WITH_LAND},
+      {"pushed: he runs on to the animation's end", true, EXIT_WITH_SUCCESS},
+  };
+  for (const avoid_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    course_setup course;
+    course.nodes.push_back("sync_obstacle_avoid");
+    course.arena.occupants = 0;
+    course.arena.parked_box = true;
+    course.moving = moving_box;
+    course.drift = vector3d(0.01f, 0.0f, 0.0f);
+    course.obstacle_reacts = true;
+    course.start = vector3d(l::parked_box_at.x, l::floor_top + 1.0f, l::parked_box_at.z - l::parked_box_half.z - 6.0f);
+    course.facing = north;
+    const bool pushed = c.pushed;
+    leg_run recorded;
+    const input_replay made = record(course, recorded, [pushed](pilot& p) {
+      for (int i = 0; i < 10; ++i) p.play(rest());
+      for (int i = 0; i < 200 && p.last().code != EXIT_WITH_SYNC_OBSTACLE_AVOID; ++i) p.play(toward(north));
+      for (int i = 0; i < 60 && p.last().id != hero_state_standing; ++i) p.play(pushed ? toward(north) : rest());
+      for (int i = 0; i < 10; ++i) p.play(rest());
+    });
+    ASSERT_FALSE(made.frames.empty());
+    input_replay input;
+    ASSERT_TRUE(input_replay::parse(made.text(), input));
+    const leg_run a = replay(course, input);
+    ASSERT_EQ(a.frames.size(), input.frames.size());
+    const size_t n = a.frames.size();
+
+    const std::vector<size_t> avoids = frames_with(a, EXIT_WITH_SYNC_OBSTACLE_AVOID);
+    ASSERT_EQ(avoids.size(), 1u);
+    const size_t at = avoids[0];
+    // Out of standing against the box, after the push the avoid waits for.
+    EXPECT_EQ(a.frames[at - 1].id, hero_state_standing);
+    EXPECT_EQ(a.frames[at - 1].obstacle_kind, 5);
+    EXPECT_TRUE(a.frames[at - 1].hop_on_obstacle);
+    // On the first frame the push allows: the box is ready from the start.
+    EXPECT_LT(a.frames[at - 1].hop_time, 0.75f);
+    EXPECT_GE(a.frames[at - 1].hop_time + input.frames[at].dt, 0.75f - 1e-4f);
+    EXPECT_NE(a.frames[at - 1].obstacle_clip, hop_react_clip) << "not reacting before";
+    EXPECT_TRUE(frames_with(a, EXIT_WITH_OBSTACLE_HOP).empty());
+
+    // The pair: his hop and the box's reaction, frame by frame until it ends.
+    const auto [from, to] = span_of(a, at, hero_state_obstacle_hop);
+    ASSERT_LT(to, n);
+    ASSERT_GT(to - from, 5u);
+    for (size_t i = from; i < to; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(a.frames[i].clip, hop_sync_clip);
+      EXPECT_EQ(a.frames[i].obstacle_clip, hop_react_clip);
+      // The frame that left standing still had the stick pushed.
+      if (i > at) EXPECT_EQ(input.frames[i].axes[0] != 0.0f || input.frames[i].axes[1] != 0.0f, c.pushed);
+    }
+    const frame_note& end = a.frames[to];
+    EXPECT_EQ(end.code, c.exit);
+    EXPECT_EQ(end.id, hero_state_standing);
+    // The land comes with the navigation exit, well before the hop's end;
+    // running on, the avoid lasts as long as the animation.
+    const float played = input.frames[at].dt * float(to - from);
+    if (c.pushed)
+      EXPECT_NEAR(played, hero_obstacle_hop_sync_length, 2.5f * input.frames[at].dt);
+    else
+      EXPECT_NEAR(played, hero_obstacle_hop_sync_nav_exit, 2.5f * input.frames[at].dt);
+    // Let go, he stands, and stands still.
+    for (size_t i = to; i < n; ++i) EXPECT_EQ(a.frames[i].id, hero_state_standing) << i;
+
+    const leg_run b = replay(course, input);
+    EXPECT_EQ(a.digest, b.digest);
+    EXPECT_EQ(a.digest, recorded.digest);
+    ASSERT_EQ(b.frames.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(a.frames[i].id, b.frames[i].id) << i;
+      EXPECT_EQ(a.frames[i].obstacle_clip, b.frames[i].obstacle_clip) << i;
     }
   }
 }
