@@ -1,6 +1,7 @@
 #include "ai/core/enhanced_state.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/default_state_transition.h"
@@ -30,6 +31,17 @@ constexpr uint32_t current_state_name = mash_name_hash("current_state");
 
 bool node_has(const state_graph_node* node, uint32_t name) {
   return node != nullptr && exit_record_present(node->params, name);
+}
+
+// The exit codes (1 and up, in order) that have a timeout name.
+const std::vector<uint32_t>& timed_codes() {
+  static const std::vector<uint32_t> codes = [] {
+    std::vector<uint32_t> out;
+    for (uint32_t code = 1; code < state_exit_code_count; ++code)
+      if (timeout_with_names[code] != 0) out.push_back(code);
+    return out;
+  }();
+  return codes;
 }
 
 // The code an exit-layer parameter hands to the parent.
@@ -97,7 +109,9 @@ void enhanced_state::activate(state_machine* m, const state_graph_node* n, const
   hand_over = 0;
   time_in_state = 0.0f;
   timeout_code = NO_EXIT;
-  for (uint32_t code = 1; code < state_exit_code_count; ++code) {
+  // The lowest code whose timeout a node names: only a few codes have a
+  // timeout name at all, so those are listed once and the rest not asked.
+  for (const uint32_t code : timed_codes()) {
     if (node_has(node, timeout_with_names[code])) {
       timeout_code = code;
       break;

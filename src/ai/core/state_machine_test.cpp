@@ -152,6 +152,24 @@ TEST_F(StateMachine, ATimeoutFiresOnlyOnceTheTimeInStateExceedsIt) {
   EXPECT_EQ(m->get_state(), uint32_t{state_machine::state_running});
 }
 
+// A node's time-out is its lowest exit code with a time-out named.
+TEST_F(StateMachine, TheTimeoutCodeIsTheLowestCodeTheNodeNamesATimeoutFor) {
+  struct row {
+    const char* node;
+    uint32_t code;
+  };
+  const row rows[] = {{"wait", EXIT_WITH_SUCCESS}, {"done", NO_EXIT}, {"fails", EXIT_WITH_FAILURE},
+                      {"both", EXIT_WITH_SUCCESS}};
+  state_machine* m = machine("TIMEOUT");
+  for (const row& r : rows) {
+    std::unique_ptr<enhanced_state> s(create_state_from_hash(h("machine_test_state")));
+    ASSERT_NE(s, nullptr);
+    s->activate(m, graph("TIMEOUT")->find_node(h(r.node)), nullptr, 0);
+    EXPECT_EQ(s->get_timeout_code(), r.code) << r.node;
+    s->deactivate(nullptr);
+  }
+}
+
 TEST_F(StateMachine, PreviousAndInitialStateWithAndWithoutAnInterruptNode) {
   state_machine* m = machine("RETURNS");
   m->tick(0.1f);
