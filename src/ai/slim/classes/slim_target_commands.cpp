@@ -189,18 +189,23 @@ uint32_t nearest_in_places(actor* searcher, ai_core* const* members, const float
   const float cx = centre.x, cy = centre.y, cz = centre.z;
   float b = best;
   uint32_t result = n;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (i + ahead < n) __builtin_prefetch(__atomic_load_n(&places[i + ahead], __ATOMIC_RELAXED));
+  const auto measure = [&](uint32_t i) __attribute__((always_inline)) {
     const float* p = __atomic_load_n(&places[i], __ATOMIC_RELAXED);
-    if (p == nullptr) continue;
+    if (p == nullptr) return;
     const float dx = p[0] - cx, dy = p[1] - cy, dz = p[2] - cz;
     const float d = dx * dx + dy * dy + dz * dz;
     if (!(d < b)) [[likely]]
-      continue;
-    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) continue;
+      return;
+    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) return;
     b = d;
     result = i;
+  };
+  uint32_t i = 0;
+  for (; i + ahead < n; ++i) {
+    __builtin_prefetch(__atomic_load_n(&places[i + ahead], __ATOMIC_RELAXED));
+    measure(i);
   }
+  for (; i < n; ++i) measure(i);
   best = b;
   return result;
 }
