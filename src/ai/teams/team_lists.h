@@ -5,7 +5,9 @@
 // jobs and behaviour scripts only read them, through a team query over a
 // set of teams (typically those an actor's team hates or likes).
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ai/names/ai_team_names.h"
@@ -75,6 +77,14 @@ class team_lists {
   // core's owner is fixed while it lives, and a search over a crowd then
   // reads each actor without loading its core.
   const actor_list& member_actors(uint32_t team) const { return actors[team]; }
+  // Beside each team's list, entry for entry, where the member's actor keeps
+  // the position it stands at (actor::abs_position_storage; null without an
+  // actor), or null while that is not known for certain. The places are
+  // resolved on the first ask after the lists or any entity's position
+  // pointers changed (position_source.h), by one caller while the others
+  // measure through the actors; the positions read through them are live.
+  // Safe to ask from the AI jobs, which only read the lists.
+  const float* const* member_positions(uint32_t team) const;
   // Takes a core that is going away out of whichever list holds it.
   void forget(const ai_core* core);
   // Empties every list, keeping their storage.
@@ -82,6 +92,19 @@ class team_lists {
 
   std::vector<team_list> lists;
   std::vector<actor_list> actors;
+
+ private:
+  // The resolved places of one team's list, and the count they were
+  // resolved at; `resolved` drops whenever the list itself changes.
+  struct position_places {
+    std::vector<const float*> places;
+    std::atomic<bool> resolved{false};
+    std::atomic<uint32_t> resolved_at{0};
+    std::atomic_flag resolving = ATOMIC_FLAG_INIT;
+  };
+  void drop_positions(uint32_t team);
+  bool resolve_positions(uint32_t team) const;
+  std::unique_ptr<position_places[]> positions;
 };
 
 // The process-wide lists, built at start-up before any core exists.

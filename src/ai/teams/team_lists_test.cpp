@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
+#include "entity/model/entity_test_support.h"
 
 namespace {
 
@@ -121,6 +124,48 @@ TEST_F(TeamLists, EachMembersActorIsFiledBesideItThroughRebuildsAndDepartures) {
     EXPECT_TRUE(ai_team_lists().members(t).empty());
     EXPECT_TRUE(ai_team_lists().member_actors(t).empty());
   }
+}
+
+class TeamListPositions : public entity_test::world_fixture {
+ protected:
+  void TearDown() override {
+    ai_team_lists().clear();
+    entity_test::world_fixture::TearDown();
+  }
+  // Entry for entry beside the members, the place each actor reads its
+  // position from, and nothing for a core without an actor.
+  static void expect_places_beside_members(uint32_t team, const char* when) {
+    const team_lists& lists = ai_team_lists();
+    const float* const* places = lists.member_positions(team);
+    ASSERT_NE(places, nullptr) << when;
+    const auto& actors = lists.member_actors(team);
+    ASSERT_EQ(actors.size(), lists.members(team).size()) << when;
+    for (size_t i = 0; i < actors.size(); ++i)
+      EXPECT_EQ(places[i], actors[i] != nullptr ? actors[i]->abs_position_storage() : nullptr) << when << " " << i;
+  }
+};
+
+TEST_F(TeamListPositions, EachMembersPlaceFollowsDeparturesAndMovesOfWhereItLives) {
+  std::unique_ptr<ai_test::ai_actor> members[3];
+  for (int i = 0; i < 3; ++i) {
+    members[i] = std::make_unique<ai_test::ai_actor>(("m" + std::to_string(i)).c_str(), 5);
+    members[i]->core->owner = members[i].get();
+    members[i]->set_abs_position(vector3d(static_cast<float>(i), 0.0f, 0.0f));
+  }
+  auto ownerless = std::make_unique<ai_core>();
+  ownerless->team = 5;
+  ai_team_lists().rebuild();
+  expect_places_beside_members(5, "built");
+  ASSERT_EQ(ai_team_lists().member_positions(5)[3], nullptr);
+
+  // A member that goes while the places are known: the rest keep step.
+  ai_team_lists().forget(members[1]->core);
+  expect_places_beside_members(5, "after a departure");
+  // A member that starts a motion record is read from the record from then on.
+  members[2]->apply_relative_translation(vector3d(0.0f, 0.0f, 0.0f), 0.1f);
+  expect_places_beside_members(5, "after a motion record");
+  ai_team_lists().rebuild();
+  expect_places_beside_members(5, "rebuilt");
 }
 
 }  // namespace

@@ -308,7 +308,7 @@ void actor::release_extension() {
   free_ignore_list(extension->ignore_list);
   heap_delete(extension->tint);
   extension->tint = nullptr;
-  heap_delete(extension->motion);
+  heap_delete(extension->motion.get());
   extension->motion = nullptr;
   release_script();
   if (extension->als && extension->als->object) {
@@ -372,8 +372,8 @@ void actor::tear_down_actor(bool keep) {
       heap_delete(extension->script_key);
       free_ignore_list(extension->ignore_list);
       heap_delete(extension->tint);
-      heap_delete(extension->motion);
-      heap_delete(extension);
+      heap_delete(extension->motion.get());
+      heap_delete(extension.get());
       flags2 &= ~flags2_extension_on_heap;
     } else {
       release_extension();

@@ -174,7 +174,7 @@ struct actor_collision_placement {
 struct actor_extension {
   actor_ignore_list* ignore_list;  // 0
   render_tint* tint;               // 4
-  motion_record* motion;           // 8
+  position_source_ptr<motion_record> motion;  // 8: re-pointing it is counted
   script_instance* entity_script;  // 12: "__enx", made at set-up
   resource_pack_slot* script_pack; // 16: the pack holding the script (its name: the second hash)
   resource_key* script_key;        // 20: name, type 9 (script executable)
@@ -223,6 +223,15 @@ class actor : public entity {
     else
       get_world_po_position(out);
   }
+  // The place get_abs_position reads, as three floats: the motion record's
+  // last position, else the world matrix's, else a shared origin. It stays
+  // that place while position_sources_now() gives what it gave before.
+  const float* abs_position_storage() const {
+    if (extension != nullptr && extension->motion != nullptr) return &extension->motion->last_position.x;
+    if (world_po != nullptr) return &world_po->m[3][0];
+    return origin_storage;
+  }
+  static constexpr float origin_storage[3] = {0.0f, 0.0f, 0.0f};
   collision_geometry* get_colgeom() const override { return colgeom; }
   void enable_collisions(uint32_t on, uint32_t propagate) override;
   bool has_character_collisions() const override;
@@ -315,7 +324,7 @@ class actor : public entity {
   void* skeleton;                            // 164: "ASKL" resource
   void* skin_map;                            // 168: "SKMP" entry of the merged package
   animation_controller_handle* anim_controller;  // 172: made on first use
-  actor_extension* extension;                // 176
+  position_source_ptr<actor_extension> extension;  // 176: re-pointing it is counted
   collision_geometry* colgeom;               // 180
   nglMesh* mesh;                             // 184: "MESH" resource
   actor_collision_placement* collision_placement;  // 188

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "entity/actor/actor_test_support.h"
 #include "entity/frame/moved_entity_list.h"
@@ -83,7 +84,7 @@ TEST_F(Actor, LoadedActorBringsItsHoldersUpAndTakesThemDownInOrder) {
   ASSERT_TRUE(e->is_actor());
   auto* a = static_cast<actor*>(e);
   EXPECT_EQ(a->pack_slot, &pack.slot);
-  EXPECT_EQ(reinterpret_cast<uint8_t*>(a->extension), image.data() + parts.extension);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(a->extension.get()), image.data() + parts.extension);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(a->colgeom), image.data() + parts.colgeom);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(a->ai_holder), image.data() + parts.ai_holder);
   EXPECT_EQ(reinterpret_cast<uint8_t*>(a->capsule_updater), image.data() + parts.capsule_updater);
@@ -267,6 +268,50 @@ TEST_F(Actor, MotionsOfOneFrameComposeAndTheResetMeasuresTheDistance) {
   vector3d p;
   a.get_abs_position(p);
   EXPECT_EQ(p.z, 2.0f);
+}
+
+// A search over a crowd may keep where each actor's position lives and
+// trust it while the count of position re-pointings stands still: every way
+// the place moves must advance the count, and the place must always be the
+// one get_abs_position reads.
+TEST_F(Actor, EveryMoveOfWhereThePositionLivesIsCountedAndThePlaceIsTheReportedOne) {
+  entity parent;
+  parent.set_rel_po(translation(10, 0, 0));
+  actor a(string_hash("p"), 0);
+  a.set_abs_position(vector3d(1, 2, 3));
+  matrix4x4* kept = nullptr;
+  struct step {
+    const char* what;
+    std::function<void()> act;
+    bool counted;
+  };
+  const step steps[] = {
+      {"moved", [&] { a.set_abs_position(vector3d(4, 5, 6)); }, false},
+      {"motion record started", [&] { a.apply_relative_translation(vector3d(0, 1, 0), 0.5f); }, true},
+      {"moved under the record", [&] { a.set_abs_position(vector3d(7, 8, 9)); }, false},
+      {"record reset", [&] { a.reset_motion(); }, false},
+      {"record freed", [&] { a.release_extension(); }, true},
+      {"attached to a parent", [&] { a.set_parent(&parent); }, true},
+      {"the same matrix again", [&] { a.world_po = a.world_po.get(); }, false},
+      {"no world matrix", [&] { kept = a.world_po.get(), a.world_po = nullptr; }, true},
+      {"its matrix back", [&] { a.world_po = kept; }, true},
+  };
+  for (const step& s : steps) {
+    const uint32_t before = position_sources_now();
+    s.act();
+    EXPECT_EQ(position_sources_now() != before, s.counted) << s.what;
+    const float* place = a.abs_position_storage();
+    const motion_record* r = a.extension != nullptr ? a.extension->motion.get() : nullptr;
+    const float* expected = r != nullptr ? &r->last_position.x
+                            : a.world_po != nullptr ? &a.world_po->m[3][0]
+                                                    : actor::origin_storage;
+    EXPECT_EQ(place, expected) << s.what;
+    vector3d reported;
+    a.get_abs_position(reported);
+    EXPECT_EQ(place[0], reported.x) << s.what;
+    EXPECT_EQ(place[1], reported.y) << s.what;
+    EXPECT_EQ(place[2], reported.z) << s.what;
+  }
 }
 
 TEST_F(Actor, MotionConstrainedToASurface) {

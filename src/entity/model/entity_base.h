@@ -14,6 +14,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/keld_base.h"
+#include "entity/model/position_source.h"
 
 class collision_geometry;
 class entity_interface_table;
@@ -222,7 +223,8 @@ class entity_base : public keld_base {
   // ---- layout of the image (keld_base: class table @0, handle @4) ----
   uint32_t id;                          // 8: string_hash of the name; 0 = none
   matrix4x4* local_po;                  // 12: null for static entities and members
-  matrix4x4* world_po;                  // 16: == local_po while there is no parent
+  // == local_po while there is no parent; re-pointing it is counted (position_source.h).
+  position_source_ptr<matrix4x4> world_po;  // 16
   uint32_t flags;                       // 20
   uint32_t flags2;                      // 24
   entity_interface_table* interfaces;   // 28

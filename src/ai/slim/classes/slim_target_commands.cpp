@@ -178,6 +178,38 @@ uint32_t nearest_in_list(actor* searcher, ai_core* const* members, actor* const*
   return result;
 }
 
+// The same walk over the places the members' positions are kept at, beside
+// the list (team_lists::member_positions): one line per candidate, the one
+// holding its live position, instead of the actor's lines on the way to it.
+// The places are read ahead, so that several candidates' lines are on their
+// way at once.
+uint32_t nearest_in_places(actor* searcher, ai_core* const* members, const float* const* places, uint32_t n,
+                           const vector3d& centre, uint32_t target_flags, float& best) {
+  constexpr uint32_t ahead = 8;
+  const float cx = centre.x, cy = centre.y, cz = centre.z;
+  float b = best;
+  uint32_t result = n;
+  const auto measure = [&](uint32_t i) __attribute__((always_inline)) {
+    const float* p = __atomic_load_n(&places[i], __ATOMIC_RELAXED);
+    if (p == nullptr) return;
+    const float dx = p[0] - cx, dy = p[1] - cy, dz = p[2] - cz;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (!(d < b)) [[likely]]
+      return;
+    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) return;
+    b = d;
+    result = i;
+  };
+  uint32_t i = 0;
+  for (; i + ahead < n; ++i) {
+    __builtin_prefetch(__atomic_load_n(&places[i + ahead], __ATOMIC_RELAXED));
+    measure(i);
+  }
+  for (; i < n; ++i) measure(i);
+  best = b;
+  return result;
+}
+
 }  // namespace
 
 ai_core* find_nearest_team_member(actor* searcher, team_lists::team_query& query, candidate_distance_fn distance,
@@ -195,7 +227,9 @@ ai_core* find_nearest_team_member(actor* searcher, team_lists::team_query& query
     actor* const* actors = all.member_actors(static_cast<uint32_t>(query.team)).data();
     const uint32_t n = query.count;
     if (distance == &candidate_squared_distance) {
-      const uint32_t i = nearest_in_list(searcher, members, actors, n, centre, target_flags, best);
+      const float* const* places = all.member_positions(static_cast<uint32_t>(query.team));
+      const uint32_t i = places != nullptr ? nearest_in_places(searcher, members, places, n, centre, target_flags, best)
+                                           : nearest_in_list(searcher, members, actors, n, centre, target_flags, best);
       if (i < n) result = members[i];
       continue;
     }

@@ -21,6 +21,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "fixtures/debug_capture.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -199,6 +200,40 @@ TEST_F(TargetCommands, TheNearestMemberStandsWhereItsMotionRecordSays) {
                                      target_search_base_flags | 0x1u, &best),
             plain->a.core);
   EXPECT_EQ(best, 100.0f);
+}
+
+// A search may keep where the members' positions live from one search to
+// the next; a member whose position moves to another place in between (a
+// motion record started, its world matrix replaced) is measured at the new
+// place.
+TEST_F(TargetCommands, TheNearestMemberIsReadWhereItsPositionLivesNowAfterEarlierSearches) {
+  slim_actor* near = add("near", 6, 5.0f);
+  slim_actor* far = add("far", 7, 10.0f);
+  ready();
+  auto search = [&](float& best) {
+    team_lists::team_query query(owner->a.core, false);
+    return find_nearest_team_member(&owner->a, query, &candidate_squared_distance, vector3d(0, 0, 0), 0.0f, 0.0f,
+                                    target_search_base_flags | 0x1u, &best);
+  };
+  float best = 0.0f;
+  EXPECT_EQ(search(best), near->a.core);
+  EXPECT_EQ(best, 25.0f);
+
+  // Its record holds it at 5 until the next reset, wherever its matrix goes.
+  near->a.apply_relative_translation(vector3d(0.0f, 0.0f, 0.0f), 0.1f);
+  near->a.set_abs_position(vector3d(20.0f, 0.0f, 0.0f));
+  EXPECT_EQ(search(best), near->a.core);
+  EXPECT_EQ(best, 25.0f);
+
+  matrix4x4 elsewhere = *far->a.world_po;
+  po_set_position(elsewhere, vector3d(1.0f, 0.0f, 0.0f));
+  matrix4x4* own = far->a.world_po.get();
+  far->a.world_po = &elsewhere;
+  EXPECT_EQ(search(best), far->a.core);
+  EXPECT_EQ(best, 1.0f);
+  far->a.world_po = own;
+  EXPECT_EQ(search(best), near->a.core);
+  EXPECT_EQ(best, 25.0f);
 }
 
 TEST_F(TargetCommands, WithoutAHeroTheHeroSearchesFindNothing) {
