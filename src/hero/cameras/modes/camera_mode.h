@@ -16,6 +16,7 @@
 class camera_mode;
 class entity_base;
 class player_interface;
+class quellan_dvx_player_interface;
 class quellan_camera;
 class vector_corrector_axis;
 
@@ -111,6 +112,8 @@ class camera_mode {
   // (null when there is none).
   entity_base* hero_entity() const;
   player_interface* hero_interface() const;
+  // The hero's form of the player interface (null without, or another kind).
+  quellan_dvx_player_interface* hero_player() const;
 
   quellan_camera* owner;  // not owned
 };

@@ -27,7 +27,7 @@ const vector3d world_up{0.0f, 1.0f, 0.0f};
 
 bool camera_mode_vert_cam::is_vertical_jump(bool) {
   const player_interface* pi = hero_interface();
-  const quellan_dvx_player_interface* q = quellan_dvx_cast(pi);
+  const quellan_dvx_player_interface* q = hero_player();
   if (q == nullptr || !q->get_vertical_jump_flag()) return false;
   const int32_t state = pi->get_state_id();
   if (state == hero_state_jump) return true;

@@ -179,21 +179,30 @@ entity_base* combat_target_list::hero() const {
 // ---- the frame ----
 
 void combat_target_list::frame_update(float dt) {
-  track_hero(dt);
-  register_hostile_vehicles();
-  register_actors();
-  record_pass(dt);
-  score_records(dt);
+  // Nothing the steps do changes the hero or his team: both are asked once.
+  entity_base* h = hero();
+  const uint32_t hero_team = team_of(h);
+  track_hero(dt, h);
+  register_hostile_vehicles(hero_team);
+  register_actors(hero_team);
+  record_pass(dt, hero_team);
+  score_records(dt, h);
 }
 
-void combat_target_list::track_hero(float dt) {
-  entity_base* h = hero();
+void combat_target_list::track_hero(float dt) { track_hero(dt, hero()); }
+void combat_target_list::register_hostile_vehicles() { register_hostile_vehicles(team_of(hero())); }
+void combat_target_list::register_actors() { register_actors(team_of(hero())); }
+void combat_target_list::record_pass(float dt) { record_pass(dt, team_of(hero())); }
+void combat_target_list::score_records(float dt) { score_records(dt, hero()); }
+
+void combat_target_list::track_hero(float dt, entity_base* h) {
   if (h == nullptr) return;
   if (h->is_entity())
     static_cast<entity*>(h)->get_visual_centre(tracked_point);
   else
     h->get_abs_position(tracked_point);
-  const combat_target_hero_view pi = combat_target_hero_view::of(h);
+  combat_target_hero_view pi;
+  pi.pi = hero_lookup.hero_player(h);
   if (pi.state_id() == hero_state_pole_swinging || pi.uses_anchor()) {
     vector3d a, b;
     vector3d anchor;
@@ -208,16 +217,15 @@ void combat_target_list::track_hero(float dt) {
   hero_velocity.update_towards(dt, pi.velocity());
 }
 
-void combat_target_list::register_hostile_vehicles() {
-  const uint32_t hero_team = team_of(hero());
+void combat_target_list::register_hostile_vehicles(uint32_t hero_team) {
   for (entity_handle v : action_ai_vehicles_snapshot()) {
     entity_base* e = resolve(v);
     if (e != nullptr && has_hostile_occupant(e, hero_team)) get_or_create_default(v);
   }
 }
 
-void combat_target_list::register_actors() {
-  if (team_of(hero()) == no_team) return;
+void combat_target_list::register_actors(uint32_t hero_team) {
+  if (hero_team == no_team) return;
   recursive_lock_guard hold(ai_global_lock());
   for (ai_core_link* link = ai_active_list.head; link != nullptr; link = link->next) {
     actor* a = link->core != nullptr ? link->core->get_actor() : nullptr;
@@ -250,7 +258,7 @@ bool record_stays(const combat_target_record* r, entity_base* e, uint32_t hero_t
 
 }  // namespace
 
-void combat_target_list::record_pass(float dt) {
+void combat_target_list::record_pass(float dt, uint32_t hero_team) {
   recursive_lock_guard hold(&lock);
   ping_timer = std::max(ping_timer - dt, 0.0f);
   const bool engaged_before = engaged_count > 0;
@@ -262,7 +270,6 @@ void combat_target_list::record_pass(float dt) {
   top_level = 0;
   top_score = 0.0f;
   if (records.empty()) return;
-  const uint32_t hero_team = team_of(hero());
   const bool focused = facing_hold_timer > 0.0f;
   const bool use_far = focus_timer > 0.0f;
   for (size_t i = 0; i < records.size();) {
@@ -298,7 +305,7 @@ void combat_target_list::record_pass(float dt) {
   }
 }
 
-void combat_target_list::score_records(float dt) {
+void combat_target_list::score_records(float dt, entity_base* the_hero) {
   recursive_lock_guard hold(&lock);
   focus_timer = std::max(focus_timer - dt, 0.0f);
   facing_hold_timer = std::max(facing_hold_timer - dt, 0.0f);
@@ -339,7 +346,8 @@ void combat_target_list::score_records(float dt) {
   const float lf = vector3d_length_squared(view.forward);
 
   // What the hero is doing is the same for every record: asked once.
-  const combat_target_hero_view pi = combat_target_hero_view::of(hero());
+  combat_target_hero_view pi;
+  pi.pi = hero_lookup.hero_player(the_hero);
   const entity_handle last_attacker = pi.last_attacker();
   int32_t hit_strength_1 = 0, hit_strength_2 = 0;
   pi.last_hit_strengths(hit_strength_1, hit_strength_2);
