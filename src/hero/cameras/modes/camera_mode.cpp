@@ -31,13 +31,7 @@ entity_base* camera_mode::hero_entity() const {
   return owner != nullptr ? entity_base_from_handle(owner->target_handle) : nullptr;
 }
 
-// The owner's lookup answers as player_interface_of would, without asking
-// the hero's interface table again each time.
-player_interface* camera_mode::hero_interface() const { return owner != nullptr ? owner->hero_interface() : nullptr; }
 
-quellan_dvx_player_interface* camera_mode::hero_player() const {
-  return owner != nullptr ? owner->hero_player_interface() : nullptr;
-}
 
 void camera_mode::configure_correctors(vector_corrector_axis* look_at, vector_corrector_axis* position) {
   if (look_at == nullptr || position == nullptr) return;

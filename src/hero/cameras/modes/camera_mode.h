@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "hero/cameras/camera.h"
 
 class camera_mode;
 class entity_base;
@@ -109,11 +110,14 @@ class camera_mode {
   virtual vector3d push_out(const vector3d& point, const vector3d& normal) { return vector3d_add_scaled(point, normal, 0.5f); }
 
   // The hero entity the owner camera follows and its player interface
-  // (null when there is none).
+  // (null when there is none). The interfaces come from the owner's kept
+  // lookup, as player_interface_of would give them.
   entity_base* hero_entity() const;
-  player_interface* hero_interface() const;
+  player_interface* hero_interface() const { return owner != nullptr ? owner->hero_interface() : nullptr; }
   // The hero's form of the player interface (null without, or another kind).
-  quellan_dvx_player_interface* hero_player() const;
+  quellan_dvx_player_interface* hero_player() const {
+    return owner != nullptr ? owner->hero_player_interface() : nullptr;
+  }
 
   quellan_camera* owner;  // not owned
 };

@@ -239,12 +239,13 @@ namespace {
 // Whether a record survives the pass: a gone entity never does; a wounded
 // enemy stays (it is still there to be finished) while a dead one goes; a
 // vehicle goes once no hostile rides in it, unless the hero holds it.
-bool record_stays(const combat_target_record* r, entity_base* e, uint32_t hero_team) {
+// a is e when e is an actor, else null.
+bool record_stays(const combat_target_record* r, entity_base* e, actor* a, uint32_t hero_team) {
   if (e == nullptr) return false;
   switch (r->kind) {
     case combat_target_kind::enemy: {
-      if (!e->is_actor()) return true;
-      ai_core* core = static_cast<actor*>(e)->get_ai_core();
+      if (a == nullptr) return true;
+      ai_core* core = a->get_ai_core();
       if (core == nullptr) return true;
       if (combat_target_actor_is_wounded(core)) return true;
       return e->is_alive();
@@ -280,14 +281,13 @@ void combat_target_list::record_pass(float dt, uint32_t hero_team) {
     }
     // The entity is resolved once for the record's whole pass.
     entity_base* e = resolve(r->entity);
-    if (!record_stays(r, e, hero_team)) {
+    actor* a = e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr;
+    if (!record_stays(r, e, a, hero_team)) {
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
       delete r;
       continue;
     }
-    r->step(dt, focused, e);
-    r->updated = r->refreshed = true;
-    if (r->is_in_range_after_step(tracked_point, use_far, e)) {
+    if (r->pass(dt, focused, tracked_point, use_far, e, a)) {
       if (!engaged_before && idle_time > ping_idle_time &&
           (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy)) {
         trigger_threat_ping(r->entity, threat_ping_kind::enemy_nearby);
@@ -341,8 +341,17 @@ void combat_target_list::score_records(float dt, entity_base* the_hero) {
   const float full_limit = lerp(45.0f, 60.0f, q);
   // A record beyond both the full-score angle and its kind's limit scores 0
   // from the view and, unless engaged, drops out: no angle is needed.
-  const double enemy_beyond = cosine_beyond(std::max(full_limit, enemy_limit));
-  const double other_beyond = cosine_beyond(std::max(full_limit, other_limit));
+  const auto edge_cosine = [this](int i, float degrees) {
+    kept_cosine& k = beyond_cosines[i];
+    if (!k.known || !(k.degrees == degrees)) {
+      k.cosine = cosine_beyond(degrees);
+      k.degrees = degrees;
+      k.known = true;
+    }
+    return k.cosine;
+  };
+  const double enemy_beyond = edge_cosine(0, std::max(full_limit, enemy_limit));
+  const double other_beyond = edge_cosine(1, std::max(full_limit, other_limit));
   const float lf = vector3d_length_squared(view.forward);
 
   // What the hero is doing is the same for every record: asked once.
@@ -360,6 +369,8 @@ void combat_target_list::score_records(float dt, entity_base* the_hero) {
   const bool swinging = pi.is_swinging();
   const entity_handle second_line = pi.second_line_target();
   const entity_handle first_line = pi.first_line_target();
+  const bool names_any =
+      last_attacker != 0 || attack_target_entity != 0 || web_target_entity != 0 || second_line != 0 || first_line != 0;
   for (combat_target_record* r : records) {
     if (r == nullptr || r->disabled_time != 0.0f || !r->in_range) continue;
     entity_base* e = resolve(r->entity);
@@ -388,33 +399,36 @@ void combat_target_list::score_records(float dt, entity_base* the_hero) {
     bool engaged = focus_timer > 0.0f;
 
     // What the hero is doing to this entity raises it over what the view
-    // alone would choose.
+    // alone would choose. (A record's handle is never 0: a hero who names no
+    // entity at all raises none.)
     const entity_handle h = r->entity;
-    if (h == last_attacker) {
-      if (hit_strength_1 < 4 && hit_strength_2 < 4) {
-        score += 3.0f;
-      } else {
-        score += 100.0f;
+    if (names_any) {
+      if (h == last_attacker) {
+        if (hit_strength_1 < 4 && hit_strength_2 < 4) {
+          score += 3.0f;
+        } else {
+          score += 100.0f;
+          engaged = true;
+        }
+      }
+      const bool attack_target = h == attack_target_entity;
+      if (attack_target) {
+        engaged = true;
+        score += webcast_attack_full ? -10.0f : 10.0f;
+      }
+      const bool web_target = h == web_target_entity;
+      if (web_target && webcast_approach_on) {
+        score += 5.0f;
         engaged = true;
       }
+      if (web_target && webcast_attack_on && !(webcast_attack_full && attack_target)) {
+        score += 20.0f;
+        engaged = true;
+      }
+      if (web_target && webcast_blend_none) score += 0.5f;
+      if (swinging && second_line == h) score += 4.0f;
+      if (first_line == h) score += 1.0f;
     }
-    const bool attack_target = h == attack_target_entity;
-    if (attack_target) {
-      engaged = true;
-      score += webcast_attack_full ? -10.0f : 10.0f;
-    }
-    const bool web_target = h == web_target_entity;
-    if (web_target && webcast_approach_on) {
-      score += 5.0f;
-      engaged = true;
-    }
-    if (web_target && webcast_attack_on && !(webcast_attack_full && attack_target)) {
-      score += 20.0f;
-      engaged = true;
-    }
-    if (web_target && webcast_blend_none) score += 0.5f;
-    if (swinging && second_line == h) score += 4.0f;
-    if (first_line == h) score += 1.0f;
 
     const float limit = r->kind == combat_target_kind::enemy ? enemy_limit : other_limit;
     if (!engaged && angle > limit) {

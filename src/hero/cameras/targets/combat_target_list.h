@@ -165,6 +165,15 @@ class combat_target_list {
   // The hero's player interface as the frame last looked it up (main thread
   // only: the AI jobs' pings look it up themselves).
   hero_interface_lookup hero_lookup;
+  // The scoring's two view-edge cosines (enemies, others) with the angles
+  // they were taken for: the angles move only with the hero's speed and the
+  // engaged count, so most frames take them as kept.
+  struct kept_cosine {
+    float degrees = 0.0f;
+    double cosine = 0.0;
+    bool known = false;
+  };
+  kept_cosine beyond_cosines[2];
 };
 
 // The free operations on the single list, as the scripts, the hero's player

@@ -18,7 +18,7 @@ inline entity_base* resolve(entity_handle h) {
 
 // A carrier and a carried actor leave the camera's choice while the link
 // lasts: the pair moves as one and the carried one cannot be fought.
-bool carry_link_held(actor* a) {
+inline bool carry_link_held(actor* a) {
   ai_core* core = a->get_ai_core();
   if (core == nullptr) return false;
   auto* carry = static_cast<std_carry_inode*>(core->get_inode(ai_inode_carry));
@@ -97,24 +97,15 @@ void combat_target_record::set_far_range(float far_range_) {
 
 void combat_target_record::set_priority_boost(float b) { priority_boost = std::clamp(b, 0.0f, 1.0f); }
 
-void combat_target_record::set_score(float target, float dt) {
-  if (dt < 0.0f) {
-    snap_score(target);
-    return;
-  }
-  score.update(dt, target);
-}
-
-void combat_target_record::snap_score(float s) {
-  score.target = s;
-  score.value = s;
-  score.velocity = 0.0f;
-  score.reset_pending = 0;
-}
-
 void combat_target_record::step(float dt, bool focused) { step(dt, focused, get_entity()); }
 
 void combat_target_record::step(float dt, bool focused, entity_base* e) {
+  step(dt, focused, e, e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr);
+}
+
+// a is e when e is an actor: its position is then read without a call
+// through the table.
+inline void combat_target_record::step(float dt, bool focused, entity_base* e, actor* a) {
   // A focused score moves slowly, so that the scores a view reset snapped
   // hold while the reset's hold lasts.
   if (focused) {
@@ -129,8 +120,12 @@ void combat_target_record::step(float dt, bool focused, entity_base* e) {
   if (disabled_time > 0.0f) disabled_time = std::max(disabled_time - dt, 0.0f);
   priority_boost = 0.0f;
   if (e == nullptr) return;
-  e->get_abs_position(position);
-  if (e->is_actor() && carry_link_held(static_cast<actor*>(e))) disabled_time = 0.1f;
+  if (a != nullptr) {
+    a->get_abs_position(position);
+    if (carry_link_held(a)) disabled_time = 0.1f;
+  } else {
+    e->get_abs_position(position);
+  }
 }
 
 bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
@@ -148,6 +143,10 @@ bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
 }
 
 bool combat_target_record::is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
+  return in_range_after_step(point, use_far, e);
+}
+
+inline bool combat_target_record::in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
   bool result = false;
   if (disabled_time == 0.0f && e != nullptr) {
     float n = 0.0f, f = 0.0f;
@@ -157,6 +156,13 @@ bool combat_target_record::is_in_range_after_step(const vector3d& point, bool us
   }
   in_range = result;
   return result;
+}
+
+bool combat_target_record::pass(float dt, bool focused, const vector3d& point, bool use_far, entity_base* e,
+                                actor* a) {
+  step(dt, focused, e, a);
+  updated = refreshed = true;
+  return in_range_after_step(point, use_far, e);
 }
 
 entity_base* combat_target_record::get_entity() const { return resolve(entity); }

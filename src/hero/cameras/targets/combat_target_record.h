@@ -61,9 +61,19 @@ struct combat_target_record {
   void set_far_range(float far_range_);
   void set_priority_boost(float b);  // clamped to [0, 1]
   // dt < 0 snaps the spring to the target; otherwise one spring step.
-  void set_score(float target, float dt);
+  void set_score(float target, float dt) {
+    if (dt < 0.0f)
+      snap_score(target);
+    else
+      score.update(dt, target);
+  }
   // Snaps value and target to s, velocity 0, no snap pending.
-  void snap_score(float s);
+  void snap_score(float s) {
+    score.target = s;
+    score.value = s;
+    score.velocity = 0.0f;
+    score.reset_pending = 0;
+  }
 
   // The per-pass step: spring rates by focus, the disabled countdown, the
   // boost cleared, the position refreshed, and a 0.1 s disable while the
@@ -78,6 +88,10 @@ struct combat_target_record {
   // The same for a pass that has just stepped the record: e is get_entity()
   // and position is still where e stands.
   bool is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e);
+  // The record pass's work on a record that stays, in one call: step, the
+  // updated and refreshed flags, and is_in_range_after_step (its answer).
+  // a is e when e is an actor, else null.
+  bool pass(float dt, bool focused, const vector3d& point, bool use_far, entity_base* e, actor* a);
 
   entity_base* get_entity() const;
   actor* get_actor() const;  // the entity when it is an actor
@@ -92,4 +106,8 @@ struct combat_target_record {
   float selection_bias() const;
   // disabled_time is not 0 (a NaN counts as 0).
   bool is_disabled() const;
+
+ private:
+  void step(float dt, bool focused, entity_base* e, actor* a);
+  bool in_range_after_step(const vector3d& point, bool use_far, const entity_base* e);
 };
