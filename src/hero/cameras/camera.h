@@ -261,6 +261,10 @@ class quellan_camera : public game_camera {
   player_interface* hero_interface() const { return hero_lookup.player(target_handle); }
   // The hero's form of that interface (null without, or for another kind).
   quellan_dvx_player_interface* hero_player_interface() const { return hero_lookup.hero_player(target_handle); }
+  // quellan_dvx_cast(p), kept when p is the hero's interface.
+  quellan_dvx_player_interface* hero_player_interface(player_interface* p) const {
+    return hero_lookup.hero_player_of(target_handle, p);
+  }
 
   camera_mode* modes[12];  // index = mode id; owned
   camera_mode* previous_mode;

@@ -3,6 +3,8 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/player/player_interface.h"
 
+quellan_dvx_player_interface* hero_interface_lookup::cast(player_interface* p) { return quellan_dvx_cast(p); }
+
 void hero_interface_lookup::look_up(uint32_t hero_handle) {
   handle_ = hero_handle;
   object_ = entity_from_handle(hero_handle);

@@ -33,6 +33,13 @@ class hero_interface_lookup {
     if (!fresh(hero_handle)) look_up(hero_handle);
     return hero_player_;
   }
+  // quellan_dvx_cast(p) for an interface p handed on from player(hero_handle)
+  // (or any other): the kept answer when p is the hero's.
+  quellan_dvx_player_interface* hero_player_of(uint32_t hero_handle, player_interface* p) {
+    if (p == nullptr) return nullptr;
+    if (!fresh(hero_handle)) look_up(hero_handle);
+    return p == player_ ? hero_player_ : cast(p);
+  }
   // The same for an entity already resolved (null for none).
   player_interface* player(entity_base* hero) {
     if (!fresh(hero)) look_up(hero);
@@ -55,6 +62,7 @@ class hero_interface_lookup {
   }
   void look_up(uint32_t hero_handle);
   void look_up(entity_base* hero);
+  static quellan_dvx_player_interface* cast(player_interface* p);
 
   uint32_t handle_ = 0;
   const keld_base* object_ = nullptr;  // what the handle named

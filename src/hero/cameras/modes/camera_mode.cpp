@@ -33,6 +33,10 @@ entity_base* camera_mode::hero_entity() const {
 
 
 
+quellan_dvx_player_interface* camera_mode::hero_player(player_interface* p) const {
+  return owner != nullptr ? owner->hero_player_interface(p) : quellan_dvx_cast(p);
+}
+
 void camera_mode::configure_correctors(vector_corrector_axis* look_at, vector_corrector_axis* position) {
   if (look_at == nullptr || position == nullptr) return;
   if (is_manual_active(false)) {

@@ -118,6 +118,9 @@ class camera_mode {
   quellan_dvx_player_interface* hero_player() const {
     return owner != nullptr ? owner->hero_player_interface() : nullptr;
   }
+  // quellan_dvx_cast(p) for the interface a claim is handed (the hero's, from
+  // the chooser), without the class test when it is the hero's.
+  quellan_dvx_player_interface* hero_player(player_interface* p) const;
 
   quellan_camera* owner;  // not owned
 };

@@ -31,8 +31,9 @@ combat_target_hero_view view_of(const camera_mode& m) {
 // The interface the chooser hands a claim is the hero's: the owner's kept
 // lookup answers for it.
 combat_target_hero_view view_of(const camera_mode& m, player_interface* p) {
-  if (p != nullptr && p == m.hero_interface()) return view_of(m);
-  return combat_target_hero_view::of_interface(p);
+  combat_target_hero_view v;
+  v.pi = m.hero_player(p);
+  return v;
 }
 
 bool entity_position(entity_handle h, vector3d& out) {
