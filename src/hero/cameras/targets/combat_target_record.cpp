@@ -18,7 +18,7 @@ inline entity_base* resolve(entity_handle h) {
 
 // A carrier and a carried actor leave the camera's choice while the link
 // lasts: the pair moves as one and the carried one cannot be fought.
-inline bool carry_link_held(actor* a) {
+bool carry_link_held(actor* a) {
   ai_core* core = a->get_ai_core();
   if (core == nullptr) return false;
   auto* carry = static_cast<std_carry_inode*>(core->get_inode(ai_inode_carry));
@@ -103,30 +103,7 @@ void combat_target_record::step(float dt, bool focused, entity_base* e) {
   step(dt, focused, e, e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr);
 }
 
-// a is e when e is an actor: its position is then read without a call
-// through the table.
-inline void combat_target_record::step(float dt, bool focused, entity_base* e, actor* a) {
-  // A focused score moves slowly, so that the scores a view reset snapped
-  // hold while the reset's hold lasts.
-  if (focused) {
-    score.stiffness = 0.5f;
-    score.damping = 1.0f;
-    score.friction = 10.0f;
-  } else {
-    score.stiffness = 50.0f;
-    score.damping = 5.0f;
-    score.friction = 5.0f;
-  }
-  if (disabled_time > 0.0f) disabled_time = std::max(disabled_time - dt, 0.0f);
-  priority_boost = 0.0f;
-  if (e == nullptr) return;
-  if (a != nullptr) {
-    a->get_abs_position(position);
-    if (carry_link_held(a)) disabled_time = 0.1f;
-  } else {
-    e->get_abs_position(position);
-  }
-}
+bool combat_target_record::carry_link_held(actor* a) { return ::carry_link_held(a); }
 
 bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
   bool result = false;
@@ -143,25 +120,6 @@ bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
 }
 
 bool combat_target_record::is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
-  return in_range_after_step(point, use_far, e);
-}
-
-inline bool combat_target_record::in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
-  bool result = false;
-  if (disabled_time == 0.0f && e != nullptr) {
-    float n = 0.0f, f = 0.0f;
-    get_distance_clip_range(e, &n, &f);
-    const float r = (use_far || in_range) ? f : n;
-    result = vector3d_length_squared(vector3d_sub(position, point)) < r * r;
-  }
-  in_range = result;
-  return result;
-}
-
-bool combat_target_record::pass(float dt, bool focused, const vector3d& point, bool use_far, entity_base* e,
-                                actor* a) {
-  step(dt, focused, e, a);
-  updated = refreshed = true;
   return in_range_after_step(point, use_far, e);
 }
 
