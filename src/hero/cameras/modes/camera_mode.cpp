@@ -27,10 +27,6 @@ const matrix4x4* world_po_of(const entity_base* e) { return e != nullptr ? e->wo
 
 }  // namespace
 
-entity_base* camera_mode::hero_entity() const {
-  return owner != nullptr ? entity_base_from_handle(owner->target_handle) : nullptr;
-}
-
 quellan_dvx_player_interface* camera_mode::hero_player(player_interface* p) const {
   return owner != nullptr ? owner->hero_player_interface(p) : quellan_dvx_cast(p);
 }

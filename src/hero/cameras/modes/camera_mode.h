@@ -112,7 +112,9 @@ class camera_mode {
   // The hero entity the owner camera follows and its player interface
   // (null when there is none). The interfaces come from the owner's kept
   // lookup, as player_interface_of would give them.
-  entity_base* hero_entity() const;
+  entity_base* hero_entity() const {
+    return owner != nullptr ? entity_base_from_handle(owner->target_handle) : nullptr;
+  }
   player_interface* hero_interface() const { return owner != nullptr ? owner->hero_interface() : nullptr; }
   // The hero's form of the player interface (null without, or another kind).
   quellan_dvx_player_interface* hero_player() const {
