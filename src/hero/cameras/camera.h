@@ -16,6 +16,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "hero/cameras/camera_effects.h"
+#include "hero/cameras/hero_interface_lookup.h"
 
 namespace Ise {
 struct cam_shake_params;
@@ -184,6 +185,7 @@ extern service_table<camera_view_services> camera_view_hooks;
 // fade.
 class camera_mode;
 class player_interface;
+class quellan_dvx_player_interface;
 class quellan_camera : public game_camera {
  public:
   // The frame time is clamped so that its rate lies in [5, 100] a second.
@@ -256,7 +258,13 @@ class quellan_camera : public game_camera {
 
   // The hero the camera follows and its player interface (null without).
   entity_base* hero_entity() const;
-  player_interface* hero_interface() const;
+  player_interface* hero_interface() const { return hero_lookup.player(target_handle); }
+  // The hero's form of that interface (null without, or for another kind).
+  quellan_dvx_player_interface* hero_player_interface() const { return hero_lookup.hero_player(target_handle); }
+  // quellan_dvx_cast(p), kept when p is the hero's interface.
+  quellan_dvx_player_interface* hero_player_interface(player_interface* p) const {
+    return hero_lookup.hero_player_of(target_handle, p);
+  }
 
   camera_mode* modes[12];  // index = mode id; owned
   camera_mode* previous_mode;
@@ -296,6 +304,8 @@ class quellan_camera : public game_camera {
   uint32_t hero_colour;       // the hero's render colour when play began
   bool hero_translucent;
   float hold_timer;  // the jump hold
+  // The hero's interfaces as last looked up (main thread only).
+  mutable hero_interface_lookup hero_lookup;
 
  private:
   void start_first_mode(entity_base* hero);

@@ -95,8 +95,6 @@ quellan_camera::~quellan_camera() {
 
 entity_base* quellan_camera::hero_entity() const { return entity_base_from_handle(target_handle); }
 
-player_interface* quellan_camera::hero_interface() const { return player_interface_of(hero_entity()); }
-
 void quellan_camera::snap_correctors() {
   look_at_corrector.reset(true);
   position_corrector.reset(true);

@@ -85,7 +85,7 @@ void quellan_camera::frame_advance(float raw_dt) {
   if (!camera_mode_world().world_running()) return;
 
   entity_base* hero = hero_entity();
-  player_interface* pi = player_interface_of(hero);
+  player_interface* pi = hero_interface();
   if (current_mode == nullptr) {
     start_first_mode(hero);
     if (current_mode == nullptr) return;

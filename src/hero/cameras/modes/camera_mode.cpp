@@ -27,11 +27,9 @@ const matrix4x4* world_po_of(const entity_base* e) { return e != nullptr ? e->wo
 
 }  // namespace
 
-entity_base* camera_mode::hero_entity() const {
-  return owner != nullptr ? entity_base_from_handle(owner->target_handle) : nullptr;
+quellan_dvx_player_interface* camera_mode::hero_player(player_interface* p) const {
+  return owner != nullptr ? owner->hero_player_interface(p) : quellan_dvx_cast(p);
 }
-
-player_interface* camera_mode::hero_interface() const { return player_interface_of(hero_entity()); }
 
 void camera_mode::configure_correctors(vector_corrector_axis* look_at, vector_corrector_axis* position) {
   if (look_at == nullptr || position == nullptr) return;
@@ -76,7 +74,7 @@ int32_t camera_mode::collide(vector3d& position, vector3d& look_at) {
 int32_t camera_mode::get_hero_motion_class() {
   player_interface* hero = hero_interface();
   if (hero == nullptr) return 0;
-  const quellan_dvx_player_interface* q = quellan_dvx_cast(hero);
+  const quellan_dvx_player_interface* q = hero_player();
   if (hero->get_state_id() == hero_state_pole_swinging || (q != nullptr && q->get_cam_use_anchor())) return 2;
   const entity_base* e = hero_entity();
   if (hero->get_state_id() == hero_state_swim ||
@@ -100,7 +98,7 @@ void camera_mode::compute_look_at(vector3d& point, vector3d& base, vector3d& off
   if (c == 2) {
     // TODO(hero): the swing pole's closest point once the interface hands
     // out the pole record; the anchor serves meanwhile.
-    const quellan_dvx_player_interface* q = quellan_dvx_cast(hero_interface());
+    const quellan_dvx_player_interface* q = hero_player();
     const hero_hand_record* anchor = q != nullptr ? q->get_current_anchor() : nullptr;
     if (anchor != nullptr) point = anchor->anchor_point;
   }

@@ -12,10 +12,12 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
+#include "hero/cameras/camera.h"
 
 class camera_mode;
 class entity_base;
 class player_interface;
+class quellan_dvx_player_interface;
 class quellan_camera;
 class vector_corrector_axis;
 
@@ -108,9 +110,19 @@ class camera_mode {
   virtual vector3d push_out(const vector3d& point, const vector3d& normal) { return vector3d_add_scaled(point, normal, 0.5f); }
 
   // The hero entity the owner camera follows and its player interface
-  // (null when there is none).
-  entity_base* hero_entity() const;
-  player_interface* hero_interface() const;
+  // (null when there is none). The interfaces come from the owner's kept
+  // lookup, as player_interface_of would give them.
+  entity_base* hero_entity() const {
+    return owner != nullptr ? entity_base_from_handle(owner->target_handle) : nullptr;
+  }
+  player_interface* hero_interface() const { return owner != nullptr ? owner->hero_interface() : nullptr; }
+  // The hero's form of the player interface (null without, or another kind).
+  quellan_dvx_player_interface* hero_player() const {
+    return owner != nullptr ? owner->hero_player_interface() : nullptr;
+  }
+  // quellan_dvx_cast(p) for the interface a claim is handed (the hero's, from
+  // the chooser), without the class test when it is the hero's.
+  quellan_dvx_player_interface* hero_player(player_interface* p) const;
 
   quellan_camera* owner;  // not owned
 };

@@ -46,7 +46,7 @@ void quellan_camera::install_mode(camera_mode* m) {
 
 void quellan_camera::choose_mode() {
   if (camera_mode_world().game_paused()) return;
-  player_interface* hero = player_interface_of(entity_base_from_handle(target_handle));
+  player_interface* hero = hero_interface();
   if (current_mode == nullptr) {
     fall_back_to_chase();
     return;

@@ -52,7 +52,7 @@ void camera_mode_chase::read_hero(chase_hero_view& v) {
     v.param_override_max = als->get_float_param_or_default(dist_max, 0, -1.0f, nullptr);
     v.param_override_fov = als->get_float_param_or_default(fov, 0, -1.0f, nullptr);
   }
-  player_interface* pi = player_interface_of(e);
+  player_interface* pi = hero_interface();
   if (pi == nullptr) return;
   v.present = true;
   v.state = pi->get_state_id();
@@ -61,7 +61,7 @@ void camera_mode_chase::read_hero(chase_hero_view& v) {
   v.swinging = pi->is_swinging();
   v.jump_kind = pi->get_jump_kind();
   v.movement_magnitude = movement_magnitude_of(*pi);
-  if (const quellan_dvx_player_interface* q = quellan_dvx_cast(pi)) {
+  if (const quellan_dvx_player_interface* q = hero_player()) {
     v.cam_use_anchor = q->get_cam_use_anchor();
     v.cam_use_hero_only = q->get_cam_use_hero_only();
   }

@@ -21,9 +21,19 @@ constexpr float focus_pitch_limit = 85.0f * degrees;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-combat_target_hero_view view_of(player_interface* p) { return combat_target_hero_view::of_interface(p); }
+combat_target_hero_view view_of(const camera_mode& m) {
+  combat_target_hero_view v;
+  v.pi = m.hero_player();
+  return v;
+}
 
-combat_target_hero_view view_of(const camera_mode& m) { return combat_target_hero_view::of(m.hero_entity()); }
+// The interface the chooser hands a claim is the hero's: the owner's kept
+// lookup answers for it.
+combat_target_hero_view view_of(const camera_mode& m, player_interface* p) {
+  combat_target_hero_view v;
+  v.pi = m.hero_player(p);
+  return v;
+}
 
 float angle_between(const vector3d& a, const vector3d& b) {
   const float la = a.length(), lb = b.length();
@@ -69,7 +79,7 @@ float wounded_focus_pull(float distance) {
 camera_mode_chase_combat::camera_mode_chase_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {}
 
 bool camera_mode_chase_combat::wants_control(player_interface* hero_pi, bool is_current) {
-  return combat_target_list_count() != 0 && view_of(hero_pi).combat_camera_on();
+  return combat_target_list_count() != 0 && view_of(*this, hero_pi).combat_camera_on();
 }
 
 void camera_mode_chase_combat::activate(camera_mode* previous) {
@@ -210,7 +220,7 @@ void camera_mode_chase_combat::compute_distances() {
 camera_mode_focus_combat::camera_mode_focus_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {}
 
 bool camera_mode_focus_combat::wants_control(player_interface* hero_pi, bool is_current) {
-  const combat_target_hero_view v = view_of(hero_pi);
+  const combat_target_hero_view v = view_of(*this, hero_pi);
   const entity_handle zlock = v.zlock_entity();
   // Locked onto the car the hero fights from: that is the car combat's view.
   entity_base* car = entity_base_from_handle(v.car_combat_vehicle());

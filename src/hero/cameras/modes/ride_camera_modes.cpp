@@ -74,7 +74,7 @@ float camera_mode_prop_throw::ramp_pitch_input(float dt) {
 void camera_mode_prop_throw::compute_distances() {
   float near_d = 6.0f, far_d = 8.0f;
   if (phase == phase_grab || phase == phase_hold) {
-    const quellan_dvx_player_interface* q = quellan_dvx_cast(hero_interface());
+    const quellan_dvx_player_interface* q = hero_player();
     const entity_handle h = q != nullptr ? q->get_held_prop() : 0;
     if (const entity_base* prop = h != 0 ? entity_base_from_handle(h) : nullptr) {
       near_d = prop->is_vehicle() ? 7.5f : 5.0f;

@@ -30,7 +30,7 @@ bool hero_in_sync_animation(const entity_base* hero) {
 
 bool camera_mode_sync_attack::wants_control(player_interface* hero_pi, bool is_current) {
   if (owner == nullptr || !owner->hold_expired() || hero_pi == nullptr) return false;
-  const quellan_dvx_player_interface* q = quellan_dvx_cast(hero_pi);
+  const quellan_dvx_player_interface* q = hero_player(hero_pi);
   if (q != nullptr && (q->get_cam_ignore_sync() || q->get_cam_use_hero_only())) return false;
   return hero_in_sync_animation(hero_pi->get_owner()) || hold_time > 0.0f;
 }

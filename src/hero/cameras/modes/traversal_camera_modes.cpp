@@ -26,10 +26,10 @@ const vector3d world_up{0.0f, 1.0f, 0.0f};
 // ---- vertical camera ----
 
 bool camera_mode_vert_cam::is_vertical_jump(bool) {
-  const player_interface* pi = hero_interface();
-  const quellan_dvx_player_interface* q = quellan_dvx_cast(pi);
+  // The hero's form is his player interface itself, when he has one.
+  const quellan_dvx_player_interface* q = hero_player();
   if (q == nullptr || !q->get_vertical_jump_flag()) return false;
-  const int32_t state = pi->get_state_id();
+  const int32_t state = q->get_state_id();
   if (state == hero_state_jump) return true;
   const int32_t before = owner != nullptr ? owner->hero_state_before_change : 0;
   return state == hero_state_falling && (before == hero_state_wall_grind || before == hero_state_wall_sprint);

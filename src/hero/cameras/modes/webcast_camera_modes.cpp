@@ -22,9 +22,19 @@ constexpr float attack_slow_motion = 0.5f;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-combat_target_hero_view view_of(player_interface* p) { return combat_target_hero_view::of_interface(p); }
+combat_target_hero_view view_of(const camera_mode& m) {
+  combat_target_hero_view v;
+  v.pi = m.hero_player();
+  return v;
+}
 
-combat_target_hero_view view_of(const camera_mode& m) { return combat_target_hero_view::of(m.hero_entity()); }
+// The interface the chooser hands a claim is the hero's: the owner's kept
+// lookup answers for it.
+combat_target_hero_view view_of(const camera_mode& m, player_interface* p) {
+  combat_target_hero_view v;
+  v.pi = m.hero_player(p);
+  return v;
+}
 
 bool entity_position(entity_handle h, vector3d& out) {
   entity_base* e = h != 0 ? entity_base_from_handle(h) : nullptr;
@@ -42,7 +52,7 @@ void set_time_dilation(float scale) { camera_mode_world().set_time_dilation(scal
 entity_handle camera_mode_webcast_approach::hero_attack_target() { return view_of(*this).attack_target(); }
 
 bool camera_mode_webcast_approach::wants_control(player_interface* hero_pi, bool is_current) {
-  return owner != nullptr && owner->hold_expired() && view_of(hero_pi).is_webcast_approach_on();
+  return owner != nullptr && owner->hold_expired() && view_of(*this, hero_pi).is_webcast_approach_on();
 }
 
 void camera_mode_webcast_approach::activate(camera_mode* previous) {
@@ -185,7 +195,7 @@ entity_handle camera_mode_webcast_attack::hero_attack_target() { return view_of(
 
 bool camera_mode_webcast_attack::wants_control(player_interface* hero_pi, bool is_current) {
   if (!is_current) {
-    const combat_target_hero_view v = view_of(hero_pi);
+    const combat_target_hero_view v = view_of(*this, hero_pi);
     if (v.is_webcast_attack_full() && v.webcast_target(0) != 0) return true;
   }
   return phase != 3;

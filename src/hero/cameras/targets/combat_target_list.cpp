@@ -179,21 +179,30 @@ entity_base* combat_target_list::hero() const {
 // ---- the frame ----
 
 void combat_target_list::frame_update(float dt) {
-  track_hero(dt);
-  register_hostile_vehicles();
-  register_actors();
-  record_pass(dt);
-  score_records(dt);
+  // Nothing the steps do changes the hero or his team: both are asked once.
+  entity_base* h = hero();
+  const uint32_t hero_team = team_of(h);
+  track_hero(dt, h);
+  register_hostile_vehicles(hero_team);
+  register_actors(hero_team);
+  record_pass(dt, hero_team);
+  score_records(dt, h);
 }
 
-void combat_target_list::track_hero(float dt) {
-  entity_base* h = hero();
+void combat_target_list::track_hero(float dt) { track_hero(dt, hero()); }
+void combat_target_list::register_hostile_vehicles() { register_hostile_vehicles(team_of(hero())); }
+void combat_target_list::register_actors() { register_actors(team_of(hero())); }
+void combat_target_list::record_pass(float dt) { record_pass(dt, team_of(hero())); }
+void combat_target_list::score_records(float dt) { score_records(dt, hero()); }
+
+void combat_target_list::track_hero(float dt, entity_base* h) {
   if (h == nullptr) return;
   if (h->is_entity())
     static_cast<entity*>(h)->get_visual_centre(tracked_point);
   else
     h->get_abs_position(tracked_point);
-  const combat_target_hero_view pi = combat_target_hero_view::of(h);
+  combat_target_hero_view pi;
+  pi.pi = hero_lookup.hero_player(h);
   if (pi.state_id() == hero_state_pole_swinging || pi.uses_anchor()) {
     vector3d a, b;
     vector3d anchor;
@@ -208,16 +217,15 @@ void combat_target_list::track_hero(float dt) {
   hero_velocity.update_towards(dt, pi.velocity());
 }
 
-void combat_target_list::register_hostile_vehicles() {
-  const uint32_t hero_team = team_of(hero());
+void combat_target_list::register_hostile_vehicles(uint32_t hero_team) {
   for (entity_handle v : action_ai_vehicles_snapshot()) {
     entity_base* e = resolve(v);
     if (e != nullptr && has_hostile_occupant(e, hero_team)) get_or_create_default(v);
   }
 }
 
-void combat_target_list::register_actors() {
-  if (team_of(hero()) == no_team) return;
+void combat_target_list::register_actors(uint32_t hero_team) {
+  if (hero_team == no_team) return;
   recursive_lock_guard hold(ai_global_lock());
   for (ai_core_link* link = ai_active_list.head; link != nullptr; link = link->next) {
     actor* a = link->core != nullptr ? link->core->get_actor() : nullptr;
@@ -231,12 +239,13 @@ namespace {
 // Whether a record survives the pass: a gone entity never does; a wounded
 // enemy stays (it is still there to be finished) while a dead one goes; a
 // vehicle goes once no hostile rides in it, unless the hero holds it.
-bool record_stays(const combat_target_record* r, entity_base* e, uint32_t hero_team) {
+// a is e when e is an actor, else null.
+bool record_stays(const combat_target_record* r, entity_base* e, actor* a, uint32_t hero_team) {
   if (e == nullptr) return false;
   switch (r->kind) {
     case combat_target_kind::enemy: {
-      if (!e->is_actor()) return true;
-      ai_core* core = static_cast<actor*>(e)->get_ai_core();
+      if (a == nullptr) return true;
+      ai_core* core = a->get_ai_core();
       if (core == nullptr) return true;
       if (combat_target_actor_is_wounded(core)) return true;
       return e->is_alive();
@@ -250,7 +259,7 @@ bool record_stays(const combat_target_record* r, entity_base* e, uint32_t hero_t
 
 }  // namespace
 
-void combat_target_list::record_pass(float dt) {
+void combat_target_list::record_pass(float dt, uint32_t hero_team) {
   recursive_lock_guard hold(&lock);
   ping_timer = std::max(ping_timer - dt, 0.0f);
   const bool engaged_before = engaged_count > 0;
@@ -262,7 +271,6 @@ void combat_target_list::record_pass(float dt) {
   top_level = 0;
   top_score = 0.0f;
   if (records.empty()) return;
-  const uint32_t hero_team = team_of(hero());
   const bool focused = facing_hold_timer > 0.0f;
   const bool use_far = focus_timer > 0.0f;
   for (size_t i = 0; i < records.size();) {
@@ -273,14 +281,13 @@ void combat_target_list::record_pass(float dt) {
     }
     // The entity is resolved once for the record's whole pass.
     entity_base* e = resolve(r->entity);
-    if (!record_stays(r, e, hero_team)) {
+    actor* a = e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr;
+    if (!record_stays(r, e, a, hero_team)) {
       records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
       delete r;
       continue;
     }
-    r->step(dt, focused, e);
-    r->updated = r->refreshed = true;
-    if (r->is_in_range_after_step(tracked_point, use_far, e)) {
+    if (r->pass(dt, focused, tracked_point, use_far, e, a)) {
       if (!engaged_before && idle_time > ping_idle_time &&
           (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy)) {
         trigger_threat_ping(r->entity, threat_ping_kind::enemy_nearby);
@@ -298,7 +305,7 @@ void combat_target_list::record_pass(float dt) {
   }
 }
 
-void combat_target_list::score_records(float dt) {
+void combat_target_list::score_records(float dt, entity_base* the_hero) {
   recursive_lock_guard hold(&lock);
   focus_timer = std::max(focus_timer - dt, 0.0f);
   facing_hold_timer = std::max(facing_hold_timer - dt, 0.0f);
@@ -334,12 +341,22 @@ void combat_target_list::score_records(float dt) {
   const float full_limit = lerp(45.0f, 60.0f, q);
   // A record beyond both the full-score angle and its kind's limit scores 0
   // from the view and, unless engaged, drops out: no angle is needed.
-  const double enemy_beyond = cosine_beyond(std::max(full_limit, enemy_limit));
-  const double other_beyond = cosine_beyond(std::max(full_limit, other_limit));
+  const auto edge_cosine = [this](int i, float degrees) {
+    kept_cosine& k = beyond_cosines[i];
+    if (!k.known || !(k.degrees == degrees)) {
+      k.cosine = cosine_beyond(degrees);
+      k.degrees = degrees;
+      k.known = true;
+    }
+    return k.cosine;
+  };
+  const double enemy_beyond = edge_cosine(0, std::max(full_limit, enemy_limit));
+  const double other_beyond = edge_cosine(1, std::max(full_limit, other_limit));
   const float lf = vector3d_length_squared(view.forward);
 
   // What the hero is doing is the same for every record: asked once.
-  const combat_target_hero_view pi = combat_target_hero_view::of(hero());
+  combat_target_hero_view pi;
+  pi.pi = hero_lookup.hero_player(the_hero);
   const entity_handle last_attacker = pi.last_attacker();
   int32_t hit_strength_1 = 0, hit_strength_2 = 0;
   pi.last_hit_strengths(hit_strength_1, hit_strength_2);
@@ -352,6 +369,8 @@ void combat_target_list::score_records(float dt) {
   const bool swinging = pi.is_swinging();
   const entity_handle second_line = pi.second_line_target();
   const entity_handle first_line = pi.first_line_target();
+  const bool names_any =
+      last_attacker != 0 || attack_target_entity != 0 || web_target_entity != 0 || second_line != 0 || first_line != 0;
   for (combat_target_record* r : records) {
     if (r == nullptr || r->disabled_time != 0.0f || !r->in_range) continue;
     entity_base* e = resolve(r->entity);
@@ -380,33 +399,36 @@ void combat_target_list::score_records(float dt) {
     bool engaged = focus_timer > 0.0f;
 
     // What the hero is doing to this entity raises it over what the view
-    // alone would choose.
+    // alone would choose. (A record's handle is never 0: a hero who names no
+    // entity at all raises none.)
     const entity_handle h = r->entity;
-    if (h == last_attacker) {
-      if (hit_strength_1 < 4 && hit_strength_2 < 4) {
-        score += 3.0f;
-      } else {
-        score += 100.0f;
+    if (names_any) {
+      if (h == last_attacker) {
+        if (hit_strength_1 < 4 && hit_strength_2 < 4) {
+          score += 3.0f;
+        } else {
+          score += 100.0f;
+          engaged = true;
+        }
+      }
+      const bool attack_target = h == attack_target_entity;
+      if (attack_target) {
+        engaged = true;
+        score += webcast_attack_full ? -10.0f : 10.0f;
+      }
+      const bool web_target = h == web_target_entity;
+      if (web_target && webcast_approach_on) {
+        score += 5.0f;
         engaged = true;
       }
+      if (web_target && webcast_attack_on && !(webcast_attack_full && attack_target)) {
+        score += 20.0f;
+        engaged = true;
+      }
+      if (web_target && webcast_blend_none) score += 0.5f;
+      if (swinging && second_line == h) score += 4.0f;
+      if (first_line == h) score += 1.0f;
     }
-    const bool attack_target = h == attack_target_entity;
-    if (attack_target) {
-      engaged = true;
-      score += webcast_attack_full ? -10.0f : 10.0f;
-    }
-    const bool web_target = h == web_target_entity;
-    if (web_target && webcast_approach_on) {
-      score += 5.0f;
-      engaged = true;
-    }
-    if (web_target && webcast_attack_on && !(webcast_attack_full && attack_target)) {
-      score += 20.0f;
-      engaged = true;
-    }
-    if (web_target && webcast_blend_none) score += 0.5f;
-    if (swinging && second_line == h) score += 4.0f;
-    if (first_line == h) score += 1.0f;
 
     const float limit = r->kind == combat_target_kind::enemy ? enemy_limit : other_limit;
     if (!engaged && angle > limit) {

@@ -28,6 +28,7 @@
 #include "core/math/vector3d.h"
 #include "core/math/vector_corrector.h"
 #include "entity/handles/entity_handle.h"
+#include "hero/cameras/hero_interface_lookup.h"
 #include "hero/cameras/targets/combat_target_record.h"
 
 class camera;
@@ -152,6 +153,27 @@ class combat_target_list {
   float ping_timer;
   float idle_time;
   mutable recursive_lock lock;
+
+ private:
+  // The frame's steps with the hero (and his team) resolved once for all five.
+  void track_hero(float dt, entity_base* h);
+  void register_hostile_vehicles(uint32_t hero_team);
+  void register_actors(uint32_t hero_team);
+  void record_pass(float dt, uint32_t hero_team);
+  void score_records(float dt, entity_base* h);
+
+  // The hero's player interface as the frame last looked it up (main thread
+  // only: the AI jobs' pings look it up themselves).
+  hero_interface_lookup hero_lookup;
+  // The scoring's two view-edge cosines (enemies, others) with the angles
+  // they were taken for: the angles move only with the hero's speed and the
+  // engaged count, so most frames take them as kept.
+  struct kept_cosine {
+    float degrees = 0.0f;
+    double cosine = 0.0;
+    bool known = false;
+  };
+  kept_cosine beyond_cosines[2];
 };
 
 // The free operations on the single list, as the scripts, the hero's player

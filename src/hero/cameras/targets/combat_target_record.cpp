@@ -97,41 +97,13 @@ void combat_target_record::set_far_range(float far_range_) {
 
 void combat_target_record::set_priority_boost(float b) { priority_boost = std::clamp(b, 0.0f, 1.0f); }
 
-void combat_target_record::set_score(float target, float dt) {
-  if (dt < 0.0f) {
-    snap_score(target);
-    return;
-  }
-  score.update(dt, target);
-}
-
-void combat_target_record::snap_score(float s) {
-  score.target = s;
-  score.value = s;
-  score.velocity = 0.0f;
-  score.reset_pending = 0;
-}
-
 void combat_target_record::step(float dt, bool focused) { step(dt, focused, get_entity()); }
 
 void combat_target_record::step(float dt, bool focused, entity_base* e) {
-  // A focused score moves slowly, so that the scores a view reset snapped
-  // hold while the reset's hold lasts.
-  if (focused) {
-    score.stiffness = 0.5f;
-    score.damping = 1.0f;
-    score.friction = 10.0f;
-  } else {
-    score.stiffness = 50.0f;
-    score.damping = 5.0f;
-    score.friction = 5.0f;
-  }
-  if (disabled_time > 0.0f) disabled_time = std::max(disabled_time - dt, 0.0f);
-  priority_boost = 0.0f;
-  if (e == nullptr) return;
-  e->get_abs_position(position);
-  if (e->is_actor() && carry_link_held(static_cast<actor*>(e))) disabled_time = 0.1f;
+  step(dt, focused, e, e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr);
 }
+
+bool combat_target_record::carry_link_held(actor* a) { return ::carry_link_held(a); }
 
 bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
   bool result = false;
@@ -148,15 +120,7 @@ bool combat_target_record::is_in_range(const vector3d& point, bool use_far) {
 }
 
 bool combat_target_record::is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
-  bool result = false;
-  if (disabled_time == 0.0f && e != nullptr) {
-    float n = 0.0f, f = 0.0f;
-    get_distance_clip_range(e, &n, &f);
-    const float r = (use_far || in_range) ? f : n;
-    result = vector3d_length_squared(vector3d_sub(position, point)) < r * r;
-  }
-  in_range = result;
-  return result;
+  return in_range_after_step(point, use_far, e);
 }
 
 entity_base* combat_target_record::get_entity() const { return resolve(entity); }

@@ -9,11 +9,14 @@
 // actor in the puppet-facing state, 4 anything else. Kind 5 never stands in
 // a record: it asks combat_target_list::get_or_create to decide the kind.
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/math/float_spring.h"
 #include "core/math/vector3d.h"
+#include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/model/distance_clip_range.h"
 
 class actor;
 class entity_base;
@@ -61,9 +64,19 @@ struct combat_target_record {
   void set_far_range(float far_range_);
   void set_priority_boost(float b);  // clamped to [0, 1]
   // dt < 0 snaps the spring to the target; otherwise one spring step.
-  void set_score(float target, float dt);
+  void set_score(float target, float dt) {
+    if (dt < 0.0f)
+      snap_score(target);
+    else
+      score.update(dt, target);
+  }
   // Snaps value and target to s, velocity 0, no snap pending.
-  void snap_score(float s);
+  void snap_score(float s) {
+    score.target = s;
+    score.value = s;
+    score.velocity = 0.0f;
+    score.reset_pending = 0;
+  }
 
   // The per-pass step: spring rates by focus, the disabled countdown, the
   // boost cleared, the position refreshed, and a 0.1 s disable while the
@@ -78,6 +91,15 @@ struct combat_target_record {
   // The same for a pass that has just stepped the record: e is get_entity()
   // and position is still where e stands.
   bool is_in_range_after_step(const vector3d& point, bool use_far, const entity_base* e);
+  // The record pass's work on a record that stays, in one call: step, the
+  // updated and refreshed flags, and is_in_range_after_step (its answer).
+  // a is e when e is an actor, else null. In line: the pass runs it for
+  // every record every frame.
+  bool pass(float dt, bool focused, const vector3d& point, bool use_far, entity_base* e, actor* a) {
+    step(dt, focused, e, a);
+    updated = refreshed = true;
+    return in_range_after_step(point, use_far, e);
+  }
 
   entity_base* get_entity() const;
   actor* get_actor() const;  // the entity when it is an actor
@@ -92,4 +114,43 @@ struct combat_target_record {
   float selection_bias() const;
   // disabled_time is not 0 (a NaN counts as 0).
   bool is_disabled() const;
+
+ private:
+  // a is e when e is an actor: its position is then read without a call
+  // through the table, and only an actor with an AI can hold a carry link.
+  void step(float dt, bool focused, entity_base* e, actor* a) {
+    // A focused score moves slowly, so that the scores a view reset snapped
+    // hold while the reset's hold lasts.
+    if (focused) {
+      score.stiffness = 0.5f;
+      score.damping = 1.0f;
+      score.friction = 10.0f;
+    } else {
+      score.stiffness = 50.0f;
+      score.damping = 5.0f;
+      score.friction = 5.0f;
+    }
+    if (disabled_time > 0.0f) disabled_time = std::max(disabled_time - dt, 0.0f);
+    priority_boost = 0.0f;
+    if (e == nullptr) return;
+    if (a != nullptr) {
+      a->get_abs_position(position);
+      if (a->get_ai_core() != nullptr && carry_link_held(a)) disabled_time = 0.1f;
+    } else {
+      e->get_abs_position(position);
+    }
+  }
+  bool in_range_after_step(const vector3d& point, bool use_far, const entity_base* e) {
+    bool result = false;
+    if (disabled_time == 0.0f && e != nullptr) {
+      float n = 0.0f, f = 0.0f;
+      get_distance_clip_range(e, &n, &f);
+      const float r = (use_far || in_range) ? f : n;
+      result = vector3d_length_squared(vector3d_sub(position, point)) < r * r;
+    }
+    in_range = result;
+    return result;
+  }
+  // The actor's carry module holds a link (either end); false without one.
+  static bool carry_link_held(actor* a);
 };
