@@ -360,7 +360,7 @@ TEST(ParamList, FloatReadsOnAnotherThreadStayWholeWhileNamesAreInserted) {
 // that was never written.
 TEST(ParamList, ReadsOnOtherThreadsNeverSeeAHalfWrittenValue) {
   const uint32_t vec = 0xFFFFFF10u, num = 0xFFFFFF20u, tag = 0xFFFFFF30u;  // behind every inserted name
-  constexpr int32_t rounds = 20000;
+  constexpr int32_t rounds = 200000;
   param_list list;
   const auto fill = [&](int32_t k) {
     const float f = static_cast<float>(k);
@@ -393,12 +393,15 @@ TEST(ParamList, ReadsOnOtherThreadsNeverSeeAHalfWrittenValue) {
     }
   };
   std::thread a(reader), b(reader), c(reader);
-  for (int32_t k = 1; k < rounds; ++k) {
+  while (reads.load() == 0) std::this_thread::yield();
+  // Round after round until the readers have read a good many times over:
+  // each round rewrites the three values, inserts a name in front of them,
+  // and every 64th empties the list (which destroys the values).
+  for (int32_t k = 1; k < rounds && (k < 2000 || reads.load() < 20000); ++k) {
     fill(k);
-    if (k % 4 == 0) list.set_float(static_cast<uint32_t>(rounds - k), 1.0f);
-    if (k % 2500 == 0) list.clear();
+    list.set_float(static_cast<uint32_t>(rounds - k), 1.0f);
+    if (k % 64 == 0) list.clear();
   }
-  while (reads.load() < 3000) std::this_thread::yield();
   stop.store(true);
   a.join();
   b.join();
