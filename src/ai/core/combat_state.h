@@ -446,6 +446,8 @@ class combat_state : public enhanced_state {
   // unless the next state is a swing, which goes on with them.
   void let_go_of_webs_unless_swinging(const state_graph_node* next);
 
+  // The frame itself, under the fighter's machine lock.
+  uint32_t advance_holding_machine(float dt);
   // The main path of the frame, from the request on (the move start, the
   // request, the move's work).
   uint32_t run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine, int32_t layer,

@@ -60,6 +60,21 @@ void request_category(als_inode* als, const als::state_machine* machine, int32_t
 }  // namespace
 
 uint32_t combat_state::frame_advance(float dt) {
+  // The frame reads and changes its own target list on the strength of its
+  // fighter's machine lock (combat_own_targets.h). The AI core's frame holds
+  // it already, and entering it again only counts; a caller that runs the
+  // state by itself takes it here, so that the frame's own reads need no
+  // process-wide combat lock and a hit from another fighter still waits for
+  // the frame.
+  ai_core* core = get_ai_core();
+  recursive_lock* machine_lock = core != nullptr ? core->machine_lock : nullptr;
+  if (machine_lock != nullptr) recursive_lock_enter(machine_lock);
+  const uint32_t code = advance_holding_machine(dt);
+  if (machine_lock != nullptr) recursive_lock_release(machine_lock);
+  return code;
+}
+
+uint32_t combat_state::advance_holding_machine(float dt) {
   // Step A: preamble.
   uint32_t exit = enhanced_state::frame_advance(dt);
   actor* self = get_actor();

@@ -9,6 +9,7 @@
 
 #include "core/debug/debug.h"
 #include "resources/mash/mash_info.h"
+#include "win32/win_kernel.h"
 
 namespace {
 
@@ -132,11 +133,12 @@ void param_list::release() {
   note_change();
 }
 
-param_base* param_list::search(uint32_t name) const {
-  const mash_ptr_vector<param_base>* v = entries;
+namespace {
+
+// Halving [lo, hi) over the sorted names, compared as unsigned numbers;
+// names are unique, so the first equal one is the one.
+param_base* binary_search(const mash_ptr_vector<param_base>* v, uint32_t name) {
   if (v == nullptr || v->data == nullptr) return nullptr;
-  // Halving [lo, hi) over the sorted names, compared as unsigned numbers;
-  // names are unique, so the first equal one is the one.
   param_base* const* data = v->data;
   uint32_t lo = 0;
   uint32_t hi = v->count;
@@ -144,16 +146,105 @@ param_base* param_list::search(uint32_t name) const {
     const uint32_t mid = (lo + hi) / 2;
     param_base* at = data[mid];
     const uint32_t at_name = at->name;
-    if (name == at_name) {
-      cache = at;
-      return at;
-    }
+    if (name == at_name) return at;
     if (name < at_name)
       hi = mid;
     else
       lo = mid + 1;
   }
   return nullptr;
+}
+
+}  // namespace
+
+param_base* param_list::search(uint32_t name) const {
+  param_base* at = binary_search(entries, name);
+  if (at != nullptr) cache = at;
+  return at;
+}
+
+const param_base* param_list::lookup_search(uint32_t name, const param_base* cached) const {
+  param_base* at = binary_search(__atomic_load_n(&entries, __ATOMIC_ACQUIRE), name);
+  if (at != nullptr && cached == nullptr) __atomic_store_n(&cache, at, __ATOMIC_RELAXED);
+  return at;
+}
+
+// ---- the readers' slots ----
+
+namespace {
+
+constexpr uint32_t read_slot_count = 64;
+param_read_slot read_slots[read_slot_count];
+// Slots ever taken, from the first: what a writer looks through.
+uint32_t read_slots_used = 0;
+// Set once a thread's slot is given back or none was free: its reads all
+// take the lock from then on.
+__thread bool read_slot_refused = false;
+
+// Gives the thread's slot back when the thread ends.
+struct read_slot_keeper {
+  param_read_slot* slot = nullptr;
+  ~read_slot_keeper() {
+    if (slot == nullptr) return;
+    param_read_slot_of_thread = nullptr;
+    read_slot_refused = true;
+    // The slot changes hands through its word alone: a thread checker is
+    // told that this thread's use of it comes before the next owner's.
+    jq_checker::happens_before(slot);
+    jq_checker::hide();
+    __atomic_store_n(&slot->taken, 0u, __ATOMIC_RELEASE);
+    jq_checker::unhide();
+  }
+};
+thread_local read_slot_keeper read_slot_of_this_thread;
+
+}  // namespace
+
+__thread param_read_slot* param_read_slot_of_thread = nullptr;
+
+param_read_slot* param_read_slot_take() {
+  if (read_slot_refused) return nullptr;
+  read_slot_refused = true;
+  param_read_slot* mine = nullptr;
+  jq_checker::hide();
+  for (uint32_t i = 0; i < read_slot_count && mine == nullptr; ++i) {
+    uint32_t free_word = 0;
+    if (!__atomic_compare_exchange_n(&read_slots[i].taken, &free_word, 1u, false, __ATOMIC_SEQ_CST,
+                                     __ATOMIC_RELAXED))
+      continue;
+    // Counted among the used slots before its first read names a list.
+    uint32_t used = __atomic_load_n(&read_slots_used, __ATOMIC_SEQ_CST);
+    while (used < i + 1 &&
+           !__atomic_compare_exchange_n(&read_slots_used, &used, i + 1, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
+    }
+    mine = &read_slots[i];
+    __atomic_store_n(&mine->reading, static_cast<const param_list*>(nullptr), __ATOMIC_RELEASE);
+  }
+  jq_checker::unhide();
+  if (mine == nullptr) return nullptr;
+  jq_checker::happens_after(mine);
+  read_slot_of_this_thread.slot = mine;
+  param_read_slot_of_thread = mine;
+  read_slot_refused = false;
+  return mine;
+}
+
+void param_list::wait_for_unlocked_readers() const {
+  const uint32_t used = __atomic_load_n(&read_slots_used, __ATOMIC_SEQ_CST);
+  jq_checker::hide();
+  for (uint32_t i = 0; i < used; ++i) {
+    // A read without the lock is a search and a copy: it ends within a
+    // few hundred instructions unless its thread is switched out.
+    for (uint32_t tries = 0; __atomic_load_n(&read_slots[i].reading, __ATOMIC_SEQ_CST) == this; ++tries) {
+      if (tries < 64) {
+        __builtin_ia32_pause();
+      } else {
+        Sleep(0);
+        jq_checker::still_hidden();
+      }
+    }
+  }
+  jq_checker::unhide();
 }
 
 // ---- reading ----
@@ -177,44 +268,70 @@ uint32_t* param_list::get_entity_plain(uint32_t* out, uint32_t name) const {
   return get_entity(out, name, 0, nullptr);
 }
 
+namespace {
+
+// A getter's read: without the lock when it can, else under it. take(value
+// or null) copies out what the getter answers; it may run twice (the first
+// copy overlapped a write) and the last run stands. A list that never held
+// a value runs none: the getter's answer stays its "absent" one.
+template <class Take>
+void read_value(const param_list& list, uint32_t name, Take&& take) {
+  if (__atomic_load_n(&list.entries, __ATOMIC_ACQUIRE) == nullptr) return;
+  if (list.read_unlocked(name, take)) return;
+  list_lock held(list);
+  take(static_cast<const param_base*>(list.find(name)));
+}
+
+}  // namespace
+
 int32_t param_list::get_int(uint32_t name, int32_t fallback, bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  return p != nullptr ? p->get_int() : fallback;
+  bool hit = false;
+  int32_t value = fallback;
+  read_value(*this, name, [&](const param_base* p) {
+    hit = p != nullptr;
+    value = hit ? p->get_int() : fallback;
+  });
+  set_found(found, hit);
+  return value;
 }
 
 uint32_t* param_list::get_hash(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  if (p != nullptr)
-    p->get_hash(out);
-  else
-    *out = fallback;
+  bool hit = false;
+  uint32_t value = fallback;
+  read_value(*this, name, [&](const param_base* p) {
+    hit = p != nullptr;
+    value = fallback;
+    if (hit) p->get_hash(&value);
+  });
+  set_found(found, hit);
+  *out = value;
   return out;
 }
 
 vector3d* param_list::get_vector3d(vector3d* out, uint32_t name, const vector3d* fallback, bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  if (p != nullptr)
-    *out = p->get_vector3d();
-  else
-    *out = fallback != nullptr ? *fallback : vector3d(0.0f, 0.0f, 0.0f);
+  bool hit = false;
+  vector3d value = fallback != nullptr ? *fallback : vector3d(0.0f, 0.0f, 0.0f);
+  const vector3d otherwise = value;
+  read_value(*this, name, [&](const param_base* p) {
+    hit = p != nullptr;
+    value = hit ? p->get_vector3d() : otherwise;
+  });
+  set_found(found, hit);
+  *out = value;
   return out;
 }
 
 float_variance* param_list::get_float_variance(float_variance* out, uint32_t name, const float_variance* fallback,
                                                bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  if (p != nullptr)
-    *out = p->get_float_variance();
-  else
-    *out = fallback != nullptr ? *fallback : float_variance{0.0f, 0.0f};
+  bool hit = false;
+  float_variance value = fallback != nullptr ? *fallback : float_variance{0.0f, 0.0f};
+  const float_variance otherwise = value;
+  read_value(*this, name, [&](const param_base* p) {
+    hit = p != nullptr;
+    value = hit ? p->get_float_variance() : otherwise;
+  });
+  set_found(found, hit);
+  *out = value;
   return out;
 }
 
@@ -227,29 +344,40 @@ const char* param_list::get_string(uint32_t name, const char* fallback, bool* fo
 
 param_block_creatable_class* param_list::get_class(uint32_t name, param_block_creatable_class* fallback,
                                                    bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  return p != nullptr ? p->get_class() : fallback;
+  // The block's address, as under the lock: a block replaced later is the
+  // caller's business either way.
+  bool hit = false;
+  param_block_creatable_class* value = fallback;
+  read_value(*this, name, [&](const param_base* p) {
+    hit = p != nullptr;
+    value = hit ? p->get_class() : fallback;
+  });
+  set_found(found, hit);
+  return value;
 }
 
 uint32_t* param_list::get_entity(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  set_found(found, p != nullptr);
-  *out = p != nullptr ? p->get_entity() : fallback;
+  bool hit = false;
+  uint32_t value = fallback;
+  read_value(*this, name, [&](const param_base* p) {
+    hit = p != nullptr;
+    value = hit ? p->get_entity() : fallback;
+  });
+  set_found(found, hit);
+  *out = value;
   return out;
 }
 
 bool param_list::has(uint32_t name) const {
-  list_lock held(*this);
-  return find(name) != nullptr;
+  bool hit = false;
+  read_value(*this, name, [&](const param_base* p) { hit = p != nullptr; });
+  return hit;
 }
 
 uint32_t param_list::get_kind(uint32_t name) const {
-  list_lock held(*this);
-  const param_base* p = find(name);
-  return p != nullptr ? p->kind : PARAM_ABSENT;
+  uint32_t kind = PARAM_ABSENT;
+  read_value(*this, name, [&](const param_base* p) { kind = p != nullptr ? p->kind : PARAM_ABSENT; });
+  return kind;
 }
 
 // ---- writing ----
@@ -287,6 +415,8 @@ void param_list::set(const param_base& value, uint32_t mode) {
   }
   param_base* copy = value.clone();
   if (copy == nullptr) return;
+  // A new name moves the slots and may regrow the array.
+  wait_for_unlocked_readers();
   if (entries == nullptr) {
     entries = new_entries();
     if (entries == nullptr) {
@@ -327,6 +457,8 @@ void param_list::set(const param_base& value, uint32_t mode) {
 
 void param_list::reserve(uint32_t count) {
   list_lock held(*this);
+  if (entries != nullptr && count <= entries->capacity) return;
+  wait_for_unlocked_readers();
   if (entries == nullptr) {
     entries = new_entries();
     if (entries == nullptr) return;
@@ -338,6 +470,7 @@ void param_list::reserve(uint32_t count) {
 void param_list::clear() {
   if (entries == nullptr) return;
   list_lock held(*this);
+  wait_for_unlocked_readers();
   if (entries != nullptr) entries->clear();
   cache = nullptr;
   note_change();

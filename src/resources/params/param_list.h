@@ -4,6 +4,23 @@
 // guarded by the list's own recursive lock, since AI jobs and the main thread
 // read and write the same lists. Owners embed the list and call unmash,
 // reset and release from their own record steps.
+//
+// Reads mostly go without the lock. Lists are read far more often than they
+// are written, and many are read by every worker at once (a state graph
+// node's, an animation state's): entering the lock writes its word, so the
+// list's line would move between the workers at every read. A read without
+// the lock writes nothing but the reading thread's own slot (and an empty
+// cache, once):
+//   - the thread names the list in its slot, then looks at the lock word and
+//     the change count; with the lock held by anyone it reads under the lock;
+//   - it searches and copies out what it needs, then looks again: the lock
+//     taken or the count moved meanwhile means a write overlapped, and it
+//     reads again under the lock;
+//   - a write that moves or frees the storage (a new name, a cleared or
+//     regrown vector) holds the lock and first waits until no slot names the
+//     list, so a reader never touches freed memory or a half-moved array; a
+//     value written in place does not wait (the count tells the reader).
+// A thread that finds no free slot reads under the lock.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +32,27 @@
 #include "resources/params/param_values.h"
 
 struct mash_info;
+struct param_list;
+
+// One thread's note of the list it is reading without the lock, alone on
+// its line: only its thread writes it, and only writers that move or free a
+// list's storage read it.
+struct alignas(64) param_read_slot {
+  const param_list* reading;  // null between reads
+  uint32_t taken;             // 1 while a thread owns the slot
+  uint8_t pad[56];
+};
+static_assert(sizeof(param_read_slot) == 64);
+
+// The calling thread's slot (null until its first read).
+extern __thread param_read_slot* param_read_slot_of_thread;
+// The first read of a thread takes a free slot, given back when the thread
+// ends; null when every slot is taken (that thread then reads under locks).
+param_read_slot* param_read_slot_take();
+inline param_read_slot* param_read_slot_mine() {
+  param_read_slot* slot = param_read_slot_of_thread;
+  return __builtin_expect(slot != nullptr, 1) ? slot : param_read_slot_take();
+}
 
 struct param_list {
   // Modes of set(): append without a lookup, or update / insert sorted.
@@ -118,15 +156,59 @@ struct param_list {
     if (cache != nullptr && cache->name == name) return cache;
     return search(name);
   }
-  // The binary search behind the cache.
+  // The binary search behind the cache, filling it on a hit.
   param_base* search(uint32_t name) const;
-  // Under one hold of the lock: when the name exists with that kind,
-  // read(value) runs and the answer is true; otherwise false.
+  // The search of a read without the lock: the cache, then the binary
+  // search, which fills the cache only while it is empty.
+  const param_base* lookup(uint32_t name) const {
+    // Whatever the cache holds is a value of the list: a write that removes
+    // or moves values waits for this read and then empties it.
+    const param_base* cached = __atomic_load_n(&cache, __ATOMIC_RELAXED);
+    if (cached != nullptr && cached->name == name) return cached;
+    return lookup_search(name, cached);
+  }
+  // The binary search behind it, filling the cache only while it is empty
+  // (`cached`, as the read found it): a list read by many threads under
+  // several names would otherwise have its line written at every read.
+  const param_base* lookup_search(uint32_t name, const param_base* cached) const;
+  // When the name exists with that kind, read(value) runs and the answer is
+  // true; otherwise false. Values of the plain kinds are read without the
+  // lock and handed to read as a copy; the others are read under the lock.
   template <class Read>
   bool read_if_kind(uint32_t name, uint32_t kind, Read&& read) const {
-    // A list that never held a value has nothing to lock for (most states
-    // and categories name few parameters, and most reads miss).
+    // A list that never held a value has nothing to read (most states and
+    // categories name few parameters, and most reads miss).
     if (__atomic_load_n(&entries, __ATOMIC_ACQUIRE) == nullptr) return false;
+    switch (kind) {
+      case PARAM_FLOAT: return read_copy_if_kind<param_float>(name, kind, read);
+      case PARAM_INT: return read_copy_if_kind<param_int>(name, kind, read);
+      case PARAM_HASH: return read_copy_if_kind<param_hash>(name, kind, read);
+      case PARAM_VECTOR3D: return read_copy_if_kind<param_vector3d>(name, kind, read);
+      default: return read_locked_if_kind(name, kind, read);
+    }
+  }
+  uint32_t size() const { return entries != nullptr ? entries->count : 0; }
+
+  // A read without the lock (see the top of this file): look(value or null)
+  // copies out what it needs; true when the copy stands, false when the
+  // caller is to read again under the lock (a write overlapped, the lock was
+  // held, or the thread has no slot). look must not read another list.
+  template <class Look>
+  bool read_unlocked(uint32_t name, Look&& look) const;
+  // Whether any thread holds the lock (the owner word read in halves, as
+  // recursive_lock_enter reads it).
+  bool lock_taken() const {
+    const uint32_t* words = reinterpret_cast<const uint32_t*>(&lock.owner);
+    return (__atomic_load_n(&words[0], __ATOMIC_SEQ_CST) | __atomic_load_n(&words[1], __ATOMIC_SEQ_CST)) != 0;
+  }
+  // By a write that moves or frees the storage, holding the lock: returns
+  // once no thread is reading the list without the lock. Readers that come
+  // later see the lock taken and wait for it.
+  void wait_for_unlocked_readers() const;
+
+ private:
+  template <class Read>
+  bool read_locked_if_kind(uint32_t name, uint32_t kind, Read& read) const {
     recursive_lock_enter(&lock);
     const param_base* p = find(name);
     const bool hit = p != nullptr && p->kind == kind;
@@ -134,20 +216,66 @@ struct param_list {
     recursive_lock_release(&lock);
     return hit;
   }
-  uint32_t size() const { return entries != nullptr ? entries->count : 0; }
+  // A value's kind always names its class (loading checks it), so a value of
+  // the kind is one of Value, whose plain value is copied out without the
+  // lock; read sees a copy with the same name and value.
+  template <class Value, class Read>
+  bool read_copy_if_kind(uint32_t name, uint32_t kind, Read& read) const {
+    bool hit = false;
+    decltype(Value::value) value{};
+    if (!read_unlocked(name, [&](const param_base* p) {
+          hit = p != nullptr && p->kind == kind;
+          if (hit) value = static_cast<const Value*>(p)->value;
+        }))
+      return read_locked_if_kind(name, kind, read);
+    if (!hit) return false;
+    const Value copy(name, value);
+    read(static_cast<const param_base&>(copy));
+    return true;
+  }
 };
 
-// The commonest read of all, written out where it is used: the lock's fast
-// path, the cache and a float value's own field, with no call on the way
-// (a value's kind always names its class; loading checks it). Only a miss
-// of the cache calls the search.
+template <class Look>
+inline bool param_list::read_unlocked(uint32_t name, Look&& look) const {
+  param_read_slot* slot = param_read_slot_mine();
+  if (slot == nullptr) return false;
+  // The reads below may overlap a write of a value in place, which the
+  // second look at the count discards: a thread checker is not shown them.
+  jq_checker::hide();
+  // Naming the list first (a full barrier), then the lock word: a writer
+  // that moves the storage takes the lock first, then reads the slots, so
+  // either it sees this read and waits, or this read sees the lock.
+  (void)__atomic_exchange_n(&slot->reading, this, __ATOMIC_SEQ_CST);
+  const uint32_t before = __atomic_load_n(&changes, __ATOMIC_SEQ_CST);
+  bool stands = false;
+  if (!lock_taken()) {
+    look(lookup(name));
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    stands = !lock_taken() && __atomic_load_n(&changes, __ATOMIC_SEQ_CST) == before;
+  }
+  __atomic_store_n(&slot->reading, static_cast<const param_list*>(nullptr), __ATOMIC_RELEASE);
+  jq_checker::unhide();
+  return stands;
+}
+
+// The commonest read of all, written out where it is used: the read
+// without the lock, the cache and a float value's own field, with no call
+// on the way (a value's kind always names its class; loading checks it).
+// Only a miss of the cache calls the search.
 inline float param_list::get_float(uint32_t name, float fallback, bool* found) const {
-  recursive_lock_enter(&lock);
-  const param_base* p = find(name);
-  if (found != nullptr) *found = p != nullptr;
+  const param_base* p = nullptr;
   float value = fallback;
-  if (p != nullptr) value = p->kind == PARAM_FLOAT ? static_cast<const param_float*>(p)->value : p->get_float();
-  recursive_lock_release(&lock);
+  const auto take = [&](const param_base* at) {
+    p = at;
+    value = fallback;
+    if (at != nullptr) value = at->kind == PARAM_FLOAT ? static_cast<const param_float*>(at)->value : at->get_float();
+  };
+  if (__atomic_load_n(&entries, __ATOMIC_ACQUIRE) != nullptr && !read_unlocked(name, take)) {
+    recursive_lock_enter(&lock);
+    take(find(name));
+    recursive_lock_release(&lock);
+  }
+  if (found != nullptr) *found = p != nullptr;
   return value;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -348,6 +350,120 @@ TEST(ParamList, FloatReadsOnAnotherThreadStayWholeWhileNamesAreInserted) {
   reader.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(list.size(), 18001u);
+}
+
+// Readers of every plain kind on three threads while the main thread
+// rewrites the values in place (which readers do not wait for), inserts
+// names in front of them (which moves the slots and regrows the array) and
+// now and then clears the list. A read that used what it saw while a write
+// overlapped it would return a vector whose three parts differ, or a value
+// that was never written.
+TEST(ParamList, ReadsOnOtherThreadsNeverSeeAHalfWrittenValue) {
+  const uint32_t vec = 0xFFFFFF10u, num = 0xFFFFFF20u, tag = 0xFFFFFF30u;  // behind every inserted name
+  constexpr int32_t rounds = 200000;
+  param_list list;
+  const auto fill = [&](int32_t k) {
+    const float f = static_cast<float>(k);
+    list.set_vector3d(vec, vector3d(f, f, f));
+    list.set_int(num, k);
+    list.set_hash(tag, 0x1000u + static_cast<uint32_t>(k));
+  };
+  fill(0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::atomic<int> reads{0};
+  const auto reader = [&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+      bool found = false;
+      vector3d v;
+      list.get_vector3d(&v, vec, nullptr, &found);
+      if (found ? !(v.x == v.y && v.y == v.z && v.x >= 0.0f && v.x < rounds) : v.x != 0.0f) wrong.fetch_add(1);
+      vector3d copied(-1.0f, -2.0f, -3.0f);
+      if (list.read_if_kind(vec, PARAM_VECTOR3D, [&](const param_base& p) { copied = p.get_vector3d(); }) &&
+          !(copied.x == copied.y && copied.y == copied.z))
+        wrong.fetch_add(1);
+      const int32_t n = list.get_int(num, -1, &found);
+      if (found ? n < 0 || n >= rounds : n != -1) wrong.fetch_add(1);
+      uint32_t t = 0;
+      list.get_hash(&t, tag, 7u, &found);
+      if (found ? t < 0x1000u || t >= 0x1000u + rounds : t != 7u) wrong.fetch_add(1);
+      const uint32_t kind = list.get_kind(num);
+      if (kind != PARAM_INT && kind != PARAM_ABSENT) wrong.fetch_add(1);
+      reads.fetch_add(1, std::memory_order_relaxed);
+    }
+  };
+  std::thread a(reader), b(reader), c(reader);
+  while (reads.load() == 0) std::this_thread::yield();
+  // Round after round until the readers have read a good many times over:
+  // each round rewrites the three values, inserts a name in front of them,
+  // and every 64th empties the list (which destroys the values).
+  for (int32_t k = 1; k < rounds && (k < 2000 || reads.load() < 20000); ++k) {
+    fill(k);
+    list.set_float(static_cast<uint32_t>(rounds - k), 1.0f);
+    if (k % 64 == 0) list.clear();
+  }
+  stop.store(true);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A thread that holds the list's lock may be in the middle of a write: a
+// read on another thread waits for it instead of reading past it.
+TEST(ParamList, AReadWaitsForTheThreadThatHoldsTheLock) {
+  param_list list;
+  list.set_float(1, 1.0f);
+  EXPECT_EQ(list.get_float(1, 0.0f, nullptr), 1.0f);  // the reader's path is warm
+  recursive_lock_enter(&list.lock);
+  std::atomic<bool> done{false};
+  float seen = 0.0f;
+  std::thread reader([&] {
+    seen = list.get_float(1, 0.0f, nullptr);
+    done.store(true);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  static_cast<param_float*>(list.find(1))->value = 2.0f;
+  list.note_change();
+  recursive_lock_release(&list.lock);
+  reader.join();
+  EXPECT_EQ(seen, 2.0f);
+}
+
+// More threads at once than there are readers' slots: every read still
+// answers (the threads without one take the lock), and the slots come back
+// as the threads end.
+TEST(ParamList, ThreadsBeyondTheReadersSlotsStillReadAndSlotsComeBack) {
+  param_list list;
+  list.set_int(5, 55);
+  constexpr int count = 80;
+  std::mutex m;
+  std::condition_variable cv;
+  int arrived = 0;
+  const auto all_arrive = [&](int total) {
+    std::unique_lock<std::mutex> hold(m);
+    ++arrived;
+    cv.notify_all();
+    cv.wait(hold, [&] { return arrived >= total; });
+  };
+  std::atomic<int> wrong{0};
+  std::atomic<int> without_slot{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i)
+    threads.emplace_back([&] {
+      all_arrive(count);  // every thread alive before any reads
+      if (list.get_int(5, 0, nullptr) != 55 || !list.has(5)) wrong.fetch_add(1);
+      if (param_read_slot_mine() == nullptr) without_slot.fetch_add(1);
+      all_arrive(2 * count);  // and none ends before all have read
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(without_slot.load(), 0);
+  bool slot_again = false;
+  std::thread later([&] { slot_again = param_read_slot_mine() != nullptr; });
+  later.join();
+  EXPECT_TRUE(slot_again);
 }
 
 // ---- loading ----------------------------------------------------------
