@@ -1,5 +1,7 @@
 // The standing half of the per-frame jobs: one job per standing interface
 // that the frame job wants, after the physics step.
+#include <vector>
+
 #include "core/jobs/job_batch.h"
 #include "entity/frame/moved_entity_list.h"
 #include "core/locks/recursive_lock.h"
@@ -10,6 +12,10 @@
 namespace {
 // The frame time the jobs read; written before the first job is submitted.
 float g_standing_seconds = 0.0f;
+// The parallel batch's wanted interfaces and their jobs in their places of
+// the spread, kept across frames (the world thread's alone).
+std::vector<standing_interface*> g_wanted;
+std::vector<jq_job> g_spread_jobs;
 }  // namespace
 
 void standing_jqCallback(jq_job* job) {
@@ -24,11 +30,23 @@ void standing_interface_frame_update(float s) {
   if (registry == nullptr || registry->empty()) return;
   g_standing_seconds = s;
   job_batch batch(standing_job_type);
-  for (standing_interface* si : *registry) {
-    if (!si->wanted_by_frame_job()) continue;
+  auto job_of = [](standing_interface* si) {
     jq_job job{};
     job.payload[0] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(si));
-    batch.submit(job);
+    return job;
+  };
+  if (!batch.parallel) {
+    for (standing_interface* si : *registry)
+      if (si->wanted_by_frame_job()) batch.submit(job_of(si));
+    return;
   }
+  // The whole pass as one spread, each thread's interfaces one block of the
+  // registry, the same from frame to frame.
+  g_wanted.clear();
+  for (standing_interface* si : *registry)
+    if (si->wanted_by_frame_job()) g_wanted.push_back(si);
+  jq_spread_in_blocks(g_wanted.size(), jq_thread_count(), g_spread_jobs,
+                      [&](uint32_t j) { return job_of(g_wanted[j]); });
+  batch.submit_spread(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
 }
 
