@@ -192,6 +192,14 @@ struct jq_state {
   // Until when the workers spin no more (processor clock), see
   // jq_busy_ticks.
   alignas(64) uint64_t busy_until;
+  // What the idle and kept-awake workers read at every look, on a line of
+  // its own: a batch writes it twice (keep-awake up, then down).
+  alignas(64) volatile LONG keep_awake;
+  volatile LONG stop;
+  HANDLE work_event;
+  HANDLE second_event;
+  // The sleepers' and wakers' words: written when a worker goes to sleep or
+  // a wake sets the event.
   alignas(64) volatile LONG workers_asleep;
   // 1 from the wake that sets the work event until a worker about to sleep
   // resets it: while it is set nobody sets it again.
@@ -199,17 +207,14 @@ struct jq_state {
   // Waits that keep the work event set (jq_wait with its flag): while any
   // runs, no worker resets the event before it sleeps.
   volatile LONG event_holds;
-  volatile LONG lock_holders;
-  volatile LONG keep_awake;
-  volatile LONG stop;
+  // The callers' lock, written by each batch's thread as it opens and ends
+  // the batch, apart from the lines the spinning workers read.
+  alignas(64) volatile LONG lock_holders;
   uint32_t spin_lock;  // guards the job-type table; jq_lock lets callers share it
   // Guards the counter rows beside the table while a departing thread's
   // counts move, a type's are cleared or the table changes: a thread can
   // end while another holds the job-queue lock.
   uint32_t rows_lock;
-
-  HANDLE work_event;
-  HANDLE second_event;
 };
 
 jq_state g_jq;
@@ -274,10 +279,12 @@ static_assert(offsetof(jq_flow, submitted) == offsetof(jq_type_flow, submitted),
 
 enum {
   jq_wait_polls = 10000,
-  // Rounds a worker with nothing to do looks for work before it sleeps on
-  // the work event (a few microseconds): its pauses add up to this many
-  // rounds of the longest pause.
-  jq_idle_spins = 48,
+  // How long a worker with nothing to do watches for work before it sleeps
+  // on the work event, in processor clock ticks (about 100 us at 2.6 GHz):
+  // a frame's passes follow one another after a few tens of microseconds of
+  // the world thread's own work, and a worker woken from its sleep comes
+  // tens of microseconds late to the next pass.
+  jq_idle_watch_ticks = 262144,
   // Most pauses between two of those looks.
   jq_idle_backoff = 8,
   // Pauses at a busy queue before the thread gives way to another.
@@ -1285,14 +1292,15 @@ bool nothing_for(jq_worker* worker) {
   return true;
 }
 
-// Watches the queues for a short while, looking less often the longer it
+// Watches the queues for a while (jq_idle_watch_ticks), looking less often the longer it
 // watches. A worker that last left short jobs to others looks seldom: each
 // look reads lines that the thread running them writes with every job.
 void watch_for_work(jq_worker* worker) {
   if (machine_busy()) return;
   const int longest = t_left_short ? jq_short_backoff : jq_idle_backoff;
   int pauses = 1;
-  for (int spent = 0; spent < jq_idle_spins * jq_idle_backoff && nothing_for(worker); spent += pauses) {
+  const uint64_t start = __builtin_ia32_rdtsc();
+  while (__builtin_ia32_rdtsc() - start < jq_idle_watch_ticks && nothing_for(worker)) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
     note_spin();
     for (int i = 0; i < pauses; ++i) cpu_relax();
