@@ -186,23 +186,26 @@ void job_batch::submit_spread(const jq_job* jobs, int32_t count) {
   // The jobs past the spread's room go through the queue.
   for (int32_t i = spread_count; i < count; ++i) submit(jobs[i]);
   // One helper for each worker that has a job of its own in the spread, as
-  // jobs of no type (the batch waits for the spread's jobs, not for them);
-  // urgent, so that each goes to a worker of its own at once.
+  // jobs of no type (the batch waits for the spread's jobs, not for them),
+  // handed to that worker alone; one whose box is still full (it has not
+  // come to the last one) gets it through the urgent queue, where the first
+  // worker free takes it.
   int32_t helpers = jq_worker_count();
   if (helpers > spread_count - 1) helpers = spread_count - 1;
   if (helpers <= 0) return;
   if (helpers > spread_capacity) helpers = spread_capacity;
+  jq_job helper{};
+  helper.payload[0] = static_cast<uint32_t>(s - g_spreads);
+  helper.payload[1] = generation;
+  helper.payload[2] = static_cast<uint32_t>(spread_count);
+  helper.payload[3] = static_cast<uint32_t>(threads);
+  helper.descriptor = &g_spread_helper_descriptor;
+  helper.type_id = -1;
   jq_job runs[spread_capacity];
-  for (int32_t i = 0; i < helpers; ++i) {
-    runs[i] = jq_job{};
-    runs[i].payload[0] = static_cast<uint32_t>(s - g_spreads);
-    runs[i].payload[1] = generation;
-    runs[i].payload[2] = static_cast<uint32_t>(spread_count);
-    runs[i].payload[3] = static_cast<uint32_t>(threads);
-    runs[i].descriptor = &g_spread_helper_descriptor;
-    runs[i].type_id = -1;
-  }
-  jq_submit_run(runs, helpers, jq_priority_high);
+  int32_t queued = 0;
+  for (int32_t k = 0; k < helpers; ++k)
+    if (!jq_post_to_worker(helper, k)) runs[queued++] = helper;
+  if (queued > 0) jq_submit_run(runs, queued, jq_priority_high);
   // Each worker is woken for its helper, and the helpers end when nothing
   // is left: workers kept spinning past that would only take the
   // processors of the threads still running jobs on a busy machine.

@@ -132,6 +132,17 @@ inline uint32_t lanes_started(int32_t priority) {
 }
 alignas(64) volatile LONG g_stashed[jq_priority_count];  // bit k: slot k's stash holds jobs
 
+// Each worker's box for one job handed to it alone (jq_post_to_worker), on
+// a line of its own that only changes when a job is put in or taken out:
+// the worker finds the job at its next look without meeting the other
+// workers at a shared queue. 0 empty, 2 while a job is put in, 1 full.
+enum { jq_mailboxes = 16 };
+struct alignas(64) jq_mailbox {
+  volatile LONG state;
+  jq_job job;
+};
+jq_mailbox g_mailboxes[jq_mailboxes];
+
 thread_local int t_slot = -1;
 
 void release_slot();
@@ -1128,6 +1139,17 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true
   // A stopping worker stashes nothing more. A thread alone stashes too: a
   // job from its stash costs less than one from the queue.
   const bool stashing = may_stash && own_stashes != nullptr && g_jq.stop == 0;
+  // A job handed to this worker alone comes before any queue's.
+  if (t_on_worker && t_worker_index < jq_mailboxes) {
+    jq_mailbox* box = &g_mailboxes[t_worker_index];
+    if (__atomic_load_n(&box->state, __ATOMIC_ACQUIRE) == 1 && (filter == -1 || box->job.type_id == filter)) {
+      *out = box->job;
+      count_taken(out);
+      __atomic_store_n(&box->state, 0, __ATOMIC_RELEASE);
+      t_job_priority = -1;
+      return true;
+    }
+  }
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     // The own stash first: its jobs came before those still on the queue.
     if (own_stashes != nullptr && own_stashes[p].count > 0 && take_from_stash(slot, p, filter, out)) {
@@ -1283,6 +1305,9 @@ void release_slot() {
 // a queue is taken from or a submitter found it empty, not with every job
 // submitted; jobs on another worker's own queues are no work for this one.
 bool nothing_for(jq_worker* worker) {
+  if (t_worker_index >= 0 && t_worker_index < jq_mailboxes &&
+      __atomic_load_n(&g_mailboxes[t_worker_index].state, __ATOMIC_ACQUIRE) == 1)
+    return false;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     if (__atomic_load_n(&g_stashed[p], __ATOMIC_SEQ_CST) != 0) return false;
     if (!queue_empty(&g_jq.shared, p)) return false;
@@ -1597,6 +1622,29 @@ void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) {
   submit_run(jobs, count, priority);
 }
 
+bool jq_post_to_worker(const jq_job& job, int32_t worker_index) {
+  if (worker_index < 0 || worker_index >= g_jq.worker_count || worker_index >= jq_mailboxes) return false;
+  jq_mailbox* box = &g_mailboxes[worker_index];
+  {
+    jq_checker::hidden_scope hidden;
+    if (__atomic_load_n(&box->state, __ATOMIC_RELAXED) != 0) return false;
+    LONG empty = 0;
+    if (!__atomic_compare_exchange_n(&box->state, &empty, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return false;
+  }
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  // Counted before it can be taken.
+  const int slot = own_slot();
+  count_run_submitted(slot, &job, 1, 1);
+  box->job = job;
+  __atomic_store_n(&box->state, 1, __ATOMIC_RELEASE);
+  // As for an urgent job: the box is seen full before the sleepers are
+  // looked for, so the worker either finds it or is woken for it.
+  __atomic_thread_fence(__ATOMIC_SEQ_CST);
+  wake_sleepers();
+  return true;
+}
+
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {
   jq_checker::happens_before(submit_key(job.type_id));
   jq_checker::hidden_scope hidden;
@@ -1790,6 +1838,17 @@ void jq_stop_workers() {
         }
       }
     }
+  }
+  // A job handed to a worker that ended before it took it goes to the
+  // shared urgent queue, still counted as queued, for whoever waits next.
+  for (jq_mailbox& box : g_mailboxes) {
+    if (__atomic_load_n(&box.state, __ATOMIC_ACQUIRE) != 1) continue;
+    if (!queue_append(&g_jq.shared.queues[jq_priority_high], &g_jq.shared_inboxes[jq_priority_high], box.job)) {
+      debug_printf("jq: no memory for queue items, a job handed to a worker was dropped\n");
+      count_taken(&box.job);
+      count_finished(&box.job);
+    }
+    __atomic_store_n(&box.state, 0, __ATOMIC_RELEASE);
   }
   g_jq.stop = 0;
   reset_event(g_jq.work_event);
