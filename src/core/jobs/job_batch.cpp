@@ -59,6 +59,11 @@ struct spread_state {
   int32_t count;
   int32_t threads;  // shares: jq_thread_count(), at most spread_threads
   spread_share shares[spread_threads];
+  // The jobs: the record's own copies, or the caller's kept ones
+  // (submit_spread_kept), which fill in their type as they run.
+  const jq_job* source;
+  jq_job_descriptor* descriptor;  // the type's, for a kept job with none
+  int32_t type_id;
   alignas(64) volatile LONG finished;  // jobs of this generation that have ended
   alignas(64) jq_job jobs[job_batch::spread_room];
 };
@@ -106,7 +111,9 @@ void run_spread(spread_state* s, uint32_t generation, int32_t count, int32_t thr
     const int depth = jq_checker::show_callback();
     jq_checker::happens_after(&g_spread_given_key);
     // Each run on a copy of its own, as a queued job's callback gets.
-    jq_job job = s->jobs[i];
+    jq_job job = s->source[i];
+    if (job.descriptor == nullptr) job.descriptor = s->descriptor;
+    job.type_id = s->type_id;
     job.descriptor->callback(&job);
     jq_checker::happens_before(&g_spread_done_key);
     jq_checker::callback_done(depth);
@@ -147,7 +154,11 @@ void spread_helper(jq_job* job) {
 jq_job_descriptor g_spread_helper_descriptor{spread_helper};
 }  // namespace
 
-void job_batch::submit_spread(const jq_job* jobs, int32_t count) {
+void job_batch::submit_spread(const jq_job* jobs, int32_t count) { spread_jobs(jobs, count, false); }
+
+void job_batch::submit_spread_kept(const jq_job* jobs, int32_t count) { spread_jobs(jobs, count, true); }
+
+void job_batch::spread_jobs(const jq_job* jobs, int32_t count, bool kept) {
   if (count <= 0) return;
   spread_state* s = nullptr;
   if (parallel && spread == nullptr) {
@@ -164,10 +175,15 @@ void job_batch::submit_spread(const jq_job* jobs, int32_t count) {
     return;
   }
   const int32_t spread_count = count < spread_room ? count : spread_room;
-  for (int32_t i = 0; i < spread_count; ++i) {
-    s->jobs[i] = jobs[i];
-    if (s->jobs[i].descriptor == nullptr) s->jobs[i].descriptor = &type.descriptor;
-    s->jobs[i].type_id = type.id;
+  s->descriptor = &type.descriptor;
+  s->type_id = type.id;
+  if (kept) {
+    // Read where they are: jobs the caller leaves unchanged from frame to
+    // frame stay in every processor's cache that ran them.
+    s->source = jobs;
+  } else {
+    for (int32_t i = 0; i < spread_count; ++i) s->jobs[i] = jobs[i];
+    s->source = s->jobs;
   }
   const uint32_t generation = ++s->generation;
   const int32_t threads = jq_thread_count() < spread_threads ? jq_thread_count() : spread_threads;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "core/jobs/job_type.h"
@@ -40,6 +41,12 @@ struct job_batch {
   // when the batch finishes. Serial (or a spread already given): as submit
   // would run each.
   void submit_spread(const jq_job* jobs, int32_t count);
+  // As submit_spread, but the spread reads the caller's jobs where they are
+  // instead of copies: the caller keeps them unchanged until the batch
+  // finishes. For a pass whose jobs are kept from frame to frame (see
+  // jq_spread_in_blocks), which stay in the cache of every processor that
+  // ran them.
+  void submit_spread_kept(const jq_job* jobs, int32_t count);
   // Runs the own share of the spread, waits for the batch's jobs, running
   // queued ones on this thread, and lets the workers sleep again; nothing
   // the second time.
@@ -68,6 +75,7 @@ struct job_batch {
 
  private:
   void queue_pending();
+  void spread_jobs(const jq_job* jobs, int32_t count, bool kept);
   void finish_spread();
   bool keeping_awake = false;
   // Whether any job went to the queue (the spread's wait runs them too).
@@ -85,7 +93,11 @@ struct job_batch {
 // share is one block of consecutive jobs in their order: thread 0 the first
 // block, and so on. Jobs over neighbouring records then fall to one thread,
 // and no line of them is written from two. `out` is kept by the caller
-// across frames.
+// across frames: a job the same as last frame's is not written again, so
+// its line stays in the caches of the processors that read it.
+inline void jq_keep_job(jq_job& kept, const jq_job& job) {
+  if (std::memcmp(&kept, &job, sizeof job) != 0) kept = job;
+}
 template <class Make>
 void jq_spread_in_blocks(size_t count, int32_t threads, std::vector<jq_job>& out, Make make) {
   out.resize(count);
@@ -97,8 +109,8 @@ void jq_spread_in_blocks(size_t count, int32_t threads, std::vector<jq_job>& out
   size_t first = 0;
   for (size_t t = 0; t < t_count && t < spread; ++t) {
     const size_t length = (spread - t + t_count - 1) / t_count;
-    for (size_t k = 0; k < length; ++k) out[t + k * t_count] = make(static_cast<uint32_t>(first + k));
+    for (size_t k = 0; k < length; ++k) jq_keep_job(out[t + k * t_count], make(static_cast<uint32_t>(first + k)));
     first += length;
   }
-  for (size_t j = spread; j < count; ++j) out[j] = make(static_cast<uint32_t>(j));
+  for (size_t j = spread; j < count; ++j) jq_keep_job(out[j], make(static_cast<uint32_t>(j)));
 }

@@ -217,7 +217,7 @@ void physical_interface_frame_update(float s) {
         job.payload[0] = physical_job_payload(g_last_batch[r]);
         return job;
       });
-      batch.submit_spread(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
+      batch.submit_spread_kept(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
     }
   }
   physical_bounce_flush();

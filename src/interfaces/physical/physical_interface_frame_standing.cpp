@@ -12,14 +12,17 @@
 namespace {
 // The frame time the jobs read; written before the first job is submitted.
 float g_standing_seconds = 0.0f;
-// The parallel batch's wanted interfaces and their jobs in their places of
-// the spread, kept across frames (the world thread's alone).
-std::vector<standing_interface*> g_wanted;
+// The parallel batch's jobs in their places of the spread, kept across
+// frames (written by the world thread alone, before the batch's jobs).
 std::vector<jq_job> g_spread_jobs;
 }  // namespace
 
 void standing_jqCallback(jq_job* job) {
   standing_interface* si = reinterpret_cast<standing_interface*>(static_cast<uintptr_t>(job->payload[0]));
+  // A job of the parallel pass asks for itself whether the frame job wants
+  // its interface: the owners' lines are then read on the thread that runs
+  // them, not all of them first on the world thread.
+  if (job->payload[1] != 0 && !si->wanted_by_frame_job()) return;
   moved_entity_run moved;
   si->frame_update(g_standing_seconds);
 }
@@ -40,13 +43,14 @@ void standing_interface_frame_update(float s) {
       if (si->wanted_by_frame_job()) batch.submit(job_of(si));
     return;
   }
-  // The whole pass as one spread, each thread's interfaces one block of the
-  // registry, the same from frame to frame.
-  g_wanted.clear();
-  for (standing_interface* si : *registry)
-    if (si->wanted_by_frame_job()) g_wanted.push_back(si);
-  jq_spread_in_blocks(g_wanted.size(), jq_thread_count(), g_spread_jobs,
-                      [&](uint32_t j) { return job_of(g_wanted[j]); });
-  batch.submit_spread(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
+  // The whole pass as one spread of a job per registered interface, each
+  // thread's interfaces one block of the registry, the same from frame to
+  // frame; each job tests its own interface.
+  jq_spread_in_blocks(registry->size(), jq_thread_count(), g_spread_jobs, [&](uint32_t j) {
+    jq_job job = job_of((*registry)[j]);
+    job.payload[1] = 1;
+    return job;
+  });
+  batch.submit_spread_kept(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
 }
 
