@@ -219,8 +219,9 @@ void job_batch::spread_jobs(const jq_job* jobs, int32_t count, bool kept) {
   helper.type_id = -1;
   jq_job runs[spread_capacity];
   int32_t queued = 0;
+  const uint32_t refused = jq_post_to_workers(helper, helpers);
   for (int32_t k = 0; k < helpers; ++k)
-    if (!jq_post_to_worker(helper, k)) runs[queued++] = helper;
+    if (k >= 32 || (refused & (1u << k)) != 0) runs[queued++] = helper;
   if (queued > 0) jq_submit_run(runs, queued, jq_priority_high);
   // Each worker is woken for its helper, and the helpers end when nothing
   // is left: workers kept spinning past that would only take the

@@ -1622,27 +1622,51 @@ void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) {
   submit_run(jobs, count, priority);
 }
 
-bool jq_post_to_worker(const jq_job& job, int32_t worker_index) {
+namespace {
+// Puts the job in the worker's box, counted; false when the box is full.
+bool post_to_box(const jq_job& job, int32_t worker_index) {
   if (worker_index < 0 || worker_index >= g_jq.worker_count || worker_index >= jq_mailboxes) return false;
   jq_mailbox* box = &g_mailboxes[worker_index];
-  {
-    jq_checker::hidden_scope hidden;
-    if (__atomic_load_n(&box->state, __ATOMIC_RELAXED) != 0) return false;
-    LONG empty = 0;
-    if (!__atomic_compare_exchange_n(&box->state, &empty, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return false;
-  }
-  jq_checker::happens_before(submit_key(job.type_id));
-  jq_checker::hidden_scope hidden;
+  if (__atomic_load_n(&box->state, __ATOMIC_RELAXED) != 0) return false;
+  LONG empty = 0;
+  if (!__atomic_compare_exchange_n(&box->state, &empty, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return false;
   // Counted before it can be taken.
   const int slot = own_slot();
   count_run_submitted(slot, &job, 1, 1);
   box->job = job;
   __atomic_store_n(&box->state, 1, __ATOMIC_RELEASE);
-  // As for an urgent job: the box is seen full before the sleepers are
-  // looked for, so the worker either finds it or is woken for it.
+  return true;
+}
+// As for an urgent job: the boxes are seen full before the sleepers are
+// looked for, so each worker either finds its job or is woken for it.
+void wake_for_boxes() {
   __atomic_thread_fence(__ATOMIC_SEQ_CST);
   wake_sleepers();
+}
+}  // namespace
+
+bool jq_post_to_worker(const jq_job& job, int32_t worker_index) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  if (!post_to_box(job, worker_index)) return false;
+  wake_for_boxes();
   return true;
+}
+
+uint32_t jq_post_to_workers(const jq_job& job, int32_t count) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  uint32_t refused = 0;
+  bool any = false;
+  for (int32_t k = 0; k < count && k < 32; ++k) {
+    if (post_to_box(job, k)) {
+      any = true;
+    } else {
+      refused |= 1u << k;
+    }
+  }
+  if (any) wake_for_boxes();
+  return refused;
 }
 
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {

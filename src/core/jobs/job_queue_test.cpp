@@ -710,6 +710,13 @@ TEST_F(JobQueue, AJobPostedToAWorkerRunsThereAndItsBoxHoldsOneJob) {
     ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
     EXPECT_EQ(c.ran_on.load(), k);
   }
+  // One copy to each of the first workers at once.
+  {
+    place_context c;
+    EXPECT_EQ(jq_post_to_workers(make_job(&place_jqCallback, -1, &c), 2), 0u);
+    ASSERT_TRUE(eventually([&] { return c.runs.load() == 2; }));
+    jq_wait(-1, false, false);
+  }
   EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, nullptr), 3));
   EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, nullptr), -1));
 
@@ -723,6 +730,10 @@ TEST_F(JobQueue, AJobPostedToAWorkerRunsThereAndItsBoxHoldsOneJob) {
   ASSERT_TRUE(jq_post_to_worker(make_job(&place_jqCallback, -1, &waiting), 0));
   EXPECT_EQ(jq_queued_count(-1), 1);
   EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, &refused), 0));
+  // To all three: worker 0's box is full, the others take theirs.
+  place_context others;
+  EXPECT_EQ(jq_post_to_workers(make_job(&place_jqCallback, -1, &others), 3), 1u);
+  ASSERT_TRUE(eventually([&] { return others.runs.load() == 2; }));
   release = true;
   jq_wait(-1, false, false);
   EXPECT_EQ(waiting.runs.load(), 1);
