@@ -53,18 +53,29 @@ struct alignas(64) spread_share {
   uint64_t claims;  // generation << 32 | back << 16 | front
 };
 
-struct spread_state {
-  volatile LONG in_use;  // 1 while a batch holds it
-  uint32_t generation;   // the holder's; raised with each spread
+// What a thread running a spread's jobs needs of it, handed to the helpers
+// in their job's words, so that they read no line of the record that the
+// batch's thread writes for each spread.
+struct spread_view {
+  uint32_t generation;
   int32_t count;
   int32_t threads;  // shares: jq_thread_count(), at most spread_threads
-  spread_share shares[spread_threads];
   // The jobs: the record's own copies, or the caller's kept ones
   // (submit_spread_kept), which fill in their type as they run.
   const jq_job* source;
   jq_job_descriptor* descriptor;  // the type's, for a kept job with none
   int32_t type_id;
-  alignas(64) volatile LONG finished;  // jobs of this generation that have ended
+};
+
+struct spread_state {
+  volatile LONG in_use;  // 1 while a batch holds it
+  spread_view view;      // the generation raised with each spread
+  // The ended jobs counted over every spread of the record: the batch's
+  // thread waits for the count its spread brings it to, so the count is
+  // never reset across the threads that raised it.
+  uint32_t finished_target;
+  spread_share shares[spread_threads];
+  alignas(64) volatile LONG finished;
   alignas(64) jq_job jobs[job_batch::spread_room];
 };
 static_assert(job_batch::spread_room <= 0xffff, "a share's places fit 16 bits");
@@ -102,8 +113,10 @@ int32_t claim(spread_share* share, uint32_t generation, bool from_back) {
 // worker k) in order, then the last jobs of the shares with the most left,
 // each job taken once across the threads. A thread past the shares only
 // takes over. Counts what it ran once, at the end.
-void run_spread(spread_state* s, uint32_t generation, int32_t count, int32_t threads, int32_t thread) {
+void run_spread(spread_state* s, const spread_view& v, int32_t thread) {
   jq_checker::hidden_scope hidden;
+  const uint32_t generation = v.generation;
+  const int32_t threads = v.threads;
   LONG ran = 0;
   auto run = [&](int32_t share, int32_t place) {
     const int32_t i = share + place * threads;
@@ -111,9 +124,9 @@ void run_spread(spread_state* s, uint32_t generation, int32_t count, int32_t thr
     const int depth = jq_checker::show_callback();
     jq_checker::happens_after(&g_spread_given_key);
     // Each run on a copy of its own, as a queued job's callback gets.
-    jq_job job = s->source[i];
-    if (job.descriptor == nullptr) job.descriptor = s->descriptor;
-    job.type_id = s->type_id;
+    jq_job job = v.source[i];
+    if (job.descriptor == nullptr) job.descriptor = v.descriptor;
+    job.type_id = v.type_id;
     job.descriptor->callback(&job);
     jq_checker::happens_before(&g_spread_done_key);
     jq_checker::callback_done(depth);
@@ -128,28 +141,36 @@ void run_spread(spread_state* s, uint32_t generation, int32_t count, int32_t thr
   for (;;) {
     int32_t victim = -1;
     uint32_t most = 0;
-    for (int32_t t = 0; t < threads; ++t) {
+    bool over = false;
+    for (int32_t t = 0; t < threads && !over; ++t) {
       const uint64_t seen = __atomic_load_n(&s->shares[t].claims, __ATOMIC_ACQUIRE);
-      if ((uint32_t)(seen >> 32) != generation) return;  // the spread is over: nothing was left
+      // A later spread in the record: this one had nothing left.
+      over = (uint32_t)(seen >> 32) != generation;
       const uint32_t front = (uint32_t)seen & 0xffffu, back = ((uint32_t)seen >> 16) & 0xffffu;
-      if (back > front && back - front > most) {
+      if (!over && back > front && back - front > most) {
         most = back - front;
         victim = t;
       }
     }
-    if (victim < 0) break;
+    if (over || victim < 0) break;
     const int32_t place = claim(&s->shares[victim], generation, true);
     if (place >= 0) run(victim, place);
   }
-  (void)count;
   if (ran > 0) __atomic_fetch_add(&s->finished, ran, __ATOMIC_RELEASE);
 }
 
-// A helper job: the spread's record, its generation, its job count and its
-// thread count in words 0-3.
+// A helper job: the spread's record and its view (generation, job count,
+// thread count, jobs, descriptor and type) in words 0-6.
 void spread_helper(jq_job* job) {
-  run_spread(&g_spreads[job->payload[0]], job->payload[1], static_cast<int32_t>(job->payload[2]),
-             static_cast<int32_t>(job->payload[3]), jq_worker_index() + 1);
+  const uint32_t* w = job->payload;
+  spread_view v;
+  v.generation = w[1];
+  v.count = static_cast<int32_t>(w[2]);
+  v.threads = static_cast<int32_t>(w[3]);
+  v.source = reinterpret_cast<const jq_job*>(w[4]);
+  v.descriptor = reinterpret_cast<jq_job_descriptor*>(w[5]);
+  v.type_id = static_cast<int32_t>(w[6]);
+  run_spread(&g_spreads[w[0]], v, jq_worker_index() + 1);
 }
 jq_job_descriptor g_spread_helper_descriptor{spread_helper};
 }  // namespace
@@ -175,24 +196,25 @@ void job_batch::spread_jobs(const jq_job* jobs, int32_t count, bool kept) {
     return;
   }
   const int32_t spread_count = count < spread_room ? count : spread_room;
-  s->descriptor = &type.descriptor;
-  s->type_id = type.id;
+  spread_view& v = s->view;
+  v.descriptor = &type.descriptor;
+  v.type_id = type.id;
   if (kept) {
     // Read where they are: jobs the caller leaves unchanged from frame to
     // frame stay in every processor's cache that ran them.
-    s->source = jobs;
+    v.source = jobs;
   } else {
     for (int32_t i = 0; i < spread_count; ++i) s->jobs[i] = jobs[i];
-    s->source = s->jobs;
+    v.source = s->jobs;
   }
-  const uint32_t generation = ++s->generation;
+  const uint32_t generation = ++v.generation;
   const int32_t threads = jq_thread_count() < spread_threads ? jq_thread_count() : spread_threads;
-  s->count = spread_count;
-  s->threads = threads;
+  v.count = spread_count;
+  v.threads = threads;
+  s->finished_target += static_cast<uint32_t>(spread_count);
   jq_checker::happens_before(&g_spread_given_key);
   {
     jq_checker::hidden_scope hidden;
-    __atomic_store_n(&s->finished, 0, __ATOMIC_RELAXED);
     for (int32_t t = 0; t < threads; ++t) {
       const uint64_t back = (uint64_t)(uint32_t)share_length(spread_count, threads, t) << 16;
       __atomic_store_n(&s->shares[t].claims, (uint64_t(generation) << 32) | back, __ATOMIC_RELEASE);
@@ -215,6 +237,9 @@ void job_batch::spread_jobs(const jq_job* jobs, int32_t count, bool kept) {
   helper.payload[1] = generation;
   helper.payload[2] = static_cast<uint32_t>(spread_count);
   helper.payload[3] = static_cast<uint32_t>(threads);
+  helper.payload[4] = reinterpret_cast<uint32_t>(v.source);
+  helper.payload[5] = reinterpret_cast<uint32_t>(v.descriptor);
+  helper.payload[6] = static_cast<uint32_t>(v.type_id);
   helper.descriptor = &g_spread_helper_descriptor;
   helper.type_id = -1;
   jq_job runs[spread_capacity];
@@ -242,13 +267,13 @@ void job_batch::finish_spread() {
   visit_slots_keep_scope keep;
   {
     jq_callback_scope running;
-    run_spread(s, s->generation, s->count, s->threads, 0);
+    run_spread(s, s->view, 0);
   }
   {
     jq_checker::hidden_scope hidden;
     // Nothing of the spread is left to take: the jobs still running end on
     // their threads. Meanwhile this thread runs the batch's queued jobs.
-    for (int idle = 0; __atomic_load_n(&s->finished, __ATOMIC_ACQUIRE) != s->count;) {
+    for (int idle = 0; (uint32_t)__atomic_load_n(&s->finished, __ATOMIC_ACQUIRE) != s->finished_target;) {
       if (pending_queued && jq_run_one(type.id)) {
         idle = 0;
       } else if (++idle < 64) {

@@ -15,6 +15,9 @@ float g_standing_seconds = 0.0f;
 // The parallel batch's jobs in their places of the spread, kept across
 // frames (written by the world thread alone, before the batch's jobs).
 std::vector<jq_job> g_spread_jobs;
+// The registry and thread count they were laid out for.
+std::vector<standing_interface*> g_spread_registry;
+int32_t g_spread_threads = 0;
 }  // namespace
 
 void standing_jqCallback(jq_job* job) {
@@ -46,11 +49,17 @@ void standing_interface_frame_update(float s) {
   // The whole pass as one spread of a job per registered interface, each
   // thread's interfaces one block of the registry, the same from frame to
   // frame; each job tests its own interface.
-  jq_spread_in_blocks(registry->size(), jq_thread_count(), g_spread_jobs, [&](uint32_t j) {
-    jq_job job = job_of((*registry)[j]);
-    job.payload[1] = 1;
-    return job;
-  });
+  // Laid out again only when the registry or the threads changed.
+  const int32_t threads = jq_thread_count();
+  if (threads != g_spread_threads || *registry != g_spread_registry) {
+    jq_spread_in_blocks(registry->size(), threads, g_spread_jobs, [&](uint32_t j) {
+      jq_job job = job_of((*registry)[j]);
+      job.payload[1] = 1;
+      return job;
+    });
+    g_spread_registry = *registry;
+    g_spread_threads = threads;
+  }
   batch.submit_spread_kept(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
 }
 
