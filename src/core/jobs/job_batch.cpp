@@ -47,7 +47,6 @@ void job_batch::submit(const jq_job& job) {
 // claims each job with one interlocked step on a line no other thread
 // touches unless it steals; the jobs that end are counted once per thread
 // and spread, not once per job on a line every thread writes.
-enum { spread_threads = 16 };
 
 struct alignas(64) spread_share {
   uint64_t claims;  // generation << 32 | back << 16 | front
@@ -59,7 +58,7 @@ struct alignas(64) spread_share {
 struct spread_view {
   uint32_t generation;
   int32_t count;
-  int32_t threads;  // shares: jq_thread_count(), at most spread_threads
+  int32_t threads;  // shares: jq_thread_count(), at most job_batch::spread_threads
   // The jobs: the record's own copies, or the caller's kept ones
   // (submit_spread_kept), which fill in their type as they run.
   const jq_job* source;
@@ -74,7 +73,7 @@ struct spread_state {
   // thread waits for the count its spread brings it to, so the count is
   // never reset across the threads that raised it.
   uint32_t finished_target;
-  spread_share shares[spread_threads];
+  spread_share shares[job_batch::spread_threads];
   alignas(64) volatile LONG finished;
   alignas(64) jq_job jobs[job_batch::spread_room];
 };
