@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -290,6 +291,161 @@ TEST_F(JobBatch, ASpreadEndsWithoutWorkersThatAreHeldAndTheirLateHelpersRunNothi
   for (int i = 0; i < 6; ++i) EXPECT_EQ(g_spread_runs[i].load(), 2) << i;
   holding.unregister_type();
   spread_type.unregister_type();
+}
+
+
+// A whole pass as one spread, across and past the spread's room, over many
+// frames in a row: every job runs exactly once, however the threads claim
+// their shares and take over each other's, and nothing is left queued.
+constexpr int jq_job_batch_test_pass_jobs = job_batch::spread_room + 40;
+std::atomic<int> g_pass_runs[jq_job_batch_test_pass_jobs];
+void pass_run(jq_job* job) { ++g_pass_runs[job->payload[0]]; }
+
+TEST_F(JobBatch, EveryJobOfAWholePassSpreadRunsOnceFrameAfterFrame) {
+  job_type pass_type{"pass_jqCallback", pass_run};
+  jobs_enabled = true;
+  jq_set_worker_count(3);
+  pass_type.register_type();
+  const int counts[] = {2, 7, 33, 200, 201, job_batch::spread_room, jq_job_batch_test_pass_jobs};
+  for (int n : counts) {
+    SCOPED_TRACE(n);
+    const std::vector<jq_job> jobs = numbered_jobs(n);
+    for (int frame = 0; frame < 20; ++frame) {
+      job_batch batch(pass_type);
+      batch.submit_spread(jobs.data(), n);
+    }
+    for (int i = 0; i < jq_job_batch_test_pass_jobs; ++i) {
+      EXPECT_EQ(g_pass_runs[i].load(), i < n ? 20 : 0) << i;
+      g_pass_runs[i] = 0;
+    }
+    EXPECT_EQ(jq_queued_count(pass_type.id), 0);
+    EXPECT_EQ(jq_running_count(pass_type.id), 0);
+  }
+  pass_type.unregister_type();
+}
+
+// The first job of one worker's share holds its thread until every other
+// job of the spread has run: the rest of that share must be taken over by
+// the other threads, not waited for. Whichever thread runs that first job,
+// the batch ends with every job run once.
+constexpr int jq_job_batch_test_held_jobs = 120;
+std::atomic<int> g_held_runs[jq_job_batch_test_held_jobs];
+std::atomic<int> g_held_done{0};
+std::atomic<bool> g_held_gave_up{false};
+void run_or_hold(jq_job* job) {
+  if (job->payload[0] == 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_held_done.load() < jq_job_batch_test_held_jobs - 1) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        g_held_gave_up = true;
+        break;
+      }
+      std::this_thread::yield();
+    }
+  }
+  ++g_held_runs[job->payload[0]];
+  ++g_held_done;
+}
+
+TEST_F(JobBatch, AShareWhoseThreadIsHeldInAJobIsTakenOverByTheOthers) {
+  job_type held_type{"held_jqCallback", run_or_hold};
+  jobs_enabled = true;
+  jq_set_worker_count(3);
+  held_type.register_type();
+  const std::vector<jq_job> jobs = numbered_jobs(jq_job_batch_test_held_jobs);
+  for (int frame = 0; frame < 5; ++frame) {
+    SCOPED_TRACE(frame);
+    for (std::atomic<int>& r : g_held_runs) r = 0;
+    g_held_done = 0;
+    g_held_gave_up = false;
+    {
+      job_batch batch(held_type);
+      batch.submit_spread(jobs.data(), jq_job_batch_test_held_jobs);
+    }
+    EXPECT_FALSE(g_held_gave_up.load());
+    for (int i = 0; i < jq_job_batch_test_held_jobs; ++i) EXPECT_EQ(g_held_runs[i].load(), 1) << i;
+  }
+  held_type.unregister_type();
+}
+
+// A spread job on a worker that waits for the batch's queued jobs: the
+// batch's own thread, done with the spread, runs them while it waits for
+// that job, instead of waiting for it first.
+std::atomic<int> g_queued_runs{0};
+std::atomic<bool> g_spread_job_started{false};
+std::atomic<bool> g_mixed_gave_up{false};
+void spread_or_queued(jq_job* job) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  if (job->payload[1] == 0) {  // a queued job
+    ++g_queued_runs;
+    return;
+  }
+  if (job->payload[0] == 0) {
+    // The own thread's job lets a worker come to the other one first.
+    while (!g_spread_job_started.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    return;
+  }
+  g_spread_job_started = true;
+  if (!jq_on_worker_thread()) return;
+  while (g_queued_runs.load() < 8) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      g_mixed_gave_up = true;
+      break;
+    }
+    std::this_thread::yield();
+  }
+}
+
+TEST_F(JobBatch, TheBatchsThreadRunsQueuedJobsWhileItWaitsForASpreadJob) {
+  job_type mixed{"mixed_jqCallback", spread_or_queued};
+  jobs_enabled = true;
+  jq_set_worker_count(1);
+  mixed.register_type();
+  g_queued_runs = 0;
+  g_spread_job_started = false;
+  g_mixed_gave_up = false;
+  {
+    job_batch batch(mixed);
+    std::vector<jq_job> spread = numbered_jobs(2);
+    for (jq_job& j : spread) j.payload[1] = 1;
+    batch.submit_spread(spread.data(), 2);
+    for (int i = 0; i < 8; ++i) batch.submit(jq_job{});
+  }
+  EXPECT_FALSE(g_mixed_gave_up.load());
+  EXPECT_EQ(g_queued_runs.load(), 8);
+  EXPECT_TRUE(g_spread_job_started.load());
+}
+
+// The layout of a pass in blocks: each thread's places (t, t + threads, ...)
+// hold one run of consecutive jobs, thread 0 the first; past the spread's
+// room the jobs follow in their order.
+TEST(JobSpreadBlocks, EachThreadsShareIsOneBlockOfConsecutiveJobs) {
+  struct row {
+    size_t count;
+    int32_t threads;
+  };
+  const row rows[] = {{0, 4}, {1, 4}, {3, 4}, {10, 4}, {200, 4}, {201, 4}, {7, 1}, {25, 3},
+                      {size_t(job_batch::spread_room) + 5, 4}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.count << " on " << r.threads);
+    std::vector<jq_job> out(3);  // a kept vector with old jobs in it
+    jq_spread_in_blocks(r.count, r.threads, out, [](uint32_t j) {
+      jq_job job{};
+      job.payload[0] = j;
+      return job;
+    });
+    ASSERT_EQ(out.size(), r.count);
+    const size_t spread = std::min(r.count, size_t(job_batch::spread_room));
+    // Read back share by share, the jobs come out 0, 1, 2, ... in order.
+    std::vector<uint32_t> by_share;
+    for (int32_t t = 0; t < r.threads; ++t)
+      for (size_t p = static_cast<size_t>(t); p < spread; p += static_cast<size_t>(r.threads))
+        by_share.push_back(out[p].payload[0]);
+    for (size_t p = spread; p < r.count; ++p) by_share.push_back(out[p].payload[0]);
+    std::vector<uint32_t> in_order(r.count);
+    for (size_t j = 0; j < r.count; ++j) in_order[j] = static_cast<uint32_t>(j);
+    EXPECT_EQ(by_share, in_order);
+  }
 }
 
 }  // namespace

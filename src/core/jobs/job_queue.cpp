@@ -132,6 +132,17 @@ inline uint32_t lanes_started(int32_t priority) {
 }
 alignas(64) volatile LONG g_stashed[jq_priority_count];  // bit k: slot k's stash holds jobs
 
+// Each worker's box for one job handed to it alone (jq_post_to_worker), on
+// a line of its own that only changes when a job is put in or taken out:
+// the worker finds the job at its next look without meeting the other
+// workers at a shared queue. 0 empty, 2 while a job is put in, 1 full.
+enum { jq_mailboxes = 16 };
+struct alignas(64) jq_mailbox {
+  volatile LONG state;
+  jq_job job;
+};
+jq_mailbox g_mailboxes[jq_mailboxes];
+
 thread_local int t_slot = -1;
 
 void release_slot();
@@ -192,6 +203,14 @@ struct jq_state {
   // Until when the workers spin no more (processor clock), see
   // jq_busy_ticks.
   alignas(64) uint64_t busy_until;
+  // What the idle and kept-awake workers read at every look, on a line of
+  // its own: a batch writes it twice (keep-awake up, then down).
+  alignas(64) volatile LONG keep_awake;
+  volatile LONG stop;
+  HANDLE work_event;
+  HANDLE second_event;
+  // The sleepers' and wakers' words: written when a worker goes to sleep or
+  // a wake sets the event.
   alignas(64) volatile LONG workers_asleep;
   // 1 from the wake that sets the work event until a worker about to sleep
   // resets it: while it is set nobody sets it again.
@@ -199,17 +218,14 @@ struct jq_state {
   // Waits that keep the work event set (jq_wait with its flag): while any
   // runs, no worker resets the event before it sleeps.
   volatile LONG event_holds;
-  volatile LONG lock_holders;
-  volatile LONG keep_awake;
-  volatile LONG stop;
+  // The callers' lock, written by each batch's thread as it opens and ends
+  // the batch, apart from the lines the spinning workers read.
+  alignas(64) volatile LONG lock_holders;
   uint32_t spin_lock;  // guards the job-type table; jq_lock lets callers share it
   // Guards the counter rows beside the table while a departing thread's
   // counts move, a type's are cleared or the table changes: a thread can
   // end while another holds the job-queue lock.
   uint32_t rows_lock;
-
-  HANDLE work_event;
-  HANDLE second_event;
 };
 
 jq_state g_jq;
@@ -274,10 +290,12 @@ static_assert(offsetof(jq_flow, submitted) == offsetof(jq_type_flow, submitted),
 
 enum {
   jq_wait_polls = 10000,
-  // Rounds a worker with nothing to do looks for work before it sleeps on
-  // the work event (a few microseconds): its pauses add up to this many
-  // rounds of the longest pause.
-  jq_idle_spins = 48,
+  // How long a worker with nothing to do watches for work before it sleeps
+  // on the work event, in processor clock ticks (about 100 us at 2.6 GHz):
+  // a frame's passes follow one another after a few tens of microseconds of
+  // the world thread's own work, and a worker woken from its sleep comes
+  // tens of microseconds late to the next pass.
+  jq_idle_watch_ticks = 262144,
   // Most pauses between two of those looks.
   jq_idle_backoff = 8,
   // Pauses at a busy queue before the thread gives way to another.
@@ -1121,6 +1139,17 @@ bool fetch(jq_worker* worker, int32_t filter, jq_job* out, bool may_stash = true
   // A stopping worker stashes nothing more. A thread alone stashes too: a
   // job from its stash costs less than one from the queue.
   const bool stashing = may_stash && own_stashes != nullptr && g_jq.stop == 0;
+  // A job handed to this worker alone comes before any queue's.
+  if (t_on_worker && t_worker_index < jq_mailboxes) {
+    jq_mailbox* box = &g_mailboxes[t_worker_index];
+    if (__atomic_load_n(&box->state, __ATOMIC_ACQUIRE) == 1 && (filter == -1 || box->job.type_id == filter)) {
+      *out = box->job;
+      count_taken(out);
+      __atomic_store_n(&box->state, 0, __ATOMIC_RELEASE);
+      t_job_priority = -1;
+      return true;
+    }
+  }
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     // The own stash first: its jobs came before those still on the queue.
     if (own_stashes != nullptr && own_stashes[p].count > 0 && take_from_stash(slot, p, filter, out)) {
@@ -1276,6 +1305,9 @@ void release_slot() {
 // a queue is taken from or a submitter found it empty, not with every job
 // submitted; jobs on another worker's own queues are no work for this one.
 bool nothing_for(jq_worker* worker) {
+  if (t_worker_index >= 0 && t_worker_index < jq_mailboxes &&
+      __atomic_load_n(&g_mailboxes[t_worker_index].state, __ATOMIC_ACQUIRE) == 1)
+    return false;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     if (__atomic_load_n(&g_stashed[p], __ATOMIC_SEQ_CST) != 0) return false;
     if (!queue_empty(&g_jq.shared, p)) return false;
@@ -1285,14 +1317,15 @@ bool nothing_for(jq_worker* worker) {
   return true;
 }
 
-// Watches the queues for a short while, looking less often the longer it
+// Watches the queues for a while (jq_idle_watch_ticks), looking less often the longer it
 // watches. A worker that last left short jobs to others looks seldom: each
 // look reads lines that the thread running them writes with every job.
 void watch_for_work(jq_worker* worker) {
   if (machine_busy()) return;
   const int longest = t_left_short ? jq_short_backoff : jq_idle_backoff;
   int pauses = 1;
-  for (int spent = 0; spent < jq_idle_spins * jq_idle_backoff && nothing_for(worker); spent += pauses) {
+  const uint64_t start = __builtin_ia32_rdtsc();
+  while (__builtin_ia32_rdtsc() - start < jq_idle_watch_ticks && nothing_for(worker)) {
     if (g_jq.stop != 0 || g_jq.keep_awake != 0) return;
     note_spin();
     for (int i = 0; i < pauses; ++i) cpu_relax();
@@ -1589,6 +1622,53 @@ void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority) {
   submit_run(jobs, count, priority);
 }
 
+namespace {
+// Puts the job in the worker's box, counted; false when the box is full.
+bool post_to_box(const jq_job& job, int32_t worker_index) {
+  if (worker_index < 0 || worker_index >= g_jq.worker_count || worker_index >= jq_mailboxes) return false;
+  jq_mailbox* box = &g_mailboxes[worker_index];
+  if (__atomic_load_n(&box->state, __ATOMIC_RELAXED) != 0) return false;
+  LONG empty = 0;
+  if (!__atomic_compare_exchange_n(&box->state, &empty, 2, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return false;
+  // Counted before it can be taken.
+  const int slot = own_slot();
+  count_run_submitted(slot, &job, 1, 1);
+  box->job = job;
+  __atomic_store_n(&box->state, 1, __ATOMIC_RELEASE);
+  return true;
+}
+// As for an urgent job: the boxes are seen full before the sleepers are
+// looked for, so each worker either finds its job or is woken for it.
+void wake_for_boxes() {
+  __atomic_thread_fence(__ATOMIC_SEQ_CST);
+  wake_sleepers();
+}
+}  // namespace
+
+bool jq_post_to_worker(const jq_job& job, int32_t worker_index) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  if (!post_to_box(job, worker_index)) return false;
+  wake_for_boxes();
+  return true;
+}
+
+uint32_t jq_post_to_workers(const jq_job& job, int32_t count) {
+  jq_checker::happens_before(submit_key(job.type_id));
+  jq_checker::hidden_scope hidden;
+  uint32_t refused = 0;
+  bool any = false;
+  for (int32_t k = 0; k < count && k < 32; ++k) {
+    if (post_to_box(job, k)) {
+      any = true;
+    } else {
+      refused |= 1u << k;
+    }
+  }
+  if (any) wake_for_boxes();
+  return refused;
+}
+
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id) {
   jq_checker::happens_before(submit_key(job.type_id));
   jq_checker::hidden_scope hidden;
@@ -1782,6 +1862,17 @@ void jq_stop_workers() {
         }
       }
     }
+  }
+  // A job handed to a worker that ended before it took it goes to the
+  // shared urgent queue, still counted as queued, for whoever waits next.
+  for (jq_mailbox& box : g_mailboxes) {
+    if (__atomic_load_n(&box.state, __ATOMIC_ACQUIRE) != 1) continue;
+    if (!queue_append(&g_jq.shared.queues[jq_priority_high], &g_jq.shared_inboxes[jq_priority_high], box.job)) {
+      debug_printf("jq: no memory for queue items, a job handed to a worker was dropped\n");
+      count_taken(&box.job);
+      count_finished(&box.job);
+    }
+    __atomic_store_n(&box.state, 0, __ATOMIC_RELEASE);
   }
   g_jq.stop = 0;
   reset_event(g_jq.work_event);

@@ -67,6 +67,16 @@ void jq_submit_run(const jq_job* jobs, int32_t count, int32_t priority);
 // Queues on the own queues of the worker with that id; the shared queues when
 // no worker bears it.
 void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id);
+// Hands the job to the worker at that place (jq_worker_index) alone,
+// through a box that holds one job: the worker runs it before any queued
+// job, as soon as it next looks for work (woken if asleep). False, with
+// nothing handed over, when the worker has not taken the box's last job
+// yet, or no worker has that place.
+bool jq_post_to_worker(const jq_job& job, int32_t worker_index);
+// Hands a copy of the job to each of the workers at places 0 to count - 1
+// (at most 32) as jq_post_to_worker would, with one look for sleepers
+// after; bit k of the result is set for each worker it was not handed to.
+uint32_t jq_post_to_workers(const jq_job& job, int32_t count);
 // Queues like jq_submit but wakes no sleeping worker, whatever the priority:
 // for a burst of submits, which the caller ends with one jq_wake_workers.
 // A worker that is awake still finds the job by itself.

@@ -684,6 +684,80 @@ TEST_F(JobQueue, StoppingWorkersLeavesQueuedJobsForTheShutDownToRun) {
   jq_init();  // for the fixture's own shut-down
 }
 
+// A job handed to one worker runs on that worker, counted as queued until
+// it does; its box takes no second job until the first is taken. A job
+// left in the box of a worker that is stopped goes to the shared queue and
+// the shut-down runs it.
+struct place_context {
+  std::atomic<int> runs{0};
+  std::atomic<int32_t> ran_on{-2};
+  std::atomic<bool>* release = nullptr;
+};
+void note_place(jq_job* job) {
+  auto* c = context_of<place_context>(job);
+  if (c->release != nullptr) eventually([&] { return c->release->load(); });
+  c->ran_on = jq_worker_index();
+  c->runs.fetch_add(1);
+}
+jq_job_descriptor place_jqCallback = {note_place};
+
+TEST_F(JobQueue, AJobPostedToAWorkerRunsThereAndItsBoxHoldsOneJob) {
+  jq_set_worker_count(3);
+  for (int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    place_context c;
+    ASSERT_TRUE(jq_post_to_worker(make_job(&place_jqCallback, -1, &c), k));
+    ASSERT_TRUE(eventually([&] { return c.runs.load() == 1; }));
+    EXPECT_EQ(c.ran_on.load(), k);
+  }
+  // One copy to each of the first workers at once.
+  {
+    place_context c;
+    EXPECT_EQ(jq_post_to_workers(make_job(&place_jqCallback, -1, &c), 2), 0u);
+    ASSERT_TRUE(eventually([&] { return c.runs.load() == 2; }));
+    jq_wait(-1, false, false);
+  }
+  EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, nullptr), 3));
+  EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, nullptr), -1));
+
+  // Worker 0 held in a job: a second posted job waits in its box, a third
+  // is refused, and the held worker runs the one waiting once let go.
+  std::atomic<bool> release{false};
+  place_context held, waiting, refused;
+  held.release = &release;
+  ASSERT_TRUE(jq_post_to_worker(make_job(&place_jqCallback, -1, &held), 0));
+  ASSERT_TRUE(eventually([] { return jq_running_count(-1) == 1; }));
+  ASSERT_TRUE(jq_post_to_worker(make_job(&place_jqCallback, -1, &waiting), 0));
+  EXPECT_EQ(jq_queued_count(-1), 1);
+  EXPECT_FALSE(jq_post_to_worker(make_job(&place_jqCallback, -1, &refused), 0));
+  // To all three: worker 0's box is full, the others take theirs.
+  place_context others;
+  EXPECT_EQ(jq_post_to_workers(make_job(&place_jqCallback, -1, &others), 3), 1u);
+  ASSERT_TRUE(eventually([&] { return others.runs.load() == 2; }));
+  release = true;
+  jq_wait(-1, false, false);
+  EXPECT_EQ(waiting.runs.load(), 1);
+  EXPECT_EQ(waiting.ran_on.load(), 0);
+  EXPECT_EQ(refused.runs.load(), 0);
+
+  // Stopped with a job in its box: the shut-down runs it here.
+  release = false;
+  place_context late;
+  ASSERT_TRUE(jq_post_to_worker(make_job(&place_jqCallback, -1, &held), 1));
+  ASSERT_TRUE(eventually([] { return jq_running_count(-1) == 1; }));
+  ASSERT_TRUE(jq_post_to_worker(make_job(&place_jqCallback, -1, &late), 1));
+  std::thread stopper([] { jq_stop_workers(); });
+  ASSERT_TRUE(eventually([] { return jq_workers_stopping(); }));
+  release = true;
+  stopper.join();
+  EXPECT_EQ(late.runs.load(), 0);
+  EXPECT_EQ(jq_queued_count(-1), 1);
+  jq_shutdown();
+  EXPECT_EQ(late.runs.load(), 1);
+  EXPECT_EQ(late.ran_on.load(), -1);
+  jq_init();  // for the fixture's own shut-down
+}
+
 // A worker that takes a job from a long queue takes a share of the rest
 // with it; while that job blocks, those jobs must not wait for it: the
 // waiting thread runs every one of them. Stopped with a share still held,

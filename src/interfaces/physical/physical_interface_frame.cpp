@@ -31,6 +31,11 @@ physical_frame_arrays g_frame;
 std::vector<uint32_t> g_overflow_words;
 bool g_last_in_scratch = false;
 std::vector<physical_job_range> g_last_batch;
+// The batch's jobs in their places of the spread, kept across frames.
+std::vector<jq_job> g_spread_jobs;
+// The interface count and thread count they were laid out for.
+uint32_t g_spread_count = 0;
+int32_t g_spread_threads = 0;
 
 // The biped driver's tuning pair goes back to its start once a ragdoll has
 // rested for this long.
@@ -199,10 +204,30 @@ void physical_interface_frame_update(float s) {
   {
     job_batch batch(physical_interface_job_type);
     physical_interface_job_ranges(n, static_cast<uint32_t>(jq_thread_count()), g_last_batch);
-    for (const physical_job_range& r : g_last_batch) {
-      jq_job job{};
-      job.payload[0] = physical_job_payload(r);
-      batch.submit(job);
+    if (!batch.parallel) {
+      for (const physical_job_range& r : g_last_batch) {
+        jq_job job{};
+        job.payload[0] = physical_job_payload(r);
+        batch.submit(job);
+      }
+    } else {
+      // The whole pass as one spread, each thread's ranges one block of the
+      // registry: every frame a thread moves the same bodies, whose lines
+      // are still in its processor's cache, and no line of the per-frame
+      // arrays is written by two threads.
+      // Laid out again only when the ranges (the count and the threads)
+      // changed.
+      const int32_t threads = jq_thread_count();
+      if (n != g_spread_count || threads != g_spread_threads) {
+        jq_spread_in_blocks(g_last_batch.size(), threads, g_spread_jobs, [](uint32_t r) {
+          jq_job job{};
+          job.payload[0] = physical_job_payload(g_last_batch[r]);
+          return job;
+        });
+        g_spread_count = n;
+        g_spread_threads = threads;
+      }
+      batch.submit_spread_kept(g_spread_jobs.data(), static_cast<int32_t>(g_spread_jobs.size()));
     }
   }
   physical_bounce_flush();
