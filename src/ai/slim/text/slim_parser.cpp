@@ -170,7 +170,14 @@ slim_parser::~slim_parser() {
 
 slim_parser* slim_parser::current() { return running; }
 
-void slim_parser::name_stack::erase_at(size_t at) {
+void slim_parser::name_stack::name_text::grow(size_t room) {
+  // Room for a name a little longer too: names of one place differ by a
+  // few characters.
+  room_ = room + 32;
+  text_ = std::make_unique<char[]>(room_);
+}
+
+void slim_parser::name_stack::erase_inside(size_t at) {
   if (at >= size_) return;
   std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at), items_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
               items_.begin() + static_cast<std::ptrdiff_t>(size_));
@@ -437,8 +444,15 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
                     keyword.name.c_str(), text->text);
   reader_.read_bracketed_text(*text);
   table_values into_table(*this);
+  // A class of one form knows how many values its instances hold (its
+  // parameters) before their arguments are read: they are read straight
+  // into a list of that room, the symbol's own. The forms of an overloaded
+  // class differ in count, so theirs are gathered in the pool's list first.
   value_list_lease list(*this);
-  std::vector<parse_value>& arguments = *list;
+  const bool one_form = !keyword.signature;
+  std::vector<parse_value> own;
+  if (one_form) own.reserve(keyword.values.size());
+  std::vector<parse_value>& arguments = one_form ? own : *list;
   parse_argument_list(reader_, text->view(), arguments, value_reader_);
 
   slim_symbol* signature = match_signature(keyword, arguments);
@@ -458,12 +472,19 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
       table_.make_unique_name(kind, last_component(names_.back()), unique_name_);
       instance_name = unique_name_;
     }
-    slim_symbol s;
-    s.values = list.take();
-    s.signature = signature;
-    s.const_mark = const_flag_;
-    s.pointer_mark = 0;
-    placed = table_.define(kind, instance_name, std::move(s));
+    bool made;
+    placed = table_.define_in_place(kind, instance_name, made);
+    if (made) {
+      if (!one_form)
+        placed->values = list.take();
+      else if (own.size() == own.capacity())
+        placed->values = std::move(own);
+      else  // more arguments than parameters: no spare room kept either
+        placed->values.assign(std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+      placed->signature = signature;
+      placed->const_mark = const_flag_;
+      placed->pointer_mark = 0;
+    }
   }
   const_flag_ = 0;
   if (named) names_.pop_back();
@@ -566,9 +587,10 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   // The condition names the rule; a "::" in it selects no scope.
   const std::string_view condition(arguments[0].text.c_str(), static_cast<size_t>(arguments[0].text.length()));
   p.table_.make_unique_name(SYM_RULE, last_component(condition), p.unique_name_);
-  slim_symbol s;
-  s.values = list.take();
-  return p.table_.define(SYM_RULE, p.unique_name_, std::move(s));
+  bool made;
+  slim_symbol* placed = p.table_.define_in_place(SYM_RULE, p.unique_name_, made);
+  if (made) placed->values = list.take();
+  return placed;
 }
 
 slim_symbol* slim_parser::pragma_keyword(slim_parser& p) {
@@ -582,7 +604,7 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
   buffer_lease token(p);
   p.reader_.read_token(*token);  // (
   p.reader_.read_token(*name);
-  p.names_.back().assign("SLIM_MACHINE(").append(name->view()).append(")");
+  p.names_.back().assign(std::string("SLIM_MACHINE(").append(name->view()).append(")"));
   p.reader_.read_token(*token);  // )
   // Machines inside machines recurse; past the cap the header is read and
   // its statements join the machine around it.

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -162,7 +163,43 @@ struct slim_scope {
 bool has_scope_operator(std::string_view name);
 std::string_view leading_scope(std::string_view name);
 std::string_view qualifier_of(std::string_view name);
-std::string_view last_component(std::string_view name);
+
+// Whether the text holds a ':', in line and sixteen bytes a step: nearly
+// every word a text looks up is asked this first, and nearly none holds
+// one. Every load stays inside the text.
+inline bool holds_colon(const char* p, size_t n) {
+  if (n >= 16) {
+    const __m128i colon = _mm_set1_epi8(':');
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), colon)))
+        return true;
+    return i < n &&
+           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), colon));
+  }
+  if (n >= 4) {
+    // A zero byte of w ^ "::::" is a ':' of w.
+    auto has = [p](size_t at) {
+      uint32_t w;
+      std::memcpy(&w, p + at, 4);
+      w ^= 0x3a3a3a3au;
+      return ((w - 0x01010101u) & ~w & 0x80808080u) != 0;
+    };
+    for (size_t i = 0; i + 4 <= n; i += 4)
+      if (has(i)) return true;
+    return has(n - 4);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] == ':') return true;
+  return false;
+}
+
+std::string_view last_component_of_qualified(std::string_view name);
+inline std::string_view last_component(std::string_view name) {
+  // Most names have no ':' at all.
+  if (!holds_colon(name.data(), name.size())) return name;
+  return last_component_of_qualified(name);
+}
 
 class symbol_table;
 // A canonical text of the table for golden tests: the scopes depth first in
@@ -216,7 +253,15 @@ class symbol_table {
   // Places a symbol (root for keywords, else the current scope; a qualifier
   // walks to, and makes, its scopes). A symbol of this kind and name already
   // there is returned instead, and `s` is dropped.
-  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s);
+  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s) {
+    bool made;
+    return place(kind, name, &s, made);
+  }
+  // The same for a symbol the caller fills in place: a new one is made
+  // empty (`made` true); one already there is returned untouched.
+  slim_symbol* define_in_place(int32_t kind, std::string_view name, bool& made) {
+    return place(kind, name, nullptr, made);
+  }
   slim_symbol* define(int32_t kind, std::string_view name, const slim_symbol& s) {
     return define(kind, name, slim_symbol(s));
   }
@@ -269,6 +314,8 @@ class symbol_table {
   slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+  // define's work: a new symbol is moved from `from`, or made empty without.
+  slim_symbol* place(int32_t kind, std::string_view name, slim_symbol* from, bool& made);
   const char* keep_text_in_new_room(const char* text, size_t length);
   // A symbol's name as a map key: its text kept in the arena.
   std::string_view kept_name(std::string_view name);
@@ -297,6 +344,24 @@ class symbol_table {
   // Whether `s` is the current scope or one of its parents.
   bool in_scope_chain(const slim_scope* s) const;
   std::array<unique_name_hint, 16> unique_hints_;
+  // The hints' maps side by side, so that the hints of one map are found
+  // with a few compares: every define and unique name asks.
+  alignas(16) std::array<const slim_symbol_map*, 16> hint_maps_{};
+  // One bit per hint of `map`, by index.
+  uint32_t hints_of_map(const slim_symbol_map* map) const {
+    static_assert(std::tuple_size_v<decltype(unique_hints_)> == 16 && sizeof(hint_maps_) == 64);
+    uint32_t bits = 0;
+    if constexpr (sizeof(void*) == 4) {
+      const __m128i key = _mm_set1_epi32(static_cast<int>(reinterpret_cast<uintptr_t>(map)));
+      const __m128i* at = reinterpret_cast<const __m128i*>(hint_maps_.data());
+      for (int i = 0; i < 4; ++i)
+        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(at + i), key))))
+                << (4 * i);
+    } else {
+      for (size_t i = 0; i < hint_maps_.size(); ++i) bits |= static_cast<uint32_t>(hint_maps_[i] == map) << i;
+    }
+    return bits;
+  }
   size_t next_unique_hint_ = 0;
   size_t recent_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
