@@ -203,7 +203,8 @@ void slim_parser::register_keywords() {
   }
 }
 
-slim_symbol* slim_parser::find_word(uint32_t kind_mask, std::string_view word) {
+slim_symbol* slim_parser::find_word(uint32_t kind_mask, const slim_buffer& token) {
+  const std::string_view word = token.view();
   slim_symbol* s = table_.lookup(kind_mask, word);
   if (!s && !table_.signatures_registered) {
     // The defaults are instances too: the marks set for the text's own
@@ -217,10 +218,10 @@ slim_symbol* slim_parser::find_word(uint32_t kind_mask, std::string_view word) {
   return s;
 }
 
-slim_symbol* slim_parser::run_handler(slim_symbol& keyword, std::string_view token) {
+slim_symbol* slim_parser::run_handler(slim_symbol& keyword, const slim_buffer& token) {
   keywords_.push_back(&keyword);
   const size_t at = names_.size();
-  names_.emplace_back(token);
+  names_.emplace_back(token.view());
   slim_symbol* result = keyword.handler ? keyword.handler(*this) : nullptr;
   keywords_.pop_back();
   // By place, not the top: a namespace keeps its own name pushed above.
@@ -241,7 +242,7 @@ slim_symbol* slim_parser::parse_statement() {
   reader_.read_token(*token);
   switch (token_class(token->view())) {
     case slim_token_identifier: {
-      slim_symbol* word = find_word(bit(SYM_KEYWORD) | bit(SYM_TYPE), token->view());
+      slim_symbol* word = find_word(bit(SYM_KEYWORD) | bit(SYM_TYPE), *token);
       if (!word) {
         // Nothing can run for it: skip it with the group it opens.
         reader_.report_at(reader_.top().position - token->length, SLIM001_UNKNOWN_STATEMENT_WORD,
@@ -250,7 +251,7 @@ slim_symbol* slim_parser::parse_statement() {
         skip_group_after_word();
         return nullptr;
       }
-      return run_handler(*word, token->view());
+      return run_handler(*word, *token);
     }
     case slim_token_open_brace:
       closers_.push_back(nullptr);
@@ -282,7 +283,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
     case slim_token_identifier: {
       constexpr uint32_t mask =
           bit(SYM_KEYWORD) | bit(SYM_ENUM_VALUE) | bit(SYM_FUNCTION) | bit(SYM_TYPE) | bit(SYM_VARIABLE);
-      slim_symbol* s = find_word(mask, token.view());
+      slim_symbol* s = find_word(mask, token);
       if (!s) {
         if (reading_defaults_) {
           std::string word(token.view());
@@ -302,7 +303,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
             skip_group_after_word();
             return;
           }
-          out.set_symbol(run_handler(*s, token.view()));
+          out.set_symbol(run_handler(*s, token));
           return;
         }
         case SYM_ENUM_VALUE:

@@ -75,8 +75,10 @@ class slim_parser {
   // The defaults past the given arguments, their texts shared with the
   // table's arena (where an owned default's text moves the first time).
   void append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults);
-  slim_symbol* find_word(uint32_t kind_mask, std::string_view word);
-  slim_symbol* run_handler(slim_symbol& keyword, std::string_view token);
+  // Both take the token's buffer, not a view of it: a view passed whole
+  // is loaded as one 8-byte word the caller stored as two, which stalls.
+  slim_symbol* find_word(uint32_t kind_mask, const slim_buffer& word);
+  slim_symbol* run_handler(slim_symbol& keyword, const slim_buffer& token);
   void skip_group_after_word();
   slim_symbol* parse_instance(int32_t kind);
   slim_symbol* match_signature(slim_symbol& head, const std::vector<parse_value>& arguments);

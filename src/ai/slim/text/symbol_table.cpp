@@ -185,9 +185,13 @@ slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbo
     return map.emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(kept_name(last)),
                             std::forward_as_tuple());
   };
+  // The name against each range's last, once: the hints do not move until
+  // the new name is placed.
+  int order[std::tuple_size_v<decltype(unique_hints_)>];
+  for (size_t i = 0; i < range_count; ++i) order[i] = compare_symbol_names(last, ranges[i]->last->first);
   slim_symbol_map::iterator it = map.end();
   for (size_t i = 0; i < range_count; ++i) {
-    if (compare_symbol_names(last, ranges[i]->last->first) <= 0) continue;
+    if (order[i] <= 0) continue;
     it = emplace_at(std::next(ranges[i]->last));
     break;
   }
@@ -206,7 +210,7 @@ slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbo
   if (entry.count < 2) ++entry.count;
   // A new name among a base's numbered variants may be their new last.
   for (size_t i = 0; i < range_count; ++i)
-    if (compare_symbol_names(last, ranges[i]->last->first) > 0) ranges[i]->last = it;
+    if (order[i] > 0) ranges[i]->last = it;
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
@@ -236,7 +240,8 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
   return nullptr;
 }
 
-slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
+slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, size_t length) const {
+  const std::string_view name(text, length);
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
     const name_entry* held = kinds_by_name_.find(last);

@@ -84,40 +84,77 @@ struct slim_symbol {
 };
 
 // Byte-wise order of names (unsigned bytes, a prefix first), as
-// std::string_view compares them, worked four bytes at a time in line: the
-// names of one scope share long prefixes ("slim_set_flag_command-0012"), and
-// every define and lookup compares a handful of them.
+// std::string_view compares them, worked in line sixteen or four bytes at a
+// time: the names of one scope share long prefixes
+// ("slim_set_flag_command-0012"), and every define and lookup compares a
+// handful of them. The last step of a run overlaps the one before it, so
+// every load stays inside both names; the bytes it reads again are equal.
 inline int compare_symbol_names(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t x, y;
-    std::memcpy(&x, p + i, 4);
-    std::memcpy(&y, q + i, 4);
-    if (x != y) {
-      x = __builtin_bswap32(x);
-      y = __builtin_bswap32(y);
-      return x < y ? -1 : 1;
-    }
+  if (n >= 16) {
+    auto differ = [p, q](size_t at, int& order) {
+      const uint32_t same = static_cast<uint32_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)))));
+      if (same == 0xFFFFu) return false;
+      const size_t j = at + static_cast<size_t>(__builtin_ctz(~same));
+      order = p[j] < q[j] ? -1 : 1;
+      return true;
+    };
+    int order = 0;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (differ(i, order)) return order;
+    if (i < n && differ(n - 16, order)) return order;
+  } else if (n >= 4) {
+    auto differ = [p, q](size_t at, int& order) {
+      uint32_t x, y;
+      std::memcpy(&x, p + at, 4);
+      std::memcpy(&y, q + at, 4);
+      if (x == y) return false;
+      order = __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+      return true;
+    };
+    int order = 0;
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      if (differ(i, order)) return order;
+    if (i < n && differ(n - 4, order)) return order;
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   }
-  for (; i < n; ++i)
-    if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// Whether two texts of `n` bytes are the same, four bytes a step in line:
-// words are short, and a library call costs more than the compare.
+// Whether two texts of `n` bytes are the same, in line and in steps as
+// above: words are short, and a library call costs more than the compare.
 inline bool same_name_bytes(const char* a, const char* b, size_t n) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t x, y;
-    std::memcpy(&x, a + i, 4);
-    std::memcpy(&y, b + i, 4);
-    if (x != y) return false;
+  if (n >= 16) {
+    auto same = [a, b](size_t at) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)))) == 0xFFFF;
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (!same(i)) return false;
+    return i == n || same(n - 16);
   }
-  for (; i < n; ++i)
+  if (n >= 4) {
+    auto same = [a, b](size_t at) {
+      uint32_t x, y;
+      std::memcpy(&x, a + at, 4);
+      std::memcpy(&y, b + at, 4);
+      return x == y;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      if (!same(i)) return false;
+    return i == n || same(n - 4);
+  }
+  for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -266,7 +303,9 @@ class symbol_table {
     return define(kind, name, slim_symbol(s));
   }
   // The first symbol found trying the kinds of the mask in code order.
-  slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const;
+  slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const {
+    return lookup_text(kind_mask, name.data(), name.size());
+  }
   slim_symbol* lookup_kind(int32_t kind, std::string_view name) const;
 
   // Depth first over the scope tree from `start` (the root without one):
@@ -314,6 +353,9 @@ class symbol_table {
   slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+  // lookup's work. The text comes as two words: a view passed whole is
+  // loaded as one 8-byte word the caller stored as two, which stalls.
+  slim_symbol* lookup_text(uint32_t kind_mask, const char* text, size_t length) const;
   // define's work: a new symbol is moved from `from`, or made empty without.
   slim_symbol* place(int32_t kind, std::string_view name, slim_symbol* from, bool& made);
   const char* keep_text_in_new_room(const char* text, size_t length);
@@ -376,13 +418,20 @@ class symbol_table {
       const unsigned char* p = reinterpret_cast<const unsigned char*>(v.data());
       size_t n = v.size();
       uint32_t h = 0x9E3779B9u ^ static_cast<uint32_t>(n);
-      for (; n >= 4; n -= 4, p += 4) {
+      auto mix = [&h](const unsigned char* at) {
         uint32_t w;
-        std::memcpy(&w, p, 4);
+        std::memcpy(&w, at, 4);
         h = (h ^ w) * 0x01000193u;
         h ^= h >> 15;
+      };
+      if (n >= 4) {
+        // The last bytes as one more word, overlapping the one before.
+        const unsigned char* tail = p + n - 4;
+        for (; n >= 4; n -= 4, p += 4) mix(p);
+        if (n) mix(tail);
+      } else {
+        for (; n > 0; --n, ++p) h = (h ^ *p) * 0x01000193u;
       }
-      for (; n > 0; --n, ++p) h = (h ^ *p) * 0x01000193u;
       h ^= h >> 13;
       return h * 0x85EBCA6Bu;
     }
