@@ -89,10 +89,11 @@ struct slim_symbol {
 // ("slim_set_flag_command-0012"), and every define and lookup compares a
 // handful of them. The last step of a run overlaps the one before it, so
 // every load stays inside both names; the bytes it reads again are equal.
-inline int compare_symbol_names(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
-  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
+// The texts come as words of their own (see symbol_table::lookup_text).
+inline int compare_symbol_texts(const char* a_text, size_t a_size, const char* b_text, size_t b_size) {
+  const size_t n = a_size < b_size ? a_size : b_size;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a_text);
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b_text);
   if (n >= 16) {
     auto differ = [p, q](size_t at, int& order) {
       const uint32_t same = static_cast<uint32_t>(
@@ -126,7 +127,10 @@ inline int compare_symbol_names(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < n; ++i)
       if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+  return a_size < b_size ? -1 : (a_size > b_size ? 1 : 0);
+}
+inline int compare_symbol_names(std::string_view a, std::string_view b) {
+  return compare_symbol_texts(a.data(), a.size(), b.data(), b.size());
 }
 
 // Whether two texts of `n` bytes are the same, in line and in steps as
@@ -412,28 +416,44 @@ class symbol_table {
   // are of one kind only.
   struct name_hash {
     using is_transparent = void;
-    // Four bytes a step, in line: every word of a text is hashed once or
-    // twice, and words are short.
+    // In line, eight bytes a step in two chains that do not wait on each
+    // other: every word of a text is hashed once or twice, words are short,
+    // and the probe that follows waits on the hash. The last step overlaps
+    // the one before it.
     size_t operator()(std::string_view v) const {
       const unsigned char* p = reinterpret_cast<const unsigned char*>(v.data());
-      size_t n = v.size();
-      uint32_t h = 0x9E3779B9u ^ static_cast<uint32_t>(n);
-      auto mix = [&h](const unsigned char* at) {
+      const size_t n = v.size();
+      auto word = [p](size_t at) {
         uint32_t w;
-        std::memcpy(&w, at, 4);
-        h = (h ^ w) * 0x01000193u;
-        h ^= h >> 15;
+        std::memcpy(&w, p + at, 4);
+        return w;
       };
-      if (n >= 4) {
-        // The last bytes as one more word, overlapping the one before.
-        const unsigned char* tail = p + n - 4;
-        for (; n >= 4; n -= 4, p += 4) mix(p);
-        if (n) mix(tail);
+      auto mix = [](uint32_t h, uint32_t w) {
+        h = (h ^ w) * 0x01000193u;
+        return h ^ (h >> 15);
+      };
+      uint32_t a = 0x9E3779B9u ^ static_cast<uint32_t>(n);
+      uint32_t b = 0x7F4A7C15u;
+      if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+          a = mix(a, word(i));
+          b = mix(b, word(i + 4));
+        }
+        if (i < n) {
+          a = mix(a, word(n - 8));
+          b = mix(b, word(n - 4));
+        }
+      } else if (n >= 4) {
+        a = mix(a, word(0));
+        b = mix(b, word(n - 4));
       } else {
-        for (; n > 0; --n, ++p) h = (h ^ *p) * 0x01000193u;
+        for (size_t i = 0; i < n; ++i) a = (a ^ p[i]) * 0x01000193u;
       }
+      uint32_t h = a ^ (b * 0x85EBCA6Bu);
       h ^= h >> 13;
-      return h * 0x85EBCA6Bu;
+      h *= 0xC2B2AE35u;
+      return h ^ (h >> 16);
     }
   };
   // Beside the kinds, the root's keyword of that name: a statement starts
