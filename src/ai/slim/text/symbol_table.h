@@ -395,9 +395,10 @@ class symbol_table {
   alignas(16) std::array<const slim_symbol_map*, 16> hint_maps_{};
   // One bit per hint of `map`, by index.
   uint32_t hints_of_map(const slim_symbol_map* map) const {
-    static_assert(std::tuple_size_v<decltype(unique_hints_)> == 16 && sizeof(hint_maps_) == 64);
+    static_assert(std::tuple_size_v<decltype(unique_hints_)> == 16 && std::tuple_size_v<decltype(hint_maps_)> == 16);
     uint32_t bits = 0;
     if constexpr (sizeof(void*) == 4) {
+      // Four maps to a compare.
       const __m128i key = _mm_set1_epi32(static_cast<int>(reinterpret_cast<uintptr_t>(map)));
       const __m128i* at = reinterpret_cast<const __m128i*>(hint_maps_.data());
       for (int i = 0; i < 4; ++i)
