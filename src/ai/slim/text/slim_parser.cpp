@@ -16,6 +16,13 @@ namespace {
 slim_parser* running = nullptr;
 slim_machine_builder machine_builder = nullptr;
 
+// The token buffers of parsers gone, for the next: a load parses hundreds
+// of files, and each would otherwise take its own from the heap again.
+std::vector<std::unique_ptr<slim_buffer>>& spare_buffers() {
+  static thread_local std::vector<std::unique_ptr<slim_buffer>> spare;
+  return spare;
+}
+
 constexpr uint32_t bit(int32_t kind) { return symbol_kind_bit(kind); }
 
 bool is_class(const slim_buffer& token, slim_token_class c) { return token_class(token.view()) == c; }
@@ -135,6 +142,8 @@ void slim_parser::append_defaults(std::vector<parse_value>& arguments, std::vect
 slim_parser::slim_parser(symbol_table& table, const char* text, int32_t length, const char* file_name,
                          slim_diagnostics* diagnostics)
     : table_(table), reader_(diagnostics, file_name ? file_name : "") {
+  // A parser started inside another finds none: the outer one holds them.
+  buffers_.swap(spare_buffers());
   previous_ = running;
   running = this;
   value_reader_ = [this](slim_reader&, const slim_buffer& token, parse_value& out) { read_value(token, out); };
@@ -166,6 +175,11 @@ slim_parser::slim_parser(symbol_table& table, const char* text, int32_t length, 
 
 slim_parser::~slim_parser() {
   if (running == this) running = previous_;
+  std::vector<std::unique_ptr<slim_buffer>>& spare = spare_buffers();
+  if (spare.empty())
+    spare.swap(buffers_);
+  else
+    for (std::unique_ptr<slim_buffer>& b : buffers_) spare.push_back(std::move(b));
 }
 
 slim_parser* slim_parser::current() { return running; }
