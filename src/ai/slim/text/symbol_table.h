@@ -84,45 +84,28 @@ struct slim_symbol {
 };
 
 // Byte-wise order of names (unsigned bytes, a prefix first), as
-// std::string_view compares them, worked in line sixteen or four bytes at a
-// time: the names of one scope share long prefixes
-// ("slim_set_flag_command-0012"), and every define and lookup compares a
-// handful of them. The last step of a run overlaps the one before it, so
-// every load stays inside both names; the bytes it reads again are equal.
-// The texts come as words of their own (see symbol_table::lookup_text).
+// std::string_view compares them, worked in line four bytes at a time: the
+// names of one scope share long prefixes ("slim_set_flag_command-0012"),
+// and every define and lookup compares a handful of them. The last step
+// overlaps the one before it rather than going byte by byte; the bytes it
+// reads again are equal. Kept this small, it stays in line in the maps'
+// searches. The texts come as words of their own (see
+// symbol_table::lookup_text).
 inline int compare_symbol_texts(const char* a_text, size_t a_size, const char* b_text, size_t b_size) {
   const size_t n = a_size < b_size ? a_size : b_size;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a_text);
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b_text);
-  if (n >= 16) {
-    auto differ = [p, q](size_t at, int& order) {
-      const uint32_t same = static_cast<uint32_t>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + at)))));
-      if (same == 0xFFFFu) return false;
-      const size_t j = at + static_cast<size_t>(__builtin_ctz(~same));
-      order = p[j] < q[j] ? -1 : 1;
-      return true;
-    };
-    int order = 0;
+  if (n >= 4) {
     size_t i = 0;
-    for (; i + 16 <= n; i += 16)
-      if (differ(i, order)) return order;
-    if (i < n && differ(n - 16, order)) return order;
-  } else if (n >= 4) {
-    auto differ = [p, q](size_t at, int& order) {
+    for (;;) {
+      if (i + 4 > n) i = n - 4;
       uint32_t x, y;
-      std::memcpy(&x, p + at, 4);
-      std::memcpy(&y, q + at, 4);
-      if (x == y) return false;
-      order = __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
-      return true;
-    };
-    int order = 0;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-      if (differ(i, order)) return order;
-    if (i < n && differ(n - 4, order)) return order;
+      std::memcpy(&x, p + i, 4);
+      std::memcpy(&y, q + i, 4);
+      if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+      if (i + 4 == n) break;
+      i += 4;
+    }
   } else {
     for (size_t i = 0; i < n; ++i)
       if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
@@ -133,8 +116,9 @@ inline int compare_symbol_names(std::string_view a, std::string_view b) {
   return compare_symbol_texts(a.data(), a.size(), b.data(), b.size());
 }
 
-// Whether two texts of `n` bytes are the same, in line and in steps as
-// above: words are short, and a library call costs more than the compare.
+// Whether two texts of `n` bytes are the same, in line, sixteen or four
+// bytes a step, the last step overlapping the one before: words are short,
+// and a library call costs more than the compare.
 inline bool same_name_bytes(const char* a, const char* b, size_t n) {
   if (n >= 16) {
     auto same = [a, b](size_t at) {
