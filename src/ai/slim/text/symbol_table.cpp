@@ -321,7 +321,6 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // base + "_", because '-' sorts before '_'. Names are put together in one
   // buffer and searched as views: a text of many unnamed instances asks this
   // for each of them.
-  work.assign(base);
   // A base has one hint at most; the one used last is tried first, as a
   // run of unnamed instances of one class asks for the same base.
   unique_name_hint* hint = nullptr;
@@ -339,6 +338,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   }
   if (!hint) {
     auto at_base = map.lower_bound(base);
+    work.assign(base);
     if (at_base == map.end() || std::string_view(at_base->first) != base) return;
     work += '_';
     auto it = map.lower_bound(std::string_view(work));
@@ -370,7 +370,18 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     int count = 0;
     for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
     *--at = '-';
-    work.replace(base.size(), std::string::npos, at, static_cast<size_t>(suffix + sizeof suffix - at));
+    const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
+    // Put together where it is short (always, in practice), so the name is
+    // one assignment.
+    char name[128];
+    if (base.size() + suffix_length <= sizeof name) {
+      std::memcpy(name, base.data(), base.size());
+      std::memcpy(name + base.size(), at, suffix_length);
+      work.assign(name, base.size() + suffix_length);
+    } else {
+      work.assign(base);
+      work.append(at, suffix_length);
+    }
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
   } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
