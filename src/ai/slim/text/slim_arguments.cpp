@@ -38,8 +38,9 @@ void parse_argument_list(slim_reader& reader, std::string_view text, std::vector
   buffer_lease token;
   reader.push_text(text.data(), static_cast<int32_t>(text.size()));
   const size_t depth = reader.depth();
-  // Most classes take a handful of arguments.
-  arguments.reserve(arguments.size() + 8);
+  // Most classes take a handful of arguments; a list the caller gave room
+  // of its own keeps just that.
+  if (arguments.capacity() == 0) arguments.reserve(8);
   for (;;) {
     // The empty token: only separators were left.
     reader.read_token(*token);

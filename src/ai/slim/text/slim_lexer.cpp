@@ -430,7 +430,8 @@ uint32_t parse_uint_text(std::string_view text) {
   return negative ? 0u - v : v;
 }
 
-void parse_number_literal(std::string_view text, uint32_t& data, int32_t& kind) {
+void parse_number_literal(const char* characters, size_t length, uint32_t& data, int32_t& kind) {
+  const std::string_view text(characters, length);
   // Most numbers of a text are a few decimal digits: below 2^31 they read
   // as INT of their value, as the general path below would give.
   if (!text.empty() && text.size() <= 9) {

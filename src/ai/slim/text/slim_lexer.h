@@ -215,7 +215,11 @@ uint32_t parse_uint_text(std::string_view text);
 // Reads a number token: FLOAT when it holds a '.', INT when it holds a '-',
 // else INT below 0x80000000 and UINT from there. Decimal floats only, read
 // without regard to the locale; the trailing 'f' ends the number.
-void parse_number_literal(std::string_view text, uint32_t& data, int32_t& kind);
+void parse_number_literal(const char* text, size_t length, uint32_t& data, int32_t& kind);
+inline void parse_number_literal(std::string_view text, uint32_t& data, int32_t& kind) {
+  // As two words: see symbol_table::lookup_text.
+  parse_number_literal(text.data(), text.size(), data, kind);
+}
 // The same on a value whose text holds the token.
 void parse_number_literal(parse_value& value);
 

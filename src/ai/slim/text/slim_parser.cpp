@@ -16,6 +16,13 @@ namespace {
 slim_parser* running = nullptr;
 slim_machine_builder machine_builder = nullptr;
 
+// The token buffers of parsers gone, for the next: a load parses hundreds
+// of files, and each would otherwise take its own from the heap again.
+std::vector<std::unique_ptr<slim_buffer>>& spare_buffers() {
+  static thread_local std::vector<std::unique_ptr<slim_buffer>> spare;
+  return spare;
+}
+
 constexpr uint32_t bit(int32_t kind) { return symbol_kind_bit(kind); }
 
 bool is_class(const slim_buffer& token, slim_token_class c) { return token_class(token.view()) == c; }
@@ -135,6 +142,8 @@ void slim_parser::append_defaults(std::vector<parse_value>& arguments, std::vect
 slim_parser::slim_parser(symbol_table& table, const char* text, int32_t length, const char* file_name,
                          slim_diagnostics* diagnostics)
     : table_(table), reader_(diagnostics, file_name ? file_name : "") {
+  // A parser started inside another finds none: the outer one holds them.
+  buffers_.swap(spare_buffers());
   previous_ = running;
   running = this;
   value_reader_ = [this](slim_reader&, const slim_buffer& token, parse_value& out) { read_value(token, out); };
@@ -166,11 +175,23 @@ slim_parser::slim_parser(symbol_table& table, const char* text, int32_t length, 
 
 slim_parser::~slim_parser() {
   if (running == this) running = previous_;
+  std::vector<std::unique_ptr<slim_buffer>>& spare = spare_buffers();
+  if (spare.empty())
+    spare.swap(buffers_);
+  else
+    for (std::unique_ptr<slim_buffer>& b : buffers_) spare.push_back(std::move(b));
 }
 
 slim_parser* slim_parser::current() { return running; }
 
-void slim_parser::name_stack::erase_at(size_t at) {
+void slim_parser::name_stack::name_text::grow(size_t room) {
+  // Room for a name a little longer too: names of one place differ by a
+  // few characters.
+  room_ = room + 32;
+  text_ = std::make_unique<char[]>(room_);
+}
+
+void slim_parser::name_stack::erase_inside(size_t at) {
   if (at >= size_) return;
   std::rotate(items_.begin() + static_cast<std::ptrdiff_t>(at), items_.begin() + static_cast<std::ptrdiff_t>(at) + 1,
               items_.begin() + static_cast<std::ptrdiff_t>(size_));
@@ -196,7 +217,8 @@ void slim_parser::register_keywords() {
   }
 }
 
-slim_symbol* slim_parser::find_word(uint32_t kind_mask, std::string_view word) {
+slim_symbol* slim_parser::find_word(uint32_t kind_mask, const slim_buffer& token) {
+  const std::string_view word = token.view();
   slim_symbol* s = table_.lookup(kind_mask, word);
   if (!s && !table_.signatures_registered) {
     // The defaults are instances too: the marks set for the text's own
@@ -210,10 +232,10 @@ slim_symbol* slim_parser::find_word(uint32_t kind_mask, std::string_view word) {
   return s;
 }
 
-slim_symbol* slim_parser::run_handler(slim_symbol& keyword, std::string_view token) {
+slim_symbol* slim_parser::run_handler(slim_symbol& keyword, const slim_buffer& token) {
   keywords_.push_back(&keyword);
   const size_t at = names_.size();
-  names_.emplace_back(token);
+  names_.emplace_back(token.view());
   slim_symbol* result = keyword.handler ? keyword.handler(*this) : nullptr;
   keywords_.pop_back();
   // By place, not the top: a namespace keeps its own name pushed above.
@@ -234,7 +256,7 @@ slim_symbol* slim_parser::parse_statement() {
   reader_.read_token(*token);
   switch (token_class(token->view())) {
     case slim_token_identifier: {
-      slim_symbol* word = find_word(bit(SYM_KEYWORD) | bit(SYM_TYPE), token->view());
+      slim_symbol* word = find_word(bit(SYM_KEYWORD) | bit(SYM_TYPE), *token);
       if (!word) {
         // Nothing can run for it: skip it with the group it opens.
         reader_.report_at(reader_.top().position - token->length, SLIM001_UNKNOWN_STATEMENT_WORD,
@@ -243,7 +265,7 @@ slim_symbol* slim_parser::parse_statement() {
         skip_group_after_word();
         return nullptr;
       }
-      return run_handler(*word, token->view());
+      return run_handler(*word, *token);
     }
     case slim_token_open_brace:
       closers_.push_back(nullptr);
@@ -275,7 +297,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
     case slim_token_identifier: {
       constexpr uint32_t mask =
           bit(SYM_KEYWORD) | bit(SYM_ENUM_VALUE) | bit(SYM_FUNCTION) | bit(SYM_TYPE) | bit(SYM_VARIABLE);
-      slim_symbol* s = find_word(mask, token.view());
+      slim_symbol* s = find_word(mask, token);
       if (!s) {
         if (reading_defaults_) {
           std::string word(token.view());
@@ -295,7 +317,7 @@ void slim_parser::read_value(const slim_buffer& token, parse_value& out) {
             skip_group_after_word();
             return;
           }
-          out.set_symbol(run_handler(*s, token.view()));
+          out.set_symbol(run_handler(*s, token));
           return;
         }
         case SYM_ENUM_VALUE:
@@ -437,8 +459,15 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
                     keyword.name.c_str(), text->text);
   reader_.read_bracketed_text(*text);
   table_values into_table(*this);
+  // A class of one form knows how many values its instances hold (its
+  // parameters) before their arguments are read: they are read straight
+  // into a list of that room, the symbol's own. The forms of an overloaded
+  // class differ in count, so theirs are gathered in the pool's list first.
   value_list_lease list(*this);
-  std::vector<parse_value>& arguments = *list;
+  const bool one_form = !keyword.signature;
+  std::vector<parse_value> own;
+  if (one_form) own.reserve(keyword.values.size());
+  std::vector<parse_value>& arguments = one_form ? own : *list;
   parse_argument_list(reader_, text->view(), arguments, value_reader_);
 
   slim_symbol* signature = match_signature(keyword, arguments);
@@ -458,12 +487,19 @@ slim_symbol* slim_parser::parse_instance(int32_t kind) {
       table_.make_unique_name(kind, last_component(names_.back()), unique_name_);
       instance_name = unique_name_;
     }
-    slim_symbol s;
-    s.values = list.take();
-    s.signature = signature;
-    s.const_mark = const_flag_;
-    s.pointer_mark = 0;
-    placed = table_.define(kind, instance_name, std::move(s));
+    bool made;
+    placed = table_.define_in_place(kind, instance_name, made);
+    if (made) {
+      if (!one_form)
+        placed->values = list.take();
+      else if (own.size() == own.capacity())
+        placed->values = std::move(own);
+      else  // more arguments than parameters: no spare room kept either
+        placed->values.assign(std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+      placed->signature = signature;
+      placed->const_mark = const_flag_;
+      placed->pointer_mark = 0;
+    }
   }
   const_flag_ = 0;
   if (named) names_.pop_back();
@@ -566,9 +602,10 @@ slim_symbol* slim_parser::rule_keyword(slim_parser& p) {
   // The condition names the rule; a "::" in it selects no scope.
   const std::string_view condition(arguments[0].text.c_str(), static_cast<size_t>(arguments[0].text.length()));
   p.table_.make_unique_name(SYM_RULE, last_component(condition), p.unique_name_);
-  slim_symbol s;
-  s.values = list.take();
-  return p.table_.define(SYM_RULE, p.unique_name_, std::move(s));
+  bool made;
+  slim_symbol* placed = p.table_.define_in_place(SYM_RULE, p.unique_name_, made);
+  if (made) placed->values = list.take();
+  return placed;
 }
 
 slim_symbol* slim_parser::pragma_keyword(slim_parser& p) {
@@ -582,7 +619,7 @@ slim_symbol* slim_parser::machine_keyword(slim_parser& p) {
   buffer_lease token(p);
   p.reader_.read_token(*token);  // (
   p.reader_.read_token(*name);
-  p.names_.back().assign("SLIM_MACHINE(").append(name->view()).append(")");
+  p.names_.back().assign(std::string("SLIM_MACHINE(").append(name->view()).append(")"));
   p.reader_.read_token(*token);  // )
   // Machines inside machines recurse; past the cap the header is read and
   // its statements join the machine around it.

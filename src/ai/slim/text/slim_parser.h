@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -74,8 +75,10 @@ class slim_parser {
   // The defaults past the given arguments, their texts shared with the
   // table's arena (where an owned default's text moves the first time).
   void append_defaults(std::vector<parse_value>& arguments, std::vector<parse_value>& defaults);
-  slim_symbol* find_word(uint32_t kind_mask, std::string_view word);
-  slim_symbol* run_handler(slim_symbol& keyword, std::string_view token);
+  // Both take the token's buffer, not a view of it: a view passed whole
+  // is loaded as one 8-byte word the caller stored as two, which stalls.
+  slim_symbol* find_word(uint32_t kind_mask, const slim_buffer& word);
+  slim_symbol* run_handler(slim_symbol& keyword, const slim_buffer& token);
   void skip_group_after_word();
   slim_symbol* parse_instance(int32_t kind);
   slim_symbol* match_signature(slim_symbol& head, const std::vector<parse_value>& arguments);
@@ -102,20 +105,46 @@ class slim_parser {
   // the next name: every statement pushes one.
   class name_stack {
    public:
+    // One name, terminated, in room that only grows: a copy in line.
+    class name_text {
+     public:
+      void assign(std::string_view name) {
+        if (name.size() >= room_) grow(name.size() + 1);
+        if (!name.empty()) std::memcpy(text_.get(), name.data(), name.size());
+        text_[name.size()] = 0;
+        length_ = name.size();
+      }
+      const char* c_str() const { return text_ ? text_.get() : ""; }
+      std::string_view view() const { return {c_str(), length_}; }
+      operator std::string_view() const { return view(); }
+
+     private:
+      void grow(size_t room);
+      std::unique_ptr<char[]> text_;
+      size_t length_ = 0;
+      size_t room_ = 0;
+    };
+
     void push_back(std::string_view name) {
       if (size_ == items_.size()) items_.emplace_back();
-      items_[size_++].assign(name.data(), name.size());
+      items_[size_++].assign(name);
     }
     void emplace_back(std::string_view name) { push_back(name); }
     void pop_back() { --size_; }
-    std::string& back() { return items_[size_ - 1]; }
+    name_text& back() { return items_[size_ - 1]; }
     size_t size() const { return size_; }
     void clear() { size_ = 0; }
     // Removes the entry at `at`, keeping the order of those above it.
-    void erase_at(size_t at);
+    void erase_at(size_t at) {
+      if (at + 1 == size_)
+        --size_;
+      else
+        erase_inside(at);
+    }
 
    private:
-    std::vector<std::string> items_;
+    void erase_inside(size_t at);
+    std::vector<name_text> items_;
     size_t size_ = 0;
   };
   name_stack names_;

@@ -57,9 +57,7 @@ std::string_view qualifier_of(std::string_view name) {
   return at == std::string_view::npos ? std::string_view() : name.substr(0, at);
 }
 
-std::string_view last_component(std::string_view name) {
-  // Most names have no ':' at all.
-  if (name.empty() || !std::memchr(name.data(), ':', name.size())) return name;
+std::string_view last_component_of_qualified(std::string_view name) {
   size_t at = name.rfind("::");
   return at == std::string_view::npos ? name : name.substr(at + 2);
 }
@@ -161,7 +159,8 @@ inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_v
   return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
 }
 
-slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symbol&& s) {
+slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbol* from, bool& made) {
+  made = false;
   if (kind < 0 || kind >= symbol_kind_count) return nullptr;
   slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
   std::string_view last = name;
@@ -175,19 +174,33 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   // other name can sort between the two.
   unique_name_hint* ranges[std::tuple_size_v<decltype(unique_hints_)>];
   size_t range_count = 0;
-  for (unique_name_hint& h : unique_hints_)
-    if (h.map == &map && in_hint_range(h, last)) ranges[range_count++] = &h;
+  for (uint32_t bits = hints_of_map(&map); bits; bits &= bits - 1) {
+    unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
+    if (in_hint_range(h, last)) ranges[range_count++] = &h;
+  }
+  // A caller's symbol moves into the node; without one the node's symbol
+  // is made there, so nothing is made twice.
+  auto emplace_at = [&](slim_symbol_map::const_iterator hint) {
+    if (from) return map.emplace_hint(hint, kept_name(last), std::move(*from));
+    return map.emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(kept_name(last)),
+                            std::forward_as_tuple());
+  };
+  // The name against each range's last, once: the hints do not move until
+  // the new name is placed.
+  int order[std::tuple_size_v<decltype(unique_hints_)>];
+  for (size_t i = 0; i < range_count; ++i) order[i] = compare_symbol_names(last, ranges[i]->last->first);
   slim_symbol_map::iterator it = map.end();
   for (size_t i = 0; i < range_count; ++i) {
-    if (compare_symbol_names(last, ranges[i]->last->first) <= 0) continue;
-    it = map.emplace_hint(std::next(ranges[i]->last), kept_name(last), std::move(s));
+    if (order[i] <= 0) continue;
+    it = emplace_at(std::next(ranges[i]->last));
     break;
   }
   if (it == map.end()) {
     it = map.lower_bound(last);
     if (it != map.end() && compare_symbol_names(it->first, last) == 0) return &it->second;
-    it = map.emplace_hint(it, kept_name(last), std::move(s));
+    it = emplace_at(it);
   }
+  made = true;
   name_entry* held = kinds_by_name_.find(last);
   name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
   entry.kinds |= symbol_kind_bit(kind);
@@ -197,7 +210,7 @@ slim_symbol* symbol_table::define(int32_t kind, std::string_view name, slim_symb
   if (entry.count < 2) ++entry.count;
   // A new name among a base's numbered variants may be their new last.
   for (size_t i = 0; i < range_count; ++i)
-    if (compare_symbol_names(last, ranges[i]->last->first) > 0) ranges[i]->last = it;
+    if (order[i] > 0) ranges[i]->last = it;
   placed->kind = kind;
   placed->scope = target;
   placed->file = current_file_;
@@ -227,7 +240,8 @@ slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const
   return nullptr;
 }
 
-slim_symbol* symbol_table::lookup(uint32_t kind_mask, std::string_view name) const {
+slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, size_t length) const {
+  const std::string_view name(text, length);
   if (kind_mask & (kind_mask - 1)) {
     const std::string_view last = last_component(name);
     const name_entry* held = kinds_by_name_.find(last);
@@ -307,7 +321,6 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   // base + "_", because '-' sorts before '_'. Names are put together in one
   // buffer and searched as views: a text of many unnamed instances asks this
   // for each of them.
-  work.assign(base);
   // A base has one hint at most; the one used last is tried first, as a
   // run of unnamed instances of one class asks for the same base.
   unique_name_hint* hint = nullptr;
@@ -315,11 +328,17 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
   if (recent.map == &map && same_symbol_name(recent.base, base)) {
     hint = &recent;
   } else {
-    for (unique_name_hint& h : unique_hints_)
-      if (h.map == &map && same_symbol_name(h.base, base)) hint = &h;
+    for (uint32_t bits = hints_of_map(&map); bits; bits &= bits - 1) {
+      unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
+      if (same_symbol_name(h.base, base)) {
+        hint = &h;
+        break;
+      }
+    }
   }
   if (!hint) {
     auto at_base = map.lower_bound(base);
+    work.assign(base);
     if (at_base == map.end() || std::string_view(at_base->first) != base) return;
     work += '_';
     auto it = map.lower_bound(std::string_view(work));
@@ -327,6 +346,7 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     hint = &unique_hints_[next_unique_hint_];
     next_unique_hint_ = (next_unique_hint_ + 1) % unique_hints_.size();
     hint->map = &map;
+    hint_maps_[static_cast<size_t>(hint - unique_hints_.data())] = &map;
     hint->base.assign(base);
     hint->last = it;
   }
@@ -350,7 +370,18 @@ void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::st
     int count = 0;
     for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
     *--at = '-';
-    work.replace(base.size(), std::string::npos, at, static_cast<size_t>(suffix + sizeof suffix - at));
+    const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
+    // Put together where it is short (always, in practice), so the name is
+    // one assignment.
+    char name[128];
+    if (base.size() + suffix_length <= sizeof name) {
+      std::memcpy(name, base.data(), base.size());
+      std::memcpy(name + base.size(), at, suffix_length);
+      work.assign(name, base.size() + suffix_length);
+    } else {
+      work.assign(base);
+      work.append(at, suffix_length);
+    }
     // Past the last variant the name is free: every name sorting between
     // the base and base + "_" is at most that last one.
   } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,40 +84,65 @@ struct slim_symbol {
 };
 
 // Byte-wise order of names (unsigned bytes, a prefix first), as
-// std::string_view compares them, worked four bytes at a time in line: the
-// names of one scope share long prefixes ("slim_set_flag_command-0012"), and
-// every define and lookup compares a handful of them.
-inline int compare_symbol_names(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
-  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t x, y;
-    std::memcpy(&x, p + i, 4);
-    std::memcpy(&y, q + i, 4);
-    if (x != y) {
-      x = __builtin_bswap32(x);
-      y = __builtin_bswap32(y);
-      return x < y ? -1 : 1;
+// std::string_view compares them, worked in line four bytes at a time: the
+// names of one scope share long prefixes ("slim_set_flag_command-0012"),
+// and every define and lookup compares a handful of them. The last step
+// overlaps the one before it rather than going byte by byte; the bytes it
+// reads again are equal. Kept this small, it stays in line in the maps'
+// searches. The texts come as words of their own (see
+// symbol_table::lookup_text).
+inline int compare_symbol_texts(const char* a_text, size_t a_size, const char* b_text, size_t b_size) {
+  const size_t n = a_size < b_size ? a_size : b_size;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a_text);
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b_text);
+  if (n >= 4) {
+    size_t i = 0;
+    for (;;) {
+      if (i + 4 > n) i = n - 4;
+      uint32_t x, y;
+      std::memcpy(&x, p + i, 4);
+      std::memcpy(&y, q + i, 4);
+      if (x != y) return __builtin_bswap32(x) < __builtin_bswap32(y) ? -1 : 1;
+      if (i + 4 == n) break;
+      i += 4;
     }
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
   }
-  for (; i < n; ++i)
-    if (p[i] != q[i]) return p[i] < q[i] ? -1 : 1;
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+  return a_size < b_size ? -1 : (a_size > b_size ? 1 : 0);
+}
+inline int compare_symbol_names(std::string_view a, std::string_view b) {
+  return compare_symbol_texts(a.data(), a.size(), b.data(), b.size());
 }
 
-// Whether two texts of `n` bytes are the same, four bytes a step in line:
-// words are short, and a library call costs more than the compare.
+// Whether two texts of `n` bytes are the same, in line, sixteen or four
+// bytes a step, the last step overlapping the one before: words are short,
+// and a library call costs more than the compare.
 inline bool same_name_bytes(const char* a, const char* b, size_t n) {
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    uint32_t x, y;
-    std::memcpy(&x, a + i, 4);
-    std::memcpy(&y, b + i, 4);
-    if (x != y) return false;
+  if (n >= 16) {
+    auto same = [a, b](size_t at) {
+      return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at)),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)))) == 0xFFFF;
+    };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (!same(i)) return false;
+    return i == n || same(n - 16);
   }
-  for (; i < n; ++i)
+  if (n >= 4) {
+    auto same = [a, b](size_t at) {
+      uint32_t x, y;
+      std::memcpy(&x, a + at, 4);
+      std::memcpy(&y, b + at, 4);
+      return x == y;
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      if (!same(i)) return false;
+    return i == n || same(n - 4);
+  }
+  for (size_t i = 0; i < n; ++i)
     if (a[i] != b[i]) return false;
   return true;
 }
@@ -162,7 +188,43 @@ struct slim_scope {
 bool has_scope_operator(std::string_view name);
 std::string_view leading_scope(std::string_view name);
 std::string_view qualifier_of(std::string_view name);
-std::string_view last_component(std::string_view name);
+
+// Whether the text holds a ':', in line and sixteen bytes a step: nearly
+// every word a text looks up is asked this first, and nearly none holds
+// one. Every load stays inside the text.
+inline bool holds_colon(const char* p, size_t n) {
+  if (n >= 16) {
+    const __m128i colon = _mm_set1_epi8(':');
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), colon)))
+        return true;
+    return i < n &&
+           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), colon));
+  }
+  if (n >= 4) {
+    // A zero byte of w ^ "::::" is a ':' of w.
+    auto has = [p](size_t at) {
+      uint32_t w;
+      std::memcpy(&w, p + at, 4);
+      w ^= 0x3a3a3a3au;
+      return ((w - 0x01010101u) & ~w & 0x80808080u) != 0;
+    };
+    for (size_t i = 0; i + 4 <= n; i += 4)
+      if (has(i)) return true;
+    return has(n - 4);
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] == ':') return true;
+  return false;
+}
+
+std::string_view last_component_of_qualified(std::string_view name);
+inline std::string_view last_component(std::string_view name) {
+  // Most names have no ':' at all.
+  if (!holds_colon(name.data(), name.size())) return name;
+  return last_component_of_qualified(name);
+}
 
 class symbol_table;
 // A canonical text of the table for golden tests: the scopes depth first in
@@ -216,12 +278,22 @@ class symbol_table {
   // Places a symbol (root for keywords, else the current scope; a qualifier
   // walks to, and makes, its scopes). A symbol of this kind and name already
   // there is returned instead, and `s` is dropped.
-  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s);
+  slim_symbol* define(int32_t kind, std::string_view name, slim_symbol&& s) {
+    bool made;
+    return place(kind, name, &s, made);
+  }
+  // The same for a symbol the caller fills in place: a new one is made
+  // empty (`made` true); one already there is returned untouched.
+  slim_symbol* define_in_place(int32_t kind, std::string_view name, bool& made) {
+    return place(kind, name, nullptr, made);
+  }
   slim_symbol* define(int32_t kind, std::string_view name, const slim_symbol& s) {
     return define(kind, name, slim_symbol(s));
   }
   // The first symbol found trying the kinds of the mask in code order.
-  slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const;
+  slim_symbol* lookup(uint32_t kind_mask, std::string_view name) const {
+    return lookup_text(kind_mask, name.data(), name.size());
+  }
   slim_symbol* lookup_kind(int32_t kind, std::string_view name) const;
 
   // Depth first over the scope tree from `start` (the root without one):
@@ -269,6 +341,11 @@ class symbol_table {
   slim_scope* walk_qualifier(slim_scope* start, std::string_view qualifier, bool create);
   slim_scope* find_scope_upward(slim_scope* from, std::string_view name) const;
   slim_symbol* lookup_one(int32_t kind, std::string_view name) const;
+  // lookup's work. The text comes as two words: a view passed whole is
+  // loaded as one 8-byte word the caller stored as two, which stalls.
+  slim_symbol* lookup_text(uint32_t kind_mask, const char* text, size_t length) const;
+  // define's work: a new symbol is moved from `from`, or made empty without.
+  slim_symbol* place(int32_t kind, std::string_view name, slim_symbol* from, bool& made);
   const char* keep_text_in_new_room(const char* text, size_t length);
   // A symbol's name as a map key: its text kept in the arena.
   std::string_view kept_name(std::string_view name);
@@ -297,6 +374,25 @@ class symbol_table {
   // Whether `s` is the current scope or one of its parents.
   bool in_scope_chain(const slim_scope* s) const;
   std::array<unique_name_hint, 16> unique_hints_;
+  // The hints' maps side by side, so that the hints of one map are found
+  // with a few compares: every define and unique name asks.
+  alignas(16) std::array<const slim_symbol_map*, 16> hint_maps_{};
+  // One bit per hint of `map`, by index.
+  uint32_t hints_of_map(const slim_symbol_map* map) const {
+    static_assert(std::tuple_size_v<decltype(unique_hints_)> == 16 && std::tuple_size_v<decltype(hint_maps_)> == 16);
+    uint32_t bits = 0;
+    if constexpr (sizeof(void*) == 4) {
+      // Four maps to a compare.
+      const __m128i key = _mm_set1_epi32(static_cast<int>(reinterpret_cast<uintptr_t>(map)));
+      const __m128i* at = reinterpret_cast<const __m128i*>(hint_maps_.data());
+      for (int i = 0; i < 4; ++i)
+        bits |= static_cast<uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_load_si128(at + i), key))))
+                << (4 * i);
+    } else {
+      for (size_t i = 0; i < hint_maps_.size(); ++i) bits |= static_cast<uint32_t>(hint_maps_[i] == map) << i;
+    }
+    return bits;
+  }
   size_t next_unique_hint_ = 0;
   size_t recent_unique_hint_ = 0;
   // Per name (its last component), the kinds that some scope holds a symbol
@@ -305,21 +401,44 @@ class symbol_table {
   // are of one kind only.
   struct name_hash {
     using is_transparent = void;
-    // Four bytes a step, in line: every word of a text is hashed once or
-    // twice, and words are short.
+    // In line, eight bytes a step in two chains that do not wait on each
+    // other: every word of a text is hashed once or twice, words are short,
+    // and the probe that follows waits on the hash. The last step overlaps
+    // the one before it.
     size_t operator()(std::string_view v) const {
       const unsigned char* p = reinterpret_cast<const unsigned char*>(v.data());
-      size_t n = v.size();
-      uint32_t h = 0x9E3779B9u ^ static_cast<uint32_t>(n);
-      for (; n >= 4; n -= 4, p += 4) {
+      const size_t n = v.size();
+      auto word = [p](size_t at) {
         uint32_t w;
-        std::memcpy(&w, p, 4);
+        std::memcpy(&w, p + at, 4);
+        return w;
+      };
+      auto mix = [](uint32_t h, uint32_t w) {
         h = (h ^ w) * 0x01000193u;
-        h ^= h >> 15;
+        return h ^ (h >> 15);
+      };
+      uint32_t a = 0x9E3779B9u ^ static_cast<uint32_t>(n);
+      uint32_t b = 0x7F4A7C15u;
+      if (n >= 8) {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+          a = mix(a, word(i));
+          b = mix(b, word(i + 4));
+        }
+        if (i < n) {
+          a = mix(a, word(n - 8));
+          b = mix(b, word(n - 4));
+        }
+      } else if (n >= 4) {
+        a = mix(a, word(0));
+        b = mix(b, word(n - 4));
+      } else {
+        for (size_t i = 0; i < n; ++i) a = (a ^ p[i]) * 0x01000193u;
       }
-      for (; n > 0; --n, ++p) h = (h ^ *p) * 0x01000193u;
+      uint32_t h = a ^ (b * 0x85EBCA6Bu);
       h ^= h >> 13;
-      return h * 0x85EBCA6Bu;
+      h *= 0xC2B2AE35u;
+      return h ^ (h >> 16);
     }
   };
   // Beside the kinds, the root's keyword of that name: a statement starts

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -436,6 +438,42 @@ TEST(SymbolTable, NameOrderIsByteWise) {
       EXPECT_EQ(got == 0, want == 0) << '"' << a << "\" \"" << b << '"';
       EXPECT_EQ(symbol_name_less{}(a, b), want < 0);
     }
+  }
+}
+
+// Names are compared, matched and searched for ':' in steps of sixteen and
+// four bytes, the last step overlapping: a difference (or a ':') at any
+// place of any length is seen, and nothing past either name is read as
+// part of it (the copies end where the names do, in room of their own).
+TEST(SymbolTable, NameStepsSeeEveryPlace) {
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string base = std::string("slim_set_flag_command-0012-abcdefghijklmnop").substr(0, length);
+    for (size_t at = 0; at < length; ++at) {
+      for (const char other : {'\x01', ':', '\xff'}) {
+        std::string changed = base;
+        if (changed[at] == other) continue;
+        changed[at] = other;
+        const std::unique_ptr<char[]> a(new char[length]), b(new char[length]);
+        std::memcpy(a.get(), base.data(), length);
+        std::memcpy(b.get(), changed.data(), length);
+        const std::string_view x(a.get(), length), y(b.get(), length);
+        const int want = x.compare(y);
+        EXPECT_EQ(compare_symbol_names(x, y) < 0, want < 0) << length << " " << at;
+        EXPECT_EQ(compare_symbol_names(y, x) < 0, want > 0) << length << " " << at;
+        EXPECT_FALSE(same_name_bytes(a.get(), b.get(), length)) << length << " " << at;
+        EXPECT_EQ(holds_colon(b.get(), length), other == ':') << length << " " << at;
+      }
+    }
+    const std::unique_ptr<char[]> a(new char[length + 1]), b(new char[length + 1]);
+    std::memcpy(a.get(), base.data(), length);
+    std::memcpy(b.get(), base.data(), length);
+    EXPECT_TRUE(same_name_bytes(a.get(), b.get(), length)) << length;
+    EXPECT_EQ(compare_symbol_names({a.get(), length}, {b.get(), length}), 0) << length;
+    EXPECT_FALSE(holds_colon(a.get(), length)) << length;
+    // A prefix sorts first, however long the shared part.
+    a[length] = 'z';
+    EXPECT_LT(compare_symbol_names({b.get(), length}, {a.get(), length + 1}), 0) << length;
+    EXPECT_GT(compare_symbol_names({a.get(), length + 1}, {b.get(), length}), 0) << length;
   }
 }
 
