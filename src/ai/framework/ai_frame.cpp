@@ -19,6 +19,7 @@
 #include "ai/teams/team_lists.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/base/stub_log.h"
+#include "core/jobs/job_batch.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -125,14 +126,20 @@ void ai_list_upkeep() {
   // points, its team parameter), which no other core's suspend or resume
   // touches, so reading them up front answers as reading each in its turn.
   // With jobs on they are read on the workers, each run of cores on the
-  // thread that ran the same run the frame before, where its data is.
+  // thread that ran the same run the frame before, where its data is; but a
+  // reading is a few hundred cycles, and handing a spread over costs about
+  // what a spread's room of them does, so a list no longer than that (one
+  // core a run) is read here.
   upkeep_cores.clear();
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
   const size_t active_count = ai_active_list.count;
   readings.resize(upkeep_cores.size());
-  ai_run_core_steps(pre_ai_core_job_type, upkeep_cores.data(), static_cast<uint32_t>(upkeep_cores.size()),
-                    read_core_at);
+  const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
+  if (count <= job_batch::spread_capacity)
+    for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);
+  else
+    ai_run_core_steps(pre_ai_core_job_type, upkeep_cores.data(), count, read_core_at);
   moved_readings.clear();
   core_reading fresh{};
   size_t place = 0;
