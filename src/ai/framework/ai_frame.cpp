@@ -19,7 +19,10 @@
 #include "ai/teams/team_lists.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/base/stub_log.h"
+#include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/job_section.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -200,7 +203,29 @@ void ai_module_pass(float dt, uint32_t pass) {
   module_pass_callbacks_end();
 }
 
+namespace {
+
+// The frame's batches follow one another with short serial steps between
+// them, and a worker asleep since the last frame takes longer to wake than
+// many of those batches take to run. So when the batches are to run on the
+// workers, the workers are woken as the frame opens, while its first serial
+// steps run, and kept from sleeping until it closes.
+struct frame_workers_scope {
+  frame_workers_scope() : keeping(jobs_enabled && jq_no_section_open()) {
+    if (keeping) jq_keep_workers_awake();
+  }
+  ~frame_workers_scope() {
+    if (keeping) jq_let_workers_sleep();
+  }
+  frame_workers_scope(const frame_workers_scope&) = delete;
+  frame_workers_scope& operator=(const frame_workers_scope&) = delete;
+  bool keeping;
+};
+
+}  // namespace
+
 void ai_frame_advance(float dt) {
+  frame_workers_scope workers;
   // The whole frame holds the global AI lock; what other threads ask of the
   // lists meanwhile waits for the close.
   ai_frame_open();
