@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include "ai/core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/framework/ai_frame_test_support.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -150,7 +152,9 @@ TEST_F(AiJobs, AModuleAddedFromAPassCallbackJoinsAtThePassEnd) {
 
 // A pass of more kind lists, and longer lists, than one spread has room
 // for: every module its determiner chooses steps once a pass with its own
-// time step, on workers as in line, and no other does.
+// time step, on workers as in line, and no other does. Every core has
+// modules of two kinds (lists of 60, some 40 of them chosen); two cores
+// have one of every kind.
 TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
   struct module_record {
     uint32_t frames, post_frames;
@@ -159,12 +163,13 @@ TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
   };
   std::vector<module_record> seen[2];
   uint32_t kinds_used = 0;
+  long first_chosen = 0;
   for (bool with_jobs : {false, true}) {
     SCOPED_TRACE(with_jobs ? "jobs" : "inline");
     std::unique_ptr<ai_jobs_scope> jobs;
     if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
     crowd_kit_options o;
-    o.count = 70;
+    o.count = 60;
     crowd_kit& c = make(o);
     std::vector<recording_module*> modules;
     std::vector<bool> expected;
@@ -173,8 +178,9 @@ TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
       const char* name = module_kind_class_name(k);
       // The basic module is the frame's own; 36 kinds are past the room.
       if (name == nullptr || std::string(name) == "ai_basic_inode" || kinds_used == 36) continue;
+      const size_t owners = kinds_used < 2 ? c.cores.size() : 2;
       ++kinds_used;
-      for (size_t i = 0; i < c.cores.size(); ++i) {
+      for (size_t i = 0; i < owners; ++i) {
         const bool wants = (i + k) % 5 != 0;
         auto* m = new recording_module(name, k % 9 != 4, wants);
         ASSERT_EQ(c.cores[i]->add_inode(m), m) << name;
@@ -182,6 +188,7 @@ TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
         expected.push_back(wants && i % 7 != 3);
       }
     }
+    first_chosen = std::count(expected.begin(), expected.begin() + static_cast<long>(c.cores.size()), true);
     for (size_t i = 3; i < c.cores.size(); i += 7) c.cores[i]->suspend();
     ai_frame_test::callbacks_in_parallel = 0;
     for (int frame = 0; frame < 3; ++frame) {
@@ -198,6 +205,8 @@ TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
     crowd.reset();
   }
   EXPECT_EQ(kinds_used, 36u);
+  // The first list's chosen modules go as runs of more than one.
+  EXPECT_GT(first_chosen, static_cast<long>(job_batch::spread_capacity));
   EXPECT_TRUE(seen[0] == seen[1]);
 }
 
