@@ -211,7 +211,7 @@ namespace {
 // workers, the workers are woken as the frame opens, while its first serial
 // steps run, and kept from sleeping until it closes.
 struct frame_workers_scope {
-  frame_workers_scope() : keeping(jobs_enabled && jq_no_section_open()) {
+  frame_workers_scope() : keeping(jobs_enabled && ai_core_job_type.registered() && jq_no_section_open()) {
     if (keeping) jq_keep_workers_awake();
   }
   ~frame_workers_scope() {
