@@ -19,6 +19,10 @@
 #include "ai/teams/team_lists.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/base/stub_log.h"
+#include "core/base/process_flags.h"
+#include "core/jobs/job_batch.h"
+#include "core/jobs/job_queue.h"
+#include "core/jobs/job_section.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -125,14 +129,20 @@ void ai_list_upkeep() {
   // points, its team parameter), which no other core's suspend or resume
   // touches, so reading them up front answers as reading each in its turn.
   // With jobs on they are read on the workers, each run of cores on the
-  // thread that ran the same run the frame before, where its data is.
+  // thread that ran the same run the frame before, where its data is; but a
+  // reading is a few hundred cycles, and handing a spread over costs about
+  // what a spread's room of them does, so a list no longer than that (one
+  // core a run) is read here.
   upkeep_cores.clear();
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
   const size_t active_count = ai_active_list.count;
   readings.resize(upkeep_cores.size());
-  ai_run_core_steps(pre_ai_core_job_type, upkeep_cores.data(), static_cast<uint32_t>(upkeep_cores.size()),
-                    read_core_at);
+  const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
+  if (count <= job_batch::spread_capacity)
+    for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);
+  else
+    ai_run_core_steps(pre_ai_core_job_type, upkeep_cores.data(), count, read_core_at);
   moved_readings.clear();
   core_reading fresh{};
   size_t place = 0;
@@ -193,7 +203,29 @@ void ai_module_pass(float dt, uint32_t pass) {
   module_pass_callbacks_end();
 }
 
+namespace {
+
+// The frame's batches follow one another with short serial steps between
+// them, and a worker asleep since the last frame takes longer to wake than
+// many of those batches take to run. So when the batches are to run on the
+// workers, the workers are woken as the frame opens, while its first serial
+// steps run, and kept from sleeping until it closes.
+struct frame_workers_scope {
+  frame_workers_scope() : keeping(jobs_enabled && ai_core_job_type.registered() && jq_no_section_open()) {
+    if (keeping) jq_keep_workers_awake();
+  }
+  ~frame_workers_scope() {
+    if (keeping) jq_let_workers_sleep();
+  }
+  frame_workers_scope(const frame_workers_scope&) = delete;
+  frame_workers_scope& operator=(const frame_workers_scope&) = delete;
+  bool keeping;
+};
+
+}  // namespace
+
 void ai_frame_advance(float dt) {
+  frame_workers_scope workers;
   // The whole frame holds the global AI lock; what other threads ask of the
   // lists meanwhile waits for the close.
   ai_frame_open();

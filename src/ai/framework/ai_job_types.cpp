@@ -145,14 +145,43 @@ void determiner_job(jq_job* job) {
     if (owner_awake(m) && (all || m->wants_frame(pass))) out->push_back(m);
 }
 
+// A module job runs a run of consecutive modules of one chosen list, each
+// as a job of its own would: words 0-2 hold the run's first module in the
+// list, its place there and the run's length.
 void ai_inode_job(jq_job* job) {
-  info_node* m = payload<info_node>(job, 0);
-  m->frame_advance(module_time_step(m, ai_inode_scale));
+  info_node* const* modules = payload<info_node*>(job, 0);
+  for (uint32_t i = 0, n = job->payload[2]; i < n; ++i)
+    modules[i]->frame_advance(module_time_step(modules[i], ai_inode_scale));
 }
 
 void post_ai_inode_job(jq_job* job) {
-  info_node* m = payload<info_node>(job, 0);
-  m->post_frame_advance(module_time_step(m, post_ai_inode_scale));
+  info_node* const* modules = payload<info_node*>(job, 0);
+  for (uint32_t i = 0, n = job->payload[2]; i < n; ++i)
+    modules[i]->post_frame_advance(module_time_step(modules[i], post_ai_inode_scale));
+}
+
+// Fills jobs[0, runs) with runs of consecutive places of an array of n
+// (words 0-2: the run's first item, its first place, its length), as many
+// runs as the spread has room for and no empty one; answers the count.
+// Each run's length and place depend on n alone, so the same items in the
+// same order fall to the same runs, and so to the same threads, pass after
+// pass.
+template <typename T>
+uint32_t fill_runs(T* const* items, uint32_t n, jq_job* jobs) {
+  const uint32_t room = job_batch::spread_capacity;
+  const uint32_t runs = n < room ? n : room;
+  if (runs == 0) return 0;
+  const uint32_t base = n / runs, longer = n % runs;
+  uint32_t first = 0;
+  for (uint32_t r = 0; r < runs; ++r) {
+    const uint32_t length = base + (r < longer ? 1 : 0);
+    jobs[r] = jq_job{};
+    jobs[r].payload[0] = word_of(items + first);
+    jobs[r].payload[1] = first;
+    jobs[r].payload[2] = length;
+    first += length;
+  }
+  return runs;
 }
 
 // The awake cores of the batch being run, in list order; kept from frame
@@ -199,20 +228,9 @@ void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_cor
   // each thread's runs fixed by place and the workers woken at once. The
   // same cores in the same order fall to the same threads batch after
   // batch, where their data still is in cache.
-  const uint32_t room = job_batch::spread_capacity;
-  const uint32_t runs = n < room ? n : room;
-  const uint32_t base = n / runs, longer = n % runs;
   jq_job jobs[job_batch::spread_capacity];
-  uint32_t first = 0;
-  for (uint32_t r = 0; r < runs; ++r) {
-    const uint32_t length = base + (r < longer ? 1 : 0);
-    jobs[r] = jq_job{};
-    jobs[r].payload[0] = word_of(cores + first);
-    jobs[r].payload[1] = first;
-    jobs[r].payload[2] = length;
-    jobs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
-    first += length;
-  }
+  const uint32_t runs = fill_runs(cores, n, jobs);
+  for (uint32_t r = 0; r < runs; ++r) jobs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
   batch.submit_spread(jobs, static_cast<int32_t>(runs));
   batch.finish();
 }
@@ -232,14 +250,25 @@ void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>&
     chosen[i].reserve(kinds[i]->modules.size());
   }
   determiner_pass = pass;
+  // A pass has a few kind lists and a determiner is a short walk of one: the
+  // lists go as one spread (a job a list, each thread's fixed by place)
+  // rather than through the queue one by one, whose hand-overs cost more
+  // than the walks. Lists past the spread's room are queued after it.
   job_batch batch(ai_inode_determiner_job_type);
-  jq_job job{};
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    if (kinds[i]->modules.empty()) continue;
+  auto job_for = [&](size_t i) {
+    jq_job job{};
     job.payload[0] = word_of(kinds[i]);
     job.payload[1] = word_of(&chosen[i]);
-    batch.submit(job);
-  }
+    return job;
+  };
+  jq_job jobs[job_batch::spread_capacity];
+  int32_t count = 0;
+  size_t i = 0;
+  for (; i < kinds.size() && count < job_batch::spread_capacity; ++i)
+    if (!kinds[i]->modules.empty()) jobs[count++] = job_for(i);
+  batch.submit_spread(jobs, count);
+  for (; i < kinds.size(); ++i)
+    if (!kinds[i]->modules.empty()) batch.submit(job_for(i));
   batch.finish();
 }
 
@@ -247,12 +276,13 @@ void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_
   if (modules.empty()) return;
   job_type& type = pass == module_frame_pass ? ai_inode_job_type : post_ai_inode_job_type;
   (pass == module_frame_pass ? ai_inode_scale : post_ai_inode_scale) = time_scale;
+  // A module's step is often well under a microsecond: the list goes as one
+  // spread of runs of consecutive modules, as the cores' batches do, and
+  // each thread's runs are the same list after list and frame after frame.
   job_batch batch(type);
-  jq_job job{};
-  for (info_node* m : modules) {
-    job.payload[0] = word_of(m);
-    batch.submit(job);
-  }
+  jq_job jobs[job_batch::spread_capacity];
+  const uint32_t runs = fill_runs(modules.data(), static_cast<uint32_t>(modules.size()), jobs);
+  batch.submit_spread(jobs, static_cast<int32_t>(runs));
   batch.finish();
 }
 

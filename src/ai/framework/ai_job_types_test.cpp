@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "ai/core/module_kinds.h"
 #include "ai/core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/framework/ai_frame_test_support.h"
+#include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -145,6 +148,66 @@ TEST_F(AiJobs, AModuleAddedFromAPassCallbackJoinsAtThePassEnd) {
     for (recording_module* m : added) EXPECT_EQ(m->frames, 1u);
     crowd.reset();
   }
+}
+
+// A pass of more kind lists, and longer lists, than one spread has room
+// for: every module its determiner chooses steps once a pass with its own
+// time step, on workers as in line, and no other does. Every core has
+// modules of two kinds (lists of 60, some 40 of them chosen); two cores
+// have one of every kind.
+TEST_F(AiJobs, ModulePassesOfManyKindsStepEachChosenModuleOnceAsInline) {
+  struct module_record {
+    uint32_t frames, post_frames;
+    float last_dt, last_post_dt;
+    bool operator==(const module_record&) const = default;
+  };
+  std::vector<module_record> seen[2];
+  uint32_t kinds_used = 0;
+  long first_chosen = 0;
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    crowd_kit_options o;
+    o.count = 60;
+    crowd_kit& c = make(o);
+    std::vector<recording_module*> modules;
+    std::vector<bool> expected;
+    kinds_used = 0;
+    for (uint32_t k = 0; k < module_kind_count; ++k) {
+      const char* name = module_kind_class_name(k);
+      // The basic module is the frame's own; 36 kinds are past the room.
+      if (name == nullptr || std::string(name) == "ai_basic_inode" || kinds_used == 36) continue;
+      const size_t owners = kinds_used < 2 ? c.cores.size() : 2;
+      ++kinds_used;
+      for (size_t i = 0; i < owners; ++i) {
+        const bool wants = (i + k) % 5 != 0;
+        auto* m = new recording_module(name, k % 9 != 4, wants);
+        ASSERT_EQ(c.cores[i]->add_inode(m), m) << name;
+        modules.push_back(m);
+        expected.push_back(wants && i % 7 != 3);
+      }
+    }
+    first_chosen = std::count(expected.begin(), expected.begin() + static_cast<long>(c.cores.size()), true);
+    for (size_t i = 3; i < c.cores.size(); i += 7) c.cores[i]->suspend();
+    ai_frame_test::callbacks_in_parallel = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+      ai_module_pass(0.1f, module_frame_pass);
+      ai_module_pass(0.2f, module_post_frame_pass);
+    }
+    if (with_jobs) EXPECT_GT(ai_frame_test::callbacks_in_parallel.load(), 0u);
+    for (size_t j = 0; j < modules.size(); ++j) {
+      const recording_module* m = modules[j];
+      EXPECT_EQ(m->frames, expected[j] ? 3u : 0u) << j;
+      EXPECT_EQ(m->post_frames, expected[j] ? 3u : 0u) << j;
+      seen[with_jobs].push_back({m->frames, m->post_frames, m->last_dt, m->last_post_dt});
+    }
+    crowd.reset();
+  }
+  EXPECT_EQ(kinds_used, 36u);
+  // The first list's chosen modules go as runs of more than one.
+  EXPECT_GT(first_chosen, static_cast<long>(job_batch::spread_capacity));
+  EXPECT_TRUE(seen[0] == seen[1]);
 }
 
 // The trace of a crowd whose regions, hidden bits, teams, hit points and

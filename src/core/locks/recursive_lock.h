@@ -1,7 +1,8 @@
 #pragma once
 // The recursive lock that objects embed around short sections shared by the
-// main thread and the job workers. Free when all zero; waiting spins with
-// Sleep(0) and never blocks in the kernel.
+// main thread and the job workers. Free when all zero; waiting watches the
+// owner word briefly, then spins with Sleep(0), and never blocks in the
+// kernel.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,8 @@ inline uint32_t recursive_lock_thread_id() {
 }
 
 // The waiting loop of recursive_lock_enter: compare-exchanges the owner from
-// 0 to (thread_id, high) until it succeeds, Sleep(0) after each failed try.
+// 0 to (thread_id, high) until it succeeds, watching the owner word for a
+// few microseconds first, then Sleep(0) after each failed try.
 void recursive_lock_spin(recursive_lock* lock, uint32_t thread_id, uint32_t high);
 
 // Entering and leaving are written out where they are used: many sections
