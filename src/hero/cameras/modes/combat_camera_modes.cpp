@@ -7,6 +7,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/modes/camera_mode_hero_view.h"
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -20,20 +21,6 @@ constexpr float degrees = 0.017453292f;
 constexpr float focus_pitch_limit = 85.0f * degrees;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
-
-combat_target_hero_view view_of(const camera_mode& m) {
-  combat_target_hero_view v;
-  v.pi = m.hero_player();
-  return v;
-}
-
-// The interface the chooser hands a claim is the hero's: the owner's kept
-// lookup answers for it.
-combat_target_hero_view view_of(const camera_mode& m, player_interface* p) {
-  combat_target_hero_view v;
-  v.pi = m.hero_player(p);
-  return v;
-}
 
 float angle_between(const vector3d& a, const vector3d& b) {
   const float la = a.length(), lb = b.length();
@@ -79,7 +66,7 @@ float wounded_focus_pull(float distance) {
 camera_mode_chase_combat::camera_mode_chase_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {}
 
 bool camera_mode_chase_combat::wants_control(player_interface* hero_pi, bool is_current) {
-  return combat_target_list_count() != 0 && view_of(*this, hero_pi).combat_camera_on();
+  return combat_target_list_count() != 0 && hero_view_of(*this, hero_pi).combat_camera_on();
 }
 
 void camera_mode_chase_combat::activate(camera_mode* previous) {
@@ -120,7 +107,7 @@ void camera_mode_chase_combat::frame_begin(float dt) {
     target_time = 0.0f;
   }
   // Nothing left to frame: the timer goes so the chooser lets go next frame.
-  if (framed_count <= 0) view_of(*this).set_combat_camera(false);
+  if (framed_count <= 0) hero_view_of(*this).set_combat_camera(false);
   compute_placement(dt);
   frame_targets(dt);
 }
@@ -128,7 +115,7 @@ void camera_mode_chase_combat::frame_begin(float dt) {
 void camera_mode_chase_combat::begin_manual_control() {
   camera_mode_chase::begin_manual_control();
   manual_yaw_hold = 0.75f;
-  view_of(*this).set_combat_camera(false);
+  hero_view_of(*this).set_combat_camera(false);
 }
 
 void camera_mode_chase_combat::reset_view() {
@@ -151,7 +138,7 @@ void camera_mode_chase_combat::update_surface_state(float dt) {
 }
 
 bool camera_mode_chase_combat::web_target_case() const {
-  const combat_target_hero_view v = view_of(*this);
+  const combat_target_hero_view v = hero_view_of(*this);
   return target_record != nullptr && v.is_webcast_attack_on() && v.zlock_entity() == 0 &&
          v.web_target() == target_record->entity;
 }
@@ -220,7 +207,7 @@ void camera_mode_chase_combat::compute_distances() {
 camera_mode_focus_combat::camera_mode_focus_combat(quellan_camera* owner_camera) : camera_mode_framing(owner_camera) {}
 
 bool camera_mode_focus_combat::wants_control(player_interface* hero_pi, bool is_current) {
-  const combat_target_hero_view v = view_of(*this, hero_pi);
+  const combat_target_hero_view v = hero_view_of(*this, hero_pi);
   const entity_handle zlock = v.zlock_entity();
   // Locked onto the car the hero fights from: that is the car combat's view.
   entity_base* car = entity_base_from_handle(v.car_combat_vehicle());
@@ -255,7 +242,7 @@ void camera_mode_focus_combat::frame_begin(float dt) {
 }
 
 void camera_mode_focus_combat::update_focus_target(float dt) {
-  const combat_target_hero_view v = view_of(*this);
+  const combat_target_hero_view v = hero_view_of(*this);
   combat_target_list& list = combat_target_list::instance();
   if (!is_manual_active(false)) {
     if (suspended) {

@@ -6,6 +6,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/camera.h"
+#include "hero/cameras/modes/camera_mode_hero_view.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/modes/chase_derived_steps.h"
 #include "hero/cameras/targets/combat_target_hero.h"
@@ -22,20 +23,6 @@ constexpr float attack_slow_motion = 0.5f;
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
-combat_target_hero_view view_of(const camera_mode& m) {
-  combat_target_hero_view v;
-  v.pi = m.hero_player();
-  return v;
-}
-
-// The interface the chooser hands a claim is the hero's: the owner's kept
-// lookup answers for it.
-combat_target_hero_view view_of(const camera_mode& m, player_interface* p) {
-  combat_target_hero_view v;
-  v.pi = m.hero_player(p);
-  return v;
-}
-
 bool entity_position(entity_handle h, vector3d& out) {
   entity_base* e = h != 0 ? entity_base_from_handle(h) : nullptr;
   if (e == nullptr) return false;
@@ -49,16 +36,16 @@ void set_time_dilation(float scale) { camera_mode_world().set_time_dilation(scal
 
 // ---- web-cast approach ----
 
-entity_handle camera_mode_webcast_approach::hero_attack_target() { return view_of(*this).attack_target(); }
+entity_handle camera_mode_webcast_approach::hero_attack_target() { return hero_view_of(*this).attack_target(); }
 
 bool camera_mode_webcast_approach::wants_control(player_interface* hero_pi, bool is_current) {
-  return owner != nullptr && owner->hold_expired() && view_of(*this, hero_pi).is_webcast_approach_on();
+  return owner != nullptr && owner->hold_expired() && hero_view_of(*this, hero_pi).is_webcast_approach_on();
 }
 
 void camera_mode_webcast_approach::activate(camera_mode* previous) {
   camera_mode_chase::activate(previous);
   target = hero_attack_target();
-  kind_2_approach = view_of(*this).webcast_kind() == 2;
+  kind_2_approach = hero_view_of(*this).webcast_kind() == 2;
   start_up = up;
   slow_motion_delay = 0.15f;
   slow_motion_time = kind_2_approach ? 0.7f : 0.6f;
@@ -191,11 +178,11 @@ void camera_mode_webcast_approach::compute_distances() {
 
 // ---- web-cast attack ----
 
-entity_handle camera_mode_webcast_attack::hero_attack_target() { return view_of(*this).attack_target(); }
+entity_handle camera_mode_webcast_attack::hero_attack_target() { return hero_view_of(*this).attack_target(); }
 
 bool camera_mode_webcast_attack::wants_control(player_interface* hero_pi, bool is_current) {
   if (!is_current) {
-    const combat_target_hero_view v = view_of(*this, hero_pi);
+    const combat_target_hero_view v = hero_view_of(*this, hero_pi);
     if (v.is_webcast_attack_full() && v.webcast_target(0) != 0) return true;
   }
   return phase != 3;
@@ -204,7 +191,7 @@ bool camera_mode_webcast_attack::wants_control(player_interface* hero_pi, bool i
 void camera_mode_webcast_attack::activate(camera_mode* previous) {
   camera_mode_chase::activate(previous);
   attack_target = hero_attack_target();
-  web_target = view_of(*this).webcast_target(0);
+  web_target = hero_view_of(*this).webcast_target(0);
   slow_motion_delay = 0.0f;
   slow_motion_time = 0.3f;
   time_dilation = 1.0f;
@@ -237,7 +224,7 @@ void camera_mode_webcast_attack::frame_begin(float dt) {
   }
   phase_time += dt;
   if (phase == 0) {
-    if (!view_of(*this).is_webcast_attack_full()) {
+    if (!hero_view_of(*this).is_webcast_attack_full()) {
       phase = 1;
       phase_time = 0.0f;
       phase_1_look_at = look_at;
