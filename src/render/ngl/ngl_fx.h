@@ -323,6 +323,11 @@ bool ngl_fx_load_effect(nglFXEffect* effect, const ngl_fx_extent* extents, int e
 // Out of the registry, its light-variant record freed, its device shaders
 // released.
 void ngl_fx_unload_effect(nglFXEffect* effect);
+// The shut-down's step for effects whose pack was never unloaded: their
+// device shaders released and every effect forgotten, without reading an
+// effect (its pack memory may be given back already); a later unload of
+// one of them does nothing.
+void ngl_fx_release_unreleased_effects();
 // Whether the effect went through ngl_fx_load_effect and is not unloaded.
 // Never reads the address.
 bool ngl_fx_effect_loaded(const nglFXEffect* effect);

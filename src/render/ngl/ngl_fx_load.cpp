@@ -48,6 +48,13 @@ std::map<const nglFXEffect*, std::vector<byte_range>>& claims() {
   static std::map<const nglFXEffect*, std::vector<byte_range>> by_effect;
   return by_effect;
 }
+// The device shaders each loaded effect made, kept outside the effect: the
+// shut-down releases those of effects whose pack was never unloaded without
+// reading the effect, whose memory may be given back by then.
+std::map<const nglFXEffect*, std::vector<IUnknown*>>& made_shaders() {
+  static std::map<const nglFXEffect*, std::vector<IUnknown*>> by_effect;
+  return by_effect;
+}
 bool unclaimed(const byte_range& r) {
   auto& ranges = claimed();
   auto after = ranges.upper_bound(r.first);
@@ -244,17 +251,19 @@ bool check_effect(const nglFXEffect* effect, checker& c) {
   return c.disjoint();
 }
 
-void create_shader(nglFXShaderSlot& slot, int index) {
+void create_shader(const nglFXEffect* effect, nglFXShaderSlot& slot, int index) {
   slot.device_shader = nullptr;
   if (slot.code == nullptr || nglDevice == nullptr) return;
   const DWORD* code = reinterpret_cast<const DWORD*>(slot.code);
+  IUnknown* made = nullptr;
   if (index == ngl_fx_slot_vertex || index == ngl_fx_slot_vertex2) {
     IDirect3DVertexShader9* shader = nullptr;
-    if (nglDevice->CreateVertexShader(code, &shader) == D3D_OK) slot.device_shader = shader;
+    if (nglDevice->CreateVertexShader(code, &shader) == D3D_OK) slot.device_shader = made = shader;
   } else {
     IDirect3DPixelShader9* shader = nullptr;
-    if (nglDevice->CreatePixelShader(code, &shader) == D3D_OK) slot.device_shader = shader;
+    if (nglDevice->CreatePixelShader(code, &shader) == D3D_OK) slot.device_shader = made = shader;
   }
+  if (made != nullptr) made_shaders()[effect].push_back(made);
 }
 
 // Base kinds 1, 2, 3, 9, 14, 57 give types 31, 35, 39, 43, 47, 51; each 64
@@ -286,7 +295,7 @@ void set_up(nglFXEffect* effect) {
       pass.program.alpha_test_mark = pass.alpha_test_enable != 0 ? 1u : 0u;
       for (int s = 0; s < 4; ++s) {
         nglFXShaderSlot& slot = pass.program.slots[s];
-        create_shader(slot, s);
+        create_shader(effect, slot, s);
         for (uint32_t b = 0; b < slot.binding_count; ++b) {
           nglFXBinding& binding = slot.bindings[b];
           nglFXParam& param = effect->parameters[binding.parameter];
@@ -460,8 +469,18 @@ void ngl_fx_unload_effect(nglFXEffect* effect) {
     registry().remove<ngl_fx_effect_key>(effect);
     ngl_fx_free_light_variants(effect);
     release_shaders(effect);
+    made_shaders().erase(effect);
     return;
   }
+}
+
+void ngl_fx_release_unreleased_effects() {
+  for (auto& [effect, shaders] : made_shaders())
+    for (IUnknown* shader : shaders) shader->Release();
+  made_shaders().clear();
+  loaded_effects().clear();
+  claims().clear();
+  claimed().clear();
 }
 
 void ngl_fx_register_resource_type() {

@@ -61,6 +61,8 @@ void nglShutdown() {
   for (ngl_registry_index index : named_resource_registries)
     ngl_resource_dictionaries[index].clear<ngl_resource_name_key>();
   ngl_resource_dictionaries[ngl_registry_textures].clear<skip_list_word3_key>();
+  // Effects of packs never unloaded made shaders on the device.
+  ngl_fx_release_unreleased_effects();
   ngl_device_release();
   ngl_unregister_resource_types();
   ngl_fx_free_all_light_variants();

@@ -164,8 +164,9 @@ TEST_F(init_test, TheMeshTypeIsRegisteredWhileTheRendererRuns) {
 }
 
 // The process end gives pack memory back without unloading the packs: the
-// shut-down then frees what the effects' loads made and reads nothing of
-// the effects themselves (the sanitizer build checks both).
+// shut-down then frees what the effects' loads made, their device shaders
+// included, and reads nothing of the effects themselves (the sanitizer
+// build checks that).
 TEST_F(init_test, TheShutDownFreesWhatEffectsOfUnreleasedPacksMade) {
   ASSERT_TRUE(start());
   const std::vector<uint8_t> bytes = ngl_fx_writer::package({ngl_fx_writer::simple_effect("kept")});
@@ -179,6 +180,7 @@ TEST_F(init_test, TheShutDownFreesWhatEffectsOfUnreleasedPacksMade) {
   EXPECT_NE(effect->variants, nullptr);
   std::free(memory);
   nglShutdown();
+  EXPECT_EQ(d3d9_control_live_objects(), 0u);
 }
 
 }  // namespace
