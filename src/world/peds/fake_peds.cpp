@@ -57,33 +57,11 @@ road_segment* counted_segment(const sidewalk_link& link) {
   return road_network_segment(link.segment);
 }
 
-// The road counter lock, as the placements of a frame's batches take it:
-// each holder keeps it for a few loads and stores, so a thread that finds
-// it held watches it for a while before the lock's own wait, which gives
-// the processor away at the first miss (on a busy machine for a whole time
-// slice, with the lock long free again).
-__attribute__((noinline)) void wait_for_counter_lock() {
-  recursive_lock* lock = &road_counter_lock;
-  // The owner word is only read until it shows the lock free.
-  const uint32_t* owner = reinterpret_cast<const uint32_t*>(&lock->owner);
-  // About 10 us of watching (a pause is some 40 ns), many holds' worth: a
-  // longer wait means the holder lost its processor.
-  for (int tries = 0; tries < 32; ++tries) {
-    for (int i = 0, n = tries < 3 ? 1 << tries : 8; i < n; ++i) __builtin_ia32_pause();
-    if (__atomic_load_n(&owner[0], __ATOMIC_RELAXED) == 0 && __atomic_load_n(&owner[1], __ATOMIC_RELAXED) == 0 &&
-        recursive_lock_try_enter(lock))
-      return;
-  }
-  recursive_lock_enter(lock);
-}
-struct counter_lock_scope {
-  // The first try also takes a lock this thread holds already.
-  counter_lock_scope() {
-    if (!recursive_lock_try_enter(&road_counter_lock)) wait_for_counter_lock();
-  }
-  ~counter_lock_scope() { recursive_lock_release(&road_counter_lock); }
-  counter_lock_scope(const counter_lock_scope&) = delete;
-  counter_lock_scope& operator=(const counter_lock_scope&) = delete;
+// The road counter lock, as the placements of a frame's batches take it;
+// each holder keeps it for a few loads and stores, which the lock's own
+// wait watches out before it yields.
+struct counter_lock_scope : recursive_lock_guard {
+  counter_lock_scope() : recursive_lock_guard(&road_counter_lock) {}
 };
 
 void count_down(const sidewalk_link& link) {
