@@ -150,32 +150,43 @@ actor* search_candidate(actor* relation, ai_core* member, uint32_t target_flags,
 
 namespace {
 
+// The running best of a plain-distance walk: the centre and the best held
+// in registers; only a member that would be the new best goes through the
+// filter, which has no effects of its own, so the winner and its ties are
+// those of the full walk.
+struct nearest_walk {
+  actor* searcher;
+  ai_core* const* members;
+  uint32_t target_flags;
+  float cx, cy, cz, best;
+  uint32_t result;
+
+  __attribute__((always_inline)) void measure(uint32_t i, float x, float y, float z) {
+    const float dx = x - cx, dy = y - cy, dz = z - cz;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (!(d < best)) [[likely]]
+      return;
+    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) return;
+    best = d;
+    result = i;
+  }
+};
+
 // The nearest member of one team's list by the plain squared distance from
 // the centre, in the list's order, starting from `best`: the index of the
-// winner (or n) and its distance. Each actor's position is read in line
-// with the centre and the running best held in registers; only a member
-// that would be the new best goes through the filter, which has no effects
-// of its own, so the winner and its ties are those of the full walk.
+// winner (or n) and its distance. Each actor's position is read in line.
 uint32_t nearest_in_list(actor* searcher, ai_core* const* members, actor* const* actors, uint32_t n,
                          const vector3d& centre, uint32_t target_flags, float& best) {
-  const float cx = centre.x, cy = centre.y, cz = centre.z;
-  float b = best;
-  uint32_t result = n;
+  nearest_walk w{searcher, members, target_flags, centre.x, centre.y, centre.z, best, n};
   for (uint32_t i = 0; i < n; ++i) {
     const actor* candidate = actors[i];
     if (candidate == nullptr) continue;
     vector3d p;
     candidate->get_abs_position(p);
-    const float dx = p.x - cx, dy = p.y - cy, dz = p.z - cz;
-    const float d = dx * dx + dy * dy + dz * dz;
-    if (!(d < b)) [[likely]]
-      continue;
-    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) continue;
-    b = d;
-    result = i;
+    w.measure(i, p.x, p.y, p.z);
   }
-  best = b;
-  return result;
+  best = w.best;
+  return w.result;
 }
 
 // The same walk over the places the members' positions are kept at, beside
@@ -186,19 +197,10 @@ uint32_t nearest_in_list(actor* searcher, ai_core* const* members, actor* const*
 uint32_t nearest_in_places(actor* searcher, ai_core* const* members, const float* const* places, uint32_t n,
                            const vector3d& centre, uint32_t target_flags, float& best) {
   constexpr uint32_t ahead = 8;
-  const float cx = centre.x, cy = centre.y, cz = centre.z;
-  float b = best;
-  uint32_t result = n;
+  nearest_walk w{searcher, members, target_flags, centre.x, centre.y, centre.z, best, n};
   const auto measure = [&](uint32_t i) __attribute__((always_inline)) {
     const float* p = __atomic_load_n(&places[i], __ATOMIC_RELAXED);
-    if (p == nullptr) return;
-    const float dx = p[0] - cx, dy = p[1] - cy, dz = p[2] - cz;
-    const float d = dx * dx + dy * dy + dz * dz;
-    if (!(d < b)) [[likely]]
-      return;
-    if (search_candidate(searcher, members[i], target_flags, 0) == nullptr) return;
-    b = d;
-    result = i;
+    if (p != nullptr) w.measure(i, p[0], p[1], p[2]);
   };
   uint32_t i = 0;
   for (; i + ahead < n; ++i) {
@@ -206,8 +208,8 @@ uint32_t nearest_in_places(actor* searcher, ai_core* const* members, const float
     measure(i);
   }
   for (; i < n; ++i) measure(i);
-  best = b;
-  return result;
+  best = w.best;
+  return w.result;
 }
 
 }  // namespace
