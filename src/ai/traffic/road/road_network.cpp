@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "core/jobs/job_checker.h"
 #include "core/locks/recursive_lock.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
@@ -274,6 +275,19 @@ void corner_curve_build(road_node_state& c, const road_position& r) {
   c.corner = corner_curve_evaluate(c, 0.5f);
 }
 
+namespace {
+
+// A node's state as published by build_road_node_state, or null.
+road_node_state* published_state(road_node* n) {
+  jq_checker::hide();
+  road_node_state* c = std::atomic_ref<road_node_state*>(n->state).load(std::memory_order_acquire);
+  jq_checker::unhide();
+  if (c != nullptr) jq_checker::happens_after(&n->state);
+  return c;
+}
+
+}  // namespace
+
 road_node_state* build_road_node_state(uint32_t node_index) {
   road_node* n = road_network_node(node_index);
   if (n == nullptr) return nullptr;
@@ -302,7 +316,13 @@ road_node_state* build_road_node_state(uint32_t node_index) {
   if (a == nullptr && b != nullptr) r->vertex = b->point_a;
   corner_curve_build(*c, *r);
   c->source = r;
+  // Readers outside the build lock take the state through this release
+  // store; the thread checker, which cannot see atomics, is told the build
+  // happens before them and is not shown the pointer word itself.
+  jq_checker::happens_before(&n->state);
+  jq_checker::hide();
   std::atomic_ref<road_node_state*>(n->state).store(c, std::memory_order_release);
+  jq_checker::unhide();
   return c;
 }
 
@@ -321,16 +341,23 @@ static recursive_lock road_state_build_lock{};
 road_node_state* road_node_get_state(uint32_t node_index) {
   road_node* n = road_network_node(node_index);
   if (n == nullptr) return nullptr;
-  road_node_state* c = std::atomic_ref<road_node_state*>(n->state).load(std::memory_order_acquire);
+  road_node_state* c = published_state(n);
   // The lane build made every state; one asked for before it (the main
   // thread's set-up) is made here, once.
   if (c == nullptr) {
     recursive_lock_guard hold(&road_state_build_lock);
-    c = std::atomic_ref<road_node_state*>(n->state).load(std::memory_order_acquire);
+    c = published_state(n);
     if (c == nullptr) c = build_road_node_state(node_index);
   }
+  // The stamp says the state was used this frame; every thread that asks
+  // writes the same frame number, so the stores may race harmlessly. Only
+  // the first asker of a frame writes (the line stays shared after it), and
+  // the thread checker, which cannot see atomics, is shown neither access.
   const uint32_t frame = entity_world().frame_number();
-  std::atomic_ref<uint32_t>(c->stamp).store(frame, std::memory_order_relaxed);
+  std::atomic_ref<uint32_t> stamp(c->stamp);
+  jq_checker::hide();
+  if (stamp.load(std::memory_order_relaxed) != frame) stamp.store(frame, std::memory_order_relaxed);
+  jq_checker::unhide();
   return c;
 }
 
