@@ -49,11 +49,34 @@ for log in "$logs"/*.log; do
 done
 [ "$failed" -eq 0 ] || status=1
 # The failing tests again at the very end, where a short excerpt of the log
-# still shows them.
+# still shows them: for the first few, the lines of their output that say
+# why (a failed expectation, a thread checker's report, a watchdog), taken
+# from the run's full test log.
+why_failed() {  # why_failed <build-dir> <test-name>
+  local full="$1/Testing/Temporary/LastTest.log"
+  [ -f "$full" ] || return 0
+  awk -v name="$2" '
+    $0 ~ ("Testing: " name "$") { inside = 1; next }
+    inside && /^<end of output>/ { exit }
+    inside' "$full" |
+    awk '
+      /thread error detector|For lists of detected|--error-exitcode/ { next }
+      /Conflicting|Lock|lock order|Thread [0-9]+:$/ { frames = 8; print; next }
+      frames > 0 && /^==[0-9]+==    (at|by) / { frames--; print; next }
+      /Failure|FAILED|Expected|Which is|Value of|Actual|ERROR SUMMARY: [1-9]|did not finish|Timeout|Killed|Sanitizer|runtime error/ { print }' |
+    head -n 16 | sed 's/^/    /' || true
+}
 for log in "$logs"/*.log; do
   if grep -q 'The following tests FAILED' "$log"; then
-    echo "failed in the $(basename "$log" .log) run:"
-    sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^[[:space:]]*[0-9]+ - ' || true
+    run=$(basename "$log" .log)
+    dir="$build"; [ "$run" = "asan" ] && dir="$asan"
+    echo "failed in the $run run:"
+    shown=0
+    while read -r failed_line; do
+      echo "$failed_line"
+      name=$(sed -E 's/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/' <<<"$failed_line")
+      if [ "$shown" -lt 3 ]; then why_failed "$dir" "$name"; shown=$((shown + 1)); fi
+    done < <(sed -n '/The following tests FAILED/,$p' "$log" | grep -E '^[[:space:]]*[0-9]+ - ' || true)
   fi
 done
 echo "fuzz targets: $fuzz_status"
