@@ -1,5 +1,6 @@
 #include "core/locks/visit_slots.h"
 
+#include "core/jobs/job_checker.h"
 #include "win32/win_kernel.h"
 
 namespace {
@@ -28,9 +29,15 @@ void forget(kept_slot* k) { *k = t_kept[--t_kept_count]; }
 // a slot the thread is in already is in use by one of its own walks.
 bool try_enter(recursive_lock* lock) {
   uint64_t expected = 0;
-  if (!__atomic_compare_exchange_n(&lock->owner, &expected, (uint64_t)recursive_lock_thread_id(), false,
-                                   __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
-    return false;
+  // The owner word changes hands through atomics alone: the thread checker
+  // is not shown the exchange, and is told, as recursive_lock_enter tells
+  // it, that the last holder's section happens before this one.
+  jq_checker::hide();
+  const bool entered = __atomic_compare_exchange_n(&lock->owner, &expected, (uint64_t)recursive_lock_thread_id(),
+                                                   false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  jq_checker::unhide();
+  if (!entered) return false;
+  jq_checker::happens_after(lock);
   lock->count = 1;
   return true;
 }

@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include "core/jobs/job_checker.h"
 
 namespace {
 
@@ -253,6 +256,43 @@ TEST(VisitSlots, AKeepEndingDuringItsWalkGivesTheSlotBackAtTheWalksEnd) {
   visit_slots_end(s.set, again, false);
   visit_slots_keep_end();
   EXPECT_EQ(s.slots[1].users, 0u);
+}
+
+// Run under the thread checker too: a slot a thread kept is walked and left
+// by another thread, and then taken back by the keeper without the
+// selection lock. The hand-over goes through the slot lock's owner word
+// alone, so the keeper must tell the checker that the other walk happened
+// before its own; the test's own signal is hidden from the checker, so that
+// only the slot lock can order the two walks.
+TEST(VisitSlotsThreaded, AKeptSlotTakenBackAfterAnotherThreadsWalkIsOrderedAfterIt) {
+  // On the heap: the checker leaves stack variables unchecked.
+  auto owned = std::make_unique<six_slots>();
+  six_slots& s = *owned;
+  visit_slots_keep_begin();
+  visit_slots_end(s.set, visit_slots_begin(s.set, false), false);  // keeps slot 0
+  std::atomic<bool> walked{false};
+  std::thread other([&] {
+    for (uint32_t i = 1; i < 6; ++i) s.slots[i].exclusive_users = 1;
+    const uint32_t slot = visit_slots_begin(s.set, false);
+    for (uint32_t i = 1; i < 6; ++i) s.slots[i].exclusive_users = 0;
+    visit_slots_end(s.set, slot, false);
+    jq_checker::hide();
+    walked.store(true);
+    jq_checker::unhide();
+  });
+  for (bool seen = false; !seen; std::this_thread::yield()) {
+    jq_checker::hide();
+    seen = walked.load();
+    jq_checker::unhide();
+  }
+  const uint32_t slot = visit_slots_begin(s.set, false);
+  visit_slots_end(s.set, slot, false);
+  other.join();
+  EXPECT_EQ(slot, 0u);
+  EXPECT_EQ(s.slots[0].users, 1u);  // the keep's own count, still in place
+  visit_slots_keep_end();
+  for (const visit_slot& v : s.slots) EXPECT_EQ(v.users, 0u);
+  EXPECT_EQ(s.set.active, 0u);
 }
 
 }  // namespace
