@@ -16,6 +16,13 @@
 #include "crt/crt.h"
 #include "win32/win_kernel.h"
 
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define RUVADE_HEAP_CHECKER 1
+#endif
+#endif
+
 // Every global here is constant-initialised: the heap serves allocations of
 // static initialisers that run before any dynamic initialiser of this file
 // could.
@@ -54,9 +61,9 @@ inline void uncount_bytes(memory_heap* heap, size_t bytes) {
   __atomic_fetch_sub(&heap->allocated_bytes, (uint32_t)bytes, __ATOMIC_RELAXED);
 }
 
-#if defined(RUVADE_SYSTEM_ALLOCATOR)
 // The system's blocks are counted by their usable sizes, so the statistics
-// (and the tests of them) hold in this build too.
+// (and the tests of them) hold when the system allocator serves the heap:
+// in the sanitizer build, and under valgrind's thread checker.
 void* system_block(size_t size, size_t alignment) {
   if (alignment <= 16) return malloc(size != 0 ? size : 1);
   void* block = nullptr;
@@ -96,6 +103,31 @@ void* counted_realloc(memory_heap* heap, void* block, size_t size, size_t alignm
   uncount_bytes(heap, old);
   count_bytes(heap, malloc_usable_size(fresh));
   return fresh;
+}
+
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+// Under valgrind's thread checker every heap block comes from the system
+// allocator, whose hand-overs between threads the checker understands: the
+// pools and the mspace pass blocks between threads through lock-free words
+// and spin locks it cannot see, so a block freed on one thread and reused on
+// another would show as a race in whatever code used it. Those hand-overs
+// are the heap's own tests' business. The answer never changes in a
+// process; it is first asked by a static initialiser, before any thread.
+int8_t g_system_blocks = 0;  // 0 not asked yet, 1 no, 2 yes
+
+bool ask_system_blocks() {
+  int8_t answer = 1;
+#if defined(RUVADE_HEAP_CHECKER)
+  if (RUNNING_ON_VALGRIND) answer = 2;
+#endif
+  __atomic_store_n(&g_system_blocks, answer, __ATOMIC_RELAXED);
+  return answer == 2;
+}
+
+inline bool system_blocks() {
+  const int8_t answer = __atomic_load_n(&g_system_blocks, __ATOMIC_RELAXED);
+  if (__builtin_expect(answer == 1, 1)) return false;
+  return answer == 2 || ask_system_blocks();
 }
 #endif
 
@@ -229,6 +261,7 @@ void* memory_heap::alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return counted_block(this, size, alignment);
 #else
+  if (system_blocks()) return counted_block(this, size, alignment);
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   if (pools != nullptr) {
     uint32_t class_size = small_pools_class_size(size, alignment);
@@ -254,6 +287,10 @@ void memory_heap::free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   counted_free(this, block);
 #else
+  if (system_blocks()) {
+    counted_free(this, block);
+    return;
+  }
   if (block == nullptr) return;
   if (pools != nullptr) {
     small_page* page = small_pools_lookup(block);
@@ -275,6 +312,7 @@ size_t memory_heap::usable_size(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return block != nullptr ? malloc_usable_size(block) : 0;
 #else
+  if (system_blocks()) return block != nullptr ? malloc_usable_size(block) : 0;
   if (block == nullptr) return 0;
   if (pools != nullptr) {
     small_page* page = small_pools_lookup(block);
@@ -288,6 +326,7 @@ void* memory_heap::realloc(void* block, size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return counted_realloc(this, block, size, alignment);
 #else
+  if (system_blocks()) return counted_realloc(this, block, size, alignment);
   void* fresh = alloc(size, alignment);
   // The old block stays where it is, whole, when no new one can be had.
   if (fresh == nullptr) return nullptr;
@@ -304,6 +343,7 @@ void* memory_heap::mspace_alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return counted_block(this, size, at_least_16(alignment));
 #else
+  if (system_blocks()) return counted_block(this, size, at_least_16(alignment));
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   if (mspace == nullptr) return nullptr;
   void* block;
@@ -322,6 +362,10 @@ void memory_heap::mspace_free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   counted_free(this, block);
 #else
+  if (system_blocks()) {
+    counted_free(this, block);
+    return;
+  }
   if (block == nullptr) return;
   mspace_state* owner = mspace_owner(block);
   // Not a block of any mspace: heap corruption or a foreign block.
@@ -342,6 +386,7 @@ size_t memory_heap::mspace_usable_size(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return block != nullptr ? malloc_usable_size(block) : 0;
 #else
+  if (system_blocks()) return block != nullptr ? malloc_usable_size(block) : 0;
   if (block == nullptr) return 0;
   if (callout_depth != 0) return ::mspace_usable_size(block);
   lock_scope held(&lock);
@@ -454,6 +499,7 @@ void* heap_alloc(size_t size) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->alloc(size, 0);
 #else
+  if (system_blocks()) return memory_heap::get_default()->alloc(size, 0);
   if (callout_depth != 0) return mspace_side_alloc(size, 0);
   // The bulk of the program's requests: a small block from the thread's
   // cache, without the general path's tests.
@@ -470,6 +516,7 @@ void* heap_alloc_aligned(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->alloc(size, alignment);
 #else
+  if (system_blocks()) return memory_heap::get_default()->alloc(size, alignment);
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   return memory_heap::get_default()->alloc(size, alignment);
 #endif
@@ -479,6 +526,7 @@ void* heap_realloc(void* block, size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->realloc(block, size, alignment);
 #else
+  if (system_blocks()) return memory_heap::get_default()->realloc(block, size, alignment);
   memory_heap* heap = entry_heap();
   if (heap == nullptr) return side_realloc(block, size, alignment);
   return heap->realloc(block, size, alignment);
@@ -489,6 +537,10 @@ void heap_free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   memory_heap::get_default()->free(block);
 #else
+  if (system_blocks()) {
+    memory_heap::get_default()->free(block);
+    return;
+  }
   memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
   if (heap != nullptr) {
     small_page* page = small_pools_lookup(block);
@@ -505,10 +557,19 @@ void heap_free(void* block) {
 #endif
 }
 
+bool heap_blocks_from_system() {
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  return true;
+#else
+  return system_blocks();
+#endif
+}
+
 void* default_heap_mspace_alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->mspace_alloc(size, alignment);
 #else
+  if (system_blocks()) return memory_heap::get_default()->mspace_alloc(size, alignment);
   if (callout_depth != 0) return mspace_side_alloc(size, alignment);
   return memory_heap::get_default()->mspace_alloc(size, alignment);
 #endif

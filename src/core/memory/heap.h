@@ -7,7 +7,9 @@
 //
 // Built with RUVADE_SYSTEM_ALLOCATOR (the sanitizer build) every entry point
 // hands the block to the system allocator instead, so the sanitizer sees each
-// allocation, and operator new/delete are left alone.
+// allocation, and operator new/delete are left alone. Run under valgrind, the
+// other builds do the same at run time (operator new and delete still come
+// here and go on to the system).
 
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +117,9 @@ void* heap_alloc(size_t size);
 void* heap_alloc_aligned(size_t size, size_t alignment);
 void* heap_realloc(void* block, size_t size, size_t alignment = 0);
 void heap_free(void* block);
+// Whether the system allocator serves every heap block: in the sanitizer
+// build, and in any build run under valgrind's thread checker.
+bool heap_blocks_from_system();
 // The mspace of the default heap, bypassing the small blocks.
 void* default_heap_mspace_alloc(size_t size, size_t alignment);
 

@@ -21,11 +21,8 @@
 
 namespace {
 
-#if defined(RUVADE_SYSTEM_ALLOCATOR)
-#define SKIP_WITH_SYSTEM_ALLOCATOR() GTEST_SKIP() << "the system allocator serves every block in this build"
-#else
-#define SKIP_WITH_SYSTEM_ALLOCATOR() (void)0
-#endif
+#define SKIP_WITH_SYSTEM_ALLOCATOR() \
+  if (heap_blocks_from_system()) GTEST_SKIP() << "the system allocator serves every block in this run"
 
 // Heaps stay in the heap list for the life of the process.
 memory_heap* make_heap(const char* name, uint32_t capacity, uint32_t limit = 0) {
