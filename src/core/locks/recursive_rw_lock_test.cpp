@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "core/jobs/job_checker.h"
 #include "core/locks/locks_test_support.h"
+#include "core/locks/striped_rw_lock.h"
 #include "win32/win_kernel.h"
 
 namespace {
@@ -159,6 +162,58 @@ TEST(RecursiveRwLock, AReaderThatMeetsAWriterWaitsOutsideTheCount) {
   EXPECT_TRUE(reading.load());
   EXPECT_EQ(lock.owner, 0u);
   EXPECT_EQ(lock.reader_count, 0u);
+}
+
+// Run under the thread checker too: a writer's section, a reader's on
+// another thread after it, and the first thread's next writer's section
+// after that, ordered by nothing but the lock (the test's own signal is
+// hidden from the checker). The lock's words change hands through atomics
+// alone, so it must tell the checker of the order itself.
+template <class Lock>
+void sections_cross_threads() {
+  struct shared {
+    Lock lock{};
+    uint32_t data[16] = {};
+  };
+  auto owned = std::make_unique<shared>();  // the checker leaves the stack unchecked
+  shared& s = *owned;
+  std::atomic<int> stage{0};
+  auto set_stage = [&](int value) {
+    jq_checker::hide();
+    stage.store(value);
+    jq_checker::unhide();
+  };
+  auto wait_stage = [&](int value) {
+    for (bool seen = false; !seen; std::this_thread::yield()) {
+      jq_checker::hide();
+      seen = stage.load() == value;
+      jq_checker::unhide();
+    }
+  };
+  uint32_t read_sum = 0;
+  std::thread writer([&] {
+    s.lock.lock_write();
+    for (uint32_t i = 0; i < 16; ++i) s.data[i] = i + 1;
+    s.lock.unlock_write();
+    set_stage(1);
+    wait_stage(2);
+    s.lock.lock_write();
+    for (uint32_t& d : s.data) d *= 2;
+    s.lock.unlock_write();
+  });
+  wait_stage(1);
+  s.lock.lock_read();
+  for (uint32_t d : s.data) read_sum += d;
+  s.lock.unlock_read();
+  set_stage(2);
+  writer.join();
+  EXPECT_EQ(read_sum, 136u);
+  EXPECT_EQ(s.data[15], 32u);
+}
+
+TEST(RwLocksThreaded, SectionsOnTwoThreadsAreOrderedByTheLockAlone) {
+  sections_cross_threads<recursive_rw_lock>();
+  sections_cross_threads<striped_rw_lock>();
 }
 
 }  // namespace
