@@ -17,8 +17,8 @@
 #include "win32/win_kernel.h"
 
 #if defined(__has_include)
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
+#if __has_include(<valgrind/drd.h>)
+#include <valgrind/drd.h>
 #define RUVADE_HEAP_CHECKER 1
 #endif
 #endif
@@ -118,7 +118,10 @@ int8_t g_system_blocks = 0;  // 0 not asked yet, 1 no, 2 yes
 bool ask_system_blocks() {
   int8_t answer = 1;
 #if defined(RUVADE_HEAP_CHECKER)
-  if (RUNNING_ON_VALGRIND) answer = 2;
+  // The thread checker answers its own thread-id request; valgrind's other
+  // tools (the instruction counts of the benchmarks) answer 0 and keep the
+  // engine's heap.
+  if (RUNNING_ON_VALGRIND && DRD_GET_VALGRIND_THREADID != 0) answer = 2;
 #endif
   __atomic_store_n(&g_system_blocks, answer, __ATOMIC_RELAXED);
   return answer == 2;

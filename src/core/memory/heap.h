@@ -7,9 +7,9 @@
 //
 // Built with RUVADE_SYSTEM_ALLOCATOR (the sanitizer build) every entry point
 // hands the block to the system allocator instead, so the sanitizer sees each
-// allocation, and operator new/delete are left alone. Run under valgrind, the
-// other builds do the same at run time (operator new and delete still come
-// here and go on to the system).
+// allocation, and operator new/delete are left alone. Run under valgrind's
+// thread checker, the other builds do the same at run time (operator new and
+// delete still come here and go on to the system).
 
 #include <cstddef>
 #include <cstdint>
