@@ -342,7 +342,12 @@ TEST_F(AiJobs, WritesLeftInCoreOrderLandInTheBatchsOrderOfCores) {
     SCOPED_TRACE(workers);
     std::unique_ptr<ai_jobs_scope> jobs;
     if (workers > 0) jobs = std::make_unique<ai_jobs_scope>(workers);
-    for (int frame = 0; frame < 20; ++frame) {
+    // On a starved machine (or under the thread checker) the frame's thread
+    // can take every run of a frame itself before a worker starts: the last
+    // configuration goes on until workers have run some, so the order is
+    // checked with jobs finishing on other threads.
+    const int frames = workers == 4 ? 500 : 20;
+    for (int frame = 0; frame < frames && (frame < 20 || on_workers.load() == 0); ++frame) {
       log.clear();
       ai_frame_advance(0.1f);
       ASSERT_EQ(log, expected) << "frame " << frame;
