@@ -11,6 +11,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "render/ngl/ngl.h"
+#include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_record.h"
 #include "render/ngl/ngl_scene.h"
@@ -73,6 +74,11 @@ class CameraRenderData : public ::testing::Test {
     s.hero = fake_hero;
     s.zoom_map_open = fake_zoom_map;
     services = new scoped_install<camera_render_services>(camera_render, s);
+    // The world view's shape comes from the display's: a standard one here,
+    // whatever display an earlier test in this process left.
+    saved_mode = nglVideoMode;
+    nglVideoMode.width = 640;
+    nglVideoMode.height = 480;
     render_setup();
     ngl_reset_frame();
   }
@@ -83,6 +89,7 @@ class CameraRenderData : public ::testing::Test {
     }
     delete services;
     render_teardown();
+    nglVideoMode = saved_mode;
     render_data_update_point = render_data_caller_frame_render;
     ngl_reset_frame();
     fake = nullptr;
@@ -99,6 +106,7 @@ class CameraRenderData : public ::testing::Test {
   }
 
   fake_world world;
+  ngl_video_mode saved_mode{};
   scoped_install<camera_render_services>* services = nullptr;
   entity* camera_entity_ = nullptr;
   entity* hero_ = nullptr;

@@ -9,6 +9,7 @@
 #include "physics/collision/ground_polygon.h"
 #include "render/world/far_away_list.h"
 #include "render/world/frame_render_data.h"
+#include "render/world/occlusion/occlusion_state.h"
 #include "render/world/visibility/view_frustum.h"
 #include "render/world/world_region_services.h"
 
@@ -61,6 +62,10 @@ class entity_visibility_test : public entity_test::world_fixture {
     fakes.clear();
     polygons_offered = 0;
     saved_view = g_world_view;
+    // No occluders in this world: the occlusion grid's view is the empty one
+    // a fresh process has, whatever view an earlier test left set up.
+    saved_occlusion = g_occlusion_view;
+    g_occlusion_view = occlusion_view{};
     // The eye at the origin looking along +z, 2 above the ground.
     world_view& v = g_world_view;
     v.camera.set_identity();
@@ -81,6 +86,7 @@ class entity_visibility_test : public entity_test::world_fixture {
   void TearDown() override {
     far_away_list_clear();
     g_world_view = saved_view;
+    g_occlusion_view = saved_occlusion;
     world_fixture::TearDown();
   }
   void place(region& r, entity& e) { entity_test::add_entity(&r, &e); }
@@ -94,6 +100,7 @@ class entity_visibility_test : public entity_test::world_fixture {
   frame_render_data data;
   std::vector<region*> visible;
   world_view saved_view;
+  occlusion_view saved_occlusion;
 };
 
 TEST_F(entity_visibility_test, small_entities_fade_between_their_distances_and_vanish_beyond) {
