@@ -242,8 +242,17 @@ memory_heap* memory_heap::init_default() {
       SymInitialize(GetCurrentProcess(), nullptr, TRUE);
     }
     constructing_heap = reinterpret_cast<memory_heap*>(default_heap_storage);
+    // Without pools when the system allocator serves the heap: the fast
+    // paths of heap_alloc and heap_free then go on to the heap's own entry
+    // points, which hand the block to the system, and need no test of
+    // their own.
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+    const uint32_t pools = memory_heap_small_pools;
+#else
+    const uint32_t pools = system_blocks() ? 0u : static_cast<uint32_t>(memory_heap_small_pools);
+#endif
     heap = new (default_heap_storage)
-        memory_heap("default", memory_heap_kind_growing, memory_heap_small_pools, default_heap_capacity, nullptr);
+        memory_heap("default", memory_heap_kind_growing, pools, default_heap_capacity, nullptr);
     refresh_marks(true);
     __atomic_store_n(&default_heap, heap, __ATOMIC_RELEASE);
     constructing_heap = nullptr;
@@ -502,8 +511,10 @@ void* heap_alloc(size_t size) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->alloc(size, 0);
 #else
-  if (system_blocks()) return memory_heap::get_default()->alloc(size, 0);
-  if (callout_depth != 0) return mspace_side_alloc(size, 0);
+  // A call out of the heap code takes a side block, unless the system
+  // serves every block (then the default heap has no pools, and the test
+  // below sends every request to the heap's own entry point).
+  if (callout_depth != 0) return system_blocks() ? memory_heap::get_default()->alloc(size, 0) : mspace_side_alloc(size, 0);
   // The bulk of the program's requests: a small block from the thread's
   // cache, without the general path's tests.
   memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
@@ -540,10 +551,6 @@ void heap_free(void* block) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   memory_heap::get_default()->free(block);
 #else
-  if (system_blocks()) {
-    memory_heap::get_default()->free(block);
-    return;
-  }
   memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
   if (heap != nullptr) {
     small_page* page = small_pools_lookup(block);

@@ -51,11 +51,18 @@ TEST(Heap, DefaultHeapIsMadeOnceWithItsPools) {
   EXPECT_EQ(memory_heap::init_default(), heap);
   EXPECT_STREQ(heap->name, "default");
   EXPECT_EQ(heap->kind, memory_heap_kind_growing);
-  EXPECT_EQ(heap->flags, (uint32_t)memory_heap_small_pools);
   EXPECT_EQ(heap->capacity, 0x1000000u);
   EXPECT_EQ(heap->report_step, 0x100000u);
   EXPECT_NE(heap->mspace, nullptr);
-  EXPECT_NE(heap->pools, nullptr);
+  // Under the thread checker the system serves every block and the default
+  // heap is made without pools (the sanitizer build keeps them, unused).
+#if defined(RUVADE_SYSTEM_ALLOCATOR)
+  const bool checker = false;
+#else
+  const bool checker = heap_blocks_from_system();
+#endif
+  EXPECT_EQ(heap->flags, checker ? 0u : (uint32_t)memory_heap_small_pools);
+  EXPECT_EQ(heap->pools == nullptr, checker);
   EXPECT_GE(heap->system_bytes, 0x1000000u);
   bool listed = false;
   for (memory_heap* h = memory_heap::first(); h != nullptr; h = h->next) listed |= h == heap;
