@@ -514,7 +514,7 @@ void* heap_alloc(size_t size) {
   // A call out of the heap code takes a side block, unless the system
   // serves every block (then the default heap has no pools, and the test
   // below sends every request to the heap's own entry point).
-  if (callout_depth != 0) return system_blocks() ? memory_heap::get_default()->alloc(size, 0) : mspace_side_alloc(size, 0);
+  if (callout_depth != 0 && !system_blocks()) return mspace_side_alloc(size, 0);
   // The bulk of the program's requests: a small block from the thread's
   // cache, without the general path's tests.
   memory_heap* heap = __atomic_load_n(&default_heap, __ATOMIC_ACQUIRE);
@@ -530,8 +530,7 @@ void* heap_alloc_aligned(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->alloc(size, alignment);
 #else
-  if (system_blocks()) return memory_heap::get_default()->alloc(size, alignment);
-  if (callout_depth != 0) return mspace_side_alloc(size, alignment);
+  if (callout_depth != 0 && !system_blocks()) return mspace_side_alloc(size, alignment);
   return memory_heap::get_default()->alloc(size, alignment);
 #endif
 }
@@ -579,8 +578,7 @@ void* default_heap_mspace_alloc(size_t size, size_t alignment) {
 #if defined(RUVADE_SYSTEM_ALLOCATOR)
   return memory_heap::get_default()->mspace_alloc(size, alignment);
 #else
-  if (system_blocks()) return memory_heap::get_default()->mspace_alloc(size, alignment);
-  if (callout_depth != 0) return mspace_side_alloc(size, alignment);
+  if (callout_depth != 0 && !system_blocks()) return mspace_side_alloc(size, alignment);
   return memory_heap::get_default()->mspace_alloc(size, alignment);
 #endif
 }
