@@ -2,9 +2,11 @@
 // the hero runs at the kerb, so the activation measures it with its probes
 // (clearance, top, landing and middle) and lays its spline over it; the
 // deactivation frees the spline again. The hero's AI core has no animation
-// module here, so what is measured is the measuring. The reference is five
-// raw line checks of the same length (line_info::check_collision with the
-// same filters), on the same arena in the same run.
+// module here, so what is measured is the measuring. The reference is the
+// activation's own line checks in this scene, issued directly: the same four
+// lines (clearance, top, landing, middle; this kerb needs no fifth), each a
+// raw line_info::check_collision with the same filters, on the same arena in
+// the same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -71,12 +73,25 @@ void hop_activation_ruvade(benchmark::State& st) {
 }
 BENCHMARK(hop_activation_ruvade)->Name("hop_activation/ruvade");
 
+// The lines the activation checks in this scene, to the bit: over the kerb
+// at the hero's height (clear), down onto its top (a hit), down at the
+// clearance for the landing (a hit) and from the top point to the end point
+// (clear).
+struct probe_line {
+  vector3d from, to;
+};
+const probe_line hop_probes[] = {
+    {vector3d(0.0f, 1.0f, -7.0f), vector3d(0.0f, 1.0f, -10.5f)},
+    {vector3d(0.0f, 1.1f, -10.1f), vector3d(0.0f, 0.1f, -10.1f)},
+    {vector3d(0.0f, 2.0f, -10.5f), vector3d(0.0f, -0.5f, -10.5f)},
+    {vector3d(0.0f, 1.0f, -10.1f), vector3d(0.0f, 1.2f, -10.5f)},
+};
+
 void hop_activation_raw_probes(benchmark::State& st) {
   scene& s = the_scene();
   for (auto _ : st) {
-    for (int i = 0; i < 5; ++i) {
-      const vector3d from(start.x, start.y + 0.2f * static_cast<float>(i), start.z);
-      line_info line(from, vector3d_add_scaled(from, ahead, 3.5f));
+    for (const probe_line& p : hop_probes) {
+      line_info line(p.from, p.to);
       benchmark::DoNotOptimize(line.check_collision(
           local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)));
