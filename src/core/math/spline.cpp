@@ -40,20 +40,26 @@ vector3d blend4(const vector3d* p, float w0, float w1, float w2, float w3, float
 }
 
 // The four weights of a cubic mode's points at t, and the scale of their sum.
-struct cubic_weights {
-  float w[4];
+// T is a float, or four parameters in a register: each lane then takes the
+// float's operations in the same order and comes out the same to the bit.
+template <class T>
+struct cubic_weights_of {
+  T w[4];
   float scale;
 };
+using cubic_weights = cubic_weights_of<float>;
 
-cubic_weights catmull_rom_weights(float t) {
-  const float t2 = t * t;
-  const float t3 = t2 * t;
+template <class T>
+cubic_weights_of<T> catmull_rom_weights(T t) {
+  const T t2 = t * t;
+  const T t3 = t2 * t;
   return {{2.0f * t2 - t3 - t, 3.0f * t3 - 5.0f * t2 + 2.0f, 4.0f * t2 - 3.0f * t3 + t, t3 - t2}, 0.5f};
 }
 
-cubic_weights b_spline_weights(float t) {
-  const float t2 = t * t;
-  const float t3 = t2 * t;
+template <class T>
+cubic_weights_of<T> b_spline_weights(T t) {
+  const T t2 = t * t;
+  const T t3 = t2 * t;
   return {{-t3 + 3.0f * t2 - 3.0f * t + 1.0f, 3.0f * t3 - 6.0f * t2 + 4.0f, -3.0f * t3 + 3.0f * t2 + 3.0f * t + 1.0f, t3},
           0.16666667f};
 }
@@ -64,30 +70,24 @@ vector3d catmull_rom(const vector3d* p, float t) { return blend4(p, catmull_rom_
 
 vector3d b_spline(const vector3d* p, float t) { return blend4(p, b_spline_weights(t)); }
 
-// A point as (x, y, z, 0) in one register, read without touching the bytes
-// after z.
-__m128 load_point(const vector3d& v) {
-  const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v.x)));
-  return _mm_movelh_ps(xy, _mm_load_ss(&v.z));
-}
+// Four floats in a register, as the weights' arithmetic takes them.
+typedef float float4 __attribute__((vector_size(16)));
 
-// blend4 on points held in registers: each lane takes blend4's operations in
-// blend4's order, so the point comes out the same to the bit.
-__m128 blend4(const __m128* q, const cubic_weights& c) {
-  __m128 r = _mm_mul_ps(q[0], _mm_set1_ps(c.w[0]));
-  r = _mm_add_ps(r, _mm_mul_ps(q[1], _mm_set1_ps(c.w[1])));
-  r = _mm_add_ps(r, _mm_mul_ps(q[2], _mm_set1_ps(c.w[2])));
-  r = _mm_add_ps(r, _mm_mul_ps(q[3], _mm_set1_ps(c.w[3])));
+// One coordinate of blend4 for four parameters at once, the segment's four
+// points' coordinate c broadcast in q: each lane takes blend4's operations in
+// blend4's order, so the points come out the same to the bit.
+__m128 blend4_lanes(const __m128* q, const cubic_weights_of<float4>& c) {
+  __m128 r = _mm_mul_ps(q[0], c.w[0]);
+  r = _mm_add_ps(r, _mm_mul_ps(q[1], c.w[1]));
+  r = _mm_add_ps(r, _mm_mul_ps(q[2], c.w[2]));
+  r = _mm_add_ps(r, _mm_mul_ps(q[3], c.w[3]));
   return _mm_mul_ps(r, _mm_set1_ps(c.scale));
 }
 
-// The length of b - a as vector3d::length takes it: sqrt((x x + y y) + z z).
-float chord(__m128 a, __m128 b) {
-  const __m128 d = _mm_sub_ps(b, a);
-  const __m128 sq = _mm_mul_ps(d, d);
-  const __m128 yy = _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 zz = _mm_movehl_ps(sq, sq);
-  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_add_ss(_mm_add_ss(sq, yy), zz)));
+// (last, v0, v1, v2): each lane's previous point's coordinate, the first
+// lane's being the one drawn before the four.
+__m128 after(float last, __m128 v) {
+  return _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(v), 4)), _mm_set_ss(last));
 }
 
 constexpr size_t points_per_bezier_record = 3;
@@ -198,7 +198,7 @@ struct arc_walk {
   size_t segment = 0;
   size_t loaded = static_cast<size_t>(-1);
   vector3d cubic[4];
-  __m128 held[4];
+  __m128 held[3][4];
 
   // The segment that t falls in (from the last one on) and t within it.
   float local(float t) {
@@ -216,16 +216,85 @@ struct arc_walk {
     return lerp(p[segment], p[segment + 1], u);
   }
 
-  // A cubic mode's point, in a register: the segment's four points are
-  // gathered and loaded once.
-  __m128 held_point(float t) {
-    const float u = local(t);
-    if (loaded != segment) {
-      gather_cubic(cubic, p, static_cast<int32_t>(n), static_cast<int32_t>(segment));
-      for (int k = 0; k < 4; ++k) held[k] = load_point(cubic[k]);
-      loaded = segment;
+  // The segment's four points, each coordinate broadcast to four lanes: [c][k]
+  // is coordinate c of point k. Gathered and loaded once a segment.
+  void hold(size_t i) {
+    if (loaded == i) return;
+    gather_cubic(cubic, p, static_cast<int32_t>(n), static_cast<int32_t>(i));
+    for (int k = 0; k < 4; ++k) {
+      held[0][k] = _mm_set1_ps(cubic[k].x);
+      held[1][k] = _mm_set1_ps(cubic[k].y);
+      held[2][k] = _mm_set1_ps(cubic[k].z);
     }
-    return blend4(held, mode == spline_mode_catmull_rom ? catmull_rom_weights(u) : b_spline_weights(u));
+    loaded = i;
+  }
+};
+
+// The cubic modes' chords, drawn four points at a time: the points of a
+// batch share one segment, and a batch is cut short where the walk enters
+// the next. Every lane's point and chord (sqrt((x x + y y) + z z)) takes the
+// single point's operations in order, and the chords are summed one by one
+// in the walk's order, so the total is the same to the bit.
+template <uint32_t mode>
+struct cubic_chords {
+  arc_walk<mode>& walk;
+  float total = 0.0f;
+  float last[3] = {0.0f, 0.0f, 0.0f};  // the point drawn last
+  float u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  int count = 0;
+  bool first = true;  // the batch starts with the walk's first point, which ends no chord
+  // The segment the batch is in, and its knots as arc_walk::local reads them.
+  size_t segment = 0;
+  float base = 0.0f;
+  float next = 0.0f;
+  float span = 0.0f;
+
+  explicit cubic_chords(arc_walk<mode>& w) : walk(w) { enter(0); }
+
+  void enter(size_t i) {
+    segment = i;
+    base = walk.knots[i];
+    next = walk.knots[i + 1];
+    span = next - base;
+  }
+
+  // arc_walk::local for the walk's t, which never leaves [0, 1] and never
+  // decreases: the segment search moves on only when t passes its end.
+  void add(float t) {
+    if (t > next && segment + 2 < walk.n) {
+      if (count > 0) flush();
+      size_t i = segment;
+      while (i + 2 < walk.n && t > walk.knots[i + 1]) ++i;
+      enter(i);
+    }
+    u[count++] = span > 0.0f ? (t - base) / span : 0.0f;
+    if (count == 4) flush();
+  }
+
+  void flush() {
+    if (count == 0) return;
+    walk.hold(segment);
+    const float4 lanes = _mm_loadu_ps(u);
+    const cubic_weights_of<float4> w = mode == spline_mode_catmull_rom ? catmull_rom_weights(lanes) : b_spline_weights(lanes);
+    alignas(16) float c[4];
+    const __m128 x = blend4_lanes(walk.held[0], w);
+    const __m128 y = blend4_lanes(walk.held[1], w);
+    const __m128 z = blend4_lanes(walk.held[2], w);
+    const __m128 dx = _mm_sub_ps(x, after(last[0], x));
+    const __m128 dy = _mm_sub_ps(y, after(last[1], y));
+    const __m128 dz = _mm_sub_ps(z, after(last[2], z));
+    const __m128 sq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    _mm_store_ps(c, _mm_sqrt_ps(sq));
+    for (int k = first ? 1 : 0; k < count; ++k) total += c[k];
+    alignas(16) float px[4], py[4], pz[4];
+    _mm_store_ps(px, x);
+    _mm_store_ps(py, y);
+    _mm_store_ps(pz, z);
+    last[0] = px[count - 1];
+    last[1] = py[count - 1];
+    last[2] = pz[count - 1];
+    first = false;
+    count = 0;
   }
 };
 
@@ -246,16 +315,16 @@ float walked_length(const std::vector<vector3d>& points, const std::vector<float
       previous = p;
     } while (t < 0.9999f);
   } else {
-    // The cubic modes keep their four points and each point drawn in
-    // registers; the chords are the same to the bit.
-    __m128 previous = walk.held_point(0.0f);
+    cubic_chords<mode> chords(walk);
+    chords.add(0.0f);
     do {
       t += step;
       if (t > 1.0f) t = 1.0f;
-      const __m128 p = walk.held_point(t);
-      total += chord(previous, p);
-      previous = p;
+      chords.add(t);
     } while (t < 0.9999f);
+    chords.flush();
+    *last_segment = chords.segment;
+    return chords.total;
   }
   *last_segment = walk.segment;
   return total;
