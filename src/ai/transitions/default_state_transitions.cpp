@@ -51,9 +51,9 @@ vector3d actor_transform_position(const actor* a) {
   return at;
 }
 
-bool line_check_hits(const vector3d& from, const vector3d& to, line_info* out) {
-  line_info own;
-  line_info& line = out != nullptr ? *out : own;
+namespace {
+
+bool line_check_into(const vector3d& from, const vector3d& to, line_info& line) {
   line.clear_collision();
   line.start = from;
   line.end = to;
@@ -62,6 +62,16 @@ bool line_check_hits(const vector3d& from, const vector3d& to, line_info* out) {
       local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
   line.remove_from_check_list();
   return hit;
+}
+
+}  // namespace
+
+// A line of the caller's own takes the result; without one a line of this
+// call's own is made (and only then) to run the query.
+bool line_check_hits(const vector3d& from, const vector3d& to, line_info* out) {
+  if (out != nullptr) return line_check_into(from, to, *out);
+  line_info own;
+  return line_check_into(from, to, own);
 }
 
 namespace {
