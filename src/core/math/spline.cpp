@@ -197,8 +197,11 @@ struct arc_walk {
   size_t n;
   size_t segment = 0;
   size_t loaded = static_cast<size_t>(-1);
-  vector3d cubic[4];
-  __m128 held[3][4];
+  size_t broadcast = static_cast<size_t>(-1);
+  vector3d cubic[4];  // as gathered: filled before it is read
+  __m128 held[3][4];  // as broadcast: filled before it is read
+
+  arc_walk(const vector3d* points, const float* knot_table, size_t count) : p(points), knots(knot_table), n(count) {}
 
   // The segment that t falls in (from the last one on) and t within it.
   float local(float t) {
@@ -216,17 +219,24 @@ struct arc_walk {
     return lerp(p[segment], p[segment + 1], u);
   }
 
-  // The segment's four points, each coordinate broadcast to four lanes: [c][k]
-  // is coordinate c of point k. Gathered and loaded once a segment.
-  void hold(size_t i) {
+  // Segment i's four points, gathered once a segment.
+  void gather(size_t i) {
     if (loaded == i) return;
     gather_cubic(cubic, p, static_cast<int32_t>(n), static_cast<int32_t>(i));
+    loaded = i;
+  }
+
+  // The same points with each coordinate broadcast to four lanes: [c][k] is
+  // coordinate c of point k.
+  void hold(size_t i) {
+    gather(i);
+    if (broadcast == i) return;
     for (int k = 0; k < 4; ++k) {
       held[0][k] = _mm_set1_ps(cubic[k].x);
       held[1][k] = _mm_set1_ps(cubic[k].y);
       held[2][k] = _mm_set1_ps(cubic[k].z);
     }
-    loaded = i;
+    broadcast = i;
   }
 };
 
@@ -273,6 +283,18 @@ struct cubic_chords {
 
   void flush() {
     if (count == 0) return;
+    if (count == 1) {
+      // A lone point (a segment shorter than two steps) is drawn on its own.
+      walk.gather(segment);
+      const vector3d q = blend4(walk.cubic, mode == spline_mode_catmull_rom ? catmull_rom_weights(u[0]) : b_spline_weights(u[0]));
+      if (!first) total += vector3d(q.x - last[0], q.y - last[1], q.z - last[2]).length();
+      last[0] = q.x;
+      last[1] = q.y;
+      last[2] = q.z;
+      first = false;
+      count = 0;
+      return;
+    }
     walk.hold(segment);
     const float4 lanes = _mm_loadu_ps(u);
     const cubic_weights_of<float4> w = mode == spline_mode_catmull_rom ? catmull_rom_weights(lanes) : b_spline_weights(lanes);
@@ -300,9 +322,8 @@ struct cubic_chords {
 
 // The chord sum of spline::length over a walk in one mode.
 template <uint32_t mode>
-float walked_length(const std::vector<vector3d>& points, const std::vector<float>& knots, float step,
-                    size_t* last_segment) {
-  arc_walk<mode> walk{points.data(), knots.data(), points.size()};
+float walked_length(const std::vector<vector3d>& points, const std::vector<float>& knots, float step) {
+  arc_walk<mode> walk(points.data(), knots.data(), points.size());
   float total = 0.0f;
   float t = 0.0f;
   if constexpr (mode == spline_mode_linear) {
@@ -323,10 +344,12 @@ float walked_length(const std::vector<vector3d>& points, const std::vector<float
       chords.add(t);
     } while (t < 0.9999f);
     chords.flush();
-    *last_segment = chords.segment;
+    // The per-thread cache is left as the last point drawn leaves it, for a
+    // caller that goes on with reuse: the walk holds those four points.
+    walk.gather(chords.segment);
+    for (int k = 0; k < 4; ++k) cubic_cache[k] = walk.cubic[k];
     return chords.total;
   }
-  *last_segment = walk.segment;
   return total;
 }
 
@@ -345,18 +368,10 @@ float spline::length(float step) {
     // The paths the states build are measured at every activation: walk the
     // segments in order instead of searching and gathering at every step.
     if (table_dirty || knot_distances.size() != n) rebuild_knot_distances();
-    size_t last = 0;
-    float total;
-    if (mode == spline_mode_linear)
-      total = walked_length<spline_mode_linear>(control_points, knot_distances, step, &last);
-    else if (mode == spline_mode_catmull_rom)
-      total = walked_length<spline_mode_catmull_rom>(control_points, knot_distances, step, &last);
-    else
-      total = walked_length<spline_mode_b_spline>(control_points, knot_distances, step, &last);
-    // The per-thread cache is left as the last point drawn leaves it, for a
-    // caller that goes on with reuse.
-    if (mode != spline_mode_linear) load_cubic_cache(control_points, static_cast<int32_t>(last));
-    return total;
+    if (mode == spline_mode_linear) return walked_length<spline_mode_linear>(control_points, knot_distances, step);
+    if (mode == spline_mode_catmull_rom)
+      return walked_length<spline_mode_catmull_rom>(control_points, knot_distances, step);
+    return walked_length<spline_mode_b_spline>(control_points, knot_distances, step);
   }
   vector3d previous(0.0f, 0.0f, 0.0f);
   get_point_by_arc(0.0f, previous, false, 0);

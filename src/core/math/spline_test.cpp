@@ -255,15 +255,18 @@ float chord_sum(spline& s, float step) {
 
 // The length walks the segments in order; it must give the plain chord sum
 // to the bit in every mode, with segments shorter than a step (skipped
-// over), coincident knots and a step that lands past the end, and leave the
-// per-thread cache as the plain walk leaves it.
+// over), short ones that hold a single step after a long one, coincident
+// knots and a step that lands past the end, and leave the per-thread cache
+// as the plain walk leaves it.
 TEST(SplineArc, LengthIsTheChordSumOfThePointRoutineToTheBit) {
   const std::vector<vector3d> hop = {{0, 1, -7}, {0, 1.0f, -9.9f}, {0, 0.6f, -10.9f}, {0, 1, -11.9f}};
   const std::vector<vector3d> uneven = {{0, 0, 0}, {0.01f, 0, 0}, {0.01f, 0, 0}, {5, 2, 1}, {5.02f, 2.1f, 1}, {9, -3, 4}};
+  const std::vector<vector3d> kerb = {{0, 1, -7}, {0, 1, -10.1f}, {0, 1.2f, -10.3f}, {0, 1.2f, -10.5f}};
   const struct {
     const std::vector<vector3d>* points;
     float step;
-  } cases[] = {{&hop, 0.05f}, {&hop, 0.3f}, {&hop, 0.0f}, {&uneven, 0.013f}, {&uneven, 0.4f}, {&uneven, 0.05f}};
+  } cases[] = {{&hop, 0.05f},    {&hop, 0.3f},   {&hop, 0.0f},    {&uneven, 0.013f},
+               {&uneven, 0.4f},  {&uneven, 0.05f}, {&kerb, 0.0f}, {&kerb, 0.07f}};
   for (uint32_t mode : {1u, 2u, 3u}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " step " << c.step << " points " << c.points->size());
