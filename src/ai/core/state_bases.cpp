@@ -355,13 +355,14 @@ void apply_hero_state_id(hero_state_id_pair fields, uint32_t id, bool always) {
   *fields.current = id;
 }
 
-void announce_hero_state_id(actor* hero, uint32_t id, bool always) {
-  player_interface* player = player_interface_of(hero);
+void announce_hero_state_id(player_interface* player, uint32_t id, bool always) {
   if (player == nullptr) return;
   apply_hero_state_id({reinterpret_cast<uint32_t*>(&player->state_id),
                        reinterpret_cast<uint32_t*>(&player->previous_state_id)},
                       id, always);
 }
+
+void announce_hero_state_id(actor* hero, uint32_t id, bool always) { announce_hero_state_id(player_interface_of(hero), id, always); }
 
 void announce_hero_state(const enhanced_state* state, actor* hero) {
   if (state == nullptr) return;

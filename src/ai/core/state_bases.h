@@ -31,6 +31,7 @@ class als_inode;
 class info_node;
 class jump_layer_inode;
 class loco_inode;
+class player_interface;
 
 // ---- the shared bases ----
 
@@ -355,6 +356,9 @@ void announce_hero_state(const enhanced_state* state, actor* hero);
 // The same with an id the state holds itself (the crawl transition's),
 // in the changing form.
 void announce_hero_state_id(actor* hero, uint32_t id, bool always);
+// The same into a player interface the caller has already found (nothing
+// for null).
+void announce_hero_state_id(player_interface* player, uint32_t id, bool always);
 
 // The position of the state's actor (row 3 of its world matrix), through
 // its machine, the machine's ai_core and that core's actor; the origin when

@@ -138,7 +138,14 @@ void plr_loco_obstacle_hop_state::collect_required_inodes(std::vector<uint32_t>&
   string_hash_list_add_unique(list, als_inode::mash_class_hash);
 }
 
-void plr_loco_obstacle_hop_state::register_state_id() { announce_hero_state_id(get_actor(), hero_state_obstacle_hop, true); }
+void plr_loco_obstacle_hop_state::register_state_id() {
+  // The hero's player interface as this frame's look-ups already hold it;
+  // an actor with another kind of player interface is looked up afresh.
+  if (quellan_dvx_player_interface* pi = player_for(*this))
+    announce_hero_state_id(static_cast<player_interface*>(pi), hero_state_obstacle_hop, true);
+  else
+    announce_hero_state_id(get_actor(), hero_state_obstacle_hop, true);
+}
 
 float plr_loco_obstacle_hop_state::hop_speed(float smoothed_speed) {
   return std::clamp(smoothed_speed * speed_factor, min_hop_speed, max_hop_speed);
