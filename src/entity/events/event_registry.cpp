@@ -289,8 +289,10 @@ event_type* event_type_find(uint32_t event_id) {
   return find_type_held(event_id);
 }
 
-event_type* event_type_find_or_create(uint32_t event_id) {
-  entity_lock_scope guard(g_registry.lock);
+namespace {
+
+// event_type_find_or_create with the registry lock already held.
+event_type* find_or_create_type_held(uint32_t event_id) {
   event_type* t = find_type_held(event_id);
   if (t) return t;
   t = new event_type(event_id);
@@ -300,6 +302,13 @@ event_type* event_type_find_or_create(uint32_t event_id) {
   if (types.size() > 1)
     std::sort(types.begin(), types.end(), [](const event_type* a, const event_type* b) { return a->id < b->id; });
   return t;
+}
+
+}  // namespace
+
+event_type* event_type_find_or_create(uint32_t event_id) {
+  entity_lock_scope guard(g_registry.lock);
+  return find_or_create_type_held(event_id);
 }
 
 namespace {
@@ -319,7 +328,7 @@ uint32_t file_callback(event_recipient_entry* entry, event_callback* cb) {
 uint32_t add_event_callback(uint32_t event_id, uint32_t recipient, event_callback_function fn, uint32_t data,
                             bool once) {
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find_or_create(event_id);
+  event_type* t = find_or_create_type_held(event_id);
   if (!t) return 0;
   entity_lock_scope type_guard(t->lock);
   event_recipient_entry* entry = t->find_or_create_recipient(recipient);
@@ -330,7 +339,7 @@ uint32_t add_event_callback(uint32_t event_id, uint32_t recipient, event_callbac
 uint32_t add_script_event_callback(uint32_t event_id, uint32_t recipient, script_instance* instance,
                                    script_function* fn, const void* argument_block, bool once) {
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find_or_create(event_id);
+  event_type* t = find_or_create_type_held(event_id);
   if (!t) return 0;
   entity_lock_scope type_guard(t->lock);
   event_recipient_entry* entry = t->find_or_create_recipient(recipient);
@@ -340,7 +349,7 @@ uint32_t add_script_event_callback(uint32_t event_id, uint32_t recipient, script
 
 uint32_t add_global_event_callback(uint32_t event_id, event_callback_function fn, uint32_t data, bool once) {
   entity_lock_scope guard(g_registry.lock);
-  event_type* t = event_type_find_or_create(event_id);
+  event_type* t = find_or_create_type_held(event_id);
   if (!t) return 0;
   entity_lock_scope type_guard(t->lock);
   auto* cb = new (std::nothrow) code_event_callback(fn, data, once);
