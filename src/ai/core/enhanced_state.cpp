@@ -44,6 +44,45 @@ const std::vector<uint32_t>& timed_codes() {
   return codes;
 }
 
+// What an activation reads of its node: the lowest code whose timeout the
+// node names, and the event to raise on activation (0: none).
+struct activation_reads {
+  uint32_t timeout_code = NO_EXIT;
+  uint32_t event = 0;
+};
+
+// The same answers as node_has for each timed code and node_hash for
+// "raise_event_on_activate", read in one pass without the lock; when that
+// read does not stand (a write overlapped it) each is read again on its own.
+activation_reads read_activation(const state_graph_node* node) {
+  activation_reads out;
+  if (node == nullptr) return out;
+  const param_list& params = node->params;
+  // A list that never held a value names no timeout and no event.
+  if (__atomic_load_n(&params.entries, __ATOMIC_ACQUIRE) == nullptr) return out;
+  const std::vector<uint32_t>& codes = timed_codes();
+  const bool stands = params.read_unlocked(exit_record_name::raise_event_on_activate, [&](const param_base* event) {
+    out = activation_reads{};
+    if (event != nullptr) event->get_hash(&out.event);
+    for (const uint32_t code : codes) {
+      if (params.lookup(timeout_with_names[code]) != nullptr) {
+        out.timeout_code = code;
+        break;
+      }
+    }
+  });
+  if (stands) return out;
+  out = activation_reads{};
+  for (const uint32_t code : codes) {
+    if (node_has(node, timeout_with_names[code])) {
+      out.timeout_code = code;
+      break;
+    }
+  }
+  out.event = node_hash(node, exit_record_name::raise_event_on_activate);
+  return out;
+}
+
 // The code an exit-layer parameter hands to the parent.
 uint32_t layer_code(const state_graph_node* node, uint32_t name, uint32_t code) {
   const int32_t v = node->params.get_int(name, 0, nullptr);
@@ -108,19 +147,15 @@ void enhanced_state::activate(state_machine* m, const state_graph_node* n, const
 
   hand_over = 0;
   time_in_state = 0.0f;
-  timeout_code = NO_EXIT;
-  // The lowest code whose timeout a node names: only a few codes have a
-  // timeout name at all, so those are listed once and the rest not asked.
-  for (const uint32_t code : timed_codes()) {
-    if (node_has(node, timeout_with_names[code])) {
-      timeout_code = code;
-      break;
-    }
-  }
+  // The lowest code whose timeout a node names (only a few codes have a
+  // timeout name at all, so those are listed once and the rest not asked),
+  // read with the event to raise.
+  const activation_reads reads = read_activation(node);
+  timeout_code = reads.timeout_code;
   for (uint32_t i = 0; i < 4; ++i) known_codes[i] = handled_codes[i] = 0;
 
-  if (const uint32_t event = node_hash(node, exit_record_name::raise_event_on_activate)) {
-    if (actor* a = get_actor()) a->raise_event(event);
+  if (reads.event != 0) {
+    if (actor* a = get_actor()) a->raise_event(reads.event);
   }
 
   if (node == nullptr) return;

@@ -170,6 +170,38 @@ TEST_F(StateMachine, TheTimeoutCodeIsTheLowestCodeTheNodeNamesATimeoutFor) {
   }
 }
 
+// The activation reads a node's timeout and its activation event together:
+// each answer must be what the node names, whichever others it names too.
+TEST_F(StateMachine, AnActivationTakesTheTimeoutAndTheEventItsNodeNames) {
+  struct row {
+    bool success_timeout, failure_timeout, event;
+    uint32_t code;
+  };
+  const row rows[] = {{false, false, false, NO_EXIT},          {false, false, true, NO_EXIT},
+                      {false, true, false, EXIT_WITH_FAILURE}, {false, true, true, EXIT_WITH_FAILURE},
+                      {true, true, true, EXIT_WITH_SUCCESS},   {true, false, true, EXIT_WITH_SUCCESS}};
+  event_callback_ref raised;
+  count_event(raised, "E_NODE");
+  state_machine* m = machine("TIMEOUT");
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.success_timeout << r.failure_timeout << r.event);
+    state_graph_node node;
+    // A name the activation does not read, so that the list is never empty.
+    node.params.set_int(h("unread"), 1);
+    if (r.failure_timeout) node.params.set_float(h("timeout_with_failure"), 1.0f);
+    if (r.event) node.params.set_hash(h("raise_event_on_activate"), h("E_NODE"));
+    if (r.success_timeout) node.params.set_float(h("timeout_with_success"), 2.0f);
+    raised.count = 0;
+    std::unique_ptr<enhanced_state> s(create_state_from_hash(h("machine_test_state")));
+    ASSERT_NE(s, nullptr);
+    s->activate(m, &node, nullptr, 0);
+    EXPECT_EQ(s->get_timeout_code(), r.code);
+    EXPECT_EQ(raised.count, r.event ? 1u : 0u);
+    s->deactivate(nullptr);
+  }
+  raised.remove(owner->handle, h("E_NODE"));
+}
+
 TEST_F(StateMachine, PreviousAndInitialStateWithAndWithoutAnInterruptNode) {
   state_machine* m = machine("RETURNS");
   m->tick(0.1f);
