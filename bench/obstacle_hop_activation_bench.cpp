@@ -4,9 +4,9 @@
 // deactivation frees the spline again. The hero's AI core has no animation
 // module here, so what is measured is the measuring. The reference is the
 // activation's own line checks in this scene, issued directly: the same four
-// lines (clearance, top, landing, middle; this kerb needs no fifth), each a
-// raw line_info::check_collision with the same filters, on the same arena in
-// the same run.
+// lines (clearance, top, landing, middle), each a raw
+// line_info::check_collision with the same filters, on the same arena in the
+// same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
