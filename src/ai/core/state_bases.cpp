@@ -362,7 +362,9 @@ void announce_hero_state_id(player_interface* player, uint32_t id, bool always) 
                       id, always);
 }
 
-void announce_hero_state_id(actor* hero, uint32_t id, bool always) { announce_hero_state_id(player_interface_of(hero), id, always); }
+void announce_hero_state_id(actor* hero, uint32_t id, bool always) {
+  announce_hero_state_id(player_interface_of(hero), id, always);
+}
 
 void announce_hero_state(const enhanced_state* state, actor* hero) {
   if (state == nullptr) return;

@@ -284,9 +284,11 @@ struct cubic_chords {
   void flush() {
     if (count == 0) return;
     if (count == 1) {
-      // A lone point (a segment shorter than two steps) is drawn on its own.
+      // A batch of one point (a short segment's, or a segment's last) is
+      // drawn on its own.
       walk.gather(segment);
-      const vector3d q = blend4(walk.cubic, mode == spline_mode_catmull_rom ? catmull_rom_weights(u[0]) : b_spline_weights(u[0]));
+      const cubic_weights c = mode == spline_mode_catmull_rom ? catmull_rom_weights(u[0]) : b_spline_weights(u[0]);
+      const vector3d q = blend4(walk.cubic, c);
       if (!first) total += vector3d(q.x - last[0], q.y - last[1], q.z - last[2]).length();
       last[0] = q.x;
       last[1] = q.y;
@@ -297,7 +299,8 @@ struct cubic_chords {
     }
     walk.hold(segment);
     const float4 lanes = _mm_loadu_ps(u);
-    const cubic_weights_of<float4> w = mode == spline_mode_catmull_rom ? catmull_rom_weights(lanes) : b_spline_weights(lanes);
+    const cubic_weights_of<float4> w =
+        mode == spline_mode_catmull_rom ? catmull_rom_weights(lanes) : b_spline_weights(lanes);
     alignas(16) float c[4];
     const __m128 x = blend4_lanes(walk.held[0], w);
     const __m128 y = blend4_lanes(walk.held[1], w);
