@@ -101,8 +101,11 @@ void ai_core::frame_advance(float dt) {
   recursive_lock_guard hold(machine_lock);
   // Each recovery test probes at most once a frame. TODO(ai): the
   // attack-enabled states' animation update clears these with the rest of
-  // their per-frame variables.
-  clear_recovery_probe_cache();
+  // their per-frame variables. Cleared only when set: the cache shares its
+  // line with what the AI thread reads of every core each frame (the actor,
+  // the resource, the list link), and a write would take the line from the
+  // AI thread's cache to this processor's every frame for nothing.
+  if (wall_recovery[2] != 0 || rooftop_recovery[0] != 0) clear_recovery_probe_cache();
   // 1-2: a dead actor stops moving; the path-location driver goes on.
   if (owner != nullptr && !owner->is_alive()) stop_locomotion();
   if (params.get_int(disable_path_location, 0, nullptr) == 0 && path_location != nullptr)
