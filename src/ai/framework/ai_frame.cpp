@@ -90,8 +90,11 @@ void keep_one(ai_core* core, const core_reading& r) {
     core->suspend();
   else if (!r.lacks_region && core->is_suspended())
     core->resume();
-  core->team = r.team;
-  core->alive = r.alive;
+  // Stored only when changed: the core's own job, on a worker, reads the
+  // same lines right after, and an unchanged store would still take them
+  // from that processor.
+  if (core->team != r.team) core->team = r.team;
+  if (core->alive != r.alive) core->alive = r.alive;
 }
 
 // The reading meant for the core, or a fresh one should the walk and the
