@@ -39,17 +39,37 @@ struct machine_scope {
   machine_scope& operator=(const machine_scope&) = delete;
 };
 
+// A core's machine lock is entered and left by the core's own job, on a
+// worker, every frame, and its list link is read by every walk of the AI
+// lists on the AI thread: made one after the other, the two would share a
+// line, which every walk would take from the worker's cache and every job
+// take back. The lock has a line of its own, made after the link and the
+// path (giving the links lines of their own as well spread them out so
+// that a plain walk of the lists got slower).
+template <typename T>
+struct alignas(64) on_own_line {
+  T value{};
+};
+template <typename T>
+T* new_on_own_line() {
+  return &(new on_own_line<T>)->value;
+}
+template <typename T>
+void delete_on_own_line(T* p) {
+  delete reinterpret_cast<on_own_line<T>*>(p);
+}
+
 }  // namespace
 
 // ---- construction and destruction -------------------------------------------------------------
 
 void ai_core::init_fields() {
-  machine_lock = new recursive_lock{};
   link = new ai_core_link{};
   link->core = this;
   for (uint32_t i = 0; i < timer_count; ++i) timers[i].slot = i;
   own_path = new ai_path();
   path = own_path;
+  machine_lock = new_on_own_line<recursive_lock>();
 }
 
 ai_core::ai_core() {
@@ -215,7 +235,7 @@ ai_core::~ai_core() {
   link = nullptr;
   // Released before it is freed: nothing may hold a lock that is gone.
   recursive_lock_release(machine_lock);
-  delete machine_lock;
+  delete_on_own_line(machine_lock);
   machine_lock = nullptr;
 }
 

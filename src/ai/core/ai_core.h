@@ -143,7 +143,14 @@ struct ai_core {
   uint8_t dead_effects = 0;
   uint8_t sound_blocking = 0;
   uint32_t locomotion_result = 1;  // 1 success, 2 failure/other, 106 navigating
-  param_list params;
+  // Every read of the parameters enters their lock and writes the search
+  // cache, on whichever thread reads them (the core's own job and the list
+  // upkeep's readings run on workers), while the AI thread reads the team,
+  // the flags and the actor of every core in each walk of the lists: the
+  // parameters have a line of their own so that those walks do not take
+  // the line from a worker's cache and the next read take it back.
+  alignas(64) param_list params;
+  uint8_t params_line_rest[64 - sizeof(param_list)] = {};
   uint32_t team = 20;
   uint32_t flags = 0;
   uint32_t current_state_name = 0;  // node name hash of the base machine's current state

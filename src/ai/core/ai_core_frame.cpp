@@ -101,8 +101,11 @@ void ai_core::frame_advance(float dt) {
   recursive_lock_guard hold(machine_lock);
   // Each recovery test probes at most once a frame. TODO(ai): the
   // attack-enabled states' animation update clears these with the rest of
-  // their per-frame variables.
-  clear_recovery_probe_cache();
+  // their per-frame variables. Cleared only when set: the cache shares its
+  // line with what the AI thread reads of every core each frame (the actor,
+  // the resource, the list link), and a write would take the line from the
+  // AI thread's cache to this processor's every frame for nothing.
+  if (wall_recovery[2] != 0 || rooftop_recovery[0] != 0) clear_recovery_probe_cache();
   // 1-2: a dead actor stops moving; the path-location driver goes on.
   if (owner != nullptr && !owner->is_alive()) stop_locomotion();
   if (params.get_int(disable_path_location, 0, nullptr) == 0 && path_location != nullptr)
@@ -154,36 +157,41 @@ void ai_core::frame_advance(float dt) {
   // 11: TODO(ai): the pending animation sound, posted on the actor's sound
   // interface once the animation layer has moved on.
   // 12.
-  if (owner != nullptr && owner->is_alive()) dead_effects = 0;
+  if (dead_effects != 0 && owner != nullptr && owner->is_alive()) dead_effects = 0;
   // 13: the lifetime and infected looping effects.
   update_looping_effects(this);
   // 14. TODO(entity): the actor's per-frame animation upkeep for AI actors.
-  sound_blocking = 0;
+  if (sound_blocking != 0) sound_blocking = 0;
   count_down_finished();
 }
 
 void ai_core::update_status(float) {
   recursive_lock_guard hold(machine_lock);
-  flags &= ~ai_core_flags::status_bits;
-  current_state_name = 0;
+  // The status is worked out aside and stored only where it changed: the
+  // flags share their line with what the AI thread reads of every core in
+  // each walk of the lists, and a store of the same value would still take
+  // that line to this processor every frame.
+  uint32_t status = 0;
+  uint32_t state_name = 0;
+  int attackable = -1;  // unknown without the base layer's machine: kept
   if (base_machine != nullptr) {
-    if (find_machine(machine_id(flee_layer, state_graph_resource_type)) != nullptr) flags |= ai_core_flags::fleeing;
+    if (find_machine(machine_id(flee_layer, state_graph_resource_type)) != nullptr) status |= ai_core_flags::fleeing;
     enhanced_state* state = base_machine->get_current_state();
     const state_graph_node* node = state != nullptr ? state->get_node() : nullptr;
     if (state != nullptr && node != nullptr) {
-      current_state_name = node->name;
+      state_name = node->name;
       bool in_car;
       if (basic_flag(this, is_slim_actor))
         in_car = basic_flag(this, is_inside_car);
       else
         in_car = node->params.get_int(inside_car_ai_state, 0, nullptr) != 0;
-      if (in_car) flags |= ai_core_flags::inside_car;
-      if (state->get_class_hash() == std_cower_state) flags |= ai_core_flags::cowering;
-      if (state->is_a(generic_combat_idle_state)) flags |= ai_core_flags::combat_idle;
+      if (in_car) status |= ai_core_flags::inside_car;
+      if (state->get_class_hash() == std_cower_state) status |= ai_core_flags::cowering;
+      if (state->is_a(generic_combat_idle_state)) status |= ai_core_flags::combat_idle;
       if (state->uses_exit_parameters()) {
-        if (state->handles_exit_code(EXIT_WITH_ATTACK, false)) flags |= ai_core_flags::handles_attack;
-        if (state->handles_exit_code(EXIT_WITH_DODGE, false)) flags |= ai_core_flags::handles_dodge;
-        if (state->handles_exit_code(EXIT_WITH_BLOCK, false)) flags |= ai_core_flags::handles_block;
+        if (state->handles_exit_code(EXIT_WITH_ATTACK, false)) status |= ai_core_flags::handles_attack;
+        if (state->handles_exit_code(EXIT_WITH_DODGE, false)) status |= ai_core_flags::handles_dodge;
+        if (state->handles_exit_code(EXIT_WITH_BLOCK, false)) status |= ai_core_flags::handles_block;
       }
     }
   }
@@ -196,9 +204,11 @@ void ai_core::update_status(float) {
     // target whose status is 3 or more; without that module never.
     const bool in_combat = false;
     als->set_float_param_on(base, in_combat_mode_variable, in_combat ? 1.0f : 0.0f, 0);
-    if (base->get_int_param_or_default(can_be_attacked, 1, nullptr) != 0)
-      flags |= ai_core_flags::can_be_attacked;
-    else
-      flags &= ~ai_core_flags::can_be_attacked;
+    attackable = base->get_int_param_or_default(can_be_attacked, 1, nullptr) != 0 ? 1 : 0;
   }
+  uint32_t now = (flags & ~ai_core_flags::status_bits) | status;
+  if (attackable >= 0)
+    now = attackable != 0 ? now | ai_core_flags::can_be_attacked : now & ~ai_core_flags::can_be_attacked;
+  if (flags != now) flags = now;
+  if (current_state_name != state_name) current_state_name = state_name;
 }

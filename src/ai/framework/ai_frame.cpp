@@ -90,8 +90,11 @@ void keep_one(ai_core* core, const core_reading& r) {
     core->suspend();
   else if (!r.lacks_region && core->is_suspended())
     core->resume();
-  core->team = r.team;
-  core->alive = r.alive;
+  // Stored only when changed: the core's own job, on a worker, reads the
+  // same lines right after, and an unchanged store would still take them
+  // from that processor.
+  if (core->team != r.team) core->team = r.team;
+  if (core->alive != r.alive) core->alive = r.alive;
 }
 
 // The reading meant for the core, or a fresh one should the walk and the
@@ -123,32 +126,24 @@ bool ai_core_belongs_in_light_list(const ai_core* core) {
          (core->is_civilian() && core->team == ai_team::TEAM_CIVILIAN);
 }
 
-void ai_list_upkeep() {
-  // Each core's actor and parameters are read first, all at once: a
-  // reading is the core's own (its actor's region, hidden bit and hit
-  // points, its team parameter), which no other core's suspend or resume
-  // touches, so reading them up front answers as reading each in its turn.
-  // With jobs on they are read on the workers, each run of cores on the
-  // thread that ran the same run the frame before, where its data is; but a
-  // reading is a few hundred cycles, and handing a spread over costs about
-  // what a spread's room of them does, so a list no longer than that (one
-  // core a run) is read here.
-  upkeep_cores.clear();
-  for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
-    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
-  const size_t active_count = ai_active_list.count;
-  readings.resize(upkeep_cores.size());
-  const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
-  if (count <= job_batch::spread_capacity)
-    for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);
-  else
-    ai_run_core_steps(pre_ai_core_job_type, upkeep_cores.data(), count, read_core_at);
+namespace {
+
+// Keeps the active list's cores and then the light list's by the readings
+// made for them, moving cores between the lists; `ready(place)` is called
+// before the reading at a place is used.
+template <typename Ready>
+void keep_the_lists(size_t active_count, Ready&& ready) {
   moved_readings.clear();
   core_reading fresh{};
   size_t place = 0;
   for (ai_core_link* l = ai_active_list.head; l != nullptr; ++place) {
     ai_core_link* next = l->next;
-    const core_reading& r = reading_for(l->core, place < active_count ? &readings[place] : nullptr, fresh);
+    const core_reading* mine = nullptr;
+    if (place < active_count) {
+      ready(place);
+      mine = &readings[place];
+    }
+    const core_reading& r = reading_for(l->core, mine, fresh);
     keep_one(l->core, r);
     if (ai_core_belongs_in_light_list(l->core)) {
       ai_active_list.remove(l);
@@ -163,9 +158,13 @@ void ai_list_upkeep() {
   place = 0;
   for (ai_core_link* l = ai_light_list.head; l != nullptr; ++place) {
     ai_core_link* next = l->next;
-    const core_reading* r = place < light_count                              ? &readings[active_count + place]
-                            : place - light_count < moved_readings.size() ? moved_readings[place - light_count]
-                                                                          : nullptr;
+    const core_reading* r = nullptr;
+    if (place < light_count) {
+      ready(active_count + place);
+      r = &readings[active_count + place];
+    } else if (place - light_count < moved_readings.size()) {
+      r = moved_readings[place - light_count];
+    }
     keep_one(l->core, reading_for(l->core, r, fresh));
     if (!ai_core_belongs_in_light_list(l->core)) {
       ai_light_list.remove(l);
@@ -173,6 +172,49 @@ void ai_list_upkeep() {
     }
     l = next;
   }
+}
+
+}  // namespace
+
+void ai_list_upkeep() {
+  // Each core's actor and parameters are read first: a reading is the
+  // core's own (its actor's region, hidden bit and hit points, its team
+  // parameter), which no other core's suspend or resume touches, so reading
+  // them ahead answers as reading each in its turn. With jobs on they are
+  // read on the workers, each run of cores on the thread that ran the same
+  // run the frame before, where its data is, while this thread keeps the
+  // lists by the runs already read and reads its own share of the runs as
+  // it waits for the others'. A reading is a few hundred cycles, and
+  // handing a spread over costs about what a spread's room of them does, so
+  // a list no longer than that (one core a run) is read here.
+  upkeep_cores.clear();
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
+  const size_t active_count = ai_active_list.count;
+  readings.resize(upkeep_cores.size());
+  const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
+  if (count <= job_batch::spread_capacity) {
+    for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);
+    keep_the_lists(active_count, [](size_t) {});
+    return;
+  }
+  // The lines the walk reads of each core come from the processor that
+  // read the core, one at a time as the walk follows the list: they are
+  // asked for a whole run at once, as soon as the run is read.
+  uint32_t ready_to = 0;
+  ai_run_core_steps_beside(pre_ai_core_job_type, upkeep_cores.data(), count, read_core_at,
+                           [&](ai_core_steps_in_hand& hand) {
+                             keep_the_lists(active_count, [&](size_t place) {
+                               if (place < ready_to) return;
+                               const uint32_t from = static_cast<uint32_t>(place);
+                               ready_to = hand.ready(from);
+                               for (uint32_t q = from; q < ready_to; ++q) {
+                                 const ai_core* core = upkeep_cores[q];
+                                 __builtin_prefetch(&core->flags);
+                                 __builtin_prefetch(&core->resource);
+                               }
+                             });
+                           });
 }
 
 void ai_module_pass(float dt, uint32_t pass) {

@@ -10,6 +10,8 @@
 #include "ai/framework/fight_director.h"
 #include "ai/slim/runtime/controllers.h"
 #include "core/jobs/job_batch.h"
+#include "core/jobs/job_checker.h"
+#include "core/jobs/job_queue.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
@@ -18,6 +20,7 @@
 #include "interfaces/entity_interface.h"
 #include "interfaces/interface_frames.h"
 #include "interfaces/time/time_interface.h"
+#include "win32/windows.h"
 
 namespace {
 
@@ -232,6 +235,116 @@ void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_cor
   const uint32_t runs = fill_runs(cores, n, jobs);
   for (uint32_t r = 0; r < runs; ++r) jobs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
   batch.submit_spread(jobs, static_cast<int32_t>(runs));
+  batch.finish();
+}
+
+namespace {
+
+// The runs of a batch whose caller takes each run's results as it ends:
+// each run is taken by one thread alone (the job's, or the caller's when it
+// comes to the run first) and marked ended, each on a line of its own, as
+// the caller polls them while the threads take and end the others.
+struct alignas(64) run_mark {
+  // 0 free, 1 taken, 2 ended.
+  uint32_t state;
+};
+run_mark run_marks[job_batch::spread_capacity];
+jq_job beside_runs[job_batch::spread_capacity];
+
+bool take_and_run(uint32_t r) {
+  run_mark& mark = run_marks[r];
+  {
+    jq_checker::hidden_scope hidden;
+    uint32_t free_state = 0;
+    if (!__atomic_compare_exchange_n(&mark.state, &free_state, 1u, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+      return false;
+  }
+  jq_job job = beside_runs[r];
+  run_cores(&job);
+  jq_checker::happens_before(&mark);
+  jq_checker::hidden_scope hidden;
+  __atomic_store_n(&mark.state, 2u, __ATOMIC_RELEASE);
+  return true;
+}
+
+// A spread's job: words 0-3 as run_cores's, word 4 the run's index.
+void beside_job(jq_job* job) { take_and_run(job->payload[4]); }
+jq_job_descriptor beside_descriptor{beside_job};
+
+class runs_in_hand final : public ai_core_steps_in_hand {
+ public:
+  // `threads`: the spread's, whose thread 0 (this one) has the runs
+  // 0, threads, 2 threads ... as its share.
+  runs_in_hand(uint32_t n, uint32_t runs, uint32_t threads)
+      : base(n / runs), longer(n % runs), threads(threads), back(runs == 0 ? 0 : (runs - 1) / threads * threads + threads) {}
+  uint32_t ready(uint32_t place) override {
+    if (base == 0 && longer == 0) return place + 1;
+    // The first `longer` runs are one longer than the others.
+    const uint32_t head = longer * (base + 1);
+    const uint32_t r = place < head ? place / (base + 1) : longer + (place - head) / base;
+    const uint32_t end = r < longer ? (r + 1) * (base + 1) : head + (r + 1 - longer) * base;
+    if (r == last_ready) return end;
+    // Another thread's run is left to it (its cores' data is in that
+    // processor's cache, where the cores' own jobs will run them again);
+    // meanwhile this thread reads its own share's runs, from the last.
+    if (r % threads != 0 || !take_and_run(r)) {
+      for (int idle = 0; !ended(r);) {
+        if (back > r + threads) {
+          back -= threads;
+          if (take_and_run(back)) idle = 0;
+        } else if (++idle < 64) {
+          __builtin_ia32_pause();
+        } else if (take_and_run(r)) {
+          // Not begun after all this time: its thread is late.
+          break;
+        } else {
+          SwitchToThread();
+        }
+      }
+    }
+    jq_checker::happens_after(&run_marks[r]);
+    last_ready = r;
+    return end;
+  }
+
+ private:
+  static bool ended(uint32_t r) {
+    jq_checker::hidden_scope hidden;
+    return __atomic_load_n(&run_marks[r].state, __ATOMIC_ACQUIRE) == 2u;
+  }
+  uint32_t base, longer, threads;
+  // This thread's share from here on has been taken (by some thread).
+  uint32_t back;
+  uint32_t last_ready = ~0u;
+};
+
+}  // namespace
+
+void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step,
+                              const std::function<void(ai_core_steps_in_hand&)>& use) {
+  if (n == 0) {
+    runs_in_hand none(0, 1, 1);
+    use(none);
+    return;
+  }
+  job_batch batch(type);
+  const uint32_t runs = fill_runs(cores, n, beside_runs);
+  for (uint32_t r = 0; r < runs; ++r) {
+    beside_runs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
+    beside_runs[r].payload[4] = r;
+    beside_runs[r].descriptor = &beside_descriptor;
+  }
+  {
+    // The last batch's runs have all ended: its batch waited for each job.
+    jq_checker::hidden_scope hidden;
+    for (uint32_t r = 0; r < runs; ++r) __atomic_store_n(&run_marks[r].state, 0u, __ATOMIC_RELAXED);
+  }
+  // Serial: every run has ended here, in place order.
+  batch.submit_spread(beside_runs, static_cast<int32_t>(runs));
+  const int32_t threads = std::min<int32_t>(jq_thread_count(), job_batch::spread_threads);
+  runs_in_hand hand(n, runs, static_cast<uint32_t>(std::max<int32_t>(threads, 1)));
+  use(hand);
+  // The runs nobody asked for, then the wait for the others' jobs.
   batch.finish();
 }
 

@@ -48,6 +48,27 @@ void submit_ai_core_jobs(float time_scale);
 using ai_core_step = void (*)(ai_core* core, uint32_t place);
 void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step);
 
+// As ai_run_core_steps, but the calling thread does not wait for the whole
+// batch before it goes on: `use` is called while the batch runs, and before
+// it takes what the step left for the core at a place it asks for that
+// place with `ready`, which returns once the place's run has ended (running
+// the run here if no thread has begun it). So work that must follow each
+// step in place order but not the whole batch runs beside the steps. The
+// batch has ended when the call returns. One such batch at a time: `use`
+// must not start another, and a batch it opens runs inline (a job section
+// is open).
+class ai_core_steps_in_hand {
+ public:
+  // Answers the end of the run that holds `place` (one past its last
+  // place): every place of that run is ready.
+  virtual uint32_t ready(uint32_t place) = 0;
+
+ protected:
+  ~ai_core_steps_in_hand() = default;
+};
+void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step,
+                              const std::function<void(ai_core_steps_in_hand&)>& use);
+
 // A write that the cores' jobs make to something several of them share
 // (the hero's camera hints, which every fighter attacking him sets): made
 // in a core's job it waits until the batch has finished and is then applied

@@ -422,4 +422,54 @@ TEST_F(AiJobs, UpkeepOnWorkersKeepsTheListsAsInline) {
   EXPECT_NE(seen[0][2], seen[0][3]);
 }
 
+// Steps whose results the caller takes run by run while the batch goes on:
+// each place's step runs once, and every place before the end `ready`
+// answers has its result when `ready` returns, with workers as inline; the
+// runs' ends are the same either way. A caller that asks for no place, or
+// for a later place first, still finds every step run once.
+std::vector<std::atomic<int>> beside_calls;
+std::vector<uint32_t> beside_results;
+void beside_step(ai_core*, uint32_t place) {
+  beside_results[place] = 7 * place + 1;
+  beside_calls[place].fetch_add(1);
+}
+
+TEST_F(AiJobs, StepsTakenBesideTheBatchAreEachReadyWhenAskedFor) {
+  std::vector<uint32_t> ends[2];
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    for (uint32_t n : {5u, 33u, 100u}) {
+      for (int asks : {0, 1, 2}) {  // every place; none; the last place, then every other
+        SCOPED_TRACE(testing::Message() << n << " cores, asks " << asks);
+        const std::vector<ai_core*> cores(n, nullptr);
+        beside_calls = std::vector<std::atomic<int>>(n);
+        beside_results.assign(n, 0);
+        std::vector<uint32_t> taken;
+        ai_run_core_steps_beside(pre_ai_core_job_type, cores.data(), n, beside_step,
+                                 [&](ai_core_steps_in_hand& hand) {
+                                   auto check = [&](uint32_t place) -> uint32_t {
+                                     const uint32_t end = hand.ready(place);
+                                     EXPECT_GT(end, place);
+                                     EXPECT_LE(end, n);
+                                     for (uint32_t q = place; q < end && q < n; ++q)
+                                       EXPECT_EQ(beside_results[q], 7 * q + 1) << "place " << q;
+                                     return end;
+                                   };
+                                   if (asks == 0)
+                                     for (uint32_t p = 0; p < n; ++p) taken.push_back(check(p));
+                                   if (asks == 2) {
+                                     check(n - 1);
+                                     for (uint32_t p = 0; p < n; p += 2) check(p);
+                                   }
+                                 });
+        for (uint32_t p = 0; p < n; ++p) EXPECT_EQ(beside_calls[p].load(), 1) << "place " << p;
+        ends[with_jobs].insert(ends[with_jobs].end(), taken.begin(), taken.end());
+      }
+    }
+  }
+  EXPECT_EQ(ends[0], ends[1]);
+}
+
 }  // namespace

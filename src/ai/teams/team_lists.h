@@ -44,9 +44,9 @@ class team_lists {
 
     void first() override;
     // Inline: a search over a crowd steps through every member this way.
-    bool is_done() const override {
-      return team >= static_cast<int32_t>(ai_team_count) || list == nullptr || count == 0;
-    }
+    // A query stands on a member (position below count) until it is done,
+    // when count is 0.
+    bool is_done() const override { return position >= count; }
     void next() override {
       if (++position >= count) next_team();
     }
@@ -58,7 +58,7 @@ class team_lists {
     uint32_t team_mask = 0;
     int32_t team = ai_team_none;  // -1 before the first; 20 or more when done
     uint32_t position = 0xFFFFFFFFu;
-    uint32_t count = 0;
+    uint32_t count = 0;  // the current team's, 0 when done
     const team_list* list = nullptr;
 
    private:

@@ -79,6 +79,46 @@ TEST_F(TeamLists, QueriesVisitTheMaskedTeamsInTeamOrder) {
   EXPECT_TRUE(team_lists::team_query().is_done());
 }
 
+// A search over a crowd walks each team's list itself and moves on by team:
+// the query is done right after the last team with members, whatever
+// position the walk left, and skips the mask's empty teams.
+TEST_F(TeamLists, WalkingByTeamVisitsEachMaskedTeamOnceAndThenIsDone) {
+  make(2);
+  make(5);
+  make(5);
+  make(19);
+  ai_team_lists().rebuild();
+  struct walk_case {
+    uint32_t mask;
+    std::vector<int32_t> teams;
+  };
+  const walk_case cases[] = {
+      {0u, {}},
+      {1u << 3 | 1u << 4, {}},
+      {1u << 2 | 1u << 3 | 1u << 5, {2, 5}},
+      {1u << 19, {19}},
+      {0xFFFFFFFFu, {2, 5, 19}},
+  };
+  for (const walk_case& c : cases) {
+    SCOPED_TRACE(c.mask);
+    team_lists::team_query q(c.mask);
+    std::vector<int32_t> teams;
+    std::vector<uint32_t> counts;
+    for (q.first(); !q.is_done() && teams.size() < 8; q.next_team_after_walk()) {
+      teams.push_back(q.team);
+      counts.push_back(q.count);
+    }
+    EXPECT_EQ(teams, c.teams);
+    for (size_t i = 0; i < teams.size(); ++i) EXPECT_EQ(counts[i], ai_team_lists().members(teams[i]).size());
+    EXPECT_TRUE(q.is_done());
+    EXPECT_GE(q.team, 20);
+    // Asked again from the start, it walks the same teams.
+    q.first();
+    EXPECT_EQ(q.is_done(), c.teams.empty());
+    if (!c.teams.empty()) EXPECT_EQ(q.team, c.teams.front());
+  }
+}
+
 TEST_F(TeamLists, HatedAndLikedQueriesFollowTheRelationsAndNoTeamHatesNobody) {
   ai_team_relations_init();
   ai_core* cop = make(ai_team::TEAM_POLICE);
