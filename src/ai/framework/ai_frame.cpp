@@ -55,13 +55,32 @@ uint32_t reread_team(const ai_core* core) {
   }
 }
 
-uint8_t alive_byte(const ai_core* core) {
+// The damage interface a reading last found on an actor's table, kept with
+// the table and its generation: while both stand the table holds the same
+// interfaces, so the interface is the same. Asking the table again reads
+// its interface array, a small block of its own that is cold again by the
+// next frame's reading once the frames run on several threads.
+struct damage_seen {
+  const entity_interface_table* table = nullptr;
+  uint32_t generation = 0;
+  damage_interface* damage = nullptr;  // null: none, or not a damage interface
+};
+
+uint8_t alive_byte(const ai_core* core, damage_seen& seen) {
   actor* a = core->get_actor();
   if (a == nullptr || a->interfaces == nullptr) return 1;
-  recursive_lock_guard hold(&a->interfaces->lock);
-  generic_interface* g = entity_get_interface(a, interface_type_damage);
-  if (g == nullptr || !g->is_a(damage_interface::mash_class_hash)) return 1;
-  return static_cast<damage_interface*>(g)->hit_points.current > 0 ? 1 : 0;
+  entity_interface_table* table = a->interfaces;
+  recursive_lock_guard hold(&table->lock);
+  const uint32_t generation = interface_table_generation(table);
+  if (seen.table != table || seen.generation != generation) {
+    generic_interface* g = entity_get_interface(a, interface_type_damage);
+    seen.table = table;
+    seen.generation = generation;
+    seen.damage = g != nullptr && g->is_a(damage_interface::mash_class_hash) ? static_cast<damage_interface*>(g)
+                                                                             : nullptr;
+  }
+  if (seen.damage == nullptr) return 1;
+  return seen.damage->hit_points.current > 0 ? 1 : 0;
 }
 
 // What the upkeep reads of one core's actor and parameters.
@@ -72,18 +91,21 @@ struct core_reading {
   uint8_t alive;
 };
 
-core_reading read_core(ai_core* core) {
-  return core_reading{core, reread_team(core), ai_core_actor_lacks_region(core), alive_byte(core)};
+core_reading read_core(ai_core* core, damage_seen& seen) {
+  return core_reading{core, reread_team(core), ai_core_actor_lacks_region(core), alive_byte(core, seen)};
 }
 
 // The upkeep's cores (the active list's, then the light list's) and their
 // readings, in the same places; kept from frame to frame.
 std::vector<ai_core*> upkeep_cores;
 std::vector<core_reading> readings;
+// What the reading at each place last found of its actor's interfaces; a
+// place is read by one thread at a time, as its reading is.
+std::vector<damage_seen> damage_seen_at;
 // The readings of the cores moved to the light list, in the order moved.
 std::vector<const core_reading*> moved_readings;
 
-void read_core_at(ai_core* core, uint32_t place) { readings[place] = read_core(core); }
+void read_core_at(ai_core* core, uint32_t place) { readings[place] = read_core(core, damage_seen_at[place]); }
 
 void keep_one(ai_core* core, const core_reading& r) {
   if (r.lacks_region && !core->is_suspended())
@@ -101,7 +123,8 @@ void keep_one(ai_core* core, const core_reading& r) {
 // readings ever part.
 const core_reading& reading_for(ai_core* core, const core_reading* r, core_reading& fresh) {
   if (r != nullptr && r->core == core) return *r;
-  fresh = read_core(core);
+  damage_seen none;
+  fresh = read_core(core, none);
   return fresh;
 }
 
@@ -192,6 +215,7 @@ void ai_list_upkeep() {
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
   const size_t active_count = ai_active_list.count;
   readings.resize(upkeep_cores.size());
+  damage_seen_at.resize(upkeep_cores.size());
   const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
   if (count <= job_batch::spread_capacity) {
     for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);

@@ -17,6 +17,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/time/time_interface.h"
 
 namespace {
 
@@ -196,6 +197,52 @@ TEST_F(AiFrame, UpkeepRereadsTeamAndAliveAndMovesCoresBetweenTheLists) {
   ai_frame_advance(0.1f);
   EXPECT_EQ(c.cores[2]->alive, 0u);
   EXPECT_FALSE(c.actors[2]->is_alive());
+}
+
+// The upkeep keeps what it found of each actor's interfaces from frame to
+// frame: a damage interface that comes, goes or is replaced must still be
+// read, for a crowd read inline and one read in runs.
+TEST_F(AiFrame, UpkeepReadsADamageInterfaceThatComesGoesOrIsReplacedBetweenFrames) {
+  for (uint32_t count : {3u, 40u}) {
+    SCOPED_TRACE(count);
+    crowd_kit_options o;
+    o.count = count;
+    o.hit_points = 0;  // no damage interfaces
+    crowd_kit& c = make(o);
+    actor* a = c.actors[1];
+    ai_core* core = c.cores[1];
+    // A table with no damage interface: alive.
+    ASSERT_NE(create_time_interface_on_demand(a), nullptr);
+    ai_frame_advance(0.1f);
+    EXPECT_EQ(core->alive, 1u);
+    ai_frame_advance(0.1f);
+    EXPECT_EQ(core->alive, 1u);
+
+    // One comes, with no hit points left.
+    auto make_damage = []() -> generic_interface* { return new damage_interface(); };
+    auto* first = static_cast<damage_interface*>(interface_table_get_or_create(a, interface_type_damage, make_damage));
+    ASSERT_NE(first, nullptr);
+    first->hit_points.reset(0, 0, 100);
+    ai_frame_advance(0.1f);
+    EXPECT_EQ(core->alive, 0u);
+
+    // It is replaced by one with hit points, then goes.
+    interface_table_remove(a->interfaces, first);
+    auto* second = static_cast<damage_interface*>(interface_table_get_or_create(a, interface_type_damage, make_damage));
+    ASSERT_NE(second, nullptr);
+    second->hit_points.reset(50, 0, 100);
+    ai_frame_advance(0.1f);
+    EXPECT_EQ(core->alive, 1u);
+    second->hit_points.set(0);
+    ai_frame_advance(0.1f);
+    EXPECT_EQ(core->alive, 0u);
+    interface_table_remove(a->interfaces, second);
+    ai_frame_advance(0.1f);
+    EXPECT_EQ(core->alive, 1u);
+    // The others never had one.
+    EXPECT_EQ(c.cores[0]->alive, 1u);
+    EXPECT_EQ(c.cores[count - 1]->alive, 1u);
+  }
 }
 
 TEST_F(AiFrame, FightGroupRaisesAllGuysDeadOnceWhenItsLastMemberDies) {
