@@ -83,29 +83,32 @@ uint8_t alive_byte(const ai_core* core, damage_seen& seen) {
   return seen.damage->hit_points.current > 0 ? 1 : 0;
 }
 
-// What the upkeep reads of one core's actor and parameters.
+// What the upkeep reads of one core's actor and parameters, with what the
+// reading found of the actor's interfaces (kept in its place from frame to
+// frame; a place is read by one thread at a time).
 struct core_reading {
   ai_core* core;
   uint32_t team;
   bool lacks_region;
   uint8_t alive;
+  damage_seen seen;
 };
 
-core_reading read_core(ai_core* core, damage_seen& seen) {
-  return core_reading{core, reread_team(core), ai_core_actor_lacks_region(core), alive_byte(core, seen)};
+void read_core(ai_core* core, core_reading& r) {
+  r.core = core;
+  r.team = reread_team(core);
+  r.lacks_region = ai_core_actor_lacks_region(core);
+  r.alive = alive_byte(core, r.seen);
 }
 
 // The upkeep's cores (the active list's, then the light list's) and their
 // readings, in the same places; kept from frame to frame.
 std::vector<ai_core*> upkeep_cores;
 std::vector<core_reading> readings;
-// What the reading at each place last found of its actor's interfaces; a
-// place is read by one thread at a time, as its reading is.
-std::vector<damage_seen> damage_seen_at;
 // The readings of the cores moved to the light list, in the order moved.
 std::vector<const core_reading*> moved_readings;
 
-void read_core_at(ai_core* core, uint32_t place) { readings[place] = read_core(core, damage_seen_at[place]); }
+void read_core_at(ai_core* core, uint32_t place) { read_core(core, readings[place]); }
 
 void keep_one(ai_core* core, const core_reading& r) {
   if (r.lacks_region && !core->is_suspended())
@@ -123,8 +126,8 @@ void keep_one(ai_core* core, const core_reading& r) {
 // readings ever part.
 const core_reading& reading_for(ai_core* core, const core_reading* r, core_reading& fresh) {
   if (r != nullptr && r->core == core) return *r;
-  damage_seen none;
-  fresh = read_core(core, none);
+  fresh = core_reading{};
+  read_core(core, fresh);
   return fresh;
 }
 
@@ -215,7 +218,6 @@ void ai_list_upkeep() {
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
   const size_t active_count = ai_active_list.count;
   readings.resize(upkeep_cores.size());
-  damage_seen_at.resize(upkeep_cores.size());
   const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());
   if (count <= job_batch::spread_capacity) {
     for (uint32_t i = 0; i < count; ++i) read_core_at(upkeep_cores[i], i);
