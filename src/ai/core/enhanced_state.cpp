@@ -44,6 +44,15 @@ const std::vector<uint32_t>& timed_codes() {
   return codes;
 }
 
+// The lowest code whose timeout name `has` finds: only a few codes have a
+// timeout name at all, so those are listed once and the rest not asked.
+template <typename Has>
+uint32_t lowest_timed_code(Has&& has) {
+  for (const uint32_t code : timed_codes())
+    if (has(timeout_with_names[code])) return code;
+  return NO_EXIT;
+}
+
 // What an activation reads of its node: the lowest code whose timeout the
 // node names, and the event to raise on activation (0: none).
 struct activation_reads {
@@ -60,25 +69,13 @@ activation_reads read_activation(const state_graph_node* node) {
   const param_list& params = node->params;
   // A list that never held a value names no timeout and no event.
   if (__atomic_load_n(&params.entries, __ATOMIC_ACQUIRE) == nullptr) return out;
-  const std::vector<uint32_t>& codes = timed_codes();
   const bool stands = params.read_unlocked(exit_record_name::raise_event_on_activate, [&](const param_base* event) {
     out = activation_reads{};
     if (event != nullptr) event->get_hash(&out.event);
-    for (const uint32_t code : codes) {
-      if (params.lookup(timeout_with_names[code]) != nullptr) {
-        out.timeout_code = code;
-        break;
-      }
-    }
+    out.timeout_code = lowest_timed_code([&](uint32_t name) { return params.lookup(name) != nullptr; });
   });
   if (stands) return out;
-  out = activation_reads{};
-  for (const uint32_t code : codes) {
-    if (node_has(node, timeout_with_names[code])) {
-      out.timeout_code = code;
-      break;
-    }
-  }
+  out.timeout_code = lowest_timed_code([&](uint32_t name) { return node_has(node, name); });
   out.event = node_hash(node, exit_record_name::raise_event_on_activate);
   return out;
 }
@@ -147,9 +144,8 @@ void enhanced_state::activate(state_machine* m, const state_graph_node* n, const
 
   hand_over = 0;
   time_in_state = 0.0f;
-  // The lowest code whose timeout a node names (only a few codes have a
-  // timeout name at all, so those are listed once and the rest not asked),
-  // read with the event to raise.
+  // The lowest code whose timeout the node names, read with the event to
+  // raise.
   const activation_reads reads = read_activation(node);
   timeout_code = reads.timeout_code;
   for (uint32_t i = 0; i < 4; ++i) known_codes[i] = handled_codes[i] = 0;

@@ -163,6 +163,23 @@ void post_ai_inode_job(jq_job* job) {
     modules[i]->post_frame_advance(module_time_step(modules[i], post_ai_inode_scale));
 }
 
+// n steps cut into at most a spread's room of runs of consecutive places,
+// the first n % runs of them one longer than the rest.
+struct run_split {
+  uint32_t runs, base, longer;
+  explicit run_split(uint32_t n)
+      : runs(std::min(n, static_cast<uint32_t>(job_batch::spread_capacity))),
+        base(runs != 0 ? n / runs : 0),
+        longer(runs != 0 ? n % runs : 0) {}
+  // The first place of run r (r = runs: one past the last place).
+  uint32_t first(uint32_t r) const { return r * base + (r < longer ? r : longer); }
+  // The run that holds a place.
+  uint32_t run_of(uint32_t place) const {
+    const uint32_t head = longer * (base + 1);
+    return place < head ? place / (base + 1) : longer + (place - head) / base;
+  }
+};
+
 // Fills jobs[0, runs) with runs of consecutive places of an array of n
 // (words 0-2: the run's first item, its first place, its length), as many
 // runs as the spread has room for and no empty one; answers the count.
@@ -171,20 +188,15 @@ void post_ai_inode_job(jq_job* job) {
 // pass.
 template <typename T>
 uint32_t fill_runs(T* const* items, uint32_t n, jq_job* jobs) {
-  const uint32_t room = job_batch::spread_capacity;
-  const uint32_t runs = n < room ? n : room;
-  if (runs == 0) return 0;
-  const uint32_t base = n / runs, longer = n % runs;
-  uint32_t first = 0;
-  for (uint32_t r = 0; r < runs; ++r) {
-    const uint32_t length = base + (r < longer ? 1 : 0);
+  const run_split split(n);
+  for (uint32_t r = 0; r < split.runs; ++r) {
+    const uint32_t first = split.first(r);
     jobs[r] = jq_job{};
     jobs[r].payload[0] = word_of(items + first);
     jobs[r].payload[1] = first;
-    jobs[r].payload[2] = length;
-    first += length;
+    jobs[r].payload[2] = split.first(r + 1) - first;
   }
-  return runs;
+  return split.runs;
 }
 
 // The awake cores of the batch being run, in list order; kept from frame
@@ -275,14 +287,12 @@ class runs_in_hand final : public ai_core_steps_in_hand {
  public:
   // `threads`: the spread's, whose thread 0 (this one) has the runs
   // 0, threads, 2 threads ... as its share.
-  runs_in_hand(uint32_t n, uint32_t runs, uint32_t threads)
-      : base(n / runs), longer(n % runs), threads(threads), back(runs == 0 ? 0 : (runs - 1) / threads * threads + threads) {}
+  runs_in_hand(uint32_t n, uint32_t threads)
+      : split(n), threads(threads), back(split.runs == 0 ? 0 : (split.runs - 1) / threads * threads + threads) {}
   uint32_t ready(uint32_t place) override {
-    if (base == 0 && longer == 0) return place + 1;
-    // The first `longer` runs are one longer than the others.
-    const uint32_t head = longer * (base + 1);
-    const uint32_t r = place < head ? place / (base + 1) : longer + (place - head) / base;
-    const uint32_t end = r < longer ? (r + 1) * (base + 1) : head + (r + 1 - longer) * base;
+    if (split.runs == 0) return place + 1;
+    const uint32_t r = split.run_of(place);
+    const uint32_t end = split.first(r + 1);
     if (r == last_ready) return end;
     // Another thread's run is left to it (its cores' data is in that
     // processor's cache, where the cores' own jobs will run them again);
@@ -312,7 +322,8 @@ class runs_in_hand final : public ai_core_steps_in_hand {
     jq_checker::hidden_scope hidden;
     return __atomic_load_n(&run_marks[r].state, __ATOMIC_ACQUIRE) == 2u;
   }
-  uint32_t base, longer, threads;
+  run_split split;
+  uint32_t threads;
   // This thread's share from here on has been taken (by some thread).
   uint32_t back;
   uint32_t last_ready = ~0u;
@@ -323,7 +334,7 @@ class runs_in_hand final : public ai_core_steps_in_hand {
 void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n, ai_core_step step,
                               const std::function<void(ai_core_steps_in_hand&)>& use) {
   if (n == 0) {
-    runs_in_hand none(0, 1, 1);
+    runs_in_hand none(0, 1);
     use(none);
     return;
   }
@@ -342,7 +353,7 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
   // Serial: every run has ended here, in place order.
   batch.submit_spread(beside_runs, static_cast<int32_t>(runs));
   const int32_t threads = std::min<int32_t>(jq_thread_count(), job_batch::spread_threads);
-  runs_in_hand hand(n, runs, static_cast<uint32_t>(std::max<int32_t>(threads, 1)));
+  runs_in_hand hand(n, static_cast<uint32_t>(std::max<int32_t>(threads, 1)));
   use(hand);
   // The runs nobody asked for, then the wait for the others' jobs.
   batch.finish();
