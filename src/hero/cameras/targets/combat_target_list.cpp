@@ -185,15 +185,19 @@ void combat_target_list::frame_update(float dt) {
   track_hero(dt, h);
   register_hostile_vehicles(hero_team);
   register_actors(hero_team);
-  record_pass(dt, hero_team);
-  score_records(dt, h);
+  // One hold of the lock over both passes: no AI job's ping changes the
+  // records between them, so the scoring takes the engaged records and
+  // their actors as the record pass left them.
+  recursive_lock_guard hold(&lock);
+  const bool kept = record_pass(dt, hero_team, true);
+  score_records(dt, h, kept);
 }
 
 void combat_target_list::track_hero(float dt) { track_hero(dt, hero()); }
 void combat_target_list::register_hostile_vehicles() { register_hostile_vehicles(team_of(hero())); }
 void combat_target_list::register_actors() { register_actors(team_of(hero())); }
-void combat_target_list::record_pass(float dt) { record_pass(dt, team_of(hero())); }
-void combat_target_list::score_records(float dt) { score_records(dt, hero()); }
+void combat_target_list::record_pass(float dt) { record_pass(dt, team_of(hero()), false); }
+void combat_target_list::score_records(float dt) { score_records(dt, hero(), false); }
 
 void combat_target_list::track_hero(float dt, entity_base* h) {
   if (h == nullptr) return;
@@ -259,8 +263,9 @@ bool record_stays(const combat_target_record* r, entity_base* e, actor* a, uint3
 
 }  // namespace
 
-void combat_target_list::record_pass(float dt, uint32_t hero_team) {
+bool combat_target_list::record_pass(float dt, uint32_t hero_team, bool keep_engaged) {
   recursive_lock_guard hold(&lock);
+  engaged_kept = 0;
   ping_timer = std::max(ping_timer - dt, 0.0f);
   const bool engaged_before = engaged_count > 0;
   if (engaged_before)
@@ -270,7 +275,13 @@ void combat_target_list::record_pass(float dt, uint32_t hero_team) {
   engaged_count = 0;
   top_level = 0;
   top_score = 0.0f;
-  if (records.empty()) return;
+  if (records.empty()) return keep_engaged;
+  // A ping may take records out of the list (and make new ones where they
+  // were): what was kept before it is not trusted.
+  bool kept = keep_engaged;
+  // Room for every record, so that keeping one is a plain store.
+  if (kept && engaged_actors.size() < records.size()) engaged_actors.resize(records.size());
+  engaged_actor* keep_at = engaged_actors.data();
   const bool focused = facing_hold_timer > 0.0f;
   const bool use_far = focus_timer > 0.0f;
   for (size_t i = 0; i < records.size();) {
@@ -291,6 +302,7 @@ void combat_target_list::record_pass(float dt, uint32_t hero_team) {
       if (!engaged_before && idle_time > ping_idle_time &&
           (r->kind == combat_target_kind::vehicle || r->kind == combat_target_kind::enemy)) {
         trigger_threat_ping(r->entity, threat_ping_kind::enemy_nearby);
+        kept = false;
         // The hero's new threat moves its held record: the old threat's may
         // have left the list, so this record is found again before going on.
         const auto at = std::find(records.begin(), records.end(), r);
@@ -300,21 +312,123 @@ void combat_target_list::record_pass(float dt, uint32_t hero_team) {
       ++engaged_count;
       top_level = std::max(top_level, r->level);
       top_score = std::max(top_score, r->score.value);
+      if (kept && a != nullptr) *keep_at++ = {r, a};
     }
     ++i;
   }
+  engaged_kept = kept ? static_cast<size_t>(keep_at - engaged_actors.data()) : 0;
+  return kept;
 }
 
-void combat_target_list::score_records(float dt, entity_base* the_hero) {
+namespace {
+
+// What the scoring asks once a frame and then uses for every record.
+struct score_context {
+  vector3d view_position, view_forward;
+  vector3d tracked_point;
+  vector3d motion;
+  float near_d, mid_d, far_d;
+  float enemy_limit, other_limit, full_limit;
+  double enemy_beyond, other_beyond;
+  float lf;
+  bool focus_running;
+  entity_handle last_attacker;
+  int32_t hit_strength_1, hit_strength_2;
+  entity_handle attack_target_entity, web_target_entity, second_line, first_line;
+  bool webcast_attack_full, webcast_approach_on, webcast_attack_on, webcast_blend_none, swinging;
+  bool names_any;
+};
+
+// One record's score, for a record that is enabled, in range and names an
+// actor (a). In line: the scoring runs it for every engaged record.
+[[gnu::always_inline]] inline void score_record(combat_target_record* r, actor* a, const score_context& s, float dt) {
+  if (a->is_inside_car()) return;
+  r->weight = 0.0f;
+  if (r->kind != combat_target_kind::vehicle && r->kind != combat_target_kind::enemy) {
+    r->set_score(-1.0f, -1.0f);
+    return;
+  }
+  int32_t t = 0;
+  if (targeting_weight(a, t)) r->weight = std::clamp(0.1f * static_cast<float>(t), 0.0f, 1.0f);
+
+  const vector3d to_view = vector3d_sub(r->position, s.view_position);
+  const float lr = vector3d_length_squared(to_view);
+  const bool has_angle = s.lf > 0.0f && lr > 0.0f;
+  const float cosine = has_angle ? vector3d_dot(s.view_forward, to_view) / std::sqrt(s.lf * lr) : 1.0f;
+  const bool beyond = has_angle && static_cast<double>(cosine) <
+                                       (r->kind == combat_target_kind::enemy ? s.enemy_beyond : s.other_beyond);
+  // As angle_between gives it, in degrees; left unread when beyond.
+  const float angle =
+      beyond ? 180.0f : (has_angle ? std::acos(std::clamp(cosine, -1.0f, 1.0f)) : 0.0f) * degrees_per_radian;
+  float score = beyond ? 0.0f : 2.0f * std::clamp((s.full_limit - angle) / (s.full_limit - 7.5f), 0.0f, 1.0f);
+  bool engaged = s.focus_running;
+
+  // What the hero is doing to this entity raises it over what the view
+  // alone would choose. (A record's handle is never 0: a hero who names no
+  // entity at all raises none.)
+  const entity_handle h = r->entity;
+  if (s.names_any) {
+    if (h == s.last_attacker) {
+      if (s.hit_strength_1 < 4 && s.hit_strength_2 < 4) {
+        score += 3.0f;
+      } else {
+        score += 100.0f;
+        engaged = true;
+      }
+    }
+    const bool attack_target = h == s.attack_target_entity;
+    if (attack_target) {
+      engaged = true;
+      score += s.webcast_attack_full ? -10.0f : 10.0f;
+    }
+    const bool web_target = h == s.web_target_entity;
+    if (web_target && s.webcast_approach_on) {
+      score += 5.0f;
+      engaged = true;
+    }
+    if (web_target && s.webcast_attack_on && !(s.webcast_attack_full && attack_target)) {
+      score += 20.0f;
+      engaged = true;
+    }
+    if (web_target && s.webcast_blend_none) score += 0.5f;
+    if (s.swinging && s.second_line == h) score += 4.0f;
+    if (s.first_line == h) score += 1.0f;
+  }
+
+  const float limit = r->kind == combat_target_kind::enemy ? s.enemy_limit : s.other_limit;
+  if (!engaged && angle > limit) {
+    r->set_score(0.0f, -1.0f);
+    return;
+  }
+  const vector3d to_record = vector3d_sub(r->position, s.tracked_point);
+  const float d = to_record.length();
+  const float u =
+      std::clamp(d > s.mid_d ? (s.far_d - d) / (s.far_d - s.mid_d) : (d - s.near_d) / (s.mid_d - s.near_d), 0.0f, 1.0f);
+  const float k = d > 0.0f ? vector3d_dot(s.motion, vector3d_scale(to_record, 1.0f / d)) : 0.0f;
+  if (k > std::cos(std::numbers::pi_v<float> / 4.0f))
+    score += 5.0f * k * u;
+  else if (k < 0.0f)
+    score -= k;
+  score += 3.0f * std::clamp((200.0f - d) / 195.0f, 0.0f, 1.0f);
+  r->set_score(score, dt);
+}
+
+}  // namespace
+
+void combat_target_list::score_records(float dt, entity_base* the_hero, bool use_engaged) {
   recursive_lock_guard hold(&lock);
   focus_timer = std::max(focus_timer - dt, 0.0f);
   facing_hold_timer = std::max(facing_hold_timer - dt, 0.0f);
   if (records.empty() || engaged_count == 0) return;
 
+  score_context s;
   const view_frame view = frame_of(view_camera());
+  s.view_position = view.position;
+  s.view_forward = view.forward;
+  s.tracked_point = tracked_point;
   const vector3d v = hero_velocity.current;
   const float speed = v.length();
-  const vector3d motion = speed >= 15.0f ? vector3d_scale(v, 1.0f / speed) : vector3d_unit_or_self(view.forward);
+  s.motion = speed >= 15.0f ? vector3d_scale(v, 1.0f / speed) : vector3d_unit_or_self(view.forward);
 
   // The preferred distance band: at walking pace anything near is good; at
   // speed the band moves out ahead of the hero.
@@ -330,15 +444,16 @@ void combat_target_list::score_records(float dt, entity_base* the_hero) {
     mid_d = 0.5f * r;
     far_d = 2.0f * r;
   }
-  far_d = std::max(far_d, mid_d + 0.0001f);
-  near_d = std::min(near_d, mid_d - 0.0001f);
+  s.far_d = std::max(far_d, mid_d + 0.0001f);
+  s.near_d = std::min(near_d, mid_d - 0.0001f);
+  s.mid_d = mid_d;
 
   const float c = std::clamp(static_cast<float>(engaged_count - 1) * 0.25f, 0.0f, 1.0f);
   const float p = std::clamp((speed - 30.0f) / -20.0f, 0.0f, 1.0f);
   const float q = std::clamp((speed - 50.0f) / -40.0f, 0.0f, 1.0f);
-  const float enemy_limit = lerp(lerp(90.0f, 10.0f, c), lerp(160.0f, 20.0f, c), p);
-  const float other_limit = lerp(lerp(135.0f, 45.0f, c), lerp(160.0f, 60.0f, c), q);
-  const float full_limit = lerp(45.0f, 60.0f, q);
+  s.enemy_limit = lerp(lerp(90.0f, 10.0f, c), lerp(160.0f, 20.0f, c), p);
+  s.other_limit = lerp(lerp(135.0f, 45.0f, c), lerp(160.0f, 60.0f, c), q);
+  s.full_limit = lerp(45.0f, 60.0f, q);
   // A record beyond both the full-score angle and its kind's limit scores 0
   // from the view and, unless engaged, drops out: no angle is needed.
   const auto edge_cosine = [this](int i, float degrees) {
@@ -350,102 +465,41 @@ void combat_target_list::score_records(float dt, entity_base* the_hero) {
     }
     return k.cosine;
   };
-  const double enemy_beyond = edge_cosine(0, std::max(full_limit, enemy_limit));
-  const double other_beyond = edge_cosine(1, std::max(full_limit, other_limit));
-  const float lf = vector3d_length_squared(view.forward);
+  s.enemy_beyond = edge_cosine(0, std::max(s.full_limit, s.enemy_limit));
+  s.other_beyond = edge_cosine(1, std::max(s.full_limit, s.other_limit));
+  s.lf = vector3d_length_squared(view.forward);
+  s.focus_running = focus_timer > 0.0f;
 
   // What the hero is doing is the same for every record: asked once.
   combat_target_hero_view pi;
   pi.pi = hero_lookup.hero_player(the_hero);
-  const entity_handle last_attacker = pi.last_attacker();
-  int32_t hit_strength_1 = 0, hit_strength_2 = 0;
-  pi.last_hit_strengths(hit_strength_1, hit_strength_2);
-  const entity_handle attack_target_entity = pi.attack_target();
-  const entity_handle web_target_entity = pi.web_target();
-  const bool webcast_attack_full = pi.is_webcast_attack_full();
-  const bool webcast_approach_on = pi.is_webcast_approach_on();
-  const bool webcast_attack_on = pi.is_webcast_attack_on();
-  const bool webcast_blend_none = pi.webcast_attack_blend() == 0.0f;
-  const bool swinging = pi.is_swinging();
-  const entity_handle second_line = pi.second_line_target();
-  const entity_handle first_line = pi.first_line_target();
-  const bool names_any =
-      last_attacker != 0 || attack_target_entity != 0 || web_target_entity != 0 || second_line != 0 || first_line != 0;
+  s.last_attacker = pi.last_attacker();
+  s.hit_strength_1 = s.hit_strength_2 = 0;
+  pi.last_hit_strengths(s.hit_strength_1, s.hit_strength_2);
+  s.attack_target_entity = pi.attack_target();
+  s.web_target_entity = pi.web_target();
+  s.webcast_attack_full = pi.is_webcast_attack_full();
+  s.webcast_approach_on = pi.is_webcast_approach_on();
+  s.webcast_attack_on = pi.is_webcast_attack_on();
+  s.webcast_blend_none = pi.webcast_attack_blend() == 0.0f;
+  s.swinging = pi.is_swinging();
+  s.second_line = pi.second_line_target();
+  s.first_line = pi.first_line_target();
+  s.names_any = s.last_attacker != 0 || s.attack_target_entity != 0 || s.web_target_entity != 0 ||
+                s.second_line != 0 || s.first_line != 0;
+
+  if (use_engaged) {
+    // The record pass just met these records in range with their actors,
+    // under the same hold of the lock: nothing is resolved again.
+    const engaged_actor* const end = engaged_actors.data() + engaged_kept;
+    for (const engaged_actor* k = engaged_actors.data(); k != end; ++k) score_record(k->record, k->a, s, dt);
+    return;
+  }
   for (combat_target_record* r : records) {
     if (r == nullptr || r->disabled_time != 0.0f || !r->in_range) continue;
     entity_base* e = resolve(r->entity);
     if (e == nullptr || !e->is_actor()) continue;
-    actor* a = static_cast<actor*>(e);
-    if (a->is_inside_car()) continue;
-    r->weight = 0.0f;
-    if (r->kind != combat_target_kind::vehicle && r->kind != combat_target_kind::enemy) {
-      r->set_score(-1.0f, -1.0f);
-      continue;
-    }
-    int32_t t = 0;
-    if (targeting_weight(a, t)) r->weight = std::clamp(0.1f * static_cast<float>(t), 0.0f, 1.0f);
-
-    const vector3d to_view = vector3d_sub(r->position, view.position);
-    const float lr = vector3d_length_squared(to_view);
-    const bool has_angle = lf > 0.0f && lr > 0.0f;
-    const float cosine = has_angle ? vector3d_dot(view.forward, to_view) / std::sqrt(lf * lr) : 1.0f;
-    const bool beyond =
-        has_angle && static_cast<double>(cosine) <
-                         (r->kind == combat_target_kind::enemy ? enemy_beyond : other_beyond);
-    // As angle_between gives it, in degrees; left unread when beyond.
-    const float angle =
-        beyond ? 180.0f : (has_angle ? std::acos(std::clamp(cosine, -1.0f, 1.0f)) : 0.0f) * degrees_per_radian;
-    float score = beyond ? 0.0f : 2.0f * std::clamp((full_limit - angle) / (full_limit - 7.5f), 0.0f, 1.0f);
-    bool engaged = focus_timer > 0.0f;
-
-    // What the hero is doing to this entity raises it over what the view
-    // alone would choose. (A record's handle is never 0: a hero who names no
-    // entity at all raises none.)
-    const entity_handle h = r->entity;
-    if (names_any) {
-      if (h == last_attacker) {
-        if (hit_strength_1 < 4 && hit_strength_2 < 4) {
-          score += 3.0f;
-        } else {
-          score += 100.0f;
-          engaged = true;
-        }
-      }
-      const bool attack_target = h == attack_target_entity;
-      if (attack_target) {
-        engaged = true;
-        score += webcast_attack_full ? -10.0f : 10.0f;
-      }
-      const bool web_target = h == web_target_entity;
-      if (web_target && webcast_approach_on) {
-        score += 5.0f;
-        engaged = true;
-      }
-      if (web_target && webcast_attack_on && !(webcast_attack_full && attack_target)) {
-        score += 20.0f;
-        engaged = true;
-      }
-      if (web_target && webcast_blend_none) score += 0.5f;
-      if (swinging && second_line == h) score += 4.0f;
-      if (first_line == h) score += 1.0f;
-    }
-
-    const float limit = r->kind == combat_target_kind::enemy ? enemy_limit : other_limit;
-    if (!engaged && angle > limit) {
-      r->set_score(0.0f, -1.0f);
-      continue;
-    }
-    const vector3d to_record = vector3d_sub(r->position, tracked_point);
-    const float d = to_record.length();
-    const float u =
-        std::clamp(d > mid_d ? (far_d - d) / (far_d - mid_d) : (d - near_d) / (mid_d - near_d), 0.0f, 1.0f);
-    const float k = d > 0.0f ? vector3d_dot(motion, vector3d_scale(to_record, 1.0f / d)) : 0.0f;
-    if (k > std::cos(std::numbers::pi_v<float> / 4.0f))
-      score += 5.0f * k * u;
-    else if (k < 0.0f)
-      score -= k;
-    score += 3.0f * std::clamp((200.0f - d) / 195.0f, 0.0f, 1.0f);
-    r->set_score(score, dt);
+    score_record(r, static_cast<actor*>(e), s, dt);
   }
 }
 

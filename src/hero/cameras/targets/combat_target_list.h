@@ -159,8 +159,14 @@ class combat_target_list {
   void track_hero(float dt, entity_base* h);
   void register_hostile_vehicles(uint32_t hero_team);
   void register_actors(uint32_t hero_team);
-  void record_pass(float dt, uint32_t hero_team);
-  void score_records(float dt, entity_base* h);
+  // With keep_engaged the pass keeps every in-range record that names an
+  // actor, with that actor, for the scoring; it answers whether that list
+  // holds (a threat ping on the way voids it).
+  bool record_pass(float dt, uint32_t hero_team, bool keep_engaged);
+  // With use_engaged the scoring takes the pass's kept records instead of
+  // walking and resolving the whole list (the caller holds the lock over
+  // both passes).
+  void score_records(float dt, entity_base* h, bool use_engaged);
 
   // The hero's player interface as the frame last looked it up (main thread
   // only: the AI jobs' pings look it up themselves).
@@ -174,6 +180,14 @@ class combat_target_list {
     bool known = false;
   };
   kept_cosine beyond_cosines[2];
+  struct engaged_actor {
+    combat_target_record* record;
+    actor* a;
+  };
+  // Sized to the records at most; the first engaged_kept entries are the
+  // last pass's.
+  std::vector<engaged_actor> engaged_actors;
+  size_t engaged_kept = 0;
 };
 
 // The free operations on the single list, as the scripts, the hero's player

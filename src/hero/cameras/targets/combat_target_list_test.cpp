@@ -196,6 +196,63 @@ TEST_F(CombatTargetList, TheViewScoreAndTheLimitHoldOnEitherSideOfTheirEdges) {
   }
 }
 
+// The frame scores the records its record pass found engaged without
+// resolving them again: every record must come out as the five steps taken
+// one at a time leave it, in a list of every kind of record the scoring
+// skips, snaps or scores.
+TEST_F(CombatTargetList, TheFrameScoresAsItsStepsTakenOneByOne) {
+  combat_target_list twin;
+  twin.set_camera(cam.get());
+  target_kit::set_targeting_weight(hostile(2), 5);
+  put(hostile(1), vector3d{0, 0, 45});  // ahead, but never comes in range
+  put(hostile(2), vector3d{3, 0, 8});
+  hero->player->average_velocity = vector3d{20, 0, 10};
+  place_camera(vector3d{0, 2, -4}, vector3d{0, 0, 1});
+  for (combat_target_list* l : {&list, &twin}) {
+    auto* f = new combat_target_record(kit->friendly->handle);  // kind 2: snapped to -1
+    f->set_kind(2, true);
+    l->add(f);
+    auto* other = new combat_target_record(cam->handle);  // kind 4: snapped to -1 too
+    other->set_kind(4, true);
+    l->add(other);
+  }
+  const auto same = [&](int frame) {
+    ASSERT_EQ(list.records.size(), twin.records.size());
+    EXPECT_EQ(list.engaged_count, twin.engaged_count);
+    for (size_t i = 0; i < list.records.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame << ", record " << i);
+      const combat_target_record& a = *list.records[i];
+      const combat_target_record& b = *twin.records[i];
+      EXPECT_EQ(a.entity, b.entity);
+      EXPECT_EQ(a.in_range, b.in_range);
+      EXPECT_EQ(a.score.value, b.score.value);
+      EXPECT_EQ(a.score.target, b.score.target);
+      EXPECT_EQ(a.score.velocity, b.score.velocity);
+      EXPECT_EQ(a.weight, b.weight);
+    }
+  };
+  for (int frame = 0; frame < 40; ++frame) {
+    if (frame == 10) kit->hostile_ai[0]->alive = 0;  // dropped from both
+    if (frame == 20) {
+      for (combat_target_list* l : {&list, &twin})
+        if (combat_target_record* r = l->find(hostile(2)->handle)) {
+          r->disabled_time = -1.0f;
+          r->snap_score(7.0f);  // kept while disabled
+        }
+    }
+    if (frame == 30) list.focus(), twin.focus();
+    put(hostile(2), vector3d{3.0f + 0.5f * static_cast<float>(frame), 0, 8});
+    list.frame_update(0.05f);
+    twin.track_hero(0.05f);
+    twin.register_hostile_vehicles();
+    twin.register_actors();
+    twin.record_pass(0.05f);
+    twin.score_records(0.05f);
+    same(frame);
+  }
+  twin.clear();
+}
+
 TEST_F(CombatTargetList, ScoringSnapsOtherKindsToMinusOneAndSkipsDisabledRecords) {
   auto* f = new combat_target_record(kit->friendly->handle);
   f->set_kind(2, true);

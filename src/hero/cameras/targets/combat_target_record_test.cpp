@@ -306,6 +306,30 @@ TEST_F(CombatTargetPing, APingThatDropsTheOldThreatsRecordLeavesThePassWhole) {
   EXPECT_EQ(the_list.engaged_count, 2) << "the record behind the pinging one is still counted";
 }
 
+// The same in the whole frame, with the old threat's record met in range
+// just before the ping takes it away: the scoring after the pass must not
+// reach the deleted record (the sanitizer build sees it if it does) and
+// still scores the new threat.
+TEST_F(CombatTargetPing, TheFrameScoresNothingAPingHasDeleted) {
+  combat_target_list& the_list = combat_target_list::instance();
+  put(kit->friendly, vector3d{0, 0, 60});
+  for (int i = 0; i < 3; ++i) put(hostile(i), vector3d{static_cast<float>(i), 0, 60});
+  hero->player->set_soft_target(kit->friendly->handle, 0);  // the old threat, held
+  for (int i = 0; i < 52; ++i) the_list.frame_update(0.1f);
+  ASSERT_EQ(played("threat_enemy_nearby"), 0);
+  ASSERT_EQ(the_list.records.size(), 4u);
+  ASSERT_EQ(the_list.records[0]->entity, kit->friendly->handle);
+  put(kit->friendly, vector3d{0, 0, 10});
+  put(hostile(0), vector3d{1, 0, 10});
+  the_list.frame_update(0.1f);
+  EXPECT_EQ(played("threat_enemy_nearby"), 1);
+  EXPECT_EQ(the_list.find(kit->friendly->handle), nullptr) << "the old threat's held record left";
+  EXPECT_EQ(the_list.engaged_count, 2) << "both were met in range";
+  const combat_target_record* threat = the_list.find(hostile(0)->handle);
+  ASSERT_NE(threat, nullptr);
+  EXPECT_GT(threat->score.target, 0.0f) << "scored all the same";
+}
+
 TEST_F(CombatTargetPing, ACoolDownOfTwoSecondsAndAnEffectByKind) {
   struct step {
     float wait;
