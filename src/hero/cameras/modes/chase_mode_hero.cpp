@@ -2,7 +2,9 @@
 // velocity, the player interface's state words and hints, the standing
 // flags, the movement stick and his animation state's camera overrides.
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
@@ -28,7 +30,23 @@ float movement_magnitude_of(const player_interface& pi) {
 }  // namespace
 
 void camera_mode_chase::read_hero(chase_hero_view& v) {
-  v = chase_hero_view();
+  // Back to the defaults. The two anchor transforms are read only while
+  // anchor_present is set, and are written only with it: they go back to
+  // identity only after a view that had an anchor. Building and copying a
+  // whole view (two matrices of it) each frame cost more than the rest of
+  // this read.
+  static const chase_hero_view defaults;
+  const bool had_anchor = v.anchor_present;
+  static_assert(std::is_trivially_copyable_v<chase_hero_view>);
+  constexpr size_t anchors_at = offsetof(chase_hero_view, anchor_transforms);
+  constexpr size_t anchors_end = anchors_at + sizeof(chase_hero_view::anchor_transforms);
+  std::memcpy(&v, &defaults, anchors_at);
+  std::memcpy(reinterpret_cast<uint8_t*>(&v) + anchors_end, reinterpret_cast<const uint8_t*>(&defaults) + anchors_end,
+              sizeof(chase_hero_view) - anchors_end);
+  if (had_anchor) {
+    v.anchor_transforms[0] = defaults.anchor_transforms[0];
+    v.anchor_transforms[1] = defaults.anchor_transforms[1];
+  }
   entity_base* e = hero_entity();
   if (e == nullptr) return;
   if (e->world_po != nullptr) {
