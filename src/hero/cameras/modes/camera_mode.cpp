@@ -27,9 +27,7 @@ const matrix4x4* world_po_of(const entity_base* e) { return e != nullptr ? e->wo
 
 }  // namespace
 
-quellan_dvx_player_interface* camera_mode::hero_player(player_interface* p) const {
-  return owner != nullptr ? owner->hero_player_interface(p) : quellan_dvx_cast(p);
-}
+quellan_dvx_player_interface* camera_mode::hero_player_without_owner(player_interface* p) { return quellan_dvx_cast(p); }
 
 void camera_mode::configure_correctors(vector_corrector_axis* look_at, vector_corrector_axis* position) {
   if (look_at == nullptr || position == nullptr) return;

@@ -121,8 +121,12 @@ class camera_mode {
     return owner != nullptr ? owner->hero_player_interface() : nullptr;
   }
   // quellan_dvx_cast(p) for the interface a claim is handed (the hero's, from
-  // the chooser), without the class test when it is the hero's.
-  quellan_dvx_player_interface* hero_player(player_interface* p) const;
+  // the chooser), without the class test when it is the hero's. In line:
+  // every claim of every frame asks it.
+  quellan_dvx_player_interface* hero_player(player_interface* p) const {
+    return owner != nullptr ? owner->hero_player_interface(p) : hero_player_without_owner(p);
+  }
+  static quellan_dvx_player_interface* hero_player_without_owner(player_interface* p);
 
   quellan_camera* owner;  // not owned
 };
