@@ -196,8 +196,8 @@ TEST(AveragingChannel, AveragingThreeTogetherAnswersEachOnesOwnAverage) {
 
 // The shared walk at every cursor position, so that its way back through the
 // ring's start to its end is taken at every point: it answers each channel's
-// own average, and a weight that differs in one ring behind the wrap still
-// stops it.
+// own average, and a weight that differs in either other ring behind the
+// wrap still stops it.
 TEST(AveragingChannel, AveragingThreeTogetherAgreesAtEveryCursor) {
   placed_channel p[3];
   for (int k = 0; k < 3; ++k) p[k].channel.reset(0.25f * static_cast<float>(k - 1));
@@ -207,21 +207,23 @@ TEST(AveragingChannel, AveragingThreeTogetherAgreesAtEveryCursor) {
     const uint32_t cursor = p[0].channel.cursor;
     ASSERT_LT(cursor, averaging_channel::ring_buckets);
     seen[cursor] = true;
-    for (bool poked : {false, true}) {
+    // The poked ring: none, the second or the third (the walk compares
+    // each against the first).
+    for (int poked : {0, 1, 2}) {
       averaging_channel channels[3] = {p[0].channel, p[1].channel, p[2].channel};
       averaging_bucket copy[averaging_channel::ring_buckets];
-      if (poked) {
-        // One bucket of the third ring, reached only after the walk wraps
-        // (or, at the last cursor, just before it stops), weighs a little
-        // more there.
-        std::memcpy(copy, channels[2].ring, sizeof copy);
+      if (poked != 0) {
+        // One bucket of that ring, reached only after the walk wraps (or,
+        // at the last cursor, just before it stops), weighs a little more
+        // there.
+        std::memcpy(copy, channels[poked].ring, sizeof copy);
         const uint32_t at = cursor + 1 < averaging_channel::ring_buckets ? averaging_channel::ring_buckets - 1 : 0;
         copy[at].weight *= 1.001f;
         copy[at].value *= 3.0f;
-        channels[2].ring = copy;
+        channels[poked].ring = copy;
       }
       for (float window : {0.3371f, 0.99f, 1.0f}) {
-        SCOPED_TRACE(testing::Message() << "cursor " << cursor << (poked ? ", poked" : "") << ", window " << window);
+        SCOPED_TRACE(testing::Message() << "cursor " << cursor << ", ring " << poked << " poked, window " << window);
         float together[3];
         averaging_channel::average_three(channels, window, together);
         for (int k = 0; k < 3; ++k) {
