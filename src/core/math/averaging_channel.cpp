@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <bit>
 #include <cstddef>
 #include <limits>
 
@@ -25,7 +26,9 @@ constexpr float full_slack = 1.0e-6f;
                    uint32_t cursor, float window, float (&out)[3]) {
   constexpr uint32_t buckets = averaging_channel::ring_buckets;
   static_assert(offsetof(averaging_bucket, value) == 0 && offsetof(averaging_bucket, weight) == 4);
-  const auto pair = [](const averaging_bucket& b) { return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&b))); };
+  const auto pair = [](const averaging_bucket& b) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&b)));
+  };
   float need = window;
   __m128d sum_ab = _mm_setzero_pd();
   __m128d sum_cw = _mm_setzero_pd();
@@ -125,6 +128,49 @@ void averaging_channel::add(float dt, float value) {
     bucket.weight += take;
     left -= take;
   }
+}
+
+void averaging_channel::add_three(averaging_channel (&channels)[3], float dt, const float (&values)[3]) {
+  averaging_channel& a = channels[0];
+  averaging_channel& b = channels[1];
+  averaging_channel& c = channels[2];
+  // The step's course through the ring depends only on the cursor and the
+  // weights it meets, which stay alike once they start alike; a step too
+  // short to count or long enough to reset the ring, or rings shared, are
+  // left to `add`.
+  const auto weight_bits = [](const averaging_channel& ch) {
+    return std::bit_cast<uint32_t>(ch.ring[ch.cursor].weight);
+  };
+  const bool placed = !a.reset_pending && !b.reset_pending && !c.reset_pending && a.ring && b.ring && c.ring &&
+                      a.ring != b.ring && a.ring != c.ring && b.ring != c.ring;
+  const bool counted = dt >= min_seconds && dt < static_cast<float>(ring_buckets) * bucket_seconds;
+  const bool alike = placed && counted && a.cursor == b.cursor && a.cursor == c.cursor && a.cursor < ring_buckets &&
+                     weight_bits(a) == weight_bits(b) && weight_bits(a) == weight_bits(c);
+  if (!alike) {
+    for (int k = 0; k < 3; ++k) channels[k].add(dt, values[k]);
+    return;
+  }
+  averaging_bucket* ra = a.ring;
+  averaging_bucket* rb = b.ring;
+  averaging_bucket* rc = c.ring;
+  uint32_t cursor = a.cursor;
+  float left = dt;
+  while (left > 0.0f) {
+    const float room = bucket_seconds - ra[cursor].weight;
+    if (room <= full_slack) {
+      cursor = cursor + 1 < ring_buckets ? cursor + 1 : 0;
+      ra[cursor] = rb[cursor] = rc[cursor] = averaging_bucket{0.0f, 0.0f};
+      continue;
+    }
+    const float take = left < room ? left : room;
+    ra[cursor].value += values[0] * take;
+    rb[cursor].value += values[1] * take;
+    rc[cursor].value += values[2] * take;
+    const float weight = ra[cursor].weight + take;
+    ra[cursor].weight = rb[cursor].weight = rc[cursor].weight = weight;
+    left -= take;
+  }
+  a.cursor = b.cursor = c.cursor = cursor;
 }
 
 float averaging_channel::average(float window) const {
