@@ -165,15 +165,10 @@ vector3d move_direction(quellan_dvx_player_interface* pi) {
 bool probe(const vector3d& from, const vector3d& to, line_info* out) { return line_check_hits(from, to, out); }
 
 vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle) {
-  // The axis-angle matrix's three rotation rows, without the position row
-  // and w column nobody reads. A direction's w of 0 times the position row
-  // still adds +0 to each sum, which turns a -0 into +0: kept, so the
-  // answer has the bits of the full matrix product.
-  vector4 m[3];
-  rotation_about_axis(m, vector4(axis), angle);
-  return vector3d(v.x * m[0].x + v.y * m[1].x + v.z * m[2].x + 0.0f,
-                  v.x * m[0].y + v.y * m[1].y + v.z * m[2].y + 0.0f,
-                  v.x * m[0].z + v.y * m[1].z + v.z * m[2].z + 0.0f);
+  matrix4x4 m;
+  matrix4x4_from_axis_angle(m, axis, angle);
+  const vector4 r = vector4_transform(vector4(v), m);
+  return vector3d(r.x, r.y, r.z);
 }
 
 vector3d rotate_toward(const vector3d& from, const vector3d& to, const vector3d& axis, float max_angle) {

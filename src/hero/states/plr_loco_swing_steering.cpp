@@ -57,16 +57,15 @@ const vector3d zero(0.0f, 0.0f, 0.0f);
 bool active(const web_line* w) { return w != nullptr && w->swing_active(); }
 
 // The current camera's world transform; the identity without a camera (as
-// the sticks' own directions take it). Read where it lies: the steps read a
-// row or two of it.
-const matrix4x4& camera_transform() {
-  static const matrix4x4 identity = [] {
-    matrix4x4 m;
+// the sticks' own directions take it).
+matrix4x4 camera_transform() {
+  matrix4x4 m;
+  if (const matrix4x4* c = player_frame().camera_transform(); c != nullptr) {
+    m = *c;
+  } else {
     m.set_identity();
-    return m;
-  }();
-  const matrix4x4* c = player_frame().camera_transform();
-  return c != nullptr ? *c : identity;
+  }
+  return m;
 }
 
 vector3d axis_row(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
@@ -124,7 +123,7 @@ void plr_loco_swing_state::apply_thrust(float dt) {
     g.swing_thrust_scale = hero->swing_thrust_scale;
     g.swing_thrust_scale_taken = true;
   }
-  const matrix4x4& view = camera_transform();
+  const matrix4x4 view = camera_transform();
   const vector3d forward = vector3d_unit(vector3d_flat(axis_row(view, 2)));
   const vector3d right = vector3d_unit(vector3d_flat(axis_row(view, 0)));
   web_line* w0 = hero->get_web(0);
