@@ -1,6 +1,9 @@
 #include "core/math/averaging_channel.h"
 
-#include <cstring>
+#include <emmintrin.h>
+
+#include <bit>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -9,31 +12,37 @@ namespace {
 // opening a new bucket for a sliver of a second.
 constexpr float full_slack = 1.0e-6f;
 
-uint32_t weight_bits(const averaging_bucket& bucket) {
-  uint32_t bits;
-  std::memcpy(&bits, &bucket.weight, sizeof bits);
-  return bits;
-}
-
 // The walk of `average` over three rings at once, on the weights they share,
 // each sum taking the same terms in the same order, so each answer has the
-// same bits as the ring's own. False, with `out` unspecified, as soon as
-// a weight's bits differ between the rings (equal bits are treated alike by
-// every step below, not-a-number included). Kept apart from its caller so
-// that the four sums stay in registers.
+// same bits as the ring's own. False, with `out` unspecified, when a walked
+// weight's bits differ between the rings (equal bits are treated alike by
+// every step below, not-a-number included); the walk only ever depends on
+// the first ring's weights, so the rings are compared as it goes and the
+// answer is given up at the end. The sums sit in two lanes each: the first
+// two rings' values side by side, the third ring's value beside the weight
+// (its own, whose bits are the first ring's when the answer stands). A lane
+// of a packed double add or multiply rounds as the lone scalar one does.
 [[gnu::noinline]] bool walk_together(const averaging_bucket* ra, const averaging_bucket* rb, const averaging_bucket* rc,
                    uint32_t cursor, float window, float (&out)[3]) {
   constexpr uint32_t buckets = averaging_channel::ring_buckets;
+  static_assert(offsetof(averaging_bucket, value) == 0 && offsetof(averaging_bucket, weight) == 4);
+  const auto pair = [](const averaging_bucket& b) {
+    return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&b)));
+  };
   float need = window;
-  double sum_a = 0.0;
-  double sum_b = 0.0;
-  double sum_c = 0.0;
-  double sum_weight = 0.0;
+  __m128d sum_ab = _mm_setzero_pd();
+  __m128d sum_cw = _mm_setzero_pd();
+  __m128i differ = _mm_setzero_si128();
   uint32_t index = cursor;
   bool cut = false;
   for (uint32_t i = 0; i < buckets && need > 0.0f; ++i) {
-    const uint32_t bits = weight_bits(ra[index]);
-    if (weight_bits(rb[index]) != bits || weight_bits(rc[index]) != bits) return false;
+    // {a value, b value, a weight, b weight}, and the third ring's pair
+    // spread as {c value, c value, c weight, c weight}: one compare of the
+    // two holds both weights' checks in its upper half.
+    const __m128 ab = _mm_unpacklo_ps(pair(ra[index]), pair(rb[index]));
+    const __m128 c = pair(rc[index]);
+    const __m128i cc = _mm_shuffle_epi32(_mm_castps_si128(c), 0x50);
+    differ = _mm_or_si128(differ, _mm_xor_si128(cc, _mm_castps_si128(ab)));
     const float weight = ra[index].weight;
     if (weight > 0.0f) {
       // The bucket that reaches past the window ends the walk; it is taken
@@ -43,29 +52,31 @@ uint32_t weight_bits(const averaging_bucket& bucket) {
         break;
       }
       // A whole bucket: `average` scales it by 1, which changes no bits.
-      sum_a += static_cast<double>(ra[index].value);
-      sum_b += static_cast<double>(rb[index].value);
-      sum_c += static_cast<double>(rc[index].value);
-      sum_weight += static_cast<double>(weight);
+      sum_ab = _mm_add_pd(sum_ab, _mm_cvtps_pd(ab));
+      sum_cw = _mm_add_pd(sum_cw, _mm_cvtps_pd(c));
       need -= weight;
     }
     index = index > 0 ? index - 1 : buckets - 1;
   }
   if (cut) {
     const float weight = ra[index].weight;
-    const float fraction = need / weight;
-    sum_a += static_cast<double>(ra[index].value) * fraction;
-    sum_b += static_cast<double>(rb[index].value) * fraction;
-    sum_c += static_cast<double>(rc[index].value) * fraction;
-    sum_weight += static_cast<double>(weight) * fraction;
+    const __m128d fraction = _mm_set1_pd(static_cast<double>(need / weight));
+    const __m128 a = pair(ra[index]);
+    const __m128 c = pair(rc[index]);
+    sum_ab = _mm_add_pd(sum_ab, _mm_mul_pd(_mm_cvtps_pd(_mm_unpacklo_ps(a, pair(rb[index]))), fraction));
+    sum_cw = _mm_add_pd(sum_cw, _mm_mul_pd(_mm_cvtps_pd(c), fraction));
   }
+  // Only the weights (the upper half) must agree.
+  if ((_mm_movemask_epi8(differ) & 0xFF00) != 0) return false;
+  const double sum_weight = _mm_cvtsd_f64(_mm_unpackhi_pd(sum_cw, sum_cw));
   if (!(sum_weight > 0.0)) {
     out[0] = out[1] = out[2] = std::numeric_limits<float>::quiet_NaN();
     return true;
   }
-  out[0] = static_cast<float>(sum_a / sum_weight);
-  out[1] = static_cast<float>(sum_b / sum_weight);
-  out[2] = static_cast<float>(sum_c / sum_weight);
+  const __m128d ab = _mm_div_pd(sum_ab, _mm_set1_pd(sum_weight));
+  out[0] = static_cast<float>(_mm_cvtsd_f64(ab));
+  out[1] = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(ab, ab)));
+  out[2] = static_cast<float>(_mm_cvtsd_f64(sum_cw) / sum_weight);
   return true;
 }
 
@@ -117,6 +128,49 @@ void averaging_channel::add(float dt, float value) {
     bucket.weight += take;
     left -= take;
   }
+}
+
+void averaging_channel::add_three(averaging_channel (&channels)[3], float dt, const float (&values)[3]) {
+  averaging_channel& a = channels[0];
+  averaging_channel& b = channels[1];
+  averaging_channel& c = channels[2];
+  // The step's course through the ring depends only on the cursor and the
+  // weights it meets, which stay alike once they start alike; a step too
+  // short to count or long enough to reset the ring, or rings shared, are
+  // left to `add`.
+  const auto weight_bits = [](const averaging_channel& ch) {
+    return std::bit_cast<uint32_t>(ch.ring[ch.cursor].weight);
+  };
+  const bool placed = !a.reset_pending && !b.reset_pending && !c.reset_pending && a.ring && b.ring && c.ring &&
+                      a.ring != b.ring && a.ring != c.ring && b.ring != c.ring;
+  const bool counted = dt >= min_seconds && dt < static_cast<float>(ring_buckets) * bucket_seconds;
+  const bool alike = placed && counted && a.cursor == b.cursor && a.cursor == c.cursor && a.cursor < ring_buckets &&
+                     weight_bits(a) == weight_bits(b) && weight_bits(a) == weight_bits(c);
+  if (!alike) {
+    for (int k = 0; k < 3; ++k) channels[k].add(dt, values[k]);
+    return;
+  }
+  averaging_bucket* ra = a.ring;
+  averaging_bucket* rb = b.ring;
+  averaging_bucket* rc = c.ring;
+  uint32_t cursor = a.cursor;
+  float left = dt;
+  while (left > 0.0f) {
+    const float room = bucket_seconds - ra[cursor].weight;
+    if (room <= full_slack) {
+      cursor = cursor + 1 < ring_buckets ? cursor + 1 : 0;
+      ra[cursor] = rb[cursor] = rc[cursor] = averaging_bucket{0.0f, 0.0f};
+      continue;
+    }
+    const float take = left < room ? left : room;
+    ra[cursor].value += values[0] * take;
+    rb[cursor].value += values[1] * take;
+    rc[cursor].value += values[2] * take;
+    const float weight = ra[cursor].weight + take;
+    ra[cursor].weight = rb[cursor].weight = rc[cursor].weight = weight;
+    left -= take;
+  }
+  a.cursor = b.cursor = c.cursor = cursor;
 }
 
 float averaging_channel::average(float window) const {

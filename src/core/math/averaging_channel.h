@@ -56,6 +56,10 @@ struct averaging_channel {
   // NaN for a window of min_seconds or less (or NaN); 0 while a reset is
   // pending or before a ring is placed.
   float average(float window) const;
+  // Each channel fed dt seconds of its value, each left exactly as its own
+  // `add` leaves it. Channels fed alike (the same cursor and weight at it,
+  // none reset pending) share the one walk over the time the step covers.
+  static void add_three(averaging_channel (&channels)[3], float dt, const float (&values)[3]);
   // The three channels' averages over the same window, each exactly what
   // its own `average` answers. Channels fed alike (the same steps, so the
   // same cursor and bucket weights, as a vector's components are) are walked

@@ -196,8 +196,8 @@ TEST(AveragingChannel, AveragingThreeTogetherAnswersEachOnesOwnAverage) {
 
 // The shared walk at every cursor position, so that its way back through the
 // ring's start to its end is taken at every point: it answers each channel's
-// own average, and a weight that differs in one ring behind the wrap still
-// stops it.
+// own average, and a weight that differs in either other ring behind the
+// wrap still stops it.
 TEST(AveragingChannel, AveragingThreeTogetherAgreesAtEveryCursor) {
   placed_channel p[3];
   for (int k = 0; k < 3; ++k) p[k].channel.reset(0.25f * static_cast<float>(k - 1));
@@ -207,21 +207,23 @@ TEST(AveragingChannel, AveragingThreeTogetherAgreesAtEveryCursor) {
     const uint32_t cursor = p[0].channel.cursor;
     ASSERT_LT(cursor, averaging_channel::ring_buckets);
     seen[cursor] = true;
-    for (bool poked : {false, true}) {
+    // The poked ring: none, the second or the third (the walk compares
+    // each against the first).
+    for (int poked : {0, 1, 2}) {
       averaging_channel channels[3] = {p[0].channel, p[1].channel, p[2].channel};
       averaging_bucket copy[averaging_channel::ring_buckets];
-      if (poked) {
-        // One bucket of the third ring, reached only after the walk wraps
-        // (or, at the last cursor, just before it stops), weighs a little
-        // more there.
-        std::memcpy(copy, channels[2].ring, sizeof copy);
+      if (poked != 0) {
+        // One bucket of that ring, reached only after the walk wraps (or,
+        // at the last cursor, just before it stops), weighs a little more
+        // there.
+        std::memcpy(copy, channels[poked].ring, sizeof copy);
         const uint32_t at = cursor + 1 < averaging_channel::ring_buckets ? averaging_channel::ring_buckets - 1 : 0;
         copy[at].weight *= 1.001f;
         copy[at].value *= 3.0f;
-        channels[2].ring = copy;
+        channels[poked].ring = copy;
       }
       for (float window : {0.3371f, 0.99f, 1.0f}) {
-        SCOPED_TRACE(testing::Message() << "cursor " << cursor << (poked ? ", poked" : "") << ", window " << window);
+        SCOPED_TRACE(testing::Message() << "cursor " << cursor << ", ring " << poked << " poked, window " << window);
         float together[3];
         averaging_channel::average_three(channels, window, together);
         for (int k = 0; k < 3; ++k) {
@@ -235,6 +237,56 @@ TEST(AveragingChannel, AveragingThreeTogetherAgreesAtEveryCursor) {
     }
   }
   for (uint32_t c = 0; c < averaging_channel::ring_buckets; ++c) EXPECT_TRUE(seen[c]) << "cursor " << c << " never reached";
+}
+
+
+// Three channels fed together are left, byte for byte, as each one's own
+// `add` leaves it: fed alike over steps that fill part of a bucket, cross
+// several, fall below the smallest step or reset the whole ring, and fed
+// apart (a weight that differs, a reset still pending), where the shared
+// walk must not be taken.
+TEST(AveragingChannel, AddingThreeTogetherLeavesEachAsItsOwnAdd) {
+  enum feeding { alike, one_weight_apart, one_reset_pending };
+  const struct {
+    const char* what;
+    feeding how;
+  } cases[] = {
+      {"fed alike", alike},
+      {"one channel's weights apart", one_weight_apart},
+      {"one channel not yet seeded", one_reset_pending},
+  };
+  const float steps[] = {1.0f / 60.0f, 0.021f, 0.0047f, 0.0004f, 0.11f, std::nanf(""), 1.0f / 60.0f, 1.2f, 0.05f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    placed_channel together[3];
+    placed_channel apart[3];
+    averaging_channel channels[3];
+    for (int k = 0; k < 3; ++k) {
+      if (c.how == one_reset_pending && k == 1) continue;
+      together[k].channel.reset(0.2f * static_cast<float>(k - 1));
+      apart[k].channel.reset(0.2f * static_cast<float>(k - 1));
+    }
+    if (c.how == one_weight_apart) {
+      together[2].channel.add(0.003f, 1.0f);
+      apart[2].channel.add(0.003f, 1.0f);
+    }
+    for (int k = 0; k < 3; ++k) channels[k] = together[k].channel;
+    int i = 0;
+    for (float dt : steps) {
+      SCOPED_TRACE(testing::Message() << "step " << i);
+      const float values[3] = {std::sin(0.7f * static_cast<float>(i)), -0.3f * static_cast<float>(i),
+                               1.0e-7f * static_cast<float>(i + 1)};
+      averaging_channel::add_three(channels, dt, values);
+      for (int k = 0; k < 3; ++k) apart[k].channel.add(dt, values[k]);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(channels[k].cursor, apart[k].channel.cursor) << "channel " << k;
+        EXPECT_EQ(channels[k].reset_pending, apart[k].channel.reset_pending) << "channel " << k;
+        EXPECT_EQ(std::memcmp(together[k].storage, apart[k].storage, sizeof together[k].storage), 0)
+            << "channel " << k;
+      }
+      ++i;
+    }
+  }
 }
 
 }  // namespace

@@ -34,9 +34,8 @@ struct axis_filter {
 // swing's body axes; they are defined here so those calls cost no more
 // than the channels' own work.
 inline void axis_filter::add_sample(float dt, const vector3d& v) {
-  channels[0].add(dt, v.x);
-  channels[1].add(dt, v.y);
-  channels[2].add(dt, v.z);
+  const float values[3] = {v.x, v.y, v.z};
+  averaging_channel::add_three(channels, dt, values);
 }
 
 inline vector3d axis_filter::raw_average(float window) const {
