@@ -1454,6 +1454,7 @@ void jq_init() {
   }
   g_jq.workers_asleep = 0;
   g_jq.busy_until = 0;
+  g_jq.oversubscribed = false;
   g_jq.wake_pending = 0;
   g_jq.event_holds = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
