@@ -1,5 +1,6 @@
 // System facts, the module path, the current folder, the environment and
 // the process calls that only need recording here.
+#include <sched.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "win32/kernel_control.h"
 #include "win32/kernel_errors.h"
 #include "win32/kernel_threads.h"
+#include "win32/win_affinity.h"
 
 namespace {
 
@@ -103,6 +105,27 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   info->dwProcessorType = PROCESSOR_INTEL_PENTIUM;
   info->dwAllocationGranularity = 65536;
   info->wProcessorLevel = 6;
+}
+
+BOOL GetProcessAffinityMask(HANDLE process, DWORD_PTR* process_mask, DWORD_PTR* system_mask) {
+  if (process != GetCurrentProcess() || process_mask == nullptr || system_mask == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  constexpr int mask_bits = static_cast<int>(sizeof(DWORD_PTR) * CHAR_BIT);
+  const auto first = [](int n) { return n >= mask_bits ? ~DWORD_PTR{0} : ((DWORD_PTR{1} << n) - 1); };
+  const int processors = platform::win32::processor_count();
+  *system_mask = first(processors);
+  *process_mask = *system_mask;
+  if (platform::win32::processor_count_forced()) return TRUE;
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return TRUE;
+  DWORD_PTR mask = 0;
+  for (int i = 0; i < mask_bits && i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &allowed)) mask |= DWORD_PTR{1} << i;
+  *process_mask = mask & *system_mask;
+  return TRUE;
 }
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR file_name, DWORD size) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "common/call_log.h"
 #include "common/host_path.h"
 #include "win32/kernel_control.h"
+#include "win32/win_affinity.h"
 #include "win32/windows.h"
 
 namespace {
@@ -33,6 +35,39 @@ TEST(KernelProcess, ModuleFileNameIsWindowsShapedAndCanBePresented) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_STREQ(small, "\\srv\\ga");
   kc::set_module_path("");
+}
+
+TEST(KernelProcess, AffinityMaskIsTheNarrowedSetOrTheForcedCount) {
+  DWORD_PTR process_mask = 0, system_mask = 0;
+  SetLastError(0);
+  EXPECT_FALSE(GetProcessAffinityMask(nullptr, &process_mask, &system_mask));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(GetProcessAffinityMask(GetCurrentProcess(), nullptr, &system_mask));
+
+  kc::set_processor_count(3);
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask));
+  EXPECT_EQ(process_mask, DWORD_PTR{0x7});
+  EXPECT_EQ(system_mask, DWORD_PTR{0x7});
+  kc::set_processor_count(0);
+
+  // Narrowed to one processor, as a launcher would: the process mask is that
+  // one bit, the system's is every processor's.
+  cpu_set_t was;
+  ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &was)) ++first;
+  ASSERT_LT(first, 32);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const BOOL narrowed = GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask);
+  ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
+  ASSERT_TRUE(narrowed);
+  EXPECT_EQ(process_mask, DWORD_PTR{1} << first);
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  EXPECT_EQ(system_mask, info.dwActiveProcessorMask);
 }
 
 TEST(KernelProcess, CurrentFolderGoesThroughTheHostMapping) {

@@ -264,6 +264,8 @@ int processor_count() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+bool processor_count_forced() { return g_processor_override.load() > 0; }
+
 void count_wait_call() { g_wait_calls.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace platform::win32

@@ -103,6 +103,8 @@ bool run_apcs();
 
 // Processors reported to the engine (the test override, else the host's).
 int processor_count();
+// Whether a test or the launcher forced the count above.
+bool processor_count_forced();
 
 // Counts one wait call (for kernel_control::wait_calls).
 void count_wait_call();

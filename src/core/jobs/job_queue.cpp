@@ -6,10 +6,12 @@
 
 #include "core/debug/debug.h"
 #include "core/jobs/job_checker.h"
+#include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue_records.h"
 #include "core/locks/spin_lock.h"
 #include "core/locks/visit_slots.h"
 #include "core/memory/heap.h"
+#include "win32/win_affinity.h"
 #include "win32/windows.h"
 
 namespace {
@@ -203,6 +205,9 @@ struct jq_state {
   // Until when the workers spin no more (processor clock), see
   // jq_busy_ticks.
   alignas(64) uint64_t busy_until;
+  // Set while the queue's threads outnumber the processors the process may
+  // run on (see jq_threads_oversubscribed); written only as workers start.
+  bool oversubscribed;
   // What the idle and kept-awake workers read at every look, on a line of
   // its own: a batch writes it twice (keep-awake up, then down).
   alignas(64) volatile LONG keep_awake;
@@ -1080,10 +1085,11 @@ thread_local int32_t t_worker_index = -1;
 // 0 once it has run a job or slept since.
 thread_local uint64_t t_last_spin = 0;
 
-// Whether the workers should not spin now: one of them lost its processor
-// while spinning not long ago.
+// Whether the workers should not spin now: the queue's own threads
+// outnumber the processors, or one of them lost its processor while
+// spinning not long ago.
 inline bool machine_busy() {
-  return __builtin_ia32_rdtsc() < __atomic_load_n(&g_jq.busy_until, __ATOMIC_RELAXED);
+  return g_jq.oversubscribed || __builtin_ia32_rdtsc() < __atomic_load_n(&g_jq.busy_until, __ATOMIC_RELAXED);
 }
 
 // A spinning worker's look for work: a long gap since its last one means it
@@ -1448,6 +1454,7 @@ void jq_init() {
   }
   g_jq.workers_asleep = 0;
   g_jq.busy_until = 0;
+  g_jq.oversubscribed = false;
   g_jq.wake_pending = 0;
   g_jq.event_holds = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -1566,8 +1573,27 @@ void jq_set_worker_count(int32_t count) {
   jq_start_workers();
 }
 
+namespace {
+
+// The processors the process may run on, at least 1.
+int32_t usable_processors() {
+  DWORD_PTR process_mask = 0, system_mask = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) || process_mask == 0) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? static_cast<int32_t>(info.dwNumberOfProcessors) : 1;
+  }
+  return __builtin_popcount(process_mask);
+}
+
+}  // namespace
+
+bool jq_threads_oversubscribed() { return g_jq.oversubscribed; }
+
 void jq_start_workers() {
   jq_checker::hidden_scope hidden;
+  // Read by the workers from their start on: set before any is made.
+  g_jq.oversubscribed = g_jq.worker_count > 0 && g_jq.worker_count + 1 > usable_processors();
   char name[24];
   for (int32_t i = 0; i < g_jq.worker_count; ++i) {
     jq_worker* worker = &g_jq.workers[i];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "common/test_eventually.h"
+#include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue_records.h"
 #include "core/memory/heap.h"
 #include "win32/kernel_control.h"
@@ -269,6 +272,56 @@ void rendezvous_callback(jq_job* job) {
   eventually([&] { return r->arrived.load() >= r->expected; });
 }
 jq_job_descriptor rendezvous_jqCallback = {rendezvous_callback};
+
+// The queue's threads are the workers and the thread that waits for them.
+TEST_F(JobQueue, ThreadsBeyondTheProcessorsMakeTheQueueOversubscribed) {
+  struct row {
+    int processors;
+    int32_t workers;
+    bool oversubscribed;
+  };
+  for (const row& r : {row{2, 1, false}, row{2, 2, true}, row{4, 4, true}, row{4, 3, false}, row{8, 3, false},
+                       row{1, 0, false}, row{1, 1, true}}) {
+    SCOPED_TRACE(testing::Message() << r.processors << " processors, " << r.workers << " workers");
+    platform::kernel_control::set_processor_count(r.processors);
+    jq_set_worker_count(r.workers);
+    EXPECT_EQ(jq_threads_oversubscribed(), r.oversubscribed);
+  }
+  platform::kernel_control::set_processor_count(0);
+  jq_set_worker_count(0);
+  EXPECT_FALSE(jq_threads_oversubscribed());
+}
+
+// A launcher that narrows the process to one processor leaves the host's
+// count as it is: the queue goes by the processors it may run on, and its
+// workers, which never spin then, still run every job beside a thread that
+// waits by polling.
+TEST_F(JobQueue, OneProcessorOfManyStillOversubscribesAndRunsEveryJob) {
+  cpu_set_t was;
+  ASSERT_EQ(sched_getaffinity(0, sizeof was, &was), 0);
+  int first = 0;
+  while (first < CPU_SETSIZE && !CPU_ISSET(first, &was)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  // Started from here, the workers share this thread's one processor.
+  jq_set_worker_count(2);
+  EXPECT_TRUE(jq_threads_oversubscribed());
+  std::atomic<int32_t> ran{0};
+  static jq_job_descriptor count_jqCallback = {
+      [](jq_job* job) { context_of<std::atomic<int32_t>>(job)->fetch_add(1); }};
+  const int32_t type = jq_register_job_type();
+  for (int i = 0; i < 64; ++i) jq_submit(make_job(&count_jqCallback, type, &ran), 1);
+  jq_keep_workers_awake();
+  EXPECT_TRUE(eventually([&] { return ran.load() == 64; }));
+  jq_let_workers_sleep();
+  jq_wait(type, false, false);
+  EXPECT_EQ(ran.load(), 64);
+  jq_set_worker_count(0);
+  ASSERT_EQ(sched_setaffinity(0, sizeof was, &was), 0);
+  jq_unregister_job_type(type);
+}
 
 TEST_F(JobQueue, WorkersAreNamedAndRunJobsSideBySide) {
   for (int processors : {1, 2, 3, 8}) {
