@@ -529,10 +529,14 @@ void wounded_state::update_als_variables(als_inode* module) {
   // The layer is found once for the ten writes: each write by layer number
   // would search the system's layers again.
   als::state_machine* layer = module->get_layer_machine(0);
-  if (als_int(module, n().wall_recovery) == 0 && als_int(module, n().roof_recovery) == 0 &&
-      als_int(module, n().force_wall_face) == 0) {
+  // The by-name reads on that machine too (as als_int: 0 without one).
+  auto layer_int = [layer](uint32_t name) {
+    return layer != nullptr ? layer->get_int_param_or_default(name, 0, nullptr) : 0;
+  };
+  if (layer_int(n().wall_recovery) == 0 && layer_int(n().roof_recovery) == 0 &&
+      layer_int(n().force_wall_face) == 0) {
     vector3d forward = d;
-    const int32_t wounded_dir = als_int(module, n().wounded_dir);
+    const int32_t wounded_dir = layer_int(n().wounded_dir);
     switch (wounded_dir) {
       case -1:
         forward = z;
