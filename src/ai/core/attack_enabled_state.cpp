@@ -11,6 +11,7 @@
 #include "anim/als/als_state_machine.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event.h"
+#include "entity/events/event_callback_set.h"
 #include "entity/handles/entity_handle.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -73,9 +74,12 @@ void attack_enabled_state::activate(state_machine* m, const state_graph_node* n,
   enhanced_state::activate(m, n, previous, arg);
   actor* self = get_actor();
   const uint32_t data = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&attack_events));
-  for (uint32_t i = 0; i < 3; ++i)
-    attack_event_callbacks[i] =
-        self != nullptr ? self->add_callback(event_hash(i), &on_attack_anim_event, data, false) : 0;
+  // The three subscriptions are filed as one set: the registry is locked
+  // once for them, in the order of event_hashes.
+  if (self != nullptr)
+    add_event_callback_set(event_hashes, 3, self->handle, &on_attack_anim_event, data, false, attack_event_callbacks);
+  else
+    for (uint32_t& id : attack_event_callbacks) id = 0;
   attack_events = 0;
   attacking = 0;
   attack_end_pending = 0;
@@ -93,10 +97,7 @@ void attack_enabled_state::activate(state_machine* m, const state_graph_node* n,
 }
 
 void attack_enabled_state::deactivate(const state_graph_node* next) {
-  if (actor* self = get_actor()) {
-    for (uint32_t i = 0; i < 3; ++i)
-      if (attack_event_callbacks[i] != 0) self->remove_callback(attack_event_callbacks[i], event_hash(i));
-  }
+  if (actor* self = get_actor()) remove_event_callback_set(attack_event_callbacks, event_hashes, 3, self->handle);
   for (uint32_t& id : attack_event_callbacks) id = 0;
   if (attacking) {
     if (als_inode* layer = ai_core_als_of(get_ai_core())) {

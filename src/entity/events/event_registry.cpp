@@ -1,6 +1,7 @@
 #include "entity/events/event_registry.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 
 #include "core/debug/debug.h"
@@ -8,13 +9,21 @@
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_pool.h"
 #include "entity/events/event.h"
+#include "entity/events/event_callback_set.h"
 
 namespace {
+
+// Types found lately, one slot per group of ids. A state files callbacks of
+// several events in a row, and a single remembered type would miss on every
+// one of them and search the sorted list again.
+constexpr uint32_t type_cache_bits = 4;
+constexpr uint32_t type_cache_slots = 1u << type_cache_bits;
+uint32_t type_cache_slot(uint32_t event_id) { return (event_id * 2654435761u) >> (32 - type_cache_bits); }
 
 struct event_registry_state {
   recursive_lock lock = {};
   std::vector<event_type*> types;  // sorted by ascending id
-  event_type* type_cache = nullptr;
+  event_type* type_cache[type_cache_slots] = {};
   uint32_t purge_cursor = 0;
   uint8_t ready = 0;
 };
@@ -33,7 +42,7 @@ void clear_all_types() {
   for (event_type* t : g_registry.types) delete t;
   g_registry.types.clear();
   g_registry.purge_cursor = 0;
-  g_registry.type_cache = nullptr;
+  for (event_type*& cached : g_registry.type_cache) cached = nullptr;
 }
 
 // The recipient filter's bit of a handle (0 to 63).
@@ -42,15 +51,15 @@ uint32_t filter_bit(uint32_t handle) { return (handle * 2654435761u) >> 26; }
 bool recipient_alive(uint32_t handle) { return handle == 0 || entity_from_handle(handle) != nullptr; }
 
 // The type lookup, for callers that already hold the registry lock: the
-// cache, then the binary search; a hit becomes the cache.
+// id's cache slot, then the binary search; a hit fills the slot.
 event_type* find_type_held(uint32_t event_id) {
-  event_type* cached = g_registry.type_cache;
+  event_type*& cached = g_registry.type_cache[type_cache_slot(event_id)];
   if (cached && cached->id == event_id) return cached;
   auto& types = g_registry.types;
   auto it = std::lower_bound(types.begin(), types.end(), event_id,
                              [](const event_type* t, uint32_t id) { return t->id < id; });
   if (it == types.end() || (*it)->id != event_id) return nullptr;
-  g_registry.type_cache = *it;
+  cached = *it;
   return *it;
 }
 
@@ -105,6 +114,70 @@ void remove_recipient_script_callbacks(uint32_t recipient, Match match, bool fir
 
 }  // namespace
 
+// ---- callback records ----
+
+namespace {
+
+// One slot holds either kind of callback.
+constexpr std::size_t callback_slot_size = sizeof(code_event_callback) > sizeof(script_event_callback)
+                                               ? sizeof(code_event_callback)
+                                               : sizeof(script_event_callback);
+constexpr std::size_t callback_slot_align = alignof(code_event_callback) > alignof(script_event_callback)
+                                                ? alignof(code_event_callback)
+                                                : alignof(script_event_callback);
+static_assert(callback_slot_align <= alignof(std::max_align_t));
+// Idle slots kept beyond this go back to the heap.
+constexpr uint32_t callback_slots_kept = 256;
+
+// Callbacks come and go with the states that listen, so their records are
+// kept on a free list here rather than taken from the heap and given back
+// each time. Linked through each idle slot's first word; changed only with
+// the registry lock held (every add, removal and delivery holds it already,
+// so taking it again here is a recursion, not a wait). The sanitizer build
+// takes each record from the heap, so that it sees every one.
+void* g_idle_callback_slots = nullptr;
+uint32_t g_idle_callback_slot_count = 0;
+
+void* take_callback_slot() noexcept {
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+  entity_lock_scope guard(g_registry.lock);
+  if (void* slot = g_idle_callback_slots) {
+    g_idle_callback_slots = *static_cast<void**>(slot);
+    --g_idle_callback_slot_count;
+    return slot;
+  }
+#endif
+  return ::operator new(callback_slot_size, std::nothrow);
+}
+
+void give_back_callback_slot(void* slot) noexcept {
+#if !defined(RUVADE_SYSTEM_ALLOCATOR)
+  entity_lock_scope guard(g_registry.lock);
+  if (g_idle_callback_slot_count < callback_slots_kept) {
+    *static_cast<void**>(slot) = g_idle_callback_slots;
+    g_idle_callback_slots = slot;
+    ++g_idle_callback_slot_count;
+    return;
+  }
+#endif
+  ::operator delete(slot);
+}
+
+template <typename Callback, typename... Args>
+Callback* make_callback(Args&&... args) {
+  void* slot = take_callback_slot();
+  return slot != nullptr ? ::new (slot) Callback(static_cast<Args&&>(args)...) : nullptr;
+}
+
+// Every callback of the registry was made by make_callback.
+void destroy_callback(event_callback* cb) noexcept {
+  if (cb == nullptr) return;
+  cb->~event_callback();
+  give_back_callback_slot(cb);
+}
+
+}  // namespace
+
 // ---- callback lists ----
 
 bool event_callback_list::empty() const {
@@ -123,11 +196,11 @@ void event_callback_list::remove_at(size_t i) {
     return;
   }
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
-  delete cb;
+  destroy_callback(cb);
 }
 
 void event_callback_list::clear() {
-  for (event_callback* cb : items) delete cb;
+  for (event_callback* cb : items) destroy_callback(cb);
   items.clear();
   has_removed = false;
 }
@@ -152,7 +225,7 @@ void event_callback_list::walk(event* e, uint32_t recipient) {
     size_t kept = 0;
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i]->removed)
-        delete items[i];
+        destroy_callback(items[i]);
       else
         items[kept++] = items[i];
     }
@@ -275,7 +348,8 @@ void event_registry_frame_purge() {
   }
   event_type* t = types[g_registry.purge_cursor];
   if (t->purge()) {
-    if (g_registry.type_cache == t) g_registry.type_cache = nullptr;
+    event_type*& cached = g_registry.type_cache[type_cache_slot(t->id)];
+    if (cached == t) cached = nullptr;
     types.erase(types.begin() + g_registry.purge_cursor);
     delete t;
     // the cursor stays: the next type is examined on the next frame
@@ -325,15 +399,53 @@ uint32_t file_callback(event_recipient_entry* entry, event_callback* cb) {
 
 }  // namespace
 
-uint32_t add_event_callback(uint32_t event_id, uint32_t recipient, event_callback_function fn, uint32_t data,
-                            bool once) {
-  entity_lock_scope guard(g_registry.lock);
+namespace {
+
+// add_event_callback with the registry lock already held.
+uint32_t add_event_callback_held(uint32_t event_id, uint32_t recipient, event_callback_function fn, uint32_t data,
+                                 bool once) {
   event_type* t = find_or_create_type_held(event_id);
   if (!t) return 0;
   entity_lock_scope type_guard(t->lock);
   event_recipient_entry* entry = t->find_or_create_recipient(recipient);
   if (!entry) return 0;
-  return file_callback(entry, new (std::nothrow) code_event_callback(fn, data, once));
+  return file_callback(entry, make_callback<code_event_callback>(fn, data, once));
+}
+
+// remove_event_callbacks with the registry lock already held.
+void remove_event_callbacks_held(uint32_t callback_id, uint32_t event_id, uint32_t recipient) {
+  event_type* t = find_type_held(event_id);
+  if (!t) return;
+  entity_lock_scope type_guard(t->lock);
+  auto by_id = [callback_id](const event_callback* cb) { return cb->callback_id == callback_id; };
+  remove_matching(t->global_callbacks, by_id, false);
+  event_recipient_entry* entry = t->find_recipient(recipient);
+  if (entry) {
+    entity_lock_scope entry_guard(entry->lock);
+    remove_matching(entry->callbacks, by_id, false);
+  }
+}
+
+}  // namespace
+
+uint32_t add_event_callback(uint32_t event_id, uint32_t recipient, event_callback_function fn, uint32_t data,
+                            bool once) {
+  entity_lock_scope guard(g_registry.lock);
+  return add_event_callback_held(event_id, recipient, fn, data, once);
+}
+
+void add_event_callback_set(const uint32_t* event_ids, uint32_t count, uint32_t recipient, event_callback_function fn,
+                            uint32_t data, bool once, uint32_t* callback_ids) {
+  entity_lock_scope guard(g_registry.lock);
+  for (uint32_t i = 0; i < count; ++i) callback_ids[i] = add_event_callback_held(event_ids[i], recipient, fn, data, once);
+}
+
+void remove_event_callback_set(const uint32_t* callback_ids, const uint32_t* event_ids, uint32_t count,
+                               uint32_t recipient) {
+  entity_lock_scope guard(g_registry.lock);
+  if (!g_registry.ready) return;
+  for (uint32_t i = 0; i < count; ++i)
+    if (callback_ids[i] != 0) remove_event_callbacks_held(callback_ids[i], event_ids[i], recipient);
 }
 
 uint32_t add_script_event_callback(uint32_t event_id, uint32_t recipient, script_instance* instance,
@@ -344,7 +456,7 @@ uint32_t add_script_event_callback(uint32_t event_id, uint32_t recipient, script
   entity_lock_scope type_guard(t->lock);
   event_recipient_entry* entry = t->find_or_create_recipient(recipient);
   if (!entry) return 0;
-  return file_callback(entry, new (std::nothrow) script_event_callback(instance, fn, argument_block, once));
+  return file_callback(entry, make_callback<script_event_callback>(instance, fn, argument_block, once));
 }
 
 uint32_t add_global_event_callback(uint32_t event_id, event_callback_function fn, uint32_t data, bool once) {
@@ -352,7 +464,7 @@ uint32_t add_global_event_callback(uint32_t event_id, event_callback_function fn
   event_type* t = find_or_create_type_held(event_id);
   if (!t) return 0;
   entity_lock_scope type_guard(t->lock);
-  auto* cb = new (std::nothrow) code_event_callback(fn, data, once);
+  auto* cb = make_callback<code_event_callback>(fn, data, once);
   if (!cb) {
     debug_printf("event registry: out of memory for a callback\n");
     return 0;
@@ -364,16 +476,7 @@ uint32_t add_global_event_callback(uint32_t event_id, event_callback_function fn
 void remove_event_callbacks(uint32_t callback_id, uint32_t event_id, uint32_t recipient) {
   entity_lock_scope guard(g_registry.lock);
   if (!g_registry.ready) return;
-  event_type* t = find_type_held(event_id);
-  if (!t) return;
-  entity_lock_scope type_guard(t->lock);
-  auto by_id = [callback_id](const event_callback* cb) { return cb->callback_id == callback_id; };
-  remove_matching(t->global_callbacks, by_id, false);
-  event_recipient_entry* entry = t->find_recipient(recipient);
-  if (entry) {
-    entity_lock_scope entry_guard(entry->lock);
-    remove_matching(entry->callbacks, by_id, false);
-  }
+  remove_event_callbacks_held(callback_id, event_id, recipient);
 }
 
 bool event_has_callbacks(uint32_t recipient, uint32_t event_id) {

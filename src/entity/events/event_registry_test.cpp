@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_names.h"
 #include "entity/events/event.h"
+#include "entity/events/event_callback_set.h"
 #include "entity/model/keld_base.h"
 
 namespace {
@@ -138,6 +141,100 @@ TEST_F(EventRegistry, CallbackIdsRiseAndAreNeverZero) {
   uint32_t b = add_event_callback(event_id::LEAVE, 0, note, 'b', false);
   EXPECT_NE(a, 0u);
   EXPECT_EQ(b, a + 1);
+}
+
+TEST_F(EventRegistry, ACallbackSetFilesInOrderAndLeavesOtherCallbacksAlone) {
+  keld_base target;
+  const uint32_t events[3] = {event_id::ENTER, event_id::LEAVE, event_id::ENTER};
+  add_event_callback(event_id::ENTER, target.handle, note, 'a', false);
+  uint32_t ids[3] = {};
+  add_event_callback_set(events, 3, target.handle, note, 's', false, ids);
+  const uint32_t after = add_event_callback(event_id::ENTER, target.handle, note, 'b', false);
+  // The ids are those of three single adds in the same order.
+  EXPECT_NE(ids[0], 0u);
+  EXPECT_EQ(ids[1], ids[0] + 1);
+  EXPECT_EQ(ids[2], ids[0] + 2);
+  EXPECT_EQ(after, ids[0] + 3);
+  raise_event(event_id::ENTER, target.handle);
+  EXPECT_EQ(log, "assb");
+  raise_event(event_id::LEAVE, target.handle);
+  EXPECT_EQ(log, "assbs");
+
+  // A zero id is skipped; an id paired with the wrong event removes nothing.
+  const uint32_t some[2] = {0, ids[1]};
+  const uint32_t wrong[2] = {event_id::LEAVE, event_id::ENTER};
+  remove_event_callback_set(some, wrong, 2, target.handle);
+  log.clear();
+  raise_event(event_id::LEAVE, target.handle);
+  EXPECT_EQ(log, "s");
+  remove_event_callback_set(ids, events, 3, target.handle);
+  log.clear();
+  raise_event(event_id::ENTER, target.handle);
+  raise_event(event_id::LEAVE, target.handle);
+  EXPECT_EQ(log, "ab");
+}
+
+TEST_F(EventRegistry, ManyTypesAreFoundAndAPurgedTypeIsNotFoundAgain) {
+  // More types than the lookup remembers, so that several share a slot.
+  constexpr uint32_t count = 40;
+  std::vector<uint32_t> ids;
+  keld_base kept;
+  {
+    keld_base gone;
+    for (uint32_t i = 0; i < count; ++i) {
+      ids.push_back(string_hash(("type_" + std::to_string(i)).c_str()).value);
+      add_event_callback(ids[i], i % 2 ? gone.handle : kept.handle, note, static_cast<uint32_t>('A' + i), false);
+    }
+    for (uint32_t i = 0; i < count; ++i) ASSERT_NE(event_type_find(ids[i]), nullptr);
+  }
+  for (uint32_t frame = 0; frame <= 2 * count; ++frame) event_registry_frame_purge();
+  std::string expected;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (i % 2) {
+      EXPECT_EQ(event_type_find(ids[i]), nullptr) << i;
+    } else {
+      ASSERT_NE(event_type_find(ids[i]), nullptr) << i;
+      EXPECT_EQ(event_type_find(ids[i])->id, ids[i]);
+      expected += static_cast<char>('A' + i);
+    }
+    raise_event(ids[i], kept.handle);
+  }
+  EXPECT_EQ(log, expected);
+}
+
+// Job threads subscribe and unsubscribe while another raises: every record
+// goes back exactly once and each thread hears its own raises.
+void count_in(event*, uint32_t, uint32_t data) { __atomic_add_fetch(reinterpret_cast<uint32_t*>(data), 1, __ATOMIC_RELAXED); }
+
+TEST_F(EventRegistry, CallbackSetsFromSeveralThreadsAtOnce) {
+  constexpr int threads = 4;
+  constexpr int rounds = 400;
+  const uint32_t events[3] = {event_id::ENTER, event_id::LEAVE, event_id::USE};
+  std::vector<std::unique_ptr<keld_base>> targets;
+  for (int i = 0; i < threads; ++i) targets.push_back(std::make_unique<keld_base>());
+  uint32_t heard[threads] = {};
+  uint32_t global_heard = 0;
+  add_global_event_callback(event_id::USE, count_in, reinterpret_cast<uint32_t>(&global_heard), false);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      const uint32_t handle = targets[t]->handle;
+      for (int r = 0; r < rounds; ++r) {
+        uint32_t ids[3];
+        add_event_callback_set(events, 3, handle, count_in, reinterpret_cast<uint32_t>(&heard[t]), false, ids);
+        raise_event(event_id::LEAVE, handle);
+        remove_event_callback_set(ids, events, 3, handle);
+        raise_event(event_id::LEAVE, handle);  // nobody listens any more
+        raise_event(event_id::USE, handle);    // the global callback only
+      }
+    });
+  }
+  for (std::thread& th : pool) th.join();
+  for (int t = 0; t < threads; ++t) {
+    EXPECT_EQ(heard[t], static_cast<uint32_t>(rounds)) << t;
+    EXPECT_FALSE(event_has_callbacks(targets[t]->handle, event_id::ENTER));
+  }
+  EXPECT_EQ(global_heard, static_cast<uint32_t>(threads * rounds));
 }
 
 TEST_F(EventRegistry, PurgeDropsATypeWhoseRecipientDiedAndTheNextAddMakesItAgain) {
@@ -282,6 +379,26 @@ TEST_F(ScriptCallbacks, RemovalByExecutableSignatureAndId) {
   raise_event(event_id::LEAVE, target.handle);
   EXPECT_EQ(b.threads, 1);
   EXPECT_EQ(log, "cc");  // code callbacks are never script callbacks
+}
+
+TEST_F(ScriptCallbacks, ARecordGivenBackServesEitherKindNext) {
+  keld_base target;
+  fake_instance inst{reinterpret_cast<const void*>(0x100)};
+  fake_function fn{0xabc, 4};
+  uint32_t argument = 5;
+  for (int round = 0; round < 3; ++round) {
+    const uint32_t code = add_event_callback(event_id::ENTER, target.handle, note, 'c', false);
+    remove_event_callbacks(code, event_id::ENTER, target.handle);
+    const uint32_t script = add_script_event_callback(event_id::ENTER, target.handle, as_instance(inst),
+                                                      as_function(fn), &argument, false);
+    raise_event(event_id::ENTER, target.handle);
+    remove_event_callbacks(script, event_id::ENTER, target.handle);
+  }
+  add_event_callback(event_id::ENTER, target.handle, note, 'c', false);
+  raise_event(event_id::ENTER, target.handle);
+  EXPECT_EQ(inst.threads, 3);
+  EXPECT_EQ(inst.last_argument, 5u);
+  EXPECT_EQ(log, "c");
 }
 
 // ---- removal and addition from inside a delivery ----

@@ -220,9 +220,17 @@ bool has_reaction_damage(const actor* a) {
   return d != nullptr && d->kept_damage != nullptr;
 }
 
-const damage_info& reaction_damage_of(const actor* a) {
-  const damage_interface* d = a != nullptr ? damage_interface_of(a) : nullptr;
+namespace {
+
+// The kept damage of a damage interface already found (null: the defaults).
+const damage_info& kept_damage_of(const damage_interface* d) {
   return d != nullptr && d->kept_damage != nullptr ? *d->kept_damage : default_damage();
+}
+
+}  // namespace
+
+const damage_info& reaction_damage_of(const actor* a) {
+  return kept_damage_of(a != nullptr ? damage_interface_of(a) : nullptr);
 }
 
 const combo_move_data* reaction_attack_move(const damage_info& info) {
@@ -272,9 +280,11 @@ void wounded_state::activate(state_machine* m, const state_graph_node* node, con
   knock_direction = unit(start);
   last_position = position_of(self);
 
-  const damage_info& hit = reaction_damage_of(self);
-  entity_base* attacker = entity_base_from_handle(hit.attacker);
+  // One look-up of the damage interface serves the kept hit and the
+  // overkill test.
   const damage_interface* d = self != nullptr ? damage_interface_of(self) : nullptr;
+  const damage_info& hit = kept_damage_of(d);
+  entity_base* attacker = entity_base_from_handle(hit.attacker);
 
   if (d != nullptr && d->overkill.current > 0)
     apply_wounded_ragdoll_impulse(self, hit.direction, hit.type != 0, 1.0f);
@@ -516,16 +526,24 @@ void wounded_state::update_als_variables(als_inode* module) {
   const vector3d y = unit(axis(self, 1));
   const vector3d z = unit(axis(self, 2));
   const vector3d& d = knock_direction;
-  if (als_int(module, n().wall_recovery) == 0 && als_int(module, n().roof_recovery) == 0 &&
-      als_int(module, n().force_wall_face) == 0) {
+  // The layer is found once for the ten writes: each write by layer number
+  // would search the system's layers again.
+  als::state_machine* layer = module->get_layer_machine(0);
+  // The by-name reads on that machine too (as als_int: 0 without one).
+  auto layer_int = [layer](uint32_t name) {
+    return layer != nullptr ? layer->get_int_param_or_default(name, 0, nullptr) : 0;
+  };
+  if (layer_int(n().wall_recovery) == 0 && layer_int(n().roof_recovery) == 0 &&
+      layer_int(n().force_wall_face) == 0) {
     vector3d forward = d;
-    switch (als_int(module, n().wounded_dir)) {
+    const int32_t wounded_dir = layer_int(n().wounded_dir);
+    switch (wounded_dir) {
       case -1:
         forward = z;
         break;
       case 1:
       case 3: {
-        const bool away = als_int(module, n().wounded_dir) == 3;
+        const bool away = wounded_dir == 3;
         const float along_z = vector3d_dot(d, z);
         const float along_x = vector3d_dot(d, x);
         matrix4x4 r;
@@ -539,23 +557,24 @@ void wounded_state::update_als_variables(als_inode* module) {
       default:
         break;
     }
-    module->set_vector_param(als_var::DESIRED_FORWARD_VECTOR, forward, 0);
+    module->set_vector_param_on(layer, als_var::DESIRED_FORWARD_VECTOR, forward, 0);
   }
-  module->set_float_param(als_var::WOUNDED_STUN_DURATION, stun_duration, 0);
-  module->set_float_param(als_var::WOUNDED_KNOCKDOWN_DURATION, knockdown_duration, 0);
-  module->set_float_param(als_var::KNOCKBACK_SCALE, knockback_scale, 0);
-  module->set_float_param(als_var::KNOCKUP_SCALE, knockup_scale, 0);
-  module->set_float_param(als_var::KNOCKDOWN_SCALE, knockdown_scale, 0);
-  module->set_float_param(als_var::AIR_KNOCKBACK_SCALE, air_knockback_scale, 0);
-  module->set_float_param(als_var::AIR_KNOCKUP_SCALE, air_knockup_scale, 0);
-  module->set_float_param(als_var::AIR_KNOCKDOWN_SCALE, air_knockdown_scale, 0);
-  module->set_float_param(als_var::AIR_HIT_REACT_LEVEL, air_hit_react_level, 0);
+  module->set_float_param_on(layer, als_var::WOUNDED_STUN_DURATION, stun_duration, 0);
+  module->set_float_param_on(layer, als_var::WOUNDED_KNOCKDOWN_DURATION, knockdown_duration, 0);
+  module->set_float_param_on(layer, als_var::KNOCKBACK_SCALE, knockback_scale, 0);
+  module->set_float_param_on(layer, als_var::KNOCKUP_SCALE, knockup_scale, 0);
+  module->set_float_param_on(layer, als_var::KNOCKDOWN_SCALE, knockdown_scale, 0);
+  module->set_float_param_on(layer, als_var::AIR_KNOCKBACK_SCALE, air_knockback_scale, 0);
+  module->set_float_param_on(layer, als_var::AIR_KNOCKUP_SCALE, air_knockup_scale, 0);
+  module->set_float_param_on(layer, als_var::AIR_KNOCKDOWN_SCALE, air_knockdown_scale, 0);
+  module->set_float_param_on(layer, als_var::AIR_HIT_REACT_LEVEL, air_hit_react_level, 0);
 }
 
 void wounded_state::set_hit_react_variables(als_inode* module) {
   actor* self = get_actor();
-  if (module == nullptr || self == nullptr || damage_interface_of(self) == nullptr) return;
-  const damage_info& hit = reaction_damage_of(self);
+  const damage_interface* damage = module != nullptr && self != nullptr ? damage_interface_of(self) : nullptr;
+  if (damage == nullptr) return;
+  const damage_info& hit = kept_damage_of(damage);
   vector3d x = unit(axis(self, 0));
   vector3d y = unit(axis(self, 1));
   vector3d z = unit(axis(self, 2));
@@ -575,11 +594,13 @@ void write_hit_react_variables(als_inode* module, const damage_info& hit, const 
                                const vector3d& z) {
   float theta = -fast_atan2(-vector3d_dot(d, x), vector3d_dot(d, z));
   if (theta < 0.0f) theta += two_pi;
-  module->set_float_param(als_var::HIT_REACT_DIRECTION, theta * degrees_per_radian, 0);
-  module->set_float_param(als_var::HIT_REACT_LEVEL, static_cast<float>(hit_react_level(ground_reaction(hit))), 0);
-  module->set_float_param(als_var::AIR_HIT_REACT_LEVEL,
-                          static_cast<float>(hit_react_level(air_reaction(hit))), 0);
-  module->set_vector_param(als_var::PHYS_PRIM_FORCE_DIR, hit.direction, 0);
+  als::state_machine* layer = module->get_layer_machine(0);
+  module->set_float_param_on(layer, als_var::HIT_REACT_DIRECTION, theta * degrees_per_radian, 0);
+  module->set_float_param_on(layer, als_var::HIT_REACT_LEVEL,
+                             static_cast<float>(hit_react_level(ground_reaction(hit))), 0);
+  module->set_float_param_on(layer, als_var::AIR_HIT_REACT_LEVEL,
+                             static_cast<float>(hit_react_level(air_reaction(hit))), 0);
+  module->set_vector_param_on(layer, als_var::PHYS_PRIM_FORCE_DIR, hit.direction, 0);
 }
 
 void wounded_state::on_anim_state_entered(als_inode* module, const combo_move_data* move) {
