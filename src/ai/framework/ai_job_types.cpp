@@ -163,20 +163,54 @@ void post_ai_inode_job(jq_job* job) {
     modules[i]->post_frame_advance(module_time_step(modules[i], post_ai_inode_scale));
 }
 
-// n steps cut into at most a spread's room of runs of consecutive places,
-// the first n % runs of them one longer than the rest.
+// n steps cut into at most a spread's room of runs of consecutive places.
+// Run r falls to thread r mod the spread's threads, and each thread runs its
+// runs in order, so the runs shorten toward the end: a thread done with its
+// share takes over the last runs of the others, and the last thread to end
+// holds the batch up by about the length of its last run, not by a whole
+// even share's run. The lengths fall by rounds of `shaped_threads` runs (the
+// frame's threads: the queue's three workers and the waiting one), so each
+// of those threads' shares is the same length; every run holds at least one
+// place. The split depends on n alone: the same items in the same order fall
+// to the same runs, and so to the same threads, pass after pass, and every
+// batch over the same items (the upkeep's readings and the cores' frames)
+// cuts them alike.
 struct run_split {
-  uint32_t runs, base, longer;
-  explicit run_split(uint32_t n)
-      : runs(std::min(n, static_cast<uint32_t>(job_batch::spread_capacity))),
-        base(runs != 0 ? n / runs : 0),
-        longer(runs != 0 ? n % runs : 0) {}
+  static constexpr uint32_t shaped_threads = 4;
+  uint32_t runs;
+  // bounds[r]: the first place of run r; bounds[runs] = n.
+  uint32_t bounds[job_batch::spread_capacity + 1];
+  explicit run_split(uint32_t n) : runs(std::min(n, static_cast<uint32_t>(job_batch::spread_capacity))) {
+    const uint32_t rounds = (runs + shaped_threads - 1) / shaped_threads;
+    // Run r's weight: rounds - its round, so the last round weighs 1.
+    uint32_t total = 0;
+    for (uint32_t r = 0; r < runs; ++r) total += rounds - r / shaped_threads;
+    // One place a run, then the rest by weight: bounds[r] = r + rest *
+    // (the weight before r) / total, carried as a quotient and a remainder
+    // with one division a round (a 64-bit one is a library call here).
+    const uint32_t rest = n - runs;
+    uint32_t quotient = 0, remainder = 0, step_quotient = 0, step_remainder = 0;
+    for (uint32_t r = 0; r < runs; ++r) {
+      if (r % shaped_threads == 0) {
+        const uint64_t step = static_cast<uint64_t>(rest) * (rounds - r / shaped_threads);
+        step_quotient = step <= UINT32_MAX ? static_cast<uint32_t>(step) / total : static_cast<uint32_t>(step / total);
+        step_remainder = static_cast<uint32_t>(step - static_cast<uint64_t>(step_quotient) * total);
+      }
+      bounds[r] = r + quotient;
+      quotient += step_quotient;
+      remainder += step_remainder;
+      if (remainder >= total) {
+        remainder -= total;
+        ++quotient;
+      }
+    }
+    bounds[runs] = n;
+  }
   // The first place of run r (r = runs: one past the last place).
-  uint32_t first(uint32_t r) const { return r * base + (r < longer ? r : longer); }
+  uint32_t first(uint32_t r) const { return bounds[r]; }
   // The run that holds a place.
   uint32_t run_of(uint32_t place) const {
-    const uint32_t head = longer * (base + 1);
-    return place < head ? place / (base + 1) : longer + (place - head) / base;
+    return static_cast<uint32_t>(std::upper_bound(bounds + 1, bounds + runs, place) - (bounds + 1));
   }
 };
 

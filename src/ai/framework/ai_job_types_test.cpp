@@ -472,4 +472,37 @@ TEST_F(AiJobs, StepsTakenBesideTheBatchAreEachReadyWhenAskedFor) {
   EXPECT_EQ(ends[0], ends[1]);
 }
 
+// The runs a batch is cut into shorten toward the end of each thread's
+// share (runs t, t + 4, ... of the frame's four threads), so the thread
+// that ends last holds the others up by a short run; the shares stay even
+// and every run holds a place.
+TEST_F(AiJobs, EachThreadsRunsShortenTowardItsSharesEnd) {
+  for (uint32_t n : {5u, 33u, 100u, 256u, 1000u}) {
+    SCOPED_TRACE(testing::Message() << n << " cores");
+    const std::vector<ai_core*> cores(n, nullptr);
+    beside_calls = std::vector<std::atomic<int>>(n);
+    beside_results.assign(n, 0);
+    std::vector<uint32_t> lengths;
+    ai_run_core_steps_beside(pre_ai_core_job_type, cores.data(), n, beside_step, [&](ai_core_steps_in_hand& hand) {
+      for (uint32_t p = 0; p < n;) {
+        const uint32_t end = hand.ready(p);
+        ASSERT_GT(end, p);
+        lengths.push_back(end - p);
+        p = end;
+      }
+    });
+    ASSERT_EQ(lengths.size(), std::min<size_t>(n, 32));
+    if (n < 4 * lengths.size()) continue;
+    for (size_t t = 0; t < 4; ++t) {
+      uint32_t share = 0;
+      for (size_t r = t; r < lengths.size(); r += 4) {
+        share += lengths[r];
+        if (r >= 4) EXPECT_LE(lengths[r], lengths[r - 4]) << "run " << r;
+      }
+      EXPECT_LE(lengths[lengths.size() - 4 + t] * 4, lengths[t]) << "share " << t;
+      EXPECT_NEAR(share, n / 4.0, 8.0) << "share " << t;
+    }
+  }
+}
+
 }  // namespace
