@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "ai/combat/combat_own_targets.h"
@@ -231,12 +232,16 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
   get_combat_als_category(&category);
   string_hash current;
   als->get_state_name(&current, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_ACTIVE, as_float(current == category), layer);
-
-  for (uint32_t v : {als_var::COMBAT_TARGET_ANGLE, als_var::COMBAT_TARGET_FACING_ANGLE, als_var::COMBAT_TARGET_UP_ANGLE,
-                     als_var::COMBAT_TARGET_TILT_ANGLE, als_var::COMBAT_SECONDARY_TARGET_ANGLE,
-                     als_var::COMBAT_NEXT_TARGET_ANGLE, als_var::COMBAT_NEXT_SECONDARY_TARGET_ANGLE})
-    als->set_float_param_on(lm, v, 0.0f, layer);
+  using write = als_inode::float_write;
+  const write opening[] = {{als_var::COMBAT_ACTIVE, as_float(current == category)},
+                           {als_var::COMBAT_TARGET_ANGLE, 0.0f},
+                           {als_var::COMBAT_TARGET_FACING_ANGLE, 0.0f},
+                           {als_var::COMBAT_TARGET_UP_ANGLE, 0.0f},
+                           {als_var::COMBAT_TARGET_TILT_ANGLE, 0.0f},
+                           {als_var::COMBAT_SECONDARY_TARGET_ANGLE, 0.0f},
+                           {als_var::COMBAT_NEXT_TARGET_ANGLE, 0.0f},
+                           {als_var::COMBAT_NEXT_SECONDARY_TARGET_ANGLE, 0.0f}};
+  als->set_float_params_on(lm, opening, std::size(opening), layer);
   for (uint32_t v : {als_var::COMBAT_PRIMARY_TARGET_DELTA, als_var::COMBAT_PRIMARY_TARGET_DELTA_NORM,
                      als_var::COMBAT_NEXT_PRIMARY_TARGET_DELTA, als_var::COMBAT_NEXT_PRIMARY_TARGET_DELTA_NORM})
     als->set_vector_param_on(lm, v, zero, layer);
@@ -280,26 +285,29 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
     }
   }
 
-  als->set_float_param_on(lm, als_var::COMBAT_NEXT_NUM_TARGETS, 0.0f, layer);
+  // The hash write between them goes to the machine alone: no watcher sees
+  // it, so the numbers around it go as one run.
   set_hash_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_ID);
-  als->set_float_param_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_STUNNED, 0.0f, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE, -2.0f, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_NEXT_PRIMARY_TARGET_SEAT, -1.0f, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_HIT_TARGET, 0.0f, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_APPLIED, as_float(attack_applied != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_CONNECTED, as_float(attack_connected != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_CONNECTED, as_float(prev_attack_connected != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_MISSED, as_float(attack_missed != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_MISSED, as_float(prev_attack_missed != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_DODGED, as_float(attack_dodged != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_DODGED, as_float(prev_attack_dodged != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_ATTACK_BLOCKED, as_float(attack_blocked != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_PREV_ATTACK_BLOCKED, as_float(prev_attack_blocked != 0), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_CHAIN_SIZE, static_cast<float>(chain_size), layer);
-  als->set_float_param_on(lm, als_var::COMBAT_SECONDARY_CHAIN_SIZE, 0.0f, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_SAME_PRIMARY_TARGET, 1.0f, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET,
-                       static_cast<float>(moves_with_same_primary_target), layer);
+  const write outcome[] = {
+      {als_var::COMBAT_NEXT_NUM_TARGETS, 0.0f},
+      {als_var::COMBAT_NEXT_PRIMARY_TARGET_STUNNED, 0.0f},
+      {als_var::COMBAT_NEXT_PRIMARY_TARGET_TYPE, -2.0f},
+      {als_var::COMBAT_NEXT_PRIMARY_TARGET_SEAT, -1.0f},
+      {als_var::COMBAT_HIT_TARGET, 0.0f},
+      {als_var::COMBAT_ATTACK_APPLIED, as_float(attack_applied != 0)},
+      {als_var::COMBAT_ATTACK_CONNECTED, as_float(attack_connected != 0)},
+      {als_var::COMBAT_PREV_ATTACK_CONNECTED, as_float(prev_attack_connected != 0)},
+      {als_var::COMBAT_ATTACK_MISSED, as_float(attack_missed != 0)},
+      {als_var::COMBAT_PREV_ATTACK_MISSED, as_float(prev_attack_missed != 0)},
+      {als_var::COMBAT_ATTACK_DODGED, as_float(attack_dodged != 0)},
+      {als_var::COMBAT_PREV_ATTACK_DODGED, as_float(prev_attack_dodged != 0)},
+      {als_var::COMBAT_ATTACK_BLOCKED, as_float(attack_blocked != 0)},
+      {als_var::COMBAT_PREV_ATTACK_BLOCKED, as_float(prev_attack_blocked != 0)},
+      {als_var::COMBAT_CHAIN_SIZE, static_cast<float>(chain_size)},
+      {als_var::COMBAT_SECONDARY_CHAIN_SIZE, 0.0f},
+      {als_var::COMBAT_SAME_PRIMARY_TARGET, 1.0f},
+      {als_var::COMBAT_MOVES_WITH_SAME_PRIMARY_TARGET, static_cast<float>(moves_with_same_primary_target)}};
+  als->set_float_params_on(lm, outcome, std::size(outcome), layer);
 
   float dodge_type = -1.0f;
   float block_type = -1.0f;
@@ -310,8 +318,8 @@ void combat_state::update_als_target_params(als_inode* als, const combo_move_dat
     dodge_type = static_cast<float>(cpu->get_dodge_type());
     block_type = static_cast<float>(cpu->get_block_type());
   }
-  als->set_float_param_on(lm, als_var::COMBAT_DODGE_TYPE, dodge_type, layer);
-  als->set_float_param_on(lm, als_var::COMBAT_BLOCK_TYPE, block_type, layer);
+  const write defence[] = {{als_var::COMBAT_DODGE_TYPE, dodge_type}, {als_var::COMBAT_BLOCK_TYPE, block_type}};
+  als->set_float_params_on(lm, defence, std::size(defence), layer);
 }
 
 void combat_state::update_als_primary_target_params(als_inode* als, entity_base* t) {

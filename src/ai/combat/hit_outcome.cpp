@@ -92,13 +92,19 @@ int32_t combat_state::get_damage(const combo_move_data* m, entity_base* target) 
   actor* self = get_actor();
   static const uint32_t damage_name = hash_of("damage");
   int32_t damage = p.get_int(damage_name, 0, nullptr);
-  const uint32_t own_team = ai_core_get_team(ai_core_of(self));
-  const uint32_t target_team =
-      target != nullptr && target->is_actor() ? ai_core_get_team(ai_core_of(target)) : no_team;
-  physical_interface* ph = self != nullptr ? find_physical_interface(self) : nullptr;
-  if (move_flag(m, 4, 31) && own_team != no_team && target_team != no_team && ai_team_likes(own_team, target_team)) {
+  // The teams and the physical interface matter only to the move flags that
+  // ask for them: the move values ask for the damage every frame.
+  bool friendly = false;
+  if (move_flag(m, 4, 31)) {
+    const uint32_t own_team = ai_core_get_team(ai_core_of(self));
+    const uint32_t target_team =
+        target != nullptr && target->is_actor() ? ai_core_get_team(ai_core_of(target)) : no_team;
+    friendly = own_team != no_team && target_team != no_team && ai_team_likes(own_team, target_team);
+  }
+  physical_interface* ph = nullptr;
+  if (friendly) {
     damage = p.get_int(hash_of("friendly_damage"), 0, nullptr);
-  } else if (move_flag(m, 4, 28) && ph != nullptr) {
+  } else if (move_flag(m, 4, 28) && (ph = self != nullptr ? find_physical_interface(self) : nullptr) != nullptr) {
     const float v = speed_of(ph);
     const float vmin = p.get_float(hash_of("speed_damage_scale_vel_min"), 1.0f, nullptr);
     const float vmax = p.get_float(hash_of("speed_damage_scale_vel_max"), 100.0f, nullptr);

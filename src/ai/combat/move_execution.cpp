@@ -62,14 +62,17 @@ bool names_weapon(string_hash name) { return name.value != 0 && name.value != na
 
 const als::state_machine* layer0_of(als_inode* als) { return als != nullptr ? als->get_layer_machine(0) : nullptr; }
 
-// Seconds since the mark last passed in the current animation of layer 0,
-// -1 when it has not.
-float time_since_mark(als_inode* als, uint32_t name) {
+// Seconds since each of the two marks last passed in the current animation
+// of layer 0, -1 for one that has not.
+void times_since_marks(als_inode* als, const uint32_t (&names)[2], float (&since)[2]) {
+  since[0] = since[1] = -1.0f;
   const als::state_machine* m = layer0_of(als);
-  if (m == nullptr) return -1.0f;
-  bool found = false;
-  const float t = m->get_time_since_event(name, &found, false, nullptr);
-  return found ? t : -1.0f;
+  if (m == nullptr) return;
+  float t[2];
+  bool found[2] = {false, false};
+  m->get_times_since_events(names, 2, t, found);
+  for (int i = 0; i < 2; ++i)
+    if (found[i]) since[i] = t[i];
 }
 
 void clear_window_flags(entity_base* self, const combo_move_data* m, uint32_t word, uint32_t bit_a, uint32_t bit_b,
@@ -107,8 +110,11 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
 
   bool window_started = false;
   if (attack_window_open == 0) {
-    const float b = time_since_mark(als, name_hash("ATTACK_BEGIN"));
-    const float e = time_since_mark(als, name_hash("ATTACK_END"));
+    static constexpr uint32_t window_marks[2] = {name_hash("ATTACK_BEGIN"), name_hash("ATTACK_END")};
+    float since[2];
+    times_since_marks(als, window_marks, since);
+    const float b = since[0];
+    const float e = since[1];
     if ((anim_events & combat_anim_event::ATTACK_BEGIN) != 0 || attack_now || (b >= 0.0f && (e < 0.0f || e > b))) {
       begin_attack_window(m, als, cpu);
       apply_jump_attack_slowdown(m, dt);
@@ -207,20 +213,17 @@ void combat_state::execute_move(float dt, int32_t, als_inode* als, info_node* cp
     } else if (als != nullptr) {
       vector3d v;
       ph->get_velocity(v);
-      bool down = false, up = false, plain = false;
-      const float fd = als->get_float_param_or_default(name_hash("gravity_filter_down_only"), layer, 1.0f, &down);
-      const float fu = als->get_float_param_or_default(name_hash("gravity_filter_up_only"), layer, 1.0f, &up);
-      const float fp = als->get_float_param_or_default(name_hash("gravity_filter"), layer, 1.0f, &plain);
+      // The filter of the way the actor moves, else the plain one: only the
+      // names that can decide are looked up.
       float filter = 0.0f;
-      if (v.y < 0.0f && down) {
-        filter = fd;
-        set = true;
-      } else if (v.y > 0.0f && up) {
-        filter = fu;
-        set = true;
-      } else if (plain) {
-        filter = fp;
-        set = true;
+      if (v.y < 0.0f || v.y > 0.0f) {
+        const uint32_t way = v.y < 0.0f ? name_hash("gravity_filter_down_only") : name_hash("gravity_filter_up_only");
+        const float f = als->get_float_param_or_default(way, layer, 1.0f, &set);
+        if (set) filter = f;
+      }
+      if (!set) {
+        const float f = als->get_float_param_or_default(name_hash("gravity_filter"), layer, 1.0f, &set);
+        if (set) filter = f;
       }
       g = filter * ragdoll_gravity_floor();
     }

@@ -311,12 +311,16 @@ void combat_state::update_move_values(const combo_move_data* m, als_inode* als, 
   put(38, position);
   // Each mark: the animation time until it comes next (-1 when it has
   // passed, 0 when the animation has none).
+  // The twelve are asked in one go: the animation's time and its marks are
+  // read once for all of them.
   bool attack_mark = false;
-  const uint32_t* marks = hashes().marks;
+  float ahead[12] = {};
+  bool seen[12] = {};
+  if (layer != nullptr) layer->get_times_to_events(hashes().marks, 12, ahead, seen);
   for (uint32_t k = 0; k < 12; ++k) {
     put(3 * k, (anim_events & timing_marks[k].event_bit) != 0 ? 1.0f : 0.0f);
-    bool found = false;
-    float t = layer != nullptr ? layer->get_time_to_event(marks[k], &found, false, nullptr) : 0.0f;
+    const bool found = seen[k];
+    float t = ahead[k];
     if (!found) t = 0.0f;
     if (k == 1) attack_mark = found;
     put(3 * k + 1, t);

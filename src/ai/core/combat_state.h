@@ -152,6 +152,9 @@ struct combat_state_services {
 extern service_table<combat_state_services> combat_state_world;
 
 // The shared combat state.
+// Where the frame found its move record (combat_state_frame.cpp).
+struct combat_move_source;
+
 class combat_state : public enhanced_state {
   MASH_CLASS(combat_state, "combat_state", enhanced_state)
 
@@ -451,7 +454,7 @@ class combat_state : public enhanced_state {
   // The main path of the frame, from the request on (the move start, the
   // request, the move's work).
   uint32_t run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine, int32_t layer,
-                         string_hash category);
+                         string_hash category, const combat_move_source& source);
 
   // ---- fields ----
   combat_array_holder* contact_list;

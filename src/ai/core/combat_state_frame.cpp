@@ -9,9 +9,11 @@
 #include "ai/core/combat_state_internal.h"
 #include "ai/core/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
+#include "anim/als/als_definition.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
+#include "resources/params/param_list.h"
 #include "script/vm/script_ref_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
@@ -58,6 +60,50 @@ void request_category(als_inode* als, const als::state_machine* machine, int32_t
 }
 
 }  // namespace
+
+// Where the frame read its move record: the layer machine's state and the
+// two parameter lists a record is looked up in (the state's own, then its
+// category's), each with its change count. While all of them stand, reading
+// again gives the same record, so the frame's second read after the move's
+// work is a comparison instead of two list searches.
+struct combat_move_source {
+  const als::state_machine* machine = nullptr;
+  const als::state* state = nullptr;
+  const param_list* own = nullptr;
+  const param_list* shared = nullptr;
+  uint32_t own_changes = 0;
+  uint32_t shared_changes = 0;
+  // False when the lists could not be told (no state, or a category that
+  // is not the machine's current one): a second read then searches again.
+  bool known = false;
+  const combo_move_data* move = nullptr;
+
+  // The record of the layer's current state, as current_move_data reads it.
+  void read(als_inode* als, int32_t layer) {
+    machine = als->get_layer_machine(layer);
+    known = false;
+    if (machine != nullptr && machine->current_state != nullptr && machine->current_category != nullptr &&
+        machine->current_category->name == machine->current_state->category) {
+      own = machine->current_state->parameters;
+      shared = machine->current_category->parameters;
+      // The counts before the search: a write during it shows as a change.
+      own_changes = own != nullptr ? own->change_count() : 0;
+      shared_changes = shared != nullptr ? shared->change_count() : 0;
+      state = machine->current_state;
+      known = true;
+    }
+    move = combo_move_data_of(als->get_combo_move_data(layer));
+  }
+
+  bool stands(const als::state_machine* now) const {
+    if (!known || now != machine || now->current_state != state || state->parameters != own ||
+        now->current_category == nullptr || now->current_category->parameters != shared ||
+        now->current_category->name != state->category)
+      return false;
+    return (own == nullptr || own->change_count() == own_changes) &&
+           (shared == nullptr || shared->change_count() == shared_changes);
+  }
+};
 
 uint32_t combat_state::frame_advance(float dt) {
   // The frame reads and changes its own target list on the strength of its
@@ -110,7 +156,11 @@ uint32_t combat_state::advance_holding_machine(float dt) {
     return epilogue(chain_size > 0 ? EXIT_WITH_SUCCESS : EXIT_WITH_FAILURE);
   }
 
-  move = current_move_data();
+  // The layer was just asked for: the record is read on it, as
+  // current_move_data would.
+  combat_move_source source;
+  source.read(als, layer);
+  move = source.move;
   als::state_machine* machine = als->get_layer_machine(layer);
   const bool layer_changed = machine != nullptr && machine->is_state_changed();
 
@@ -134,7 +184,8 @@ uint32_t combat_state::advance_holding_machine(float dt) {
       request_category(als, machine, layer, category);
       if (standing_interface* si = self != nullptr ? find_standing_interface(self) : nullptr)
         if ((si->flags & standing_interface::flag_allow_manage) != 0) si->manage_standing(0.01f, si->is_standing(), -1.0f);
-      move = current_move_data();
+      source.read(als, get_combat_layer());
+      move = source.move;
     }
   }
 
@@ -204,7 +255,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
         // word it tests is known here.
       }
     }
-    return epilogue(run_main_path(dt, als, cpu, machine, layer, category));
+    return epilogue(run_main_path(dt, als, cpu, machine, layer, category, source));
   }
 
   // Step D: the finish path.
@@ -246,7 +297,7 @@ uint32_t combat_state::advance_holding_machine(float dt) {
 }
 
 uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, als::state_machine* machine,
-                                     int32_t layer, string_hash category) {
+                                     int32_t layer, string_hash category, const combat_move_source& source) {
   actor* self = get_actor();
   ai_core* core = get_ai_core();
   int32_t request = combat_no_move_request;
@@ -373,7 +424,14 @@ uint32_t combat_state::run_main_path(float dt, als_inode* als, info_node* cpu, a
     }
   }
 
-  move = current_move_data();
+  // Read again: the move's work may have moved the layer on. The layer is
+  // asked for again too; on the same machine with the same state and lists
+  // the record read at the start stands.
+  {
+    const int32_t now = get_combat_layer();
+    const als::state_machine* on = als->get_layer_machine(now);
+    move = on != nullptr && source.stands(on) ? source.move : combo_move_data_of(als->get_combo_move_data(now));
+  }
   update_move_values(move, als, dt);
   if (!state_changed) {
     // The script may name the next move itself.

@@ -240,6 +240,14 @@ void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float 
   if (m != nullptr) m->set_float_variable(index, value);
 }
 
+void als_inode::set_float_params_on(als::state_machine* m, const float_write* writes, uint32_t count, int32_t layer) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const auto shown = als_inode_watch().float_written;
+    if (shown != als_inode_watch.defaults().float_written) shown(this, writes[i].index, writes[i].value, layer);
+    if (m != nullptr) m->set_float_variable(writes[i].index, writes[i].value);
+  }
+}
+
 void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const vector3d& value, int32_t layer) {
   const auto shown = als_inode_watch().vector_written;
   if (shown != als_inode_watch.defaults().vector_written) shown(this, index, value, layer);

@@ -100,6 +100,13 @@ class als_inode : public info_node {
   // callers that write several parameters of one layer in a frame.
   void set_float_param_on(als::state_machine* machine, uint32_t index, float value, int32_t layer);
   void set_vector_param_on(als::state_machine* machine, uint32_t index, const vector3d& value, int32_t layer);
+  // A run of number writes in order, as that many set_float_param_on calls
+  // (the watcher sees each), for callers that write a block of them.
+  struct float_write {
+    uint32_t index;
+    float value;
+  };
+  void set_float_params_on(als::state_machine* machine, const float_write* writes, uint32_t count, int32_t layer);
 
   als::animation_logic_system* system;
   uint32_t pad_als_inode_;

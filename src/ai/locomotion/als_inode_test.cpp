@@ -291,3 +291,34 @@ TEST(als_inode, on_a_real_machine_a_looping_animation_ends_only_when_cycles_coun
   }
   handle.release();
 }
+
+namespace {
+
+std::vector<std::pair<uint32_t, float>>& watched_floats() {
+  static std::vector<std::pair<uint32_t, float>> log;
+  return log;
+}
+
+}  // namespace
+
+// A run of writes is that many single writes: the watcher sees each in
+// order, and the machine holds each; without a machine only the watcher
+// sees them.
+TEST(als_inode, a_run_of_number_writes_is_seen_and_stored_one_by_one) {
+  scripted_rig rig;
+  als_inode_watch_services shown = answering_nothing<als_inode_watch_services>();
+  shown.float_written = [](const als_inode*, uint32_t index, float value, int32_t) {
+    watched_floats().push_back({index, value});
+  };
+  scoped_install<als_inode_watch_services> watching{als_inode_watch, shown};
+  watched_floats().clear();
+  const als_inode::float_write run[] = {{7, 1.5f}, {3, -2.0f}, {7, 0.25f}};
+  rig.inode.set_float_params_on(rig.inode.get_layer_machine(3), run, 3, 3);
+  const std::vector<std::pair<uint32_t, float>> expected{{7, 1.5f}, {3, -2.0f}, {7, 0.25f}};
+  EXPECT_EQ(watched_floats(), expected);
+  EXPECT_EQ(rig.als.layer.float_writes, expected);
+  watched_floats().clear();
+  rig.inode.set_float_params_on(nullptr, run, 2, 6);
+  EXPECT_EQ(watched_floats(), (std::vector<std::pair<uint32_t, float>>{{7, 1.5f}, {3, -2.0f}}));
+  EXPECT_EQ(rig.als.layer.float_writes.size(), 3u);
+}

@@ -97,6 +97,10 @@ class scripted_layer : public als::layer_state_machine {
     if (found) *found = it != event_times.end();
     return it != event_times.end() ? it->second : -1.0f;
   }
+  // Every name through the scripted times above.
+  void get_times_to_events(const uint32_t* names, uint32_t count, float* times, bool* found) const override {
+    als::state_machine_interface::get_times_to_events(names, count, times, found);
+  }
   void set_float_variable(uint32_t index, float value) override { float_writes.push_back({index, value}); }
   void set_anim_speed(float speed) override { speeds.push_back(speed); }
   void set_vector_variable(uint32_t index, const vector3d& value) override {

@@ -119,6 +119,16 @@ class state_machine_interface {
   virtual uint32_t get_state_value_count() const = 0;
   virtual const mash_virtual_base* get_state_value(uint32_t i) const = 0;
   virtual const void* pick_state_reaction(bool second_list, actor* owner) const = 0;
+  // get_time_to_event (unscaled, no values) of each of `count` names, and
+  // get_time_since_event likewise: times[i] and found[i] as that call
+  // gives them for names[i]. A machine may answer them all from one look at
+  // its animation.
+  virtual void get_times_to_events(const uint32_t* names, uint32_t count, float* times, bool* found) const {
+    for (uint32_t i = 0; i < count; ++i) times[i] = get_time_to_event(names[i], &found[i], false, nullptr);
+  }
+  virtual void get_times_since_events(const uint32_t* names, uint32_t count, float* times, bool* found) const {
+    for (uint32_t i = 0; i < count; ++i) times[i] = get_time_since_event(names[i], &found[i], false, nullptr);
+  }
 };
 
 class state_machine : public state_machine_interface {
@@ -177,6 +187,10 @@ class state_machine : public state_machine_interface {
   float get_time_remaining(bool allow_looping, bool scaled) const override;
   float get_time_to_event(uint32_t name, bool* found, bool scaled, event_value* value) const override;
   float get_time_since_event(uint32_t name, bool* found, bool scaled, event_value* value) const override;
+  // The animation's time and its signal records are read once for all the
+  // names (a move reads a dozen marks each frame).
+  void get_times_to_events(const uint32_t* names, uint32_t count, float* times, bool* found) const override;
+  void get_times_since_events(const uint32_t* names, uint32_t count, float* times, bool* found) const override;
   float get_anim_length() const override;
   float get_anim_phase() const override;
   float get_anim_time() const override;
@@ -287,6 +301,7 @@ class state_machine : public state_machine_interface {
   float search_state_events(uint32_t name, float time, bool* found, event_value* value, search how) const;
   float search_animation_events(const animation_controller_handle* controller, uint32_t layer, uint32_t name,
                                 float time, bool* found, event_value* value, search how) const;
+  void search_event_times(const uint32_t* names, uint32_t count, float* times, bool* found, search how) const;
   bool state_has_events() const;
   const layer_anim_entry* newest_track() const;
   float speed_divisor() const;

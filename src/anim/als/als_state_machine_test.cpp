@@ -828,6 +828,57 @@ TEST_F(als_state_machine_timing, channel_events_of_the_newest_animation_keep_at_
   handle.release_layer(0);
 }
 
+// The batched queries answer every name as the single queries do, to the
+// bit, from either source of marks, ahead and behind, with and without a
+// loop; names with no mark are not found.
+TEST_F(als_state_machine_timing, batched_event_times_match_the_single_queries) {
+  const uint32_t names[] = {h("STEP"), h("NONE"), h("HAND"), h("STEP"), h("HIT_PAUSE")};
+  constexpr uint32_t n = 5;
+  const auto compare = [&](const char* where) {
+    float ahead[n], behind[n];
+    bool ahead_found[n], behind_found[n];
+    std::fill(ahead_found, ahead_found + n, true);
+    std::fill(behind_found, behind_found + n, true);
+    r.base.get_times_to_events(names, n, ahead, ahead_found);
+    r.base.get_times_since_events(names, n, behind, behind_found);
+    for (uint32_t i = 0; i < n; ++i) {
+      bool found = true;
+      EXPECT_EQ(ahead[i], r.base.get_time_to_event(names[i], &found, false, nullptr)) << where << " " << i;
+      EXPECT_EQ(ahead_found[i], found) << where << " " << i;
+      found = true;
+      EXPECT_EQ(behind[i], r.base.get_time_since_event(names[i], &found, false, nullptr)) << where << " " << i;
+      EXPECT_EQ(behind_found[i], found) << where << " " << i;
+    }
+    EXPECT_FALSE(ahead_found[1]) << where;
+  };
+  // Without an animation nothing is found.
+  compare("no track");
+  // The animation's records.
+  for (bool loops : {false, true}) {
+    controller_test::fake_anim a{1.5f, loops, 30};
+    a.names.push_back({h("STEP"), nullptr});
+    a.names.push_back({h("HAND"), nullptr});
+    a.records.push_back({h("STEP"), 4, 0, 0, 0});
+    a.records.push_back({h("HAND"), 20, 0, 0, 0});
+    a.records.push_back({h("STEP"), 25, 0, 0, 0});
+    for (float phase : {0.05f, 0.5f, 0.95f}) {
+      play(a, phase);
+      compare(loops ? "channel, looping" : "channel");
+      handle.release_layer(0);
+    }
+  }
+  // The state's own marks, the pause in its second list.
+  test_state* idle = r.base_def.find_state("idle");
+  add_event(idle, false, h("STEP"), 0.2f);
+  add_event(idle, false, h("HAND"), 1.1f);
+  add_event(idle, true, h("HIT_PAUSE"), 0.9f);
+  r.base.enter_state(&r.system, idle, false);
+  controller_test::fake_anim b{2.0f, true};
+  play(b, 0.3f);
+  compare("state marks");
+  handle.release_layer(0);
+}
+
 TEST_F(als_state_machine_timing, a_wrap_of_the_newest_track_counts_as_a_loop) {
   controller_test::fake_anim a{1.0f, true};
   play(a, 0.9f);

@@ -142,29 +142,48 @@ float state_machine::search_state_events(uint32_t name, float time, bool* found,
   return best;
 }
 
-float state_machine::search_animation_events(const animation_controller_handle* controller, uint32_t layer,
-                                             uint32_t name, float time, bool* found, event_value* value,
-                                             search how) const {
-  if (found) *found = false;
-  if (value) value->type = 0;
-  if (!controller || !controller->controller || layer >= animation_controller_layer_count) return -1.0f;
+namespace {
+
+// A layer's current animation as its event searches read it: the signal
+// records and the measures that place them in time, read once for any
+// number of names.
+struct animation_signals {
+  const anim_signal_record* records;
+  uint32_t record_count;
+  float length;
+  float per_frame;
+  bool loops;
+};
+
+// False when the layer plays no animation with signal records.
+bool read_animation_signals(const animation_controller_handle* controller, uint32_t layer, animation_signals* out) {
+  if (!controller || !controller->controller || layer >= animation_controller_layer_count) return false;
   const controller_layer& l = controller->controller->layers[layer];
-  if (l.count == 0) return -1.0f;
+  if (l.count == 0) return false;
   const nalAnim* anim = controller->get_layer_anim(layer);
-  if (!anim) return -1.0f;
+  if (!anim) return false;
   anim_signal_channel channel{};
-  if (!controller_anim().signals(anim, &channel) || !channel.records) return -1.0f;
+  if (!controller_anim().signals(anim, &channel) || !channel.records) return false;
+  out->records = channel.records;
+  out->record_count = channel.record_count;
+  out->length = controller_anim().duration(anim);
+  uint32_t frames = controller_anim().frame_count(anim);
+  out->per_frame = frames ? out->length / static_cast<float>(frames) : 0.0f;
+  out->loops = controller->is_layer_looping(layer);
+  return true;
+}
+
+// The distance to the nearest record of the name ahead of (or behind) the
+// time, or -1.0; *found and *value as the searches give them.
+float scan_animation_signals(const animation_signals& s, uint32_t name, float time, bool* found, event_value* value,
+                             bool ahead) {
   if (time < 0.0f) time = 0.0f;
   // The records of the name, gathered first into a working list that holds
   // at most event_work_list_size of them.
-  const anim_signal_record* work[event_work_list_size];
+  const anim_signal_record* work[state_machine::event_work_list_size];
   uint32_t n = 0;
-  for (uint32_t i = 0; i < channel.record_count && n < event_work_list_size; ++i)
-    if (channel.records[i].name_hash == name) work[n++] = &channel.records[i];
-  float length = controller_anim().duration(anim);
-  uint32_t frames = controller_anim().frame_count(anim);
-  float per_frame = frames ? length / static_cast<float>(frames) : 0.0f;
-  bool loops = controller->is_layer_looping(layer);
+  for (uint32_t i = 0; i < s.record_count && n < state_machine::event_work_list_size; ++i)
+    if (s.records[i].name_hash == name) work[n++] = &s.records[i];
   float best = -1.0f;
   for (uint32_t i = 0; i < n; ++i) {
     const anim_signal_record& r = *work[i];
@@ -172,9 +191,9 @@ float state_machine::search_animation_events(const animation_controller_handle* 
       *found = true;
       if (value && r.value_type != 0) *value = {r.value_type, r.value};
     }
-    float at = static_cast<float>(r.frame) * per_frame;
-    float d = how == search::ahead ? at - time : time - at;
-    if (d < 0.0f && loops) d += length;
+    float at = static_cast<float>(r.frame) * s.per_frame;
+    float d = ahead ? at - time : time - at;
+    if (d < 0.0f && s.loops) d += s.length;
     if (d < 0.0f) continue;
     if (best < 0.0f || d < best) {
       best = d;
@@ -182,6 +201,41 @@ float state_machine::search_animation_events(const animation_controller_handle* 
     }
   }
   return best;
+}
+
+}  // namespace
+
+float state_machine::search_animation_events(const animation_controller_handle* controller, uint32_t layer,
+                                             uint32_t name, float time, bool* found, event_value* value,
+                                             search how) const {
+  if (found) *found = false;
+  if (value) value->type = 0;
+  animation_signals s;
+  if (!read_animation_signals(controller, layer, &s)) return -1.0f;
+  return scan_animation_signals(s, name, time, found, value, how == search::ahead);
+}
+
+void state_machine::search_event_times(const uint32_t* names, uint32_t count, float* times, bool* found,
+                                       search how) const {
+  const float t = get_anim_time();
+  if (state_has_events()) {
+    for (uint32_t i = 0; i < count; ++i) times[i] = search_state_events(names[i], t, &found[i], nullptr, how);
+    return;
+  }
+  animation_signals s;
+  const bool readable = read_animation_signals(controller_handle, get_layer_id(), &s);
+  for (uint32_t i = 0; i < count; ++i) {
+    found[i] = false;
+    times[i] = readable ? scan_animation_signals(s, names[i], t, &found[i], nullptr, how == search::ahead) : -1.0f;
+  }
+}
+
+void state_machine::get_times_to_events(const uint32_t* names, uint32_t count, float* times, bool* found) const {
+  search_event_times(names, count, times, found, search::ahead);
+}
+
+void state_machine::get_times_since_events(const uint32_t* names, uint32_t count, float* times, bool* found) const {
+  search_event_times(names, count, times, found, search::behind);
 }
 
 float state_machine::find_state_event_ahead(uint32_t name, float time, bool* found, event_value* value) const {
