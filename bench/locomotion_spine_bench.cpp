@@ -24,7 +24,16 @@
 // parameter lock, its working floats written in place and the animation's
 // base machine found once per question group, one iteration takes about
 // 6.79 million (7.88 before), and a steady iteration about 6,030 per
-// actor-frame (7,110 before).
+// actor-frame (7,110 before). Later work elsewhere brought the steady count
+// to about 6,580 (the reference then about 2,140, 165 a lookup); with the
+// layer's reads under its own hold going straight to the values (the
+// lock-free read only found the lock taken and read again under it), about
+// 5,780. The steps the frame must take, each in the cheapest form the
+// engine offers (the attack-enabled frame, the animation's module and
+// machine found once a frame, the by-name reads and writes, the animation
+// writes, the path questions, the core's status and the kit's mover), come
+// to about 4,550 a steady actor-frame, 2.1x the reference: the by-name
+// reads are not what dominates the frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -153,6 +153,7 @@ class loco_inode : public info_node {
   void activate_walking_layer();
   // Projects onto the actor's ground plane (flat layers) and normalises.
   vector3d project_for_stuck(const vector3d& v) const;
+  // The caller holds the parameters' lock.
   void take_stuck_snapshot(float wait);
   // The stuck detector's frame, with the animation's base state already
   // asked (`animated`: the actor has an animation module); the caller holds

@@ -174,6 +174,45 @@ TEST_F(LocoLayer, StuckProgressionNeedsForceAndFlatGround) {
   EXPECT_EQ(layer->get_stuck_progression(), -1);
 }
 
+// The layer's frame reads its tunables and timers as the list's getters
+// do, also when a value is held with another kind: a float read of an int
+// (or an int read of a float) is 0, never the default, and a timer held as
+// an int keeps its value against the float written over it.
+TEST_F(LocoLayer, FrameReadsValuesOfAnotherKindAsTheListDoes) {
+  auto* als = new als_inode();
+  a.core->add_inode(als);
+  als->system = &anim.system;
+  anim.base.current = string_hash("Idle_Walk_Run").value;
+  // A repath timer held as an int (before any frame wrote it) reads as 0
+  // and stays the int: the wait is over and restarts every frame.
+  layer->params().set_int(h("current_repath_wait_timer"), 5);
+  for (int i = 0; i < 2; ++i) {
+    layer->clear_flags(~0u);
+    layer->frame_advance(0.1f);
+    EXPECT_EQ(layer->get_flags() & (loco_flags::repath_wait_expired | loco_flags::repath_wait_restarted),
+              loco_flags::repath_wait_restarted)
+        << i;
+    EXPECT_EQ(layer->params().get_int(h("current_repath_wait_timer"), 0, nullptr), 5);
+  }
+  // An actor that wants to move: the detector opens a window of the wait.
+  {
+    layer->params().set_int(h("base_stuck_wait_time"), 1);
+    layer->params().set_float(h("last_desired_goto_speed"), 0.5f);
+    layer->frame_advance(0.1f);
+    bool found = false;
+    EXPECT_EQ(layer->params().get_float(h("current_stuck_timer"), -1.0f, &found), 0.0f);
+    EXPECT_TRUE(found);
+  }
+  // A disabling flag held as a float reads as 0: the detector still runs.
+  {
+    layer->params().set_float(h("disable_stuck_check"), 1.0f);
+    layer->params().set_float(h("current_stuck_timer"), 3.0f);
+    layer->params().set_float(h("last_desired_goto_speed"), 0.0f);
+    layer->frame_advance(0.1f);
+    EXPECT_EQ(layer->get_stuck_timer(), 0.0f);  // reset to the wait, itself 0 as above
+  }
+}
+
 // Another actor's job sends requests while the owner's frame runs: the
 // owner's frame holds the core's lock, so a goto never sees its route
 // freed under it.
