@@ -138,16 +138,20 @@ float spline_knot_distance(const spline& s, int32_t index) {
 
 void spline::rebuild_knot_distances() {
   const size_t n = control_points.size();
-  knot_distances.assign(n, 0.0f);
+  // The entries are appended as they are found: a path rebuilt at every
+  // activation keeps its storage and zeroes nothing it then overwrites.
+  knot_distances.clear();
+  knot_distances.reserve(n);
   if (n > 1) {
     // The running sums go in the table's own slots before they are made
     // fractions of the total.
+    knot_distances.push_back(0.0f);
     float total = 0.0f;
     for (size_t i = 0; i + 1 < n; ++i) {
       const vector3d& a = control_points[i];
       const vector3d& b = control_points[i + 1];
       total += vector3d(b.x - a.x, b.y - a.y, b.z - a.z).length();
-      knot_distances[i + 1] = total;
+      knot_distances.push_back(total);
     }
     for (size_t i = 0; i + 1 < n; ++i) {
       // A polygon of coincident points has no length: every knot sits at 0
@@ -157,7 +161,7 @@ void spline::rebuild_knot_distances() {
     }
     knot_distances[n - 1] = 1.0f;
   } else if (n == 1) {
-    knot_distances[0] = 1.0f;
+    knot_distances.push_back(1.0f);
   }
   table_dirty = false;
 }
@@ -250,7 +254,7 @@ struct cubic_chords {
   arc_walk<mode>& walk;
   float total = 0.0f;
   float last[3] = {0.0f, 0.0f, 0.0f};  // the point drawn last
-  float u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  float ts[4] = {0.0f, 0.0f, 0.0f, 0.0f};  // the batch's parameters over the whole spline
   int count = 0;
   bool first = true;  // the batch starts with the walk's first point, which ends no chord
   // The segment the batch is in, and its knots as arc_walk::local reads them.
@@ -268,8 +272,10 @@ struct cubic_chords {
     span = next - base;
   }
 
-  // arc_walk::local for the walk's t, which never leaves [0, 1] and never
-  // decreases: the segment search moves on only when t passes its end.
+  // arc_walk::local's segment search for the walk's t, which never leaves
+  // [0, 1] and never decreases: it moves on only when t passes the
+  // segment's end. The parameter within the segment is worked out for the
+  // whole batch when it is drawn.
   void add(float t) {
     if (t > next && segment + 2 < walk.n) {
       if (count > 0) flush();
@@ -277,7 +283,7 @@ struct cubic_chords {
       while (i + 2 < walk.n && t > walk.knots[i + 1]) ++i;
       enter(i);
     }
-    u[count++] = span > 0.0f ? (t - base) / span : 0.0f;
+    ts[count++] = t;
     if (count == 4) flush();
   }
 
@@ -287,7 +293,8 @@ struct cubic_chords {
       // A batch of one point (a short segment's, or a segment's last) is
       // drawn on its own.
       walk.gather(segment);
-      const cubic_weights c = mode == spline_mode_catmull_rom ? catmull_rom_weights(u[0]) : b_spline_weights(u[0]);
+      const float u = span > 0.0f ? (ts[0] - base) / span : 0.0f;
+      const cubic_weights c = mode == spline_mode_catmull_rom ? catmull_rom_weights(u) : b_spline_weights(u);
       const vector3d q = blend4(walk.cubic, c);
       if (!first) total += vector3d(q.x - last[0], q.y - last[1], q.z - last[2]).length();
       last[0] = q.x;
@@ -298,7 +305,10 @@ struct cubic_chords {
       return;
     }
     walk.hold(segment);
-    const float4 lanes = _mm_loadu_ps(u);
+    // Each lane's t within the segment, as arc_walk::local divides it: the
+    // batch shares one segment and so one span.
+    const float4 lanes = span > 0.0f ? _mm_div_ps(_mm_sub_ps(_mm_loadu_ps(ts), _mm_set1_ps(base)), _mm_set1_ps(span))
+                                     : _mm_setzero_ps();
     const cubic_weights_of<float4> w =
         mode == spline_mode_catmull_rom ? catmull_rom_weights(lanes) : b_spline_weights(lanes);
     alignas(16) float c[4];

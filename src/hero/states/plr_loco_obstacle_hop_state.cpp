@@ -263,7 +263,8 @@ void plr_loco_obstacle_hop_state::measure_static(const vector3d& up, const vecto
   if (a != nullptr) a->get_render_scale(scale);
   const float h = scale.y;
   standing_interface* si = standing_for(*this);
-  const float floor = si != nullptr ? si->get_floor_offset() * h : 0.0f;
+  // The physical interface the frame's look-ups hold is the owner's own.
+  const float floor = si != nullptr ? si->get_floor_offset(physical_for(*this)) * h : 0.0f;
 
   line_info hit;
   const vector3d s = vector3d_add_scaled(p, up, h - floor);

@@ -255,12 +255,22 @@ bool standing_interface::set_num(string_hash name, float value, uint32_t) {
 
 float standing_interface::get_base_floor_offset() const {
   if (owner == nullptr) return 0.0f;
-  if (runs_body_physics(find_physical_interface(owner))) return 0.25f;
+  return get_base_floor_offset(find_physical_interface(owner));
+}
+
+float standing_interface::get_base_floor_offset(const physical_interface* owners_physical) const {
+  if (owner == nullptr) return 0.0f;
+  if (runs_body_physics(owners_physical)) return 0.25f;
   return owner->is_actor() ? static_cast<actor*>(owner)->get_floor_offset() : 0.0f;
 }
 
 float standing_interface::get_floor_offset() {
-  floor_offset = floor_offset_override > 0.0f ? floor_offset_override : get_base_floor_offset();
+  if (floor_offset_override > 0.0f || owner == nullptr) return get_floor_offset(nullptr);
+  return get_floor_offset(find_physical_interface(owner));
+}
+
+float standing_interface::get_floor_offset(const physical_interface* owners_physical) {
+  floor_offset = floor_offset_override > 0.0f ? floor_offset_override : get_base_floor_offset(owners_physical);
   if ((flags & flag_uses_render_scale) != 0 && owner != nullptr && owner->is_entity()) {
     vector3d scale;
     static_cast<entity*>(owner)->get_render_scale(scale);

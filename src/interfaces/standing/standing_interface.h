@@ -87,8 +87,12 @@ class standing_interface : public actor_interface {
   // The override, else 0.25 under body physics, else the owner's own; times
   // the owner's vertical render scale with bit 4. Stored and returned.
   float get_floor_offset();
+  // The same for a caller that already holds the owner's physical interface
+  // (null when the owner has none), which is then not looked up again.
+  float get_floor_offset(const physical_interface* owners_physical);
   // The same without the override, the cache and the render scale.
   float get_base_floor_offset() const;
+  float get_base_floor_offset(const physical_interface* owners_physical) const;
   void set_floor_offset_override(float value) { floor_offset_override = value; }
   void set_hold_timer(float seconds);
   void clear_standing();

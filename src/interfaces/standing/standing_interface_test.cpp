@@ -171,6 +171,30 @@ TEST_F(Standing, FloorOffsetRule) {
   EXPECT_EQ(si->get_base_floor_offset(), 1.0f) << "no override, no scale";
 }
 
+TEST_F(Standing, FloorOffsetWithTheOwnersPhysicalInterfaceHandedIn) {
+  physical_interface* pi = create_physical_interface_on_demand(owner);
+  struct row {
+    float override_value;
+    bool body;
+    float expected;
+  };
+  for (const row& r : {row{0.0f, false, 1.0f}, row{0.0f, true, 0.25f}, row{1.2f, true, 1.2f}, row{0.7f, false, 0.7f}}) {
+    si->set_floor_offset_override(r.override_value);
+    pi->prop_record = r.body ? &record : nullptr;
+    const float looked_up = si->get_floor_offset();
+    EXPECT_EQ(si->get_floor_offset(pi), looked_up) << r.override_value << " " << r.body;
+    EXPECT_EQ(looked_up, r.expected);
+    EXPECT_EQ(si->floor_offset, r.expected) << "stored";
+  }
+  // What was handed in is what decides: no interface means no body physics.
+  pi->prop_record = &record;
+  si->set_floor_offset_override(0.0f);
+  EXPECT_EQ(si->get_floor_offset(nullptr), 1.0f);
+  EXPECT_EQ(si->get_base_floor_offset(nullptr), 1.0f);
+  EXPECT_EQ(si->get_base_floor_offset(pi), 0.25f);
+  pi->prop_record = nullptr;
+}
+
 TEST_F(Standing, RegistryIsMadeByTheFirstAndFreedWithTheLast) {
   ASSERT_NE(standing_interface_registry(), nullptr);
   {
