@@ -241,11 +241,7 @@ void als_inode::set_float_param_on(als::state_machine* m, uint32_t index, float 
 }
 
 void als_inode::set_float_params_on(als::state_machine* m, const float_write* writes, uint32_t count, int32_t layer) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const auto shown = als_inode_watch().float_written;
-    if (shown != als_inode_watch.defaults().float_written) shown(this, writes[i].index, writes[i].value, layer);
-    if (m != nullptr) m->set_float_variable(writes[i].index, writes[i].value);
-  }
+  for (uint32_t i = 0; i < count; ++i) set_float_param_on(m, writes[i].index, writes[i].value, layer);
 }
 
 void als_inode::set_vector_param_on(als::state_machine* m, uint32_t index, const vector3d& value, int32_t layer) {

@@ -74,34 +74,6 @@ vector3d actor_axis(const loco_inode* layer, int row, const vector3d& fallback) 
 
 void set_bit(uint32_t& word, uint32_t bit, bool on) { word = on ? (word | bit) : (word & ~bit); }
 
-// Reads and writes of the layer's list by the thread that holds its lock.
-// The list's lock-free read would only find the lock taken and read again
-// under it, so these go to the value at once; each answers as the list's
-// own getter or writer does.
-float held_float(const param_list& p, uint32_t name, float fallback) {
-  if (p.entries == nullptr) return fallback;
-  const param_base* at = p.find(name);
-  if (at == nullptr) return fallback;
-  return at->kind == PARAM_FLOAT ? static_cast<const param_float*>(at)->value : at->get_float();
-}
-
-int32_t held_int(const param_list& p, uint32_t name, int32_t fallback) {
-  if (p.entries == nullptr) return fallback;
-  const param_base* at = p.find(name);
-  return at != nullptr ? at->get_int() : fallback;
-}
-
-void held_write_float(param_list& p, uint32_t name, float value) {
-  if (p.entries != nullptr) {
-    if (param_base* at = p.find(name); at != nullptr && at->kind == PARAM_FLOAT) {
-      static_cast<param_float*>(at)->value = value;
-      p.note_change();
-      return;
-    }
-  }
-  p.set_float(name, value);
-}
-
 }  // namespace
 
 loco_inode::loco_inode()
@@ -314,9 +286,9 @@ void loco_inode::frame_advance(float dt) {
     stuck_check(dt, als != nullptr, state);
     // Repath pacing: the frame the wait runs out gives one bit, the next
     // frame the other with a fresh wait.
-    const float t = held_float(p, current_repath_wait_timer, 0.0f);
+    const float t = p.get_float_held(current_repath_wait_timer, 0.0f);
     const float next = t - dt;
-    held_write_float(p, current_repath_wait_timer, next);
+    p.write_float_held(current_repath_wait_timer, next);
     if (next <= 0.0f) {
       if (t > 0.0f) {
         flags |= loco_flags::repath_wait_expired;
@@ -326,7 +298,7 @@ void loco_inode::frame_advance(float dt) {
       }
     }
     if (flags & loco_flags::hop_delay_running)
-      held_write_float(p, hop_delay_timer, held_float(p, hop_delay_timer, 0.0f) - dt);
+      p.write_float_held(hop_delay_timer, p.get_float_held(hop_delay_timer, 0.0f) - dt);
   }
   sync_ai_flags();
 }
@@ -343,8 +315,8 @@ void loco_inode::take_stuck_snapshot(float wait) {
   flags |= loco_flags::stuck_snapshot;
   stuck_position = actor_pos(this);
   stuck_direction = project_for_stuck(desired_direction);
-  held_write_float(params(), current_stuck_timer, wait);
-  held_write_float(params(), last_desired_goto_speed, 0.0f);
+  params().write_float_held(current_stuck_timer, wait);
+  params().write_float_held(last_desired_goto_speed, 0.0f);
 }
 
 void loco_inode::update_stuck_check(float dt) {
@@ -358,16 +330,16 @@ void loco_inode::update_stuck_check(float dt) {
 
 void loco_inode::stuck_check(float dt, bool animated, string_hash state) {
   param_list& p = params();
-  if (held_int(p, disable_stuck_check, 0) != 0 || (flags & loco_flags::flight_allowed)) return;
-  const float s = held_float(p, last_desired_goto_speed, 0.0f);
-  const float w = held_float(p, base_stuck_wait_time, 0.4f);
+  if (p.get_int_held(disable_stuck_check, 0) != 0 || (flags & loco_flags::flight_allowed)) return;
+  const float s = p.get_float_held(last_desired_goto_speed, 0.0f);
+  const float w = p.get_float_held(base_stuck_wait_time, 0.4f);
   static const string_hash walking("idle_walk_run");
   if (!animated || state.value != walking.value || s <= 0.0f) {
-    held_write_float(p, current_stuck_timer, w);
-    held_write_float(p, last_desired_goto_speed, 0.0f);
+    p.write_float_held(current_stuck_timer, w);
+    p.write_float_held(last_desired_goto_speed, 0.0f);
     return;
   }
-  const float t = held_float(p, current_stuck_timer, 0.0f);
+  const float t = p.get_float_held(current_stuck_timer, 0.0f);
   if ((flags & loco_flags::stuck_snapshot) == 0) {
     take_stuck_snapshot(w);
     return;
@@ -379,19 +351,19 @@ void loco_inode::stuck_check(float dt, bool animated, string_hash state) {
       take_stuck_snapshot(w);
       return;
     }
-    held_write_float(p, current_stuck_timer, t - dt);
-    held_write_float(p, last_desired_goto_speed, 0.0f);
+    p.write_float_held(current_stuck_timer, t - dt);
+    p.write_float_held(last_desired_goto_speed, 0.0f);
     return;
   }
   const vector3d here = actor_pos(this);
   const vector3d m(here.x - stuck_position.x, here.y - stuck_position.y, here.z - stuck_position.z);
-  const float override_distance = held_float(p, stuck_override_minimum_distance, 0.0f);
+  const float override_distance = p.get_float_held(stuck_override_minimum_distance, 0.0f);
   const float limit = override_distance > 0.0f ? override_distance : 0.2f;
   const bool stuck = length(m) < limit || dot(project_for_stuck(m), project_for_stuck(desired_direction)) < 0.4f;
   if (stuck) {
-    int32_t step = (held_int(p, current_stuck_progression, -1) + 1) % 5;
+    int32_t step = (p.get_int_held(current_stuck_progression, -1) + 1) % 5;
     if ((flags & loco_flags::leaps_allowed) == 0 && step > 2) step = 0;
-    if (held_int(p, force_ground_stuck_progression, 0) == 0) step = 0;
+    if (p.get_int_held(force_ground_stuck_progression, 0) == 0) step = 0;
     if (flags & loco_flags::off_flat_ground) step = 0;
     p.set_int(current_stuck_progression, step);
     if (step != 0)

@@ -111,6 +111,11 @@ struct param_list {
   const char* get_string(uint32_t name, const char* fallback, bool* found) const;
   param_block_creatable_class* get_class(uint32_t name, param_block_creatable_class* fallback, bool* found) const;
   uint32_t* get_entity(uint32_t* out, uint32_t name, uint32_t fallback, bool* found) const;
+  // get_float and get_int for a thread that holds the lock already: the
+  // value at once, with the same answer (a read without the lock would only
+  // find the lock taken and read again under it).
+  float get_float_held(uint32_t name, float fallback) const;
+  int32_t get_int_held(uint32_t name, int32_t fallback) const;
 
   // The write count, read without the lock (see `changes`): read it before
   // the values it is to stand for.
@@ -129,6 +134,8 @@ struct param_list {
   // (written out below); anything else (no such name, another kind) goes
   // through set_float. The same result and count as set_float either way.
   void write_float(uint32_t name, float value);
+  // write_float for a thread that holds the lock already.
+  void write_float_held(uint32_t name, float value);
   void set_int(uint32_t name, int32_t value);
   void set_hash(uint32_t name, uint32_t value);
   void set_vector3d(uint32_t name, const vector3d& value);
@@ -207,6 +214,21 @@ struct param_list {
   void wait_for_unlocked_readers() const;
 
  private:
+  // A float read of a value (a value of another kind reads as its getter
+  // gives it), or the fallback for none.
+  static float float_of(const param_base* at, float fallback) {
+    if (at == nullptr) return fallback;
+    return at->kind == PARAM_FLOAT ? static_cast<const param_float*>(at)->value : at->get_float();
+  }
+  // A float already held under the name takes the value in place, moving
+  // the count; false when the name holds no float. The caller holds the lock.
+  bool write_float_in_place(uint32_t name, float value) {
+    param_base* p = find(name);
+    if (p == nullptr || p->kind != PARAM_FLOAT) return false;
+    static_cast<param_float*>(p)->value = value;
+    note_change();
+    return true;
+  }
   template <class Read>
   bool read_locked_if_kind(uint32_t name, uint32_t kind, Read& read) const {
     recursive_lock_enter(&lock);
@@ -267,8 +289,7 @@ inline float param_list::get_float(uint32_t name, float fallback, bool* found) c
   float value = fallback;
   const auto take = [&](const param_base* at) {
     p = at;
-    value = fallback;
-    if (at != nullptr) value = at->kind == PARAM_FLOAT ? static_cast<const param_float*>(at)->value : at->get_float();
+    value = float_of(at, fallback);
   };
   if (__atomic_load_n(&entries, __ATOMIC_ACQUIRE) != nullptr && !read_unlocked(name, take)) {
     recursive_lock_enter(&lock);
@@ -282,16 +303,24 @@ inline float param_list::get_float(uint32_t name, float fallback, bool* found) c
 inline void param_list::write_float(uint32_t name, float value) {
   if (__atomic_load_n(&entries, __ATOMIC_ACQUIRE) != nullptr) {
     recursive_lock_enter(&lock);
-    param_base* p = find(name);
-    if (p != nullptr && p->kind == PARAM_FLOAT) {
-      static_cast<param_float*>(p)->value = value;
-      note_change();
-      recursive_lock_release(&lock);
-      return;
-    }
+    const bool written = write_float_in_place(name, value);
     recursive_lock_release(&lock);
+    if (written) return;
   }
   set_float(name, value);
+}
+
+inline float param_list::get_float_held(uint32_t name, float fallback) const {
+  return entries != nullptr ? float_of(find(name), fallback) : fallback;
+}
+
+inline int32_t param_list::get_int_held(uint32_t name, int32_t fallback) const {
+  const param_base* p = entries != nullptr ? find(name) : nullptr;
+  return p != nullptr ? p->get_int() : fallback;
+}
+
+inline void param_list::write_float_held(uint32_t name, float value) {
+  if (entries == nullptr || !write_float_in_place(name, value)) set_float(name, value);
 }
 
 static_assert(sizeof(param_list) == 32);

@@ -238,6 +238,39 @@ TEST(ParamList, WriteFloatEndsAsSetFloatDoes) {
   param_texts_frame_purge();
 }
 
+TEST(ParamList, HeldReadsAndWriteAnswerAsTheLockedOnesDo) {
+  debug_capture quiet;
+  struct row {
+    const char* what;
+    void (*fill)(param_list&);
+  } rows[] = {
+      {"never held", [](param_list&) {}},
+      {"emptied", [](param_list& l) { l.clear(); }},
+      {"absent", [](param_list& l) { l.set_int(h("other"), 1); }},
+      {"a float", [](param_list& l) { l.set_float(h("speed"), 2.5f); }},
+      {"an int", [](param_list& l) { l.set_int(h("speed"), 4); }},
+      {"a string", [](param_list& l) { l.set_string(h("speed"), "x"); }},
+  };
+  for (const row& r : rows) {
+    param_list by_write, by_held;
+    r.fill(by_write);
+    r.fill(by_held);
+    recursive_lock_enter(&by_held.lock);
+    EXPECT_EQ(by_held.get_float_held(h("speed"), -1.0f), by_held.get_float(h("speed"), -1.0f, nullptr)) << r.what;
+    EXPECT_EQ(by_held.get_int_held(h("speed"), -1), by_held.get_int(h("speed"), -1, nullptr)) << r.what;
+    const uint32_t write_before = by_write.change_count();
+    const uint32_t held_before = by_held.change_count();
+    by_write.write_float(h("speed"), 3.5f);
+    by_held.write_float_held(h("speed"), 3.5f);
+    recursive_lock_release(&by_held.lock);
+    EXPECT_EQ(by_held.change_count() - held_before, by_write.change_count() - write_before) << r.what;
+    EXPECT_EQ(by_held.get_kind(h("speed")), by_write.get_kind(h("speed"))) << r.what;
+    EXPECT_EQ(by_held.get_float(h("speed"), -1.0f, nullptr), by_write.get_float(h("speed"), -1.0f, nullptr)) << r.what;
+    EXPECT_EQ(names_of(by_held), names_of(by_write)) << r.what;
+  }
+  param_texts_frame_purge();
+}
+
 TEST(ParamList, MergingAppendsIntoAnEmptyListAndUpdatesAFilledOne) {
   param_list source;
   source.set_float(30, 3.0f);
