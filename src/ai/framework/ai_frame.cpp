@@ -70,6 +70,16 @@ uint8_t alive_byte(const ai_core* core, damage_seen& seen) {
   actor* a = core->get_actor();
   if (a == nullptr || a->interfaces == nullptr) return 1;
   entity_interface_table* table = a->interfaces;
+  // While the table still carries the generation the interface was found
+  // under, the interface found then is the table's (as every look-up kept
+  // across frames takes it): the table's lock is taken only to look again.
+  // Taken every frame, it was the reading's dearest step once the frames
+  // run on several threads, where the first locked write of a frame to a
+  // line costs several hundred cycles.
+  if (seen.table == table && interface_table_generation(table) == seen.generation) {
+    if (seen.damage == nullptr) return 1;
+    return seen.damage->hit_points.current > 0 ? 1 : 0;
+  }
   recursive_lock_guard hold(&table->lock);
   const uint32_t generation = interface_table_generation(table);
   if (seen.table != table || seen.generation != generation) {
@@ -94,19 +104,28 @@ struct core_reading {
   damage_seen seen;
 };
 
+// The AI thread's walk of the lists reads each reading right after the
+// thread that made it, and a reading stays the same frame after frame: each
+// field is stored only when it changes, so the line stays in both
+// processors' caches instead of going back and forth twice every frame.
 void read_core(ai_core* core, core_reading& r) {
-  r.core = core;
-  r.team = reread_team(core);
-  r.lacks_region = ai_core_actor_lacks_region(core);
-  r.alive = alive_byte(core, r.seen);
+  const uint32_t team = reread_team(core);
+  const bool lacks_region = ai_core_actor_lacks_region(core);
+  const uint8_t alive = alive_byte(core, r.seen);
+  if (r.core != core) r.core = core;
+  if (r.team != team) r.team = team;
+  if (r.lacks_region != lacks_region) r.lacks_region = lacks_region;
+  if (r.alive != alive) r.alive = alive;
 }
 
 // The upkeep's cores (the active list's, then the light list's) and their
-// readings, in the same places; kept from frame to frame.
+// readings, in the same places; kept from frame to frame. The workers look
+// up the readings' vector at every reading while the walk clears and fills
+// the moved readings' one, so the two are kept off one line.
 std::vector<ai_core*> upkeep_cores;
-std::vector<core_reading> readings;
+alignas(64) std::vector<core_reading> readings;
 // The readings of the cores moved to the light list, in the order moved.
-std::vector<const core_reading*> moved_readings;
+alignas(64) std::vector<const core_reading*> moved_readings;
 
 void read_core_at(ai_core* core, uint32_t place) { read_core(core, readings[place]); }
 
@@ -213,9 +232,10 @@ void ai_list_upkeep() {
   // it waits for the others'. A reading is a few hundred cycles, and
   // handing a spread over costs about what a spread's room of them does, so
   // a list no longer than that (one core a run) is read here.
-  upkeep_cores.clear();
+  size_t listed = 0;
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
-    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) upkeep_cores.push_back(l->core);
+    for (const ai_core_link* l = list->head; l != nullptr; l = l->next) ai_keep_core_at(upkeep_cores, listed++, l->core);
+  upkeep_cores.resize(listed);
   const size_t active_count = ai_active_list.count;
   readings.resize(upkeep_cores.size());
   const uint32_t count = static_cast<uint32_t>(upkeep_cores.size());

@@ -1,6 +1,7 @@
 #include "ai/framework/ai_job_types.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "ai/core/ai_core.h"
@@ -233,9 +234,42 @@ uint32_t fill_runs(T* const* items, uint32_t n, jq_job* jobs) {
   return split.runs;
 }
 
-// The awake cores of the batch being run, in list order; kept from frame
-// to frame so that a batch allocates nothing once it has its size.
-std::vector<ai_core*> batch_cores;
+// Stores the runs a batch made into the runs kept for its spread, only
+// those that differ: the workers read the kept runs where they are, and the
+// same runs come back frame after frame, so they stay in every processor's
+// cache that ran them instead of being taken back by this thread's stores.
+void keep_runs(jq_job* kept, const jq_job* made, uint32_t runs) {
+  for (uint32_t r = 0; r < runs; ++r)
+    if (std::memcmp(&kept[r], &made[r], sizeof(jq_job)) != 0) kept[r] = made[r];
+}
+
+// The runs of each of the two core batches, kept from frame to frame, and
+// taken by one batch at a time (a batch that finds its own in use, or a
+// batch of another type, spreads copies).
+struct kept_core_runs {
+  const job_type* type;
+  uint32_t in_use;
+  jq_job jobs[job_batch::spread_capacity];
+};
+kept_core_runs kept_runs_of[2] = {{&pre_ai_core_job_type, 0, {}}, {&ai_core_job_type, 0, {}}};
+
+kept_core_runs* take_kept_runs(const job_type& type) {
+  for (kept_core_runs& kept : kept_runs_of) {
+    if (kept.type != &type) continue;
+    jq_checker::hidden_scope hidden;
+    return __atomic_exchange_n(&kept.in_use, 1u, __ATOMIC_ACQUIRE) == 0 ? &kept : nullptr;
+  }
+  return nullptr;
+}
+void give_back_kept_runs(kept_core_runs* kept) {
+  jq_checker::hidden_scope hidden;
+  __atomic_store_n(&kept->in_use, 0u, __ATOMIC_RELEASE);
+}
+
+// The awake cores of each batch (the pre-frame one's, the cores' frames'),
+// in list order; kept from frame to frame, so that a batch allocates nothing
+// once it has its size and stores only the places whose core changed.
+std::vector<ai_core*> batch_cores[2];
 
 // The cores a batch's step does something for: every awake one, or (the
 // pre-frame step) those with a base machine, as the step does nothing for
@@ -243,15 +277,17 @@ std::vector<ai_core*> batch_cores;
 bool any_core(const ai_core*) { return true; }
 bool has_base_machine(const ai_core* core) { return core->base_machine != nullptr; }
 
-void submit_core_batch(job_type& type, float& scale, float time_scale, ai_core_step step,
-                       bool (*wanted)(const ai_core*)) {
+void submit_core_batch(job_type& type, std::vector<ai_core*>& cores, float& scale, float time_scale,
+                       ai_core_step step, bool (*wanted)(const ai_core*)) {
   if (ai_active_list.count == 0 && ai_light_list.count == 0) return;
-  batch_cores.clear();
+  size_t count = 0;
   for (const ai_core_list* list : {&ai_active_list, &ai_light_list})
     for (const ai_core_link* l = list->head; l != nullptr; l = l->next)
-      if (!l->core->is_suspended() && wanted(l->core)) batch_cores.push_back(l->core);
-  scale = time_scale;
-  ai_run_core_steps(type, batch_cores.data(), static_cast<uint32_t>(batch_cores.size()), step);
+      if (!l->core->is_suspended() && wanted(l->core)) ai_keep_core_at(cores, count++, l->core);
+  cores.resize(count);
+  // Stored only when it changes, as every worker reads it in each step.
+  if (scale != time_scale) scale = time_scale;
+  ai_run_core_steps(type, cores.data(), static_cast<uint32_t>(count), step);
   apply_ordered_writes();
 }
 
@@ -280,8 +316,16 @@ void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_cor
   jq_job jobs[job_batch::spread_capacity];
   const uint32_t runs = fill_runs(cores, n, jobs);
   for (uint32_t r = 0; r < runs; ++r) jobs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
-  batch.submit_spread(jobs, static_cast<int32_t>(runs));
+  kept_core_runs* kept = take_kept_runs(type);
+  if (kept == nullptr) {
+    batch.submit_spread(jobs, static_cast<int32_t>(runs));
+    batch.finish();
+    return;
+  }
+  keep_runs(kept->jobs, jobs, runs);
+  batch.submit_spread_kept(kept->jobs, static_cast<int32_t>(runs));
   batch.finish();
+  give_back_kept_runs(kept);
 }
 
 namespace {
@@ -373,19 +417,21 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
     return;
   }
   job_batch batch(type);
-  const uint32_t runs = fill_runs(cores, n, beside_runs);
+  jq_job made[job_batch::spread_capacity];
+  const uint32_t runs = fill_runs(cores, n, made);
   for (uint32_t r = 0; r < runs; ++r) {
-    beside_runs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
-    beside_runs[r].payload[4] = r;
-    beside_runs[r].descriptor = &beside_descriptor;
+    made[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
+    made[r].payload[4] = r;
+    made[r].descriptor = &beside_descriptor;
   }
+  keep_runs(beside_runs, made, runs);
   {
     // The last batch's runs have all ended: its batch waited for each job.
     jq_checker::hidden_scope hidden;
     for (uint32_t r = 0; r < runs; ++r) __atomic_store_n(&run_marks[r].state, 0u, __ATOMIC_RELAXED);
   }
   // Serial: every run has ended here, in place order.
-  batch.submit_spread(beside_runs, static_cast<int32_t>(runs));
+  batch.submit_spread_kept(beside_runs, static_cast<int32_t>(runs));
   const int32_t threads = std::min<int32_t>(jq_thread_count(), job_batch::spread_threads);
   runs_in_hand hand(n, static_cast<uint32_t>(std::max<int32_t>(threads, 1)));
   use(hand);
@@ -394,10 +440,11 @@ void ai_run_core_steps_beside(job_type& type, ai_core* const* cores, uint32_t n,
 }
 
 void submit_pre_ai_core_jobs(float time_scale) {
-  submit_core_batch(pre_ai_core_job_type, pre_ai_core_scale, time_scale, pre_frame_step, has_base_machine);
+  submit_core_batch(pre_ai_core_job_type, batch_cores[0], pre_ai_core_scale, time_scale, pre_frame_step,
+                    has_base_machine);
 }
 void submit_ai_core_jobs(float time_scale) {
-  submit_core_batch(ai_core_job_type, ai_core_scale, time_scale, core_frame_step, any_core);
+  submit_core_batch(ai_core_job_type, batch_cores[1], ai_core_scale, time_scale, core_frame_step, any_core);
 }
 
 void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>& kinds,
@@ -407,7 +454,7 @@ void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>&
     chosen[i].clear();
     chosen[i].reserve(kinds[i]->modules.size());
   }
-  determiner_pass = pass;
+  if (determiner_pass != pass) determiner_pass = pass;
   // A pass has a few kind lists and a determiner is a short walk of one: the
   // lists go as one spread (a job a list, each thread's fixed by place)
   // rather than through the queue one by one, whose hand-overs cost more
@@ -433,7 +480,8 @@ void submit_determiner_jobs(uint32_t pass, const std::vector<module_kind_list*>&
 void submit_module_jobs(uint32_t pass, float time_scale, const std::vector<info_node*>& modules) {
   if (modules.empty()) return;
   job_type& type = pass == module_frame_pass ? ai_inode_job_type : post_ai_inode_job_type;
-  (pass == module_frame_pass ? ai_inode_scale : post_ai_inode_scale) = time_scale;
+  float& scale = pass == module_frame_pass ? ai_inode_scale : post_ai_inode_scale;
+  if (scale != time_scale) scale = time_scale;
   // A module's step is often well under a microsecond: the list goes as one
   // spread of runs of consecutive modules, as the cores' batches do, and
   // each thread's runs are the same list after list and frame after frame.

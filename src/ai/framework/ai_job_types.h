@@ -29,6 +29,17 @@ extern job_type pre_ai_core_job_type;
 // The time factor of the core's actor (1 scaled by the world without one).
 float ai_job_time_factor(const ai_core* core);
 
+// Puts `core` at `place` of a list of cores rebuilt each frame, storing only
+// when the place holds another core. The workers read these lists in their
+// runs, and a store of the same pointer would still take the line from
+// every processor that read it; `place` is at most the list's length.
+inline void ai_keep_core_at(std::vector<ai_core*>& list, size_t place, ai_core* core) {
+  if (place == list.size())
+    list.push_back(core);
+  else if (list[place] != core)
+    list[place] = core;
+}
+
 // One pre_ai_core batch and one ai_core batch over every core of the active
 // list and then of the light list, skipping suspended ones (and, for the
 // pre-frame batch, cores without a base machine, whose pre-frame step does

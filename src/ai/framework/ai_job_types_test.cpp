@@ -422,6 +422,95 @@ TEST_F(AiJobs, UpkeepOnWorkersKeepsTheListsAsInline) {
   EXPECT_NE(seen[0][2], seen[0][3]);
 }
 
+// The readings keep what they found of each actor's damage interface from
+// frame to frame and look again only when the table changed: on workers
+// as inline, an interface replaced, removed or brought back is read anew,
+// in the first, a middle and the last run of the readings.
+TEST_F(AiJobs, ReadingsOnWorkersFollowADamageInterfaceReplacedOrRemovedAsInline) {
+  std::vector<std::vector<int>> seen[2];
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    crowd_kit_options o;
+    o.count = 48;
+    o.teams = {1, 6};
+    o.home = &home;
+    crowd_kit& c = make(o);
+    auto make_damage = []() -> generic_interface* { return new damage_interface(); };
+    const size_t watched[] = {0, 21, 47};
+    for (int frame = 0; frame < 7; ++frame) {
+      for (size_t i : watched) {
+        actor* a = c.actors[i];
+        auto* damage = static_cast<damage_interface*>(entity_get_interface(a, interface_type_damage));
+        if (frame == 1 && damage != nullptr) {
+          // Replaced by one with no hit points left.
+          interface_table_remove(a->interfaces, damage);
+          auto* fresh =
+              static_cast<damage_interface*>(interface_table_get_or_create(a, interface_type_damage, make_damage));
+          ASSERT_NE(fresh, nullptr);
+          fresh->hit_points.reset(0, 0, 100);
+        }
+        if (frame == 3 && damage != nullptr) interface_table_remove(a->interfaces, damage);
+        if (frame == 5) {
+          auto* back =
+              static_cast<damage_interface*>(interface_table_get_or_create(a, interface_type_damage, make_damage));
+          ASSERT_NE(back, nullptr);
+          back->hit_points.reset(0, 0, 100);
+        }
+      }
+      ai_frame_advance(0.1f);
+      std::vector<int> state;
+      for (const ai_core* core : c.cores) state.push_back(core->alive);
+      seen[with_jobs].push_back(state);
+    }
+    for (size_t i : watched) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(seen[with_jobs][0][i], 1);
+      EXPECT_EQ(seen[with_jobs][1][i], 0);  // replaced, no hit points
+      EXPECT_EQ(seen[with_jobs][2][i], 0);
+      EXPECT_EQ(seen[with_jobs][3][i], 1);  // none: alive
+      EXPECT_EQ(seen[with_jobs][5][i], 0);  // back, no hit points
+      EXPECT_EQ(seen[with_jobs][6][i], 0);
+    }
+  }
+  ASSERT_EQ(seen[0].size(), seen[1].size());
+  for (size_t frame = 0; frame < seen[0].size(); ++frame) EXPECT_EQ(seen[0][frame], seen[1][frame]) << "frame " << frame;
+}
+
+// A core's step may run a batch of its own (inline, since a batch is open
+// on every thread): the runs of the batch it runs in, which the threads
+// read where they are kept from frame to frame, stay as they were, and
+// every step of both batches runs once each time.
+std::vector<std::atomic<int>> outer_calls;
+std::vector<std::atomic<int>> inner_calls;
+std::vector<ai_core*> inner_cores;
+void inner_step(ai_core*, uint32_t place) { inner_calls[place].fetch_add(1); }
+void outer_step(ai_core*, uint32_t place) {
+  outer_calls[place].fetch_add(1);
+  if (place % 16 == 0)
+    ai_run_core_steps(ai_core_job_type, inner_cores.data(), static_cast<uint32_t>(inner_cores.size()), inner_step);
+}
+
+TEST_F(AiJobs, ABatchRunFromACoresStepLeavesTheRunsOfTheBatchItRunsIn) {
+  constexpr uint32_t outer = 100;
+  constexpr uint32_t inner = 40;
+  constexpr int frames = 3;
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    const std::vector<ai_core*> cores(outer, nullptr);
+    inner_cores.assign(inner, nullptr);
+    outer_calls = std::vector<std::atomic<int>>(outer);
+    inner_calls = std::vector<std::atomic<int>>(inner);
+    for (int frame = 0; frame < frames; ++frame) ai_run_core_steps(ai_core_job_type, cores.data(), outer, outer_step);
+    for (uint32_t p = 0; p < outer; ++p) EXPECT_EQ(outer_calls[p].load(), frames) << "outer place " << p;
+    const int batches_inside = frames * static_cast<int>((outer + 15) / 16);
+    for (uint32_t p = 0; p < inner; ++p) EXPECT_EQ(inner_calls[p].load(), batches_inside) << "inner place " << p;
+  }
+}
+
 // Steps whose results the caller takes run by run while the batch goes on:
 // each place's step runs once, and every place before the end `ready`
 // answers has its result when `ready` returns, with workers as inline; the
