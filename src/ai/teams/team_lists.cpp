@@ -94,29 +94,8 @@ team_lists::team_query::team_query(const ai_core* core, bool liked) {
   first();
 }
 
-void team_lists::team_query::next_team() {
-  const team_lists& all = ai_team_lists();
-  const int32_t from = team + 1;
-  // Only the mask's teams after the current one are looked at.
-  uint32_t rest = from >= 0 && from < static_cast<int32_t>(ai_team_count)
-                      ? team_mask & (((1u << ai_team_count) - 1u) & ~((1u << from) - 1u))
-                      : 0u;
-  for (; rest != 0; rest &= rest - 1u) {
-    const int32_t t = __builtin_ctz(rest);
-    const team_list& l = all.lists[t];
-    if (!l.empty()) {
-      team = t;
-      position = 0;
-      count = static_cast<uint32_t>(l.size());
-      list = &l;
-      return;
-    }
-  }
-  team = std::max(from, static_cast<int32_t>(ai_team_count));
-  count = 0;
-}
-
 void team_lists::team_query::first() {
   team = -1;
+  teams = ai_team_lists().lists.data();
   next_team();
 }

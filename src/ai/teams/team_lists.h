@@ -45,8 +45,9 @@ class team_lists {
     void first() override;
     // Inline: a search over a crowd steps through every member this way.
     // A query stands on a member (position below count) until it is done,
-    // when count is 0.
-    bool is_done() const override { return position >= count; }
+    // when count is 0. Asked as the count alone, a loop that has just
+    // stepped within a team knows the answer and tests once a member.
+    bool is_done() const override { return count == 0; }
     void next() override {
       if (++position >= count) next_team();
     }
@@ -62,7 +63,30 @@ class team_lists {
     const team_list* list = nullptr;
 
    private:
-    void next_team();
+    // Inline, as a search steps from team to team in its own loop: a call
+    // here cost as much as a team's worth of members.
+    void next_team() {
+      const int32_t from = team + 1;
+      // Only the mask's teams after the current one are looked at.
+      uint32_t rest = from >= 0 && from < static_cast<int32_t>(ai_team_count)
+                          ? team_mask & (((1u << ai_team_count) - 1u) & ~((1u << from) - 1u))
+                          : 0u;
+      for (; rest != 0; rest &= rest - 1u) {
+        const int32_t t = __builtin_ctz(rest);
+        const team_list& l = teams[t];
+        if (!l.empty()) {
+          team = t;
+          position = 0;
+          count = static_cast<uint32_t>(l.size());
+          list = &l;
+          return;
+        }
+      }
+      team = from > static_cast<int32_t>(ai_team_count) ? from : static_cast<int32_t>(ai_team_count);
+      count = 0;
+    }
+    // The process-wide lists' teams, found once a query at its first.
+    const team_list* teams = nullptr;
   };
 
   using actor_list = std::vector<actor*>;
