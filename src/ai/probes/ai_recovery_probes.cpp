@@ -6,6 +6,8 @@
 
 #include "ai/core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
+#include "ai/pathfinding/locate/locate_cell.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "anim/als/als_computed_sources.h"
 #include "entity/actor/actor.h"
@@ -114,6 +116,13 @@ bool ai_flag(actor* a, uint32_t name) { return ai_get_ai_flag(a, name); }
 
 float basic_float(ai_basic_inode* b, uint32_t name) { return b != nullptr ? b->get_float_param(name) : 0.0f; }
 
+// A path-location driver whose surface check failed lately holds both
+// recovery tests on their stored answers until its delay has run out.
+bool driver_holds_answers(const ai_core* core) {
+  const path_location_inode* driver = as_path_location(core->path_location);
+  return driver != nullptr && driver->relocate_countdown > 0.0f;
+}
+
 }  // namespace
 
 namespace ai_filters {
@@ -131,9 +140,7 @@ void ai_core::clear_recovery_probe_cache() {
 bool ai_core::can_recover_to_rooftop() {
   actor* a = get_actor();
   if (a == nullptr) return false;
-  if (rooftop_recovery[0]) return rooftop_recovery[1] != 0;
-  // TODO(ai): a path-location driver whose delay runs answers the stored
-  // result, with the path-location module.
+  if (rooftop_recovery[0] || driver_holds_answers(this)) return rooftop_recovery[1] != 0;
   rooftop_recovery[0] = 1;
   rooftop_recovery[1] = 0;
   if (too_hurt(a)) return false;
@@ -167,7 +174,7 @@ bool ai_core::can_recover_to_wall() {
   params.set_int(wall_recovery_active, 0);
   actor* a = get_actor();
   if (a == nullptr) return false;
-  if (wall_recovery[2]) return wall_recovery[0] != 0;
+  if (wall_recovery[2] || driver_holds_answers(this)) return wall_recovery[0] != 0;
   wall_recovery[2] = 1;
   wall_recovery[0] = 0;
   if (too_hurt(a)) return false;
@@ -182,12 +189,20 @@ bool ai_core::can_recover_to_wall() {
   const probe_hit out = probe(a, p, add(p, d));
   if (!out.hit || !confirms_contact(s, out)) return false;
   if (out.normal.y > 0.7f) return false;
-  // TODO(ai): the path-location driver's surface check (and its nearest
-  // navigation point for an actor that is not mission-tracked).
+  // The point must stand on the actor's navigation surface; an actor the
+  // missions track is taken where it hit, any other is moved onto the
+  // surface as the check answers.
+  vector3d point = out.point;
+  if (path_location_inode* driver = as_path_location(path_location)) {
+    const bool tracked = a->is_hero();
+    vector3d on_surface = out.point;
+    if (!path_location_point_on_navmesh(driver, out.point, out.normal, tracked ? nullptr : &on_surface, 1)) return false;
+    if (!tracked) point = on_surface;
+  }
   params.set_int(wall_recovery_active, 1);
   wall_recovery[0] = 1;
   wall_recovery[1] = 0;
-  wall_point = out.point;
+  wall_point = point;
   wall_normal = out.normal;
   return true;
 }

@@ -7,6 +7,7 @@
 #include "ai/core/ai_actor_test_support.h"
 #include "ai/core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "anim/als/als_computed_sources.h"
 #include "core/strings/string_hash.h"
@@ -110,6 +111,46 @@ TEST_F(RecoveryProbes, AnswersComeFromTheFramesCacheAndTheWallFlagIsClearedAnywa
   a->core->frame_advance(0.03f);
   EXPECT_FALSE(a->core->can_recover_to_rooftop());
   EXPECT_FALSE(a->core->can_recover_to_wall());
+}
+
+// While the actor's path-location driver holds its delay, both tests give
+// their last answers without probing; once the delay has run out they probe
+// again.
+TEST_F(RecoveryProbes, ADriversDelayHoldsTheLastAnswers) {
+  load(block_and_floor(7.0f));
+  EXPECT_TRUE(a->core->can_recover_to_rooftop());
+  EXPECT_TRUE(a->core->can_recover_to_wall());
+  auto* driver = static_cast<path_location_inode*>(a->core->add_inode(new path_location_inode()));
+  ASSERT_EQ(a->core->path_location, driver);
+  a->flags2 |= entity_base::flags2_hero;  // the hero's surface check passes at once
+  world.reset();             // nothing left to find
+  for (const float delay : {0.3f, 0.0f}) {
+    SCOPED_TRACE(delay);
+    driver->relocate_countdown = delay;
+    a->core->clear_recovery_probe_cache();
+    EXPECT_EQ(a->core->can_recover_to_rooftop(), delay > 0.0f);
+    EXPECT_EQ(a->core->can_recover_to_wall(), delay > 0.0f);
+    // Cleared on every call, one answered from the stored result included.
+    EXPECT_EQ(a->core->params.get_int(h("wall_recovery_active"), -1, nullptr), 0);
+  }
+}
+
+// A wall point must stand on the driver's navigation surface: off any
+// navmesh an actor the missions do not track is refused, and the failed
+// check starts the driver's delay; the hero is taken where the probe hit.
+TEST_F(RecoveryProbes, AWallPointMustPassTheDriversSurfaceCheck) {
+  load(block_and_floor(6.0f));
+  auto* driver = static_cast<path_location_inode*>(a->core->add_inode(new path_location_inode()));
+  driver->relocate_countdown = 0.0f;
+  EXPECT_FALSE(a->core->can_recover_to_wall());
+  EXPECT_EQ(a->core->params.get_int(h("wall_recovery_active"), -1, nullptr), 0);
+  EXPECT_FLOAT_EQ(driver->relocate_countdown, 0.5f);
+  a->flags2 |= entity_base::flags2_hero;
+  driver->relocate_countdown = 0.0f;
+  a->core->clear_recovery_probe_cache();
+  EXPECT_TRUE(a->core->can_recover_to_wall());
+  EXPECT_NEAR(a->core->wall_point.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(a->core->wall_normal.x, -1.0f, 1e-4f);
 }
 
 TEST_F(RecoveryProbes, WallSpaceStrictWantsATopEdgeAndBothSides) {
