@@ -11,6 +11,7 @@
 #include "ai/core/ai_framework_nodes.h"
 #include "ai/framework/ai_frame_test_support.h"
 #include "ai/framework/fight_director.h"
+#include "ai/locomotion/als_inode.h"
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "core/strings/string_hash.h"
@@ -398,6 +399,39 @@ TEST_F(AiCoreEffects, TheDespawnDistanceIsHeldAgainstTheSquaredDistance) {
   far_away.core.frame_advance(0.1f);
   EXPECT_EQ(far_away.core.infected_effect_handle, 1u);
   EXPECT_TRUE(far_away.stopped.empty());
+}
+
+// What the AI starts and stops on request goes through the actor's own
+// effect requests, as the frame's looping effects do: a lifetime effect
+// replaced, or the looping effects stopped, end the effects the frame
+// started, and a hit pause plays the animation module's effect.
+TEST_F(AiCoreEffects, RequestsStartAndStopEffectsOnTheActor) {
+  effect_actor a("effects");
+  const uint32_t smoke = compute_string_hash("smoke"), sparks = compute_string_hash("sparks");
+  const uint32_t glow = compute_string_hash("glow"), flash = compute_string_hash("flash");
+  a.core.params.set_hash(compute_string_hash("lifetime_effect"), smoke);
+  a.core.params.set_hash(compute_string_hash("infected_effect"), sparks);
+  a.core.frame_advance(0.1f);
+  ASSERT_EQ(a.started, (std::vector<uint32_t>{smoke, sparks}));
+  a.core.set_lifetime_effect(glow);
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{1u}));
+  EXPECT_EQ(a.core.lifetime_effect_handle, 0u);
+  a.core.frame_advance(0.1f);  // the frame starts the new one
+  EXPECT_EQ(a.started.back(), glow);
+  EXPECT_EQ(a.core.lifetime_effect_handle, 3u);
+  a.core.stop_looping_effects();
+  EXPECT_EQ(a.stopped, (std::vector<uint32_t>{1u, 3u, 2u}));
+  EXPECT_EQ(a.core.lifetime_effect_handle, 0u);
+  EXPECT_EQ(a.core.infected_effect_handle, 0u);
+  a.core.play_hit_pause_effect();  // no animation module: nothing
+  EXPECT_EQ(a.started.size(), 3u);
+  auto* anim = new als_inode();
+  ASSERT_EQ(a.core.add_inode(anim), anim);
+  a.core.play_hit_pause_effect();  // the module names none
+  EXPECT_EQ(a.started.size(), 3u);
+  anim->params().set_hash(compute_string_hash("hit_pause_effect"), flash);
+  a.core.play_hit_pause_effect();
+  EXPECT_EQ(a.started.back(), flash);
 }
 
 // The frame runs the behaviour runtime's delayed commands once, with its dt.

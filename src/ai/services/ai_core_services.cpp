@@ -271,19 +271,19 @@ void ai_core::play_hit_pause_effect() {
   if (als == nullptr || get_actor() == nullptr) return;
   uint32_t effect = 0;
   als->params().get_hash(&effect, hit_pause_effect, 0, nullptr);
-  if (effect != 0) ai_effects().start_effect(get_actor(), effect, 0);
+  if (effect != 0) get_actor()->add_ise_effect_on(string_hash(effect), string_hash());
 }
 
 void ai_core::set_lifetime_effect(uint32_t name) {
-  if (lifetime_effect_handle != 0 && get_actor() != nullptr) ai_effects().stop_effect(get_actor(), lifetime_effect_handle);
+  if (lifetime_effect_handle != 0 && get_actor() != nullptr) get_actor()->stop_ise_effect(lifetime_effect_handle);
   lifetime_effect_handle = 0;
   params.set_hash(lifetime_effect, name);
 }
 
 void ai_core::stop_looping_effects() {
   if (get_actor() != nullptr) {
-    if (lifetime_effect_handle != 0) ai_effects().stop_effect(get_actor(), lifetime_effect_handle);
-    if (infected_effect_handle != 0) ai_effects().stop_effect(get_actor(), infected_effect_handle);
+    if (lifetime_effect_handle != 0) get_actor()->stop_ise_effect(lifetime_effect_handle);
+    if (infected_effect_handle != 0) get_actor()->stop_ise_effect(infected_effect_handle);
   }
   lifetime_effect_handle = 0;
   infected_effect_handle = 0;

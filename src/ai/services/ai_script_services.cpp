@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr ai_effect_services effect_defaults = [] {
-  ai_effect_services s = answering_nothing<ai_effect_services>();
-  s.start_effect = [](entity_base*, uint32_t, uint32_t) -> uint32_t { return 0; };
-  s.stop_effect = [](entity_base*, uint32_t) {};
-  return s;
-}();
-
 constexpr uint32_t tether_slot = 5;
 constexpr int32_t car_slot = 23;
 constexpr uint32_t kind_carry = 15;
@@ -72,8 +65,6 @@ entity_base* marker_entity() {
 }
 
 }  // namespace
-
-constinit service_table<ai_effect_services> ai_effects{effect_defaults};
 
 bool ai_is_slim_actor(entity_base* e) {
   if (basic_of(e) == nullptr) return false;

@@ -8,18 +8,9 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class entity_base;
-
-// Effects started and stopped on an entity. TODO(entity): the entity's own
-// effect operations; until the app installs them nothing starts.
-struct ai_effect_services {
-  uint32_t (*start_effect)(entity_base* e, uint32_t name, uint32_t flags);  // the effect's handle
-  void (*stop_effect)(entity_base* e, uint32_t handle);
-};
-extern service_table<ai_effect_services> ai_effects;
 
 bool ai_is_slim_actor(entity_base* e);
 
