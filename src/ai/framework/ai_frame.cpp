@@ -66,6 +66,10 @@ struct damage_seen {
   damage_interface* damage = nullptr;  // null: none, or not a damage interface
 };
 
+uint8_t alive_by(const damage_seen& seen) {
+  return seen.damage == nullptr || seen.damage->hit_points.current > 0 ? 1 : 0;
+}
+
 uint8_t alive_byte(const ai_core* core, damage_seen& seen) {
   actor* a = core->get_actor();
   if (a == nullptr || a->interfaces == nullptr) return 1;
@@ -76,10 +80,7 @@ uint8_t alive_byte(const ai_core* core, damage_seen& seen) {
   // Taken every frame, it was the reading's dearest step once the frames
   // run on several threads, where the first locked write of a frame to a
   // line costs several hundred cycles.
-  if (seen.table == table && interface_table_generation(table) == seen.generation) {
-    if (seen.damage == nullptr) return 1;
-    return seen.damage->hit_points.current > 0 ? 1 : 0;
-  }
+  if (seen.table == table && interface_table_generation(table) == seen.generation) return alive_by(seen);
   recursive_lock_guard hold(&table->lock);
   const uint32_t generation = interface_table_generation(table);
   if (seen.table != table || seen.generation != generation) {
@@ -89,8 +90,7 @@ uint8_t alive_byte(const ai_core* core, damage_seen& seen) {
     seen.damage = g != nullptr && g->is_a(damage_interface::mash_class_hash) ? static_cast<damage_interface*>(g)
                                                                              : nullptr;
   }
-  if (seen.damage == nullptr) return 1;
-  return seen.damage->hit_points.current > 0 ? 1 : 0;
+  return alive_by(seen);
 }
 
 // What the upkeep reads of one core's actor and parameters, with what the
