@@ -317,15 +317,14 @@ void ai_run_core_steps(job_type& type, ai_core* const* cores, uint32_t n, ai_cor
   const uint32_t runs = fill_runs(cores, n, jobs);
   for (uint32_t r = 0; r < runs; ++r) jobs[r].payload[3] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(step));
   kept_core_runs* kept = take_kept_runs(type);
-  if (kept == nullptr) {
+  if (kept != nullptr) {
+    keep_runs(kept->jobs, jobs, runs);
+    batch.submit_spread_kept(kept->jobs, static_cast<int32_t>(runs));
+  } else {
     batch.submit_spread(jobs, static_cast<int32_t>(runs));
-    batch.finish();
-    return;
   }
-  keep_runs(kept->jobs, jobs, runs);
-  batch.submit_spread_kept(kept->jobs, static_cast<int32_t>(runs));
   batch.finish();
-  give_back_kept_runs(kept);
+  if (kept != nullptr) give_back_kept_runs(kept);
 }
 
 namespace {

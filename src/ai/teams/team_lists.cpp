@@ -1,7 +1,5 @@
 #include "ai/teams/team_lists.h"
 
-#include <algorithm>
-
 #include "ai/core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/actor/actor.h"
