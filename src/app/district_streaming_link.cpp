@@ -1,6 +1,5 @@
 #include "app/district_streaming_link.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "ai/civilian/sidewalk/sidewalk_link.h"
@@ -8,7 +7,6 @@
 #include "app/world.h"
 #include "hero/cameras/camera.h"
 #include "hero/traversal/swing_anchor_finder.h"
-#include "physics/collision/region_lists.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 #include "world/streaming/stream_suspension.h"
@@ -47,27 +45,6 @@ void district_changed(const region* r, bool loaded) {
   fflush(stdout);
 }
 
-struct walk {
-  std::vector<vector3d> points;
-  float speed = 0.0f;
-  size_t leg = 0;       // walking from points[leg] to points[leg + 1]
-  float along = 0.0f;   // units walked on this leg
-  const region* under = nullptr;  // the district under the hero at the last step
-} the_walk;
-
-// Tells which district the hero stands in each time that changes.
-void print_region_under(world* w) {
-  if (!print_changes || w->regions == nullptr) return;
-  vector3d at;
-  w->hero->get_abs_position(at);
-  const auto* map = static_cast<const region_grid*>(w->regions->static_region_list);
-  const auto* r = static_cast<const region*>(find_preferred_region_at_point(map, at));
-  if (r == the_walk.under) return;
-  the_walk.under = r;
-  printf("hero region: %s\n", r != nullptr ? r->name.c_str() : "(none)");
-  fflush(stdout);
-}
-
 }  // namespace
 
 void install_district_streaming_services() {
@@ -88,37 +65,6 @@ void remove_district_streaming_services() {
   district_streaming.reset();
 }
 
-void district_streaming_set_walk(const std::vector<vector3d>& points, float speed) {
-  the_walk = {};
-  the_walk.points = points;
-  the_walk.speed = speed;
-}
-
 void district_streaming_print_changes(bool on) { print_changes = on; }
 
 const district_streaming_tally& district_streaming_tally_get() { return tally; }
-
-void district_streaming_walk_step(world* w, float dt) {
-  if (w == nullptr || w->hero == nullptr || !hero_placed() || the_walk.points.empty()) return;
-  walk& k = the_walk;
-  if (k.leg + 1 >= k.points.size()) {
-    w->hero->set_rel_position(k.points.back());
-    print_region_under(w);
-    return;
-  }
-  k.along += k.speed * dt;
-  for (;;) {
-    const vector3d& a = k.points[k.leg];
-    const vector3d& b = k.points[k.leg + 1];
-    float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    float length = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (k.along < length || k.leg + 2 >= k.points.size()) {
-      float t = length > 0.0f ? std::fmin(k.along / length, 1.0f) : 1.0f;
-      w->hero->set_rel_position(vector3d(a.x + dx * t, a.y + dy * t, a.z + dz * t));
-      print_region_under(w);
-      return;
-    }
-    k.along -= length;
-    ++k.leg;
-  }
-}

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/traffic/traffic.h"
-#include "app/city_view_report.h"
+#include "app/frame_observers.h"
 #include "app/game.h"
 #include "app/variant_link.h"
 #include "app/world.h"
@@ -240,7 +240,7 @@ void game_render(game* g) {
   nglSetCurrentScene(main_scene);
   shadow_render_pass();
   nglListEndScene();
-  city_view_report_frame();
+  frame_observers_notify(frame_point_world_rendered, g->world_object, 0.0f);
 }
 
 // ---- the world ----

@@ -10,15 +10,8 @@
 #include "ai/traffic/traffic.h"
 #include "anim/animation_frame.h"
 #include "anim/ikcrawl_job_type.h"
-#include "app/ai_report.h"
-#include "app/ped_report.h"
-#include "app/animated_actor_report.h"
+#include "app/frame_observers.h"
 #include "app/game.h"
-#include "app/district_streaming_link.h"
-#include "app/demo_crate_drop.h"
-#include "app/demo_pad_script.h"
-#include "app/interface_report.h"
-#include "app/hero_ground_probe.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
@@ -104,8 +97,7 @@ void world_frame_advance(world* w, float dt) {
   if (g_zombie_manager != nullptr) g_zombie_manager->frame_advance(dt);  // 7
 
   animation_frame_advance(dt);  // 8
-  animated_actor_report_sample();
-  interface_report_sample();
+  frame_observers_notify(frame_point_after_animation, w, dt);
 
   animation_step_done = true;  // 9
   mark("animation_step_done", 1.0f);
@@ -145,8 +137,7 @@ void world_frame_advance(world* w, float dt) {
   }
 
   ai_frame_advance(dt);  // 18
-  ai_report_sample();
-  ped_report_sample();
+  frame_observers_notify(frame_point_after_ai, w, dt);
 
   ise_interfaces_frame_advance(clock.scaled(dt));  // 19
 
@@ -221,11 +212,8 @@ void world_frame_advance(world* w, float dt) {
   quest_giver_frame_advance(dt);  // 42
 
   trigger_frame_advance(hero);  // 43
+  frame_observers_notify(frame_point_after_triggers, w, dt);
 
-  district_streaming_walk_step(w, dt);  // a headless run's walk, when one is set
-  hero_ground_probe_step(w);            // and its ground probe
-  demo_crate_drop_step(w);              // and the demo's crates
-  demo_pad_script_step(w);              // and its pad script
   region_table_frame_update(w->regions, dt);  // 44
 
   ped_spawn_search();  // 45

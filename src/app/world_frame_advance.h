@@ -6,6 +6,9 @@
 // later in the frame), the ped spawn searches (waited for by the next frame's
 // ped step) and the avoidance jobs (waited for by the next tick).
 //
+// After steps 8, 18 and 43 the frame observers added at those points run
+// (app/frame_observers.h); nothing else outside the game's own steps does.
+//
 // Main thread, once per frame while the game is in play and the world is
 // neither frozen nor stepped past.
 

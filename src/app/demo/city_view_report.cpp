@@ -1,4 +1,4 @@
-#include "app/city_view_report.h"
+#include "app/demo/city_view_report.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/animated_actor_report.h"
+#include "app/demo/animated_actor_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ai_report.h"
+#include "app/demo/ai_report.h"
 
 #include <cstdio>
 #include <cstring>

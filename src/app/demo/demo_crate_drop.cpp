@@ -1,4 +1,4 @@
-#include "app/demo_crate_drop.h"
+#include "app/demo/demo_crate_drop.h"
 
 #include <cstdio>
 #include <string>

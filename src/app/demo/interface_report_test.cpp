@@ -2,7 +2,7 @@
 // out of the demo writers' images the way the demo's district packs carry
 // them.
 
-#include "app/interface_report.h"
+#include "app/demo/interface_report.h"
 
 #include <gtest/gtest.h>
 

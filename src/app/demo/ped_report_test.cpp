@@ -1,4 +1,4 @@
-#include "app/ped_report.h"
+#include "app/demo/ped_report.h"
 
 #include <gtest/gtest.h>
 

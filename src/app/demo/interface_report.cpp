@@ -1,11 +1,11 @@
-#include "app/interface_report.h"
+#include "app/demo/interface_report.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
 
-#include "app/demo_crate_drop.h"
+#include "app/demo/demo_crate_drop.h"
 #include "app/world.h"
 #include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"

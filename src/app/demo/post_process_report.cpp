@@ -1,4 +1,4 @@
-#include "app/post_process_report.h"
+#include "app/demo/post_process_report.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/demo_pad_script.h"
+#include "app/demo/demo_pad_script.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/hero_ground_probe.h"
+#include "app/demo/hero_ground_probe.h"
 
 #include <cstdio>
 

@@ -1,0 +1,43 @@
+#include "app/demo/demo_observers.h"
+
+#include "app/demo/ai_report.h"
+#include "app/demo/animated_actor_report.h"
+#include "app/demo/city_view_report.h"
+#include "app/demo/demo_crate_drop.h"
+#include "app/demo/demo_pad_script.h"
+#include "app/demo/demo_walk.h"
+#include "app/demo/hero_ground_probe.h"
+#include "app/demo/interface_report.h"
+#include "app/demo/ped_report.h"
+#include "app/frame_observers.h"
+
+namespace {
+
+struct placed_observer {
+  uint32_t point;
+  frame_observer observer;
+};
+
+// In the order they run at each point: the walk moves the hero before the
+// probe looks under him.
+constexpr placed_observer observers[] = {
+    {frame_point_after_animation, [](world*, float) { animated_actor_report_sample(); }},
+    {frame_point_after_animation, [](world*, float) { interface_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { ai_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { ped_report_sample(); }},
+    {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
+    {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},
+    {frame_point_after_triggers, [](world* w, float) { demo_crate_drop_step(w); }},
+    {frame_point_after_triggers, [](world* w, float) { demo_pad_script_step(w); }},
+    {frame_point_world_rendered, [](world*, float) { city_view_report_frame(); }},
+};
+
+}  // namespace
+
+void demo_observers_install() {
+  for (const placed_observer& o : observers) frame_observer_add(o.point, o.observer);
+}
+
+void demo_observers_remove() {
+  for (const placed_observer& o : observers) frame_observer_remove(o.observer);
+}
