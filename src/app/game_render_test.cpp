@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_observers.h"
 #include "app/game_test_support.h"
 #include "hero/cameras/camera.h"
 #include "render/lights/frame_lights.h"
@@ -312,6 +313,28 @@ TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld
   EXPECT_EQ(calls.back(), "nglListEndScene[game::render]");
   zoom = {false, true};  // the open byte alone counts too
   EXPECT_TRUE(ui_zoom_map_is_open());
+}
+
+// The point after the world's drawing comes once the frame has drawn all it
+// draws, and only in a frame that draws the world.
+std::vector<size_t> drawn_calls_seen;
+world* drawn_world_seen = nullptr;
+
+TEST_F(GameRender, TheWorldDrawnObserversRunAfterTheLastPassOfAWorldFrame) {
+  drawn_calls_seen.clear();
+  drawn_world_seen = nullptr;
+  frame_observer_add(frame_point_world_rendered, [](world* w, float) {
+    drawn_calls_seen.push_back(frame_calls().size());
+    drawn_world_seen = w;
+  });
+  g_game->render();  // no world running
+  EXPECT_EQ(drawn_calls_seen, std::vector<size_t>{});
+  ngl_reset_frame();
+  world_in_region(2.4f);
+  g_game->render();
+  frame_observers_clear();
+  EXPECT_EQ(drawn_calls_seen, std::vector<size_t>{frame_calls().size()});
+  EXPECT_EQ(drawn_world_seen, g_world);
 }
 
 TEST_F(GameRender, ACameraOutsideEveryRegionStopsTheWorldAfterItsSceneSetUp) {

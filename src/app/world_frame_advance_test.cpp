@@ -10,6 +10,7 @@
 #include "ai/traffic/traffic.h"
 #include "anim/animation_frame.h"
 #include "anim/scene_anim.h"
+#include "app/frame_observers.h"
 #include "app/game_test_support.h"
 #include "core/jobs/job_queue.h"
 #include "core/math/matrix4x4.h"
@@ -101,6 +102,7 @@ class WorldFrameAdvance : public game_test::app_fixture {
     ASSERT_NE(w, nullptr);
   }
   void TearDown() override {
+    frame_observers_clear();
     hero_placement_override = nullptr;
     render_data_update_point = render_data_caller_frame_render;
     if (g_game != nullptr) g_game->current_camera = nullptr;
@@ -156,6 +158,30 @@ TEST_F(WorldFrameAdvance, RunsItsStepsInOrderWithTheirTimeSteps) {
   EXPECT_EQ(w->clock.frame_count, 1u);
   EXPECT_FLOAT_EQ(w->clock.real_time, dt);
   EXPECT_FLOAT_EQ(w->clock.game_time, scaled);
+}
+
+// An observer is told of its point with the frame's world and raw step.
+void record_observer(const char* point, world* w, float dt) {
+  platform::call_log_record("engine", "observer", std::string(point) + (w == g_world ? " world " : " other ") +
+                                                      stub_arg(dt));
+}
+
+// Each observer point sits right after its step, before the next step
+// begins; the point after the world's drawing is not the world frame's.
+TEST_F(WorldFrameAdvance, ObserversRunRightAfterTheirStepsAndNowhereElse) {
+  frame_observer_add(frame_point_after_animation, [](world* w, float dt) { record_observer("8", w, dt); });
+  frame_observer_add(frame_point_after_ai, [](world* w, float dt) { record_observer("18", w, dt); });
+  frame_observer_add(frame_point_after_triggers, [](world* w, float dt) { record_observer("43", w, dt); });
+  frame_observer_add(frame_point_world_rendered, [](world* w, float dt) { record_observer("drawn", w, dt); });
+  frame(0.05f);
+  EXPECT_EQ(game_test::calls_named({"animation_frame_advance", "animation_step_done", "ai_frame_advance",
+                                    "ise_interfaces_frame_advance", "trigger_frame_advance",
+                                    "region_table_frame_update", "observer"}),
+            (std::vector<std::string>{
+                step("animation_step_done", 0), step("animation_frame_advance", 0.05f), step("observer 8 world", 0.05f),
+                step("animation_step_done", 1), step("ai_frame_advance", 0.05f), step("observer 18 world", 0.05f),
+                step("ise_interfaces_frame_advance", 0.05f), "trigger_frame_advance", step("observer 43 world", 0.05f),
+                step("region_table_frame_update", 0.05f)}));
 }
 
 // The trace is for tests alone: with it off, as in a normal run, the same
