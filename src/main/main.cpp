@@ -41,6 +41,9 @@
 // and plays the script on it, one frame per frame of the hero's controller;
 // the summary then tells what the controller saw ("player controller: N
 // frames, X pressed as JUMP on frame a, ..., average speed s").
+// All of these watch the game from the frame's observer points, installed
+// here before the entry runs (app/demo/demo_observers.h), never from inside
+// its steps; the summary is printed from what they saw.
 
 #include <cmath>
 #include <cstdio>
