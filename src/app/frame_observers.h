@@ -5,7 +5,8 @@
 // has been drawn. The frame itself knows only the points; what runs there is
 // whatever the runner added, in the order it was added.
 //
-// Main thread. The list is fixed-size and holds no heap blocks.
+// Main thread, and not from inside an observer. The list is fixed-size and
+// holds no heap blocks.
 
 #include <cstdint>
 

@@ -35,6 +35,7 @@ constexpr placed_observer observers[] = {
 }  // namespace
 
 void demo_observers_install() {
+  demo_observers_remove();  // installed twice, each still runs once a point
   for (const placed_observer& o : observers) frame_observer_add(o.point, o.observer);
 }
 
