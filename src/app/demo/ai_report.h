@@ -3,8 +3,8 @@
 //
 //   AI: at most 1 core active and 12 light over 658 world frames, 600 frames with a behaviour machine running; last: test_guard in "idle" for 9.8 s
 //
-// The cores go with their districts when the run ends, so the world frame
-// samples them as it goes.
+// The cores go with their districts when the run ends, so the report samples
+// them as the run goes, at the frame's observer point after the AI step.
 
 #include <cstddef>
 

@@ -34,7 +34,8 @@ void demo_pad_script_set(std::vector<pad_script_frame> frames, demo_pad_apply ap
 // No file: no script. A file that is no pad script is reported (its line and
 // what is wrong) and not played.
 bool demo_pad_script_load(const std::string& path, demo_pad_apply apply);
-// The world frame's step, after the hero's frame.
+// One world frame, after the hero's frame (at the observer point after the
+// trigger step).
 void demo_pad_script_step(world* w);
 void demo_pad_script_line(char* out, size_t size);
 

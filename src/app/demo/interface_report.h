@@ -84,7 +84,7 @@ struct orbiter_report_totals {
 // The script data name whose value the line gives.
 inline constexpr const char* interface_report_script_name = "demo_greeting";
 
-// Samples the given actors (nulls are those not loaded); the world frame
+// Samples the given actors (nulls are those not loaded); the demo's observer
 // passes the demo's through interface_report_sample.
 void interface_report_sample_actors(entity_base* const* actors, size_t count);
 void interface_report_sample();

@@ -12,8 +12,8 @@
 // the last world frame whose wander module is in its wander state, "on the
 // sidewalks" the peds in play then that stand within the walking band of
 // the nearest sidewalk leg (a quarter unit either side to spare). The pool
-// goes with its districts when the run ends, so the world frame samples it
-// as it goes.
+// goes with its districts when the run ends, so the report samples it as the
+// run goes, at the frame's observer point after the AI step.
 
 #include <cstddef>
 #include <cstdint>
