@@ -93,9 +93,36 @@ function(ruvade_layer_links out target known)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# Writes <output>, the manifest the layering check reads: every recorded
-# target, its folder, its direct link dependencies, its tests' further ones
-# and its peers. Called once every target exists.
+# ruvade_layer_order(<tier>...)
+# The layers bottom up, one argument a tier ("ruvade_script ruvade_render"
+# for several side by side). Nothing includes or links a higher tier; inside
+# one the declared dependencies decide. Every target outside tools/ stands in
+# one.
+function(ruvade_layer_order)
+  set_property(GLOBAL PROPERTY RUVADE_LAYER_ORDER "")
+  foreach(tier ${ARGN})
+    string(REPLACE " " ";" names "${tier}")
+    string(REPLACE ";" " " line "${names}")
+    set_property(GLOBAL APPEND PROPERTY RUVADE_LAYER_ORDER "${line}")
+  endforeach()
+endfunction()
+
+# ruvade_peer_folders(<target> <peer> <folder>...)
+# The folders (relative to the target's) whose production files may include
+# the peer; a peer named by no folder may not be included by production code.
+function(ruvade_peer_folders target peer)
+  get_property(dir GLOBAL PROPERTY RUVADE_LAYER_FOLDER_${target})
+  set(folders "")
+  foreach(f ${ARGN})
+    list(APPEND folders ${dir}/${f})
+  endforeach()
+  set_property(GLOBAL PROPERTY RUVADE_LAYER_PEER_FOLDERS_${target}_${peer} ${folders})
+endfunction()
+
+# Writes <output>, the manifest the layering check reads: the order of tiers,
+# every recorded target, its folder, its direct link dependencies, its tests'
+# further ones and its peers with their folders. Called once every target
+# exists.
 function(ruvade_layering_manifest output)
   get_property(targets GLOBAL PROPERTY RUVADE_LAYER_TARGETS)
   set(text "# Written by CMake for the layering check: what the build declares.\n")
@@ -103,6 +130,10 @@ function(ruvade_layering_manifest output)
     string(APPEND text "scan ${root}\ninclude_root ${root}\n")
   endforeach()
   string(APPEND text "tools_root tools\n")
+  get_property(order GLOBAL PROPERTY RUVADE_LAYER_ORDER)
+  foreach(tier ${order})
+    string(APPEND text "tier ${tier}\n")
+  endforeach()
   foreach(t ${targets})
     get_property(folder GLOBAL PROPERTY RUVADE_LAYER_FOLDER_${t})
     get_property(subareas GLOBAL PROPERTY RUVADE_LAYER_SUBAREAS_${t})
@@ -126,7 +157,9 @@ function(ruvade_layering_manifest output)
     endif()
     get_property(peers GLOBAL PROPERTY RUVADE_LAYER_PEERS_${t})
     foreach(p ${peers})
-      string(APPEND text "peer ${t} ${p}\n")
+      get_property(peer_folders GLOBAL PROPERTY RUVADE_LAYER_PEER_FOLDERS_${t}_${p})
+      string(REPLACE ";" " " peer_folders "${peer_folders}")
+      string(APPEND text "peer ${t} ${p} ${peer_folders}\n")
     endforeach()
   endforeach()
   file(GENERATE OUTPUT ${output} CONTENT "${text}")

@@ -7,6 +7,7 @@ need+=(liblua5.4-dev:i386)  # the script machine benchmark's reference interpret
 need+=(libbullet-dev:i386)  # the collision tree benchmark's and reference test's btDbvt (bench/ and tests only)
 need+=(valgrind)  # the thread checker (DRD) runs of the job batches and the threaded hero course (tests only)
 need+=(clang-14 libclang-rt-14-dev)  # the fuzz build (scripts/fuzz.sh): libFuzzer and the i386 sanitizer runtimes
+need+=(python3)  # the generated tables' tests run each gen_*.py (tests only)
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -44,6 +44,7 @@
 #include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "app/health_screen_effect_link.h"
 #include "hero/player/hero_attack_classes.h"
+#include "hero/player/hero_queries_link.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "app/player_frame_link.h"
@@ -267,6 +268,7 @@ app::app() : game_object(nullptr), render_skip_frames(0) {
   // The challenges' shared detectors, one of each kind, live as long as the app.
   challenge_detectors_create();
   install_hero_meter_services();
+  install_hero_query_services();
 
   game_object = new (std::nothrow) game();
   g_game = game_object;
@@ -305,6 +307,7 @@ app::~app() {
   remove_hero_upgrade_services();
   remove_hero_block_services();
   remove_hero_meter_services();
+  remove_hero_query_services();
   remove_health_screen_effect_services();
   remove_manip_services();
   remove_script_controller_input();

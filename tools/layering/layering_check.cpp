@@ -20,6 +20,9 @@ struct target {
   std::set<std::string> deps;
   std::set<std::string> test_deps;
   std::set<std::string> peers;
+  // Per peer, the folders whose production files may include it.
+  std::map<std::string, std::vector<std::string>> peer_folders;
+  int rank = -1;  // its tier in the order, bottom up; -1 for none
 };
 
 struct manifest {
@@ -27,6 +30,7 @@ struct manifest {
   std::vector<std::string> include_roots;
   std::vector<std::string> tools_roots;
   std::map<std::string, target> targets;
+  std::vector<std::vector<std::string>> tiers;  // bottom up
 };
 
 // An edge of a dependency graph and where it shows: the first include that
@@ -92,11 +96,30 @@ manifest read_manifest(std::istream& in, std::vector<finding>& findings) {
       t.declared = true;
       t.folder = clean(w[2]);
       t.subareas = w.size() == 4;
-    } else if ((w[0] == "dep" || w[0] == "test_dep" || w[0] == "peer") && w.size() == 3) {
+    } else if ((w[0] == "dep" || w[0] == "test_dep") && w.size() == 3) {
       target& t = m.targets[w[1]];
-      (w[0] == "dep" ? t.deps : w[0] == "test_dep" ? t.test_deps : t.peers).insert(w[2]);
+      (w[0] == "dep" ? t.deps : t.test_deps).insert(w[2]);
+    } else if (w[0] == "peer" && w.size() >= 3) {
+      target& t = m.targets[w[1]];
+      t.peers.insert(w[2]);
+      std::vector<std::string>& folders = t.peer_folders[w[2]];
+      for (size_t i = 3; i < w.size(); ++i) folders.push_back(clean(w[i]));
+    } else if (w[0] == "tier" && w.size() >= 2) {
+      m.tiers.emplace_back(w.begin() + 1, w.end());
     } else {
       bad();
+    }
+  }
+  for (size_t rank = 0; rank < m.tiers.size(); ++rank) {
+    for (const std::string& name : m.tiers[rank]) {
+      auto it = m.targets.find(name);
+      if (it == m.targets.end() || !it->second.declared) {
+        findings.push_back({"manifest", "the order names " + name + ", which is no target"});
+      } else if (it->second.rank >= 0) {
+        findings.push_back({"manifest", name + " stands in more than one tier of the order"});
+      } else {
+        it->second.rank = static_cast<int>(rank);
+      }
     }
   }
   for (const auto& [name, t] : m.targets) {
@@ -278,6 +301,19 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
     return std::any_of(m.tools_roots.begin(), m.tools_roots.end(), [&](const std::string& t) { return under(path, t); });
   };
 
+  // Every library and program of the engine and the stand-ins has its tier;
+  // the tools' targets serve tests and the data generator and are held by
+  // their declared dependencies alone.
+  for (const auto& [name, t] : m.targets) {
+    if (t.declared && t.rank < 0 && !is_tools(t.folder)) {
+      findings.push_back({t.folder, name + " stands in no tier of the layering order"});
+    }
+  }
+  auto rank_of = [&](const std::string& name) {
+    auto it = m.targets.find(name);
+    return it != m.targets.end() ? it->second.rank : -1;
+  };
+
   graph libraries;                          // production includes between targets
   std::map<std::string, graph> subareas;    // per target split into subareas
   static const std::regex include_line(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
@@ -329,6 +365,22 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
         }
         continue;
       }
+      // Tests sit above their library: the order binds production files.
+      if (!test && t.rank >= 0 && rank_of(*to) > t.rank) {
+        findings.push_back({where, "includes " + *included + " of " + *to + ", a higher layer than " + *from});
+        // A declared one still counts for the cycles it closes.
+        if (!t.deps.count(*to)) continue;
+      }
+      if (!test && t.peers.count(*to)) {
+        const std::vector<std::string>& allowed = t.peer_folders.at(*to);
+        if (std::none_of(allowed.begin(), allowed.end(), [&](const std::string& f) { return under(file, f); })) {
+          std::string named;
+          for (const std::string& f : allowed) named += (named.empty() ? "" : ", ") + f;
+          findings.push_back({where, "includes " + *included + " of its peer " + *to + " outside the folders " + *from +
+                                         " may include it from (" + (named.empty() ? "none" : named) + ")"});
+          continue;
+        }
+      }
       if (!t.deps.count(*to) && !(test && t.test_deps.count(*to))) {
         findings.push_back({where, "includes " + *included + " of " + *to + ", which " + *from +
                                        (test ? "'s tests do" : " does") + " not depend on"});
@@ -353,6 +405,14 @@ check_result check_tree(const fs::path& root, std::istream& manifest_text) {
         findings.push_back({t.folder, name + " depends on " + d + ", but none of its production files includes " +
                                           d + "'s"});
       }
+    }
+  }
+
+  // A link from a lower tier to a higher one, whatever includes it.
+  for (const auto& [name, t] : m.targets) {
+    if (!t.declared || t.rank < 0) continue;
+    for (const std::string& d : t.deps) {
+      if (rank_of(d) > t.rank) findings.push_back({t.folder, name + " depends on " + d + ", a higher layer"});
     }
   }
 

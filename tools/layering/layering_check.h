@@ -1,8 +1,9 @@
 // The layering check: reads every include of the scanned folders and the
 // targets the build declares (a manifest CMake writes), and reports each
 // include that crosses into a library its includer does not depend on, each
-// production include of the tools, each unused dependency and each cycle
-// between libraries other than a declared pair of peers.
+// production include of the tools, each include or link up the order of
+// tiers, each peer include from outside its folders, each unused dependency
+// and each cycle between libraries other than a declared pair of peers.
 #pragma once
 
 #include <filesystem>
@@ -37,8 +38,16 @@ struct check_result {
 //   dep <name> <dependency>  a direct link dependency of the production code
 //   test_dep <name> <dependency>
 //                            a further dependency of the target's tests
-//   peer <name> <peer>       declared on both sides: the pair may include each
-//                            other (they count as one for the cycle rule)
+//   peer <name> <peer> [folder...]
+//                            declared on both sides: the pair may include each
+//                            other (they count as one for the cycle rule), a
+//                            production file of <name> only from the folders
+//                            given (none: not at all)
+//   tier <name>...           one rung of the order, the lines bottom up: no
+//                            production file includes, and no target links, a
+//                            target of a higher tier. Every target outside the
+//                            tools' roots stands in one tier; within a tier
+//                            the declared dependencies decide
 // Folders are relative to the root.
 check_result check_tree(const std::filesystem::path& root, std::istream& manifest);
 

@@ -12,7 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A small tree: a split platform library (base below os), a low library on
-// it, a high one on the low one, and the tools' writers that tests use.
+// it, a high one on the low one, and the tools' writers that tests use. Each
+// case gives the order of tiers; the tools stand in none.
 const char* const base_manifest = R"(
 scan src
 scan platform
@@ -30,6 +31,11 @@ dep lib_high lib_low
 dep lib_fix lib_low
 test_dep lib_low lib_fix
 )";
+
+const char* const three_tiers = "tier lib_plat\ntier lib_low\ntier lib_high\n";
+// The low and high libraries side by side, where only their declared
+// dependencies order them.
+const char* const two_tiers = "tier lib_plat\ntier lib_low lib_high\n";
 
 std::map<std::string, std::string> base_files() {
   return {
@@ -50,6 +56,7 @@ struct tree_case {
   std::map<std::string, std::string> changed;  // files added or rewritten
   std::string more_manifest;                   // lines added to the manifest
   std::vector<std::string> expected;           // each the start of one finding, "where: message"
+  std::string tiers = three_tiers;             // the order's lines
 };
 
 std::vector<std::string> run(const tree_case& c) {
@@ -62,7 +69,7 @@ std::vector<std::string> run(const tree_case& c) {
     fs::create_directories((root / path).parent_path());
     std::ofstream(root / path) << text;
   }
-  std::istringstream manifest(std::string(base_manifest) + c.more_manifest);
+  std::istringstream manifest(std::string(base_manifest) + c.tiers + c.more_manifest);
   layering::check_result result = layering::check_tree(root, manifest);
   fs::remove_all(root);
   EXPECT_EQ(result.files, files.size()) << c.name;
@@ -87,7 +94,39 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
       {"upward_include",
        {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
        "",
-       {"src/low/a.cpp:2: includes src/high/b.h of lib_high, which lib_low does not depend on"}},
+       {"src/low/a.cpp:2: includes src/high/b.h of lib_high, a higher layer than lib_low"}},
+      // Declaring the dependency does not make it legal: the link is refused
+      // too, and the include closes a cycle.
+      {"upward_include_and_link",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+       "dep lib_low lib_high\n",
+       {"src/low/a.cpp:2: includes src/high/b.h of lib_high, a higher layer than lib_low",
+        "src/low: lib_low depends on lib_high, a higher layer", "src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
+        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"}},
+      {"undeclared_include_within_a_tier",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+       "",
+       {"src/low/a.cpp:2: includes src/high/b.h of lib_high, which lib_low does not depend on"},
+       two_tiers},
+      {"peer_include_outside_its_folders",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"},
+        {"src/low/peer/p.cpp", "#include \"high/b.h\"\n"}},
+       "dep lib_low lib_high\npeer lib_low lib_high src/low/peer\npeer lib_high lib_low src/high\n",
+       {"src/low/a.cpp:2: includes src/high/b.h of its peer lib_high outside the folders lib_low may include it from "
+        "(src/low/peer)"},
+       two_tiers},
+      {"peer_include_with_no_folders",
+       {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
+       "dep lib_low lib_high\npeer lib_low lib_high\npeer lib_high lib_low src/high\n",
+       {"src/low/a.cpp:2: includes src/high/b.h of its peer lib_high outside the folders lib_low may include it from "
+        "(none)"},
+       two_tiers},
+      {"order_that_misses_or_repeats_a_target",
+       {},
+       "",
+       {"manifest: the order names lib_gone, which is no target", "manifest: lib_low stands in more than one tier",
+        "src/high: lib_high stands in no tier of the layering order"},
+       "tier lib_plat lib_gone\ntier lib_low\ntier lib_low\n"},
       {"production_includes_tools",
        {{"src/high/b.cpp", "#include \"low/a.h\"\n#include <vector>\n#include \"fixtures/writer.h\"\n"}},
        "",
@@ -104,20 +143,23 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
        "dep lib_low lib_high\n",
        {"src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
-        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"}},
+        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"},
+       two_tiers},
       {"peer_declared_on_one_side_only",
        {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
-       "dep lib_low lib_high\npeer lib_low lib_high\n",
+       "dep lib_low lib_high\npeer lib_low lib_high src/low\n",
        {"src/high/b.cpp:1: lib_high includes lib_low, in a cycle",
-        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"}},
+        "src/low/a.cpp:2: lib_low includes lib_high, in a cycle"},
+       two_tiers},
       {"cycle_through_a_pair_of_peers",
        {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"},
         {"src/top/c.h", "#pragma once\n#include \"high/b.h\"\n"},
         {"src/high/b.h", "#pragma once\n#include \"top/c.h\"\n"}},
        "target lib_top src/top\ndep lib_top lib_high\ndep lib_high lib_top\n"
-       "dep lib_low lib_high\npeer lib_low lib_high\npeer lib_high lib_low\n",
+       "dep lib_low lib_high\npeer lib_low lib_high src/low\npeer lib_high lib_low src/high\n",
        {"src/high/b.h:2: lib_high includes lib_top, in a cycle: lib_high+lib_low -> lib_top",
-        "src/top/c.h:2: lib_top includes lib_high, in a cycle"}},
+        "src/top/c.h:2: lib_top includes lib_high, in a cycle"},
+       "tier lib_plat\ntier lib_low lib_high lib_top\n"},
       {"cycle_between_subareas",
        {{"platform/base/clock.h", "#pragma once\n\n#include \"os/os.h\"\n"}},
        "",
@@ -128,7 +170,8 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
        "dep lib_plat lib_high\n",
        {"platform: lib_plat depends on lib_high, but none of its production files includes",
         "platform: lib_plat is declared to depend on lib_high, in a cycle",
-        "src/high/b.cpp:1: lib_high includes lib_low, in a cycle", "src/low/a.h:2: lib_low includes lib_plat, in a cycle"}},
+        "src/high/b.cpp:1: lib_high includes lib_low, in a cycle", "src/low/a.h:2: lib_low includes lib_plat, in a cycle"},
+       "tier lib_plat lib_low lib_high\n"},
       {"unused_dependency", {}, "dep lib_high lib_plat\n", {"src/high: lib_high depends on lib_plat, but none"}},
       {"file_of_no_target", {{"src/stray/c.cpp", "\n"}}, "", {"src/stray/c.cpp: belongs to no target of the build"}},
       {"include_found_nowhere",
@@ -152,12 +195,16 @@ TEST(LayeringCheck, EachWrongTreeFailsNamingTheFileAndLine) {
   }
 }
 
-TEST(LayeringCheck, APairOfPeersMayIncludeEachOther) {
+// From the folders each side names; a test of either may include the other
+// from anywhere, as tests sit above their library.
+TEST(LayeringCheck, APairOfPeersMayIncludeEachOtherFromTheirFolders) {
   std::vector<std::string> findings =
       run({"peers",
-           {{"src/low/a.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n"}},
-           "dep lib_low lib_high\npeer lib_low lib_high\npeer lib_high lib_low\n",
-           {}});
+           {{"src/low/peer/p.cpp", "#include \"high/b.h\"\n"},
+            {"src/low/a_test.cpp", "#include \"low/a.h\"\n#include \"high/b.h\"\n#include \"fixtures/writer.h\"\n"}},
+           "dep lib_low lib_high\npeer lib_low lib_high src/low/peer\npeer lib_high lib_low src/high\n",
+           {},
+           two_tiers});
   EXPECT_TRUE(findings.empty()) << joined(findings);
 }
 

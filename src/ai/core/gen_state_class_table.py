@@ -17,8 +17,9 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 CLASSES = os.path.join(HERE, '..', '..', 'resources', 'classes')
 CLASS_LIST = os.path.join(CLASSES, 'mash_classes.txt')
+sys.dont_write_bytecode = True
 sys.path.insert(0, CLASSES)
-from gen_mash_class_list import string_hash  # noqa: E402  (the class list's own hash)
+from gen_mash_class_list import output_path, string_hash  # noqa: E402  (the class list's own hash)
 
 # Construction does nothing beyond enhanced_state's for these; the fields they
 # add are first written on activation.
@@ -79,7 +80,7 @@ def main():
     for n in states:
         flag = 'state_class_no_constructor' if n in WITHOUT_CONSTRUCTOR else '0'
         out.append(f'{{0x{string_hash(n):08X}u, "{n}", {flag}}},')
-    with open(os.path.join(HERE, 'state_class_table.inc'), 'w') as f:
+    with open(output_path(os.path.join(HERE, 'state_class_table.inc')), 'w') as f:
         f.write('\n'.join(out) + '\n')
     print(f'{len(states)} state classes, {len(WITHOUT_CONSTRUCTOR)} without a constructor')
 

@@ -16,7 +16,7 @@ SLIM = os.path.join(HERE, '..', 'slim')
 # The engine's name hash, as the class list's generator computes it.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'resources', 'classes'))
-from gen_mash_class_list import string_hash  # noqa: E402
+from gen_mash_class_list import output_path, string_hash  # noqa: E402
 
 EXPECTED = {
     'exit_codes': 106,
@@ -72,7 +72,7 @@ def check_hashes(table, names):
 
 
 def write(path, header, rows):
-    with open(path, 'w') as f:
+    with open(output_path(path), 'w') as f:
         f.write('\n'.join(header + rows) + '\n')
 
 

@@ -22,7 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'resources', 'classes'))
-from gen_mash_class_list import string_hash  # noqa: E402
+from gen_mash_class_list import output_path, string_hash  # noqa: E402
 
 EXPECTED = {
     'states': 2,
@@ -121,13 +121,13 @@ def read_kinds(path):
 
 
 def write_kinds(kinds, source):
-    with open(os.path.join(HERE, 'build', 'slim_argument_kinds.inc'), 'w') as f:
+    with open(output_path(os.path.join(HERE, 'build', 'slim_argument_kinds.inc')), 'w') as f:
         f.write(GENERATED.format(source))
         f.write('// SLIM_ARGUMENT_KIND(kind, "type name", "element type name", element size, hash of the kind name)\n')
         for kind, type_name, element, size, _ in kinds:
             f.write(f'SLIM_ARGUMENT_KIND({kind}, {c_string(type_name)}, {c_string(element)}, {size}, '
                     f'0x{string_hash(kind):08x}u)\n')
-    with open(os.path.join(HERE, 'build', 'slim_argument_rows.inc'), 'w') as f:
+    with open(output_path(os.path.join(HERE, 'build', 'slim_argument_rows.inc')), 'w') as f:
         f.write(GENERATED.format(source))
         f.write('// SLIM_ARGUMENT_ROW(kind, literal kind), in registration order\n')
         for kind, _, _, _, accepts in kinds:
@@ -172,7 +172,7 @@ def write_signatures(path, kinds):
                 arrays.append(f'const char* const {k_name}[] = {{{", ".join(c_string(k) for k in arg_kinds)}}};')
             rows.append(f'    {{{c_string(public)}, {c_string(internal)}, {group}, {count}, {len(defaults)}, '
                         f'{d_name}, {k_name}}},')
-    with open(os.path.join(HERE, 'text', 'slim_signatures.inc'), 'w') as f:
+    with open(output_path(os.path.join(HERE, 'text', 'slim_signatures.inc')), 'w') as f:
         f.write(GENERATED.format('text/slim_signatures.txt'))
         f.write('// The default texts and argument kinds of each signature, then the rows in\n')
         f.write('// registration order (states, value constructors, senses, commands).\n')
@@ -183,7 +183,7 @@ def write_signatures(path, kinds):
 def write_constants(path):
     entries = read_sections(path)['constants']
     seen = set()
-    with open(os.path.join(HERE, 'text', 'slim_constants.inc'), 'w') as f:
+    with open(output_path(os.path.join(HERE, 'text', 'slim_constants.inc')), 'w') as f:
         f.write(GENERATED.format('text/slim_constants.txt'))
         f.write('// SLIM_CONSTANT("qualified name", value), in registration order\n')
         for where, t in entries:

@@ -6,7 +6,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/challenges/bi_directional_swirling_stick_pattern_detector.h"
 #include "hero/challenges/button_masher_pattern_detector.h"
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
 #include "hero/challenges/pull_back_pattern_detector.h"
 #include "hero/challenges/push_away_pattern_detector.h"

@@ -1,7 +1,7 @@
 // The input challenges' detectors of button and stick patterns: a progress
 // value that correct steps raise and idling lets decay, and the button
 // glyphs that tell the player what to do (through the face-button system,
-// hero/challenges/face_button_system.h).
+// interfaces/player/face_button_system.h).
 //
 // Eight kinds: swirling stick, bi-directional swirling stick, dual swirling
 // stick, square/circle alternator, push away, button masher, pull back and

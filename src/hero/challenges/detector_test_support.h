@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hero/challenges/controller_button_pattern_detector.h"
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/player_interface/game_control_test_support.h"
 #include "interfaces/player/player_interface.h"
 

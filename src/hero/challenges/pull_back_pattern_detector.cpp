@@ -1,6 +1,6 @@
 #include "hero/challenges/pull_back_pattern_detector.h"
 
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
 #include "interfaces/player/player_interface.h"
 

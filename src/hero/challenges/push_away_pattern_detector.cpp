@@ -1,7 +1,7 @@
 #include "hero/challenges/push_away_pattern_detector.h"
 
 #include "hero/cameras/game_axis.h"
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
 
 push_away_pattern_detector::push_away_pattern_detector()

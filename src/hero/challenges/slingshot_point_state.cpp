@@ -15,7 +15,7 @@
 #include "entity/model/entity_names.h"
 #include "hero/challenges/controller_button_pattern_detector.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/web_shooter.h"

@@ -1,6 +1,6 @@
 #include "hero/challenges/square_circle_alternator_pattern_detector.h"
 
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
 #include "hero/player_interface/player_interface_frame.h"
 

@@ -11,7 +11,7 @@
 #include "hero/challenges/button_masher_pattern_detector.h"
 #include "hero/challenges/controller_button_pattern_detector.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
 #include "hero/challenges/push_away_pattern_detector.h"
 #include "hero/challenges/swirling_stick_pattern_detector.h"

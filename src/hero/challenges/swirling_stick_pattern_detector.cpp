@@ -1,6 +1,6 @@
 #include "hero/challenges/swirling_stick_pattern_detector.h"
 
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
 
 int32_t rotation_prompt_anim(const int32_t table[4]) {

@@ -11,6 +11,7 @@ import os
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.normpath(os.path.join(HERE, '..', '..'))
 
 
 def string_hash(text):
@@ -22,6 +23,18 @@ def string_hash(text):
             b -= 256
         h = (h * 33 + b) & 0xFFFFFFFF
     return h
+
+
+def output_path(path):
+    """Where a generated file goes: in place in the source tree, or, with a
+    folder as the first argument, at the same place under that folder (the
+    test that compares the committed tables with their lists writes there)."""
+    path = os.path.normpath(path)
+    if len(sys.argv) < 2:
+        return path
+    out = os.path.join(sys.argv[1], os.path.relpath(path, SRC))
+    os.makedirs(os.path.dirname(out), exist_ok=True)
+    return out
 
 
 def main():
@@ -74,7 +87,7 @@ def main():
             bh = string_hash(by_name[base][4])
         reg = 1 if kind in 'RE' else 0
         out.append(f'{{"{name}", "{text}", 0x{string_hash(text):08X}u, 0x{bh:08X}u, {size}u, {lib[kind]}, {reg}}},')
-    target = os.path.join(HERE, 'mash_class_list.inc')
+    target = output_path(os.path.join(HERE, 'mash_class_list.inc'))
     text = '\n'.join(out) + '\n'
     # An unchanged list is left alone, so the build does not recompile
     # everything that includes it.

@@ -3,7 +3,8 @@
 // of the 1,934 native functions, in the order the registry makes them. A
 // class's entry gives its first native's position in the name table; a
 // native's function index is its position counted from there. The table is
-// generated (script_native_table.cpp); nothing here is edited by hand.
+// generated (script_native_table.cpp, from script_native_table.txt by
+// gen_script_native_table.py); nothing there is edited by hand.
 
 #include <cstdint>
 

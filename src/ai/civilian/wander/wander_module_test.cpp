@@ -20,9 +20,7 @@
 #include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/civilian/wander/wander_test_support.h"
 #include "entity/model/entity_test_support.h"
-#include "hero/progression/game_meter_base.h"
-#include "hero/progression/meter_data_file.h"
-#include "hero/progression/meter_manager.h"
+#include "interfaces/player/hero_queries.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {
@@ -516,40 +514,30 @@ TEST_F(Wander, TheHeroInTheBlackSuitAtFiveUnitsMakesPedsFlee) {
 }
 
 // The hero's threat scale by suit and alignment: a negative alignment
-// meter doubles it, and the black suit adds a third on top of that.
+// meter (as the hero answers it) doubles it, and the black suit adds a third
+// on top of that.
 TEST_F(Wander, TheHerosThreatScaleBySuitAndAlignment) {
   struct row {
     const char* what;
     bool black;
-    float alignment;
+    bool negative;
     float scale;
   };
   const row rows[] = {
-      {"red, positive", false, 10.0f, 1.0f},
-      {"black, positive", true, 10.0f, 1.33f},
-      {"red, zero", false, 0.0f, 1.0f},
-      {"red, negative", false, -10.0f, 2.0f},
-      {"black, negative", true, -10.0f, 2.99f},
+      {"red, positive", false, false, 1.0f},
+      {"black, positive", true, false, 1.33f},
+      {"red, negative", false, true, 2.0f},
+      {"black, negative", true, true, 2.99f},
   };
-  meter_manager* previous = g_meter_manager;
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     ped hero("hero");
     if (r.black) hero.add(new player_interface_black());
     g_hero_handle = hero.a.handle;
-    dvx_meter alignment;
-    alignment.min_value = -100.0f;
-    alignment.max_value = 100.0f;
-    alignment.value = r.alignment;
-    meter_data_file file{};
-    file.meters.owns_elements = 0;
-    file.meters.push_back(&alignment);
-    meter_manager meters;
-    meters.register_meters(&file);
-    g_meter_manager = &meters;
+    hero_query_services alignment{};
+    alignment.alignment_negative = r.negative ? +[] { return true; } : +[] { return false; };
+    scoped_install answer(hero_queries, alignment);
     EXPECT_FLOAT_EQ(hero_threat_scale(), r.scale);
-    g_meter_manager = previous;
-    meters.clear_meters();
     g_hero_handle = 0;
   }
 }

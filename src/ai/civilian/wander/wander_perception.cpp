@@ -11,8 +11,7 @@
 #include "ai/targets/ai_simple_target.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "hero/progression/game_meter_base.h"
-#include "hero/progression/meter_manager.h"
+#include "interfaces/player/hero_queries.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -45,9 +44,7 @@ aim_util_inode* wander_aim_module(ai_core* core) {
 
 entity_base* wander_hero() { return entity_base_from_handle(get_hero_target()->handle); }
 
-bool hero_alignment_is_negative() {
-  return g_meter_manager != nullptr && g_meter_manager->get_meter_value(meter_type_dvx) < 0.0f;
-}
+bool hero_alignment_is_negative() { return hero_queries().alignment_negative(); }
 
 bool hero_in_black_suit() {
   entity_base* hero = wander_hero();

@@ -18,9 +18,9 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_clone.h"
 #include "entity/model/entity_names.h"
-#include "hero/traversal/anchor_queries.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/hero_queries.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
 
@@ -327,7 +327,7 @@ bool teleporting_layer_inode::set_pole(uint32_t handle) {
     return false;
   }
   set_target_pos(position_of(next));
-  const bool topmount = next->get_flavor() == entity_flavor_marker;
+  const bool topmount = next->get_flavor() == flavor_marker;
   entity_base* body = pole_body(next);
   if (self != nullptr && body != nullptr && body->is_actor()) self->add_collision_ignorance(body->handle);
   mark_pole_held(next, true);
@@ -385,7 +385,7 @@ uint32_t teleporting_layer_inode::find_pole_tip(uint32_t handle) const {
   static const uint32_t pole_tip = mash_name_hash("PoleTip");
   for (uint32_t i = 0; i < c->members.count; ++i) {
     entity_base* m = c->members.data[i];
-    if (m != nullptr && m->get_flavor() == entity_flavor_marker && m->id == pole_tip) return m->handle;
+    if (m != nullptr && m->get_flavor() == flavor_marker && m->id == pole_tip) return m->handle;
   }
   return 0;
 }
@@ -433,8 +433,8 @@ void teleporting_layer_inode::choose_pole() {
   }
   std::vector<uint32_t> candidates;
   const int32_t count = get_teleport_search_count();
-  find_electrical_swing_objects(get_search_centre(), get_teleport_search_radius(),
-                                count > 0 ? static_cast<uint32_t>(count) : 0u, candidates);
+  hero_queries().electrical_swing_objects(get_search_centre(), get_teleport_search_radius(),
+                                          count > 0 ? static_cast<uint32_t>(count) : 0u, candidates);
   choose_pole_among(candidates);
 }
 

@@ -25,6 +25,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_names.h"
+#include "hero/player/hero_queries_link.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -108,13 +109,16 @@ class teleporter {
 
 bool physics_on(const teleporter& t) { return (t.physics->flags & physical_interface::flag_enabled) != 0; }
 
+// The layer's pole search is the hero's, over a small hand-placed world.
 class TeleportingLayer : public anchor_test::fixture {
  protected:
   void SetUp() override {
     anchor_test::fixture::SetUp();
     world = std::make_unique<anchor_test::world>();
+    install_hero_query_services();
   }
   void TearDown() override {
+    remove_hero_query_services();
     world.reset();
     anchor_test::fixture::TearDown();
   }

@@ -1,4 +1,4 @@
-#include "hero/challenges/face_button_system.h"
+#include "interfaces/player/face_button_system.h"
 
 namespace {
 

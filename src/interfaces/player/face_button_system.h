@@ -1,9 +1,10 @@
 #pragma once
-// What the input challenges ask of the HUD's face-button system: on-screen
-// button glyphs made by glyph type, each with an id, a place on the 640 by
-// 480 virtual screen, a scale and an animation of its type (23 per type)
-// with a speed and a play position. The detectors and the challenge records
-// keep the ids, the animation indices and the timing; the system only draws.
+// What the hero's input challenges and the AI's carry prompts ask of the
+// HUD's face-button system (here, below both): on-screen button glyphs made
+// by glyph type, each with an id, a place on the 640 by 480 virtual screen,
+// a scale and an animation of its type (23 per type) with a speed and a play
+// position. The detectors and the challenge records keep the ids, the
+// animation indices and the timing; the system only draws.
 //
 // TODO(ui): the HUD's face-button system installs this table. Until then
 // the default answers as a game without one: it is missing, and every prompt
