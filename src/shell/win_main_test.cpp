@@ -260,7 +260,7 @@ TEST_F(ShellRunTest, FoldersAndTheGameRootComeFromTheExecutable) {
 
 TEST_F(ShellRunTest, AFailedPortingLibraryStartEndsAtOnce) {
   twl_control_set_init_result(7);
-  EXPECT_EQ(run("", 1), 0);
+  EXPECT_EQ(run("", 1), 1);
   EXPECT_EQ(twl_control_error_messages(), std::vector<int>{7});
   std::vector<std::string> calls = all_calls();
   EXPECT_EQ(find_call(calls, "win32 CreateWindowExA"), -1);
