@@ -15,6 +15,9 @@
 #include "app/game_data.h"
 #include "app/game_test_support.h"
 #include "app/pending_services.h"
+#include "core/files/nfl.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/heap.h"
 #include "core/saves/storage.h"
 #include "core/services/profile.h"
 #include "fixtures/byte_writer.h"
@@ -43,6 +46,15 @@ class GameFlow : public game_test::app_fixture {
     root.add_pack("game", game_pack.build());
     ASSERT_TRUE(root.write_toc());
     root.make_current();
+    // The packs are read through the job queue and the file library, as
+    // the shell starts them.
+    jq_init();
+    jq_set_job_capacity(1024);
+    jq_set_job_type_capacity(64);
+    jq_set_worker_count(2);
+    nflInitParams params = {16, 16, 64, 3, 0};
+    nfl_block = heap_alloc(nflInit(&params));
+    ASSERT_TRUE(nfl_start(nfl_block));
     app_fixture::SetUp();
     g = g_game;
   }
@@ -50,6 +62,10 @@ class GameFlow : public game_test::app_fixture {
     set_option_flag("RESTART_SKIP_THE_TITLE", false);
     app_fixture::TearDown();
     resource_system_stop();
+    nflShutdown();
+    heap_free(nfl_block);
+    jq_stop();
+    jq_shutdown();
   }
   // The stack holds one flow, positioned at its state.
   void enter(const char* flow, int32_t state) {
@@ -65,6 +81,7 @@ class GameFlow : public game_test::app_fixture {
  public:
   data_root root;
   game* g = nullptr;
+  void* nfl_block = nullptr;
 };
 
 TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
