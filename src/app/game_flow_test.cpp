@@ -604,6 +604,8 @@ TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndE
       {"no level pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "rovuvura")); }, no_level_pack, false},
       {"a cut start district", [](data_root& r) { truncate_pack(r, "d_0_0"); }, no_start, true},
       {"a zeroed start district", [](data_root& r) { zero_pack(r, "d_0_0"); }, no_start, true},
+      {"no start district pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "d_0_0")); }, no_start,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -286,7 +286,10 @@ bool on_district_pack_unload_step(region* r, worldly_pack_slot* slot, time_budge
 // A district's read started in a slot: remembered, as a cancelled slot has
 // been emptied by the time it says so.
 void on_district_read_started(region* r, const resource_pack_slot* slot) {
-  if (region_table* table = world_region_table()) table->district_reads[slot] = r;
+  region_table* table = world_region_table();
+  if (table == nullptr) return;
+  table->district_reads[slot] = r;
+  ++table->district_reads_started;
 }
 
 // The read in that slot ended (read, or cancelled): the district it was for.
@@ -593,9 +596,34 @@ void region_table::frame_update(float dt) {
   // The wanted districts are the stream set the collision refresh gate keeps
   // round the hero.
   const proximity_refresh_set wanted{
-      &stream_set, [](void* s) { static_cast<pack_stream_registry*>(s)->run_pass(); },
-      [](void* s, float step) { static_cast<pack_stream_registry*>(s)->advance(step); }};
+      this, [](void* s) { static_cast<region_table*>(s)->stream_set.run_pass(); },
+      [](void* s, float step) {
+        auto* table = static_cast<region_table*>(s);
+        const uint32_t reads_before = table->district_reads_started;
+        table->stream_set.advance(step);
+        if (table->district_reads_started == reads_before) table->note_request_that_did_not_start();
+      }};
   proximity_refresh(last_viewpoint, wanted, district_streaming().hero(), dt);
+}
+
+void region_table::note_request_that_did_not_start() {
+  pack_stream_group* group = district_request_list(this);
+  if (group == nullptr || group->partition == nullptr) return;
+  const pack_streamer& streamer = group->partition->streamer;
+  if (streamer.state != pack_streamer_idle || streamer.queued() != 0) return;
+  bool free_slot = false;
+  for (const worldly_pack_slot* slot : group->partition->slots) free_slot = free_slot || slot->state == pack_slot_empty;
+  if (!free_slot) return;
+  // The update asked for the first of these; had its pack opened, its read
+  // would be under way now.
+  for (pack_stream_node* node : group->selection) {
+    if (group->holds(node)) continue;
+    if (node->required != nullptr && !group->holds(node->required, true)) continue;
+    if (node->toc_entry == nullptr) continue;
+    if (node->key[0] == stream_request_district && node->key[1] < regions.size() && regions[node->key[1]] != nullptr)
+      on_district_load_failed(this, regions[node->key[1]]);
+    return;
+  }
 }
 
 void region_table_frame_update(region_table* table, float dt) {

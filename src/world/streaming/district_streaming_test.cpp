@@ -853,6 +853,22 @@ TEST_F(DamagedCityWalk, AFailedDistrictIsAskedForAgainAfterDoublingWaitsThenGive
   EXPECT_EQ(district_streaming_failed_start(table.get()), nullptr);
 }
 
+// A pack that cannot even be opened starts no read: the request that came
+// to nothing is a failed try all the same.
+TEST_F(DamagedCityWalk, ADistrictPackThatCannotBeOpenedIsRetriedAndGivenUpAlike) {
+  const std::string bad = grid_name(1, 1);
+  start_city(4);
+  ASSERT_EQ(std::remove((root_.folder + "/" + pack_path(bad)).c_str()), 0);
+  hero.set_rel_position(vector3d(40.0f, 10.0f, 45.0f));
+  ASSERT_TRUE(frames_until(bad, [&] { return given_up(bad); })) << debug_capture::text();
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_EQ(reports("pack " + bad + ": cannot open"), district_load_tries) << debug_capture::text();
+  EXPECT_EQ(reports("district " + bad + ": its pack did not load;"), 1u);
+  std::vector<std::string> now = wanted();
+  EXPECT_EQ(std::find(now.begin(), now.end(), bad), now.end());
+  EXPECT_EQ(loaded(), now);
+}
+
 TEST_F(DamagedCityWalk, BeforeTheHeroIsPlacedAFailedDistrictHoldsTheOthersBackAndIsGivenUpAsHisStart) {
   const std::string bad = grid_name(0, 0);
   start_city(4);

@@ -170,6 +170,10 @@ struct region_table {
   // Takes out of the wanted pairs the districts waiting for a retry or given
   // up; before the hero is placed, such a district empties the list.
   void hold_back_failed_districts(bool hero_placed, std::vector<pack_stream_pair>& out);
+  // After a request-list update that started no read: the district it asked
+  // for could not be opened (no file, a part too large for its slot, ...),
+  // which counts as a failed try.
+  void note_request_that_did_not_start();
 
   // ---- fields ----
   std::vector<region*> regions;
@@ -202,6 +206,7 @@ struct region_table {
   // The district each slot of the district partition is reading, from its
   // read's start to its end.
   std::map<const resource_pack_slot*, region*> district_reads;
+  uint32_t district_reads_started = 0;
   // A failure changed what may be asked for: the next frame update rebuilds
   // the wanted list even when the hero has not moved.
   bool retries_changed = false;
