@@ -27,7 +27,6 @@
 #include "fixtures/data_root.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/pack_writer.h"
-#include "resources/packs/resource_system.h"
 #include "shell/render_window.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
@@ -361,8 +360,7 @@ class MainLoopTest : public ::testing::Test {
   }
   void TearDown() override {
     delete g_app;
-    g_app = nullptr;
-    resource_system_stop();
+    g_app = nullptr;  // the app's end stops the resource system
     nflShutdown();
     heap_free(nfl_block);
     jq_stop();
