@@ -425,7 +425,9 @@ void game::on_boot_packs_loaded() {
 void game::end_session() {
   // Built when the session started, whether or not play was reached.
   post_process_release();
-  if (!world_running) {
+  // A session that ended in its world load (a start district that never
+  // loaded, a quit) made its districts, roads and traffic all the same.
+  if (!world_running && !world_session_started) {
     sound_end_session();
     return;
   }
@@ -472,6 +474,7 @@ void game::end_session() {
   // TODO(core): the session's named-object registry (two maps whose values
   // are deleted).
   world_running = false;
+  world_session_started = false;
   if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = false;
   world_object = new world();
   g_world = world_object;

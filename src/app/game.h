@@ -131,6 +131,10 @@ class game {
   // ---- the session (set by start_game_session) ----
   hires_timer session_timer;
   bool hero_placed;          // the hero has been placed at the start of play
+  // The session's world part began (the level's context entered, its
+  // districts, roads and traffic made): its end must run, whether or not
+  // play was reached.
+  bool world_session_started = false;
   bool start_at_hero_start;  // place the hero at the "HERO_START" marker
   vector3d saved_hero_position;
   mString level_name;        // the level's pack
@@ -148,8 +152,9 @@ class game {
 extern game* g_game;
 
 // What the process should end with: 0, or 1 once the game has given up
-// because its data cannot be booted (no table of contents to load the
-// "game" pack by). 0 again when a game is constructed.
+// because its data cannot be booted (no table of contents, a "game" or
+// level pack that did not load, a start district that would not load).
+// 0 again when a game is constructed.
 extern int32_t game_exit_code;
 
 // The frame-time ring of the game frame: the last 15 frame times, each 0.033

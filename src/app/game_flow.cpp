@@ -11,6 +11,7 @@
 #include "app/game.h"
 #include "app/game_packs.h"
 #include "app/pending_services.h"
+#include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 #include "app/world.h"
 #include "app/world_frame_advance.h"
@@ -85,6 +86,13 @@ void trace_state(const game* g, int32_t state) {
 
 game_flow_entry* top(game* g) { return g->flow_stack.empty() ? nullptr : &g->flow_stack.back(); }
 
+// A start-up that cannot get what the game needs ends the game with a
+// failure: the main loop ends at the quit request, the exit code says why.
+void game_ends_at_start_up(game* g) {
+  game_exit_code = 1;
+  g->quit_requested = true;
+}
+
 // ---- the global load (state 1) ----
 
 game* global_load_game = nullptr;
@@ -105,16 +113,21 @@ void global_load_inside_context(resource_pack_slot* slot) {
 
 void global_load(game* g) {
   global_load_game = g;
-  bool could_run = game_load_game_pack(global_load_inside_context);
+  const game_pack_outcome outcome = game_load_game_pack(global_load_inside_context);
   global_load_game = nullptr;
   // A load that never reached its inside step leaves no table behind.
   symbol_table::destroy();
-  if (could_run) return;
-  // Without partition 0 (the table of contents was refused or has no
-  // layout) this state would ask again every frame and never get further.
-  debug_printf("game: the boot cannot load the \"game\" pack without a table of contents; the game ends\n");
-  game_exit_code = 1;
-  g->quit_requested = true;
+  if (outcome == game_pack_outcome::loaded) return;
+  if (outcome == game_pack_outcome::no_partition) {
+    // Without partition 0 (the table of contents was refused or has no
+    // layout) this state would ask again every frame and never get further.
+    debug_printf("game: the boot cannot load the \"game\" pack without a table of contents; the game ends\n");
+  } else {
+    // Everything the game is made of starts from this pack: without it the
+    // game would play on with nothing.
+    debug_printf("game: the boot cannot go on without the \"game\" pack, which did not load; the game ends\n");
+  }
+  game_ends_at_start_up(g);
 }
 
 // ---- the boot load (state 2) ----
@@ -145,6 +158,13 @@ void boot_load(game* g, float dt) {
     return;
   }
   if (!partition_streamer_is_settled(level_partition)) return;
+  // The level's pack holds its districts, scripts and hero: a level that
+  // did not load cannot be played.
+  if (g->level != nullptr && !partition_pack_loaded(level_partition, g->level_name.c_str())) {
+    debug_printf("game: the pack of the level \"%s\" did not load; the game ends\n", g->level_name.c_str());
+    game_ends_at_start_up(g);
+    return;
+  }
   g->load_phase = 2;
   game_flow_advance(g);
 }
@@ -161,7 +181,16 @@ void world_load(game* g, float dt) {
   g->name = world_name_buffer;
   world* w = g->world_object;
   region_table_frame_update(w != nullptr ? w->regions : nullptr, dt);
-  if (!g->hero_placed) return;
+  if (!g->hero_placed) {
+    // The districts the hero starts in were tried and given up: he would
+    // wait for them for ever.
+    if (const region* r = district_streaming_failed_start(w != nullptr ? w->regions : nullptr)) {
+      debug_printf("game: district %s, which the hero needs to start, did not load; the game ends\n",
+                   r->name.c_str());
+      game_ends_at_start_up(g);
+    }
+    return;
+  }
   if (loading_screen_wants_to_show()) {
     game_flow_interface_frame(g, dt);
     return;

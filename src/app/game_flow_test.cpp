@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +19,9 @@
 #include "app/game_data.h"
 #include "app/game_test_support.h"
 #include "app/pending_services.h"
+#include "core/files/nfl.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/heap.h"
 #include "core/saves/storage.h"
 #include "core/services/profile.h"
 #include "fixtures/byte_writer.h"
@@ -22,6 +29,11 @@
 #include "resources/text/localized_string_table.h"
 #include "core/options/development_option.h"
 #include "fixtures/data_root.h"
+#include "fixtures/debug_capture.h"
+#include "fixtures/district_graph_writer.h"
+#include "fixtures/district_info_writer.h"
+#include "fixtures/hero_template_writer.h"
+#include "fixtures/level_descriptor_writer.h"
 #include "fixtures/pack_writer.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
@@ -29,6 +41,7 @@
 #include "ui/movie_manager.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/streaming/region.h"
 
 namespace {
 
@@ -43,6 +56,15 @@ class GameFlow : public game_test::app_fixture {
     root.add_pack("game", game_pack.build());
     ASSERT_TRUE(root.write_toc());
     root.make_current();
+    // The packs are read through the job queue and the file library, as
+    // the shell starts them.
+    jq_init();
+    jq_set_job_capacity(1024);
+    jq_set_job_type_capacity(64);
+    jq_set_worker_count(2);
+    nflInitParams params = {16, 16, 64, 3, 0};
+    nfl_block = heap_alloc(nflInit(&params));
+    ASSERT_TRUE(nfl_start(nfl_block));
     app_fixture::SetUp();
     g = g_game;
   }
@@ -50,6 +72,10 @@ class GameFlow : public game_test::app_fixture {
     set_option_flag("RESTART_SKIP_THE_TITLE", false);
     app_fixture::TearDown();
     resource_system_stop();
+    nflShutdown();
+    heap_free(nfl_block);
+    jq_stop();
+    jq_shutdown();
   }
   // The stack holds one flow, positioned at its state.
   void enter(const char* flow, int32_t state) {
@@ -65,6 +91,7 @@ class GameFlow : public game_test::app_fixture {
  public:
   data_root root;
   game* g = nullptr;
+  void* nfl_block = nullptr;
 };
 
 TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
@@ -465,6 +492,135 @@ TEST_F(GameFlow, AnEmptyStackDoesNothing) {
   run();
   EXPECT_EQ(game_flow_current_state(g), 0);
   EXPECT_TRUE(game_test::engine_calls().empty());
+}
+
+// ---- data the game cannot start on ----
+
+// A level with a hero and two districts that stream, every pack in its
+// partition, one of them damaged as a case says; the app run until it quits
+// or plays.
+class DamagedData : public game_test::app_environment_fixture {
+ protected:
+  struct outcome {
+    bool quit = false;
+    bool played = false;
+    int32_t exit_code = 0;
+    bool session_ended = false;  // the road network went with the session
+    std::string reports;
+  };
+
+  outcome run_on(const std::function<void(data_root&)>& damage) {
+    outcome result;
+    data_root root;
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1, 2}, 0x10000));
+    root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+    level_descriptor_writer levels;
+    level_descriptor_entry level;
+    level.name = "rovuvura";
+    levels.levels.push_back(level);
+    pack_writer game_pack;
+    game_pack.add("level.DESC", 1, levels.finish());
+    root.add_pack("game", game_pack.build());
+    pack_writer level_pack;
+    level_pack.add("level.TXT", 3, text_resource_image("a level with a hero and districts"));
+    add_hero_template(level_pack);
+    level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
+    district_info_desc a;
+    a.name = "d_0_0";
+    district_info_desc b;
+    b.name = "d_1_0";
+    level_pack.add(district_info_file_name("rovuvura"), 6, district_info_image({a, b}));
+    root.add_pack("rovuvura", level_pack.build(), 6);
+    for (const char* name : {"d_0_0", "d_1_0"}) {
+      pack_writer district;
+      district.add("district.TXT", 3, text_resource_image(name));
+      root.add_pack(name, district.build(), 7);
+    }
+    EXPECT_TRUE(root.write_toc());
+    damage(root);
+    root.make_current();
+    jq_init();
+    jq_set_job_capacity(1024);
+    jq_set_job_type_capacity(64);
+    jq_set_worker_count(2);
+    nflInitParams params = {16, 16, 64, 3, 0};
+    void* nfl_block = heap_alloc(nflInit(&params));
+    EXPECT_TRUE(nfl_start(nfl_block));
+    debug_capture capture;
+    make_app();
+    platform::call_log_clear();
+    // The packs are read on worker threads: each frame leaves them a moment.
+    for (int frames = 0; frames < 1000 && !g_game->quit_requested && !g_game->world_running; ++frames) {
+      tick(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    result.quit = g_game->quit_requested;
+    result.played = g_game->world_running;
+    // The game's end ends its session, whatever stage it reached.
+    delete g_app;
+    g_app = nullptr;
+    result.exit_code = game_exit_code;
+    result.session_ended = game_test::has_call("road_graph_end_session");
+    result.reports = debug_capture::text();
+    resource_system_stop();
+    nflShutdown();
+    heap_free(nfl_block);
+    jq_stop();
+    jq_shutdown();
+    return result;
+  }
+};
+
+std::string pack_file(const data_root& root, const std::string& name) {
+  return root.folder + "/packs/" + name + ".PCPACK";
+}
+
+// The pack's file cut to 40% of its bytes, or its bytes all zero.
+void truncate_pack(data_root& root, const std::string& name) {
+  const std::string path = pack_file(root, name);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 5);
+}
+void zero_pack(data_root& root, const std::string& name) {
+  const std::string path = pack_file(root, name);
+  std::vector<char> zeros(std::filesystem::file_size(path), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndExitCode1) {
+  const char* const no_game_pack = "the boot cannot go on without the \"game\" pack, which did not load; the game ends";
+  const char* const no_level_pack = "the pack of the level \"rovuvura\" did not load; the game ends";
+  const char* const no_start = "district d_0_0, which the hero needs to start, did not load; the game ends";
+  const struct {
+    const char* what;
+    std::function<void(data_root&)> damage;
+    const char* message;  // null: the game plays
+    bool world_began;     // the session got as far as its districts, roads and traffic
+  } cases[] = {
+      {"intact data", [](data_root&) {}, nullptr, true},
+      {"no game pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "game")); }, no_game_pack, false},
+      {"a zeroed game pack", [](data_root& r) { zero_pack(r, "game"); }, no_game_pack, false},
+      {"a cut level pack", [](data_root& r) { truncate_pack(r, "rovuvura"); }, no_level_pack, false},
+      {"no level pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "rovuvura")); }, no_level_pack, false},
+      {"a cut start district", [](data_root& r) { truncate_pack(r, "d_0_0"); }, no_start, true},
+      {"a zeroed start district", [](data_root& r) { zero_pack(r, "d_0_0"); }, no_start, true},
+      {"no start district pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "d_0_0")); }, no_start,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const outcome o = run_on(c.damage);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(o.played) << o.reports;
+      EXPECT_EQ(o.exit_code, 0);
+    } else {
+      EXPECT_TRUE(o.quit) << o.reports;
+      EXPECT_FALSE(o.played);
+      EXPECT_EQ(o.exit_code, 1);
+      EXPECT_NE(o.reports.find(c.message), std::string::npos) << o.reports;
+    }
+    EXPECT_EQ(o.session_ended, c.world_began) << o.reports;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/game_packs.h"
 
+#include <strings.h>
+
 #include "ai/slim/text/symbol_table.h"
 #include "app/game.h"
 #include "app/game_flow.h"
@@ -46,7 +48,7 @@ void game_packs_remove_services() {
   pack_entity_list_world.reset();
 }
 
-bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
+game_pack_outcome game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
   game_pack_load_steps steps = {};
   // Every behaviour text of the main package is parsed into this table
   // while the pack loads; the inside step destroys it.
@@ -54,10 +56,18 @@ bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {
   steps.slot_callback = forest_setup_slot_callback;
   steps.wait_callback = pack_streaming().wait_callback;
   steps.inside_context = inside_context;
-  bool partition_exists = resource_partition_get(game_partition) != nullptr;
   // Without partition 0 the load reports it and runs nothing.
-  load_game_pack(steps);
-  return partition_exists;
+  if (resource_partition_get(game_partition) == nullptr) {
+    load_game_pack(steps);
+    return game_pack_outcome::no_partition;
+  }
+  return load_game_pack(steps) ? game_pack_outcome::loaded : game_pack_outcome::failed;
+}
+
+bool partition_pack_loaded(uint32_t partition, const char* pack_name) {
+  const worldly_pack_slot* slot = resource_partition_first_slot(partition);
+  return slot != nullptr && pack_name != nullptr && slot->state == pack_slot_loaded &&
+         strcasecmp(slot->name.c_str(), pack_name) == 0;
 }
 
 void boot_load_context_enter() {

@@ -23,10 +23,20 @@ enum : uint32_t {
 void game_packs_install_services();
 void game_packs_remove_services();
 
+// What became of the global load.
+enum class game_pack_outcome {
+  loaded,
+  no_partition,  // nothing ran: the memory layout has no partition 0
+  failed,        // the pack was asked for but is not loaded
+};
+
 // The global load: "game" into partition 0; `inside_context` runs inside
-// its first slot's context with the pack system's locks held. False when
-// the load could not run (no partition 0).
-bool game_load_game_pack(void (*inside_context)(resource_pack_slot* slot));
+// its first slot's context with the pack system's locks held (also when the
+// pack failed to load, so what it starts is there to be torn down).
+game_pack_outcome game_load_game_pack(void (*inside_context)(resource_pack_slot* slot));
+
+// The partition's first slot holds that pack, loaded.
+bool partition_pack_loaded(uint32_t partition, const char* pack_name);
 
 // The boot load's first frame pushes the context of partition 0's first
 // slot and takes the pack system's locks; they stay current and held until

@@ -114,6 +114,7 @@ void start_game_session(bool request_only, bool already_requested) {
 
   partition_streamer_wait_until_settled(level_partition, nullptr);
   level_context_enter();
+  g->world_session_started = true;
   world* w = g->world_object;
   // The level's districts, from its district graph in the level's pack.
   if (w != nullptr) w->create_region_tree(g->level_name.c_str());

@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
 
   std::string arguments = command_line;
   int exit_code = WinMain(GetModuleHandleA(nullptr), nullptr, arguments.data(), SW_SHOWNORMAL);
-  // The entry ends every path with 0; a game that could not boot says so.
+  // The entry's own failures come back as its result; a game that could not
+  // load what it needs says so through its exit code.
   if (exit_code == 0) exit_code = game_exit_code;
 
   demo_summary_print(step, exit_code);

@@ -174,7 +174,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
   int twl_result = Tolvo::Win::Init();
   if (twl_result != Tolvo::Win::init_success) {
     Tolvo::Win::ShowErrorMessage(twl_result);
-    return 0;
+    // Nothing has started; the caller must still learn that the game did not.
+    return 1;
   }
 
   SYSTEM_INFO system;

@@ -18,7 +18,10 @@
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
 #include "core/debug/platform_hooks.h"
+#include "core/files/nfl.h"
 #include "core/files/nfl_records.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/heap.h"
 #include "d3d9/d3d9_control.h"
 #include "entity/handles/entity_handle.h"
 #include "fixtures/data_root.h"
@@ -260,7 +263,7 @@ TEST_F(ShellRunTest, FoldersAndTheGameRootComeFromTheExecutable) {
 
 TEST_F(ShellRunTest, AFailedPortingLibraryStartEndsAtOnce) {
   twl_control_set_init_result(7);
-  EXPECT_EQ(run("", 1), 0);
+  EXPECT_EQ(run("", 1), 1);
   EXPECT_EQ(twl_control_error_messages(), std::vector<int>{7});
   std::vector<std::string> calls = all_calls();
   EXPECT_EQ(find_call(calls, "win32 CreateWindowExA"), -1);
@@ -340,6 +343,15 @@ class MainLoopTest : public ::testing::Test {
     platform::game_clock_set_main_thread();
     write_boot_data(data);
     data.make_current();
+    // The boot's "game" pack is read through the job queue and the file
+    // library, as the entry starts them.
+    jq_init();
+    jq_set_job_capacity(1024);
+    jq_set_job_type_capacity(64);
+    jq_set_worker_count(2);
+    nflInitParams params = {16, 16, 64, 3, 0};
+    nfl_block = heap_alloc(nflInit(&params));
+    ASSERT_TRUE(nfl_start(nfl_block));
     entity_handle_table_init();
     app_create();
     ASSERT_NE(g_app, nullptr);
@@ -348,7 +360,11 @@ class MainLoopTest : public ::testing::Test {
   }
   void TearDown() override {
     delete g_app;
-    g_app = nullptr;
+    g_app = nullptr;  // the app's end stops the resource system
+    nflShutdown();
+    heap_free(nfl_block);
+    jq_stop();
+    jq_shutdown();
     entity_handle_table_free();
     DestroyWindow(window);
     user_control_reset();
@@ -364,6 +380,7 @@ class MainLoopTest : public ::testing::Test {
   data_root data;
   HWND window;
   main_loop_state state;
+  void* nfl_block = nullptr;
 };
 
 TEST_F(MainLoopTest, FocusLossTicksOnceThenSleeps) {

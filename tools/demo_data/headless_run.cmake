@@ -17,7 +17,9 @@
 # EXPECT_MESH_SECTIONS the mesh sections the renderer drew; with
 # REPEAT a second run must print the same summary. Every rendered frame is
 # presented, so at least as many frames are presented as rendered.
-# DAMAGE=toc overwrites the table of contents: the run must end by itself
+# DAMAGE=toc overwrites the table of contents, DAMAGE=game_pack removes the
+# "game" pack, DAMAGE=start_district overwrites the pack of the district the
+# hero starts in with as many bytes of text: each run must end by itself
 # with a clear error and a non-zero exit code. WALK walks the hero along the
 # points and prints the districts loaded and unloaded; EXPECT_DISTRICTS (a
 # list of names) must then each have loaded, and every "unloaded" line must
@@ -88,6 +90,20 @@ if(NOT demo_result EQUAL 0)
 endif()
 if(DAMAGE STREQUAL "toc")
   file(WRITE "${FOLDER}/ruvade.toc" "this is no table of contents, only a few words of text\n")
+  set(damage_errors "ruvade.toc: [0-9]+ bytes do not hold a table of contents"
+                    "the boot cannot load the \"game\" pack without a table of contents")
+elseif(DAMAGE STREQUAL "game_pack")
+  file(REMOVE "${FOLDER}/packs/game.PCPACK")
+  set(damage_errors "load_game_pack: the pack \"game\" did not load"
+                    "the boot cannot go on without the \"game\" pack, which did not load; the game ends")
+elseif(DAMAGE STREQUAL "start_district")
+  file(SIZE "${FOLDER}/packs/district_0_0.PCPACK" district_size)
+  string(REPEAT "-" ${district_size} district_text)
+  file(WRITE "${FOLDER}/packs/district_0_0.PCPACK" "${district_text}")
+  set(damage_errors "district district_0_0: its pack did not load in 5 tries; it is not asked for again"
+                    "district district_0_0, which the hero needs to start, did not load; the game ends")
+elseif(DEFINED DAMAGE)
+  message(FATAL_ERROR "no damage named ${DAMAGE}")
 endif()
 
 if(NOT RUN_TIMEOUT)
@@ -107,16 +123,16 @@ endfunction()
 run_game(run_output run_errors run_result)
 message(STATUS "${run_output}")
 
-if(DAMAGE STREQUAL "toc")
+if(DEFINED DAMAGE)
   if(run_result EQUAL 0 OR NOT run_result MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "a damaged table of contents ended with \"${run_result}\", not an exit code above 0\n${run_errors}")
+    message(FATAL_ERROR "damaged data (${DAMAGE}) ended with \"${run_result}\", not an exit code above 0\n${run_errors}")
   endif()
-  if(NOT run_errors MATCHES "ruvade.toc: [0-9]+ bytes do not hold a table of contents")
-    message(FATAL_ERROR "no clear error about the table of contents:\n${run_errors}")
-  endif()
-  if(NOT run_errors MATCHES "the boot cannot load the \"game\" pack without a table of contents")
-    message(FATAL_ERROR "the game did not say why it ends:\n${run_errors}")
-  endif()
+  # What was damaged, then why the game ends.
+  foreach(expected IN LISTS damage_errors)
+    if(NOT run_errors MATCHES "${expected}")
+      message(FATAL_ERROR "no clear error \"${expected}\":\n${run_errors}")
+    endif()
+  endforeach()
   if(NOT run_output MATCHES "exit code ${run_result}\n")
     message(FATAL_ERROR "the summary does not give the exit code:\n${run_output}")
   endif()

@@ -281,9 +281,78 @@ bool on_district_pack_unload_step(region* r, worldly_pack_slot* slot, time_budge
   return false;
 }
 
+// ---- districts whose pack failed to load ----
+
+// A district's read started in a slot: remembered, as a cancelled slot has
+// been emptied by the time it says so.
+void on_district_read_started(region* r, const resource_pack_slot* slot) {
+  region_table* table = world_region_table();
+  if (table == nullptr) return;
+  table->district_reads[slot] = r;
+  ++table->district_reads_started;
+}
+
+// The read in that slot ended (read, or cancelled): the district it was for.
+region* take_district_read(region_table* table, const resource_pack_slot* slot) {
+  auto it = table->district_reads.find(slot);
+  if (it == table->district_reads.end()) return nullptr;
+  region* r = it->second;
+  table->district_reads.erase(it);
+  return r;
+}
+
+// Each change of a district's state is told once: its first failure, its
+// being given up, its load after failures. The pack's own reports say why.
+void on_district_load_failed(region_table* table, region* r) {
+  region_table::load_retry& retry = table->load_retries[r->index];
+  if (retry.given_up) return;
+  ++retry.failures;
+  table->retries_changed = true;
+  const bool hero_placed = district_streaming().hero_placed();
+  if (retry.failures >= district_load_tries) {
+    retry.given_up = true;
+    debug_printf("district %s: its pack did not load in %u tries; it is not asked for again\n", r->name.c_str(),
+                 retry.failures);
+    if (!hero_placed && table->failed_start_district == nullptr) table->failed_start_district = r;
+    return;
+  }
+  float wait = district_retry_first_wait;
+  for (uint32_t i = 1; i < retry.failures && wait < district_retry_longest_wait; ++i) wait *= 2.0f;
+  if (wait > district_retry_longest_wait) wait = district_retry_longest_wait;
+  retry.retry_at = table->stream_clock + wait;
+  retry.waiting = true;
+  if (retry.failures == 1)
+    debug_printf("district %s: its pack did not load; it is asked for again after %g s, each wait twice the last, "
+                 "%u tries in all%s\n",
+                 r->name.c_str(), static_cast<double>(wait), district_load_tries,
+                 hero_placed ? "" : " (the world load waits for it)");
+}
+
+void on_district_cancelled(const resource_pack_slot* slot) {
+  region_table* table = world_region_table();
+  if (table == nullptr) return;
+  region* r = take_district_read(table, slot);
+  // A read cancelled because the district is no longer wanted is no failure.
+  if (r == nullptr || r->stream_item == nullptr || !r->stream_item->selected()) return;
+  on_district_load_failed(table, r);
+}
+
+void on_district_loaded_after_failures(region* r) {
+  region_table* table = world_region_table();
+  if (table == nullptr) return;
+  auto it = table->load_retries.find(r->index);
+  if (it == table->load_retries.end()) return;
+  debug_printf("district %s: its pack loaded after %u failed tries\n", r->name.c_str(), it->second.failures);
+  table->load_retries.erase(it);
+}
+
 }  // namespace
 
 // ---- the stream set --------------------------------------------------------
+
+const region* district_streaming_failed_start(const region_table* table) {
+  return table != nullptr ? table->failed_start_district : nullptr;
+}
 
 uint32_t district_streaming_stamp() { return streaming_stamp; }
 
@@ -328,6 +397,10 @@ void region_table::start_streaming(void (*hook)()) {
 
   // A second start makes the items anew: no region keeps a deleted one.
   stream_set.clear();
+  load_retries.clear();
+  district_reads.clear();
+  retries_changed = false;
+  failed_start_district = nullptr;
   for (region* r : regions)
     if (r != nullptr) r->stream_item = nullptr;
   stream_set.collect = district_wanted_list_callback;
@@ -390,6 +463,27 @@ void region_table::compute_wanted_districts(std::vector<pack_stream_pair>& out) 
     extra.push_back(camera_d);
   measure_district_distances(position, hero_d, extra, out);
   hero_district = hero_d;
+  hold_back_failed_districts(game.hero_placed(), out);
+}
+
+void region_table::hold_back_failed_districts(bool hero_placed, std::vector<pack_stream_pair>& out) {
+  if (load_retries.empty()) return;
+  auto held = [&](const pack_stream_node* node) {
+    if (node == nullptr || node->key[0] != stream_request_district || node->key[1] >= regions.size()) return false;
+    auto it = load_retries.find(static_cast<int32_t>(node->key[1]));
+    return it != load_retries.end() && (it->second.given_up || it->second.waiting);
+  };
+  if (!hero_placed) {
+    // The hero waits for the districts asked for so far: nothing else is
+    // asked for in their place, or he would start where nothing has loaded.
+    for (const pack_stream_pair& pair : out) {
+      if (!held(pair.node)) continue;
+      out.clear();
+      return;
+    }
+    return;
+  }
+  std::erase_if(out, [&](const pack_stream_pair& pair) { return held(pair.node); });
 }
 
 namespace {
@@ -487,12 +581,49 @@ void region_table::measure_district_distances(const vector3d& hero_position, reg
 // ---- the frame ---------------------------------------------------------------
 
 void region_table::frame_update(float dt) {
+  if (dt > 0.0f) stream_clock += dt;
+  // A district that failed, or whose wait has run out, changes the wanted
+  // list although the hero may not have moved.
+  for (auto& [index, retry] : load_retries) {
+    if (!retry.waiting || stream_clock < retry.retry_at) continue;
+    retry.waiting = false;
+    retries_changed = true;
+  }
+  if (retries_changed) {
+    retries_changed = false;
+    position_cache_invalidate(last_viewpoint);
+  }
   // The wanted districts are the stream set the collision refresh gate keeps
   // round the hero.
   const proximity_refresh_set wanted{
-      &stream_set, [](void* s) { static_cast<pack_stream_registry*>(s)->run_pass(); },
-      [](void* s, float step) { static_cast<pack_stream_registry*>(s)->advance(step); }};
+      this, [](void* s) { static_cast<region_table*>(s)->stream_set.run_pass(); },
+      [](void* s, float step) {
+        auto* table = static_cast<region_table*>(s);
+        const uint32_t reads_before = table->district_reads_started;
+        table->stream_set.advance(step);
+        if (table->district_reads_started == reads_before) table->note_request_that_did_not_start();
+      }};
   proximity_refresh(last_viewpoint, wanted, district_streaming().hero(), dt);
+}
+
+void region_table::note_request_that_did_not_start() {
+  pack_stream_group* group = district_request_list(this);
+  if (group == nullptr || group->partition == nullptr) return;
+  const pack_streamer& streamer = group->partition->streamer;
+  if (streamer.state != pack_streamer_idle || streamer.queued() != 0) return;
+  bool free_slot = false;
+  for (const worldly_pack_slot* slot : group->partition->slots) free_slot = free_slot || slot->state == pack_slot_empty;
+  if (!free_slot) return;
+  // The update asked for the first of these; had its pack opened, its read
+  // would be under way now.
+  for (pack_stream_node* node : group->selection) {
+    if (group->holds(node)) continue;
+    if (node->required != nullptr && !group->holds(node->required, true)) continue;
+    if (node->toc_entry == nullptr) continue;
+    if (node->key[0] == stream_request_district && node->key[1] < regions.size() && regions[node->key[1]] != nullptr)
+      on_district_load_failed(this, regions[node->key[1]]);
+    return;
+  }
 }
 
 void region_table_frame_update(region_table* table, float dt) {
@@ -508,14 +639,24 @@ bool streamer_is_at_equilibrium() {
 // ---- slot events -------------------------------------------------------------
 
 bool district_pack_event_callback(uint32_t event, pack_streamer*, resource_pack_slot* slot, time_budget* budget) {
+  // The slot has been emptied when it tells of a cancelled read.
+  if (event == pack_event_cancelled) {
+    on_district_cancelled(slot);
+    return false;
+  }
   region* r = region_of_node(node_of_slot(slot));
   if (r == nullptr) return false;  // a dependency pack, or no district of ours
   auto* worldly = static_cast<worldly_pack_slot*>(slot);
   switch (event) {
+    case pack_event_read_started:
+      on_district_read_started(r, slot);
+      return false;
     case pack_event_read_done:
+      if (region_table* table = world_region_table()) take_district_read(table, slot);
       on_district_pack_read(r, worldly);
       return false;
     case pack_event_loaded:
+      on_district_loaded_after_failures(r);
       on_district_pack_loaded(r, worldly);
       return false;
     case pack_event_unload_requested:

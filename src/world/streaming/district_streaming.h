@@ -25,6 +25,17 @@ inline constexpr float district_walk_limit = 900.0f;
 // A parent pack is wanted this much nearer than its child.
 inline constexpr float district_parent_lead = 0.01f;
 
+// A district whose pack fails to load is not asked for again at once: the
+// first retry waits this many game seconds and each further wait is twice
+// the last (at most district_retry_longest_wait). After district_load_tries
+// failed tries the district is given up for the session. While the hero is
+// not yet placed, the districts asked for are the ones he needs: a failed one
+// holds every other request back until its retry, and one given up then
+// leaves the world load nothing to place him in.
+inline constexpr uint32_t district_load_tries = 5;
+inline constexpr float district_retry_first_wait = 0.5f;
+inline constexpr float district_retry_longest_wait = 30.0f;
+
 // Request kinds of a stream item.
 inline constexpr uint32_t stream_request_district = 2;
 inline constexpr uint32_t stream_request_dependency = 3;
@@ -62,3 +73,7 @@ uint32_t district_streaming_stamp();
 
 // The request list of the district partition in a table's stream set, or null.
 pack_stream_group* district_request_list(region_table* table);
+
+// The district given up before the hero was placed, or null: the world load
+// cannot end with the hero placed.
+const region* district_streaming_failed_start(const region_table* table);

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -768,6 +770,135 @@ TEST_F(CityWalk, ADistrictUnloadFailsTheLivePathsThroughItAndLeavesTheOthers) {
   while (district_pack_event_callback(pack_event_unload_step, nullptr, slot, nullptr)) {
   }
   flush_script_calls();
+}
+
+// ---- district packs that do not load -------------------------------------------
+
+class DamagedCityWalk : public CityWalk {
+ protected:
+  std::string pack_path(const std::string& name) const { return "packs/" + name + ".PCPACK"; }
+  // Overwrites the district's pack with zeros of its size: the table still
+  // names it, but its directory no longer checks out. The bytes it had.
+  std::vector<uint8_t> zero_pack(const std::string& name) {
+    std::ifstream in(root_.folder + "/" + pack_path(name), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(root_.write_file(pack_path(name), std::vector<uint8_t>(bytes.size(), 0)));
+    return bytes;
+  }
+  const region_table::load_retry* retry_of(const std::string& name) {
+    auto it = table->load_retries.find(district(name)->index);
+    return it != table->load_retries.end() ? &it->second : nullptr;
+  }
+  bool reading(const std::string& name) {
+    for (worldly_pack_slot* s : resource_partition_get(district_partition_index)->slots)
+      if (s->state == pack_slot_reading && name == s->name.c_str()) return true;
+    return false;
+  }
+  // Frames until `done` holds (false after ten seconds), with the stream
+  // clock at each start of a read of the district's pack.
+  template <typename F>
+  bool frames_until(const std::string& name, F done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      frame();
+      const bool now = reading(name);
+      if (now && !was_reading) read_starts.push_back(table->stream_clock);
+      was_reading = now;
+    }
+    return true;
+  }
+  bool given_up(const std::string& name) {
+    const region_table::load_retry* retry = retry_of(name);
+    return retry != nullptr && retry->given_up;
+  }
+  size_t reports(const std::string& text) {
+    size_t n = 0;
+    const std::string& all = debug_capture::text();
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  std::vector<float> read_starts;
+  bool was_reading = false;
+};
+
+TEST_F(DamagedCityWalk, AFailedDistrictIsAskedForAgainAfterDoublingWaitsThenGivenUpWhileTheRestStreams) {
+  const std::string bad = grid_name(1, 1);
+  start_city(4);
+  zero_pack(bad);
+  hero.set_rel_position(vector3d(40.0f, 10.0f, 45.0f));
+  ASSERT_TRUE(frames_until(bad, [&] { return given_up(bad); })) << debug_capture::text();
+  // Two more seconds: it is not asked for again.
+  const float end = table->stream_clock + 2.0f;
+  ASSERT_TRUE(frames_until(bad, [&] { return table->stream_clock >= end && streamer_is_at_equilibrium(); }));
+
+  ASSERT_EQ(read_starts.size(), district_load_tries);
+  EXPECT_EQ(reports("pack " + bad + ": the load is cancelled"), district_load_tries);
+  float wait = district_retry_first_wait;
+  for (size_t i = 1; i < read_starts.size(); ++i, wait *= 2.0f)
+    EXPECT_GE(read_starts[i] - read_starts[i - 1], wait - 0.001f) << "before try " << i + 1;
+  // Its state changed twice and was told twice; the pack's own reports say
+  // why each try failed.
+  EXPECT_EQ(reports("district " + bad + ": its pack did not load;"), 1u) << debug_capture::text();
+  EXPECT_EQ(reports("district " + bad + ": its pack did not load in 5 tries; it is not asked for again"), 1u);
+  // The other districts round the hero stream as they would.
+  EXPECT_FALSE(district(bad)->is_loaded());
+  std::vector<std::string> now = wanted();
+  EXPECT_EQ(std::find(now.begin(), now.end(), bad), now.end());
+  EXPECT_EQ(now.size(), 4u);
+  EXPECT_EQ(loaded(), now);
+  // With the hero placed, the world load has not been stopped.
+  EXPECT_EQ(district_streaming_failed_start(table.get()), nullptr);
+}
+
+// A pack that cannot even be opened starts no read: the request that came
+// to nothing is a failed try all the same.
+TEST_F(DamagedCityWalk, ADistrictPackThatCannotBeOpenedIsRetriedAndGivenUpAlike) {
+  const std::string bad = grid_name(1, 1);
+  start_city(4);
+  ASSERT_EQ(std::remove((root_.folder + "/" + pack_path(bad)).c_str()), 0);
+  hero.set_rel_position(vector3d(40.0f, 10.0f, 45.0f));
+  ASSERT_TRUE(frames_until(bad, [&] { return given_up(bad); })) << debug_capture::text();
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_EQ(reports("pack " + bad + ": cannot open"), district_load_tries) << debug_capture::text();
+  EXPECT_EQ(reports("district " + bad + ": its pack did not load;"), 1u);
+  std::vector<std::string> now = wanted();
+  EXPECT_EQ(std::find(now.begin(), now.end(), bad), now.end());
+  EXPECT_EQ(loaded(), now);
+}
+
+TEST_F(DamagedCityWalk, BeforeTheHeroIsPlacedAFailedDistrictHoldsTheOthersBackAndIsGivenUpAsHisStart) {
+  const std::string bad = grid_name(0, 0);
+  start_city(4);
+  zero_pack(bad);
+  g_hero_placed = false;
+  hero.set_rel_position(vector3d(40.0f, 10.0f, 45.0f));
+  ASSERT_TRUE(frames_until(bad, [&] { return given_up(bad); })) << debug_capture::text();
+  for (int i = 0; i < 30; ++i) frame();
+  EXPECT_EQ(read_starts.size(), district_load_tries);
+  EXPECT_EQ(reports("pack " + bad + ": the load is cancelled"), district_load_tries);
+  // Only the district he starts in was ever asked for: no other loaded to
+  // place him where nothing stands under him.
+  EXPECT_EQ(requested, std::vector<std::string>{bad});
+  EXPECT_TRUE(loaded().empty());
+  EXPECT_EQ(g_hook_calls, 0);
+  EXPECT_EQ(district_streaming_failed_start(table.get()), district(bad));
+  EXPECT_TRUE(capture_.contains("(the world load waits for it)")) << debug_capture::text();
+}
+
+TEST_F(DamagedCityWalk, ADistrictThatLoadsOnARetryStreamsOnAndSaysSoOnce) {
+  const std::string bad = grid_name(1, 1);
+  start_city(4);
+  const std::vector<uint8_t> good = zero_pack(bad);
+  hero.set_rel_position(vector3d(40.0f, 10.0f, 45.0f));
+  ASSERT_TRUE(frames_until(bad, [&] { return retry_of(bad) != nullptr; })) << debug_capture::text();
+  ASSERT_TRUE(root_.write_file(pack_path(bad), good));
+  ASSERT_TRUE(frames_until(bad, [&] { return district(bad)->is_loaded(); })) << debug_capture::text();
+  EXPECT_EQ(read_starts.size(), 2u);
+  EXPECT_EQ(retry_of(bad), nullptr);
+  EXPECT_EQ(reports("district " + bad + ": its pack loaded after 1 failed tries"), 1u) << debug_capture::text();
 }
 
 // ---- the wanted-list walk on small cities -----------------------------------

@@ -167,6 +167,13 @@ struct region_table {
   void measure_district_distances(const vector3d& hero_position, region* hero_district,
                                   const std::vector<region*>& extra, std::vector<pack_stream_pair>& out);
   void frame_update(float dt);
+  // Takes out of the wanted pairs the districts waiting for a retry or given
+  // up; before the hero is placed, such a district empties the list.
+  void hold_back_failed_districts(bool hero_placed, std::vector<pack_stream_pair>& out);
+  // After a request-list update that started no read: the district it asked
+  // for could not be opened (no file, a part too large for its slot, ...),
+  // which counts as a failed try.
+  void note_request_that_did_not_start();
 
   // ---- fields ----
   std::vector<region*> regions;
@@ -184,6 +191,28 @@ struct region_table {
   std::vector<region*> index_regions;
   bool index_built = false;
   recursive_lock index_lock{};
+  // ---- districts whose pack failed to load (district_streaming.cpp) ----
+  // Game seconds of district streaming: the frame updates' steps summed.
+  float stream_clock = 0.0f;
+  // By region index: the failed tries so far, when the next may start, and
+  // whether the district has been given up for the session.
+  struct load_retry {
+    uint32_t failures = 0;
+    float retry_at = 0.0f;
+    bool waiting = false;  // until retry_at
+    bool given_up = false;
+  };
+  std::map<int32_t, load_retry> load_retries;
+  // The district each slot of the district partition is reading, from its
+  // read's start to its end.
+  std::map<const resource_pack_slot*, region*> district_reads;
+  uint32_t district_reads_started = 0;
+  // A failure changed what may be asked for: the next frame update rebuilds
+  // the wanted list even when the hero has not moved.
+  bool retries_changed = false;
+  // The first district given up while the hero was not yet placed: the
+  // world load has nothing to place him in.
+  region* failed_start_district = nullptr;
 
  private:
   void build_regions(const district_graph& graph);
