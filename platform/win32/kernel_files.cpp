@@ -311,13 +311,37 @@ HANDLE CreateFileA(LPCSTR file_name, DWORD desired_access, DWORD share_mode, LPS
     call_log_record("win32", "CreateFileA", record + " -> folder");
     return INVALID_HANDLE_VALUE;
   }
-  int fd = ::open(host.c_str(), mode | O_CLOEXEC, 0666);
+  // Only regular files hold data: a pipe, a device or a socket named as a
+  // data file is refused before it can block the caller (opening a pipe for
+  // reading waits for a writer, and a read from one for its data). The open
+  // itself does not wait (O_NONBLOCK; a pipe without a reader refuses a
+  // writer with ENXIO); the descriptor's type is then read from the
+  // descriptor itself, not the path, which may have changed since the look
+  // above, and a file keeps blocking transfers.
+  const bool data_access = (mode & O_PATH) == 0;
+  int fd = ::open(host.c_str(), mode | O_CLOEXEC | (data_access ? O_NONBLOCK : 0), 0666);
+  if (fd < 0 && data_access && errno == ENXIO) {
+    call_log_record("win32", "CreateFileA", record + " -> not a file");
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   if (fd < 0) {
     int e = errno;
     DWORD error = e == ENOENT ? missing_path_error(key) : (e == EEXIST ? ERROR_FILE_EXISTS : error_from_errno(e));
     call_log_record("win32", "CreateFileA", record + " -> error " + std::to_string(error));
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
+  }
+  if (data_access) {
+    struct stat opened;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || flags < 0 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      ::close(fd);
+      call_log_record("win32", "CreateFileA", record + " -> not a file");
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
   }
   auto file = std::make_shared<file_object>();
   file->fd = fd;

@@ -1,10 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/host_path.h"
@@ -147,6 +153,60 @@ TEST_F(KernelFiles, AttributesDeleteMoveAndFolders) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(DeleteFileA(win("Save 1").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A pipe named as a data file (a table of contents made a FIFO) is refused
+// at once, for reading, writing or creating over it, where an open of it
+// waited for the other end for ever. A guard opens the other end should the
+// call wait after all, so a failing run fails instead of hanging.
+TEST_F(KernelFiles, APipeIsRefusedAtOnceForAnyDataAccess) {
+  ASSERT_EQ(mkfifo(host("ruvade.toc").c_str(), 0600), 0);
+  struct row {
+    DWORD access;
+    DWORD disposition;
+  } rows[] = {
+      {GENERIC_READ, OPEN_EXISTING},
+      {GENERIC_WRITE, OPEN_EXISTING},
+      {GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING},
+      {GENERIC_WRITE, CREATE_ALWAYS},
+      {GENERIC_READ, OPEN_ALWAYS},
+  };
+  for (const row& r : rows) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    int other_end = -1;
+    std::thread guard([&] {
+      std::unique_lock<std::mutex> lock(m);
+      if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned; }))
+        other_end = ::open(host("ruvade.toc").c_str(), O_RDWR | O_NONBLOCK);
+    });
+    HANDLE h = open("ruvade.toc", r.access, r.disposition);
+    const DWORD error = GetLastError();
+    {
+      std::lock_guard<std::mutex> lock(m);
+      returned = true;
+    }
+    cv.notify_one();
+    guard.join();
+    EXPECT_EQ(other_end, -1) << r.access << " " << r.disposition << ": the open waited for the other end";
+    if (other_end >= 0) ::close(other_end);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << r.access << " " << r.disposition;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED) << r.access << " " << r.disposition;
+    struct stat st;
+    ASSERT_EQ(::stat(host("ruvade.toc").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));  // nothing was made over it
+  }
+  // A file still opens and reads as before.
+  put("f", "abc");
+  HANDLE h = open("f", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buffer[4] = {};
+  DWORD n = 0;
+  EXPECT_TRUE(ReadFile(h, buffer, 3, &n, nullptr));
+  EXPECT_EQ(std::string(buffer, n), "abc");
+  CloseHandle(h);
 }
 
 TEST_F(KernelFiles, InjectedFaults) {

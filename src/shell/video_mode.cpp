@@ -1,6 +1,7 @@
 #include "shell/video_mode.h"
 
 #include "core/debug/debug.h"
+#include "core/math/saturating_trunc.h"
 #include "crt/crt.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
@@ -33,15 +34,17 @@ video_mode video_mode_read() {
 video_mode_outcome video_mode_start(HWND window) {
   nglSetWindowed(Tolvo::Win::GetConfigNumber("Windowed", 0.0f) != 0.0f);
   video_mode mode = video_mode_read();
-  nglSetVideoMode(static_cast<uint32_t>(static_cast<int>(mode.width)),
-                  static_cast<uint32_t>(static_cast<int>(mode.height)), mode.widescreen);
+  // The sizes come from a file the user may edit: one past the integers
+  // holds the nearest end rather than wrapping to the lowest.
+  const int32_t width = saturating_trunc(mode.width);
+  const int32_t height = saturating_trunc(mode.height);
+  nglSetVideoMode(static_cast<uint32_t>(width), static_cast<uint32_t>(height), mode.widescreen);
   // The game itself reads nothing back from the renderer's frame record, so
   // the process does not keep one; tests that check a frame's passes drive
   // them without the shell.
   ngl_set_recording(false);
   if (!nglSetWindowAndInit(window)) {
-    debug_printf("The game cannot start: no Direct3D 9 device for the video mode %dx%d.\n",
-                 static_cast<int>(mode.width), static_cast<int>(mode.height));
+    debug_printf("The game cannot start: no Direct3D 9 device for the video mode %dx%d.\n", width, height);
     return video_mode_outcome::no_device;
   }
   if (!mode.changed) return video_mode_outcome::started;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "common/game_clock.h"
 #include "common/test_eventually.h"
 #include "crt/crt.h"
+#include "fixtures/debug_capture.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
 #include "twl/twl_control.h"
@@ -152,6 +154,36 @@ TEST_F(VideoModeTest, ARefusedModeEndsTheProcessAndKeepsTheOldOne) {
   EXPECT_EQ(number("VideoH"), 600.0f);
   EXPECT_EQ(number("VideoDesiredW"), 0.0f);
   EXPECT_EQ(twl_control_terminations(), std::vector<int>{0});
+}
+
+// Sizes from the settings file that no integer holds are given to the
+// renderer as the nearest end (NaN as 0), never as the lowest integer a
+// plain conversion makes of any of them; the device refuses the huge ones
+// and the report names the sizes it was asked for.
+TEST_F(VideoModeTest, SizesPastTheIntegersHoldTheNearestEnd) {
+  struct {
+    float w, h;
+    const char* given;
+    const char* report;  // null: no report expected
+  } cases[] = {
+      {800, 99999999999.0f, "800x2147483647 0", "for the video mode 800x2147483647."},
+      {99999999999.0f, 600, "2147483647x600 1", "for the video mode 2147483647x600."},
+      {std::nanf(""), 600, "0x600 0", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    set_mode(0, 0, c.w, c.h);
+    twl_control_set_number("Windowed", 1.0f);
+    platform::call_log_clear();
+    debug_capture log;
+    const video_mode_outcome outcome = video_mode_start(window);
+    EXPECT_EQ(engine_records("nglSetVideoMode"), std::vector<std::string>{c.given});
+    if (c.report != nullptr) {
+      EXPECT_EQ(outcome, video_mode_outcome::no_device);
+      EXPECT_TRUE(log.contains(c.report)) << log.text();
+    }
+    nglShutdown();
+  }
 }
 
 // The confirmation waits 15 s on the game clock; a question still open then

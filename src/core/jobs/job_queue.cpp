@@ -223,6 +223,10 @@ struct jq_state {
   // Waits that keep the work event set (jq_wait with its flag): while any
   // runs, no worker resets the event before it sleeps.
   volatile LONG event_holds;
+  // Orders a worker's look at the holds and its reset of the event against
+  // a hold's start (the count, then the set) and its end: a hold that began
+  // between the look and the reset would have its set undone.
+  uint32_t event_lock;
   // The callers' lock, written by each batch's thread as it opens and ends
   // the batch, apart from the lines the spinning workers read.
   alignas(64) volatile LONG lock_holders;
@@ -461,11 +465,16 @@ void wake_sleepers() {
 // Before a worker counts itself asleep: the event set by an earlier wake is
 // reset, and only then may the next wake set it again (a wake in between
 // finds the flag still up, and the worker sees its job when it looks at the
-// counts once more). Left alone while a wait keeps it set.
+// counts once more). Left alone while a wait keeps it set: the holds are
+// looked at again under the event's lock, which a hold's start takes too.
 void rearm_wake() {
   if (g_jq.wake_pending == 0 || g_jq.event_holds != 0) return;
-  reset_event(g_jq.work_event);
-  InterlockedExchange(&g_jq.wake_pending, 0);
+  spin_lock_enter(&g_jq.event_lock);
+  if (g_jq.event_holds == 0) {
+    reset_event(g_jq.work_event);
+    InterlockedExchange(&g_jq.wake_pending, 0);
+  }
+  spin_lock_leave(&g_jq.event_lock);
 }
 
 inline jq_queue_inbox* inbox_of(jq_queue_set* set, int32_t priority) {
@@ -1295,14 +1304,18 @@ void fold_slot(int slot) {
   spin_lock_leave(&g_jq.rows_lock);
 }
 
+// The slot stays the thread's until its counts have moved: a stashed job
+// that finds no room on the queue is counted through in it, where a thread
+// with no slot would take a new one that nothing gives back. After, the
+// thread counts in the shared row: whatever it still submits or runs as it
+// ends (a later thread-local's destructor) takes no slot again.
 void release_slot() {
   jq_checker::hidden_scope hidden;
   const int slot = t_slot;
-  if (slot < 0) return;
-  t_slot = -1;
-  if (slot == jq_shared_slot) return;
+  if (slot < 0 || slot == jq_shared_slot) return;
   return_stash(slot);
   fold_slot(slot);
+  t_slot = jq_shared_slot;
   __atomic_store_n(&g_slot_owner[slot], 0, __ATOMIC_RELEASE);
 }
 
@@ -1457,6 +1470,7 @@ void jq_init() {
   g_jq.oversubscribed = false;
   g_jq.wake_pending = 0;
   g_jq.event_holds = 0;
+  g_jq.event_lock = 0;
   g_jq.work_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   g_jq.second_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   // Every key has an edge before anyone waits on it.
@@ -1706,9 +1720,14 @@ void jq_submit_to_worker(const jq_job& job, int32_t priority, int32_t worker_id)
 // wakes start again from a clear flag; a job queued meanwhile for a sleeping
 // worker gets its wake now.
 static void release_work_event() {
-  if (InterlockedDecrement(&g_jq.event_holds) != 0) return;
-  reset_event(g_jq.work_event);
-  InterlockedExchange(&g_jq.wake_pending, 0);
+  spin_lock_enter(&g_jq.event_lock);
+  const bool last = InterlockedDecrement(&g_jq.event_holds) == 0;
+  if (last) {
+    reset_event(g_jq.work_event);
+    InterlockedExchange(&g_jq.wake_pending, 0);
+  }
+  spin_lock_leave(&g_jq.event_lock);
+  if (!last) return;
   for (int32_t p = 0; p < jq_priority_count; ++p) {
     if (!queue_empty(&g_jq.shared, p)) {
       wake_sleepers();
@@ -1722,8 +1741,10 @@ static void release_work_event() {
 void jq_wait(int32_t type_id, bool set_work_event, bool set_second_event) {
   jq_checker::hidden_scope hidden;
   if (set_work_event) {
+    spin_lock_enter(&g_jq.event_lock);
     InterlockedIncrement(&g_jq.event_holds);
     set_event(g_jq.work_event);
+    spin_lock_leave(&g_jq.event_lock);
   } else if (g_jq.workers_asleep > 0 && jq_queued_count(type_id) > 1) {
     wake_sleepers();
   }

@@ -699,6 +699,50 @@ TEST_F(JobQueue, AWakeLeavesTheWorkEventSetUntilTheWorkerGoingBackToSleepResetsI
   EXPECT_TRUE(seen_set);
 }
 
+// A wait that keeps the work event set keeps it set for its whole run,
+// while the workers woken by urgent jobs go back to sleep around it and
+// reset the event their wakes set: a worker's look at the holds and its
+// reset are one step against a hold's start. The jobs that the waiting
+// thread runs inside the wait look at the event.
+struct held_event_context {
+  HANDLE work = nullptr;
+  std::atomic<int> looked{0};
+  std::atomic<int> found_reset{0};
+};
+void held_event_callback(jq_job* job) {
+  auto* c = context_of<held_event_context>(job);
+  if (jq_on_worker_thread()) return;
+  c->looked.fetch_add(1);
+  if (WaitForSingleObject(c->work, 0) != WAIT_OBJECT_0) c->found_reset.fetch_add(1);
+}
+jq_job_descriptor held_event_jqCallback = {held_event_callback};
+
+TEST_F(JobQueue, AWaitThatHoldsTheWorkEventKeepsItSetWhileWorkersGoBackToSleep) {
+  jq_set_worker_count(2);
+  const int32_t type = jq_register_job_type();
+  held_event_context c;
+  c.work = jq_work_event();
+  std::atomic<bool> waking{true};
+  // Urgent jobs now and then: each wakes the sleeping workers, which run it,
+  // watch for a while and reset the event as they go back to sleep.
+  std::thread waker([&] {
+    while (waking.load()) {
+      jq_submit(make_job(&nothing_jqCallback, -1), jq_priority_high);
+      for (int i = 0; i < 2000; ++i) __asm__ volatile("pause" ::: "memory");
+    }
+  });
+  for (int round = 0; round < 60000; ++round) {
+    jq_submit(make_job(&held_event_jqCallback, type, &c), jq_priority_normal);
+    jq_wait(type, true, false);
+  }
+  waking.store(false);
+  waker.join();
+  jq_wait(-1, false, false);
+  EXPECT_GT(c.looked.load(), 0);
+  EXPECT_EQ(c.found_reset.load(), 0) << "of " << c.looked.load();
+  jq_unregister_job_type(type);
+}
+
 TEST_F(JobQueue, StopWaitsForEveryJob) {
   jq_set_worker_count(3);
   counter_context c;
@@ -930,6 +974,45 @@ TEST_F(JobQueue, JobsOfAThreadThatHasEndedStayCountedAndRun) {
     EXPECT_EQ(jq_running_count(-1), 0);
   }
   EXPECT_EQ(r.wrong(), 0);
+  jq_unregister_job_type(type);
+}
+
+// A job submitted as a thread ends, after the queue gave the thread's slot
+// back (by a thread-local made before the thread's first submit, so ended
+// after the slot's own), counts in the shared row: it takes no new slot,
+// which nothing would give back. Forty such threads, more than there are
+// slots, leave every slot free for the next thread.
+struct submit_at_exit {
+  run_record* record = nullptr;
+  int32_t type = -1;
+  uint32_t index = 0;
+  ~submit_at_exit() {
+    if (record != nullptr) jq_submit(make_job(&record_jqCallback, type, record, index), jq_priority_normal);
+  }
+};
+thread_local submit_at_exit t_submit_at_exit;
+
+TEST_F(JobQueue, AJobSubmittedAsItsThreadEndsTakesNoSlotThatStaysHeld) {
+  jq_set_worker_count(0);
+  const int32_t type = jq_register_job_type();
+  constexpr int threads = 40;
+  run_record r(2 * threads);
+  for (int t = 0; t < threads; ++t) {
+    std::thread([&, t] {
+      t_submit_at_exit.record = &r;
+      t_submit_at_exit.type = type;
+      t_submit_at_exit.index = threads + t;
+      jq_submit(make_job(&record_jqCallback, type, &r, t), jq_priority_normal);
+    }).join();
+  }
+  EXPECT_EQ(jq_queued_count(type), 2 * threads);
+  bool lane = false;
+  std::thread([&] { lane = jq_own_lane(jq_priority_normal) != nullptr; }).join();
+  EXPECT_TRUE(lane);
+  jq_wait(type, false, false);
+  EXPECT_EQ(r.wrong(), 0);
+  EXPECT_EQ(jq_queued_count(-1), 0);
+  EXPECT_EQ(jq_running_count(-1), 0);
   jq_unregister_job_type(type);
 }
 

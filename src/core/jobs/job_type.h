@@ -20,14 +20,12 @@ struct job_type {
   jq_job_descriptor descriptor;
   int32_t id;        // -1 while not registered
   const char* name;  // the descriptor's name, as the call log records it
-  // Set when a job was queued since the last wait.
-  std::atomic<bool> submitted;
   // Run once the type has its id, for a module that keeps state beside its
   // jobs that must start afresh with each registration; may be null.
   void (*on_register)(job_type& type);
 
   constexpr job_type(const char* type_name, jq_callback callback, void (*registered_hook)(job_type&) = nullptr)
-      : descriptor{callback}, id(-1), name(type_name), submitted(false), on_register(registered_hook) {}
+      : descriptor{callback}, id(-1), name(type_name), on_register(registered_hook) {}
   job_type(const job_type&) = delete;
   job_type& operator=(const job_type&) = delete;
 
@@ -48,10 +46,16 @@ struct job_type {
   // it; the descriptor and the id are filled into the given records. While
   // jobs are off or the type has no id, runs their callbacks in order.
   void submit_run(jq_job* jobs, int32_t count, int32_t priority = jq_priority_normal);
-  // Waits for the jobs queued through submit since the last wait, running
-  // them on the calling thread meanwhile; returns at once when none were.
-  // The flags are jq_wait's.
+  // Waits for the jobs the calling thread queued through submit since its
+  // last wait of the type (with every other job of the type still in
+  // flight), running them on the calling thread meanwhile; returns at once
+  // when the thread queued none. Each thread keeps its own mark of what it
+  // queued: one thread's wait never takes another's. The flags are
+  // jq_wait's.
   void wait(bool set_work_event = false, bool set_second_event = false);
+  // Forgets the calling thread's mark, for a caller that waits on the queue
+  // itself (jq_wait with the id).
+  void forget_submitted();
 };
 static_assert(offsetof(job_type, descriptor) == 0, "a job's descriptor word leads back to its type");
 static_assert(offsetof(job_type, id) == 4, "the id follows the callback");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "core/base/process_flags.h"
@@ -202,4 +205,65 @@ TEST_F(JobType, TheRegistrationHookSeesTheNewIdOncePerRegistration) {
   EXPECT_EQ(hook_runs, 2);
   hooked.unregister_type();
 }
+}  // namespace
+
+namespace {
+
+// Rounds of each thread in the threaded runs: RUVADE_STRESS_ROUNDS when set
+// (the thread checker's run, many times slower, sets a few), else `normal`.
+int stress_rounds(int normal) {
+  const char* text = std::getenv("RUVADE_STRESS_ROUNDS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : normal;
+}
+
+// A job that takes a little while, then says it is done.
+void finish_late(jq_job* job) {
+  for (int i = 0; i < 200; ++i) __asm__ volatile("pause" ::: "memory");
+  reinterpret_cast<std::atomic<uint32_t>*>(job->payload[0])->store(job->payload[1], std::memory_order_release);
+}
+
+// Several threads submit jobs of one type and each waits for its own: every
+// wait returns only once the job its thread submitted is done, however the
+// threads' submits and waits interleave, with workers running the jobs too.
+TEST(JobTypeThreaded, EachThreadsWaitCoversTheJobsItSubmitted) {
+  jq_init();
+  jq_set_job_capacity(1024);
+  jq_set_job_type_capacity(8);
+  jq_set_worker_count(2);
+  const bool saved_jobs_enabled = jobs_enabled;
+  jobs_enabled = true;
+  job_type type{"threaded_jqCallback", finish_late};
+  type.register_type();
+  ASSERT_GE(type.id, 0);
+
+  constexpr int threads = 4;
+  const int rounds = stress_rounds(10000);
+  std::atomic<uint32_t> done[threads];
+  std::atomic<int> early{0};
+  std::vector<std::thread> waiters;
+  for (int t = 0; t < threads; ++t) {
+    done[t].store(0);
+    waiters.emplace_back([&, t] {
+      for (int r = 1; r <= rounds; ++r) {
+        jq_job job = {};
+        job.payload[0] = reinterpret_cast<uint32_t>(&done[t]);
+        job.payload[1] = static_cast<uint32_t>(r);
+        type.submit(job);
+        type.wait();
+        if (done[t].load(std::memory_order_acquire) != static_cast<uint32_t>(r)) early.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& w : waiters) w.join();
+  EXPECT_EQ(early.load(), 0);
+  EXPECT_EQ(jq_queued_count(type.id), 0);
+  EXPECT_EQ(jq_running_count(type.id), 0);
+
+  type.unregister_type();
+  jq_stop();
+  jq_shutdown();
+  jobs_enabled = saved_jobs_enabled;
+}
+
 }  // namespace

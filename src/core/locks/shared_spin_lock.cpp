@@ -1,19 +1,41 @@
 #include "core/locks/shared_spin_lock.h"
 
+#include "core/jobs/job_checker.h"
 #include "win32/win_kernel.h"
 
+// The top four bits count the exclusive holder and nothing else: an attempt
+// adds its unit only by a compare-exchange from a word with those bits
+// clear. Adding the unit first and taking it back on failure would let the
+// pending attempts carry the count past what the bits hold (sixteen units
+// wrap to none), and would show the owner's counters a word changing with
+// every attempt. The lock's steps go through atomics alone, which a thread
+// checker cannot see: they are hidden from it, and it is told instead that
+// each holder's section happens before the next one's.
 void shared_spin_lock::lock_exclusive() {
+  jq_checker::hide();
+  uint32_t seen = __atomic_load_n(&lock_word, __ATOMIC_RELAXED);
   for (;;) {
-    uint32_t before = InterlockedExchangeAdd(&lock_word, shared_spin_lock_exclusive_unit);
-    if ((int32_t)before < (int32_t)shared_spin_lock_exclusive_unit) break;
-    // Another exclusive holder is inside: take our unit away and retry at
-    // once; the low bits stay the owner's throughout.
-    InterlockedExchangeAdd(&lock_word, (uint32_t)0 - shared_spin_lock_exclusive_unit);
+    if (seen < shared_spin_lock_exclusive_unit) {
+      // The low bits may change under us (the owner's counters): the
+      // exchange then fails and the loop tries again with what it saw.
+      const uint32_t before = InterlockedCompareExchange(&lock_word, seen + shared_spin_lock_exclusive_unit, seen);
+      if (before == seen) break;
+      seen = before;
+      continue;
+    }
+    // Another exclusive holder is inside: look again at once.
+    __builtin_ia32_pause();
+    seen = __atomic_load_n(&lock_word, __ATOMIC_RELAXED);
   }
   MemoryBarrier();
+  jq_checker::unhide();
+  jq_checker::happens_after(this);
 }
 
 void shared_spin_lock::unlock_exclusive() {
+  jq_checker::happens_before(this);
+  jq_checker::hide();
   MemoryBarrier();
-  InterlockedExchangeAdd(&lock_word, 0xF0000000u);
+  InterlockedExchangeAdd(&lock_word, 0u - shared_spin_lock_exclusive_unit);
+  jq_checker::unhide();
 }

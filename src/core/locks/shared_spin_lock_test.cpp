@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "core/locks/locks_test_support.h"
@@ -55,6 +56,38 @@ TEST(SharedSpinLock, CountersInTheLowBitsRunBesideExclusiveHolders) {
   });
   EXPECT_EQ(guarded.value, (uint32_t)(2 * rounds));
   EXPECT_EQ(lock.lock_word, 0u);
+}
+
+// Rounds of each thread in the threaded runs: RUVADE_STRESS_ROUNDS when set
+// (the thread checker's run, many times slower, sets a few), else `normal`.
+int stress_rounds(int normal) {
+  const char* text = std::getenv("RUVADE_STRESS_ROUNDS");
+  const int n = text != nullptr ? std::atoi(text) : 0;
+  return n > 0 ? n : normal;
+}
+
+// Sixteen threads after the lock at once, more than the holder's unit fits
+// beside the other attempts in the top bits: still one holder at a time,
+// and the low bits come back as they were.
+TEST(SharedSpinLockThreaded, SixteenContendersNeverHoldItTogether) {
+  shared_spin_lock lock = {0, 3};
+  fragile_counter guarded;
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  constexpr int threads = 16;
+  const int rounds = stress_rounds(20000);
+  run_threads(threads, [&](int) {
+    for (int i = 0; i < rounds; ++i) {
+      lock.lock_exclusive();
+      if (inside.fetch_add(1, std::memory_order_relaxed) != 0) overlaps.fetch_add(1, std::memory_order_relaxed);
+      guarded.bump();
+      inside.fetch_sub(1, std::memory_order_relaxed);
+      lock.unlock_exclusive();
+    }
+  });
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(guarded.value, static_cast<uint32_t>(threads * rounds));
+  EXPECT_EQ(lock.lock_word, 3u);
 }
 
 }  // namespace

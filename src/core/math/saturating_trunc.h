@@ -1,8 +1,10 @@
 #pragma once
-// A float truncated toward zero into an int32_t without undefined
-// behaviour: values past the integers give the nearest end, NaN gives 0.
-// Game values computed from loaded data (points, hit points) can be any
-// float, and a plain cast of one past the range is undefined.
+// A float or a double truncated toward zero into an int32_t without
+// undefined behaviour: values past the integers give the nearest end, NaN
+// gives 0. Game values computed from loaded data (points, hit points) and
+// numbers read from files the user may edit (settings, ini values) can be
+// any value, and a plain cast of one past the range is undefined (on this
+// processor it gives the lowest integer, whatever the sign).
 
 #include <cstdint>
 #include <limits>
@@ -11,6 +13,14 @@ inline int32_t saturating_trunc(float v) {
   if (v != v) return 0;
   if (!(v > static_cast<float>(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
   if (!(v < static_cast<float>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
+  return static_cast<int32_t>(v);
+}
+
+// Both ends are exact doubles: a value at or past one truncates to it.
+inline int32_t saturating_trunc(double v) {
+  if (v != v) return 0;
+  if (!(v > static_cast<double>(std::numeric_limits<int32_t>::min()))) return std::numeric_limits<int32_t>::min();
+  if (!(v < static_cast<double>(std::numeric_limits<int32_t>::max()))) return std::numeric_limits<int32_t>::max();
   return static_cast<int32_t>(v);
 }
 

@@ -19,6 +19,21 @@ TEST(SaturatingTrunc, TruncatesTowardZeroAndHoldsTheEnds) {
   for (const auto& c : cases) EXPECT_EQ(saturating_trunc(c.in), c.out) << c.in;
 }
 
+TEST(SaturatingTrunc, DoublesFromFilesHoldTheEndsToo) {
+  constexpr int32_t lo = std::numeric_limits<int32_t>::min();
+  constexpr int32_t hi = std::numeric_limits<int32_t>::max();
+  const struct {
+    double in;
+    int32_t out;
+  } cases[] = {
+      {1280.75, 1280},       {-7.5, -7},          {99999999999.0, hi}, {-99999999999.0, lo},
+      {2147483647.0, hi},    {2147483647.9, hi},  {2147483646.9, 2147483646},
+      {-2147483648.0, lo},   {-2147483648.9, lo}, {-2147483647.9, -2147483647},
+      {INFINITY, hi},        {-INFINITY, lo},     {std::nan(""), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saturating_trunc(c.in), c.out) << c.in;
+}
+
 TEST(TruncateLikeX86, OutOfRangeAndNanGiveTheIndefiniteInteger) {
   constexpr int32_t indefinite = std::numeric_limits<int32_t>::min();
   const struct {

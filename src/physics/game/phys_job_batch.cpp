@@ -27,7 +27,7 @@ void phys_job_batch_wait(phys_job_batch& batch, bool set_work_event, bool set_se
   }
   // A type without an id ran its jobs inline as they were submitted.
   if (batch.type->id >= 0) {
-    batch.type->submitted.store(false);
+    batch.type->forget_submitted();
     jq_wait(batch.type->id, set_work_event, set_second_event);
   }
   if (had_awake && !batch.workers_awake && batch.active) {

@@ -4,6 +4,7 @@
 
 #include "common/call_log.h"
 #include "core/debug/debug.h"
+#include "core/math/saturating_trunc.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_builtin_shaders.h"
@@ -97,7 +98,7 @@ void ngliFillPresentParameters() {
     p.FullScreen_RefreshRateInHz = 0;
   } else {
     // A negative rate in the settings file means nothing: the adapter's own.
-    const int hertz = static_cast<int>(Tolvo::Win::GetConfigNumber("VideoHz", 60.0f));
+    const int32_t hertz = saturating_trunc(Tolvo::Win::GetConfigNumber("VideoHz", 60.0f));
     p.FullScreen_RefreshRateInHz = hertz > 0 ? static_cast<UINT>(hertz) : 0;
   }
   p.PresentationInterval = Tolvo::Win::GetConfigNumber("VideoVSync", 0.0f) == 0.0f ? D3DPRESENT_INTERVAL_IMMEDIATE

@@ -14,6 +14,7 @@
 #include "fixtures/toc_writer.h"
 #include "resources/mash/damage_cases.h"
 #include "resources/packs/pack_format.h"
+#include "resources/packs/resource_pack_slot.h"
 #include "resources/packs/resource_system.h"
 
 namespace {
@@ -55,7 +56,11 @@ TEST(PackCorruption, DamagedDirectoriesFitTheirPartOrAreRefused) {
         for (uint32_t i = 0; i < n; ++i) {
           const resource_entry* e = dir->entries[i];
           ASSERT_TRUE(buf.holds(e, sizeof(resource_entry))) << d.what;
-          EXPECT_TRUE(buf.holds(e->data, e->size)) << d.what << ": entry " << i;
+          if (e->size == 0) {
+            EXPECT_EQ(e->data, nullptr) << d.what << ": entry " << i;
+          } else {
+            EXPECT_TRUE(buf.holds(e->data, e->size)) << d.what << ": entry " << i;
+          }
           if (e->object != nullptr) {
             EXPECT_TRUE(buf.holds(e->object)) << d.what << ": entry " << i;
           }
@@ -192,6 +197,41 @@ TEST(PackCorruption, BlocksOffAWordBoundaryAreRefused) {
     debug_capture log;
     EXPECT_EQ(pack_directory_fix_up(buf.data(), buf.size(), nullptr, "bad"), nullptr) << r.what;
     EXPECT_TRUE(log.contains("word boundary")) << r.what << ": " << log.text();
+  }
+}
+
+// An empty resource whose offset names the part's very end (or any byte,
+// off a word boundary too): nothing is checked of its offset, so it gets no
+// data and a lookup hands out nothing for it, never a pointer one past the
+// part.
+TEST(PackCorruption, AnEmptyResourceGetsNoDataWhereverItsOffsetPoints) {
+  const pack_build pack = small_pack();
+  struct row {
+    const char* what;
+    uint32_t offset;
+  } rows[] = {
+      {"at the part's end", static_cast<uint32_t>(pack.part0.size())},
+      {"inside the first block, off a word boundary", pack.resource_offsets[0] + 3},
+  };
+  for (const row& r : rows) {
+    std::vector<uint8_t> b = pack.part0;
+    const uint32_t zero = 0;
+    std::memcpy(&b[pack.entry_offsets[3] + 8], &r.offset, 4);
+    std::memcpy(&b[pack.entry_offsets[3] + 12], &zero, 4);
+    damage::tight_buffer buf(b);
+    worldly_pack_slot slot;
+    slot.state = pack_slot_read;
+    pack_directory* dir = pack_directory_fix_up(buf.data(), buf.size(), &slot, "empty");
+    ASSERT_NE(dir, nullptr) << r.what;
+    const resource_entry* e = dir->entries[3];
+    EXPECT_EQ(e->data, nullptr) << r.what;
+    EXPECT_EQ(e->get_data(), nullptr) << r.what;
+    uint32_t size = 99;
+    EXPECT_EQ(dir->get_resource(resource_key(e->name, e->type), &size, nullptr), nullptr) << r.what;
+    // The others are still there.
+    EXPECT_NE(dir->get_resource(resource_key(dir->entries[0]->name, dir->entries[0]->type), nullptr, nullptr),
+              nullptr)
+        << r.what;
   }
 }
 

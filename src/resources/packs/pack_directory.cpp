@@ -210,7 +210,10 @@ pack_directory* pack_directory_fix_up(uint8_t* part0, uint32_t part_size, resour
   d->merged_package = nullptr;
   for (uint32_t i = 0; i < n; ++i) {
     resource_entry* e = d->entries[i];
-    e->data = part0 + e->offset;
+    // An empty resource has no bytes to point at: its offset is checked
+    // against nothing (it may name the part's very end, or any byte), so it
+    // gets no data and no object, and lookups hand out nothing for it.
+    e->data = e->size != 0 ? part0 + e->offset : nullptr;
     e->object = resource_data_object(e->type, e->data, e->size);
     // The blocks of a mashed class: its handler fixes the object up at the
     // first 4-aligned place of the in-place section, so an object named

@@ -37,7 +37,7 @@ struct resource_entry {
   uint32_t offset;   // from the start of the pack's first part
   uint32_t size;
   uint32_t unused16;
-  uint8_t* data;     // part 0 + offset, set when the pack's parts are in memory
+  uint8_t* data;     // part 0 + offset, set when the pack's parts are in memory; null when empty
   uint32_t unused24;
   void* object;      // resource_data_object(type, data), set with data
   uint8_t* extra;    // optional 32-byte record behind a presence byte

@@ -1,7 +1,15 @@
 #include "resources/packs/resource_system.h"
 #include "resources/handlers/level_descriptor_set.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "core/base/process_flags.h"
 #include "core/strings/string_hash.h"
@@ -120,6 +128,36 @@ TEST_F(ResourceSystem, TheForcedLayoutReplacesTheRequestedOne) {
   resource_system_start();
   EXPECT_EQ(memory_layout_current(), 1);
   EXPECT_EQ(resource_partition_get(0)->slots.size(), 3u);
+}
+
+// A table of contents that is a pipe is reported as one that cannot be
+// opened, at once: the start-up waited in the open for a writer that never
+// came. Should the open wait after all, a guard opens the other end, so the
+// run fails (an empty table) instead of hanging.
+TEST_F(ResourceSystem, ATableOfContentsThatIsAPipeIsReportedAtOnce) {
+  const std::string toc_path = root_.folder + "/ruvade.toc";
+  ASSERT_EQ(mkfifo(toc_path.c_str(), 0600), 0);
+  std::mutex m;
+  std::condition_variable cv;
+  bool started = false;
+  int other_end = -1;
+  std::thread guard([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return started; }))
+      other_end = ::open(toc_path.c_str(), O_RDWR | O_NONBLOCK);
+  });
+  resource_system_start();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    started = true;
+  }
+  cv.notify_one();
+  guard.join();
+  if (other_end >= 0) ::close(other_end);
+  EXPECT_EQ(other_end, -1) << "the start-up waited in the open";
+  EXPECT_TRUE(capture_.contains("ruvade.toc: cannot open")) << debug_capture::text();
+  EXPECT_EQ(g_ruvade_toc, nullptr);
+  EXPECT_EQ(resource_partition_get(0), nullptr);
 }
 
 TEST_F(ResourceSystem, AMissingOrTruncatedTableIsReportedAndLeavesNoPartitions) {
