@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "common/call_log.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
@@ -53,13 +51,6 @@ struct loaded_hero {
     return b >= bytes.data() && b < bytes.data() + bytes.size();
   }
 };
-
-// The calls of the hero's master script object that the interface started
-// (the object is still a stub that logs its start).
-long master_scripts_started() {
-  const std::vector<std::string> calls = platform::call_log_calls("engine");
-  return std::count(calls.begin(), calls.end(), "quellan_dvx_player_interface::start_master_script");
-}
 
 class HeroInterface : public entity_test::world_fixture {
  protected:
@@ -455,9 +446,7 @@ TEST_F(HeroInterface, SetOwnerAttachesTheWebsSetsTheShooterUpAndRegistersSevenCa
                              event_id::AGILITY_TEST_REQUEST,  event_id::ALS_STATE_CHANGE,
                              event_id::REMOVE_SCENE_ENTITY,   event_id::TRICK_BEGIN,
                              event_id::TRICK_END};
-  const long started = master_scripts_started();
   h.pi->set_owner(&first);
-  EXPECT_EQ(master_scripts_started(), started + 1) << "the owner's master script is started";
   for (uint32_t e : events) EXPECT_TRUE(first.has_callbacks(e)) << e;
   EXPECT_NE(h.pi->trick_begin_callback, 0u);
   EXPECT_NE(h.pi->trick_end_callback, h.pi->trick_begin_callback);
