@@ -35,20 +35,13 @@ void reset_swirling(swirling_stick_pattern_detector& d) {
   d.quit_control.clear_sample_state();
 }
 
-constexpr controller_button_pattern_detector_services defaults = [] {
-  controller_button_pattern_detector_services s{};
-  // Runs in every idle frame: a frame step of the trace.
-  s.reset = [] {
-    frame_trace("controller_button_pattern_detector_service::reset");
-    challenge_detectors_reset_input();
-  };
-  return s;
-}();
-
 }  // namespace
 
-constinit service_table<controller_button_pattern_detector_services> controller_button_pattern_detector_service{
-    defaults};
+void challenge_detectors_idle_reset() {
+  // Runs in every idle frame: a frame step of the trace.
+  frame_trace("controller_button_pattern_detector_service::reset");
+  challenge_detectors_reset_input();
+}
 
 void challenge_detectors_create() {
   if (detectors == nullptr) detectors = new (std::nothrow) challenge_detector_set();

@@ -1,16 +1,14 @@
 // The process-wide button pattern detectors: one of each kind the strength
 // challenge uses, made at start-up and released at exit, shared by every
 // challenge (one at a time) and addressed by kind index. The player
-// interface resets them through the service in every frame it is not
-// driven, as it resets its own input.
+// interface resets them (challenge_detectors_idle_reset) in every frame it
+// is not driven, as it resets its own input.
 // TODO(hero): the strength, agility and slingshot challenge states drive the
 // detectors (start, update, prompts, stop); until they exist only the reset
 // runs in the game.
 #pragma once
 
 #include <cstdint>
-
-#include "core/base/service_table.h"
 
 class controller_button_pattern_detector;
 
@@ -26,12 +24,6 @@ enum challenge_detector_kind : uint32_t {
 };
 inline constexpr uint32_t challenge_detector_kind_count = 7;
 
-struct controller_button_pattern_detector_services {
-  // Every detector's axes and controls lose what they sampled.
-  void (*reset)();
-};
-extern service_table<controller_button_pattern_detector_services> controller_button_pattern_detector_service;
-
 // Start-up and exit (the app): the seven detectors are made and released.
 // Creating twice keeps the first set.
 void challenge_detectors_create();
@@ -41,7 +33,10 @@ void challenge_detectors_destroy();
 // outside the detectors' life.
 controller_button_pattern_detector* challenge_detector(uint32_t kind);
 
-// The default reset: axes back to rest and the controls' sample state
-// cleared (values, held times, taps, direction bits); bindings, progress and
+// Every detector's axes back to rest and the controls' sample state cleared
+// (values, held times, taps, direction bits); bindings, progress and
 // settings stay, and a started detector stays started.
 void challenge_detectors_reset_input();
+// The reset of the player interface's idle frame: a frame step of the trace,
+// then challenge_detectors_reset_input.
+void challenge_detectors_idle_reset();

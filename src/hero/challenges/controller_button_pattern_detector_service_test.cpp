@@ -76,7 +76,7 @@ TEST(challenge_detectors, the_reset_clears_what_they_sampled_and_keeps_their_set
   ASSERT_GT(masher->axes[0]->magnitude, 0.0f);
   const float progress = masher->get_progress();
   // What the idle frame of the player interface runs.
-  controller_button_pattern_detector_service().reset();
+  challenge_detectors_idle_reset();
   EXPECT_EQ(masher->action_control.held_time, 0.0f);
   EXPECT_EQ(masher->action_control.value, 0.0f);
   EXPECT_EQ(masher->axes[0]->magnitude, 0.0f);
@@ -85,7 +85,7 @@ TEST(challenge_detectors, the_reset_clears_what_they_sampled_and_keeps_their_set
   EXPECT_FLOAT_EQ(masher->get_progress(), progress);
   auto* pull = static_cast<pull_back_pattern_detector*>(challenge_detector(5));
   pull->pull_control.value = 0.7f;
-  controller_button_pattern_detector_service().reset();
+  challenge_detectors_idle_reset();
   EXPECT_EQ(pull->pull_level(), 0.0f);
 }
 

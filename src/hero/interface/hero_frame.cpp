@@ -436,7 +436,9 @@ void quellan_dvx_player_interface::roll_frame_requests() {
 void quellan_dvx_player_interface::run_frame_script(float dt) { web_shooter.run_frame_advance(dt); }
 
 void quellan_dvx_player_interface::run_master_script(float dt) {
-  if (script_watch != nullptr) hero_interface().master_script_frame(*this, dt);
+  // TODO(hero): the master script object's "frame_advance(num)" with dt;
+  // until it is built its frame step is only traced.
+  if (script_watch != nullptr) frame_trace("quellan_dvx_master_object::frame_advance", dt);
 }
 
 void quellan_dvx_player_interface::update_focus_mode() {

@@ -19,18 +19,11 @@
 
 namespace {
 
-constexpr hero_health_meter_services meter_defaults = [] {
-  hero_health_meter_services s{};
-  s.set_meter_max = [](uint32_t type, float max) {
-    if (g_meter_manager != nullptr) g_meter_manager->set_meter_max(type, max);
-  };
-  return s;
-}();
-
+void set_meter_max(uint32_t type, float max) {
+  if (g_meter_manager != nullptr) g_meter_manager->set_meter_max(type, max);
+}
 
 }  // namespace
-
-constinit service_table<hero_health_meter_services> hero_health_meters{meter_defaults};
 
 const hero_health_step hero_health_steps[hero_health_step_count] = {
     {400.0f, 300.0f},  {425.0f, 450.0f},  {450.0f, 600.0f},  {500.0f, 700.0f},
@@ -64,8 +57,8 @@ void quellan_dvx_player_interface::update_health(float dt) {
     damage->hit_points.set_maximum(max_hit_points);
     // A new step fills the hero up.
     damage->set_hit_points(max_hit_points, false, nullptr, nullptr);
-    hero_health_meters().set_meter_max(hero_health_meter_type, step.max_hit_points);
-    hero_health_meters().set_meter_max(hero_special_meter_type, step.special_meter_max);
+    set_meter_max(hero_health_meter_type, step.max_hit_points);
+    set_meter_max(hero_special_meter_type, step.special_meter_max);
   }
 
   const int32_t hp = damage->hit_points.current;

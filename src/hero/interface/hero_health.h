@@ -4,14 +4,10 @@
 // the special meter's maximum by the step the progress fraction has reached,
 // and hit points that come back by suit.
 //
-// The meters are the progression area's meter manager; the hero reaches
-// their maxima through `hero_health_meters`, whose default is the manager
-// (nothing while there is none), so that a test can watch what the step
-// sets.
+// The meters are the progression area's meter manager (nothing is set
+// while there is none).
 
 #include <cstdint>
-
-#include "core/base/service_table.h"
 
 // One step of the table: the maximum hit points and the special meter's
 // maximum.
@@ -35,10 +31,6 @@ float hero_health_fraction(float fraction);
 inline constexpr uint32_t hero_health_meter_type = 2;
 inline constexpr uint32_t hero_special_meter_type = 0;
 
-struct hero_health_meter_services {
-  void (*set_meter_max)(uint32_t type, float max);
-};
-extern service_table<hero_health_meter_services> hero_health_meters;
 
 // Bits of the damage interface's flag word the regeneration reads: hit this
 // frame or the frame before, and damage dealt this frame or the frame before.

@@ -14,13 +14,15 @@
 #include "hero/player/hero_player_test_support.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_data_file.h"
+#include "hero/progression/meter_manager.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {
 
 float g_progress = 0.0f;
-std::vector<std::pair<uint32_t, float>>* g_meter_calls = nullptr;
 
 hero_upgrade_services progress_store() {
   hero_upgrade_services s{};
@@ -28,16 +30,20 @@ hero_upgrade_services progress_store() {
   return s;
 }
 
-hero_health_meter_services recording_meters() {
-  return {[](uint32_t type, float max) { g_meter_calls->push_back({type, max}); }};
-}
-
 class HeroHealth : public hero_test::hero_fixture<> {
  protected:
   void SetUp() override {
     hero_fixture::SetUp();
     g_progress = 0.0f;
-    g_meter_calls = &meter_calls;
+    // The step sets the maxima of the process's meter manager's health and
+    // special meters.
+    meters_file.meters.owns_elements = 0;
+    meters_file.meters.push_back(&health);
+    meters_file.meters.push_back(&special);
+    previous_manager = g_meter_manager;
+    g_meter_manager = &manager;
+    manager.register_meters(&meters_file);
+    forget_maxima();
     damage = create_damage_interface_on_demand(owner);
     ASSERT_NE(damage, nullptr);
     damage->hit_points.minimum = 0;
@@ -62,11 +68,19 @@ class HeroHealth : public hero_test::hero_fixture<> {
     q.black_life_steal = 0.25f;
   }
   void TearDown() override {
-    g_meter_calls = nullptr;
+    manager.clear_meters();
+    g_meter_manager = previous_manager;
     hero_fixture::TearDown();
   }
 
   quellan_dvx_player_interface& q() { return *hero; }
+  // The maxima of the health and the special meter; 0 until a step sets them.
+  std::pair<float, float> maxima() const { return {health.max_value, special.max_value}; }
+  void forget_maxima() {
+    health.min_value = health.max_value = 0.0f;
+    special.min_value = special.max_value = 0.0f;
+  }
+  bool maxima_untouched() const { return maxima() == std::pair<float, float>(0.0f, 0.0f); }
   combo_interface* give_combo(float meter) {
     generic_interface* gi = interface_table_get_or_create(
         owner, interface_type_combo, [] { return static_cast<generic_interface*>(new combo_interface()); });
@@ -80,13 +94,16 @@ class HeroHealth : public hero_test::hero_fixture<> {
     q().update_health(0.0f);
     ASSERT_EQ(damage->hit_points.maximum, 550);
     damage->hit_points.current = hp;
-    meter_calls.clear();
+    forget_maxima();
   }
 
   damage_interface* damage = nullptr;
-  std::vector<std::pair<uint32_t, float>> meter_calls;
+  health_meter health;
+  quell_meter special;
+  meter_data_file meters_file{};
+  meter_manager manager;
+  meter_manager* previous_manager = nullptr;
   scoped_install<hero_upgrade_services> store{hero_upgrades, progress_store()};
-  scoped_install<hero_health_meter_services> meters{hero_health_meters, recording_meters()};
 };
 
 TEST_F(HeroHealth, TheProgressFractionPicksTheStepAndFillsTheHeroUp) {
@@ -111,15 +128,14 @@ TEST_F(HeroHealth, TheProgressFractionPicksTheStepAndFillsTheHeroUp) {
     q().health_level = -1.0f;
     damage->hit_points.current = 10;
     damage->hit_points.maximum = 50;
-    meter_calls.clear();
+    forget_maxima();
     g_progress = r.fraction;
     q().update_health(0.016f);
     EXPECT_FLOAT_EQ(q().health_level, r.level);
     EXPECT_EQ(damage->hit_points.maximum, r.hit_points);
     EXPECT_EQ(damage->hit_points.current, r.hit_points) << "a new step fills the hero up";
     EXPECT_FLOAT_EQ(q().health_value, static_cast<float>(r.hit_points));
-    const std::vector<std::pair<uint32_t, float>> expected = {{2u, static_cast<float>(r.hit_points)}, {0u, r.meter}};
-    EXPECT_EQ(meter_calls, expected);
+    EXPECT_EQ(maxima(), std::make_pair(static_cast<float>(r.hit_points), r.meter));
   }
 }
 
@@ -140,12 +156,12 @@ TEST_F(HeroHealth, TheStepIsAppliedAgainOnlyWhenTheFractionMovesByMoreThanAHundr
   q().red_regen_rate_min = q().red_regen_rate_max = 0.0f;
   g_progress = 0.505f;
   q().update_health(0.016f);
-  EXPECT_TRUE(meter_calls.empty());
+  EXPECT_TRUE(maxima_untouched());
   EXPECT_EQ(damage->hit_points.current, 300);
   EXPECT_FLOAT_EQ(q().health_level, 0.5f);
   g_progress = 0.511f;
   q().update_health(0.016f);
-  EXPECT_EQ(meter_calls.size(), 2u);
+  EXPECT_EQ(maxima(), std::make_pair(550.0f, 800.0f));
   EXPECT_EQ(damage->hit_points.current, 550) << "the step applied again refills the hero";
   EXPECT_FLOAT_EQ(q().health_level, 0.511f);
 }
@@ -196,7 +212,7 @@ TEST_F(HeroHealth, RegenerationBySuitDelayAndCombo) {
     EXPECT_NEAR(q().time_since_hit, r.since_hit_after, 1e-5f);
     EXPECT_NEAR(q().health_value, 300.0f + r.gain, 1e-3f);
     EXPECT_EQ(damage->hit_points.current, static_cast<int32_t>(300.0f + r.gain + 1e-3f));
-    EXPECT_TRUE(meter_calls.empty());
+    EXPECT_TRUE(maxima_untouched());
   }
 }
 

@@ -31,8 +31,6 @@ namespace {
 
 using hero = quellan_dvx_player_interface;
 
-constexpr hero_wall_sprint_setup_services setup_defaults = {prepare_wall_sprint, prepare_corner_wall_sprint};
-
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 // Below this the stick counts as at rest.
 constexpr float still_stick = 0.0001f;
@@ -88,7 +86,7 @@ bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
     line_info height(vector3d_add_scaled(up_the_wall, n, height_probe_out),
                      vector3d_add_scaled(up_the_wall, n, -height_probe_in));
     if (!hero_crawl_line_check(height)) return false;
-    return hero_wall_sprint_setup().prepare_wall_sprint(q, height);
+    return prepare_wall_sprint(q, height);
   }
 
   // No wall to run up: over the edge ahead, when one is there.
@@ -102,7 +100,7 @@ bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
     return false;
   if (transition.hit_normal.y > hero_floor_normal_y || flags[1] != 0) return false;
   if (!(vector3d_dot(transition.hit_normal, stick_direction(q, m)) > 0.0f)) return false;
-  return hero_wall_sprint_setup().prepare_corner_wall_sprint(q, transition);
+  return prepare_corner_wall_sprint(q, transition);
 }
 
 // A crawlable wall touched by the sphere round the way the hero moves.
@@ -134,8 +132,6 @@ bool air_wall_sprint(hero& q, const game_control* command) {
 }
 
 }  // namespace
-
-constinit service_table<hero_wall_sprint_setup_services> hero_wall_sprint_setup{setup_defaults};
 
 float hero_wall_sphere_radius(float speed) {
   const float t = std::clamp((speed - hero_wall_sphere_slow_speed) /

@@ -28,6 +28,7 @@
 #include "hero/player_interface/web_line.h"
 #include "hero/states/hero_ground_test_support.h"
 #include "hero/states/plr_loco_jump_fly_state.h"
+#include "hero/states/wall_sprint_inode.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "interfaces/standing/standing_interface.h"
@@ -42,12 +43,16 @@ constexpr int32_t swing_command = 3;
 constexpr float frame = 1.0f / 30.0f;
 constexpr float deg = 3.14159265f / 180.0f;
 
-// What the wall sprint's set-up was asked, and the crawl layer's scripted
-// edge.
-struct setup_call {
-  bool corner;
-  line_info line;
-};
+// What the wall sprint's set-up leaves on the hero's wall-sprint module:
+// the transition kind (onto the wall ahead, or over the edge), and the kind
+// the test puts there first to see that no set-up ran.
+constexpr int32_t not_set_up = -1;
+constexpr int32_t over_edge = 11;
+constexpr int32_t onto_wall = 12;
+
+// The crawl layer's scripted edge, and the start of its transition line.
+const vector3d edge_line_start{0, 1, 0};
+bool same_point(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 struct edge_script {
   bool found = false;
   bool collided = true;
@@ -55,13 +60,13 @@ struct edge_script {
   uint8_t second_flag = 0;
   uint8_t asked_third = 0xFF;  // the third option the layer was asked with
 };
-std::vector<setup_call>* g_setup = nullptr;
 edge_script* g_edge = nullptr;
 
 // The kit hero in the kit arena (with the wall actor), his stick a record
 // of the test's, the wall sprint tunables those of a 120 degree start angle,
-// a 1.5 start distance and a 2.5 wall height, the set-up recording and
-// agreeing, and the crawl layer's edge scripted.
+// a 1.5 start distance and a 2.5 wall height, and the crawl layer's edge
+// scripted. The wall sprint's set-up is the interface's own, on the kit
+// hero's wall-sprint module.
 class HeroWallChecks : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -81,23 +86,14 @@ class HeroWallChecks : public entity_test::world_fixture {
     pi().wall_sprint_block.max_start_cos = std::cos(120.0f * deg);
     pi().wall_sprint_block.min_start_distance = 1.5f;
     pi().wall_sprint_block.min_height = 2.5f;
-    g_setup = &setup;
+    ASSERT_NE(find_wall_sprint_inode(hero->entity), nullptr);
+    forget_set_up();
     g_edge = &edge;
-    hero_wall_sprint_setup_services s{};
-    s.prepare_wall_sprint = [](quellan_dvx_player_interface&, const line_info& line) {
-      g_setup->push_back({false, line});
-      return true;
-    };
-    s.prepare_corner_wall_sprint = [](quellan_dvx_player_interface&, const line_info& line) {
-      g_setup->push_back({true, line});
-      return true;
-    };
-    setup_on = std::make_unique<scoped_install<hero_wall_sprint_setup_services>>(hero_wall_sprint_setup, s);
     hero_crawl_layer_services c{};
     c.outer_corner_probe = [](entity_base*, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
       g_edge->asked_third = options[2];
       if (!g_edge->found) return false;
-      transition = line_info(vector3d{0, 1, 0}, vector3d{0, -1, 1});
+      transition = line_info(edge_line_start, vector3d{0, -1, 1});
       transition.hit_position = vector3d{0, 0, 1};
       transition.hit_normal = g_edge->normal;
       transition.collided = g_edge->collided ? 1 : 0;
@@ -110,8 +106,6 @@ class HeroWallChecks : public entity_test::world_fixture {
   }
   void TearDown() override {
     layer_on.reset();
-    setup_on.reset();
-    g_setup = nullptr;
     g_edge = nullptr;
     if (hero != nullptr && hero->player != nullptr) pi().axis_controls[0] = saved_stick;
     hero.reset();
@@ -141,6 +135,9 @@ class HeroWallChecks : public entity_test::world_fixture {
       hero->standing->flags &= ~standing_interface::flag_standing;
   }
   line_info& record() { return *pi().get_wall_sprint_record(); }
+  wall_sprint_inode& module() { return *find_wall_sprint_inode(hero->entity); }
+  int32_t set_up_kind() { return module().get_transition_type(); }
+  void forget_set_up() { module().set_transition_type(not_set_up); }
   // A record that no check wrote: a hit far away.
   void mark_record() {
     record() = line_info(vector3d{0, 100, 0}, vector3d{0, 101, 0});
@@ -152,9 +149,7 @@ class HeroWallChecks : public entity_test::world_fixture {
   std::unique_ptr<test_hero> hero;
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;
-  std::vector<setup_call> setup;
   edge_script edge;
-  std::unique_ptr<scoped_install<hero_wall_sprint_setup_services>> setup_on;
   std::unique_ptr<scoped_install<hero_crawl_layer_services>> layer_on;
 };
 
@@ -197,7 +192,7 @@ TEST_F(HeroWallChecks, OnTheGroundAWallAheadStartsTheWallSprintWhenSteepFarAndHi
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    setup.clear();
+    forget_set_up();
     mark_record();
     place({r.x, 0, 25}, r.facing);
     stand(true);
@@ -211,7 +206,7 @@ TEST_F(HeroWallChecks, OnTheGroundAWallAheadStartsTheWallSprintWhenSteepFarAndHi
     const game_control* c = r.command == cmd::none ? nullptr : &command(wall_sprint_attach);
     EXPECT_EQ(pi().wants_wall_sprint(frame, c, r.probe_only), r.answer);
     EXPECT_EQ(pi().crawl_transition_flags[0], 0) << "cleared by every check";
-    ASSERT_EQ(setup.size(), r.set_up ? 1u : 0u);
+    ASSERT_EQ(set_up_kind(), r.set_up ? onto_wall : not_set_up);
     if (r.record_holds) {
       EXPECT_EQ(record().collided, 1);
       EXPECT_NEAR(record().hit_position.x, l::block_min.x, 1e-3f);
@@ -220,13 +215,18 @@ TEST_F(HeroWallChecks, OnTheGroundAWallAheadStartsTheWallSprintWhenSteepFarAndHi
       EXPECT_EQ(record().collided, 0) << "its results cleared";
     }
     if (!r.set_up) continue;
-    // The height probe crosses the wall's plane at the height asked.
-    const line_info& height = setup[0].line;
-    EXPECT_FALSE(setup[0].corner);
-    EXPECT_NEAR(height.start.x, l::block_min.x - 0.2f, 1e-4f);
-    EXPECT_NEAR(height.end.x, l::block_min.x + 0.3f, 1e-4f);
-    EXPECT_NEAR(height.start.y, 0.5f + r.min_height, 1e-4f);
-    EXPECT_NEAR(height.end.y, 0.5f + r.min_height, 1e-4f);
+    // The height probe met the face at the height asked; the set-up aims 5
+    // above and 2 into the wall from there, and the transition ends where
+    // the line from the hero to that aim meets the face.
+    const vector3d from{r.x, 0, 25};
+    const vector3d aim{l::block_min.x + 2.0f, 0.5f + r.min_height + 5.0f, 25};
+    const float t = (l::block_min.x - from.x) / (aim.x - from.x);
+    const matrix4x4& end = *module().get_end_frame();
+    EXPECT_NEAR(end.m[3][0], l::block_min.x, 1e-3f);
+    EXPECT_NEAR(end.m[3][1], from.y + (aim.y - from.y) * t, 1e-3f);
+    EXPECT_NEAR(end.m[3][2], 25.0f, 1e-3f);
+    EXPECT_NEAR(end.m[1][0], -1.0f, 1e-3f) << "the end's up is the face's normal";
+    EXPECT_NEAR(module().get_start_frame()->m[3][0], r.x, 1e-3f) << "the start is where the hero stands";
   }
   pi().cooldowns.cooldown_6 = 0.0f;
 }
@@ -246,18 +246,23 @@ TEST_F(HeroWallChecks, AGlancingWallFallsBackToTheEdgeTest) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    setup.clear();
+    forget_set_up();
     const vector3d d{std::cos(r.from_normal * deg), 0, std::sin(r.from_normal * deg)};
-    place({8, 0, 25}, d);
+    // Half a unit over the floor, where the edge's set-up finds the floor
+    // below him.
+    place({8, 0.5f, 25}, d);
     stand(true);
     pi().state_id = hero_state_standing;
     pi().run_speed_pct = 1.0f;  // 8 ahead
     push_stick(1, d);
     hold(wall_sprint_attach, true);
     EXPECT_TRUE(pi().wants_wall_sprint(frame, &command(wall_sprint_attach), false));
-    ASSERT_EQ(setup.size(), 1u);
-    EXPECT_EQ(setup[0].corner, r.corner);
-    EXPECT_EQ(record().collided, r.corner ? 0 : 1) << "the glancing wall is dropped";
+    EXPECT_EQ(set_up_kind(), r.corner ? over_edge : onto_wall);
+    if (r.corner) {
+      EXPECT_TRUE(same_point(record().start, edge_line_start)) << "the glancing wall is dropped for the edge's line";
+    } else {
+      EXPECT_NEAR(record().hit_position.x, l::block_min.x, 1e-3f);
+    }
   }
 }
 
@@ -280,9 +285,9 @@ TEST_F(HeroWallChecks, TheEdgeNeedsASurfaceThatIsNoFloorFacingTheStick) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    setup.clear();
+    forget_set_up();
     edge = edge_script{r.found, r.collided, r.normal, r.second_flag};
-    place({0, 0, 0}, d);
+    place({0, 0.5f, 0}, d);  // the floor below him for the edge's set-up
     stand(true);
     pi().state_id = hero_state_standing;
     pi().run_speed_pct = 0.0f;
@@ -290,11 +295,8 @@ TEST_F(HeroWallChecks, TheEdgeNeedsASurfaceThatIsNoFloorFacingTheStick) {
     hold(wall_sprint_attach, true);
     EXPECT_EQ(pi().wants_wall_sprint(frame, &command(wall_sprint_attach), false), r.corner);
     EXPECT_EQ(edge.asked_third, 1) << "the layer is asked with its third option";
-    ASSERT_EQ(setup.size(), r.corner ? 1u : 0u);
-    if (r.corner) {
-      EXPECT_TRUE(setup[0].corner);
-      EXPECT_FLOAT_EQ(setup[0].line.hit_normal.x, r.normal.x) << "the transition line is handed on";
-    }
+    EXPECT_EQ(set_up_kind(), r.corner ? over_edge : not_set_up);
+    if (r.corner) EXPECT_TRUE(same_point(record().start, edge_line_start)) << "the transition line is handed on";
   }
 }
 
@@ -335,7 +337,7 @@ TEST_F(HeroWallChecks, InTheAirTheSphereGrowsWithSpeedAndIsTwoOnAWall) {
     EXPECT_NE(record().static_hit, nullptr) << "its surface record";
   }
   EXPECT_FLOAT_EQ(hero_wall_sphere_radius(30.0f), 0.9f);
-  EXPECT_TRUE(setup.empty()) << "the air case starts nothing";
+  EXPECT_EQ(set_up_kind(), not_set_up) << "the air case starts nothing";
 }
 
 TEST_F(HeroWallChecks, InTheAirTheCommandTheLeadAndTheSurfaceDecide) {
@@ -399,6 +401,8 @@ TEST_F(HeroWallChecks, AHeroWithoutAStandingInterfaceTakesTheAirCase) {
   hero = make_test_hero(o);
   ASSERT_NE(hero->player, nullptr);
   ASSERT_EQ(hero->standing, nullptr);
+  ASSERT_NE(find_wall_sprint_inode(hero->entity), nullptr);
+  forget_set_up();
   saved_stick = pi().axis_controls[0];
   pi().axis_controls[0] = &stick;
   // Standing by his state, 0.5 from the block's face, pushing at it: the
@@ -409,7 +413,7 @@ TEST_F(HeroWallChecks, AHeroWithoutAStandingInterfaceTakesTheAirCase) {
   push_stick(1, vector3d{1, 0, 0});
   hold(wall_sprint_attach, true);
   EXPECT_TRUE(pi().wants_wall_sprint(frame, &command(wall_sprint_attach), false));
-  EXPECT_TRUE(setup.empty());
+  EXPECT_EQ(set_up_kind(), not_set_up);
   EXPECT_NEAR(record().hit_position.x, l::block_min.x, 1e-3f);
 }
 

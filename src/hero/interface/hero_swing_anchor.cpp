@@ -86,7 +86,8 @@ swing_anchor_finder finder_for(const swing_param_block& sp, float angle, float l
                              sp.sweet_cone_cos);
 }
 
-float default_floor_distance(entity_base* hero) {
+// The distance to the floor straight below the hero; -1 when none is found.
+float floor_distance(entity_base* hero) {
   // TODO(physics): the physical interface's own floor probe, which passes
   // over hits too steep to stand on; until it exists a line check straight
   // down answers with the first hit.
@@ -97,20 +98,12 @@ float default_floor_distance(entity_base* hero) {
   return at.y - hit.y;
 }
 
-void default_set_web_climbing(entity_base* hero, bool on) {
+// The hero's "PLAYER_IS_WEBCLIMBING" animation value.
+void set_web_climbing(entity_base* hero, bool on) {
   if (als_inode* als = hero_als_of(hero)) als->set_float_param(als_player_is_webclimbing, on ? 1.0f : 0.0f, 0);
 }
 
-constexpr hero_swing_anchor_services swing_anchor_defaults = [] {
-  hero_swing_anchor_services s = answering_nothing<hero_swing_anchor_services>();
-  s.floor_distance = default_floor_distance;
-  s.set_web_climbing = default_set_web_climbing;
-  return s;
-}();
-
 }  // namespace
-
-constinit service_table<hero_swing_anchor_services> hero_swing_anchor{swing_anchor_defaults};
 
 float ground_height_below(const vector3d& point, float depth, const region* r) {
   vector3d hit;
@@ -389,7 +382,7 @@ int32_t quellan_dvx_player_interface::attach_virtual_anchor() {
   vector3d forward, up, side;
   build_swing_frame(*this, forward, up, side);
   const vector3d v = velocity_of(owner);
-  const float h = owner != nullptr ? hero_swing_anchor().floor_distance(owner) : -1.0f;
+  const float h = owner != nullptr ? floor_distance(owner) : -1.0f;
   const float f1 = clamp01((v.length() - 10.0f) / 40.0f);
   const float f2 = clamp01((h - 10.0f) / 40.0f);
   const float m = (f1 + f2) / 2.0f;
@@ -452,10 +445,10 @@ void quellan_dvx_player_interface::reel_web(float dt, web_line* line) {
     l = l0 - hero_reel_rate * dt;
     const bool climbing = l > hero_reel_min_length;
     if (!climbing) l = hero_reel_min_length;
-    hero_swing_anchor().set_web_climbing(owner, climbing);
+    set_web_climbing(owner, climbing);
     changed = true;
   } else {
-    hero_swing_anchor().set_web_climbing(owner, false);
+    set_web_climbing(owner, false);
     if (get_airborne_hint()) {
       entity_handle target = 0;
       for (entity_handle h : {current_target, webcast_target, has_target_slot_3() ? get_web_target_entity() : 0})

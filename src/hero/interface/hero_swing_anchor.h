@@ -5,12 +5,12 @@
 // length, and the special anchors (a scripted override, an arc onto the web
 // target, a virtual point in the air, the hook point on a line anchor). The
 // operations are the interface's (hero/player/quellan_dvx_player_interface.h,
-// "swing anchor choice"); this header holds their numbers, the module
-// functions and the world questions they ask.
+// "swing anchor choice"); this header holds their numbers and the module
+// functions. They ask the world through the anchor queries' services
+// (hero/traversal/anchor_queries.h).
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class entity_base;
@@ -47,13 +47,3 @@ bool line_anchor_attach_point(quellan_dvx_player_interface& hero, entity_base* l
 // The frame a virtual anchor is placed in: forward along the stick (or the
 // hero's facing), flattened against world up; side = up x forward.
 void build_swing_frame(const quellan_dvx_player_interface& hero, vector3d& forward, vector3d& up, vector3d& side);
-
-// What the anchor choice asks of the world and of the hero's animation.
-struct hero_swing_anchor_services {
-  // The distance to the floor straight below the hero, passing over hits
-  // too steep to stand on (normal y 0.7 or less); -1 when none is found.
-  float (*floor_distance)(entity_base* hero);
-  // The hero's "PLAYER_IS_WEBCLIMBING" animation value.
-  void (*set_web_climbing)(entity_base* hero, bool on);
-};
-extern service_table<hero_swing_anchor_services> hero_swing_anchor;

@@ -31,8 +31,6 @@ struct camera_state {
 };
 camera_state* g_camera = nullptr;
 
-float g_floor_distance = -1.0f;
-
 class HeroSwingAnchor : public hero_test::records_fixture<> {
  protected:
   void SetUp() override {
@@ -44,9 +42,6 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
     player_frame_services f{};
     f.camera_transform = []() -> const matrix4x4* { return g_camera->has ? &g_camera->m : nullptr; };
     frame_on = std::make_unique<scoped_install<player_frame_services>>(player_frame, f);
-    hero_swing_anchor_services s{};
-    s.floor_distance = [](entity_base*) { return g_floor_distance; };
-    anchor_services_on = std::make_unique<scoped_install<hero_swing_anchor_services>>(hero_swing_anchor, s);
     world = std::make_unique<anchor_test::world>();
     made = std::make_unique<anchor_test::entities>();
     physical = create_physical_interface_on_demand(owner);
@@ -63,7 +58,6 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
     entity_test::remove_entity(&place, owner);
     made.reset();
     world.reset();
-    anchor_services_on.reset();
     frame_on.reset();
     g_camera = nullptr;
     ragdoll_gravity_floor() = saved_gravity;
@@ -102,7 +96,6 @@ class HeroSwingAnchor : public hero_test::records_fixture<> {
   float saved_gravity = 0.0f;
   camera_state camera;
   std::unique_ptr<scoped_install<player_frame_services>> frame_on;
-  std::unique_ptr<scoped_install<hero_swing_anchor_services>> anchor_services_on;
   std::unique_ptr<anchor_test::world> world;
   std::unique_ptr<anchor_test::entities> made;
   physical_interface* physical = nullptr;
@@ -543,7 +536,8 @@ TEST_F(HeroSwingAnchor, AVirtualAnchorHangsInTheAirBySpeedHeightAndFall) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     move(r.velocity);
-    g_floor_distance = r.floor;
+    // The floor that far below him (none within the probe's 1000 for -1).
+    world->ground = r.floor >= 0.0f ? 10.0f - r.floor : -2000.0f;
     stick.magnitude = r.magnitude;
     stick.ground_direction = r.stick;
     owner->place(vector3d(0, 10, 0));

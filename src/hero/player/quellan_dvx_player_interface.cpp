@@ -40,22 +40,6 @@ constexpr float radians_to_degrees = 57.295776f;
 constexpr double radians_to_degrees_acos = 57.29577791868205;
 constexpr float degrees_to_radians = 0.017453292f;
 
-constexpr hero_interface_services service_defaults = [] {
-  hero_interface_services s = answering_nothing<hero_interface_services>();
-  s.strength_test_request = store_strength_test_request;
-  s.slingshot_point_request = store_slingshot_point_request;
-  s.agility_test_request = store_agility_test_request;
-  s.start_master_script = [](quellan_dvx_player_interface&, entity_base*) -> void* {
-    stub_call("quellan_dvx_player_interface::start_master_script");
-    return nullptr;
-  };
-  s.master_script_frame = [](quellan_dvx_player_interface&, float dt) {
-    frame_trace("quellan_dvx_master_object::frame_advance", dt);
-  };
-  s.unmash_challenge_records = [](quellan_dvx_player_interface&, mash_info&) {};
-  return s;
-}();
-
 // The five registrations beside the two trick ones, in registration order.
 enum owner_callback : uint32_t {
   callback_strength_test,
@@ -87,13 +71,13 @@ quellan_dvx_player_interface* interface_of(uint32_t word) {
 }
 
 void on_strength_test_request(event* e, uint32_t, uint32_t data) {
-  hero_interface().strength_test_request(*interface_of(data), e);
+  store_strength_test_request(*interface_of(data), e);
 }
 void on_slingshot_point_request(event* e, uint32_t, uint32_t data) {
-  hero_interface().slingshot_point_request(*interface_of(data), e);
+  store_slingshot_point_request(*interface_of(data), e);
 }
 void on_agility_test_request(event* e, uint32_t, uint32_t data) {
-  hero_interface().agility_test_request(*interface_of(data), e);
+  store_agility_test_request(*interface_of(data), e);
 }
 void ignore_event(event*, uint32_t, uint32_t) {}
 
@@ -110,8 +94,6 @@ void clear_flag_bytes(T& record) {
 }
 
 }  // namespace
-
-constinit service_table<hero_interface_services> hero_interface{service_defaults};
 
 // ---- construction ----
 
@@ -170,7 +152,9 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   for (auto& filter : rings)
     for (uint8_t*& at : filter) at = info.take(0, 4, averaging_channel::ring_bytes);
   uint8_t* records = info.take_array(0, 4, 2, sizeof(hero_hand_record));
-  hero_interface().unmash_challenge_records(*this, info);
+  // TODO(hero): the strength-test event record's and the strength-test
+  // record's own parts of the image are read here; their records keep
+  // nothing out of line yet, so there is nothing to read.
   uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
   uint8_t* lines[hero_web_count];
   for (uint8_t*& at : lines) at = read_tail_object(info, hero_web_line_bytes);
@@ -461,7 +445,11 @@ entity_base* quellan_dvx_player_interface::set_owner(entity_base* e) {
 }
 
 void quellan_dvx_player_interface::start_owner_script(entity_base* e) {
-  script_watch = hero_interface().start_master_script(*this, e);
+  // TODO(hero): makes the hero's master script object for the owner and
+  // keeps its watch; until it is built there is none.
+  static_cast<void>(e);
+  stub_call("quellan_dvx_player_interface::start_master_script");
+  script_watch = nullptr;
 }
 
 void quellan_dvx_player_interface::on_remove_scene_entity(event* e, uint32_t, uint32_t) {

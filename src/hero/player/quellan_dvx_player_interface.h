@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <new>
 
-#include "core/base/service_table.h"
 #include "core/math/float_spring.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
@@ -2048,28 +2047,6 @@ struct hero_remove_scene_entity_parameters {
   uint32_t kind;  // 1: remove the entity named by the hash
   uint32_t name_hash;
 };
-
-// What the hero's interface asks of the hero's states and scripts. The
-// defaults record the call and do nothing.
-struct hero_interface_services {
-  // The controller challenges' request handlers, each filling its request
-  // record (strength test, slingshot point, agility test).
-  void (*strength_test_request)(quellan_dvx_player_interface& pi, event* e);
-  void (*slingshot_point_request)(quellan_dvx_player_interface& pi, event* e);
-  void (*agility_test_request)(quellan_dvx_player_interface& pi, event* e);
-  // TODO(hero): makes the hero's master script object for the owner; its
-  // watch (or null), which the interface keeps in script_watch.
-  void* (*start_master_script)(quellan_dvx_player_interface& pi, entity_base* owner);
-  // TODO(hero): calls the master script object's "frame_advance(num)" with
-  // dt; the frame asks only while the object exists (script_watch set).
-  void (*master_script_frame)(quellan_dvx_player_interface& pi, float dt);
-  // TODO(hero): the strength-test event record's and the strength-test
-  // record's own parts of the image, read where the load reaches them
-  // (after the hand records, before the optional objects); their records
-  // keep nothing out of line yet, so the default reads nothing.
-  void (*unmash_challenge_records)(quellan_dvx_player_interface& pi, mash_info& info);
-};
-extern service_table<hero_interface_services> hero_interface;
 
 // The interface as the hero's, or null (another class under type 11).
 quellan_dvx_player_interface* quellan_dvx_cast(generic_interface* gi);

@@ -19,6 +19,7 @@
 #include "fixtures/debug_capture.h"
 #include "fixtures/hero_image_writer.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/challenges/challenge_requests.h"
 #include "hero/interface/hero_hit_list.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/plr_combat_attack.h"
@@ -51,34 +52,6 @@ struct loaded_hero {
   }
 };
 
-// What the interface asked of the hero's states and scripts.
-struct recorded_requests {
-  std::vector<std::string> calls;
-  quellan_dvx_player_interface* last = nullptr;
-};
-recorded_requests* g_requests = nullptr;
-
-hero_interface_services recording_services() {
-  hero_interface_services s{};
-  s.strength_test_request = [](quellan_dvx_player_interface& pi, event*) {
-    g_requests->calls.push_back("strength");
-    g_requests->last = &pi;
-  };
-  s.slingshot_point_request = [](quellan_dvx_player_interface& pi, event*) {
-    g_requests->calls.push_back("slingshot");
-    g_requests->last = &pi;
-  };
-  s.agility_test_request = [](quellan_dvx_player_interface& pi, event*) {
-    g_requests->calls.push_back("agility");
-    g_requests->last = &pi;
-  };
-  s.start_master_script = [](quellan_dvx_player_interface&, entity_base*) -> void* {
-    g_requests->calls.push_back("master script");
-    return nullptr;
-  };
-  return s;
-}
-
 class HeroInterface : public entity_test::world_fixture {
  protected:
   static void SetUpTestSuite() {
@@ -89,12 +62,7 @@ class HeroInterface : public entity_test::world_fixture {
     bind_hero_player_mash_classes();
     register_mash_classes();
   }
-  HeroInterface() { g_requests = &requests; }
-  ~HeroInterface() override { g_requests = nullptr; }
-
-  recorded_requests requests;
   scoped_install<player_interface_setup_services> setup{player_interface_setup, player_interface_setup_answers()};
-  scoped_install<hero_interface_services> hero_services{hero_interface, recording_services()};
 };
 
 TEST_F(HeroInterface, TheWritersRowsCoverTheImageEndToEndAtTheClassOffsets) {
@@ -485,10 +453,13 @@ TEST_F(HeroInterface, SetOwnerAttachesTheWebsSetsTheShooterUpAndRegistersSevenCa
   EXPECT_EQ(h.pi->web_shooter.owner, first.handle);
   for (web_line* w : h.pi->webs) EXPECT_EQ(w->strand.owner, first.handle);
   for (web_dangle* d : h.pi->web_dangles) EXPECT_EQ(d->strand.owner, first.handle);
-  first.raise_event(event_id::AGILITY_TEST_REQUEST);
-  ASSERT_EQ(requests.calls.size(), 2u);  // the master script, then the request
-  EXPECT_EQ(requests.calls[1], "agility");
-  EXPECT_EQ(requests.last, h.pi);
+  ASSERT_FALSE(h.pi->is_slingshot_test_active());
+  slingshot_point_event sling;
+  sling.init(0x10, 0x11, 0x12, vector3d(1.0f, 2.0f, 3.0f), 0x13, true);
+  first.raise_event_object(&sling);
+  EXPECT_TRUE(h.pi->is_slingshot_test_active()) << "the owner's request reaches his record";
+  EXPECT_EQ(h.pi->slingshot_test.target, 0x13u);
+  h.pi->clear_slingshot_test();
 
   // A second binding leaves nothing behind on the first owner.
   const uint32_t old_trick = h.pi->trick_begin_callback;
@@ -498,9 +469,13 @@ TEST_F(HeroInterface, SetOwnerAttachesTheWebsSetsTheShooterUpAndRegistersSevenCa
     EXPECT_TRUE(second.has_callbacks(e)) << e;
   }
   EXPECT_NE(h.pi->trick_begin_callback, old_trick);
-  second.raise_event(event_id::STRENGTH_TEST_REQUEST);
-  first.raise_event(event_id::SLINGSHOT_POINT_REQUEST);
-  EXPECT_EQ(requests.calls.back(), "strength");
+  strength_test_event strength;
+  strength.init_with_opponent(0x77, false);
+  second.raise_event_object(&strength);
+  first.raise_event_object(&sling);
+  EXPECT_TRUE(h.pi->is_strength_test_active());
+  EXPECT_EQ(h.pi->strength_test.opponent, 0x77u);
+  EXPECT_FALSE(h.pi->is_slingshot_test_active()) << "the first owner's requests no longer reach him";
 
   // Releasing the interface takes them off too.
   h.pi->release_members();

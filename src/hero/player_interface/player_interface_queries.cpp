@@ -41,7 +41,7 @@ void player_interface_idle_frame(player_interface& pi) {
     if (game_control* c = pi.get_logical_control(static_cast<int32_t>(i))) c->clear_sample_state();
   for (player_axis_control* control : pi.axis_controls)
     if (control != nullptr) control->reset();
-  controller_button_pattern_detector_service().reset();
+  challenge_detectors_idle_reset();
 }
 
 void angle_with_sin_cos::set(float a) {

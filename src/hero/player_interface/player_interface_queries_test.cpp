@@ -10,6 +10,7 @@
 #include "entity/model/entity.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/challenges/controller_button_pattern_detector_service.h"
+#include "hero/challenges/pull_back_pattern_detector.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
@@ -50,10 +51,12 @@ TEST(PlayerInterfaceIdleFrame, TheWorldsIdleStepClearsEveryControlsSamples) {
   pi.logical_controls = logical;
   pi.game_axes[0] = &stick_axis;
   pi.axis_controls[0] = &movement;
-  static int detector_resets;
-  detector_resets = 0;
-  scoped_install<controller_button_pattern_detector_services> detectors{controller_button_pattern_detector_service,
-                                                                       {[] { ++detector_resets; }}};
+  // A challenge detector that sampled a pull.
+  challenge_detectors_create();
+  auto* pull = static_cast<pull_back_pattern_detector*>(challenge_detector(challenge_detector_pull_back));
+  ASSERT_NE(pull, nullptr);
+  pull->pull_control.value = 0.7f;
+  ASSERT_GT(pull->pull_level(), 0.0f);
   // The step the world frame runs for an interface it does not drive.
   player_interface_idle_frame_update(&pi, 0.016f);
   for (const game_control* c : {&base[0], &base[24], &logical[0], &logical[6], &logical[88]}) {
@@ -88,7 +91,8 @@ TEST(PlayerInterfaceIdleFrame, TheWorldsIdleStepClearsEveryControlsSamples) {
   EXPECT_EQ(movement.x_control, stick_axis.x_control);
   EXPECT_EQ(pi.get_movement_speed_input(), 0.0f);
   // The challenges' pattern detectors forget their input too.
-  EXPECT_EQ(detector_resets, 1);
+  EXPECT_EQ(pull->pull_level(), 0.0f);
+  challenge_detectors_destroy();
 
   pi.base_controls = pi.logical_controls = nullptr;
   pi.game_axes[0] = nullptr;

@@ -42,11 +42,10 @@ constexpr combo_tracker_hud_services hud_defaults = {
     },
 };
 
-constexpr combo_tracker_meter_services meter_defaults = {
-    []() -> game_meter_base* {
-      return g_meter_manager != nullptr ? g_meter_manager->find_meter(quell_meter_type) : nullptr;
-    },
-};
+// The quell meter the tracker spends and pays into: the meter manager's.
+game_meter_base* find_quell_meter() {
+  return g_meter_manager != nullptr ? g_meter_manager->find_meter(quell_meter_type) : nullptr;
+}
 
 uint32_t name_hash_of(const combo_move_track_info* record) { return compute_string_hash(record->name.c_str()); }
 
@@ -110,7 +109,6 @@ void keep_in_range(holdable_trick_move_track_info& r) {
 }  // namespace
 
 constinit service_table<combo_tracker_hud_services> combo_tracker_hud{hud_defaults};
-constinit service_table<combo_tracker_meter_services> combo_tracker_meter{meter_defaults};
 
 // ---- life ----
 
@@ -348,7 +346,7 @@ void combo_move_tracker::note_power_move(power_move_track_info* record) {
   assert(!off_main_thread());
   if (record == nullptr || !is_hero()) return;
   if ((flags & flag_move_noted) != 0 || is_reflexes_on()) return;
-  game_meter_base* meter = combo_tracker_meter().quell_meter();
+  game_meter_base* meter = find_quell_meter();
   if (meter == nullptr || !(meter->value >= record->meter_cost)) return;
   meter->subtract(record->meter_cost);
   push_move(record);
@@ -358,7 +356,7 @@ void combo_move_tracker::note_power_move(power_move_track_info* record) {
 void combo_move_tracker::note_focus_move(focus_move_track_info* record) {
   assert(!off_main_thread());
   if (record == nullptr || (flags & flag_move_noted) != 0) return;
-  game_meter_base* meter = combo_tracker_meter().quell_meter();
+  game_meter_base* meter = find_quell_meter();
   if (meter == nullptr || !(meter->value > 0.0f)) return;
   push_move(record);
   flags |= flag_move_noted;
@@ -438,7 +436,7 @@ void combo_move_tracker::end_combo() {
   }
   const float bonus = combo_points * combo_payout;
   combo_tracker_hud().show_combo_end(static_cast<int32_t>(chain_count), whole(bonus));
-  if (game_meter_base* meter = combo_tracker_meter().quell_meter()) meter->add(bonus);
+  if (game_meter_base* meter = find_quell_meter()) meter->add(bonus);
   consecutive_count = 0;
   chain_count = 0;
   combo_points = 0.0f;

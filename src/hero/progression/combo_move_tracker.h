@@ -34,7 +34,6 @@
 #include "entity/handles/entity_handle.h"
 
 class entity_base;
-class game_meter_base;
 class player_interface;
 class combo_move_track_info;
 class combat_move_track_info;
@@ -139,10 +138,3 @@ struct combo_tracker_hud_services {
   void (*show_combo_end)(int32_t move_count, int32_t whole_bonus_points);
 };
 extern service_table<combo_tracker_hud_services> combo_tracker_hud;
-
-// The quell meter (type 0) the tracker spends and pays into: by default the
-// meter manager's; tests put a meter of their own here.
-struct combo_tracker_meter_services {
-  game_meter_base* (*quell_meter)();
-};
-extern service_table<combo_tracker_meter_services> combo_tracker_meter;

@@ -21,6 +21,8 @@
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_data_file.h"
+#include "hero/progression/meter_manager.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {
@@ -40,14 +42,11 @@ std::vector<hud_call>& hud_calls() {
   static std::vector<hud_call> calls;
   return calls;
 }
-game_meter_base* test_meter = nullptr;
-
 constexpr combo_tracker_hud_services recording_hud = {
     [](uint32_t name) { hud_calls().push_back({"start", name, 0}); },
     [](uint32_t name, int32_t points) { hud_calls().push_back({"move", name, points}); },
     [](int32_t count, int32_t bonus) { hud_calls().push_back({"end", static_cast<uint32_t>(count), bonus}); },
 };
-constexpr combo_tracker_meter_services fake_meter = {[] { return test_meter; }};
 
 // The moves the cases note: instant tricks 1-4, holdable tricks 10 and 11,
 // combat 20, power 30, focus 40; in the wrong lists, a holdable trick 50
@@ -77,7 +76,12 @@ class ComboMoveTracker : public entity_test::world_fixture {
     meter.min_value = 0.0f;
     meter.max_value = 100.0f;
     meter.value = 50.0f;
-    test_meter = &meter;
+    // The tracker finds the quell meter through the process's meter manager.
+    meters_file.meters.owns_elements = 0;
+    meters_file.meters.push_back(&meter);
+    previous_manager = g_meter_manager;
+    g_meter_manager = &manager;
+    manager.register_meters(&meters_file);
     hud_calls().clear();
     use(table_writer());
   }
@@ -85,7 +89,8 @@ class ComboMoveTracker : public entity_test::world_fixture {
     tracker.release_members();
     tracker.move_types = nullptr;
     table.reset();
-    test_meter = nullptr;
+    manager.clear_meters();
+    g_meter_manager = previous_manager;
     body.reset();
     world_fixture::TearDown();
   }
@@ -114,10 +119,12 @@ class ComboMoveTracker : public entity_test::world_fixture {
   std::unique_ptr<combo_test::test_hero> body;
   actor* hero = nullptr;
   combo_test::hero_interface* pi = nullptr;
-  game_meter_base meter;
+  quell_meter meter;
+  meter_data_file meters_file{};
+  meter_manager manager;
+  meter_manager* previous_manager = nullptr;
   std::unique_ptr<loaded_table> table;
   scoped_install<combo_tracker_hud_services> hud{combo_tracker_hud, recording_hud};
-  scoped_install<combo_tracker_meter_services> quell{combo_tracker_meter, fake_meter};
   combo_move_tracker tracker;
 };
 
@@ -247,7 +254,7 @@ TEST_F(ComboMoveTracker, APowerMoveTakesTheMeterAtExactlyItsCost) {
   }
   // Without a quell meter nothing is chained.
   use(table_writer());
-  test_meter = nullptr;
+  manager.clear_meters();
   tracker.note_move(30, 0.0f);
   tracker.note_move(40, 0.0f);
   EXPECT_TRUE(chain().empty());

@@ -50,13 +50,11 @@ constexpr uint32_t web_hand = 1;
 
 const vector3d world_up(0.0f, 1.0f, 0.0f);
 
-constexpr hero_yoyo_services yoyo_defaults = [] {
-  hero_yoyo_services s{};
-  s.wants_crawl_attach = [](quellan_dvx_player_interface& pi, float, const line_info& probe) {
-    return pi.try_attach_crawl(0, &probe, false, false, false);
-  };
-  return s;
-}();
+// The hero attaches to a crawlable surface along the probe line: the
+// interface's crawl attach on that line.
+bool wants_crawl_attach(quellan_dvx_player_interface& pi, const line_info& probe) {
+  return pi.try_attach_crawl(0, &probe, false, false, false);
+}
 
 bool handles(enhanced_state& s, uint32_t code) { return s.handles_exit_code(code, false); }
 
@@ -65,8 +63,6 @@ const player_axis_control* movement_axis(const quellan_dvx_player_interface* pi)
 }
 
 }  // namespace
-
-constinit service_table<hero_yoyo_services> hero_yoyo{yoyo_defaults};
 
 float plr_loco_yoyo_state::climb_rate(float stick) { return std::fabs(stick) * stick * climb_factor; }
 
@@ -216,7 +212,7 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
           result = EXIT_WITH_STAND;
       } else if (hit.hit_normal.y < -floor_y) {
         step = vector3d_sub(vector3d_add_scaled(hit.hit_position, n, -ceiling_offset), p);
-        if (can_crawl != 0 && hero_yoyo().wants_crawl_attach(*pi, dt, hit)) result = EXIT_WITH_CRAWL;
+        if (can_crawl != 0 && wants_crawl_attach(*pi, hit)) result = EXIT_WITH_CRAWL;
       }
     }
     const float moved = step.length();
@@ -237,7 +233,7 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
       const vector3d across = vector3d_add_scaled(v, n, -vector3d_dot(n, v));
       if (vector3d_length_squared(across) > small) {
         const line_info line(p, vector3d_add_scaled(p, vector3d_unit(across), crawl_probe));
-        if (hero_yoyo().wants_crawl_attach(*pi, dt, line)) result = EXIT_WITH_CRAWL;
+        if (wants_crawl_attach(*pi, line)) result = EXIT_WITH_CRAWL;
       }
     }
   }

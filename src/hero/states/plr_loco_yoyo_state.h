@@ -13,19 +13,8 @@
 #include <cstdint>
 
 #include "ai/core/enhanced_state.h"
-#include "core/base/service_table.h"
 
-class quellan_dvx_player_interface;
-struct line_info;
 struct web_line;
-
-// What the yoyo asks of the player interface beyond the ground states'
-// requests: whether the hero attaches to a crawlable surface along the
-// probe line (the interface's crawl attach on that line).
-struct hero_yoyo_services {
-  bool (*wants_crawl_attach)(quellan_dvx_player_interface& pi, float dt, const line_info& probe);
-};
-extern service_table<hero_yoyo_services> hero_yoyo;
 
 class plr_loco_yoyo_state : public enhanced_state {
   MASH_CLASS(plr_loco_yoyo_state, "plr_loco_yoyo_state", enhanced_state)
