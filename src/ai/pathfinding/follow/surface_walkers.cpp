@@ -346,7 +346,7 @@ int32_t ai_path::update_surface_walker(vector3d& position) {
 
   bool placed = false;
   if ((swift_layer_state_word(crawl_layer) & swift_layer_changing_surface) != 0) {
-    const vector3d up = layer_kind == ai_path_layer_surface ? swift_surface_layer().surface_up(crawl_layer)
+    const vector3d up = layer_kind == ai_path_layer_surface ? crawl_layer_surface_up(crawl_layer)
                         : layer_kind == ai_path_layer_flight ? cell_test_up
                                                               : world_up;
     if (c == nullptr || vector3d_dot(normal_of(c), up) < 0.7f) {
@@ -357,7 +357,7 @@ int32_t ai_path::update_surface_walker(vector3d& position) {
         if (t == nullptr) t = second_transition_cell;
         cell_centroid(t, &position);
         current_cell = t;
-        if (layer_kind == ai_path_layer_surface) swift_surface_layer().set_target_surface_point(crawl_layer, position);
+        if (layer_kind == ai_path_layer_surface) crawl_layer_set_target_surface_point(crawl_layer, position);
       }
       placed = true;
     }

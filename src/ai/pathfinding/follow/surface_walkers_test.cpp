@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
@@ -259,35 +260,32 @@ TEST(SurfaceWalker, AWalkerNearerTheWallThanTheFloorIsPutOnTheWall) {
   }
 }
 
-vector3d captured_point;
-vector3d wall_up(const info_node*) { return vector3d(1, 0, 0); }
-void capture_point(info_node*, const vector3d& p) { captured_point = p; }
+// A swift surface layer changing onto the wall: the last point it reached
+// lies on the wall (its surface normal +x).
+struct wall_changer : swift_surface_layer_inode {
+  explicit wall_changer(bool changing) {
+    flags = changing ? swift_layer_changing_surface : 0u;
+    point_surface_normal = vector3d(1, 0, 0);
+  }
+};
 
 TEST(SurfaceWalker, AChangingWalkerNotYetOnTheNewSurfaceIsPutAtItsFarEnd) {
-  swift_surface_layer_services wall{};
-  wall.surface_up = wall_up;
-  wall.set_target_surface_point = capture_point;
-  scoped_install<swift_surface_layer_services> installed(swift_surface_layer, wall);
   ledge_crawl f;
-  f.crawler.flags = swift_layer_changing_surface;
+  wall_changer wall(true);
+  f.path.crawl_layer = &wall;
   f.path.second_transition_cell = f.w.cell(3);
   vector3d position(3, 0, 1);  // still on the floor, which faces away from the wall's up
-  captured_point = vector3d(0, 0, 0);
   EXPECT_EQ(f.path.update_surface_walker(position), 0);
   vector3d far_end;
   cell_centroid(f.w.cell(2), &far_end);
   EXPECT_EQ(position.x, far_end.x);
   EXPECT_EQ(position.y, far_end.y);
   EXPECT_EQ(position.z, far_end.z);
-  EXPECT_EQ(captured_point.y, far_end.y);
+  EXPECT_EQ(wall.transition_attach_point.y, far_end.y);
   EXPECT_EQ(f.path.current_cell, f.w.cell(2));
 }
 
 TEST(SurfaceWalker, ASteppingWalkerChangingSurfacePassesTheCellsTurnedAwayFromIt) {
-  swift_surface_layer_services wall{};
-  wall.surface_up = wall_up;
-  wall.set_target_surface_point = capture_point;
-  scoped_install<swift_surface_layer_services> installed(swift_surface_layer, wall);
   // The route is the one given here: no request stands behind it.
   path_follow_services given = path_follow.defaults();
   given.advance_cell_stage = [](ai_path& p) { return p.status == ai_path_status_ok && !p.cell_route.empty(); };
@@ -296,19 +294,20 @@ TEST(SurfaceWalker, ASteppingWalkerChangingSurfacePassesTheCellsTurnedAwayFromIt
   for (const bool changing : {false, true}) {
     SCOPED_TRACE(changing ? "changing onto the wall" : "not changing");
     ledge_crawl f;
+    wall_changer wall(changing);
+    f.path.crawl_layer = &wall;
     f.path.goal_location = {f.w.cell(2), ai_path_location_cell};
-    f.crawler.flags = changing ? swift_layer_changing_surface : 0u;
-    captured_point = vector3d(0, 0, 0);
     EXPECT_EQ(f.path.advance_on_surface(from), 0);
     // The floor's next cell is taken unless the walker is changing onto
     // the wall: then the wall's first cell, and he attaches where he was.
     EXPECT_EQ(f.path.current_cell, changing ? f.w.cell(3) : f.w.cell(0));
-    EXPECT_EQ(captured_point.z, changing ? from.z : 0.0f);
+    EXPECT_EQ(wall.transition_attach_point.z, changing ? from.z : 0.0f);
   }
   // Nothing on the route agrees: the route is used up.
   ledge_crawl f;
+  wall_changer wall(true);
+  f.path.crawl_layer = &wall;
   f.path.goal_location = {f.w.cell(2), ai_path_location_cell};
-  f.crawler.flags = swift_layer_changing_surface;
   f.path.cell_route = {f.w.cell(0)};
   EXPECT_EQ(f.path.advance_on_surface(from), 1);
 }
