@@ -103,28 +103,19 @@ void list_remove(std::vector<std_fear_inode*>& list, std_fear_inode* m) {
 
 // The nearest lane runs along its road segment; which way does not matter,
 // as the flight turns it away from the threat.
-bool default_road_direction(vector3d* out, const vector3d& position) {
+bool road_direction_near(vector3d* out, const vector3d& position) {
   const vector3d d = nearest_lane_direction(position);
   if (d.length_squared() == 0.0f) return false;
   *out = d;
   return true;
 }
 // The time is the point's tag, the value its shrink per second.
-void default_point_of_interest(const vector3d& at, uint32_t owner, int32_t kind, float radius, float time,
-                               float value) {
+void point_of_interest(const vector3d& at, uint32_t owner, int32_t kind, float radius, float time, float value) {
   spectacle_add_point_of_interest(at.x, at.y, at.z, static_cast<uint32_t>(kind), radius, time, owner, value);
 }
 
-constexpr fear_world_services fear_defaults = [] {
-  fear_world_services s = answering_nothing<fear_world_services>();
-  s.road_direction_near = default_road_direction;
-  s.add_point_of_interest = default_point_of_interest;
-  return s;
-}();
-
 }  // namespace
 
-constinit service_table<fear_world_services> fear_world{fear_defaults};
 recursive_lock fear_list_lock{};
 
 // ---- construction and lists ----
@@ -278,9 +269,9 @@ void std_fear_inode::on_fear_event(uint32_t event, entity_base* source, float am
     if (a != nullptr) {
       vector3d at(0.0f, 0.0f, 0.0f);
       a->get_abs_position(at);
-      fear_world().add_point_of_interest(at, a->handle, 1, 15.0f, 1.0f, 0.5f);
-      fear_world().add_point_of_interest(at, a->handle, 4, 25.0f, 1.0f, 0.5555556f);
-      fear_world().add_point_of_interest(at, a->handle, 6, 15.0f, 1.0f, 0.25f);
+      point_of_interest(at, a->handle, 1, 15.0f, 1.0f, 0.5f);
+      point_of_interest(at, a->handle, 4, 25.0f, 1.0f, 0.5555556f);
+      point_of_interest(at, a->handle, 6, 15.0f, 1.0f, 0.25f);
     }
   }
 }
@@ -458,7 +449,7 @@ void std_fear_inode::drift(float dt) {
 
 vector3d compute_flee_point(const vector3d& position, const vector3d& threat, float distance) {
   vector3d road(1.0f, 0.0f, 0.0f);
-  if (!fear_world().road_direction_near(&road, position)) road = vector3d(1.0f, 0.0f, 0.0f);
+  if (!road_direction_near(&road, position)) road = vector3d(1.0f, 0.0f, 0.0f);
   road.normalize();
   if (vector3d_dot(road, vector3d_sub(threat, position)) > 0.0f) road = vector3d_add_scaled(vector3d(0, 0, 0), road, -1.0f);
   vector3d point = vector3d_add_scaled(position, road, distance);

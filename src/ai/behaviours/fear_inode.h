@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "ai/core/info_node.h"
-#include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 
@@ -41,17 +40,6 @@ inline constexpr uint32_t scare_peds = 12;
 inline constexpr uint32_t combat_morale_damage = 13;
 inline constexpr uint32_t count = 14;
 }  // namespace fear_event
-
-// What the fear module asks of the world around it.
-struct fear_world_services {
-  // The direction of the road segment nearest to the position; false when
-  // there is none. By default the traffic lanes answer.
-  bool (*road_direction_near)(vector3d* out, const vector3d& position);
-  // A point of interest for pedestrians, owned by the entity.
-  void (*add_point_of_interest)(const vector3d& position, uint32_t owner, int32_t kind, float radius, float time,
-                                float value);
-};
-extern service_table<fear_world_services> fear_world;
 
 class std_fear_inode : public info_node {
   MASH_CLASS_GLUE(std_fear_inode, "std_fear_inode", info_node)

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "ai/civilian/attractions/attraction_points.h"
 #include "ai/core/ai_core.h"
 #include "ai/core/default_state_transition.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/transitions/transition_test_support.h"
+#include "core/locks/recursive_lock.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
@@ -126,30 +128,35 @@ TEST_F(FearModule, BravadoCalmsAScaredActorButLeavesItsRequests) {
 }
 
 TEST_F(FearModule, AScareChangesNoMoraleAndMarksThreePointsOfInterest) {
-  struct poi {
-    uint32_t owner;
-    int32_t kind;
-    float radius, time, value;
-  };
-  static std::vector<poi> made;
-  made.clear();
-  fear_world_services s{};
-  s.add_point_of_interest = [](const vector3d&, uint32_t owner, int32_t kind, float radius, float time, float value) {
-    made.push_back({owner, kind, radius, time, value});
-  };
-  scoped_install<fear_world_services> fake(fear_world, s);
+  spectacle_table_clear();
   frightened f("ped");
   f.fear->on_fear_event(fear_event::scare_peds, nullptr, 1.0f);
   EXPECT_EQ(f.fear->morale, 0.0f);
   EXPECT_EQ(f.fear->event_hold, 0.0f);
+  // The points the pedestrians' spectacle table now holds for the actor:
+  // kind, radius, tag (the time) and shrink per second.
+  struct poi {
+    uint32_t kind;
+    float radius, tag, shrink;
+  };
+  std::vector<poi> made;
+  {
+    recursive_lock_guard hold(&spectacle_lock);
+    spectacle_update_highest();
+    for (int32_t slot = 0; slot <= spectacle_highest_slot(); ++slot) {
+      const spectacle_point* p = spectacle_point_at(slot);
+      if (p != nullptr && p->entity == f.a.handle) made.push_back({p->kind, p->start_radius, p->tag, p->shrink_rate});
+    }
+  }
+  spectacle_table_clear();
   ASSERT_EQ(made.size(), 3u);
-  const poi want[] = {{0, 1, 15.0f, 1.0f, 0.5f}, {0, 4, 25.0f, 1.0f, 0.5555556f}, {0, 6, 15.0f, 1.0f, 0.25f}};
+  const poi want[] = {{1, 15.0f, 1.0f, -0.5f}, {4, 25.0f, 1.0f, -0.5555556f}, {6, 15.0f, 1.0f, -0.25f}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(made[i].owner, f.a.handle);
+    SCOPED_TRACE(i);
     EXPECT_EQ(made[i].kind, want[i].kind);
     EXPECT_EQ(made[i].radius, want[i].radius);
-    EXPECT_EQ(made[i].time, want[i].time);
-    EXPECT_EQ(made[i].value, want[i].value);
+    EXPECT_EQ(made[i].tag, want[i].tag);
+    EXPECT_EQ(made[i].shrink, want[i].shrink);
   }
 }
 
@@ -527,56 +534,49 @@ TEST_F(FearModule, ConcurrentBlowsAndForcingFinish) {
   for (auto& g : gang) EXPECT_EQ(g->fear->event_hold, 0.5f);
 }
 
-TEST_F(FearModule, TheFleePointRunsAlongTheRoadAwayFromTheThreat) {
-  static std::optional<vector3d> road;
-  fear_world_services s{};
-  s.road_direction_near = [](vector3d* out, const vector3d&) {
-    if (!road) return false;
-    *out = *road;
-    return true;
-  };
-  scoped_install<fear_world_services> fake(fear_world, s);
+TEST_F(FearModule, TheFleePointRunsAwayFromTheThreatAlongXWithoutARoad) {
   struct row {
     const char* what;
-    std::optional<vector3d> road;
     vector3d threat;
     vector3d expect;
   };
   const row rows[] = {
-      {"road towards the threat", vector3d(0, 0, 2), vector3d(0, 0, 10), vector3d(0, 0, -29)},
-      {"road away from the threat", vector3d(0, 0, 2), vector3d(0, 0, -10), vector3d(0, 0, 29)},
-      {"no road, threat on +x", std::nullopt, vector3d(5, 0, 1), vector3d(-29, 0, 0)},
-      {"no road, threat on -x", std::nullopt, vector3d(-5, 0, 1), vector3d(29, 0, 0)},
+      {"threat on +x", vector3d(5, 0, 1), vector3d(-29, 0, 0)},
+      {"threat on -x", vector3d(-5, 0, 1), vector3d(29, 0, 0)},
   };
   for (const row& r : rows) {
-    road = r.road;
     const vector3d p = compute_flee_point(vector3d(0, 0, 0), r.threat, 29.0f);
     EXPECT_NEAR(p.x, r.expect.x, 1e-4f) << r.what;
     EXPECT_NEAR(p.y, r.expect.y, 1e-4f) << r.what;
     EXPECT_NEAR(p.z, r.expect.z, 1e-4f) << r.what;
   }
   // A wall in the way: the point comes back to 2 units short of it.
-  road.reset();
   static_world_test::loaded_world wall(std::vector<static_box_leaf_desc>{
       static_world_test::box_leaf(vector3d(10.0f, -3.0f, -5.0f), vector3d(11.0f, 3.0f, 5.0f))});
   const vector3d p = compute_flee_point(vector3d(0, 0, 0), vector3d(-5, 0, 0), 29.0f);
   EXPECT_NEAR(p.x, 9.0f, 1e-3f);
   EXPECT_NEAR(p.z, 0.0f, 1e-3f);
-  road.reset();
 }
 
-// Without a service of its own the flight follows the traffic lanes: next
-// to a street along z the actor runs along it, away from the threat.
+// Next to a street along z the actor runs along the nearest lane, away from
+// the threat whichever way the lane runs.
 using FleeRoads = road_test::road_network_test;
-TEST_F(FleeRoads, TheFleePointFollowsTheNearestLaneByDefault) {
+TEST_F(FleeRoads, TheFleePointFollowsTheNearestLaneAwayFromTheThreat) {
   road_grid_desc grid;
   grid.columns = 1;
   grid.rows = 1;
   road_test::regions() = {{{-50, -10, -50}, {150, 10, 150}}};
   ASSERT_TRUE(load_and_build(road_grid(grid)));
-  const vector3d p = compute_flee_point(vector3d(3, 0, 50), vector3d(3, 0, 60), 29.0f);
-  EXPECT_NEAR(p.x, 3.0f, 1e-3f);
-  EXPECT_NEAR(p.z, 21.0f, 1e-3f);
+  struct row {
+    const char* what;
+    float threat_z, expect_z;
+  };
+  for (const row& r : {row{"threat ahead along the lane", 60.0f, 21.0f}, row{"threat behind", 40.0f, 79.0f}}) {
+    SCOPED_TRACE(r.what);
+    const vector3d p = compute_flee_point(vector3d(3, 0, 50), vector3d(3, 0, r.threat_z), 29.0f);
+    EXPECT_NEAR(p.x, 3.0f, 1e-3f);
+    EXPECT_NEAR(p.z, r.expect_z, 1e-3f);
+  }
 }
 
 }  // namespace

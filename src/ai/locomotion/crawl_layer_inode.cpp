@@ -226,26 +226,17 @@ swift_surface_layer_inode* as_swift_surface_layer(const info_node* layer) {
              : nullptr;
 }
 
+}  // namespace
+
 // While the actor changes surface the path keeps to cells that agree with
 // the surface of the point it last reached; any other layer walks on world up.
-vector3d default_surface_up(const info_node* layer) {
+vector3d crawl_layer_surface_up(const info_node* layer) {
   const swift_surface_layer_inode* swift = as_swift_surface_layer(layer);
   return swift != nullptr ? swift->point_surface_normal : vector3d(0.0f, 1.0f, 0.0f);
 }
-void default_set_target_surface_point(info_node* layer, const vector3d& point) {
+void crawl_layer_set_target_surface_point(info_node* layer, const vector3d& point) {
   if (swift_surface_layer_inode* swift = as_swift_surface_layer(layer)) swift->transition_attach_point = point;
 }
-
-constexpr swift_surface_layer_services surface_layer_defaults = [] {
-  swift_surface_layer_services s = answering_nothing<swift_surface_layer_services>();
-  s.surface_up = default_surface_up;
-  s.set_target_surface_point = default_set_target_surface_point;
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<swift_surface_layer_services> swift_surface_layer{surface_layer_defaults};
 
 uint32_t swift_layer_state_word(const info_node* layer) {
   return is_loco_layer(layer) ? static_cast<const loco_inode*>(layer)->get_flags() : 0;

@@ -204,8 +204,5 @@ crawl_superleap_limits crawl_layer_superleap_limits(const info_node* layer);
 // The surface layer's surface up and its target surface point, which the
 // swift surface layer keeps; any other layer walks on world up and keeps no
 // point.
-struct swift_surface_layer_services {
-  vector3d (*surface_up)(const info_node* layer);
-  void (*set_target_surface_point)(info_node* layer, const vector3d& point);
-};
-extern service_table<swift_surface_layer_services> swift_surface_layer;
+vector3d crawl_layer_surface_up(const info_node* layer);
+void crawl_layer_set_target_surface_point(info_node* layer, const vector3d& point);

@@ -23,6 +23,7 @@
 
 namespace {
 
+// The best surface point seen from `from` along `direction` within `reach`.
 bool best_surface_point(const vector3d& from, const vector3d& direction, float reach, vector3d* out) {
   line_info surface;
   if (!find_best_surface_pos(from, reach, &surface, direction, false, false)) return false;
@@ -30,20 +31,12 @@ bool best_surface_point(const vector3d& from, const vector3d& direction, float r
   return true;
 }
 
-constexpr path_nugget_services defaults = [] {
-  path_nugget_services s = answering_nothing<path_nugget_services>();
-  s.find_best_surface_pos = best_surface_point;
-  return s;
-}();
-
 // How far the navigation binding looks for an element.
 constexpr float navigation_reach = 2.0f;
 // How far below a connection's node its crossing nugget may land.
 constexpr float surface_reach = 10.0f;
 
 }  // namespace
-
-constinit service_table<path_nugget_services> path_nugget_world{defaults};
 
 // ---- path_nugget -------------------------------------------------------------
 
@@ -275,8 +268,7 @@ void multi_mode_nugget_connection::bind(path_graph* graph) {
   get_target_node(graph);
   if (crossing == nullptr || target_node == nullptr) return;
   vector3d landing(0.0f, 0.0f, 0.0f);
-  if (!path_nugget_world().find_best_surface_pos(target_node->position, vector3d(0.0f, -1.0f, 0.0f), surface_reach,
-                                                 &landing))
+  if (!best_surface_point(target_node->position, vector3d(0.0f, -1.0f, 0.0f), surface_reach, &landing))
     landing = vector3d(0.0f, 0.0f, 0.0f);
   crossing->set_position(&landing);
   crossing->bind_to_navigation(&target_node->position);

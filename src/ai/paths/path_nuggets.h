@@ -12,7 +12,6 @@
 
 #include "ai/core/enhanced_state.h"
 #include "ai/pathfinding/nugget.h"
-#include "core/base/service_table.h"
 #include "core/strings/mstring.h"
 #include "resources/mash/mash_ptr_vector.h"
 
@@ -28,14 +27,6 @@ struct nugget_navigation_ref {
   uint32_t element_id;
 };
 static_assert(sizeof(nugget_navigation_ref) == 8);
-
-// What the nuggets ask of the locomotion above them.
-struct path_nugget_services {
-  // The best surface point seen from `from` along `direction` within
-  // `reach`; false when none. By default the surface probe's search.
-  bool (*find_best_surface_pos)(const vector3d& from, const vector3d& direction, float reach, vector3d* out);
-};
-extern service_table<path_nugget_services> path_nugget_world;
 
 // The patrol's send of an actor to a node: the state's actor walks to the
 // node's position (a pathed goto that may fall back to a straight one when

@@ -11,6 +11,8 @@
 #include "ai/locomotion/loco_inode.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "entity/model/entity_test_support.h"
+#include "physics/collision/box_world_fixture_test_support.h"
+#include "physics/collision/static_world_test_support.h"
 #include "ai/pathfinding/path_graph_test_support.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
@@ -299,24 +301,42 @@ TEST_F(PathNuggets, ConnectionsFindTheirNodesAndCarryTheirCrossing) {
   // The connection that leads nowhere placed nothing.
   hub->connections.data[2]->crossing->get_position(&p);
   EXPECT_EQ(p.x, 8.0f);
+}
 
-  // With a surface: the best point seen straight down from the node.
-  static vector3d seen_from, seen_direction;
-  static float seen_reach = 0.0f;
-  path_nugget_services surface{};
-  surface.find_best_surface_pos = [](const vector3d& from, const vector3d& direction, float reach, vector3d* out) {
-    seen_from = from, seen_direction = direction, seen_reach = reach;
-    *out = vector3d(from.x, from.y - 3.0f, from.z);
-    return true;
+// Nuggets over a static world the surface probe can hit.
+class PathNuggetsOverStatic : public static_world_test::box_world_fixture {
+ protected:
+  PathNuggetsOverStatic() : box_world_fixture(60.0f) {}
+  static void SetUpTestSuite() {
+    bind_param_mash_classes();
+    bind_path_nugget_mash_classes();
+    register_mash_classes();
+  }
+};
+
+TEST_F(PathNuggetsOverStatic, AConnectionsCrossingLandsOnTheSurfaceBelowItsNodeWithinReach) {
+  // Node 2 stands at (20, 0, 0); its crossing lands on the best point seen
+  // straight down from it (with no surface, on the zero point: above).
+  struct row {
+    float floor_top;
+    vector3d landing;
   };
-  scoped_install<path_nugget_services> install(path_nugget_world, surface);
-  hub->bind_connections(g.graph);
-  jump->get_position(&p);
-  EXPECT_EQ(p.x, 20.0f);
-  EXPECT_EQ(p.y, -3.0f);
-  EXPECT_EQ(seen_from.x, 20.0f);
-  EXPECT_EQ(seen_direction.y, -1.0f);
-  EXPECT_EQ(seen_reach, 10.0f);
+  for (const row r : {row{-3.0f, {20, -3, 0}}, row{-7.0f, {20, -7, 0}}}) {
+    SCOPED_TRACE(r.floor_top);
+    load({static_world_test::box_leaf(vector3d(-40, r.floor_top - 1, -40), vector3d(40, r.floor_top, 40))});
+    loaded_graph g(nugget_graph());
+    ASSERT_NE(g.graph, nullptr);
+    nugget* n = g.node(1)->attached;
+    ASSERT_TRUE(n != nullptr && n->is_a(multi_mode_nugget::mash_class_hash));
+    auto* hub = static_cast<multi_mode_nugget*>(n);
+    loco_nugget* jump = hub->find_connection_nugget(g.node(2));
+    ASSERT_NE(jump, nullptr);
+    vector3d p;
+    jump->get_position(&p);
+    EXPECT_NEAR(p.x, r.landing.x, 1e-3f);
+    EXPECT_NEAR(p.y, r.landing.y, 1e-3f);
+    EXPECT_NEAR(p.z, r.landing.z, 1e-3f);
+  }
 }
 
 TEST_F(PathNuggets, TheNavigationReferenceNamesTheNearestElementOfALoadedRegion) {

@@ -353,7 +353,7 @@ bool civilian_default_state_trans::condition(enhanced_state* state, float) {
   pending = NO_EXIT;
   if (civilian == nullptr) return false;
   recursive_lock_guard hold(civilian_record_lock(civilian));
-  switch (civilian_record().victim_state(civilian)) {
+  switch (civilian_victim_state(civilian)) {
     // A victim leaves whatever it does, routed or not.
     case 2: pending = EXIT_WITH_MEDICAL_EMERGENCY; break;
     case 3: pending = EXIT_WITH_HOSTAGE_VICTIM; break;
@@ -364,7 +364,7 @@ bool civilian_default_state_trans::condition(enhanced_state* state, float) {
     default: {
       // A held victim (4, 9, 11) is tied to its aggressor's animation; its
       // wander exits still count.
-      const uint32_t wander_flags = wander != nullptr ? civilian_record().wander_flags(wander) : 0;
+      const uint32_t wander_flags = wander != nullptr ? civilian_wander_flags(wander) : 0;
       uint32_t manual = 0;
       if (wander != nullptr) wander->params().get_hash(&manual, manual_cat, 0, nullptr);
       if (handles_dodge_car != 0 && (wander_flags & civilian_wander_flag::reaction_pending) != 0)
@@ -373,7 +373,7 @@ bool civilian_default_state_trans::condition(enhanced_state* state, float) {
         pending = EXIT_WITH_BACKUP;
       else if (wander != nullptr && wander->params().get_int(watching_forced, 0, nullptr) != 0)
         pending = EXIT_WITH_WATCH;
-      else if (handles_wander != 0 && civilian_record().resume_wander(civilian) &&
+      else if (handles_wander != 0 && civilian_resume_wander(civilian) &&
                !(fear != nullptr && core_flag(state, ai_core_flags::fleeing)))
         pending = EXIT_WITH_WANDER;
       else if (handles_manual != 0 && manual != 0)

@@ -9,7 +9,7 @@
 #include "anim/controller/animation_signals.h"
 #include "anim/ik/crawl_ik.h"
 #include "anim/jobs/animation_job_module.h"
-#include "anim/jobs/animation_pose_seam.h"
+#include "anim/jobs/animation_pose_step.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "anim/nal/nal_pose_job.h"
 #include "anim/nal/nal_data.h"
@@ -188,8 +188,8 @@ void fill_pose_record(animation_controller* c, float* matrices) {
     if (t && t->slot.nal) {
       r.instance[k] = t->slot.nal;
     } else if (t && t->slot.meta) {
-      animation_pose().meta_evaluate(t->slot.meta, s.previous_phase, s.phase, t->pose,
-                                     c->skeleton ? nal_skeleton_bone_table(c->skeleton) : nullptr);
+      animation_pose_meta_evaluate(t->slot.meta, s.previous_phase, s.phase, t->pose,
+                                   c->skeleton ? nal_skeleton_bone_table(c->skeleton) : nullptr);
     }
     if (k > 0) r.weight[k] = t ? t->weight : 0.0f;
   }

@@ -17,7 +17,6 @@
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_jobs_test_support.h"
-#include "anim/jobs/animation_pose_seam.h"
 #include "anim/nal/nal_pose_job.h"
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"

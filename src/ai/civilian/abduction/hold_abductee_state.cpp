@@ -51,6 +51,9 @@ recursive_lock* aggressor_lock(info_node* aggressor) {
   return aggressor != nullptr ? &aggressor->params().lock : nullptr;
 }
 
+// What the abduction asks of the aggressor module (kind 16), which alone
+// changes victim records: the found target's handle, the victim marked
+// abducted, the victim let go. A module of another class has found no victim.
 uint32_t module_found_target(info_node* m) {
   ai_civilian_agressor_inode* a = as_aggressor_module(m);
   return a != nullptr ? a->get_target()->handle : 0;
@@ -80,9 +83,6 @@ void set_layer_category_requests(ai_core* core, bool on) {
 
 }  // namespace
 
-constinit service_table<abduction_aggressor_services> abduction_aggressor{
-    abduction_aggressor_services{module_found_target, module_mark_victim_abducted, module_clear_target}};
-
 int32_t abduction_next_entry(uint32_t n) {
   if (n >= 3) return 1 + static_cast<int32_t>(static_cast<uint32_t>(std::rand()) % (n - 1));
   if (n == 2) return 1;
@@ -101,7 +101,7 @@ void hold_abductee_state::release_members() { sync_anim_state::release_members()
 
 entity_base* hold_abductee_state::get_slave_entity() {
   info_node* aggressor = get_ai_core() != nullptr ? get_ai_core()->get_inode(aggressor_kind) : nullptr;
-  return aggressor != nullptr ? entity_base_from_handle(abduction_aggressor().found_target(aggressor)) : nullptr;
+  return aggressor != nullptr ? entity_base_from_handle(module_found_target(aggressor)) : nullptr;
 }
 
 void hold_abductee_state::collect_required_inodes(std::vector<uint32_t>& list) {
@@ -121,7 +121,7 @@ void hold_abductee_state::activate(state_machine* m, const state_graph_node* n, 
     const int32_t victim = civilian_victim_state(civilian_module_of(core_of(get_slave_entity())));
     if (victim == civilian_victim::abduction_approached || victim == civilian_victim::hostage ||
         victim == civilian_victim::hostage_held)
-      abduction_aggressor().mark_victim_abducted(aggressor);
+      module_mark_victim_abducted(aggressor);
     // TODO(anim): the victim's animation logic system follows the
     // aggressor's once the systems can be partnered.
   }
@@ -219,7 +219,7 @@ void hold_abductee_state::deactivate(const state_graph_node* next) {
       if (std_fear_inode* fear = find_fear_module(victim_core)) fear->break_morale(get_actor(), -1.0f);
       // TODO(anim): the victim's animation logic system unpartnered.
     }
-    if (next == nullptr || next->class_hash != hold_hostage_state_name) abduction_aggressor().clear_target(aggressor);
+    if (next == nullptr || next->class_hash != hold_hostage_state_name) module_clear_target(aggressor);
   }
   set_layer_category_requests(core, true);
   delete segment;

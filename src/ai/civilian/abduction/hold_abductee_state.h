@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ai/core/anim_play_states.h"
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/time/countdown_timer.h"
 
@@ -19,19 +18,6 @@ class ai_core;
 class entity_base;
 class info_node;
 struct sidewalk_link;
-
-// What the abduction asks of the aggressor module (kind 16), which alone
-// changes victim records. The aggressor module answers by default; a module
-// of another class has found no victim (tests install fakes).
-struct abduction_aggressor_services {
-  // The handle of the aggressor's found target, 0 without one.
-  uint32_t (*found_target)(info_node* aggressor);
-  // The found victim's record goes to abducted (9).
-  void (*mark_victim_abducted)(info_node* aggressor);
-  // Lets the victim go and ends the aggressor's search.
-  void (*clear_target)(info_node* aggressor);
-};
-extern service_table<abduction_aggressor_services> abduction_aggressor;
 
 class hold_abductee_state : public sync_anim_state {
   MASH_CLASS(hold_abductee_state, "hold_abductee_state", sync_anim_state)

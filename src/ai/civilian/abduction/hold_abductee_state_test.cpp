@@ -30,35 +30,9 @@ namespace {
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
 
-// The real modules' classes (their locks are the real ones), with the
-// record and the found victim kept by the tests' services.
-struct fake_civilian : ai_civilian_inode {
-  int32_t victim = 0;
-};
-struct fake_aggressor : ai_civilian_agressor_inode {
-  uint32_t found = 0;
-  int cleared = 0;
-};
-
-fake_civilian* g_victim_record = nullptr;
-
 // The state bound to a machine without the pair's animation.
 struct bound_hold : hold_abductee_state {
   void bind(state_machine* m) { machine = m; }
-};
-
-constexpr civilian_record_services fake_record{
-    [](info_node* c) { return static_cast<fake_civilian*>(c)->victim; },
-};
-constexpr abduction_aggressor_services fake_aggressor_services{
-    [](info_node* a) { return static_cast<fake_aggressor*>(a)->found; },
-    [](info_node*) {
-      if (g_victim_record != nullptr) g_victim_record->victim = civilian_victim::abducted;
-    },
-    [](info_node* a) {
-      ++static_cast<fake_aggressor*>(a)->cleared;
-      static_cast<fake_aggressor*>(a)->found = 0;
-    },
 };
 
 void place(actor* a, const vector3d& at) {
@@ -74,24 +48,23 @@ vector3d position_of(const actor& a) {
 float flat_distance(const vector3d& a, const vector3d& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 // An aggressor holding a victim: both with cores, the aggressor's module
-// naming the victim, the victim's record its own.
+// (the real one) having found the victim, the victim's civilian module its
+// record.
 struct abduction_pair {
   abduction_pair() : aggressor("aggressor"), victim("victim"), machine(aggressor.core, nullptr, resource_key()) {
     aggressor.core->owner = &aggressor;
     victim.core->owner = &victim;
     aggressor.core->alive = victim.core->alive = 1;
-    module = static_cast<fake_aggressor*>(aggressor.core->add_inode(new fake_aggressor()));
-    record = static_cast<fake_civilian*>(victim.core->add_inode(new fake_civilian()));
-    module->found = victim.handle;
-    g_victim_record = record;
+    module = static_cast<ai_civilian_agressor_inode*>(aggressor.core->add_inode(new ai_civilian_agressor_inode()));
+    record = static_cast<ai_civilian_inode*>(victim.core->add_inode(new ai_civilian_inode()));
+    module->get_target()->handle = victim.handle;
     state.bind(&machine);
   }
-  ~abduction_pair() { g_victim_record = nullptr; }
   ai_test::ai_actor aggressor;
   ai_test::ai_actor victim;
   state_machine machine;
-  fake_aggressor* module;
-  fake_civilian* record;
+  ai_civilian_agressor_inode* module;
+  ai_civilian_inode* record;
   bound_hold state;
 };
 
@@ -107,8 +80,6 @@ class AbductionHold : public entity_test::world_fixture {
     ai_team_relations_init();
     world_fixture::TearDown();
   }
-  scoped_install<civilian_record_services> record{civilian_record, fake_record};
-  scoped_install<abduction_aggressor_services> aggressor{abduction_aggressor, fake_aggressor_services};
 };
 
 // The walk's choice among the links that continue a leg (entry 0 the way
@@ -140,12 +111,12 @@ TEST_F(AbductionHold, TheHoldTakesOverItsVictimAndWaitsBeforeItsFirstDestination
   for (const row& r : rows) {
     SCOPED_TRACE(r.victim);
     abduction_pair p;
-    p.record->victim = r.victim;
+    p.record->victim_state = r.victim;
     std::srand(seed);
     const float u = static_cast<float>(std::rand()) / 32767.0f * 2.0f - 1.0f;
     std::srand(seed++);
     p.state.activate(&p.machine, nullptr, nullptr, 0);
-    EXPECT_EQ(p.record->victim, r.after);
+    EXPECT_EQ(p.record->victim_state, r.after);
     EXPECT_EQ(p.state.segment, nullptr);
     EXPECT_EQ(p.state.walk_leg, 0);
     EXPECT_FLOAT_EQ(p.state.walk_timer.remaining, 1.5f + 0.75f * u);
@@ -179,7 +150,7 @@ TEST_F(AbductionHold, TheHoldEndsForALostVictimAndForTheLaw) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     abduction_pair p;
-    p.record->victim = r.victim;
+    p.record->victim_state = r.victim;
     ai_test::ai_actor officer("officer");
     officer.core->owner = &officer;
     if (r.officer_team != 0) {
@@ -188,7 +159,7 @@ TEST_F(AbductionHold, TheHoldEndsForALostVictimAndForTheLaw) {
       combat->target.handle = officer.handle;
       combat->target_status = r.threat;
     }
-    if (!r.victim_found) p.module->found = 0;
+    if (!r.victim_found) p.module->get_target()->handle = 0;
     p.aggressor.core->locomotion_result = NO_EXIT;  // a goto runs: no walk decision
     EXPECT_EQ(p.state.hold_frame(0.1f), r.code);
   }
@@ -199,7 +170,7 @@ TEST_F(AbductionHold, TheHoldEndsForALostVictimAndForTheLaw) {
 // runs nothing is chosen.
 TEST_F(AbductionHold, DestinationsComeWhenTheTimerRunsOutBetweenGotos) {
   abduction_pair p;
-  p.record->victim = civilian_victim::abducted;
+  p.record->victim_state = civilian_victim::abducted;
   p.state.walk_timer.remaining = 1.0f;
   p.aggressor.core->locomotion_result = NO_EXIT;
   EXPECT_EQ(p.state.hold_frame(2.0f), uint32_t{NO_EXIT});
@@ -260,13 +231,14 @@ TEST_F(AbductionHold, LeavingScaresTheVictimAndOnlyTheHostageTakingKeepsIt) {
   for (bool to_hostage : {true, false}) {
     SCOPED_TRACE(to_hostage);
     abduction_pair p;
-    p.record->victim = civilian_victim::abducted;
+    p.record->victim_state = civilian_victim::abducted;
     auto* fear = static_cast<std_fear_inode*>(p.victim.core->add_inode(new std_fear_inode()));
     p.state.segment = new sidewalk_link();
     state_graph_node next;
     next.class_hash = to_hostage ? h("hold_hostage_state") : h("biped_idle_state");
     p.state.deactivate(&next);
-    EXPECT_EQ(p.module->cleared, to_hostage ? 0 : 1);
+    // Any other state lets the victim go and ends the search.
+    EXPECT_EQ(p.module->get_target_entity(), to_hostage ? &p.victim : nullptr);
     EXPECT_EQ(fear->scared, 1);
     EXPECT_EQ(fear->fear_source, p.aggressor.handle);
     EXPECT_EQ(p.state.segment, nullptr);

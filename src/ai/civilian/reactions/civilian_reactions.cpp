@@ -22,29 +22,26 @@ int32_t record_victim_state(info_node* m) {
   const ai_civilian_inode* c = as_civilian_module(m);
   return c != nullptr ? c->victim_state : civilian_victim::none;
 }
-bool record_resume_wander(info_node* m) {
-  const ai_civilian_inode* c = as_civilian_module(m);
-  return c != nullptr && c->resume_wander != 0;
-}
-void record_enter_medical_emergency(info_node* m, int32_t argument) {
-  if (ai_civilian_inode* c = as_civilian_module(m)) c->enter_medical_emergency(static_cast<uint32_t>(argument));
+void record_enter_medical_emergency(info_node* m) {
+  if (ai_civilian_inode* c = as_civilian_module(m)) c->enter_medical_emergency(0);
 }
 void record_release(info_node* m) {
   if (ai_civilian_inode* c = as_civilian_module(m)) c->release();
 }
-uint32_t record_wander_flags(info_node* m) {
-  const bool wander = m != nullptr && (m->get_class_hash() == ai_wander_inode::mash_class_hash ||
-                                       m->derives_from(ai_wander_inode::mash_class_hash));
-  return wander ? static_cast<const ai_wander_inode*>(m)->get_flags() : 0;
-}
-
-constexpr civilian_record_services record_defaults{record_victim_state, record_resume_wander,
-                                                   record_enter_medical_emergency, record_release,
-                                                   record_wander_flags};
 
 }  // namespace
 
-constinit service_table<civilian_record_services> civilian_record{record_defaults};
+bool civilian_resume_wander(info_node* civilian) {
+  const ai_civilian_inode* c = as_civilian_module(civilian);
+  return c != nullptr && c->resume_wander != 0;
+}
+
+uint32_t civilian_wander_flags(info_node* wander) {
+  const bool is_wander = wander != nullptr && (wander->get_class_hash() == ai_wander_inode::mash_class_hash ||
+                                               wander->derives_from(ai_wander_inode::mash_class_hash));
+  return is_wander ? static_cast<const ai_wander_inode*>(wander)->get_flags() : 0;
+}
+
 constinit service_table<civilian_world_services> civilian_world{answering_nothing<civilian_world_services>()};
 
 info_node* civilian_module_of(ai_core* core) { return core != nullptr ? core->get_inode(civilian_kind) : nullptr; }
@@ -66,7 +63,7 @@ civilian_record_guard::~civilian_record_guard() {
 int32_t civilian_victim_state(info_node* civilian) {
   if (civilian == nullptr) return civilian_victim::none;
   recursive_lock_guard hold(civilian_record_lock(civilian));
-  return civilian_record().victim_state(civilian);
+  return record_victim_state(civilian);
 }
 
 uint32_t civilian_reaction_exit(ai_core* core, uint32_t r) {
@@ -104,8 +101,7 @@ void medical_emergency_idle_state::activate(state_machine* m, const state_graph_
   info_node* civilian = civilian_module_of(get_ai_core());
   if (civilian == nullptr) return;
   recursive_lock_guard hold(civilian_record_lock(civilian));
-  if (civilian_record().victim_state(civilian) != civilian_victim::medical_emergency)
-    civilian_record().enter_medical_emergency(civilian, 0);
+  if (record_victim_state(civilian) != civilian_victim::medical_emergency) record_enter_medical_emergency(civilian);
 }
 
 uint32_t medical_emergency_idle_state::frame_advance(float dt) {
@@ -124,7 +120,7 @@ uint32_t medical_emergency_idle_state::frame_advance(float dt) {
   }
   if (civilian != nullptr) {
     recursive_lock_guard hold(civilian_record_lock(civilian));
-    civilian_record().release(civilian);
+    record_release(civilian);
   }
   return r;
 }

@@ -37,20 +37,11 @@ inline constexpr int32_t abducted = 9;
 inline constexpr int32_t harassment = 10;
 }  // namespace civilian_victim
 
-// What the civilian states and the civilian transition read and change of
-// the civilian module's record and the wander module's state word. The
-// civilian module (kind 17) and the wander module (kind 8) answer by
-// default; a module of another class answers nothing (tests install fakes).
-struct civilian_record_services {
-  int32_t (*victim_state)(info_node* civilian);
-  bool (*resume_wander)(info_node* civilian);
-  // Enters the medical emergency (record state 2) when a hospital exists.
-  void (*enter_medical_emergency)(info_node* civilian, int32_t argument);
-  // Ends what the record holds ("MEDICAL_EMERGENCY_EXITED" for an emergency).
-  void (*release)(info_node* civilian);
-  uint32_t (*wander_flags)(info_node* wander);
-};
-extern service_table<civilian_record_services> civilian_record;
+// What the civilian transition reads of the civilian module's record (kind
+// 17) and of the wander module's state word (kind 8), the caller holding the
+// record's lock; a module of another class answers nothing.
+bool civilian_resume_wander(info_node* civilian);
+uint32_t civilian_wander_flags(info_node* wander);
 
 // The wander state word's bits the transition reads.
 namespace civilian_wander_flag {

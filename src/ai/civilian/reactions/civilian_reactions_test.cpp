@@ -7,6 +7,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/core/ai_core.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/core/module_kind_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/transitions/default_state_transitions.h"
@@ -19,45 +20,15 @@ namespace {
 
 using transition_test::subject;
 
-using ai_test::kind_module;
 
-// The civilian module's record as the reactions see it.
-// The real module's class (its lock is the real one), with the record kept
-// by the tests' services.
-struct fake_civilian : ai_civilian_inode {
-  int32_t victim = 0;
-  bool resume = false;
-  bool hospital_exists = false;
-  int entered = 0;
-  int released = 0;
-};
-struct fake_wander : kind_module {
-  fake_wander() : kind_module(8) {}
-  uint32_t flags = 0;
-};
-
-fake_civilian* as_civ(info_node* n) { return static_cast<fake_civilian*>(n); }
-
-constexpr civilian_record_services fake_record{
-    [](info_node* c) { return as_civ(c)->victim; },
-    [](info_node* c) { return as_civ(c)->resume; },
-    [](info_node* c, int32_t) {
-      ++as_civ(c)->entered;
-      if (as_civ(c)->hospital_exists) as_civ(c)->victim = civilian_victim::medical_emergency;
-    },
-    [](info_node* c) {
-      ++as_civ(c)->released;
-      as_civ(c)->victim = civilian_victim::none;
-    },
-    [](info_node* w) { return static_cast<fake_wander*>(w)->flags; },
-};
-
-// One hospital, at a point the test moves.
+// One hospital, at a point the test moves, while it is open.
 vector3d hospital_at{1000.0f, 0.0f, 0.0f};
+bool hospital_open = false;
 bool hospital_near(const vector3d& p, float radius) {
   const vector3d d = vector3d_sub(p, hospital_at);
-  return d.length_squared() <= radius * radius;
+  return hospital_open && d.length_squared() <= radius * radius;
 }
+bool hospital_exists() { return hospital_open; }
 
 class CivilianReactions : public entity_test::world_fixture {
  protected:
@@ -66,19 +37,19 @@ class CivilianReactions : public entity_test::world_fixture {
     install_actor_ai_services();
     register_mash_classes();
     hospital_at = vector3d(1000.0f, 0.0f, 0.0f);
+    hospital_open = false;
   }
-  scoped_install<civilian_record_services> record{civilian_record, fake_record};
-  scoped_install<civilian_world_services> world{civilian_world, civilian_world_services{hospital_near}};
+  scoped_install<civilian_world_services> world{civilian_world, civilian_world_services{hospital_near, hospital_exists}};
 };
 
 struct civilian_subject : subject {
   civilian_subject() : subject("civilian") {
     a.core->alive = 1;
-    civ = static_cast<fake_civilian*>(a.core->add_inode(new fake_civilian()));
-    wander = static_cast<fake_wander*>(a.core->add_inode(new fake_wander()));
+    civ = static_cast<ai_civilian_inode*>(a.core->add_inode(new ai_civilian_inode()));
+    wander = static_cast<ai_wander_inode*>(a.core->add_inode(new ai_wander_inode()));
   }
-  fake_civilian* civ;
-  fake_wander* wander;
+  ai_civilian_inode* civ;
+  ai_wander_inode* wander;
 };
 
 constexpr uint32_t dodge = civilian_wander_flag::reaction_pending;
@@ -117,9 +88,9 @@ TEST_F(CivilianReactions, TheCivilianTransitionsPrecedence) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     civilian_subject s;
-    s.civ->victim = r.victim;
-    s.civ->resume = r.resume;
-    s.wander->flags = r.flags;
+    s.civ->victim_state = r.victim;
+    s.civ->resume_wander = r.resume ? 1 : 0;
+    s.wander->state = r.flags;
     if (r.watch) s.wander->params().set_int(compute_string_hash("watching_forced"), 1);
     if (r.manual) s.wander->params().set_hash(compute_string_hash("manual_cat"), compute_string_hash("Phone"));
     std_fear_inode* fear = static_cast<std_fear_inode*>(s.a.core->add_inode(new std_fear_inode()));
@@ -152,7 +123,7 @@ TEST_F(CivilianReactions, AnEndedReactionReturnsALivingBeatenCivilian) {
   };
   for (const row& r : rows) {
     civilian_subject s;
-    s.civ->victim = r.victim;
+    s.civ->victim_state = r.victim;
     s.a.core->alive = r.alive ? 1 : 0;
     EXPECT_EQ(civilian_reaction_exit(s.a.core, r.r), r.code) << r.victim << r.alive << r.r;
   }
@@ -178,32 +149,34 @@ TEST_F(CivilianReactions, TheMedicalEmergencyWaitsForAHospital) {
     civilian_subject s;
     medical_emergency_idle_state st;
     st.activate(&s.machine, nullptr, nullptr, 0);
-    EXPECT_EQ(s.civ->entered, 1);
+    EXPECT_EQ(s.civ->victim_state, civilian_victim::none) << "never entered";
     EXPECT_EQ(st.frame_advance(0.1f), uint32_t{EXIT_WITH_FAILURE});
-    EXPECT_EQ(s.civ->released, 1);
+    EXPECT_EQ(s.civ->victim_state, civilian_victim::none);
   }
   {
     SCOPED_TRACE("brought to the hospital");
     civilian_subject s;
-    s.civ->hospital_exists = true;
+    hospital_open = true;
     medical_emergency_idle_state st;
     st.activate(&s.machine, nullptr, nullptr, 0);
-    ASSERT_EQ(s.civ->victim, civilian_victim::medical_emergency);
+    ASSERT_EQ(s.civ->victim_state, civilian_victim::medical_emergency);
     EXPECT_EQ(st.frame_advance(0.1f), uint32_t{NO_EXIT});
     hospital_at = vector3d(0.0f, 0.0f, 2.0f);  // the civilian stands at the origin
     EXPECT_EQ(st.frame_advance(0.1f), uint32_t{EXIT_WITH_SUCCESS});
-    EXPECT_EQ(s.civ->released, 1);
+    EXPECT_EQ(s.civ->victim_state, civilian_victim::none) << "the emergency ended";
   }
   {
     SCOPED_TRACE("already in the emergency; then ended by someone else");
     hospital_at = vector3d(1000.0f, 0.0f, 0.0f);
+    hospital_open = false;
     civilian_subject s;
-    s.civ->victim = civilian_victim::medical_emergency;
+    s.civ->victim_state = civilian_victim::medical_emergency;
     medical_emergency_idle_state st;
     st.activate(&s.machine, nullptr, nullptr, 0);
-    EXPECT_EQ(s.civ->entered, 0);
+    // Not entered again: without a hospital that would have ended it.
+    EXPECT_EQ(s.civ->victim_state, civilian_victim::medical_emergency);
     EXPECT_EQ(st.frame_advance(0.1f), uint32_t{NO_EXIT});
-    s.civ->victim = civilian_victim::none;
+    s.civ->victim_state = civilian_victim::none;
     EXPECT_EQ(st.frame_advance(0.1f), uint32_t{EXIT_WITH_FAILURE});
   }
 }
@@ -212,7 +185,7 @@ TEST_F(CivilianReactions, TheMedicalEmergencyWaitsForAHospital) {
 // the hospital is looked for there, not at the world position.
 TEST_F(CivilianReactions, TheHospitalIsLookedForAtTheLocalPosition) {
   civilian_subject s;
-  s.civ->victim = civilian_victim::medical_emergency;
+  s.civ->victim_state = civilian_victim::medical_emergency;
   matrix4x4 world;
   world.set_from_facing_up(vector3d(0, 0, 1), vector3d(0, 1, 0), vector3d(50.0f, 0.0f, 0.0f));
   matrix4x4 local;
@@ -222,6 +195,7 @@ TEST_F(CivilianReactions, TheHospitalIsLookedForAtTheLocalPosition) {
   matrix4x4* saved_world = s.a.world_po;
   s.a.world_po = &world;
   hospital_at = vector3d(50.0f, 0.0f, 0.0f);
+  hospital_open = true;
   medical_emergency_idle_state st;
   st.activate(&s.machine, nullptr, nullptr, 0);
   EXPECT_EQ(st.frame_advance(0.1f), uint32_t{NO_EXIT}) << "the world position does not count";

@@ -397,11 +397,11 @@ TEST_F(SwiftLayer, TheFrameKeepsTheLayersClocks) {
 // and hands the layer the point where the change ends.
 TEST_F(SwiftLayer, ThePathSeesThePointsSurfaceAndSetsTheAttachPoint) {
   layer->point_surface_normal = vector3d(1, 0, 0);
-  EXPECT_EQ(swift_surface_layer().surface_up(layer).x, 1.0f);
-  swift_surface_layer().set_target_surface_point(layer, vector3d(4, 5, 6));
+  EXPECT_EQ(crawl_layer_surface_up(layer).x, 1.0f);
+  crawl_layer_set_target_surface_point(layer, vector3d(4, 5, 6));
   EXPECT_EQ(layer->transition_attach_point.y, 5.0f);
   crawl_layer_inode crawler;
-  EXPECT_EQ(swift_surface_layer().surface_up(&crawler).y, 1.0f);
+  EXPECT_EQ(crawl_layer_surface_up(&crawler).y, 1.0f);
 }
 
 // The layer's surface normal goes to its actor's path with the flag that

@@ -9,11 +9,13 @@
 
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/pathfinding/follow/crawl_jumps.h"
-#include "ai/pathfinding/follow/crawl_path_services.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
+#include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "ai/pathfinding/probes/surface_probes.h"
+#include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/paths/path_support.h"
 
 namespace {
@@ -93,7 +95,7 @@ bool ai_path::find_jump_to_cell(const vector3d& start, const navmesh_cell* from,
       const vector3d on_plane = vector3d_add_scaled(c, n, -vector3d_dot(vector3d_sub(c, start), n));
       const vector3d w = vector3d_unit(vector3d_sub(on_plane, start));
       const vector3d t = vector3d_add_scaled(start, w, r);
-      if (crawl_path().walk_from_point(*this, start, t)) {
+      if (ai_path_walk_from_point(*this, start, t, nullptr)) {
         *take_off = t;
         *landing = c;
         return true;
@@ -135,7 +137,7 @@ bool crawl_find_jump_across_slab(ai_path& path, const vector3d& start, const nav
       *out_axis = axis;
       *take_off = t;
       *landing = l;
-      if (crawl_path().probe_step_clear(t, l)) return true;
+      if (probe_step_clear(t, l)) return true;
     }
 
     // On to the cell the walk toward the slab's lower end (for a wall cell
@@ -180,7 +182,10 @@ bool ai_path::try_crawl_shortcut(const vector3d& start) {
     if (!(vector3d_dot(n, vector3d_unit(vector3d_sub(goal, start))) > 0.0f)) return false;
   }
   if (start_cell->owner == nullptr) return false;
-  const navmesh_cell* goal_cell = crawl_path().locate_goal_cell(*this, goal);
+  // The goal's cell in goal mode, world up and mode 0, with the reuse of
+  // this frame's goal cell.
+  navmesh_cell* goal_cell = nullptr;
+  ai_path_locate_cell(this, locate_goal, goal, nullptr, &goal_cell, world_up, 0, nullptr, false, 0);
   if (goal_cell == nullptr || goal_cell->owner == nullptr || goal_cell->owner == start_cell->owner) return false;
   if (!on_floor && goal_cell->kind_code() == 0) return false;
   if (start_cell->kind_code() == 0 && goal_cell->kind_code() == 0) return false;

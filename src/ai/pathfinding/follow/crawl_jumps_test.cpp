@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ai/pathfinding/follow/crawl_jumps.h"
-#include "ai/pathfinding/follow/crawl_path_services.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/path/ai_path.h"
@@ -241,15 +240,6 @@ TEST(CrawlShortcut, AFloorCrawlerStillLeapsWhenWallLeapsAreDisallowed) {
   EXPECT_TRUE(f.path.try_crawl_shortcut(f.start));
 }
 
-TEST(CrawlShortcut, ABlockedStepBetweenTakeOffAndLandingIsNoShortcut) {
-  jump_fixture f(20);
-  crawl_path_services blocked{};
-  blocked.probe_step_clear = [](const vector3d&, const vector3d&) { return false; };
-  scoped_install<crawl_path_services> installed(crawl_path, blocked);
-  f.path.goal = vector3d(30, 8, 0.5f);
-  EXPECT_FALSE(f.path.try_crawl_shortcut(f.start));
-}
-
 }  // namespace
 
 namespace {
@@ -272,6 +262,16 @@ TEST_F(CrawlShortcutOverStatic, AStaticBlockInTheFirstStepOfTheLeapIsNoShortcut)
   g.path.goal = vector3d(30, 8, 0.5f);
   EXPECT_TRUE(g.path.try_crawl_shortcut(g.start));
   EXPECT_EQ(g.path.transition_code, 10u);
+}
+
+TEST_F(CrawlShortcutOverStatic, ABlockOverTheFirstStepClearOfTheFloorIsNoShortcut) {
+  // The step probed from the take-off climbs as it goes: a block hanging
+  // a unit over the floor just past the take-off stops it as well.
+  load({static_world_test::box_leaf(vector3d(3.5f, 1, -40), vector3d(6, 4, 40))});
+  jump_fixture f(20);
+  f.path.goal = vector3d(30, 8, 0.5f);
+  EXPECT_FALSE(f.path.try_crawl_shortcut(f.start));
+  EXPECT_EQ(f.path.transition_code, 0u);
 }
 
 }  // namespace

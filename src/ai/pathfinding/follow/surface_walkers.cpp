@@ -6,7 +6,6 @@
 #include <cfloat>
 
 #include "ai/locomotion/crawl_layer_inode.h"
-#include "ai/pathfinding/follow/crawl_path_services.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
@@ -76,6 +75,28 @@ bool within_locate_limit(const navmesh_cell* c, float distance, const navmesh_ce
   // The goal cell's own allowance only ever widens its limit.
   if (c == goal_cell && goal_allowance + locate_goal_extra > limit) limit = goal_allowance + locate_goal_extra;
   return distance <= limit;
+}
+
+// Only a cell that holds the point: the locate's fallback, the nearest
+// cell of a navmesh that holds nothing under the point, comes with a
+// squared horizontal offset rather than a distance, and would pass the
+// arrival's distance limits for a walker standing on another navmesh.
+navmesh_cell* locate_in_navmesh(navmesh* mesh, const vector3d& point, float* out_distance, const vector3d& direction,
+                                int32_t direction_mode, bool refine) {
+  navmesh_cell* c = nullptr;
+  float d = FLT_MAX;
+  ::navmesh_locate(mesh, point, &c, direction, direction_mode, &d, refine, false, 0);
+  if (c == nullptr || !cell_contains_point(c, point, nullptr, direction, direction_mode)) return nullptr;
+  if (out_distance != nullptr) *out_distance = d;
+  return c;
+}
+
+// Looked up without touching the module's cache: the actor it belongs to
+// keeps it up to date.
+navmesh_cell* cached_cell(info_node* module, const vector3d& point, float* out_distance, const vector3d& direction,
+                          int32_t direction_mode) {
+  return ::path_location_find_cell(as_path_location(module), point, out_distance, false, direction, direction_mode,
+                                   false, false);
 }
 
 }  // namespace
@@ -180,7 +201,7 @@ bool ai_path::place_crawl_probe(const vector3d& position, const vector3d& edge_p
   for (navmesh_cell* x : examined) {
     if (x == nullptr || x->owner == nullptr || vector3d_dot(normal_of(x), n1) < 0.7f) break;
     float distance = FLT_MAX;
-    const navmesh_cell* at = crawl_path().cell_locate_near(x, p, &distance, n1, 1, refine);
+    const navmesh_cell* at = cell_locate_near(x, p, &distance, n1, 1, refine);
     if (at != nullptr && (is_probe_code_any_distance(code) || distance <= probe_accept_distance)) {
       accepted = true;
       break;
@@ -191,7 +212,7 @@ bool ai_path::place_crawl_probe(const vector3d& position, const vector3d& edge_p
     p = cell_closest_point(candidate, p, false);
     if (code == 1) p.y -= 1.0f;
   }
-  crawl_path().probe_transition_surface(p, d, static_cast<int32_t>(code));
+  probe_transition_surface(p, d, static_cast<int32_t>(code));
   crawl_probe_point = p;
   return false;
 }
@@ -318,14 +339,14 @@ int32_t ai_path::update_surface_walker(vector3d& position) {
 
   const bool refine = crawl_layer_enable_check_neighbors(crawl_layer);
   const int32_t mode = static_cast<int32_t>(cell_test_mode);
-  navmesh_cell* c = crawl_path().cell_locate_near(current_cell, position, nullptr, cell_test_up, mode, refine);
+  navmesh_cell* c = cell_locate_near(current_cell, position, nullptr, cell_test_up, mode, refine);
   if (c == nullptr && second_transition_cell != nullptr)
-    c = crawl_path().cell_locate_near(second_transition_cell, position, nullptr, cell_test_up, mode, refine);
-  if (c == nullptr) c = crawl_path().locate_cell_with_hint(*this, position, nullptr);
+    c = cell_locate_near(second_transition_cell, position, nullptr, cell_test_up, mode, refine);
+  if (c == nullptr) c = ai_path_locate_cell_with_hint(this, position, nullptr);
 
   bool placed = false;
   if ((swift_layer_state_word(crawl_layer) & swift_layer_changing_surface) != 0) {
-    const vector3d up = layer_kind == ai_path_layer_surface ? swift_surface_layer().surface_up(crawl_layer)
+    const vector3d up = layer_kind == ai_path_layer_surface ? crawl_layer_surface_up(crawl_layer)
                         : layer_kind == ai_path_layer_flight ? cell_test_up
                                                               : world_up;
     if (c == nullptr || vector3d_dot(normal_of(c), up) < 0.7f) {
@@ -336,7 +357,7 @@ int32_t ai_path::update_surface_walker(vector3d& position) {
         if (t == nullptr) t = second_transition_cell;
         cell_centroid(t, &position);
         current_cell = t;
-        if (layer_kind == ai_path_layer_surface) swift_surface_layer().set_target_surface_point(crawl_layer, position);
+        if (layer_kind == ai_path_layer_surface) crawl_layer_set_target_surface_point(crawl_layer, position);
       }
       placed = true;
     }
@@ -372,14 +393,14 @@ int32_t ai_path::update_flying_walker(const vector3d& position) {
     const bool refine = crawl_layer_enable_check_neighbors(crawl_layer);
     navmesh_cell* c = nullptr;
     if (current_cell != nullptr)
-      c = crawl_path().cell_locate_near(current_cell, position, nullptr, cell_test_up, mode, refine);
+      c = cell_locate_near(current_cell, position, nullptr, cell_test_up, mode, refine);
     if (c == nullptr) {
       if (steering_cell != nullptr)
-        c = crawl_path().cell_locate_near(steering_cell, position, nullptr, cell_test_up, mode, refine);
+        c = cell_locate_near(steering_cell, position, nullptr, cell_test_up, mode, refine);
       if (second_transition_cell != nullptr)
-        c = crawl_path().cell_locate_near(second_transition_cell, position, nullptr, cell_test_up, mode, refine);
+        c = cell_locate_near(second_transition_cell, position, nullptr, cell_test_up, mode, refine);
       if (c == nullptr) {
-        c = crawl_path().locate_cell_with_hint(*this, position, nullptr);
+        c = ai_path_locate_cell_with_hint(this, position, nullptr);
         if (c == nullptr) return 1;
       }
     }
@@ -411,7 +432,7 @@ int32_t ai_path::has_reached_goal_on_surface(const vector3d& position, const vec
   float d = FLT_MAX;
 
   if (!navmesh_route.empty()) {
-    navmesh_cell* r = crawl_path().cell_locate_near(g, position, &d, world_up, 0, refine);
+    navmesh_cell* r = cell_locate_near(g, position, &d, world_up, 0, refine);
     const navmesh_cell* rejected = nullptr;
     if (r != nullptr && !within_locate_limit(r, d, g, goal_cell_allowance)) {
       rejected = r;
@@ -419,11 +440,11 @@ int32_t ai_path::has_reached_goal_on_surface(const vector3d& position, const vec
     }
     if (module != nullptr) {
       float d2 = FLT_MAX;
-      navmesh_cell* c2 = crawl_path().path_location_find_cell(module, position, &d2, world_up, 0);
+      navmesh_cell* c2 = cached_cell(module, position, &d2, world_up, 0);
       if (c2 != nullptr && (r == nullptr || d > d2)) r = c2, d = d2;
     }
     if (r == nullptr) {
-      r = crawl_path().navmesh_locate(g->owner, position, &d, world_up, 0, refine);
+      r = locate_in_navmesh(g->owner, position, &d, world_up, 0, refine);
       if (r == nullptr) return 0;
     }
     if (r == rejected || !within_locate_limit(r, d, g, goal_cell_allowance) || r->owner != g->owner) return 0;
@@ -437,11 +458,11 @@ int32_t ai_path::has_reached_goal_on_surface(const vector3d& position, const vec
     };
     if (steering_flags[1] != 0 && !cell_contains_point(g, position, nullptr, world_up, 0) && !crosses_portal())
       return 0;
-    navmesh_cell* r = crawl_path().cell_locate_near(g, position, &d, world_up, 0, refine);
+    navmesh_cell* r = cell_locate_near(g, position, &d, world_up, 0, refine);
     if (r == nullptr || !within_locate_limit(r, d, g, goal_cell_allowance)) return 0;
     if (module != nullptr) {
       float d2 = FLT_MAX;
-      navmesh_cell* c2 = crawl_path().path_location_find_cell(module, position, &d2, world_up, 0);
+      navmesh_cell* c2 = cached_cell(module, position, &d2, world_up, 0);
       if (c2 != nullptr && d2 < d) r = c2, d = d2;
     }
     if (r != g) return 0;
@@ -450,60 +471,3 @@ int32_t ai_path::has_reached_goal_on_surface(const vector3d& position, const vec
   if (out_point != nullptr) *out_point = vector3d_sub(position, vector3d_scale(normal_of(g), d));
   return 2;
 }
-
-// ---- The services in force: the locating and the probes themselves. ----
-
-namespace {
-
-// Only a cell that holds the point: the locate's fallback, the nearest
-// cell of a navmesh that holds nothing under the point, comes with a
-// squared horizontal offset rather than a distance, and would pass the
-// arrival's distance limits for a walker standing on another navmesh.
-navmesh_cell* locate_in_navmesh(navmesh* mesh, const vector3d& point, float* out_distance, const vector3d& direction,
-                                int32_t direction_mode, bool refine) {
-  navmesh_cell* c = nullptr;
-  float d = FLT_MAX;
-  ::navmesh_locate(mesh, point, &c, direction, direction_mode, &d, refine, false, 0);
-  if (c == nullptr || !cell_contains_point(c, point, nullptr, direction, direction_mode)) return nullptr;
-  if (out_distance != nullptr) *out_distance = d;
-  return c;
-}
-
-navmesh_cell* locate_with_hint(ai_path& path, const vector3d& point, navmesh_cell* hint) {
-  return ai_path_locate_cell_with_hint(&path, point, hint);
-}
-
-navmesh_cell* locate_goal_cell(ai_path& path, const vector3d& point) {
-  navmesh_cell* c = nullptr;
-  ai_path_locate_cell(&path, locate_goal, point, nullptr, &c, world_up, 0, nullptr, false, 0);
-  return c;
-}
-
-// Looked up without touching the module's cache: the actor it belongs to
-// keeps it up to date.
-navmesh_cell* cached_cell(info_node* module, const vector3d& point, float* out_distance, const vector3d& direction,
-                          int32_t direction_mode) {
-  return ::path_location_find_cell(as_path_location(module), point, out_distance, false, direction, direction_mode,
-                                   false, false);
-}
-
-bool walk_from_point(const ai_path& path, const vector3d& start, const vector3d& target) {
-  return ai_path_walk_from_point(path, start, target, nullptr);
-}
-
-constexpr crawl_path_services defaults = [] {
-  crawl_path_services s = answering_nothing<crawl_path_services>();
-  s.cell_locate_near = ::cell_locate_near;
-  s.locate_cell_with_hint = locate_with_hint;
-  s.locate_goal_cell = locate_goal_cell;
-  s.navmesh_locate = locate_in_navmesh;
-  s.path_location_find_cell = cached_cell;
-  s.walk_from_point = walk_from_point;
-  s.probe_step_clear = ::probe_step_clear;
-  s.probe_transition_surface = ::probe_transition_surface;
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<crawl_path_services> crawl_path{defaults};

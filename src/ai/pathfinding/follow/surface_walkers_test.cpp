@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/pathfinding/follow/crawl_path_services.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
@@ -23,7 +23,9 @@ using follow_test::world;
 // A crawler on the ledge's floor (cell 1) heading for the wall below the
 // floor's +x edge: floor cells 1, 0, then wall cells 3, 2.
 struct ledge_crawl {
-  ledge_crawl() : w({follow_test::ledge_mesh()}) {
+  ledge_crawl() : ledge_crawl(std::vector<qp_navmesh>{}) {}
+  // Further navmeshes beside the ledge (navmesh 1 on).
+  explicit ledge_crawl(std::vector<qp_navmesh> more) : w(with_ledge(std::move(more))) {
     crawl_test::crawl_with(path, crawler);
     stand_on(path, walk_between(w.cell(1), w.cell(2)));
     path.clearance = 0.5f;
@@ -31,6 +33,10 @@ struct ledge_crawl {
     path.goal = path.segment_goal = vector3d(4, -3, 2);
     path.steering_flags[0] = 1;
     path.steering_flags[1] = 1;
+  }
+  static std::vector<qp_navmesh> with_ledge(std::vector<qp_navmesh> more) {
+    more.insert(more.begin(), follow_test::ledge_mesh());
+    return more;
   }
   world w;
   layer crawler;
@@ -165,28 +171,38 @@ TEST(SurfaceChange, AnEdgeShorterThanThreeMarginsIsShrunkToItsMiddleThird) {
 
 TEST(SurfaceChange, ProbesOfClimbsOntoFloorsAreAcceptedAtAnyDistance) {
   // Code 3 (a wall over its top onto a floor) accepts the first cell that
-  // locates the probe; a drop down a wall (code 4) only one within 2.5.
-  struct counter {
-    static navmesh_cell* far_hit(navmesh_cell* hint, const vector3d&, float* d, const vector3d&, int32_t, bool) {
-      *d = 50.0f;
-      return hint;
-    }
-  };
-  crawl_path_services far{};
-  far.cell_locate_near = counter::far_hit;
-  scoped_install<crawl_path_services> installed(crawl_path, far);
-  ledge_crawl f;
+  // locates the probe; code 1 only one within 2.5. The next surface is a
+  // tall wall facing +x set back from the ledge's edge (navmesh 1), so the
+  // probe off the edge lies that far in front of it.
   const vector3d n0(0, 1, 0), n1(1, 0, 0);
   const vector3d e(4, 0, 2), t(3, 0, 2);
-  f.path.place_crawl_probe(f.position, e, t, n0, n1, f.w.cell(0), f.w.cell(3), 3);
-  // Accepted: the probe stays where the finish distance put it, off the
-  // wall along minus the floor's normal.
-  EXPECT_FLOAT_EQ(f.path.crawl_probe_point.y, -2.0f);
-  EXPECT_FLOAT_EQ(f.path.crawl_probe_point.x, 4.0f);
-  f.path.place_crawl_probe(f.position, e, t, n0, n1, f.w.cell(0), f.w.cell(3), 1);
-  // Refused: the nearest point of the last cell of the wall, one unit down.
-  vector3d on_wall = cell_closest_point(f.w.cell(2), vector3d(4, 6, 2), false);
-  EXPECT_FLOAT_EQ(f.path.crawl_probe_point.y, on_wall.y - 1.0f);
+  vector3d put;  // where code 1 puts the probe, kept from the near wall
+  for (const float set_back : {1.0f, 3.0f}) {
+    SCOPED_TRACE(set_back);
+    const float x = 4.0f - set_back;
+    qp_navmesh wall;
+    qp_add_quad(wall, {x, 10, 0}, {x, -4, 0}, {x, -4, 4}, {x, 10, 4}, 0x01);
+    qp_link_neighbours(wall);
+    ledge_crawl f({wall});
+    navmesh_cell* next = cell_at(f.w.mesh(1), vector3d(x, -2, 2), 0x01);
+    ASSERT_NE(next, nullptr);
+    f.path.place_crawl_probe(f.position, e, t, n0, n1, f.w.cell(0), next, 3);
+    // Accepted: the probe stays where the finish distance put it, off the
+    // edge along minus the floor's normal.
+    EXPECT_FLOAT_EQ(f.path.crawl_probe_point.y, -2.0f);
+    EXPECT_FLOAT_EQ(f.path.crawl_probe_point.x, 4.0f);
+    f.path.place_crawl_probe(f.position, e, t, n0, n1, f.w.cell(0), next, 1);
+    if (set_back < 2.5f) {
+      put = f.path.crawl_probe_point;
+      EXPECT_FLOAT_EQ(put.x, 4.0f);  // accepted where it was put
+    } else {
+      // Refused: the nearest point of the wall, one unit down.
+      const vector3d on_wall = cell_closest_point(next, put, false);
+      EXPECT_FLOAT_EQ(on_wall.x, x);
+      EXPECT_FLOAT_EQ(f.path.crawl_probe_point.x, on_wall.x);
+      EXPECT_FLOAT_EQ(f.path.crawl_probe_point.y, on_wall.y - 1.0f);
+    }
+  }
 }
 
 TEST(SurfaceWalker, ReturnCodes) {
@@ -244,35 +260,32 @@ TEST(SurfaceWalker, AWalkerNearerTheWallThanTheFloorIsPutOnTheWall) {
   }
 }
 
-vector3d captured_point;
-vector3d wall_up(const info_node*) { return vector3d(1, 0, 0); }
-void capture_point(info_node*, const vector3d& p) { captured_point = p; }
+// A swift surface layer changing onto the wall: the last point it reached
+// lies on the wall (its surface normal +x).
+struct wall_changer : swift_surface_layer_inode {
+  explicit wall_changer(bool changing) {
+    flags = changing ? swift_layer_changing_surface : 0u;
+    point_surface_normal = vector3d(1, 0, 0);
+  }
+};
 
 TEST(SurfaceWalker, AChangingWalkerNotYetOnTheNewSurfaceIsPutAtItsFarEnd) {
-  swift_surface_layer_services wall{};
-  wall.surface_up = wall_up;
-  wall.set_target_surface_point = capture_point;
-  scoped_install<swift_surface_layer_services> installed(swift_surface_layer, wall);
   ledge_crawl f;
-  f.crawler.flags = swift_layer_changing_surface;
+  wall_changer wall(true);
+  f.path.crawl_layer = &wall;
   f.path.second_transition_cell = f.w.cell(3);
   vector3d position(3, 0, 1);  // still on the floor, which faces away from the wall's up
-  captured_point = vector3d(0, 0, 0);
   EXPECT_EQ(f.path.update_surface_walker(position), 0);
   vector3d far_end;
   cell_centroid(f.w.cell(2), &far_end);
   EXPECT_EQ(position.x, far_end.x);
   EXPECT_EQ(position.y, far_end.y);
   EXPECT_EQ(position.z, far_end.z);
-  EXPECT_EQ(captured_point.y, far_end.y);
+  EXPECT_EQ(wall.transition_attach_point.y, far_end.y);
   EXPECT_EQ(f.path.current_cell, f.w.cell(2));
 }
 
 TEST(SurfaceWalker, ASteppingWalkerChangingSurfacePassesTheCellsTurnedAwayFromIt) {
-  swift_surface_layer_services wall{};
-  wall.surface_up = wall_up;
-  wall.set_target_surface_point = capture_point;
-  scoped_install<swift_surface_layer_services> installed(swift_surface_layer, wall);
   // The route is the one given here: no request stands behind it.
   path_follow_services given = path_follow.defaults();
   given.advance_cell_stage = [](ai_path& p) { return p.status == ai_path_status_ok && !p.cell_route.empty(); };
@@ -281,19 +294,20 @@ TEST(SurfaceWalker, ASteppingWalkerChangingSurfacePassesTheCellsTurnedAwayFromIt
   for (const bool changing : {false, true}) {
     SCOPED_TRACE(changing ? "changing onto the wall" : "not changing");
     ledge_crawl f;
+    wall_changer wall(changing);
+    f.path.crawl_layer = &wall;
     f.path.goal_location = {f.w.cell(2), ai_path_location_cell};
-    f.crawler.flags = changing ? swift_layer_changing_surface : 0u;
-    captured_point = vector3d(0, 0, 0);
     EXPECT_EQ(f.path.advance_on_surface(from), 0);
     // The floor's next cell is taken unless the walker is changing onto
     // the wall: then the wall's first cell, and he attaches where he was.
     EXPECT_EQ(f.path.current_cell, changing ? f.w.cell(3) : f.w.cell(0));
-    EXPECT_EQ(captured_point.z, changing ? from.z : 0.0f);
+    EXPECT_EQ(wall.transition_attach_point.z, changing ? from.z : 0.0f);
   }
   // Nothing on the route agrees: the route is used up.
   ledge_crawl f;
+  wall_changer wall(true);
+  f.path.crawl_layer = &wall;
   f.path.goal_location = {f.w.cell(2), ai_path_location_cell};
-  f.crawler.flags = swift_layer_changing_surface;
   f.path.cell_route = {f.w.cell(0)};
   EXPECT_EQ(f.path.advance_on_surface(from), 1);
 }

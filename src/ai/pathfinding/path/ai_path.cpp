@@ -451,12 +451,12 @@ int32_t ai_path::advance_on_surface(const vector3d& from) {
   const bool changing = layer_kind == ai_path_layer_surface && crawl_layer != nullptr &&
                         (swift_layer_state_word(crawl_layer) & swift_layer_changing_surface) != 0;
   if (changing) {
-    const vector3d up = swift_surface_layer().surface_up(crawl_layer);
+    const vector3d up = crawl_layer_surface_up(crawl_layer);
     for (int refused = 0; refused < surface_refusal_limit && current_cell != nullptr; ++refused) {
       vector3d n;
       cell_surface_normal(current_cell, &n, false);
       if (vector3d_dot(n, up) >= 0.7f) break;
-      swift_surface_layer().set_target_surface_point(crawl_layer, from);
+      crawl_layer_set_target_surface_point(crawl_layer, from);
       if (!has_more_points()) return 1;
       navmesh_cell* refused_cell = current_cell;
       advance(from);

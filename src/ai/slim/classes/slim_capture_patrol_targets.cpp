@@ -28,17 +28,16 @@ namespace slim {
 
 namespace {
 
+// A point that makes pedestrians watch, or a refresh of the one held for the
+// same entity and type (the time is the point's tag); the slot index, or -1
+// when the table is full.
 int32_t add_spectacle_point(const vector3d& position, int32_t type, float radius, float time, uint32_t entity,
                             float shrink_time) {
   return ::spectacle_add_point_of_interest(position.x, position.y, position.z, static_cast<uint32_t>(type), radius,
                                            time, entity, shrink_time);
 }
 
-constexpr slim_spectacle_services spectacle_defaults = {&add_spectacle_point};
-
 }  // namespace
-
-constinit service_table<slim_spectacle_services> slim_spectacle{spectacle_defaults};
 
 namespace {
 
@@ -357,7 +356,7 @@ void slim_add_point_of_interest_command::execute(slim_generic_controller* contro
   const float shrink = poi_shrink_time.get(controller);
   const entity_base* entity = node->get_target_entity(e);
   if (entity == nullptr) return;
-  slim_spectacle().add_point_of_interest(p, spectacle_type, r, time, entity->handle, shrink);
+  add_spectacle_point(p, spectacle_type, r, time, entity->handle, shrink);
 }
 
 }  // namespace slim

@@ -12,25 +12,11 @@
 
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/vars/slim_option_vars.h"
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 namespace slim {
 
 class slim_generic_controller;
-
-// ---- spectacle points --------------------------------------------------
-
-// What the point-of-interest command asks of the spectacle points (by
-// default the civilian code's table answers; the time is the point's tag).
-struct slim_spectacle_services {
-  // Adds a point that makes pedestrians watch, or refreshes the one held
-  // for the same entity and type; the slot index, or -1 when full.
-  int32_t (*add_point_of_interest)(const vector3d& position, int32_t type, float radius, float time,
-                                   uint32_t entity, float shrink_time);
-};
-extern service_table<slim_spectacle_services> slim_spectacle;
-
 
 // ---- the commands ------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "anim/jobs/animation_pose_seam.h"
+#include "anim/jobs/animation_pose_step.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,19 @@ class recording_instance : public als::alsAnimInstance {
 
 // The pose step hands its stretch (previous, then current phase) to the meta
 // instance in the instance's own order (current first), with the bone table.
-TEST(AnimationPoseSeam, TheDefaultEvaluatesTheMetaInstanceWithTheBoneTable) {
+TEST(AnimationPoseStep, AMetaInstanceIsEvaluatedInItsOwnPhaseOrderWithTheBoneTable) {
   recording_instance instance;
   nalPose pose{};
   nalBoneTable bones{};
-  animation_pose().meta_evaluate(&instance, 0.25f, 0.5f, &pose, &bones);
+  animation_pose_meta_evaluate(&instance, 0.25f, 0.5f, &pose, &bones);
   EXPECT_EQ(instance.calls, 1);
   EXPECT_EQ(instance.phase, 0.5f);
   EXPECT_EQ(instance.previous_phase, 0.25f);
   EXPECT_EQ(instance.pose, &pose);
   EXPECT_EQ(instance.extra, &bones);
   // Without a pose there is nothing to write into.
-  animation_pose().meta_evaluate(&instance, 0.25f, 0.5f, nullptr, &bones);
-  animation_pose().meta_evaluate(nullptr, 0.25f, 0.5f, &pose, &bones);
+  animation_pose_meta_evaluate(&instance, 0.25f, 0.5f, nullptr, &bones);
+  animation_pose_meta_evaluate(nullptr, 0.25f, 0.5f, &pose, &bones);
   EXPECT_EQ(instance.calls, 1);
 }
 
