@@ -23,6 +23,7 @@
 #include "world/streaming/region.h"
 #include "app/world.h"
 #include "app/world_hero.h"
+#include "app/run_checksum.h"
 #include "core/base/stub_log.h"
 #include "core/memory/frame_scratch.h"
 #include "entity/model/entity.h"
@@ -226,6 +227,7 @@ void world_frame_advance(world* w, float dt) {
   hero_ground_probe_step(w);            // and its ground probe
   demo_crate_drop_step(w);              // and the demo's crates
   demo_pad_script_step(w);              // and its pad script
+  run_checksum_frame(w);                // and its state checksum
   region_table_frame_update(w->regions, dt);  // 44
 
   ped_spawn_search();  // 45

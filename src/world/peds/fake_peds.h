@@ -52,6 +52,12 @@ struct fake_ped {
   uint8_t walk_state;   // fake_ped_walk's
   uint8_t kind;
   uint8_t visible;      // in view this frame
+  // The record's own rand generator: its batch runs on whichever thread
+  // takes it, and draws from this so it draws the same on any.
+  uint32_t rand_state;
+  // What the frame's batches leave for the frame to finish in record order
+  // once they are all done (fake_ped_pending_*).
+  uint8_t pending;
 
   fake_ped();
   ~fake_ped();
@@ -107,6 +113,15 @@ struct fake_peds_state {
   fake_peds_state();  // the default textures
 };
 extern fake_peds_state g_fake_peds;
+
+// What the frame hands a record's batch, and what the batch leaves for the
+// frame to finish: a free record that may try a placement this frame; a
+// spawn point found for it (in its transform, target, link and kind), to be
+// taken if its segment still has room; or a promotion to a pooled ped.
+inline constexpr uint8_t fake_ped_pending_none = 0;
+inline constexpr uint8_t fake_ped_pending_place = 1;
+inline constexpr uint8_t fake_ped_pending_promote = 2;
+inline constexpr uint8_t fake_ped_pending_try = 3;
 
 // Once per frame on the main thread, after the ped and vendor batches.
 void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, const vector3d& camera_forward);
