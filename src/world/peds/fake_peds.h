@@ -99,11 +99,13 @@ struct fake_peds_state {
   // What the batches change lies on lines of its own, apart from what every
   // record of every batch reads above: each change would otherwise take
   // those lines from the other processors.
-  alignas(64) std::atomic<int32_t> placements{0};
+  alignas(64) std::atomic<int32_t> placements{0};  // the tries the frame handed out
   alignas(64) std::atomic<int32_t> promotions{0};  // in promotion_frame
   uint32_t promotion_frame = 0;
   recursive_lock promotion_lock{};
-  alignas(64) std::atomic<int32_t> placement_slot{0};  // taken modulo the 8 result slots
+  // The frame's first result slot (modulo the 8): a try takes the one its
+  // record's place in the array puts it on from there.
+  alignas(64) std::atomic<int32_t> placement_slot{0};
   alignas(64) char read_mostly_after = 0;  // keeps the texture tables off placement_slot's line
   // The names and counts as scripts set them (by view, then kind) and as
   // the render step reads them (by kind, then view).
