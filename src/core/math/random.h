@@ -2,14 +2,14 @@
 // relies on.
 #pragma once
 
+#include <cstdint>
+
 // rand() / 32767 * max: a value in [0, max].
 float random_float(float max);
 // a + (b - a) * rand() / 32767.
 float random_range(float a, float b);
 // rand() x (1 / 32767): a value in [0, 1], 1.0 itself when rand() is 32767.
 float random_unit_float();
-
-#include <cstdint>
 
 // While it lives, the calling thread's rand() draws from `state`, a
 // generator of the caller's own (the run time's, as a thread's is); at its
@@ -32,5 +32,6 @@ class own_rand_draws {
 };
 
 // A generator's first state for a thing known by `key` (a handle, an
-// index): distinct keys start distinct sequences, never the same one.
+// index): distinct keys start at distinct states, far apart in the
+// sequence even for neighbouring keys.
 uint32_t own_rand_seed(uint32_t key);

@@ -5,7 +5,6 @@
 #include "ai/core/ai_core.h"
 #include "core/math/random.h"
 #include "entity/actor/actor.h"
-
 #include "world/peds/fake_peds.h"
 #include "world/peds/ped_activity.h"
 
