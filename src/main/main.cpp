@@ -8,11 +8,11 @@
 // With --frames the window is closed after N passes of the message loop.
 // The game clock is driven: each frame moves it on by S seconds (1/60 unless
 // --step says otherwise), so a run of N frames is N × S seconds of game time
-// however fast the machine is, and runs repeat exactly as long as no job
-// draws from the per-thread `rand` (the peds' AI and spawns do): with
-// --workers 0 the job queue starts no worker threads and every job runs on
-// the main thread in the order queued, so those runs repeat too. Time-outs that a
-// person would wait for (the video-mode confirmation) stay in real time.
+// however fast the machine is, and runs repeat exactly: with --workers 0
+// the job queue starts no worker threads and every job runs on the main
+// thread in the order queued, and a run with workers gives that run's
+// results. Time-outs that a person would wait for (the video-mode
+// confirmation) stay in real time.
 // At the end a summary goes to stdout: the game-flow states in the order they
 // ran with the frame each began, the world frames, the frames ticked and
 // rendered, the simulated seconds and the exit code, after a line that
@@ -23,8 +23,10 @@
 // the actors' logic systems did (how many, their state changes, how far root
 // motion moved their actors), what the pooled peds did (how many came into
 // play, how many wander at the end, how far they walked, how often one came
-// back, the most impostors in the crowd), and one with the frames
-// the device presented and its calls per frame.
+// back, the most impostors in the crowd), one with the frames
+// the device presented and its calls per frame, and the state checksum
+// folded over every world frame ("state checksum: 0x... over N world
+// frames"), which tells apart two runs that took different paths.
 // Every 60 rendered world frames a line tells what the city's visibility did
 // in that frame ("city view: frame N, visible regions ..., occluder quads
 // ..., legos drawn ..., entities culled ...").

@@ -6,10 +6,13 @@
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
-#         [-DWORKERS=<n>] [-DEXPECT_PEDS_WALK=ON] -P headless_run.cmake
-# WORKERS is the game's --workers: with 0 every job runs on the main thread,
-# which a REPEAT run needs now that the peds' jobs draw from the per-thread
-# rand.
+#         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] -P headless_run.cmake
+# WORKERS is the game's --workers: with 0 every job runs on the main thread
+# in the order queued. COMPARE_WORKERS runs the game again with each of
+# those worker counts: the threaded frame must give the inline frame's
+# results, so each run must print the same summary, its state checksum (a
+# checksum of the hero's, the peds' and the traffic's state folded in every
+# world frame) included.
 # Without DAMAGE the run must end with exit code 0, reach play ("in game")
 # and run at least MIN_WORLD_FRAMES world frames (default 60); EXPECT_FLOW
 # and EXPECT_WORLD_FRAMES pin the summary's game-flow line and world-frame
@@ -79,6 +82,7 @@ endif()
 if(DEFINED WALK)
   list(APPEND step_words --walk ${WALK})
 endif()
+set(words_without_workers ${step_words})
 if(DEFINED WORKERS)
   list(APPEND step_words --workers ${WORKERS})
 endif()
@@ -513,6 +517,21 @@ if(DEFINED EXPECT_CRATES)
   if(CMAKE_MATCH_1 LESS least_fall OR NOT CMAKE_MATCH_1 LESS most_fall)
     message(FATAL_ERROR "the demo crates came down ${CMAKE_MATCH_1} m between them, not about 3 m each: ${crate_lines}")
   endif()
+endif()
+
+if(DEFINED COMPARE_WORKERS)
+  if(NOT run_output MATCHES "state checksum: 0x[0-9a-f]+ over [1-9][0-9]* world frames")
+    message(FATAL_ERROR "the summary gives no state checksum over the world frames:\n${run_output}")
+  endif()
+  set(first_words ${step_words})
+  foreach(workers IN LISTS COMPARE_WORKERS)
+    set(step_words ${words_without_workers} --workers ${workers})
+    run_game(threaded_output threaded_errors threaded_result)
+    if(NOT threaded_result EQUAL 0 OR NOT threaded_output STREQUAL run_output)
+      message(FATAL_ERROR "the run with --workers ${workers} differs from the first (${first_words}):\n${run_output}\n---\n${threaded_output}\n${threaded_errors}")
+    endif()
+  endforeach()
+  set(step_words ${first_words})
 endif()
 
 if(REPEAT)

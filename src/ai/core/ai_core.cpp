@@ -1,5 +1,7 @@
 #include "ai/core/ai_core.h"
 
+#include "core/math/random.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -16,6 +18,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/resources/core_ai_resource.h"
 #include "ai/resources/state_graph.h"
+#include "core/math/random.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/teams/team_lists.h"
 #include "core/debug/debug.h"
@@ -87,6 +90,7 @@ ai_core::ai_core(core_ai_resource* r, const param_list* instance, actor* a) : ow
   // the very frame it waits for).
   ai_global_scope global(this);
   alive = owner == nullptr || owner->is_alive() ? 1 : 0;
+  rand_state = own_rand_seed(owner != nullptr ? owner->handle : 0);
   init_from_resource(r);
   if (global.entered) link_into_active_list();
   if (instance != nullptr) {

@@ -197,6 +197,11 @@ struct ai_core {
   // The kind code of the item a civilian holds (its item holder writes it
   // when a civilian takes an item; the holder's set_owner clears it).
   uint32_t held_item_kind = 0;
+  // The core's own rand generator: its frame, its modules' frames and its
+  // ped's job run as jobs on whichever thread takes them, and draw from
+  // this (seeded from the actor's handle) so that they draw the same
+  // whichever thread that is.
+  uint32_t rand_state = 1;
   // Walking beside another ped: the word the ped manager's walk pair gives
   // this actor (the wander state reads it), 0 while walking alone.
   uint32_t walk_word = 0;

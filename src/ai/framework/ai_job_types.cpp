@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "ai/core/ai_core.h"
 #include "ai/core/info_node.h"
@@ -13,6 +14,7 @@
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_checker.h"
 #include "core/jobs/job_queue.h"
+#include "core/math/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
@@ -118,6 +120,17 @@ void pre_frame_step(ai_core* core, uint32_t) {
 
 void core_frame_step(ai_core* core, uint32_t) { core->frame_advance(ai_job_time_factor(core) * ai_core_scale); }
 
+// A core's step, and each of its modules' steps, draws from the core's own
+// generator: the thread that runs the job is any. A chosen list holds one
+// module of a kind per core, so no two jobs of a pass draw from one core's
+// at once. A step without a core draws from the thread's.
+struct core_draws {
+  explicit core_draws(ai_core* core) {
+    if (core != nullptr) draws.emplace(core->rand_state);
+  }
+  std::optional<own_rand_draws> draws;
+};
+
 // A core job runs a run of consecutive cores of its batch's array, each as
 // a job of its own would: words 0-3 hold the run's first core's place in
 // the array, that place, the run's length and the step.
@@ -129,6 +142,7 @@ void run_cores(jq_job* job) {
   const int64_t was = t_core_order;
   for (uint32_t i = 0; i < count; ++i) {
     t_core_order = first + i;
+    core_draws draws(cores[i]);
     step(cores[i], first + i);
   }
   t_core_order = was;
@@ -154,14 +168,18 @@ void determiner_job(jq_job* job) {
 // list, its place there and the run's length.
 void ai_inode_job(jq_job* job) {
   info_node* const* modules = payload<info_node*>(job, 0);
-  for (uint32_t i = 0, n = job->payload[2]; i < n; ++i)
+  for (uint32_t i = 0, n = job->payload[2]; i < n; ++i) {
+    core_draws draws(modules[i]->get_owner());
     modules[i]->frame_advance(module_time_step(modules[i], ai_inode_scale));
+  }
 }
 
 void post_ai_inode_job(jq_job* job) {
   info_node* const* modules = payload<info_node*>(job, 0);
-  for (uint32_t i = 0, n = job->payload[2]; i < n; ++i)
+  for (uint32_t i = 0, n = job->payload[2]; i < n; ++i) {
+    core_draws draws(modules[i]->get_owner());
     modules[i]->post_frame_advance(module_time_step(modules[i], post_ai_inode_scale));
+  }
 }
 
 // n steps cut into at most a spread's room of runs of consecutive places.

@@ -22,6 +22,8 @@
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
+#include "core/math/random.h"
+#include "crt/crt.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "fixtures/crowd_kit/ai_trace_runner.h"
 #include "interfaces/damage/damage_interface.h"
@@ -509,6 +511,36 @@ TEST_F(AiJobs, ABatchRunFromACoresStepLeavesTheRunsOfTheBatchItRunsIn) {
     const int batches_inside = frames * static_cast<int>((outer + 15) / 16);
     for (uint32_t p = 0; p < inner; ++p) EXPECT_EQ(inner_calls[p].load(), batches_inside) << "inner place " << p;
   }
+}
+
+// A core's step draws from the core's own generator, on whichever thread
+// runs it: each core draws the inline run's numbers with workers too, and
+// the thread that runs the batch keeps its own sequence as it was.
+std::vector<std::vector<int>> drawn;
+void drawing_step(ai_core*, uint32_t place) {
+  for (int k = 0; k < 3; ++k) drawn[place].push_back(rand());
+}
+
+TEST_F(AiJobs, EachCoreDrawsItsOwnNumbersOnWorkersAsInline) {
+  constexpr uint32_t n = 48;
+  std::vector<std::vector<int>> runs[2];
+  for (bool with_jobs : {false, true}) {
+    SCOPED_TRACE(with_jobs ? "jobs" : "inline");
+    std::unique_ptr<ai_jobs_scope> jobs;
+    if (with_jobs) jobs = std::make_unique<ai_jobs_scope>(3);
+    crowd_kit_options o;
+    o.count = n;
+    crowd_kit& c = make(o);
+    ASSERT_EQ(c.cores.size(), n);
+    for (uint32_t i = 0; i < n; ++i) c.cores[i]->rand_state = own_rand_seed(i);
+    drawn.assign(n, {});
+    const uint32_t thread_state = crt_rand_state();
+    for (int frame = 0; frame < 4; ++frame) ai_run_core_steps(ai_core_job_type, c.cores.data(), n, drawing_step);
+    EXPECT_EQ(crt_rand_state(), thread_state) << "the batch's thread keeps its own draws";
+    runs[with_jobs ? 1 : 0] = drawn;
+  }
+  EXPECT_EQ(runs[1], runs[0]);
+  EXPECT_NE(runs[0][0], runs[0][1]) << "two cores draw different numbers";
 }
 
 // Steps whose results the caller takes run by run while the batch goes on:

@@ -9,6 +9,7 @@
 #include "app/demo/hero_ground_probe.h"
 #include "app/demo/interface_report.h"
 #include "app/demo/ped_report.h"
+#include "app/demo/run_checksum.h"
 #include "app/frame_observers.h"
 
 namespace {
@@ -29,6 +30,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_crate_drop_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_pad_script_step(w); }},
+    {frame_point_after_triggers, [](world* w, float) { run_checksum_frame(w); }},
     {frame_point_world_rendered, [](world*, float) { city_view_report_frame(); }},
 };
 

@@ -10,6 +10,7 @@
 #include "app/demo/interface_report.h"
 #include "app/demo/ped_report.h"
 #include "app/demo/post_process_report.h"
+#include "app/demo/run_checksum.h"
 #include "app/district_streaming_link.h"
 #include "app/game_flow.h"
 #include "app/game_render.h"
@@ -79,6 +80,7 @@ void demo_summary_print(double step, int exit_code) {
   const uint64_t device_calls = d3d9_control_total_calls();
   printf("frames presented %u, device calls per frame %llu\n", presented,
          static_cast<unsigned long long>(presented != 0 ? device_calls / presented : 0));
+  run_checksum_print(stdout);
   printf("world frames %u, frames ticked %u, frames rendered %u, simulated seconds %.3f, exit code %d\n",
          trace.world_frames, app_stats.ticks, app_stats.renders, app_stats.simulated_seconds, exit_code);
   fflush(stdout);

@@ -10,6 +10,7 @@
 #include "core/debug/debug.h"
 #include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock_try.h"
+#include "core/math/random.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
 #include "render/ngl/ngl_record.h"
@@ -106,21 +107,33 @@ struct placement_source {
 };
 
 // A placement try. The spawn point and the segment's capacity are worked out
-// on copies, outside the road counter lock: the lock is held only to copy
-// the search result and to check the segment's count and, with `count`,
-// raise it in the same step. The batches of a frame make up to 50 tries
-// between them, and with the whole of each try under the lock they took
-// turns for most of a frame.
-bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source,
-                  bool count) {
+// in the record's batch, outside the road counter lock; whether the segment
+// still has room is decided once every batch is done, record by record in
+// the array's order (take_placement), so the records placed, and which of
+// two tries on one segment wins, are the same however the batches fell on
+// the threads. The try's result slot comes from the record's place in the
+// array and the frame, not from the order the tries were made in.
+void try_placement(fake_ped& r, uint32_t index, const vector3d& camera, const vector3d& forward,
+                   placement_source& source) {
   const float lateral = static_cast<float>(rand()) / 32767.0f - 0.5f;
   const uint32_t slot =
-      static_cast<uint32_t>(g_fake_peds.placement_slot.fetch_add(1, std::memory_order_relaxed)) % placement_slots;
+      (static_cast<uint32_t>(g_fake_peds.placement_slot.load(std::memory_order_relaxed)) + index) % placement_slots;
   source.copy();
   vector3d position, direction, facing_point;
   const sidewalk_link link = spawn_point_on_result_link(source.slots[slot], source.position, position, direction,
                                                         facing_point, camera, forward, lateral);
-  if (link.segment == sidewalk_link::none) return false;
+  if (link.segment == sidewalk_link::none) return;
+  r.transform.set_from_facing_up(direction, vector3d(0, 1, 0), position);
+  r.target = vector3d_add(facing_point, vector3d(0, 1, 0));
+  *r.link = link;
+  r.kind = static_cast<uint8_t>(rand() % fake_ped_kind_count);
+  r.pending = fake_ped_pending_place;
+}
+
+// The end of a try: the record fades in at the spawn point when its segment
+// has room for another impostor, the room taken. Run on the frame's thread.
+bool take_placement(fake_ped& r, const vector3d& camera, bool count) {
+  const sidewalk_link link = *r.link;
   road_segment* seg = road_network_segment(link.segment);
   vector3d a, b;
   if (seg == nullptr || !road_segment_points(seg, a, b)) return false;
@@ -128,26 +141,22 @@ bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, 
   {
     counter_lock_scope held;
     if (seg->fake_ped_count >= capacity) return false;
-    // A full segment is the common miss, so the link and distance tests
-    // still come after its count; they add a few instructions to the hold.
-    if (!link.valid() || !is_far_from_viewer(position, camera)) return false;
+    if (!link.valid() || !is_far_from_viewer(position_of(r), camera)) return false;
     if (count && g_road_network != nullptr) ++seg->fake_ped_count;
   }
-  r.transform.set_from_facing_up(direction, vector3d(0, 1, 0), position);
-  r.target = vector3d_add(facing_point, vector3d(0, 1, 0));
-  *r.link = link;
   r.alpha = static_cast<uint8_t>(fake_ped_fade_in);
   r.fade_step = fake_ped_fade_in;
-  r.kind = static_cast<uint8_t>(rand() % fake_ped_kind_count);
   return true;
 }
 
-void place_free_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source) {
-  fake_peds_state& s = g_fake_peds;
-  // The limit holds across the batches: a slot is taken before the try.
-  if (s.placements.load(std::memory_order_relaxed) >= s.placement_limit) return;
-  if (s.placements.fetch_add(1, std::memory_order_relaxed) >= s.placement_limit) return;
-  if (place_record(r, camera, forward, source, true)) r.walk_state = 0;
+bool place_record(fake_ped& r, const vector3d& camera, const vector3d& forward, placement_source& source,
+                  bool count) {
+  try_placement(r, static_cast<uint32_t>(&r - g_fake_peds.records), camera, forward, source);
+  if (r.pending != fake_ped_pending_place) return false;
+  r.pending = fake_ped_pending_none;
+  if (take_placement(r, camera, count)) return true;
+  *r.link = sidewalk_link();
+  return false;
 }
 
 void step_placed_record(fake_ped& r, const vector3d& camera, const vector3d& forward, float dt) {
@@ -161,8 +170,10 @@ void step_placed_record(fake_ped& r, const vector3d& camera, const vector3d& for
   if (h2 > radius * radius) {
     r.fade_step = fake_ped_fade_out;
   } else if (std::fabs(dy) < promotion_height && h2 < least * least && r.fade_step >= 0) {
-    fake_ped_promote(r, camera, forward);
-    fade = r.fade_step != 0;
+    // The impostor fades out whether or not a ped takes its place; which
+    // pooled ped does is settled after the batches, in record order.
+    r.fade_step = fake_ped_fade_out;
+    r.pending = fake_ped_pending_promote;
   } else {
     fade = r.fade_step != 0;
   }
@@ -208,7 +219,9 @@ fake_ped::fake_ped()
       view_bits(0),
       walk_state(0),
       kind(0),
-      visible(0) {
+      visible(0),
+      rand_state(1),
+      pending(fake_ped_pending_none) {
   transform.set_identity();
 }
 
@@ -273,6 +286,7 @@ void fake_peds_init_some() {
   for (int32_t i = 0; i < fake_ped_inits_per_frame && s.ready_count < s.capacity; ++i) {
     fake_ped& r = s.records[s.ready_count];
     r.shade = static_cast<uint8_t>(128 + rand() % 128);
+    r.rand_state = own_rand_seed(static_cast<uint32_t>(s.ready_count));
     r.drawn_alpha = 255;
     r.view_bits = 0;
     ++s.ready_count;
@@ -354,12 +368,10 @@ void fake_ped_move(fake_ped& r, float dt) {
   }
 }
 
-void fake_ped_promote(fake_ped& r, const vector3d& camera, const vector3d& forward) {
-  (void)camera;
-  (void)forward;
-  if (r.fade_step < 0) return;
-  // The impostor fades out whether or not a ped takes its place.
-  r.fade_step = fake_ped_fade_out;
+namespace {
+// A pooled ped of the record's kind out of play takes the impostor's place
+// and walks on from it, while the frame's promotions last.
+void take_promotion(fake_ped& r) {
   fake_peds_state& s = g_fake_peds;
   entity* found = nullptr;
   {
@@ -397,6 +409,16 @@ void fake_ped_promote(fake_ped& r, const vector3d& camera, const vector3d& forwa
     s.promotions.fetch_sub(1);
   }
 }
+}  // namespace
+
+void fake_ped_promote(fake_ped& r, const vector3d& camera, const vector3d& forward) {
+  (void)camera;
+  (void)forward;
+  if (r.fade_step < 0) return;
+  // The impostor fades out whether or not a ped takes its place.
+  r.fade_step = fake_ped_fade_out;
+  take_promotion(r);
+}
 
 void fake_ped_reset(fake_ped& r) {
   r.alpha = 0;
@@ -428,12 +450,51 @@ void fake_peds_job(jq_job* job) {
   placement_source source;
   for (uint32_t i = 0; i < count; ++i) {
     fake_ped& r = records[i];
-    if (r.alpha == 0)
-      place_free_record(r, camera, forward, source);
-    else
+    own_rand_draws draws(r.rand_state);
+    if (r.alpha != 0)
       step_placed_record(r, camera, forward, s.dt);
+    else if (r.pending == fake_ped_pending_try)
+      try_placement(r, static_cast<uint32_t>(&r - s.records), camera, forward, source);
   }
 }
+
+namespace {
+// Before the batches: the frame's placement tries go to the first free
+// records in the array, up to the frame's limit.
+void hand_out_tries(fake_peds_state& s, int32_t n) {
+  int32_t tries = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    fake_ped& r = s.records[i];
+    r.pending = fake_ped_pending_none;
+    if (r.alpha == 0 && tries < s.placement_limit) {
+      r.pending = fake_ped_pending_try;
+      ++tries;
+    }
+  }
+  s.placements = tries;
+}
+
+// After the batches, record by record in the array's order: the spawn
+// points found are taken while their segments have room, and the
+// promotions asked for are made while the frame's last.
+void finish_pending(fake_peds_state& s, int32_t n, const vector3d& camera) {
+  for (int32_t i = 0; i < n; ++i) {
+    fake_ped& r = s.records[i];
+    const uint8_t pending = r.pending;
+    r.pending = fake_ped_pending_none;
+    if (pending == fake_ped_pending_place) {
+      if (take_placement(r, camera, true))
+        r.walk_state = 0;
+      else
+        *r.link = sidewalk_link();
+    } else if (pending == fake_ped_pending_promote) {
+      take_promotion(r);
+    }
+  }
+  // The next frame's tries start their result slots further on.
+  s.placement_slot.fetch_add(s.placements.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+}  // namespace
 
 void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, const vector3d& camera_forward) {
   fake_ped_settings& set = g_fake_ped_settings;
@@ -470,6 +531,7 @@ void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, con
 
   const int32_t n = s.ready_count;
   if (n <= 0) return;
+  hand_out_tries(s, n);
   job_batch batch(fake_ped_job_type);
   auto batch_at = [&](int32_t first) {
     jq_job job{};
@@ -489,6 +551,7 @@ void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, con
   batch.submit_spread(spread, spread_count);
   for (; first < n; first += fake_ped_batch_size) batch.submit(batch_at(first));
   batch.finish();
+  finish_pending(s, n, camera);
 }
 
 // ---- the render step ----

@@ -52,6 +52,12 @@ struct fake_ped {
   uint8_t walk_state;   // fake_ped_walk's
   uint8_t kind;
   uint8_t visible;      // in view this frame
+  // The record's own rand generator: its batch runs on whichever thread
+  // takes it, and draws from this so it draws the same on any.
+  uint32_t rand_state;
+  // What the frame's batches leave for the frame to finish in record order
+  // once they are all done (fake_ped_pending_*).
+  uint8_t pending;
 
   fake_ped();
   ~fake_ped();
@@ -93,11 +99,13 @@ struct fake_peds_state {
   // What the batches change lies on lines of its own, apart from what every
   // record of every batch reads above: each change would otherwise take
   // those lines from the other processors.
-  alignas(64) std::atomic<int32_t> placements{0};
+  alignas(64) std::atomic<int32_t> placements{0};  // the tries the frame handed out
   alignas(64) std::atomic<int32_t> promotions{0};  // in promotion_frame
   uint32_t promotion_frame = 0;
   recursive_lock promotion_lock{};
-  alignas(64) std::atomic<int32_t> placement_slot{0};  // taken modulo the 8 result slots
+  // The frame's first result slot (modulo the 8): a try takes the one its
+  // record's place in the array puts it on from there.
+  alignas(64) std::atomic<int32_t> placement_slot{0};
   alignas(64) char read_mostly_after = 0;  // keeps the texture tables off placement_slot's line
   // The names and counts as scripts set them (by view, then kind) and as
   // the render step reads them (by kind, then view).
@@ -107,6 +115,15 @@ struct fake_peds_state {
   fake_peds_state();  // the default textures
 };
 extern fake_peds_state g_fake_peds;
+
+// What the frame hands a record's batch, and what the batch leaves for the
+// frame to finish: a free record that may try a placement this frame; a
+// spawn point found for it (in its transform, target, link and kind), to be
+// taken if its segment still has room; or a promotion to a pooled ped.
+inline constexpr uint8_t fake_ped_pending_none = 0;
+inline constexpr uint8_t fake_ped_pending_place = 1;
+inline constexpr uint8_t fake_ped_pending_promote = 2;
+inline constexpr uint8_t fake_ped_pending_try = 3;
 
 // Once per frame on the main thread, after the ped and vendor batches.
 void fake_peds_frame(float dt, const vector3d& hero, const vector3d& camera, const vector3d& camera_forward);

@@ -560,4 +560,64 @@ TEST_F(FakePedsThreaded, TheSegmentsCountsMatchTheirImpostorsAcrossTheBatches) {
   EXPECT_TRUE(full) << "some segment filled up, so tries met a full segment";
 }
 
+// The threaded frame gives the inline frame's crowd: the batches race for
+// the frame's fifty tries, for the segments' room and for the forty
+// promotions, and each record draws its spawn points; whichever thread runs
+// which batch, the same records are placed at the same points, and the
+// same impostors become the same peds.
+TEST_F(FakePedsThreaded, TheBatchesGiveTheInlineFramesCrowd) {
+  g_fake_ped_settings.spawn_rate = 1;  // the segments fill: tries meet full ones
+  for (int i = 0; i < 100; ++i) add_ped(i % 2 == 0 ? "ch_pedm_01" : "ch_pedf_01");
+  const sidewalk_link leg = sidewalk_link::from_segment(road_grid_street(desc, true, 2, 3), 0);
+  struct record_state {
+    uint8_t alpha;
+    int8_t fade_step;
+    uint8_t kind;
+    uint32_t segment;
+    float x, z;
+    bool operator==(const record_state&) const = default;
+  };
+  struct crowd {
+    std::vector<record_state> records;
+    std::vector<bool> peds_in_play;
+    std::vector<int32_t> segment_counts;
+    bool operator==(const crowd&) const = default;
+  };
+  auto play = [&](bool threaded) {
+    jobs_enabled = threaded;
+    for (auto& p : peds) ped_reset(p.get());
+    for (uint32_t s = 0; s < segment_count(); ++s) road_network_segment(s)->fake_ped_count = 0;
+    g_fake_peds.placement_slot = 0;
+    g_fake_peds.promotions = 0;
+    g_fake_peds.promotion_frame = 0;
+    ready(1000);
+    // One record in twenty stands near the camera, in every batch; the
+    // rest are free and try placements.
+    for (int32_t i = 0; i < 1000; i += 20)
+      stand(record(i), vector3d(camera.x + 20.0f + 0.01f * i, 0.7f, camera.z), ahead, static_cast<uint8_t>(i % 3),
+            leg);
+    crowd c;
+    for (int f = 0; f < 6; ++f) {
+      entity_test::g_frame = 400 + f;
+      frame(camera);
+    }
+    for (int32_t i = 0; i < 1000; ++i) {
+      const fake_ped& r = record(i);
+      c.records.push_back({r.alpha, r.fade_step, r.kind, r.link->segment, r.transform.m[3][0], r.transform.m[3][2]});
+    }
+    for (const auto& p : peds) c.peds_in_play.push_back(p->is_visible_now());
+    for (uint32_t s = 0; s < segment_count(); ++s) c.segment_counts.push_back(road_network_segment(s)->fake_ped_count);
+    return c;
+  };
+  const crowd inline_crowd = play(false);
+  int32_t placed = 0;
+  for (const record_state& r : inline_crowd.records) placed += r.alpha > 0 && r.fade_step > 0 ? 1 : 0;
+  // Six frames of fifty tries on segments with room for far fewer.
+  ASSERT_GT(placed, 0);
+  ASSERT_LT(placed, 300);
+  ASSERT_EQ(std::count(inline_crowd.peds_in_play.begin(), inline_crowd.peds_in_play.end(), true), 40)
+      << "the first frame's forty promotions";
+  for (int run = 0; run < 3; ++run) EXPECT_TRUE(play(true) == inline_crowd) << "threaded run " << run;
+}
+
 }  // namespace

@@ -12,6 +12,8 @@
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/traffic/road/road_network.h"
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
 #include "world/peds/fake_peds.h"
 #include "world/peds/ped_job_types.h"
 #include "world/peds/ped_manager.h"
@@ -53,6 +55,57 @@ TEST(PedSpawnPositionSearch, EachSearchFillsTheOlderResultOfItsPairWithLegsNearI
   EXPECT_GT(valid, 0u);
   EXPECT_EQ(second->position.x, 300.0f);
   clear_results();
+}
+
+// The near and the far search share one sweep and one ring of directions;
+// on workers the two jobs of a frame run in either order, or at once, and
+// each must still probe where the inline run's would: the same radius, the
+// same phase and the same directions, so the same segments.
+TEST(PedSpawnPositionSearch, SearchesOnWorkersProbeWhereTheInlineSearchesDo) {
+  road_grid_desc desc;
+  desc.columns = desc.rows = 6;
+  ped_test_city city(desc);
+  ASSERT_TRUE(city.ok);
+  using segments = std::vector<uint32_t>;
+  auto play = [&](bool threaded) {
+    const bool jobs_were = jobs_enabled;
+    if (threaded) {
+      jobs_enabled = true;
+      jq_init();
+      jq_set_job_capacity(64);
+      jq_set_job_type_capacity(4);
+      jq_set_worker_count(3);
+      ped_spawn_pos_search_job_type.register_type();
+    }
+    clear_results();
+    ped_spawn_position_search_reset();
+    spawn_direction_ring_reset();
+    std::vector<segments> found;
+    ped_spawn_position_request near{}, far{};
+    for (int f = 0; f < 40; ++f) {
+      const vector3d at(300.0f + 3.0f * f, 5.0f, 300.0f);
+      near = {at, {0, 0, 1}, 100.0f, 20.0f, ped_spawn_pair_full, 0};
+      far = {at, {0, 0, 1}, 500.0f, 60.0f, ped_spawn_pair_fake, 1};
+      ped_spawn_position_search_submit(near);
+      ped_spawn_position_search_submit(far);
+      ped_spawn_pos_search_job_type.wait();
+      for (uint32_t pair : {ped_spawn_pair_full, ped_spawn_pair_fake}) {
+        segments s;
+        for (const sidewalk_link& l : ped_spawn_newest_result(pair).slots) s.push_back(l.segment);
+        found.push_back(s);
+      }
+    }
+    if (threaded) {
+      ped_spawn_pos_search_job_type.unregister_type();
+      jq_stop();
+      jq_shutdown();
+    }
+    jobs_enabled = jobs_were;
+    clear_results();
+    return found;
+  };
+  const std::vector<segments> inline_run = play(false);
+  for (int run = 0; run < 3; ++run) EXPECT_EQ(play(true), inline_run) << "threaded run " << run;
 }
 
 TEST(PedSpawnPositionSearch, WithoutARoadNetworkTheResultHasNoLegs) {

@@ -87,19 +87,9 @@ void search_job(jq_job* job) {
     ped_spawn_position_search(*r);
 }
 
-}  // namespace
-
-void ped_spawn_position_search_reset() {
-  recursive_lock_guard hold(&sweep().lock);
-  sweep().started = false;
-}
-
-void ped_spawn_position_search(const ped_spawn_position_request& request) {
-  if (request.pair > 1) return;
-  own_draws draws(g_search_rand_state[request.pair]);
+// The shared sweep's next radius and phase for a search.
+void take_sweep_step(const ped_spawn_position_request& request, float& radius, uint32_t& phase) {
   const float maximum = request.position.y < 20.0f ? 300.0f : 750.0f;
-  float radius;
-  uint32_t phase;
   {
     sweep_state& s = sweep();
     recursive_lock_guard hold(&s.lock);
@@ -117,6 +107,25 @@ void ped_spawn_position_search(const ped_spawn_position_request& request) {
     phase = s.phase;
     s.phase = (s.phase + probes) % phases;
   }
+}
+
+}  // namespace
+
+void ped_spawn_position_search_reset() {
+  recursive_lock_guard hold(&sweep().lock);
+  sweep().started = false;
+}
+
+void ped_spawn_position_search(const ped_spawn_position_request& request) {
+  if (request.pair > 1) return;
+  own_draws draws(g_search_rand_state[request.pair]);
+  float radius = request.sweep_radius;
+  uint32_t phase = request.sweep_phase;
+  int32_t ring = request.ring_start;
+  if (request.swept == 0) {
+    take_sweep_step(request, radius, phase);
+    ring = spawn_direction_ring_take(static_cast<int32_t>(probes));
+  }
   // The older result of the pair is free: its readers take the newer one.
   ped_spawn_search_result& a = g_ped_spawn_results[request.pair][0];
   ped_spawn_search_result& b = g_ped_spawn_results[request.pair][1];
@@ -128,7 +137,8 @@ void ped_spawn_position_search(const ped_spawn_position_request& request) {
   out.position = request.position;
   for (uint32_t i = 0; i < probes; ++i) {
     vector3d offset;
-    spawn_direction_ring(offset, static_cast<int32_t>(i), radius);
+    spawn_direction_ring_at(offset, static_cast<int32_t>(i), radius, ring);
+    ring = spawn_direction_ring_next(ring);
     const vector3d probe = vector3d_add(request.position, offset);
     phase = (phase + 1) % phases;
     if (g_road_network == nullptr) continue;
@@ -143,6 +153,9 @@ void ped_spawn_position_search(const ped_spawn_position_request& request) {
 }
 
 void ped_spawn_position_search_submit(ped_spawn_position_request& request) {
+  take_sweep_step(request, request.sweep_radius, request.sweep_phase);
+  request.ring_start = spawn_direction_ring_take(static_cast<int32_t>(probes));
+  request.swept = 1;
   jq_job job{};
   job.payload[0] = reinterpret_cast<uint32_t>(&request);
   ped_spawn_pos_search_job_type.submit(job, 2);

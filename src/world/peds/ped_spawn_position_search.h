@@ -20,6 +20,16 @@ struct ped_spawn_position_request {
   float start_radius;    // 20 near, 60 far: the sweep's first radius
   uint32_t pair;         // the result pair it fills
   uint8_t allow_visible;
+  // The sweep's step and the spawn ring's directions for this search, taken
+  // when it is submitted: the two pairs' searches share one sweep and one
+  // ring counter, and taking their steps in the order the searches were
+  // asked for, not the order their jobs run in, keeps each search's probes
+  // the same however the jobs fall. A search run directly takes its steps
+  // as it starts.
+  uint8_t swept = 0;
+  float sweep_radius = 0.0f;
+  uint32_t sweep_phase = 0;
+  int32_t ring_start = 0;
 };
 
 // Submits the job (or runs it at once while jobs are off).

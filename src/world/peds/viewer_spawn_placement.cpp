@@ -73,12 +73,31 @@ vector3d& spawn_direction_ring(vector3d& out, int32_t quadrant, float length) {
   int32_t c = g_ring_counter.load(std::memory_order_relaxed);
   while (!g_ring_counter.compare_exchange_weak(c, c + 1 > steps ? 0 : c + 1, std::memory_order_relaxed)) {
   }
+  return spawn_direction_ring_at(out, quadrant, length, c);
+}
+
+vector3d& spawn_direction_ring_at(vector3d& out, int32_t quadrant, float length, int32_t counter) {
+  const int32_t steps = g_ped_placement_settings.spawn_ring_steps;
   const float n = static_cast<float>(steps);
-  const float angle = (n * 0.25f * static_cast<float>(quadrant) + static_cast<float>(c)) * (6.28f / n);
+  const float angle = (n * 0.25f * static_cast<float>(quadrant) + static_cast<float>(counter)) * (6.28f / n);
   vector4 sc;
   vector4_sin_cos(sc, vector4(angle, angle, 0.0f, 0.0f));
   out = vector3d(length * sc.x, 0.0f, length * sc.y);
   return out;
+}
+
+int32_t spawn_direction_ring_next(int32_t counter) {
+  return counter + 1 > g_ped_placement_settings.spawn_ring_steps ? 0 : counter + 1;
+}
+
+int32_t spawn_direction_ring_take(int32_t count) {
+  int32_t c = g_ring_counter.load(std::memory_order_relaxed);
+  int32_t next;
+  do {
+    next = c;
+    for (int32_t i = 0; i < count; ++i) next = spawn_direction_ring_next(next);
+  } while (!g_ring_counter.compare_exchange_weak(c, next, std::memory_order_relaxed));
+  return c;
 }
 
 void spawn_direction_ring_reset() { g_ring_counter.store(0); }

@@ -31,6 +31,14 @@ bool is_far_from_viewer(const vector3d& point, const vector3d& viewer);
 // the ring steps and c the ring counter, which then steps through 0 .. N
 // (N + 1 values) and back to 0.
 vector3d& spawn_direction_ring(vector3d& out, int32_t quadrant, float length);
+// The same direction at ring counter value `counter`, the counter left alone.
+vector3d& spawn_direction_ring_at(vector3d& out, int32_t quadrant, float length, int32_t counter);
+// The ring counter's value after `counter`.
+int32_t spawn_direction_ring_next(int32_t counter);
+// Takes `count` steps of the ring counter in one and answers the first value
+// taken: spawn_direction_ring_at with it and the values after it gives the
+// directions `count` calls of spawn_direction_ring would.
+int32_t spawn_direction_ring_take(int32_t count);
 // The ring counter, for tests of its wrap.
 void spawn_direction_ring_reset();
 

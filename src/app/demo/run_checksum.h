@@ -1,0 +1,31 @@
+#pragma once
+// A checksum of the world's moving state, taken once a world frame, so that
+// two headless runs can be compared frame by frame and not only by their
+// totals: the hero's, the peds' and the impostor crowd's positions, the
+// traffic records' places and speeds, and the counts the run's summary
+// prints. A run that takes a different path anywhere changes it from the
+// frame the paths part on.
+//
+//   state checksum: 0x1f3a99c2 over 657 world frames
+//
+// The value folds the bits of each float, so it only agrees between builds
+// of the same code on the same target; it is for comparing two runs of one
+// executable (with and without job workers, say), not for pinning in a test.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class world;
+
+// Folds this world frame's state into the running checksum.
+void run_checksum_frame(const world* w);
+// The checksum so far and the frames folded into it (0 and 0 before the first).
+uint32_t run_checksum_value();
+uint32_t run_checksum_frames();
+// The summary line (no newline); answers the characters written.
+int run_checksum_line(char* out, size_t size);
+// The line and a newline, on `out`.
+void run_checksum_print(FILE* out);
+// Back to no frames.
+void run_checksum_reset();
