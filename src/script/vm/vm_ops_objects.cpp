@@ -61,26 +61,12 @@ uint8_t* local_slot(vm_thread* thread) {
   return stack->base + at;
 }
 
-// A live array of the reference table, or null with a fault.
-script_ref_item* live_array(vm_thread* thread, uint32_t word, const char* what) {
-  auto* item = as_pointer<script_ref_item>(word);
-  if (item == nullptr) {
-    vm_fault(thread, "%s of a null array", what);
-    return nullptr;
-  }
-  if (script_ref_entry_of(item) < 0) {
-    vm_fault(thread, "%s of 0x%08x, which is no live array", what, word);
-    return nullptr;
-  }
-  return item;
-}
-
 // The live array on top, popped; null (with a fault, the stack as it was)
 // when the stack is empty or the top holds no live array.
 script_ref_item* pop_live_array(vm_thread* thread, const char* what) {
   script_stack* stack = &thread->stack;
   if (!script_stack_holds(stack, script_slot_bytes)) return nullptr;
-  script_ref_item* array = live_array(thread, word_below_top(stack, 0), what);
+  script_ref_item* array = vm_live_array(thread, word_below_top(stack, 0), what);
   if (array != nullptr) stack->top -= script_slot_bytes;
   return array;
 }
@@ -161,6 +147,19 @@ void push_zeros(script_stack* stack, uint32_t bytes) {
 
 }  // namespace
 
+script_ref_item* vm_live_array(vm_thread* thread, uint32_t word, const char* what) {
+  auto* item = as_pointer<script_ref_item>(word);
+  if (item == nullptr) {
+    vm_fault(thread, "%s of a null array", what);
+    return nullptr;
+  }
+  if (script_ref_entry_of(item) < 0) {
+    vm_fault(thread, "%s of 0x%08x, which is no live array", what, word);
+    return nullptr;
+  }
+  return item;
+}
+
 // ---- instances ----
 
 vm_step vm_op_push_instance(vm_thread* thread) {
@@ -234,7 +233,8 @@ vm_step vm_op_add_callback(vm_thread* thread) {
   script_stack* stack = &thread->stack;
   const uint32_t opcode = thread->opcode;
   const bool on_popped = callback_on_popped_instance(opcode);
-  auto* function = as_pointer<script_function>(thread->operand);
+  script_function* function = vm_operand_function(thread, "a callback", true);
+  if (vm_thread_faulted(thread)) return vm_step::ended;
   if (function == nullptr) {
     vm_fault(thread, "a callback on no function");
     return vm_step::ended;
@@ -440,7 +440,7 @@ vm_step vm_op_array_append(vm_thread* thread) {
   script_stack* stack = &thread->stack;
   const uint32_t value_bytes = thread->value_bytes;
   if (!script_stack_holds(stack, value_bytes + script_slot_bytes)) return vm_step::ended;
-  script_ref_item* array = live_array(thread, word_below_top(stack, value_bytes), "append");
+  script_ref_item* array = vm_live_array(thread, word_below_top(stack, value_bytes), "append");
   if (array == nullptr) return vm_step::ended;
   stack->top -= value_bytes + script_slot_bytes;
   uint32_t index = array->count;

@@ -405,15 +405,22 @@ TEST_F(vm_ops_objects_test, a_callback_without_its_hook_pushes_id_0) {
   EXPECT_EQ(top_word(), 0u);
 }
 
-TEST_F(vm_ops_objects_test, a_callback_of_another_kind_adds_nothing_and_pushes_id_0) {
-  push(0xE7E7);
-  push(1);
-  push(2);
-  decode(script_op_add_callback, script_kind_none, word_of(&function));
-  EXPECT_EQ(vm_op_add_callback(&thread), vm_step::next);
-  EXPECT_TRUE(recorded.empty());
-  EXPECT_EQ(depth(), 4u);
-  EXPECT_EQ(top_word(), 0u);
+// Only the callback kinds carry a linked function: the word of any other
+// kind is a number or an index, and following it would read a function
+// record from anywhere.
+TEST_F(vm_ops_objects_test, a_callback_of_another_kind_faults_and_adds_nothing) {
+  for (uint32_t kind : {script_kind_none, script_kind_word, script_kind_function}) {
+    thread.faulted = 0;
+    thread.stack.top = thread.stack.base;
+    push(0xE7E7);
+    push(1);
+    push(2);
+    decode(script_op_add_callback, kind, word_of(&function));
+    EXPECT_EQ(vm_op_add_callback(&thread), vm_step::ended) << kind;
+    EXPECT_TRUE(vm_thread_faulted(&thread)) << kind;
+    EXPECT_TRUE(recorded.empty()) << kind;
+    EXPECT_EQ(depth(), 12u) << kind;
+  }
 }
 
 TEST_F(vm_ops_objects_test, a_callback_on_a_null_instance_faults_and_adds_nothing) {
