@@ -31,6 +31,10 @@ namespace {
 
 vm_event_hooks installed_hooks = {};
 
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+thread_local uint32_t steps_left = 0xFFFFFFFFu;
+#endif
+
 #if defined(__GNUC__)
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
@@ -877,8 +881,23 @@ bool vm_execute(vm_thread* thread) {
     goto* fetch_table[(header >> 8) & 0x7F];               \
   } while (0)
   // After a jump, a call or a return pc may lie anywhere.
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+#define VM_STEP()                                                \
+  do {                                                           \
+    if (VM_UNLIKELY(steps_left == 0)) {                          \
+      VM_FAULT("the run has no steps left: a loop without end?"); \
+      goto faulted;                                              \
+    }                                                            \
+    --steps_left;                                                \
+  } while (0)
+#else
+#define VM_STEP() \
+  do {            \
+  } while (0)
+#endif
 #define VM_NEXT_JUMPED()                                      \
   do {                                                        \
+    VM_STEP();                                                \
     if (VM_UNLIKELY(pc < code.begin)) goto decode_checked;    \
     VM_NEXT();                                                \
   } while (0)
@@ -1587,4 +1606,8 @@ waiting:
 }
 
 void vm_set_event_hooks(const vm_event_hooks& hooks) { installed_hooks = hooks; }
+
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+void vm_set_steps_left(uint32_t steps) { steps_left = steps; }
+#endif
 const vm_event_hooks& vm_installed_event_hooks() { return installed_hooks; }
