@@ -8,6 +8,17 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(VM_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/debug/debug.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
@@ -143,6 +154,12 @@ inline region block_region(const variable_block& block) {
 inline region container_region(const script_var_container* vars) {
   if (vars == nullptr || vars->data == nullptr) return {};
   return {vars->data, vars->data + vars->data_size};
+}
+
+// The address `offset` bytes from a block's data, counted as a number: a
+// block of no bytes has no data, and the place is then outside its region.
+inline uint8_t* member_address(const variable_block& block, int32_t offset) {
+  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(block.data) + static_cast<uintptr_t>(offset));
 }
 
 struct place {
@@ -346,7 +363,7 @@ bool global_member_place(vm_thread* thread, uint32_t operand, place* out) {
   }
   const variable_block& block = exe->objects[object_index]->global_instance->variables;
   out->where = block_region(block);
-  out->address = block.data + (operand & 0xFFFF);
+  out->address = member_address(block, static_cast<int32_t>(operand & 0xFFFF));
   return true;
 }
 
@@ -372,6 +389,38 @@ inline region stack_region(const vm_thread* thread, const uint8_t* stack_top) {
 // kernel, which answers a failed copy instead of a signal, a page at a time.
 inline constexpr uint32_t text_probe_limit = 1u << 16;
 
+// True when the `bytes` at `at` can be read; unknown (the call refused by
+// the kernel or a sandbox) counts as readable, as the machine always took
+// a text.
+bool bytes_readable(uintptr_t at, uint32_t bytes, char* copy, ssize_t* got) {
+  iovec local{copy, bytes};
+  iovec remote{reinterpret_cast<void*>(at), bytes};
+  *got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (*got >= 0) return true;
+  return errno != EFAULT;
+}
+
+#if defined(VM_ADDRESS_SANITIZER)
+// Under the address sanitizer its own shadow memory is readable to the
+// kernel yet no text, and a read of poisoned bytes is a report: a text must
+// also have readable shadow that says its bytes may be read.
+bool sanitizer_allows(const char* text, uint32_t length) {
+  size_t scale = 0, offset = 0;
+  __asan_get_shadow_mapping(&scale, &offset);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(text) >> scale) + offset;
+  const uintptr_t last = ((reinterpret_cast<uintptr_t>(text) + length - 1) >> scale) + offset;
+  char copy[64];
+  for (uintptr_t at = first; at <= last; at += sizeof copy) {
+    const uint32_t bytes = static_cast<uint32_t>(last - at + 1 < sizeof copy ? last - at + 1 : sizeof copy);
+    ssize_t got;
+    if (!bytes_readable(at, bytes, copy, &got) || (got >= 0 && got < static_cast<ssize_t>(bytes))) return false;
+  }
+  return __asan_region_is_poisoned(const_cast<char*>(text), length) == nullptr;
+}
+#else
+bool sanitizer_allows(const char*, uint32_t) { return true; }
+#endif
+
 bool text_readable(const char* text) {
   if (script_ref_item_of_text(text) != nullptr) return true;
   char copy[256];
@@ -379,13 +428,11 @@ bool text_readable(const char* text) {
   for (uint32_t probed = 0; probed < text_probe_limit;) {
     const uint32_t to_page_end = 4096 - static_cast<uint32_t>(at & 4095);
     const uint32_t bytes = to_page_end < sizeof copy ? to_page_end : static_cast<uint32_t>(sizeof copy);
-    iovec local{copy, bytes};
-    iovec remote{reinterpret_cast<void*>(at), bytes};
-    const ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-    // Without the call (a kernel or sandbox that refuses it) the text is
-    // taken as the machine always took it.
-    if (got < 0) return errno != EFAULT;
-    if (std::memchr(copy, 0, static_cast<size_t>(got)) != nullptr) return true;
+    ssize_t got;
+    if (!bytes_readable(at, bytes, copy, &got)) return false;
+    if (got < 0) return true;
+    if (const void* zero = std::memchr(copy, 0, static_cast<size_t>(got)))
+      return sanitizer_allows(text, probed + static_cast<uint32_t>(static_cast<const char*>(zero) - copy) + 1);
     if (got < static_cast<ssize_t>(bytes)) return false;
     at += bytes;
     probed += bytes;
@@ -497,7 +544,7 @@ bool operand_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint8_t* 
         thread->address_mode = vm_mode_direct;
         return false;
       }
-      p->address = r->variables.data + static_cast<int16_t>(operand);
+      p->address = member_address(r->variables, static_cast<int16_t>(operand));
       p->where = block_region(r->variables);
       return true;
     }
@@ -564,7 +611,7 @@ VM_NOINLINE void op_store_keep(vm_thread* thread, uint32_t kind, uint32_t operan
         return;
       }
       if (!vm_names_an_instance(thread, r, "a member")) return;
-      address = r->variables.data + static_cast<int16_t>(operand);
+      address = member_address(r->variables, static_cast<int16_t>(operand));
       where = block_region(r->variables);
       break;
     }

@@ -123,6 +123,24 @@ TEST(vm_fault, an_operand_less_jump_goes_to_the_next_instruction) {
   EXPECT_FALSE(capture.contains("script fault")) << capture.text();
 }
 
+// An instance of no bytes has no data: any member of it is outside its
+// variables, a fault rather than an address made from nothing.
+TEST(vm_fault, a_member_of_an_instance_without_members_faults) {
+  script_machine m;
+  m.load_master_vars();
+  std::string error;
+  script_executable* exe = m.load_source("executable probe\nobject e size=0\nfunction f() args=4\n"
+                                         "  push.1 local -4\n  push.1 member -4\n  return\n",
+                                         &error);
+  ASSERT_NE(exe, nullptr) << error;
+  script_instance* i = m.instance("e");
+  vm_thread* t = m.start(i, "f()");
+  ASSERT_NE(t, nullptr);
+  debug_capture capture;
+  EXPECT_TRUE(script_machine::run_one(i, t));
+  EXPECT_TRUE(capture.contains("outside its variables (executable 'probe'")) << capture.text();
+}
+
 // A fault with no thread (a stack made without an owner) is still reported.
 TEST(vm_fault, a_fault_without_a_thread_is_reported_alone) {
   debug_capture capture;

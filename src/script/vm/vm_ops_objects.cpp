@@ -187,6 +187,8 @@ vm_step vm_op_push_instance(vm_thread* thread) {
     case script_kind_object_31: {
       if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
       auto* other = as_pointer<script_instance>(pop_checked_word(stack));
+      if (other != nullptr && !vm_names_an_instance(thread, other, "an instance by another's executable"))
+        return vm_step::ended;
       if (other == nullptr || other->object == nullptr || other->object->executable == nullptr) {
         vm_fault(thread, "an instance of object 0x%08x asked of a null instance's executable", object->name_hash);
         return vm_step::ended;
@@ -208,6 +210,7 @@ vm_step vm_op_pop_store_instance(vm_thread* thread) {
   if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
   auto* instance = as_pointer<script_instance>(pop_checked_word(stack));
   if (instance == nullptr) return vm_step::next;
+  if (!vm_names_an_instance(thread, instance, "a destruction")) return vm_step::ended;
   script_object* object = instance->object;
   if (object == nullptr) {
     vm_fault(thread, "destruction of an instance that belongs to no object");
@@ -223,6 +226,7 @@ vm_step vm_op_destroy_when_idle(vm_thread* thread) {
   script_stack* stack = &thread->stack;
   if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
   auto* instance = as_pointer<script_instance>(pop_checked_word(stack));
+  if (instance != nullptr && !vm_names_an_instance(thread, instance, "destroy_when_idle")) return vm_step::ended;
   if (instance != nullptr) instance->request_destroy();
   return settle(thread);
 }
@@ -246,6 +250,7 @@ vm_step vm_op_add_callback(vm_thread* thread) {
   if (on_popped) {
     if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
     instance = as_pointer<script_instance>(word_below_top(stack, 0));
+    if (instance != nullptr && !vm_names_an_instance(thread, instance, "a callback")) return vm_step::ended;
   }
   if (instance == nullptr || instance->object == nullptr) {
     vm_fault(thread, "a callback on function 0x%08x of a null instance", function->signature_hash);
