@@ -197,7 +197,14 @@ struct checker {
       const uint32_t end = (at + d.length_words) * 2;
       const uint8_t op = d.header.opcode;
       if (op == script_op_jump || op == script_op_jump_if_false || op == script_op_jump_if_false_keep) {
-        if (linked_kind(d.header.kind)) return fail("a jump's offset is an operand the link rewrites", at * 2, d.header.kind);
+        // The runner jumps by the operand as it decodes it: a kind without
+        // operand words keeps the previous instruction's, and a linked kind
+        // has an address written over it. Either would run another jump
+        // than the one checked here.
+        if (script_fixed_operand_words(d.header.kind) == 0)
+          return fail("a jump without an offset operand", at * 2, d.header.kind);
+        if (linked_kind(d.header.kind))
+          return fail("a jump's offset is an operand the link rewrites", at * 2, d.header.kind);
         const int64_t target = static_cast<int64_t>(end) + d.short_operand();
         if (target < 0 || !is_start(static_cast<uint32_t>(target))) fail("a jump leaves the code's instructions", at * 2);
       } else if (op == script_op_switch) {

@@ -896,9 +896,10 @@ bool vm_execute(vm_thread* thread) {
   uint8_t* base = stack->base;
   uint8_t* limit = base + stack->capacity;
 
-  // The decoded instruction. A kind without operand words has the operand
-  // 0, as the loader's and the linker's decoder give it: a jump checked
-  // there is the jump that runs here.
+  // The decoded instruction. A kind without operand words leaves the
+  // operand as the previous instruction had it; the load refuses a jump of
+  // such a kind (its offset would not be the one checked), so only values
+  // and offsets bounded where they are used can come from it.
   uint32_t header = 0, kind = 0, value_bytes = 0, operand = 0;
   const uint16_t* table = nullptr;
   uint16_t trailing = 0;
@@ -966,7 +967,6 @@ bool vm_execute(vm_thread* thread) {
       operand = static_cast<uint32_t>(pc[1]) << 16 | pc[2];                         \
       pc += 3;                                                                      \
     } else if (format_ == format_none) {                                            \
-      operand = 0;                                                                  \
       pc += 1;                                                                      \
     } else if (format_ == format_pair) {                                            \
       operand = static_cast<uint32_t>(pc[2]) << 16 | pc[1];                         \

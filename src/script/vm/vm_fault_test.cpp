@@ -100,27 +100,21 @@ TEST(vm_fault, a_stray_word_used_as_a_reference_faults_its_thread_with_its_place
   }
 }
 
-// A jump whose kind carries no operand words jumps by 0 wherever the
-// instruction before it left its operand: the block's words 16 bytes back,
-// where a native call's header and an address from the file lie, are never
-// run as code.
-TEST(vm_fault, an_operand_less_jump_goes_to_the_next_instruction) {
+// A jump whose kind carries no operand words would jump by whatever the
+// instruction before it left as the operand: here 16 bytes back into the
+// block's raw words, where a native call's header and an address from the
+// file lie. The load refuses it; nothing of it runs.
+TEST(vm_fault, an_operand_less_jump_is_refused_at_load) {
   script_machine m;
   m.load_master_vars();
-  std::string error;
-  ASSERT_NE(m.load_source(source_with("  push_block block 0x06240BAD 0x00000000\n"
-                                      "  push.1 word 0xFFF0\n"
-                                      "  jump\n"
-                                      "  push.1 num 7.0\n"),
-                          &error),
-            nullptr)
-      << error;
-  script_instance* i = m.instance("o");
-  vm_thread* t = m.start(i, "f()");
-  ASSERT_NE(t, nullptr);
   debug_capture capture;
-  EXPECT_EQ(script_machine::run_for_result(i, t), std::vector<uint32_t>{script_machine::num_word(7.0f)});
-  EXPECT_FALSE(capture.contains("script fault")) << capture.text();
+  std::string error;
+  EXPECT_EQ(m.load_source(source_with("  push_block block 0x06240BAD 0x00000000\n"
+                                      "  push.1 word 0xFFF0\n"
+                                      "  jump\n"),
+                          &error),
+            nullptr);
+  EXPECT_TRUE(capture.contains("a jump without an offset operand")) << capture.text();
 }
 
 // An instance of no bytes has no data: any member of it is outside its
