@@ -183,10 +183,13 @@ VM_NOINLINE bool region_of_pointer(const vm_thread* thread, const uint8_t* stack
     return false;
   };
   if (try_region({thread->stack.base, stack_top})) return true;
-  if (thread->this_instance != nullptr && try_region(block_region(thread->this_instance->variables))) return true;
+  // "This" and the frames' saved ones come from receiver slots the code
+  // chose: only elements of the instance pool are followed.
+  auto an_instance = [](const script_instance* i) { return i != nullptr && script_instance_pool.contains(i); };
+  if (an_instance(thread->this_instance) && try_region(block_region(thread->this_instance->variables))) return true;
   if (thread->instance != nullptr && try_region(block_region(thread->instance->variables))) return true;
   for (const vm_thread_flow_stack_element* f = thread->frames; f != nullptr; f = f->next)
-    if (f->saved_this != nullptr && try_region(block_region(f->saved_this->variables))) return true;
+    if (an_instance(f->saved_this) && try_region(block_region(f->saved_this->variables))) return true;
   if (const script_executable* exe = executable_of(thread->instance)) {
     for (uint32_t i = 0; i < exe->objects.size(); ++i) {
       const script_object* object = exe->objects[i];

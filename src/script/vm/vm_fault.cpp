@@ -7,6 +7,7 @@
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/vm/script_instance.h"
+#include "script/vm/vm_pools.h"
 #include "script/vm/vm_thread.h"
 
 namespace {
@@ -17,6 +18,12 @@ bool code_holds(const script_executable* exe, const uint16_t* pc) {
 
 const script_executable* executable_of(const script_instance* instance) {
   return instance != nullptr && instance->object != nullptr ? instance->object->executable : nullptr;
+}
+
+// "This" comes from the receiver slot of a call, a word of the stack that the
+// code chose: it is followed only when it is an element of the instance pool.
+const script_executable* executable_of_this(const script_instance* instance) {
+  return instance != nullptr && script_instance_pool.contains(instance) ? executable_of(instance) : nullptr;
 }
 
 // The bound function of the executable whose code starts closest below pc:
@@ -49,13 +56,13 @@ const char* name_of(const script_executable* exe) {
 
 const script_executable* vm_thread_code_executable(const vm_thread* thread, const uint16_t* pc) {
   if (thread == nullptr || pc == nullptr) return nullptr;
-  for (const script_executable* exe : {executable_of(thread->instance), executable_of(thread->this_instance)})
+  for (const script_executable* exe : {executable_of(thread->instance), executable_of_this(thread->this_instance)})
     if (code_holds(exe, pc)) return exe;
   if (thread->function != nullptr && thread->function->owner != nullptr &&
       code_holds(thread->function->owner->executable, pc))
     return thread->function->owner->executable;
   for (const vm_thread_flow_stack_element* f = thread->frames; f != nullptr; f = f->next)
-    if (code_holds(executable_of(f->saved_this), pc)) return executable_of(f->saved_this);
+    if (code_holds(executable_of_this(f->saved_this), pc)) return executable_of_this(f->saved_this);
   return nullptr;
 }
 

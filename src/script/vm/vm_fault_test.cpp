@@ -19,8 +19,9 @@
 
 namespace {
 
-// f() holds the row's code; bad() is reached by a call; m() is a method a
-// call_method names; healthy() is the work that must go on afterwards.
+// f() holds the row's code; bad() and stray() are reached by calls; m() is a
+// method a call_method names; healthy() is the work that must go on
+// afterwards.
 std::string source_with(const std::string& f_code) {
   return "executable probe\n"
          "object o size=8\n"
@@ -32,6 +33,9 @@ std::string source_with(const std::string& f_code) {
          "  push.1 member 0\n"
          "  return\n"
          "function m() args=4\n"
+         "  return\n"
+         "function stray() args=4\n"
+         "  push.1 local 40\n"
          "  return\n"
          "function healthy() args=4\n"
          "  push.1 num 7.0\n"
@@ -66,6 +70,8 @@ TEST(vm_fault, a_stray_word_used_as_a_reference_faults_its_thread_with_its_place
        "  push.1 word 0x0BAD0000\n  push.1 num 1.0\n  array_element_imm num 0.0\n  pop_store.1 local -8\n", "f()", 18},
       {"a member in a called function", "  call func o bad()\n", "bad()", 6},
       {"a local outside the stack", "  push.1 local 40\n", "f()", 0},
+      // The callee's "this" is the stray word: the report must not follow it.
+      {"a fault in a call on a stray receiver", "  push.1 word 0x0BAD0000\n  call func o stray()\n", "stray()", 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
