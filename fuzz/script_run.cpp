@@ -63,7 +63,9 @@ uint32_t add_entity(vm_thread*, uint32_t, entity_handle, script_instance*, scrip
 constexpr uint32_t objects_run = 8;
 constexpr uint32_t functions_run = 8;
 constexpr uint32_t frames_run = 3;
-constexpr uint32_t steps_a_frame = 20000;
+// Each run and each jump or call spends a step; the ref table's searches grow
+// with what the runs made, so a frame's steps stay few.
+constexpr uint32_t steps_a_frame = 4000;
 
 // Starts a thread on every function of every object (bounded), each on an
 // instance of its object.
