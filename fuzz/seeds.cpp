@@ -47,9 +47,11 @@
 #include "fixtures/scene_entity_container_writer.h"
 #include "fixtures/slim_minimal_set.h"
 #include "fixtures/slim_text_writer.h"
+#include "fixtures/demo_scripts.h"
 #include "fixtures/script_assembler.h"
 #include "fixtures/script_variables_writer.h"
 #include "fixtures/toc_writer.h"
+#include "fixtures/web_shooter_script.h"
 #include "fixtures/tree_collection_writer.h"
 #include "fixtures/world_data_writer.h"
 #include "fixtures/depot_builder.h"
@@ -596,6 +598,44 @@ global s offset=4 str="hello" fn=on_set()
     for (uint8_t mode = 0; mode < 3; ++mode)
       seed("script_executable", "exe_" + std::to_string(n) + "_mode" + std::to_string(mode), with_prefix({mode}, image));
     ++n;
+  }
+  // Runs of executables: the project's own scripts and the seeds above, in
+  // both load modes, and the byte sequences that once made the runner call
+  // or read through words from the file.
+  {
+    std::vector<std::pair<std::string, std::string>> runs = {
+        {"seed", scripts[0]},
+        {"tiny", scripts[1]},
+        {"district", demo_district_script_source("district_0_0", {"ped_a", "ped_b"})},
+        {"web_shooter", web_shooter_script_source()},
+    };
+    const char* const stray_words[][2] = {
+        {"repro_jump_into_block",
+         "  push_block block 0x06240BAD 0x00000000\n  push.1 word 0xFFF0\n  jump\n"},
+        {"repro_start_thread_word", "  start_thread word 0x0BAD0000\n"},
+        {"repro_add_callback_word", "  push.1 word 1\n  push.1 word 2\n  add_callback word 0x0BAD0000\n"},
+        {"repro_member", "  push.1 word 0x0BAD0000\n  push.1 member 0\n"},
+        {"repro_str_equal", "  push.1 word 0x0BAD0000\n  push.1 word 0x0BAD0000\n  str_equal\n"},
+        {"repro_concat", "  push.1 str \"a\"\n  push.1 word 0x0BAD0000\n  concat\n"},
+        {"repro_call_method", "  push.1 word 0x0BAD0000\n  call_method func o main()\n"},
+        {"repro_member_of_local", "  push.1 word 0x0BAD0000\n  push_member_of_local.1 local_member -4 0\n"},
+        {"repro_array_write",
+         "  push.1 word 0x0BAD0000\n  push.1 num 1.0\n  array_element_imm num 0.0\n  pop_store.1 local -8\n"},
+        {"repro_loop", "top:\n  jump @top\n"},
+    };
+    for (const auto& r : stray_words)
+      runs.emplace_back(r[0], std::string("executable repro\nobject o size=8\nfunction main() args=4\n") + r[1] +
+                                  "  return\n");
+    for (const auto& [name, source] : runs) {
+      std::string error;
+      const std::vector<uint8_t> image = script_assemble_image(source, &error);
+      if (image.empty()) {
+        std::fprintf(stderr, "fuzz_seeds: the script run seed %s does not assemble: %s\n", name.c_str(), error.c_str());
+        std::exit(1);
+      }
+      for (uint8_t mode = 0; mode < 2; ++mode)
+        seed("script_run", name + "_mode" + std::to_string(mode), with_prefix({mode}, image));
+    }
   }
   script_variables_writer vars;
   vars.num("gv_a", 1.0f);

@@ -117,6 +117,50 @@ bool script_executable_unmash(script_executable* exe, mash_info& info) {
 
 namespace {
 
+// The kinds whose operand words the link writes over with an address or a
+// value: a jump that took its offset from one would run by another offset
+// than the one checked here.
+bool linked_kind(uint32_t kind) {
+  switch (kind) {
+    case script_kind_string: case script_kind_function: case script_kind_native: case script_kind_named_constant:
+    case script_kind_shared_var: case script_kind_callback_global: case script_kind_callback_object:
+    case script_kind_callback_entity: case script_kind_object: case script_kind_resolved_pair:
+    case script_kind_object_31: case script_kind_object_34: case script_kind_object_35:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The operand kind an instruction that takes a function must carry: start
+// and callback instructions read theirs as a linked function's address, so
+// any other kind would make a number or an index into one. 0 when the
+// opcode takes none.
+uint32_t function_kind_needed(uint8_t opcode) {
+  switch (opcode) {
+    case script_op_start_thread:
+    case script_op_start_thread_on:
+      return script_kind_function;
+    case script_op_add_callback_on:
+    case script_op_add_callback:
+    case script_op_add_callback_on_once:
+    case script_op_add_callback_once:
+    case script_op_add_callback_on_once_by_signature:
+    case script_op_add_callback_on_by_signature:
+      return script_kind_callback_global;  // or 18, 19
+    default:
+      return 0;
+  }
+}
+
+bool function_kind_fits(uint8_t opcode, uint32_t kind) {
+  const uint32_t needed = function_kind_needed(opcode);
+  if (needed == script_kind_callback_global)
+    return kind == script_kind_callback_global || kind == script_kind_callback_object ||
+           kind == script_kind_callback_entity;
+  return needed == 0 || kind == needed;
+}
+
 // The last 16-bit member offset and a vector3d behind it.
 constexpr int32_t script_instance_data_max = 0x10000 + 12;
 
@@ -153,6 +197,14 @@ struct checker {
       const uint32_t end = (at + d.length_words) * 2;
       const uint8_t op = d.header.opcode;
       if (op == script_op_jump || op == script_op_jump_if_false || op == script_op_jump_if_false_keep) {
+        // The runner jumps by the operand as it decodes it: a kind without
+        // operand words keeps the previous instruction's, and a linked kind
+        // has an address written over it. Either would run another jump
+        // than the one checked here.
+        if (script_fixed_operand_words(d.header.kind) == 0)
+          return fail("a jump without an offset operand", at * 2, d.header.kind);
+        if (linked_kind(d.header.kind))
+          return fail("a jump's offset is an operand the link rewrites", at * 2, d.header.kind);
         const int64_t target = static_cast<int64_t>(end) + d.short_operand();
         if (target < 0 || !is_start(static_cast<uint32_t>(target))) fail("a jump leaves the code's instructions", at * 2);
       } else if (op == script_op_switch) {
@@ -177,6 +229,8 @@ struct checker {
       script_instruction d;
       script_decode(exe.code, words, at, &d);
       const uint16_t* w = exe.code + at + 1;
+      if (!function_kind_fits(d.header.opcode, d.header.kind))
+        fail("an instruction that takes a function has an operand of another kind", at * 2, d.header.kind);
       switch (d.header.kind) {
         case script_kind_string:
           if (!string_ok(w[0])) fail("a string operand names a string past the table", at * 2, w[0]);

@@ -317,6 +317,42 @@ TEST(ScriptExecutableReader, MalformedImagesAreRefusedWithAReport) {
        nullptr},
       {"switch without a table",
        [](script_builder& b) { base_setup(b); b.op(script_op_switch, 0, 0); b.op(script_op_return); }, nullptr},
+      // Kind 0 carries no offset: the runner would jump by the operand the
+      // instruction before left, 16 bytes back into the block's raw words.
+      {"jump without an offset operand",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_push_block, 33, 0), 2, 0x0624, 0x0BAD, 0, 0,
+                      script_code_header(script_op_push_word, 11, 1), 0, 0xFFF0, script_code_header(script_op_jump, 0, 0),
+                      script_code_header(script_op_return, 0, 0)});
+       },
+       nullptr},
+      // The link writes an object's address over these words: the jump that
+      // would run is not the jump to the next instruction checked here.
+      {"jump by an operand the link rewrites",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_jump, 26, 0), 0, 0, script_code_header(script_op_return, 0, 0)});
+       },
+       nullptr},
+      {"start_thread of an immediate word",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_start_thread, 11, 0), 0x0BAD, 0, script_code_header(script_op_return, 0, 0)});
+       },
+       nullptr},
+      {"start_thread_on of an object",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_start_thread_on, 26, 0), 0, 0, script_code_header(script_op_return, 0, 0)});
+       },
+       nullptr},
+      {"add_callback of an immediate word",
+       [](script_builder& b) {
+         base_setup(b);
+         b.raw_words({script_code_header(script_op_add_callback, 11, 0), 0x0BAD, 0, script_code_header(script_op_return, 0, 0)});
+       },
+       nullptr},
       {"objects out of order",
        [](script_builder& b) {
          b.keep_declared_order();

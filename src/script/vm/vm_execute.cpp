@@ -1,8 +1,23 @@
 #include "script/vm/vm_execute.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include <sys/uio.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(VM_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "core/debug/debug.h"
 #include "script/executable/script_executable_format.h"
@@ -26,6 +41,10 @@ recursive_lock vm_callback_lock = {};
 namespace {
 
 vm_event_hooks installed_hooks = {};
+
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+thread_local uint32_t steps_left = 0xFFFFFFFFu;
+#endif
 
 #if defined(__GNUC__)
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -104,13 +123,7 @@ const script_executable* executable_of(const script_instance* instance) {
 // executable, the return from it), so it may walk.
 VM_NOINLINE bool find_code_range(const vm_thread* thread, const uint16_t* pc, code_range* range) {
   if (pc == nullptr) return false;
-  if (range_in(executable_of(thread->instance), pc, range)) return true;
-  if (range_in(executable_of(thread->this_instance), pc, range)) return true;
-  if (thread->function != nullptr && thread->function->owner != nullptr &&
-      range_in(thread->function->owner->executable, pc, range))
-    return true;
-  for (const vm_thread_flow_stack_element* f = thread->frames; f != nullptr; f = f->next)
-    if (range_in(executable_of(f->saved_this), pc, range)) return true;
+  if (range_in(vm_thread_code_executable(thread, pc), pc, range)) return true;
   if (g_script_manager != nullptr) {
     recursive_lock_guard hold(&g_script_manager->lock);
     for (const auto& entry : g_script_manager->entries)
@@ -143,6 +156,12 @@ inline region container_region(const script_var_container* vars) {
   return {vars->data, vars->data + vars->data_size};
 }
 
+// The address `offset` bytes from a block's data, counted as a number: a
+// block of no bytes has no data, and the place is then outside its region.
+inline uint8_t* member_address(const variable_block& block, int32_t offset) {
+  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(block.data) + static_cast<uintptr_t>(offset));
+}
+
 struct place {
   uint8_t* address = nullptr;
   region where;
@@ -164,10 +183,13 @@ VM_NOINLINE bool region_of_pointer(const vm_thread* thread, const uint8_t* stack
     return false;
   };
   if (try_region({thread->stack.base, stack_top})) return true;
-  if (thread->this_instance != nullptr && try_region(block_region(thread->this_instance->variables))) return true;
+  // "This" and the frames' saved ones come from receiver slots the code
+  // chose: only elements of the instance pool are followed.
+  auto an_instance = [](const script_instance* i) { return i != nullptr && script_instance_pool.contains(i); };
+  if (an_instance(thread->this_instance) && try_region(block_region(thread->this_instance->variables))) return true;
   if (thread->instance != nullptr && try_region(block_region(thread->instance->variables))) return true;
   for (const vm_thread_flow_stack_element* f = thread->frames; f != nullptr; f = f->next)
-    if (f->saved_this != nullptr && try_region(block_region(f->saved_this->variables))) return true;
+    if (an_instance(f->saved_this) && try_region(block_region(f->saved_this->variables))) return true;
   if (const script_executable* exe = executable_of(thread->instance)) {
     for (uint32_t i = 0; i < exe->objects.size(); ++i) {
       const script_object* object = exe->objects[i];
@@ -253,12 +275,8 @@ bool place_array(vm_thread* thread, const place& p, script_ref_item** out) {
     vm_fault(thread, "an array read outside its variables");
     return false;
   }
-  *out = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(load32(p.address)));
-  if (*out == nullptr) {
-    vm_fault(thread, "an element of a null array");
-    return false;
-  }
-  return true;
+  *out = vm_live_array(thread, load32(p.address), "an element");
+  return *out != nullptr;
 }
 
 // Reads the value of a place through the address mode into `value`; answers
@@ -348,7 +366,7 @@ bool global_member_place(vm_thread* thread, uint32_t operand, place* out) {
   }
   const variable_block& block = exe->objects[object_index]->global_instance->variables;
   out->where = block_region(block);
-  out->address = block.data + (operand & 0xFFFF);
+  out->address = member_address(block, static_cast<int32_t>(operand & 0xFFFF));
   return true;
 }
 
@@ -365,6 +383,79 @@ inline region stack_region(const vm_thread* thread, const uint8_t* stack_top) {
 }
 
 // ---- strings ----
+
+// A text word from the stack names a text the thread may read: a string of
+// the session's table, or else bytes up to a terminating zero that can all
+// be read (texts of the executable and the texts natives hand over from the
+// game live anywhere). A stray word (a number, an address of nothing) is
+// refused with a fault rather than followed. The probe copies through the
+// kernel, which answers a failed copy instead of a signal, a page at a time.
+inline constexpr uint32_t text_probe_limit = 1u << 16;
+
+// True when the `bytes` at `at` can be read; unknown (the call refused by
+// the kernel or a sandbox) counts as readable, as the machine always took
+// a text.
+bool bytes_readable(uintptr_t at, uint32_t bytes, char* copy, ssize_t* got) {
+  iovec local{copy, bytes};
+  iovec remote{reinterpret_cast<void*>(at), bytes};
+  *got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+  if (*got >= 0) return true;
+  return errno != EFAULT;
+}
+
+#if defined(VM_ADDRESS_SANITIZER)
+// Under the address sanitizer its own shadow memory is readable to the
+// kernel yet no text, and a read of poisoned bytes is a report: a text must
+// also have readable shadow that says its bytes may be read.
+bool sanitizer_allows(const char* text, uint32_t length) {
+  size_t scale = 0, offset = 0;
+  __asan_get_shadow_mapping(&scale, &offset);
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(text) >> scale) + offset;
+  const uintptr_t last = ((reinterpret_cast<uintptr_t>(text) + length - 1) >> scale) + offset;
+  char copy[64];
+  for (uintptr_t at = first; at <= last; at += sizeof copy) {
+    const uint32_t bytes = static_cast<uint32_t>(last - at + 1 < sizeof copy ? last - at + 1 : sizeof copy);
+    ssize_t got;
+    if (!bytes_readable(at, bytes, copy, &got) || (got >= 0 && got < static_cast<ssize_t>(bytes))) return false;
+  }
+  return __asan_region_is_poisoned(const_cast<char*>(text), length) == nullptr;
+}
+#else
+bool sanitizer_allows(const char*, uint32_t) { return true; }
+#endif
+
+bool text_readable(const char* text) {
+  if (script_ref_item_of_text(text) != nullptr) return true;
+  char copy[256];
+  uintptr_t at = reinterpret_cast<uintptr_t>(text);
+  for (uint32_t probed = 0; probed < text_probe_limit;) {
+    const uint32_t to_page_end = 4096 - static_cast<uint32_t>(at & 4095);
+    const uint32_t bytes = to_page_end < sizeof copy ? to_page_end : static_cast<uint32_t>(sizeof copy);
+    ssize_t got;
+    if (!bytes_readable(at, bytes, copy, &got)) return false;
+    if (got < 0) return true;
+    if (const void* zero = std::memchr(copy, 0, static_cast<size_t>(got)))
+      return sanitizer_allows(text, probed + static_cast<uint32_t>(static_cast<const char*>(zero) - copy) + 1);
+    if (got < static_cast<ssize_t>(bytes)) return false;
+    at += bytes;
+    probed += bytes;
+  }
+  return false;
+}
+
+// The text of a stack word, or null with a fault naming the operation.
+const char* readable_text(vm_thread* thread, uint32_t word, const char* what) {
+  const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(word));
+  if (text == nullptr) {
+    vm_fault(thread, "a null text %s", what);
+    return nullptr;
+  }
+  if (!text_readable(text)) {
+    vm_fault(thread, "a text %s at 0x%08x, which is no text", what, word);
+    return nullptr;
+  }
+  return text;
+}
 
 // Stores a new string in the local the compiled code keeps for its release
 // and pushes it.
@@ -396,8 +487,13 @@ VM_NOINLINE void op_number_to_text(vm_thread* thread, uint8_t* stack_top, int16_
 VM_NOINLINE void op_concat(vm_thread* thread, uint8_t* stack_top, int16_t local) {
   script_stack* stack = &thread->stack;
   if (!script_stack_holds(stack, 8)) return;
-  auto* b = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
-  auto* a = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+  const uint32_t b_word = script_stack_pop_word(stack);
+  const uint32_t a_word = script_stack_pop_word(stack);
+  // A null text joins as nothing, as the table's join takes it.
+  const char* a = a_word != 0 ? readable_text(thread, a_word, "joined") : nullptr;
+  if (a_word != 0 && a == nullptr) return;
+  const char* b = b_word != 0 ? readable_text(thread, b_word, "joined") : nullptr;
+  if (b_word != 0 && b == nullptr) return;
   keep_and_push_string(thread, stack_top, local, concat_script_strings(nullptr, a, b));
 }
 
@@ -406,14 +502,17 @@ VM_NOINLINE void op_text_compare(vm_thread* thread, uint32_t kind, uint32_t oper
   const char* b;
   if (kind == script_kind_none) {
     if (!script_stack_holds(stack, 8)) return;
-    b = reinterpret_cast<const char*>(static_cast<uintptr_t>(script_stack_pop_word(stack)));
+    const uint32_t word = script_stack_pop_word(stack);
+    b = word != 0 ? readable_text(thread, word, "compared") : nullptr;
   } else if (kind == script_kind_string) {
+    // A linked text operand: the address of a string of the executable.
     if (!script_stack_holds(stack, 4)) return;
     b = reinterpret_cast<const char*>(static_cast<uintptr_t>(operand));
   } else {
     return;
   }
-  const char* a = reinterpret_cast<const char*>(static_cast<uintptr_t>(load32(stack->top - 4)));
+  const uint32_t a_word = load32(stack->top - 4);
+  const char* a = a_word != 0 && b != nullptr ? readable_text(thread, a_word, "compared") : nullptr;
   if (a == nullptr || b == nullptr) {
     vm_fault(thread, "a null text compared");
     store32(stack->top - 4, 0);
@@ -444,7 +543,11 @@ bool operand_place(vm_thread* thread, uint32_t kind, uint32_t operand, uint8_t* 
         if (writing) vm_fault(thread, "a member written through a null reference");
         return false;
       }
-      p->address = r->variables.data + static_cast<int16_t>(operand);
+      if (!vm_names_an_instance(thread, r, "a member")) {
+        thread->address_mode = vm_mode_direct;
+        return false;
+      }
+      p->address = member_address(r->variables, static_cast<int16_t>(operand));
       p->where = block_region(r->variables);
       return true;
     }
@@ -510,7 +613,8 @@ VM_NOINLINE void op_store_keep(vm_thread* thread, uint32_t kind, uint32_t operan
         vm_fault(thread, "a member written through a null reference");
         return;
       }
-      address = r->variables.data + static_cast<int16_t>(operand);
+      if (!vm_names_an_instance(thread, r, "a member")) return;
+      address = member_address(r->variables, static_cast<int16_t>(operand));
       where = block_region(r->variables);
       break;
     }
@@ -549,6 +653,7 @@ VM_NOINLINE void op_member_of_local(vm_thread* thread, uint32_t operand, uint32_
     if (store) vm_fault(thread, "a member written through a null reference");
     return;  // a member of nothing reads nothing, as a member operand does
   }
+  if (!vm_names_an_instance(thread, r, "a member of a local")) return;
   uint8_t* address = variable_block_place(&r->variables, member, v);
   if (store) {
     if (!script_stack_holds(stack, v)) return;
@@ -622,16 +727,20 @@ __attribute__((always_inline)) inline bool enter_function(vm_thread* thread, scr
                                                           const uint16_t* return_address) {
   script_stack* stack = &thread->stack;
   const uint32_t argument_bytes = function->argument_bytes;
+  // A fault names the call: the thread's pc is its end.
   if (VM_UNLIKELY(script_stack_depth(stack) < argument_bytes)) {
+    thread->pc = return_address;
     script_stack_holds(stack, argument_bytes);
     return false;
   }
   if (VM_UNLIKELY(function->code == 0)) {
+    thread->pc = return_address;
     vm_fault(thread, "a call of a function without code");
     return false;
   }
   vm_thread_flow_stack_element* frame = take_frame();
   if (VM_UNLIKELY(frame == nullptr)) {
+    thread->pc = return_address;
     vm_fault(thread, "no call frame to be had (%u in use): a recursion without end?",
              vm_thread_flow_stack_element_pool.in_use());
     return false;
@@ -665,8 +774,13 @@ VM_NOINLINE script_function* bind_method(vm_thread* thread, script_function* nam
   if (!script_stack_holds(stack, named->argument_bytes)) return nullptr;
   auto* receiver =
       reinterpret_cast<script_instance*>(static_cast<uintptr_t>(load32(stack->top - named->argument_bytes)));
-  if (receiver == nullptr || receiver->object == nullptr) {
+  if (receiver == nullptr) {
     vm_fault(thread, "a method call on a null reference");
+    return nullptr;
+  }
+  if (!vm_names_an_instance(thread, receiver, "a method call")) return nullptr;
+  if (receiver->object == nullptr) {
+    vm_fault(thread, "a method call on an instance of no object");
     return nullptr;
   }
   script_object* object = receiver->object;
@@ -786,7 +900,9 @@ bool vm_execute(vm_thread* thread) {
   uint8_t* limit = base + stack->capacity;
 
   // The decoded instruction. A kind without operand words leaves the
-  // operand as the previous instruction had it.
+  // operand as the previous instruction had it; the load refuses a jump of
+  // such a kind (its offset would not be the one checked), so only values
+  // and offsets bounded where they are used can come from it.
   uint32_t header = 0, kind = 0, value_bytes = 0, operand = 0;
   const uint16_t* table = nullptr;
   uint16_t trailing = 0;
@@ -801,6 +917,12 @@ bool vm_execute(vm_thread* thread) {
   static_assert(script_opcode_max == 107, "20 unused opcodes follow the 107");
 
 #define VM_SAVE() (stack->top = top)
+  // A fault names the instruction that ends at the thread's pc.
+#define VM_FAULT(...)                \
+  do {                               \
+    thread->pc = pc;                 \
+    vm_fault(thread, __VA_ARGS__);   \
+  } while (0)
 #define VM_LOAD() (top = stack->top, base = stack->base, limit = stack->base + stack->capacity)
   // The next instruction in sequence (only a block's end stops the fast path).
 #define VM_NEXT()                                          \
@@ -810,8 +932,23 @@ bool vm_execute(vm_thread* thread) {
     goto* fetch_table[(header >> 8) & 0x7F];               \
   } while (0)
   // After a jump, a call or a return pc may lie anywhere.
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+#define VM_STEP()                                                \
+  do {                                                           \
+    if (VM_UNLIKELY(steps_left == 0)) {                          \
+      VM_FAULT("the run has no steps left: a loop without end?"); \
+      goto faulted;                                              \
+    }                                                            \
+    --steps_left;                                                \
+  } while (0)
+#else
+#define VM_STEP() \
+  do {            \
+  } while (0)
+#endif
 #define VM_NEXT_JUMPED()                                      \
   do {                                                        \
+    VM_STEP();                                                \
     if (VM_UNLIKELY(pc < code.begin)) goto decode_checked;    \
     VM_NEXT();                                                \
   } while (0)
@@ -867,6 +1004,7 @@ bool vm_execute(vm_thread* thread) {
 #define VM_NEED(bytes)                                            \
   if (VM_UNLIKELY(static_cast<uint32_t>(top - base) < (bytes))) { \
     VM_SAVE();                                                    \
+    thread->pc = pc;                                              \
     script_stack_holds(stack, (bytes));                           \
     goto faulted;                                                 \
   }
@@ -878,6 +1016,7 @@ bool vm_execute(vm_thread* thread) {
       top += 4;                               \
     } else {                                  \
       VM_SAVE();                              \
+      thread->pc = pc;                        \
       script_stack_push_word(stack, pushed_); \
       VM_LOAD();                              \
       if (thread->faulted) goto faulted;      \
@@ -887,7 +1026,7 @@ bool vm_execute(vm_thread* thread) {
   do {                                                         \
     const int32_t by_ = (offset);                              \
     if (VM_UNLIKELY(by_ & 1)) {                                \
-      vm_fault(thread, "a jump by an odd byte count (%d)", by_); \
+      VM_FAULT("a jump by an odd byte count (%d)", by_);       \
       goto faulted;                                            \
     }                                                          \
     pc += by_ / 2;                                             \
@@ -896,7 +1035,7 @@ bool vm_execute(vm_thread* thread) {
 #define VM_LOCAL(name)                                                            \
   uint8_t* name = top + static_cast<int16_t>(operand);                            \
   if (VM_UNLIKELY(name < base || name + 4 > top)) {                               \
-    vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand)); \
+    VM_FAULT("local %d outside the stack", static_cast<int16_t>(operand));         \
     goto faulted;                                                                 \
   }
   // Out-of-loop instructions answer how the run goes on.
@@ -1027,7 +1166,7 @@ bool vm_execute(vm_thread* thread) {
       store_num(a_, load_num(a_) / load_num(top));
     } else if (load32(top) == 0) {
       store32(a_, 0);
-      vm_fault(thread, "an unsigned division by zero");
+      VM_FAULT("an unsigned division by zero");
       goto faulted;
     } else {
       store32(a_, load32(a_) / load32(top));
@@ -1043,7 +1182,7 @@ bool vm_execute(vm_thread* thread) {
       const int32_t a = num_to_int(load_num(a_)), b = num_to_int(load_num(top));
       if (b == 0) {
         store_num(a_, 0.0f);
-        vm_fault(thread, "a remainder by zero");
+        VM_FAULT("a remainder by zero");
         goto faulted;
       } else if (b == -1) {
         // Every remainder by -1 is 0; computing it would trap on INT_MIN.
@@ -1054,7 +1193,7 @@ bool vm_execute(vm_thread* thread) {
       }
     } else if (load32(top) == 0) {
       store32(a_, 0);
-      vm_fault(thread, "an unsigned remainder by zero");
+      VM_FAULT("an unsigned remainder by zero");
       goto faulted;
     } else {
       store32(a_, load32(a_) % load32(top));
@@ -1226,7 +1365,7 @@ bool vm_execute(vm_thread* thread) {
         VM_NEED(4);
         uint8_t* slot = top + static_cast<int16_t>(operand);
         if (VM_UNLIKELY(slot < base || slot + 4 > top)) {
-          vm_fault(thread, "local %d outside the stack", static_cast<int16_t>(operand));
+          VM_FAULT("local %d outside the stack", static_cast<int16_t>(operand));
           goto faulted;
         }
         top -= 4;
@@ -1247,6 +1386,7 @@ bool vm_execute(vm_thread* thread) {
       case script_kind_string:
       case script_kind_thread:
         VM_SAVE();
+        thread->pc = pc;
         script_stack_drop(stack, static_cast<int32_t>(value_bytes));
         VM_LOAD();
         VM_NEXT_CHECKED();
@@ -1282,12 +1422,13 @@ bool vm_execute(vm_thread* thread) {
     const uint32_t n = operand & 0xFFFF;
     uint8_t values[script_stack_largest];
     if (n * 4 > sizeof values) {
-      vm_fault(thread, "a block of %u values, more than a stack holds", n);
+      VM_FAULT("a block of %u values, more than a stack holds", n);
       goto faulted;
     }
     for (uint32_t i = 0; i < n; ++i)
       store32(values + 4 * i, static_cast<uint32_t>(table[2 * i]) << 16 | table[2 * i + 1]);
     VM_SAVE();
+    thread->pc = pc;
     script_stack_push(stack, values, n * 4);
     VM_LOAD();
   }
@@ -1295,6 +1436,7 @@ bool vm_execute(vm_thread* thread) {
 
   VM_OP(adjust_stack) {
     VM_SAVE();
+    thread->pc = pc;
     script_stack_adjust(stack, static_cast<int16_t>(operand));
     VM_LOAD();
   }
@@ -1302,6 +1444,7 @@ bool vm_execute(vm_thread* thread) {
 
   VM_OP(reserve_zeroed) {
     VM_SAVE();
+    thread->pc = pc;
     script_stack_adjust_zeroed(stack, static_cast<int16_t>(operand));
     VM_LOAD();
   }
@@ -1367,7 +1510,7 @@ bool vm_execute(vm_thread* thread) {
   VM_OP(call) {
     auto* function = reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand));
     if (kind != script_kind_function || function == nullptr) {
-      vm_fault(thread, "a call of no function");
+      VM_FAULT("a call of no function");
       goto faulted;
     }
     VM_SAVE();
@@ -1378,10 +1521,11 @@ bool vm_execute(vm_thread* thread) {
 
   VM_OP(call_method) {
     if (kind != script_kind_function) {
-      vm_fault(thread, "a method call of no function");
+      VM_FAULT("a method call of no function");
       goto faulted;
     }
     VM_SAVE();
+    thread->pc = pc;
     script_function* function =
         bind_method(thread, reinterpret_cast<script_function*>(static_cast<uintptr_t>(operand)));
     if (function == nullptr || !enter_function(thread, function, pc)) goto faulted;
@@ -1395,6 +1539,7 @@ bool vm_execute(vm_thread* thread) {
       top += by;
     } else {
       VM_SAVE();
+      thread->pc = pc;
       if (!script_stack_adjust(stack, by)) goto faulted;
       VM_LOAD();
     }
@@ -1415,7 +1560,7 @@ bool vm_execute(vm_thread* thread) {
   VM_DECODE() {
     auto* native = reinterpret_cast<script_library_function*>(static_cast<uintptr_t>(operand));
     if (kind != script_kind_native || native == nullptr) {
-      vm_fault(thread, "a call of a native that is not there");
+      VM_FAULT("a call of a native that is not there");
       goto faulted;
     }
     const uint32_t depth = static_cast<uint32_t>(top - base);
@@ -1495,6 +1640,7 @@ decode_checked: {
 }
 
 ran_off:
+  thread->pc = pc;
   vm_fault(thread, "the program counter ran past the end of the executable's code");
 faulted:
   VM_SAVE();
@@ -1510,4 +1656,8 @@ waiting:
 }
 
 void vm_set_event_hooks(const vm_event_hooks& hooks) { installed_hooks = hooks; }
+
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+void vm_set_steps_left(uint32_t steps) { steps_left = steps; }
+#endif
 const vm_event_hooks& vm_installed_event_hooks() { return installed_hooks; }

@@ -19,6 +19,14 @@ struct vm_thread;
 // instruction hit it, or it faulted); false when it must run again later.
 bool vm_execute(vm_thread* thread);
 
+#if defined(RUVADE_SCRIPT_STEP_LIMIT)
+// The fuzz build only: every jump, call and return that the interpreter
+// takes on this OS thread spends a step, and a run with none left faults its
+// thread, so hostile code that loops or recurses for ever still ends. The
+// engine's own build has no such count on its hot path.
+void vm_set_steps_left(uint32_t steps);
+#endif
+
 // The ten event hooks the game installs; the interpreter only fixes what it
 // passes them. Argument blocks lie just above the calling thread's stack top
 // and are valid only during the call. A hook left null is not called (an add

@@ -9,6 +9,23 @@
 #include <cstdint>
 
 struct vm_thread;
+struct script_function;
+struct script_ref_item;
+class script_instance;
+
+// The checks of a word taken from the stack or the code before the machine
+// follows it, shared by every instruction that does; each faults the thread
+// with `what` in its report when the word fails.
+// An element of the instance pool: a number or a stray word used as an
+// instance reference is not followed.
+bool vm_names_an_instance(vm_thread* thread, const script_instance* instance, const char* what);
+// A live array of the session's table, or null.
+script_ref_item* vm_live_array(vm_thread* thread, uint32_t word, const char* what);
+// The linked function of the decoded instruction: only a function operand's
+// kind carries one (a callback's kinds 17 to 19 when `callback`); any other
+// kind's word is a number or an index, never an address. Null, with a fault,
+// for another kind; null without one for a function operand of 0.
+script_function* vm_operand_function(vm_thread* thread, const char* what, bool callback = false);
 
 enum class vm_step : uint8_t {
   next,     // go on with the next instruction

@@ -61,26 +61,12 @@ uint8_t* local_slot(vm_thread* thread) {
   return stack->base + at;
 }
 
-// A live array of the reference table, or null with a fault.
-script_ref_item* live_array(vm_thread* thread, uint32_t word, const char* what) {
-  auto* item = as_pointer<script_ref_item>(word);
-  if (item == nullptr) {
-    vm_fault(thread, "%s of a null array", what);
-    return nullptr;
-  }
-  if (script_ref_entry_of(item) < 0) {
-    vm_fault(thread, "%s of 0x%08x, which is no live array", what, word);
-    return nullptr;
-  }
-  return item;
-}
-
 // The live array on top, popped; null (with a fault, the stack as it was)
 // when the stack is empty or the top holds no live array.
 script_ref_item* pop_live_array(vm_thread* thread, const char* what) {
   script_stack* stack = &thread->stack;
   if (!script_stack_holds(stack, script_slot_bytes)) return nullptr;
-  script_ref_item* array = live_array(thread, word_below_top(stack, 0), what);
+  script_ref_item* array = vm_live_array(thread, word_below_top(stack, 0), what);
   if (array != nullptr) stack->top -= script_slot_bytes;
   return array;
 }
@@ -161,6 +147,19 @@ void push_zeros(script_stack* stack, uint32_t bytes) {
 
 }  // namespace
 
+script_ref_item* vm_live_array(vm_thread* thread, uint32_t word, const char* what) {
+  auto* item = as_pointer<script_ref_item>(word);
+  if (item == nullptr) {
+    vm_fault(thread, "%s of a null array", what);
+    return nullptr;
+  }
+  if (script_ref_entry_of(item) < 0) {
+    vm_fault(thread, "%s of 0x%08x, which is no live array", what, word);
+    return nullptr;
+  }
+  return item;
+}
+
 // ---- instances ----
 
 vm_step vm_op_push_instance(vm_thread* thread) {
@@ -188,6 +187,8 @@ vm_step vm_op_push_instance(vm_thread* thread) {
     case script_kind_object_31: {
       if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
       auto* other = as_pointer<script_instance>(pop_checked_word(stack));
+      if (other != nullptr && !vm_names_an_instance(thread, other, "an instance by another's executable"))
+        return vm_step::ended;
       if (other == nullptr || other->object == nullptr || other->object->executable == nullptr) {
         vm_fault(thread, "an instance of object 0x%08x asked of a null instance's executable", object->name_hash);
         return vm_step::ended;
@@ -209,6 +210,7 @@ vm_step vm_op_pop_store_instance(vm_thread* thread) {
   if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
   auto* instance = as_pointer<script_instance>(pop_checked_word(stack));
   if (instance == nullptr) return vm_step::next;
+  if (!vm_names_an_instance(thread, instance, "a destruction")) return vm_step::ended;
   script_object* object = instance->object;
   if (object == nullptr) {
     vm_fault(thread, "destruction of an instance that belongs to no object");
@@ -224,6 +226,7 @@ vm_step vm_op_destroy_when_idle(vm_thread* thread) {
   script_stack* stack = &thread->stack;
   if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
   auto* instance = as_pointer<script_instance>(pop_checked_word(stack));
+  if (instance != nullptr && !vm_names_an_instance(thread, instance, "destroy_when_idle")) return vm_step::ended;
   if (instance != nullptr) instance->request_destroy();
   return settle(thread);
 }
@@ -234,7 +237,8 @@ vm_step vm_op_add_callback(vm_thread* thread) {
   script_stack* stack = &thread->stack;
   const uint32_t opcode = thread->opcode;
   const bool on_popped = callback_on_popped_instance(opcode);
-  auto* function = as_pointer<script_function>(thread->operand);
+  script_function* function = vm_operand_function(thread, "a callback", true);
+  if (vm_thread_faulted(thread)) return vm_step::ended;
   if (function == nullptr) {
     vm_fault(thread, "a callback on no function");
     return vm_step::ended;
@@ -246,6 +250,7 @@ vm_step vm_op_add_callback(vm_thread* thread) {
   if (on_popped) {
     if (!script_stack_holds(stack, script_slot_bytes)) return vm_step::ended;
     instance = as_pointer<script_instance>(word_below_top(stack, 0));
+    if (instance != nullptr && !vm_names_an_instance(thread, instance, "a callback")) return vm_step::ended;
   }
   if (instance == nullptr || instance->object == nullptr) {
     vm_fault(thread, "a callback on function 0x%08x of a null instance", function->signature_hash);
@@ -440,7 +445,7 @@ vm_step vm_op_array_append(vm_thread* thread) {
   script_stack* stack = &thread->stack;
   const uint32_t value_bytes = thread->value_bytes;
   if (!script_stack_holds(stack, value_bytes + script_slot_bytes)) return vm_step::ended;
-  script_ref_item* array = live_array(thread, word_below_top(stack, value_bytes), "append");
+  script_ref_item* array = vm_live_array(thread, word_below_top(stack, value_bytes), "append");
   if (array == nullptr) return vm_step::ended;
   stack->top -= value_bytes + script_slot_bytes;
   uint32_t index = array->count;

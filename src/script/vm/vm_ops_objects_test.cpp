@@ -168,6 +168,15 @@ class vm_ops_objects_test : public ::testing::Test {
     vm_set_event_hooks(vm_event_hooks{});
     destroy_script_ref_table();
     calls = nullptr;
+    for (script_instance* i : pooled) script_instance_pool.give_back(i);
+  }
+  // An instance in an element of the instance pool, as every instance is:
+  // an instruction follows no popped reference outside it.
+  script_instance* pooled_instance() {
+    auto* i = static_cast<script_instance*>(script_instance_pool.take());
+    *i = script_instance{};
+    pooled.push_back(i);
+    return i;
   }
 
   void decode(uint32_t opcode, uint32_t kind, uint32_t operand = 0, uint32_t value_bytes = 0) {
@@ -207,6 +216,7 @@ class vm_ops_objects_test : public ::testing::Test {
   script_function function{};
   script_instance instance{};
   vm_thread thread;
+  std::vector<script_instance*> pooled;
 };
 
 // ---- events ----
@@ -343,7 +353,7 @@ TEST_F(vm_ops_objects_test, an_event_whose_hook_is_not_installed_is_dropped_quie
 
 TEST_F(vm_ops_objects_test, adding_a_callback_passes_the_argument_block_and_pushes_the_hooks_id) {
   script_instance recipient{};
-  script_instance other{};
+  script_instance& other = *pooled_instance();
   other.object = &object;  // the same executable: the operand's function stays
   struct row {
     uint32_t opcode;
@@ -405,15 +415,22 @@ TEST_F(vm_ops_objects_test, a_callback_without_its_hook_pushes_id_0) {
   EXPECT_EQ(top_word(), 0u);
 }
 
-TEST_F(vm_ops_objects_test, a_callback_of_another_kind_adds_nothing_and_pushes_id_0) {
-  push(0xE7E7);
-  push(1);
-  push(2);
-  decode(script_op_add_callback, script_kind_none, word_of(&function));
-  EXPECT_EQ(vm_op_add_callback(&thread), vm_step::next);
-  EXPECT_TRUE(recorded.empty());
-  EXPECT_EQ(depth(), 4u);
-  EXPECT_EQ(top_word(), 0u);
+// Only the callback kinds carry a linked function: the word of any other
+// kind is a number or an index, and following it would read a function
+// record from anywhere.
+TEST_F(vm_ops_objects_test, a_callback_of_another_kind_faults_and_adds_nothing) {
+  for (uint32_t kind : {script_kind_none, script_kind_word, script_kind_function}) {
+    thread.faulted = 0;
+    thread.stack.top = thread.stack.base;
+    push(0xE7E7);
+    push(1);
+    push(2);
+    decode(script_op_add_callback, kind, word_of(&function));
+    EXPECT_EQ(vm_op_add_callback(&thread), vm_step::ended) << kind;
+    EXPECT_TRUE(vm_thread_faulted(&thread)) << kind;
+    EXPECT_TRUE(recorded.empty()) << kind;
+    EXPECT_EQ(depth(), 12u) << kind;
+  }
 }
 
 TEST_F(vm_ops_objects_test, a_callback_on_a_null_instance_faults_and_adds_nothing) {
@@ -437,7 +454,7 @@ TEST_F(vm_ops_objects_test, a_callback_by_signature_on_an_object_without_the_fun
   empty.executable = &executable;
   empty.constructor = -1;
   empty.destructor = -1;
-  script_instance other{};
+  script_instance& other = *pooled_instance();
   other.object = &empty;
   push(0xE7E7);
   push(1);
@@ -567,14 +584,49 @@ TEST_F(vm_ops_objects_test, destroying_a_null_instance_pops_it_and_does_nothing)
 
 TEST_F(vm_ops_objects_test, destroying_an_instance_of_an_unloading_executable_does_nothing) {
   executable.flags = script_executable_unloading;
-  object.instances = {&instance, &instance, 1};
-  instance.owning_list = &object.instances;
-  push_pointer(&instance);
+  script_instance& doomed = *pooled_instance();
+  doomed.object = &object;
+  object.instances = {&doomed, &doomed, 1};
+  doomed.owning_list = &object.instances;
+  push_pointer(&doomed);
   decode(script_op_pop_store, script_kind_object);
   EXPECT_EQ(vm_op_pop_store_instance(&thread), vm_step::next);
   EXPECT_EQ(depth(), 0u);
   EXPECT_EQ(object.instances.count, 1);
-  EXPECT_EQ(instance.flags & script_instance_being_destroyed, 0u);
+  EXPECT_EQ(doomed.flags & script_instance_being_destroyed, 0u);
+}
+
+// A popped word that names no instance of the pool (a number, an address
+// from the file) is never followed as one.
+TEST_F(vm_ops_objects_test, a_popped_stray_word_where_an_instance_belongs_faults) {
+  struct row {
+    const char* what;
+    uint32_t opcode;
+    uint32_t kind;
+    uint32_t operand;
+    vm_step (*op)(vm_thread*);
+    uint32_t below;  // words pushed under the stray one
+  } rows[] = {
+      {"destroy", script_op_pop_store, script_kind_object, 0, vm_op_pop_store_instance, 0},
+      {"destroy when idle", script_op_destroy_when_idle, script_kind_none, 0, vm_op_destroy_when_idle, 0},
+      {"instance by another's executable", script_op_push, script_kind_object_31, word_of(&object),
+       vm_op_push_instance, 0},
+      {"callback on", script_op_add_callback_on, script_kind_callback_global, word_of(&function), vm_op_add_callback,
+       3},
+  };
+  for (const row& r : rows) {
+    thread.faulted = 0;
+    thread.stack.top = thread.stack.base;
+    recorded.clear();
+    for (uint32_t i = 0; i < r.below; ++i) push(i + 1);
+    push(0x0BAD0000);
+    decode(r.opcode, r.kind, r.operand);
+    debug_capture capture;
+    EXPECT_EQ(r.op(&thread), vm_step::ended) << r.what;
+    EXPECT_TRUE(vm_thread_faulted(&thread)) << r.what;
+    EXPECT_TRUE(capture.contains("0x0bad0000, which is no script instance")) << r.what << ": " << capture.text();
+    EXPECT_TRUE(recorded.empty()) << r.what;
+  }
 }
 
 // ---- dynamic arrays ----

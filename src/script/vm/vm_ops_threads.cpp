@@ -15,10 +15,6 @@
 
 namespace {
 
-script_function* operand_function(const vm_thread* thread) {
-  return reinterpret_cast<script_function*>(static_cast<uintptr_t>(thread->operand));
-}
-
 script_executable* executable_of_function(const script_function* function) {
   return function->owner != nullptr ? function->owner->executable : nullptr;
 }
@@ -44,16 +40,6 @@ vm_step start_on(vm_thread* thread, script_instance* instance, script_function* 
   return vm_thread_faulted(thread) ? vm_step::ended : vm_step::next;
 }
 
-// A popped instance reference that names no element of the instance pool
-// (a number or a stray word used as one) would have a thread linked into,
-// or threads searched in, memory that is no instance: it faults instead.
-bool names_an_instance(vm_thread* thread, const script_instance* instance, const char* what) {
-  if (script_instance_pool.contains(instance)) return true;
-  vm_fault(thread, "%s on 0x%08x, which is no script instance", what,
-           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
-  return false;
-}
-
 // The thread that carries `id` in any loaded executable, or null.
 vm_thread* find_thread(uint32_t id) {
   if (id == 0 || g_script_manager == nullptr) return nullptr;
@@ -62,8 +48,30 @@ vm_thread* find_thread(uint32_t id) {
 
 }  // namespace
 
+// A popped instance reference that names no element of the instance pool
+// (a number or a stray word used as one) would have a thread linked into,
+// or threads searched in, memory that is no instance: it faults instead.
+bool vm_names_an_instance(vm_thread* thread, const script_instance* instance, const char* what) {
+  if (script_instance_pool.contains(instance)) return true;
+  vm_fault(thread, "%s on 0x%08x, which is no script instance", what,
+           static_cast<uint32_t>(reinterpret_cast<uintptr_t>(instance)));
+  return false;
+}
+
+script_function* vm_operand_function(vm_thread* thread, const char* what, bool callback) {
+  const uint32_t kind = thread->kind;
+  const bool fits = callback ? kind == script_kind_callback_global || kind == script_kind_callback_object ||
+                                   kind == script_kind_callback_entity
+                             : kind == script_kind_function;
+  if (!fits) {
+    vm_fault(thread, "%s with an operand of kind %u, which names no function", what, kind);
+    return nullptr;
+  }
+  return reinterpret_cast<script_function*>(static_cast<uintptr_t>(thread->operand));
+}
+
 vm_step vm_op_start_thread(vm_thread* thread) {
-  script_function* function = operand_function(thread);
+  script_function* function = vm_operand_function(thread, "start_thread");
   if (function == nullptr) {
     vm_fault(thread, "start_thread without a function");
     return vm_step::ended;
@@ -75,7 +83,7 @@ vm_step vm_op_start_thread(vm_thread* thread) {
 }
 
 vm_step vm_op_start_thread_on(vm_thread* thread) {
-  script_function* function = operand_function(thread);
+  script_function* function = vm_operand_function(thread, "start_thread_on");
   if (function == nullptr) {
     vm_fault(thread, "start_thread_on without a function");
     return vm_step::ended;
@@ -86,7 +94,7 @@ vm_step vm_op_start_thread_on(vm_thread* thread) {
     vm_fault(thread, "start_thread_on a null instance (0x%08x)", function->signature_hash);
     return vm_step::ended;
   }
-  if (!names_an_instance(thread, instance, "start_thread_on")) return vm_step::ended;
+  if (!vm_names_an_instance(thread, instance, "start_thread_on")) return vm_step::ended;
   // The caller pushed the arguments of the function it was compiled against.
   uint32_t bytes = function->argument_bytes;
   if (!script_stack_holds(&thread->stack, bytes)) return vm_step::ended;
@@ -112,7 +120,7 @@ vm_step vm_op_kill_threads(vm_thread* thread) {
     case script_kind_none:
       return vm_step::ended;
     case script_kind_function: {
-      script_function* function = operand_function(thread);
+      script_function* function = vm_operand_function(thread, "a kill");
       if (function == nullptr) return vm_step::next;
       vm_thread_kill_function(thread->instance, function, thread);
       return thread->function == function ? vm_step::ended : vm_step::next;
@@ -130,7 +138,10 @@ vm_step vm_op_kill_threads(vm_thread* thread) {
 }
 
 vm_step vm_op_kill_function_threads_of(vm_thread* thread) {
-  script_function* function = operand_function(thread);
+  // Kind 0 (operand 0) names no function: nothing is killed.
+  script_function* function =
+      thread->kind == script_kind_none ? nullptr : vm_operand_function(thread, "kill_function_threads_of");
+  if (vm_thread_faulted(thread)) return vm_step::ended;
   auto* instance = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(&thread->stack)));
   if (vm_thread_faulted(thread)) return vm_step::ended;
   if (function == nullptr) return vm_step::next;
@@ -140,7 +151,7 @@ vm_step vm_op_kill_function_threads_of(vm_thread* thread) {
     script_object* globals = executable != nullptr ? executable->globals_object_address() : nullptr;
     instance = globals != nullptr ? globals->global_instance : nullptr;
     if (instance == nullptr) return vm_step::next;
-  } else if (!names_an_instance(thread, instance, "kill_function_threads_of")) {
+  } else if (!vm_names_an_instance(thread, instance, "kill_function_threads_of")) {
     return vm_step::ended;
   }
   vm_thread_kill_function(instance, function, thread);
@@ -153,7 +164,7 @@ vm_step vm_op_kill_threads_tree(vm_thread* thread) {
       vm_thread_kill_matching(thread->instance, nullptr, thread);
       return vm_step::ended;
     case script_kind_function: {
-      script_function* function = operand_function(thread);
+      script_function* function = vm_operand_function(thread, "a kill");
       if (function == nullptr) return vm_step::next;
       // The running thread goes on when it merely runs the function; it ends
       // when it descends from a thread that was killed.
@@ -176,12 +187,14 @@ vm_step vm_op_kill_threads_tree(vm_thread* thread) {
 }
 
 vm_step vm_op_kill_function_threads_tree_of(vm_thread* thread) {
-  script_function* function = operand_function(thread);
+  script_function* function =
+      thread->kind == script_kind_none ? nullptr : vm_operand_function(thread, "kill_function_threads_tree_of");
+  if (vm_thread_faulted(thread)) return vm_step::ended;
   auto* instance = reinterpret_cast<script_instance*>(static_cast<uintptr_t>(script_stack_pop_word(&thread->stack)));
   if (vm_thread_faulted(thread)) return vm_step::ended;
   // A null instance names no threads.
   if (function == nullptr || instance == nullptr) return vm_step::next;
-  if (!names_an_instance(thread, instance, "kill_function_threads_tree_of")) return vm_step::ended;
+  if (!vm_names_an_instance(thread, instance, "kill_function_threads_tree_of")) return vm_step::ended;
   bool descends = vm_thread_kill_matching(instance, function, thread);
   bool runs_it = instance == thread->instance && thread->function == function;
   return descends || runs_it ? vm_step::ended : vm_step::next;

@@ -110,6 +110,25 @@ TEST_F(vm_ops_threads_test, start_thread_with_more_argument_bytes_than_the_stack
   EXPECT_EQ(script_stack_depth(&running->stack), 4u);
 }
 
+// Only a function operand is a linked function: the word of any other kind
+// (an immediate, an index the link left alone) is never read as one.
+TEST_F(vm_ops_threads_test, a_start_of_another_operand_kind_faults_and_starts_nothing) {
+  script_function* target = make_function(0, 0);
+  for (auto op : {vm_op_start_thread, vm_op_start_thread_on, vm_op_kill_function_threads_of}) {
+    for (uint32_t kind : {script_kind_word, script_kind_object, script_kind_callback_global}) {
+      vm_thread* running = vm_thread_create(home, make_function());
+      script_stack_push_word(&running->stack, word_of(home));
+      decode(running, kind, target);
+      debug_capture capture;
+      EXPECT_EQ(op(running), vm_step::ended) << kind;
+      EXPECT_TRUE(vm_thread_faulted(running)) << kind;
+      EXPECT_TRUE(capture.contains("names no function")) << kind;
+      EXPECT_EQ(home->threads.count, 1) << "nothing started, kind " << kind;
+      vm_thread_destroy(home, running);
+    }
+  }
+}
+
 TEST_F(vm_ops_threads_test, start_thread_on_starts_on_the_popped_instance) {
   script_instance* target = make_instance();
   script_function* started_on = make_function(0, 4);

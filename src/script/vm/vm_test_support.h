@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,7 +36,10 @@ class vm_test_image {
   vm_test_image(const vm_test_image&) = delete;
   vm_test_image& operator=(const vm_test_image&) = delete;
   ~vm_test_image() {
-    for (script_instance& instance : instances_) variable_block_release(&instance.variables);
+    for (script_instance* instance : instances_) {
+      variable_block_release(&instance->variables);
+      script_instance_pool.give_back(instance);
+    }
     if (exe != nullptr) script_executable_teardown(exe);
   }
 
@@ -72,12 +74,14 @@ class vm_test_image {
     return nullptr;
   }
 
-  // An instance of the object with zeroed members; with `global` it becomes
-  // the object's global instance (kind-7 operands).
+  // An instance of the object with zeroed members, in an element of the
+  // instance pool as every instance is (the machine follows no instance
+  // reference outside it); with `global` it becomes the object's global
+  // instance (kind-7 operands).
   script_instance* make_instance(const char* object_name, bool global = false) {
     script_object* o = object(object_name);
-    instances_.emplace_back();
-    script_instance* instance = &instances_.back();
+    auto* instance = static_cast<script_instance*>(script_instance_pool.take());
+    instances_.push_back(instance);
     std::memset(static_cast<void*>(instance), 0, sizeof(script_instance));
     instance->object = o;
     variable_block_set_size(&instance->variables, o != nullptr ? o->instance_data_size : 0);
@@ -143,7 +147,7 @@ class vm_test_image {
   }
 
   std::vector<uint32_t> storage_;
-  std::deque<script_instance> instances_;
+  std::vector<script_instance*> instances_;
 };
 
 // A thread made by hand on an instance: an empty stack, pc at the function.

@@ -120,10 +120,25 @@ struct run_outcome {
 
 // One slice of the thread. A thread whose function returned, that faulted,
 // or that a kill reached while it ran has ended; its runner destroys it.
+//
+// Runs nest on the OS thread's own stack: an instance made by code runs its
+// constructor at once, a native may run script and wait for it. Code that
+// nests without end (a constructor that makes an instance of its own object)
+// would run the stack out; past a depth no script needs, the run faults.
+constexpr uint32_t nested_runs_limit = 32;
+thread_local uint32_t nested_runs = 0;
+
 run_outcome execute_slice(vm_thread* thread) {
   if (thread->pc == nullptr) return {true, false};
+  if (nested_runs >= nested_runs_limit) {
+    vm_fault(thread, "a run inside %u nested runs: code that makes instances or runs script without end?",
+             nested_runs);
+    return {true, false};
+  }
   thread->run_state |= vm_run_running;
+  ++nested_runs;
   bool returned = vm_execute(thread);
+  --nested_runs;
   thread->run_state &= static_cast<uint16_t>(~vm_run_running);
   bool cut_short = thread->faulted != 0 || (thread->run_state & vm_run_end_requested) != 0;
   return {returned || cut_short, returned && !cut_short};

@@ -311,3 +311,32 @@ TEST_F(vm_thread_machine_test, push_is_alive_answers_for_live_instances_that_hav
 }
 
 }  // namespace
+
+// A constructor that makes an instance of its own object runs the next
+// constructor inside its own run, and so on: the runs nest on the OS
+// thread's stack until a bound faults the innermost one; everything above it
+// unwinds and goes on.
+TEST(vm_thread_nesting, runs_nested_without_end_fault_at_a_bound) {
+  script_machine machine;
+  machine.load_master_vars();
+  std::string error;
+  ASSERT_NE(machine.load_source("executable nest\n"
+                                "object n size=4\n"
+                                "function init() args=4 ctor\n"
+                                "  push.1 object n\n"
+                                "  return\n"
+                                "function go() args=4\n"
+                                "  push.1 object n\n"
+                                "  push.1 num 7.0\n"
+                                "  return\n",
+                                &error),
+            nullptr)
+      << error;
+  script_instance* first = machine.instance("n");
+  ASSERT_NE(first, nullptr);
+  vm_thread* t = machine.start(first, "go()");
+  ASSERT_NE(t, nullptr);
+  debug_capture capture;
+  EXPECT_EQ(script_machine::run_for_result(first, t), std::vector<uint32_t>{script_machine::num_word(7.0f)});
+  EXPECT_TRUE(capture.contains("nested runs")) << capture.text();
+}
