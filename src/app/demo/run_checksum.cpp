@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ai/traffic/pool/traffic_pool.h"
-#include "app/city_view_report.h"
+#include "app/demo/city_view_report.h"
 #include "app/game_render.h"
 #include "app/world.h"
 #include "entity/model/entity.h"
