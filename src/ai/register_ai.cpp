@@ -47,7 +47,9 @@ void unregister_ai() {
   destroy_hero_target();
   ai_script_services_term();
   remove_carry_services();
+  remove_item_holder_services();
   remove_ai_framework_node_services();
+  remove_actor_ai_services();
   delete g_navmesh_obstacle_manager;
   g_navmesh_obstacle_manager = nullptr;
   if (!pack_mode) {

@@ -196,6 +196,13 @@ void install_natives_clock() {
   });
 }
 
+void remove_natives_clock() {
+  script_controller_gate.reset();
+  natives_ai.reset();
+  natives_camera.reset();
+  natives_clock.reset();
+}
+
 }  // namespace
 
 std::vector<soap::message_box_definition> message_box_definitions(const localized_string_table* strings) {
@@ -342,6 +349,10 @@ game::~game() {
   remove_orbiter_services();
   remove_reward_services();
   remove_variant_services();
+  als::remove_als_services();
+  remove_natives_clock();
+  remove_game_native_hooks();
+  remove_script_vm_hooks();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

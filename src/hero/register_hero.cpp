@@ -11,6 +11,7 @@
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
+#include "hero/states/wall_sprint_inode.h"
 
 void register_hero() {
   install_combo_move_resource_handler();
@@ -28,6 +29,7 @@ void register_hero() {
 
 void unregister_hero() {
   challenge_detectors_destroy();
+  remove_wall_sprint_inode_services();
   remove_target_list_search_services();
   remove_player_tunable_services();
   remove_plr_combat_attack_services();

@@ -8,7 +8,6 @@
 #include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/game/physics_world.h"
 
 void register_interfaces() {
   install_viseme_stream_resource_handler();
@@ -27,5 +26,7 @@ void unregister_interfaces() {
   ise_interface_services_remove();
   damage_interface_services_remove();
   interface_contract_remove();
-  g_phys_interface_services = phys_interface_services{};
+  sound_interface_remove_actor_services();
+  standing_interface_remove_services();
+  physical_interface_remove_services();
 }

@@ -52,6 +52,8 @@ void register_world() {
 }
 
 void unregister_world() {
+  remove_ped_navmesh_services();
+  guidance_system_remove_physical_services();
   quest_giver_locations_release();
   delete_and_clear(g_quest_giver_status);
   // In this order: later ones may still be reached while the earlier ones go.

@@ -17,6 +17,10 @@ std::string bare_type_name(const char* pretty) {
 
 }  // namespace
 
+void service_tables_reset_all() {
+  for (service_table_entry* t = service_table_entry::first_listed(); t != nullptr; t = t->next_listed()) t->reset();
+}
+
 std::vector<std::string> service_tables_not_at_default() {
   std::vector<std::string> names;
   for (const service_table_entry* t = service_table_entry::first_listed(); t != nullptr; t = t->next_listed())

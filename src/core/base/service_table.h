@@ -107,18 +107,21 @@ class service_table_entry {
 
   // Whether every member in force is its default.
   bool at_default() const { return at_default_(this); }
+  // Every member back to its default.
+  void reset() { reset_(this); }
   // The services struct's type, as the compiler spells it.
   const char* name() const { return name_(); }
-  const service_table_entry* next_listed() const { return next_; }
+  service_table_entry* next_listed() const { return next_; }
 
   // The most recently listed table; follow next_listed for the rest.
-  static const service_table_entry* first_listed() { return head_.load(std::memory_order_acquire); }
+  static service_table_entry* first_listed() { return head_.load(std::memory_order_acquire); }
 
  protected:
   using at_default_check = bool (*)(const service_table_entry*);
+  using resetter = void (*)(service_table_entry*);
   using name_source = const char* (*)();
-  constexpr service_table_entry(at_default_check at_default, name_source name)
-      : at_default_(at_default), name_(name) {}
+  constexpr service_table_entry(at_default_check at_default, resetter reset, name_source name)
+      : at_default_(at_default), reset_(reset), name_(name) {}
 
   // Joins the list once; safe against installs racing on other threads.
   void list() {
@@ -130,6 +133,7 @@ class service_table_entry {
 
  private:
   at_default_check at_default_;
+  resetter reset_;
   name_source name_;
   service_table_entry* next_ = nullptr;
   std::atomic<bool> listed_{false};
@@ -149,7 +153,7 @@ class service_table : public service_table_entry {
   // Constant-initialised from constexpr defaults, so the table is usable
   // from any static initialiser.
   constexpr explicit service_table(const T& defaults)
-      : service_table_entry(&in_force_is_default, &service_table_detail::type_name<T>),
+      : service_table_entry(&in_force_is_default, &reset_entry, &service_table_detail::type_name<T>),
         defaults_(defaults),
         in_force_(defaults) {}
   service_table(const service_table&) = delete;
@@ -170,11 +174,18 @@ class service_table : public service_table_entry {
   }
   // Every member back to its default.
   void reset() { in_force_ = defaults_; }
+  // One member back to its default, the others as they are: the removal of
+  // an installer that answers only some members of a table others share.
+  template <class M>
+  void reset(M T::*member) {
+    in_force_.*member = defaults_.*member;
+  }
 
  private:
   using words = std::array<uintptr_t, sizeof(T) / sizeof(uintptr_t)>;
   static_assert(sizeof(words) == sizeof(T));
 
+  static void reset_entry(service_table_entry* entry) { static_cast<service_table*>(entry)->reset(); }
   static bool in_force_is_default(const service_table_entry* entry) {
     const service_table& table = *static_cast<const service_table*>(entry);
     return std::bit_cast<words>(table.in_force_) == std::bit_cast<words>(table.defaults_);
@@ -187,6 +198,9 @@ class service_table : public service_table_entry {
 // The services struct names of every table whose services in force are not
 // all their defaults: empty once every installer has taken its table back.
 std::vector<std::string> service_tables_not_at_default();
+// Puts every listed table back at its defaults: a test that checks what a
+// start-up and shut-down leave begins from there, whatever ran before it.
+void service_tables_reset_all();
 
 // Installs a table for a scope and puts back, when it goes, the table that
 // was in force when it came (the defaults, unless an outer scope installed

@@ -1,0 +1,117 @@
+#include "app/register_app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/framework/fight_director.h"
+#include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
+#include "ai/pathfinding/pathfinder_obstacle_manager.h"
+#include "app/app.h"
+#include "app/game.h"
+#include "app/game_test_support.h"
+#include "app/world.h"
+#include "core/base/service_table.h"
+#include "hero/progression/meter_manager.h"
+#include "hwospc/input/dinput_mgr.h"
+#include "hwospc/input/input_mgr.h"
+#include "natives/mission_memory_manager.h"
+#include "physics/engine/phys_world.h"
+#include "resources/packs/resource_pack_slot_container.h"
+#include "resources/packs/resource_system.h"
+#include "ui/igo_interface_list.h"
+#include "ui/movie_manager.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/quest_giver_status.h"
+#include "world/missions/quest_manager.h"
+#include "world/objects/glass_house.h"
+#include "world/objects/trigger_manager.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/peds/summon_manager.h"
+#include "world/peds/upgrade_manager.h"
+#include "world/zombies/zombie_manager.h"
+
+namespace {
+
+struct named_global {
+  const char* name;
+  const void* value;
+};
+
+// The process-wide objects that start-up makes, as they stand now.
+std::vector<named_global> process_globals() {
+  return {
+      {"g_game", g_game},
+      {"g_world", g_world},
+      {"g_resource_pack_slot_container", g_resource_pack_slot_container},
+      {"g_ruvade_toc", g_ruvade_toc},
+      {"g_phys_world", g_phys_world},
+      {"g_dinput_mgr", g_dinput_mgr},
+      {"g_input_mgr", g_input_mgr},
+      {"g_pathfinder_obstacle_manager", g_pathfinder_obstacle_manager},
+      {"g_navmesh_obstacle_manager", g_navmesh_obstacle_manager},
+      {"g_fight_director", g_fight_director},
+      {"g_meter_manager", g_meter_manager},
+      {"g_glass_house", g_glass_house},
+      {"g_trigger_manager", g_trigger_manager},
+      {"g_cut_scene_player", g_cut_scene_player},
+      {"g_region_spawn_manager", g_region_spawn_manager},
+      {"g_zombie_manager", g_zombie_manager},
+      {"g_spawn_data_persistence", g_spawn_data_persistence},
+      {"g_quest_giver_status", g_quest_giver_status},
+      {"g_mission_manager", g_mission_manager},
+      {"g_quest_manager", g_quest_manager},
+      {"g_upgrade_manager", g_upgrade_manager},
+      {"g_summon_manager", g_summon_manager},
+      {"g_igo_interface_list", g_igo_interface_list},
+      {"g_movie_manager", g_movie_manager},
+      {"g_mission_memory_manager", g_mission_memory_manager},
+  };
+}
+
+std::vector<std::string> globals_held() {
+  std::vector<std::string> held;
+  for (const named_global& g : process_globals())
+    if (g.value != nullptr) held.push_back(g.name);
+  return held;
+}
+
+class LibraryRegistration : public game_test::app_environment_fixture {};
+
+// Start-up and shut-down, twice over, with frames played in between: every
+// table an install touched is back at its defaults and every process-wide
+// object is gone, so a second start begins where the first did.
+TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEveryGlobalReleased) {
+  // What tests run before this one in the process left installed is not
+  // start-up's to take back.
+  service_tables_reset_all();
+  ASSERT_EQ(globals_held(), std::vector<std::string>{});
+  for (int round = 0; round < 2; ++round) {
+    make_app();
+    ASSERT_NE(g_game, nullptr) << round;
+    EXPECT_TRUE(resource_system_started()) << round;
+    // Start-up made what it owns: the check below sees each of them go.
+    EXPECT_EQ(globals_held().size(), process_globals().size() - 2) << round;  // no world load, no fight yet
+    EXPECT_GT(service_tables_not_at_default().size(), 50u) << round;
+    for (int frame = 0; frame < 5; ++frame) tick(1000.0 / 60.0);
+    delete g_app;
+    g_app = nullptr;
+    EXPECT_EQ(service_tables_not_at_default(), std::vector<std::string>{}) << round;
+    EXPECT_EQ(globals_held(), std::vector<std::string>{}) << round;
+    EXPECT_FALSE(resource_system_started()) << round;
+  }
+}
+
+// The list runs the layers bottom up, each library once.
+TEST(LibraryRegistrationList, RunsTheLayersBottomUp) {
+  std::vector<std::string> order;
+  for (uint32_t i = 0; i < library_registration_count; ++i) order.push_back(library_registrations[i].library);
+  const std::vector<std::string> layers = {"core",   "resources",  "entity", "script", "physics", "render",
+                                           "anim",   "audio",      "hwospc", "interfaces", "ai", "hero",
+                                           "world",  "ui",         "natives", "app"};
+  EXPECT_EQ(order, layers);
+}
+
+}  // namespace
