@@ -6,33 +6,51 @@
 #include "app/ai_weapons_link.h"
 #include "app/app.h"
 #include "app/biped_physics_link.h"
+#include "app/camera_game_link.h"
 #include "app/challenge_game_link.h"
 #include "app/combat_collision_link.h"
 #include "app/combat_state_link.h"
 #include "app/crawl_collision_link.h"
+#include "app/damage_frame_link.h"
 #include "app/damage_receive_link.h"
+#include "app/district_streaming_link.h"
+#include "app/effects_link.h"
+#include "app/entity_draw_link.h"
 #include "app/game_render.h"
 #include "app/health_screen_effect_link.h"
 #include "app/hero_block_link.h"
+#include "app/hero_frame_link.h"
 #include "app/hero_meters_link.h"
 #include "app/hero_senses_link.h"
 #include "app/hero_upgrades_link.h"
 #include "app/input_game_link.h"
 #include "app/manip_link.h"
+#include "app/orbiter_link.h"
 #include "app/pathfinder_collision_link.h"
+#include "app/ped_frame_link.h"
 #include "app/player_frame_link.h"
+#include "app/polytube_link.h"
+#include "app/reward_link.h"
+#include "app/road_network_link.h"
+#include "app/scene_entity_link.h"
 #include "app/script_controller_link.h"
+#include "app/variant_link.h"
+#include "app/vehicle_link.h"
 #include "app/water_link.h"
 #include "app/world.h"
+#include "app/world_interface_link.h"
 #include "audio/register_audio.h"
 #include "core/base/process_flags.h"
 #include "core/base/render_skip.h"
 #include "core/register_core.h"
 #include "entity/register_entity.h"
+#include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/player_interface/trick_events.h"
 #include "hero/register_hero.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/register_hwospc.h"
+#include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/register_interfaces.h"
 #include "interfaces/time/time_interface.h"
 #include "natives/register_natives.h"
@@ -135,9 +153,47 @@ void register_app() {
   install_hero_block_services();
   install_health_screen_effect_services();
   install_hero_meter_services();
+
+  // What the game's frame steps and the world's entities ask of the areas
+  // that run them.
+  install_district_streaming_services();
+  install_ped_frame_services();
+  install_road_region_services();
+  install_camera_game_services();
+  install_hero_frame_services();
+  install_scene_entity_services();
+  install_polytube_services();
+  install_vehicle_services();
+  install_entity_draw_game_services();
+  install_world_interface_managers();
+  install_damage_frame_services();
+  install_reward_services();
+  install_variant_services();
+  install_effects_link();
+  install_orbiter_services();
 }
 
 void unregister_app() {
+  // The game and its world are gone: what their tear-down asked of these is
+  // done.
+  remove_orbiter_services();
+  remove_effects_link();
+  ise_game.reset();
+  remove_variant_services();
+  remove_reward_services();
+  remove_damage_frame_services();
+  remove_world_interface_managers();
+  remove_entity_draw_game_services();
+  remove_vehicle_services();
+  remove_polytube_services();
+  remove_scene_entity_services();
+  remove_hero_frame_services();
+  camera_mode_world.reset();
+  camera_game.reset();
+  remove_road_region_services();
+  remove_ped_frame_services();
+  remove_district_streaming_services();
+
   remove_hero_meter_services();
   remove_health_screen_effect_services();
   remove_hero_block_services();
