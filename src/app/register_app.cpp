@@ -215,6 +215,8 @@ void unregister_app() {
 
   if (!pack_mode) {
     remove_camera_render_services();
+    efx_set_mesh_add_hook(nullptr);
+    efx_set_sort_callback(nullptr);
     render_teardown();
   }
   // The pack system's partitions, slots, table of contents and pack memory.

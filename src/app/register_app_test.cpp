@@ -22,6 +22,7 @@
 #include "resources/packs/resource_system.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
+#include "world/effects/efx.h"
 #include "world/missions/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quest_giver_status.h"
@@ -68,6 +69,9 @@ std::vector<named_global> process_globals() {
       {"g_igo_interface_list", g_igo_interface_list},
       {"g_movie_manager", g_movie_manager},
       {"g_mission_memory_manager", g_mission_memory_manager},
+      // The hooks the renderer lends the effects.
+      {"efx sort callback", reinterpret_cast<const void*>(efx_get_sort_callback())},
+      {"efx mesh add hook", reinterpret_cast<const void*>(efx_get_mesh_add_hook())},
   };
 }
 
