@@ -96,8 +96,13 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     make_app();
     ASSERT_NE(g_game, nullptr) << round;
     EXPECT_TRUE(resource_system_started()) << round;
-    // Start-up made what it owns: the check below sees each of them go.
-    EXPECT_EQ(globals_held().size(), process_globals().size() - 2) << round;  // no world load, no fight yet
+    // Start-up made what it owns, so the check below sees each of them go:
+    // all but the table of contents (this test's data folder has none) and
+    // the fight director (made by the first fight).
+    std::vector<std::string> made;
+    for (const named_global& g : process_globals())
+      if (std::string(g.name) != "g_ruvade_toc" && std::string(g.name) != "g_fight_director") made.push_back(g.name);
+    EXPECT_EQ(globals_held(), made) << round;
     EXPECT_GT(service_tables_not_at_default().size(), 50u) << round;
     for (int frame = 0; frame < 5; ++frame) tick(1000.0 / 60.0);
     delete g_app;
