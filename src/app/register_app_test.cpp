@@ -18,8 +18,10 @@
 #include "hwospc/input/input_mgr.h"
 #include "natives/mission_memory_manager.h"
 #include "physics/engine/phys_world.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/packs/resource_pack_slot_container.h"
 #include "resources/packs/resource_system.h"
+#include "resources/types/resource_type_table.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
@@ -82,6 +84,13 @@ std::vector<std::string> globals_held() {
   return held;
 }
 
+// The handler factory of every resource type.
+std::vector<resource_handler_factory> resource_handlers() {
+  std::vector<resource_handler_factory> factories;
+  for (uint32_t type = 0; type < resource_type_count; ++type) factories.push_back(resource_handler_table_get(type));
+  return factories;
+}
+
 class LibraryRegistration : public game_test::app_environment_fixture {};
 
 // Start-up and shut-down, twice over, with frames played in between: every
@@ -91,6 +100,8 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
   // What tests run before this one in the process left installed is not
   // start-up's to take back.
   service_tables_reset_all();
+  resource_handler_table_reset();
+  const std::vector<resource_handler_factory> built_in = resource_handlers();
   ASSERT_EQ(globals_held(), std::vector<std::string>{});
   for (int round = 0; round < 2; ++round) {
     make_app();
@@ -104,12 +115,14 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
       if (std::string(g.name) != "g_ruvade_toc" && std::string(g.name) != "g_fight_director") made.push_back(g.name);
     EXPECT_EQ(globals_held(), made) << round;
     EXPECT_GT(service_tables_not_at_default().size(), 50u) << round;
+    EXPECT_NE(resource_handlers(), built_in) << round;
     for (int frame = 0; frame < 5; ++frame) tick(1000.0 / 60.0);
     delete g_app;
     g_app = nullptr;
     EXPECT_EQ(service_tables_not_at_default(), std::vector<std::string>{}) << round;
     EXPECT_EQ(globals_held(), std::vector<std::string>{}) << round;
     EXPECT_FALSE(resource_system_started()) << round;
+    EXPECT_EQ(resource_handlers(), built_in) << round;
   }
 }
 
