@@ -94,7 +94,8 @@ std::vector<resource_handler_factory> resource_handlers() {
 class LibraryRegistration : public game_test::app_environment_fixture {};
 
 // Start-up and shut-down, twice over, with frames played in between: every
-// table an install touched is back at its defaults and every process-wide
+// service table an install touched is back at its defaults, the resource
+// handler table holds its built-in handlers again and every process-wide
 // object is gone, so a second start begins where the first did.
 TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEveryGlobalReleased) {
   // What tests run before this one in the process left installed is not
