@@ -59,35 +59,38 @@ class AppTest : public game_test::app_environment_fixture {
 
 TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
   make_app();
+  // Library by library, bottom layer first; the pack system starts once
+  // every library has installed its resource handlers, and the renderer sets
+  // up over it.
   const std::vector<std::string> expected = {
       "app_create",
-      "resource_system_start",
-      "glass_house::glass_house",
+      "resource_pack_slot_container::resource_pack_slot_container",  // resources
+      "collision_geometry_init",                                     // physics
+      "game_sound_init",                                             // audio
+      "sound_engine_statics_init",
+      "dinput_mgr::dinput_mgr",  // hwospc
+      "input_mgr::input_mgr",
+      "physical_interface_statics_init",  // interfaces
+      "damage_statics_init",
+      "pathfinder_obstacle_manager::pathfinder_obstacle_manager",  // ai
+      "navmesh_obstacle_manager::navmesh_obstacle_manager",
+      "meter_manager::meter_manager",  // hero
+      "glass_house::glass_house",      // world
       "cut_scene_player::cut_scene_player",
-      "physical_interface_statics_init",
       "region_spawn_manager::region_spawn_manager",
       "zombie_manager::zombie_manager",
       "quest_giver_status::quest_giver_status",
       "mission_manager::mission_manager",
       "quest_manager::quest_manager",
-      "meter_manager::meter_manager",
       "upgrade_manager::upgrade_manager",
       "summon_manager::summon_manager",
-      "igo_interface_list::igo_interface_list",
+      "quest_name_tables_init",
+      "igo_interface_list::igo_interface_list",  // ui
+      "movie_manager::movie_manager",
+      "mission_memory_manager::mission_memory_manager",  // natives
+      "resource_system_start",                           // app
       "render_setup",
       "register render_data_async_render_module",  // the frame render data's
-      "mission_memory_manager::mission_memory_manager",
-      "resource_pack_slot_container::resource_pack_slot_container",
-      "dinput_mgr::dinput_mgr",
-      "input_mgr::input_mgr",
-      "pathfinder_obstacle_manager::pathfinder_obstacle_manager",
-      "game_sound_init",
-      "movie_manager::movie_manager",
-      "sound_engine_statics_init",
-      "damage_statics_init",
-      "quest_name_tables_init",
-      "navmesh_obstacle_manager::navmesh_obstacle_manager",
-      "collision_geometry_init",
       "game::game",
   };
   EXPECT_EQ(app_calls("game::game", ""), expected);
@@ -103,44 +106,44 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
   EXPECT_EQ(g_phys_world->substep_callback, &physics_substep_collide);
 }
 
-TEST_F(AppTest, DestructionRemovesThemInItsOwnOrder) {
+TEST_F(AppTest, DestructionRemovesThemInTheReverseLayerOrder) {
   make_app();
   uint32_t handle = g_app->handle;
   platform::call_log_clear();
   delete g_app;
   g_app = nullptr;
+  // The game first, then the libraries top layer first.
   const std::vector<std::string> expected = {
-      "slim_system_term",
       "game::~game",
-      "quest_giver_locations_release",
-      "navmesh_obstacle_manager::~navmesh_obstacle_manager",
+      "mission_memory_manager::~mission_memory_manager",  // natives
+      "movie_manager::~movie_manager",                    // ui
+      "igo_interface_list::~igo_interface_list",
+      "quest_giver_locations_release",  // world
       "quest_giver_status::~quest_giver_status",
       "cut_scene_player::~cut_scene_player",
       "glass_house::~glass_house",
-      "sound_engine_statics_term",
-      "game_sound_term",
-      "input_mgr::~input_mgr",
-      "pathfinder_obstacle_manager::~pathfinder_obstacle_manager",
-      "movie_manager::~movie_manager",
-      "dinput_mgr::~dinput_mgr",
-      "resource_pack_slot_container::~resource_pack_slot_container",
-      "mission_memory_manager::~mission_memory_manager",
       "ped_manager_statics_term",
-      "ai_statics_term",
       "advertising_client_shutdown",
       "quest_manager::~quest_manager",
       "mission_manager::~mission_manager",
-      "entity_interface_statics_term",
-      "collision_geometry_term",
-      // What else the constructor made, in the reverse order of its making.
-      "igo_interface_list::~igo_interface_list",
       "summon_manager::~summon_manager",
       "upgrade_manager::~upgrade_manager",
-      "meter_manager::~meter_manager",
       "zombie_manager::~zombie_manager",
       "region_spawn_manager::~region_spawn_manager",
+      "meter_manager::~meter_manager",  // hero
+      "slim_system_term",               // ai
+      "navmesh_obstacle_manager::~navmesh_obstacle_manager",
+      "pathfinder_obstacle_manager::~pathfinder_obstacle_manager",
+      "ai_statics_term",
+      "entity_interface_statics_term",  // interfaces
+      "input_mgr::~input_mgr",          // hwospc
+      "dinput_mgr::~dinput_mgr",
+      "sound_engine_statics_term",  // audio
+      "game_sound_term",
+      "collision_geometry_term",                                        // physics
+      "resource_pack_slot_container::~resource_pack_slot_container",  // resources
   };
-  EXPECT_EQ(app_calls("game::~game", "quest_giver_locations_release"), expected);
+  EXPECT_EQ(app_calls("game::~game", "mission_memory_manager::~mission_memory_manager"), expected);
   EXPECT_FALSE(resource_system_started());
   EXPECT_EQ(g_spawn_data_persistence, nullptr);
   EXPECT_EQ(g_game, nullptr);

@@ -196,6 +196,13 @@ void install_natives_clock() {
   });
 }
 
+void remove_natives_clock() {
+  script_controller_gate.reset();
+  natives_ai.reset();
+  natives_camera.reset();
+  natives_clock.reset();
+}
+
 }  // namespace
 
 std::vector<soap::message_box_definition> message_box_definitions(const localized_string_table* strings) {
@@ -270,25 +277,7 @@ game::game()
   world_object = new world();
   g_world = world_object;
   install_entity_world_services();
-  install_district_streaming_services();
-  install_ped_frame_services();
-  install_road_region_services();
   game_packs_install_services();
-  install_camera_game_services();
-  install_hero_frame_services();
-  install_scene_entity_services();
-  install_polytube_services();
-  install_vehicle_services();
-  install_entity_draw_game_services();
-  install_animation_controller_services();
-  als::install_als_services();
-  install_als_animation_event_processing();
-  install_world_interface_managers();
-  install_damage_frame_services();
-  install_reward_services();
-  install_variant_services();
-  install_effects_link();
-  install_orbiter_services();
   storage = new game_data();
   // TODO(ui): the front end's opening screen binds the pad once it has
   // finished (analog flags, front-end set cleared, pad set bound); until the
@@ -319,29 +308,13 @@ game::~game() {
   world_object = nullptr;
   g_world = nullptr;
   if (!pack_mode) player_interface_statics_release();
-  remove_ped_frame_services();
-  remove_district_streaming_services();
-  remove_road_region_services();
   entity_world.reset();
   fakir_view.reset();
-  ise_game.reset();
-  remove_effects_link();
   als_events.reset();
   game_packs_remove_services();
-  camera_game.reset();
-  camera_mode_world.reset();
-  remove_hero_frame_services();
-  remove_scene_entity_services();
-  remove_polytube_services();
-  remove_vehicle_services();
-  remove_entity_draw_game_services();
-  remove_animation_controller_services();
-  remove_als_animation_event_processing();
-  remove_world_interface_managers();
-  remove_damage_frame_services();
-  remove_orbiter_services();
-  remove_reward_services();
-  remove_variant_services();
+  remove_natives_clock();
+  remove_game_native_hooks();
+  remove_script_vm_hooks();
   delete storage;
   storage = nullptr;
   flow_stack.clear();

@@ -21,8 +21,6 @@ void install_manip_services() {
 }
 
 void remove_manip_services() {
-  manip.reset();
-  actor_interface_services actor = actor_interfaces();
-  actor.visibility_changed = [](entity_base*) {};
-  actor_interfaces.install(actor);
+  manip.reset(&manip_services::world_entities);
+  actor_interfaces.reset(&actor_interface_services::visibility_changed);
 }

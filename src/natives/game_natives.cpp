@@ -203,3 +203,5 @@ void install_game_natives() {
     if (!script_native_install(native.name, native.make))
       debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
 }
+
+void remove_game_native_hooks() { remove_puppet_lock_release_hook(); }

@@ -14,3 +14,5 @@ std::span<const script_core_native> game_natives();
 // Gives each of their slots its body for every later registration. A name
 // the registry does not have is reported; the others are installed.
 void install_game_natives();
+// Takes back the service tables install_game_natives installed.
+void remove_game_native_hooks();

@@ -144,6 +144,8 @@ void install_puppet_lock_release_hook() {
   vm_thread_end.install(s);
 }
 
+void remove_puppet_lock_release_hook() { vm_thread_end.reset(); }
+
 uint32_t puppet_script_lock_count(uint32_t entity_handle) {
   recursive_lock_guard hold(&held_table_lock);
   uint32_t total = 0;

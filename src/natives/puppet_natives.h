@@ -17,6 +17,7 @@ std::span<const script_core_native> puppet_natives();
 
 // Installs the release of the locks of ending script threads.
 void install_puppet_lock_release_hook();
+void remove_puppet_lock_release_hook();
 
 // How many times script threads hold the access lock of the entity's puppet.
 uint32_t puppet_script_lock_count(uint32_t entity_handle);

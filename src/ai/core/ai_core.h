@@ -446,3 +446,4 @@ bool stop_child_machine(state_machine* machine, machine_id id);
 // Installs the actor's AI hooks (core creation from the holder, set-up,
 // destruction, parameter storage, queries).
 void install_actor_ai_services();
+void remove_actor_ai_services();

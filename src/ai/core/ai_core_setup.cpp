@@ -192,6 +192,17 @@ void install_actor_ai_services() {
   install_flight_mocomp_services();
 }
 
+void remove_actor_ai_services() {
+  remove_flight_mocomp_services();
+  vehicle_guard_hooks.reset();
+  vehicle_traffic.reset(&vehicle_traffic_services::table_contains);
+  vehicle_traffic.reset(&vehicle_traffic_services::table_set_claimed);
+  vehicle_traffic.reset(&vehicle_traffic_services::claim);
+  standing_ai.reset();
+  physical_ai.reset();
+  actor_ai.reset();
+}
+
 // The holder's parameter storage is a parameter list of this area.
 static_assert(sizeof(param_list) == sizeof(ai_holder::params));
 static_assert(alignof(param_list) <= 8 && offsetof(ai_holder, params) % 8 == 0);

@@ -77,9 +77,7 @@ void install_ai_framework_node_services() {
 
 void remove_ai_framework_node_services() {
   player_interface_ai.reset();
-  manip_services m = manip();
-  m.ai_note_thrown = [](uint32_t) {};
-  manip.install(m);
+  manip.reset(&manip_services::ai_note_thrown);
   thrown_objects.clear();
   thrown_objects.shrink_to_fit();
 }

@@ -472,4 +472,15 @@ void install_als_services() {
   controller_anim.install(c);
 }
 
+void remove_als_services() {
+  animation_jobs.reset(&animation_job_services::machine_controller);
+  animation_jobs.reset(&animation_job_services::machine_layer);
+  animation_jobs.reset(&animation_job_services::mocomp_update);
+  animation_jobs.reset(&animation_job_services::mocomp_synchronised);
+  actor_anim.reset(&actor_anim_services::create_als);
+  actor_anim.reset(&actor_anim_services::destroy_als);
+  actor_anim.reset(&actor_anim_services::als_controller);
+  controller_anim.reset();
+}
+
 }  // namespace als

@@ -209,6 +209,8 @@ void als_destroy(animation_logic_system* system);
 // controller's view of logic systems, and what the animation jobs read of
 // the machines and motion compensators (als_animation_job_services).
 void install_als_services();
+// Takes back what install_als_services installed.
+void remove_als_services();
 animation_job_services als_animation_job_services();
 
 // The id of the variable (stored or computed) whose name hashes to the

@@ -26,11 +26,14 @@
 // someone installs it; its users test it.
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace service_table_detail {
 
@@ -92,12 +95,67 @@ constexpr T answering_nothing() {
   return service_table_detail::answering_nothing<T>(std::make_index_sequence<sizeof(T) / sizeof(void*)>{});
 }
 
+// What every table shares: its place in the process-wide list of tables that
+// have been installed at least once, so a shut-down check can name each one
+// still holding something other than its defaults (a removal that is
+// missing). A table joins the list at its first install, never at a call:
+// reading the services in force costs what it did.
+class service_table_entry {
+ public:
+  service_table_entry(const service_table_entry&) = delete;
+  service_table_entry& operator=(const service_table_entry&) = delete;
+
+  // Whether every member in force is its default.
+  bool at_default() const { return at_default_(this); }
+  // Every member back to its default.
+  void reset() { reset_(this); }
+  // The services struct's type, as the compiler spells it.
+  const char* name() const { return name_(); }
+  service_table_entry* next_listed() const { return next_; }
+
+  // The most recently listed table; follow next_listed for the rest.
+  static service_table_entry* first_listed() { return head_.load(std::memory_order_acquire); }
+
+ protected:
+  using at_default_check = bool (*)(const service_table_entry*);
+  using resetter = void (*)(service_table_entry*);
+  using name_source = const char* (*)();
+  constexpr service_table_entry(at_default_check at_default, resetter reset, name_source name)
+      : at_default_(at_default), reset_(reset), name_(name) {}
+
+  // Joins the list once; safe against installs racing on other threads.
+  void list() {
+    if (listed_.load(std::memory_order_acquire) || listed_.exchange(true, std::memory_order_acq_rel)) return;
+    service_table_entry* head = head_.load(std::memory_order_relaxed);
+    do next_ = head;
+    while (!head_.compare_exchange_weak(head, this, std::memory_order_release, std::memory_order_relaxed));
+  }
+
+ private:
+  at_default_check at_default_;
+  resetter reset_;
+  name_source name_;
+  service_table_entry* next_ = nullptr;
+  std::atomic<bool> listed_{false};
+  static inline constinit std::atomic<service_table_entry*> head_{nullptr};
+};
+
+namespace service_table_detail {
+template <class T>
+const char* type_name() {
+  return __PRETTY_FUNCTION__;
+}
+}  // namespace service_table_detail
+
 template <service_struct T>
-class service_table {
+class service_table : public service_table_entry {
  public:
   // Constant-initialised from constexpr defaults, so the table is usable
   // from any static initialiser.
-  constexpr explicit service_table(const T& defaults) : defaults_(defaults), in_force_(defaults) {}
+  constexpr explicit service_table(const T& defaults)
+      : service_table_entry(&in_force_is_default, &reset_entry, &service_table_detail::type_name<T>),
+        defaults_(defaults),
+        in_force_(defaults) {}
   service_table(const service_table&) = delete;
   service_table& operator=(const service_table&) = delete;
 
@@ -107,6 +165,7 @@ class service_table {
 
   // Copies the table; its null members take the defaults.
   void install(const T& services) {
+    list();
     words w = std::bit_cast<words>(services);
     const words fallback = std::bit_cast<words>(defaults_);
     for (size_t i = 0; i < w.size(); ++i)
@@ -115,14 +174,33 @@ class service_table {
   }
   // Every member back to its default.
   void reset() { in_force_ = defaults_; }
+  // One member back to its default, the others as they are: the removal of
+  // an installer that answers only some members of a table others share.
+  template <class M>
+  void reset(M T::*member) {
+    in_force_.*member = defaults_.*member;
+  }
 
  private:
   using words = std::array<uintptr_t, sizeof(T) / sizeof(uintptr_t)>;
   static_assert(sizeof(words) == sizeof(T));
 
+  static void reset_entry(service_table_entry* entry) { static_cast<service_table*>(entry)->reset(); }
+  static bool in_force_is_default(const service_table_entry* entry) {
+    const service_table& table = *static_cast<const service_table*>(entry);
+    return std::bit_cast<words>(table.in_force_) == std::bit_cast<words>(table.defaults_);
+  }
+
   T defaults_;
   T in_force_;
 };
+
+// The services struct names of every table whose services in force are not
+// all their defaults: empty once every installer has taken its table back.
+std::vector<std::string> service_tables_not_at_default();
+// Puts every listed table back at its defaults: a test that checks what a
+// start-up and shut-down leave begins from there, whatever ran before it.
+void service_tables_reset_all();
 
 // Installs a table for a scope and puts back, when it goes, the table that
 // was in force when it came (the defaults, unless an outer scope installed

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,60 @@ TEST_F(ServiceTable, AScopedInstallPutsBackWhatWasInForce) {
   EXPECT_EQ(sample().count, &count_none);
   EXPECT_EQ(sample().note, &note_value);
   EXPECT_EQ(sample().name, &no_name);
+}
+
+TEST_F(ServiceTable, AMemberResetPutsBackThatMemberAlone) {
+  sample.install({count_three, note_value, named, nullptr});
+  sample.reset(&sample_services::note);
+  EXPECT_EQ(sample().count, &count_three);
+  EXPECT_EQ(sample().note, &note_nothing);
+  EXPECT_EQ(sample().name, &named);
+}
+
+// The names the shut-down check reports for this file's table.
+int reported_samples() {
+  int found = 0;
+  for (const std::string& name : service_tables_not_at_default())
+    if (name.find("sample_services") != std::string::npos) ++found;
+  return found;
+}
+
+TEST_F(ServiceTable, TheShutDownCheckNamesATableUntilEveryMemberIsBack) {
+  EXPECT_EQ(reported_samples(), 0);
+  sample.install({nullptr, note_value, nullptr, nullptr});
+  EXPECT_EQ(reported_samples(), 1);
+  // Installing the defaults themselves is as good as a reset.
+  sample.install(sample.defaults());
+  EXPECT_EQ(reported_samples(), 0);
+  sample.install({count_three, note_value, nullptr, nullptr});
+  sample.reset(&sample_services::count);
+  EXPECT_EQ(reported_samples(), 1);  // note is still installed
+  sample.reset(&sample_services::note);
+  EXPECT_EQ(reported_samples(), 0);
+  int handle = 0;
+  sample.install({nullptr, nullptr, nullptr, &handle});  // a lent handle counts too
+  EXPECT_EQ(reported_samples(), 1);
+  service_tables_reset_all();
+  EXPECT_EQ(reported_samples(), 0);
+  EXPECT_EQ(sample().lent_handle, nullptr);
+}
+
+// Installs racing on several threads list the table once: a double listing
+// would make the list a loop.
+TEST_F(ServiceTable, RacingFirstInstallsListATableOnce) {
+  static constinit service_table<sample_services> raced{defaults};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < 100; ++i) raced.install({count_three, nullptr, nullptr, nullptr});
+    });
+  for (std::thread& t : threads) t.join();
+  int listed = 0;
+  for (const service_table_entry* e = service_table_entry::first_listed(); e != nullptr && listed < 100000;
+       e = e->next_listed())
+    if (e == &raced) ++listed;
+  EXPECT_EQ(listed, 1);
+  raced.reset();
 }
 
 struct quiet_services {

@@ -170,3 +170,5 @@ void bind_wall_sprint_inode_mash_class() {
   mash_bind_class<wall_sprint_inode>();
   wall_sprint.install(module_answers);
 }
+
+void remove_wall_sprint_inode_services() { wall_sprint.reset(); }

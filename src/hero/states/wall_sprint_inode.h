@@ -106,3 +106,5 @@ wall_sprint_inode* find_wall_sprint_inode(actor* owner);
 // Binds the class to the registry (world start-up) and installs the
 // compensator's `wall_sprint` answers from the module.
 void bind_wall_sprint_inode_mash_class();
+// Takes back the answers the binding installed (the hero's shut-down).
+void remove_wall_sprint_inode_services();

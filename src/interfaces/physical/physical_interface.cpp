@@ -729,3 +729,10 @@ void physical_interface_install_actor_services() {
   };
   actor_interfaces.install(s);
 }
+
+void physical_interface_remove_actor_services() {
+  actor_interfaces.reset(&actor_interface_services::physical_mass);
+  actor_interfaces.reset(&actor_interface_services::physical_flag_word);
+  actor_interfaces.reset(&actor_interface_services::physical_velocity);
+  actor_interfaces.reset(&actor_interface_services::stop_prop_physics);
+}

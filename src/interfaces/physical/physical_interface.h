@@ -352,6 +352,7 @@ extern service_table<physical_standing_services> physical_standing;
 // The interfaces' answers to the entity model's actor services (mass, flag
 // word, velocity) installed over what is in force.
 void physical_interface_install_actor_services();
+void physical_interface_remove_actor_services();
 // A container's placement sets or clears bits of an entity's interface flag
 // word (none without an interface).
 void physical_interface_set_owner_flag(entity_base* e, uint32_t mask, bool on);

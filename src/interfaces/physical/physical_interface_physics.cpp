@@ -138,6 +138,20 @@ void physical_interface_install_services() {
   physical_interface_install_als_services();
 }
 
+void physical_interface_remove_services() {
+  als_owner.reset();
+  mocomp_interfaces.reset(&mocomp_interface_services::get_velocity);
+  mocomp_interfaces.reset(&mocomp_interface_services::set_velocity);
+  mocomp_interfaces.reset(&mocomp_interface_services::set_physics_enabled);
+  mocomp_interfaces.reset(&mocomp_interface_services::get_physics_enabled);
+  mocomp_interfaces.reset(&mocomp_interface_services::get_physical_flags);
+  mocomp_interfaces.reset(&mocomp_interface_services::set_physical_flags);
+  mocomp_interfaces.reset(&mocomp_interface_services::cancel_velocity);
+  mocomp_interfaces.reset(&mocomp_interface_services::get_biped_physics);
+  physical_interface_remove_actor_services();
+  g_phys_interface_services = phys_interface_services{};
+}
+
 ragdoll* physical_interface_start_biped_physics(entity_base* entity) {
   physical_interface* pi = find_physical_interface(entity);
   if (pi == nullptr) return nullptr;

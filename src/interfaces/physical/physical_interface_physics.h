@@ -16,6 +16,8 @@ ragdoll_services physical_interface_ragdoll_services();
 // Installs both into the physics, and the interfaces' answers to the actor
 // services and to the motion compensators (the app's start-up).
 void physical_interface_install_services();
+// Takes back what physical_interface_install_services installed.
+void physical_interface_remove_services();
 // The motion compensators' physical questions (velocity, the enabled bit,
 // the flag word), installed over what is in force.
 void physical_interface_install_mocomp_services();

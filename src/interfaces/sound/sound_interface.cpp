@@ -282,3 +282,8 @@ void sound_interface_install_actor_services() {
   };
   actor_interfaces.install(s);
 }
+
+void sound_interface_remove_actor_services() {
+  actor_interfaces.reset(&actor_interface_services::sound_post_event);
+  actor_interfaces.reset(&actor_interface_services::sound_set_rtpc);
+}

@@ -128,6 +128,7 @@ sound_interface* create_sound_interface_on_demand(entity_base* e);
 // the "damage" parameter) answered by the entity's own sound interface;
 // nothing for an entity without one. Installed over what is in force.
 void sound_interface_install_actor_services();
+void sound_interface_remove_actor_services();
 
 // Once per world frame: the sound layer's modulators, under the list's lock.
 void sound_interface_update_all_modulators(float dt);

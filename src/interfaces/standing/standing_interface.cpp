@@ -671,3 +671,8 @@ void standing_interface_install_services() {
   };
   physical_standing.install(ps);
 }
+
+void standing_interface_remove_services() {
+  physical_standing.reset();
+  capsule_floor.reset();
+}

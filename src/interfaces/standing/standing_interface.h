@@ -179,3 +179,4 @@ extern service_table<standing_ai_services> standing_ai;
 // Installs the standing interface's answers to the hooks of the areas below
 // (the motion step's flag word, the capsule floor clamp).
 void standing_interface_install_services();
+void standing_interface_remove_services();

@@ -145,3 +145,5 @@ void install_actor_script_services() {
   // until then the default answers that nothing ran.
   actor_script.install(services);
 }
+
+void remove_actor_script_services() { actor_script.reset(); }

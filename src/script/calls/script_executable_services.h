@@ -41,3 +41,4 @@ resource_key script_executable_key(const char* name);
 // unpaused with the actor, destroyed and its executable released at the
 // actor's tear-down.
 void install_actor_script_services();
+void remove_actor_script_services();

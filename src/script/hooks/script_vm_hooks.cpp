@@ -180,3 +180,8 @@ void install_script_vm_hooks() {
   hooks.add_entity_callback = add_entity_callback;
   vm_set_event_hooks(hooks);
 }
+
+void remove_script_vm_hooks() {
+  remove_actor_script_services();
+  reset_script_callback_services();
+}

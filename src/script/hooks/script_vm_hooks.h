@@ -13,6 +13,8 @@
 // pair resolution and the interpreter's event hooks. (The pack handlers of
 // the script resources come earlier: script_resource_handlers.h.)
 void install_script_vm_hooks();
+// Takes back the service tables install_script_vm_hooks installed.
+void remove_script_vm_hooks();
 
 // The link hooks the machine keeps without calling. The id of an event
 // name: the string_hash of the text after its last ":" (the whole text

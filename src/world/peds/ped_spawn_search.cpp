@@ -395,6 +395,8 @@ void install_ped_navmesh_services() {
   wander_navmesh.install(s);
 }
 
+void remove_ped_navmesh_services() { wander_navmesh.reset(); }
+
 navmesh_cell* navmesh_spawn_point_search(uint8_t& restart, vector3d& position, vector3d& direction,
                                          vector3d& target, const vector3d& centre, navmesh_cell** out_cell,
                                          float inner_radius, float outer_radius) {

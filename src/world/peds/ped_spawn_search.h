@@ -143,6 +143,7 @@ navmesh_cell* navmesh_spawn_point_at(const vector3d& position, vector3d& point, 
 // The wandering peds' navmesh walking: their nearest cell and each next
 // step come from the two above.
 void install_ped_navmesh_services();
+void remove_ped_navmesh_services();
 // With the restart flag (cleared here) the marked cells are tested from the
 // first for one whose centroid lies in the ring (the ped settings' radius
 // for an outer radius not above 0 or a negative inner one) within the

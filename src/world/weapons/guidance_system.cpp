@@ -99,3 +99,5 @@ void guidance_system_install_physical_services() {
   s.destroy = [](guidance_system* g) { delete g; };
   physical_guidance.install(s);
 }
+
+void guidance_system_remove_physical_services() { physical_guidance.reset(); }

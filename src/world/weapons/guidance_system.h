@@ -80,3 +80,4 @@ bool guidance_target_point(guidance_aim& aim, uint32_t target_handle);
 // The physical interface's controllers (get_guidance) are rockets made and
 // deleted here; the app installs this at start-up.
 void guidance_system_install_physical_services();
+void guidance_system_remove_physical_services();

@@ -656,9 +656,7 @@ void install_carry_services() {
 }
 
 void remove_carry_services() {
-  manip_services m = manip();
-  m.ai_link_released = [](void*, const void*) {};
-  manip.install(m);
+  manip.reset(&manip_services::ai_link_released);
   carry_world.reset();
 }
 

@@ -286,3 +286,5 @@ void install_item_holder_services() {
   };
   damage_services.install(s);
 }
+
+void remove_item_holder_services() { damage_services.reset(&damage_interface_services::ai_release_held_item); }

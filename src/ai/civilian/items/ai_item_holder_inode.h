@@ -109,3 +109,4 @@ void bind_item_holder_mash_classes();
 
 // The damage path's release of a dying actor's item (start-up).
 void install_item_holder_services();
+void remove_item_holder_services();

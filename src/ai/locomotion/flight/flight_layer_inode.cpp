@@ -713,6 +713,8 @@ void install_flight_mocomp_services() {
   flight_mocomp_steps.install(s);
 }
 
+void remove_flight_mocomp_services() { flight_mocomp_steps.reset(); }
+
 void bind_flight_layer_mash_classes() {
   mash_bind_class<flight_layer_inode>();
   mash_bind_class<swift_flight_layer_inode>();

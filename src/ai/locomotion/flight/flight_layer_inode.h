@@ -192,4 +192,5 @@ flight_layer_inode* active_flight_layer(const ai_core* core);
 // The flight motion compensator's frame, once its orientation step has run.
 void flight_mocomp_step(flight_mocomp& mocomp, float dt);
 void install_flight_mocomp_services();
+void remove_flight_mocomp_services();
 void bind_flight_layer_mash_classes();

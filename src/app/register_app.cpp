@@ -1,0 +1,231 @@
+#include "app/register_app.h"
+
+#include "ai/pathfinding/path_graph.h"
+#include "ai/register_ai.h"
+#include "anim/register_anim.h"
+#include "app/ai_weapons_link.h"
+#include "app/app.h"
+#include "app/biped_physics_link.h"
+#include "app/camera_game_link.h"
+#include "app/challenge_game_link.h"
+#include "app/combat_collision_link.h"
+#include "app/combat_state_link.h"
+#include "app/crawl_collision_link.h"
+#include "app/damage_frame_link.h"
+#include "app/damage_receive_link.h"
+#include "app/district_streaming_link.h"
+#include "app/effects_link.h"
+#include "app/entity_draw_link.h"
+#include "app/game_render.h"
+#include "app/health_screen_effect_link.h"
+#include "app/hero_block_link.h"
+#include "app/hero_frame_link.h"
+#include "app/hero_meters_link.h"
+#include "app/hero_senses_link.h"
+#include "app/hero_upgrades_link.h"
+#include "app/input_game_link.h"
+#include "app/manip_link.h"
+#include "app/orbiter_link.h"
+#include "app/pathfinder_collision_link.h"
+#include "app/ped_frame_link.h"
+#include "app/player_frame_link.h"
+#include "app/polytube_link.h"
+#include "app/reward_link.h"
+#include "app/road_network_link.h"
+#include "app/scene_entity_link.h"
+#include "app/script_controller_link.h"
+#include "app/variant_link.h"
+#include "app/vehicle_link.h"
+#include "app/water_link.h"
+#include "app/world.h"
+#include "app/world_interface_link.h"
+#include "audio/register_audio.h"
+#include "core/base/process_flags.h"
+#include "core/base/render_skip.h"
+#include "core/register_core.h"
+#include "entity/register_entity.h"
+#include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/modes/camera_mode_services.h"
+#include "hero/player_interface/trick_events.h"
+#include "hero/register_hero.h"
+#include "hwospc/input/input_game_services.h"
+#include "hwospc/register_hwospc.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/register_interfaces.h"
+#include "interfaces/time/time_interface.h"
+#include "natives/register_natives.h"
+#include "physics/register_physics.h"
+#include "render/lights/light_services.h"
+#include "render/register_render.h"
+#include "render/world/passes/world_scene.h"
+#include "render/world/render_data.h"
+#include "render/world/render_setup.h"
+#include "resources/packs/resource_system.h"
+#include "resources/register_resources.h"
+#include "script/register_script.h"
+#include "ui/register_ui.h"
+#include "world/effects/efx.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/register_world.h"
+
+app* app_render_skip_owner = nullptr;
+
+namespace {
+// Code below the app hides frames through core/base; the counter is ours.
+void add_render_skip_frames(int32_t frames) {
+  if (app_render_skip_owner != nullptr) app_render_skip_owner->render_skip_frames += frames;
+}
+}  // namespace
+
+const library_registration library_registrations[] = {
+    {"core", register_core, unregister_core},
+    {"resources", register_resources, unregister_resources},
+    {"entity", register_entity, unregister_entity},
+    {"script", register_script, unregister_script},
+    {"physics", register_physics, unregister_physics},
+    {"render", register_render, unregister_render},
+    {"anim", register_anim, unregister_anim},
+    {"audio", register_audio, unregister_audio},
+    {"hwospc", register_hwospc, unregister_hwospc},
+    {"interfaces", register_interfaces, unregister_interfaces},
+    {"ai", register_ai, unregister_ai},
+    {"hero", register_hero, unregister_hero},
+    {"world", register_world, unregister_world},
+    {"ui", register_ui, unregister_ui},
+    {"natives", register_natives, unregister_natives},
+    {"app", register_app, unregister_app},
+};
+const uint32_t library_registration_count = sizeof(library_registrations) / sizeof(library_registrations[0]);
+
+void register_libraries() {
+  for (uint32_t i = 0; i < library_registration_count; ++i) library_registrations[i].register_library();
+}
+
+void unregister_libraries() {
+  for (uint32_t i = library_registration_count; i-- > 0;) library_registrations[i].unregister_library();
+}
+
+void register_app() {
+  // Path graphs join the live world's registry as their packs load.
+  path_graph_world.install({[]() -> path_graph_ref* {
+    return g_world != nullptr ? &g_world->path_graphs : nullptr;
+  }});
+  time_interface_world.install({[]() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; }});
+  trick_events.install({[] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }});
+  region_spawn.install({[]() -> entity* { return g_world != nullptr ? g_world->hero : nullptr; }, nullptr, nullptr});
+  render_skip.install({add_render_skip_frames});
+  // The light grids span the world's regions.
+  // TODO(world): the mission manager's game time for the light records.
+  light_world.install({nullptr, [](vector3d& lo, vector3d& hi) {
+                         if (g_world == nullptr || g_world->regions == nullptr) return false;
+                         world_bounds(lo, hi);
+                         return true;
+                       }});
+
+  // After every library's resource handlers: the pack slots take theirs
+  // from the table when the pack system makes them.
+  resource_system_start();
+  if (!pack_mode) {
+    // After the pack system's start, which takes back the handles the
+    // renderer lends it here.
+    render_setup();
+    efx_set_sort_callback(render_data_effect_sort);
+    // Effect meshes take the lights of the district they stand in.
+    efx_set_mesh_add_hook(mesh_add_with_district_lights);
+    install_camera_render_services();
+  }
+
+  install_input_game_services();
+  install_crawl_collision_services();
+  install_biped_physics_services();
+  install_combat_collision_services();
+  install_combat_state_services();
+  install_pathfinder_collision_services();
+  install_hero_senses_services();
+  install_challenge_game_services();
+  install_player_frame_services();
+  install_water_services();
+  install_manip_services();
+  install_script_controller_input();  // before the game makes the controller
+  install_damage_receive_services();
+  install_ai_weapons_link();
+  install_hero_upgrade_services();
+  install_hero_block_services();
+  install_health_screen_effect_services();
+  install_hero_meter_services();
+
+  // What the game's frame steps and the world's entities ask of the areas
+  // that run them.
+  install_district_streaming_services();
+  install_ped_frame_services();
+  install_road_region_services();
+  install_camera_game_services();
+  install_hero_frame_services();
+  install_scene_entity_services();
+  install_polytube_services();
+  install_vehicle_services();
+  install_entity_draw_game_services();
+  install_world_interface_managers();
+  install_damage_frame_services();
+  install_reward_services();
+  install_variant_services();
+  install_effects_link();
+  install_orbiter_services();
+}
+
+void unregister_app() {
+  // The game and its world are gone: what their tear-down asked of these is
+  // done.
+  remove_orbiter_services();
+  remove_effects_link();
+  ise_game.reset();
+  remove_variant_services();
+  remove_reward_services();
+  remove_damage_frame_services();
+  remove_world_interface_managers();
+  remove_entity_draw_game_services();
+  remove_vehicle_services();
+  remove_polytube_services();
+  remove_scene_entity_services();
+  remove_hero_frame_services();
+  camera_mode_world.reset();
+  camera_game.reset();
+  remove_road_region_services();
+  remove_ped_frame_services();
+  remove_district_streaming_services();
+
+  remove_hero_meter_services();
+  remove_health_screen_effect_services();
+  remove_hero_block_services();
+  remove_hero_upgrade_services();
+  remove_ai_weapons_link();
+  remove_damage_receive_services();
+  remove_script_controller_input();
+  remove_manip_services();
+  remove_water_services();
+  remove_player_frame_services();
+  remove_challenge_game_services();
+  remove_hero_senses_services();
+  remove_pathfinder_collision_services();
+  remove_combat_state_services();
+  remove_combat_collision_services();
+  remove_biped_physics_services();
+  remove_crawl_collision_services();
+  input_game.reset();  // no game left to answer the input devices
+
+  if (!pack_mode) {
+    remove_camera_render_services();
+    efx_set_mesh_add_hook(nullptr);
+    efx_set_sort_callback(nullptr);
+    render_teardown();
+  }
+  // The pack system's partitions, slots, table of contents and pack memory.
+  resource_system_stop();
+
+  light_world.reset();
+  render_skip.reset();
+  region_spawn.reset();
+  trick_events.reset();
+  time_interface_world.reset();
+  path_graph_world.reset();
+}

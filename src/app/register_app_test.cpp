@@ -1,0 +1,140 @@
+#include "app/register_app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/framework/fight_director.h"
+#include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
+#include "ai/pathfinding/pathfinder_obstacle_manager.h"
+#include "app/app.h"
+#include "app/game.h"
+#include "app/game_test_support.h"
+#include "app/world.h"
+#include "core/base/service_table.h"
+#include "hero/progression/meter_manager.h"
+#include "hwospc/input/dinput_mgr.h"
+#include "hwospc/input/input_mgr.h"
+#include "natives/mission_memory_manager.h"
+#include "physics/engine/phys_world.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/resource_pack_slot_container.h"
+#include "resources/packs/resource_system.h"
+#include "resources/types/resource_type_table.h"
+#include "ui/igo_interface_list.h"
+#include "ui/movie_manager.h"
+#include "world/effects/efx.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/quest_giver_status.h"
+#include "world/missions/quest_manager.h"
+#include "world/objects/glass_house.h"
+#include "world/objects/trigger_manager.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/peds/summon_manager.h"
+#include "world/peds/upgrade_manager.h"
+#include "world/zombies/zombie_manager.h"
+
+namespace {
+
+struct named_global {
+  const char* name;
+  const void* value;
+};
+
+// The process-wide objects that start-up makes, as they stand now.
+std::vector<named_global> process_globals() {
+  return {
+      {"g_game", g_game},
+      {"g_world", g_world},
+      {"g_resource_pack_slot_container", g_resource_pack_slot_container},
+      {"g_ruvade_toc", g_ruvade_toc},
+      {"g_phys_world", g_phys_world},
+      {"g_dinput_mgr", g_dinput_mgr},
+      {"g_input_mgr", g_input_mgr},
+      {"g_pathfinder_obstacle_manager", g_pathfinder_obstacle_manager},
+      {"g_navmesh_obstacle_manager", g_navmesh_obstacle_manager},
+      {"g_fight_director", g_fight_director},
+      {"g_meter_manager", g_meter_manager},
+      {"g_glass_house", g_glass_house},
+      {"g_trigger_manager", g_trigger_manager},
+      {"g_cut_scene_player", g_cut_scene_player},
+      {"g_region_spawn_manager", g_region_spawn_manager},
+      {"g_zombie_manager", g_zombie_manager},
+      {"g_spawn_data_persistence", g_spawn_data_persistence},
+      {"g_quest_giver_status", g_quest_giver_status},
+      {"g_mission_manager", g_mission_manager},
+      {"g_quest_manager", g_quest_manager},
+      {"g_upgrade_manager", g_upgrade_manager},
+      {"g_summon_manager", g_summon_manager},
+      {"g_igo_interface_list", g_igo_interface_list},
+      {"g_movie_manager", g_movie_manager},
+      {"g_mission_memory_manager", g_mission_memory_manager},
+      // The hooks the renderer lends the effects.
+      {"efx sort callback", reinterpret_cast<const void*>(efx_get_sort_callback())},
+      {"efx mesh add hook", reinterpret_cast<const void*>(efx_get_mesh_add_hook())},
+  };
+}
+
+std::vector<std::string> globals_held() {
+  std::vector<std::string> held;
+  for (const named_global& g : process_globals())
+    if (g.value != nullptr) held.push_back(g.name);
+  return held;
+}
+
+// The handler factory of every resource type.
+std::vector<resource_handler_factory> resource_handlers() {
+  std::vector<resource_handler_factory> factories;
+  for (uint32_t type = 0; type < resource_type_count; ++type) factories.push_back(resource_handler_table_get(type));
+  return factories;
+}
+
+class LibraryRegistration : public game_test::app_environment_fixture {};
+
+// Start-up and shut-down, twice over, with frames played in between: every
+// service table an install touched is back at its defaults, the resource
+// handler table holds its built-in handlers again and every process-wide
+// object is gone, so a second start begins where the first did.
+TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEveryGlobalReleased) {
+  // What tests run before this one in the process left installed is not
+  // start-up's to take back.
+  service_tables_reset_all();
+  resource_handler_table_reset();
+  const std::vector<resource_handler_factory> built_in = resource_handlers();
+  ASSERT_EQ(globals_held(), std::vector<std::string>{});
+  for (int round = 0; round < 2; ++round) {
+    make_app();
+    ASSERT_NE(g_game, nullptr) << round;
+    EXPECT_TRUE(resource_system_started()) << round;
+    // Start-up made what it owns, so the check below sees each of them go:
+    // all but the table of contents (this test's data folder has none) and
+    // the fight director (made by the first fight).
+    std::vector<std::string> made;
+    for (const named_global& g : process_globals())
+      if (std::string(g.name) != "g_ruvade_toc" && std::string(g.name) != "g_fight_director") made.push_back(g.name);
+    EXPECT_EQ(globals_held(), made) << round;
+    EXPECT_GT(service_tables_not_at_default().size(), 50u) << round;
+    EXPECT_NE(resource_handlers(), built_in) << round;
+    for (int frame = 0; frame < 5; ++frame) tick(1000.0 / 60.0);
+    delete g_app;
+    g_app = nullptr;
+    EXPECT_EQ(service_tables_not_at_default(), std::vector<std::string>{}) << round;
+    EXPECT_EQ(globals_held(), std::vector<std::string>{}) << round;
+    EXPECT_FALSE(resource_system_started()) << round;
+    EXPECT_EQ(resource_handlers(), built_in) << round;
+  }
+}
+
+// The list runs the layers bottom up, each library once.
+TEST(LibraryRegistrationList, RunsTheLayersBottomUp) {
+  std::vector<std::string> order;
+  for (uint32_t i = 0; i < library_registration_count; ++i) order.push_back(library_registrations[i].library);
+  const std::vector<std::string> layers = {"core",   "resources",  "entity", "script", "physics", "render",
+                                           "anim",   "audio",      "hwospc", "interfaces", "ai", "hero",
+                                           "world",  "ui",         "natives", "app"};
+  EXPECT_EQ(order, layers);
+}
+
+}  // namespace

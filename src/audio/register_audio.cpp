@@ -1,0 +1,14 @@
+#include "audio/register_audio.h"
+
+#include "audio/game_sound.h"
+#include "audio/sound_engine_statics.h"
+
+void register_audio() {
+  game_sound_init();
+  sound_engine_statics_init();
+}
+
+void unregister_audio() {
+  sound_engine_statics_term();
+  game_sound_term();
+}

@@ -1,0 +1,29 @@
+#include "core/base/service_table.h"
+
+#include <cstring>
+
+namespace {
+
+// "const char* service_table_detail::type_name() [with T = x_services]"
+// becomes "x_services".
+std::string bare_type_name(const char* pretty) {
+  const char* at = std::strstr(pretty, "T = ");
+  if (at == nullptr) return pretty;
+  std::string name(at + 4);
+  size_t end = name.find_first_of(";]");
+  if (end != std::string::npos) name.resize(end);
+  return name;
+}
+
+}  // namespace
+
+void service_tables_reset_all() {
+  for (service_table_entry* t = service_table_entry::first_listed(); t != nullptr; t = t->next_listed()) t->reset();
+}
+
+std::vector<std::string> service_tables_not_at_default() {
+  std::vector<std::string> names;
+  for (const service_table_entry* t = service_table_entry::first_listed(); t != nullptr; t = t->next_listed())
+    if (!t->at_default()) names.push_back(bare_type_name(t->name()));
+  return names;
+}

@@ -1,0 +1,12 @@
+#include "natives/register_natives.h"
+
+#include <new>
+
+#include "natives/mission_memory_manager.h"
+
+void register_natives() { g_mission_memory_manager = new (std::nothrow) mission_memory_manager(); }
+
+void unregister_natives() {
+  delete g_mission_memory_manager;
+  g_mission_memory_manager = nullptr;
+}

@@ -1,0 +1,7 @@
+#include "render/register_render.h"
+
+#include "render/world_data/world_data.h"
+
+void register_render() { install_world_data_resource_handlers(); }
+
+void unregister_render() {}

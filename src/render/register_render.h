@@ -1,0 +1,7 @@
+#pragma once
+// The renderer's part of start-up: the world data's resource handlers. The
+// device and the render lists are set up by the app once the pack system is
+// up, since the renderer lends the pack system its handles then.
+
+void register_render();
+void unregister_render();

@@ -1,0 +1,73 @@
+#include "world/register_world.h"
+
+#include <new>
+
+#include "core/memory/heap.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/quest_giver_status.h"
+#include "world/missions/quest_manager.h"
+#include "world/missions/quest_statics.h"
+#include "world/objects/advertising_client.h"
+#include "world/objects/box_trigger_info.h"
+#include "world/objects/glass_house.h"
+#include "world/objects/trigger_manager.h"
+#include "world/peds/ped_manager_statics.h"
+#include "world/peds/ped_spawn_search.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/peds/rpg_upgrades.h"
+#include "world/peds/summon_manager.h"
+#include "world/peds/upgrade_manager.h"
+#include "world/weapons/guidance_system.h"
+#include "world/zombies/zombie_manager.h"
+
+namespace {
+// Deletes the object behind a process-wide pointer and clears the pointer.
+template <typename T>
+void delete_and_clear(T*& pointer) {
+  delete pointer;
+  pointer = nullptr;
+}
+}  // namespace
+
+void register_world() {
+  install_world_object_resource_handlers();
+  install_upgrade_resource_handler();
+  g_glass_house = new (std::nothrow) glass_house();
+  if (g_glass_house != nullptr) g_glass_house->level = 1;
+  trigger_manager_create();
+  g_cut_scene_player = new (std::nothrow) cut_scene_player();
+  g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
+  g_zombie_manager = new (std::nothrow) zombie_manager();
+  // Left unconstructed on purpose: the session start gives it its level.
+  g_spawn_data_persistence = static_cast<spawn_data_persistence*>(heap_alloc(sizeof(spawn_data_persistence)));
+  g_quest_giver_status = new (std::nothrow) quest_giver_status();
+  g_mission_manager = new (std::nothrow) mission_manager();
+  g_quest_manager = new (std::nothrow) quest_manager();
+  g_upgrade_manager = new (std::nothrow) upgrade_manager();
+  g_summon_manager = new (std::nothrow) summon_manager();
+  quest_name_tables_init();
+  guidance_system_install_physical_services();
+  install_ped_navmesh_services();
+}
+
+void unregister_world() {
+  remove_ped_navmesh_services();
+  guidance_system_remove_physical_services();
+  quest_giver_locations_release();
+  delete_and_clear(g_quest_giver_status);
+  // In this order: later ones may still be reached while the earlier ones go.
+  delete_and_clear(g_cut_scene_player);
+  delete_and_clear(g_glass_house);
+  trigger_manager_destroy();
+  ped_manager_statics_term();
+  advertising_client_shutdown();
+  delete_and_clear(g_quest_manager);
+  delete_and_clear(g_mission_manager);
+  delete_and_clear(g_summon_manager);
+  delete_and_clear(g_upgrade_manager);
+  heap_free(g_spawn_data_persistence);  // never constructed: its memory only
+  g_spawn_data_persistence = nullptr;
+  delete_and_clear(g_zombie_manager);
+  delete_and_clear(g_region_spawn_manager);
+}
