@@ -1,0 +1,43 @@
+cmake_minimum_required(VERSION 3.20)
+# The replay driver's test, run with cmake -P: -DPROBE=<the probe target>
+# -DFOLDER=<a scratch folder>. A folder of three inputs runs each exactly
+# once; a folder with an input that aborts the target fails the run, and the
+# run's output names that input.
+file(REMOVE_RECURSE ${FOLDER})
+file(MAKE_DIRECTORY ${FOLDER}/three ${FOLDER}/fault)
+file(WRITE ${FOLDER}/three/a "first")
+file(WRITE ${FOLDER}/three/b "second")
+file(WRITE ${FOLDER}/three/c "third")
+set(ENV{REPLAY_PROBE_LOG} ${FOLDER}/three.log)
+execute_process(COMMAND ${PROBE} ${FOLDER}/three RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "three clean inputs: the run exited with ${code}:\n${out}")
+endif()
+file(STRINGS ${FOLDER}/three.log lines)
+list(SORT lines)
+if(NOT "${lines}" STREQUAL "first;second;third")
+  message(FATAL_ERROR "three clean inputs: the target saw [${lines}], not each of first, second, third once")
+endif()
+
+file(WRITE ${FOLDER}/fault/clean "clean")
+file(WRITE ${FOLDER}/fault/the_bad_one "abort here")
+file(WRITE ${FOLDER}/fault/zz_after "after")
+set(ENV{REPLAY_PROBE_LOG} ${FOLDER}/fault.log)
+execute_process(COMMAND ${PROBE} ${FOLDER}/fault RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(code EQUAL 0)
+  message(FATAL_ERROR "an input that aborts the target: the run passed:\n${out}")
+endif()
+if(NOT out MATCHES "the target failed on [^\n]*/fault/the_bad_one")
+  message(FATAL_ERROR "an input that aborts the target: the output does not name it:\n${out}")
+endif()
+
+execute_process(COMMAND ${PROBE} ${FOLDER}/missing RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(code EQUAL 0)
+  message(FATAL_ERROR "a missing folder: the run passed:\n${out}")
+endif()
+execute_process(COMMAND ${PROBE} --skip-missing ${FOLDER}/missing ${FOLDER}/three RESULT_VARIABLE code
+  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "a missing folder with --skip-missing: the run exited with ${code}:\n${out}")
+endif()
+message(STATUS "replay driver: each input once, a failing input named")
