@@ -68,7 +68,9 @@ function(ruvade_gtest_shards target)
     set(name ${target}_isolated_${case})
     add_test(NAME ${name} COMMAND ${target} --gtest_filter=${case})
     set(environment RUVADE_TEST=1 ${ARG_ENVIRONMENT})
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+    # A name that no longer matches a case runs nothing: that fails.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}"
+      FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
   endforeach()
 endfunction()
 
