@@ -112,7 +112,7 @@ why_failed() {  # why_failed <full log> <test-name>
       /^\[       OK \] |^\[  FAILED  \] |^\[  SKIPPED \] / { if (substr($0, 14) ~ ("^" running)) running = "" }
       /Conflicting|Lock|lock order|Thread [0-9]+:$/ { frames = 8; print; next }
       frames > 0 && /^==[0-9]+==    (at|by) / { frames--; print; next }
-      /Failure|FAILED|Expected|Which is|Value of|Actual|ERROR SUMMARY: [1-9]|did not finish|Timeout|Killed|Sanitizer|runtime error/ { print }
+      /Failure|FAILED|Expected|Which is|Value of|Actual|ERROR SUMMARY: [1-9]|did not finish|Timeout|Killed|Sanitizer|runtime error|^replay: the target failed on/ { print }
       END { if (running != "") print "died in the case " running }' |
     head -n 16 | sed 's/^/    /' || true
 }
