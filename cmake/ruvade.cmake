@@ -45,11 +45,13 @@ function(ruvade_gtest_shards target)
   endif()
   set(timeout "${ARG_TIMEOUT}")
   if(NOT timeout)
-    # A share runs many cases; the sanitizer build runs them several times slower.
+    # A share runs many cases (the longest take well under a minute in the
+    # normal build); the sanitizer build runs them several times slower. A
+    # case that hangs costs its share no more than this.
     if(RUVADE_SANITIZE)
-      set(timeout 1500)
+      set(timeout 900)
     else()
-      set(timeout 600)
+      set(timeout 300)
     endif()
   endif()
   set(filter "")

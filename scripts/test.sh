@@ -11,7 +11,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 root="$ruvade_root"
-jobs=$(nproc)
+jobs="${RUVADE_TEST_JOBS:-$(nproc)}"
 build="${RUVADE_BUILD_DIR:-$root/build}"
 asan="${RUVADE_ASAN_BUILD_DIR:-$root/build-asan}"
 logs="$(mktemp -d)"
