@@ -1,4 +1,3 @@
-cmake_minimum_required(VERSION 3.20)
 # Checks that the shares CTest runs of a GoogleTest executable run each of
 # its cases exactly once, run with cmake -P: -DTESTFILE=<the CTestTestfile.cmake
 # that registers them> -DTARGET=<test executable's target> -DBINARY=<its
@@ -6,6 +5,7 @@ cmake_minimum_required(VERSION 3.20)
 # and sharding environment; the file is read here, as a nested ctest would
 # overwrite the running one's log), each is run as CTest would, and the
 # cases that ran are compared with the executable's list.
+cmake_minimum_required(VERSION 3.20)
 function(add_test name)
   set_property(GLOBAL APPEND PROPERTY entry_names "${name}")
   set_property(GLOBAL PROPERTY "command_${name}" "${ARGN}")

@@ -1,9 +1,9 @@
-cmake_minimum_required(VERSION 3.20)
 # Writes the fuzz targets' seed folders, run with cmake -P: -DSEEDS=<the
 # fuzz_seeds tool> -DDEMO=<the demo data writer> -DOUT=<folder>. The writers'
 # samples in <folder>/<target>/, with the demo data's table of contents, ini
 # files and packs added to the targets that read them. Used by the replay
 # tests and by scripts/fuzz.sh alike.
+cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${OUT} ${OUT}-demo)
 execute_process(COMMAND ${SEEDS} ${OUT} RESULT_VARIABLE code OUTPUT_QUIET)
 if(NOT code EQUAL 0)

@@ -9,7 +9,8 @@
 // Each input is named on stderr before it runs, and again if it brings the
 // process down, so a failing run always says which file did it. Exit 0 when
 // every input ran; 2 for a path that cannot be read (a missing folder is
-// passed over with --skip-missing: a target without saved inputs yet).
+// passed over with --skip-missing: a target without saved inputs yet) and
+// when there is no input at all.
 #include <signal.h>
 #include <unistd.h>
 
@@ -88,6 +89,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (inputs.empty()) {
+    // A target that replays nothing tests nothing: it needs seeds.
+    std::fprintf(stderr, "replay: no inputs in the folders named\n");
+    return 2;
+  }
   for (int sig : {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, note_fatal_signal);
   if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
 

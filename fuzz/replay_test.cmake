@@ -1,8 +1,8 @@
-cmake_minimum_required(VERSION 3.20)
 # The replay driver's test, run with cmake -P: -DPROBE=<the probe target>
 # -DFOLDER=<a scratch folder>. A folder of three inputs runs each exactly
 # once; a folder with an input that aborts the target fails the run, and the
 # run's output names that input.
+cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${FOLDER})
 file(MAKE_DIRECTORY ${FOLDER}/three ${FOLDER}/fault)
 file(WRITE ${FOLDER}/three/a "first")
@@ -39,5 +39,9 @@ execute_process(COMMAND ${PROBE} --skip-missing ${FOLDER}/missing ${FOLDER}/thre
   OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT code EQUAL 0)
   message(FATAL_ERROR "a missing folder with --skip-missing: the run exited with ${code}:\n${out}")
+endif()
+execute_process(COMMAND ${PROBE} --skip-missing ${FOLDER}/missing RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(code EQUAL 0)
+  message(FATAL_ERROR "no input at all: the run passed:\n${out}")
 endif()
 message(STATUS "replay driver: each input once, a failing input named")
