@@ -31,7 +31,6 @@ run_ctest() {
   ruvade_phase_start
   (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") 2>&1 | tee "$logs/$run.log" || status=1
   cp "$dir/Testing/Temporary/LastTest.log" "$logs/$run.full" 2>/dev/null || true
-  echo "$dir" >"$logs/$run.dir"
   ruvade_phase_end "tests ($run)"
 }
 
