@@ -1,6 +1,5 @@
 # One static library per folder; foo.cpp is tested by foo_test.cpp beside it,
 # built into the folder's test executable.
-include(GoogleTest)
 
 # Where quoted includes are found, in order. The tools' root is not among
 # them for the engine: it comes with ruvade_fixtures, which only tests, the
@@ -20,14 +19,73 @@ function(ruvade_layer target dir)
   set_property(GLOBAL PROPERTY RUVADE_LAYER_TESTS_${target} "${ARG_TESTS}")
 endfunction()
 
+# ruvade_gtest_shards(<test target> [SHARDS <count>] [SOURCES <files>...]
+#                     [TIMEOUT <seconds>] [ENVIRONMENT <VAR=value>...]
+#                     [ISOLATED <Suite.case>...])
+# Registers a GoogleTest executable with CTest as <count> entries,
+# <target>_shard_<i>_of_<count>, each running one share of its cases through
+# GoogleTest's sharding: a process per share rather than per case, while
+# CTest's -j still spreads the shares over the cores. A failing case is named
+# in its share's output. Without SHARDS the count follows the number of test
+# sources (one share per 16, at most 16), a stand-in for the run time.
+# ISOLATED cases leave the shares and run each in a process of its own,
+# <target>_isolated_<Suite.case>: cases that pass alone but not after some
+# other case of their share, which leaves process-wide state behind.
+function(ruvade_gtest_shards target)
+  cmake_parse_arguments(ARG "" "SHARDS;TIMEOUT" "SOURCES;ENVIRONMENT;ISOLATED" ${ARGN})
+  set(shards "${ARG_SHARDS}")
+  if(NOT shards)
+    list(LENGTH ARG_SOURCES files)
+    math(EXPR shards "(${files} + 15) / 16")
+    if(shards LESS 1)
+      set(shards 1)
+    elseif(shards GREATER 16)
+      set(shards 16)
+    endif()
+  endif()
+  set(timeout "${ARG_TIMEOUT}")
+  if(NOT timeout)
+    # A share runs many cases (the longest take well under a minute in the
+    # normal build); the sanitizer build runs them several times slower. A
+    # case that hangs costs its share no more than this.
+    if(RUVADE_SANITIZE)
+      set(timeout 900)
+    else()
+      set(timeout 300)
+    endif()
+  endif()
+  set(filter "")
+  if(ARG_ISOLATED)
+    string(REPLACE ";" ":" filter "-${ARG_ISOLATED}")
+    set(filter "GTEST_FILTER=${filter}")
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(i RANGE ${last})
+    set(name ${target}_shard_${i}_of_${shards})
+    add_test(NAME ${name} COMMAND ${target})
+    set(environment RUVADE_TEST=1 GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${i} ${filter} ${ARG_ENVIRONMENT})
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}")
+  endforeach()
+  foreach(case ${ARG_ISOLATED})
+    set(name ${target}_isolated_${case})
+    add_test(NAME ${name} COMMAND ${target} --gtest_filter=${case})
+    set(environment RUVADE_TEST=1 ${ARG_ENVIRONMENT})
+    # A name that no longer matches a case runs nothing: that fails.
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} ENVIRONMENT "${environment}"
+      FAIL_REGULAR_EXPRESSION "\\[==========\\] 0 tests from")
+  endforeach()
+endfunction()
+
 # ruvade_library(<target> <dir> [EXCLUDE <subdir>...] [DEPS <targets>...]
-#                [TEST_DEPS <targets>...] [PEERS <targets>...] [SUBAREAS] [NO_FIXTURES])
+#                [TEST_DEPS <targets>...] [PEERS <targets>...] [SUBAREAS] [NO_FIXTURES]
+#                [SHARDS <count>] [ISOLATED <Suite.case>...])
+# SHARDS and ISOLATED: how CTest runs the tests (see ruvade_gtest_shards).
 # DEPS are the areas the library's code includes, each named directly (the
 # layering check holds every include to them); TEST_DEPS what its tests use
 # besides. PEERS are linked like DEPS and mark a pair of areas allowed to
 # include each other: both sides name the other.
 function(ruvade_library target dir)
-  cmake_parse_arguments(ARG "NO_FIXTURES;SUBAREAS" "" "EXCLUDE;DEPS;TEST_DEPS;PEERS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_FIXTURES;SUBAREAS" "SHARDS" "EXCLUDE;DEPS;TEST_DEPS;PEERS;ISOLATED" ${ARGN})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${dir}/*.cpp")
   set(sources "")
   set(tests "")
@@ -64,8 +122,7 @@ function(ruvade_library target dir)
     else()
       target_link_libraries(${test_target} PRIVATE ${target} ${ARG_TEST_DEPS} ruvade_fixtures ruvade_test_main GTest::gtest)
     endif()
-    gtest_discover_tests(${test_target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES TIMEOUT 120 ENVIRONMENT "RUVADE_TEST=1")
+    ruvade_gtest_shards(${test_target} SHARDS "${ARG_SHARDS}" SOURCES ${tests} ISOLATED ${ARG_ISOLATED})
   endif()
   set(subareas "")
   if(ARG_SUBAREAS)

@@ -5,34 +5,38 @@
 # writers make and the demo data, growing a corpus per target that later
 # runs start from. Fails when any target finds a fault: its log and the
 # input that shows it (build-fuzz/artifacts/<target>/) are printed; run the
-# target on that file to reproduce it.
+# target on that file to reproduce it. The targets are those that
+# fuzz/CMakeLists.txt declares (the build writes their list); the sanitizer
+# test run replays the same targets' seeds and saved inputs on every change.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/common.sh"
+root="$ruvade_root"
 seconds="${1:-600}"
 shift || true
 build="${RUVADE_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 corpus="${RUVADE_FUZZ_CORPUS_DIR:-$build/corpus}"
 artifacts="$build/artifacts"
-all=(ini_file save_file save_payload nfl_compressed toc pack_directory apk_package lang_table entity_image scene_entity_container key_bindings script_executable world_data road_network vehicle_model_depot tree_texts path_graph district_graph shader_blob ngl_text ngl_fx ngl_resources ngl_morph ngl_mesh collision_resources nal_records meta_anim als_definition als_expression rpg_upgrades combo_moves slim_text slim_rules combat_meta_anim ai_resources collision_mesh pad_script param_list region_graph slim_build)
-targets=("$@")
-[ ${#targets[@]} -ne 0 ] || targets=("${all[@]}")
-
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" fuzz
+ruvade_cache_setup
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DRUVADE_FUZZ=ON -DRUVADE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$build" --target fuzz_all -- -j"${RUVADE_FUZZ_BUILD_JOBS:-$(nproc)}"
+mapfile -t all <"$build/fuzz/fuzz_targets.txt"
+targets=("$@")
+[ ${#targets[@]} -ne 0 ] || targets=("${all[@]}")
+for t in "${targets[@]}"; do
+  if ! printf '%s\n' "${all[@]}" | grep -qx -- "$t"; then
+    echo "fuzz.sh: no fuzz target $t (fuzz/CMakeLists.txt declares: ${all[*]})" >&2
+    exit 2
+  fi
+done
 
 # Seeds, made fresh each run: the writers' samples and the demo data's files.
 seeds="$build/seeds"
-rm -rf "$seeds" "$build/demo"
-"$build/fuzz/fuzz_seeds" "$seeds" >/dev/null
-"$build/tools/ruvade_demo_data" "$build/demo" >/dev/null
-cp "$build/demo/ruvade.toc" "$seeds/toc/demo.toc"
-find "$build/demo" -maxdepth 1 -iname '*.ini' ! -iname 'twl.ini' -exec cp {} "$seeds/ini_file/" \;
-cp "$build/demo/twl.ini" "$seeds/key_bindings/demo_twl.ini"
-find "$build/demo" -iname '*.pcpack' -exec cp {} "$seeds/pack_directory/" \;
+cmake -DSEEDS="$build/fuzz/fuzz_seeds" -DDEMO="$build/tools/ruvade_demo_data" -DOUT="$seeds" \
+  -P "$root/fuzz/make_seeds.cmake"
 
 logs="$build/logs"
 rm -rf "$logs"
@@ -42,8 +46,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 declare -A pid
 for t in "${targets[@]}"; do
   mkdir -p "$corpus/$t" "$artifacts/$t"
+  saved=()
+  [ ! -d "$root/fuzz/saved/$t" ] || saved=("$root/fuzz/saved/$t")
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 -print_final_stats=1 \
-    -artifact_prefix="$artifacts/$t/" "$corpus/$t" "$seeds/$t" >"$logs/$t.log" 2>&1 &
+    -artifact_prefix="$artifacts/$t/" "$corpus/$t" "$seeds/$t" ${saved[@]:+"${saved[@]}"} >"$logs/$t.log" 2>&1 &
   pid[$t]=$!
 done
 status=0

@@ -7,8 +7,10 @@
 #   points the hero walks through; further arguments go to the
 #   game (for example --step 0.0333333 or game command-line words).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$(dirname "$0")/common.sh"
+root="$ruvade_root"
 "$root/scripts/setup.sh"
+ruvade_cache_setup
 build="${RUVADE_BUILD_DIR:-$root/build}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DRUVADE_BENCH=OFF >/dev/null

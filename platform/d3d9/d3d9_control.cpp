@@ -66,7 +66,13 @@ uint32_t d3d9_control_presents() {
   return control().presents;
 }
 
-const std::vector<d3d9_presented_frame>& d3d9_control_presented() { return control().presented; }
+// A frame is hashed only when its frames are read, not at every present: the
+// long runs never read them.
+const std::vector<d3d9_presented_frame>& d3d9_control_presented() {
+  std::lock_guard<std::mutex> guard(control().lock);
+  for (d3d9_presented_frame& frame : control().presented) frame.hash = pixels_hash(frame.pixels);
+  return control().presented;
+}
 
 std::vector<uint32_t> d3d9_control_read_pixels(IDirect3DSurface9* surface) {
   return read_pixels(static_cast<surface_impl*>(surface));

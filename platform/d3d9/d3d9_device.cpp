@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <string>
 
 #include "common/call_log.h"
@@ -232,21 +233,63 @@ void depth_pattern(D3DFORMAT format, bool depth, float z, bool stencil, DWORD s,
 }
 
 // Fills a rectangle of a level with one pixel pattern.
-void fill(level_memory& m, const RECT& r, const uint8_t* pixel, uint32_t bytes) {
-  LONG right = std::min<LONG>(r.right, static_cast<LONG>(m.width));
-  LONG bottom = std::min<LONG>(r.bottom, static_cast<LONG>(m.height));
-  LONG left = std::max<LONG>(r.left, 0);
-  if (left >= right) return;
-  uint32_t word = 0;
-  if (bytes == 4) std::memcpy(&word, pixel, 4);
-  for (LONG y = std::max<LONG>(r.top, 0); y < bottom; ++y) {
-    uint8_t* row = m.bytes.data() + static_cast<size_t>(y) * m.pitch;
-    if (bytes == 4) {
-      uint32_t* p = reinterpret_cast<uint32_t*>(row) + left;  // levels are word aligned
-      std::fill(p, p + (right - left), word);
+// Sets the words of a rectangle to `value`, keeping the bits of each that
+// `keep` holds. A clear runs every frame over whole targets, so with nothing
+// kept it is a block fill, one for all the rows when the rectangle spans them
+// and the level has no row padding.
+// Sixteen bytes a store: the compiler leaves a fill of a repeated word that
+// is not one repeated byte as a store per word.
+template <typename word>
+void fill_span(word* p, size_t n, word value) {
+  static_assert(sizeof(word) == 2 || sizeof(word) == 4);
+  const __m128i block = sizeof(word) == 4 ? _mm_set1_epi32(static_cast<int>(value))
+                                          : _mm_set1_epi16(static_cast<short>(value));
+  constexpr size_t per_block = 16 / sizeof(word);
+  size_t i = 0;
+  for (; i + per_block <= n; i += per_block) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), block);
+  for (; i < n; ++i) p[i] = value;
+}
+
+template <typename word>
+void fill_words(level_memory& m, LONG left, LONG top, LONG right, LONG bottom, word value, word keep) {
+  if (left >= right || top >= bottom) return;
+  const size_t row_words = m.pitch / sizeof(word);
+  word* first = reinterpret_cast<word*>(m.bytes.data()) + static_cast<size_t>(top) * row_words;  // word aligned
+  if (keep == 0 && left == 0 && static_cast<size_t>(right) == row_words) {
+    fill_span(first, static_cast<size_t>(bottom - top) * row_words, value);
+    return;
+  }
+  for (LONG y = top; y < bottom; ++y) {
+    word* p = first + static_cast<size_t>(y - top) * row_words;
+    if (keep == 0) {
+      fill_span(p + left, static_cast<size_t>(right - left), value);
     } else {
-      for (LONG x = left; x < right; ++x) std::memcpy(row + x * bytes, pixel, bytes);
+      for (LONG x = left; x < right; ++x) p[x] = static_cast<word>((p[x] & keep) | value);
     }
+  }
+}
+
+// The part of a rectangle inside a level.
+void clip_to(const level_memory& m, const RECT& r, LONG* left, LONG* top, LONG* right, LONG* bottom) {
+  *right = std::min<LONG>(r.right, static_cast<LONG>(m.width));
+  *bottom = std::min<LONG>(r.bottom, static_cast<LONG>(m.height));
+  *left = std::max<LONG>(r.left, 0);
+  *top = std::max<LONG>(r.top, 0);
+}
+
+void fill(level_memory& m, const RECT& r, const uint8_t* pixel, uint32_t bytes) {
+  LONG left, top, right, bottom;
+  clip_to(m, r, &left, &top, &right, &bottom);
+  if (left >= right) return;
+  if (bytes == 4 && m.pitch % 4 == 0) {
+    uint32_t word;
+    std::memcpy(&word, pixel, 4);
+    fill_words<uint32_t>(m, left, top, right, bottom, word, 0);
+    return;
+  }
+  for (LONG y = top; y < bottom; ++y) {
+    uint8_t* row = m.bytes.data() + static_cast<size_t>(y) * m.pitch;
+    for (LONG x = left; x < right; ++x) std::memcpy(row + x * bytes, pixel, bytes);
   }
 }
 
@@ -255,17 +298,6 @@ RECT intersect(const RECT& a, const RECT& b) {
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
-}
-
-// FNV-1a taken a pixel at a time: a frame is hashed at every present.
-uint64_t pixels_hash(const std::vector<uint32_t>& pixels) {
-  uint64_t h = 1469598103934665603ull;
-  const uint32_t* p = pixels.data();
-  for (size_t i = 0, n = pixels.size(); i < n; ++i) {
-    h ^= p[i];
-    h *= 1099511628211ull;
-  }
-  return h;
 }
 
 const char* call_names[] = {
@@ -299,6 +331,17 @@ T* make_object(Args&&... args) {
 }
 
 }  // namespace
+
+// FNV-1a taken a pixel at a time; only frames a test reads are hashed.
+uint64_t pixels_hash(const std::vector<uint32_t>& pixels) {
+  uint64_t h = 1469598103934665603ull;
+  const uint32_t* p = pixels.data();
+  for (size_t i = 0, n = pixels.size(); i < n; ++i) {
+    h ^= p[i];
+    h *= 1099511628211ull;
+  }
+  return h;
+}
 
 const char* call_name(call c) { return call_names[static_cast<size_t>(c)]; }
 
@@ -610,7 +653,7 @@ HRESULT device_impl::Present(const RECT* source, const RECT* dest, HWND override
   frame.width = m.width;
   frame.height = m.height;
   read_pixels_into(back_buffer_, frame.pixels);
-  frame.hash = pixels_hash(frame.pixels);
+  frame.hash = 0;  // taken when the frames are read (d3d9_control_presented)
   s.presented.push_back(std::move(frame));
   return D3D_OK;
 }
@@ -671,19 +714,12 @@ HRESULT device_impl::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCO
     uint32_t value, keep;
     depth_pattern(depth_->format(), depth, z, stencil_on, stencil, &value, &keep);
     for (const RECT& part : parts) {
-      LONG right = std::min<LONG>(part.right, static_cast<LONG>(m.width));
-      LONG bottom = std::min<LONG>(part.bottom, static_cast<LONG>(m.height));
-      LONG left = std::max<LONG>(part.left, 0);
-      for (LONG y = std::max<LONG>(part.top, 0); y < bottom; ++y) {
-        uint8_t* row = m.bytes.data() + static_cast<size_t>(y) * m.pitch;
-        if (bytes == 4) {
-          uint32_t* p = reinterpret_cast<uint32_t*>(row);
-          for (LONG x = left; x < right; ++x) p[x] = (p[x] & keep) | value;
-        } else {
-          uint16_t* p = reinterpret_cast<uint16_t*>(row);
-          for (LONG x = left; x < right; ++x) p[x] = static_cast<uint16_t>((p[x] & keep) | value);
-        }
-      }
+      LONG left, top, right, bottom;
+      clip_to(m, part, &left, &top, &right, &bottom);
+      if (bytes == 4)
+        fill_words<uint32_t>(m, left, top, right, bottom, value, keep);
+      else
+        fill_words<uint16_t>(m, left, top, right, bottom, static_cast<uint16_t>(value), static_cast<uint16_t>(keep));
     }
   }
   return D3D_OK;

@@ -67,6 +67,8 @@ const char* pointer_text(const void* p, char (&buffer)[16]);
 // other formats.
 std::vector<uint32_t> read_pixels(surface_impl* surface);
 void read_pixels_into(surface_impl* surface, std::vector<uint32_t>& pixels);
+// The hash of a presented frame's pixels.
+uint64_t pixels_hash(const std::vector<uint32_t>& pixels);
 
 // Open performance events of the calling thread.
 int open_events_of_this_thread();

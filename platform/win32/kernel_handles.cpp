@@ -36,14 +36,16 @@ const uintptr_t current_thread_pseudo = static_cast<uintptr_t>(-2);
 // few hundred instructions: a thread that finds it busy spins a little
 // before it sleeps (an adaptive mutex), since sleeping and being woken costs
 // more than the holder takes to leave, and a sleeping waiter needs a second
-// wake-up from the holder.
+// wake-up from the holder. The new mutex is constant-initialised and never
+// used before it is made adaptive, so it is initialised again in place with
+// no destroy first: a thread checker, which never saw a mutex made there,
+// would take the destroy for one of something that is not a mutex.
 std::mutex& sync_mutex() {
   static std::mutex* m = [] {
     auto* made = new std::mutex;
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_destroy(made->native_handle());
     pthread_mutex_init(made->native_handle(), &attr);
     pthread_mutexattr_destroy(&attr);
     return made;

@@ -1,0 +1,76 @@
+# Checks that the shares CTest runs of a GoogleTest executable run each of
+# its cases exactly once, run with cmake -P: -DTESTFILE=<the CTestTestfile.cmake
+# that registers them> -DTARGET=<test executable's target> -DBINARY=<its
+# file>. The entries are read from CTest's own registration (their commands
+# and sharding environment; the file is read here, as a nested ctest would
+# overwrite the running one's log), each is run as CTest would, and the
+# cases that ran are compared with the executable's list.
+cmake_minimum_required(VERSION 3.20)
+function(add_test name)
+  set_property(GLOBAL APPEND PROPERTY entry_names "${name}")
+  set_property(GLOBAL PROPERTY "command_${name}" "${ARGN}")
+endfunction()
+function(set_tests_properties name)
+  cmake_parse_arguments(PARSE_ARGV 1 P "" "ENVIRONMENT" "")
+  set_property(GLOBAL PROPERTY "environment_${name}" "${P_ENVIRONMENT}")
+endfunction()
+function(subdirs)
+endfunction()
+include(${TESTFILE})
+
+# The listed cases, as Suite.name.
+execute_process(COMMAND ${BINARY} --gtest_list_tests RESULT_VARIABLE code OUTPUT_VARIABLE listing)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "${BINARY} --gtest_list_tests exited with ${code}")
+endif()
+string(REPLACE "\n" ";" listing "${listing}")
+set(listed "")
+foreach(line ${listing})
+  string(REGEX REPLACE "  #.*$" "" line "${line}")
+  if(line MATCHES "^([^ ].*\\.)$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^  (.+)$")
+    list(APPEND listed "${suite}${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(LENGTH listed listed_count)
+if(listed_count EQUAL 0)
+  message(FATAL_ERROR "${BINARY} lists no cases")
+endif()
+
+# Every entry that runs the executable, with its environment.
+get_property(entry_names GLOBAL PROPERTY entry_names)
+set(ran "")
+set(entries 0)
+foreach(name ${entry_names})
+  if(NOT name MATCHES "^${TARGET}_(shard|isolated)_")
+    continue()
+  endif()
+  math(EXPR entries "${entries} + 1")
+  get_property(command GLOBAL PROPERTY "command_${name}")
+  get_property(environment GLOBAL PROPERTY "environment_${name}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${environment} ${command}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX MATCHALL "\\[ RUN      \\] [^\n]+" runs "${out}")
+  foreach(run ${runs})
+    string(REPLACE "[ RUN      ] " "" run "${run}")
+    list(APPEND ran "${run}")
+  endforeach()
+endforeach()
+if(entries EQUAL 0)
+  message(FATAL_ERROR "CTest has no entries ${TARGET}_shard_*")
+endif()
+
+set(missing ${listed})
+list(REMOVE_ITEM missing ${ran})
+set(unique ${ran})
+list(REMOVE_DUPLICATES unique)
+list(LENGTH ran ran_count)
+list(LENGTH unique unique_count)
+set(extra ${unique})
+list(REMOVE_ITEM extra ${listed})
+if(missing OR extra OR NOT ran_count EQUAL unique_count)
+  message(FATAL_ERROR "${TARGET}: ${listed_count} cases listed, ${ran_count} runs in ${entries} shares "
+    "(${unique_count} distinct); never run: ${missing}; not listed: ${extra}")
+endif()
+message(STATUS "${TARGET}: ${listed_count} cases, each run once across ${entries} shares")
