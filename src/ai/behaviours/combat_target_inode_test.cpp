@@ -999,6 +999,10 @@ TEST_F(CombatTarget, WalkersAndModulesComingAndGoingNeverDeadlockNorLoseTheirWay
       }
       w->end_candidates();
       ++walks;
+      // Let the churning threads in between walks: on a loaded machine three
+      // walkers that never give up their processors starve them past the
+      // deadline.
+      std::this_thread::yield();
     }
     return walks;
   };
@@ -1012,6 +1016,13 @@ TEST_F(CombatTarget, WalkersAndModulesComingAndGoingNeverDeadlockNorLoseTheirWay
   std::vector<std::future<int>> walking;
   for (combat_target_inode* w : walkers) walking.push_back(std::async(std::launch::async, walk, w));
   std::vector<std::future<void>> churning;
+  // Whichever way the test leaves (a missed deadline ends it early), the
+  // walkers stop before the futures above join their threads, so a failure
+  // fails rather than hangs. Declared after them, so it goes first.
+  struct stop_on_exit {
+    std::atomic<bool>& stop;
+    ~stop_on_exit() { stop = true; }
+  } stop_walkers{stop};
   for (int i = 0; i < 3; ++i) churning.push_back(std::async(std::launch::async, churn));
   for (auto& c : churning) ASSERT_EQ(c.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "deadlock";
   stop = true;
