@@ -989,19 +989,21 @@ TEST_F(CombatTarget, WalkersAndModulesComingAndGoingNeverDeadlockNorLoseTheirWay
   auto walk = [&](combat_target_inode* w) {
     int walks = 0;
     while (!stop.load()) {
-      recursive_lock_guard own(&w->lock);
-      w->start_candidates();
-      int steps = 0;
-      while (!w->candidates_done() && steps < 100000) {
-        w->current_candidate();
-        w->next_candidate();
-        ++steps;
+      {
+        recursive_lock_guard own(&w->lock);
+        w->start_candidates();
+        int steps = 0;
+        while (!w->candidates_done() && steps < 100000) {
+          w->current_candidate();
+          w->next_candidate();
+          ++steps;
+        }
+        w->end_candidates();
       }
-      w->end_candidates();
       ++walks;
-      // Let the churning threads in between walks: on a loaded machine three
-      // walkers that never give up their processors starve them past the
-      // deadline.
+      // The lock has no queue: a walker that takes its own lock back the
+      // moment it lets it go keeps a leaving module, which needs it to move
+      // the walker's cursor, out for as long as the scheduler likes.
       std::this_thread::yield();
     }
     return walks;
