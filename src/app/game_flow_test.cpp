@@ -24,6 +24,7 @@
 #include "core/memory/heap.h"
 #include "core/saves/storage.h"
 #include "core/services/profile.h"
+#include "fixtures/pack_reading.h"
 #include "fixtures/byte_writer.h"
 #include "fixtures/lang_writer.h"
 #include "resources/text/localized_string_table.h"
@@ -58,13 +59,7 @@ class GameFlow : public game_test::app_fixture {
     root.make_current();
     // The packs are read through the job queue and the file library, as
     // the shell starts them.
-    jq_init();
-    jq_set_job_capacity(1024);
-    jq_set_job_type_capacity(64);
-    jq_set_worker_count(2);
-    nflInitParams params = {16, 16, 64, 3, 0};
-    nfl_block = heap_alloc(nflInit(&params));
-    ASSERT_TRUE(nfl_start(nfl_block));
+    ASSERT_TRUE(reading.start());
     app_fixture::SetUp();
     g = g_game;
   }
@@ -72,10 +67,7 @@ class GameFlow : public game_test::app_fixture {
     set_option_flag("RESTART_SKIP_THE_TITLE", false);
     app_fixture::TearDown();
     resource_system_stop();
-    nflShutdown();
-    heap_free(nfl_block);
-    jq_stop();
-    jq_shutdown();
+    reading.stop();
   }
   // The stack holds one flow, positioned at its state.
   void enter(const char* flow, int32_t state) {
@@ -91,7 +83,7 @@ class GameFlow : public game_test::app_fixture {
  public:
   data_root root;
   game* g = nullptr;
-  void* nfl_block = nullptr;
+  pack_reading reading;
 };
 
 TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
@@ -539,13 +531,8 @@ class DamagedData : public game_test::app_environment_fixture {
     EXPECT_TRUE(root.write_toc());
     damage(root);
     root.make_current();
-    jq_init();
-    jq_set_job_capacity(1024);
-    jq_set_job_type_capacity(64);
-    jq_set_worker_count(2);
-    nflInitParams params = {16, 16, 64, 3, 0};
-    void* nfl_block = heap_alloc(nflInit(&params));
-    EXPECT_TRUE(nfl_start(nfl_block));
+    pack_reading reading;
+    EXPECT_TRUE(reading.start());
     debug_capture capture;
     make_app();
     platform::call_log_clear();
@@ -563,10 +550,7 @@ class DamagedData : public game_test::app_environment_fixture {
     result.session_ended = game_test::has_call("road_graph_end_session");
     result.reports = debug_capture::text();
     resource_system_stop();
-    nflShutdown();
-    heap_free(nfl_block);
-    jq_stop();
-    jq_shutdown();
+    reading.stop();
     return result;
   }
 };

@@ -19,6 +19,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
+#include "fixtures/pack_reading.h"
 #include "fixtures/data_root.h"
 #include "fixtures/debug_capture.h"
 #include "resources/packs/resource_context.h"
@@ -67,22 +68,13 @@ class SessionScripts : public game_test::app_fixture {
     root.make_current();
     // The packs are read through the job queue and the file library, as
     // the shell starts them.
-    jq_init();
-    jq_set_job_capacity(1024);
-    jq_set_job_type_capacity(64);
-    jq_set_worker_count(2);
-    nflInitParams params = {16, 16, 64, 3, 0};
-    nfl_block = heap_alloc(nflInit(&params));
-    ASSERT_TRUE(nfl_start(nfl_block));
+    ASSERT_TRUE(reading.start());
     app_fixture::SetUp();
   }
   void TearDown() override {
     app_fixture::TearDown();
     resource_system_stop();
-    nflShutdown();
-    heap_free(nfl_block);
-    jq_stop();
-    jq_shutdown();
+    reading.stop();
   }
   void play() {
     // The packs are read on worker threads: each frame leaves them a moment,
@@ -100,7 +92,7 @@ class SessionScripts : public game_test::app_fixture {
   }
 
   debug_capture capture;
-  void* nfl_block = nullptr;
+  pack_reading reading;
   bool with_scripts = true;
   bool with_hero = false;
   bool with_districts = false;

@@ -24,6 +24,7 @@
 #include "core/memory/heap.h"
 #include "d3d9/d3d9_control.h"
 #include "entity/handles/entity_handle.h"
+#include "fixtures/pack_reading.h"
 #include "fixtures/data_root.h"
 #include "fixtures/debug_capture.h"
 #include "fixtures/pack_writer.h"
@@ -345,13 +346,7 @@ class MainLoopTest : public ::testing::Test {
     data.make_current();
     // The boot's "game" pack is read through the job queue and the file
     // library, as the entry starts them.
-    jq_init();
-    jq_set_job_capacity(1024);
-    jq_set_job_type_capacity(64);
-    jq_set_worker_count(2);
-    nflInitParams params = {16, 16, 64, 3, 0};
-    nfl_block = heap_alloc(nflInit(&params));
-    ASSERT_TRUE(nfl_start(nfl_block));
+    ASSERT_TRUE(reading.start());
     entity_handle_table_init();
     app_create();
     ASSERT_NE(g_app, nullptr);
@@ -361,10 +356,7 @@ class MainLoopTest : public ::testing::Test {
   void TearDown() override {
     delete g_app;
     g_app = nullptr;  // the app's end stops the resource system
-    nflShutdown();
-    heap_free(nfl_block);
-    jq_stop();
-    jq_shutdown();
+    reading.stop();
     entity_handle_table_free();
     DestroyWindow(window);
     user_control_reset();
@@ -380,7 +372,7 @@ class MainLoopTest : public ::testing::Test {
   data_root data;
   HWND window;
   main_loop_state state;
-  void* nfl_block = nullptr;
+  pack_reading reading;
 };
 
 TEST_F(MainLoopTest, FocusLossTicksOnceThenSleeps) {
