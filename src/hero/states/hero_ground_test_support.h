@@ -37,6 +37,7 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
+#include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
@@ -99,6 +100,33 @@ inline void bind_rig_classes() {
   resource_handler_table_reset();
   install_ai_resource_handlers();
 }
+
+// Keeps the shared default jump description as it was when made and puts it
+// back when gone. A test that writes the description of a kind the rig has
+// none of writes that default, which lives for the whole process and is what
+// every later test's missing kinds read.
+class kept_jump_default {
+ public:
+  kept_jump_default() {
+    const player_jump_info* d = player_jump_info_default();
+    kind_ = d->kind;
+    for (int i = 0; i < 2; ++i) values_[i] = d->values[i];
+    enabled_ = d->enabled;
+  }
+  ~kept_jump_default() {
+    player_jump_info* d = player_jump_info_default();
+    d->kind = kind_;
+    for (int i = 0; i < 2; ++i) d->values[i] = values_[i];
+    d->enabled = enabled_;
+  }
+  kept_jump_default(const kept_jump_default&) = delete;
+  kept_jump_default& operator=(const kept_jump_default&) = delete;
+
+ private:
+  int32_t kind_ = 0;
+  player_jump_info::value_set values_[2] = {};
+  uint8_t enabled_ = 0;
+};
 
 class ground_rig {
  public:

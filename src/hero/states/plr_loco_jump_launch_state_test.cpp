@@ -83,6 +83,8 @@ class JumpLaunch : public entity_test::world_fixture {
     world_fixture::TearDown();
   }
   launch_record record;
+  // The kinds' descriptions the tests write may be the shared default's.
+  hero_ground_test::kept_jump_default kept_default;
   std::unique_ptr<scoped_install<jump_launch_services>> install;
   std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<wall_sprint_services>> sprint;

@@ -59,6 +59,8 @@ class SwingLaunch : public entity_test::world_fixture {
   }
 
   answers given;
+  // The swing launch's description the tests write may be the shared default's.
+  hero_ground_test::kept_jump_default kept_default;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
 };
 
