@@ -11,6 +11,7 @@
 #include "render/lights/view_culling.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/ngl_record.h"
+#include "render/world/occlusion/occlusion_state.h"
 
 namespace {
 
@@ -32,11 +33,18 @@ struct light_record_test : ::testing::Test {
   void SetUp() override {
     ngl_reset_frame();
     set_current_view_planes(no_planes);
+    // The occlusion test reads the view the last render-data job set up; an
+    // empty one hides nothing.
+    static const occlusion_view empty{};
+    saved_occlusion = g_occlusion_view;
+    g_occlusion_view = empty;
   }
   void TearDown() override {
+    g_occlusion_view = saved_occlusion;
     set_current_view_planes(no_planes);
     ngl_reset_frame();
   }
+  occlusion_view saved_occlusion{};
   size_t light_adds() const {
     size_t n = 0;
     for (const ngl_list_add& add : ngl_current_frame().lists)

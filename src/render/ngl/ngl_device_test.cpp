@@ -500,6 +500,11 @@ TEST_F(NglDeviceTest, DepthCopyTakesTheShaderOfTheFormatAndRestoresTheTargets) {
     EXPECT_EQ(nglStateCache.textures[0], ngl_state_invalid);
     nglShutdown();
   }
+  // The format probed at start-up outlives the shut-down: probe once more on
+  // the device's own formats, so a later set-up is not left with RAWZ.
+  d3d9_control_set_depth_formats({});
+  start();
+  nglShutdown();
 }
 
 // What each set of texture flags makes on the device, and that destroying

@@ -15,6 +15,7 @@
 #include "render/ngl/ngl_fx.h"
 #include "render/ngl/ngl_mesh.h"
 #include "render/ngl/ngl_mesh_instance.h"
+#include "render/ngl/ngl_resource_dictionaries.h"
 #include "render/ngl/ngl_scene.h"
 #include "render/ngl/ngl_material.h"
 #include "render/ngl/ngl_shader.h"
@@ -163,6 +164,12 @@ TEST_F(init_test, TheMeshTypeIsRegisteredWhileTheRendererRuns) {
   nglShutdown();
 }
 
+// Every entry of a list has this key, so the list empties front to back
+// without reading its objects.
+struct unread_key {
+  static uint32_t of(const void*) { return 0; }
+};
+
 // The process end gives pack memory back without unloading the packs: the
 // shut-down then frees what the effects' loads made, their device shaders
 // included, and reads nothing of the effects themselves (the sanitizer
@@ -181,6 +188,9 @@ TEST_F(init_test, TheShutDownFreesWhatEffectsOfUnreleasedPacksMade) {
   std::free(memory);
   nglShutdown();
   EXPECT_EQ(d3d9_control_live_objects(), 0u);
+  // The shut-down leaves the freed effect in the effect registry, where a
+  // later look-up in this process would read its key: drop the entries.
+  ngl_resource_dictionaries[ngl_registry_effects].clear<unread_key>();
 }
 
 }  // namespace

@@ -28,12 +28,18 @@ struct ngl_screenshot_test : ::testing::Test {
   }
   void TearDown() override {
     nglShutdown();
+    nglVideoMode = saved_mode;
+    nglSetWindowed(saved_windowed);
     EXPECT_EQ(d3d9_control_live_objects(), 0u);
     d3dx_control_clear();
     user_control_reset();
   }
   platform::test_working_folder working{"ruvade_screenshot"};
   HWND window = nullptr;
+  // The display's mode outlives the shut-down, and later set-ups shape
+  // their view from it: it goes back as it was.
+  ngl_video_mode saved_mode = nglVideoMode;
+  bool saved_windowed = ngl_is_windowed();
 };
 
 std::string numbered(uint32_t n) {

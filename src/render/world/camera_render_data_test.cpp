@@ -79,6 +79,8 @@ class CameraRenderData : public ::testing::Test {
     saved_mode = nglVideoMode;
     nglVideoMode.width = 640;
     nglVideoMode.height = 480;
+    // The set-up installs the job's lego step, which the tear-down leaves.
+    saved_lego_step = render_data_lego_step;
     render_setup();
     ngl_reset_frame();
   }
@@ -89,6 +91,7 @@ class CameraRenderData : public ::testing::Test {
     }
     delete services;
     render_teardown();
+    render_data_lego_step = saved_lego_step;
     nglVideoMode = saved_mode;
     render_data_update_point = render_data_caller_frame_render;
     ngl_reset_frame();
@@ -107,6 +110,7 @@ class CameraRenderData : public ::testing::Test {
 
   fake_world world;
   ngl_video_mode saved_mode{};
+  void (*saved_lego_step)(render_data_descriptor&) = nullptr;
   scoped_install<camera_render_services>* services = nullptr;
   entity* camera_entity_ = nullptr;
   entity* hero_ = nullptr;

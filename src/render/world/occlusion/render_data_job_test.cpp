@@ -39,6 +39,9 @@ class render_data_job_test : public ::testing::Test {
  protected:
   void SetUp() override {
     clear_state();
+    // Whatever step a render set-up earlier in the process installed, these
+    // cases start without one.
+    render_data_lego_step = nullptr;
     seen = lego_step_view{};
     shared = plain_descriptor();
     // A wall across the view at depth 30 (its near face at 29).

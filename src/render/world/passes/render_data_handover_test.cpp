@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "render/world/frame_render_data.h"
 #include "render/world/occlusion/occlusion_state.h"
@@ -11,6 +12,29 @@
 #include "render/world/world_view.h"
 
 namespace {
+
+// The hand-over runs the frame's render-data job, which sets the occlusion
+// view and occluders from this test's camera and leaves the descriptor
+// pointing into lists that die with the test; later light and culling tests
+// read that state, so it goes back as it was.
+struct RenderDataJobHandOver : ::testing::Test {
+  std::unique_ptr<render_data_descriptor> descriptor = std::make_unique<render_data_descriptor>(g_render_data_descriptor);
+  std::unique_ptr<world_view> view = std::make_unique<world_view>(g_world_view);
+  std::unique_ptr<occlusion_view> occlusion = std::make_unique<occlusion_view>(g_occlusion_view);
+  std::unique_ptr<occluder_quad_store> quads = std::make_unique<occluder_quad_store>(g_occluder_quads);
+  std::unique_ptr<occluder_tree> tree = std::make_unique<occluder_tree>(g_occluder_tree);
+  std::unique_ptr<occlusion_grid> grid = std::make_unique<occlusion_grid>(g_occlusion_grid);
+
+  void TearDown() override {
+    render_data_job_wait();
+    g_render_data_descriptor = *descriptor;
+    g_world_view = *view;
+    g_occlusion_view = *occlusion;
+    g_occluder_quads = *quads;
+    g_occluder_tree = *tree;
+    g_occlusion_grid = *grid;
+  }
+};
 
 TEST(RenderDataJobPlanes, EveryPlanePassesThroughTheCameraAndFacesIntoTheView) {
   matrix4x4 camera;
@@ -39,7 +63,7 @@ TEST(RenderDataJobPlanes, EveryPlanePassesThroughTheCameraAndFacesIntoTheView) {
   for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(wide[i].y, fallback[i].y);
 }
 
-TEST(RenderDataJobHandOver, TheDescriptorCarriesTheListsAndTheView) {
+TEST_F(RenderDataJobHandOver, TheDescriptorCarriesTheListsAndTheView) {
   frame_render_data data;
   g_world_view.camera.set_identity();
   g_world_view.camera.m[3][1] = 42.0f;
@@ -61,7 +85,7 @@ TEST(RenderDataJobHandOver, TheDescriptorCarriesTheListsAndTheView) {
   EXPECT_FLOAT_EQ(d.lego_reach, lego_ground_reach);
 }
 
-TEST(RenderDataJobHandOver, TheFinishTakesTheCountsTheJobKept) {
+TEST_F(RenderDataJobHandOver, TheFinishTakesTheCountsTheJobKept) {
   frame_render_data data;
   for (uint32_t i = 0; i < 5; ++i) data.region_meshes.push_back(region_mesh_record{i, nullptr, nullptr, nullptr});
   for (uint32_t i = 0; i < 3; ++i) data.lod_records.push_back(lod_record{i, 0, nullptr, nullptr, 0, 0, 0, 0});

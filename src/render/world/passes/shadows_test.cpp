@@ -295,6 +295,8 @@ TEST(ShadowTargets, ARawzDepthDeviceKeepsShadowsOff) {
   twl_control_reset();
   user_control_reset();
   HWND window = platform::create_test_render_window(64, "shadow targets");
+  const ngl_video_mode saved_mode = nglVideoMode;
+  const bool saved_windowed = ngl_is_windowed();
   nglSetWindowed(true);
   nglSetVideoMode(64, 48, false);
   const bool saved = g_world_view.shadows_enabled;
@@ -312,7 +314,13 @@ TEST(ShadowTargets, ARawzDepthDeviceKeepsShadowsOff) {
     shadow_targets_release();
     nglShutdown();
   }
+  // The format probed at start-up outlives the shut-down: probe once more on
+  // the device's own formats, so a later set-up is not left with RAWZ.
   d3d9_control_set_depth_formats({});
+  ASSERT_TRUE(nglSetWindowAndInit(window));
+  nglShutdown();
+  nglVideoMode = saved_mode;
+  nglSetWindowed(saved_windowed);
   g_world_view.shadows_enabled = saved;
   user_control_reset();
   twl_control_reset();

@@ -12,6 +12,7 @@
 
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "render/ngl/ngl_device.h"
 #include "render/ngl/ngl_record.h"
 #include "render/world/camera_render_data.h"
 #include "render/world/frame_render_data.h"
@@ -88,11 +89,17 @@ class CityVisibility : public ::testing::Test {
     jobs_enabled = true;
     jq_init();
     jq_set_job_type_capacity(8);
+    // The view's shape comes from the display's: a standard one here,
+    // whatever display an earlier test in this process left.
+    saved_mode = nglVideoMode;
+    nglVideoMode.width = 640;
+    nglVideoMode.height = 480;
     render_setup();
     ngl_reset_frame();
   }
   void TearDown() override {
     render_teardown();
+    nglVideoMode = saved_mode;
     jq_shutdown();
     jobs_enabled = jobs_were;
     cameras.reset();
@@ -130,6 +137,7 @@ class CityVisibility : public ::testing::Test {
   std::optional<scoped_install<world_region_services>> regions;
   std::optional<scoped_install<camera_render_services>> cameras;
   bool jobs_were = false;
+  ngl_video_mode saved_mode{};
 };
 
 TEST_F(CityVisibility, WhatAFewCamerasSeeAndNothingDroppedIsInSight) {
