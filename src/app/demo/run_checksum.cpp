@@ -110,12 +110,6 @@ int run_checksum_line(char* out, size_t size) {
   return n < 0 ? 0 : n;
 }
 
-void run_checksum_print(FILE* out) {
-  char line[96];
-  run_checksum_line(line, sizeof(line));
-  fprintf(out, "%s\n", line);
-}
-
 void run_checksum_reset() {
   g_checksum = 0;
   g_frames = 0;

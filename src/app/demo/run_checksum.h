@@ -14,7 +14,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 class world;
 
@@ -25,7 +24,5 @@ uint32_t run_checksum_value();
 uint32_t run_checksum_frames();
 // The summary line (no newline); answers the characters written.
 int run_checksum_line(char* out, size_t size);
-// The line and a newline, on `out`.
-void run_checksum_print(FILE* out);
 // Back to no frames.
 void run_checksum_reset();
