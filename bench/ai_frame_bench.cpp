@@ -10,8 +10,8 @@
 
 #include <memory>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/ik/aim_ik_rig.h"
-#include "anim/mocomp/biped_rig_test_support.h"
+#include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity_world_bench_scope.h"
 
 namespace {

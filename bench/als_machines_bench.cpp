@@ -14,7 +14,7 @@
 #include "anim/als/als_definition_test_support.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "fixtures/als_writer.h"
+#include "fixtures/anim_data/als_writer.h"
 
 namespace {
 

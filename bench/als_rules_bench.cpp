@@ -17,8 +17,8 @@
 #include "anim/jobs/animation_runtime_services.h"
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/als_rule_writer.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/anim_data/als_rule_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 

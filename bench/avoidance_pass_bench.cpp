@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "bench_ratio.h"
 #include "entity/actor/actor.h"
 #include "entity_world_bench_scope.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 #include "physics/collision_geometry.h"
 
 inline actor* bench_place_actor(const vector3d& at, collision_geometry* g,

@@ -10,7 +10,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
-#include "fixtures/road_network_builder.h"
+#include "fixtures/roads/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 
 struct bench_road_city {

@@ -25,11 +25,11 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
-#include "fixtures/camera_kit.h"
+#include "fixtures/render_data/camera_kit.h"
 #include "hero/cameras/camera.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/camera_kit.h"
+#include "fixtures/render_data/camera_kit.h"
 #include "fixtures/hero_kit/camera_mode_scenes.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/camera.h"
@@ -31,8 +31,8 @@
 #include "hero/cameras/targets/combat_target_list.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "render/world/passes/world_view_setup.h"
-#include "render/world/world_view.h"
+#include "render/city/passes/world_view_setup.h"
+#include "render/city/world_view.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/traversal/anchor_queries.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 

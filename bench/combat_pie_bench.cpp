@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ai/combat/combat_pie.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "interfaces/standing/standing_interface.h"

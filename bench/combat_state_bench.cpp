@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/combat_state.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_state_machine.h"
 #include "bench_job_batches.h"
@@ -29,11 +29,11 @@
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/combo_move_data_writer.h"
+#include "fixtures/ai_data/combo_move_data_writer.h"
 #include "fixtures/hero_kit/hero_als.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/standing/standing_interface.h"
 #include "script/vm/script_ref_table.h"
 

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/combat/combat_target_search.h"
 #include "ai/teams/ai_team_relations.h"
 #include "bench_job_batches.h"
@@ -35,11 +35,11 @@
 #include "entity_world_bench_scope.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 #include "script/vm/script_ref_table.h"
 
 namespace {

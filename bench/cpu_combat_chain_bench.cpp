@@ -8,14 +8,14 @@
 
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/cpu_combat_script_kit.h"
+#include "fixtures/scripts/cpu_combat_script_kit.h"
 #include "resources/handlers/resource_handler.h"
 #include "script/script_scene_test_support.h"
 

@@ -20,8 +20,8 @@
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "anim/ik/crawl_ik_pass.h"
 #include "anim/ik/crawl_ik_state.h"
-#include "anim/mocomp/biped_rig_test_support.h"
+#include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity/model/entity_math.h"
 #include "entity_world_bench_scope.h"
 

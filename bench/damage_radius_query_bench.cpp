@@ -22,7 +22,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 
 namespace {
 

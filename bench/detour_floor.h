@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/math/vector3d.h"
-#include "fixtures/qp_writer.h"
+#include "fixtures/physics_data/qp_writer.h"
 
 class detour_floor {
  public:

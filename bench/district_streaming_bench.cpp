@@ -11,7 +11,7 @@
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "fixtures/district_graph_writer.h"
+#include "fixtures/city/district_graph_writer.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"

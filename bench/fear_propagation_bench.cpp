@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/behaviours/fear_inode.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"

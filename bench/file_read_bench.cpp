@@ -30,7 +30,7 @@
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
-#include "fixtures/lzo_blocks.h"
+#include "fixtures/packs/lzo_blocks.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "core/math/matrix4x4.h"
 #include "entity_world_bench_scope.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

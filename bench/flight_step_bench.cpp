@@ -9,16 +9,16 @@
 
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
-#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/movement/flight_mocomp.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity_world_bench_scope.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision_geometry.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "fixtures/hero_kit/hero_camera_rig.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_list.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "hero/interface/hero_globals.h"
-#include "hero/states/hero_ground_test_support.h"
-#include "hero/states/plr_loco_jump_fly_state.h"
+#include "hero/states/ground/hero_ground_test_support.h"
+#include "hero/states/air/plr_loco_jump_fly_state.h"
 
 namespace {
 

@@ -39,12 +39,12 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/walking_layers.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/loco_graphs.h"
+#include "fixtures/anim_graphs/loco_graphs.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/strings/mstring.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_object.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/mesh_block_writer.h"
-#include "physics/collision/mesh_collision.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/render_data/mesh_block_writer.h"
+#include "physics/collision/static_world/mesh_collision.h"
 #include "physics/collision_geometry.h"
 
 #ifdef BENCH_HAVE_BULLET

@@ -10,18 +10,18 @@
 #include <memory>
 #include <string>
 
-#include "ai/core/combat_state.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/combo_move_data_writer.h"
+#include "fixtures/ai_data/combo_move_data_writer.h"
 #include "fixtures/hero_kit/combat_kit.h"
-#include "fixtures/move_script_kit.h"
+#include "fixtures/scripts/move_script_kit.h"
 #include "hero/interface/hero_globals.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "resources/handlers/resource_handler.h"
 #include "script/script_scene_test_support.h"
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/mutation/ai_mutation_inode.h"
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "anim/nal/nal_checks.h"
-#include "fixtures/nal_writer.h"
+#include "fixtures/anim_data/nal_writer.h"
 
 namespace nal_bench {
 

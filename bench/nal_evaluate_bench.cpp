@@ -14,7 +14,7 @@
 #include "anim/nal/nal_pose.h"
 #include "bench_ratio.h"
 #include "core/math/quaternion.h"
-#include "fixtures/nal_writer.h"
+#include "fixtures/anim_data/nal_writer.h"
 #include "nal_bench_data.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "bench_ratio.h"
 #include "bench_road_city.h"
 #include "core/math/geometry.h"
-#include "fixtures/road_network_builder.h"
+#include "fixtures/roads/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "bench_road_city.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/geometry.h"
-#include "fixtures/road_network_builder.h"
+#include "fixtures/roads/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 
 namespace {

@@ -9,13 +9,13 @@
 #include <new>
 #include <vector>
 
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_material.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_record.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_shader.h"
-#include "render/ngl/ngl_view.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_material.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/shaders/ngl_shader.h"
+#include "render/ngl/frame/ngl_view.h"
 
 namespace {
 

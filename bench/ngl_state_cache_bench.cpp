@@ -10,8 +10,8 @@
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
 #include "d3d9/d3d9_shader_blob.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "win32/user_control.h"
 #include "win32/user_test_window.h"
 

@@ -14,11 +14,11 @@
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "hero/interface/hero_globals.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
-#include "hero/states/plr_loco_obstacle_hop_state.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "hero/states/air/plr_loco_obstacle_hop_state.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

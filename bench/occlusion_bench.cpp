@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "render/world/frame_render_data.h"
-#include "render/world/occlusion/occluder_selection.h"
-#include "render/world/occlusion/occlusion_queries.h"
-#include "render/world/occlusion/occlusion_state.h"
-#include "render/world/occlusion/occlusion_test_support.h"
-#include "render/world/render_data_descriptor.h"
+#include "render/city/render_data/frame_render_data.h"
+#include "render/city/occlusion/occluder_selection.h"
+#include "render/city/occlusion/occlusion_queries.h"
+#include "render/city/occlusion/occlusion_state.h"
+#include "render/city/occlusion/occlusion_test_support.h"
+#include "render/city/render_data/render_data_descriptor.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "core/memory/heap.h"
 #include "core/time/hires_timer.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/pack_format.h"

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"

@@ -11,7 +11,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "bench_ratio.h"
-#include "fixtures/phys_scene_builder.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
 
 #ifdef BENCH_HAVE_BULLET
 #include "reference/bullet_phys_scene.h"

@@ -35,7 +35,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "fixtures/city_writer.h"
+#include "fixtures/city/city_writer.h"
 #include "physics/game/gjk_pair_cache.h"
 #include "physics/game/physics_substep_stage.h"
 #include "physics/game/prop_scene_test_support.h"
 
 #ifdef BENCH_HAVE_BULLET
-#include "fixtures/phys_scene_builder.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
 #include "reference/bullet_phys_scene.h"
 #endif
 

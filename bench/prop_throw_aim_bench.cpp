@@ -13,7 +13,7 @@
 #include <memory>
 #include <random>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/locomotion/target_search.h"
 #include "bench_ratio.h"
@@ -21,8 +21,8 @@
 #include "entity_world_bench_scope.h"
 #include "fixtures/hero_kit/hero_prop_throw_als.h"
 #include "hero/interface/hero_globals.h"
-#include "hero/states/hero_ground_test_support.h"
-#include "hero/states/plr_prop_throw_state.h"
+#include "hero/states/ground/hero_ground_test_support.h"
+#include "hero/states/combat/plr_prop_throw_state.h"
 
 namespace {
 

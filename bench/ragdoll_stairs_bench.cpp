@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "fixtures/ragdoll_stairs_scene.h"
+#include "fixtures/anim_graphs/ragdoll_stairs_scene.h"
 
 #ifdef BENCH_HAVE_BULLET
 #include "reference/bullet_phys_scene.h"

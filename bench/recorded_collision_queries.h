@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/math/vector3d.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 class entity_base;
 

@@ -11,7 +11,7 @@
 
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/district_graph_writer.h"
+#include "fixtures/city/district_graph_writer.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/region.h"
 #include "world/streaming/region_name_tree.h"

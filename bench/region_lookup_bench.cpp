@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "physics/collision/box_leaf.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 

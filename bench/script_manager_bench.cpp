@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/slim/classes/slim_probe_senses.h"
@@ -32,8 +32,8 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "entity_world_bench_scope.h"
-#include "physics/collision/local_collision_query.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/queries/local_collision_query.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "resources/params/param_values.h"
 
 #define PROBE_QUERY \

@@ -18,7 +18,7 @@
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/symbol_table.h"
 #include "bench_ratio.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 
 namespace {
 

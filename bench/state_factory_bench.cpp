@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ai/civilian/car/car_states.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/states/reactions/exploded_state.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/state_factory.h"
 #include "resources/mash/mash_memory.h"
 #include "bench_ratio.h"
 

@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/state_graph_builder.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/anim_graphs/state_graph_builder.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/params/param_values.h"

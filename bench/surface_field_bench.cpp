@@ -18,9 +18,9 @@
 
 #include "anim/ik/crawl_ik_lock.h"
 #include "anim/ik/surface_field.h"
-#include "app/crawl_collision_link.h"
+#include "app/combat_links/crawl_collision_link.h"
 #include "bench_ratio.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"

@@ -33,9 +33,9 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
-#include "hero/states/plr_loco_swing_state.h"
+#include "hero/states/swing/plr_loco_swing_state.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 

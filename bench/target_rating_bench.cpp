@@ -16,7 +16,7 @@
 
 #include "ai/behaviours/target_search_inode.h"
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity_world_bench_scope.h"
 #include "entity/interface_tables/entity_interface_table.h"

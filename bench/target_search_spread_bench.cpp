@@ -24,13 +24,13 @@
 #include "ai/behaviours/target_rating.h"
 #include "ai/behaviours/target_search_inode.h"
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity_world_bench_scope.h"
 #include "interfaces/damage/damage_interface.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 
 namespace {
 

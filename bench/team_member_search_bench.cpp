@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/slim/classes/slim_target_commands.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <random>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "bench_ratio.h"
 #include "core/base/service_table.h"

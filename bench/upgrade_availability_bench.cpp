@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/upgrades_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/upgrades_writer.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/mash/mash_object.h"
 #include "world/peds/rpg_upgrades.h"

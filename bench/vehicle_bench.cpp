@@ -1,5 +1,5 @@
 // Twenty cars on their wheels against Bullet's btRaycastVehicle with the same
-// cars in the same run: the kit's car (fixtures/vehicle_kit.h: hull chassis,
+// cars in the same run: the kit's car (fixtures/roads/vehicle_kit.h: hull chassis,
 // four wheels, the same mass and inertia) twenty times, 20 apart on a flat
 // ground box, driving circles (the steering at half, the drive on below 6
 // units per second and off above, the same rule in both engines). Ours:
@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "fixtures/phys_scene_builder.h"
-#include "fixtures/vehicle_kit.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
+#include "fixtures/roads/vehicle_kit.h"
 
 #ifdef BENCH_HAVE_BULLET
 #include <btBulletDynamicsCommon.h>

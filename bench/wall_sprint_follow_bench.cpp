@@ -16,14 +16,14 @@
 #include "entity_world_bench_scope.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
-#include "hero/states/hero_wall_sprint_services.h"
-#include "hero/states/plr_loco_wall_sprint_state.h"
-#include "hero/states/wall_sprint_inode.h"
-#include "hero/states/wall_tower_test_support.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "hero/states/wall/hero_wall_sprint_services.h"
+#include "hero/states/wall/plr_loco_wall_sprint_state.h"
+#include "hero/states/wall/wall_sprint_inode.h"
+#include "hero/states/wall/wall_tower_test_support.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // block) and released; nothing may read outside the input.
 #include <cstdint>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/modules/manip_watch_inode.h"
-#include "ai/resources/core_ai_resource.h"
-#include "ai/resources/default_values.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/core_ai_resource.h"
+#include "ai/data/default_values.h"
+#include "ai/data/state_graph.h"
 #include "fuzz_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

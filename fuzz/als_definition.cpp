@@ -12,7 +12,7 @@
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_rules.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/als_writer.h"
+#include "fixtures/anim_data/als_writer.h"
 #include "fuzz_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/mashable_resource_handler.h"

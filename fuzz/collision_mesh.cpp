@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fixtures/mesh_block_writer.h"
+#include "fixtures/render_data/mesh_block_writer.h"
 #include "fuzz_support.h"
-#include "physics/collision/collision_pools.h"
-#include "physics/collision/mesh_collision.h"
-#include "physics/collision/snapshot_nodes.h"
+#include "physics/collision/entities/collision_pools.h"
+#include "physics/collision/static_world/mesh_collision.h"
+#include "physics/collision/subdivision/snapshot_nodes.h"
 #include "physics/collision_geometry.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

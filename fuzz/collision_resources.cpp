@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "physics/collision/box_leaf.h"
-#include "physics/collision/static_collision_data.h"
-#include "physics/collision/subdivision_methods.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/static_world/static_collision_data.h"
+#include "physics/collision/subdivision/subdivision_methods.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ai/combat/combat_meta_anims.h"
-#include "fixtures/combat_meta_anim_writer.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/anim_data/combat_meta_anim_writer.h"
+#include "fixtures/packs/mash_writer.h"
 #include "fuzz_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

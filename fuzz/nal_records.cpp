@@ -13,7 +13,7 @@
 #include "anim/nal/nal_decoder.h"
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_pose_ops.h"
-#include "fixtures/nal_writer.h"
+#include "fixtures/anim_data/nal_writer.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_fx.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/shaders/ngl_fx.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"

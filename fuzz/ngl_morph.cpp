@@ -10,10 +10,10 @@
 
 #include "d3d9/d3d9.h"
 #include "fuzz_support.h"
-#include "render/ngl/ngl_geometryshader.h"
-#include "render/ngl/ngl_morph.h"
-#include "render/ngl/ngl_resource_dictionaries.h"
-#include "render/ngl/ngl_resources.h"
+#include "render/ngl/shaders/ngl_geometryshader.h"
+#include "render/ngl/meshes/ngl_morph.h"
+#include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
 

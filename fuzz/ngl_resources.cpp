@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_resources.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"

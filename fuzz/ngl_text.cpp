@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "render/ngl/ngl_record.h"
-#include "render/ngl/ngl_text.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/textures/ngl_text.h"
+#include "render/ngl/textures/ngl_texture.h"
 
 namespace {
 

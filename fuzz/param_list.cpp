@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixtures/mash_writer.h"
-#include "fixtures/param_list_writer.h"
+#include "fixtures/packs/mash_writer.h"
+#include "fixtures/game_data/param_list_writer.h"
 #include "fuzz_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

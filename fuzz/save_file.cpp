@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/saves/storage.h"
-#include "fixtures/save_writer.h"
+#include "fixtures/game_data/save_writer.h"
 #include "fuzz_support.h"
 #include "twl/twl_control.h"
 

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "fixtures/script_variables_writer.h"
+#include "fixtures/scripts/script_variables_writer.h"
 #include "fuzz_support.h"
 #include "resources/mash/mash_info.h"
 #include "script/executable/script_executable_format.h"

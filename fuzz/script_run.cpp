@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/script_machine.h"
+#include "fixtures/scripts/script_machine.h"
 #include "fuzz_support.h"
 #include "script/executable/script_executable_format.h"
 #include "script/registry/script_native_registry.h"

@@ -16,7 +16,7 @@
 #include "ai/slim/text/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/symbol_table.h"
-#include "fixtures/slim_minimal_set.h"
+#include "fixtures/ai_data/slim_minimal_set.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -18,7 +18,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "entity/actor/actor_services.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_names.h"
-#include "fixtures/apk_writer.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/packs/apk_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/apk/apk_package.h"
 #include "anim/nal.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "ai/locomotion/ai_avoidance.h"
-#include "app/game.h"
+#include "app/game/game.h"
 #include "app/register_app.h"
 #include "audio/game_sound.h"
 #include "common/call_log.h"

@@ -16,7 +16,7 @@
 #include "interfaces/interface_job_types.h"
 #include "entity/frame/simple_rotators.h"
 #include "physics/collision_job_types.h"
-#include "render/world/entity_sphere_region_job_type.h"
+#include "render/city/entity_sphere_region_job_type.h"
 #include "world/effects/particle_job_type.h"
 #include "world/peds/ped_job_types.h"
 #include "world/objects/trigger_enter_job_type.h"

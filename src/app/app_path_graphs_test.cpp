@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/pathfinding/path_graph.h"
-#include "app/game_test_support.h"
-#include "app/world.h"
+#include "app/game/game_test_support.h"
+#include "app/world_frame/world.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/path_graph_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/roads/path_graph_writer.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_pack_slot.h"

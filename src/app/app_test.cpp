@@ -8,8 +8,8 @@
 
 #include "common/call_log.h"
 #include "common/game_clock.h"
-#include "app/game.h"
-#include "app/game_test_support.h"
+#include "app/game/game.h"
+#include "app/game/game_test_support.h"
 #include "core/base/process_flags.h"
 #include "entity/handles/entity_handle.h"
 #include "physics/engine/phys_world.h"

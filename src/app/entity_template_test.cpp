@@ -2,13 +2,13 @@
 // images of the packs in the current resource context.
 #include <gtest/gtest.h>
 
-#include "app/entity_template_test_support.h"
-#include "app/game_test_support.h"
+#include "app/world_frame/entity_template_test_support.h"
+#include "app/game/game_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_world_services.h"
-#include "fixtures/entity_image_writer.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/packs/pack_test_support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/game_data.h"
+#include "app/game/game_data.h"
 #include "core/base/stub_log.h"
 #include "core/saves/storage.h"
 #include "core/services/online.h"

@@ -12,7 +12,7 @@
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
-#include "hero/states/wall_sprint_inode.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 
 void register_hero() {
   install_combo_move_resource_handler();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "interfaces/effects/ise_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"

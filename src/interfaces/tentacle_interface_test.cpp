@@ -19,8 +19,8 @@
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "entity/polytube/tube_layer.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "natives/mission_memory_manager.h"
+#include "natives/missions/mission_memory_manager.h"
 
 void register_natives() { g_mission_memory_manager = new (std::nothrow) mission_memory_manager(); }
 

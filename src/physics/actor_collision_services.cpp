@@ -2,7 +2,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
-#include "physics/collision/capsule_updater.h"
+#include "physics/collision/entities/capsule_updater.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/convex_tests.h"
 #include "physics/game/phys_actor_caches.h"

@@ -9,7 +9,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_pool.h"
-#include "physics/collision/closest_points_pair.h"
+#include "physics/collision/queries/closest_points_pair.h"
 
 namespace {
 

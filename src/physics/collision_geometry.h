@@ -18,9 +18,9 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/segment_geometry.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/collision_pools.h"
-#include "physics/collision/region_lists.h"
-#include "physics/collision/subdivision_tree.h"
+#include "physics/collision/entities/collision_pools.h"
+#include "physics/collision/static_world/region_lists.h"
+#include "physics/collision/subdivision/subdivision_tree.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/keys/resource_key.h"
 

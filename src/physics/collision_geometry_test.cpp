@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/memory/heap.h"
-#include "fixtures/debug_capture.h"
-#include "physics/collision/mesh_collision.h"
-#include "physics/collision/mesh_test_support.h"
-#include "physics/collision/snapshot_nodes.h"
+#include "fixtures/support/debug_capture.h"
+#include "physics/collision/static_world/mesh_collision.h"
+#include "physics/collision/static_world/mesh_test_support.h"
+#include "physics/collision/subdivision/snapshot_nodes.h"
 
 namespace {
 
@@ -350,7 +350,7 @@ TEST(query_primitives_visitor_t, stops_at_1024_leaves_with_one_report) {
 }
 }  // namespace
 
-#include "fixtures/pack_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "core/strings/string_hash.h"

@@ -1,6 +1,6 @@
 #include "physics/locked_subdivision.h"
 
-#include "physics/collision/subdivision_walk.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/collision_writers.h"
-#include "fixtures/byte_writer.h"
-#include "physics/collision/static_collision_data.h"
+#include "fixtures/physics_data/collision_writers.h"
+#include "fixtures/packs/byte_writer.h"
+#include "physics/collision/static_world/static_collision_data.h"
 
 namespace {
 

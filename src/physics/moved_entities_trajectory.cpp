@@ -10,8 +10,8 @@
 #include "physics/sweep/trajectory_grouping.h"
 #include "physics/sweep/trajectory_contacts.h"
 #include "physics/sweep/trajectory_support.h"
-#include "physics/collision/closest_points_pair.h"
-#include "physics/collision/collision_filters.h"
+#include "physics/collision/queries/closest_points_pair.h"
+#include "physics/collision/entities/collision_filters.h"
 #include "physics/collision_frame.h"
 #include "core/memory/heap.h"
 

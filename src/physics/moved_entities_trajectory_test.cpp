@@ -10,13 +10,13 @@
 #include "core/base/stub_log.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_grouping.h"
 #include "physics/sweep/trajectory_support.h"
 #include "physics/sweep/trajectory_test_support.h"
 #include "physics/collision_frame.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_context.h"
 #include "script/vm/script_instance.h"

@@ -15,9 +15,9 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/script_machine.h"
-#include "fixtures/script_test_natives.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"

@@ -5,7 +5,7 @@
 
 #include "core/base/process_flags.h"
 #include "core/options/development_option.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "shell/command_line.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/game.h"
+#include "app/game/game.h"
 #include "hwospc/input/keyboard_hooks.h"
 #include "shell/shell.h"
 #include "twl/twl.h"

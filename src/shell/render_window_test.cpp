@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/call_log.h"
-#include "app/game.h"
+#include "app/game/game.h"
 #include "hwospc/input/keyboard_hooks.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"

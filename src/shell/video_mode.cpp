@@ -5,7 +5,7 @@
 #include "crt/crt.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "twl/twl.h"
 #include "win32/windows.h"
 

@@ -11,7 +11,7 @@
 #include "common/game_clock.h"
 #include "common/test_eventually.h"
 #include "crt/crt.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
 #include "twl/twl_control.h"

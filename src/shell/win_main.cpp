@@ -8,7 +8,7 @@
 #include "common/call_log.h"
 #include "common/game_clock.h"
 #include "app/app.h"
-#include "app/game.h"
+#include "app/game/game.h"
 #include "core/base/process_flags.h"
 #include "core/debug/host_file.h"
 #include "core/debug/platform_hooks.h"

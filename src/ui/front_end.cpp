@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/base/stub_log.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "render/postprocess/post_process.h"
 
 float fe_manager_countdown = 0.0f;

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "render/ngl/ngl_node.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_send.h"
+#include "render/ngl/meshes/ngl_node.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_send.h"
 #include "render/postprocess/post_process.h"
 #include "render/postprocess/post_process_resources.h"
 

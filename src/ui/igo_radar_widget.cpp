@@ -1,7 +1,7 @@
 #include "ui/igo_radar_widget.h"
 
-#include "render/ngl/ngl_scene.h"
-#include "render/world/radar/radar_city_view.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/city/radar/radar_city_view.h"
 
 IGO3DRadarWidget& IGO3DRadarWidget::instance() {
   static IGO3DRadarWidget widget;

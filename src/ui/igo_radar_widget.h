@@ -1,7 +1,7 @@
 #pragma once
 // The heads-up display's radar: when it draws it opens a scene of its own,
 // hands the renderer its focus point and textures, and has the city view
-// drawn into it (render/world/radar).
+// drawn into it (render/city/radar).
 //
 // TODO(ui): the widget's place among the overlay's widgets (its frame,
 // zoom control, north-up option and the background and mask textures it

@@ -5,7 +5,7 @@
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
 #include "core/debug/host_file.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 
 movie_manager* g_movie_manager = nullptr;
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/apk_writer.h"
-#include "fixtures/ngl_font_writer.h"
-#include "fixtures/ngl_texture_writer.h"
+#include "fixtures/packs/apk_writer.h"
+#include "fixtures/render_data/ngl_font_writer.h"
+#include "fixtures/render_data/ngl_texture_writer.h"
 
 namespace {
 

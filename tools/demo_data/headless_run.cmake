@@ -319,7 +319,7 @@ if(EXPECT_ORBS)
   endif()
 endif()
 # Every run that plays has the hero's controller play the demo's pad script
-# ("pad_script.txt", tools/fixtures/pad_script_writer.cpp: demo_pad_script)
+# ("pad_script.txt", tools/fixtures/scripts/pad_script_writer.cpp: demo_pad_script)
 # on pad 0, one script frame per frame of the controller, and prints what the
 # controller made of it ("player controller: N frames, X pressed as JUMP on
 # frame 31, L1+X as COMBAT_BOOST_AIR_ATTACK on frame 65, R1+X as EVADE on

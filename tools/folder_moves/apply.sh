@@ -53,7 +53,7 @@ def rel(p):
         if p.startswith(r): return r, p[len(r):]
     return '', p
 
-# File paths, relative to their include root: "ai/core/x.h" -> "ai/framework/x.h".
+# File paths, relative to their include root: "ai/framework/x.h" -> "ai/framework/x.h".
 files = {}
 for old, new in pairs:
     ro, o = rel(old); rn, n = rel(new)

@@ -109,7 +109,7 @@ R = [
 ]
 # Whole folders that take a new name (or join another).
 SPLIT_RENAMED = {
- 'src/ai/core': [
+ 'src/ai/framework': [
   ('states', "the state machine, the state bases and factory, and the AI's shared states: animation play, attack enabling, idling, crawl transitions, jump launches, reactions, enhanced states and default transitions",
    r'(state_bases|state_factory|state_machine\w*|anim_play_states|attack_enabled_state\w*|biped_idle_state|crawl_transition_state|jump_launch_state|reaction_states|enhanced_state|default_state_transition)$'),
   ('actor_core', "the actor's AI core (its frame, lists, timers and set-up), the module kinds and passes, the behaviour-module base",
@@ -117,17 +117,17 @@ SPLIT_RENAMED = {
   ('combat', 'the combat state and its parts, the CPU combat node, combo move data',
    r'(combat_state\w*|cpu_combat_inode\w*|combo_move_data)$'),
  ],
- 'src/render/world': [
+ 'src/render/city': [
   ('render_data', "the render data handed from the game to the renderer each frame: frame and camera data, material sets, material animation",
    r'(render_data|render_data_descriptor|frame_render_data|camera_render_data|render_material_set|material_anim_frame)$'),
  ],
 }
 RENAME = [
- ('src/ai/core', 'src/ai/framework', "the AI's framework, which the AI core joins: the flag set, the framework nodes, the state class table and its generator"),
- ('src/ai/resources', 'src/ai/data', "the AI's loaded data: core AI resources, state graphs, default values, their handlers and checks"),
- ('src/render/world', 'src/render/city', "the city's rendering: world views, render data, visibility, occlusion, legos and the passes"),
+ ('src/ai/framework', 'src/ai/framework', "the AI's framework, which the AI core joins: the flag set, the framework nodes, the state class table and its generator"),
+ ('src/ai/data', 'src/ai/data', "the AI's loaded data: core AI resources, state graphs, default values, their handlers and checks"),
+ ('src/render/city', 'src/render/city', "the city's rendering: world views, render data, visibility, occlusion, legos and the passes"),
 ]
-JOIN = ('src/ai/civilians', 'src/ai/civilian', {
+JOIN = ('src/ai/civilian', 'src/ai/civilian', {
   'carry_states': 'carry', 'hit_switch_state': 'reactions', 'action_ai_vehicles': 'car'})
 
 def stem_of(name):

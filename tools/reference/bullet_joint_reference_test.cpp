@@ -1,5 +1,5 @@
 // Point joints against Bullet's btPoint2PointConstraint in the same scene
-// (fixtures/phys_scene_builder.h, reference/bullet_phys_scene.h): a
+// (fixtures/physics_data/phys_scene_builder.h, reference/bullet_phys_scene.h): a
 // pendulum's period. The engine never links Bullet; without it the test
 // reports a skip.
 
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fixtures/phys_scene_builder.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
 
 #ifdef RUVADE_HAVE_BULLET
 #include "reference/bullet_phys_scene.h"

@@ -1,5 +1,5 @@
 // The rigid-body engine against Bullet's btDiscreteDynamicsWorld with the
-// same scenes (fixtures/phys_scene_builder.h, reference/bullet_phys_scene.h):
+// same scenes (fixtures/physics_data/phys_scene_builder.h, reference/bullet_phys_scene.h):
 // invariants rather than trajectories. The engine never links Bullet;
 // without it these tests report a skip.
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "fixtures/phys_scene_builder.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
 
 #ifdef RUVADE_HAVE_BULLET
 #include "reference/bullet_phys_scene.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A rigid-body scene (fixtures/phys_scene_builder.h) in Bullet's
+// A rigid-body scene (fixtures/physics_data/phys_scene_builder.h) in Bullet's
 // btDiscreteDynamicsWorld (single-precision build), with the known
 // differences neutralised: every convex margin Bullet lets us set is 0
 // (spheres and capsules keep their radius as the margin, as ours do), the
@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "fixtures/phys_scene_builder.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
 
 static_assert(sizeof(btScalar) == 4, "the reference is Bullet's single-precision build");
 

@@ -9,11 +9,11 @@
 #include <set>
 #include <vector>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/collision_writers.h"
-#include "physics/collision/box_leaf.h"
-#include "physics/collision/static_collision_data.h"
-#include "physics/collision/subdivision_tree.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/physics_data/collision_writers.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/static_world/static_collision_data.h"
+#include "physics/collision/subdivision/subdivision_tree.h"
 
 #ifdef RUVADE_HAVE_BULLET
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>

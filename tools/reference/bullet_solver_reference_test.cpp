@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fixtures/phys_scene_builder.h"
+#include "fixtures/physics_data/phys_scene_builder.h"
 
 #ifdef RUVADE_HAVE_BULLET
 #include "reference/bullet_phys_scene.h"

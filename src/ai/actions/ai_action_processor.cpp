@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/debug/debug.h"
 
 // ---- the nuggets --------------------------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "resources/mash/mash_vector.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ai/civilian/carry/carry_actions.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/module_block_test_support.h"
-#include "fixtures/core_ai_resource_builder.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_block_test_support.h"
+#include "fixtures/ai_data/core_ai_resource_builder.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_values.h"
 

@@ -1,6 +1,6 @@
 #include "ai/actions/ai_anim_actions.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_frame_registry.h"
 #include "entity/actor/actor.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/targets/ai_simple_target.h"

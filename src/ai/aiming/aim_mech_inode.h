@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "anim/mocomp/animation_add_on.h"
 #include "core/math/vector3d.h"
 

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "anim/mocomp/animation_add_on.h"
-#include "anim/mocomp/biped_rig_test_support.h"
+#include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/biped_rig.h"
+#include "fixtures/anim_graphs/biped_rig.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

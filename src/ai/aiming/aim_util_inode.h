@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "anim/ik/aim_ik_rig.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/paths/ai_cover_marker.h"
 #include "entity/actor/actor.h"
 #include "resources/classes/mash_name_hash.h"

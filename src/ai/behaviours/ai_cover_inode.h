@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 
 class ai_cover_marker;

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "ai/behaviours/cover_markers_test_support.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/module_passes.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/module_passes.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/paths/ai_cover_marker.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"

@@ -4,12 +4,12 @@
 #include "ai/behaviours/ai_switch_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/rappel_rope.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/mutation/ai_mutation_inode.h"
 #include "ai/voice/voice_box_inode.h"
 #include "ai/pathfinding/path_graph.h"
 #include "entity/actor/actor.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "core/strings/string_hash.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 #include "resources/keys/resource_key.h"
 #include "core/locks/recursive_lock.h"

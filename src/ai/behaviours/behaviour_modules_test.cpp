@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/pathfinding/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "core/base/service_table.h"
 #include "crt/crt.h"
-#include "fixtures/path_graph_writer.h"
+#include "fixtures/roads/path_graph_writer.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

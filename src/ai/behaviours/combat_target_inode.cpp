@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_flag_set.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/strings/string_hash.h"

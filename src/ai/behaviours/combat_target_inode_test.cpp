@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_flag_set.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"
@@ -27,7 +27,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

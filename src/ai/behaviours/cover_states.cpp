@@ -2,9 +2,9 @@
 
 #include "ai/behaviours/ai_cover_inode.h"
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/paths/ai_cover_marker.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/states/combat_idle_states.h"
 #include "ai/states/layer_control_states.h"
 

@@ -10,13 +10,13 @@
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/behaviours/cover_markers_test_support.h"
 #include "ai/combat/combat_pie.h"
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "ai/locomotion/loco_layer_test_support.h"
 #include "anim/als_variable_names.h"
-#include "fixtures/script_ref_table_scope.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ai/civilian/attractions/attraction_points.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/transitions/transition_bindings.h"
@@ -11,7 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/params/param_values.h"
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 

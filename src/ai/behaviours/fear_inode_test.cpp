@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ai/civilian/attractions/attraction_points.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/default_state_transition.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/default_state_transition.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/traffic/road/road_network_test_support.h"
@@ -20,7 +20,7 @@
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/params/param_values.h"
 

@@ -4,8 +4,8 @@
 
 #include "ai/behaviours/behaviour_modules.h"
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/ai_layer_keys.h"
@@ -13,7 +13,7 @@
 #include "ai/pathfinding/path_graph.h"
 #include "ai/pathfinding/probes/sector_sampling.h"
 #include "ai/paths/path_nuggets.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "ai/behaviours/rappel_fire_state.h"
 
 #include "ai/behaviours/rappel_rope.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/als_frame_registry.h"

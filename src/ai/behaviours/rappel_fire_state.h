@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 
 class rappel_fire_state : public biped_idle_state {
   MASH_CLASS(rappel_fire_state, "rappel_fire_state", biped_idle_state)

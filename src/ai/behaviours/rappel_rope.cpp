@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/resources/core_ai_resource.h"
+#include "ai/data/core_ai_resource.h"
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "ai/tentacle/state/tentacle_state.h"
 #include "core/jobs/job_queue.h"

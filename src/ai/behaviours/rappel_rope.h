@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 #include "interfaces/physical/pendulum.h"
 #include "resources/mash/mash_vector.h"

@@ -12,7 +12,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 
 using namespace ai_target;
 

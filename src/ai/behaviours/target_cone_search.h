@@ -9,7 +9,7 @@
 
 #include "core/math/vector3d.h"
 #include "interfaces/manip/manip_search.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/static_world/region_lists.h"
 
 class entity_base;
 

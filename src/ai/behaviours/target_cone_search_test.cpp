@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "ai/behaviours/target_flags.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 
 namespace {
 

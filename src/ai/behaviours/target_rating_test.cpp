@@ -22,7 +22,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/behaviours/target_rating.h"
 #include "core/math/random.h"
 #include "core/strings/string_hash.h"

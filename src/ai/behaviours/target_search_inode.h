@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/behaviours/target_flags.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"

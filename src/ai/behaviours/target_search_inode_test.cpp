@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"

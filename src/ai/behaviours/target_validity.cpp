@@ -4,8 +4,8 @@
 
 #include "ai/behaviours/target_search_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/targets/ai_simple_target.h"
@@ -22,8 +22,8 @@
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/game/physics_world.h"
 
 using namespace ai_target;

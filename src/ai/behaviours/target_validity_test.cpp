@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -16,7 +16,7 @@
 #include "interfaces/damage/damage_records.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 using namespace ai_target;
 

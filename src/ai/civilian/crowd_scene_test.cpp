@@ -20,12 +20,12 @@
 #include "ai/civilian/sidewalk/sidewalk_link.h"
 #include "ai/civilian/states/ped_states.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/states/layer_control_states.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/traffic/road/road_network.h"
@@ -33,9 +33,9 @@
 #include "ai/traffic/road/traffic_signals.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/state_graph_builder.h"
-#include "fixtures/street_ped_graph.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/anim_graphs/state_graph_builder.h"
+#include "fixtures/roads/street_ped_graph.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/locks/recursive_lock.h"
 #include "win32/windows.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/locks/recursive_lock.h"
 
 namespace {

@@ -1,15 +1,15 @@
 #include "ai/combat/attack_hit.h"
-#include "ai/core/combat_state_internal.h"
+#include "ai/framework/combat/combat_state_internal.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "ai/combat/ai_attack_pairs.h"
 #include "ai/combat/attack_hit_effects.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/attack_enabled_state.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"

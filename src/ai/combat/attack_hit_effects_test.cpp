@@ -10,8 +10,8 @@
 
 #include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/combat/attack_hit_effects_test_support.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -19,7 +19,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "ai/combat/ai_attack_pairs.h"
 #include "ai/combat/attack_hit_effects_test_support.h"
 #include "ai/combat/attack_hit_test_support.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
 #include "interfaces/combo/combo_interface.h"

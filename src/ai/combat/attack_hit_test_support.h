@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/attack_enabled_state.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/teams/ai_team_relations.h"
 #include "anim/als/als_attack_volume.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/combo_move_data_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/ai_data/combo_move_data_writer.h"
 #include "fixtures/hero_kit/combat_kit.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace attack_test {

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "ai/combat/attack_volume.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/combo_move_data.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/target_point.h"
 #include "anim/als/als_state_machine.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/target_point.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/damage/damage_interface.h"
@@ -20,8 +20,8 @@
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

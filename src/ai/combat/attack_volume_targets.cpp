@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "ai/combat/attack_volume.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/attack_enabled_state.h"
-#include "ai/core/combo_move_data.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/teams/ai_team_relations.h"

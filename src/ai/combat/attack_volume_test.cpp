@@ -11,10 +11,10 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor_services.h"
-#include "fixtures/debug_capture.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "fixtures/support/debug_capture.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "fixtures/hero_kit/hero_arena.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 
 namespace {
 

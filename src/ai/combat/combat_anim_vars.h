@@ -3,7 +3,7 @@
 // targets it knows of and how its last attack went (the combat layer), what
 // it knows of its primary target (layer 0), and where the fighter is to
 // face, which way is up and where it is to stand (layer 0). The operations
-// themselves are combat_state's update_als_* (ai/core/combat_state.h); this
+// themselves are combat_state's update_als_* (ai/framework/combat/combat_state.h); this
 // header holds what they share with the rest of the combat code.
 
 #include "core/math/vector3d.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "ai/combat/move_test_support.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/teams/ai_team_relations.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"

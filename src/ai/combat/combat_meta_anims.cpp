@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "anim/als/als_meta_anim_services.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/mash/mash_info.h"

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "anim/als/als_meta_anim_services.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/combat_meta_anim_writer.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/anim_data/combat_meta_anim_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/classes/register_mash_classes.h"

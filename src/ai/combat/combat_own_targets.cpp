@@ -1,7 +1,7 @@
 #include "ai/combat/combat_own_targets.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state_internal.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state_internal.h"
 #include "core/locks/recursive_lock.h"
 
 using namespace combat_detail;

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "ai/core/combat_state.h"
+#include "ai/framework/combat/combat_state.h"
 #include "entity/handles/entity_handle.h"
 
 // The targets in order (copy_targets, without the combat lock when the

@@ -4,17 +4,17 @@
 #include <cmath>
 
 #include "ai/combat/pie_sector.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"

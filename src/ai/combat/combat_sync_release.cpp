@@ -1,6 +1,6 @@
 // Letting go of combat syncs, and the tests attacks ask of a target before
 // they sync or throw it: the grapple and tackle holds live beside the other
-// target tests (ai/core/combat_state.cpp), the momentum-attack and hostless
+// target tests (ai/framework/combat/combat_state.cpp), the momentum-attack and hostless
 // tests here.
 //
 // A synced partner runs a reaction machine pushed on its ai_core on behalf
@@ -9,9 +9,9 @@
 // the victim of a third fighter keeps its machine.
 
 #include "ai/combat/ai_attack_pairs.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combat_state_internal.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

@@ -6,7 +6,7 @@
 
 #include "ai/combat/ai_attack_pairs.h"
 #include "ai/combat/move_test_support.h"
-#include "ai/core/combat_state_internal.h"
+#include "ai/framework/combat/combat_state_internal.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_test_support.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/resources/state_graph.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/data/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/standing/standing_interface.h"

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "ai/core/combat_state.h"
+#include "ai/framework/combat/combat_state.h"
 #include "core/math/vector3d.h"
 
 class combo_move_data;

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 
 struct ai_core;
 struct vm_thread;

@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/cpu_combat_script_kit.h"
-#include "fixtures/script_test_natives.h"
+#include "fixtures/scripts/cpu_combat_script_kit.h"
+#include "fixtures/scripts/script_test_natives.h"
 #include "resources/handlers/resource_handler.h"
 #include "script/script_manager.h"
 #include "script/script_scene_test_support.h"

@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "ai/combat/move_script.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/math/saturating_trunc.h"

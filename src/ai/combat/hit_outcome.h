@@ -1,7 +1,7 @@
 #pragma once
 // What a hit does: the damage type and damage, the blast, the hit sounds and
 // the target's dodge and block tries are operations of combat_state
-// (ai/core/combat_state.h, "hit outcome"); each computes the engine's value
+// (ai/framework/combat/combat_state.h, "hit outcome"); each computes the engine's value
 // from the move's data and lets the move script replace it. Numbers coming
 // back from scripts or from the move's limits become integers through the
 // saturating conversion, so no value gives a wrapped damage.

@@ -10,7 +10,7 @@
 
 #include "ai/combat/attack_hit.h"
 #include "ai/combat/move_test_support.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"

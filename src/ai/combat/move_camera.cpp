@@ -10,9 +10,9 @@
 
 #include "ai/combat/combat_own_targets.h"
 #include "ai/combat/move_script.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/combo_move_data.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/ai_job_types.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event.h"

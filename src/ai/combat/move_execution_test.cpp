@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ai/combat/move_test_support.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"

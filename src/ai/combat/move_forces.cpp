@@ -13,11 +13,11 @@
 
 #include "ai/combat/combat_target_search.h"
 #include "ai/combat/strength_test_start.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_rule_sources.h"
 #include "anim/als/als_state_machine.h"
@@ -28,8 +28,8 @@
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 using namespace combat_detail;
 

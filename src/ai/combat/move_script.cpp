@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/combo_move_data.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "anim/als/als_state_machine.h"

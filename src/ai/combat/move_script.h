@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "ai/core/combat_state.h"
+#include "ai/framework/combat/combat_state.h"
 
 class entity_base;
 class script_instance;

@@ -9,8 +9,8 @@
 
 #include "ai/combat/move_script.h"
 #include "ai/combat/move_test_support.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/damage/damage_interface.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ai/combat/move_test_support.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "core/base/service_table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "ai/combat/move_script.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "core/math/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "ai/combat/move_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state_internal.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state_internal.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/script_data/script_data_interface.h"

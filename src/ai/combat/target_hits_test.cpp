@@ -10,9 +10,9 @@
 
 #include "ai/combat/ai_attack_pairs.h"
 #include "ai/combat/attack_hit.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
 #include "ai/combat/move_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
-#include "ai/core/module_passes.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/actor_core/module_passes.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/ai_frame_test_support.h"
 #include "ai/framework/fight_director.h"
 #include "ai/locomotion/als_inode.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <set>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_flag_set.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/framework/ai_schedulers.h"
 #include "ai/slim/ai_flag_dictionary.h"

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <optional>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/framework/ai_fd_inode.h"
 #include "ai/framework/fight_director.h"
 #include "ai/slim/runtime/controllers.h"

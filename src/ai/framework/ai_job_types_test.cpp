@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/module_kinds.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/actor_core/module_kinds.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/framework/ai_frame_test_support.h"
 #include "core/jobs/job_batch.h"
@@ -28,7 +28,7 @@
 #include "fixtures/crowd_kit/ai_trace_runner.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/time/time_interface.h"
-#include "render/world/world_clock.h"
+#include "render/city/world_clock.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_flag_set.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_flag_set.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

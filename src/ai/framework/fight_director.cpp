@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_fd_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/slim_machines.h"

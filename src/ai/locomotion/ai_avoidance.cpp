@@ -4,16 +4,16 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_world_services.h"
-#include "physics/collision/box_leaf.h"
-#include "physics/collision/cached_gather.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/subdivision/cached_gather.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 

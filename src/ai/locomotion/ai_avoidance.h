@@ -15,11 +15,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/containers/intrusive_list.h"
 #include "core/jobs/job_type.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/collision_filters.h"
+#include "physics/collision/entities/collision_filters.h"
 #include "resources/mash/mash_vector.h"
 
 class entity_base;

@@ -4,16 +4,16 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/walking_layers.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
-#include "physics/collision/cached_gather.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/subdivision/cached_gather.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/als_state_machine.h"
 #include "core/locks/recursive_lock.h"

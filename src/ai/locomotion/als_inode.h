@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "anim/als/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"

@@ -1,6 +1,6 @@
 #include "ai/locomotion/anim_driven_states.h"
 
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/state_factory.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ai/core/anim_play_states.h"
+#include "ai/framework/states/anim_play_states.h"
 #include "entity/events/event_registry.h"
 
 // The animation carries the actor over the obstacle with his collisions off

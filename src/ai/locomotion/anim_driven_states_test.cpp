@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "ai/core/state_bases.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/states/reactions/reaction_test_support.h"
 
 namespace {

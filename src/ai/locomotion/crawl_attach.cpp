@@ -1,6 +1,6 @@
 #include "ai/locomotion/crawl_attach.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/transitions/default_state_transitions.h"
@@ -10,7 +10,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

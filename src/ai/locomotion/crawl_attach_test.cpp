@@ -8,7 +8,7 @@
 #include "ai/names/state_exit_code.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
-#include "fixtures/crawl_rooms.h"
+#include "fixtures/physics_data/crawl_rooms.h"
 #include "interfaces/standing/standing_interface.h"
 
 namespace crawl_corner_test {

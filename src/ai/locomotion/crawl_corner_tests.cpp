@@ -5,7 +5,7 @@
 // the cheap rejections come first.
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_hit_tests.h"
 #include "ai/locomotion/crawl_layer_inode.h"
@@ -16,7 +16,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
+#include "physics/collision/entities/collision_filters.h"
 
 namespace {
 

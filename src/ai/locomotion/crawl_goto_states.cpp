@@ -1,7 +1,7 @@
 #include "ai/locomotion/crawl_goto_states.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/probes/surface_probes.h"
@@ -9,7 +9,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

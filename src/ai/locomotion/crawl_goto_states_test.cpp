@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/crawl_transition_state.h"
-#include "ai/core/default_state_transition.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/crawl_transition_state.h"
+#include "ai/framework/states/default_state_transition.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/crawl_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a crawler may hold on to, judged from the result of a line check.
 
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 // The hit cannot be crawled on: the hit entity takes part in physics
 // (second flag word bit 8, actor::flags2_physics), carries the automatic

@@ -3,7 +3,7 @@
 // biped layer, path module, kinematic mover) given a crawl layer as its
 // active layer, standing and physical interfaces, and a static world of box
 // leaves that the crawl probes and the surface searches see. The layer
-// machine is the kit's "crawl_layer" graph (fixtures/loco_graphs.h).
+// machine is the kit's "crawl_layer" graph (fixtures/anim_graphs/loco_graphs.h).
 //
 // Needs the entity world of a test fixture, like the kit (crawl_fixture
 // gives both). Header-only.
@@ -13,16 +13,16 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/state_machine.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/loco_kit_test_support.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace crawl_kit_test {
 

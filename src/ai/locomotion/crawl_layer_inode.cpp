@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "core/strings/string_hash.h"

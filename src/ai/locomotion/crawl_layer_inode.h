@@ -12,7 +12,7 @@
 
 #include "ai/locomotion/loco_inode.h"
 #include "core/base/service_table.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 class crawl_layer_inode : public loco_inode {
   MASH_CLASS_GLUE(crawl_layer_inode, "crawl_layer_inode", loco_inode)

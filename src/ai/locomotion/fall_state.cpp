@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <limits>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
@@ -24,7 +24,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

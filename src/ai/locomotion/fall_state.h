@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "core/time/countdown_timer.h"

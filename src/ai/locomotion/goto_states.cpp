@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_goto_states.h"
@@ -12,7 +12,7 @@
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"
 #include "core/math/segment_geometry.h"

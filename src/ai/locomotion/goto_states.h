@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_vector.h"
 

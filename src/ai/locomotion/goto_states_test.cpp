@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/quad_path_inode.h"
@@ -17,12 +17,12 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/services/ai_script_services.h"
 #include "anim/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/loco_graphs.h"
-#include "fixtures/qp_writer.h"
+#include "fixtures/anim_graphs/loco_graphs.h"
+#include "fixtures/physics_data/qp_writer.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

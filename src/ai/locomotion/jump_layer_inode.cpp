@@ -1,6 +1,6 @@
 #include "ai/locomotion/jump_layer_inode.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "entity/actor/actor.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "interfaces/physical/launch_arcs.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/services/ai_script_services.h"

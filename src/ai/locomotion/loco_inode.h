@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "resources/keys/resource_key.h"

@@ -34,9 +34,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -44,12 +44,12 @@
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/locomotion/walking_layers.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/resources/ai_resource_handlers.h"
+#include "ai/data/ai_resource_handlers.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
-#include "fixtures/loco_graphs.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/anim_graphs/loco_graphs.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"

@@ -1,11 +1,11 @@
 #include "ai/locomotion/obstacle_reaction_probe.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/paths/path_support.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
-#include "ai/resources/default_values.h"
+#include "ai/data/default_values.h"
 #include "anim/als/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"

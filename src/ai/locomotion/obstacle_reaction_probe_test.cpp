@@ -5,16 +5,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
-#include "ai/resources/ai_resource_handlers.h"
-#include "ai/resources/default_values.h"
+#include "ai/data/ai_resource_handlers.h"
+#include "ai/data/default_values.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/mstring.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/default_values_writer.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/game_data/default_values_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/classes/mash_name_hash.h"
 #include "resources/handlers/resource_handler.h"

@@ -1,6 +1,6 @@
 #include "ai/locomotion/quad_path_inode.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "entity/actor/actor.h"
 

@@ -4,8 +4,8 @@
 
 #include <new>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/pathfinding/path/ai_path.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ai/locomotion/walking_layers.h"
 
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/state_factory.h"
 #include "resources/classes/mash_name_hash.h"
 
 void biped_layer_inode::post_unmash() {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "ai/locomotion/loco_inode.h"
 
 class biped_layer_inode : public loco_inode {

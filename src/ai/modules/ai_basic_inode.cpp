@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/slim/runtime/controllers.h"
@@ -20,10 +20,10 @@
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/ai_resource_layouts.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/core_ai_resource_builder.h"
-#include "ai/resources/core_ai_resource.h"
+#include "fixtures/ai_data/ai_resource_layouts.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/ai_data/core_ai_resource_builder.h"
+#include "ai/data/core_ai_resource.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"

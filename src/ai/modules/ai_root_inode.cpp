@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
-#include "ai/resources/default_values.h"
+#include "ai/data/default_values.h"
 #include "ai/slim/slim_machines.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/base/process_flags.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "ai/core/ai_flag_set.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/ai_flag_set.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "resources/mash/mash_vector.h"

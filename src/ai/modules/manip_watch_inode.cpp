@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"

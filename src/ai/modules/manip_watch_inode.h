@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/math/vector3d.h"
 
 class manip_watch_inode : public info_node {
@@ -32,7 +32,7 @@ static_assert(offsetof(manip_watch_inode, watching) == 48);
 static_assert(sizeof(manip_watch_inode) == 56);
 
 // The thrown objects it watches are the AI's list of them
-// (ai/core/ai_framework_nodes.h).
+// (ai/framework/ai_framework_nodes.h).
 
 // The velocity an object's manipulated-object interface reports; the app
 // installs it (without it an object has no velocity and never comes at

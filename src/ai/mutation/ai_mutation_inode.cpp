@@ -4,8 +4,8 @@
 #include <new>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/mutation/mutation_bone_anims.h"
 #include "anim/als/als_blends.h"

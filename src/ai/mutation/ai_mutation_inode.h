@@ -4,7 +4,7 @@
 // bones and offsetting or pinning their positions, each a fixed value or a
 // sine animation around one. Its work runs in the AI frame's second module
 // pass, after the pose is known and before the frame is drawn; scripts set,
-// animate, stop and read its records (natives/mutation_natives.h).
+// animate, stop and read its records (natives/player/mutation_natives.h).
 //
 // It lies in pack data as a 144-byte image followed by its load stream, or
 // is made by a script's first setter and handed to ai_core::add_inode. The
@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/mutation/mutation_records.h"
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_ptr_vector.h"

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "ai/core/module_passes.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/mutation/mutation_test_support.h"
 #include "core/math/fast_math.h"
-#include "fixtures/core_ai_resource_builder.h"
+#include "fixtures/ai_data/core_ai_resource_builder.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/mutation/ai_mutation_inode.h"
 #include "ai/mutation/mutation_bone_anims.h"
 #include "core/math/vector3d.h"
@@ -30,7 +30,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 
 namespace mutation_test {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "ai/pathfinding/path_graph.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/path_graph_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/roads/path_graph_writer.h"
 #include "resources/mash/mash_object.h"
 
 class loaded_graph {

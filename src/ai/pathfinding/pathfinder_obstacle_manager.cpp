@@ -1,6 +1,6 @@
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 
-#include "ai/resources/default_values.h"
+#include "ai/data/default_values.h"
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"

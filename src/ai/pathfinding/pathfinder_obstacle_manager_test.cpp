@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/resources/ai_resource_handlers.h"
-#include "ai/resources/default_values.h"
+#include "ai/data/ai_resource_handlers.h"
+#include "ai/data/default_values.h"
 #include "entity/model/entity_base.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/default_values_writer.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/game_data/default_values_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The entity types the pathfinding world lets its walkers stand on. The
 // start-up lends the collision filters a test built on it
-// (app/pathfinder_collision_link.h).
+// (app/city_links/pathfinder_collision_link.h).
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "entity/actor/actor_services.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

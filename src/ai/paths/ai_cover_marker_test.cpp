@@ -9,9 +9,9 @@
 
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/entity_image_writer.h"
-#include "fixtures/path_nugget_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/roads/path_nugget_writer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
@@ -14,7 +14,7 @@
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
 #include "resources/params/param_list.h"

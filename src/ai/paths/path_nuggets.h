@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "ai/pathfinding/nugget.h"
 #include "core/strings/mstring.h"
 #include "resources/mash/mash_ptr_vector.h"

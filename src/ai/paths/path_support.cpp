@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/matrix_builders.h"

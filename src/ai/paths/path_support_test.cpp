@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
 

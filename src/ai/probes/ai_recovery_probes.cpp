@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
@@ -13,8 +13,8 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/damage/damage_interface.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -4,17 +4,17 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "anim/als/als_computed_sources.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/box_world_fixture_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/box_world_fixture_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include "ai/behaviours/rappel_rope.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/puppet/puppet_states.h"
 #include "ai/puppet/std_puppet_inode.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ai/behaviours/rappel_fire_state.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 
 class ai_rappel_inode;
 class std_puppet_inode;

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/puppet/puppet_rappel_states.h"
 #include "ai/puppet/std_puppet_inode.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als_variable_names.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ai/combat/move_camera.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/locks/recursive_lock_try.h"

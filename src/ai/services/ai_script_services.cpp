@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "ai/civilian/car/ai_car_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/locomotion/swift/swift_wall_locomotion_state.h"
 #include "ai/modules/ai_basic_inode.h"

@@ -8,8 +8,8 @@
 #include <future>
 #include <thread>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/runtime/controllers.h"
@@ -18,11 +18,11 @@
 #include "ai/locomotion/loco_layer_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/ai_resource_handlers.h"
-#include "ai/resources/state_graph.h"
-#include "ai/core/state_bases.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/state_graph_builder.h"
+#include "ai/data/ai_resource_handlers.h"
+#include "ai/data/state_graph.h"
+#include "ai/framework/states/state_bases.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/anim_graphs/state_graph_builder.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"

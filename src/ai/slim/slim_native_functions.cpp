@@ -1,9 +1,9 @@
 #include "ai/slim/slim_native_functions.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/enhanced_state.h"
-#include "ai/core/info_node.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/enhanced_state.h"
+#include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/runtime/controllers.h"
 #include "core/math/saturating_trunc.h"

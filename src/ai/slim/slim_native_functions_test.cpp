@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/core/module_kinds.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/combat_state.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 
 // The state's own queue of attacks; it owns the entries the brain hands it.
 using attack_chain_list = std::vector<std::unique_ptr<attack_chain_entry>>;

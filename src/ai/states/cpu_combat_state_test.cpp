@@ -7,23 +7,23 @@
 #include <vector>
 
 #include "ai/civilian/car/ai_car_inode.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/states/state_module_report.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "anim/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_ref_table_scope.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 
 namespace {
 

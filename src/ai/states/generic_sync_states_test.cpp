@@ -5,16 +5,16 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/states/cpu_combat_state.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"

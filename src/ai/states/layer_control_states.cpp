@@ -1,10 +1,10 @@
 #include "ai/states/layer_control_states.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_bases.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
-#include "ai/resources/state_graph.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
+#include "ai/data/state_graph.h"
 #include "entity/actor/actor.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "resources/keys/resource_key.h"
 
 // Waits while the child machine of the node's string "layer_to_wait_for"

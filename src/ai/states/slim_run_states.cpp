@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/probes/ai_entity_filters.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/vars/slim_option_vars.h"
@@ -24,8 +24,8 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

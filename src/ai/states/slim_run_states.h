@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/combat_state.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/states/generic_sync_states.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"

@@ -5,17 +5,17 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode_test_support.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/script_ref_table_scope.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "entity/model/entity_test_support.h"
 

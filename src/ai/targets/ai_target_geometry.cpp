@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_root_inode.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"

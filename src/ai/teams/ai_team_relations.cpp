@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 
 using namespace ai_team;
 

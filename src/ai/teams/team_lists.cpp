@@ -1,6 +1,6 @@
 #include "ai/teams/team_lists.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/actor/actor.h"
 #include "entity/model/position_source.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/model/entity_test_support.h"
 

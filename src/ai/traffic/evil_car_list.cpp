@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ai/civilian/car/ai_car_inode.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"

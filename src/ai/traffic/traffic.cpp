@@ -6,7 +6,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 
 #include "core/base/stub_log.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 
 matrix4x4* hero_placement_override = nullptr;
 

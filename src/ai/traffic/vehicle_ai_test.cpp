@@ -11,7 +11,7 @@
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "entity/model/entity_names.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "physics/engine/phys_world.h"
 
 namespace {

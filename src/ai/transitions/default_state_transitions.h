@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/core/default_state_transition.h"
+#include "ai/framework/states/default_state_transition.h"
 #include "ai/transitions/reaction_transitions.h"
 #include "core/time/countdown_timer.h"
 

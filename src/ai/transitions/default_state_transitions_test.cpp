@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ai/core/module_kind_test_support.h"
+#include "ai/framework/actor_core/module_kind_test_support.h"
 #include "ai/locomotion/loco_layer_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "interfaces/player/player_interface.h"
@@ -113,12 +113,12 @@ TEST(DefaultStateTransitions, ChallengeRequestsFireTheirTransitionsByTheirRules)
 }  // namespace
 
 #include "ai/behaviours/rappel_rope.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/transitions/transition_test_support.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

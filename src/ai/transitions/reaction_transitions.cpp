@@ -1,10 +1,10 @@
 #include "ai/transitions/reaction_transitions.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/enhanced_state.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/enhanced_state.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/transitions/transition_bindings.h"
@@ -19,7 +19,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ai/core/default_state_transition.h"
+#include "ai/framework/states/default_state_transition.h"
 #include "entity/events/event_registry.h"
 #include "interfaces/damage/damage_info.h"
 

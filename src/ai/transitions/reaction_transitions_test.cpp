@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/transitions/transition_test_support.h"
 #include "anim/als/als_definition_test_support.h"
@@ -18,10 +18,10 @@
 #include "core/math/matrix4x4.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/als_writer.h"
+#include "fixtures/anim_data/als_writer.h"
 #include "interfaces/damage/damage_event.h"
 #include "interfaces/damage/damage_services.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <initializer_list>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/enhanced_state.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/states/enhanced_state.h"
+#include "ai/framework/states/state_machine.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <set>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"

@@ -21,7 +21,7 @@
 #include <deque>
 #include <vector>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "audio/sound_response.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"

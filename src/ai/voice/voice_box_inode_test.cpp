@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -19,7 +19,7 @@
 #include "interfaces/morph/morph_interface.h"
 #include "interfaces/morph/viseme_stream.h"
 #include "interfaces/sound/sound_interface.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

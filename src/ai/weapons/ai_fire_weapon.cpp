@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/math/matrix4x4.h"
@@ -17,8 +17,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

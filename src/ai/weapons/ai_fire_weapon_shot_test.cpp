@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "ai/weapons/ai_fire_weapon.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

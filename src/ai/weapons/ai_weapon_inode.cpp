@@ -8,7 +8,7 @@
 
 #include "ai/actions/ai_anim_actions.h"
 #include "ai/combat/move_weapon_fire.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/weapon_ai_actions.h"
 #include "core/debug/debug.h"

@@ -21,7 +21,7 @@
 #include <deque>
 
 #include "ai/combat/move_weapon_fire.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/weapons/ai_weapon_entry.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 #include "core/base/service_table.h"

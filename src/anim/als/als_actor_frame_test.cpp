@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "anim/als/als_actor_test_support.h"
-#include "anim/mocomp/sync_move_and_face.h"
+#include "anim/mocomp/sync/sync_move_and_face.h"
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace als_actor_test {
 namespace {

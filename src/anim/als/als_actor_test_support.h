@@ -34,9 +34,9 @@
 #include "entity/actor/actor_services.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/demo_actor_writer.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/scene_entity_container_writer.h"
+#include "fixtures/ai_data/demo_actor_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/city/scene_entity_container_writer.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/pack_test_support.h"
 

@@ -4,8 +4,8 @@
 
 #include "anim/als/als_expression.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/als_expression_writer.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/anim_data/als_expression_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 #include "resources/params/param_list.h"

@@ -10,7 +10,7 @@
 #include "anim/als/als_definition_handler.h"
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/als_rules.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/packs/pack_format.h"

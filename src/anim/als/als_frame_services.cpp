@@ -2,7 +2,7 @@
 
 #include "anim/als/als_meta_anim.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/mocomp/biped_physics_mocomp.h"
+#include "anim/mocomp/movement/biped_physics_mocomp.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"

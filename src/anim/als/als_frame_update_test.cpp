@@ -7,7 +7,7 @@
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_frame_test_support.h"
 #include "anim/animation_frame.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/params/param_list.h"
 
 namespace als_frame_test {

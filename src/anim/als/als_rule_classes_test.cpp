@@ -15,8 +15,8 @@
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/als_rule_writer.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/anim_data/als_rule_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/params/param_list.h"
@@ -24,7 +24,7 @@
 #include "resources/packs/pack_format.h"
 #include "anim/als/als_definition_handler.h"
 #include "anim/als/als_meta_anim.h"
-#include "fixtures/als_writer.h"
+#include "fixtures/anim_data/als_writer.h"
 #include "crt/crt.h"
 
 namespace {

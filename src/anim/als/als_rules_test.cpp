@@ -12,9 +12,9 @@
 
 #include "anim/als/als_rule_classes.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/als_rule_writer.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/anim_data/als_rule_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/classes/mash_class_table.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

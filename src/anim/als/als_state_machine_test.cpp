@@ -14,7 +14,7 @@
 #include "core/strings/mstring.h"
 #include "entity/actor/actor.h"
 #include "crt/crt.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/params/param_list.h"
 #include "resources/params/param_values.h"
 

@@ -13,8 +13,8 @@
 #include "anim/als/als_test_records.h"
 #include "core/strings/string_hash.h"
 #include "crt/crt.h"
-#include "fixtures/als_writer.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/anim_data/als_writer.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

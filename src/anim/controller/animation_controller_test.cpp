@@ -12,7 +12,7 @@
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
 

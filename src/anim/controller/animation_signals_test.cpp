@@ -10,7 +10,7 @@
 #include "anim/controller/controller_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
 

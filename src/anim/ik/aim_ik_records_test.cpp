@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "anim/jobs/animation_runtime_services.h"
-#include "anim/mocomp/biped_rig_test_support.h"
+#include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity/model/entity_test_support.h"
 
 namespace {

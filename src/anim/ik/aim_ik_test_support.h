@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "anim/ik/aim_ik_rig.h"
-#include "anim/mocomp/biped_rig_test_support.h"
+#include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"

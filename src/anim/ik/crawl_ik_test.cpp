@@ -15,7 +15,7 @@
 #include "anim/ik/crawl_world_test_support.h"
 #include "anim/ikcrawl_job_type.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

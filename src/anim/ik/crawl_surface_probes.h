@@ -27,7 +27,7 @@ struct crawl_geometry_services {
   bool (*point_inside)(collision_object* object, const vector3d* point);
 };
 // Answers nothing until the app installs the physics area's tests
-// (app/crawl_collision_link.h).
+// (app/combat_links/crawl_collision_link.h).
 extern service_table<crawl_geometry_services> crawl_geometry;
 
 // Normals whose vertical part is above this are floors: a crawl starts only

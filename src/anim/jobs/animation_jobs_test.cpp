@@ -21,7 +21,7 @@
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
 

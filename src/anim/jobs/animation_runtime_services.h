@@ -85,7 +85,7 @@ struct collision_object_list {
   collision_object* object;
 };
 // The collision objects' query, by the kind of object: the app installs the
-// collision area's (app/crawl_collision_link.h); until then no object gives
+// collision area's (app/combat_links/crawl_collision_link.h); until then no object gives
 // a hit.
 struct surface_query_services {
   bool (*closest_point)(collision_object* object, const surface_query* query, surface_hit* hit);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

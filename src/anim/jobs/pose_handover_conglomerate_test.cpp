@@ -15,8 +15,8 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 
 using namespace controller_test;
 

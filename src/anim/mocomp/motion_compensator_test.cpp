@@ -18,12 +18,12 @@
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/jobs/pose_handover.h"
-#include "anim/mocomp/biped_physics_mocomp.h"
-#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/movement/biped_physics_mocomp.h"
+#include "anim/mocomp/movement/flight_mocomp.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/params/param_list.h"
 
 using namespace als;

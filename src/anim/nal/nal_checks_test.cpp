@@ -7,7 +7,7 @@
 #include "anim/nal/nal_decoder.h"
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "anim/nal/nal_test_support.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/apk_writer.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/packs/apk_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 

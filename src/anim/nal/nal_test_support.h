@@ -9,7 +9,7 @@
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_checks.h"
 #include "anim/nal/nal_data.h"
-#include "fixtures/nal_writer.h"
+#include "fixtures/anim_data/nal_writer.h"
 
 namespace nal_test {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_machine.h"
 

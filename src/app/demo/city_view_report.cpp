@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "render/world/frame_render_data.h"
-#include "render/world/occlusion/occlusion_state.h"
-#include "render/world/visibility/entity_visibility.h"
+#include "render/city/render_data/frame_render_data.h"
+#include "render/city/occlusion/occlusion_state.h"
+#include "render/city/visibility/entity_visibility.h"
 
 namespace {
 

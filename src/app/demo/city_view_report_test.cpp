@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "render/world/frame_render_data.h"
+#include "render/city/render_data/frame_render_data.h"
 
 namespace {
 

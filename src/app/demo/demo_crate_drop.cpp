@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/game.h"
-#include "app/world.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"

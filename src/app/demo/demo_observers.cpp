@@ -10,7 +10,7 @@
 #include "app/demo/interface_report.h"
 #include "app/demo/ped_report.h"
 #include "app/demo/run_checksum.h"
-#include "app/frame_observers.h"
+#include "app/world_frame/frame_observers.h"
 
 namespace {
 

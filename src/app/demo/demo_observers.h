@@ -1,6 +1,6 @@
 #pragma once
 // The headless runner's watchers of the game's frame, each at its point of
-// the frame (app/frame_observers.h):
+// the frame (app/world_frame/frame_observers.h):
 //   after the animation step: the animated actors' and the demo actors'
 //     entity interfaces' samples;
 //   after the AI step: the AI's and the pooled peds' samples;

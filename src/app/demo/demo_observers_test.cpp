@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/demo/ai_report.h"
-#include "app/frame_observers.h"
-#include "app/game_test_support.h"
-#include "app/world_frame_advance.h"
+#include "app/world_frame/frame_observers.h"
+#include "app/game/game_test_support.h"
+#include "app/world_frame/world_frame_advance.h"
 
 namespace {
 

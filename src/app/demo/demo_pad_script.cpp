@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/world.h"
+#include "app/world_frame/world.h"
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/game_control.h"

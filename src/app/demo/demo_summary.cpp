@@ -11,11 +11,11 @@
 #include "app/demo/ped_report.h"
 #include "app/demo/post_process_report.h"
 #include "app/demo/run_checksum.h"
-#include "app/district_streaming_link.h"
-#include "app/game_flow.h"
-#include "app/game_render.h"
-#include "app/hero_meters_link.h"
-#include "app/road_network_link.h"
+#include "app/city_links/district_streaming_link.h"
+#include "app/game/game_flow.h"
+#include "app/game/game_render.h"
+#include "app/hero_links/hero_meters_link.h"
+#include "app/city_links/road_network_link.h"
 #include "d3d9/d3d9_control.h"
 
 namespace {

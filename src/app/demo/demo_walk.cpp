@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/game.h"
-#include "app/world.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
 #include "entity/model/entity.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "world/streaming/region.h"
 
 namespace {

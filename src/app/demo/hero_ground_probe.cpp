@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "app/game.h"
-#include "app/world.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
 #include "entity/model/entity.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/demo/demo_crate_drop.h"
-#include "app/world.h"
+#include "app/world_frame/world.h"
 #include "audio/game_sound_objects.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"

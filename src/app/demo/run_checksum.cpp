@@ -5,8 +5,8 @@
 
 #include "ai/traffic/pool/traffic_pool.h"
 #include "app/demo/city_view_report.h"
-#include "app/game_render.h"
-#include "app/world.h"
+#include "app/game/game_render.h"
+#include "app/world_frame/world.h"
 #include "entity/model/entity.h"
 #include "world/peds/fake_peds.h"
 #include "world/peds/scripted_ped_lists.h"

@@ -12,8 +12,8 @@
 #include "core/files/nfl.h"
 #include "core/files/nfl_records.h"
 #include "core/files/nfl_test_support.h"
-#include "fixtures/lzo_blocks.h"
-#include "fixtures/seeded_noise.h"
+#include "fixtures/packs/lzo_blocks.h"
+#include "fixtures/support/seeded_noise.h"
 
 namespace {
 

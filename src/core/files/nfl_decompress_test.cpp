@@ -11,7 +11,7 @@
 #include "core/files/nfl_records.h"
 #include "core/files/nfl_test_support.h"
 #include "core/jobs/job_queue.h"
-#include "fixtures/lzo_blocks.h"
+#include "fixtures/packs/lzo_blocks.h"
 
 namespace {
 

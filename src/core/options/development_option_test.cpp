@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/options/program_options.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "core/options/development_option.h"
 #include "core/options/ini_file.h"
 #include "core/options/ini_test_support.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/seeded_noise.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/support/seeded_noise.h"
 
 namespace {
 

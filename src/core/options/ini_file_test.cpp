@@ -12,7 +12,7 @@
 #include "core/options/development_option.h"
 #include "core/options/ini_test_support.h"
 #include "core/options/program_options.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "core/saves/save_file.h"
 #include "core/saves/saves_test_support.h"
 #include "core/saves/storage.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/save_writer.h"
-#include "fixtures/seeded_noise.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/save_writer.h"
+#include "fixtures/support/seeded_noise.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/saves/saves_test_support.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/save_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/save_writer.h"
 #include "win32/windows.h"
 
 namespace {

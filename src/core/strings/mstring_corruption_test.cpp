@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/strings/mstring.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 
 namespace {
 

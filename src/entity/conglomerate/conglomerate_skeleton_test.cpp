@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "entity/model/entity_math.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

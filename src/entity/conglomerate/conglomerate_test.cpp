@@ -10,8 +10,8 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 
 namespace {
 

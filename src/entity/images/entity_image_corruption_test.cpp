@@ -18,10 +18,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/entity_image_writer.h"
-#include "fixtures/seeded_noise.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/support/seeded_noise.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -8,8 +8,8 @@
 #include "entity/model/entity_names.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/entity_image_writer.h"
 
 namespace {
 

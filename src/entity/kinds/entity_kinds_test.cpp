@@ -14,9 +14,9 @@
 #include "entity/kinds/sign.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/actor_kind_image_writer.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/entities/actor_kind_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 
 namespace {
 

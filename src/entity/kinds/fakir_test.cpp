@@ -11,7 +11,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 
 namespace {
 

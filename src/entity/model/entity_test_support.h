@@ -15,8 +15,8 @@
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/entity_image_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/entities/entity_image_writer.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/classes/register_mash_classes.h"
 

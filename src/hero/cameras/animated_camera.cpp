@@ -6,8 +6,8 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_math.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

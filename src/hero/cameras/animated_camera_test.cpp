@@ -15,11 +15,11 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/biped_rig.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/camera_anim_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
-#include "physics/collision/static_world_test_support.h"
+#include "fixtures/anim_graphs/biped_rig.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/render_data/camera_anim_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/animated_camera.h"
 #include "hero/cameras/tavik_camera.h"

@@ -11,8 +11,8 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/camera_kit.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/render_data/camera_kit.h"
+#include "fixtures/support/debug_capture.h"
 #include "hero/cameras/camera_fov.h"
 #include "interfaces/effects/ise_listener.h"
 

@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/game_control_test_support.h"
-#include "fixtures/player_interface_image_writer.h"
+#include "fixtures/entities/player_interface_image_writer.h"
 
 namespace {
 

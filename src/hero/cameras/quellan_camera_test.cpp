@@ -7,7 +7,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/camera_kit.h"
+#include "fixtures/render_data/camera_kit.h"
 #include "fixtures/hero_kit/hero_camera_rig.h"
 #include "hero/cameras/animated_camera.h"
 #include "hero/cameras/camera.h"

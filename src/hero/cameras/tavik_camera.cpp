@@ -4,9 +4,9 @@
 
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 vector3d orbit_point(const vector3d& centre, float radius, float yaw, float pitch) {
   // World +x turned by yaw about +y (right-handed): (cos, 0, -sin). The side

@@ -8,7 +8,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/cameras/camera_switch.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/detector_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/physics_data/detector_writer.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/challenges/bi_directional_swirling_stick_pattern_detector.h"
 #include "hero/challenges/button_masher_pattern_detector.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "entity/actor/actor.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "core/strings/string_hash.h"
 
 struct hero_agility_test;

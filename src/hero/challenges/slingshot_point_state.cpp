@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als_variable_names.h"
 #include "core/debug/debug.h"

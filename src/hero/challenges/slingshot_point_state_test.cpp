@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/names/state_exit_code.h"
 #include "entity/events/event_callback.h"
 #include "entity/events/event_registry.h"
@@ -24,7 +24,7 @@
 #include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player_interface/game_control_test_support.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/handlers/resource_handler.h"
 

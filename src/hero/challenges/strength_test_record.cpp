@@ -17,7 +17,7 @@
 #include "hero/challenges/swirling_stick_pattern_detector.h"
 #include "hero/player_interface/game_control.h"
 #include "interfaces/player/player_interface.h"
-#include "render/world/world_view.h"
+#include "render/city/world_view.h"
 
 std::atomic<uint8_t> strength_test_in_progress{0};
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
@@ -22,7 +22,7 @@
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/quell_senses_state.h"
-#include "hero/states/hero_ground_services.h"
+#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/sound/sound_interface.h"
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"

@@ -25,8 +25,8 @@
 #include "hero/challenges/controller_button_pattern_detector_service.h"
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player_interface/game_control_test_support.h"
-#include "hero/states/hero_ground_services.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_services.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "resources/handlers/resource_handler.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
@@ -20,8 +20,8 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/engine/phys_world.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // hero himself or his target): its AI core's animation module when that is
 // an ALS inode, null otherwise.
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 
 class entity_base;

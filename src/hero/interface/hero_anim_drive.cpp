@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "core/strings/string_hash.h"
@@ -18,7 +18,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "physics/collision/capsule_updater.h"
+#include "physics/collision/entities/capsule_updater.h"
 
 namespace {
 

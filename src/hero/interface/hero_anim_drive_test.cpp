@@ -16,7 +16,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "physics/collision/capsule_updater.h"
+#include "physics/collision/entities/capsule_updater.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/combo_move_data.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
@@ -26,7 +26,7 @@
 #include "hero/player_interface/web_line.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/combo_move_data.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/names/state_exit_code.h"
@@ -22,11 +22,11 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/hero_flight_services.h"
-#include "hero/states/hero_ground_services.h"
+#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/ground/hero_ground_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

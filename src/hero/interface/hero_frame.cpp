@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/base/stub_log.h"
 #include "core/options/program_options.h"
@@ -25,7 +25,7 @@
 #include "hero/player_interface/web_line.h"
 #include "hero/progression/meter_manager.h"
 #include "hero/progression/health_screen_effect.h"
-#include "hero/states/hero_combat_services.h"
+#include "hero/states/combat/hero_combat_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ai/locomotion/als_inode.h"
-#include "anim/mocomp/wallsprint_mocomp.h"
+#include "anim/mocomp/movement/wallsprint_mocomp.h"
 #include "core/math/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -18,7 +18,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/plr_combat_attack.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

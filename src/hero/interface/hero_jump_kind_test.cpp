@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "anim/mocomp/wallsprint_mocomp.h"
+#include "anim/mocomp/movement/wallsprint_mocomp.h"
 #include "entity/actor/actor.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

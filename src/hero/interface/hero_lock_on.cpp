@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/target_point.h"
 #include "anim/als/als_rule_sources.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
@@ -23,9 +23,9 @@
 #include "hero/player_interface/game_control.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
-#include "hero/states/hero_ground_services.h"
+#include "hero/states/ground/hero_ground_services.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_line.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/entity_probe_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/entity_probe_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -26,13 +26,13 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/hero_ground_test_support.h"
-#include "hero/states/plr_loco_jump_fly_state.h"
-#include "hero/states/wall_sprint_inode.h"
+#include "hero/states/ground/hero_ground_test_support.h"
+#include "hero/states/air/plr_loco_jump_fly_state.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
-#include "physics/collision/entity_sound_event.h"
+#include "physics/collision/entities/entity_sound_event.h"
 
 namespace {
 

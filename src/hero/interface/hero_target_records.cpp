@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/combat_state.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/combat_state.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -27,8 +27,8 @@
 #include "hero/player_interface/web_line.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -20,8 +20,8 @@
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/target_list_search.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

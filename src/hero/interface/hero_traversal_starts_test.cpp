@@ -17,8 +17,8 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/hero_flight_services.h"
-#include "hero/states/hero_ground_services.h"
+#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/ground/hero_ground_services.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 

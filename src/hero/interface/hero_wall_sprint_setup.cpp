@@ -12,9 +12,9 @@
 #include "entity/model/entity_math.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/wall_sprint_inode.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -13,9 +13,9 @@
 #include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/wall_sprint_inode.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/web_dangle.h"
 #include "hero/player_interface/web_line.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

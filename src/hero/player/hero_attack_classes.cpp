@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/target_search.h"
 #include "core/debug/debug.h"

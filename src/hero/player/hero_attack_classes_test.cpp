@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"

@@ -25,7 +25,7 @@
 #include "hero/player_interface/web_dangle.h"
 #include "hero/player_interface/web_line.h"
 #include "hero/progression/health_screen_effect.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"
 

@@ -11,7 +11,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/web_line.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
@@ -24,7 +24,7 @@
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/register_mash_classes.h"
 
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_framework_nodes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "hero/player_interface/carry_actions.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "anim/als/als_state_machine.h"
 #include "entity/actor/actor.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "entity/model/entity_test_support.h"
-#include "fixtures/combo_moves_writer.h"
+#include "fixtures/ai_data/combo_moves_writer.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_tracker.h"
 

@@ -3,8 +3,8 @@
 
 #include "hero/player_interface/interaction_searches.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/target_search.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/teams/ai_team_relations.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/ai_actor_list_test_support.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"

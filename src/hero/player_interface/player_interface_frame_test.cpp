@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "core/strings/string_hash.h"
@@ -24,7 +24,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "hwospc/input/pad_script.h"
 #include "hwospc/input/scripted_pad_test_support.h"
-#include "fixtures/pad_script_writer.h"
+#include "fixtures/scripts/pad_script_writer.h"
 #include "interfaces/default_controls.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
@@ -11,8 +11,8 @@
 #include "hero/player_interface/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"

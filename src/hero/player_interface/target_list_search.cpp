@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/target_search.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/generic_interface.h"

@@ -5,16 +5,16 @@
 #include <cmath>
 
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
-#include "anim/mocomp/hand_to_point.h"
+#include "anim/mocomp/movement/hand_to_point.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "hero/player_interface/player_interface_queries.h"
-#include "hero/states/pendulum_fixed_anchor.h"
+#include "hero/states/swing/pendulum_fixed_anchor.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

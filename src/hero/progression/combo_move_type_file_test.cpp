@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/combo_moves_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/ai_data/combo_moves_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/pack_writer.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_tracker.h"

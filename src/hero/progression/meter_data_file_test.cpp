@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/meters_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/entities/meters_writer.h"
 #include "hero/progression/meters_test_support.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/packs/pack_format.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "entity/handles/entity_handle.h"
-#include "hero/states/plr_combat_state.h"
+#include "hero/states/combat/plr_combat_state.h"
 
 class info_node;
 

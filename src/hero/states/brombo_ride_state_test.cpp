@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 
 namespace {
 

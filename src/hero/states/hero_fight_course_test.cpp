@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/base/service_table.h"
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_callback.h"
@@ -22,9 +22,9 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_setup.h"
-#include "hero/states/hero_combat_services.h"
-#include "hero/states/hero_ground_course_test_support.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/combat/hero_combat_services.h"
+#include "hero/states/ground/hero_ground_course_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"

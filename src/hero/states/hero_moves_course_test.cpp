@@ -29,15 +29,15 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/hero_ground_course_test_support.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "hero/states/ground/hero_ground_course_test_support.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
-#include "hero/states/plr_loco_evade_state.h"
-#include "hero/states/plr_loco_standing_state.h"
+#include "hero/states/ground/plr_loco_evade_state.h"
+#include "hero/states/ground/plr_loco_standing_state.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

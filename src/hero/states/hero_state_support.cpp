@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/transitions/transition_bindings.h"
 #include "anim/als/als_state_machine.h"
@@ -18,8 +18,8 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace hero_state {
 

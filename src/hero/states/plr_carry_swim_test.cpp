@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
@@ -13,14 +13,14 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
 #include "hero/names/hero_names.h"
-#include "hero/states/hero_crawl_test_support.h"
-#include "hero/states/hero_ground_services.h"
-#include "hero/states/hero_ground_test_support.h"
-#include "hero/states/plr_carry_states.h"
+#include "hero/states/crawl/hero_crawl_test_support.h"
+#include "hero/states/ground/hero_ground_services.h"
+#include "hero/states/ground/hero_ground_test_support.h"
+#include "hero/states/combat/plr_carry_states.h"
 #include "hero/states/plr_swim_state.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 
 class plr_swim_state : public enhanced_state {
   MASH_CLASS(plr_swim_state, "plr_swim_state", enhanced_state)

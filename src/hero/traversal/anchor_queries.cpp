@@ -16,11 +16,11 @@
 #include "hero/traversal/anchor_candidates.h"
 #include "hero/traversal/swing_anchor_finder.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
-#include "physics/collision/subdivision_methods.h"
-#include "physics/collision/subdivision_walk.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
+#include "physics/collision/subdivision/subdivision_methods.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
 
 namespace {
 

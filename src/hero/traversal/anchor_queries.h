@@ -20,8 +20,8 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/static_world/region_lists.h"
 
 class entity_base;
 class anchor_candidate_list;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
-#include "physics/collision/box_leaf.h"
-#include "physics/collision/subdivision_walk.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
 #include "entity/searches/entity_query.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "hero/traversal/anchor_candidates.h"

@@ -14,7 +14,7 @@
 #include "entity/searches/entity_query.h"
 #include "hero/traversal/anchor_candidates.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/subdivision_walk.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
 
 namespace {
 

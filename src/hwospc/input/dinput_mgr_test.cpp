@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "hwospc/input/input_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "fixtures/seeded_noise.h"
+#include "fixtures/support/seeded_noise.h"
 #include "hwospc/input/input_test_support.h"
 #include "hwospc/input/keyjoy_device.h"
 #include "hwospc/input/rumble_request_table.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "hwospc/input/input_test_support.h"
 #include "hwospc/input/keyjoy_device.h"
 #include "hwospc/input/rumble_request_table.h"

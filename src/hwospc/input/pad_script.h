@@ -1,6 +1,6 @@
 #pragma once
 // A headless pad script: pad 0's state on each frame of the player's
-// controller, read from its text (tools/fixtures/pad_script_writer.h writes
+// controller, read from its text (tools/fixtures/scripts/pad_script_writer.h writes
 // it):
 //
 //   ruvade pad script 1

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/pad_script_writer.h"
+#include "fixtures/scripts/pad_script_writer.h"
 #include "xinput/xinput.h"
 
 namespace {

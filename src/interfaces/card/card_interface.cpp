@@ -8,8 +8,8 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/towing/live_registry.h"
-#include "render/ngl/ngl_pcuv_material.h"
-#include "render/ngl/ngl_resources.h"
+#include "render/ngl/meshes/ngl_pcuv_material.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
 #include "resources/mash/mash_inline.h"
 
 namespace {

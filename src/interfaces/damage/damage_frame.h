@@ -34,7 +34,7 @@ struct destroy_info;
 
 // What the per-frame update needs of the areas above it. Each default records
 // its call in the call log ("engine" channel) and answers nothing; the game
-// installs the answers at start-up (app/damage_frame_link.h).
+// installs the answers at start-up (app/combat_links/damage_frame_link.h).
 struct damage_frame_services {
   // The fraction (0 to 1) of the hero's progression thresholds reached.
   float (*hero_progress)(entity_base* hero);

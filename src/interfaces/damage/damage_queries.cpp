@@ -16,8 +16,8 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/occupant/occupant_interface.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 
 namespace {
 

@@ -37,7 +37,7 @@ struct ise_effect_services {
 };
 extern service_table<ise_effect_services> ise_effects;
 
-// The game installs these (app/effects_link.h).
+// The game installs these (app/entity_links/effects_link.h).
 struct ise_game_services {
   // The game's current camera, or null.
   keld_base* (*current_camera)();

@@ -203,7 +203,7 @@ class red_and_black_ise_interface : public ise_interface {
 static_assert(sizeof(red_and_black_ise_interface) == 212);
 
 // The entity every world-placed effect is redirected to ("the_world_entity"),
-// made at world start (app/effects_link.h); null outside a world.
+// made at world start (app/entity_links/effects_link.h); null outside a world.
 extern entity_base* ise_world_entity;
 
 // The frame's walk of the interfaces registered for trails: update_trails

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/interface_writer_effects.h"
+#include "fixtures/interfaces/interface_writer_effects.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_image_test_support.h"
 

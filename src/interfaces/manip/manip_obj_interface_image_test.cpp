@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/interface_writer_manip.h"
+#include "fixtures/interfaces/interface_writer_manip.h"
 #include "interfaces/interface_image_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 

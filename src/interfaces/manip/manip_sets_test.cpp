@@ -9,7 +9,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/manip/manip_obj_interface.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/prop_scene_test_support.h"
 

@@ -29,7 +29,7 @@
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/ragdoll_physics.h"
-#include "render/world/far_away_list.h"
+#include "render/city/far_away_list.h"
 
 namespace {
 

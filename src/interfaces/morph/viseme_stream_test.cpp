@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/viseme_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/anim_data/viseme_writer.h"
 #include "interfaces/morph/morph_interface.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/packs/pack_format.h"

@@ -6,8 +6,8 @@
 
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace {
 

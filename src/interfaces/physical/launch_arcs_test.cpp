@@ -10,7 +10,7 @@
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

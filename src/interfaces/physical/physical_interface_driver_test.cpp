@@ -13,7 +13,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/ragdoll.h"
 

@@ -101,7 +101,7 @@ void physical_interface_install_mocomp_services() {
     return true;
   };
   // The compensator's biped is the physics area's ragdoll record
-  // (app/biped_physics_link.cpp reads it back).
+  // (app/combat_links/biped_physics_link.cpp reads it back).
   s.get_biped_physics = [](entity_base* e) {
     physical_interface* pi = find_physical_interface(e);
     return pi != nullptr ? reinterpret_cast<biped_physics*>(pi->get_biped_physics()) : nullptr;

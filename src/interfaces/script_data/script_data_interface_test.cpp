@@ -7,7 +7,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/interface_writer.h"
+#include "fixtures/interfaces/interface_writer.h"
 #include "interfaces/effects/ise_interface.h"
 #include "resources/params/param_values.h"
 

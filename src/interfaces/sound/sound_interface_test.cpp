@@ -9,7 +9,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
-#include "physics/collision/floor_query.h"
-#include "physics/collision/capsule_updater.h"
+#include "physics/collision/queries/floor_query.h"
+#include "physics/collision/entities/capsule_updater.h"
 
 constinit service_table<standing_ai_services> standing_ai{answering_nothing<standing_ai_services>()};
 

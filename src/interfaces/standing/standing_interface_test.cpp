@@ -15,10 +15,10 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/actor_collision_services.h"
-#include "physics/collision/capsule_updater.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/query_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/capsule_updater.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/query_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/game/phys_records.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // whatever was saved, and stands in the registry while it is loaded.
 #include <gtest/gtest.h>
 
-#include "fixtures/interface_writer_manip.h"
+#include "fixtures/interfaces/interface_writer_manip.h"
 #include "interfaces/interface_image_test_support.h"
 #include "interfaces/switches/switch_obj_interface.h"
 

@@ -5,7 +5,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/standing/standing_interface.h"
-#include "render/world/world_clock.h"
+#include "render/city/world_clock.h"
 
 constinit service_table<time_interface_world_services> time_interface_world{
     answering_nothing<time_interface_world_services>()};

@@ -9,10 +9,10 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/interface_writer.h"
+#include "fixtures/interfaces/interface_writer.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_frames.h"
-#include "render/world/world_clock.h"
+#include "render/city/world_clock.h"
 
 namespace {
 

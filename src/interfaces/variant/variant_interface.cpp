@@ -17,8 +17,8 @@
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
-#include "render/ngl/ngl_material.h"
-#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_material.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 #include "resources/mash/mash_memory.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/interface_writer_variant.h"
+#include "fixtures/interfaces/interface_writer_variant.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/interface_image_test_support.h"
 #include "interfaces/morph/morph_interface.h"
 #include "interfaces/tentacle_interface.h"
 #include "interfaces/variant/variant_services.h"
-#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 #include "resources/mash/mash_memory.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "entity/images/entity_image.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/interface_writer_vehicle.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/interfaces/interface_writer_vehicle.h"
 #include "interfaces/effects/ise_interface.h"
 #include "resources/classes/register_mash_classes.h"
 

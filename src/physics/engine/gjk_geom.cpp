@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/math/segment_geometry.h"
-#include "physics/collision/box_leaf.h"
-#include "physics/collision/mesh_collision.h"
+#include "physics/collision/subdivision/box_leaf.h"
+#include "physics/collision/static_world/mesh_collision.h"
 #include "physics/collision_geometry.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "fixtures/ragdoll_stairs_scene.h"
+#include "fixtures/anim_graphs/ragdoll_stairs_scene.h"
 #include "physics/engine/phys_joint_test_rig.h"
 #include "physics/engine/phys_test_world.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// Tests: the kit's hull block (fixtures/hull_fixture.h) and
+// Tests: the kit's hull block (fixtures/physics_data/hull_fixture.h) and
 // double-precision distances to the hull.
 
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fixtures/hull_fixture.h"
-#include "fixtures/mesh_block_writer.h"
+#include "fixtures/physics_data/hull_fixture.h"
+#include "fixtures/render_data/mesh_block_writer.h"
 #include "physics/collision_geometry.h"
 #include "physics/engine/gjk_test_shapes.h"
 

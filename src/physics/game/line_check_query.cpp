@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "physics/collision/local_collision_query.h"
-#include "physics/collision/subdivision_walk.h"
+#include "physics/collision/queries/local_collision_query.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
 #include "physics/game/convex_tests.h"
 
 namespace {

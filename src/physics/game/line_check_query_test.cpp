@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "physics/collision/query_test_support.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/queries/query_test_support.h"
+#include "physics/collision/static_world/region_lists.h"
 #include "physics/game/convex_tests.h"
 
 namespace {

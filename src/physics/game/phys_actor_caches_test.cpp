@@ -4,7 +4,7 @@
 
 #include "entity/actor/actor_test_support.h"
 #include "core/memory/heap.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/phys_test_world.h"
 
 namespace {

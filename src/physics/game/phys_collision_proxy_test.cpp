@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/gjk_geom.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/phys_actor_caches.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/filter_test_support.h"
+#include "physics/collision/entities/filter_test_support.h"
 #include "physics/engine/gjk_geom.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/phys_records.h"

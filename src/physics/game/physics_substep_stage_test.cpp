@@ -12,7 +12,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
 #include "physics/game/rigid_body_event.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/collision_job_types.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/gjk_pair_cache.h"

@@ -8,7 +8,7 @@
 
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
-#include "physics/collision/collision_filters.h"
+#include "physics/collision/entities/collision_filters.h"
 #include "physics/game/phys_collision_proxy.h"
 #include "physics/game/phys_records.h"
 

@@ -10,7 +10,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/searches/entity_query.h"
-#include "physics/collision/filter_test_support.h"
+#include "physics/collision/entities/filter_test_support.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/convex_test_support.h"
 #include "physics/game/prop_bodies.h"

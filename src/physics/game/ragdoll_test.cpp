@@ -8,7 +8,7 @@
 
 #include "core/base/process_flags.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/phys_ragdoll_joint.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/physics_world.h"

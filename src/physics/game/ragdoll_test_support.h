@@ -1,5 +1,5 @@
 #pragma once
-// Tests' mannequin: the ragdoll skeleton of tools/fixtures/ragdoll_mannequin.h
+// Tests' mannequin: the ragdoll skeleton of tools/fixtures/anim_graphs/ragdoll_mannequin.h
 // loaded as a conglomerate (no members), standing at a given position with
 // the identity orientation. Load it once the entity world is up (handle
 // table and mash classes: entity_test::world_fixture); release() before the
@@ -11,9 +11,9 @@
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
-#include "fixtures/ragdoll_mannequin.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/anim_graphs/ragdoll_mannequin.h"
 
 namespace ragdoll_test {
 

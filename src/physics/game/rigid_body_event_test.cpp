@@ -6,7 +6,7 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/filter_test_support.h"
+#include "physics/collision/entities/filter_test_support.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/convex_test_support.h"
 #include "physics/game/prop_bodies.h"

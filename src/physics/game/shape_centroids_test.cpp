@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "physics/collision/mesh_test_support.h"
+#include "physics/collision/static_world/mesh_test_support.h"
 #include "physics/engine/gjk_geom.h"
 #include "physics/game/convex_test_support.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/base/process_flags.h"
 #include "entity/actor/actor_services.h"
-#include "fixtures/vehicle_kit.h"
-#include "physics/collision/query_test_support.h"
+#include "fixtures/roads/vehicle_kit.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/convex_test_support.h"
 #include "physics/game/gjk_pair_cache.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "physics/rtree/dynamic_rtree.h"
 
 namespace {

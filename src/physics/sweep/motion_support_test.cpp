@@ -10,7 +10,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_grouping.h"
 

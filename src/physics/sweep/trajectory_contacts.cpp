@@ -9,7 +9,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
-#include "physics/collision/closest_points_pair.h"
+#include "physics/collision/queries/closest_points_pair.h"
 #include "physics/collision_frame.h"
 #include "physics/game/convex_tests.h"
 #include "physics/game/physics_world.h"

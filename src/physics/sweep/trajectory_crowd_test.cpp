@@ -16,7 +16,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/collision_frame.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_grouping.h"

@@ -17,7 +17,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 class entity_base;
 

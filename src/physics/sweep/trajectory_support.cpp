@@ -14,7 +14,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/closest_points_pair.h"
+#include "physics/collision/queries/closest_points_pair.h"
 #include "physics/collision_frame.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_world.h"

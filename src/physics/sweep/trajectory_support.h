@@ -12,7 +12,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/queries/local_collision_query.h"
 #include "physics/sweep/motion_support.h"
 #include "physics/sweep/trajectory_records.h"
 

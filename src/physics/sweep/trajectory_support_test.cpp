@@ -8,10 +8,10 @@
 #include "entity/handles/entity_handle.h"
 #include "physics/collision_frame.h"
 #include "physics/sweep/trajectory_grouping.h"
-#include "physics/collision/closest_points_pair.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/filter_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/queries/closest_points_pair.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filter_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/sweep/trajectory_test_support.h"
 
 namespace {

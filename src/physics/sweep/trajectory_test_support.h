@@ -13,7 +13,7 @@
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/entity_grid.h"
+#include "physics/collision/entities/entity_grid.h"
 #include "physics/collision_geometry.h"
 
 namespace trajectory_test {

@@ -14,9 +14,9 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/target_highlight.h"
 #include "render/entity_draw/time_of_day_window.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_shader_kinds.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 
 nglMesh* arena_mesh_create(uint32_t section_count) {
   return nglCreateMesh(0, section_count > 0 ? section_count : 1);

@@ -9,8 +9,8 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
-#include "render/world/camera_render_data.h"
-#include "render/world/world_view.h"
+#include "render/city/render_data/camera_render_data.h"
+#include "render/city/world_view.h"
 
 struct camera_view_matrices {
   matrix4x4 view;

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "entity/conglomerate/conglomerate.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 #include "render/entity_draw/entity_draw_test_support.h"
-#include "render/ngl/ngl_pcuv_material.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/meshes/ngl_pcuv_material.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/textures/ngl_texture.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/entity_draw/target_highlight.h"
 #include "render/entity_draw/time_of_day_window.h"
-#include "render/ngl/ngl_geometryshader.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/shaders/ngl_geometryshader.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "entity/conglomerate/conglomerate.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 #include "render/entity_draw/entity_draw_test_support.h"
 #include "render/entity_draw/morph_weights.h"
-#include "render/ngl/ngl_geometryshader.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/shaders/ngl_geometryshader.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "entity/model/entity.h"
 #include "render/entity_draw/entity_draw_services.h"
 #include "render/entity_draw/time_of_day_window.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 
 bool zoom_map_showing() { return entity_draw().zoom_map_showing(); }
 

@@ -7,8 +7,8 @@
 #include "render/entity_draw/conglomerate_draw.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/pass_mesh_table.h"
 #include "render/entity_draw/target_highlight.h"
-#include "render/ngl/ngl_frame.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_mesh_test_support.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_frame.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_test_support.h"
+#include "render/ngl/frame/ngl_record.h"
 
 namespace entity_draw_test {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "render/ngl/ngl_instance_data.h"
+#include "render/ngl/meshes/ngl_instance_data.h"
 
 mesh_param_numbers mesh_param = {};
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 
 struct mesh_instance_params {
   uint64_t present;

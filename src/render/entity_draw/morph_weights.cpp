@@ -9,7 +9,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/ngl/ngl_lists.h"
+#include "render/ngl/frame/ngl_lists.h"
 
 constinit service_table<morph_services> morph_render{answering_nothing<morph_services>()};
 

@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
-#include "render/ngl/ngl_morph.h"
+#include "render/ngl/meshes/ngl_morph.h"
 
 class actor;
 struct mesh_instance_params;
 
 // The renderer's morph set and the instance's morph data it reads: one
-// record each (render/ngl/ngl_morph.h).
+// record each (render/ngl/meshes/ngl_morph.h).
 using morph_target_set = nglMorphSet;
 using morph_weights_record = nglMorphWeights;
 

@@ -8,8 +8,8 @@
 #include "render/entity_draw/entity_draw_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/seed_temper.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "render/entity_draw/draw_common.h"
 #include "render/entity_draw/entity_draw_services.h"
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_pcuv_material.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_pcuv_material.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "render/lights/light_utilities.h"
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
-#include "render/ngl/ngl_lists.h"
+#include "render/ngl/frame/ngl_lists.h"
 
 constinit service_table<light_world_services> light_world{answering_nothing<light_world_services>()};
 

@@ -10,8 +10,8 @@
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_record.h"
-#include "render/world/occlusion/occlusion_state.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/city/occlusion/occlusion_state.h"
 
 namespace {
 

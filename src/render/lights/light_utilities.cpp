@@ -2,7 +2,7 @@
 
 #include "render/lights/light_record.h"
 #include "render/lights/qn3_light.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 vector4 shader_light_default_entry{0.0f, 0.0f, 0.0f, 0.0f};
 

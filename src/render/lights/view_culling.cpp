@@ -1,6 +1,6 @@
 #include "render/lights/view_culling.h"
 
-#include "render/world/occlusion/occlusion_queries.h"
+#include "render/city/occlusion/occlusion_queries.h"
 
 namespace {
 

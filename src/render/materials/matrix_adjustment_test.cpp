@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_object.h"
 

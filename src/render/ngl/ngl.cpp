@@ -1,8 +1,8 @@
 #include "render/ngl/ngl.h"
 
 #include "common/call_log.h"
-#include "render/ngl/ngl_frame.h"
-#include "render/ngl/ngl_send.h"
+#include "render/ngl/frame/ngl_frame.h"
+#include "render/ngl/frame/ngl_send.h"
 
 namespace {
 ngl_resource_hook resource_hook = nullptr;

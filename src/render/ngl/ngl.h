@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_init.h"
-#include "render/ngl/ngl_send.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/device/ngl_init.h"
+#include "render/ngl/frame/ngl_send.h"
 #include "win32/win_types.h"
 
 // The resource lookup the game installs (out handle, name hash, tag, out

@@ -13,12 +13,12 @@
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_statics.h"
-#include "render/world/camera_render_data.h"
-#include "render/world/world_view.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/dictionaries/ngl_statics.h"
+#include "render/city/render_data/camera_render_data.h"
+#include "render/city/world_view.h"
 
 const uint32_t polytube_side_counts[polytube_side_choices] = {1, 2, 4, 8, 16};
 const uint32_t polytube_segment_counts[polytube_segment_choices] = {1, 2, 4, 8, 16, 32, 64};

@@ -9,12 +9,12 @@
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_material.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_record.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/world/camera_render_data.h"
-#include "render/world/world_view.h"
+#include "render/ngl/meshes/ngl_material.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/city/render_data/camera_render_data.h"
+#include "render/city/world_view.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "resources/handlers/shader_manager.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "d3d9/d3d9.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/device/ngl_state_cache.h"
 
 struct texture_desc;
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/postprocess_test_support.h"
 
 namespace {

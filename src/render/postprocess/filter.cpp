@@ -1,7 +1,7 @@
 #include "render/postprocess/filter.h"
 
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "render/postprocess/blitter.h"
 #include "render/postprocess/texture_array.h"
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/strings/string_hash.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_send.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "render/postprocess/blitter.h"
 #include "render/postprocess/texture_array.h"
 #include "resources/handlers/shader_manager.h"

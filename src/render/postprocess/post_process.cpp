@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "d3d9/d3d9.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_shader_kinds.h"
-#include "render/ngl/ngl_state_cache.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
+#include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/post_process_resources.h"
 
 void post_process_advance(float dt) {}

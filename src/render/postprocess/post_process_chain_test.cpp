@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/game_clock.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/chain_test_support.h"
 #include "render/postprocess/post_process_mixer.h"
 

@@ -4,8 +4,8 @@
 
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_base.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/world/world_view.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/city/world_view.h"
 
 namespace {
 

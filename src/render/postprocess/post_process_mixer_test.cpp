@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entity/handles/entity_handle.h"
-#include "render/world/world_view.h"
+#include "render/city/world_view.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/post_process_chain.h"
 
 post_process_resources g_post_process_resources = {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_node.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_shader_kinds.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_node.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
+#include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/chain_test_support.h"
 #include "render/postprocess/post_process.h"
 

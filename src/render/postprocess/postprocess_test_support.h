@@ -15,10 +15,10 @@
 #include "d3d9/d3d9_device.h"
 #include "d3d9/d3d9_shader_blob.h"
 #include "d3d9/d3d9_test_device.h"
-#include "fixtures/postprocess_shader_writer.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_shader_library.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "fixtures/render_data/postprocess_shader_writer.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/shaders/ngl_shader_library.h"
+#include "render/ngl/device/ngl_state_cache.h"
 #include "resources/handlers/shader_manager.h"
 
 struct postprocess_device_test : d3d9_test::device_test {

@@ -4,8 +4,8 @@
 
 #include "crt/crt.h"
 #include "d3d9/d3d9.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/device/ngl_state_cache.h"
 
 // ---- entries ----------------------------------------------------------------
 

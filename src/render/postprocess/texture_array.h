@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/textures/ngl_texture.h"
 
 struct IDirect3DSurface9;
 

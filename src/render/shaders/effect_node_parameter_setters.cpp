@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/math/matrix4x4.h"
-#include "render/ngl/ngl_fx.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_mesh_instance.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

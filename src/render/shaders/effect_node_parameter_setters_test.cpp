@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "render/ngl/ngl_fx.h"
-#include "render/ngl/ngl_fx_test_support.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_mesh_instance.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_shader.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "render/ngl/shaders/ngl_fx_test_support.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/shaders/ngl_shader.h"
 #include "render/shaders/section_view_depth.h"
 
 namespace {

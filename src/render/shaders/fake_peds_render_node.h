@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/math/vector4.h"
-#include "render/ngl/ngl_node.h"
+#include "render/ngl/meshes/ngl_node.h"
 
 struct nglTexture;
 

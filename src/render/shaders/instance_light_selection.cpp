@@ -1,9 +1,9 @@
 #include "render/shaders/instance_light_selection.h"
 
-#include "render/ngl/ngl_lights.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_mesh_instance.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/meshes/ngl_lights.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 uint32_t instance_light_selection(nglMeshInstance* instance, const nglMeshSection* section) {
   if (instance == nullptr) return 0;

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "render/ngl/ngl_frame.h"
-#include "render/ngl/ngl_lights.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_mesh_instance.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_frame.h"
+#include "render/ngl/meshes/ngl_lights.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
-#include "render/ngl/ngl_node.h"
+#include "render/ngl/meshes/ngl_node.h"
 
 struct lod_mesh_instancing_record;
 

@@ -1,8 +1,8 @@
 #include "render/shaders/section_view_depth.h"
 
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_mesh_instance.h"
-#include "render/ngl/ngl_shader.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/shaders/ngl_shader.h"
 
 float section_view_depth(const nglShaderNode* node, const matrix4x4& view) {
   if (node == nullptr || node->instance == nullptr || node->section == nullptr) return 0.0f;

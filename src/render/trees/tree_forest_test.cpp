@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/tree_collection_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/city/tree_collection_writer.h"
 #include "render/trees/speedtree_collection.h"
 #include "render/trees/tree_manager.h"
 #include "render/trees/tree_wind.h"

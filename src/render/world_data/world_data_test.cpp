@@ -10,9 +10,9 @@
 
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/world_data_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/city/world_data_writer.h"
 #include "render/world_data/city_data.h"
 #include "render/world_data/environment.h"
 #include "resources/mash/mash_object.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "fixtures/apk_writer.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/packs/apk_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
 #include "resources/mash/damage_cases.h"

@@ -9,8 +9,8 @@
 
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/apk_writer.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/packs/apk_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_registry.h"
 

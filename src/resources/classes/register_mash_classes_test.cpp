@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_object.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/apk_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/packs/apk_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/apk/apk_format.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/handlers/resource_handlers.h"

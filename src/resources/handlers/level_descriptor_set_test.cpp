@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/level_descriptor_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/level_descriptor_writer.h"
 #include "resources/mash/mash_object.h"
 
 namespace {

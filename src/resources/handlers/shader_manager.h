@@ -10,7 +10,7 @@
 #include "core/base/service_table.h"
 
 // How shaders are made and released; installed by the renderer with its
-// device (render/ngl/ngl_shader_library.h). Until then nothing is made (null
+// device (render/ngl/shaders/ngl_shader_library.h). Until then nothing is made (null
 // shaders) and there is nothing to release.
 struct shader_device_services {
   void* (*create_vertex_shader)(const uint8_t* byte_code, uint32_t size);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/mash/mash_info.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-#include "fixtures/debug_capture.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/mash/damage_cases.h"
 #include "resources/mash/mash_object.h"
 #include "resources/mash/mash_string_array.h"

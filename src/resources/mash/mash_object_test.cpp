@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/mash/mash_memory.h"
 #include "resources/mash/mash_test_classes.h"
 

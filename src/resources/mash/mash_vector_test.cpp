@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/mash_writer.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/mash/mash_string_array.h"
 
 namespace {

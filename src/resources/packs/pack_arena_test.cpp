@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_partition.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/toc_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/packs/toc_writer.h"
 #include "resources/mash/damage_cases.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_pack_slot.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/pack_test_support.h"
 

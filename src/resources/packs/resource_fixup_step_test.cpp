@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/mash/mash_info.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include "core/base/process_flags.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/level_descriptor_writer.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/game_data/level_descriptor_writer.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_test_support.h"
 

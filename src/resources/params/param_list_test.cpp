@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/mash_writer.h"
-#include "fixtures/param_list_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/mash_writer.h"
+#include "fixtures/game_data/param_list_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"
 #include "resources/params/param_test_blocks.h"

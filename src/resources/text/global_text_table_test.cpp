@@ -4,8 +4,8 @@
 
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/lang_writer.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/game_data/lang_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/text/language.h"
 #include "resources/text/localized_string_table.h"

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "fixtures/debug_capture.h"
-#include "fixtures/lang_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "resources/mash/damage_cases.h"
 #include "resources/text/localized_string_table.h"
 

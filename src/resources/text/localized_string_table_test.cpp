@@ -7,9 +7,9 @@
 
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/lang_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "resources/text/global_text_names.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/events/script_event_raise.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_instance_shadow.h"

@@ -13,7 +13,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/keld_base.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/events/brisc_parameter_event.h"
 #include "script/script_instance_shadow.h"
 #include "script/vm/script_instance.h"

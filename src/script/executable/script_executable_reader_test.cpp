@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_assembler.h"
-#include "fixtures/script_builder.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_assembler.h"
+#include "fixtures/scripts/script_builder.h"
 #include "resources/mash/damage_cases.h"
 #include "script/executable/script_opcodes.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "fixtures/script_machine.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/library/script_native_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"

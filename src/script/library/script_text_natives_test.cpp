@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/lang_writer.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "script/library/script_native_test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/library/script_native_test_support.h"
 #include "script/vm/vm_fault.h"
 

@@ -10,7 +10,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/registry/script_native_classes.h"
 #include "script/registry/script_native_table.h"
 #include "script/script_controller.h"

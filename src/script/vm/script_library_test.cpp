@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/strings/mstring.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_stack.h"
 #include "script/vm/vm_fault.h"

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_assembler.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_assembler.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"
 #include "script/vm/script_ref_table.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/vm_fault.h"
 #include "script/vm/script_instance.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/math/vector3d.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/vm/script_value.h"
 #include "script/vm/vm_fault.h"
 #include "script/vm/vm_pools.h"

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
-#include "fixtures/script_variables_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_variables_writer.h"
 #include "script/script_manager.h"
 
 namespace {

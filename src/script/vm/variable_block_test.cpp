@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "resources/mash/mash_info.h"
 #include "script/vm/fixed_so_data_block.h"
 #include "script/vm/vm_pools.h"

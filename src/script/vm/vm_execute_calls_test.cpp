@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
-#include "fixtures/script_test_natives.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/vm/script_ref_table.h"
 #include "script/vm/script_value.h"
 #include "script/vm/vm_fault.h"

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/vm_thread.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
-#include "fixtures/script_test_natives.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/vm/script_instance.h"

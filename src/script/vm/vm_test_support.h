@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/script_assembler.h"
+#include "fixtures/scripts/script_assembler.h"
 #include "script/executable/script_executable_reader.h"
 #include "script/executable/script_instruction.h"
 #include "script/vm/script_instance.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "fixtures/debug_capture.h"
-#include "fixtures/script_machine.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/vm/script_instance.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"

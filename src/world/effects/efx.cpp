@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/call_log.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 
 namespace {
 efx_sort_callback sort_callback = nullptr;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/ngl/ngl_resource_dictionaries.h"
+#include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
 
 namespace {
 

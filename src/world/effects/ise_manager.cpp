@@ -1,7 +1,7 @@
 #include "world/effects/ise_manager.h"
 
 #include "core/base/stub_log.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 
 namespace Ise {
 

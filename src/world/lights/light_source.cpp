@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "render/ngl/ngl_resources.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
 #include "resources/mash/mash_info.h"
 
 light_properties light_properties_make(uint32_t kind, const float (&color)[4], const float (&color2)[4],

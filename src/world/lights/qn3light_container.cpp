@@ -7,7 +7,7 @@
 #include "core/math/matrix4x4.h"
 #include "render/lights/light_record.h"
 #include "render/lights/qn3_light.h"
-#include "render/ngl/ngl_lists.h"
+#include "render/ngl/frame/ngl_lists.h"
 #include "render/world_data/environment.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/keys/resource_key.h"

@@ -6,8 +6,8 @@
 
 #include "entity/model/entity_names.h"
 #include "entity/searches/entity_query.h"
-#include "render/ngl/ngl_lights.h"
-#include "render/world/frame_render_data.h"
+#include "render/ngl/meshes/ngl_lights.h"
+#include "render/city/render_data/frame_render_data.h"
 #include "world/lights/light_source.h"
 #include "world/lights/qn3light_container.h"
 #include "world/streaming/region.h"

@@ -9,9 +9,9 @@
 #include "entity/events/event.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/events/event_registry.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/save_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/save_writer.h"
 #include "script/events/brisc_parameter_event.h"
 
 namespace {

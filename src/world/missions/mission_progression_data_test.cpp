@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "entity/handles/entity_handle.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/lang_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/game_data/lang_writer.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "world/missions/mission_script_functions.h"

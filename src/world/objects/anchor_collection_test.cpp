@@ -8,9 +8,9 @@
 
 #include "common/game_clock.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/anchor_collection_writer.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/district_graph_writer.h"
+#include "fixtures/physics_data/anchor_collection_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/city/district_graph_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_pack_slot.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "fixtures/box_trigger_info_writer.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/city/box_trigger_info_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "world/objects/trigger_test_support.h"

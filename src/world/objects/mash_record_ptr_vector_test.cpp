@@ -5,10 +5,10 @@
 #include <array>
 #include <vector>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/mash_writer.h"
-#include "fixtures/world_object_writers.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/mash_writer.h"
+#include "fixtures/city/world_object_writers.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/player_interface_blocking.h"
-#include "render/world/visibility/region_visibility.h"
+#include "render/city/visibility/region_visibility.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/region.h"
 

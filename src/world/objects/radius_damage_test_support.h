@@ -18,7 +18,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
-#include "fixtures/district_graph_writer.h"
+#include "fixtures/city/district_graph_writer.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/streaming/district_graph.h"
 #include "world/streaming/district_streaming.h"

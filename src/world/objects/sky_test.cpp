@@ -4,7 +4,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_world_services.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

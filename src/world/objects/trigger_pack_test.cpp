@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/anchor_collection_writer.h"
-#include "fixtures/box_trigger_info_writer.h"
-#include "fixtures/district_graph_writer.h"
-#include "fixtures/pack_writer.h"
+#include "fixtures/physics_data/anchor_collection_writer.h"
+#include "fixtures/city/box_trigger_info_writer.h"
+#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/packs/pack_writer.h"
 #include "resources/packs/pack_test_support.h"
 #include "world/objects/anchor_collection.h"
 #include "world/objects/box_trigger_info.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "entity/events/event_registry.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "entity/frame/moved_entity_list.h"

@@ -13,7 +13,7 @@
 #include "core/math/random.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "world/peds/ped_frame.h"
 #include "world/peds/ped_job_types.h"
 #include "world/peds/ped_manager.h"

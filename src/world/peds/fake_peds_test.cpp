@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ai/civilian/wander/wander_test_support.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"

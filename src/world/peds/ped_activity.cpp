@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "crt/crt.h"
 #include "entity/actor/actor.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "ai/traffic/road/road_network.h"
-#include "fixtures/qp_writer.h"
-#include "fixtures/road_network_builder.h"
+#include "fixtures/physics_data/qp_writer.h"
+#include "fixtures/roads/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 
 struct ped_test_city {

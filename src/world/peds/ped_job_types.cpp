@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "core/math/random.h"
 #include "entity/actor/actor.h"
 #include "world/peds/fake_peds.h"

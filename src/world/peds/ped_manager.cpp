@@ -7,7 +7,7 @@
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/ai_avoidance.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"

@@ -7,7 +7,7 @@
 
 #include "ai/civilian/wander/wander_test_support.h"
 #include "anim/controller/animation_controller.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "entity/actor/actor.h"
 #include "core/strings/string_hash.h"
 #include "ai/traffic/road/road_network.h"

@@ -7,7 +7,7 @@
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/wander/wander_module.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "core/math/matrix4x4.h"

@@ -16,7 +16,7 @@
 #include "core/math/fast_math.h"
 #include "core/math/geometry.h"
 #include "core/math/segment_geometry.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "world/peds/ped_settings.h"
 
 namespace {

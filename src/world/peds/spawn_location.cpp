@@ -1,7 +1,7 @@
 #include "world/peds/spawn_location.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"

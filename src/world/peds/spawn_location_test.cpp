@@ -11,8 +11,8 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/entity_world_services.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/entity_image_writer.h"
 #include "resources/packs/resource_context.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/spawn_record_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/city/spawn_record_writer.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 #include "resources/mash/mash_ptr_vector.h"

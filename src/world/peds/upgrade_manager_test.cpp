@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/save_writer.h"
-#include "fixtures/upgrades_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/game_data/save_writer.h"
+#include "fixtures/entities/upgrades_writer.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_object.h"

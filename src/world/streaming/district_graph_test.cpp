@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/district_graph_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/city/district_graph_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/debug/debug.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
-#include "physics/collision/proximity_sets.h"
+#include "physics/collision/entities/proximity_sets.h"
 #include "resources/packs/resource_pack_slot.h"
 #include "world/streaming/region.h"
 

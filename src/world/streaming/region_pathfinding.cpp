@@ -5,7 +5,7 @@
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "core/strings/string_hash.h"
-#include "physics/collision/box_leaf.h"
+#include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/region.h"
 
 namespace {

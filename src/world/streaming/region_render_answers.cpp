@@ -2,13 +2,13 @@
 
 #include "entity/model/entity.h"
 #include "entity/model/entity_world_services.h"
-#include "physics/collision/proximity_sets.h"
-#include "physics/collision/region_lists.h"
-#include "physics/collision/static_collision_data.h"
-#include "physics/collision/subdivision_walk.h"
-#include "render/world/entity_sphere_region_job_type.h"
-#include "render/world/visibility/entity_visibility.h"
-#include "render/world/world_region_services.h"
+#include "physics/collision/entities/proximity_sets.h"
+#include "physics/collision/static_world/region_lists.h"
+#include "physics/collision/static_world/static_collision_data.h"
+#include "physics/collision/subdivision/subdivision_walk.h"
+#include "render/city/entity_sphere_region_job_type.h"
+#include "render/city/visibility/entity_visibility.h"
+#include "render/city/world_region_services.h"
 #include "world/streaming/region.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The world's answers to what the renderer reads of its regions
-// (render/world/world_region_services.h), to the sphere-region lookup of the
+// (render/city/world_region_services.h), to the sphere-region lookup of the
 // entity region job, and the renderer's visible-frame counter for the entity
 // model. Installed with the region services by every region table.
 

@@ -10,7 +10,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_world_services.h"
-#include "physics/collision/box_leaf.h"
+#include "physics/collision/subdivision/box_leaf.h"
 #include "world/streaming/region.h"
 
 namespace {

@@ -13,7 +13,7 @@ struct explosion;
 
 // What the damage job needs of the areas above it. Each default records its
 // call in the call log and answers nothing; the game installs the answers
-// at start-up (app/damage_frame_link.h).
+// at start-up (app/combat_links/damage_frame_link.h).
 struct damage_job_services {
   // Runs the script function "set_pristine_entity_callback(entity)" of the
   // made entity's script object at once with the original as its argument,

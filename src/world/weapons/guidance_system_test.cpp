@@ -16,7 +16,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/conglomerate_image_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 #include "interfaces/damage/damage_interface.h"
 #include "entity/frame/moved_entity_list.h"
 #include "interfaces/physical/physical_interface.h"

@@ -1,7 +1,7 @@
 #include "world/weapons/weapon_frames.h"
 
 #include "core/base/stub_log.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "world/weapons/damage_job.h"
 
 void timed_entries_frame_advance(float dt) { frame_trace("timed_entries_frame_advance", dt); }

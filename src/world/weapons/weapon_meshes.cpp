@@ -3,8 +3,8 @@
 #include "core/base/stub_log.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity.h"
-#include "render/ngl/ngl_mesh.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/frame/ngl_scene.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
-#include "render/ngl/ngl_record.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "world/missions/mission_state.h"
 #include "world/zombies/zombie_impostors.h"
 #include "world/zombies/zombie_manager.h"

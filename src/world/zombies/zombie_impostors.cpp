@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/random.h"
@@ -13,9 +13,9 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_resources.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "render/ngl/frame/ngl_scene.h"
 #include "render/shaders/fake_peds_render_node.h"
 #include "world/zombies/zombie_crowd.h"
 

@@ -5,16 +5,16 @@
 #include <mutex>
 #include <vector>
 
-#include "ai/civilians/action_ai_vehicles.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/module_passes.h"
+#include "ai/civilian/car/action_ai_vehicles.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/evil_car_list.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "anim/als/als_frame_registry.h"
-#include "anim/mocomp/sync_alignment.h"
+#include "anim/mocomp/sync/sync_alignment.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_checker.h"
 #include "core/strings/string_hash.h"
@@ -28,8 +28,8 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/params/param_list.h"
 
 namespace {

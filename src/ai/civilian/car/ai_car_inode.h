@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "ai/civilian/car/car_test_support.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/module_block_test_support.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_block_test_support.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "ai/traffic/vehicle_ai.h"
-#include "fixtures/core_ai_resource_builder.h"
-#include "physics/collision/static_world_test_support.h"
+#include "fixtures/ai_data/core_ai_resource_builder.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ai/civilian/car/ai_occupant_answers.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/teams/ai_team_relations.h"
 

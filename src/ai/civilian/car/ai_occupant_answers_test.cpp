@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/model/entity_test_support.h"

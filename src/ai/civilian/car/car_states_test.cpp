@@ -7,7 +7,7 @@
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/car/car_test_support.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/traffic/vehicle_ai.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ai/civilian/car/ai_car_inode.h"
-#include "ai/civilians/action_ai_vehicles.h"
-#include "ai/core/ai_core.h"
+#include "ai/civilian/car/action_ai_vehicles.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/traffic/evil_car_list.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/transitions/transition_test_support.h"
@@ -23,9 +23,9 @@
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/conglomerate_image_writer.h"
-#include "fixtures/seat_car_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/roads/seat_car_writer.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_list.h"

@@ -2,7 +2,7 @@
 
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/civilian/carry/web_pull.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"

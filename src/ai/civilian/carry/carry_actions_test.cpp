@@ -11,7 +11,7 @@
 
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/civilian/carry/web_pull.h"
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/states/reactions/reaction_test_support.h"

@@ -4,8 +4,8 @@
 
 #include "ai/civilian/carry/carry_main_thread.h"
 #include "ai/combat/move_camera.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/als/als_frame_registry.h"

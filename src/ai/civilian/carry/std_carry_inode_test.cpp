@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ai/civilian/carry/carry_main_thread.h"
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/module_passes.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_passes.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"

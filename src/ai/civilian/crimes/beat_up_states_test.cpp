@@ -7,11 +7,11 @@
 
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/civilian/crimes/crime_pair_test_support.h"
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/teams/ai_team_relations.h"
-#include "fixtures/script_ref_table_scope.h"
+#include "fixtures/scripts/script_ref_table_scope.h"
 
 namespace {
 

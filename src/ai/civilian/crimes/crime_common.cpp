@@ -2,8 +2,8 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/registry/ai_civilian_agressor_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/resources/state_graph.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/data/state_graph.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"

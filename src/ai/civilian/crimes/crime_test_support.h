@@ -12,9 +12,9 @@
 
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/registry/civilian_registry_fixture_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/targets/ai_simple_target.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_names.h"

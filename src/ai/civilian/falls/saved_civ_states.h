@@ -12,7 +12,7 @@
 #include "ai/locomotion/fall_state.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 class saved_civ_state : public fall_state {
   MASH_CLASS(saved_civ_state, "saved_civ_state", fall_state)

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/state_bases.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/fall_state_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als_variable_names.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/module_block_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_block_test_support.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/conglomerate_image_writer.h"
-#include "fixtures/core_ai_resource_builder.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/ai_data/core_ai_resource_builder.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 

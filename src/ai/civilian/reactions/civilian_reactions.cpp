@@ -2,9 +2,9 @@
 
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/names/state_exit_code.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "ai/behaviours/fear_inode.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/module_kind_test_support.h"
+#include "ai/framework/actor_core/module_kind_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/transitions/default_state_transitions.h"
 #include "ai/transitions/transition_test_support.h"

@@ -5,7 +5,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
 #include "ai/civilian/registry/registry_links.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

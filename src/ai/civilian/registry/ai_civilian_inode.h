@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "core/locks/recursive_rw_lock.h"
 #include "core/math/vector3d.h"

@@ -7,7 +7,7 @@
 
 #include "ai/civilian/registry/civilian_registry_fixture_test_support.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "entity/model/entity_names.h"
 

@@ -14,7 +14,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/registry/ai_civilian_agressor_inode.h"
 #include "ai/civilian/registry/ai_civilian_inode.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/transitions/transition_test_support.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/anim_play_states.h"
+#include "ai/framework/states/anim_play_states.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/states/layer_control_states.h"
 #include "ai/states/reactions/death_state.h"

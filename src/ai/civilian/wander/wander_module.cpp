@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"

@@ -9,7 +9,7 @@
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/attractions/attraction_points.h"
 #include "ai/civilian/wander/wander_module.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/transitions/transition_test_support.h"
 #include "entity/model/entity_test_support.h"

@@ -1,7 +1,7 @@
 #include "ai/locomotion/flight/fast_flyer_state.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/obstacle_reaction_probe.h"
@@ -12,7 +12,7 @@
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

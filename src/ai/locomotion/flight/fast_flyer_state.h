@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "core/math/vector3d.h"
 
 class swift_flight_layer_inode;

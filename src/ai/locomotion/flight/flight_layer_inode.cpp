@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "anim/als_variable_names.h"
-#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/movement/flight_mocomp.h"
 #include "core/math/fast_math.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -18,8 +18,8 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 

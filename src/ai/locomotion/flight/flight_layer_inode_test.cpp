@@ -5,19 +5,19 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/flight/flight_test_support.h"
 #include "anim/als_variable_names.h"
-#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/movement/flight_mocomp.h"
 #include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 

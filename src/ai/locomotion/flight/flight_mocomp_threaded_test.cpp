@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
-#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/movement/flight_mocomp.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
 #include "resources/classes/mash_name_hash.h"

@@ -7,7 +7,7 @@
 
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/flight/flight_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

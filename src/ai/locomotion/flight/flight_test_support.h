@@ -8,12 +8,12 @@
 
 #include <cstdint>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
-#include "anim/mocomp/flight_mocomp.h"
+#include "anim/mocomp/movement/flight_mocomp.h"
 #include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"

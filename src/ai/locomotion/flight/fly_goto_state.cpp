@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
 #include "ai/names/state_exit_code.h"

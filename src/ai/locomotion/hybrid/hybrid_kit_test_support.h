@@ -19,8 +19,8 @@
 #include "ai/paths/path_nuggets.h"
 #include "core/base/service_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/path_graph_writer.h"
-#include "fixtures/path_nugget_writer.h"
+#include "fixtures/roads/path_graph_writer.h"
+#include "fixtures/roads/path_nugget_writer.h"
 
 namespace hybrid_test {
 

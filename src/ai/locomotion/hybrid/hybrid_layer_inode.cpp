@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/hybrid/hybrid_states.h"
 #include "ai/locomotion/quad_path_inode.h"

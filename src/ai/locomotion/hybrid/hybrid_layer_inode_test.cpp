@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/default_state_transition.h"
-#include "ai/core/module_passes.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/default_state_transition.h"
+#include "ai/framework/actor_core/module_passes.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/framework/ai_frame.h"
 #include "ai/locomotion/hybrid/hybrid_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "anim/als_variable_names.h"
 
 namespace {

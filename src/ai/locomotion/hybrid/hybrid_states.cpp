@@ -1,7 +1,7 @@
 #include "ai/locomotion/hybrid/hybrid_states.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/hybrid/hybrid_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
@@ -15,8 +15,8 @@
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

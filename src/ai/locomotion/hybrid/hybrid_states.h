@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 #include "ai/locomotion/goto_states.h"
 
 class hybrid_layer_inode;

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/hybrid/hybrid_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "anim/als_variable_names.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

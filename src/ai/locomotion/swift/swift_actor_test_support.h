@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"

@@ -1,8 +1,8 @@
 #include "ai/locomotion/swift/swift_attach_states.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_bases.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/quad_path_inode.h"
@@ -16,7 +16,7 @@
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

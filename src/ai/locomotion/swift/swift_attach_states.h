@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "core/math/vector3d.h"
 
 // Onto the wall of the current path point: the swift layer's point surface

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/fall_state.h"
 #include "ai/locomotion/loco_inode.h"

@@ -4,7 +4,7 @@
 // made the active layer, a behaviour module driving it, and the core's own
 // path request, which the kit's scripted route answers.
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "core/math/vector3d.h"
 
 // The swift layer's flag word: set for exactly as long as an avoid state

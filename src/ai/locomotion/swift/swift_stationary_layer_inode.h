@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "ai/locomotion/loco_inode.h"
 #include "core/math/vector3d.h"
 

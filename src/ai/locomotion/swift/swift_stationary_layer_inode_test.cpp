@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "anim/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"

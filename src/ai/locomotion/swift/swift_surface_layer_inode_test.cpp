@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/crawl_corner_test_support.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/crawl_transition_state.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/crawl_transition_state.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/enhanced_state.h"
+#include "ai/framework/states/state_bases.h"
 #include "core/math/vector3d.h"
 
 class swift_surface_layer_inode;

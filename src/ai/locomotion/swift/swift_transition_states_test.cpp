@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
 #include "ai/locomotion/swift/swift_kit_test_support.h"
@@ -16,13 +16,13 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/resources/ai_resource_handlers.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/ai_resource_handlers.h"
+#include "ai/data/state_graph.h"
 #include "anim/als_variable_names.h"
 #include "core/base/service_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/pack_writer.h"
-#include "fixtures/state_graph_builder.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/anim_graphs/state_graph_builder.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"

@@ -14,7 +14,7 @@
 //
 #include <cstdint>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "ai/locomotion/swift/swift_locomotion_state.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_callback.h"

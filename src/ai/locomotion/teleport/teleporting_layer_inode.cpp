@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_factory.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_factory.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/core/enhanced_state.h"
+#include "ai/framework/states/enhanced_state.h"
 #include "ai/locomotion/swift/swift_stationary_layer_inode.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"

@@ -8,9 +8,9 @@
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/box_world_fixture_test_support.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/queries/box_world_fixture_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

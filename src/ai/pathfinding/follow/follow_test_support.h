@@ -11,7 +11,7 @@
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "fixtures/qp_writer.h"
+#include "fixtures/physics_data/qp_writer.h"
 
 namespace follow_test {
 

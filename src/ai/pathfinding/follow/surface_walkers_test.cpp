@@ -9,8 +9,8 @@
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

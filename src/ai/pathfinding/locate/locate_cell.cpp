@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/locate/projected_segments.h"

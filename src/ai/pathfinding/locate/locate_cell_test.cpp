@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"

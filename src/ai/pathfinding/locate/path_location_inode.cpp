@@ -1,6 +1,6 @@
 #include "ai/pathfinding/locate/path_location_inode.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"

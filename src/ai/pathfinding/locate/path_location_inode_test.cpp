@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/core/ai_actor_test_support.h"
+#include "ai/framework/ai_actor_test_support.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"

@@ -5,7 +5,7 @@
 #include <cfloat>
 
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

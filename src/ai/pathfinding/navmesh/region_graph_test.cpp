@@ -8,9 +8,9 @@
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/navmesh/region_points.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/qp_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/physics_data/qp_writer.h"
 #include "core/strings/string_hash.h"
 #include "resources/classes/register_mash_classes.h"
 

@@ -16,8 +16,8 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/qp_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/physics_data/qp_writer.h"
 
 struct kit_region {
   std::string name;

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/module_kinds.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/module_kinds.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"

@@ -6,8 +6,8 @@
 #include "ai/probes/ai_entity_filters.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/random.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

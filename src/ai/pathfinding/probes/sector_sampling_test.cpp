@@ -8,8 +8,8 @@
 
 #include "crt/crt.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

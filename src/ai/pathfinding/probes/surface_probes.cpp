@@ -5,10 +5,10 @@
 
 #include "core/math/vector4.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/cached_gather.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/subdivision/cached_gather.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 static_assert(best_surface_max_radius == local_collision_gather_radius_cap - 0.05f);
 

@@ -7,10 +7,10 @@
 
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "physics/collision/box_world_fixture_test_support.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/queries/box_world_fixture_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

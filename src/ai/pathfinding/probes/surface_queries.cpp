@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"

@@ -12,7 +12,7 @@
 #include "ai/slim/build/slim_text_pool.h"
 #include "ai/slim/slim_native_functions.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

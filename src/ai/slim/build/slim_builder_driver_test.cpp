@@ -14,7 +14,7 @@
 #include "ai/slim/text/slim_parser.h"
 #include "ai/slim/text/slim_signature_table.h"
 #include "ai/slim/text/symbol_table.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

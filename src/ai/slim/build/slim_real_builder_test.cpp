@@ -25,9 +25,9 @@
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/symbol_table.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/counting_heap.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/support/counting_heap.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 
 namespace {
 

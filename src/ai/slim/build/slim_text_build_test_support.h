@@ -17,8 +17,8 @@
 #include "ai/slim/text/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/symbol_table.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 
 namespace slim_build_test {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/classes/slim_anim_commands.h"

@@ -6,7 +6,7 @@
 
 #include "ai/behaviours/target_flags.h"
 #include "ai/civilian/attractions/attraction_points.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/classes/slim_target_commands.h"
 #include "ai/slim/runtime/controllers.h"

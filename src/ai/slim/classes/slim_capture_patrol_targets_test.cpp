@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/civilian/attractions/attraction_points.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/slim/classes/slim_class_build_test_support.h"
@@ -22,7 +22,7 @@
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 #include "interfaces/script_data/script_data_interface.h"
 
 namespace {

@@ -1,14 +1,14 @@
 #include "ai/slim/classes/slim_car_commands.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/traffic/evil_car_list.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/mocomp/sync_alignment.h"
+#include "anim/mocomp/sync/sync_alignment.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/saturating_trunc.h"
@@ -20,8 +20,8 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "resources/params/param_list.h"
 
 namespace slim {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_real_builder.h"
@@ -28,15 +28,15 @@
 #include "core/strings/string_hash.h"
 #include "entity/images/entity_image.h"
 #include "entity/kinds/vehicle.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/seat_car_writer.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/roads/seat_car_writer.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 #include "interfaces/effects/ise_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_list.h"
 

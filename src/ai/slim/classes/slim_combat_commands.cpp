@@ -1,9 +1,9 @@
 #include "ai/slim/classes/slim_combat_commands.h"
 
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"

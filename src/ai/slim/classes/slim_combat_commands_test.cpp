@@ -7,17 +7,17 @@
 #include <vector>
 
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/classes/slim_combat_senses.h"
 #include "ai/slim/classes/slim_fighter_test_support.h"
 #include "ai/slim/classes/slim_navigation_commands.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
-#include "fixtures/ai_weapon_writer.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/mash_writer.h"
+#include "fixtures/ai_data/ai_weapon_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/packs/mash_writer.h"
 #include "resources/mash/mash_info.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -1,8 +1,8 @@
 #include "ai/slim/classes/slim_combat_senses.h"
 
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/classes/slim_combat_commands.h"
 #include "ai/slim/runtime/controllers.h"

@@ -4,8 +4,8 @@
 
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/ai_fd_inode.h"
 #include "ai/framework/fight_director.h"
 #include "ai/modules/ai_root_inode.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_fd_inode.h"
 #include "ai/framework/fight_director.h"
 #include "ai/modules/ai_basic_inode.h"
@@ -29,8 +29,8 @@
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "fixtures/crowd_kit/fight_group_writer.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {

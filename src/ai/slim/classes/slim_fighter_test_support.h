@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/build/slim_real_builder.h"
@@ -33,8 +33,8 @@
 #include "ai/weapons/ai_weapon_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace slim_test {

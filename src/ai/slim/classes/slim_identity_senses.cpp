@@ -1,8 +1,8 @@
 #include "ai/slim/classes/slim_identity_senses.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/combat_state.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/combat/combat_state.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/services/ai_script_services.h"
 #include "ai/slim/runtime/controllers.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/math/matrix4x4.h"

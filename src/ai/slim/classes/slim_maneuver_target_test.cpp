@@ -6,7 +6,7 @@
 
 #include "ai/slim/classes/slim_probe_world_test_support.h"
 #include "core/math/matrix4x4.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ai/slim/runtime/controller_test_support.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ai/slim/classes/slim_navigation_commands.h"
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/classes/slim_combat_commands.h"

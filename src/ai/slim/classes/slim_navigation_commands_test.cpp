@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/loco_inode.h"

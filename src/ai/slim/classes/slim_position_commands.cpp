@@ -10,8 +10,8 @@
 #include "ai/targets/ai_target_geometry.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace slim {
 

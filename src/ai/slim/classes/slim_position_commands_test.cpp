@@ -8,7 +8,7 @@
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/slim/classes/slim_probe_world_test_support.h"
 #include "ai/targets/ai_target_geometry.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

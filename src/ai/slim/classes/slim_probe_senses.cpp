@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/pathfinding/probes/surface_queries.h"
 #include "ai/slim/runtime/controllers.h"
@@ -16,8 +16,8 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace slim {
 

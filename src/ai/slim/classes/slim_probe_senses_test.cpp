@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/slim/runtime/controller_test_support.h"
@@ -18,16 +18,16 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/kinds/vehicle.h"
-#include "fixtures/byte_writer.h"
-#include "fixtures/interface_writer_vehicle.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/interfaces/interface_writer_vehicle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "resources/classes/register_mash_classes.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/query_test_support.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/query_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

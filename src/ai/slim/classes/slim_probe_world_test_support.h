@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/slim/build/slim_built_objects.h"
 #include "ai/slim/build/slim_text_build_test_support.h"
 #include "ai/slim/build/slim_real_builder.h"
@@ -21,9 +21,9 @@
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/symbol_table.h"
 #include "ai/targets/ai_simple_target.h"
-#include "physics/collision/entity_grid.h"
-#include "fixtures/slim_text_writer.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "fixtures/ai_data/slim_text_writer.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace slim_test {
 

@@ -4,8 +4,8 @@
 
 #include "ai/behaviours/combat_target_inode.h"
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
@@ -19,8 +19,8 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace slim {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "ai/behaviours/combat_target_inode.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/math/matrix4x4.h"
-#include "physics/collision/static_world_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "ai/behaviours/target_validity.h"
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/runtime/controllers.h"
 #include "entity/actor/actor.h"

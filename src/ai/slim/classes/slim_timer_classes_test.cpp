@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "ai/core/ai_flag_set.h"
+#include "ai/framework/ai_flag_set.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "entity/events/event_callback.h"

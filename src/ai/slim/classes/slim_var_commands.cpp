@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/ai_root_inode.h"
 #include "ai/slim/ai_flag_dictionary.h"

@@ -18,8 +18,8 @@
 #include "ai/traffic/vehicle_ai_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/slim_text_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/ai_data/slim_text_writer.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_shader_blob.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_node.h"
-#include "render/ngl/ngl_resources.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_state_cache.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_node.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/device/ngl_state_cache.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "d3d9/d3d9_control.h"
 #include "d3d9/d3d9_test_device.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_device.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_node.h"
-#include "render/ngl/ngl_record.h"
-#include "render/ngl/ngl_scene.h"
-#include "render/ngl/ngl_state_cache.h"
-#include "render/ngl/ngl_texture.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_node.h"
+#include "render/ngl/frame/ngl_record.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/textures/ngl_texture.h"
 
 namespace {
 

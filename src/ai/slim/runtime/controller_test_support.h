@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_actor_test_support.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/manip_watch_inode.h"
 #include "ai/slim/runtime/controllers.h"

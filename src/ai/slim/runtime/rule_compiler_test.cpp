@@ -6,7 +6,7 @@
 
 #include "ai/slim/runtime/rule_code.h"
 #include "ai/slim/runtime/rule_reference_tree.h"
-#include "fixtures/debug_capture.h"
+#include "fixtures/support/debug_capture.h"
 
 namespace {
 

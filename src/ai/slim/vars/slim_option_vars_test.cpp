@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controller_test_support.h"
 #include "core/math/matrix4x4.h"

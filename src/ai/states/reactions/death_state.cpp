@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "ai/states/reactions/stun_state.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"

@@ -4,8 +4,8 @@
 
 #include "ai/states/reactions/reaction_test_support.h"
 #include "entity/model/entity_names.h"
-#include "fixtures/reaction_strength_kit.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "fixtures/anim_graphs/reaction_strength_kit.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/game/ragdoll.h"
 
 namespace {

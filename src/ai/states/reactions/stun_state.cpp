@@ -2,12 +2,12 @@
 
 #include "ai/behaviours/rappel_rope.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/cpu_combat_inode.h"
-#include "ai/core/state_machine.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/resources/state_graph.h"
+#include "ai/data/state_graph.h"
 #include "core/locks/recursive_lock.h"
 #include "resources/classes/mash_name_hash.h"
 

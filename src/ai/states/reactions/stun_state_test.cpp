@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/core/cpu_combat_inode_test_support.h"
-#include "ai/core/state_factory.h"
+#include "ai/framework/combat/cpu_combat_inode_test_support.h"
+#include "ai/framework/states/state_factory.h"
 #include "ai/states/reactions/reaction_test_support.h"
-#include "fixtures/reaction_strength_kit.h"
-#include "hero/states/hero_ground_test_support.h"
+#include "fixtures/anim_graphs/reaction_strength_kit.h"
+#include "hero/states/ground/hero_ground_test_support.h"
 
 namespace {
 

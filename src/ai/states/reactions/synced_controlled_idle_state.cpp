@@ -1,8 +1,8 @@
 #include "ai/states/reactions/synced_controlled_idle_state.h"
 
 #include "ai/combat/strength_test_start.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/combat_state.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/als_frame_registry.h"

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/core/state_bases.h"
+#include "ai/framework/states/state_bases.h"
 
 class als_inode;
 namespace als {

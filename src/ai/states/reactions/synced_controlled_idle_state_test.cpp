@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "ai/combat/strength_test_start.h"
-#include "ai/core/combat_state.h"
+#include "ai/framework/combat/combat_state.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "anim/controller/animation_controller.h"
 #include "core/base/service_table.h"
-#include "fixtures/reaction_strength_kit.h"
+#include "fixtures/anim_graphs/reaction_strength_kit.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ai/states/reactions/wall_splat_state.h"
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_core_internal.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/ai_core_internal.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/probes/ai_entity_filters.h"
@@ -11,7 +11,7 @@
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/collision_filters.h"
+#include "physics/collision/entities/collision_filters.h"
 
 static_assert(als_var::DESIRED_DESTINATION == 145);
 

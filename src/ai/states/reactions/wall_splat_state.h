@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "ai/core/anim_play_states.h"
+#include "ai/framework/states/anim_play_states.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/queries/line_info.h"
 
 class als_inode;
 

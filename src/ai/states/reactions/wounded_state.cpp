@@ -6,10 +6,10 @@
 #include "ai/behaviours/rappel_rope.h"
 #include "ai/combat/ragdoll_impulse.h"
 #include "ai/states/reactions/stun_state.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_core_internal.h"
-#include "ai/core/state_machine.h"
-#include "ai/core/combo_move_data.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/ai_core_internal.h"
+#include "ai/framework/states/state_machine.h"
+#include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
@@ -29,7 +29,7 @@
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/ragdoll.h"
-#include "render/world/world_clock.h"
+#include "render/city/world_clock.h"
 #include "resources/classes/mash_name_hash.h"
 
 static_assert(als_var::HIT_REACT_LEVEL == 80 && als_var::AIR_HIT_REACT_LEVEL == 81);

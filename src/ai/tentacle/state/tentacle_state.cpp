@@ -14,8 +14,8 @@
 #include "entity/polytube/polytube_services.h"
 #include "entity/polytube/tube_layer.h"
 #include "interfaces/tentacle_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
-#include "fixtures/debug_capture.h"
-#include "fixtures/tentacle_writer.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/static_world_test_support.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/physics_data/tentacle_writer.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 

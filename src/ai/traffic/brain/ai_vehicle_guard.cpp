@@ -6,11 +6,11 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "entity/kinds/vehicle.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/convex_tests.h"
-#include "physics/collision/collision_pools.h"
+#include "physics/collision/entities/collision_pools.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/info_node.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "entity/actor/actor.h"
-#include "fixtures/hull_fixture.h"
-#include "physics/collision/entity_grid.h"
-#include "physics/collision/query_test_support.h"
+#include "fixtures/physics_data/hull_fixture.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/collision_geometry.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -8,7 +8,7 @@
 #include "crt/crt.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_base.h"
-#include "render/ngl/ngl_resources.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/shaders/lod_mesh_instancing_record.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"

@@ -14,8 +14,8 @@
 #include "ai/traffic/vehicle_lod_job_type.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
-#include "fixtures/debug_capture.h"
-#include "physics/collision/static_collision_world.h"
+#include "fixtures/support/debug_capture.h"
+#include "physics/collision/static_world/static_collision_world.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "core/math/matrix4x4.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_scene.h"
 #include "render/shaders/lod_mesh_instance_node.h"
-#include "render/world/material_anim_frame.h"
+#include "render/city/render_data/material_anim_frame.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "ai/traffic/depot/vehicle_model_depot.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "render/ngl/ngl.h"
-#include "render/ngl/ngl_lists.h"
-#include "render/ngl/ngl_scene.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_scene.h"
 #include "render/shaders/lod_mesh_instance_node.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "ai/traffic/traffic.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_world_services.h"
-#include "fixtures/byte_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/math/random.h"
 #include "core/math/segment_geometry.h"
 #include "core/math/geometry.h"
-#include "physics/collision/region_lists.h"
+#include "physics/collision/static_world/region_lists.h"
 
 service_table<road_query_services> road_queries(answering_nothing<road_query_services>());
 

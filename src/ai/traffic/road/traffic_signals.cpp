@@ -4,7 +4,7 @@
 
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
-#include "physics/collision/static_collision_world.h"
+#include "physics/collision/static_world/static_collision_world.h"
 
 service_table<traffic_signal_services> traffic_signal_hooks(answering_nothing<traffic_signal_services>());
 

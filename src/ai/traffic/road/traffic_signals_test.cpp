@@ -7,7 +7,7 @@
 
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/traffic_lights.h"
-#include "physics/collision/static_collision_world.h"
+#include "physics/collision/static_world/static_collision_world.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "core/debug/debug.h"
 #include "core/math/geometry.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/collision_pools.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/collision_pools.h"
+#include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/convex_tests.h"
 

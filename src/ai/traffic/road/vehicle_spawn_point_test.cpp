@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ai/traffic/road/road_network_test_support.h"
-#include "physics/collision/query_test_support.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 

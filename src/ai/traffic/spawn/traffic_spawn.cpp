@@ -14,7 +14,7 @@
 #include "crt/crt.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
-#include "physics/collision/static_collision_world.h"
+#include "physics/collision/static_world/static_collision_world.h"
 
 void traffic_pool_tally_spawned();
 

@@ -14,7 +14,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/static_collision_world.h"
+#include "physics/collision/static_world/static_collision_world.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 
 #include "hero/cameras/camera.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
-#include "physics/collision/local_collision_query.h"
-#include "render/world/render_unproject.h"
-#include "render/world/world_view.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
+#include "render/city/render_unproject.h"
+#include "render/city/world_view.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "render/world/passes/world_view_setup.h"
-#include "render/world/world_view.h"
+#include "render/city/passes/world_view_setup.h"
+#include "render/city/world_view.h"
 
 namespace camera_modes_test {
 

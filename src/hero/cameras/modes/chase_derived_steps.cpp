@@ -6,7 +6,7 @@
 #include "entity/model/entity_math.h"
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/targets/combat_target_list.h"
-#include "render/ngl/ngl_quad.h"
+#include "render/ngl/textures/ngl_quad.h"
 
 namespace {
 

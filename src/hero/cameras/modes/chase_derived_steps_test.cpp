@@ -7,8 +7,8 @@
 #include "core/base/service_table.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
-#include "render/world/passes/world_view_setup.h"
-#include "render/world/world_view.h"
+#include "render/city/passes/world_view_setup.h"
+#include "render/city/world_view.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/modes/chase_mode.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/local_collision_query.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace {
 

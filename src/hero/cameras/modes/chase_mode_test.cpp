@@ -14,7 +14,7 @@
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/camera_kit.h"
+#include "fixtures/render_data/camera_kit.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/cameras/camera.h"

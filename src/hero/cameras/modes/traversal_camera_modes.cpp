@@ -10,7 +10,7 @@
 #include "hero/cameras/modes/chase_derived_steps.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "render/ngl/ngl_quad.h"
+#include "render/ngl/textures/ngl_quad.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "hero/interface/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"

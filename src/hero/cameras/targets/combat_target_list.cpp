@@ -4,10 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "ai/civilians/action_ai_vehicles.h"
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
-#include "ai/core/info_node.h"
+#include "ai/civilian/car/action_ai_vehicles.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
+#include "ai/framework/actor_core/info_node.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/math/geometry.h"
 #include "entity/actor/actor.h"
@@ -18,8 +18,8 @@
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/collision_filters.h"
-#include "physics/collision/line_info.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 

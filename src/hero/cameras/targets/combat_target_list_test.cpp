@@ -5,11 +5,11 @@
 #include <cmath>
 #include <numbers>
 
-#include "ai/core/ai_core.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "hero/cameras/targets/combat_target_test_support.h"
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/hero_combat_services.h"
+#include "hero/states/combat/hero_combat_services.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {

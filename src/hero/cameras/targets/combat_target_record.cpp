@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/core/ai_core.h"
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "entity/actor/actor.h"
 #include "entity/model/distance_clip_range.h"
 #include "entity/model/entity_base.h"

@@ -6,10 +6,10 @@
 
 #include <thread>
 
-#include "ai/core/ai_framework_nodes.h"
+#include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
-#include "ai/civilians/action_ai_vehicles.h"
+#include "ai/civilian/car/action_ai_vehicles.h"
 #include "entity/model/entity_names.h"
 #include "entity/events/event.h"
 #include "hero/cameras/targets/combat_target_list.h"

@@ -1,0 +1,208 @@
+// The actor's set-up of its core, the locomotion layer and its machine, and
+// the actor's AI hooks.
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/actor_core/info_node.h"
+#include "ai/framework/states/state_machine.h"
+#include "ai/locomotion/flight/flight_layer_inode.h"
+#include "ai/locomotion/loco_inode.h"
+#include "ai/names/module_kinds.h"
+#include "ai/pathfinding/locate/path_location_inode.h"
+#include "ai/civilian/wander/wander_module.h"
+#include "ai/data/core_ai_resource.h"
+#include "ai/data/state_graph.h"
+#include "ai/traffic/brain/ai_vehicle_guard.h"
+#include "ai/traffic/traffic_vehicle_table.h"
+#include "core/debug/debug.h"
+#include "core/locks/recursive_lock_try.h"
+#include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
+#include "resources/mash/mash_info.h"
+
+namespace {
+
+const uint32_t base_locomotion_inode = compute_string_hash("base_locomotion_inode");
+
+}  // namespace
+
+void ai_core::complete_setup() {
+  bind_modules();
+  // Every actor keeps track of its cell: a driver of its own when its
+  // resource brought none (binding made it the core's path location).
+  if (path_location == nullptr) {
+    auto* module = new path_location_inode();
+    module->set_owner(this);
+    created_path_location = 1;
+  }
+  if (resource != nullptr && resource->locomotion.count != 0) {
+    bool named = false;
+    uint32_t name = 0;
+    params.get_hash(&name, base_locomotion_inode, 0, &named);
+    set_locomotion_layer(named ? name : resource->default_locomotion().name);
+  }
+}
+
+bool ai_core::allows_locomotion_graph(machine_id id) const {
+  if (resource == nullptr) return false;
+  for (const ai_resource_id* allowed : resource->locomotion)
+    if (allowed != nullptr && allowed->name == id.name && allowed->type == id.type) return true;
+  return false;
+}
+
+bool ai_core::set_locomotion_layer(uint32_t name) {
+  recursive_lock_guard hold(machine_lock);
+  const uint32_t kind = module_kind_from_name(string_hash(name));
+  info_node* module = get_inode(kind);
+  // Only a class derived from loco_inode is a layer: a plain loco_inode
+  // has no machine to run.
+  if (module == nullptr || !module->derives_from(loco_inode::mash_class_hash)) return false;
+  loco_inode* layer = static_cast<loco_inode*>(module);
+  const machine_id id = layer->get_machine_id();
+  if (!allows_locomotion_graph(id)) return false;
+  if (find_state_graph(id, resource->pack_context) == nullptr) return false;
+  locomotion_layer = layer;
+  // A running machine goes at the next frame and the new layer's follows;
+  // without one the next navigation request makes it.
+  // An uninterruptible layer gets its machine at once.
+  if (locomotion_machine != nullptr)
+    locomotion_request = 1;
+  else if (layer->is_uninterruptible())
+    locomotion_request = 2;
+  layer->make_active();
+  return true;
+}
+
+bool ai_core::stop_locomotion() {
+  if (locomotion_layer == nullptr || locomotion_layer->is_uninterruptible()) return true;
+  // TODO(ai): a moving swift surface (kind 37) or swift flight (kind 40)
+  // layer is told to stop, and that answers true.
+  if (!recursive_lock_try_enter(machine_lock)) return false;
+  bool stopped = true;
+  if (locomotion_machine != nullptr) {
+    locomotion_machine->request_shutdown();
+  } else if (locomotion_request == 2) {
+    locomotion_request = 0;
+    locomotion_result = 2;
+  } else {
+    stopped = false;
+  }
+  recursive_lock_release(machine_lock);
+  return stopped;
+}
+
+bool ai_core::face_point(const vector3d& point, float value) {
+  if (locomotion_layer == nullptr) return false;
+  vector3d offset = point;
+  if (owner != nullptr && owner->world_po != nullptr) {
+    const matrix4x4& po = *owner->world_po;
+    offset = vector3d(point.x - po.m[3][0], point.y - po.m[3][1], point.z - po.m[3][2]);
+  }
+  return face_direction(offset, value);
+}
+
+bool ai_core::face_direction(const vector3d& direction, float rate) {
+  return locomotion_layer != nullptr && locomotion_layer->face_direction(direction, rate);
+}
+
+void ai_core::set_foreground(bool on) {
+  if (resource == nullptr || resource->light == 0) return;
+  if (on)
+    flags |= ai_core_flags::light_exempt;
+  else
+    flags &= ~ai_core_flags::light_exempt;
+}
+
+// ---- the actor's hooks ------------------------------------------------------------------------
+
+void install_actor_ai_services() {
+  actor_ai_services s{};
+  s.create_core = [](void* resource, void* params, actor* owner) -> ai_core* {
+    // The holder's key names the resource the actor found: one of another
+    // type is not a core AI resource, whatever its name.
+    const ::ai_holder* holder = owner != nullptr ? owner->ai_holder : nullptr;
+    if (holder != nullptr && holder->key.type != core_ai_resource_type) {
+      debug_printf("ai_core: the AI holder of 0x%08x names a resource of type %u, not a core AI resource\n",
+                   owner->id, holder->key.type);
+      return nullptr;
+    }
+    return new ai_core(static_cast<core_ai_resource*>(resource), static_cast<const param_list*>(params), owner);
+  };
+  s.setup_core = [](ai_core* core, uint32_t) { core->complete_setup(); };
+  s.create_slim_controllers = [](ai_core* core) { core->slim_setup(); };
+  s.destroy_core = [](ai_core* core) { delete core; };
+  // The holder's parameter steps stay the actor's own (a parameter list's).
+  s.is_alive = [](const ai_core* core) { return core->alive != 0; };
+  s.team = [](const ai_core* core) { return ai_core_get_team(core); };
+  s.is_civilian = [](const ai_core* core) { return core->is_civilian(); };
+  s.push_disable = [](ai_core* core) { core->push_ai_disable(); };
+  s.pop_disable = [](ai_core* core) { core->pop_ai_disable(); };
+  s.flag_word = [](const ai_core* core) { return core->flags; };
+  actor_ai.install(s);
+
+  // What the physical and standing interfaces ask of an actor's AI.
+  physical_ai_services p{};
+  p.ai_core_region_state = [](const entity_base* e) -> uint32_t {
+    auto* owner = const_cast<entity_base*>(e);
+    if (ai_core_of(owner) == nullptr) return 0;
+    return owner->lacks_region() ? 2u : 1u;
+  };
+  p.stop_locomotion = [](entity_base* e) {
+    if (ai_core* core = ai_core_of(e)) core->stop_locomotion();
+  };
+  physical_ai.install(p);
+
+  standing_ai_services st{};
+  st.has_ai_core = [](const entity_base* e) { return ai_core_of(const_cast<entity_base*>(e)) != nullptr; };
+  // TODO(ai): the locomotion's swimming state and the water volumes the
+  // core keeps; until then no AI actor swims and none has a water level.
+  st.swimming_word = [](const entity_base*) { return 0u; };
+  st.water_level = [](const entity_base*) { return -10000.0f; };
+  st.keep_at_water_level = [](const entity_base* e) -> int32_t {
+    if ((e->flags2 & entity_base::flags2_hero) != 0) return 1;
+    const ai_core* core = ai_core_of(const_cast<entity_base*>(e));
+    if (core == nullptr) return 0;
+    return core->params.get_int(string_hash("keep_at_water_level").value, 0, nullptr);
+  };
+  standing_ai.install(st);
+
+  // What the vehicles and the hero's car moves ask of the traffic table.
+  vehicle_traffic_services vt = vehicle_traffic();
+  vt.table_contains = [](uint32_t h) { return traffic_vehicle_table::contains(h); };
+  vt.table_set_claimed = [](uint32_t h, bool on) { traffic_vehicle_table::set_held(h, on); };
+  vt.claim = [](entity_base* e) -> entity_base* {
+    return e != nullptr ? entity_base_from_handle(traffic_vehicle_table::claim(e->handle)) : nullptr;
+  };
+  vehicle_traffic.install(vt);
+
+  // A car's guard that finds a wandering pedestrian tells it which way to
+  // jump: a car dodge posted in its reaction mailbox (the first poster wins).
+  vehicle_guard_services guards{};
+  guards.request_dodge_car = [](info_node* module, uint32_t direction) {
+    if (module != nullptr && module->is_a(ai_wander_inode::mash_class_hash) && direction >= 1 && direction <= 4)
+      static_cast<ai_wander_inode*>(module)->set_reaction(static_cast<uint8_t>(direction));
+  };
+  vehicle_guard_hooks.install(guards);
+
+  // The flying actors' motion compensator moves them by their flight layer.
+  install_flight_mocomp_services();
+}
+
+void remove_actor_ai_services() {
+  remove_flight_mocomp_services();
+  vehicle_guard_hooks.reset();
+  vehicle_traffic.reset(&vehicle_traffic_services::table_contains);
+  vehicle_traffic.reset(&vehicle_traffic_services::table_set_claimed);
+  vehicle_traffic.reset(&vehicle_traffic_services::claim);
+  standing_ai.reset();
+  physical_ai.reset();
+  actor_ai.reset();
+}
+
+// The holder's parameter storage is a parameter list of this area.
+static_assert(sizeof(param_list) == sizeof(ai_holder::params));
+static_assert(alignof(param_list) <= 8 && offsetof(ai_holder, params) % 8 == 0);

@@ -1,0 +1,70 @@
+#include "app/city_links/district_streaming_link.h"
+
+#include <cstdio>
+
+#include "ai/civilian/sidewalk/sidewalk_link.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "hero/cameras/camera.h"
+#include "hero/traversal/swing_anchor_finder.h"
+#include "world/streaming/district_streaming.h"
+#include "world/streaming/region.h"
+#include "world/streaming/stream_suspension.h"
+
+namespace {
+
+bool world_exists() { return g_game != nullptr && g_game->world_object != nullptr; }
+entity* hero() { return world_exists() ? g_game->world_object->hero : nullptr; }
+bool session_ending() { return g_game != nullptr && g_game->session_ending; }
+bool hero_placed() { return g_game != nullptr && g_game->hero_placed; }
+
+bool camera_position(vector3d* out) {
+  camera* c = g_game != nullptr ? g_game->get_current_camera() : nullptr;
+  if (c == nullptr) return false;
+  c->get_abs_position(*out);
+  return true;
+}
+
+bool print_changes = false;
+district_streaming_tally tally;
+
+void district_changed(const region* r, bool loaded) {
+  sidewalk_candidates_mark_dirty();  // the loaded regions' segments changed
+  if (loaded) {
+    ++tally.loads;
+    if (++tally.loaded_now > tally.most_loaded) tally.most_loaded = tally.loaded_now;
+  } else {
+    ++tally.unloads;
+    if (tally.loaded_now > 0) --tally.loaded_now;
+    // The anchor search remembers pieces of collision by address; a
+    // district's pieces go with it.
+    swing_anchor_forget_blockers();
+  }
+  if (!print_changes) return;
+  printf("district %s: %s\n", loaded ? "loaded" : "unloaded", r->name.c_str());
+  fflush(stdout);
+}
+
+}  // namespace
+
+void install_district_streaming_services() {
+  district_streaming_services s = {};
+  s.world_exists = world_exists;
+  s.hero = hero;
+  s.session_ending = session_ending;
+  s.hero_placed = hero_placed;
+  s.camera_position = camera_position;
+  s.district_changed = district_changed;
+  // TODO(app): the world's regions-changed byte, once the world keeps one.
+  district_streaming.install(s);
+  stream_suspension_install();
+}
+
+void remove_district_streaming_services() {
+  stream_suspension_reset();
+  district_streaming.reset();
+}
+
+void district_streaming_print_changes(bool on) { print_changes = on; }
+
+const district_streaming_tally& district_streaming_tally_get() { return tally; }

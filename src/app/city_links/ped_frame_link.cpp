@@ -1,0 +1,41 @@
+#include "app/city_links/ped_frame_link.h"
+
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "hero/cameras/camera.h"
+#include "world/peds/ped_frame.h"
+#include "world/peds/ped_manager.h"
+#include "world/peds/scripted_ped_lists.h"
+
+namespace {
+
+bool current_camera(vector3d* position, vector3d* forward) {
+  camera* c = g_game != nullptr ? g_game->get_current_camera() : nullptr;
+  if (c == nullptr) return false;
+  c->get_abs_position(*position);
+  if (c->world_po != nullptr) *forward = vector3d(c->world_po->m[2][0], c->world_po->m[2][1], c->world_po->m[2][2]);
+  return true;
+}
+
+// A ped a script hands over starts as a plain pooled ped, out of play until
+// the ped frame brings it back at a spawn point.
+void reset_handed_ped(entity_base* ped) { ped_reset(ped); }
+// TODO(entity): the entity operation that gives a conglomerate ped its
+// script value.
+void no_conglomerate_value(entity_base*, float) {}
+// TODO(interfaces): the card interface (type 15) a ped without one is given.
+void no_ped_setup(entity_base*) {}
+
+float time_scale() { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; }
+
+}  // namespace
+
+void install_ped_frame_services() {
+  ped_frame_world.install({current_camera, time_scale});
+  scripted_ped.install({reset_handed_ped, no_conglomerate_value, no_ped_setup});
+}
+
+void remove_ped_frame_services() {
+  ped_frame_world.reset();
+  scripted_ped.reset();
+}

@@ -1,0 +1,39 @@
+#include "app/city_links/vehicle_link.h"
+
+#include "ai/civilian/car/ai_occupant_answers.h"
+#include "ai/pathfinding/entity_orient.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/vehicle_ai.h"
+#include "entity/kinds/vehicle.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/vehicle/vehicle_damage.h"
+
+namespace {
+
+void vehicle_setup(vehicle* v, uint32_t) {
+  // TODO(traffic): the rest of the vehicle's set-up step.
+  vehicle_register_event_handlers(v);
+  // Every drivable vehicle owns a brain, and the traffic frame runs the
+  // frame of every vehicle it lists.
+  vehicle_ai_attach(v);
+  live_vehicle_list_add(v->handle);
+}
+
+}  // namespace
+
+void install_vehicle_services() {
+  vehicle_entity_services vehicles{};
+  vehicles.setup = vehicle_setup;
+  vehicles.teardown = vehicle_ai_detach;
+  vehicle_hooks.install(vehicles);
+  install_vehicle_brain_services();
+  occupant_services seats = ai_occupant_answers();
+  seats.orient_to = entity_orient_to;
+  occupant_hooks.install(seats);
+}
+
+void remove_vehicle_services() {
+  occupant_hooks.reset();
+  remove_vehicle_brain_services();
+  vehicle_hooks.reset();
+}

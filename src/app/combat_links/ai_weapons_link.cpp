@@ -1,0 +1,149 @@
+#include "app/combat_links/ai_weapons_link.h"
+
+#include <cstring>
+
+#include "ai/weapons/ai_weapon_inode.h"
+#include "ai/weapons/ai_weapon_interfaces.h"
+#include "ai/weapons/ai_weapon_services.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "entity/handles/entity_id.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "world/weapons/weapon_interface.h"
+
+namespace {
+
+template <class T>
+T* interface_of(entity_base* e, uint32_t type) {
+  if (e == nullptr || !interface_table_has(e, type)) return nullptr;
+  generic_interface* g = entity_get_interface(e, type);
+  return g != nullptr && g->is_a(T::mash_class_hash) ? static_cast<T*>(g) : nullptr;
+}
+
+weapon_interface* weapon_of(entity_base* e) { return interface_of<weapon_interface>(e, interface_type_weapon); }
+gun_weapon_interface* gun_of(entity_base* e) { return interface_of<gun_weapon_interface>(e, interface_type_gun_weapon); }
+thrown_weapon_interface* thrown_of(entity_base* e) {
+  return interface_of<thrown_weapon_interface>(e, interface_type_thrown_weapon);
+}
+
+// TODO(world): the attachment at the holder's holster and hand points and
+// the weapon's visibility; the switches keep the in-hand bit the AI reads.
+void set_holstered(entity_base* e, bool visible) {
+  if (weapon_interface* w = weapon_of(e)) {
+    w->flags &= ~weapon_flag::in_hand;
+    w->shown = visible ? 1 : 0;
+    w->attached = 1;
+  }
+}
+
+void set_in_hand(entity_base* e, bool visible) {
+  if (weapon_interface* w = weapon_of(e)) {
+    w->flags |= weapon_flag::in_hand;
+    w->shown = visible ? 1 : 0;
+    w->attached = 2;
+  }
+}
+
+ai_weapon_interface_services world_weapons() {
+  ai_weapon_interface_services s{};
+  s.has_weapon = [](entity_base* e) { return weapon_of(e) != nullptr; };
+  s.holder = [](entity_base* e) -> uint32_t {
+    weapon_interface* w = weapon_of(e);
+    return w != nullptr ? w->holder : 0;
+  };
+  s.set_holder = [](entity_base* e, uint32_t h) {
+    if (weapon_interface* w = weapon_of(e)) item_holder_chain_set(w, h);
+  };
+  s.flags = [](entity_base* e, weapon_word word) -> uint32_t {
+    weapon_interface* w = weapon_of(e);
+    if (w == nullptr) return 0;
+    return word == weapon_word::flags ? w->flags : word == weapon_word::weapon_flags ? w->weapon_flags : w->flags2;
+  };
+  s.copy_description = [](entity_base* e, const uint32_t* words) {
+    if (weapon_interface* w = weapon_of(e)) std::memcpy(w->description, words, sizeof(w->description));
+  };
+  s.set_holstered = set_holstered;
+  s.set_in_hand = set_in_hand;
+  s.detach = [](entity_base* e) {
+    if (weapon_interface* w = weapon_of(e)) {
+      w->flags &= ~weapon_flag::in_hand;
+      w->holder = 0;
+      w->attached = 0;
+    }
+  };
+  s.has_gun = [](entity_base* e) { return gun_of(e) != nullptr; };
+  s.muzzle_point = [](entity_base* e, vector3d* out) {
+    if (gun_weapon_interface* g = gun_of(e)) g->get_muzzle_point(*out);
+  };
+  s.set_aim = [](entity_base* e, uint32_t target, const vector3d& point) {
+    if (gun_weapon_interface* g = gun_of(e)) {
+      g->aim_target = target;
+      g->aim_point = point;
+      g->aim_point_set = 1;
+    }
+  };
+  s.rounds = [](entity_base* e) -> int32_t {
+    gun_weapon_interface* g = gun_of(e);
+    return g != nullptr ? g->rounds : 0;
+  };
+  s.clip_size = [](entity_base* e) -> int32_t {
+    gun_weapon_interface* g = gun_of(e);
+    return g != nullptr ? g->clip_size : 0;
+  };
+  s.set_rounds = [](entity_base* e, int32_t n) {
+    if (gun_weapon_interface* g = gun_of(e)) g->rounds = n;
+  };
+  s.fire = [](entity_base* e) {
+    if (gun_weapon_interface* g = gun_of(e)) g->fire();
+  };
+  s.start_aim_beam = [](entity_base* e) {
+    if (gun_weapon_interface* g = gun_of(e)) g->start_aim_beam();
+  };
+  s.stop_aim_beam = [](entity_base* e) {
+    if (gun_weapon_interface* g = gun_of(e)) g->stop_aim_beam();
+  };
+  s.has_thrown = [](entity_base* e) { return thrown_of(e) != nullptr; };
+  s.fire_direction = [](entity_base* e, vector3d* out) {
+    if (thrown_weapon_interface* t = thrown_of(e)) *out = t->local_fire_direction;
+  };
+  s.set_fire_direction = [](entity_base* e, const vector3d& d, bool normalise) {
+    if (thrown_weapon_interface* t = thrown_of(e)) {
+      t->local_fire_direction = d;
+      if (normalise) t->local_fire_direction.normalize();
+    }
+  };
+  s.launch_speed = [](entity_base* e) -> float {
+    thrown_weapon_interface* t = thrown_of(e);
+    return t != nullptr ? t->launch_speed : 0.0f;
+  };
+  s.set_launch_speed = [](entity_base* e, float v) {
+    if (thrown_weapon_interface* t = thrown_of(e)) t->launch_speed = v;
+  };
+  s.launch = [](entity_base* e, uint32_t target, const vector3d& p) {
+    if (thrown_weapon_interface* t = thrown_of(e)) t->launch(target, p);
+  };
+  return s;
+}
+
+}  // namespace
+
+void install_ai_weapons_link() {
+  ai_weapon_world_services s{};
+  s.create_weapon = [](uint32_t template_hash, const uint32_t* id, uint32_t flags) -> entity_base* {
+    if (g_world == nullptr) return nullptr;
+    return world_create_entity_with_id(&g_world->entity_list, template_hash, id, flags);
+  };
+  s.destroy_weapon = [](entity_base* e) {
+    if (g_world != nullptr && e != nullptr) world_destroy_entity(&g_world->entity_list, e);
+  };
+  ai_weapon_world.install(s);
+  ai_weapon_interfaces.install(world_weapons());
+  install_ai_weapon_services();
+}
+
+void remove_ai_weapons_link() {
+  remove_ai_weapon_services();
+  ai_weapon_interfaces.reset();
+  ai_weapon_world.reset();
+}

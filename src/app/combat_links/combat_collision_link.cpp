@@ -1,0 +1,24 @@
+#include "app/combat_links/combat_collision_link.h"
+
+#include "anim/mocomp/combat/combat_line_check.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+
+namespace {
+
+bool check_line(const vector3d* start, const vector3d* end, vector3d* hit, vector3d* normal) {
+  using namespace local_collision;
+  line_info line(*start, *end);
+  if (!line.check_collision(shared_entfilter(shared_entfilter_entity_no_capsules),
+                            shared_static_filter(shared_static_filter_line_segment_test)))
+    return false;
+  *hit = line.hit_position;
+  *normal = line.hit_normal;
+  return true;
+}
+
+}  // namespace
+
+void install_combat_collision_services() { combat_collision.install({check_line}); }
+
+void remove_combat_collision_services() { combat_collision.reset(); }

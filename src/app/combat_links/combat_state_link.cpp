@@ -1,0 +1,195 @@
+#include "app/combat_links/combat_state_link.h"
+
+#include "ai/aiming/aim_util_inode.h"
+#include "ai/combat/attack_hit.h"
+#include "ai/combat/move_camera.h"
+#include "ai/combat/move_start.h"
+#include "ai/combat/strength_test_start.h"
+#include "ai/framework/combat/combat_state.h"
+#include "app/game/game.h"
+#include "app/world_frame/world.h"
+#include "app/world_frame/world_hero.h"
+#include "hero/cameras/camera.h"
+#include "hero/cameras/camera_switch.h"
+#include "hero/cameras/targets/combat_target_list.h"
+#include "hero/challenges/pad_control_ids.h"
+#include "hero/challenges/strength_test_record.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/combat/hero_combat_services.h"
+#include "hero/states/ground/hero_ground_services.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_frame.h"
+#include "interfaces/player/player_interface.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "world/missions/cut_scene_player.h"
+#include "world/missions/quest_manager.h"
+
+namespace {
+
+bool probe_floor_below(entity_base*, const vector3d& from, float depth, vector3d* hit) {
+  // Static geometry only: no entity, the fighter's own body included, can be
+  // the floor the ground test looks for.
+  line_info line(from, vector3d(from.x, from.y - depth, from.z));
+  if (!line.check_collision(local_collision::entfilter_reject_all(), local_collision::static_filter_accept_all()))
+    return false;
+  *hit = line.hit_position;
+  return true;
+}
+
+strength_test_record* record_of(void* test) { return static_cast<strength_test_record*>(test); }
+
+// A move's strength test is one of the hero's challenge records.
+strength_test_services strength_test_hooks() {
+  strength_test_services s{};
+  s.kind_index = [](uint32_t name) { return static_cast<int32_t>(strength_test_kind_from_hash(name)); };
+  s.button_index = [](uint32_t name) { return static_cast<int32_t>(gamepad_button_from_hash(name)); };
+  s.create = []() -> void* { return new strength_test_record(); };
+  s.setup = [](void* test, player_interface* player, const strength_test_setup_args* a) {
+    record_of(test)->configure(player, a->kind, a->max_amount, a->no_press_time_out, a->decrease_modifier,
+                               a->increase_delta, a->decrease_delta, a->use_left_stick, a->left_stick_clockwise,
+                               a->right_stick_clockwise, a->precision, a->left_button, a->right_button,
+                               a->allow_succeed, a->allow_failure);
+    record_of(test)->create_prompts();
+  };
+  s.set_finisher_range = [](void* test, float maximum, float minimum, int32_t button) {
+    record_of(test)->set_finisher_window(maximum, minimum, button);
+  };
+  s.set_random_button = [](void* test, bool on, float interval) { record_of(test)->set_masher_extras(on, interval); };
+  // configure has already started the detector on its owner.
+  s.start = [](void*) {};
+  s.set_oscillator = [](void* test, float amplitude, float rate) {
+    strength_test_record* r = record_of(test);
+    r->wobble_centre = 0.0f;
+    r->wobble_offset = 0.0f;
+    r->wobble_half_range = amplitude;
+    r->wobble_rate = rate;
+  };
+  s.set_value = [](void* test, float value, bool mark) { record_of(test)->set_progress(value, mark); };
+  s.destroy = [](void* test) {
+    record_of(test)->release();
+    delete record_of(test);
+  };
+  s.advance = [](void* test, float dt) { record_of(test)->update(dt); };
+  s.progress = [](void* test) { return record_of(test)->get_progress_ratio(); };
+  s.succeeded = [](void* test) { return record_of(test)->is_success(); };
+  s.failed = [](void* test) { return record_of(test)->is_failure(); };
+  s.has_finisher_range = [](void* test) { return record_of(test)->has_finisher_window(); };
+  s.in_finisher_range = [](void* test) { return record_of(test)->is_in_finisher_window(); };
+  // TODO(hero): the detectors keep no second-input flag yet.
+  s.set_second_input = [](void*, bool) {};
+  s.rising = [](void* test) { return record_of(test)->progressed_this_frame(); };
+  s.response_time = [](void* test) { return record_of(test)->get_last_increase(); };
+  return s;
+}
+
+// The hero's interface, when the entity is the hero.
+quellan_dvx_player_interface* hero_of(entity_base* e) {
+  return e != nullptr ? quellan_dvx_cast(player_interface_of(e)) : nullptr;
+}
+
+// The combat moves' camera requests come from the fighters' AI jobs: they
+// wait in the camera switch's queue for the main thread.
+void queue_animated_camera(bool on, entity_handle focus, float blend_time, entity_handle source, uint32_t member,
+                           bool collide) {
+  queue_camera_request({camera_request::animated, nullptr, on, 0.0f, focus, source, member, blend_time, collide});
+}
+
+void queue_camera_frozen(const void* requester, bool frozen) {
+  queue_camera_request({camera_request::freeze, requester, frozen, 0.0f, 0, 0, 0, 0.0f, false});
+}
+
+void queue_camera_advance(float dt) {
+  queue_camera_request({camera_request::advance, nullptr, false, dt, 0, 0, 0, 0.0f, false});
+}
+
+time_interface* world_time_interface() {
+  generic_interface* t = g_world != nullptr ? world_clock_time_interface(&g_world->clock) : nullptr;
+  return t != nullptr && t->get_type_id() == interface_type_time ? static_cast<time_interface*>(t) : nullptr;
+}
+
+void set_attacker_move_hints(entity_base* hero, const bool* h) {
+  quellan_dvx_player_interface* pi = hero_of(hero);
+  if (pi == nullptr) return;
+  pi->set_cam_focus_on_next_webcast_target(h[0]);
+  pi->set_cam_ignore_sync(h[1]);
+  pi->set_cam_use_hero_only(h[2]);
+  pi->set_cam_use_anchor(h[3]);
+  pi->set_cam_use_midpoint(h[4]);
+  pi->set_cam_hint_6(h[5]);
+  pi->set_cam_hint_7(h[6]);
+}
+
+}  // namespace
+
+void install_combat_state_services() {
+  combat_state_services s{};
+  // A slow-time move holds the stun timers for its length.
+  s.set_global_slowdown = [](bool on) { on ? stun_pause_push() : stun_pause_pop(); };
+  s.strength_test_active = [] { return strength_test_in_progress.load() != 0; };
+  s.set_strength_test_active = &set_strength_test_in_progress;
+  s.probe_floor_below = &probe_floor_below;
+  s.note_combat_move = [](entity_base*) {
+    if (g_quest_manager != nullptr) g_quest_manager->note_combat_move();
+  };
+  s.hero_wants_swing = [](entity_base* e) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && hero_ground().wants_swing(*pi);
+  };
+  s.hero_wants_jump = [](entity_base* e, float dt) {
+    quellan_dvx_player_interface* pi = hero_of(e);
+    return pi != nullptr && hero_ground().wants_jump(*pi, dt);
+  };
+  combat_state_world.install(s);
+  strength_test_world.install(strength_test_hooks());
+
+  combat_camera_services camera{};
+  camera.trigger_threat_ping = [](entity_base* e, int32_t kind) {
+    if (e != nullptr) trigger_threat_ping(e->handle, kind);
+  };
+  combat_camera.install(camera);
+
+  combat_move_camera_services shot{};
+  shot.hero = []() -> entity_base* { return g_world != nullptr ? g_world->hero : nullptr; };
+  shot.current_camera = []() -> entity_base* { return g_game != nullptr ? g_game->current_camera : nullptr; };
+  shot.is_animated_camera_enabled = [] { return animated_camera_requested(g_game); };
+  shot.set_animated_camera_enabled = &queue_animated_camera;
+  shot.set_camera_frozen = &queue_camera_frozen;
+  shot.advance_camera = &queue_camera_advance;
+  shot.world_time_interface = &world_time_interface;
+  shot.set_attacker_move_hints = &set_attacker_move_hints;
+  combat_move_camera.install(shot);
+
+  // TODO(hero): the move-class bytes, first target and recovery time of a
+  // move start once the hero's player interface keeps them.
+  combat_player_services player = answering_nothing<combat_player_services>();
+  player.set_combat_target = [](entity_base* e, entity_handle target) {
+    if (quellan_dvx_player_interface* pi = hero_of(e)) pi->combat_target = target;
+  };
+  combat_player.install(player);
+
+  // The hits of the attack-enabled states feed the hero's meters through his
+  // meter manager (queued off the main thread), and the damage path's dodge
+  // and block questions are the AI's.
+  attack_hit_services hits{};
+  hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_combat().add_to_meter(type, amount); };
+  attack_hit_world.install(hits);
+  install_ai_damage_defence();
+
+  // The look-at module holds its requests while a cut scene plays.
+  aim_util_services look{};
+  look.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
+  aim_util_game.install(look);
+}
+
+void remove_combat_state_services() {
+  aim_util_game.reset();
+  remove_ai_damage_defence();
+  attack_hit_world.reset();
+  combat_player.reset();
+  combat_move_camera.reset();
+  clear_camera_requests();
+  combat_camera.reset();
+  strength_test_world.reset();
+  combat_state_world.reset();
+}

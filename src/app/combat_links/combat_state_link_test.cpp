@@ -1,0 +1,136 @@
+#include "app/combat_links/combat_state_link.h"
+
+#include <gtest/gtest.h>
+
+#include "ai/combat/attack_hit.h"
+#include "ai/combat/move_camera.h"
+#include "hero/cameras/camera_switch.h"
+#include "ai/combat/strength_test_start.h"
+#include "ai/framework/combat/combo_move_data.h"
+#include "core/strings/string_hash.h"
+#include "interfaces/damage/damage_frame.h"
+#include "ai/framework/combat/combat_state.h"
+#include "interfaces/damage/damage_defence.h"
+#include "hero/challenges/strength_test_record.h"
+#include "physics/collision/queries/query_test_support.h"
+#include "world/missions/quest_manager.h"
+
+namespace {
+
+class combat_state_link : public query_test::query_fixture {
+ protected:
+  void TearDown() override {
+    remove_combat_state_services();
+    set_strength_test_in_progress(false);
+    query_fixture::TearDown();
+  }
+};
+
+// Once the app has lent them, the combat states' strength-test flag is the
+// challenges' own and their floor probe finds a roof below through the
+// physics area's line check, and nothing past its depth.
+TEST_F(combat_state_link, TheStrengthTestFlagAndTheFloorProbeReachTheirSystems) {
+  const city_building& b = city->building(city->centre_region(), 0);
+  const vector3d above(b.centre[0], 60, b.centre[2]);
+  vector3d hit(9, 9, 9);
+  EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
+  set_strength_test_in_progress(true);
+  EXPECT_FALSE(combat_state_world().strength_test_active()) << "not lent yet";
+
+  install_combat_state_services();
+  EXPECT_TRUE(combat_state_world().strength_test_active());
+  combat_state_world().set_strength_test_active(false);
+  EXPECT_EQ(strength_test_in_progress.load(), 0);
+  ASSERT_TRUE(combat_state_world().probe_floor_below(nullptr, above, 200.0f, &hit));
+  EXPECT_FLOAT_EQ(hit.y, 2 * b.centre[1]);
+  EXPECT_FALSE(combat_state_world().probe_floor_below(nullptr, above, 60.0f - 2 * b.centre[1] - 1.0f, &hit));
+}
+
+// The damage path's dodge and block questions reach the AI's answers, and
+// the attack hits' meter step the hero's meters, only while lent.
+TEST_F(combat_state_link, TheDamagePathsDefenceQuestionsAndTheHitMeterAreLentToo) {
+  EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
+  install_combat_state_services();
+  EXPECT_EQ(damage_defence().try_dodge, &ai_defence_try_dodge);
+  EXPECT_EQ(damage_defence().try_block, &ai_defence_try_block);
+  EXPECT_NE(attack_hit_world().add_to_hero_meter, nullptr);
+  remove_combat_state_services();
+  EXPECT_NE(damage_defence().try_dodge, &ai_defence_try_dodge);
+  EXPECT_FALSE(damage_defence().try_block(nullptr, nullptr, 1, nullptr, nullptr, 0, 0, 4));
+}
+
+// A started combat move reaches the quest manager once the app lends the
+// note, which sets the flag the quests' next frame takes.
+TEST_F(combat_state_link, AStartedCombatMoveIsNotedByTheQuestManager) {
+  quest_manager quests;
+  quest_manager* was = g_quest_manager;
+  g_quest_manager = &quests;
+  combat_state_world().note_combat_move(nullptr);
+  EXPECT_FALSE(quests.combat_move_noted.load());
+  install_combat_state_services();
+  combat_state_world().note_combat_move(nullptr);
+  EXPECT_TRUE(quests.combat_move_noted.load());
+  g_quest_manager = nullptr;
+  combat_state_world().note_combat_move(nullptr);
+  g_quest_manager = was;
+}
+
+// A move's camera switch made in a fighter's job waits in the camera
+// switch's queue, and counts as made for the next question; taking the
+// services back drops what is still waiting.
+TEST_F(combat_state_link, AMoveCameraSwitchIsQueuedForTheCameraSwitch) {
+  install_combat_state_services();
+  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+  combat_move_camera().set_animated_camera_enabled(true, 0, 0.25f, 0, 0, true);
+  EXPECT_TRUE(combat_move_camera().is_animated_camera_enabled());
+  EXPECT_TRUE(animated_camera_requested(nullptr));
+  remove_combat_state_services();
+  EXPECT_FALSE(animated_camera_requested(nullptr));
+  EXPECT_FALSE(combat_move_camera().is_animated_camera_enabled());
+}
+
+// A move's strength test names its kind and buttons by the challenges' own
+// tables; a slow-time move holds the stun timers.
+TEST_F(combat_state_link, StrengthTestNamesAndTheSlowDownReachTheirSystems) {
+  install_combat_state_services();
+  struct row {
+    const char* type;
+    const char* left;
+    const char* finisher;
+    float kind, left_button, finisher_button;
+  } rows[] = {
+      {"wiggle_stick", "GAMEPAD_R_AXIS_R", "GAMEPAD_D_AXIS_R", 6, 20, 24},
+      {"two_button_alternator", "GAMEPAD_X", "GAMEPAD_SQUARE", 0, 1, 2},
+      {"no_such_kind", "control_null", "no_such_button", 4, 1, 2},
+  };
+  for (const row& r : rows) {
+    combo_move_data move;
+    move.params().set_hash(compute_string_hash("strength_test_type"), compute_string_hash(r.type));
+    move.params().set_hash(compute_string_hash("strength_test_left_button_type"), compute_string_hash(r.left));
+    move.params().set_hash(compute_string_hash("strength_test_finisher_button_type"),
+                           compute_string_hash(r.finisher));
+    float settings[strength_test_setting::count];
+    read_strength_test_settings(&move, settings);
+    EXPECT_EQ(settings[strength_test_setting::kind], r.kind) << r.type;
+    EXPECT_EQ(settings[strength_test_setting::left_button], r.left_button) << r.left;
+    EXPECT_EQ(settings[strength_test_setting::right_button], 3.0f) << "GAMEPAD_CIRCLE";
+    EXPECT_EQ(settings[strength_test_setting::finisher_button], r.finisher_button) << r.finisher;
+  }
+
+  void* test = strength_test_world().create();
+  ASSERT_NE(test, nullptr);
+  strength_test_world().set_finisher_range(test, 0.9f, 0.7f, 2);
+  EXPECT_TRUE(static_cast<strength_test_record*>(test)->has_finisher_window());
+  strength_test_world().destroy(test);
+
+  const int32_t paused = stun_pause_count();
+  combat_state_world().set_global_slowdown(true);
+  combat_state_world().set_global_slowdown(true);
+  EXPECT_EQ(stun_pause_count(), paused + 2);
+  combat_state_world().set_global_slowdown(false);
+  combat_state_world().set_global_slowdown(false);
+  combat_state_world().set_global_slowdown(false);
+  EXPECT_EQ(stun_pause_count(), 0);
+}
+
+}  // namespace

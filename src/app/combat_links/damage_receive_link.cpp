@@ -1,0 +1,77 @@
+#include "app/combat_links/damage_receive_link.h"
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/kinds/vehicle.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/damage/damage_queries.h"
+#include "interfaces/damage/damage_receive.h"
+#include "interfaces/occupant/occupant_interface.h"
+#include "interfaces/vehicle/vehicle_damage.h"
+#include "interfaces/vehicle/vehicle_traffic.h"
+#include "world/peds/summon_manager.h"
+#include "world/weapons/weapon_interface.h"
+
+namespace {
+
+// The lock threshold and the kept copy of a hit only apply while the
+// manager is there to end what an ally summon started.
+bool summon_manager_exists() { return g_summon_manager != nullptr; }
+
+// A weapon names the character holding it; a dropped weapon (or one whose
+// holder is gone) has none.
+entity_base* weapon_holder_of(entity_base* source) {
+  const auto* w = static_cast<const weapon_interface*>(entity_get_interface(source, interface_type_weapon));
+  return w != nullptr && w->holder != 0 ? entity_base_from_handle(w->holder) : nullptr;
+}
+
+void raise_basic_flag(entity_base* victim, uint32_t flag) { ai_set_basic_flag(victim, flag, true); }
+
+// The damage path hands these only entities whose kind says vehicle.
+vehicle* as_vehicle(entity_base* e) { return e != nullptr && e->is_vehicle() ? static_cast<vehicle*>(e) : nullptr; }
+
+uint32_t vehicle_mode(entity_base* v) { return vehicle_traffic().mode(v); }
+
+void vehicle_damage_parts(entity_base* v, const vector3d& point, float amount) {
+  if (vehicle* car = as_vehicle(v)) vehicle_damage_parts_in_radius(car, amount, point);
+}
+
+void vehicle_last_attacker(entity_base* v, uint32_t attacker) {
+  if (vehicle* car = as_vehicle(v)) vehicle_set_last_attacker(car, attacker);
+}
+
+bool occupant_hated_by(entity_base* v, uint32_t team) {
+  const occupant_interface* seats = occupant_interface_of(v);
+  return seats != nullptr && seats->has_hated_occupant(static_cast<int32_t>(team));
+}
+
+}  // namespace
+
+void install_damage_receive_services() {
+  damage_receive_services s{};
+  s.summon_manager_exists = summon_manager_exists;
+  // TODO(world): is_summoned_ally and summon_add_meter, once the summon
+  // manager runs summons (until then no entity is an ally and no meter
+  // runs, as the defaults answer).
+  s.weapon_holder_of = weapon_holder_of;
+  // TODO(ai): combat_modifier and ai_notify_damaged: the AI core has no
+  // combat modifier nor a damage notification yet.
+  s.ai_set_flag = raise_basic_flag;
+  // TODO(weapons): partial_body_hit and apply_hit_reaction: no hit
+  // reactions exist yet.
+  // TODO(world): quest_damage_dealt, quest_game_event and
+  // quest_experience_pools: the quest manager keeps no objectives yet.
+  s.vehicle_mode = vehicle_mode;
+  // TODO(vehicle): vehicle_set_impact: the vehicle keeps no drive or impact
+  // record yet.
+  s.vehicle_damage_parts = vehicle_damage_parts;
+  s.vehicle_set_last_attacker = vehicle_last_attacker;
+  s.occupant_hated_by = occupant_hated_by;
+  damage_receive.install(s);
+}
+
+void remove_damage_receive_services() {
+  damage_receive.reset();
+  damage_victim_list_free();
+}

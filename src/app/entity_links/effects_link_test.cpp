@@ -1,0 +1,79 @@
+#include "app/entity_links/effects_link.h"
+
+#include <gtest/gtest.h>
+
+#include "core/strings/string_hash.h"
+#include "entity/handles/entity_id.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "hero/cameras/camera.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/effects/ise_interface.h"
+#include "world/effects/ise_container.h"
+
+namespace {
+
+uint32_t h(const char* name) { return compute_string_hash(name); }
+
+class EffectsLink : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    install_effects_link();
+    ise_interface_services_install();
+    ise_known_effects_add(h("big_boom"));
+  }
+  void TearDown() override {
+    effects_world_end(nullptr);
+    ise_known_effects_clear();
+    ise_interface_services_remove();
+    remove_effects_link();
+    world_fixture::TearDown();
+  }
+};
+
+// Without the "inviso_nullo" template the world entity is a plain hidden
+// entity, found by its id, with an effect and a sound interface; world
+// effects asked by any entity play in its container.
+TEST_F(EffectsLink, TheWorldEntityCarriesWorldEffects) {
+  effects_world_start(nullptr);
+  entity_base* w = ise_world_entity;
+  ASSERT_NE(w, nullptr);
+  uint32_t id = h("the_world_entity");
+  EXPECT_EQ(find_entity_any_flavor(&id), w);
+  EXPECT_EQ(w->flags & entity_base::flag_visible, 0u);
+  EXPECT_NE(entity_get_interface(w, interface_type_ise), nullptr);
+  EXPECT_NE(entity_get_interface(w, interface_type_sound), nullptr);
+  effects_world_start(nullptr);  // a second start keeps the one entity
+  EXPECT_EQ(ise_world_entity, w);
+
+  entity asker;
+  const uint32_t effect = asker.add_world_ise_effect_at(h("big_boom"), vector4(1, 2, 3, 1), string_hash());
+  ASSERT_NE(effect, 0u);
+  auto* world_effects = static_cast<ise_interface*>(entity_get_interface(w, interface_type_ise));
+  ASSERT_NE(world_effects->container->find(effect), nullptr);
+  EXPECT_EQ(world_effects->container->find(effect)->listener, world_effects->listener);
+
+  effects_world_end(nullptr);
+  EXPECT_EQ(ise_world_entity, nullptr);
+  EXPECT_EQ(find_entity_any_flavor(&id), nullptr);
+}
+
+// The effect system's shakes reach the current camera's effect records
+// when it is a game camera, and are refused (0) for anything else.
+TEST_F(EffectsLink, ShakesGoToAGameCameraAndAreRefusedElsewhere) {
+  game_camera cam(string_hash("shaken"), nullptr);
+  Ise::cam_shake_params params{};
+  params.values[0] = 1.0f;  // strength
+  params.values[1] = 10.0f;  // frequency
+  params.values[2] = 2.0f;  // duration
+  const uint32_t key = ise_game().add_camera_shake(&cam, params);
+  ASSERT_NE(key, 0u);
+  EXPECT_TRUE(ise_game().is_camera_shake_active(&cam, key));
+  ise_game().remove_camera_shake(&cam, key);
+  EXPECT_FALSE(ise_game().is_camera_shake_active(&cam, key));
+  entity plain;
+  EXPECT_EQ(ise_game().add_camera_shake(&plain, params), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "app/entity_links/scene_entity_link.h"
+
+#include "ai/slim/text/slim_text_services.h"
+#include "app/world_frame/world.h"
+#include "entity/actor/actor_services.h"
+#include "entity/conglomerate/conglomerate_clone.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/physical/physical_interface.h"
+#include "resources/handlers/resource_handlers.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "world/streaming/pack_entity_list.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+void* region_of_pack(uint32_t pack_name_hash) {
+  region_table* table = world_region_table();
+  return table != nullptr ? region_table_find(table, pack_name_hash) : nullptr;
+}
+
+// The pack's entity list, which destroys them when the pack unloads.
+void add_to_pack_group(worldly_pack_slot* slot, entity_base* e) {
+  if (slot != nullptr) pack_entity_list_add(slot->get_entity_list(), e);
+}
+
+world_entity_list* world_entities() { return g_world != nullptr ? &g_world->entity_list : nullptr; }
+
+void destroy_entity(entity_base* e) {
+  if (world_entity_list* list = world_entities()) {
+    world_destroy_entity(list, e);
+    return;
+  }
+  if (e->flags2 & entity_base::flags2_constructed)
+    delete e;
+  else
+    e->release_members();
+}
+
+}  // namespace
+
+void install_scene_entity_services() {
+  resource_handler_services handlers = {};
+  scene_entity_container_fill_services(handlers);
+  slim_text_fill_resource_services(handlers);
+  handlers.region_of_pack = region_of_pack;
+  resource_handler.install(handlers);
+
+  scene_entity_world_services world = {};
+  world.add_to_pack_group = add_to_pack_group;
+  world.destroy_entity = destroy_entity;
+  world.world_entities = world_entities;
+  world.set_physical_interface_flag = physical_interface_set_owner_flag;
+  // TODO(world): the mission manager's current act.
+  scene_entity_world.install(world);
+
+  actor_kinds.install(conglomerate_actor_kind_services());
+}
+
+void remove_scene_entity_services() {
+  actor_kinds.reset();
+  scene_entity_world.reset();
+  resource_handler.reset();
+}

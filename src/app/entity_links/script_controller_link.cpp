@@ -1,0 +1,39 @@
+#include "app/entity_links/script_controller_link.h"
+
+#include <new>
+
+#include "hero/cameras/game_axis.h"
+#include "hero/player_interface/game_control.h"
+#include "script/script_controller.h"
+
+namespace {
+
+static_assert(sizeof(script_controller_control) == sizeof(game_control));
+static_assert(alignof(script_controller_control) >= alignof(game_control));
+
+void construct_control(script_controller_control* bytes) {
+  game_control* control = new (bytes) game_control;
+  control->clear();
+}
+
+void destroy_control(script_controller_control* bytes) { std::launder(reinterpret_cast<game_control*>(bytes))->~game_control(); }
+
+static_assert(sizeof(script_controller_axis) == sizeof(game_axis));
+static_assert(alignof(script_controller_axis) >= alignof(game_axis));
+
+void construct_axis(script_controller_axis* bytes) { new (bytes) game_axis; }
+
+void destroy_axis(script_controller_axis* bytes) { std::launder(reinterpret_cast<game_axis*>(bytes))->~game_axis(); }
+
+}  // namespace
+
+void install_script_controller_input() {
+  script_controller_input_services s{};
+  s.construct_control = &construct_control;
+  s.destroy_control = &destroy_control;
+  s.construct_axis = &construct_axis;
+  s.destroy_axis = &destroy_axis;
+  script_controller_input.install(s);
+}
+
+void remove_script_controller_input() { script_controller_input.reset(); }

@@ -1,0 +1,31 @@
+#include "app/entity_links/world_interface_link.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "render/city/world_render_update.h"
+
+namespace {
+
+// With the app's managers installed, the world frame's interface step works
+// off four queued line checks a frame.
+TEST(world_interface_link, TheInterfaceStepWorksOffFourLineChecks) {
+  std::vector<std::unique_ptr<line_info>> lines;
+  for (int i = 0; i < 6; ++i) {
+    lines.push_back(std::make_unique<line_info>(vector3d(0, 0, float(i)), vector3d(1, 0, float(i))));
+    lines.back()->queue_check(local_collision::entfilter_reject_all(), local_collision::static_filter_reject_all());
+  }
+  install_world_interface_managers();
+  world_interface_frame_step(1.0f / 60);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[i]->has_result, i < 4 ? 1 : 0) << i;
+  world_interface_frame_step(1.0f / 60);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[i]->has_result, 1) << i;
+  EXPECT_EQ(lines[5]->entity_filter, local_collision::entfilter_reject_all()) << "the filters it was queued with";
+  remove_world_interface_managers();
+}
+
+}  // namespace

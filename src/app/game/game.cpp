@@ -1,0 +1,604 @@
+#include "app/game/game.h"
+#include "app/entity_links/effects_link.h"
+
+#include <cstring>
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/targets/ai_simple_target.h"
+#include "ai/traffic/depot/vehicle_model_depot.h"
+#include "ai/traffic/traffic.h"
+#include "audio/game_sound.h"
+#include "common/call_log.h"
+#include "app/hero_links/camera_game_link.h"
+#include "app/hero_links/hero_frame_link.h"
+#include "app/city_links/polytube_link.h"
+#include "app/city_links/vehicle_link.h"
+#include "app/entity_links/variant_link.h"
+#include "app/entity_links/entity_draw_link.h"
+#include "anim/als/als_event_raise.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/controller/animation_controller.h"
+#include "app/entity_links/world_interface_link.h"
+#include "app/entity_links/scene_entity_link.h"
+#include "app/game/game_data.h"
+#include "app/game/game_flow.h"
+#include "app/wide_text.h"
+#include "app/game/game_packs.h"
+#include "app/game/game_render.h"
+#include "app/entity_links/fakir_link.h"
+#include "app/city_links/district_streaming_link.h"
+#include "app/city_links/ped_frame_link.h"
+#include "app/city_links/road_network_link.h"
+#include "app/pending_services.h"
+#include "world/streaming/region.h"
+#include "app/world_frame/world.h"
+#include "app/world_frame/world_hero.h"
+#include "app/combat_links/damage_frame_link.h"
+#include "app/hero_links/reward_link.h"
+#include "app/city_links/orbiter_link.h"
+#include "core/base/process_flags.h"
+#include "core/base/stub_log.h"
+#include "core/math/matrix4x4.h"
+#include "core/saves/storage.h"
+#include "core/services/message_box_manager.h"
+#include "core/services/online.h"
+#include "core/services/profile.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_world_services.h"
+#include "entity/kinds/fakir.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "world/missions/cut_scene_player.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_frame_steps.h"
+#include "hero/player_interface/player_interface_steps.h"
+#include "hero/progression/progression_messages.h"
+#include "hero/cameras/camera.h"
+#include "hero/cameras/camera_game_services.h"
+#include "hero/cameras/modes/camera_mode_services.h"
+#include "hero/cameras/camera_switch.h"
+#include "interfaces/default_controls.h"
+#include "hwospc/input/input_mgr.h"
+#include "hwospc/input/rumble_request_table.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision_frame.h"
+#include "render/postprocess/post_process_resources.h"
+#include "render/city/render_data/camera_render_data.h"
+#include "render/city/render_setup.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_pack_slot.h"
+#include "resources/text/localized_string_table.h"
+#include "natives/actors/ai_natives.h"
+#include "natives/player/camera_natives.h"
+#include "natives/missions/game_natives.h"
+#include "natives/player/time_dilation_natives.h"
+#include "natives/missions/script_control_watchers.h"
+#include "natives/missions/script_controller_natives.h"
+#include "script/hooks/script_vm_hooks.h"
+#include "script/script_controller.h"
+#include "script/script_manager.h"
+#include "script/vm/script_library.h"
+#include "ui/front_end.h"
+#include "world/objects/advertising_client.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/achievement_tracker.h"
+#include "world/peds/fake_peds.h"
+#include "world/peds/ped_frame.h"
+#include "world/missions/quest_manager.h"
+#include "world/peds/region_spawn_manager.h"
+#include "world/peds/summon_manager.h"
+#include "world/peds/upgrade_manager.h"
+
+game* g_game = nullptr;
+int32_t game_exit_code = 0;
+
+float frame_time_ring[frame_time_ring_size] = {0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f,
+                                                0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f, 0.033f};
+int32_t frame_time_ring_index = 0;
+
+mString world_name_buffer;
+
+namespace {
+
+// The world the game starts with when the front end has chosen none.
+const char* const default_world_name = "rovuvura";
+
+// What the entity model asks of the game world.
+bool world_exists() { return g_world != nullptr; }
+uint32_t world_frame_number() { return g_world != nullptr ? g_world->clock.frame_count : 0; }
+bool pack_building_mode() { return pack_mode; }
+
+// The resource type of entity templates ("entity", ".ENT").
+constexpr uint32_t entity_template_type = 92;
+
+// The template of that name in the current context's pack or its
+// fall-backs. The creation unmashes the whole image, so the entry's raw
+// bytes (header included) go back, not the object inside them, with the
+// slot whose pack holds them: the clone resolves its resources there.
+bool find_entity_template(uint32_t name_hash, uint8_t** image, uint32_t* size, void** pack_slot) {
+  recursive_lock_guard guard(&resource_system_lock);
+  resource_pack_slot* top = resource_context_current();
+  pack_directory* d = top != nullptr ? top->directory : nullptr;
+  resource_entry* entry = nullptr;
+  resource_pack_slot* where = nullptr;
+  if (d == nullptr || !d->find_entry(resource_key(name_hash, entity_template_type), nullptr, &where, &entry) ||
+      entry->data == nullptr)
+    return false;
+  *image = entry->data;
+  *size = entry->size;
+  *pack_slot = where;
+  return true;
+}
+
+void push_template_context(void* pack_slot) { resource_context_push(static_cast<resource_pack_slot*>(pack_slot)); }
+void pop_template_context() { resource_context_pop(); }
+
+void install_entity_world_services() {
+  entity_world_services services = {};
+  services.world_exists = world_exists;
+  services.frame_number = world_frame_number;
+  services.pack_building_mode = pack_building_mode;
+  services.find_entity_template = find_entity_template;
+  services.resource_context_push = push_template_context;
+  services.resource_context_pop = pop_template_context;
+  services.dynamic_collision_insert = entity_grid_file_hook;  // the queries' entity grid
+  services.dynamic_collision_remove = entity_grid_unfile_hook;
+  entity_world.install(services);
+  // A fakir's view tests and its nearness to the game's current camera.
+  install_fakir_view_services();
+  // Animation events are held back while a cut scene plays.
+  als_event_services anim_events = {};
+  anim_events.cut_scene_playing = [] { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); };
+  als_events.install(anim_events);
+}
+
+// The hero's player interface, or null (no world, no hero, no interface).
+generic_interface* hero_player_interface(world* w) {
+  if (w == nullptr || w->hero == nullptr) return nullptr;
+  return entity_get_interface(w->hero, interface_type_player);
+}
+
+// The save storage the game asks for: four slots of at most 20000 bytes.
+constexpr uint32_t save_slot_count = 4;
+constexpr uint32_t max_save_payload = 20000;
+
+// The message boxes' texts start at this position of the game's text table.
+constexpr int32_t first_message_box_text = 601;
+
+// The natives' view of the world clock; a game without a world has no
+// dilation (rate and dilation 1, setting changes nothing).
+void install_natives_clock() {
+  natives_clock_services s{};
+  s.dilated_rate = [] { return g_world != nullptr ? g_world->clock.global_time_scale() : 1.0f; };
+  s.global_dilation = [] { return g_world != nullptr ? g_world->clock.dilation : 1.0f; };
+  s.set_global_time_dilation = [](float value) {
+    if (g_world != nullptr) set_global_time_dilation(&g_world->clock, value);
+  };
+  natives_clock.install(s);
+  natives_camera_services cameras{};
+  cameras.current_camera = [] { return g_game != nullptr ? g_game->get_current_camera() : nullptr; };
+  natives_camera.install(cameras);
+  natives_ai_services ai{};
+  ai.hero_core = [] { return g_world != nullptr ? ai_core_of(g_world->hero) : nullptr; };
+  natives_ai.install(ai);
+  // The script controller rests while the zoom map covers the world and
+  // while the game is paused other than by a time dilation.
+  script_controller_gate_services gate{};
+  gate.zoom_map_up = [] { return ui_zoom_map_is_open(); };
+  gate.game_paused = [] { return g_game != nullptr && g_game->paused; };
+  gate.paused_by_dilation = [] { return g_game != nullptr && g_game->paused_by_dilation; };
+  script_controller_gate.install(gate);
+  // The process-wide hero target names the hero of the moment it is made.
+  ai_set_hero_handle_source([]() -> uint32_t {
+    return g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0;
+  });
+}
+
+void remove_natives_clock() {
+  script_controller_gate.reset();
+  natives_ai.reset();
+  natives_camera.reset();
+  natives_clock.reset();
+}
+
+}  // namespace
+
+std::vector<soap::message_box_definition> message_box_definitions(const localized_string_table* strings) {
+  std::vector<soap::message_box_definition> definitions(soap::message_box_count);
+  int32_t index = first_message_box_text;
+  auto next = [&]() {
+    const char* text = strings != nullptr ? strings->get_string_by_index(index) : "";
+    ++index;
+    return text;
+  };
+  for (size_t k = 0; k < definitions.size(); ++k) {
+    soap::message_box_definition& d = definitions[k];
+    memset(&d, 0, sizeof(d));
+    copy_text(d.title, next());
+    copy_text(d.text, next());
+    copy_text(d.buttons[0], next());
+    if (k != 6) copy_text(d.buttons[1], next());
+  }
+  return definitions;
+}
+
+game::game()
+    : name("m0_arena"),
+      hero_character("ch_quellan"),
+      load_phase(0),
+      load_wait_mode(false),
+      quit_requested(false),
+      restart_requested(false),
+      world_running(false),
+      frame_step_once(false),
+      frame_step_mode(false),
+      paused(false),
+      paused_by_dilation(false),
+      session_ending(false),
+      world_frozen(false),
+      hero_freeze_count(0),
+      world_object(nullptr),
+      station_entity(nullptr),
+      current_camera(nullptr),
+      chase_camera(nullptr),
+      animated_camera_suppressed(false),
+      debug_messages(nullptr),
+      play_time(0.0f),
+      strings(nullptr),
+      station_last_position(0.0f, 0.0f, 0.0f),
+      frame_count(0),
+      last_tick_seconds(0.0f),
+      present_seconds(0.0f),
+      spare_timing_seconds(0.0f),
+      last_frame_dt(0.0f),
+      storage(nullptr),
+      hero_placed(false),
+      start_at_hero_start(false),
+      saved_hero_position(0.0f, 0.0f, 0.0f),
+      level(nullptr),
+      level_data(nullptr),
+      session_floats{0.0f, 0.0f, 0.0f},
+      session_bytes{false, false} {
+  platform::call_log_record("engine", "game::game");
+  game_exit_code = 0;
+  world_name_buffer = default_world_name;
+  flow_stack.clear();
+  collision_statics_reset();
+  script_manager_create();
+  install_script_vm_hooks();
+  // Before any session registers the library, so its slots are made with
+  // these bodies from the first session on.
+  install_game_natives();
+  install_natives_clock();
+  script_controller_create();
+  entity_statics_reset();
+  world_object = new world();
+  g_world = world_object;
+  install_entity_world_services();
+  game_packs_install_services();
+  storage = new game_data();
+  // TODO(ui): the front end's opening screen binds the pad once it has
+  // finished (analog flags, front-end set cleared, pad set bound); until the
+  // front end exists the game binds the pad set here, so play has a pad.
+  set_default_control_bindings();
+  game_flow_reset_process_state();
+  game_flow_push(this, "main");
+  game_flow_push(this, "start");
+  render_statics_reset();
+}
+
+game::~game() {
+  platform::call_log_record("engine", "game::~game");
+  if (!pack_mode) {
+    end_session();
+    player_interface_statics_release();
+  }
+  tree_layer_end_session();
+  fe_manager_shutdown();
+  // A game that goes before any world load still holds the boot load's
+  // context and locks.
+  boot_load_context_leave();
+  pack_partition_empty(1);
+  pack_partition_empty(2);
+  pack_partition_empty(0);
+  // TODO(world): the pool of region scratch allocators.
+  delete world_object;
+  world_object = nullptr;
+  g_world = nullptr;
+  if (!pack_mode) player_interface_statics_release();
+  entity_world.reset();
+  fakir_view.reset();
+  als_events.reset();
+  game_packs_remove_services();
+  remove_natives_clock();
+  remove_game_native_hooks();
+  remove_script_vm_hooks();
+  delete storage;
+  storage = nullptr;
+  flow_stack.clear();
+  script_controller_destroy();
+}
+
+// ---- the game frame ----
+
+void game::frame_advance(float dt) {
+  last_frame_dt = dt;
+  // A change of mission is under way: the population and the upgrades wait
+  // for it, unless a save holds the change back.
+  bool mission_changing = g_mission_manager != nullptr && g_mission_manager->is_between_missions() &&
+                          g_mission_manager->pending_transition != 0 && !storage_request_is_pending(storage);
+  ++frame_count;
+
+  frame_time_ring[frame_time_ring_index] = dt;
+  frame_time_ring_index = (frame_time_ring_index + 1) % frame_time_ring_size;
+  // Summed afresh every frame in ring order, so no error accumulates.
+  float sum = 0.0f;
+  for (float t : frame_time_ring) sum += t;
+  float smooth_dt = static_cast<float>(static_cast<double>(sum) / 15.0);
+
+  if (g_region_spawn_manager != nullptr && world_running && !mission_changing) {
+    g_region_spawn_manager->frame_advance(smooth_dt);
+  }
+  frame_step(smooth_dt);
+  if (!mission_changing && g_upgrade_manager != nullptr) g_upgrade_manager->frame(dt);
+  if (world_running) play_time = static_cast<float>(static_cast<double>(play_time) + dt);
+}
+
+void game::frame_step(float dt) {
+  camera_switched_this_frame = false;
+  if (g_input_mgr != nullptr) g_input_mgr->update_devices();
+  render_data_set_update_mode(is_scene_anim_active() ? render_data_caller_world_frame : render_data_caller_game_frame);
+  if (current_camera != nullptr) camera_render_data_update(render_data_caller_game_frame, current_camera);
+  script_control_watchers_frame(dt);
+  stream_act_sound_banks(dt);
+  game_sound_wait_job(dt);
+  game_sound_submit_job();
+  if (g_input_mgr != nullptr) g_input_mgr->update_feedback(dt);
+  if (g_mission_manager != nullptr) g_mission_manager->frame(dt);
+  if (g_quest_manager != nullptr) g_quest_manager->frame(dt);
+  // The end of the quest frame's availability refresh moves the progression
+  // messages on. TODO(world): from inside the refresh once it is built.
+  if (g_progression_message_tracker != nullptr) g_progression_message_tracker->advance();
+  game_flow_frame_advance(this, &dt);
+  if (!camera_switched_this_frame) {
+    frame_trace("switch_camera", dt);
+    switch_camera(this, g_input_mgr, &dt);
+  }
+  advertising_frame_step();
+}
+
+void game::render() { game_render(this); }
+
+// ---- boot packs ----
+
+void game::on_boot_packs_loaded() {
+  stub_call("game::on_boot_packs_loaded");
+  register_message_boxes(message_box_definitions(strings));
+  soap::profile::get()->set_user(1, false);
+  soap::storage::get()->init(save_slot_count, 10, max_save_payload);
+  if (storage != nullptr) storage->name_storage_slots(strings);
+  soap::online::get()->init();
+  soap::online_define_game_settings(*soap::online::get());
+  // TODO(world): the content extension manager.
+  if (achievement_tracker* tracker = achievement_tracker::get()) tracker->start();
+  fe_manager_start();
+  fe_manager_create_front_end();
+  if (!pack_mode) player_interface_statics_setup();
+  // TODO(world): the terrain-type table; TODO(entity): the debug message
+  // output.
+  if (g_summon_manager != nullptr) g_summon_manager->start();
+  // TODO(ui): the user interface's start steps.
+  render_manager_lookup();
+}
+
+// ---- the end of a session ----
+
+void game::end_session() {
+  // Built when the session started, whether or not play was reached.
+  post_process_release();
+  // A session that ended in its world load (a start district that never
+  // loaded, a quit) made its districts, roads and traffic all the same.
+  if (!world_running && !world_session_started) {
+    sound_end_session();
+    return;
+  }
+  session_ending = true;
+  hero_reflex_statistics_end();
+  if (g_summon_manager != nullptr) g_summon_manager->clear();
+  script_controllers_release();
+  if (world_object != nullptr && world_object->regions != nullptr) {
+    world_object->regions->flush_and_release_streaming();
+  }
+  // The impostors walk the session's road network: they go before it does.
+  fake_peds_free();
+  road_graph_end_session();
+  traffic_end_session();
+  vehicle_model_depot_session_end();
+  material_anim_params_clear();
+  if (world_object != nullptr) world_object->director.reset_cameras();
+  level_context_leave_and_empty();
+  world_running = false;
+  world_started = false;
+  sound_end_session();
+  if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->clear();
+  while (hero_freeze_count > 0) {
+    --hero_freeze_count;
+    if (hero_freeze_count == 0 && world_object != nullptr && world_object->hero != nullptr) {
+      hero_apply_freeze(world_object->hero, false);
+    }
+  }
+  // The chase camera and the hero go before the world does.
+  world_remove_hero(world_object, false);
+  entity_registries_clear();
+  tree_layer_end_session();
+  delete world_object;
+  world_object = nullptr;
+  g_world = nullptr;
+  if (g_script_manager != nullptr) g_script_manager->end_session();
+  // The natives and the string and array table go with the session's scripts.
+  destroy_script_library();
+  entity_search_statics_reset();
+  station_entity = nullptr;
+  current_camera = nullptr;
+  chase_camera = nullptr;
+  script_debugger_link_delete();
+  // TODO(core): the session's named-object registry (two maps whose values
+  // are deleted).
+  world_running = false;
+  world_session_started = false;
+  if (g_input_mgr != nullptr) g_input_mgr->scene_anim_active = false;
+  world_object = new world();
+  g_world = world_object;
+  material_animators_reset();
+  fake_ped_textures_reset();
+  collision_debug_draw_reset();
+  session_ending = false;
+}
+
+// ---- pause ----
+
+void game::pause() {
+  if (paused) {
+    unpause();
+    return;
+  }
+  sound_post_event("PAUSE_GAME");
+  game_flow_push(this, "pause");
+  paused = true;
+  if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->suspend();
+  raise_event(compute_string_hash("GAME_PAUSED"), 0);
+}
+
+void game::unpause() {
+  if (!paused) return;
+  sound_post_event("UNPAUSE_GAME");
+  if (game_flow_current_state(this) == flow_state_pause) game_flow_advance(this);
+  if (g_input_mgr != nullptr && g_input_mgr->rumble != nullptr) g_input_mgr->rumble->resume();
+  paused = false;
+  paused_by_dilation = false;
+  last_frame_dt = 0.0f;
+  raise_event(compute_string_hash("GAME_UNPAUSED"), 0);
+}
+
+void game::pause_for_dilation() {
+  if (!paused) pause();
+  paused_by_dilation = true;
+}
+
+void set_global_time_dilation(world_clock* clock, float value) {
+  // TODO(audio): the clock's request to the sound layer.
+  clock->sound_slowdown = 1.0f - value;
+  if (value <= 0.001f) {
+    clock->dilation = 0.001f;
+    if (g_game != nullptr) g_game->pause_for_dilation();
+    return;
+  }
+  if (g_game != nullptr && g_game->paused_by_dilation) g_game->unpause();
+  clock->dilation = value;
+}
+
+// ---- the hero ----
+
+void game::teleport_hero(world* w, const vector3d& position, bool move_camera, bool keep_regions) {
+  // A world without a hero has nobody to move.
+  if (w == nullptr || w->hero == nullptr) return;
+  entity* hero = w->hero;
+  if (keep_regions) {
+    // TODO(resources): visit and keep the regions around the position.
+    stub_call("region_table::keep_regions_around");
+  }
+  generic_interface* player = entity_get_interface(hero, interface_type_player);
+  if (player != nullptr) player_interface_reset_motion_aids(player, 0, 0);
+  // TODO(entity): stop biped physics while the physical interface drives it
+  // (flag 0x80000).
+  ai_core* hero_ai = ai_core_of(hero);
+  if (hero_ai != nullptr) {
+    hero_ai->stop_locomotion();
+    hero_ai->push_ai_disable();
+  }
+
+  matrix4x4 placement;
+  matrix4x4_copy(placement, *hero->world_po);
+  vector3d old_position(placement.m[3][0], placement.m[3][1], placement.m[3][2]);
+  placement.m[3][0] = position.x;
+  placement.m[3][1] = position.y;
+  placement.m[3][2] = position.z;
+  vector3d offset(position.x - old_position.x, position.y - old_position.y, position.z - old_position.z);
+  // TODO(entity): clear the standing interface's parent and standing.
+  if (hero->parent != nullptr) {
+    matrix4x4 parent_inverse;
+    matrix4x4_orthonormal_inverse(parent_inverse, *hero->parent->world_po);
+    matrix4x4 relative;
+    matrix4x4_multiply(relative, placement, parent_inverse);
+    placement = relative;
+  }
+  hero->set_rel_po(placement);
+  // TODO(entity): the sector, the placement-changed notice and the
+  // velocity cancelled through the physical interface.
+  if (player != nullptr) player_interface_reset_after_teleport(player);
+
+  camera* view = w->camera_object;
+  if (view != nullptr) {
+    if (move_camera && view->local_po != nullptr) {
+      const matrix4x4& rel = *view->local_po;
+      view->set_rel_position(vector3d(rel.m[3][0] + offset.x, rel.m[3][1] + offset.y, rel.m[3][2] + offset.z));
+    } else if (!move_camera) {
+      // 2 units above and 2 behind the hero, in the hero's new frame.
+      const matrix4x4& frame = *hero->world_po;
+      vector3d up(frame.m[1][0], frame.m[1][1], frame.m[1][2]);
+      vector3d forward(frame.m[2][0], frame.m[2][1], frame.m[2][2]);
+      up.normalize();
+      forward.normalize();
+      view->set_abs_position(vector3d(frame.m[3][0] + 2.0f * up.x - 2.0f * forward.x,
+                                      frame.m[3][1] + 2.0f * up.y - 2.0f * forward.y,
+                                      frame.m[3][2] + 2.0f * up.z - 2.0f * forward.z));
+    }
+    view->raise_dirty(1);
+  }
+  // TODO(entity): restart biped physics.
+  if (hero_ai != nullptr) hero_ai->pop_ai_disable();
+}
+
+void game::set_hero_controls_enabled(bool enabled) {
+  generic_interface* player = hero_player_interface(world_object);
+  if (player != nullptr) player_interface_set_controls_enabled(player, enabled);
+}
+
+// ---- the interface ----
+
+void game::ui_frame_advance(float dt) {
+  ui_front_end_update(dt);
+  fe_manager_countdown -= dt;
+  fe_manager_frame(dt);
+}
+
+void game::frontend_frame_advance(float dt) {
+  front_end_frame(dt, load_phase);
+  platform_services_frame(storage, true);
+}
+
+void game::on_device_lost() {
+  // TODO(world), TODO(physics), TODO(ui): the fake-ped textures, the
+  // collision debug drawing and the movie manager release their device
+  // resources.
+}
+
+void game::on_device_reset() {
+  // TODO(world), TODO(physics), TODO(ui): the same three rebuild them.
+}
+
+void game::set_default_control_analog() { ::set_default_control_analog(); }
+
+void game::restore_default_controls() {
+  if (g_input_mgr == nullptr) return;
+  for (int slot = 0; slot < input_mgr::slot_count; ++slot) g_input_mgr->clear_control(slot);
+  set_default_control_bindings();
+}
+
+camera* game::get_camera(world* w) { return w != nullptr ? w->camera_object : nullptr; }
+
+bool game::is_load_wait_mode() { return g_game != nullptr && g_game->load_wait_mode; }
+
+bool is_scene_anim_active() { return g_input_mgr != nullptr && g_input_mgr->scene_anim_active; }

@@ -1,0 +1,610 @@
+#include "app/game/game_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai/slim/runtime/slim_machine.h"
+#include "ai/slim/runtime/slim_manager.h"
+#include "ai/slim/slim_machines.h"
+#include "ai/slim/text/symbol_table.h"
+#include "app/game/game_packs.h"
+#include "app/game/game_data.h"
+#include "app/game/game_test_support.h"
+#include "app/pending_services.h"
+#include "core/files/nfl.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/heap.h"
+#include "core/saves/storage.h"
+#include "core/services/profile.h"
+#include "fixtures/pack_reading.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/game_data/lang_writer.h"
+#include "resources/text/localized_string_table.h"
+#include "core/options/development_option.h"
+#include "fixtures/support/data_root.h"
+#include "fixtures/support/debug_capture.h"
+#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/district_info_writer.h"
+#include "fixtures/entities/hero_template_writer.h"
+#include "fixtures/game_data/level_descriptor_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "resources/packs/pack_format.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_system.h"
+#include "ui/movie_manager.h"
+#include "world/missions/mission_manager.h"
+#include "world/missions/achievement_tracker.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+// A data folder with the "game" pack, and an app over it.
+class GameFlow : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1}, 0x10000));
+    root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+    pack_writer game_pack;
+    game_pack.add("readme.TXT", 3, text_resource_image("flow test"));
+    root.add_pack("game", game_pack.build());
+    ASSERT_TRUE(root.write_toc());
+    root.make_current();
+    // The packs are read through the job queue and the file library, as
+    // the shell starts them.
+    ASSERT_TRUE(reading.start());
+    app_fixture::SetUp();
+    g = g_game;
+  }
+  void TearDown() override {
+    set_option_flag("RESTART_SKIP_THE_TITLE", false);
+    app_fixture::TearDown();
+    resource_system_stop();
+    reading.stop();
+  }
+  // The stack holds one flow, positioned at its state.
+  void enter(const char* flow, int32_t state) {
+    g->flow_stack.clear();
+    game_flow_push(g, flow);
+    game_flow_entry& top = g->flow_stack.back();
+    while (top.index < top.count && top.states[top.index] != state) ++top.index;
+    ASSERT_EQ(game_flow_current_state(g), state);
+  }
+  void run(float dt = 0.05f) { game_flow_frame_advance(g, &dt); }
+  std::string top_flow() const { return g->flow_stack.empty() ? "" : g->flow_stack.back().name; }
+
+ public:
+  data_root root;
+  game* g = nullptr;
+  pack_reading reading;
+};
+
+TEST_F(GameFlow, TheBuiltInFlowsListTheirStatesInOrder) {
+  struct {
+    const char* name;
+    std::vector<int32_t> states;
+  } flows[] = {
+      {"start", {1, 2, 3, 4, 5, 20}},   {"main", {8, 9, 10, 11, 20}},         {"pause", {12, 20}},
+      {"movie", {18, 20}},              {"hires_screenshot", {13, 14, 20}}, {"lores_screenshot", {15, 16, 17, 20}},
+  };
+  for (const auto& f : flows) {
+    const game_flow_definition* d = game_flow_find(f.name);
+    ASSERT_NE(d, nullptr) << f.name;
+    EXPECT_EQ(std::vector<int32_t>(d->states, d->states + d->count), f.states) << f.name;
+  }
+  EXPECT_EQ(game_flow_find("credits"), nullptr);
+  // A new game runs "start" over "main".
+  ASSERT_EQ(g->flow_stack.size(), 2u);
+  EXPECT_STREQ(g->flow_stack[0].name, "main");
+  EXPECT_STREQ(g->flow_stack[1].name, "start");
+  EXPECT_EQ(game_flow_current_state(g), flow_state_global_load);
+}
+
+// The behaviour texts of the "game" pack are parsed while it loads, into a
+// table made before the pack is asked for and gone once the load is over.
+TEST_F(GameFlow, TheBehaviourSymbolTableLivesForTheGamePackLoad) {
+  static bool table_inside = false;
+  table_inside = false;
+  EXPECT_EQ(symbol_table::current(), nullptr);
+  game_load_game_pack([](resource_pack_slot*) { table_inside = symbol_table::current() != nullptr; });
+  EXPECT_TRUE(table_inside);
+  symbol_table::destroy();
+  run();
+  EXPECT_EQ(game_flow_current_state(g), 2);
+  EXPECT_EQ(symbol_table::current(), nullptr);
+}
+
+// The machines the load built are prepared once its table is gone, before
+// any actor's AI is set up; the app's end takes the manager down.
+TEST_F(GameFlow, TheGlobalLoadPreparesTheBehaviourMachines) {
+  slim_machines_reset();
+  slim_machine* brain = slim_register_machine("brain");
+  EXPECT_EQ(slim::slim_manager::instance(), nullptr);
+  run();
+  EXPECT_EQ(game_flow_current_state(g), 2);
+  EXPECT_NE(slim::slim_manager::instance(), nullptr);
+  EXPECT_TRUE(brain->prepared);
+  slim_machines_reset();
+}
+
+// (flow, state, what happens) → (flow on top, its state) after one frame.
+TEST_F(GameFlow, EachStateLeadsToItsNextState) {
+  struct transition {
+    const char* name;
+    const char* flow;
+    int32_t state;
+    std::function<void(GameFlow*)> event;
+    const char* next_flow;
+    int32_t next_state;
+  };
+  auto nothing = [](GameFlow*) {};
+  const transition table[] = {
+      {"global load", "start", 1, nothing, "start", 2},
+      {"boot title still up", "start", 2, nothing, "start", 2},
+      {"boot title shown 4 s", "start", 2, [](GameFlow* t) { t->g->flow_stack.back().timer = 4.0f; }, "start", 3},
+      {"boot packs at once", "start", 2, [](GameFlow*) { g_ruvade_toc->flags |= 1u; }, "start", 3},
+      {"boot done", "start", 3, nothing, "start", 4},
+      {"intro without its movie file", "start", 4, nothing, "start", 5},
+      {"intro movie opens", "start", 4,
+       [](GameFlow* t) { t->root.write_file("movies/intro.bik", {1, 2, 3}); }, "movie", 18},
+      {"intro skipped by the option", "start", 4,
+       [](GameFlow* t) {
+         t->root.write_file("movies/intro.bik", {1});
+         set_option_flag("RESTART_SKIP_THE_TITLE", true);
+       },
+       "start", 5},
+      {"tolvo", "start", 5, nothing, "start", 20},
+      {"movie ends", "movie", 18, [](GameFlow*) { g_movie_manager->state = movie_manager::state_playing; }, "movie",
+       20},
+      {"pop", "movie", 20, nothing, "", 0},
+      {"world load", "main", 8, nothing, "main", 9},
+      {"restart in game", "main", 9, [](GameFlow* t) { t->g->restart_requested = true; }, "main", 8},
+      {"quit in game", "main", 9, [](GameFlow* t) { t->g->quit_requested = true; }, "main", 8},
+      {"play", "main", 9, nothing, "main", 9},
+      {"between missions", "main", 9,
+       [](GameFlow*) {
+         g_mission_manager->between_missions = true;
+         g_mission_manager->pending_transition = 1;
+       },
+       "main", 10},
+      {"credits without their movie", "main", 10, nothing, "main", 11},
+      {"credits movie", "main", 10, [](GameFlow* t) { t->root.write_file("movies/credits.bik", {1}); }, "movie",
+       18},
+      {"pause stays", "pause", 12, nothing, "pause", 12},
+      {"hires 1", "hires_screenshot", 13, nothing, "hires_screenshot", 14},
+      {"hires 2", "hires_screenshot", 14, nothing, "hires_screenshot", 20},
+      {"lores 1", "lores_screenshot", 15, nothing, "lores_screenshot", 16},
+      {"lores 2", "lores_screenshot", 16, nothing, "lores_screenshot", 17},
+      {"lores 3", "lores_screenshot", 17, nothing, "lores_screenshot", 20},
+  };
+  for (const transition& t : table) {
+    SCOPED_TRACE(t.name);
+    enter(t.flow, t.state);
+    t.event(this);
+    run();
+    EXPECT_EQ(top_flow(), t.next_flow);
+    EXPECT_EQ(game_flow_current_state(g), t.next_state);
+    // Back to a clean slate for the next row.
+    g->restart_requested = false;
+    g->quit_requested = false;
+    g_mission_manager->between_missions = true;
+    g_mission_manager->pending_transition = 0;
+    set_option_flag("RESTART_SKIP_THE_TITLE", false);
+    if (g_ruvade_toc != nullptr) g_ruvade_toc->flags &= ~1u;
+    std::remove((root.folder + "/movies/intro.bik").c_str());
+    std::remove((root.folder + "/movies/credits.bik").c_str());
+    if (g->world_running) g->end_session();
+  }
+}
+
+// The boot packs' arrival starts the achievement tracker: its award
+// callback and its known numbers are in place.
+TEST_F(GameFlow, TheGlobalLoadStartsTheAchievementTracker) {
+  achievement_tracker::destroy();
+  enter("start", 1);
+  run();
+  achievement_tracker* tracker = achievement_tracker::existing();
+  ASSERT_NE(tracker, nullptr);
+  ASSERT_NE(tracker->data(), nullptr);
+  EXPECT_TRUE(tracker->is_ready());
+  EXPECT_NE(tracker->data()->callback_id, 0u);
+  EXPECT_EQ(tracker->data()->achievements.size(), achievement_known_count);
+  achievement_tracker::destroy();
+}
+
+// The boot packs' arrival starts the platform services in order: the
+// message boxes, the profile's user, the storage (4 slots, 20000 bytes) and
+// the online service, before the achievement tracker and the front end.
+TEST_F(GameFlow, TheBootPacksStartThePlatformServicesInOrder) {
+  enter("start", 1);
+  platform::call_log_clear();
+  run();
+  EXPECT_EQ(game_test::calls_named({"game::on_boot_packs_loaded", "register_message_boxes", "soap::profile::set_user",
+                                    "soap::storage::init", "soap::online::init", "fe_manager_start"}),
+            (std::vector<std::string>{"game::on_boot_packs_loaded", "register_message_boxes 8",
+                                      "soap::profile::set_user 1 0", "soap::storage::init 4 10 20000",
+                                      "soap::online::init", "fe_manager_start"}));
+  EXPECT_TRUE(soap::storage::get()->is_enabled());
+  EXPECT_EQ(soap::storage::get()->get_capacity(), 20004u);
+  EXPECT_EQ(soap::storage::get()->get_slot_count(0), 4u);
+  EXPECT_EQ(soap::profile::get()->get_user(), 1u);
+}
+
+// Every frame that runs the platform services reaches each service, in
+// order: the interface frames of the boot, play and the pause.
+TEST_F(GameFlow, TheServicesFrameReachesEachService) {
+  const std::vector<std::string> services = {"soap_update", "soap::profile::update", "soap::storage::update",
+                                             "soap::online::update"};
+  struct {
+    const char* flow;
+    int32_t state;
+  } cases[] = {{"start", flow_state_intro_movie}, {"main", flow_state_in_game}, {"pause", flow_state_pause}};
+  set_option_flag("RESTART_SKIP_THE_TITLE", true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flow);
+    enter(c.flow, c.state);
+    platform::call_log_clear();
+    run();
+    EXPECT_EQ(game_test::calls_named(services), services);
+  }
+}
+
+// A storage request under way holds a mission change back, whether the user
+// interface started it through the game's storage or the service still
+// holds it.
+TEST_F(GameFlow, APendingStorageRequestIsAnsweredFromTheStorage) {
+  ASSERT_NE(g->storage, nullptr);
+  EXPECT_FALSE(storage_request_is_pending(g->storage));
+  EXPECT_FALSE(storage_request_is_pending(nullptr));
+  g->storage->request_pending = true;
+  EXPECT_TRUE(storage_request_is_pending(g->storage));
+  enter("main", 9);
+  ASSERT_NE(g_mission_manager, nullptr);
+  g_mission_manager->between_missions = true;
+  g_mission_manager->pending_transition = 1;
+  run();
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);  // held back
+  g->storage->request_pending = false;
+  run();
+  EXPECT_EQ(game_flow_current_state(g), flow_state_credits);
+  g_mission_manager->pending_transition = 0;
+  g->storage->request_pending = false;
+}
+
+// The eight boxes take the texts 601 to 631 in order; box 6 has one button.
+TEST(MessageBoxDefinitions, TheGamesBoxesComeFromTexts601To631) {
+  lang_writer texts;
+  for (int32_t i = 590; i < 640; ++i) texts.set_text(i, "t" + std::to_string(i));
+  texts.set_text(601, "Caf\xc3\xa9");  // UTF-8 becomes one wide character
+  texts.set_text(602, std::string(300, 'w'));  // cut to the text's 255 characters
+  fixture_buffer bytes(texts.finish());
+  localized_string_table* table = localized_string_table_fixup(bytes.data(), bytes.size());
+  ASSERT_NE(table, nullptr);
+  std::vector<soap::message_box_definition> boxes = message_box_definitions(table);
+  ASSERT_EQ(boxes.size(), 8u);
+  EXPECT_EQ(std::u16string(boxes[0].title), u"Caf\u00e9");
+  EXPECT_EQ(std::u16string(boxes[0].text), std::u16string(255, u'w'));
+  EXPECT_EQ(std::u16string(boxes[0].buttons[0]), u"t603");
+  EXPECT_EQ(std::u16string(boxes[0].buttons[1]), u"t604");
+  EXPECT_EQ(boxes[0].buttons[2][0], 0);
+  EXPECT_EQ(std::u16string(boxes[1].title), u"t605");
+  EXPECT_EQ(std::u16string(boxes[6].title), u"t625");
+  EXPECT_EQ(std::u16string(boxes[6].buttons[0]), u"t627");
+  EXPECT_EQ(boxes[6].buttons[1][0], 0);
+  EXPECT_EQ(std::u16string(boxes[7].title), u"t628");
+  EXPECT_EQ(std::u16string(boxes[7].buttons[1]), u"t631");
+  table->release_members();
+
+  std::vector<soap::message_box_definition> empty = message_box_definitions(nullptr);
+  ASSERT_EQ(empty.size(), 8u);
+  EXPECT_EQ(empty[3].title[0], 0);
+}
+
+// A movie pushed by state 4 leaves state 5 underneath; when it ends and
+// pops, state 5 runs on the next frame.
+TEST_F(GameFlow, AMovieReturnsToTheStateAfterTheOneThatAskedForIt) {
+  root.write_file("movies/intro.bik", {1});
+  enter("start", 4);
+  run();
+  EXPECT_STREQ(game_flow_current_movie(), "intro");
+  ASSERT_EQ(g->flow_stack.size(), 2u);
+  EXPECT_EQ(game_flow_current_state(g), flow_state_movie);
+  run();  // the movie's first frame ends it (no decoder yet)
+  run();  // its pop
+  EXPECT_EQ(top_flow(), "start");
+  EXPECT_EQ(game_flow_current_state(g), flow_state_tolvo_movie);
+}
+
+// With the option set, "start" runs 1 to 5 and pops without any movie.
+TEST_F(GameFlow, SkippingTheTitleRunsStartWithoutMovies) {
+  root.write_file("movies/intro.bik", {1});
+  root.write_file("movies/tolvo.bik", {1});
+  set_option_flag("RESTART_SKIP_THE_TITLE", true);
+  std::vector<int32_t> seen;
+  for (int frame = 0; frame < 200 && top_flow() == "start"; ++frame) {
+    int32_t state = game_flow_current_state(g);
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+    run();
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 5, 20}));
+  EXPECT_FALSE(game_test::has_call("movie_manager::open"));
+  EXPECT_EQ(top_flow(), "main");
+}
+
+// Boot to play: the ticks of the app drive "start" and then "main" to the
+// game, hiding the frames that the session start and the world load ask to.
+TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
+  std::vector<std::string> path;
+  int rendered = 0;
+  int frames = 0;
+  for (; frames < 300 && !g->world_running; ++frames) {
+    std::string at = top_flow() + ":" + std::to_string(game_flow_current_state(g));
+    if (path.empty() || path.back() != at) path.push_back(at);
+    uint32_t renders = app_stats.renders;
+    tick(50);
+    rendered += static_cast<int>(app_stats.renders - renders);
+  }
+  ASSERT_TRUE(g->world_running);
+  EXPECT_EQ(path, (std::vector<std::string>{"start:1", "start:2", "start:3", "start:4", "start:5", "start:20",
+                                           "main:8"}));
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);
+  EXPECT_EQ(g->load_phase, 3u);
+  EXPECT_TRUE(g->hero_placed);
+  // Ten frames hidden from the boot's session start on (its own tick among
+  // them), and three from the tick in which the world loaded: that tick and
+  // two still to come.
+  EXPECT_EQ(frames - rendered, 11);
+  EXPECT_EQ(g_app->render_skip_frames, 2);
+  // The boot timer held the title for more than 4 s of frame time.
+  EXPECT_GT(frames, 80);
+
+  // The trace holds the same path, each state with the game frame it began
+  // in; play counts its world frames.
+  const game_flow_trace& trace = game_flow_trace_get();
+  std::vector<int32_t> states;
+  for (uint32_t i = 0; i < trace.count; ++i) states.push_back(trace.entries[i].state);
+  EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 3, 4, 5, 20, 8}));
+  EXPECT_EQ(trace.entries[0].frame, 1u);
+  EXPECT_EQ(trace.entries[1].frame, 2u);
+  EXPECT_EQ(trace.entries[6].frame, g->frame_count);
+  EXPECT_EQ(trace.world_frames, 0u);
+  for (int i = 0; i < 5; ++i) tick(50);
+  ASSERT_EQ(trace.count, 8u);
+  EXPECT_EQ(trace.entries[7].state, flow_state_in_game);
+  EXPECT_EQ(trace.entries[7].frame, g->frame_count - 4);
+  EXPECT_EQ(trace.world_frames, 5u);
+}
+
+// Past its capacity the trace keeps its first entries and counts the rest.
+TEST_F(GameFlow, TheTraceIsBounded) {
+  for (int i = 0; i < 40; ++i) {
+    enter("hires_screenshot", flow_state_hires_shot_1);
+    run();
+    enter("lores_screenshot", flow_state_lores_shot_1);
+    run();
+  }
+  const game_flow_trace& trace = game_flow_trace_get();
+  EXPECT_EQ(trace.count, game_flow_trace::capacity);
+  EXPECT_EQ(trace.dropped, 80u - game_flow_trace::capacity);
+  EXPECT_EQ(trace.entries[0].state, flow_state_hires_shot_1);
+  EXPECT_EQ(trace.entries[1].state, flow_state_lores_shot_1);
+  EXPECT_STREQ(game_flow_state_name(flow_state_in_game), "in game");
+  EXPECT_STREQ(game_flow_state_name(42), "state 42");
+}
+
+// The pause flow runs the interface and the platform services, not the world
+// or the cut scene player; with the pause from the time dilation it runs the
+// scripts too.
+TEST_F(GameFlow, APauseRunsTheInterfaceButNotTheWorld) {
+  enter("main", 9);
+  g->world_running = true;
+  g->pause();
+  ASSERT_EQ(game_flow_current_state(g), flow_state_pause);
+  platform::call_log_clear();
+  run(0.02f);
+  EXPECT_TRUE(game_test::has_call("ui_front_end_update"));
+  EXPECT_TRUE(game_test::has_call("platform_services_frame"));
+  EXPECT_FALSE(game_test::has_call("world_clock::frame_advance"));
+  EXPECT_FALSE(game_test::has_call("cut_scene_player::frame_advance"));
+  EXPECT_FALSE(game_test::has_call("script_manager::frame"));
+
+  g->paused_by_dilation = true;
+  platform::call_log_clear();
+  run(0.02f);
+  EXPECT_TRUE(game_test::has_call("script_manager::frame"));
+
+  g->unpause();
+  run();  // the pause flow pops
+  EXPECT_EQ(top_flow(), "main");
+  EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);
+  g->world_running = false;
+}
+
+// With stepping on, the world advances only on frames that ask for a step;
+// a frozen world is skipped while the interface runs.
+TEST_F(GameFlow, SteppingAndFreezingHoldTheWorldBack) {
+  enter("main", 9);
+  struct {
+    bool step_mode, step_once, frozen;
+    bool world_runs, interface_runs;
+  } cases[] = {
+      {false, false, false, true, true},
+      {true, false, false, false, false},
+      {true, true, false, true, true},
+      {false, false, true, false, true},
+  };
+  for (const auto& c : cases) {
+    g->frame_step_mode = c.step_mode;
+    g->frame_step_once = c.step_once;
+    g->world_frozen = c.frozen;
+    platform::call_log_clear();
+    run();
+    EXPECT_EQ(game_test::has_call("world_clock::frame_advance"), c.world_runs) << c.step_mode << c.step_once << c.frozen;
+    EXPECT_EQ(game_test::has_call("ui_front_end_update"), c.interface_runs) << c.step_mode << c.step_once << c.frozen;
+    EXPECT_TRUE(game_test::has_call("cut_scene_player::frame_advance"));
+    if (c.world_runs) { EXPECT_FALSE(g->frame_step_once); }
+  }
+  g->frame_step_mode = false;
+  g->world_frozen = false;
+}
+
+// The boot load holds its context and the pack system's locks until the
+// world load; a game that goes before that lets them go.
+TEST_F(GameFlow, AGameEndedDuringTheBootLoadReleasesItsContextAndLocks) {
+  enter("start", 2);
+  uint32_t depth = resource_context_depth();
+  run();
+  EXPECT_EQ(resource_context_depth(), depth + 1);
+  EXPECT_EQ(resource_system_lock.count, 1u);
+  delete g_app;
+  g_app = nullptr;
+  EXPECT_EQ(resource_context_depth(), depth);
+  EXPECT_EQ(resource_system_lock.count, 0u);
+  EXPECT_EQ(resource_context_lock.count, 0u);
+  app_create();
+  g = g_game;
+}
+
+TEST_F(GameFlow, StateElevenEndsTheMainLoop) {
+  enter("main", 11);
+  run();
+  EXPECT_TRUE(g->quit_requested);
+}
+
+TEST_F(GameFlow, AnEmptyStackDoesNothing) {
+  g->flow_stack.clear();
+  platform::call_log_clear();
+  run();
+  EXPECT_EQ(game_flow_current_state(g), 0);
+  EXPECT_TRUE(game_test::engine_calls().empty());
+}
+
+// ---- data the game cannot start on ----
+
+// A level with a hero and two districts that stream, every pack in its
+// partition, one of them damaged as a case says; the app run until it quits
+// or plays.
+class DamagedData : public game_test::app_environment_fixture {
+ protected:
+  struct outcome {
+    bool quit = false;
+    bool played = false;
+    int32_t exit_code = 0;
+    bool session_ended = false;  // the road network went with the session
+    std::string reports;
+  };
+
+  outcome run_on(const std::function<void(data_root&)>& damage) {
+    outcome result;
+    data_root root;
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1, 2}, 0x10000));
+    root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+    level_descriptor_writer levels;
+    level_descriptor_entry level;
+    level.name = "rovuvura";
+    levels.levels.push_back(level);
+    pack_writer game_pack;
+    game_pack.add("level.DESC", 1, levels.finish());
+    root.add_pack("game", game_pack.build());
+    pack_writer level_pack;
+    level_pack.add("level.TXT", 3, text_resource_image("a level with a hero and districts"));
+    add_hero_template(level_pack);
+    level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
+    district_info_desc a;
+    a.name = "d_0_0";
+    district_info_desc b;
+    b.name = "d_1_0";
+    level_pack.add(district_info_file_name("rovuvura"), 6, district_info_image({a, b}));
+    root.add_pack("rovuvura", level_pack.build(), 6);
+    for (const char* name : {"d_0_0", "d_1_0"}) {
+      pack_writer district;
+      district.add("district.TXT", 3, text_resource_image(name));
+      root.add_pack(name, district.build(), 7);
+    }
+    EXPECT_TRUE(root.write_toc());
+    damage(root);
+    root.make_current();
+    pack_reading reading;
+    EXPECT_TRUE(reading.start());
+    debug_capture capture;
+    make_app();
+    platform::call_log_clear();
+    // The packs are read on worker threads: each frame leaves them a moment.
+    for (int frames = 0; frames < 1000 && !g_game->quit_requested && !g_game->world_running; ++frames) {
+      tick(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    result.quit = g_game->quit_requested;
+    result.played = g_game->world_running;
+    // The game's end ends its session, whatever stage it reached.
+    delete g_app;
+    g_app = nullptr;
+    result.exit_code = game_exit_code;
+    result.session_ended = game_test::has_call("road_graph_end_session");
+    result.reports = debug_capture::text();
+    resource_system_stop();
+    reading.stop();
+    return result;
+  }
+};
+
+std::string pack_file(const data_root& root, const std::string& name) {
+  return root.folder + "/packs/" + name + ".PCPACK";
+}
+
+// The pack's file cut to 40% of its bytes, or its bytes all zero.
+void truncate_pack(data_root& root, const std::string& name) {
+  const std::string path = pack_file(root, name);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 5);
+}
+void zero_pack(data_root& root, const std::string& name) {
+  const std::string path = pack_file(root, name);
+  std::vector<char> zeros(std::filesystem::file_size(path), 0);
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+TEST_F(DamagedData, APackTheStartNeedsThatDoesNotLoadEndsTheGameWithAMessageAndExitCode1) {
+  const char* const no_game_pack = "the boot cannot go on without the \"game\" pack, which did not load; the game ends";
+  const char* const no_level_pack = "the pack of the level \"rovuvura\" did not load; the game ends";
+  const char* const no_start = "district d_0_0, which the hero needs to start, did not load; the game ends";
+  const struct {
+    const char* what;
+    std::function<void(data_root&)> damage;
+    const char* message;  // null: the game plays
+    bool world_began;     // the session got as far as its districts, roads and traffic
+  } cases[] = {
+      {"intact data", [](data_root&) {}, nullptr, true},
+      {"no game pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "game")); }, no_game_pack, false},
+      {"a zeroed game pack", [](data_root& r) { zero_pack(r, "game"); }, no_game_pack, false},
+      {"a cut level pack", [](data_root& r) { truncate_pack(r, "rovuvura"); }, no_level_pack, false},
+      {"no level pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "rovuvura")); }, no_level_pack, false},
+      {"a cut start district", [](data_root& r) { truncate_pack(r, "d_0_0"); }, no_start, true},
+      {"a zeroed start district", [](data_root& r) { zero_pack(r, "d_0_0"); }, no_start, true},
+      {"no start district pack", [](data_root& r) { std::filesystem::remove(pack_file(r, "d_0_0")); }, no_start,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const outcome o = run_on(c.damage);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(o.played) << o.reports;
+      EXPECT_EQ(o.exit_code, 0);
+    } else {
+      EXPECT_TRUE(o.quit) << o.reports;
+      EXPECT_FALSE(o.played);
+      EXPECT_EQ(o.exit_code, 1);
+      EXPECT_NE(o.reports.find(c.message), std::string::npos) << o.reports;
+    }
+    EXPECT_EQ(o.session_ended, c.world_began) << o.reports;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,434 @@
+// The session start on a level that carries the demo's scripts: the master
+// variable files load and the variable set-up executables run once.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "app/game/game_test_support.h"
+#include "app/world_frame/region_test_support.h"
+#include "hero/cameras/camera.h"
+#include "hero/cameras/modes/camera_mode.h"
+#include "hero/cameras/animated_camera.h"
+#include "hero/cameras/tavik_camera.h"
+#include "core/files/nfl.h"
+#include "core/jobs/job_queue.h"
+#include "core/memory/heap.h"
+#include "core/strings/string_hash.h"
+#include "fixtures/pack_reading.h"
+#include "fixtures/support/data_root.h"
+#include "fixtures/support/debug_capture.h"
+#include "resources/packs/resource_context.h"
+#include "fixtures/scripts/demo_scripts.h"
+#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/district_info_writer.h"
+#include "fixtures/entities/hero_template_writer.h"
+#include "fixtures/game_data/level_descriptor_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "resources/packs/resource_system.h"
+#include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
+#include "script/script_controller.h"
+#include "script/script_manager.h"
+#include "world/streaming/region.h"
+
+namespace {
+
+class SessionScripts : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    root.toc.layouts.push_back(simple_layout({1, 1, 1, 0, 0, 0, 1}, 0x10000));
+    root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+    level_descriptor_writer levels;
+    level_descriptor_entry level;
+    level.name = "rovuvura";  // the level the boot picks by default
+    levels.levels.push_back(level);
+    pack_writer game_pack;
+    game_pack.add("level.DESC", 1, levels.finish());
+    root.add_pack("game", game_pack.build());
+    pack_writer level_pack;
+    level_pack.add("level.TXT", 3, text_resource_image("a level with scripts"));
+    if (with_scripts) add_demo_scripts(level_pack);
+    if (with_hero) add_hero_template(level_pack);
+    if (with_districts) {
+      level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
+      district_info_desc a;
+      a.name = "d_0_0";
+      district_info_desc b;
+      b.name = "d_1_0";
+      level_pack.add(district_info_file_name("rovuvura"), 6, district_info_image({a, b}));
+    }
+    root.add_pack("rovuvura", level_pack.build(), 6);
+    ASSERT_TRUE(root.write_toc());
+    root.make_current();
+    // The packs are read through the job queue and the file library, as
+    // the shell starts them.
+    ASSERT_TRUE(reading.start());
+    app_fixture::SetUp();
+  }
+  void TearDown() override {
+    app_fixture::TearDown();
+    resource_system_stop();
+    reading.stop();
+  }
+  void play() {
+    // The packs are read on worker threads: each frame leaves them a moment,
+    // so a loaded machine does not run out of frames before they arrive.
+    for (int frames = 0; frames < 400 && !g_game->world_running; ++frames) {
+      tick(50);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(g_game->world_running);
+  }
+  static float var(const uint8_t* at) {
+    float f = -1.0f;
+    if (at != nullptr) std::memcpy(&f, at, 4);
+    return f;
+  }
+
+  debug_capture capture;
+  pack_reading reading;
+  bool with_scripts = true;
+  bool with_hero = false;
+  bool with_districts = false;
+  data_root root;
+};
+
+TEST_F(SessionScripts, TheSessionStartRunsTheVariableSetUpScriptsOnce) {
+  play();
+  script_manager* m = g_script_manager;
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->master_vars_loaded()) << capture.text() << " level " << (g_game->level != nullptr) << " depth " << resource_context_depth();
+  // Both start at 0 in the master files: 1 means each set-up ran.
+  EXPECT_EQ(var(m->find_game_var("gv_demo_started")), 1.0f);
+  EXPECT_EQ(var(m->find_shared_var("sv_demo_ready")), 1.0f);
+  // And both were unloaded again.
+  EXPECT_FALSE(m->is_loaded(resource_key(compute_string_hash("init_gv"), script_executable_type)));
+  EXPECT_FALSE(m->is_loaded(resource_key(compute_string_hash("init_sv"), script_executable_type)));
+  // The session's end forgets the master files.
+  g_game->end_session();
+  EXPECT_FALSE(m->master_vars_loaded());
+}
+
+TEST_F(SessionScripts, TheWorldKeepsBusyTeachingAndTheNamedObjectsResolveThroughTheirClasses) {
+  play();
+  script_manager* m = g_script_manager;
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(m->find_var("busy_teaching"), nullptr);
+  EXPECT_EQ(g_game->world_object->busy_teaching, m->find_var("busy_teaching"));
+
+  // The entity class answers by entity name, the controller class with the
+  // game's one controller; a name nothing carries is 0.
+  entity marker(string_hash("HERO_START"), 0);
+  marker.register_by_id();
+  const session_named_objects named = resolve_session_named_objects();
+  EXPECT_EQ(named.hero_start, marker.handle);
+  EXPECT_NE(named.hero_start, 0u);
+  EXPECT_EQ(named.controller_1, script_controller_resolve_constant("CONTROLLER_1"));
+  EXPECT_EQ(named.controller_1 != 0, g_script_controller != nullptr);
+  // The session made its two debug cameras, which answer by name too.
+  ASSERT_NE(g_game->world_object->debug_cameras.tavik, nullptr);
+  EXPECT_EQ(named.tavik_cam, g_game->world_object->debug_cameras.tavik->handle);
+  EXPECT_EQ(named.animated_cam, g_game->world_object->debug_cameras.animated->handle);
+  marker.unregister_by_id();
+}
+
+class SessionWithoutScripts : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_scripts = false;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionWithoutScripts, ALevelWithoutScriptsStillPlays) {
+  play();
+  EXPECT_FALSE(g_script_manager->master_vars_loaded());
+  EXPECT_EQ(g_game->world_object->busy_teaching, nullptr);
+}
+
+class SessionWithHero : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_scripts = false;
+    with_hero = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionWithHero, TheHeroIsMadeWithItsChaseCameraAndPlacedAtTheStart) {
+  g_game->saved_hero_position = vector3d(7.0f, 0.5f, 9.0f);
+  play();
+  world* w = g_game->world_object;
+  ASSERT_NE(w->hero, nullptr);
+  EXPECT_EQ(w->hero->id, compute_string_hash("ch_quellan"));
+  vector3d at;
+  w->hero->get_abs_position(at);
+  EXPECT_EQ(at.x, 7.0f);
+  EXPECT_EQ(at.y, 0.5f);
+  EXPECT_EQ(at.z, 9.0f);
+  ASSERT_NE(w->hero_camera, nullptr);
+  EXPECT_EQ(g_game->chase_camera, w->hero_camera);
+  EXPECT_EQ(g_game->current_camera, w->hero_camera);
+  ASSERT_NE(w->debug_cameras.tavik, nullptr);
+
+  const uint32_t hero = w->hero->handle;
+  g_game->end_session();
+  EXPECT_EQ(entity_from_handle(hero), nullptr);
+  EXPECT_EQ(g_game->current_camera, nullptr);
+}
+
+class SessionWithDistricts : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_scripts = false;
+    with_districts = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionWithDistricts, WithoutAHeroToStreamAroundPlayStillStarts) {
+  play();
+  region_table* table = g_game->world_object->regions;
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->regions.size(), 2u);
+  // The district info made both stream.
+  EXPECT_NE(table->regions[0]->flags & region_flag_streamable, 0u);
+  EXPECT_EQ(table->regions[1]->district_id, compute_string_hash("d_1_0"));
+  EXPECT_EQ(g_game->world_object->hero, nullptr);
+  EXPECT_TRUE(capture.contains("made no hero")) << capture.text();
+}
+
+TEST_F(SessionWithoutScripts, TheWorldsRegionTableLivesWithTheWorldAndALevelWithoutDistrictsStillStarts) {
+  play();
+  region_table* table = g_game->world_object->regions;
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(world_region_table(), table);
+  EXPECT_TRUE(table->regions.empty());
+  // Nothing would ever stream, so the hero was placed at once, with a word.
+  EXPECT_TRUE(g_game->hero_placed);
+  EXPECT_TRUE(capture.contains("has no districts that stream")) << capture.text();
+  EXPECT_TRUE(capture.contains("rovuvura_info.dsg")) << capture.text();
+
+  g_game->end_session();
+  EXPECT_EQ(g_game->world_object->regions, nullptr);
+  EXPECT_EQ(world_region_table(), nullptr);
+}
+
+// ---- the hero's placement at the start of play ----
+
+class HeroPlacement : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    w = g_game->world_object;
+    w->fallback_entity = &placed;
+    g_game->saved_hero_position = vector3d(4.0f, 5.0f, 6.0f);
+  }
+  void TearDown() override {
+    w->fallback_entity = nullptr;
+    start_region_name = mString();
+    app_fixture::TearDown();
+  }
+  const matrix4x4& placement() const { return *placed.world_po; }
+
+  world* w = nullptr;
+  entity placed{string_hash("PLACED"), 0};
+  debug_capture capture;
+};
+
+// A marker turned a quarter about the up axis (upright) or leaning over.
+matrix4x4 marker_transform(bool tilted) {
+  matrix4x4 po;
+  po.set_identity();
+  if (tilted) {
+    po.m[1][0] = 0.6f;
+    po.m[1][1] = 0.8f;
+    po.m[2][0] = -0.8f;
+    po.m[2][1] = 0.6f;
+    po.m[2][2] = 0.0f;
+    po.m[0][2] = 1.0f;
+    po.m[0][0] = 0.0f;
+  } else {
+    po.m[0][0] = 0.0f;
+    po.m[0][2] = -1.0f;
+    po.m[2][0] = 1.0f;
+    po.m[2][2] = 0.0f;
+  }
+  po.m[3][0] = 10.0f;
+  po.m[3][1] = 20.0f;
+  po.m[3][2] = 30.0f;
+  return po;
+}
+
+TEST_F(HeroPlacement, TheHeroStartsAtTheMarkerUprightOrAtTheSavedPositionWithAReport) {
+  const struct {
+    const char* what;
+    bool marker;
+    bool tilted;
+    bool at_hero_start;
+    const char* region_name;
+    vector3d position;
+    bool marker_rotation;  // else the identity
+    bool reported;
+  } cases[] = {
+      {"the marker as it stands", true, false, true, "", {10, 20, 30}, true, false},
+      {"a leaning marker keeps only its position", true, true, true, "", {10, 20, 30}, false, false},
+      {"a start region the table does not know", true, false, true, "NOWHERE", {10, 20, 30}, true, false},
+      {"no marker in the level", false, false, true, "", {4, 5, 6}, false, true},
+      {"the marker is not asked for", true, false, false, "", {4, 5, 6}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<entity> marker;
+    if (c.marker) {
+      marker = std::make_unique<entity>(string_hash("HERO_START"), 0);
+      marker->set_rel_po(marker_transform(c.tilted));
+      marker->register_by_id();
+    }
+    g_game->start_at_hero_start = c.at_hero_start;
+    g_game->hero_placed = false;
+    start_region_name = mString(c.region_name);
+    debug_capture::text().clear();
+
+    place_hero_at_start();
+
+    EXPECT_TRUE(g_game->hero_placed);
+    EXPECT_EQ(placement().m[3][0], c.position.x);
+    EXPECT_EQ(placement().m[3][1], c.position.y);
+    EXPECT_EQ(placement().m[3][2], c.position.z);
+    matrix4x4 rotation = c.marker_rotation ? marker_transform(false) : matrix4x4();
+    if (!c.marker_rotation) rotation.set_identity();
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) EXPECT_EQ(placement().m[row][col], rotation.m[row][col]) << row << col;
+    EXPECT_EQ(capture.contains("no HERO_START marker"), c.reported) << debug_capture::text();
+    if (marker != nullptr) marker->unregister_by_id();
+  }
+}
+
+TEST_F(HeroPlacement, AStartRegionTheTableKnowsComesFirst) {
+  district_graph_writer grid = district_grid(2, 1, 100, 40, "d");
+  w->regions = game_test::make_region_table(grid);  // the world's: it goes with the world
+  ASSERT_NE(w->regions, nullptr);
+  entity marker(string_hash("HERO_START"), 0);
+  marker.set_rel_po(marker_transform(false));
+  marker.register_by_id();
+  g_game->start_at_hero_start = true;
+  start_region_name = mString("d_1_0");
+
+  place_hero_at_start();
+  const vector3d at = w->regions->regions[1]->reference_point;
+  EXPECT_EQ(placement().m[3][0], at.x);
+  EXPECT_EQ(placement().m[3][1], at.y);
+  EXPECT_EQ(placement().m[3][2], at.z);
+  EXPECT_EQ(placement().m[0][0], 1.0f);  // upright, unturned
+  EXPECT_EQ(placement().m[2][2], 1.0f);
+  marker.unregister_by_id();
+}
+
+TEST_F(HeroPlacement, WithNeitherHeroNorFallbackNothingMovesButTheHeroCountsAsPlaced) {
+  w->fallback_entity = nullptr;
+  g_game->hero_placed = false;
+  place_hero_at_start();
+  EXPECT_TRUE(g_game->hero_placed);
+}
+
+TEST_F(HeroPlacement, TheHeroCameraStartsInTheFreeStaticModeBehindAndAboveThePlacedHero) {
+  quellan_camera view(string_hash("CHASE_CAM"), &placed);
+  w->hero_camera = &view;
+  g_game->start_at_hero_start = false;
+  place_hero_at_start();
+  w->hero_camera = nullptr;
+  ASSERT_NE(view.pending_mode, nullptr);
+  EXPECT_EQ(view.pending_mode->get_mode_id(), camera_mode_id_freestatic);
+  EXPECT_EQ(view.autocorrect_count, 1);
+  // The saved position (4, 5, 6) facing +z: 2 up and 2 back.
+  vector3d eye;
+  view.get_abs_position(eye);
+  EXPECT_FLOAT_EQ(eye.x, 4.0f);
+  EXPECT_FLOAT_EQ(eye.y, 7.0f);
+  EXPECT_FLOAT_EQ(eye.z, 4.0f);
+}
+
+// ---- the hero freeze ----
+
+class counting_hero : public entity {
+ public:
+  counting_hero() : entity(string_hash("HERO"), 0) {}
+  void suspend(uint32_t) override { ++suspends; }
+  void unsuspend(uint32_t) override { ++unsuspends; }
+  int suspends = 0;
+  int unsuspends = 0;
+};
+
+class HeroFreeze : public game_test::app_fixture {
+ protected:
+  void SetUp() override {
+    app_fixture::SetUp();
+    g_game->world_object->hero = &hero;
+  }
+  void TearDown() override {
+    g_game->world_object->hero = nullptr;
+    app_fixture::TearDown();
+  }
+  bool controls_frozen() const { return (hero.flags2 & 0x4000u) != 0; }
+  counting_hero hero;
+};
+
+TEST_F(HeroFreeze, OnlyTheFirstFreezeAndTheLastReleaseAct) {
+  g_game->set_hero_frozen(true);
+  g_game->set_hero_frozen(true);
+  EXPECT_EQ(g_game->hero_freeze_count, 2);
+  EXPECT_TRUE(controls_frozen());
+  EXPECT_EQ(hero.suspends, 1);
+
+  g_game->set_hero_frozen(false);  // one request still holds it
+  EXPECT_EQ(g_game->hero_freeze_count, 1);
+  EXPECT_TRUE(controls_frozen());
+  EXPECT_EQ(hero.unsuspends, 0);
+
+  g_game->set_hero_frozen(false);
+  EXPECT_EQ(g_game->hero_freeze_count, 0);
+  EXPECT_FALSE(controls_frozen());
+  EXPECT_EQ(hero.unsuspends, 1);
+
+  g_game->set_hero_frozen(false);  // none outstanding: the count stays at 0
+  EXPECT_EQ(g_game->hero_freeze_count, 0);
+  EXPECT_EQ(hero.unsuspends, 1);
+
+  g_game->set_hero_frozen(true);  // and the next freeze acts again
+  EXPECT_EQ(g_game->hero_freeze_count, 1);
+  EXPECT_EQ(hero.suspends, 2);
+  g_game->set_hero_frozen(false);
+}
+
+// A hero with AI: the freeze holds one AI-disable level beside the one its
+// suspension holds, and the release gives both back.
+TEST_F(HeroFreeze, AHeroWithAiIsKeptDisabledWhileFrozen) {
+  actor hero_actor(string_hash("HERO"), actor::flag_active);
+  ai_holder holder{};
+  ai_core core;
+  holder.core = &core;
+  hero_actor.ai_holder = &holder;
+  g_game->world_object->hero = &hero_actor;
+  g_game->set_hero_frozen(true);
+  EXPECT_EQ(core.disable_count, 2);
+  g_game->set_hero_frozen(false);
+  EXPECT_EQ(core.disable_count, 0);
+  g_game->world_object->hero = &hero;
+  hero_actor.ai_holder = nullptr;
+}
+
+TEST_F(HeroFreeze, AWorldWithoutAHeroTakesNoRequests) {
+  g_game->world_object->hero = nullptr;
+  g_game->set_hero_frozen(true);
+  EXPECT_EQ(g_game->hero_freeze_count, 0);
+  EXPECT_EQ(hero.suspends, 0);
+}
+
+}  // namespace

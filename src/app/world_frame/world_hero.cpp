@@ -1,0 +1,165 @@
+#include "app/world_frame/world_hero.h"
+
+#include "app/game/game.h"
+#include "app/game/game_packs.h"
+#include "app/world_frame/world.h"
+#include "core/strings/string_hash.h"
+#include "entity/handles/entity_id.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/model/entity.h"
+#include "hero/cameras/camera.h"
+#include "hero/cameras/camera_switch.h"
+#include "hero/progression/meter_manager.h"
+#include "hero/player_interface/player_interface_setup.h"
+#include "interfaces/player/player_interface.h"
+#include "interfaces/time/time_interface.h"
+#include "resources/packs/resource_context.h"
+#include "resources/packs/resource_partition.h"
+
+vector3d hero_start_offset(0.0f, 0.0f, 0.0f);
+
+namespace {
+
+// Bit 14 of the hero's second flag word: its controls are frozen.
+constexpr uint32_t hero_controls_frozen = 0x4000;
+
+bool quitting() { return g_game != nullptr && g_game->quit_requested; }
+
+}  // namespace
+
+void world_start_hero(world* w, const mString& name, uint32_t spawn_argument) {
+  if (w == nullptr) return;
+  if (!name.empty()) {
+    w->hero_name = name;
+    // TODO(resources): when there is no hero yet, the pack of that name is
+    // requested through the table of contents.
+  }
+  if (quitting()) return;
+
+  entity_base* made = nullptr;
+  {
+    // The level's pack holds the template; without a level partition the
+    // current context serves.
+    resource_context_scope scope(resource_partition_first_slot(level_partition));
+    const uint32_t id = compute_string_hash(w->hero_name.c_str());
+    made = world_create_entity(&w->entity_list, compute_string_hash("HERO"), &id, nullptr, 0, nullptr, 0,
+                               spawn_argument);
+  }
+  entity* hero = made != nullptr && made->is_entity() ? static_cast<entity*>(made) : nullptr;
+  if (hero == nullptr) {
+    if (made != nullptr) world_destroy_entity(&w->entity_list, made);
+    return;
+  }
+  w->hero = hero;
+  // The hero is the entity the missions follow.
+  hero->set_flags2(entity_base::flags2_hero, true);
+  // The hero's controls: every button and stick on any device, the binding
+  // table applied.
+  if (player_interface* pi = player_interface_of(hero)) player_interface_prepare_controls(*pi);
+  vector3d at;
+  hero->get_abs_position(at);
+  hero->set_rel_position(vector3d(at.x + hero_start_offset.x, at.y + hero_start_offset.y, at.z + hero_start_offset.z));
+
+  quellan_camera* chase = new quellan_camera(string_hash("CHASE_CAM"), hero);
+  w->hero_camera = chase;
+  w->camera_object = chase;
+  w->entity_list.add(chase);
+  if (g_game != nullptr && g_game->world_object == w) set_current_camera(g_game, chase, true);
+
+  hero->set_visible(true, false);
+  // TODO(hero): the hero's start operation, its deactivation, the binding of
+  // its player interface, the meters and their suit colours.
+  // TODO(world): its region membership from the region table.
+  // TODO(ui): the user interface and its entity tracker learn the hero.
+  if (interface_table_has_sound(hero)) actor_interfaces().sound_post_event(hero, string_hash("start_hero").value);
+
+  world_hero_restore_state(hero, w->saved_hero);
+  // The meters serve the hero from his first frame (the health meter sets
+  // his hit points).
+  if (g_meter_manager != nullptr) g_meter_manager->set_owner(hero);
+  // TODO(interfaces): the role-playing interface's start step; TODO(world):
+  // the mission manager learns of the hero.
+}
+
+void world_remove_hero(world* w, bool release_pack) {
+  if (w == nullptr) return;
+  entity* hero = w->hero;
+  if (hero != nullptr) {
+    // TODO(interfaces): the role-playing interface's end step.
+    world_hero_keep_state(hero, w->saved_hero);
+    // TODO(ui): the user interface lets the hero go.
+    if (g_meter_manager != nullptr && g_meter_manager->get_owner() == hero) g_meter_manager->set_owner(nullptr);
+  }
+  if (g_game != nullptr && g_game->world_object == w) {
+    if (w->director.animated_enabled) g_game->set_animated_camera_enabled(false, 0, 0.0f);
+    set_current_camera(g_game, nullptr, true);
+  }
+  // TODO(hero): the default camera takes the chase camera's view over.
+  if (w->hero_camera != nullptr) {
+    w->entity_list.remove(w->hero_camera);
+    if (w->camera_object == w->hero_camera) w->camera_object = nullptr;
+    delete w->hero_camera;
+    w->hero_camera = nullptr;
+  }
+  if (hero != nullptr) {
+    // TODO(audio): the hero's sounds stop.
+    world_destroy_entity(&w->entity_list, hero);
+    w->hero = nullptr;
+  }
+  // TODO(resources): with release_pack, the hero's pack goes.
+  (void)release_pack;
+  w->camera_object = w->default_camera;
+}
+
+void world_hero_restore_state(entity* hero, world::saved_hero_state& kept) {
+  if (hero == nullptr) return;
+  if (kept.suspended != 0) {
+    hero->suspend(1);
+    // The suspension holds an AI disable of its own.
+    --kept.ai_disable_count;
+  } else {
+    hero->unsuspend(1);
+  }
+  if (kept.controls_frozen != 0)
+    hero->flags2 |= hero_controls_frozen;
+  else
+    hero->flags2 &= ~hero_controls_frozen;
+  // TODO(hero): the player interface takes its kept byte back.
+  ai_core* core = hero->is_actor() ? static_cast<actor*>(hero)->get_ai_core() : nullptr;
+  while (kept.ai_disable_count > 0) {
+    if (core != nullptr) actor_ai().push_disable(core);
+    --kept.ai_disable_count;
+  }
+}
+
+void world_hero_keep_state(const entity* hero, world::saved_hero_state& kept) {
+  if (hero == nullptr) return;
+  kept.suspended = (hero->flags & entity_base::flag_actor_suspended) != 0 ? 1 : 0;
+  kept.controls_frozen = (hero->flags2 & hero_controls_frozen) != 0 ? 1 : 0;
+  // TODO(hero): the player interface's byte; TODO(ai): the AI core's
+  // disable count (nothing answers it yet, so none is kept).
+  kept.player_byte = 0;
+  kept.ai_disable_count = 0;
+}
+
+float world_clock_owner_scale(const time_interface& time) {
+  // The slow-down effect counts once it is past its delay, whatever the
+  // owner's time mode: a counter's slow-down has to reach the world.
+  return time.dilation * time.local_scale();
+}
+
+void world_clock_advance(world_clock* clock, float dt) {
+  if (clock == nullptr) return;
+  generic_interface* time = world_clock_time_interface(clock);
+  const float next_owner_scale = time != nullptr && time->get_type_id() == interface_type_time
+                                     ? world_clock_owner_scale(*static_cast<const time_interface*>(time))
+                                     : 1.0f;
+  clock->frame_advance(dt, next_owner_scale, g_game != nullptr && g_game->paused);
+}
+
+generic_interface* world_clock_time_interface(const world_clock* clock) {
+  if (clock == nullptr || clock->owner == nullptr) return nullptr;
+  return entity_get_interface(clock->owner, interface_type_time);
+}

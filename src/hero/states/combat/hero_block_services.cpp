@@ -1,0 +1,53 @@
+#include "hero/states/combat/hero_block_services.h"
+
+#include <string>
+
+#include "core/base/stub_log.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "physics/collision/queries/line_info.h"
+
+namespace {
+
+bool attach_crawl_along(quellan_dvx_player_interface& pi, const line_info& line) {
+  return pi.try_attach_crawl(0, &line, true, false, false);
+}
+
+// A guard catches a grenade seldom: each call is recorded.
+void start_countdown(entity_base*, int32_t reason, int32_t count) {
+  stub_call("grenade::start_countdown", std::to_string(reason) + " " + std::to_string(count));
+}
+bool has_return_flag(entity_base*) {
+  stub_call("grenade::has_return_flag");
+  return false;
+}
+bool launcher_flags(entity_base*, uint32_t*) { return false; }
+void throw_toward_point(entity_base*, const vector3d& p, entity_base*) {
+  stub_call("grenade::throw_toward_point", stub_arg(p.x) + " " + stub_arg(p.y) + " " + stub_arg(p.z));
+}
+void throw_at_entity(entity_base*, entity_handle target, entity_base*) {
+  stub_call("grenade::throw_at_entity", std::to_string(target));
+}
+// Without the world there is no world time to slow.
+void start_world_dilation(float scale, float duration) {
+  stub_call("time_interface::start_dilation", stub_arg(scale) + " " + stub_arg(duration));
+}
+void quest_event(int32_t number, const char* name) {
+  stub_call("quest_manager::on_quest_event", std::to_string(number) + " \"" + (name != nullptr ? name : "") + "\"");
+}
+
+constexpr hero_block_services defaults = [] {
+  hero_block_services s = answering_nothing<hero_block_services>();
+  s.attach_crawl_along = attach_crawl_along;
+  s.start_countdown = start_countdown;
+  s.has_return_flag = has_return_flag;
+  s.launcher_flags = launcher_flags;
+  s.throw_toward_point = throw_toward_point;
+  s.throw_at_entity = throw_at_entity;
+  s.start_world_dilation = start_world_dilation;
+  s.quest_event = quest_event;
+  return s;
+}();
+
+}  // namespace
+
+constinit service_table<hero_block_services> hero_block{defaults};

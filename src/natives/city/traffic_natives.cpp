@@ -1,0 +1,66 @@
+#include "natives/city/traffic_natives.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "ai/traffic/pool/traffic_pool.h"
+#include "ai/traffic/pool/traffic_shared.h"
+#include "ai/traffic/spawn/traffic_spawn.h"
+#include "ai/traffic/spawn/vehicle_placement.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_stack.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+uint32_t flags_of(float value) { return static_cast<uint32_t>(static_cast<int32_t>(value)); }
+
+// The entity argument as a vehicle, or null.
+entity_base* vehicle_at(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  return e != nullptr && e->is_vehicle() ? e : nullptr;
+}
+
+void set_density(script_stack*, const uint8_t* at) { set_traffic_density(std::min(2.0f * script_native_num(at, 0), 1.0f)); }
+void enforce_density(script_stack*, const uint8_t*) {
+  traffic_set_clear_mode(1);
+  enforce_traffic_density(g_traffic.density);
+}
+void enforce_offscreen(script_stack*, const uint8_t* at) { traffic_set_clear_mode(script_native_num(at, 0) > 0.0f ? 1 : 0); }
+
+void place(script_stack* s, const uint8_t* at) {
+  entity_base* e = vehicle_at(at);
+  const bool ok = e != nullptr && place_vehicle(e, script_native_vector(at, n), script_native_vector(at, n + v),
+                                                script_native_num(at, n + 2 * v), FLT_MAX,
+                                                flags_of(script_native_num(at, 2 * n + 2 * v)));
+  script_stack_push_num(s, ok ? 1.0f : 0.0f);
+}
+void place_for_goto(script_stack* s, const uint8_t* at) {
+  entity_base* e = vehicle_at(at);
+  const bool ok = e != nullptr && place_vehicle_for_goto(e, script_native_vector(at, n), script_native_num(at, n + v),
+                                                         script_native_num(at, 2 * n + v), FLT_MAX,
+                                                         flags_of(script_native_num(at, 3 * n + v)));
+  script_stack_push_num(s, ok ? 1.0f : 0.0f);
+}
+
+const script_core_native all[] = {
+    entry<n, set_density>("slf__set_traffic_density__num__t"),
+    entry<0, enforce_density>("slf__enforce_traffic_density__t"),
+    entry<n, enforce_offscreen>("slf__enforce_traffic_density_offscreen__num__t"),
+    entry<n + 2 * v + 2 * n, place>("slf__place_vehicle__entity__vector3d__vector3d__num__num__t"),
+    entry<n + v + 3 * n, place_for_goto>("slf__place_vehicle_for_goto__entity__vector3d__num__num__num__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> traffic_natives() { return all; }

@@ -1,0 +1,207 @@
+#include "natives/missions/game_natives.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/debug/debug.h"
+#include "core/services/online.h"
+#include "natives/actors/ai_natives.h"
+#include "natives/city/car_natives.h"
+#include "natives/actors/ai_service_natives.h"
+#include "natives/actors/carry_natives.h"
+#include "natives/missions/entity_lookup_natives.h"
+#include "natives/player/camera_natives.h"
+#include "natives/city/collision_check_natives.h"
+#include "natives/actors/combat_outcome_natives.h"
+#include "natives/actors/combat_target_natives.h"
+#include "natives/city/district_natives.h"
+#include "natives/missions/entity_interface_natives.h"
+#include "natives/player/fakir_natives.h"
+#include "natives/player/hero_natives.h"
+#include "natives/city/pack_natives.h"
+#include "natives/actors/pathfinding_natives.h"
+#include "natives/player/mutation_natives.h"
+#include "natives/actors/puppet_natives.h"
+#include "natives/city/road_natives.h"
+#include "natives/missions/script_controller_natives.h"
+#include "natives/missions/script_support_natives.h"
+#include "natives/city/vehicle_purpose_natives.h"
+#include "natives/actors/attraction_natives.h"
+#include "natives/city/traffic_natives.h"
+#include "natives/player/progression_natives.h"
+#include "natives/actors/ped_natives.h"
+#include "natives/actors/spawn_natives.h"
+#include "natives/player/player_natives.h"
+#include "natives/city/switch_natives.h"
+#include "natives/city/radius_damage_natives.h"
+#include "natives/player/manip_natives.h"
+#include "natives/missions/mission_natives.h"
+#include "natives/missions/mission_objective_natives.h"
+#include "natives/player/tentacle_natives.h"
+#include "natives/player/time_dilation_natives.h"
+#include "natives/actors/ai_weapon_natives.h"
+#include "entity/handles/entity_handle.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+#include "script/vm/script_stack.h"
+#include "world/missions/achievement_tracker.h"
+#include "world/missions/hospital_list.h"
+#include "world/objects/glass_house.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// A development check that the native calls reach the program.
+class slf__test__t final : public script_library_function {
+ public:
+  explicit slf__test__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override {
+    std::fputs("test!", stdout);
+    std::fflush(stdout);
+    return true;
+  }
+};
+
+// The pedestrian warning is not shown on this platform: both finish at once.
+class slf__display_ped_warning__t final : public script_library_function {
+ public:
+  explicit slf__display_ped_warning__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override { return true; }
+};
+class slf__hide_ped_warning__t final : public script_library_function {
+ public:
+  explicit slf__hide_ped_warning__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override { return true; }
+};
+
+class slf__online_close_leaderboard_session__t final : public script_library_function {
+ public:
+  explicit slf__online_close_leaderboard_session__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override {
+    soap::online::get()->close_leaderboard_session();
+    return true;
+  }
+};
+
+// A handle that resolves to nothing adds nothing: the list only ever holds
+// entities that were alive when added.
+class slf__add_static_hospital__entity__t final : public script_library_function {
+ public:
+  explicit slf__add_static_hospital__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const uint32_t handle = script_native_word(at, 0);
+    if (entity_from_handle(handle) != nullptr) add_static_hospital(handle);
+    return true;
+  }
+};
+
+// Clears the handle's entries whether or not the entity is still there.
+class slf__remove_static_hospital__entity__t final : public script_library_function {
+ public:
+  explicit slf__remove_static_hospital__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const uint32_t handle = script_native_word(at, 0);
+    if (handle != 0) remove_static_hospital(handle);
+    return true;
+  }
+};
+
+// The hospital nearest the point; 0 when the list holds none.
+class slf__get_closest_hospital__vector3d__t final : public script_library_function {
+ public:
+  explicit slf__get_closest_hospital__vector3d__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, script_vector3d_bytes);
+    if (at == nullptr) return true;
+    script_stack_push_word(stack, get_closest_hospital(script_native_vector(at, 0)));
+    return true;
+  }
+};
+
+// The script functions of the world that take one number and leave nothing.
+using number_function = void (*)(float);
+
+template <number_function function>
+class number_native final : public script_library_function {
+ public:
+  explicit number_native(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    function(script_native_num(at, 0));
+    return true;
+  }
+};
+
+const script_core_native all[] = {
+    script_native_entry<slf__test__t>("slf__test__t"),
+    script_native_entry<number_native<award_achievement>>("slf__award_achievement__num__t"),
+    script_native_entry<number_native<set_glass_house_level>>("slf__set_glass_house_level__num__t"),
+    script_native_entry<slf__display_ped_warning__t>("slf__display_ped_warning__t"),
+    script_native_entry<slf__hide_ped_warning__t>("slf__hide_ped_warning__t"),
+    script_native_entry<slf__online_close_leaderboard_session__t>("slf__online_close_leaderboard_session__t"),
+    script_native_entry<slf__add_static_hospital__entity__t>("slf__add_static_hospital__entity__t"),
+    script_native_entry<slf__remove_static_hospital__entity__t>("slf__remove_static_hospital__entity__t"),
+    script_native_entry<slf__get_closest_hospital__vector3d__t>("slf__get_closest_hospital__vector3d__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> game_natives() {
+  static const std::vector<script_core_native> every = [] {
+    std::vector<script_core_native> v(std::begin(all), std::end(all));
+    for (const script_core_native& native : time_dilation_natives()) v.push_back(native);
+    for (const script_core_native& native : district_natives()) v.push_back(native);
+    for (const script_core_native& native : pack_natives()) v.push_back(native);
+    for (const script_core_native& native : tentacle_natives()) v.push_back(native);
+    for (const script_core_native& native : manip_natives()) v.push_back(native);
+    for (const script_core_native& native : radius_damage_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_interface_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_service_natives()) v.push_back(native);
+    for (const script_core_native& native : car_natives()) v.push_back(native);
+    for (const script_core_native& native : carry_natives()) v.push_back(native);
+    for (const script_core_native& native : fakir_natives()) v.push_back(native);
+    for (const script_core_native& native : progression_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
+    for (const script_core_native& native : player_natives()) v.push_back(native);
+    for (const script_core_native& native : switch_natives()) v.push_back(native);
+    for (const script_core_native& native : hero_natives()) v.push_back(native);
+    for (const script_core_native& native : combat_target_natives()) v.push_back(native);
+    for (const script_core_native& native : combat_outcome_natives()) v.push_back(native);
+    for (const script_core_native& native : camera_natives()) v.push_back(native);
+    for (const script_core_native& native : pathfinding_natives()) v.push_back(native);
+    for (const script_core_native& native : road_natives()) v.push_back(native);
+    for (const script_core_native& native : vehicle_purpose_natives()) v.push_back(native);
+    for (const script_core_native& native : mutation_natives()) v.push_back(native);
+    for (const script_core_native& native : puppet_natives()) v.push_back(native);
+    for (const script_core_native& native : spectacle_natives()) v.push_back(native);
+    for (const script_core_native& native : ped_natives()) v.push_back(native);
+    for (const script_core_native& native : spawn_natives()) v.push_back(native);
+    for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
+    for (const script_core_native& native : traffic_natives()) v.push_back(native);
+    for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
+    for (const script_core_native& native : script_support_natives()) v.push_back(native);
+    for (const script_core_native& native : collision_check_natives()) v.push_back(native);
+    for (const script_core_native& native : script_controller_natives()) v.push_back(native);
+    return v;
+  }();
+  return every;
+}
+
+void install_game_natives() {
+  install_spectacle_release_hook();
+  install_script_support_release_hooks();
+  install_puppet_lock_release_hook();
+  for (const script_core_native& native : game_natives())
+    if (!script_native_install(native.name, native.make))
+      debug_printf("natives: the registry has no native '%s'; its body stays unused\n", native.name);
+}
+
+void remove_game_native_hooks() { remove_puppet_lock_release_hook(); }

@@ -1,0 +1,76 @@
+#include "natives/missions/mission_objective_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "natives/native_call_test_support.h"
+#include "world/missions/mission_objective_registry.h"
+#include "world/missions/mission_script_functions.h"
+#include "world/missions/mission_state.h"
+
+namespace {
+
+uint32_t num(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+class MissionObjectiveNatives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    event_registry_setup();
+    mission_state.install({[] { return true; }, [] { return 21u; }, nullptr});
+    mission_objective_forget_owner();
+    mission_objective_registry::destroy();
+    ASSERT_NE(mission_objective_registry::instance(), nullptr);
+    raise_event(string_hash("MISSION_LAUNCHED").value, 0);
+  }
+  void TearDown() override {
+    mission_objective_registry::destroy();
+    mission_objective_forget_owner();
+    mission_state.reset();
+    event_registry_shutdown();
+    entity_handle_table_free();
+  }
+  // The one number a native answers.
+  float answer(const char* name, std::initializer_list<uint32_t> args) {
+    const std::vector<uint32_t> out = call_listed_native(mission_objective_natives(), name, args);
+    return out.size() == 1 ? word_float(out[0]) : -100.0f;
+  }
+};
+
+TEST_F(MissionObjectiveNatives, AnObjectiveIsRegisteredCountedUpCompletedAndWithdrawn) {
+  EXPECT_EQ(answer("slf__mission_objective_is_registered__num__t", {num(3)}), 0.0f);
+  // (id, text, target)
+  EXPECT_EQ(answer("slf__register_mission_objective__num__num__num__t", {num(3), num(50), num(4)}), 1.0f);
+  EXPECT_EQ(answer("slf__mission_objective_is_registered__num__t", {num(3)}), 1.0f);
+  EXPECT_EQ(answer("slf__set_mission_objective_actual__num__num__t", {num(3), num(2)}), 1.0f);
+  EXPECT_EQ(answer("slf__mission_objective_actual__num__t", {num(3)}), 2.0f);
+  EXPECT_EQ(answer("slf__mission_objective_is_complete__num__t", {num(3)}), 0.0f);
+  answer("slf__set_mission_objective_actual__num__num__t", {num(3), num(4)});
+  EXPECT_EQ(answer("slf__mission_objective_is_complete__num__t", {num(3)}), 1.0f) << "the target reached";
+
+  EXPECT_EQ(answer("slf__register_mission_objective__num__num__t", {num(5), num(51)}), 1.0f);
+  answer("slf__set_mission_objective_complete__num__t", {num(5)});
+  EXPECT_EQ(answer("slf__mission_objective_is_complete__num__t", {num(5)}), 1.0f);
+  answer("slf__set_mission_objective_complete__num__num__t", {num(5), num(0)});
+  EXPECT_EQ(answer("slf__mission_objective_is_complete__num__t", {num(5)}), 0.0f);
+
+  EXPECT_EQ(answer("slf__unregister_mission_objective__num__t", {num(3)}), 1.0f);
+  EXPECT_EQ(answer("slf__mission_objective_is_registered__num__t", {num(3)}), 0.0f);
+  EXPECT_EQ(answer("slf__mission_objective_is_registered__num__t", {num(5)}), 1.0f);
+}
+
+TEST_F(MissionObjectiveNatives, TheActualScoreOfAStaleRecordChangesNothing) {
+  EXPECT_TRUE(call_listed_native(mission_objective_natives(), "slf__mission_objective_data__set_actual_score__num__t",
+                                 {0x7fff0u, num(3)})
+                  .empty());
+}
+
+}  // namespace

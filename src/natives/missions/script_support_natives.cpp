@@ -1,0 +1,281 @@
+#include "natives/missions/script_support_natives.h"
+
+#include <cmath>
+#include <optional>
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/pathfinding/path_graph.h"
+#include "ai/traffic/pool/traffic_pool.h"
+#include "ai/teams/ai_team_relations.h"
+#include "core/debug/debug.h"
+#include "core/math/segment_geometry.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/events/event_registry.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_math.h"
+#include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_manager.h"
+#include "interfaces/manip/manip_obj_interface.h"
+#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
+#include "physics/game/convex_tests.h"
+#include "resources/packs/resource_context.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/library/script_native_support.h"
+#include "script/vm/script_instance.h"
+#include "script/vm/script_library.h"
+#include "script/vm/script_stack.h"
+#include "script/vm/vm_thread.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+// A script number as an index or type (the fraction dropped); one that no
+// 32-bit index can hold (NaN, infinities, beyond the range) is -1.
+int32_t whole_number(float value) {
+  if (!std::isfinite(value) || value <= -2147483648.0f || value >= 2147483648.0f) return -1;
+  return static_cast<int32_t>(value);
+}
+
+const char* text_or_empty(const char* text) { return text != nullptr ? text : ""; }
+
+// ---- traffic ----
+
+void clear_traffic(script_stack*, const uint8_t*) { traffic_clear(false); }
+// Also takes the vehicles that scripts hold.
+void force_clear_traffic(script_stack*, const uint8_t*) { traffic_clear(true); }
+
+// ---- progression ----
+
+// Red deeds fill the alignment meter, black ones drain it; the meter keeps
+// itself within its limits. A game without meters changes nothing.
+template <bool red>
+void award_alignment(script_stack*, const uint8_t* at) {
+  if (g_meter_manager == nullptr) return;
+  const float points = alignment_points_by_type(whole_number(script_native_num(at, 0)));
+  if (red)
+    g_meter_manager->add_to_meter(meter_type_dvx, points);
+  else
+    g_meter_manager->subtract_from_meter(meter_type_dvx, points);
+}
+
+// ---- manipulable objects ----
+
+// Switching the automatic permission switches the plain one with it: an
+// object picked up automatically may be picked up at all.
+template <uint32_t plain, uint32_t automatic>
+void set_manip_auto(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr || !e->is_entity() || !interface_table_has_manip_obj(e)) return;
+  auto* m = static_cast<manip_obj_interface*>(entity_get_interface(e, interface_type_manip_obj));
+  if (m == nullptr) return;
+  if (script_native_num(at, n) != 0.0f)
+    m->manip_flags |= plain | automatic;
+  else
+    m->manip_flags &= ~(plain | automatic);
+}
+
+// ---- path graphs ----
+
+// (name, node index, edge number): the node across the node's edge of that
+// number, or -1. A thread started for a pack looks the graph up in that
+// pack's context.
+void path_graph_node_other_node(script_stack* stack, const uint8_t* at) {
+  std::optional<resource_context_scope> context;
+  const uint32_t owner_word = stack->owner != nullptr ? stack->owner->owner_word : 0;
+  if (owner_word != 0)
+    context.emplace(reinterpret_cast<resource_pack_slot*>(static_cast<uintptr_t>(owner_word)));
+  float result = -1.0f;
+  const path_graph* graph = loaded_path_graph_lookup(script_native_str(at, 0));
+  const int32_t node_index = whole_number(script_native_num(at, n));
+  const int32_t edge_number = whole_number(script_native_num(at, 2 * n));
+  const path_graph_node* node = graph != nullptr ? graph->get_node(node_index) : nullptr;
+  if (node != nullptr && edge_number >= 0 && static_cast<uint32_t>(edge_number) < node->edges.count) {
+    const int16_t edge_id = node->edges.data[edge_number];
+    const path_graph_edge* edge = edge_id >= 0 ? graph->get_edge(static_cast<uint32_t>(edge_id)) : nullptr;
+    if (edge != nullptr) result = static_cast<float>(path_graph_edge_other_node(*edge, static_cast<int16_t>(node_index)));
+  }
+  script_stack_push_num(stack, result);
+}
+
+// ---- AI parameters ----
+
+// The parameter list an entity's AI parameters live in, and the name's hash.
+struct ai_param_target {
+  bool entity_found = false;
+  const param_list* params = nullptr;
+  uint32_t name = 0;
+};
+
+ai_param_target ai_param_target_of(uint32_t handle, const char* name) {
+  ai_param_target t;
+  entity_base* e = entity_base_from_handle(handle);
+  if (e == nullptr) return t;
+  t.entity_found = true;
+  t.name = compute_string_hash(text_or_empty(name));
+  // TODO(ai): a vehicle's parameters are its traffic record's parameter
+  // list, which the traffic records do not carry yet; until then a vehicle
+  // answers as an entity without AI.
+  if (e->is_vehicle() || !e->is_actor()) return t;
+  if (const ai_core* core = static_cast<actor*>(e)->get_ai_core()) t.params = &core->params;
+  return t;
+}
+
+void get_ai_param_float(script_stack* stack, const uint8_t* at) {
+  const ai_param_target t = ai_param_target_of(script_native_word(at, 0), script_native_str(at, n));
+  float value = -1.0f;
+  if (t.entity_found) value = t.params != nullptr ? t.params->get_float_plain(t.name) : 0.0f;
+  script_stack_push_num(stack, value);
+}
+
+// ---- line of fire ----
+
+matrix4x4 world_transform_of(const entity_base* e) {
+  matrix4x4 m;
+  if (e->world_po != nullptr)
+    m = *e->world_po;
+  else
+    m.set_identity();
+  return m;
+}
+
+// The segment from the shooter's position to the target (or 50 along his
+// facing) blocked where it first meets the world, then tested against every
+// AI actor the shooter's team does not hate: a friend within the radius of
+// the line blocks it.
+bool has_clear_line_of_fire(uint32_t shooter, uint32_t target, float radius) {
+  entity_base* e = entity_base_from_handle(shooter);
+  const ai_core* core = e != nullptr && e->is_actor() ? static_cast<actor*>(e)->get_ai_core() : nullptr;
+  if (core == nullptr || core->get_actor() == nullptr) return true;
+  const actor* self = core->get_actor();
+  vector3d start, end;
+  self->get_abs_position(start);
+  entity_base* aim = entity_base_from_handle(target);
+  if (aim != nullptr && aim->is_alive()) {
+    aim->get_abs_position(end);
+  } else {
+    const matrix4x4 m = world_transform_of(self);
+    end = vector3d(start.x + m.m[2][0] * 50.0f, start.y + m.m[2][1] * 50.0f, start.z + m.m[2][2] * 50.0f);
+  }
+  line_info line(start, end);
+  if (line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
+                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test)))
+    end = vector3d(line.hit_position.x + line.hit_normal.x * 0.01f, line.hit_position.y + line.hit_normal.y * 0.01f,
+                   line.hit_position.z + line.hit_normal.z * 0.01f);
+  line.remove_from_check_list();
+  const uint32_t team = ai_core_get_team(core);
+  for (const ai_core_list* list : {&ai_active_list, &ai_light_list}) {
+    for (const ai_core_link* link = list->head; link != nullptr; link = link->next) {
+      const ai_core* other = link->core;
+      if (other == nullptr || ai_team_hates(team, ai_core_get_team(other))) continue;
+      // The shooter's own body stands at the line's start: it never stands
+      // in his way.
+      if (other == core) continue;
+      if (actor* a = other->get_actor(); a != nullptr && segment_reaches_actor(a, start, end, radius)) return false;
+    }
+  }
+  return true;
+}
+
+// Variadic: the top slot counts the argument slots after the entity (the
+// target, then an optional radius, 1.0 when left out).
+class slf__entity__ai_has_clear_line_of_fire__entity__t final : public script_library_function {
+ public:
+  explicit slf__entity__ai_has_clear_line_of_fire__entity__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* count_at = script_native_pop_arguments(stack, n);
+    if (count_at == nullptr) return true;
+    int32_t count = whole_number(script_native_num(count_at, 0));
+    if (count < 0) {
+      debug_printf("ai_has_clear_line_of_fire: %d arguments after the entity; taken as none\n", count);
+      count = 0;
+    }
+    const uint8_t* at = script_native_pop_arguments(stack, static_cast<uint32_t>(count + 1) * n);
+    if (at == nullptr) return true;
+    const uint32_t target = count >= 1 ? script_native_word(at, n) : 0;
+    const float radius = count >= 2 ? script_native_num(at, 2 * n) : 1.0f;
+    script_native_push_bool(stack, has_clear_line_of_fire(script_native_word(at, 0), target, radius));
+    return true;
+  }
+};
+
+// ---- generic event callbacks ----
+
+// The callback's first two words are its event registration's holder.
+event_callback_ref& registration_of(generic_event_callback& callback) {
+  static_assert(sizeof(event_callback_ref) == 2 * sizeof(uint32_t));
+  return *reinterpret_cast<event_callback_ref*>(callback.words);
+}
+constexpr int event_id_word = 2;
+
+// Only a script instance frees its callbacks: a thread without one makes
+// none, and the script receives null.
+void create_generic_event_callback(script_stack* stack, const uint8_t* at) {
+  script_instance* instance = stack->owner != nullptr ? stack->owner->instance : nullptr;
+  uint32_t word = 0;
+  if (instance != nullptr) {
+    auto* callback = new generic_event_callback(script_native_word(at, 0));
+    word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(callback));
+    instance->add_owned(script_owned_kind_generic_event_callbacks, word);
+  }
+  script_stack_push_word(stack, word);
+}
+
+const script_core_native all[] = {
+    entry<0, clear_traffic>("slf__clear_traffic__t"),
+    entry<0, force_clear_traffic>("slf__force_clear_traffic__t"),
+    entry<n, award_alignment<true>>("slf__award_red_alignment_points_by_type__num__t"),
+    entry<n, award_alignment<false>>("slf__award_black_alignment_points_by_type__num__t"),
+    entry<2 * n, set_manip_auto<manip_obj_interface::flag_allow_pickup, manip_obj_interface::flag_allow_auto_pickup>>(
+        "slf__entity__set_manip_allow_auto_pickup__num__t"),
+    entry<2 * n, set_manip_auto<manip_obj_interface::flag_allow_putdown, manip_obj_interface::flag_allow_auto_putdown>>(
+        "slf__entity__set_manip_allow_auto_putdown__num__t"),
+    entry<3 * n, path_graph_node_other_node>("slf__get_path_graph_node_other_node__str__num__num__t"),
+    entry<2 * n, get_ai_param_float>("slf__entity__get_ai_param_float__str__t"),
+    entry<n, create_generic_event_callback>("slf__create_generic_event_callback__keld_base__t"),
+    script_native_entry<slf__entity__ai_has_clear_line_of_fire__entity__t>("slf__entity__ai_has_clear_line_of_fire__entity__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> script_support_natives() { return all; }
+
+void release_script_generic_event_callbacks(script_instance*, script_owned_list* list) {
+  if (list == nullptr) return;
+  for (const script_owned_node* node = list->first; node != nullptr; node = node->next) {
+    auto* callback = reinterpret_cast<generic_event_callback*>(static_cast<uintptr_t>(node->object));
+    if (callback == nullptr) continue;
+    if (callback->words[event_id_word] != 0)
+      registration_of(*callback).remove(callback->owner, callback->words[event_id_word]);
+    delete callback;
+  }
+}
+
+bool segment_reaches_actor(actor* a, const vector3d& start, const vector3d& end, float radius) {
+  if (a == nullptr || a->get_colgeom() == nullptr) return false;
+  vector3d centre, closest;
+  a->get_collision_centre(centre);
+  const float gap = point_segment_gap(centre, start, end, closest);
+  if (!(a->get_collision_radius() > gap)) return false;
+  vector3d point, normal;
+  matrix4x4 m = world_transform_of(a);
+  if (colgeom_segment_test(start, end, a, m, point, normal)) return true;
+  m = world_transform_of(a);
+  if (!colgeom_segment_test(closest, centre, a, m, point, normal)) return false;
+  const vector3d d = v3_sub(point, closest);
+  return radius * radius > d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
+void install_script_support_release_hooks() {
+  set_script_owned_release_hook(script_owned_kind_generic_event_callbacks, release_script_generic_event_callbacks);
+}

@@ -1,0 +1,260 @@
+#include "natives/player/hero_natives.h"
+
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/player/player_interface.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// The game's hero's player interface, or null: no hero, or a hero without
+// interface 11.
+player_interface* hero_player() {
+  entity_base* hero = ise_game().hero();
+  if (hero == nullptr || !interface_table_has_player(hero)) return nullptr;
+  return static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
+}
+
+// (fraction): the hero's upgrades as the story's progress gives them.
+class slf__quellan_set_rpg_progress__num__t final : public script_library_function {
+ public:
+  explicit slf__quellan_set_rpg_progress__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    if (player_interface* pi = hero_player()) pi->set_rpg_progress(script_native_num(at, 0));
+    return true;
+  }
+};
+
+// The game's hero's interface when it is the hero's own kind (the suit and
+// lock-on natives act on nothing else).
+player_interface* hero_own_player() {
+  player_interface* pi = hero_player();
+  return pi != nullptr && pi->get_player_kind() == 1 ? pi : nullptr;
+}
+
+bool num_is_on(const uint8_t* at, uint32_t offset) { return script_native_num(at, offset) != 0.0f; }
+
+// (lock, black): the script lock of the suit, each number on when not 0.
+class slf__quellan_lock_suit__num__num__t final : public script_library_function {
+ public:
+  explicit slf__quellan_lock_suit__num__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    if (player_interface* pi = hero_own_player()) pi->lock_suit(num_is_on(at, 0), num_is_on(at, n));
+    return true;
+  }
+};
+
+// (on): on takes the suit's mode lock, keeping a press until it ends; 0
+// ends it.
+class slf__quellan_mode_lock_suit__num__t final : public script_library_function {
+ public:
+  explicit slf__quellan_mode_lock_suit__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    player_interface* pi = hero_player();
+    if (pi == nullptr) return true;
+    if (num_is_on(at, 0))
+      pi->lock_suit_mode(true, -1.0f);
+    else
+      pi->unlock_suit_mode();
+    return true;
+  }
+};
+
+// () -> 1 while the suit's mode lock holds; 0 without a hero.
+class slf__quellan_is_suit_mode_locked__t final : public script_library_function {
+ public:
+  explicit slf__quellan_is_suit_mode_locked__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const player_interface* pi = hero_player();
+    script_native_push_bool(stack, pi != nullptr && pi->is_suit_mode_locked());
+    return true;
+  }
+};
+
+// () -> 1 while the hero wears the black suit.
+class slf__is_in_dvx_black_mode__t final : public script_library_function {
+ public:
+  explicit slf__is_in_dvx_black_mode__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const player_interface* pi = hero_player();
+    script_native_push_bool(stack, pi != nullptr && pi->is_in_black_mode());
+    return true;
+  }
+};
+
+// (entity): the hero's lock-on target.
+class slf__set_quellan_zlock_entity__entity__t final : public script_library_function {
+ public:
+  explicit slf__set_quellan_zlock_entity__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    if (player_interface* pi = hero_own_player()) pi->set_current_target(script_native_word(at, 0));
+    return true;
+  }
+};
+
+class slf__clear_quellan_zlock_entity__t final : public script_library_function {
+ public:
+  explicit slf__clear_quellan_zlock_entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override {
+    if (player_interface* pi = hero_own_player()) pi->set_current_target(0);
+    return true;
+  }
+};
+
+// () -> the lock-on target (0 for none).
+class slf__get_quellan_zlock_entity__t final : public script_library_function {
+ public:
+  explicit slf__get_quellan_zlock_entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const player_interface* pi = hero_own_player();
+    script_stack_push_word(stack, pi != nullptr ? pi->get_current_target() : 0u);
+    return true;
+  }
+};
+
+// (entity) -> 1 when the entity may be locked on to now.
+class slf__is_valid_zlock_target__entity__t final : public script_library_function {
+ public:
+  explicit slf__is_valid_zlock_target__entity__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    player_interface* pi = hero_own_player();
+    script_native_push_bool(stack, pi != nullptr && pi->is_valid_zlock_target(script_native_word(at, 0)));
+    return true;
+  }
+};
+
+// (on): whether the player's lock-on controls are heard.
+class slf__set_quellan_zlock_control__num__t final : public script_library_function {
+ public:
+  explicit slf__set_quellan_zlock_control__num__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    if (player_interface* pi = hero_own_player()) pi->set_zlock_control(num_is_on(at, 0) ? 1 : 0);
+    return true;
+  }
+};
+
+// (player entity, anchor entity, margin): the zip's override anchor and the
+// height margin above it.
+class slf__player_entity__set_zip_override_anchor__entity__num__t final : public script_library_function {
+ public:
+  explicit slf__player_entity__set_zip_override_anchor__entity__num__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 3 * n);
+    if (at == nullptr) return true;
+    entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+    generic_interface* gi =
+        e != nullptr && interface_table_has_player(e) ? entity_get_interface(e, interface_type_player) : nullptr;
+    player_interface* pi = player_interface_cast(gi);
+    if (pi == nullptr) return true;
+    pi->set_zip_override_anchor(script_native_word(at, n));
+    pi->set_target_score(script_native_num(at, 2 * n));
+    return true;
+  }
+};
+
+// () -> 1 when the hero's webcast result (or branch) is the one named.
+template <int32_t Code, bool Branch>
+class webcast_is final : public script_library_function {
+ public:
+  explicit webcast_is(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const player_interface* pi = hero_own_player();
+    bool is = false;
+    if (pi != nullptr) is = (Branch ? pi->get_webcast_branch() : pi->get_webcast_result()) == Code;
+    script_native_push_bool(stack, is);
+    return true;
+  }
+};
+
+// () -> 1 in the range the query names.
+template <bool (player_interface::*Query)() const>
+class webcast_range_is final : public script_library_function {
+ public:
+  explicit webcast_range_is(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const player_interface* pi = hero_own_player();
+    script_native_push_bool(stack, pi != nullptr && (pi->*Query)());
+    return true;
+  }
+};
+
+// (entity) -> 1 while the hero's webcast is on that entity.
+class slf__quellan_is_webcasting_entity__entity__t final : public script_library_function {
+ public:
+  explicit slf__quellan_is_webcasting_entity__entity__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const player_interface* pi = hero_own_player();
+    script_native_push_bool(stack, pi != nullptr && pi->is_webcasting_entity(script_native_word(at, 0)));
+    return true;
+  }
+};
+
+// The webcast approach's results and branches.
+enum : int32_t {
+  webcast_unresolved = 0,
+  webcast_at_junction = 1,
+  webcast_normal_hit = 2,
+  webcast_critical_hit = 3,
+  webcast_blocked = 4,
+  webcast_countered = 5,
+  webcast_branch_y = 0,
+  webcast_branch_x = 1,
+  webcast_branch_b = 2,
+};
+
+const script_core_native all[] = {
+    script_native_entry<slf__quellan_set_rpg_progress__num__t>("slf__quellan_set_rpg_progress__num__t"),
+    script_native_entry<slf__quellan_lock_suit__num__num__t>("slf__quellan_lock_suit__num__num__t"),
+    script_native_entry<slf__quellan_mode_lock_suit__num__t>("slf__quellan_mode_lock_suit__num__t"),
+    script_native_entry<slf__quellan_is_suit_mode_locked__t>("slf__quellan_is_suit_mode_locked__t"),
+    script_native_entry<slf__is_in_dvx_black_mode__t>("slf__is_in_dvx_black_mode__t"),
+    script_native_entry<slf__set_quellan_zlock_entity__entity__t>("slf__set_quellan_zlock_entity__entity__t"),
+    script_native_entry<slf__clear_quellan_zlock_entity__t>("slf__clear_quellan_zlock_entity__t"),
+    script_native_entry<slf__get_quellan_zlock_entity__t>("slf__get_quellan_zlock_entity__t"),
+    script_native_entry<slf__is_valid_zlock_target__entity__t>("slf__is_valid_zlock_target__entity__t"),
+    script_native_entry<slf__set_quellan_zlock_control__num__t>("slf__set_quellan_zlock_control__num__t"),
+    script_native_entry<slf__player_entity__set_zip_override_anchor__entity__num__t>(
+        "slf__player_entity__set_zip_override_anchor__entity__num__t"),
+    script_native_entry<webcast_is<webcast_unresolved, false>>("slf__quellan_is_webcast_unresolved__t"),
+    script_native_entry<webcast_is<webcast_at_junction, false>>("slf__quellan_is_webcast_at_junction__t"),
+    script_native_entry<webcast_is<webcast_normal_hit, false>>("slf__quellan_is_webcast_normal_hit__t"),
+    script_native_entry<webcast_is<webcast_critical_hit, false>>("slf__quellan_is_webcast_crit__t"),
+    script_native_entry<webcast_is<webcast_blocked, false>>("slf__quellan_is_webcast_blocked__t"),
+    script_native_entry<webcast_is<webcast_countered, false>>("slf__quellan_is_webcast_countered__t"),
+    script_native_entry<webcast_is<webcast_branch_y, true>>("slf__quellan_is_webcast_Y_branch__t"),
+    script_native_entry<webcast_is<webcast_branch_x, true>>("slf__quellan_is_webcast_X_branch__t"),
+    script_native_entry<webcast_is<webcast_branch_b, true>>("slf__quellan_is_webcast_B_branch__t"),
+    script_native_entry<slf__quellan_is_webcasting_entity__entity__t>("slf__quellan_is_webcasting_entity__entity__t"),
+    script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_counter_range>>(
+        "slf__quellan_is_in_webcast_approach_counter_range__t"),
+    script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_early_range>>(
+        "slf__quellan_is_in_webcast_approach_early_range__t"),
+    script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_normal_hit_range>>(
+        "slf__quellan_is_in_webcast_approach_normal_hit_range__t"),
+    script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_critical_hit_range>>(
+        "slf__quellan_is_in_webcast_approach_critical_hit_range__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> hero_natives() { return all; }

@@ -1,0 +1,173 @@
+#include "natives/player/hero_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/effects/ise_effect_services.h"
+#include "interfaces/player/player_interface.h"
+#include "natives/native_call_test_support.h"
+
+namespace {
+
+// Records the fractions it is given (the hero's own interface turns them
+// into levels).
+class progress_interface : public player_interface {
+ public:
+  std::vector<float> fractions;
+  void set_rpg_progress(float fraction) override { fractions.push_back(fraction); }
+};
+
+entity_base* g_hero = nullptr;
+
+uint32_t num_word(float v) {
+  uint32_t w;
+  std::memcpy(&w, &v, 4);
+  return w;
+}
+
+// A world with a game hero whose player interface is I (the game's hero
+// is g_hero, null until a test names it).
+template <class I>
+class hero_natives_fixture : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_hero = nullptr;
+    ise_game_services g{};
+    g.hero = [] { return g_hero; };
+    game = std::make_unique<scoped_install<ise_game_services>>(ise_game, g);
+    hero = std::make_unique<entity>(string_hash("hero"), 0u);
+    pi = static_cast<I*>(interface_table_get_or_create(hero.get(), interface_type_player,
+                                                       []() -> generic_interface* { return new I(); }));
+  }
+  void TearDown() override {
+    hero.reset();
+    game.reset();
+    world_fixture::TearDown();
+  }
+  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args = {}) {
+    return call_listed_native(hero_natives(), name, args);
+  }
+
+  std::unique_ptr<scoped_install<ise_game_services>> game;
+  std::unique_ptr<entity> hero;
+  I* pi = nullptr;
+};
+
+class HeroNatives : public hero_natives_fixture<progress_interface> {
+ protected:
+  void set_progress(float v) {
+    EXPECT_TRUE(call("slf__quellan_set_rpg_progress__num__t", {num_word(v)}).empty());
+  }
+};
+
+// The fraction reaches the game hero's interface as the script gave it;
+// without a hero, or with a hero that has no player interface, the call
+// does nothing (and the argument is still taken off the stack).
+TEST_F(HeroNatives, TheProgressGoesToTheGameHerosPlayerInterface) {
+  set_progress(0.5f);
+  EXPECT_TRUE(pi->fractions.empty());
+  g_hero = hero.get();
+  set_progress(1.5f);
+  set_progress(-1.0f);
+  EXPECT_EQ(pi->fractions, (std::vector<float>{1.5f, -1.0f}));
+  entity bare(string_hash("bare"), 0u);
+  g_hero = &bare;
+  set_progress(0.25f);
+  EXPECT_EQ(pi->fractions.size(), 2u);
+}
+
+// The hero's own kind of interface as the suit, lock-on and webcast natives
+// see it: what each call asked, and the webcast records it answers with.
+class hero_kind_interface : public player_interface {
+ public:
+  int32_t kind = 1;
+  std::vector<std::string> calls;
+  int32_t result = 0, branch = 0;
+  bool mode_locked = false, black = false;
+  entity_handle target = 0;
+  int32_t get_player_kind() const override { return kind; }
+  void lock_suit(bool lock, bool b) override { calls.push_back(std::string("lock ") + (lock ? "1" : "0") + (b ? "1" : "0")); }
+  void lock_suit_mode(bool buffers, float time) override {
+    calls.push_back(std::string("mode ") + (buffers ? "1 " : "0 ") + std::to_string(int(time)));
+  }
+  void unlock_suit_mode() override { calls.push_back("unlock"); }
+  bool is_suit_mode_locked() const override { return mode_locked; }
+  bool is_in_black_mode() const override { return black; }
+  void set_current_target(entity_handle h) override { target = h; }
+  entity_handle get_current_target() const override { return target; }
+  bool is_valid_zlock_target(entity_handle h) override { return h == 77; }
+  int32_t get_webcast_result() const override { return result; }
+  int32_t get_webcast_branch() const override { return branch; }
+  void set_zip_override_anchor(entity_handle h) override { calls.push_back("zip " + std::to_string(h)); }
+  void set_target_score(float v) override { calls.push_back("score " + std::to_string(int(v))); }
+};
+
+class HeroSuitNatives : public hero_natives_fixture<hero_kind_interface> {};
+
+const uint32_t one = num_word(1.0f);
+const uint32_t zero = num_word(0.0f);
+
+// The script lock acts only on the hero's own kind of interface; the mode
+// lock on any hero; the queries answer 0 without a hero.
+TEST_F(HeroSuitNatives, SuitLocksReachTheHerosInterface) {
+  EXPECT_TRUE(call("slf__quellan_lock_suit__num__num__t", {one, one}).empty());
+  EXPECT_EQ(call("slf__quellan_is_suit_mode_locked__t"), (std::vector<uint32_t>{zero}));
+  EXPECT_TRUE(pi->calls.empty());
+  g_hero = hero.get();
+  call("slf__quellan_lock_suit__num__num__t", {one, num_word(-2.0f)});
+  call("slf__quellan_lock_suit__num__num__t", {zero, zero});
+  call("slf__quellan_mode_lock_suit__num__t", {num_word(3.0f)});
+  call("slf__quellan_mode_lock_suit__num__t", {zero});
+  pi->kind = 0;
+  call("slf__quellan_lock_suit__num__num__t", {one, one});
+  call("slf__quellan_mode_lock_suit__num__t", {one});
+  EXPECT_EQ(pi->calls, (std::vector<std::string>{"lock 11", "lock 00", "mode 1 -1", "unlock", "mode 1 -1"}));
+  pi->mode_locked = true;
+  pi->black = true;
+  EXPECT_EQ(call("slf__quellan_is_suit_mode_locked__t"), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call("slf__is_in_dvx_black_mode__t"), (std::vector<uint32_t>{one}));
+}
+
+// The lock-on target is set, cleared and read; the zip anchor takes its
+// height margin with it.
+TEST_F(HeroSuitNatives, TheLockOnTargetAndTheZipAnchor) {
+  g_hero = hero.get();
+  call("slf__set_quellan_zlock_entity__entity__t", {42});
+  EXPECT_EQ(call("slf__get_quellan_zlock_entity__t"), (std::vector<uint32_t>{42}));
+  call("slf__clear_quellan_zlock_entity__t");
+  EXPECT_EQ(pi->target, 0u);
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {77}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call("slf__is_valid_zlock_target__entity__t", {78}), (std::vector<uint32_t>{zero}));
+  call("slf__player_entity__set_zip_override_anchor__entity__num__t", {hero->handle, 9, num_word(6.0f)});
+  EXPECT_EQ(pi->calls, (std::vector<std::string>{"zip 9", "score 6"}));
+}
+
+// Each result and branch query is true for its own code only.
+TEST_F(HeroSuitNatives, WebcastQueriesCompareTheResultAndBranch) {
+  g_hero = hero.get();
+  const char* results[] = {"slf__quellan_is_webcast_unresolved__t", "slf__quellan_is_webcast_at_junction__t",
+                           "slf__quellan_is_webcast_normal_hit__t", "slf__quellan_is_webcast_crit__t",
+                           "slf__quellan_is_webcast_blocked__t", "slf__quellan_is_webcast_countered__t"};
+  const char* branches[] = {"slf__quellan_is_webcast_Y_branch__t", "slf__quellan_is_webcast_X_branch__t",
+                            "slf__quellan_is_webcast_B_branch__t"};
+  for (int32_t code = 0; code < 6; ++code) {
+    pi->result = code;
+    pi->branch = code;
+    for (int32_t i = 0; i < 6; ++i)
+      EXPECT_EQ(call(results[i]), (std::vector<uint32_t>{i == code ? one : zero})) << results[i] << " " << code;
+    for (int32_t i = 0; i < 3; ++i)
+      EXPECT_EQ(call(branches[i]), (std::vector<uint32_t>{i == code ? one : zero})) << branches[i] << " " << code;
+  }
+  pi->kind = 0;  // another kind of interface has no webcast
+  pi->result = 0;
+  EXPECT_EQ(call(results[0]), (std::vector<uint32_t>{zero}));
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "natives/player/manip_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/manip/manip_search.h"
+#include "script/library/script_native_test_support.h"
+
+namespace {
+
+struct search_call {
+  uint32_t list;
+  float distance, range, min_height, max_height, cone_1, cone_2;
+  vector3d position, forward;
+};
+std::vector<search_call> calls;
+
+bool fake_search(uint32_t list, entity_base*, const manip_search_frame& frame, float distance, float range,
+                 float min_height, float max_height, float cone_1, float cone_2, uint32_t, const void*,
+                 target_hit_info* out) {
+  calls.push_back({list, distance, range, min_height, max_height, cone_1, cone_2, frame.position, frame.forward});
+  // Only the prompted list holds an object: handle 0x1234.
+  if (list != manip_list_prompted) return false;
+  *out = target_hit_info{0x1234, 2.0f, 1.0f, 0};
+  return true;
+}
+
+TEST(ManipNatives, FindsTheBestObjectWithTheScriptsHeightsAndConeCosines) {
+  calls.clear();
+  manip_services s = {};
+  s.search = fake_search;
+  scoped_install<manip_services> installed(manip, s);
+  std::unique_ptr<script_library_function> native;
+  for (const script_core_native& entry : manip_natives())
+    if (std::string(entry.name) == "slf__find_best_manip_obj__vector3d__vector3d__num__num__num__t")
+      native.reset(entry.make(nullptr));
+  ASSERT_NE(native, nullptr);
+
+  native_test_thread t;
+  t.word(0x5A5A5A5A);
+  t.word(float_word(1.0f)).word(float_word(2.0f)).word(float_word(3.0f));  // position
+  t.word(float_word(0.0f)).word(float_word(0.0f)).word(float_word(1.0f));  // direction
+  t.word(float_word(0.5f)).word(float_word(6.0f)).word(float_word(60.0f));  // ranges, cone angle
+  EXPECT_TRUE(t.call(native.get()));
+  EXPECT_EQ(t.words(), (std::vector<uint32_t>{0x5A5A5A5A, 0x1234}));
+
+  ASSERT_EQ(calls.size(), 2u);
+  for (const search_call& c : calls) {
+    EXPECT_FLOAT_EQ(c.distance, 0.5f);
+    EXPECT_FLOAT_EQ(c.range, 6.0f);
+    EXPECT_FLOAT_EQ(c.min_height, -100.0f);
+    EXPECT_FLOAT_EQ(c.max_height, 100.0f);
+    EXPECT_NEAR(c.cone_1, 0.5f, 1e-5f);
+    EXPECT_NEAR(c.cone_2, 0.5f, 1e-5f);
+    EXPECT_FLOAT_EQ(c.position.y, 2.0f);
+    EXPECT_FLOAT_EQ(c.forward.z, 1.0f);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ManipMemberNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    rock = std::make_unique<actor>(string_hash("ROCK"), 0);
+    rock->flags |= entity_base::flag_visible;
+    thrower = std::make_unique<actor>(string_hash("THROWER"), 0);
+    m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+        rock.get(), interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+  }
+  void TearDown() override {
+    rock.reset();
+    thrower.reset();
+    world_fixture::TearDown();
+  }
+  std::vector<uint32_t> call(const char* name, const std::vector<uint32_t>& args) {
+    std::unique_ptr<script_library_function> native;
+    for (const script_core_native& entry : manip_natives())
+      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
+    EXPECT_NE(native, nullptr) << name;
+    if (!native) return {};
+    native_test_thread t;
+    t.word(0x5A5A5A5A);
+    for (uint32_t w : args) t.word(w);
+    EXPECT_TRUE(t.call(native.get()));
+    std::vector<uint32_t> out = t.words();
+    out.erase(out.begin());
+    return out;
+  }
+  std::unique_ptr<actor> rock, thrower;
+  manip_obj_interface* m = nullptr;
+};
+
+TEST_F(ManipMemberNatives, ThePermissionsReadTheFourFlagBits) {
+  const struct {
+    const char* name;
+    uint32_t bit;
+  } rows[] = {{"slf__entity__get_manip_allow_pickup__t", 0x400},
+              {"slf__entity__get_manip_allow_putdown__t", 0x800},
+              {"slf__entity__get_manip_allow_auto_pickup__t", 0x1000},
+              {"slf__entity__get_manip_allow_auto_putdown__t", 0x2000}};
+  for (const auto& r : rows) {
+    m->manip_flags = 0x63;
+    EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(0.0f)}) << r.name;
+    m->manip_flags = 0x63 | r.bit;
+    EXPECT_EQ(call(r.name, {rock->handle}), std::vector<uint32_t>{float_word(1.0f)}) << r.name;
+  }
+  // An entity without the interface answers 0.
+  EXPECT_EQ(call(rows[0].name, {thrower->handle}), std::vector<uint32_t>{float_word(0.0f)});
+}
+
+TEST_F(ManipMemberNatives, TheThrowsReachTheObject) {
+  call("slf__entity__manip_obj_ifc_throw_it_velocity__entity__vector3d__t",
+       {rock->handle, thrower->handle, float_word(1.0f), float_word(2.0f), float_word(3.0f)});
+  EXPECT_TRUE(m->is_thrown());
+  EXPECT_EQ(m->holder, thrower->handle);
+  EXPECT_FLOAT_EQ(m->target_point.z, 3.0f);
+
+  manip_set_join(m, manip_set_a);
+  call("slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t",
+       {rock->handle, 0, thrower->handle, float_word(0.0f), float_word(0.0f), float_word(0.0f), float_word(0.0f)});
+  EXPECT_FALSE(m->is_thrown()) << "speed 0 throws nothing";
+  call("slf__entity__manip_obj_ifc_throw_it_with_speed__entity__entity__num__vector3d__t",
+       {rock->handle, 0, thrower->handle, float_word(10.0f), float_word(0.0f), float_word(0.0f), float_word(0.0f)});
+  EXPECT_TRUE(m->is_thrown());
+  EXPECT_EQ(m->target, thrower->handle);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "physics/collision/entities/entity_sound_event.h"
+
+#include <gtest/gtest.h>
+
+#include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/entity_test_support.h"
+
+namespace {
+
+uint32_t g_posted = 0;
+
+class entity_sound : public entity_test::world_fixture {};
+
+TEST_F(entity_sound, PostsOnlyThroughASoundInterface) {
+  actor_interface_services s{};
+  s.sound_post_event = [](entity_base*, uint32_t name) { g_posted = name; };
+  scoped_install<actor_interface_services> on(actor_interfaces, s);
+  entity_base e(string_hash("sounding"), 0);
+  g_posted = 0;
+  EXPECT_FALSE(entity_post_sound_event(&e, 0x1234));
+  EXPECT_EQ(g_posted, 0u);
+  entity_interface_table table;
+  table.mask = 1u << interface_type_sound;
+  e.interfaces = &table;
+  EXPECT_TRUE(entity_post_sound_event(&e, 0x1234));
+  EXPECT_EQ(g_posted, 0x1234u);
+  e.interfaces = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,557 @@
+#include "render/ngl/shaders/ngl_shader_kinds.h"
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "d3d9/d3d9.h"
+#include "d3d9/d3d9_shader_blob.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "render/ngl/textures/ngl_font.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/meshes/ngl_material.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/device/ngl_state_cache.h"
+
+qn_bright_filter_programs qn_bright_filter_shaders = {};
+
+namespace {
+
+// ---- device objects made at start-up -------------------------------------
+
+// Every handle the walk filled, so the shut-down leaves no device object.
+std::vector<IUnknown**>& made_handles() {
+  static std::vector<IUnknown**> handles;
+  return handles;
+}
+
+d3d9_blob::constant floats(const char* name, uint16_t first, uint16_t count) { return {name, 2, first, count}; }
+d3d9_blob::constant sampler(const char* name, uint16_t stage) { return {name, 3, stage, 1}; }
+
+// Our byte code carries its program as a native id: the hash of the
+// program's name.
+void create_vertex_shader(IDirect3DVertexShader9** handle, const char* program,
+                          const std::vector<d3d9_blob::constant>& constants = {}) {
+  if (nglDevice == nullptr || *handle != nullptr) return;
+  std::vector<uint32_t> code = d3d9_blob::make(d3d9_blob::vertex_version, compute_string_hash(program), constants);
+  // The result is not tested: a failed creation leaves the handle null.
+  nglDevice->CreateVertexShader(code.data(), handle);
+  if (*handle != nullptr) made_handles().push_back(reinterpret_cast<IUnknown**>(handle));
+}
+
+void create_pixel_shader(IDirect3DPixelShader9** handle, const char* program,
+                         const std::vector<d3d9_blob::constant>& constants = {}) {
+  if (nglDevice == nullptr || *handle != nullptr) return;
+  std::vector<uint32_t> code = d3d9_blob::make(d3d9_blob::pixel_version, compute_string_hash(program), constants);
+  nglDevice->CreatePixelShader(code.data(), handle);
+  if (*handle != nullptr) made_handles().push_back(reinterpret_cast<IUnknown**>(handle));
+}
+
+void take_id_and_register(nglShader* shader) {
+  shader->id = nglNextShaderId();
+  nglRegisterShader(ngl_shader_registry, shader);
+}
+
+// ---- node placement --------------------------------------------------------
+
+// View depth of a section's world centre plus its radius: the float key of
+// the lists sorted far to near.
+float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
+  const nglScene* scene = nglGetCurrentScene();
+  if (scene == nullptr || instance == nullptr) return 0.0f;
+  const float centre[3] = {section != nullptr ? section->sphere.x : 0.0f, section != nullptr ? section->sphere.y : 0.0f,
+                           section != nullptr ? section->sphere.z : 0.0f};
+  const float radius = section != nullptr ? section->sphere.w : 0.0f;
+  const matrix4x4& w = instance->local_to_world;
+  const matrix4x4& v = scene->view;
+  float world[3];
+  for (int c = 0; c < 3; ++c)
+    world[c] = centre[0] * w.m[0][c] + centre[1] * w.m[1][c] + centre[2] * w.m[2][c] + w.m[3][c];
+  return world[0] * v.m[0][2] + world[1] * v.m[1][2] + world[2] * v.m[2][2] + v.m[3][2] + radius;
+}
+
+template <class NodeClass>
+NodeClass* new_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  void* block = render_list_alloc(sizeof(NodeClass), 16);
+  if (block == nullptr) return nullptr;  // the arena has reported its overflow
+  auto* node = new (block) NodeClass();
+  node->instance = instance;
+  node->section = section;
+  node->material = material;
+  return node;
+}
+
+uint32_t material_word(const nglMaterial* material, int word) {
+  return reinterpret_cast<const uint32_t*>(material)[word];
+}
+
+}  // namespace
+
+// ---- the screen-quad and simple shaders -----------------------------------
+
+namespace {
+
+IDirect3DVertexShader9* pcuv_vertex_shader = nullptr;
+IDirect3DPixelShader9* pcuv_pixel_shader = nullptr;
+IDirect3DVertexShader9* puv_vertex_shader = nullptr;
+IDirect3DPixelShader9* puv_pixel_shader = nullptr;
+IDirect3DVertexShader9* qn_simple_vertex_shader = nullptr;
+IDirect3DPixelShader9* qn_simple_pixel_shader = nullptr;
+IDirect3DVertexShader9* qn_translucent_vertex_shader = nullptr;
+IDirect3DPixelShader9* qn_translucent_pixel_shader = nullptr;
+
+const D3DVERTEXELEMENT9 pcuv_elements[] = {
+    {0, 0, D3DDECLTYPE_SHORT4, 0, D3DDECLUSAGE_POSITION, 0},
+    {0, 8, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+    {0, 12, D3DDECLTYPE_SHORT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END(),
+};
+
+// The simple nodes: 24 bytes, the shader node's fields only, each with its
+// own sort record.
+// TODO(render): their render bodies (PCUV, QNTranslucent, QNSimple, PUV)
+// with the section draw and the shadow scenes.
+class PCUVNode final : public nglShaderNode {
+ public:
+  void get_sort_key(nglSortInfo* out) override {
+    // Bit 23 of the blend flags (material word 6): blending on.
+    out->list = (material_word(material, 6) >> 23) & 1u;
+    uint32_t bias = instance != nullptr ? instance->sort_override : 0;
+    out->key = out->list == 1 && bias != 0 ? bias : ngl_float_key(node_view_depth_key(instance, section));
+  }
+};
+
+class QNTranslucentNode final : public nglShaderNode {
+ public:
+  void get_sort_key(nglSortInfo* out) override {
+    out->list = 1;
+    out->key = ngl_float_key(node_view_depth_key(instance, section));
+  }
+};
+
+class QNSimpleNode : public nglShaderNode {
+ public:
+  void get_sort_key(nglSortInfo* out) override {
+    out->list = 0;
+    out->key = ngl_float_key(node_view_depth_key(instance, section));
+  }
+};
+
+// Shares QNSimple's sort record; draws only in the shadow scenes.
+class PUVNode final : public QNSimpleNode {};
+static_assert(sizeof(PCUVNode) == 24 && sizeof(PUVNode) == 24, "the simple nodes are 24 bytes");
+
+template <class NodeClass>
+void add_simple_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  if (NodeClass* node = new_node<NodeClass>(instance, section, material)) nglListAddNode(node);
+}
+
+}  // namespace
+
+nglVertexFormat pcuv_vertex_format = {16, pcuv_elements, nullptr};
+
+void PCUVShader::init() {
+  take_id_and_register(this);
+  create_vertex_shader(&pcuv_vertex_shader, "pcuv_vs", {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1)});
+  create_pixel_shader(&pcuv_pixel_shader, "pcuv_ps",
+                      {floats("emissive_multiplier", 0, 1), sampler("diffuseSampler", 0)});
+  if (nglDevice != nullptr && pcuv_vertex_format.declaration == nullptr) {
+    nglDevice->CreateVertexDeclaration(pcuv_elements, &pcuv_vertex_format.declaration);
+    if (pcuv_vertex_format.declaration != nullptr)
+      made_handles().push_back(reinterpret_cast<IUnknown**>(&pcuv_vertex_format.declaration));
+  }
+}
+const named_hash* PCUVShader::get_name() {
+  static const named_hash name("PCUV");
+  return &name;
+}
+void PCUVShader::create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  add_simple_node<PCUVNode>(instance, section, material);
+}
+
+void PUVShader::init() {
+  take_id_and_register(this);
+  create_vertex_shader(&puv_vertex_shader, "puv_vs", {floats("LToS", 0, 4)});
+  create_pixel_shader(&puv_pixel_shader, "puv_ps");
+}
+const named_hash* PUVShader::get_name() {
+  static const named_hash name("PUV");
+  return &name;
+}
+void PUVShader::create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  add_simple_node<PUVNode>(instance, section, material);
+}
+
+void QNSimpleShader::init() {
+  take_id_and_register(this);
+  create_vertex_shader(&qn_simple_vertex_shader, "qnsimple_vs",
+                       {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1), floats("uv_scroll", 5, 1)});
+  create_pixel_shader(&qn_simple_pixel_shader, "qnsimple_ps", {floats("alpha", 0, 1), sampler("diffuseSampler", 0)});
+}
+const named_hash* QNSimpleShader::get_name() {
+  static const named_hash name("QNSimple");
+  return &name;
+}
+void QNSimpleShader::create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  add_simple_node<QNSimpleNode>(instance, section, material);
+}
+
+void QNTranslucentShader::init() {
+  take_id_and_register(this);
+  create_vertex_shader(&qn_translucent_vertex_shader, "qntranslucent_vs",
+                       {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1)});
+  create_pixel_shader(&qn_translucent_pixel_shader, "qntranslucent_ps", {sampler("diffuseSampler", 0)});
+}
+const named_hash* QNTranslucentShader::get_name() {
+  static const named_hash name("QNTranslucent");
+  return &name;
+}
+void QNTranslucentShader::create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  add_simple_node<QNTranslucentNode>(instance, section, material);
+}
+
+// ---- the material kinds ---------------------------------------------------
+
+template <const qn_kind_traits& Kind>
+IDirect3DVertexShader9* qn3Shader<Kind>::Shader::vertex_shader = nullptr;
+template <const qn_kind_traits& Kind>
+IDirect3DPixelShader9* qn3Shader<Kind>::Shader::pixel_shader = nullptr;
+template <const qn_kind_traits& Kind>
+IDirect3DVertexShader9* qn3Shader<Kind>::Shader::shadow_vertex_shader = nullptr;
+
+template <const qn_kind_traits& Kind>
+void qn3Shader<Kind>::Shader::init() {
+  take_id_and_register(this);
+  // TODO(materials): every program of the kind (its depth, cascade and
+  // variant shaders) with its constant table; for now its main pair and
+  // its shadow vertex shader.
+  std::string vs = std::string(Kind.name) + "_vs";
+  std::string ps = std::string(Kind.name) + "_ps";
+  create_vertex_shader(&vertex_shader, vs.c_str());
+  create_pixel_shader(&pixel_shader, ps.c_str());
+  if (Kind.shadow_vs != nullptr) create_vertex_shader(&shadow_vertex_shader, Kind.shadow_vs);
+  // The bright filter's screen programs, which the pause-menu blur and the
+  // zoom-map effect draw with.
+  if (std::string(Kind.name) == "qn_bright_filter") {
+    create_vertex_shader(&qn_bright_filter_shaders.screen_vs, "qn_bright_filter_screen_vs");
+    create_pixel_shader(&qn_bright_filter_shaders.copy_ps, "qn_bright_filter_copy_ps", {sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.horizontal_blur_ps, "qn_bright_filter_blur_x_ps",
+                        {floats("weights", 0, 13), floats("offsets", 13, 13), floats("scale", 26, 1),
+                         sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.vertical_blur_ps, "qn_bright_filter_blur_y_ps",
+                        {floats("weights", 0, 13), floats("offsets", 13, 13), floats("scale", 26, 1),
+                         sampler("source", 0)});
+    create_pixel_shader(&qn_bright_filter_shaders.tint_ps, "qn_bright_filter_tint_ps",
+                        {floats("tint", 0, 1), sampler("source", 0)});
+  }
+}
+
+template <const qn_kind_traits& Kind>
+const named_hash* qn3Shader<Kind>::Shader::get_name() {
+  static const named_hash name(Kind.name);
+  return &name;
+}
+
+namespace {
+
+bool kind_blends(const qn_kind_traits& kind, const nglMaterial* material) {
+  // TODO(materials): the instance's colour alpha times its opacity enters
+  // the alpha rules with the instance data; until then it is 1.
+  const float alpha = 1.0f;
+  switch (kind.translucency) {
+    case qn_translucency::alpha_or_blend:
+      return alpha < 1.0f || material_word(material, kind.blend_word) == 1;
+    case qn_translucency::decal:
+    case qn_translucency::decal_settings: {
+      if (kind.translucency == qn_translucency::decal && alpha != 1.0f) return true;
+      auto* settings = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(material_word(material, 6)));
+      return settings != nullptr && settings[2] != 0;
+    }
+    case qn_translucency::road:
+      return material_word(material, 9) == 1;
+    case qn_translucency::none:
+      break;
+  }
+  return false;
+}
+
+uint32_t standard_key(const nglShader* shader, const nglMeshInstance* instance, const nglMeshSection* section) {
+  uint32_t bias = instance != nullptr ? instance->sort_override : 0;
+  uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)) & 0xFFC0u;
+  return ((((shader->id & 63u) | (bias << 6)) << 16) | section_bits) << 9 | 0x7FFFu;
+}
+
+uint32_t opaque_key(const qn_kind_traits& kind, const nglShader* shader, const nglMeshInstance* instance,
+                    const nglMeshSection* section, const nglMaterial* material) {
+  uint32_t bias = instance != nullptr ? instance->sort_override : 0;
+  switch (kind.key) {
+    case qn_opaque_key::standard:
+      break;
+    case qn_opaque_key::phat: {
+      // TODO(render): s, the shadow cascades that hold the section, with the
+      // shadow scenes.
+      const uint32_t s = 0;
+      uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)) & 0xFFC0u;
+      uint32_t head = ((((shader->id & 63u) | (bias << 6)) << 5) | (material_word(material, 6) & 31u)) << 2 | s;
+      return ((head << 16) | section_bits) << 2 | 0xFFu;
+    }
+    case qn_opaque_key::road:
+      return ((material_word(material, 6) & 0xFFFFFFF0u) | 0xFFFF0000u) << 12 |
+             ((static_cast<uint32_t>(reinterpret_cast<uintptr_t>(material)) >> 4) & 0xFFFFu);
+    case qn_opaque_key::sky:
+      return 0xFFFFFFFFu;
+    case qn_opaque_key::citylod:
+      return 0xFFFFFFFEu;
+    case qn_opaque_key::buildinglod:
+    case qn_opaque_key::roadlod: {
+      float depth = node_view_depth_key(instance, section);
+      uint32_t whole = depth > 0.0f ? static_cast<uint32_t>(depth) : 0u;
+      return whole | (kind.key == qn_opaque_key::buildinglod ? 0xE0000000u : 0xF0000000u);
+    }
+  }
+  return standard_key(shader, instance, section);
+}
+
+}  // namespace
+
+template <const qn_kind_traits& Kind>
+void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
+  // TODO(render): the small-section cull against the scene's frustum, with
+  // the sections' bounding spheres.
+  nglScene* scene = nglGetCurrentScene();
+  if (scene == nullptr || material == nullptr) return;
+  Node* node = new_node<Node>(instance, section, material);
+  if (node == nullptr) return;
+  // TODO(materials): the material animation state of qn_phat, qn_babyphat
+  // and qn_retrofit (and qn_retrofit's palette entry).
+  node->translucent = kind_blends(Kind, material) ? 1 : 0;
+  const uint32_t mode = instance != nullptr ? instance->draw_kind & 15u : 0u;
+  ngl_node_list* list;
+  if (node->translucent) {
+    node->key = ngl_float_key(node_view_depth_key(instance, section));
+    list = Kind.late_lists && (mode == 5 || mode == 6) ? &scene->late_transparent : &scene->transparent;
+  } else {
+    node->key = opaque_key(Kind, this, instance, section, material);
+    list = Kind.late_lists && mode == 5 ? &scene->late_opaque : &scene->opaque;
+  }
+  ngl_node_list_push(*list, node);
+}
+
+template <const qn_kind_traits& Kind>
+void qn3Shader<Kind>::Node::render() {
+  nglSetFillMode(D3DFILL_SOLID);
+  // TODO(materials): the kind's material body outside the shadow scenes and
+  // its shadow-depth draw inside them (none for qn_bright_filter and
+  // qn_depth_shadow, which only set the fill mode).
+}
+
+// The kinds, with the node rules of each.
+namespace {
+using T = qn_translucency;
+using K = qn_opaque_key;
+constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true, "shadow_compressed_vs"};
+constexpr qn_kind_traits qn_phatquellan = {"qn_phatquellan", T::alpha_or_blend, 7, K::standard, true,
+                                           "shadow_skinned_512_vs"};
+constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true, "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_phatcharnormal = {"qn_phatcharnormal", T::alpha_or_blend, 7, K::standard, true,
+                                              "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_phat_palette = {"qn_phat_palette", T::alpha_or_blend, 8, K::standard, true,
+                                            "shadow_rigid_vs"};
+constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr};
+constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qn_phatpalettechar = {"qn_phatpalettechar", T::alpha_or_blend, 8, K::standard, true,
+                                               "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_phatpalettecharnormal = {"qn_phatpalettecharnormal", T::alpha_or_blend, 8, K::standard,
+                                                     true, "shadow_skinned_vs"};
+constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr};
+constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true,
+                                          "shadow_rigid_zw_vs"};
+constexpr qn_kind_traits qn_phat_palette_normal = {"qn_phat_palette_normal", T::alpha_or_blend, 8, K::standard, true,
+                                                   "shadow_rigid_vs"};
+constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true,
+                                        "shadow_compressed_vs"};
+constexpr qn_kind_traits qn_babyphatnormal = {"qn_babyphatnormal", T::alpha_or_blend, 6, K::standard, true,
+                                              "shadow_rigid_texmatrix_vs"};
+constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true,
+                                         "shadow_decalchar_vs"};
+constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr};
+constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true, nullptr};
+constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr};
+constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr};
+constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, nullptr};
+static_assert(sizeof(qn3Shader<qn_phat>::Node) == 32, "a material kind's node is 32 bytes");
+static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
+}  // namespace
+
+// ---- the start-up functions -----------------------------------------------
+
+namespace {
+
+IDirect3DVertexShader9* distant_crowd_vertex_shader = nullptr;
+IDirect3DPixelShader9* distant_crowd_pixel_shader = nullptr;
+IDirect3DVertexShader9* second_pair_vertex_shader = nullptr;
+IDirect3DPixelShader9* second_pair_pixel_shader = nullptr;
+
+void create_distant_crowd_shaders() {
+  create_vertex_shader(&distant_crowd_vertex_shader, "distant_crowd_vs", {floats("local_to_screen", 0, 4)});
+  create_pixel_shader(&distant_crowd_pixel_shader, "distant_crowd_ps", {sampler("diffuse_sampler", 0)});
+}
+
+void do_nothing() {}
+
+// TODO(render): whose pair this is, and its programs' constants, with the
+// code that draws with it.
+void create_second_shader_pair() {
+  create_vertex_shader(&second_pair_vertex_shader, "start_up_pair_vs");
+  create_pixel_shader(&second_pair_pixel_shader, "start_up_pair_ps");
+}
+
+void register_font_resource_type() { ngl_register_font_resource_type(); }
+void register_effect_resource_type() { ngl_fx_register_resource_type(); }
+
+}  // namespace
+
+// ---- the objects and their one start-up list -------------------------------
+
+// Constant-initialised: they exist before any static initialiser runs and
+// whatever the order of the files.
+constinit PCUVShader ngl_pcuv_shader;
+constinit QNTranslucentShader ngl_qn_translucent_shader;
+constinit QNSimpleShader ngl_qn_simple_shader;
+constinit PUVShader ngl_puv_shader;
+constinit nglEmptyShader ngl_empty_shader;
+
+namespace {
+
+constinit tlInitListFunction distant_crowd_entry(create_distant_crowd_shaders);
+constinit tlInitListFunction do_nothing_entry(do_nothing);
+constinit tlInitListFunction second_pair_entry(create_second_shader_pair);
+constinit tlInitListFunction font_type_entry(register_font_resource_type);
+constinit tlInitListFunction effect_type_entry(register_effect_resource_type);
+
+constinit qn3Shader<qn_phat>::Shader qn_phat_shader;
+constinit qn3Shader<qn_phatquellan>::Shader qn_phatquellan_shader;
+constinit qn3Shader<qn_phatchar>::Shader qn_phatchar_shader;
+constinit qn3Shader<qn_phatcharnormal>::Shader qn_phatcharnormal_shader;
+constinit qn3Shader<qn_phat_palette>::Shader qn_phat_palette_shader;
+constinit qn3Shader<qn_bright_filter>::Shader qn_bright_filter_shader;
+constinit qn3Shader<qnsky>::Shader qnsky_shader;
+constinit qn3Shader<qn_depth_shadow>::Shader qn_depth_shadow_shader;
+constinit qn3Shader<qn_phatpalettechar>::Shader qn_phatpalettechar_shader;
+constinit qn3Shader<qn_phatpalettecharnormal>::Shader qn_phatpalettecharnormal_shader;
+constinit qn3Shader<qn_road>::Shader qn_road_shader;
+constinit qn3Shader<qn_phatnormal>::Shader qn_phatnormal_shader;
+constinit qn3Shader<qn_phat_palette_normal>::Shader qn_phat_palette_normal_shader;
+constinit qn3Shader<qn_decal>::Shader qn_decal_shader;
+constinit qn3Shader<qn_babyphat>::Shader qn_babyphat_shader;
+constinit qn3Shader<qn_babyphatnormal>::Shader qn_babyphatnormal_shader;
+constinit qn3Shader<qn_decalchar>::Shader qn_decalchar_shader;
+constinit qn3Shader<qn_roadlod>::Shader qn_roadlod_shader;
+constinit qn3Shader<qn_buildinglod>::Shader qn_buildinglod_shader;
+constinit qn3Shader<qn_retrofit>::Shader qn_retrofit_shader;
+constinit qn3Shader<qn_citylod>::Shader qn_citylod_shader;
+constinit qn3Shader<qn_bush>::Shader qn_bush_shader;
+
+// The construction order; the walk runs it from the end.
+tlInitList* const start_up_entries[] = {
+    &ngl_pcuv_shader,                  // 1
+    &ngl_qn_translucent_shader,        // 2
+    &ngl_qn_simple_shader,             // 3
+    &distant_crowd_entry,              // 4
+    &do_nothing_entry,                 // 5
+    &ngl_puv_shader,                   // 6
+    &qn_phat_shader,                   // 7
+    &qn_phatquellan_shader,            // 8
+    &qn_phatchar_shader,               // 9
+    &qn_phatcharnormal_shader,         // 10
+    &qn_phat_palette_shader,           // 11
+    &qn_bright_filter_shader,          // 12
+    &qnsky_shader,                     // 13
+    &qn_depth_shadow_shader,           // 14
+    &qn_phatpalettechar_shader,        // 15
+    &qn_phatpalettecharnormal_shader,  // 16
+    &qn_road_shader,                   // 17
+    &qn_phatnormal_shader,             // 18
+    &qn_phat_palette_normal_shader,    // 19
+    &qn_decal_shader,                  // 20
+    &qn_babyphat_shader,               // 21
+    &qn_babyphatnormal_shader,         // 22
+    &qn_decalchar_shader,              // 23
+    &qn_roadlod_shader,                // 24
+    &qn_buildinglod_shader,            // 25
+    &qn_retrofit_shader,               // 26
+    &qn_citylod_shader,                // 27
+    &qn_bush_shader,                   // 28
+    &second_pair_entry,                // 29
+    &font_type_entry,                  // 30
+    &ngl_empty_shader,                 // 31
+    &ngl_fx_shader,                    // 32
+    &effect_type_entry,                // 33
+    &ngl_morph_geometry_shader,        // 34
+    &ngl_geometry_buffer_entry,        // 35
+};
+constexpr int start_up_entry_total = sizeof start_up_entries / sizeof start_up_entries[0];
+static_assert(start_up_entry_total == 35, "the renderer starts with 35 entries");
+
+bool modules_initialised = false;
+
+void build_rotation_frames() {
+  // Rows (cos a, 0, sin a), (0, 1, 0), (−sin a, 0, cos a) for a about the
+  // vertical axis; exact for these quarter turns.
+  const float turns[4][2] = {{0.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, -1.0f}, {-1.0f, 0.0f}};  // {cos, sin}
+  for (auto& table : ngl_lod_rotation_frames) {
+    for (int i = 0; i < 4; ++i) {
+      matrix4x4& m = table[i];
+      m.set_identity();
+      m.m[0][0] = turns[i][0];
+      m.m[0][2] = turns[i][1];
+      m.m[2][0] = -turns[i][1];
+      m.m[2][2] = turns[i][0];
+    }
+    // −90° about x: rows (1, 0, 0), (0, cos, sin), (0, −sin, cos).
+    matrix4x4& x = table[4];
+    x.set_identity();
+    x.m[1][1] = 0.0f;
+    x.m[1][2] = -1.0f;
+    x.m[2][1] = 1.0f;
+    x.m[2][2] = 0.0f;
+  }
+}
+
+}  // namespace
+
+uint32_t ngl_material_kind_scene_param = 0;
+ngl_shader_instance_slots ngl_shader_instance_slot = {};
+matrix4x4 ngl_lod_rotation_frames[2][ngl_rotation_frame_count];
+
+void ngl_shader_modules_init() {
+  if (modules_initialised) return;
+  modules_initialised = true;
+  for (tlInitList* entry : start_up_entries) entry->link();
+  ngl_material_kind_scene_param = ngl_register_scene_param();
+  ngl_shader_instance_slot.effect_override = ngl_register_instance_param();
+  ngl_shader_instance_slot.technique_override = ngl_register_instance_param();
+  ngl_shader_instance_slot.texture_animation = ngl_register_instance_param();
+  ngl_shader_instance_slot.draw_ranges = ngl_register_instance_param();
+  build_rotation_frames();
+}
+
+int ngl_start_up_entry_count() { return start_up_entry_total; }
+
+tlInitList* ngl_start_up_entry(int index) {
+  return index >= 0 && index < start_up_entry_total ? start_up_entries[index] : nullptr;
+}
+
+void ngl_release_start_up_device_objects() {
+  ngl_geometry_shader_shut_down();
+  for (IUnknown** handle : made_handles()) {
+    if (*handle != nullptr) (*handle)->Release();
+    *handle = nullptr;
+  }
+  made_handles().clear();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// Every shader class the renderer starts with, and the one start-up list
+// that links them: the screen-quad and simple shaders (PCUV, PUV, QNSimple,
+// QNTranslucent), the 22 material kinds of the qn3Shader template, the
+// effect shader, the empty shader, the morph geometry shader and the start-up
+// functions beside them.
+
+#include <cstdint>
+
+#include "core/math/matrix4x4.h"
+#include "render/ngl/shaders/ngl_fx_shader.h"  // the effect shader, linked here with the others
+#include "render/ngl/shaders/ngl_geometryshader.h"  // the morph geometry shader, likewise
+#include "render/ngl/shaders/ngl_shader.h"
+
+struct IDirect3DVertexShader9;
+struct IDirect3DPixelShader9;
+struct nglVertexFormat;
+
+// The four shaders that are not material kinds. Their nodes are placed by
+// their own sort records through nglListAddNode.
+class PCUVShader final : public nglShader {
+ public:
+  void init() override;
+  const named_hash* get_name() override;
+  void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
+};
+class PUVShader final : public nglShader {
+ public:
+  void init() override;
+  const named_hash* get_name() override;
+  void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
+};
+class QNSimpleShader final : public nglShader {
+ public:
+  void init() override;
+  const named_hash* get_name() override;
+  void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
+};
+class QNTranslucentShader final : public nglShader {
+ public:
+  void init() override;
+  const named_hash* get_name() override;
+  void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
+};
+
+// How a material kind decides that a node blends.
+enum class qn_translucency : uint8_t {
+  alpha_or_blend,  // the instance's alpha below 1, or the kind's blend word is 1
+  decal,           // the alpha not exactly 1, or the decal settings say so
+  decal_settings,  // word 2 of the decal's shadow settings record
+  road,            // word 9 is 1
+  none,
+};
+// The kind's opaque sort key.
+enum class qn_opaque_key : uint8_t { standard, phat, road, sky, citylod, buildinglod, roadlod };
+
+struct qn_kind_traits {
+  const char* name;
+  qn_translucency translucency;
+  uint8_t blend_word;  // the material word of alpha_or_blend
+  qn_opaque_key key;
+  bool late_lists;  // list mode 5 (and 6) reach the late lists
+  const char* shadow_vs;  // the kind's shadow vertex program, or null
+};
+
+// One material kind: its shader (one static instance) and its node.
+template <const qn_kind_traits& Kind>
+struct qn3Shader {
+  class Shader final : public nglShader {
+   public:
+    void init() override;
+    const named_hash* get_name() override;
+    void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
+
+    // The kind's device shaders.
+    static IDirect3DVertexShader9* vertex_shader;
+    static IDirect3DPixelShader9* pixel_shader;
+    static IDirect3DVertexShader9* shadow_vertex_shader;
+  };
+
+  class Node final : public nglShaderNode {
+   public:
+    void render() override;
+
+    uint8_t translucent = 0;
+    uint8_t spare[3] = {};
+    void* context = nullptr;  // the material animation state of the kinds that keep one
+  };
+};
+
+// The bright-filter kind's screen programs (its vertex shader and four
+// pixel shaders), made by its init: the pause-menu blur and the zoom-map
+// effect draw with them.
+struct qn_bright_filter_programs {
+  IDirect3DVertexShader9* screen_vs;
+  IDirect3DPixelShader9* copy_ps;
+  IDirect3DPixelShader9* horizontal_blur_ps;
+  IDirect3DPixelShader9* vertical_blur_ps;
+  IDirect3DPixelShader9* tint_ps;
+};
+extern qn_bright_filter_programs qn_bright_filter_shaders;
+
+extern PCUVShader ngl_pcuv_shader;
+extern PUVShader ngl_puv_shader;
+extern QNSimpleShader ngl_qn_simple_shader;
+extern QNTranslucentShader ngl_qn_translucent_shader;
+
+// The vertex format PCUV users build their sections with (SHORT4 position,
+// colour, SHORT2 texture coordinate; 16 bytes), made by PCUVShader's init.
+extern nglVertexFormat pcuv_vertex_format;
+
+// The shader modules' statics, set up once by ngl_shader_modules_init: the
+// scene-parameter slot the material kinds read, four instance-data slots,
+// and the city level-of-detail render's two tables of rotation frames
+// (+90°, 0°, −90°, 180° about the vertical axis, −90° about x).
+extern uint32_t ngl_material_kind_scene_param;
+struct ngl_shader_instance_slots {
+  uint32_t effect_override;
+  uint32_t technique_override;  // a name hash
+  uint32_t texture_animation;
+  uint32_t draw_ranges;  // pairs {start, count} ended by a negative start
+};
+extern ngl_shader_instance_slots ngl_shader_instance_slot;
+constexpr int ngl_rotation_frame_count = 5;
+extern matrix4x4 ngl_lod_rotation_frames[2][ngl_rotation_frame_count];
+
+// Links the 35 start-up entries in their construction order (the walk runs
+// them in reverse) and sets up the statics above; later calls do nothing.
+void ngl_shader_modules_init();
+// The entries in their construction order, for the start-up's checks.
+int ngl_start_up_entry_count();
+tlInitList* ngl_start_up_entry(int index);
+// Releases every device object the start-up walk made (shaders, the PCUV
+// declaration) and clears their handles.
+void ngl_release_start_up_device_objects();

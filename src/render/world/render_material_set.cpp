@@ -1,5 +1,0 @@
-#include "render/world/render_material_set.h"
-
-render_material_set* g_render_material_set = nullptr;
-
-void* render_material_set::find_material(const char*) const { return nullptr; }
