@@ -12,7 +12,7 @@
 #include "app/game/game.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
-#include "core/base/service_table.h"
+#include "core/base/service_table_list.h"
 #include "hero/progression/meter_manager.h"
 #include "hwospc/input/dinput_mgr.h"
 #include "hwospc/input/input_mgr.h"

@@ -1,4 +1,4 @@
-#include "core/base/service_table.h"
+#include "core/base/service_table_list.h"
 
 #include <cstring>
 

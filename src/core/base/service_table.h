@@ -30,10 +30,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace service_table_detail {
 
@@ -195,12 +193,8 @@ class service_table : public service_table_entry {
   T in_force_;
 };
 
-// The services struct names of every table whose services in force are not
-// all their defaults: empty once every installer has taken its table back.
-std::vector<std::string> service_tables_not_at_default();
-// Puts every listed table back at its defaults: a test that checks what a
-// start-up and shut-down leave begins from there, whatever ran before it.
-void service_tables_reset_all();
+// The checks over every listed table (which are not at their defaults, all
+// back to them) are in service_table_list.h.
 
 // Installs a table for a scope and puts back, when it goes, the table that
 // was in force when it came (the defaults, unless an outer scope installed

@@ -1,4 +1,5 @@
 #include "core/base/service_table.h"
+#include "core/base/service_table_list.h"
 
 #include <gtest/gtest.h>
 
