@@ -84,7 +84,10 @@ class AgilityTest : public entity_test::world_fixture {
     ASSERT_TRUE(rig->ok());
     rig->pack = std::make_unique<graph_pack>(agility_graph);
     rig->machine = std::make_unique<state_machine>(rig->hero->ai, rig->pack->graph(), rig->pack->key());
-    static float* scale = &time_scale;
+    // The hook is a plain function: it writes through this test's member, set
+    // anew for each test (a pointer kept from the first would outlive it).
+    static float* scale;
+    scale = &time_scale;
     scale_hook = std::make_unique<scoped_install<hero_reflexes_services>>(
         hero_reflexes, hero_reflexes_services{[](float s) { *scale = s; }});
   }

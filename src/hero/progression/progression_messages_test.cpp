@@ -98,9 +98,13 @@ TEST(ProgressionMessages, ATruncatedListIsRefused) {
 TEST(ProgressionMessages, TheTrackerStepsOncePerCallWhileTheDialogIsFree) {
   loaded_messages list(progression_messages_image({"a", "b", "c"}));
   ASSERT_NE(list.object, nullptr);
-  static bool dialog_free = false;
-  static bool holds = true;
-  static int asked = 0;
+  // The hooks are plain functions, so what they answer lives in statics: set
+  // here, so a second run in one process starts from the same answers.
+  static bool dialog_free, holds;
+  static int asked;
+  dialog_free = false;
+  holds = true;
+  asked = 0;
   scoped_install<progression_message_services> hooks{
       progression_message_hooks, {[] { return dialog_free; }, [](const void*) {
                                     ++asked;
