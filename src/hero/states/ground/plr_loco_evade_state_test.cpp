@@ -592,8 +592,9 @@ TEST_F(WallEvades, TheHeroIsTurnedOntoTheWallWithGravityOff) {
 TEST_F(WallEvades, TheMoveEndPullsHimBackOntoTheWallAndDeactivationRestoresGravity) {
   plr_loco_wall_evade_state* s = on_wall(0.0f, ahead);
   ASSERT_NE(s, nullptr);
-  // The web events pick the first hand for the web (the second is marked
-  // first) and then let both hands' webs go (which restarts the web clock).
+  // The web events pick the first hand for the web (the second is the one
+  // chosen before) and then let both hands' webs go, which restarts the web
+  // clock.
   pi().swing_hand = 1;
   pi().web_state_time = 2.0f;
   int shot_in = 0, released_in = 0;
