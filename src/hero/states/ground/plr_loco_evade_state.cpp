@@ -17,13 +17,14 @@
 #include "entity/model/entity_names.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/game_control.h"
-#include "hero/states/ground/hero_evade_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/safe_frame.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/manip/manip_search.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -118,6 +119,21 @@ void set_invulnerable(actor* a, bool on) {
   if (damage_interface* d = damage_interface_of(a)) d->set_flags(damage_interface::flag_invulnerable, on);
 }
 
+bool has_focus(const quellan_dvx_player_interface& pi) { return pi.get_focus_target() != 0; }
+
+// The attack at index starts with an empty target record and tag -1.
+void begin_attack(quellan_dvx_player_interface& pi, int32_t index) {
+  const target_hit_info none(0u);
+  player_interface_force_attack_with_target(pi, index, &none, 0xFFFFFFFFu);
+}
+
+// The wall evade's web: the first hand is selected for it.
+// TODO(hero): the web is shot onto the hero's web target line here once the
+// interface keeps that record.
+void shoot_hand_web(quellan_dvx_player_interface& pi) { pi.select_swing_hand(0); }
+// Both hands' webs let go.
+void release_hand_webs(quellan_dvx_player_interface& pi) { pi.break_web(0, true); }
+
 }  // namespace
 
 // ---- the evade ----
@@ -166,10 +182,11 @@ void plr_loco_evade_state::activate(state_machine* m, const state_graph_node* n,
   if (pi != nullptr) {
     jump_released = is_down(command(pi, player_command_jump)) ? 0 : 1;
     pi->set_evade_armed(false);
-    hero_evade().set_evading(*pi, true);
-    hero_evade().set_evade_render_flag(*pi, 1);
+    // TODO(hero): the interface's evading mark for the other systems and the
+    // byte the renderer reads while an evade runs (1) are set here once the
+    // interface keeps them.
     update_jump_arming(true);
-    if (hero_evade().has_focus(*pi)) focus_target = pi->get_focus_target();
+    if (has_focus(*pi)) focus_target = pi->get_focus_target();
   }
   evade_sign = 1.0f;
   pending_exit = NO_EXIT;
@@ -190,8 +207,8 @@ void plr_loco_evade_state::deactivate(const state_graph_node* next) {
   if (a != nullptr && focus_target != 0 && entity_base_from_handle(focus_target) != nullptr)
     a->remove_collision_ignorance(focus_target);
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
-    hero_evade().set_evade_render_flag(*pi, 0);
-    hero_evade().set_evading(*pi, false);
+    // TODO(hero): the renderer's evade byte back to 0 and the evading mark
+    // off here, once the interface keeps them.
     pi->start_cooldown_5(-1.0f, false);
   }
 }
@@ -221,7 +238,7 @@ void plr_loco_evade_state::choose_direction() {
   const vector3d u = row(a, 1);
   const vector3d p = position(a);
   als_inode* als = als_for(*this);
-  if (hero_evade().has_focus(*pi)) {
+  if (has_focus(*pi)) {
     float distance = focus_distance;
     if (entity_base* target = entity_base_from_handle(focus_target)) {
       const vector3d delta = vector3d_sub(where_of(target), p);
@@ -281,7 +298,7 @@ void plr_loco_evade_state::update_pace() {
 void plr_loco_evade_state::face_focus_target(float) {
   quellan_dvx_player_interface* pi = player_for(*this);
   actor* a = get_actor();
-  if (pi == nullptr || a == nullptr || !hero_evade().has_focus(*pi)) return;
+  if (pi == nullptr || a == nullptr || !has_focus(*pi)) return;
   entity_base* target = entity_base_from_handle(focus_target);
   if (target == nullptr) return;
   als_inode* als = als_for(*this);
@@ -379,7 +396,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
       taken = exit_with_jump();
     } else if (taken == EXIT_WITH_ATTACK) {
       taken = exit_with_attack();
-      hero_evade().begin_attack(*pi, pending_attack_index);
+      begin_attack(*pi, pending_attack_index);
     }
     if (taken != NO_EXIT) return taken;
     if (finished) return EXIT_WITH_SUCCESS;
@@ -545,7 +562,7 @@ void plr_loco_wall_evade_state::deactivate(const state_graph_node* next) {
     ph->set_gravity_vector(vector3d(0.0f, -1.0f, 0.0f));
     ph->set_gravity_enabled(true);
   }
-  if (quellan_dvx_player_interface* pi = player_for(*this)) hero_evade().release_hand_webs(*pi);
+  if (quellan_dvx_player_interface* pi = player_for(*this)) release_hand_webs(*pi);
   if (a != nullptr) {
     move_begin_events.remove(a->handle, event_id::MOVE_BEGIN);
     move_end_events.remove(a->handle, event_id::MOVE_END);
@@ -579,11 +596,11 @@ uint32_t plr_loco_wall_evade_state::frame_advance(float dt) {
     }
   }
   if (web_shoot_events.count > 0) {
-    if (pi != nullptr) hero_evade().shoot_hand_web(*pi);
+    if (pi != nullptr) shoot_hand_web(*pi);
     web_shoot_events.count = 0;
   }
   if (web_release_events.count > 0) {
-    if (pi != nullptr) hero_evade().release_hand_webs(*pi);
+    if (pi != nullptr) release_hand_webs(*pi);
     web_release_events.count = 0;
   }
   if (a == nullptr) return exit;
@@ -593,13 +610,17 @@ uint32_t plr_loco_wall_evade_state::frame_advance(float dt) {
   standing_interface* si = standing_for(*this);
   const float reach = (si != nullptr ? si->get_floor_offset() : 0.0f) + reattach_reach;
   const vector3d p = position(a);
-  line_info line(p, vector3d_add_scaled(p, row(a, 1), -reach));
+  const vector3d below = vector3d_add_scaled(p, row(a, 1), -reach);
+  line_info line(p, below);
   if (move_magnitude(pi) > stick_pushed && handles_exit_code(EXIT_WITH_WALL_SPRINT, false)) {
-    if (hero_evade().wall_probe(line) && !hero_evade().line_hit_is_unsuitable(line)) {
+    // TODO(physics): a hit the wall sprint may not attach to is refused here
+    // once the surface suitability test of a line hit exists; until then
+    // every hit counts as suitable.
+    if (probe(p, below, &line)) {
       hero_ground().set_wall_sprint_attach(*pi, line);
       exit = EXIT_WITH_WALL_SPRINT;
     }
-  } else if (handles_exit_code(EXIT_WITH_CRAWL, false) && hero_evade().wants_crawl_attach(*pi, dt, line)) {
+  } else if (handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, &line, true, false, false)) {
     exit = EXIT_WITH_CRAWL;
   }
   // line_info's destructor takes the record off the pending list.

@@ -17,7 +17,8 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/ground/hero_evade_services.h"
+#include "hero/player_interface/attack_roster.h"
+#include "hero/player_interface/plr_combat_attack.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -126,13 +127,7 @@ TEST(WallEvadeLoading, ListenerRecordsAreZeroedAfterLoad) {
 struct fakes {
   bool attack = false;
   bool block = false;
-  bool wall_hit = true;
-  bool unsuitable = false;
-  bool crawl = false;
-  std::vector<std::string> calls;
-  std::vector<int32_t> attacks_begun;
   line_info attach;
-  line_info probed;
 };
 fakes* the_fakes = nullptr;
 
@@ -144,27 +139,24 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-hero_evade_services fake_evade() {
-  hero_evade_services s = hero_evade();
-  s.set_evading = [](pi_t&, bool on) { the_fakes->calls.push_back(on ? "evading" : "not evading"); };
-  s.set_evade_render_flag = [](pi_t&, uint8_t v) { the_fakes->calls.push_back("render " + std::to_string(v)); };
-  s.begin_attack = [](pi_t&, int32_t index) { the_fakes->attacks_begun.push_back(index); };
-  s.shoot_hand_web = [](pi_t&) { the_fakes->calls.push_back("shoot web"); };
-  s.release_hand_webs = [](pi_t&) { the_fakes->calls.push_back("release webs"); };
-  s.wants_crawl_attach = [](pi_t&, float, const line_info& line) {
-    the_fakes->probed = line;
-    the_fakes->calls.push_back("crawl?");
-    return the_fakes->crawl;
-  };
-  s.wall_probe = [](line_info& line) {
-    the_fakes->probed = line;
-    the_fakes->calls.push_back("wall probe");
-    if (the_fakes->wall_hit) line.hit_position = line.end;
-    return the_fakes->wall_hit;
-  };
-  s.line_hit_is_unsuitable = [](const line_info&) { return the_fakes->unsuitable; };
-  return s;
-}
+// An attack put in a roster slot of the hero's interface, with a tag of
+// its own that a forced start replaces, taken out again when it goes.
+struct roster_attack {
+  roster_attack(pi_t& p, int32_t slot) : pi(p), index(slot) {
+    attack = new plr_combat_attack();
+    attack->configure(nullptr, true, 0, 0.0f, 6.0f, 0.5f, -5.0f, 5.0f, -1.1f, false, false);
+    attack->tag = 7u;
+    delete pi.attacks[index];
+    pi.attacks[index] = attack;
+  }
+  ~roster_attack() {
+    if (pi.attacks[index] == attack) pi.attacks[index] = nullptr;
+    delete attack;
+  }
+  pi_t& pi;
+  int32_t index;
+  plr_combat_attack* attack;
+};
 
 const std::vector<std::string> evade_nodes = {"evade",    "air_evade", "wall_evade",  "standing",
                                               "combat",   "blocking",  "crawl",       "falling",
@@ -177,11 +169,9 @@ class Evades : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fakes = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    evade = std::make_unique<scoped_install<hero_evade_services>>(hero_evade, fake_evade());
   }
   void TearDown() override {
     drop();
-    evade.reset();
     ground.reset();
     the_fakes = nullptr;
     reset_hero_globals();
@@ -234,7 +224,6 @@ class Evades : public entity_test::world_fixture {
 
   fakes fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_evade_services>> evade;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };
@@ -347,11 +336,8 @@ TEST_F(Evades, ActivationAndDeactivationBracketTheEvadingMarks) {
   EXPECT_EQ(pi().state_id, int32_t{hero_state_evade});
   EXPECT_FALSE(pi().is_evade_armed());
   EXPECT_TRUE(rig->hero->damage->flags & damage_interface::flag_invulnerable);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"evading", "render 1"}));
-  fake.calls.clear();
   rig->leave();
   EXPECT_FALSE(rig->hero->damage->flags & damage_interface::flag_invulnerable);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"render 0", "not evading"}));
   EXPECT_FALSE(pi().is_evade_locked()) << "the ground evade leaves no lock-out";
 }
 
@@ -465,23 +451,30 @@ TEST_F(Evades, AJumpHeldFromBeforeTheEvadeCountsOnlyOnceTheEvadeIsLetGo) {
 TEST_F(Evades, AnAttackIsBufferedLikeAJumpAndStartedWhenTaken) {
   ASSERT_TRUE(make({"evade", "standing", "combat", "jump_launch"}));
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
+  const roster_attack buffered(pi(), 3);
   pi().current_attack_index = 3;
   for (int i = 1; i <= 8; ++i) {
     fake.attack = i == 8;  // 0.27 s in: fresh at 0.4
     ASSERT_EQ(frame(), uint32_t{NO_EXIT}) << i;
   }
   fake.attack = false;
+  pi().current_attack_index = roster_no_attack;
+  EXPECT_EQ(buffered.attack->tag, 7u) << "not started while the move plays";
   const auto [exit, frames] = run_until_exit(20);
   EXPECT_EQ(exit, uint32_t{EXIT_WITH_ATTACK});
-  EXPECT_EQ(fake.attacks_begun, (std::vector<int32_t>{3}));
+  // The attack buffered is started with the evade's tag and made current.
+  EXPECT_EQ(buffered.attack->tag, 0xFFFFFFFFu);
+  EXPECT_EQ(pi().current_attack_index, 3);
 }
 
 TEST_F(Evades, AnAttackWithoutAFollowUpIsNotBuffered) {
   ASSERT_TRUE(make({"evade", "standing"}));
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
+  const roster_attack wanted(pi(), 3);
+  pi().current_attack_index = 3;
   fake.attack = true;
   EXPECT_EQ(run_until_exit(40).first, uint32_t{EXIT_WITH_SUCCESS});
-  EXPECT_TRUE(fake.attacks_begun.empty());
+  EXPECT_EQ(wanted.attack->tag, 7u) << "never started";
 }
 
 TEST_F(Evades, RunningOffAnEdgeFallsAtOnceWithTheSmoothedVelocity) {
@@ -561,13 +554,17 @@ TEST_F(Evades, TheAirEvadeEndsInADoubleJumpOnlyWhileOneIsLeft) {
 
 class WallEvades : public Evades {
  protected:
-  // The hero against a wall whose normal is -x (he has his back to +x).
+  // The hero against a wall whose normal is -x (he has his back to +x),
+  // at `at` (the origin, out in the open, unless a test puts him by one of
+  // the arena's walls).
   plr_loco_wall_evade_state* on_wall(float stick, const vector3d& direction,
-                                     const std::vector<std::string>& nodes = evade_nodes) {
+                                     const std::vector<std::string>& nodes = evade_nodes,
+                                     const vector3d& at = vector3d(0.0f, 0.0f, 0.0f)) {
     // The hero's wall-sprint module, in place of the kit's stand-in of it.
     test_hero_options options;
     std::erase(options.inode_kinds, 6u);
     if (!make(nodes, options)) return nullptr;
+    rig->place(at, ahead);
     if (rig->hero->ai->add_inode(new wall_sprint_inode()) == nullptr) return nullptr;
     line_info wall(vector3d(0.0f, 1.0f, 0.0f), vector3d(1.0f, 1.0f, 0.0f));
     wall.hit_position = vector3d(1.0f, 1.0f, 0.0f);
@@ -595,9 +592,17 @@ TEST_F(WallEvades, TheHeroIsTurnedOntoTheWallWithGravityOff) {
 TEST_F(WallEvades, TheMoveEndPullsHimBackOntoTheWallAndDeactivationRestoresGravity) {
   plr_loco_wall_evade_state* s = on_wall(0.0f, ahead);
   ASSERT_NE(s, nullptr);
+  // The web events pick the first hand for the web (the second is the one
+  // chosen before) and then let both hands' webs go, which restarts the web
+  // clock.
+  pi().swing_hand = 1;
+  pi().web_state_time = 2.0f;
+  int shot_in = 0, released_in = 0;
   bool pulled = false;
-  for (int i = 0; i < 14 && !pulled; ++i) {
+  for (int i = 1; i <= 14 && !pulled; ++i) {
     frame();
+    if (shot_in == 0 && pi().swing_hand == 0) shot_in = i;
+    if (released_in == 0 && pi().web_state_time == 0.0f) released_in = i;
     pulled = (rig->hero->physical->flags & physical_interface::flag_gravity) != 0;
   }
   ASSERT_TRUE(pulled);
@@ -613,50 +618,61 @@ TEST_F(WallEvades, TheMoveEndPullsHimBackOntoTheWallAndDeactivationRestoresGravi
   expect_near(vector3d(f.m[1][0], f.m[1][1], f.m[1][2]), vector3d(-1.0f, 0.0f, 0.0f), "module up");
   expect_near(vector3d(f.m[2][0], f.m[2][1], f.m[2][2]), ahead, "module forward");
   // The web events came first, in their order.
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"evading", "render 1", "shoot web", "release webs"}));
-  fake.calls.clear();
+  EXPECT_GT(shot_in, 0) << "the web hand was picked";
+  EXPECT_GT(released_in, shot_in) << "the webs let go after the shot";
+  pi().web_state_time = 2.0f;
   rig->leave();
   expect_near(rig->hero->physical->gravity_direction, vector3d(0.0f, -1.0f, 0.0f), "straight down again");
   EXPECT_TRUE(rig->hero->physical->flags & physical_interface::flag_gravity);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"release webs", "render 0", "not evading"}));
+  EXPECT_EQ(pi().web_state_time, 0.0f) << "the webs let go on leaving";
   EXPECT_FALSE(rig->hero->damage->flags & damage_interface::flag_invulnerable);
 }
 
 TEST_F(WallEvades, TheEndReattachesAsAWallSprintOrTriesToCrawl) {
+  // Half a unit off the kit block's west face (x = 10), high up it, or out
+  // in the open with nothing within reach.
+  const vector3d by_the_wall(9.5f, 10.0f, 25.0f);
+  const vector3d in_the_open(60.0f, 15.0f, 60.0f);
   struct row_t {
     const char* name;
     float stick;
-    bool hit, unsuitable, crawl;
+    bool by_wall;
     bool sprint_follow_up;
     uint32_t exit;
-    const char* asked;
   } rows[] = {
-      {"pushed, suitable wall", 1.0f, true, false, false, true, EXIT_WITH_WALL_SPRINT, "wall probe"},
-      {"pushed, unsuitable wall", 1.0f, true, true, true, true, EXIT_WITH_SUCCESS, "wall probe"},
-      {"pushed, nothing under him", 1.0f, false, false, true, true, EXIT_WITH_SUCCESS, "wall probe"},
-      {"released, crawlable", 0.0f, true, false, true, true, EXIT_WITH_CRAWL, "crawl?"},
-      {"released, nothing to crawl", 0.0f, true, false, false, true, EXIT_WITH_SUCCESS, "crawl?"},
-      {"pushed without a sprint follow-up", 1.0f, true, false, true, false, EXIT_WITH_CRAWL, "crawl?"},
+      {"pushed, a wall under him", 1.0f, true, true, EXIT_WITH_WALL_SPRINT},
+      {"pushed, nothing under him", 1.0f, false, true, EXIT_WITH_SUCCESS},
+      {"released, crawlable", 0.0f, true, true, EXIT_WITH_CRAWL},
+      {"released, nothing to crawl", 0.0f, false, true, EXIT_WITH_SUCCESS},
+      {"pushed without a sprint follow-up", 1.0f, true, false, EXIT_WITH_CRAWL},
   };
   for (const row_t& r : rows) {
     fake = fakes{};
-    fake.wall_hit = r.hit;
-    fake.unsuitable = r.unsuitable;
-    fake.crawl = r.crawl;
     std::vector<std::string> nodes = {"wall_evade", "crawl"};
     if (r.sprint_follow_up) nodes.push_back("wall_sprint");
-    ASSERT_NE(on_wall(0.0f, ahead, nodes), nullptr) << r.name;
+    ASSERT_NE(on_wall(0.0f, ahead, nodes, r.by_wall ? by_the_wall : in_the_open), nullptr) << r.name;
     rig->stick(r.stick, vector3d(0.0f, 1.0f, 0.0f));
+    recorder->clear();
     const uint32_t exit = to_the_end().first;
     EXPECT_EQ(exit, r.exit) << r.name;
-    EXPECT_EQ(fake.calls.back(), r.asked) << r.name;
-    // The line runs from the hero down his up axis (the wall normal) by the
-    // floor offset and 1.5.
+    // The line runs from the hero down his up axis (the wall normal, so
+    // into the block) by the floor offset and 1.5: it meets the face.
     const vector3d p = position(hero());
-    expect_near(fake.probed.start, p, r.name);
     const float reach = rig->hero->standing->get_floor_offset() + 1.5f;
-    expect_near(fake.probed.end, vector3d_add_scaled(p, row(hero(), 1), -reach), r.name);
-    if (r.exit == EXIT_WITH_WALL_SPRINT) expect_near(fake.attach.start, p, r.name);
+    const vector3d face(10.0f, p.y, p.z);
+    if (r.exit == EXIT_WITH_WALL_SPRINT) {
+      expect_near(fake.attach.start, p, r.name);
+      expect_near(fake.attach.end, vector3d_add_scaled(p, row(hero(), 1), -reach), r.name);
+      expect_near(fake.attach.hit_position, face, r.name);
+      expect_near(fake.attach.hit_normal, vector3d(-1.0f, 0.0f, 0.0f), r.name);
+    } else {
+      EXPECT_FALSE(fake.attach.collided) << r.name << ": no wall sprint record";
+    }
+    // The crawl attaches where that line meets the face.
+    vector3d attach_point(-99.0f, -99.0f, -99.0f);
+    const bool crawl_asked = recorder->last_vector(als_param_id::ATTACH_POINT, &attach_point);
+    EXPECT_EQ(crawl_asked, r.exit == EXIT_WITH_CRAWL) << r.name;
+    if (r.exit == EXIT_WITH_CRAWL) expect_near(attach_point, face, r.name);
   }
 }
 
