@@ -15,7 +15,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/combat/hero_reaction_services.h"
@@ -366,7 +365,7 @@ void plr_exploded_state::activate(state_machine* m, const state_graph_node* n, c
     return;
   }
   bool upright = from == hero_state_swing;
-  if (!upright && hero_combat().attack_from_swing(*pi)) {
+  if (!upright && pi->swing_hold() != 0) {
     pi->swing_hold() = 0;
     upright = true;
   }
