@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
@@ -32,7 +31,6 @@ using hero_crawl_test::answers;
 using hero_crawl_test::crawl_answers;
 using hero_ground_test::graph_pack;
 using hero_ground_test::ground_rig;
-using pi_t = quellan_dvx_player_interface;
 
 const char* const car_graph =
     ">standing: class=plr_loco_standing_state on_car_combat=car_combat\n"
