@@ -172,7 +172,7 @@ void install_combat_state_services() {
   // meter manager (queued off the main thread), and the damage path's dodge
   // and block questions are the AI's.
   attack_hit_services hits{};
-  hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_combat().add_to_meter(type, amount); };
+  hits.add_to_hero_meter = [](uint32_t type, float amount) { hero_add_to_meter(type, amount); };
   attack_hit_world.install(hits);
   install_ai_damage_defence();
 

@@ -2,9 +2,9 @@
 // and lands a three-hit light combo on him, all through his state machine
 // on the kit's reference graph, the kit's combat moves playing on his
 // animation logic and each hit going through the enemy's damage interface.
-// The arena has no team table and the enemy's damage settings name no
-// rewards, so the test gives both: fighters of different teams hate each
-// other, and each enemy hit is worth 20 of meter reward.
+// The arena has no team table, so the test gives one: fighters of different
+// teams hate each other. No damage setting names a meter reward yet, so the
+// hits pay none (plr_combat_state_test pays one through the combat state).
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_setup.h"
-#include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/ground/hero_ground_course_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -41,15 +40,7 @@ namespace l = hero_arena_layout;
 const std::vector<std::string> fight_nodes = {"standing", "combat", "jump_launch", "jump_fly", "falling"};
 
 
-// Each enemy hit is worth 1 to the tracker and 20 of meter reward.
-int32_t enemy_tracker_value(const damage_interface&) { return 1; }
-int32_t enemy_meter_reward(const damage_interface&) { return 20; }
-
-// What the hero's meter 0 gained, and the ground hits he heard.
-float meter_gained = 0.0f;
-void note_meter(uint32_t type, float amount) {
-  if (type == 0) meter_gained += amount;
-}
+// The ground hits the hero heard.
 int32_t ground_hits = 0;
 void note_ground_hit(event*, uint32_t, uint32_t) { ++ground_hits; }
 
@@ -68,16 +59,9 @@ class HeroFight : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     reset_hero_globals();
     teams = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, teams_hating_each_other());
-    hero_combat_services c = hero_combat();
-    c.tracker_value = enemy_tracker_value;
-    c.meter_reward = enemy_meter_reward;
-    c.add_to_meter = note_meter;
-    meter_gained = 0.0f;
     ground_hits = 0;
-    rewards = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, c);
   }
   void TearDown() override {
-    rewards.reset();
     teams.reset();
     reset_hero_globals();
     resource_handler_table_reset();
@@ -92,7 +76,6 @@ class HeroFight : public entity_test::world_fixture {
   }
 
   std::unique_ptr<scoped_install<actor_ai_services>> teams;
-  std::unique_ptr<scoped_install<hero_combat_services>> rewards;
 };
 
 uint32_t h(const char* s) { return compute_string_hash(s); }
@@ -152,7 +135,7 @@ TEST_F(HeroFight, TheHeroLocksOnAndLandsAThreeHitLightCombo) {
 
   // Each move hit once, in order: the combo counts each hit, the finisher
   // does twice the damage of the first two, and the hero heard a ground hit
-  // and gained half the enemy's meter reward for each.
+  // for each.
   std::vector<int32_t> drops;
   std::vector<int32_t> combos;
   for (size_t i = 1; i < notes.size(); ++i) {
@@ -166,7 +149,6 @@ TEST_F(HeroFight, TheHeroLocksOnAndLandsAThreeHitLightCombo) {
   EXPECT_EQ(hp0 - enemy->hit_points.current, 4 * drops[0]);
   EXPECT_EQ(combos, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(ground_hits, 3);
-  EXPECT_FLOAT_EQ(meter_gained, 3 * 20 * 0.5f);
   // The second enemy, behind the first, was never touched.
   EXPECT_EQ(damage_interface_of(rig->arena->second_enemy)->hit_points.current, hp0);
 }
@@ -258,8 +240,8 @@ TEST_P(HeroFightWebcast, AWebYankApproachesTheSecondEnemyAndATimedLightPressDeci
   EXPECT_EQ(played, expected);
 
   // The yank's pull hit the second enemy once; the strike, harder, once
-  // more. Each hit counted in the combo, was heard as a ground hit and
-  // gained half the meter reward; the first enemy was not touched.
+  // more. Each hit counted in the combo and was heard as a ground hit; the
+  // first enemy was not touched.
   std::vector<int32_t> drops;
   std::vector<int32_t> combos;
   for (size_t i = 1; i < notes.size(); ++i) {
@@ -274,7 +256,6 @@ TEST_P(HeroFightWebcast, AWebYankApproachesTheSecondEnemyAndATimedLightPressDeci
   }
   EXPECT_EQ(combos, row.strikes ? (std::vector<int32_t>{1, 2}) : (std::vector<int32_t>{1}));
   EXPECT_EQ(ground_hits, static_cast<int32_t>(hits));
-  EXPECT_FLOAT_EQ(meter_gained, static_cast<float>(hits) * 20 * 0.5f);
   EXPECT_EQ(second_hp - second->hit_points.current, drops[0] + (row.strikes ? drops[1] : 0));
   EXPECT_EQ(first->hit_points.current, first_hp);
 }

@@ -9,7 +9,6 @@
 #include "hero/cameras/targets/combat_target_test_support.h"
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/combat/hero_combat_services.h"
 #include "interfaces/damage/damage_interface.h"
 
 namespace {
@@ -489,9 +488,9 @@ TEST_F(CombatTargetList, TheHerosHeldRecordsComeAndGoWithItsTargets) {
 TEST_F(CombatTargetList, TheHerosAttackTargetIsWhatHisCombatStateToldHim) {
   const combat_target_hero_view view = combat_target_hero_view::of_interface(hero->player);
   EXPECT_EQ(view.attack_target(), 0u);
-  hero_combat().set_combat_target(*hero->player, hostile(1)->handle);
+  hero->player->combat_target = hostile(1)->handle;
   EXPECT_EQ(view.attack_target(), hostile(1)->handle);
-  hero_combat().set_combat_target(*hero->player, 0);
+  hero->player->combat_target = 0;
   EXPECT_EQ(view.attack_target(), 0u);
 }
 

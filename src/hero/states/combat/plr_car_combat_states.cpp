@@ -79,8 +79,8 @@ void leave_car(actor* a, bool stays) {
   if (car == nullptr) return;
   a->remove_collision_ignorance(car->handle);
   if (stays) return;
-  hero_combat().set_rider(car, a, false);
-  if (quellan_dvx_player_interface* pi = player_of(a)) hero_combat().set_ridden_vehicle(*pi, 0);
+  hero_set_car_rider(car, a, false);
+  if (quellan_dvx_player_interface* pi = player_of(a)) pi->set_car_combat_vehicle(0);
 }
 
 // The attack's and the wounded reaction's mount: he becomes the rider
@@ -90,7 +90,7 @@ void board_from(const enhanced_state& s, actor* a, const state_graph_node* previ
   entity_base* car = mount(s, a);
   if (car == nullptr) return;
   attach_to(a, car);
-  if (!hero_car_combat::is_car_class(previous)) hero_combat().set_rider(car, a, true);
+  if (!hero_car_combat::is_car_class(previous)) hero_set_car_rider(car, a, true);
 }
 
 // Their dismount: off the car unless the next state is a car state.
@@ -120,7 +120,7 @@ bool hero_car_combat::is_car_class(const state_graph_node* n) {
 entity_base* hero_car_combat::vehicle_of(actor* hero) {
   quellan_dvx_player_interface* pi = hero != nullptr ? player_of(hero) : nullptr;
   if (pi == nullptr) return nullptr;
-  const entity_handle h = hero_combat().ridden_vehicle(*pi);
+  const entity_handle h = pi->get_car_combat_vehicle();
   return h != 0 ? entity_base_from_handle(h) : nullptr;
 }
 
@@ -151,7 +151,7 @@ void plr_car_combat_state::activate(state_machine* m, const state_graph_node* n,
   entity_base* car = hero_car_combat::vehicle_of(a);
   if (car == nullptr) return;
   attach_to(a, car);
-  if (entity_base_from_handle(hero_attack_world().vehicle_rider(car)) == nullptr) hero_combat().set_rider(car, a, true);
+  if (entity_base_from_handle(hero_attack_world().vehicle_rider(car)) == nullptr) hero_set_car_rider(car, a, true);
 }
 
 void plr_car_combat_state::deactivate(const state_graph_node* next) {

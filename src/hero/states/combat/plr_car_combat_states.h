@@ -10,8 +10,8 @@
 // impact throws him off with a zero-damage knock-off hit.
 //
 // The car combat vehicle is the player interface's ridden vehicle and the
-// rider registration the car's occupant record, both reached through
-// hero_combat (hero_combat_services.h).
+// rider registration the car's occupant record (hero_set_car_rider in
+// hero_combat_services.h).
 
 #include <cstdint>
 

@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
@@ -14,10 +13,10 @@
 #include "ai/names/state_exit_code.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor_services.h"
+#include "entity/events/event_callback.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/player/hero_attack_classes.h"
-#include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
@@ -32,7 +31,6 @@ using hero_crawl_test::answers;
 using hero_crawl_test::crawl_answers;
 using hero_ground_test::graph_pack;
 using hero_ground_test::ground_rig;
-using pi_t = quellan_dvx_player_interface;
 
 const char* const car_graph =
     ">standing: class=plr_loco_standing_state on_car_combat=car_combat\n"
@@ -46,29 +44,16 @@ const char* const car_graph =
     " on_exploded=exploded on_damaged=car_combat_wounded\n"
     "car_combat_wounded: class=plr_car_combat_wounded_state on_success=car_combat on_exploded=exploded\n";
 
-// The ridden vehicle and the rider as the interface and the seats would keep
-// them, and every change asked of them.
+// What the car's seats told the hero: engaged each time they took him as
+// their car combat target, disengaged each time they let him go.
 struct car_record {
-  entity_handle ridden = 0;
-  entity_handle rider = 0;
-  std::vector<entity_handle> ridden_set;
-  std::vector<std::pair<entity_base*, bool>> riders;
+  int32_t engaged = 0;
+  int32_t disengaged = 0;
 };
 car_record* record = nullptr;
 
-hero_combat_services fake_combat() {
-  hero_combat_services s = hero_combat();
-  s.ridden_vehicle = [](pi_t&) { return record->ridden; };
-  s.set_ridden_vehicle = [](pi_t&, entity_handle v) {
-    record->ridden = v;
-    record->ridden_set.push_back(v);
-  };
-  s.set_rider = [](entity_base* vehicle, entity_base* rider, bool attach) {
-    record->riders.push_back({vehicle, attach});
-    record->rider = attach && rider != nullptr ? rider->handle : 0;
-  };
-  return s;
-}
+void note_engaged(event*, uint32_t, uint32_t) { ++record->engaged; }
+void note_disengaged(event*, uint32_t, uint32_t) { ++record->disengaged; }
 
 class HeroCarCombat : public entity_test::world_fixture {
  protected:
@@ -77,11 +62,7 @@ class HeroCarCombat : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     answers = &said;
     record = &car;
-    combat = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, fake_combat());
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, hero_crawl_test::fake_ground());
-    hero_attack_world_services w = hero_attack_world();
-    w.vehicle_rider = [](entity_base*) { return record->rider; };
-    world = std::make_unique<scoped_install<hero_attack_world_services>>(hero_attack_world, w);
     actor_ai_services teams = actor_ai();
     teams.team_hates = [](uint32_t team, uint32_t other) { return team != other; };
     hatred = std::make_unique<scoped_install<actor_ai_services>>(actor_ai, teams);
@@ -94,9 +75,7 @@ class HeroCarCombat : public entity_test::world_fixture {
   void TearDown() override {
     ai_team_relations_reset();
     hatred.reset();
-    world.reset();
     ground.reset();
-    combat.reset();
     record = nullptr;
     answers = nullptr;
     resource_handler_table_reset();
@@ -115,6 +94,8 @@ class HeroCarCombat : public entity_test::world_fixture {
     rig->machine.reset();
     rig->pack = std::make_unique<graph_pack>(car_graph);
     rig->machine = std::make_unique<state_machine>(rig->hero->ai, rig->pack->graph(), rig->pack->key());
+    rig->hero->entity->add_callback(compute_string_hash("CAR_COMBAT_ENGAGED"), note_engaged, 0, false);
+    rig->hero->entity->add_callback(compute_string_hash("CAR_COMBAT_DISENGAGED"), note_disengaged, 0, false);
     return rig;
   }
 
@@ -137,7 +118,7 @@ class HeroCarCombat : public entity_test::world_fixture {
   template <class S>
   S* enter_on(ground_rig& rig, entity_base* vehicle, const char* node, const char* from = "standing") {
     rig.leave();
-    car.ridden = vehicle != nullptr ? vehicle->handle : 0;
+    rig.hero->player->set_car_combat_vehicle(vehicle != nullptr ? vehicle->handle : 0);
     return rig.enter<S>(node, from);
   }
 
@@ -148,9 +129,7 @@ class HeroCarCombat : public entity_test::world_fixture {
 
   crawl_answers said;
   car_record car;
-  std::unique_ptr<scoped_install<hero_combat_services>> combat;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_attack_world_services>> world;
   std::unique_ptr<scoped_install<actor_ai_services>> hatred;
 };
 
@@ -248,49 +227,56 @@ TEST_F(HeroCarCombat, TheCarStatesKeepTheHeroOnTheCarAndAnotherStateTakesHimOff)
   ASSERT_NE(rig, nullptr);
   entity_base* vehicle = rig->arena->vehicle;
   entity_base* hero = rig->hero->entity;
-  car.ridden = vehicle->handle;
+  occupant_interface* seats = occupant_interface_of(vehicle);
+  ASSERT_NE(seats, nullptr);
+  quellan_dvx_player_interface* pi = rig->hero->player;
+  pi->set_car_combat_vehicle(vehicle->handle);
 
   ASSERT_NE(rig->enter<plr_car_combat_state>("car_combat", "standing"), nullptr);
   EXPECT_EQ(rig->hero->player->get_state_id(), hero_state_car_combat);
   EXPECT_EQ(hero->parent, vehicle);
   EXPECT_FALSE(rig->hero->physical->flags & physical_interface::flag_enabled);
   EXPECT_FALSE(rig->hero->standing->flags & standing_interface::flag_allow_manage);
-  ASSERT_EQ(car.riders.size(), 1u);
-  EXPECT_EQ(car.riders[0], std::make_pair(vehicle, true));
+  EXPECT_EQ(seats->car_combat_target, hero->handle);
+  EXPECT_EQ(car.engaged, 1);
 
   // Into the attack and back: still on the car, still its rider.
   ASSERT_NE(switch_to(*rig, "car_combat", "car_combat_attack"), nullptr);
   EXPECT_EQ(hero->parent, vehicle);
   ASSERT_NE(switch_to(*rig, "car_combat_attack", "car_combat"), nullptr);
   EXPECT_EQ(hero->parent, vehicle);
-  EXPECT_EQ(car.riders.size(), 1u);
-  EXPECT_TRUE(car.ridden_set.empty());
-  EXPECT_EQ(car.ridden, vehicle->handle);
+  EXPECT_EQ(seats->car_combat_target, hero->handle);
+  EXPECT_EQ(car.engaged, 1);
+  EXPECT_EQ(car.disengaged, 0);
+  EXPECT_EQ(pi->get_car_combat_vehicle(), vehicle->handle);
 
   // Off to another class: unregistered once, the car dropped, physics back.
   ASSERT_NE(switch_to(*rig, "car_combat", "falling"), nullptr);
   EXPECT_EQ(hero->parent, nullptr);
   EXPECT_TRUE(rig->hero->physical->flags & physical_interface::flag_enabled);
   EXPECT_TRUE(rig->hero->standing->flags & standing_interface::flag_allow_manage);
-  ASSERT_EQ(car.riders.size(), 2u);
-  EXPECT_EQ(car.riders[1], std::make_pair(vehicle, false));
-  EXPECT_EQ(car.ridden_set, std::vector<entity_handle>{0});
+  EXPECT_EQ(seats->car_combat_target, 0u);
+  EXPECT_EQ(car.disengaged, 1);
+  EXPECT_EQ(pi->get_car_combat_vehicle(), 0u);
 }
 
 TEST_F(HeroCarCombat, LeavingTheCarFromAnAttackDropsTheRiderOnce) {
   auto rig = make_rig();
   ASSERT_NE(rig, nullptr);
   entity_base* vehicle = rig->arena->vehicle;
-  car.ridden = vehicle->handle;
+  occupant_interface* seats = occupant_interface_of(vehicle);
+  ASSERT_NE(seats, nullptr);
+  rig->hero->player->set_car_combat_vehicle(vehicle->handle);
   // Straight into the attack from a state off the car: he becomes the rider.
   ASSERT_NE(rig->enter<plr_car_combat_attack_state>("car_combat_attack", "standing"), nullptr);
   EXPECT_EQ(rig->hero->entity->parent, vehicle);
-  ASSERT_EQ(car.riders.size(), 1u);
+  EXPECT_EQ(seats->car_combat_target, rig->hero->entity->handle);
+  EXPECT_EQ(car.engaged, 1);
   ASSERT_NE(switch_to(*rig, "car_combat_attack", "falling"), nullptr);
   EXPECT_EQ(rig->hero->entity->parent, nullptr);
-  ASSERT_EQ(car.riders.size(), 2u);
-  EXPECT_EQ(car.riders[1], std::make_pair(vehicle, false));
-  EXPECT_EQ(car.ridden_set, std::vector<entity_handle>{0});
+  EXPECT_EQ(seats->car_combat_target, 0u);
+  EXPECT_EQ(car.disengaged, 1);
+  EXPECT_EQ(rig->hero->player->get_car_combat_vehicle(), 0u);
 }
 
 TEST_F(HeroCarCombat, TheCarStateChoosesItsExitInOrder) {
@@ -350,10 +336,12 @@ TEST_F(HeroCarCombat, TheCarStateEndsOffAGoneTippedOrEmptyCarAndOnAnImpact) {
 TEST_F(HeroCarCombat, AnImpactThrowsTheHeroOffMidAttack) {
   auto rig = make_rig();
   ASSERT_NE(rig, nullptr);
-  car.ridden = rig->arena->vehicle->handle;
+  rig->hero->player->set_car_combat_vehicle(rig->arena->vehicle->handle);
   ASSERT_NE(rig->enter<plr_car_combat_attack_state>("car_combat_attack", "car_combat"), nullptr);
-  // Coming from the car state he was already its rider.
-  EXPECT_TRUE(car.riders.empty());
+  // Coming from the car state he was already its rider: the attack does
+  // not register him again.
+  EXPECT_EQ(occupant_interface_of(rig->arena->vehicle)->car_combat_target, 0u);
+  EXPECT_EQ(car.engaged, 0);
   rig->hero->physical->flags |= physical_interface::flag_attached_6;
   EXPECT_EQ(rig->frame(), uint32_t{EXIT_WITH_EXPLODED});
 }
@@ -363,16 +351,21 @@ TEST_F(HeroCarCombat, AHitOnTheCarKeepsTheHeroAboardAndLeavingItTakesHimOff) {
   ASSERT_NE(rig, nullptr);
   entity_base* vehicle = rig->arena->vehicle;
   entity_base* hero = rig->hero->entity;
-  car.ridden = vehicle->handle;
+  occupant_interface* seats = occupant_interface_of(vehicle);
+  ASSERT_NE(seats, nullptr);
+  quellan_dvx_player_interface* pi = rig->hero->player;
+  pi->set_car_combat_vehicle(vehicle->handle);
 
   // Hit mid-attack: the reaction plays on the car, he stays its rider.
   ASSERT_NE(rig->enter<plr_car_combat_attack_state>("car_combat_attack", "standing"), nullptr);
-  ASSERT_EQ(car.riders.size(), 1u);
+  EXPECT_EQ(car.engaged, 1);
   ASSERT_NE(switch_to(*rig, "car_combat_attack", "car_combat_wounded"), nullptr);
   EXPECT_EQ(hero->parent, vehicle);
   EXPECT_FALSE(rig->hero->physical->flags & physical_interface::flag_enabled);
-  EXPECT_EQ(car.riders.size(), 1u);
-  EXPECT_TRUE(car.ridden_set.empty());
+  EXPECT_EQ(seats->car_combat_target, hero->handle);
+  EXPECT_EQ(car.engaged, 1);
+  EXPECT_EQ(car.disengaged, 0);
+  EXPECT_EQ(pi->get_car_combat_vehicle(), vehicle->handle);
 
   // An impact throws him off the reaction too.
   rig->hero->physical->flags |= physical_interface::flag_attached_5;
@@ -383,24 +376,21 @@ TEST_F(HeroCarCombat, AHitOnTheCarKeepsTheHeroAboardAndLeavingItTakesHimOff) {
   ASSERT_NE(switch_to(*rig, "car_combat_wounded", "falling"), nullptr);
   EXPECT_EQ(hero->parent, nullptr);
   EXPECT_TRUE(rig->hero->physical->flags & physical_interface::flag_enabled);
-  ASSERT_EQ(car.riders.size(), 2u);
-  EXPECT_EQ(car.riders[1], std::make_pair(vehicle, false));
-  EXPECT_EQ(car.ridden_set, std::vector<entity_handle>{0});
+  EXPECT_EQ(seats->car_combat_target, 0u);
+  EXPECT_EQ(car.disengaged, 1);
+  EXPECT_EQ(pi->get_car_combat_vehicle(), 0u);
 
   // Straight into the reaction from off the car: he becomes the rider.
-  car.ridden = vehicle->handle;
+  pi->set_car_combat_vehicle(vehicle->handle);
   ASSERT_NE(rig->enter<plr_car_combat_wounded_state>("car_combat_wounded", "standing"), nullptr);
   EXPECT_EQ(hero->parent, vehicle);
-  ASSERT_EQ(car.riders.size(), 3u);
-  EXPECT_EQ(car.riders[2], std::make_pair(vehicle, true));
+  EXPECT_EQ(seats->car_combat_target, hero->handle);
+  EXPECT_EQ(car.engaged, 2);
 }
 
 TEST_F(HeroCarCombat, TheInterfaceKeepsTheCarAndTheCarsSeatsKeepTheRider) {
   auto rig = make_rig();
   ASSERT_NE(rig, nullptr);
-  // The game's own records instead of the recording stand-ins.
-  combat.reset();
-  world.reset();
   entity_base* vehicle = rig->arena->vehicle;
   occupant_interface* seats = occupant_interface_of(vehicle);
   ASSERT_NE(seats, nullptr);

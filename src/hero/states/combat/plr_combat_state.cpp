@@ -23,8 +23,11 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/plr_combat_attack.h"
+#include "hero/player_interface/web_line.h"
+#include "hero/progression/combo_move_tracker.h"
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
@@ -34,6 +37,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision/queries/line_info.h"
 
 using namespace hero_state;
 namespace flags = plr_combat_flags;
@@ -57,6 +61,43 @@ constexpr float two_pi = 6.2831855f;
 entity_base* resolve(entity_handle h) { return entity_base_from_handle(h); }
 
 bool flag(const combo_move_data* m, combo_move_flag f) { return m != nullptr && m->flag(f); }
+
+// A move that starts timer B is the webcast: the approach runs while the
+// hero's attack timer B does, so each frame of the move renews it for one
+// more frame (0.033 s).
+constexpr float attack_timer_b_frame = 0.033f;
+
+// A hand's web (0 or 1) is attached.
+bool hand_web_active(quellan_dvx_player_interface& pi, int32_t hand) {
+  const web_line* w = pi.get_web(hand);
+  return w != nullptr && w->line_out();
+}
+
+// The zip target (0: none): the hit entity of the zip record.
+entity_handle zip_target(quellan_dvx_player_interface& pi) {
+  const line_info* zip = pi.get_jump_line_block();
+  return zip != nullptr ? zip->hit_entity : 0;
+}
+
+// The target's damage interface's two reward values: the tracker value and
+// the meter reward. TODO(interfaces): the two integer fields; until then
+// no hit is worth anything.
+int32_t tracker_value(const damage_interface&) { return 0; }
+int32_t meter_reward(const damage_interface&) { return 0; }
+
+// A friendly puppet handed over: when the hero's AI has a carry module and
+// the target's has one in its "puppet_facing_state", the hero's takes the
+// target's puppet link, forced. TODO(ai): carry_inode::take_link.
+void take_puppet_link(ai_core*, ai_core*) {}
+
+// The seat of an actor's AI that sits in a car: true with the seat number.
+// TODO(ai): the car module (kind 7).
+bool car_seat(ai_core*, int32_t*) { return false; }
+
+// The vehicle nearest a point within the range (null: none), the air
+// thrust's reference for a player that is not the hero.
+// TODO(ai): the civilian AI's nearest-vehicle query.
+entity_base* nearest_vehicle(const vector3d&, float, int32_t) { return nullptr; }
 
 int32_t move_int(const combo_move_data* m, const char* name, int32_t fallback) {
   return m != nullptr ? m->params().get_int(string_hash(name).value, fallback, nullptr) : fallback;
@@ -197,10 +238,10 @@ void plr_combat_state::deactivate(const state_graph_node* next) {
     if (ph != nullptr) ph->gravity_direction = vector3d(0.0f, -1.0f, 0.0f);
   }
   if (pi != nullptr) {
-    entity_base* vehicle = resolve(hero_combat().ridden_vehicle(*pi));
+    entity_base* vehicle = resolve(pi->get_car_combat_vehicle());
     if (vehicle != nullptr && !keeps_vehicle(next)) {
-      hero_combat().set_rider(vehicle, a, false);
-      hero_combat().set_ridden_vehicle(*pi, 0);
+      hero_set_car_rider(vehicle, a, false);
+      pi->set_car_combat_vehicle(0);
     }
     pi->unlock_suit_mode();
   }
@@ -265,8 +306,8 @@ void plr_combat_state::update_move_params(const combo_move_data* m, bool move_st
   if (m != nullptr && pi != nullptr) {
     if (m->flag(flags::left_step)) pi->note_left_step();
     if (m->flag(flags::right_step)) pi->note_right_step();
-    if (m->flag(flags::costs_special_meter)) hero_combat().subtract_from_meter(special_meter, special_move_cost);
-    if (const uint32_t name = move_hash(m, "combo_move_name"); name != 0) hero_combat().show_move_name(name);
+    if (m->flag(flags::costs_special_meter)) hero_subtract_from_meter(special_meter, special_move_cost);
+    if (const uint32_t name = move_hash(m, "combo_move_name"); name != 0) combo_tracker_hud().show_move_start(name);
     if (!m->flag(flags::keeps_suit_lock)) {
       // A suit change pressed during the last move happens here, between
       // moves.
@@ -292,10 +333,15 @@ void plr_combat_state::update_move_params(const combo_move_data* m, bool move_st
 }
 
 int32_t plr_combat_state::get_damage(const combo_move_data* m, entity_base* target) {
-  const int32_t base = combat_state::get_damage(m, target);
-  quellan_dvx_player_interface* pi = player();
-  const float scale = pi != nullptr ? hero_combat().damage_scale(*pi) : 1.0f;
-  return static_cast<int32_t>(static_cast<float>(base) * scale);
+  // The hero's hits are not scaled; the damage still passes through a
+  // float as a scaled one would.
+  return static_cast<int32_t>(static_cast<float>(combat_state::get_damage(m, target)));
+}
+
+void plr_combat_state::pay_meter_reward(combo_interface& combo, const combo_move_data* m, float reward) {
+  if (reward <= 0.0f) return;
+  combo.meter += reward * 0.1f;
+  if (!flag(m, flags::no_meter_reward)) hero_add_to_meter(special_meter, reward * 0.5f);
 }
 
 bool plr_combat_state::apply_move_momentum(const combo_move_data* m) {
@@ -322,7 +368,7 @@ bool plr_combat_state::hit_target(entity_base* target, const combo_move_data* m,
     const uint32_t hero_team = ai_core_get_team(hero_ai);
     const uint32_t team = ai_core_get_team(target_ai);
     if (hero_team != no_team && team != no_team && actor_ai().team_likes(hero_team, team))
-      hero_combat().take_puppet_link(hero_ai, target_ai);
+      take_puppet_link(hero_ai, target_ai);
   }
   if (target_ai != nullptr) pi->set_grab_target(target->handle);
 
@@ -331,7 +377,7 @@ bool plr_combat_state::hit_target(entity_base* target, const combo_move_data* m,
       (target->flags2 & entity_base::flags2_invulnerable) == 0 &&
       !(d->hit_points.current <= 0 && (d->flags & damage_interface::flag_alive) == 0)) {
     const int32_t id = move_int(m, "combo_move_type_id", -1);
-    hero_combat().report_move(id == -1 ? 999 : id, static_cast<float>(hero_combat().tracker_value(*d)));
+    report_combo_move_a(id == -1 ? 999 : id, static_cast<float>(tracker_value(*d)));
   }
 
   // The combo and the meter.
@@ -352,11 +398,7 @@ bool plr_combat_state::hit_target(entity_base* target, const combo_move_data* m,
       const float delay = m != nullptr ? m->get_combo_counter_delay() : -1.0f;
       combo->set_active_value(delay < 0.0f ? 10.0f / 30.0f : delay);
     }
-    const float x = d != nullptr ? static_cast<float>(hero_combat().meter_reward(*d)) : 0.0f;
-    if (x > 0.0f) {
-      combo->meter += x * 0.1f;
-      if (!flag(m, flags::no_meter_reward)) hero_combat().add_to_meter(special_meter, x * 0.5f);
-    }
+    pay_meter_reward(*combo, m, d != nullptr ? static_cast<float>(meter_reward(*d)) : 0.0f);
   }
 
   if (target_ai != nullptr && hero != nullptr) {
@@ -396,11 +438,17 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
         &quellan_dvx_player_interface::set_cam_hint_7,
     };
     for (int i = 0; i < 7; ++i) (pi->*hints[i])(m->flag(flags::move_hints[i]));
-    if (m->flag(flags::starts_move_timer_a)) hero_combat().start_move_timer_a(*pi);
-    if (m->flag(flags::starts_move_timer_b)) hero_combat().start_move_timer_b(*pi);
-    if (m->flag(flags::sets_move_latch)) hero_combat().set_move_latch(*pi);
+    // Timer A is the hit-list timer, a countdown from 1.0.
+    if (m->flag(flags::starts_move_timer_a)) pi->hit_list_timer = 1.0f;
+    if (m->flag(flags::starts_move_timer_b)) {
+      pi->set_combat_pulse(true);
+      pi->attack_timer_b = attack_timer_b_frame;
+    }
+    if (m->flag(flags::sets_move_latch)) pi->set_move_flag(1);
   }
-  hero_combat().set_combat_target(*pi, first_target());
+  // The first target is the hero's attack target, which the combat camera
+  // modes frame.
+  pi->combat_target = first_target();
   // While he fights the combat camera stays wanted; it lets go a few
   // seconds after his last combat frame, sooner the more enemies are engaged.
   pi->set_combat_camera(true);
@@ -409,7 +457,7 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
       a->is_hero()) {
     standing_interface* si = standing_for(*this);
     if (si != nullptr && !si->is_standing()) {
-      entity_base* reference = pi->is_quellan() == 1 ? nullptr : hero_combat().nearest_vehicle(position(a), 10.0f, 0);
+      entity_base* reference = pi->is_quellan() == 1 ? nullptr : nearest_vehicle(position(a), 10.0f, 0);
       pi->air_control(dt, reference, false);
     }
   }
@@ -423,18 +471,21 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
     pi->set_timed_flag_a(false, 0.0f);
   }
   if (exit == NO_EXIT) {
-    entity_base* zip = resolve(hero_combat().zip_target(*pi));
+    entity_base* zip = resolve(zip_target(*pi));
     if (handles_exit_code(EXIT_WITH_ZIP, false) && zip != nullptr && zip->is_alive() &&
         hero_ground().wants_zip(*pi, true, false)) {
       pi->set_jump_kind(zip_jump_kind);
       exit = EXIT_WITH_ZIP;
     } else {
       for (int32_t hand = 0; hand < 2; ++hand) {
-        if (!hero_combat().hand_web_active(*pi, hand)) continue;
-        hero_combat().update_hand_web(*pi, dt, hand);
+        if (!hand_web_active(*pi, hand)) continue;
+        // TODO(hero): the tether step of a hand web held through an attack;
+        // the interface's own frame keeps swinging the line meanwhile.
         break;
       }
-      if (hero_combat().attack_from_swing(*pi)) {
+      // The swing state's attack exit sets the swing hold: the byte is the
+      // attack from a swing.
+      if (pi->swing_hold() != 0) {
         const game_control* swing = command(pi, player_command_swing);
         if (swing != nullptr &&
             (swing->flags & (game_control::flag_disabled | game_control::flag_disabled_2)) == 0 &&
@@ -513,7 +564,7 @@ void plr_combat_state::update_als_target_params(als_inode* als, const combo_move
       set_float(als, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_TYPE,
                 static_cast<float>(next_ai->params.get_int(target_type.value, 0, nullptr)));
       int32_t seat = 0;
-      if (hero_combat().car_seat(next_ai, &seat))
+      if (car_seat(next_ai, &seat))
         set_float(als, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_SEAT, static_cast<float>(seat));
     } else {
       set_float(als, als_param_id::COMBAT_NEXT_PRIMARY_TARGET_TYPE,
@@ -557,8 +608,9 @@ void plr_combat_state::update_als_target_params(als_inode* als, const combo_move
     through_on = held && als_rule_variable_value(layer0, als->get_system(), through) > 0.0f;
   set_float(als, through, through_on ? 1.0f : 0.0f);
   set_float(als, als_param_id::COMBAT_SECONDARY_CHAIN_SIZE, static_cast<float>(chain_size % 4));
-  set_float(als, als_param_id::COMBAT_RECOVERY_TIME, hero_combat().recovery_time(*pi));
-  set_float(als, als_param_id::COMBAT_DESIRED_BRANCH, static_cast<float>(hero_combat().desired_branch(*pi)));
+  // TODO(hero): the recovery time of the interface's combat record.
+  set_float(als, als_param_id::COMBAT_RECOVERY_TIME, 0.0f);
+  set_float(als, als_param_id::COMBAT_DESIRED_BRANCH, static_cast<float>(pi->get_buffered_branch()));
 }
 
 // ---- the move arguments and the special targets ----
@@ -585,7 +637,7 @@ bool plr_combat_state::custom_gather_targets(const combo_move_data* m, std::vect
   quellan_dvx_player_interface* pi = player();
   if (m == nullptr || pi == nullptr) return false;
   if (m->flag(flags::targets_web_lock)) {
-    if (const entity_handle h = hero_combat().web_lock_target(*pi); h != 0) {
+    if (const entity_handle h = pi->get_lock_target(); h != 0) {
       out.push_back(target_hit_info{h, -1.0f, -10000.0f, 0});
       return true;
     }

@@ -20,6 +20,7 @@
 #include "ai/framework/combat/combat_state.h"
 #include "ai/framework/combat/combo_move_data.h"
 
+class combo_interface;
 class game_control;
 class quellan_dvx_player_interface;
 
@@ -95,11 +96,15 @@ class plr_combat_state : public combat_state {
   // The steps, the special meter, the move's name shown, the suit lock
   // renewed, the shared start, then the weapons by upgrade rank.
   void update_move_params(const combo_move_data* move, bool move_started) override;
-  // The shared damage times the interface's damage scale, truncated.
+  // The shared damage: the hero's hits are not scaled.
   int32_t get_damage(const combo_move_data* move, entity_base* target) override;
   // The shared hit, then the puppet, the grab target, the tracker, the
   // combo and meter and the hit events.
   bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c) override;
+  // A counted hit's meter reward: a tenth to the combo's meter and, unless
+  // the move withholds it, half to the hero's special meter (nothing for a
+  // reward of 0 or less).
+  static void pay_meter_reward(combo_interface& combo, const combo_move_data* move, float reward);
   // Nothing for a move that needs the button once it is let go.
   bool apply_move_momentum(const combo_move_data* move) override;
 

@@ -21,8 +21,11 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
+#include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/plr_combat_attack.h"
+#include "hero/progression/combo_move_test_support.h"
+#include "hero/progression/combo_move_tracker.h"
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
@@ -32,8 +35,10 @@
 #include "hero/states/hero_state_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 
@@ -47,48 +52,59 @@ uint32_t h(const char* text) { return string_hash(text).value; }
 
 // What the fakes below were asked, and what they answer.
 struct combat_record {
-  entity_handle ridden = 0;
-  std::vector<entity_handle> ridden_set;
-  std::vector<std::pair<entity_base*, bool>> riders;
   std::vector<int32_t> quest_events;
-  std::vector<std::pair<int32_t, float>> reports;
-  std::vector<float> meter_changes;  // meter 0; negative: taken
   std::vector<uint32_t> shown;
-  int32_t tracker_value = 0;
-  int32_t meter_reward = 0;
-  bool from_swing = false;
   bool crawl_attach = false;
   int32_t crawl_asks = 0;
-  entity_handle zip = 0;
   bool zip_wanted = false;
   std::vector<std::string> upgrades;  // by name: index = position
   std::vector<bool> purchased;
 };
 combat_record* record = nullptr;
 
-hero_combat_services fake_combat() {
+// The quest manager and the HUD's combo tracker widget sit above the hero:
+// what the state tells them is recorded.
+hero_combat_services fake_quests() {
   hero_combat_services s{};
-  s.ridden_vehicle = [](pi_t&) { return record->ridden; };
-  s.set_ridden_vehicle = [](pi_t&, entity_handle v) { record->ridden_set.push_back(v); };
-  s.set_rider = [](entity_base* vehicle, entity_base* rider, bool attach) {
-    record->riders.push_back({vehicle, attach});
-    static_cast<void>(rider);
-  };
   s.quest_game_event = [](int32_t e) { record->quest_events.push_back(e); };
-  s.report_move = [](int32_t id, float v) { record->reports.push_back({id, v}); };
-  s.add_to_meter = [](uint32_t type, float v) {
-    if (type == 0) record->meter_changes.push_back(v);
-  };
-  s.subtract_from_meter = [](uint32_t type, float v) {
-    if (type == 0) record->meter_changes.push_back(-v);
-  };
-  s.show_move_name = [](uint32_t name) { record->shown.push_back(name); };
-  s.tracker_value = [](const damage_interface&) { return record->tracker_value; };
-  s.meter_reward = [](const damage_interface&) { return record->meter_reward; };
-  s.attack_from_swing = [](pi_t&) { return record->from_swing; };
-  s.zip_target = [](pi_t&) { return record->zip; };
   return s;
 }
+
+combo_tracker_hud_services fake_hud() {
+  combo_tracker_hud_services s{};
+  s.show_move_start = [](uint32_t name) { record->shown.push_back(name); };
+  return s;
+}
+
+// A quell meter (type 0) the test holds.
+struct quell_test_meter : game_meter_base {
+  uint32_t get_meter_type() const override { return 0; }
+};
+
+// The hero's meters: one quell meter of the given value in a manager of
+// the test's, the process's manager while it lives.
+struct held_meters {
+  explicit held_meters(float value) {
+    meter.value = value;
+    meter.max_value = 1000.0f;
+    file.meters.owns_elements = 0;
+    file.meters.push_back(&meter);
+    manager.register_meters(&file);
+    previous = g_meter_manager;
+    g_meter_manager = &manager;
+  }
+  ~held_meters() {
+    manager.clear_meters();
+    g_meter_manager = previous;
+  }
+  held_meters(const held_meters&) = delete;
+  held_meters& operator=(const held_meters&) = delete;
+
+  quell_test_meter meter;
+  meter_manager manager;
+  meter_data_file file{};
+  meter_manager* previous = nullptr;
+};
 
 hero_upgrade_services fake_upgrades() {
   hero_upgrade_services s{};
@@ -117,14 +133,17 @@ class PlrCombat : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     record = &calls;
-    combat = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, fake_combat());
+    combat = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, fake_quests());
+    hud = std::make_unique<scoped_install<combo_tracker_hud_services>>(combo_tracker_hud, fake_hud());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
   }
   void TearDown() override {
     ground.reset();
     upgrades.reset();
+    hud.reset();
     combat.reset();
+    combo_move_tracker_end();
     record = nullptr;
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -132,6 +151,7 @@ class PlrCombat : public entity_test::world_fixture {
 
   combat_record calls;
   std::unique_ptr<scoped_install<hero_combat_services>> combat;
+  std::unique_ptr<scoped_install<combo_tracker_hud_services>> hud;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
 };
@@ -278,18 +298,18 @@ TEST_F(PlrCombat, LeavingForACarCombatStateKeepsTheVehicle) {
     calls = combat_record{};
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
-    calls.ridden = r.vehicle_lives ? rig.arena->vehicle->handle : 0x7FFF0FFFu;
+    // The hero rides the arena's car: its seats name him as their car
+    // combat target.
+    occupant_interface* seats = occupant_interface_of(rig.arena->vehicle);
+    ASSERT_NE(seats, nullptr);
+    seats->set_car_combat_target(rig.hero->entity, true);
+    const entity_handle ridden = r.vehicle_lives ? rig.arena->vehicle->handle : 0x7FFF0FFFu;
+    rig.hero->player->set_car_combat_vehicle(ridden);
     ASSERT_NE(fight(rig), nullptr);
     rig.state->deactivate(r.next != nullptr ? rig.node(r.next) : nullptr);
     rig.active = false;
-    EXPECT_EQ(calls.riders.size(), r.taken_off ? 1u : 0u);
-    if (r.taken_off) {
-      EXPECT_EQ(calls.riders[0].first, rig.arena->vehicle);
-      EXPECT_FALSE(calls.riders[0].second);
-      EXPECT_EQ(calls.ridden_set, std::vector<entity_handle>{0});
-    } else {
-      EXPECT_TRUE(calls.ridden_set.empty());
-    }
+    EXPECT_EQ(seats->car_combat_target, r.taken_off ? 0u : rig.hero->entity->handle);
+    EXPECT_EQ(rig.hero->player->get_car_combat_vehicle(), r.taken_off ? 0u : ridden);
   }
 }
 
@@ -359,16 +379,17 @@ TEST_F(PlrCombat, TheHighestPurchasedRankChoosesTheWeapons) {
 TEST_F(PlrCombat, AMoveStartSpendsTheSpecialMeterShowsItsNameAndRenewsTheSuitLock) {
   ground_rig rig(combat_nodes);
   ASSERT_TRUE(rig.ok());
+  held_meters meters(800.0f);
   plr_combat_state* s = fight(rig);
   move_record special({plr_combat_flags::costs_special_meter, plr_combat_flags::keeps_suit_lock});
   special.hash("combo_move_name", "UPPERCUT");
   s->update_move_params(&special.move, true);
-  EXPECT_EQ(calls.meter_changes, std::vector<float>{-300.0f});
+  EXPECT_FLOAT_EQ(meters.meter.value, 500.0f);
   EXPECT_EQ(calls.shown, std::vector<uint32_t>{h("UPPERCUT")});
   move_record plain;
   s->update_move_params(&plain.move, true);
   s->update_move_params(nullptr, true);
-  EXPECT_EQ(calls.meter_changes.size(), 1u);
+  EXPECT_FLOAT_EQ(meters.meter.value, 500.0f);
   EXPECT_EQ(calls.shown.size(), 1u);
   EXPECT_TRUE(rig.hero->player->is_suit_mode_locked()) << "renewed, not dropped";
 }
@@ -448,23 +469,35 @@ TEST_F(PlrCombat, AHitIsNotedOnTheTrackerWithItsTypeId) {
       {"type id 12", true, 12, false, true, 12},
       {"already hit directly", true, 12, true, false, 0},
   };
+  // The world's tracker with a combat move under each id the hits may name.
+  bind_combo_move_mash_classes();
+  combo_moves_writer w;
+  w.moves = {combo_moves_writer::combat_move(12, "jab", 2.0f, 0.0f),
+             combo_moves_writer::combat_move(999, "any", 2.0f, 0.0f)};
+  combo_test::loaded_table table(w);
+  ASSERT_NE(table.table, nullptr);
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     calls = combat_record{};
-    calls.tracker_value = 4;
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
+    combo_move_tracker_start();
+    combo_move_tracker* tracker = combo_move_tracker_get();
+    ASSERT_NE(tracker, nullptr);
+    tracker->move_types = table.table;
+    tracker->set_owner(rig.hero->entity);
     plr_combat_state* s = fight(rig);
     s->direct_hit[1] = r.direct_hit ? 1 : 0;
     move_record m({plr_combat_flags::ground_hit_event});
     if (r.has_id) m.integer("combo_move_type_id", r.id);
     s->hit_target(rig.arena->enemy, &m.move, 0, 0, 0);
-    ASSERT_EQ(calls.reports.size(), r.reported ? 1u : 0u);
+    ASSERT_EQ(tracker->chain_count, r.reported ? 1u : 0u);
     if (r.reported) {
-      EXPECT_EQ(calls.reports[0].first, r.reported_id);
-      EXPECT_FLOAT_EQ(calls.reports[0].second, 4.0f);
+      EXPECT_EQ(tracker->chain_head(), table.table->find_move(r.reported_id));
     }
     EXPECT_EQ(rig.hero->player->get_grab_target(), rig.arena->enemy->handle);
+    tracker->move_types = nullptr;
+    combo_move_tracker_end();
   }
 }
 
@@ -479,20 +512,30 @@ TEST_F(PlrCombat, AHitsMeterRewardGoesToTheComboAndTheMeterUnlessTheMoveWithhold
       {"reward 10", 10, false, {5.0f}},
       {"withheld", 10, true, {}},
       {"no reward", 0, false, {}},
+      {"a negative reward", -10, false, {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     calls = combat_record{};
-    calls.meter_reward = r.reward;
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
+    held_meters meters(100.0f);
     const float combo_before = rig.hero->combo->meter;
-    plr_combat_state* s = fight(rig);
     move_record m = r.withheld ? move_record({plr_combat_flags::no_meter_reward}) : move_record();
-    s->hit_target(rig.arena->enemy, &m.move, 0, 0, 0);
-    EXPECT_EQ(calls.meter_changes, r.meter);
-    EXPECT_FLOAT_EQ(rig.hero->combo->meter - combo_before, static_cast<float>(r.reward) * 0.1f);
+    plr_combat_state::pay_meter_reward(*rig.hero->combo, &m.move, static_cast<float>(r.reward));
+    EXPECT_FLOAT_EQ(meters.meter.value - 100.0f, r.meter.empty() ? 0.0f : r.meter[0]);
+    EXPECT_FLOAT_EQ(rig.hero->combo->meter - combo_before, r.reward > 0 ? static_cast<float>(r.reward) * 0.1f : 0.0f);
   }
+  // A hit pays its target's reward, which no damage setting names yet.
+  ground_rig rig(combat_nodes);
+  ASSERT_TRUE(rig.ok());
+  held_meters meters(100.0f);
+  const float combo_before = rig.hero->combo->meter;
+  plr_combat_state* s = fight(rig);
+  move_record m;
+  s->hit_target(rig.arena->enemy, &m.move, 0, 0, 0);
+  EXPECT_FLOAT_EQ(meters.meter.value, 100.0f);
+  EXPECT_FLOAT_EQ(rig.hero->combo->meter, combo_before);
 }
 
 // ---- the pending attack ----
@@ -669,7 +712,7 @@ TEST_F(PlrCombat, ALiveZipTargetZipsWhenTheHeroWantsTo) {
     calls = combat_record{};
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
-    calls.zip = r.target_lives ? rig.arena->enemy->handle : 0x7FFF0FFFu;
+    rig.hero->player->get_jump_line_block()->hit_entity = r.target_lives ? rig.arena->enemy->handle : 0x7FFF0FFFu;
     calls.zip_wanted = r.wanted;
     plr_combat_state* s = fight(rig);
     rig.hero->player->set_jump_kind(0);
@@ -708,9 +751,9 @@ TEST_F(PlrCombat, LettingGoOfSwingDuringASwingAttackSwingsAgain) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     calls = combat_record{};
-    calls.from_swing = r.from_swing;
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
+    rig.hero->player->swing_hold() = r.from_swing ? 1 : 0;
     plr_combat_state* s = fight(rig);
     rig.command(player_command_swing).flags = r.swing_flags;
     EXPECT_EQ(s->after_shared_frame(0.03f, NO_EXIT), r.out);
@@ -737,11 +780,11 @@ TEST_F(PlrCombat, TheAnimationsSwingHandSwapsTheHands) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     calls = combat_record{};
-    calls.from_swing = true;
     std::vector<hero_als_state> states = hero_als_states();
     for (const hero_clip_value& v : r.values) ASSERT_TRUE(hero_als_set_value(states, "Idle_Walk_Run", v));
     ground_rig rig(combat_nodes, {}, states);
     ASSERT_TRUE(rig.ok());
+    rig.hero->player->swing_hold() = 1;
     plr_combat_state* s = fight(rig);
     rig.hero->player->swing_hand = 0;
     EXPECT_EQ(s->after_shared_frame(0.03f, NO_EXIT), NO_EXIT);
@@ -892,7 +935,7 @@ TEST_F(PlrCombat, AHeroWithoutHisAlsModuleFightsWithoutTheAnimationSteps) {
   std::erase(o.inode_kinds, 10u);
   ground_rig rig(combat_nodes, o);
   ASSERT_EQ(rig.hero->als, nullptr);
-  calls.from_swing = true;
+  rig.hero->player->swing_hold() = 1;
   game_control& light = rig.command(player_command_combat_light_melee);
   roster_attack attack(*rig.hero->player, 2, &light, {rig.arena->enemy->handle});
   rig.hero->player->current_attack_index = 2;
@@ -912,17 +955,12 @@ TEST_F(PlrCombat, AHeroWithoutHisAlsModuleFightsWithoutTheAnimationSteps) {
 
 // ---- meter changes from the AI job ----
 
-// A quell meter (type 0) the test holds.
-struct quell_test_meter : game_meter_base {
-  uint32_t get_meter_type() const override { return 0; }
-};
-
 struct meter_job {
   static void run(jq_job* job) {
     auto* self = reinterpret_cast<meter_job*>(job->payload[0]);
     self->on_worker = jq_on_worker_thread();
-    hero_combat().subtract_from_meter(0, 300.0f);
-    hero_combat().add_to_meter(0, 50.0f);
+    hero_subtract_from_meter(0, 300.0f);
+    hero_add_to_meter(0, 50.0f);
     self->done.store(true);
   }
   bool on_worker = false;
@@ -961,7 +999,7 @@ TEST(PlrCombatMeters, ChangesAskedForOnAWorkerWaitForTheMainThreadInTheirOrder) 
   EXPECT_FLOAT_EQ(meter.value, 100.0f) << "nothing changed off the main thread";
   // The next change on the main thread applies the kept ones first, in the
   // order asked: 100 - 300 stops at 0, then 50, then 5.
-  hero_combat().add_to_meter(0, 5.0f);
+  hero_add_to_meter(0, 5.0f);
   EXPECT_FLOAT_EQ(meter.value, 55.0f);
   apply_queued_meter_changes();
   EXPECT_FLOAT_EQ(meter.value, 55.0f);

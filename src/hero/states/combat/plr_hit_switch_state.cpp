@@ -40,28 +40,20 @@ bool from_wall(int32_t previous) { return previous == hero_state_crawl || previo
 
 bool has_shooter(quellan_dvx_player_interface& pi) { return pi.get_web_shooter() != nullptr; }
 
-uint32_t shoot_line(quellan_dvx_player_interface& pi, entity_handle target, float speed) {
+// The line's id (0: none shot) for a line at the target at that speed, from
+// the hero's web shooter.
+uint32_t shoot_web_line(quellan_dvx_player_interface& pi, entity_handle target, float speed) {
   web_shooter* s = pi.get_web_shooter();
   if (s == nullptr) return 0;
   const vector3d point(0.0f, 0.0f, 0.0f);
   return s->run_fire_web(line_hand, target, &point, 0.0f, speed, 0.0f, line_pull, true);
 }
 
-void release_line(quellan_dvx_player_interface& pi, uint32_t line) {
+void release_web_line(quellan_dvx_player_interface& pi, uint32_t line) {
   if (web_shooter* s = pi.get_web_shooter()) s->run_kill_web(line, release_at_once);
 }
 
-constexpr hero_switch_web_services web_defaults = [] {
-  hero_switch_web_services s{};
-  s.has_shooter = has_shooter;
-  s.shoot_line = shoot_line;
-  s.release_line = release_line;
-  return s;
-}();
-
 }  // namespace
-
-constinit service_table<hero_switch_web_services> hero_switch_web{web_defaults};
 
 // ---- plr_ranged_hit_switch_action ---------------------------------------------------------------
 
@@ -82,7 +74,7 @@ void plr_ranged_hit_switch_action::detach_listeners() {
 
 void plr_ranged_hit_switch_action::release_line(quellan_dvx_player_interface* pi) {
   if (web_line == 0) return;
-  if (pi != nullptr && hero_switch_web().has_shooter(*pi)) hero_switch_web().release_line(*pi, web_line);
+  if (pi != nullptr && has_shooter(*pi)) release_web_line(*pi, web_line);
   web_line = 0;
 }
 
@@ -108,7 +100,7 @@ int32_t plr_ranged_hit_switch_action::update(float dt) {
   quellan_dvx_player_interface* pi = player_of(hero);
   if (web_shoot_events.count > 0) {
     web_shoot_events.count = 0;
-    if (pi != nullptr && hero_switch_web().has_shooter(*pi)) {
+    if (pi != nullptr && has_shooter(*pi)) {
       release_line(pi);
       if (entity_base* target = switch_handle != 0 ? entity_base_from_handle(switch_handle) : nullptr) {
         const float d = vector3d_distance(entity_abs_position(target), entity_abs_position(hero)) + web_line_margin;
@@ -117,7 +109,7 @@ int32_t plr_ranged_hit_switch_action::update(float dt) {
         float t = als != nullptr ? als->get_state_float_param(value_name, 0, 0.0f, nullptr, 0) : 0.0f;
         // Also catches a NaN value: the speed stays finite.
         if (!(t >= shortest_line_time)) t = shortest_line_time;
-        web_line = hero_switch_web().shoot_line(*pi, switch_handle, d / t);
+        web_line = shoot_web_line(*pi, switch_handle, d / t);
       }
     }
   }

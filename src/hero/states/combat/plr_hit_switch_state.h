@@ -15,21 +15,9 @@
 #include <cstdint>
 
 #include "ai/civilian/reactions/hit_switch_state.h"
-#include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 
 class quellan_dvx_player_interface;
-
-// The web lines the ranged action shoots and lets go, through the hero's web
-// shooter; tests record them instead.
-struct hero_switch_web_services {
-  using pi_t = quellan_dvx_player_interface;
-  bool (*has_shooter)(pi_t& pi);
-  // The line's id (0: none shot) for a line at the target at that speed.
-  uint32_t (*shoot_line)(pi_t& pi, entity_handle target, float speed);
-  void (*release_line)(pi_t& pi, uint32_t line);
-};
-extern service_table<hero_switch_web_services> hero_switch_web;
 
 class plr_hit_switch_action : public hit_switch_action {
  public:

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,13 +19,17 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/scripts/script_test_natives.h"
+#include "fixtures/scripts/web_shooter_script.h"
 #include "fixtures/hero_kit/hero_switch_kit.h"
 #include "hero/states/ground/hero_ground_services.h"
+#include "hero/player_interface/web_shooter.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "resources/handlers/resource_handler.h"
+#include "script/script_scene_test_support.h"
 
 namespace {
 
@@ -53,37 +58,39 @@ struct requests {
 };
 requests* the_requests = nullptr;
 
-// The web lines asked for, in order.
+// The web lines the hero's web shooter was asked for, in order, as its
+// script recorded them: each call runs on a thread of its own, a shot
+// recording ten words (hand, target, point, four settings, last) and a
+// release two (line, time); the other calls are left out.
 struct web_call {
   bool shot;        // shot (or released)
-  uint32_t line;    // the line shot (its new id) or released
+  uint32_t line;    // the line shot or released
   float speed;      // of a shot
   uint32_t target;  // of a shot
 };
-struct web_record {
-  bool shooter = true;
-  uint32_t next_line = 0;
-  std::vector<web_call> calls;
-};
-web_record* the_web = nullptr;
+float float_of(uint32_t word) {
+  float f;
+  std::memcpy(&f, &word, 4);
+  return f;
+}
+std::vector<web_call> web_calls() {
+  std::vector<web_call> out;
+  const std::vector<script_test_native_call>& calls = script_test_native_calls();
+  for (size_t i = 0; i < calls.size();) {
+    size_t end = i;
+    while (end < calls.size() && calls[end].thread_id == calls[i].thread_id) ++end;
+    if (end - i == 10) out.push_back({true, web_shooter_script_fired_web_id, float_of(calls[i + 6].argument), calls[i + 1].argument});
+    if (end - i == 2) out.push_back({false, calls[i].argument, 0.0f, 0});
+    i = end;
+  }
+  return out;
+}
 
 hero_ground_services answering_requests() {
   hero_ground_services s = hero_ground();
   s.is_dodge_requested = [](pi_t&, float) { return the_requests->dodge; };
   s.has_strength_test_request = [](pi_t&) { return the_requests->strength; };
   s.strength_test_request_is_named = [](pi_t&) { return the_requests->named; };
-  return s;
-}
-
-hero_switch_web_services recording_web() {
-  hero_switch_web_services s{};
-  s.has_shooter = [](pi_t&) { return the_web->shooter; };
-  s.shoot_line = [](pi_t&, entity_handle target, float speed) {
-    const uint32_t line = ++the_web->next_line;
-    the_web->calls.push_back({true, line, speed, target});
-    return line;
-  };
-  s.release_line = [](pi_t&, uint32_t line) { the_web->calls.push_back({false, line, 0.0f, 0}); };
   return s;
 }
 
@@ -144,23 +151,24 @@ class HitSwitch : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     the_requests = &asked;
-    the_web = &web;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, answering_requests());
-    lines = std::make_unique<scoped_install<hero_switch_web_services>>(hero_switch_web, recording_web());
+    // The hero's web shooter script, which his interface sets up when it
+    // takes its owner: it records the lines asked of it.
+    const std::string failed = scene.start(web_shooter_script_source(), web_shooter_script_executable);
+    ASSERT_TRUE(failed.empty()) << failed;
   }
   void TearDown() override {
-    lines.reset();
+    scene.stop();
+    entity_handle_table_init();
     ground.reset();
-    the_web = nullptr;
     the_requests = nullptr;
     resource_handler_table_reset();
     world_fixture::TearDown();
   }
 
   requests asked;
-  web_record web;
+  script_test_scene scene;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_switch_web_services>> lines;
 };
 
 bool gravity_on(const physical_interface& ph) { return (ph.flags & physical_interface::flag_gravity) != 0; }
@@ -342,16 +350,16 @@ TEST_F(HitSwitch, TheRangedHitShootsALineAtEachWebShootReleasingTheLastAndWebsTh
   EXPECT_EQ(s.pi().state_id, hero_state_hit_switch);
   EXPECT_EQ(s.run_out(), uint32_t{EXIT_WITH_SUCCESS});
 
-  ASSERT_EQ(web.calls.size(), 4u);
+  ASSERT_EQ(web_calls().size(), 4u);
   // (10 + 5) / 0.5: the line covers the distance in the animation's time.
-  EXPECT_TRUE(web.calls[0].shot);
-  EXPECT_EQ(web.calls[0].target, sw.handle());
-  EXPECT_FLOAT_EQ(web.calls[0].speed, 30.0f);
-  EXPECT_FALSE(web.calls[1].shot) << "the first line goes before the second";
-  EXPECT_EQ(web.calls[1].line, web.calls[0].line);
-  EXPECT_TRUE(web.calls[2].shot);
-  EXPECT_FALSE(web.calls[3].shot) << "WEB_RELEASE";
-  EXPECT_EQ(web.calls[3].line, web.calls[2].line);
+  EXPECT_TRUE(web_calls()[0].shot);
+  EXPECT_EQ(web_calls()[0].target, sw.handle());
+  EXPECT_FLOAT_EQ(web_calls()[0].speed, 30.0f);
+  EXPECT_FALSE(web_calls()[1].shot) << "the first line goes before the second";
+  EXPECT_EQ(web_calls()[1].line, web_calls()[0].line);
+  EXPECT_TRUE(web_calls()[2].shot);
+  EXPECT_FALSE(web_calls()[3].shot) << "WEB_RELEASE";
+  EXPECT_EQ(web_calls()[3].line, web_calls()[2].line);
   EXPECT_EQ(webbed.ref.count, 1u);
   EXPECT_EQ(toggles.ref.count, 1u);
 }
@@ -374,11 +382,11 @@ TEST_F(HitSwitch, TheLineSpeedTakesTheAnimationsTimeWithAHundredthOfASecondAtLea
     ASSERT_TRUE(s.ok());
     hero_switch sw = make_hero_ranged_switch({0.0f, 0.0f, 10.0f});
     s.pi().interaction_target = sw.handle();
-    web.calls.clear();
+    script_test_native_calls().clear();
     ASSERT_NE(s.enter<plr_ranged_hit_switch_state>("ranged_hit_switch"), nullptr);
     s.run_out();
-    ASSERT_FALSE(web.calls.empty()) << r.value;
-    EXPECT_FLOAT_EQ(web.calls[0].speed, r.speed) << r.value;
+    ASSERT_FALSE(web_calls().empty()) << r.value;
+    EXPECT_FLOAT_EQ(web_calls()[0].speed, r.speed) << r.value;
   }
 }
 
@@ -391,27 +399,29 @@ TEST_F(HitSwitch, LeavingTheRangedStateReleasesItsLineAndWithoutAShooterNoLineGo
     const bool shots_before = event_has_callbacks(s.hero_handle(), event_id::WEB_SHOOT);
     const bool releases_before = event_has_callbacks(s.hero_handle(), event_id::WEB_RELEASE);
     ASSERT_NE(s.enter<plr_ranged_hit_switch_state>("ranged_hit_switch"), nullptr);
-    for (int i = 0; i < 30 && web.calls.empty(); ++i) ASSERT_EQ(s.frame(), uint32_t{NO_EXIT});
-    ASSERT_EQ(web.calls.size(), 1u);
+    for (int i = 0; i < 30 && web_calls().empty(); ++i) ASSERT_EQ(s.frame(), uint32_t{NO_EXIT});
+    ASSERT_EQ(web_calls().size(), 1u);
     const bool shoot_listened = event_has_callbacks(s.hero_handle(), event_id::WEB_SHOOT);
     s.rig.leave();
-    ASSERT_EQ(web.calls.size(), 2u);
-    EXPECT_FALSE(web.calls[1].shot);
-    EXPECT_EQ(web.calls[1].line, web.calls[0].line);
+    ASSERT_EQ(web_calls().size(), 2u);
+    EXPECT_FALSE(web_calls()[1].shot);
+    EXPECT_EQ(web_calls()[1].line, web_calls()[0].line);
     EXPECT_TRUE(shoot_listened);
     EXPECT_EQ(event_has_callbacks(s.hero_handle(), event_id::WEB_SHOOT), shots_before) << "its listeners are off";
     EXPECT_EQ(event_has_callbacks(s.hero_handle(), event_id::WEB_RELEASE), releases_before);
   }
-  web = {};
-  web.shooter = false;
+  // A hero whose web shooter is shut down shoots nothing.
+  script_test_native_calls().clear();
   switch_rig s;
   ASSERT_TRUE(s.ok());
+  s.pi().get_web_shooter()->shut_down(0);
+  script_test_native_calls().clear();
   hero_switch sw = make_hero_ranged_switch({0.0f, 0.0f, 10.0f});
   s.pi().interaction_target = sw.handle();
   event_counter toggles(sw.handle(), event_id::SWITCH_TOGGLE);
   ASSERT_NE(s.enter<plr_ranged_hit_switch_state>("ranged_hit_switch"), nullptr);
   EXPECT_EQ(s.run_out(), uint32_t{EXIT_WITH_SUCCESS});
-  EXPECT_TRUE(web.calls.empty());
+  EXPECT_TRUE(web_calls().empty());
   EXPECT_EQ(toggles.ref.count, 1u) << "the switch still flips";
 }
 
@@ -427,8 +437,8 @@ TEST_F(HitSwitch, AReleaseTakesTheActionOffTheProcessorBeforeDeletingIt) {
   const bool shots_before = event_has_callbacks(s.hero_handle(), event_id::WEB_SHOOT);
   plr_ranged_hit_switch_state* st = s.enter<plr_ranged_hit_switch_state>("ranged_hit_switch");
   ASSERT_NE(st, nullptr);
-  for (int i = 0; i < 30 && web.calls.empty(); ++i) ASSERT_EQ(s.frame(), uint32_t{NO_EXIT});
-  ASSERT_EQ(web.calls.size(), 1u) << "a line is out";
+  for (int i = 0; i < 30 && web_calls().empty(); ++i) ASSERT_EQ(s.frame(), uint32_t{NO_EXIT});
+  ASSERT_EQ(web_calls().size(), 1u) << "a line is out";
   ASSERT_EQ(ai_action_nugget::live_count(), live + 1);
 
   // Released while the processor still runs it: the processor lets go
@@ -437,8 +447,8 @@ TEST_F(HitSwitch, AReleaseTakesTheActionOffTheProcessorBeforeDeletingIt) {
   EXPECT_EQ(st->action, nullptr);
   EXPECT_FALSE(s.processor->is_busy());
   EXPECT_EQ(ai_action_nugget::live_count(), live);
-  ASSERT_EQ(web.calls.size(), 2u);
-  EXPECT_FALSE(web.calls[1].shot);
+  ASSERT_EQ(web_calls().size(), 2u);
+  EXPECT_FALSE(web_calls()[1].shot);
   EXPECT_EQ(event_has_callbacks(s.hero_handle(), event_id::ANIM_ACTION), signals_before);
   EXPECT_EQ(event_has_callbacks(s.hero_handle(), event_id::WEB_SHOOT), shots_before);
   // The next frames and the hero's events touch nothing of it.

@@ -60,8 +60,12 @@ const char* const sync_member_names[] = {"SYNC",  "SYNC1", "SYNC2", "SYNC3", "SY
 
 uint32_t name(hero_anim a) { return hero_anim_hash(a).value; }
 
-vector3d own_forward(actor* hero) { return row(hero, 2); }
+// The current camera's forward (z) axis. TODO(cameras): the camera's; until
+// then the hero's own facing.
+vector3d camera_forward(actor* hero) { return row(hero, 2); }
 
+// The best target around the direction (the AI's cone search over its
+// active list), or null.
 entity_base* cone_target(actor* hero, const vector3d& origin, const vector3d& up, const vector3d& direction) {
   (void)up;  // the search measures its band about the direction with the world's up
   constexpr float deg = 3.14159265f / 180.0f;
@@ -78,18 +82,13 @@ entity_base* cone_target(actor* hero, const vector3d& origin, const vector3d& up
   return core != nullptr ? core->get_actor() : nullptr;
 }
 
-constexpr prop_throw_services defaults = [] {
-  prop_throw_services s = answering_nothing<prop_throw_services>();
-  s.camera_forward = own_forward;
-  s.find_cone_target = cone_target;
-  s.bounds_point = [](entity_base*, const vector3d& toward) { return toward; };
-  s.set_held_prop = [](quellan_dvx_player_interface& pi, uint32_t prop, float weight) {
-    pi.set_held_prop(prop, weight);
-  };
-  s.sync_move_and_face = [](float, actor*, const matrix4x4&, const matrix4x4&, entity_base*) {};
-  s.frame_time = [] { return player_frame().clock_frame_time(); };
-  return s;
-}();
+// The point of the entity's bounds towards the point. TODO(pathfinding):
+// the bounds search; until then the point itself.
+vector3d bounds_point(entity_base*, const vector3d& toward) { return toward; }
+
+// Moves the two sync frames onto each other over the frame time.
+// TODO(anim): the sync motion compensation; until then nothing moves.
+void sync_move_and_face(float, actor*, const matrix4x4&, const matrix4x4&, entity_base*) {}
 
 manip_obj_interface* manip_of(entity_base* e) {
   if (e == nullptr || !interface_table_has_manip_obj(e)) return nullptr;
@@ -148,8 +147,6 @@ matrix4x4 member_frame(conglomerate* c, int16_t index) {
 }
 
 }  // namespace
-
-constinit service_table<prop_throw_services> prop_throw{defaults};
 
 float prop_throw_aim_blend_target(float degrees) {
   return degrees > 180.0f ? (degrees - 180.0f) / 360.0f : (degrees + 180.0f) / 360.0f;
@@ -270,7 +267,7 @@ void plr_prop_throw_state::activate(state_machine* m, const state_graph_node* n,
   throw_speed = throw_speed_at_start;
   thrown = 0;
   attached = 0;
-  aim = scaled(prop_throw().camera_forward(hero), throw_speed);
+  aim = scaled(camera_forward(hero), throw_speed);
 
   entity_base* p = prop_entity();
   if (p == nullptr) {
@@ -304,7 +301,7 @@ void plr_prop_throw_state::choose_grab_point() {
   const vector3d axes[4] = {axis(p, 2), scaled(axis(p, 2), -1.0f), axis(p, 0), scaled(axis(p, 0), -1.0f)};
   float best = 0.0f;
   for (int side = 0; side < 4; ++side) {
-    const vector3d candidate = prop_throw().bounds_point(p, plus(at, scaled(axes[side], grab_probe_distance)));
+    const vector3d candidate = bounds_point(p, plus(at, scaled(axes[side], grab_probe_distance)));
     const float dx = candidate.x - from.x, dz = candidate.z - from.z;
     const float d = dx * dx + dz * dz;
     if (side == 0 || d < best) {
@@ -376,7 +373,7 @@ uint32_t plr_prop_throw_state::frame_advance(float dt) {
       set_immune(hero, false);
       align_sync_members();
     }
-    if (pi != nullptr) prop_throw().set_held_prop(*pi, prop, 1.0f);
+    if (pi != nullptr) pi->set_held_prop(prop, 1.0f);
   }
   update_aim_blend(dt);
   if (throwing) {
@@ -394,9 +391,9 @@ void plr_prop_throw_state::update_aim() {
   if (hero == nullptr) return;
   if (pi != nullptr) pi->set_throw_target_entity(0);
   const vector3d from = position(hero), up = row(hero, 1);
-  const vector3d camera = prop_throw().camera_forward(hero);
+  const vector3d camera = camera_forward(hero);
   entity_base* target = pi != nullptr ? entity_base_from_handle(pi->get_focus_target()) : nullptr;
-  if (target == nullptr) target = prop_throw().find_cone_target(hero, from, up, camera);
+  if (target == nullptr) target = cone_target(hero, from, up, camera);
   if (target != nullptr) {
     vector3d at;
     target->get_abs_position(at);
@@ -545,7 +542,7 @@ void plr_prop_throw_state::align_sync_members() {
   const matrix4x4 prop_frame = member_frame(static_cast<conglomerate*>(p), static_cast<int16_t>(prop_sync_member_index));
   const matrix4x4 hero_frame =
       member_frame(static_cast<conglomerate*>(hero_member), static_cast<int16_t>(hero_sync_member_index));
-  prop_throw().sync_move_and_face(prop_throw().frame_time(), hero, hero_frame, prop_frame, p);
+  sync_move_and_face(player_frame().clock_frame_time(), hero, hero_frame, prop_frame, p);
 }
 
 void plr_prop_throw_state::throw_prop() {

@@ -15,7 +15,6 @@
 #include <cstdint>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "core/base/service_table.h"
 #include "core/math/float_spring.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
@@ -23,7 +22,6 @@
 
 class actor;
 class entity_base;
-class quellan_dvx_player_interface;
 
 class plr_prop_throw_state : public enhanced_state {
   MASH_CLASS(plr_prop_throw_state, "plr_prop_throw_state", enhanced_state)
@@ -120,31 +118,6 @@ class plr_extended_prop_throw_state : public plr_prop_throw_state {
   float pull_time;       // the grab's time left at attach time, never negative
 };
 static_assert(sizeof(plr_extended_prop_throw_state) == 192);
-
-// What the throw needs of areas not built yet, or of searches tests replace.
-// Each default is the game's where the operation exists; the others answer
-// neutrally, named by the area that completes them.
-struct prop_throw_services {
-  // The current camera's forward (z) axis. TODO(cameras): the camera's;
-  // until then the hero's own facing.
-  vector3d (*camera_forward)(actor* hero);
-  // The best target around the direction (the AI's cone search over its
-  // active list), or null.
-  entity_base* (*find_cone_target)(actor* hero, const vector3d& origin, const vector3d& up,
-                                   const vector3d& direction);
-  // The point of the entity's bounds towards the point. TODO(pathfinding):
-  // the bounds search; until then the point itself.
-  vector3d (*bounds_point)(entity_base* e, const vector3d& toward);
-  // The held entity and its weight on the hero's interface.
-  void (*set_held_prop)(quellan_dvx_player_interface& pi, uint32_t prop, float weight);
-  // Moves the two sync frames onto each other over the frame time.
-  // TODO(anim): the sync motion compensation; until then nothing moves.
-  void (*sync_move_and_face)(float dt, actor* hero, const matrix4x4& hero_frame, const matrix4x4& prop_frame,
-                             entity_base* prop);
-  // The game's frame time, for the sync alignment.
-  float (*frame_time)();
-};
-extern service_table<prop_throw_services> prop_throw;
 
 // The blend amount of an aim angle in degrees: straight ahead (0) is 0.5,
 // 90 is 0.75, 270 is 0.25.

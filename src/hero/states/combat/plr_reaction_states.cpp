@@ -15,10 +15,8 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
-#include "hero/states/combat/hero_reaction_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -111,15 +109,10 @@ void plr_wounded_state::activate(state_machine* m, const state_graph_node* n, co
   wounded_state::activate(m, n, previous, arg);
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_of(a);
-  if (pi != nullptr) {
-    const damage_interface* d = damage_interface_of(a);
-    if (d != nullptr) {
-      const damage_summary& hit = d->last_damage;
-      hero_reaction().note_hit_by(*pi, hit.attacker, hit.reaction_a, hit.reaction_b);
-      if (hit.reaction_a >= heavy_hit_level || hit.reaction_b >= heavy_hit_level)
-        hero_reaction().start_heavy_hit_timer(*pi, true);
-    }
-  }
+  // TODO(hero): the interface's record of the last attacker, told who hit
+  // him and the hit's two reaction levels (ground, air) from the damage
+  // interface's last damage, and its heavy-hit timer, started by a hit of
+  // level heavy_hit_level or more on either.
   register_state_id(a);
   wall_reaction = 0;
 
@@ -151,7 +144,7 @@ void plr_wounded_state::activate(state_machine* m, const state_graph_node* n, co
     wall_reaction = 1;
   }
   if (pi != nullptr) {
-    hero_reaction().unsuppress_swing_control(*pi);
+    pi->unsuppress_swing_control();
     pi->set_double_jump_available(true);
   }
 }
@@ -187,11 +180,10 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (handles(*this, EXIT_WITH_JUMP) && ground.wants_jump(*pi, dt)) return EXIT_WITH_JUMP;
   if (handles(*this, EXIT_WITH_SWING) && ground.wants_swing(*pi)) return EXIT_WITH_SWING;
   if (handles(*this, EXIT_WITH_ZIP) && ground.wants_zip(*pi, false, false)) {
+    // TODO(hero): a zip while the wall zip's timer runs is a wall zip
+    // (jump_kind_wall_zip).
     int32_t kind = jump_kind_zip;
-    if (hero_reaction().wall_zip_pending(*pi))
-      kind = jump_kind_wall_zip;
-    else if (move_magnitude(pi) < zip_up_stick)
-      kind = jump_kind_air_zip_up;
+    if (move_magnitude(pi) < zip_up_stick) kind = jump_kind_air_zip_up;
     pi->set_jump_kind(kind);
     pi->set_double_jump_available(true);
     return EXIT_WITH_ZIP;
@@ -199,7 +191,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (handles(*this, EXIT_WITH_WALL_SPRINT) &&
       ground.wants_wall_sprint(*pi, dt, command(pi, player_command_wall_sprint_attach), false))
     return EXIT_WITH_WALL_SPRINT;
-  if (handles(*this, EXIT_WITH_CRAWL) && hero_reaction().try_attach_crawl(*pi, dt, false, true, true) &&
+  if (handles(*this, EXIT_WITH_CRAWL) && pi->try_attach_crawl(0, nullptr, false, true, true) &&
       als_int_param(*this, hero_anim_hash(hero_anim::allow_exit_to_crawl).value, 1) != 0)
     return wall_recovery_exit();
   return NO_EXIT;
@@ -216,7 +208,7 @@ uint32_t plr_wounded_state::frame_advance(float dt) {
       pi->set_timed_flag_a(true, 0.0f);
       return exit;
     }
-    if (hero_reaction().try_attach_crawl(*pi, dt, true, true, false)) return wall_recovery_exit();
+    if (pi->try_attach_crawl(0, nullptr, true, true, false)) return wall_recovery_exit();
     return exit;
   }
 
@@ -366,7 +358,7 @@ void plr_exploded_state::activate(state_machine* m, const state_graph_node* n, c
     return;
   }
   bool upright = from == hero_state_swing;
-  if (!upright && hero_combat().attack_from_swing(*pi)) {
+  if (!upright && pi->swing_hold() != 0) {
     pi->swing_hold() = 0;
     upright = true;
   }

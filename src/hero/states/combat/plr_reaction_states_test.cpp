@@ -26,7 +26,6 @@
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
-#include "hero/states/combat/hero_reaction_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -42,9 +41,6 @@ using pi_t = quellan_dvx_player_interface;
 struct fake_requests {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  entity_handle hit_by = 0;
-  int32_t levels[2] = {-1, -1};
-  int heavy_timer_starts = 0;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -68,18 +64,6 @@ hero_ground_services fake_ground() {
 hero_flight_services fake_flight() {
   hero_flight_services s{};
   s.wants_air_evade = [](pi_t&) { return the_fake->says("air_evade"); };
-  return s;
-}
-hero_reaction_services fake_reaction() {
-  hero_reaction_services s{};
-  s.note_hit_by = [](pi_t&, entity_handle h, int32_t ground, int32_t air) {
-    the_fake->hit_by = h;
-    the_fake->levels[0] = ground;
-    the_fake->levels[1] = air;
-  };
-  s.start_heavy_hit_timer = [](pi_t&, bool) { ++the_fake->heavy_timer_starts; };
-  s.wall_zip_pending = [](pi_t&) { return the_fake->says("wall_zip_pending"); };
-  s.try_attach_crawl = [](pi_t&, float, bool, bool, bool) { return the_fake->says("crawl"); };
   return s;
 }
 
@@ -125,11 +109,12 @@ const std::vector<std::string> wounded_nodes = {"wounded", "standing", "combat",
                                                 "evade",   "jump_launch", "swing_launch", "wall_evade", "wall_sprint",
                                                 "death"};
 
-// The hero's pose: up axis (unit) and a facing across it.
-void pose(ground_rig& rig, const vector3d& up) {
+// The hero's pose: up axis (unit) and a facing across it, at a place (by
+// default in the open, clear of every wall he could crawl onto).
+void pose(ground_rig& rig, const vector3d& up, const vector3d& at = vector3d(0.0f, 5.0f, 0.0f)) {
   vector3d facing = std::abs(up.z) > 0.9f ? vector3d(1.0f, 0.0f, 0.0f) : vector3d(0.0f, 0.0f, 1.0f);
   matrix4x4 m;
-  m.set_from_facing_up(facing, up, vector3d(0.0f, 5.0f, 0.0f));
+  m.set_from_facing_up(facing, up, at);
   rig.hero->entity->set_abs_po(m);
 }
 
@@ -158,10 +143,8 @@ class Reactions : public entity_test::world_fixture {
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
     flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
-    reaction = std::make_unique<scoped_install<hero_reaction_services>>(hero_reaction, fake_reaction());
   }
   void TearDown() override {
-    reaction.reset();
     flight.reset();
     ground.reset();
     the_fake = nullptr;
@@ -173,8 +156,9 @@ class Reactions : public entity_test::world_fixture {
   // The hero wounded on the rig's "wounded" node, coming from the hero
   // state `from` (which is also the state before it), posed with that up
   // axis.
-  plr_wounded_state* wounded(ground_rig& rig, uint32_t from, const vector3d& up) {
-    pose(rig, up);
+  plr_wounded_state* wounded(ground_rig& rig, uint32_t from, const vector3d& up,
+                             const vector3d& at = vector3d(0.0f, 5.0f, 0.0f)) {
+    pose(rig, up, at);
     rig.hero->player->state_id = from;
     rig.hero->player->previous_state_id = from;
     rig.hero->physical->set_gravity_enabled(true);
@@ -187,8 +171,13 @@ class Reactions : public entity_test::world_fixture {
   fake_requests fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<scoped_install<hero_flight_services>> flight;
-  std::unique_ptr<scoped_install<hero_reaction_services>> reaction;
 };
+
+// Beside the arena block's west face (x = 10), 1 from it, clear of the
+// floor: the interface's crawl attach finds the face.
+const vector3d beside_block_west{9.0f, 5.0f, 15.0f};
+// The block's east face (x = 40), a wall whose normal is +x.
+constexpr float block_east_face_x = 40.0f;
 
 TEST_F(Reactions, TheFactoryMakesEachReactionForItsNode) {
   ground_rig rig({"death", "wounded", "stun", "exploded", "standing"});
@@ -247,12 +236,13 @@ TEST_F(Reactions, AHitOnAWallHoldsTheHeroThereByWhereHeCameFromAndHisUp) {
   }
 }
 
+// The interface keeps no record of the last attacker nor a heavy-hit timer
+// yet: a hit of any level wounds him and leaves the hit as it was taken.
 TEST_F(Reactions, TheWoundedHeroIsToldWhoHitHimAndAHeavyHitStartsItsTimer) {
   struct row {
     int32_t ground, air;
-    int heavy;
   };
-  const row rows[] = {{3, 3, 0}, {4, 0, 1}, {0, 5, 1}};
+  const row rows[] = {{3, 3}, {4, 0}, {0, 5}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.ground * 10 + r.air);
     fake = fake_requests();
@@ -264,10 +254,10 @@ TEST_F(Reactions, TheWoundedHeroIsToldWhoHitHimAndAHeavyHitStartsItsTimer) {
     d->last_damage.reaction_a = r.ground;
     d->last_damage.reaction_b = r.air;
     ASSERT_NE(wounded(rig, hero_state_standing, {0.0f, 1.0f, 0.0f}), nullptr);
-    EXPECT_EQ(fake.hit_by, 0x1234u);
-    EXPECT_EQ(fake.levels[0], r.ground);
-    EXPECT_EQ(fake.levels[1], r.air);
-    EXPECT_EQ(fake.heavy_timer_starts, r.heavy);
+    EXPECT_EQ(rig.hero->player->state_id, hero_state_wounded);
+    EXPECT_EQ(d->last_damage.attacker, 0x1234u);
+    EXPECT_EQ(d->last_damage.reaction_a, r.ground);
+    EXPECT_EQ(d->last_damage.reaction_b, r.air);
   }
 }
 
@@ -307,12 +297,12 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     fake = fake_requests();
     ground_rig rig(wounded_nodes, {}, reaction_als_states(r.animation));
     ASSERT_TRUE(rig.ok());
-    plr_wounded_state* s = wounded(rig, hero_state_standing, {0.0f, 1.0f, 0.0f});
+    // Beside a wall: he crawls onto it when he holds the crawl attach.
+    plr_wounded_state* s = wounded(rig, hero_state_standing, {0.0f, 1.0f, 0.0f}, beside_block_west);
     ASSERT_NE(s, nullptr);
-    // The surface he would crawl back onto is under him.
-    rig.hero->player->get_line_record()->hit_position = hero_state::position(rig.hero->entity);
     play(rig, "Wounded");
     fake.yes = r.yes;
+    if (r.yes.count("crawl") != 0) rig.hold(player_command_crawl_attach);
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
       EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";
@@ -327,14 +317,13 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
 TEST_F(Reactions, AZipOutOfAWoundSetsItsJumpKindByTheWallZipAndTheStick) {
   struct row {
     const char* what;
-    bool wall_zip;
     float stick;
     int32_t kind;
   };
+  // No wall zip pends yet (the interface has no wall zip timer).
   const row rows[] = {
-      {"wall zip pending", true, 1.0f, jump_kind_wall_zip},
-      {"stick at rest", false, 0.05f, jump_kind_air_zip_up},
-      {"stick pushed", false, 0.5f, jump_kind_zip},
+      {"stick at rest", 0.05f, jump_kind_air_zip_up},
+      {"stick pushed", 0.5f, jump_kind_zip},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -345,7 +334,6 @@ TEST_F(Reactions, AZipOutOfAWoundSetsItsJumpKindByTheWallZipAndTheStick) {
     play(rig, "Wounded");
     rig.stick(r.stick, vector3d(0.0f, 0.0f, 1.0f));
     fake.yes = {"zip"};
-    if (r.wall_zip) fake.yes.insert("wall_zip_pending");
     rig.hero->player->set_double_jump_available(false);
     EXPECT_EQ(rig.frame(0.4f), EXIT_WITH_ZIP);
     EXPECT_EQ(rig.hero->player->get_jump_kind(), r.kind);
@@ -365,7 +353,7 @@ TEST_F(Reactions, AWayOutOfAWallReactionKeepsHimOnTheWallOrGivesGravityBack) {
     bool gravity;
   };
   const row rows[] = {
-      {"jump off", {"jump"}, 0.0f, EXIT_WITH_JUMP, true},
+      {"jump off", {"jump"}, 1.0f, EXIT_WITH_JUMP, true},
       {"crawl back near", {"crawl"}, 1.9f, EXIT_WITH_CRAWL, false},
       {"crawl back far", {"crawl"}, 2.0f, EXIT_WITH_TRANSITION, false},
   };
@@ -374,14 +362,15 @@ TEST_F(Reactions, AWayOutOfAWallReactionKeepsHimOnTheWallOrGivesGravityBack) {
     fake = fake_requests();
     ground_rig rig(wounded_nodes, {}, reaction_als_states());
     ASSERT_TRUE(rig.ok());
-    plr_wounded_state* s = wounded(rig, hero_state_crawl, {1.0f, 0.0f, 0.0f});
+    // Hit off the block's east face: he hangs that far out from it.
+    plr_wounded_state* s = wounded(rig, hero_state_crawl, {1.0f, 0.0f, 0.0f},
+                                   vector3d(block_east_face_x + r.surface_distance, 5.0f, 25.0f));
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->wall_reaction, 0);
-    rig.hero->player->get_line_record()->hit_position =
-        vector3d_add(hero_state::position(rig.hero->entity), vector3d(-r.surface_distance, 0.0f, 0.0f));
     rig.hero->player->set_timed_flag_a(false, 0.0f);
     play(rig, "Wounded");
     fake.yes = r.yes;
+    if (r.yes.count("crawl") != 0) rig.hold(player_command_crawl_attach);
     EXPECT_EQ(rig.frame(0.4f), r.exit);
     EXPECT_TRUE(rig.hero->player->is_timed_flag_a());
     EXPECT_EQ(gravity_on(rig), r.gravity);
