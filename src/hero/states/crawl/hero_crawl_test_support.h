@@ -1,9 +1,8 @@
 #pragma once
 // What the crawl and crawl transition tests share: answers for the checks
 // the two states ask (named yes/no answers, recorded calls), the crawl
-// layer's corner probes and the motion compensation's target, installed
-// over the defaults for a test's life, and the hero put on the kit block's
-// west face.
+// layer's corner probes, installed over the defaults for a test's life,
+// and the hero put on the kit block's west face.
 
 #include <memory>
 #include <set>
@@ -16,7 +15,6 @@
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/crawl/hero_crawl_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
@@ -29,11 +27,9 @@ using pi_t = quellan_dvx_player_interface;
 struct crawl_answers {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  float floor_distance = 5.0f;
   // What a corner probe that finds a surface leaves.
   line_info corner;
   uint8_t corner_flags[3] = {0, 0, 0};
-  bool has_target = true;
   const game_control* wall_sprint_control = nullptr;
 
   bool says(const char* name) {
@@ -78,15 +74,6 @@ inline hero_flight_services fake_flight() {
   return s;
 }
 
-inline hero_crawl_services fake_crawl() {
-  hero_crawl_services s = hero_crawl();
-  s.is_fall_requested = [](pi_t&) { return answers->says("fall_requested"); };
-  s.floor_distance = [](actor*) { return answers->floor_distance; };
-  s.find_transition_target = [](actor*) { answers->calls.push_back("find_target"); };
-  s.has_transition_target = [](actor*) { return answers->has_target; };
-  return s;
-}
-
 inline bool corner(const char* which, line_info& transition, uint8_t flags[3]) {
   if (!answers->says(which)) return false;
   transition = answers->corner;
@@ -111,12 +98,10 @@ struct installed_answers {
     answers = &state;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
     flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
-    crawl = std::make_unique<scoped_install<hero_crawl_services>>(hero_crawl, fake_crawl());
     layer = std::make_unique<scoped_install<hero_crawl_layer_services>>(hero_crawl_layer, fake_layer());
   }
   ~installed_answers() {
     layer.reset();
-    crawl.reset();
     flight.reset();
     ground.reset();
     answers = nullptr;
@@ -124,7 +109,6 @@ struct installed_answers {
   crawl_answers state;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<scoped_install<hero_flight_services>> flight;
-  std::unique_ptr<scoped_install<hero_crawl_services>> crawl;
   std::unique_ptr<scoped_install<hero_crawl_layer_services>> layer;
 };
 
