@@ -236,9 +236,8 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     static constexpr uint8_t outer_options[3] = {1, 0, 0};
     line_info transition;
     uint8_t flags[3] = {0, 0, 0};
-    const hero_crawl_layer_services& layer = hero_crawl_layer();
-    const bool found = layer.inner_corner_probe(a, inner_options, transition, flags) ||
-                       layer.outer_corner_probe(a, outer_options, transition, flags);
+    const bool found = hero_crawl_corner_probe(a, true, inner_options, transition, flags) ||
+                       hero_crawl_corner_probe(a, false, outer_options, transition, flags);
     if (found && flags[2] != 0) {
       *pi->get_line_record() = transition;
       pi->set_crawl_transition_flag_1(flags[0] != 0);

@@ -327,6 +327,7 @@ TEST_F(Crawl, ACornerIsTurnedOnlyWhileMovingAndWhateverTheNodeRoutes) {
     SCOPED_TRACE(r.what);
     auto rig = crawl_rig(r.routed ? crawl_follow_ups : without(crawl_follow_ups, "crawl_transition"));
     ASSERT_TRUE(rig->ok());
+    auto corners = hero_crawl_test::scripted_corners(*rig);
     plr_loco_crawl_state* s = crawling(*rig);
     quellan_dvx_player_interface& pi = *rig->hero->player;
     pi.set_run_speed_pct(r.run_speed_pct);
@@ -414,7 +415,6 @@ TEST_F(Crawl, NothingWithinReachOfTheLineOrTheSphereDrops) {
 // the floor below, and the crawl turns onto it with the layer's line and
 // flags.
 TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
-  fakes->layer.reset();
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   crawl_layer_inode* layer = find_crawl_layer(rig->hero->ai);
@@ -452,7 +452,6 @@ TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
 // roof over it; it asks for a pending step of the motion driver, which a
 // hero holding still on the face does not have.
 TEST_F(Crawl, NearTheBlocksTopEdgeTheOuterTestTurnsHimOverItOntoTheRoof) {
-  fakes->layer.reset();
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   crawl_layer_inode* layer = find_crawl_layer(rig->hero->ai);

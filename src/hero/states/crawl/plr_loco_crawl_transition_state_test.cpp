@@ -358,6 +358,7 @@ TEST_F(CrawlTransition, TheCrawlTurnsACornerAndCrawlsOnFromWhereTheTurnLeftHim) 
   world.add(vector3d(0.0f, 0.0f, -1.0f), vector3d(10.5f, 10.0f, 10.0f));
   ground_rig rig({"crawl", "crawl_transition", "falling", "jump_launch", "swing_launch"});
   ASSERT_TRUE(rig.ok());
+  auto corners = hero_crawl_test::scripted_corners(rig);
   state_machine& m = *rig.machine;
   // On the west face near its corner with the south face.
   matrix4x4 po;
