@@ -26,12 +26,8 @@
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"
 
-namespace {
-
-// The hero's crawl layer module asked for a corner; on a find the layer's
-// transition line and flags are handed back.
-bool layer_corner_probe(entity_base* hero, bool inner, const uint8_t options[3], line_info& transition,
-                        uint8_t flags[3]) {
+bool hero_crawl_corner_probe(entity_base* hero, bool inner, const uint8_t options[3], line_info& transition,
+                             uint8_t flags[3]) {
   crawl_layer_inode* layer = hero != nullptr ? find_crawl_layer(ai_core_of(hero)) : nullptr;
   if (layer == nullptr) return false;
   const bool found = inner ? layer->try_internal_corner(options[0] != 0, options[1] != 0, options[2] != 0)
@@ -44,16 +40,7 @@ bool layer_corner_probe(entity_base* hero, bool inner, const uint8_t options[3],
   return true;
 }
 
-constexpr hero_crawl_layer_services layer_defaults = [] {
-  hero_crawl_layer_services s{};
-  s.outer_corner_probe = [](entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
-    return layer_corner_probe(hero, false, options, transition, flags);
-  };
-  s.inner_corner_probe = [](entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
-    return layer_corner_probe(hero, true, options, transition, flags);
-  };
-  return s;
-}();
+namespace {
 
 // The sphere probes: entities that are not capsules, the static sphere test.
 bool crawl_sphere_check(const vector3d& centre, float radius, vector3d& point, vector3d& normal) {
@@ -74,8 +61,6 @@ als_inode* hero_als(entity_base* owner) {
 }
 
 }  // namespace
-
-constinit service_table<hero_crawl_layer_services> hero_crawl_layer{layer_defaults};
 
 bool hero_hit_is_crawlable(const line_info& line) { return !line_hit_is_not_crawlable(line); }
 
@@ -150,7 +135,7 @@ bool quellan_dvx_player_interface::try_attach_crawl(uint32_t, const line_info* p
     line_info transition;
     uint8_t flags[3] = {0, 0, 0};
     static constexpr uint8_t edge_options[3] = {0, 0, 0};
-    if (!hero_crawl_layer().outer_corner_probe(owner, edge_options, transition, flags) || !transition.collided)
+    if (!hero_crawl_corner_probe(owner, false, edge_options, transition, flags) || !transition.collided)
       return false;
     if (transition.hit_normal.y > hero_floor_normal_y) return false;
     if (flags[1] == 0 && !(vector3d_dot(transition.hit_normal, input) > 0.0f)) return false;

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 
 class entity_base;
 struct line_info;
@@ -26,14 +25,11 @@ bool hero_hit_is_crawl_surface(const line_info& line);
 // list before the check that made it returns.
 bool hero_crawl_line_check(line_info& line);
 
-// The crawl layer's corner probes (the three option bytes are the tests'
-// clip, tight and, inner, forced or, outer, long reach): whether a surface
-// lies over the edge ahead (outer, which the edge attach also asks) or round
-// the inner corner ahead, its transition line and the layer's three
-// transition flags. The defaults ask the hero's crawl layer module's corner
-// tests.
-struct hero_crawl_layer_services {
-  bool (*outer_corner_probe)(entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]);
-  bool (*inner_corner_probe)(entity_base* hero, const uint8_t options[3], line_info& transition, uint8_t flags[3]);
-};
-extern service_table<hero_crawl_layer_services> hero_crawl_layer;
+// The corner tests of the hero's crawl layer module (the three option bytes
+// are the tests' clip, tight and, inner, forced or, outer, long reach):
+// whether a surface lies over the edge ahead (outer, which the edge attach
+// also asks) or round the inner corner ahead; on a find, the layer's
+// transition line and its three transition flags. False for a hero without
+// the module.
+bool hero_crawl_corner_probe(entity_base* hero, bool inner, const uint8_t options[3], line_info& transition,
+                             uint8_t flags[3]);

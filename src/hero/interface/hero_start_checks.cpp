@@ -96,7 +96,7 @@ bool ground_wall_sprint(hero& q, const game_control* command, bool probe_only) {
   // own three transition flags.
   static constexpr uint8_t edge_options[3] = {0, 0, 1};
   uint8_t flags[3] = {0, 0, 0};
-  if (!hero_crawl_layer().outer_corner_probe(q.owner, edge_options, transition, flags) || !transition.collided)
+  if (!hero_crawl_corner_probe(q.owner, false, edge_options, transition, flags) || !transition.collided)
     return false;
   if (transition.hit_normal.y > hero_floor_normal_y || flags[1] != 0) return false;
   if (!(vector3d_dot(transition.hit_normal, stick_direction(q, m)) > 0.0f)) return false;

@@ -19,6 +19,7 @@
 #include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/interface/crawl_layer_test_support.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -89,20 +90,26 @@ class HeroWallChecks : public entity_test::world_fixture {
     ASSERT_NE(find_wall_sprint_inode(hero->entity), nullptr);
     forget_set_up();
     g_edge = &edge;
-    hero_crawl_layer_services c{};
-    c.outer_corner_probe = [](entity_base*, const uint8_t options[3], line_info& transition, uint8_t flags[3]) {
-      g_edge->asked_third = options[2];
+    script_edge();
+  }
+  // The hero's crawl layer module finds the scripted edge with its outer
+  // test (and no inner corner); for the hero of the moment, gone before him.
+  void script_edge() {
+    crawl_layer_test::corner_answers c;
+    c.outer = [](crawl_layer_inode& layer, bool, bool, bool long_reach) {
+      g_edge->asked_third = long_reach ? 1 : 0;
       if (!g_edge->found) return false;
-      transition = line_info(edge_line_start, vector3d{0, -1, 1});
-      transition.hit_position = vector3d{0, 0, 1};
-      transition.hit_normal = g_edge->normal;
-      transition.collided = g_edge->collided ? 1 : 0;
-      flags[0] = 1;
-      flags[1] = g_edge->second_flag;
-      flags[2] = 0;
+      layer.transition_line = line_info(edge_line_start, vector3d{0, -1, 1});
+      layer.transition_line.hit_position = vector3d{0, 0, 1};
+      layer.transition_line.hit_normal = g_edge->normal;
+      layer.transition_line.collided = g_edge->collided ? 1 : 0;
+      layer.transition_flag_1 = 1;
+      layer.transition_flag_2 = g_edge->second_flag;
+      layer.transition_flag_3 = 0;
       return true;
     };
-    layer_on = std::make_unique<scoped_install<hero_crawl_layer_services>>(hero_crawl_layer, c);
+    layer_on = std::make_unique<crawl_layer_test::scripted_corner_tests>(hero->entity, std::move(c));
+    ASSERT_NE(layer_on->layer(), nullptr);
   }
   void TearDown() override {
     layer_on.reset();
@@ -150,7 +157,7 @@ class HeroWallChecks : public entity_test::world_fixture {
   player_axis_control stick;
   player_axis_control* saved_stick = nullptr;
   edge_script edge;
-  std::unique_ptr<scoped_install<hero_crawl_layer_services>> layer_on;
+  std::unique_ptr<crawl_layer_test::scripted_corner_tests> layer_on;
 };
 
 // ---- the wall sprint on the ground ----
@@ -395,11 +402,13 @@ TEST_F(HeroWallChecks, InTheAirAnEntityMarkedAgainstCrawlingIsNoWall) {
 
 TEST_F(HeroWallChecks, AHeroWithoutAStandingInterfaceTakesTheAirCase) {
   pi().axis_controls[0] = saved_stick;
+  layer_on.reset();
   hero.reset();
   test_hero_options o;
   o.omit_interfaces = {2};
   hero = make_test_hero(o);
   ASSERT_NE(hero->player, nullptr);
+  script_edge();
   ASSERT_EQ(hero->standing, nullptr);
   ASSERT_NE(find_wall_sprint_inode(hero->entity), nullptr);
   forget_set_up();

@@ -40,26 +40,16 @@ vector3d velocity_of(const entity_base* e) {
   return v;
 }
 
-bool default_unattachable(const line_info& line) { return line.hit_is_unattachable(); }
-
-constexpr hero_zip_search_services zip_search_defaults = [] {
-  hero_zip_search_services s = answering_nothing<hero_zip_search_services>();
-  // The world's standard line filters: entities but no capsules (the hero
-  // himself among them), and the static line test.
-  s.line_check = hero_crawl_line_check;
-  s.hit_is_unattachable = default_unattachable;
-  return s;
-}();
-
+// One line check of the zip and yoyo probes with the world's standard line
+// filters: entities but no capsules (the hero himself among them), and the
+// static line test; true on a hit, which the line then holds.
 bool probe(line_info& line, const vector3d& from, const vector3d& to) {
   line.start = from;
   line.end = to;
-  return hero_zip_search().line_check(line);
+  return hero_crawl_line_check(line);
 }
 
 }  // namespace
-
-constinit service_table<hero_zip_search_services> hero_zip_search{zip_search_defaults};
 
 bool quellan_dvx_player_interface::find_zip_target(bool force_up) {
   if (is_cooldown_2()) return false;  // the zip lockout runs
@@ -136,7 +126,7 @@ bool quellan_dvx_player_interface::find_zip_anchor(bool force_up) {
   // Whatever stands on the way to the sweet point is the target, unless no
   // web holds on it; a floor-like face always takes the zip.
   if (probe(*zip, at, sweet) &&
-      (!hero_zip_search().hit_is_unattachable(*zip) || zip->hit_normal.y > floor_like))
+      (!zip->hit_is_unattachable() || zip->hit_normal.y > floor_like))
     return true;
 
   anchor_result found{};
@@ -163,5 +153,5 @@ bool quellan_dvx_player_interface::can_yoyo() {
   if (crawling && !(up_axis(owner).y < hanging)) return false;
   const vector3d at = entity_abs_position(owner);
   const float reach = crawling ? hero_yoyo_crawl_reach : hero_yoyo_reach;
-  return probe(*zip, at, vector3d(at.x, at.y + reach, at.z)) && !hero_zip_search().hit_is_unattachable(*zip);
+  return probe(*zip, at, vector3d(at.x, at.y + reach, at.z)) && !zip->hit_is_unattachable();
 }

@@ -5,12 +5,7 @@
 // a yoyo. The operations are the interface's (find_zip_target, can_yoyo,
 // find_zip_anchor, zip_to_override_anchor, zip_to_focus_target in
 // hero_zip_search.cpp); the answer is left in the zip record
-// (get_jump_line_block). This header holds their numbers and the world
-// questions they ask.
-
-#include "core/base/service_table.h"
-
-struct line_info;
+// (get_jump_line_block). This header holds their numbers.
 
 // The probe below the hero that finds ground close enough to aim higher.
 inline constexpr float hero_zip_ground_probe = 5.0f;
@@ -22,12 +17,3 @@ inline constexpr float hero_zip_base_reach = 25.0f;
 // The yoyo's probe straight up: from a ceiling while crawling, else in the open.
 inline constexpr float hero_yoyo_crawl_reach = 5.0f;
 inline constexpr float hero_yoyo_reach = 85.0f;
-
-struct hero_zip_search_services {
-  // One line check of the zip and yoyo probes (the world's standard
-  // filters); true on a hit, which the line then holds.
-  bool (*line_check)(line_info& line);
-  // The hit cannot take a web.
-  bool (*hit_is_unattachable)(const line_info& line);
-};
-extern service_table<hero_zip_search_services> hero_zip_search;

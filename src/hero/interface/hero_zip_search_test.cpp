@@ -7,102 +7,48 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/kinds/marker.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_arena.h"
 #include "fixtures/hero_kit/hero_kit.h"
+#include "fixtures/physics_data/hull_fixture.h"
 #include "hero/cameras/game_axis.h"
 #include "hero/interface/hero_records_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "physics/actor_collision_services.h"
+#include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/query_test_support.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 
-// The stand-in world's walls as the zip probes see them: the face hit
-// gives the normal (or the wall's own tilted one), and some take no web.
+// The world's walls as the zip probes meet them: plain walls are static
+// boxes; a wall that takes no web is a body marked against webs, its face
+// tilted to the given normal when it is.
 struct wall_info {
   bool no_web = false;
   bool tilted = false;
   vector3d normal{0, 0, 0};
 };
-anchor_test::world* g_world = nullptr;
-std::vector<wall_info>* g_walls = nullptr;
-// Plates only the zip probes see, facing -z.
-std::vector<anchor_test::wall>* g_plates = nullptr;
 uint32_t g_misses = 0;
 
 void count_miss(event*, uint32_t, uint32_t) { ++g_misses; }
 
-bool near(float a, float b) { return std::fabs(a - b) < 1e-3f; }
-
-bool world_line(line_info& line) {
-  vector3d hit;
-  line.static_hit = nullptr;
-  line.hit_entity = 0;
-  for (const anchor_test::wall& w : *g_plates) {
-    if (anchor_test::segment_box(line.start, line.end, w, &hit)) {
-      line.collided = 1;
-      line.hit_position = hit;
-      line.hit_normal = vector3d(0, 0, -1);
-      return true;
-    }
-  }
-  if (!g_world->line(line.start, line.end, &hit)) {
-    line.collided = 0;
-    line.hit_position = line.end;
-    return false;
-  }
-  line.collided = 1;
-  line.hit_position = hit;
-  line.hit_normal = vector3d(0, line.start.y > hit.y ? 1.0f : -1.0f, 0);  // the ground
-  for (size_t i = 0; i < g_world->walls.size(); ++i) {
-    const anchor_test::wall& w = g_world->walls[i];
-    if (!anchor_test::segment_box(hit, hit, w, nullptr)) continue;
-    line.static_hit = &g_world->walls[i];
-    const wall_info& info = (*g_walls)[i];
-    if (info.tilted) {
-      line.hit_normal = info.normal;
-    } else if (near(hit.x, w.min.x)) {
-      line.hit_normal = vector3d(-1, 0, 0);
-    } else if (near(hit.x, w.max.x)) {
-      line.hit_normal = vector3d(1, 0, 0);
-    } else if (near(hit.y, w.min.y)) {
-      line.hit_normal = vector3d(0, -1, 0);
-    } else if (near(hit.y, w.max.y)) {
-      line.hit_normal = vector3d(0, 1, 0);
-    } else if (near(hit.z, w.min.z)) {
-      line.hit_normal = vector3d(0, 0, -1);
-    } else {
-      line.hit_normal = vector3d(0, 0, 1);
-    }
-    break;
-  }
-  return true;
-}
-
-bool world_no_web(const line_info& line) {
-  if (line.static_hit == nullptr) return false;
-  const auto* w = static_cast<const anchor_test::wall*>(line.static_hit);
-  return (*g_walls)[w - g_world->walls.data()].no_web;
-}
+// The mark on an entity that no web holds on.
+constexpr uint32_t marked_against_webs = 0x100;
 
 class HeroZipSearch : public hero_test::records_fixture<> {
  protected:
   void SetUp() override {
     records_fixture::SetUp();
     world = std::make_unique<anchor_test::world>();
-    g_world = world.get();
-    g_walls = &walls;
-    g_plates = &plates;
     made = std::make_unique<anchor_test::entities>();
-    hero_zip_search_services s{};
-    s.line_check = world_line;
-    s.hit_is_unattachable = world_no_web;
-    zip_on = std::make_unique<scoped_install<hero_zip_search_services>>(hero_zip_search, s);
     physical = create_physical_interface_on_demand(owner);
     ASSERT_NE(physical, nullptr);
     entity_test::add_entity(&place, owner);
@@ -116,12 +62,77 @@ class HeroZipSearch : public hero_test::records_fixture<> {
   void TearDown() override {
     q().axis_controls[0] = nullptr;
     entity_test::remove_entity(&place, owner);
-    zip_on.reset();
+    drop_bodies();
+    solid.reset();
     made.reset();
     world.reset();
-    g_world = nullptr;
-    g_walls = nullptr;
     records_fixture::TearDown();
+  }
+  // The collision world the zip probes meet, made again from the stand-in
+  // world's ground and walls and the plates: the walls and plates as static
+  // boxes, a wall that takes no web as a marked body filed in the entity
+  // grid, and a floor whose top is the ground once a test raises it (at 0
+  // it lies beyond every zip probe from the hero 50 up; the wall surface
+  // search, which probes down from his frame's origin, finds none).
+  void build_collision() {
+    drop_bodies();
+    std::vector<static_box_leaf_desc> leaves;
+    if (world->ground != 0.0f)
+      leaves.push_back(
+          static_world_test::box_leaf(vector3d(-500, world->ground - 1, -500), vector3d(500, world->ground, 500)));
+    for (size_t i = 0; i < walls.size(); ++i) {
+      const anchor_test::wall& w = world->walls[i];
+      if (walls[i].no_web)
+        add_body(w, walls[i]);
+      else
+        leaves.push_back(static_world_test::box_leaf(w.min, w.max));
+    }
+    for (const anchor_test::wall& p : plates) leaves.push_back(static_world_test::box_leaf(p.min, p.max));
+    solid.reset();
+    solid = std::make_unique<static_world_test::loaded_world>(leaves);
+    ASSERT_TRUE(solid->ok());
+  }
+  // The wall as a body: the box itself, or for a tilted wall a slab 2 thick
+  // whose face of that normal passes through the middle of the box's -z
+  // face.
+  void add_body(const anchor_test::wall& w, const wall_info& info) {
+    const vector3d c = vector3d_scale(vector3d_add(w.min, w.max), 0.5f);
+    vector3d half = vector3d_scale(vector3d_sub(w.max, w.min), 0.5f);
+    auto pose = std::make_unique<matrix4x4>();
+    if (info.tilted) {
+      const vector3d n = vector3d_unit(info.normal);
+      half = vector3d(half.x, 30.0f, 1.0f);
+      const vector3d face(c.x, c.y, w.min.z);
+      pose->set_from_facing_up(vector3d_scale(n, -1.0f), vector3d(0.0f, -n.z, n.y), vector3d_add_scaled(face, n, -1.0f));
+    } else {
+      pose->set_from_facing_up(vector3d(0, 0, 1), vector3d(0, 1, 0), c);
+    }
+    hulls.push_back(std::make_unique<test_hull>(test_hull::box(vector3d(0, 0, 0), half)));
+    actor* a = query_test::make_in_place<actor>();
+    a->world_po = a->local_po = pose.get();
+    a->colgeom = &hulls.back()->geometry;
+    a->colgeom->owner = a;
+    a->flags |= entity_base::flag_collisions;
+    a->flags2 |= marked_against_webs;
+    entity_grid_update(a);
+    poses.push_back(std::move(pose));
+    bodies_made.push_back(a);
+  }
+  void drop_bodies() {
+    for (actor* a : bodies_made) entity_grid_remove(a);
+    for (actor* a : bodies_made) query_test::drop_in_place(a);
+    bodies_made.clear();
+    hulls.clear();
+    poses.clear();
+  }
+  // The searches, on the collision world as the test has laid it out.
+  bool find_zip_target(bool force_up) {
+    build_collision();
+    return q().find_zip_target(force_up);
+  }
+  bool can_yoyo() {
+    build_collision();
+    return q().can_yoyo();
   }
   void add_wall(const vector3d& min, const vector3d& max, wall_info info = {}) {
     world->walls.push_back({min, max});
@@ -142,7 +153,11 @@ class HeroZipSearch : public hero_test::records_fixture<> {
   std::unique_ptr<anchor_test::entities> made;
   std::vector<wall_info> walls;
   std::vector<anchor_test::wall> plates;
-  std::unique_ptr<scoped_install<hero_zip_search_services>> zip_on;
+  std::unique_ptr<static_world_test::loaded_world> solid;
+  scoped_install<actor_physics_services> body_queries{actor_physics, actor_body_query_services()};
+  std::vector<std::unique_ptr<test_hull>> hulls;
+  std::vector<std::unique_ptr<matrix4x4>> poses;
+  std::vector<actor*> bodies_made;
   physical_interface* physical = nullptr;
   region place;
   player_axis_control stick;
@@ -175,7 +190,7 @@ TEST_F(HeroZipSearch, ALiveOverrideWinsOverTheFocusTargetAndTheSearch) {
     SCOPED_TRACE(r.name);
     q().zip_override_anchor = r.override_anchor;
     q().focus_target = r.focus_target;
-    ASSERT_TRUE(q().find_zip_target(false));
+    ASSERT_TRUE(find_zip_target(false));
     EXPECT_EQ(zip().hit_entity, r.entity);
     EXPECT_VEC_NEAR(zip().hit_position, r.at.x, r.at.y, r.at.z);
     if (r.entity != 0) {
@@ -236,7 +251,7 @@ TEST_F(HeroZipSearch, TheSweetPointFollowsForceUpGroundSpeedAndStick) {
     q().jump_kind = row.kind;
     q().get_line_record()->hit_normal = row.surface_normal;
     g_misses = 0;
-    EXPECT_FALSE(q().find_zip_target(row.force_up));
+    EXPECT_FALSE(find_zip_target(row.force_up));
     EXPECT_VEC_NEAR(zip().start, 0, 50, 0);
     EXPECT_VEC_NEAR(zip().end, row.end.x, row.end.y, row.end.z);
     EXPECT_EQ(g_misses, 1u);
@@ -262,11 +277,13 @@ TEST_F(HeroZipSearch, AWallOnTheWayIsZippedToUnlessItTakesNoWeb) {
     walls.clear();
     add_wall(vector3d(-10, 0, 10), vector3d(10, 100, 12), r.info);
     g_misses = 0;
-    EXPECT_EQ(q().find_zip_target(false), r.found);
+    EXPECT_EQ(find_zip_target(false), r.found);
     EXPECT_EQ(g_misses, r.found ? 0u : 1u);
     if (r.found) {
       EXPECT_VEC_NEAR(zip().hit_position, 0, 50, 10);
-      EXPECT_EQ(zip().static_hit, &world->walls[0]);
+      // A plain wall is the static world's; one that takes no web a body's.
+      EXPECT_EQ(zip().static_hit != nullptr, !r.info.no_web);
+      EXPECT_EQ(zip().hit_entity != 0, r.info.no_web);
     }
   }
 }
@@ -291,7 +308,7 @@ TEST_F(HeroZipSearch, AnAnchorInTheConeIsTheTarget) {
     SCOPED_TRACE(r.name);
     world->nodes.clear();
     marker(r.anchor);
-    EXPECT_EQ(q().find_zip_target(r.force_up), r.found);
+    EXPECT_EQ(find_zip_target(r.force_up), r.found);
     if (r.found) {
       EXPECT_EQ(zip().hit_entity, 0u);
       EXPECT_VEC_NEAR(zip().hit_position, r.anchor.x, r.anchor.y, r.anchor.z);
@@ -318,7 +335,7 @@ TEST_F(HeroZipSearch, TheWayToTheAnchorIsProbedAUnitShort) {
     SCOPED_TRACE(r.name);
     const vector3d p = vector3d_add_scaled(vector3d(0, 50, 0), way, r.plate);
     plates.assign(1, {vector3d(p.x - 0.5f, p.y - 0.5f, p.z), vector3d(p.x + 0.5f, p.y + 0.5f, p.z + 0.05f)});
-    ASSERT_TRUE(q().find_zip_target(false));
+    ASSERT_TRUE(find_zip_target(false));
     EXPECT_VEC_NEAR(zip().start, 0, 50, 0);
     if (r.plate_hit) {
       EXPECT_NEAR(zip().hit_position.z, p.z, 1e-3f);
@@ -362,7 +379,7 @@ TEST_F(HeroZipSearch, OnOrJustOffAWallTheSurfaceSearchIsUsed) {
     q().previous_state_id = r.previous;
     q().cooldowns.cooldown_1 = r.wall_zip_window;
     g_misses = 0;
-    EXPECT_EQ(q().find_zip_target(false), r.anchor_search);
+    EXPECT_EQ(find_zip_target(false), r.anchor_search);
     EXPECT_EQ(g_misses, r.anchor_search ? 0u : 1u);
   }
 }
@@ -370,9 +387,9 @@ TEST_F(HeroZipSearch, OnOrJustOffAWallTheSurfaceSearchIsUsed) {
 TEST_F(HeroZipSearch, TheLockoutAnswersNoWithoutAMiss) {
   q().zip_override_anchor = marker(vector3d(30, 50, 0))->handle;
   q().cooldowns.cooldown_2 = 0.2f;
-  EXPECT_FALSE(q().find_zip_target(false));
+  EXPECT_FALSE(find_zip_target(false));
   q().zip_override_anchor = 0;
-  EXPECT_FALSE(q().find_zip_target(true));
+  EXPECT_FALSE(find_zip_target(true));
   EXPECT_EQ(g_misses, 0u);
 }
 
@@ -406,7 +423,7 @@ TEST_F(HeroZipSearch, TheYoyoHangsFromACeilingInReach) {
     q().state_id = r.state;
     owner->world_po->m[1][1] = r.up_y;
     zip().end = vector3d(0, 0, 0);
-    EXPECT_EQ(q().can_yoyo(), r.yoyo);
+    EXPECT_EQ(can_yoyo(), r.yoyo);
     if (r.reach > 0) {
       EXPECT_VEC_NEAR(zip().end, 0, 50 + r.reach, 0);
     } else {

@@ -22,7 +22,8 @@ constexpr float world_gravity = 9.8f;
 // How fast a rope longer than the way to its anchor takes in the excess.
 constexpr float rope_take_in_rate = 20.0f;
 
-
+// The swing's line check from `from` to `to` with the two standard line
+// filters; on a hit, true with its point and normal.
 bool standard_line_check(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal) {
   // The line leaves the pending list with its destructor.
   line_info line(from, to);
@@ -34,7 +35,8 @@ bool standard_line_check(const vector3d& from, const vector3d& to, vector3d* hit
   return true;
 }
 
-// In the owner's primary region.
+// The ground height below the point within `depth`, in the owner's
+// primary region.
 float ground_below(const vector3d& point, float depth, entity_base* owner) {
   const region* r = nullptr;
   if (owner != nullptr && owner->is_entity()) {
@@ -43,13 +45,6 @@ float ground_below(const vector3d& point, float depth, entity_base* owner) {
   }
   return probe_ground_height(point, depth, r);
 }
-
-constexpr web_line_services defaults = [] {
-  web_line_services s = answering_nothing<web_line_services>();
-  s.line_check = standard_line_check;
-  s.ground_height = ground_below;
-  return s;
-}();
 
 vector3d owner_position(const player_interface* p) {
   vector3d x(0.0f, 0.0f, 0.0f);
@@ -68,8 +63,6 @@ vector3d hand_point(const player_interface* p, bool left_hand) {
 }
 
 }  // namespace
-
-constinit service_table<web_line_services> web_line_world{defaults};
 
 void pendulum_set_anchor(pendulum* p, entity_base* e, const vector3d& point) {
   if (e == nullptr) {
@@ -231,7 +224,7 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
   bool re_anchored = false;
 
   vector3d h, normal;
-  if (!web_line_world().line_check(x, q, &h, &normal)) {
+  if (!standard_line_check(x, q, &h, &normal)) {
     obstruction_time = 0.0f;
   } else {
     const float to_anchor = vector3d_distance(h, a);
@@ -256,7 +249,7 @@ bool web_line::update_swing(player_interface* p, float dt, int32_t) {
           pendulum_set_fixed_anchor(&anchor, c);
           target = c;
           strand.set_end_position(c);
-          const float ground = web_line_world().ground_height(h, d, p->get_owner());
+          const float ground = ground_below(h, d, p->get_owner());
           const float height = (h.y - ground) - p->get_swing_param_value_l();
           length_limit = std::min(std::min(length_limit, d), height);
           if (r2 > length_limit) return true;

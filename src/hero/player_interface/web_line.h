@@ -26,7 +26,6 @@
 #include <cstdint>
 
 #include "ai/tentacle/state/tentacle_state.h"
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "interfaces/physical/pendulum.h"
 
@@ -34,16 +33,6 @@ class ai_tentacle_slack;
 class ai_tentacle_web_curly;
 class entity_base;
 class player_interface;
-
-// What the swing asks of collision and the world.
-struct web_line_services {
-  // A line check from `from` to `to` with the two standard line filters;
-  // on a hit, true with its point and normal.
-  bool (*line_check)(const vector3d& from, const vector3d& to, vector3d* hit, vector3d* normal);
-  // The ground height below the point within `depth`, in the owner's region.
-  float (*ground_height)(const vector3d& point, float depth, entity_base* owner);
-};
-extern service_table<web_line_services> web_line_world;
 
 // Anchors the pendulum at a world point on the entity: kept in the
 // entity's frame, so the anchor moves with it, and the entity's handle

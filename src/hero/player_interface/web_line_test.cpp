@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "ai/tentacle/engines/ai_tentacle_engine.h"
 #include "core/strings/string_hash.h"
@@ -10,6 +12,7 @@
 #include "hero/player_interface/player_interface_queries.h"
 #include "hero/player_interface/web_dangle.h"
 #include "interfaces/player/player_interface.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace {
 
@@ -41,43 +44,31 @@ class swing_interface : public player_interface {
   int32_t quellan = 0;
 };
 
-// The one line check the swing makes, answered by the test.
-struct scripted_world {
-  bool hit = false;
-  vector3d point{0.0f, 0.0f, 0.0f};
-  vector3d normal{0.0f, 1.0f, 0.0f};
-  float ground = 0.0f;
-  int checks = 0;
-};
-scripted_world* world_now = nullptr;
-
-bool scripted_check(const vector3d&, const vector3d&, vector3d* hit, vector3d* normal) {
-  ++world_now->checks;
-  if (!world_now->hit) return false;
-  *hit = world_now->point;
-  *normal = world_now->normal;
-  return true;
-}
-float scripted_ground(const vector3d&, float, entity_base*) { return world_now->ground; }
-
-web_line_services scripted_services() {
-  web_line_services s{};
-  s.line_check = scripted_check;
-  s.ground_height = scripted_ground;
-  return s;
-}
+// The ground height of the region the hero stands in, below whatever the
+// world's collision holds.
+float g_region_ground = 0.0f;
 
 class WebLine : public ::testing::Test {
  protected:
-  WebLine() : install(web_line_world, scripted_services()) {
-    world_now = &world;
+  WebLine() : ground(ground_probe_world, {[](const region*) { return g_region_ground; }}) {
+    g_region_ground = 0.0f;
+    hero.region_count = 1;
+    hero.regions[0] = reinterpret_cast<region*>(&hero_region);
     p.owner = &hero;
     line.post_unmash();
     line.attach(&hero);
   }
   ~WebLine() override {
     p.owner = nullptr;
-    world_now = nullptr;
+    hero.region_count = 0;
+  }
+  // The swing's world: a plate whose underside (facing the hero below)
+  // meets the rope at the point.
+  void obstruct_at(const vector3d& at) {
+    world.reset();
+    world = std::make_unique<static_world_test::loaded_world>(std::vector<static_box_leaf_desc>{
+        static_world_test::box_leaf(vector3d(at.x - 1.0f, at.y, at.z - 1.0f), vector3d(at.x + 1.0f, at.y + 0.5f, at.z + 1.0f))});
+    ASSERT_TRUE(world->ok());
   }
   // A swing web fixed at the point with a rope of that length.
   void swing_from(const vector3d& anchor, float rope) {
@@ -91,8 +82,9 @@ class WebLine : public ::testing::Test {
     return static_cast<ai_tentacle_swirl_strike*>(line.strand.find_engine(line.strike_engine_id));
   }
 
-  scripted_world world;
-  scoped_install<web_line_services> install;
+  scoped_install<ground_probe_services> ground;
+  std::unique_ptr<static_world_test::loaded_world> world;
+  uint32_t hero_region = 0;
   test_hero hero;
   swing_interface p;
   web_line line;
@@ -164,12 +156,15 @@ TEST_F(WebLine, ShootingTwiceLeavesOneStrikeEngine) {
 }
 
 TEST_F(WebLine, AnInstantShotKeepsNoLineOutAndNeverSwings) {
+  // A plate on the way to the target, which a swing would count.
+  line.target = line.anchor.anchor_position = vector3d(0.0f, 30.0f, 0.0f);
+  obstruct_at(vector3d(0.0f, 15.0f, 0.0f));
   EXPECT_FALSE(line.shoot(1.0f, 10.0f, 3.0f, true));
   EXPECT_FALSE(line.line_out());
   EXPECT_EQ(line.instant, 1);
   EXPECT_EQ(line.state, web_line::shooting);
   EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
-  EXPECT_EQ(world.checks, 0);
+  EXPECT_FLOAT_EQ(line.obstruction_time, 0.0f) << "no line checked";
   // The instant strike still flies; when it has gone the curl stays hidden.
   line.strand.kill_engine(line.strike_engine_id);
   line.update(&p, 0.016f, true);
@@ -222,13 +217,12 @@ TEST_F(WebLine, WithoutALineOutUpdatesRetractUnlessPrimed) {
 
 TEST_F(WebLine, AnObstructionNearTheAnchorOrAtTheHeroNeverCounts) {
   swing_from(vector3d(0.0f, 30.0f, 0.0f), 30.0f);
-  world.hit = true;
   const vector3d near_hits[] = {
       {0.0f, 25.1f, 0.0f},     // 4.9 from the anchor
       {0.0f, 0.00005f, 0.0f},  // at the hero
   };
   for (const vector3d& h : near_hits) {
-    world.point = h;
+    obstruct_at(h);
     for (int frame = 0; frame < 60; ++frame) {
       EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
       EXPECT_FLOAT_EQ(line.obstruction_time, 0.0f);
@@ -258,8 +252,7 @@ TEST_F(WebLine, AnObstructionOutlastingItsTimeReAnchorsOrBreaksTheWeb) {
     p.stick = c.stick;
     p.break_length = c.break_length;
     p.state_id = c.state_id;
-    world.hit = true;
-    world.point = vector3d(1.0f, 15.0f, 0.0f);
+    obstruct_at(vector3d(0.0f, 15.0f, 0.0f));
     EXPECT_FALSE(line.update_swing(&p, 0.05f, 0)) << "not yet past the time limit";
     EXPECT_FLOAT_EQ(line.obstruction_time, 0.05f);
     EXPECT_EQ(line.update_swing(&p, 0.1f, 0), c.breaks) << c.stick << " " << c.break_length;
@@ -267,10 +260,8 @@ TEST_F(WebLine, AnObstructionOutlastingItsTimeReAnchorsOrBreaksTheWeb) {
     EXPECT_EQ(moved, c.re_anchors);
     if (c.re_anchors) {
       // 0.01 from the hit towards the hero, on the line of the rope.
-      const vector3d w(-1.0f, -15.0f, 0.0f);
-      const float len = w.length();
-      EXPECT_NEAR(line.anchor.anchor_position.x, 1.0f + 0.01f * w.x / len, 1e-5f);
-      EXPECT_NEAR(line.anchor.anchor_position.y, 15.0f + 0.01f * w.y / len, 1e-5f);
+      EXPECT_NEAR(line.anchor.anchor_position.x, 0.0f, 1e-5f);
+      EXPECT_NEAR(line.anchor.anchor_position.y, 15.0f - 0.01f, 1e-5f);
       EXPECT_EQ(line.anchor.anchor_handle, 0u);
       EXPECT_FLOAT_EQ(line.target.y, line.anchor.anchor_position.y);
       EXPECT_FLOAT_EQ(line.strand.end_position.y, line.anchor.anchor_position.y);
@@ -284,9 +275,8 @@ TEST_F(WebLine, AnObstructionOutlastingItsTimeReAnchorsOrBreaksTheWeb) {
 TEST_F(WebLine, ReAnchoringBelowTheBreakLengthBreaks) {
   swing_from(vector3d(0.0f, 30.0f, 0.0f), 30.0f);
   p.break_length = 4.0f;
-  world.hit = true;
-  world.point = vector3d(1.0f, 15.0f, 0.0f);
-  world.ground = 12.0f;  // 3 above the ground, 2 after the margin
+  obstruct_at(vector3d(0.0f, 15.0f, 0.0f));
+  g_region_ground = 12.0f;  // 3 above the ground, 2 after the margin
   line.update_swing(&p, 0.05f, 0);
   EXPECT_TRUE(line.update_swing(&p, 0.1f, 0));
   EXPECT_NEAR(line.length_limit, 2.0f, 1e-5f);
@@ -428,23 +418,33 @@ TEST_F(WebDangle, ATubeOutOfTheWorldHidesAtOnce) {
   }
 }
 
-// Without a script, the ground below a web's anchor is the ground probe's
-// in the owner's primary region: here over empty space, so the region's.
-TEST(WebLineGround, TheProbeAnswersInTheOwnersPrimaryRegion) {
-  static uint32_t words[2] = {};
-  region* primary = reinterpret_cast<region*>(&words[0]);
-  region* other = reinterpret_cast<region*>(&words[1]);
-  scoped_install<ground_probe_services> world(ground_probe_world, {[](const region* r) {
-                                                 return r == reinterpret_cast<const region*>(&words[0]) ? 4.0f : 9.0f;
-                                               }});
-  entity owner;
-  const vector3d anchor(0, 50, 0);
-  EXPECT_EQ(web_line_world.defaults().ground_height(anchor, 20, &owner), 0.0f) << "in no region";
-  owner.regions[0] = primary;
-  owner.regions[1] = other;
-  owner.region_count = 2;
-  EXPECT_EQ(web_line_world.defaults().ground_height(anchor, 20, &owner), 4.0f);
-  owner.region_count = 0;
+// The ground below a re-anchored web is the ground probe's in the owner's
+// primary region: here below the plate lies empty space, so the region's
+// (none for an owner in no region).
+uint32_t g_region_words[2] = {};
+
+TEST_F(WebLine, TheGroundBelowAReAnchoredWebIsTheOwnersPrimaryRegions) {
+  scoped_install<ground_probe_services> by_region(ground_probe_world, {[](const region* r) {
+                                                   return r == reinterpret_cast<const region*>(&g_region_words[0]) ? 4.0f
+                                                                                                                   : 9.0f;
+                                                 }});
+  const struct {
+    uint32_t regions;
+    float limit;  // min(15, 15 - ground - 1)
+  } cases[] = {{0, 14.0f}, {2, 10.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.regions);
+    hero.regions[0] = reinterpret_cast<region*>(&g_region_words[0]);
+    hero.regions[1] = reinterpret_cast<region*>(&g_region_words[1]);
+    hero.region_count = c.regions;
+    line.post_unmash();
+    line.attach(&hero);
+    swing_from(vector3d(0.0f, 30.0f, 0.0f), 30.0f);
+    obstruct_at(vector3d(0.0f, 15.0f, 0.0f));
+    line.update_swing(&p, 0.05f, 0);
+    EXPECT_FALSE(line.update_swing(&p, 0.1f, 0));
+    EXPECT_NEAR(line.length_limit, c.limit, 1e-5f);
+  }
 }
 
 }  // namespace

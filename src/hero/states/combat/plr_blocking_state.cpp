@@ -16,7 +16,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/crawl/hero_crawl_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
@@ -418,7 +417,7 @@ uint32_t plr_wall_blocking_state::frame_advance(float dt) {
   frame_refs_scope refs(*this);
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return result;
-  if (handles_exit_code(EXIT_WITH_FALL, false) && hero_crawl().is_fall_requested(*pi)) return EXIT_WITH_FALL;
+  if (handles_exit_code(EXIT_WITH_FALL, false) && pi->is_surface_lost()) return EXIT_WITH_FALL;
   actor* hero = get_actor();
   const vector3d at = position(hero);
   const vector3d down = vector3d_scale(row(hero, 1), -1.0f);

@@ -18,7 +18,6 @@
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/crawl/hero_crawl_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
@@ -42,7 +41,6 @@ struct fakes {
   bool counter_owned = true;
   bool attack_pressed = false;
   bool evade = false;
-  bool fall_requested = false;
   bool crawl_attaches = false;
   bool return_flag = false;
   bool has_launcher = false;
@@ -107,12 +105,6 @@ hero_flight_services fake_flight() {
   return s;
 }
 
-hero_crawl_services fake_crawl() {
-  hero_crawl_services s{};
-  s.is_fall_requested = [](pi_t&) { return the_fakes->fall_requested; };
-  return s;
-}
-
 vector3d where(const entity_base* e) {
   const float* m = e->world_po->m[3];
   return vector3d(m[0], m[1], m[2]);
@@ -137,11 +129,9 @@ class Blocking : public entity_test::world_fixture {
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
     flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
-    crawl = std::make_unique<scoped_install<hero_crawl_services>>(hero_crawl, fake_crawl());
   }
   void TearDown() override {
     drop();
-    crawl.reset();
     flight.reset();
     ground.reset();
     upgrades.reset();
@@ -204,7 +194,6 @@ class Blocking : public entity_test::world_fixture {
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<scoped_install<hero_flight_services>> flight;
-  std::unique_ptr<scoped_install<hero_crawl_services>> crawl;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };
@@ -578,9 +567,8 @@ TEST_F(WallBlocking, LettingGoCrawlsOrFalls) {
 TEST_F(WallBlocking, NoWallOrALostSurfaceFalls) {
   ASSERT_NE(cling(), nullptr);
   frames(3);  // the block's face holds him
-  fake.fall_requested = true;
+  rig->hero->player->set_surface_lost(true);
   EXPECT_EQ(frame(), uint32_t{EXIT_WITH_FALL});
-  fake.fall_requested = false;
   // In the open air no probe meets a wall.
   ASSERT_NE(cling(vector3d(0.0f, 5.0f, 0.0f)), nullptr);
   EXPECT_EQ(frame(), uint32_t{EXIT_WITH_FALL});

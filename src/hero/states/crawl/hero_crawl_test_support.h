@@ -1,9 +1,8 @@
 #pragma once
 // What the crawl and crawl transition tests share: answers for the checks
-// the two states ask (named yes/no answers, recorded calls), the crawl
-// layer's corner probes and the motion compensation's target, installed
-// over the defaults for a test's life, and the hero put on the kit block's
-// west face.
+// the two states ask (named yes/no answers, recorded calls), installed over
+// the defaults for a test's life, the crawl layer module's corner tests
+// answered for a rig's hero, and the hero put on the kit block's west face.
 
 #include <memory>
 #include <set>
@@ -13,10 +12,10 @@
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
+#include "hero/interface/crawl_layer_test_support.h"
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/crawl/hero_crawl_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
@@ -29,11 +28,9 @@ using pi_t = quellan_dvx_player_interface;
 struct crawl_answers {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  float floor_distance = 5.0f;
   // What a corner probe that finds a surface leaves.
   line_info corner;
   uint8_t corner_flags[3] = {0, 0, 0};
-  bool has_target = true;
   const game_control* wall_sprint_control = nullptr;
 
   bool says(const char* name) {
@@ -78,31 +75,29 @@ inline hero_flight_services fake_flight() {
   return s;
 }
 
-inline hero_crawl_services fake_crawl() {
-  hero_crawl_services s = hero_crawl();
-  s.is_fall_requested = [](pi_t&) { return answers->says("fall_requested"); };
-  s.floor_distance = [](actor*) { return answers->floor_distance; };
-  s.find_transition_target = [](actor*) { answers->calls.push_back("find_target"); };
-  s.has_transition_target = [](actor*) { return answers->has_target; };
-  return s;
-}
-
-inline bool corner(const char* which, line_info& transition, uint8_t flags[3]) {
+// A corner test of the crawl layer module answering as the answers say:
+// asked by its name, it finds the answers' corner line and flags.
+inline bool corner(const char* which, crawl_layer_inode& layer) {
   if (!answers->says(which)) return false;
-  transition = answers->corner;
-  for (int i = 0; i < 3; ++i) flags[i] = answers->corner_flags[i];
+  layer.transition_line = answers->corner;
+  layer.transition_flag_1 = answers->corner_flags[0];
+  layer.transition_flag_2 = answers->corner_flags[1];
+  layer.transition_flag_3 = answers->corner_flags[2];
   return true;
 }
 
-inline hero_crawl_layer_services fake_layer() {
-  hero_crawl_layer_services s{};
-  s.inner_corner_probe = [](entity_base*, const uint8_t o[3], line_info& t, uint8_t f[3]) {
-    return o[0] == 1 && o[1] == 0 && o[2] == 1 && corner("inner_corner", t, f);
+// The rig's hero's crawl layer module with its corner tests answered by the
+// answers (the crawl asks the inner one clipped and forced, the outer one
+// clipped), while it lives; it goes before the rig.
+inline std::unique_ptr<crawl_layer_test::scripted_corner_tests> scripted_corners(hero_ground_test::ground_rig& rig) {
+  crawl_layer_test::corner_answers c;
+  c.inner = [](crawl_layer_inode& l, bool clip, bool tight, bool forced) {
+    return clip && !tight && forced && corner("inner_corner", l);
   };
-  s.outer_corner_probe = [](entity_base*, const uint8_t o[3], line_info& t, uint8_t f[3]) {
-    return o[0] == 1 && o[1] == 0 && o[2] == 0 && corner("outer_corner", t, f);
+  c.outer = [](crawl_layer_inode& l, bool clip, bool tight, bool long_reach) {
+    return clip && !tight && !long_reach && corner("outer_corner", l);
   };
-  return s;
+  return std::make_unique<crawl_layer_test::scripted_corner_tests>(rig.hero->entity, std::move(c));
 }
 
 // The answers installed while it lives.
@@ -111,12 +106,8 @@ struct installed_answers {
     answers = &state;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
     flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
-    crawl = std::make_unique<scoped_install<hero_crawl_services>>(hero_crawl, fake_crawl());
-    layer = std::make_unique<scoped_install<hero_crawl_layer_services>>(hero_crawl_layer, fake_layer());
   }
   ~installed_answers() {
-    layer.reset();
-    crawl.reset();
     flight.reset();
     ground.reset();
     answers = nullptr;
@@ -124,8 +115,6 @@ struct installed_answers {
   crawl_answers state;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<scoped_install<hero_flight_services>> flight;
-  std::unique_ptr<scoped_install<hero_crawl_services>> crawl;
-  std::unique_ptr<scoped_install<hero_crawl_layer_services>> layer;
 };
 
 // The kit block's west face (x = 10, its normal -x) and a point on it well

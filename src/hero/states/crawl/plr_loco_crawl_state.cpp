@@ -11,6 +11,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/data/state_graph.h"
+#include "anim/als/als_computed_variables.h"
 #include "anim/als/als_frame_registry.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -21,7 +22,6 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
-#include "hero/states/crawl/hero_crawl_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
@@ -180,7 +180,8 @@ void plr_loco_crawl_state::update_meta_blend(float dt, bool snap) {
   set_float(als, als_param_id::META_LINEAR_BLEND_AMOUNT_2, 0.0f);
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, v);
   set_float(als, als_param_id::DESIRED_SPEED_PCT, pi != nullptr ? pi->get_run_speed_pct() : 0.0f);
-  set_float(als, als_param_id::DESIRED_SPEED, pi != nullptr ? hero_crawl().run_speed(*pi) : 0.0f);
+  // TODO(hero): the hero's run speed; 0 until the hero keeps one.
+  set_float(als, als_param_id::DESIRED_SPEED, 0.0f);
 }
 
 bool plr_loco_crawl_state::is_on_level_ground() {
@@ -189,7 +190,7 @@ bool plr_loco_crawl_state::is_on_level_ground() {
   const float up_y = std::clamp(row(a, 1).y, -1.0f, 1.0f);
   if (!(std::acos(up_y) * degrees_per_radian <= level_up_degrees)) return false;
   // No floor at all (-1) counts as near.
-  return hero_crawl().floor_distance(a) <= level_floor_distance;
+  return als::als_probe_floor(a, true, true) <= level_floor_distance;
 }
 
 uint32_t plr_loco_crawl_state::frame_advance(float dt) {
@@ -214,7 +215,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   }
   const standing_interface* si = standing_for(*this);
   if (handles(*this, EXIT_WITH_FALL) &&
-      (carrying_for(*this) || hero_crawl().is_fall_requested(*pi) ||
+      (carrying_for(*this) || pi->is_surface_lost() ||
        (si != nullptr && (si->flags & standing_interface::flag_standing) == 0)))
     return EXIT_WITH_FALL;
   if (handles(*this, EXIT_WITH_ATTACK) && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
@@ -235,9 +236,8 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     static constexpr uint8_t outer_options[3] = {1, 0, 0};
     line_info transition;
     uint8_t flags[3] = {0, 0, 0};
-    const hero_crawl_layer_services& layer = hero_crawl_layer();
-    const bool found = layer.inner_corner_probe(a, inner_options, transition, flags) ||
-                       layer.outer_corner_probe(a, outer_options, transition, flags);
+    const bool found = hero_crawl_corner_probe(a, true, inner_options, transition, flags) ||
+                       hero_crawl_corner_probe(a, false, outer_options, transition, flags);
     if (found && flags[2] != 0) {
       *pi->get_line_record() = transition;
       pi->set_crawl_transition_flag_1(flags[0] != 0);

@@ -11,6 +11,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "anim/als/als_computed_sources.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
@@ -30,6 +31,8 @@ using hero_crawl_test::wall_point;
 using hero_ground_test::ground_rig;
 
 constexpr float frame_time = 1.0f / 30.0f;
+// The distance to the floor the floor probe meets (-1: none).
+float g_floor_distance = -1.0f;
 
 // Every node the crawl's exits lead to, and the strength test, which the
 // reference graph does not route from the crawl.
@@ -233,6 +236,8 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       pi.previous_state_id = r.previous_id;
       pi.start_jump_timer(true);
       answers->yes = {r.yes.begin(), r.yes.end()};
+      // The fall request is the interface's surface-lost flag.
+      pi.set_surface_lost(answers->yes.count("fall_requested") != 0);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);
     }
   }
@@ -322,6 +327,7 @@ TEST_F(Crawl, ACornerIsTurnedOnlyWhileMovingAndWhateverTheNodeRoutes) {
     SCOPED_TRACE(r.what);
     auto rig = crawl_rig(r.routed ? crawl_follow_ups : without(crawl_follow_ups, "crawl_transition"));
     ASSERT_TRUE(rig->ok());
+    auto corners = hero_crawl_test::scripted_corners(*rig);
     plr_loco_crawl_state* s = crawling(*rig);
     quellan_dvx_player_interface& pi = *rig->hero->player;
     pi.set_run_speed_pct(r.run_speed_pct);
@@ -370,7 +376,18 @@ TEST_F(Crawl, UprightOverNoFarFloorStandsUp) {
     m.set_from_facing_up(vector3d(0.0f, 0.0f, 1.0f), vector3d(std::sin(t), std::cos(t), 0.0f),
                          vector3d(0.0f, 0.5f, 0.0f));
     rig->hero->entity->set_abs_po(m);
-    answers->floor_distance = r.floor_distance;
+    // The floor probe's world: a floor that far down his own up axis, or
+    // none.
+    g_floor_distance = r.floor_distance;
+    als_physics_source_services floor = als_physics_source();
+    floor.segment_hit = [](entity_base*, const vector3d& from, const vector3d& to, vector3d* point,
+                           vector3d* normal) {
+      if (g_floor_distance < 0.0f) return false;
+      *point = vector3d_add_scaled(from, vector3d_unit(vector3d_sub(to, from)), g_floor_distance);
+      *normal = vector3d(0.0f, 1.0f, 0.0f);
+      return true;
+    };
+    scoped_install<als_physics_source_services> probe(als_physics_source, floor);
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
   }
 }
@@ -398,7 +415,6 @@ TEST_F(Crawl, NothingWithinReachOfTheLineOrTheSphereDrops) {
 // the floor below, and the crawl turns onto it with the layer's line and
 // flags.
 TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
-  fakes->layer.reset();
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   crawl_layer_inode* layer = find_crawl_layer(rig->hero->ai);
@@ -436,7 +452,6 @@ TEST_F(Crawl, TheAttachTellsTheCrawlLayerAndItsOwnTestsFindTheFloorBelow) {
 // roof over it; it asks for a pending step of the motion driver, which a
 // hero holding still on the face does not have.
 TEST_F(Crawl, NearTheBlocksTopEdgeTheOuterTestTurnsHimOverItOntoTheRoof) {
-  fakes->layer.reset();
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   crawl_layer_inode* layer = find_crawl_layer(rig->hero->ai);

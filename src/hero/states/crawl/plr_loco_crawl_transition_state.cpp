@@ -4,6 +4,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "anim/mocomp/movement/crawl_transition_target.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
@@ -13,7 +14,6 @@
 #include "entity/events/event_callback.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/crawl/hero_crawl_services.h"
 #include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
@@ -25,6 +25,9 @@
 using namespace hero_state;
 
 namespace {
+
+// TODO(hero): whether the hero is in water; never until the hero knows.
+bool in_water(const actor*) { return false; }
 
 constexpr int32_t request_surface_to_swing = 40;
 constexpr int32_t request_surface_to_zip = 37;
@@ -125,7 +128,8 @@ void plr_loco_crawl_transition_state::activate(state_machine* m, const state_gra
     return;
   }
   hero_ground().start_carried_velocity_timer(*pi, 0.0f, false);
-  hero_crawl().set_jump_hold(*pi, false);
+  // TODO(hero): the jump-hold flag is cleared here before the velocity is
+  // carried on; nothing keeps it yet.
   physical_interface* ph = physical_of(a);
   const vector3d body = ph != nullptr ? ph->velocity : vector3d(0.0f, 0.0f, 0.0f);
   const vector3d motion = *pi->get_average_velocity();
@@ -157,10 +161,10 @@ void plr_loco_crawl_transition_state::deactivate(const state_graph_node* next) {
 void plr_loco_crawl_transition_state::sync_als_vectors(als_inode* als) {
   crawl_transition_state::sync_als_vectors(als);
   actor* a = get_actor();
-  hero_crawl().find_transition_target(a);
+  crawl_transition_mocomp_find_target(a);
   if (als == nullptr) return;
   hero_anim next = hero_anim::Crawling;
-  if (hero_crawl().in_water(a) && row(a, 2).y <= 0.0f)
+  if (in_water(a) && row(a, 2).y <= 0.0f)
     next = hero_anim::Swimming;
   else if (row(a, 1).y > floor_up_y)
     next = hero_anim::Idle_Walk_Run;
@@ -193,7 +197,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
     }
     const hero_ground_services& g = hero_ground();
     if (handles_exit_code(EXIT_WITH_ATTACK, false) && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
-    if (handles_exit_code(EXIT_WITH_FALL, false) && hero_crawl().is_fall_requested(*pi)) return EXIT_WITH_FALL;
+    if (handles_exit_code(EXIT_WITH_FALL, false) && pi->is_surface_lost()) return EXIT_WITH_FALL;
     if (handles_exit_code(EXIT_WITH_DODGE, false) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     const bool from_ground =
         pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
@@ -201,7 +205,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
       return EXIT_WITH_JUMP;
     return NO_EXIT;
   }
-  if (code == EXIT_WITH_SUCCESS) return hero_crawl().has_transition_target(a) ? EXIT_WITH_SUCCESS : EXIT_WITH_FALL;
+  if (code == EXIT_WITH_SUCCESS) return crawl_transition_mocomp_has_target(a) ? EXIT_WITH_SUCCESS : EXIT_WITH_FALL;
   if (pi == nullptr) return code;
   if (handles_exit_code(EXIT_WITH_SWING, false) && hero_flight().try_start_swing(*pi)) {
     face_surface();

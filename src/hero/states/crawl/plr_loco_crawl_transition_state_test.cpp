@@ -190,6 +190,8 @@ TEST_F(CrawlTransition, DuringTheTurnOnlyAttackFallDodgeAndBounceLeave) {
       ASSERT_TRUE(rig.ok());
       turning(rig, turn_start{.previous_id = r.previous_id});
       answers->yes = {r.yes};
+      // The fall request is the interface's surface-lost flag.
+      rig.hero->player->set_surface_lost(answers->yes.count("fall_requested") != 0);
       EXPECT_EQ(rig.frame(frame_time), routed ? r.code : NO_EXIT);
       EXPECT_FALSE(answers->asked("swing"));
       EXPECT_FALSE(answers->asked("zip"));
@@ -270,13 +272,17 @@ TEST_F(CrawlTransition, AtTheEndTheTurnSucceedsFallsStandsSwingsOrZips) {
       t.surface_point = vector3d(10.5f, 30.0f, 25.0f);
       t.surface_normal = vector3d(0.0f, 1.0f, 0.0f);
     }
+    // The motion compensation's search finds its target on the new
+    // surface, or finds nothing.
+    crawl_ik_test::plane_world world;
+    if (r.has_target) world.add(t.surface_normal, t.surface_point);
     turning(rig, t);
     quellan_dvx_player_interface& pi = *rig.hero->player;
     const int32_t request_before = pi.loco_request_id;
-    answers->has_target = r.has_target;
     answers->yes = {r.yes.begin(), r.yes.end()};
     ASSERT_EQ(run_turn(rig), r.code);
-    EXPECT_TRUE(answers->asked("find_target"));
+    // (A floor ends the turn standing, target or none.)
+    if (!r.floor) EXPECT_EQ(crawl_transition_mocomp_has_target(rig.hero->entity), r.has_target);
     EXPECT_EQ(pi.loco_request_id, r.request < 0 ? request_before : r.request);
     EXPECT_EQ(pi.cooldowns.cooldown_1 > 0.0f, r.reattach_delay);
     EXPECT_EQ(pi.cooldowns.cooldown_3, 0.0f) << "never a swing delay";
@@ -308,10 +314,6 @@ TEST_F(CrawlTransition, AtTheEndTheSearchAroundTheHeroFindsTheWallOrNothing) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    hero_crawl_services real = hero_crawl();
-    real.find_transition_target = hero_crawl.defaults().find_transition_target;
-    real.has_transition_target = hero_crawl.defaults().has_transition_target;
-    scoped_install<hero_crawl_services> searching(hero_crawl, real);
     crawl_ik_test::plane_world world;
     if (r.wall) world.add(wall_normal, wall_point, r.non_crawlable);
     ground_rig rig(turn_follow_ups);
@@ -349,8 +351,14 @@ TEST_F(CrawlTransition, LeavingEndsTheSurfaceTransitionAndGivesGravityBack) {
 // which keeps him as the turn left him (no new surface search, which would
 // put him back square to the nearer face).
 TEST_F(CrawlTransition, TheCrawlTurnsACornerAndCrawlsOnFromWhereTheTurnLeftHim) {
+  // The block's two faces at the corner as the motion compensation's
+  // search around him at the turn's end sees them: it finds its target.
+  crawl_ik_test::plane_world world;
+  world.add(wall_normal, wall_point);
+  world.add(vector3d(0.0f, 0.0f, -1.0f), vector3d(10.5f, 10.0f, 10.0f));
   ground_rig rig({"crawl", "crawl_transition", "falling", "jump_launch", "swing_launch"});
   ASSERT_TRUE(rig.ok());
+  auto corners = hero_crawl_test::scripted_corners(rig);
   state_machine& m = *rig.machine;
   // On the west face near its corner with the south face.
   matrix4x4 po;

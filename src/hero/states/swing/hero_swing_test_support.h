@@ -11,6 +11,7 @@
 
 #include "ai/names/state_exit_code.h"
 #include "core/math/vector_test_support.h"
+#include "entity/actor/actor_services.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
@@ -60,9 +61,10 @@ class swing_fixture : public entity_test::world_fixture {
     g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
     g.wants_attack = [](pi_t&, float, float) { return the_answers->attack; };
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
-    swing_state_services s = swing_state();
-    s.post_sound = [](actor*, uint32_t name) { the_answers->sounds.push_back(name); };
-    sounds = std::make_unique<scoped_install<swing_state_services>>(swing_state, s);
+    // The sounds reach the hero's sound interface, which records them here.
+    actor_interface_services s = actor_interfaces();
+    s.sound_post_event = [](entity_base*, uint32_t name) { the_answers->sounds.push_back(name); };
+    sounds = std::make_unique<scoped_install<actor_interface_services>>(actor_interfaces, s);
   }
   void TearDown() override {
     sounds.reset();
@@ -75,7 +77,7 @@ class swing_fixture : public entity_test::world_fixture {
 
   answers given;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<swing_state_services>> sounds;
+  std::unique_ptr<scoped_install<actor_interface_services>> sounds;
 };
 
 inline const std::vector<std::string> all_nodes = {"swing",  "swing_launch", "jump_launch", "falling",

@@ -15,7 +15,6 @@
 #include "hero/player_interface/web_line.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/entities/entity_sound_event.h"
 #include "resources/classes/mash_name_hash.h"
 
 using namespace hero_state;
@@ -35,7 +34,9 @@ constexpr float wrap_jump = 300.0f;
 constexpr float parallel_axes = 0.95f;
 constexpr float on_the_anchor = 0.01f;
 
-vector3d motion_or_hook(quellan_dvx_player_interface& pi, float, const vector3d& up) {
+}  // namespace
+
+vector3d swing_facing(quellan_dvx_player_interface& pi, const vector3d& up) {
   actor* a = static_cast<actor*>(pi.owner);
   vector3d g = vector3d_unit(*pi.get_average_velocity());
   if (std::fabs(vector3d_dot(g, up)) < parallel_axes && g.length_squared() > 0.0f) return g;
@@ -46,16 +47,8 @@ vector3d motion_or_hook(quellan_dvx_player_interface& pi, float, const vector3d&
   return row(a, 2);
 }
 
-constexpr swing_state_services defaults = [] {
-  swing_state_services s = answering_nothing<swing_state_services>();
-  s.get_swing_facing = motion_or_hook;
-  s.post_sound = [](actor* a, uint32_t name) { entity_post_sound_event(a, name); };
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<swing_state_services> swing_state{defaults};
+void swing_aim_web_hands(ai_core*, const vector3d&, const vector3d&) {}
+void swing_stop_aim_web_hands(ai_core*) {}
 
 uint32_t aim_util_inode_hash() { return mash_name_hash("aim_util_inode"); }
 
@@ -157,7 +150,7 @@ void plr_loco_swing_base_state::update_orientation(float dt, vector3d& forward, 
     return;
   }
   const vector3d u = filter_swing_axis(dt, desired_up(), row(a, 1), *hero->get_up_filter());
-  const vector3d g = swing_state().get_swing_facing(*hero, dt, u);
+  const vector3d g = swing_facing(*hero, u);
   const vector3d f = filter_swing_axis(dt, g, row(a, 2), *hero->get_facing_filter());
   if (steer != nullptr) set_vector(anim, als_param_id::DESIRED_MOVEMENT_DIR, *steer);
   if (std::fabs(vector3d_dot(u, f)) < parallel_axes) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class actor;
@@ -67,24 +66,15 @@ class plr_loco_swing_base_state : public enhanced_state {
   void reset_blends();
 };
 
-// What the swing states ask of the hero's interface and AI core beyond the
-// operations those already have. Each default answers as the missing thing
-// would; tests install answers of their own.
-struct swing_state_services {
-  using pi_t = quellan_dvx_player_interface;
-  // The facing the swing body turns to: the hero's motion (his input
-  // record), or, when that lies along up, the level direction to his
-  // current hook point, or his own facing.
-  vector3d (*get_swing_facing)(pi_t& pi, float dt, const vector3d& up);
-  // TODO(ai): the aim module's two web-hand target points, and the end of
-  // its web-hand aiming (its flag bits 23 and 24); nothing until the aim
-  // module exists.
-  void (*aim_web_hands)(ai_core* core, const vector3d& first, const vector3d& second);
-  void (*stop_aim_web_hands)(ai_core* core);
-  // A sound event on the hero (through his sound interface, when he has one).
-  void (*post_sound)(actor* hero, uint32_t name);
-};
-extern service_table<swing_state_services> swing_state;
+// The facing the swing body turns to: the hero's motion (his input
+// record), or, when that lies along up, the level direction to his current
+// hook point, or his own facing.
+vector3d swing_facing(quellan_dvx_player_interface& pi, const vector3d& up);
+// TODO(ai): the aim module's two web-hand target points, and the end of its
+// web-hand aiming (its flag bits 23 and 24); nothing until the aim module
+// exists.
+void swing_aim_web_hands(ai_core* core, const vector3d& first, const vector3d& second);
+void swing_stop_aim_web_hands(ai_core* core);
 
 // The class hash of the aim module the swing states ask for.
 uint32_t aim_util_inode_hash();

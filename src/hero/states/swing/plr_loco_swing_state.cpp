@@ -239,7 +239,7 @@ void plr_loco_swing_state::activate(state_machine* m, const state_graph_node* n,
 
 void plr_loco_swing_state::deactivate(const state_graph_node* next) {
   actor* a = get_actor();
-  swing_state().stop_aim_web_hands(get_ai_core());
+  swing_stop_aim_web_hands(get_ai_core());
   if (hero != nullptr && hero->swing_hold() == 0) {
     hero->break_web(0, true);
     if (physics != nullptr) {
@@ -330,7 +330,7 @@ uint32_t plr_loco_swing_state::frame_advance(float dt) {
   }
   web_line* w0 = hero->get_web(0);
   web_line* w1 = hero->get_web(1);
-  if (active(w0) && active(w1)) swing_state().aim_web_hands(get_ai_core(), w1->target, w0->target);
+  if (active(w0) && active(w1)) swing_aim_web_hands(get_ai_core(), w1->target, w0->target);
   set_float(anim, als_param_id::SWING_BOOST_TIMER, boost_timer.remaining);
   set_float(anim, als_param_id::META_LINEAR_BLEND_AMOUNT, swing_blend);
   set_float(anim, als_param_id::META_LINEAR_BLEND_AMOUNT_2, side_blend);
@@ -360,7 +360,7 @@ uint32_t plr_loco_swing_state::frame_advance(float dt) {
     }
   } else if (code != EXIT_WITH_ATTACK && last_velocity.length_squared() > release_sound_speed_sq) {
     static const uint32_t release_sound = mash_name_hash("ch_quellan_web_release");
-    swing_state().post_sound(get_actor(), release_sound);
+    entity_post_sound_event(get_actor(), release_sound);
   }
   return code;
 }

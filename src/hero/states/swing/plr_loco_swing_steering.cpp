@@ -21,6 +21,7 @@
 #include "hero/states/swing/plr_loco_swing_state.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "physics/collision/entities/entity_sound_event.h"
 #include "resources/classes/mash_name_hash.h"
 
 using namespace hero_state;
@@ -163,7 +164,7 @@ void plr_loco_swing_state::steer_and_boost(float dt, const vector3d&, const vect
   swing_param_block* block = hero->swing_params;
   if (freshly_pressed(boost_control)) {
     static const uint32_t stretch_sound = mash_name_hash("ch_quellan_web_stretch");
-    swing_state().post_sound(a, stretch_sound);
+    entity_post_sound_event(a, stretch_sound);
     a->raise_event(event_id::TD_SWING_BOOST);
     physics->apply_force(vector3d_scale(row(a, 2), block != nullptr ? block->boost_impulse() : 0.0f), false);
     hero->update_swing_speed(boost_press_charge, dt);

@@ -61,33 +61,17 @@ constexpr float second_hand = 0.0f;
 // path instead of the floor probe.
 constexpr uint32_t standing_surface_bits = standing_interface::flag_adv_standing | standing_interface::flag_adv_surface_sweep;
 
-bool has_shooter(quellan_dvx_player_interface& pi) { return pi.get_web_shooter() != nullptr; }
-
-uint32_t shoot_line(quellan_dvx_player_interface& pi, float hand, const vector3d& anchor) {
-  web_shooter* s = pi.get_web_shooter();
-  if (s == nullptr) return 0;
-  return s->run_fire_web(hand != 0.0f, 0, &anchor, line_a, line_speed, line_c, line_pull, true);
+// A line from the hand (1.0 or 0.0) to the point, no target entity; its id,
+// 0 when none was shot.
+uint32_t shoot_line(web_shooter& s, float hand, const vector3d& anchor) {
+  return s.run_fire_web(hand != 0.0f, 0, &anchor, line_a, line_speed, line_c, line_pull, true);
 }
-
-void release_line(quellan_dvx_player_interface& pi, uint32_t id) {
-  if (web_shooter* s = pi.get_web_shooter()) s->run_kill_web(id, release_at_once);
-}
-
-constexpr wall_sprint_web_services web_defaults = [] {
-  wall_sprint_web_services s{};
-  s.has_shooter = has_shooter;
-  s.shoot_line = shoot_line;
-  s.release_line = release_line;
-  return s;
-}();
 
 vector3d frame_row(const matrix4x4* m, int r) { return vector3d(m->m[r][0], m->m[r][1], m->m[r][2]); }
 
 vector3d lerp(const vector3d& a, const vector3d& b, float t) { return vector3d_add_scaled(a, vector3d_sub(b, a), t); }
 
 }  // namespace
-
-constinit service_table<wall_sprint_web_services> wall_sprint_web{web_defaults};
 
 plr_loco_wall_sprint_transition_state::plr_loco_wall_sprint_transition_state()
     : frame_start_position(0.0f, 0.0f, 0.0f),
@@ -202,13 +186,14 @@ void plr_loco_wall_sprint_transition_state::update_web_lines() {
     release_web_lines();
     quellan_dvx_player_interface* pi = player_for(*this);
     wall_sprint_inode* w = inode();
-    if (pi != nullptr && w != nullptr && wall_sprint_web().has_shooter(*pi)) {
+    web_shooter* shooter = pi != nullptr ? pi->get_web_shooter() : nullptr;
+    if (shooter != nullptr && w != nullptr) {
       if (w->web_hand_selector == web_hands_both) {
-        web_line_ids[0] = wall_sprint_web().shoot_line(*pi, first_hand, w->web_anchor_points[0]);
-        web_line_ids[1] = wall_sprint_web().shoot_line(*pi, second_hand, w->web_anchor_points[1]);
+        web_line_ids[0] = shoot_line(*shooter, first_hand, w->web_anchor_points[0]);
+        web_line_ids[1] = shoot_line(*shooter, second_hand, w->web_anchor_points[1]);
       } else {
         const float hand = w->web_hand_selector == web_hand_other ? second_hand : first_hand;
-        web_line_ids[0] = wall_sprint_web().shoot_line(*pi, hand, w->web_anchor_points[0]);
+        web_line_ids[0] = shoot_line(*shooter, hand, w->web_anchor_points[0]);
       }
     }
   }
@@ -220,9 +205,10 @@ void plr_loco_wall_sprint_transition_state::update_web_lines() {
 
 void plr_loco_wall_sprint_transition_state::release_web_lines() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  const bool shooter = pi != nullptr && wall_sprint_web().has_shooter(*pi);
+  web_shooter* shooter = pi != nullptr ? pi->get_web_shooter() : nullptr;
   for (uint32_t& id : web_line_ids) {
-    if (id != 0 && shooter) wall_sprint_web().release_line(*pi, id);
+    // Let go at once.
+    if (id != 0 && shooter != nullptr) shooter->run_kill_web(id, release_at_once);
     id = 0;
   }
 }

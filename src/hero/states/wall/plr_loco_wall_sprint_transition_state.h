@@ -9,26 +9,12 @@
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 #include "hero/states/wall/plr_loco_wall_sprint_base_state.h"
 
 class quellan_dvx_player_interface;
 struct spline_path;
-
-// The web lines the transition shoots and lets go through the hero's web
-// shooter; tests record them instead.
-struct wall_sprint_web_services {
-  using pi_t = quellan_dvx_player_interface;
-  bool (*has_shooter)(pi_t& pi);
-  // A line from the hand (1.0 or 0.0) to the point, no target entity; its
-  // id, 0 when none was shot.
-  uint32_t (*shoot_line)(pi_t& pi, float hand, const vector3d& anchor);
-  // Lets the line go at once.
-  void (*release_line)(pi_t& pi, uint32_t id);
-};
-extern service_table<wall_sprint_web_services> wall_sprint_web;
 
 class plr_loco_wall_sprint_transition_state : public plr_loco_wall_sprint_base_state {
   MASH_CLASS(plr_loco_wall_sprint_transition_state, "plr_loco_wall_sprint_transition_state",

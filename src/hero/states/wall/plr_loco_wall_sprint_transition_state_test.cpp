@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/spline.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/als_recorder.h"
 #include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/scripts/script_test_natives.h"
+#include "fixtures/scripts/web_shooter_script.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -26,6 +30,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/handlers/resource_handler.h"
+#include "script/script_scene_test_support.h"
 
 namespace {
 
@@ -62,33 +67,60 @@ struct web_call {
   vector3d at;  // shots
   uint32_t id;  // the id shot or released
 };
-std::vector<web_call>* g_web = nullptr;
-bool g_shooter = true;
-uint32_t g_next_line = 0;
+
+float float_of(uint32_t w) {
+  float f;
+  std::memcpy(&f, &w, 4);
+  return f;
+}
+
+// The shots and releases the hero's web shooter made, read from what its
+// test script recorded: each call runs a thread of its own, and a thread's
+// words are its arguments (a shot's ten, a release's two; the constructor
+// and the frame and kill-all calls record one and are no web call). A
+// shot's id is the one the script answers.
+struct shooter_calls {
+  std::vector<web_call> read() const {
+    std::vector<std::vector<uint32_t>> threads;
+    uint32_t thread = 0;
+    for (const script_test_native_call& c : script_test_native_calls()) {
+      if (threads.empty() || c.thread_id != thread) threads.emplace_back();
+      thread = c.thread_id;
+      threads.back().push_back(c.argument);
+    }
+    std::vector<web_call> out;
+    for (const std::vector<uint32_t>& w : threads) {
+      if (w.size() == 10) {
+        out.push_back({true, float_of(w[0]), vector3d(float_of(w[2]), float_of(w[3]), float_of(w[4])),
+                       web_shooter_script_fired_web_id});
+      } else if (w.size() == 2) {
+        out.push_back({false, 0.0f, vector3d(0.0f, 0.0f, 0.0f), w[0]});
+      }
+    }
+    return out;
+  }
+  size_t size() const { return read().size(); }
+  bool empty() const { return read().empty(); }
+  web_call operator[](size_t i) const { return read().at(i); }
+  void clear() { script_test_native_calls().clear(); }
+};
 
 class WallSprintTransition : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    g_web = &web;
-    g_shooter = true;
-    g_next_line = 100;
-    wall_sprint_web_services s{};
-    s.has_shooter = [](quellan_dvx_player_interface&) { return g_shooter; };
-    s.shoot_line = [](quellan_dvx_player_interface&, float hand, const vector3d& at) {
-      g_web->push_back({true, hand, at, ++g_next_line});
-      return g_next_line;
-    };
-    s.release_line = [](quellan_dvx_player_interface&, uint32_t id) {
-      g_web->push_back({false, 0.0f, vector3d(0.0f, 0.0f, 0.0f), id});
-    };
-    web_on = std::make_unique<scoped_install<wall_sprint_web_services>>(wall_sprint_web, s);
+    // The hero's web shooter script, which each rig's hero sets his
+    // shooter up with.
+    const std::string failed = scripts.start(web_shooter_script_source(), web_shooter_script_executable);
+    ASSERT_TRUE(failed.empty()) << failed;
   }
   void TearDown() override {
     rig.reset();
-    web_on.reset();
-    g_web = nullptr;
+    // The world's last moved-entity pass before the scripts' stop frees the
+    // handle table it reads.
+    moved_entity_list_process();
+    scripts.stop();
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -150,8 +182,8 @@ class WallSprintTransition : public entity_test::world_fixture {
 
   std::unique_ptr<ground_rig> rig;
   wall_sprint_inode* module = nullptr;
-  std::vector<web_call> web;
-  std::unique_ptr<scoped_install<wall_sprint_web_services>> web_on;
+  script_test_scene scripts;
+  shooter_calls web;
 };
 
 void expect_near(const vector3d& a, const vector3d& b, float tolerance, const char* what) {
@@ -463,13 +495,13 @@ TEST_F(WallSprintTransition, WebEventsShootAndReleaseTheLines) {
   }
 }
 
-// Without a web shooter nothing is shot or let go; lines still out when
-// the state ends are let go with it.
+// Without a web shooter at work (here one shut down) nothing is shot or let
+// go; lines still out when the state ends are let go with it.
 TEST_F(WallSprintTransition, LinesNeedAShooterAndGoWithTheState) {
   trans_clip c;
   c.events = {{"WEB_SHOOT", 0.1f}};
   make_rig(c);
-  g_shooter = false;
+  pi().get_web_shooter()->shut_down(0);
   plr_loco_wall_sprint_transition_state* s = enter(11, 2);
   ASSERT_NE(s, nullptr);
   for (int i = 0; i < 5; ++i) rig->frame(frame_time);
@@ -478,7 +510,6 @@ TEST_F(WallSprintTransition, LinesNeedAShooterAndGoWithTheState) {
   rig.reset();
 
   make_rig(c);
-  g_shooter = true;
   s = enter(11, 2);
   ASSERT_NE(s, nullptr);
   for (int i = 0; i < 5; ++i) rig->frame(frame_time);
