@@ -17,7 +17,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_jump_launch_state.h"
 #include "hero/states/wall/wall_sprint_inode.h"
@@ -330,8 +329,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       pi->start_cooldown_3(zip_swing_delay, false);
       // TODO(hero): the zip and zip-off-a-wall flags the flight reads go up
       // here once a record keeps them.
-      hero_flight().set_air_turn_boost(*pi, true);
-      hero_flight().set_air_turn_direction(*pi, up_dir);
+      set_air_turn_boost(*pi, true);
+      set_air_turn_direction(*pi, up_dir);
       if (ph != nullptr) {
         vector3d vv = v;
         const float along = vector3d_dot(vv, up_dir);
@@ -420,8 +419,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       if (kind == jump_kind_zip || kind == jump_kind_air_zip_move) {
-        hero_flight().set_air_turn_boost(*pi, true);
-        hero_flight().set_air_turn_direction(*pi, dir);
+        set_air_turn_boost(*pi, true);
+        set_air_turn_direction(*pi, dir);
       }
       break;
     }
@@ -472,8 +471,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
           vector3d_unit_or_zero(vector3d_add(vector3d_scale(along, std::cos(tilt)), vector3d_scale(n, std::sin(tilt))),
                                 direction_floor_squared);
       jl->set_launch_velocity(vector3d(dir.x * speed, l.y, dir.z * speed));
-      hero_flight().set_air_turn_boost(*pi, true);
-      hero_flight().set_air_turn_direction(*pi, dir);
+      set_air_turn_boost(*pi, true);
+      set_air_turn_direction(*pi, dir);
       break;
     }
     case jump_kind_wall_bounce_vert: {

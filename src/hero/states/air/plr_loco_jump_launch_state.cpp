@@ -15,7 +15,6 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/queries/line_info.h"
@@ -246,8 +245,8 @@ uint32_t plr_loco_jump_launch_state::frame_advance(float dt) {
     if (web_shoot_events.count > 0 || leaving) shoot_zip_webs();
     if (anim_action_events.count > 0 || leaving) {
       if (kind == jump_kind_ground_zip_move && pi != nullptr) {
-        hero_flight().set_air_turn_boost(*pi, true);
-        hero_flight().set_air_turn_direction(*pi, row(get_actor(), 2));
+        set_air_turn_boost(*pi, true);
+        set_air_turn_direction(*pi, row(get_actor(), 2));
       }
       if (kind != jump_kind_wall_zip) {
         if (physical_interface* ph = physical_for(*this)) ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);

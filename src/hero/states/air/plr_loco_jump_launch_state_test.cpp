@@ -22,7 +22,6 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/ground/plr_loco_standing_state.h"
@@ -35,11 +34,9 @@ using hero_ground_test::ground_rig;
 
 constexpr float frame_time = 1.0f / 30.0f;
 
-// What the launch hands to the parts of the hero not built yet, and the
-// upgrade store's progression it reads.
+// The upgrade store's progression the launch reads, and the wall sprint
+// module's mode.
 struct launch_record {
-  bool air_turn_boost = false;
-  vector3d air_turn_direction;
   float progression = 0.0f;
   int32_t wall_sprint_mode = -1;  // -1: no wall sprint inode
 };
@@ -53,16 +50,10 @@ class JumpLaunch : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     record = launch_record();
     the_record = &record;
-    using pi_t = quellan_dvx_player_interface;
     // The upgrade store sits above the hero: its progression is given here.
     hero_upgrade_services u{};
     u.progress_fraction = [] { return the_record->progression; };
     store = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, u);
-    // The air-turn help is the flight's: the launch hands it on there.
-    hero_flight_services f{};
-    f.set_air_turn_boost = [](pi_t&, bool on) { the_record->air_turn_boost = on; };
-    f.set_air_turn_direction = [](pi_t&, const vector3d& d) { the_record->air_turn_direction = d; };
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, f);
     wall_sprint_services w{};
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
@@ -72,7 +63,6 @@ class JumpLaunch : public entity_test::world_fixture {
   }
   void TearDown() override {
     sprint.reset();
-    flight.reset();
     store.reset();
     the_record = nullptr;
     resource_handler_table_reset();
@@ -82,7 +72,6 @@ class JumpLaunch : public entity_test::world_fixture {
   // The kinds' descriptions the tests write may be the shared default's.
   hero_ground_test::kept_jump_default kept_default;
   std::unique_ptr<scoped_install<hero_upgrade_services>> store;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<wall_sprint_services>> sprint;
 };
 
@@ -216,9 +205,7 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
     rig.hero->player->get_line_record()->hit_normal = vector3d(0.0f, 0.0f, -1.0f);
     rig.hero->player->set_carried_velocity(r.carried);
     describe(rig, r.kind, 2.0f, 4.0f);
-    record.air_turn_boost = false;
     ASSERT_NE(launch(rig, r.kind), nullptr);
-    EXPECT_FALSE(record.air_turn_boost) << "the air-turn help is the zips' alone";
     vector3d l = layer(rig)->get_launch_velocity();
     if (r.flat) {
       EXPECT_GT(l.y, 0.0f) << "it rises";
@@ -281,8 +268,7 @@ TEST_F(JumpLaunch, AZipAtATargetTakesTheTargetsHeightAndRange) {
   EXPECT_NEAR(rig.hero->player->get_hold_jump_distance(), 4.0f, 1e-4f) << "the 4 across beats the kind's 0.9";
   const vector3d l = layer(rig)->get_launch_velocity();
   EXPECT_GT(l.x, 0.0f) << "toward the target";
-  EXPECT_TRUE(record.air_turn_boost);
-  EXPECT_VEC_NEAR(record.air_turn_direction, vector3d(0.8f, 0.6f, 0.0f), 1e-4f);  // toward the target
+  EXPECT_NEAR(l.z, 0.0f, 1e-4f) << "in the plane of the hero and the target";
 }
 
 TEST_F(JumpLaunch, ThePoleReleaseBoostsOnlyAVelocityOfExactlyStraightUp) {

@@ -19,7 +19,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/combat/hero_block_services.h"
 #include "hero/states/crawl/hero_crawl_services.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -41,7 +40,6 @@ constexpr int32_t counter_upgrade_index = 7;
 struct fakes {
   bool counter_owned = true;
   bool attack_pressed = false;
-  bool evade = false;
   bool fall_requested = false;
   bool crawl_attaches = false;
   bool return_flag = false;
@@ -100,13 +98,6 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return the_fakes->evade; };
-  s.set_fall_request = [](pi_t&, bool on) { the_fakes->calls.push_back(on ? "fall_request" : "no_fall_request"); };
-  return s;
-}
-
 hero_crawl_services fake_crawl() {
   hero_crawl_services s{};
   s.is_fall_requested = [](pi_t&) { return the_fakes->fall_requested; };
@@ -136,13 +127,11 @@ class Blocking : public entity_test::world_fixture {
     block = std::make_unique<scoped_install<hero_block_services>>(hero_block, fake_block());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     crawl = std::make_unique<scoped_install<hero_crawl_services>>(hero_crawl, fake_crawl());
   }
   void TearDown() override {
     drop();
     crawl.reset();
-    flight.reset();
     ground.reset();
     upgrades.reset();
     block.reset();
@@ -203,7 +192,6 @@ class Blocking : public entity_test::world_fixture {
   std::unique_ptr<scoped_install<hero_block_services>> block;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<hero_crawl_services>> crawl;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
@@ -251,7 +239,11 @@ TEST_F(Blocking, AGuardLetGoEarlyStaysUpForAThirdOfASecond) {
 TEST_F(Blocking, AHeldGuardStaysAndEvadeLeaves) {
   ASSERT_NE(raise(), nullptr);
   frames(20);
-  fake.evade = true;
+  // The evade in the air's control held (armed by an earlier let-go) with
+  // the stick pushed.
+  pi().evade_armed = 1;
+  rig->hold(player_command_air_evade);
+  rig->stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(frame(), uint32_t{EXIT_WITH_EVADE});
   EXPECT_TRUE(pi().get_crawl_entry_flag());
 }
@@ -552,10 +544,11 @@ TEST_F(WallBlocking, TheWallGuardHoldsHimOnTheWall) {
   EXPECT_EQ(rig->als->state(), hero_anim_hash(hero_anim::Wall_Blocking).value);
   EXPECT_TRUE(rig->hero->standing->flags & standing_interface::flag_adv_standing);
   EXPECT_FALSE(rig->hero->physical->flags & physical_interface::flag_gravity);
+  pi().set_surface_lost(true);
   rig->leave();
   EXPECT_FALSE(rig->hero->standing->flags & standing_interface::flag_adv_standing);
   EXPECT_TRUE(rig->hero->physical->flags & physical_interface::flag_gravity);
-  EXPECT_EQ(fake.calls.back(), "no_fall_request");
+  EXPECT_FALSE(pi().is_surface_lost()) << "no fall asked of the next state";
 }
 
 TEST_F(WallBlocking, LettingGoCrawlsOrFalls) {

@@ -23,7 +23,6 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/combat/hero_reaction_services.h"
@@ -63,11 +62,6 @@ hero_ground_services fake_ground() {
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  return s;
-}
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return the_fake->says("air_evade"); };
   return s;
 }
 hero_reaction_services fake_reaction() {
@@ -157,12 +151,10 @@ class Reactions : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     reaction = std::make_unique<scoped_install<hero_reaction_services>>(hero_reaction, fake_reaction());
   }
   void TearDown() override {
     reaction.reset();
-    flight.reset();
     ground.reset();
     the_fake = nullptr;
     reset_hero_globals();
@@ -186,7 +178,6 @@ class Reactions : public entity_test::world_fixture {
 
   fake_requests fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<hero_reaction_services>> reaction;
 };
 
@@ -313,6 +304,13 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     rig.hero->player->get_line_record()->hit_position = hero_state::position(rig.hero->entity);
     play(rig, "Wounded");
     fake.yes = r.yes;
+    // The evade in the air is the interface's own: its control held (armed
+    // by an earlier let-go) with the stick pushed.
+    if (r.yes.count("air_evade") != 0) {
+      rig.hero->player->evade_armed = 1;
+      rig.hold(player_command_air_evade);
+      rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
+    }
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
       EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";

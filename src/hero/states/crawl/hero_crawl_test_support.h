@@ -16,8 +16,8 @@
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/crawl/hero_crawl_services.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/collision/queries/line_info.h"
@@ -69,15 +69,6 @@ inline hero_ground_services fake_ground() {
   return s;
 }
 
-inline hero_flight_services fake_flight() {
-  hero_flight_services s = hero_flight();
-  s.try_start_swing = [](pi_t&) { return answers->says("swing"); };
-  s.queue_pick_up_obj = [](pi_t&, ai_core*) { answers->calls.push_back("queue_pick_up_obj"); };
-  s.set_surface_launch = [](pi_t&, bool on) { answers->calls.push_back(on ? "surface_launch" : "no_surface_launch"); };
-  s.set_fall_request = [](pi_t&, bool on) { answers->calls.push_back(on ? "fall_request" : "no_fall_request"); };
-  return s;
-}
-
 inline hero_crawl_services fake_crawl() {
   hero_crawl_services s = hero_crawl();
   s.is_fall_requested = [](pi_t&) { return answers->says("fall_requested"); };
@@ -110,22 +101,29 @@ struct installed_answers {
   installed_answers() {
     answers = &state;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     crawl = std::make_unique<scoped_install<hero_crawl_services>>(hero_crawl, fake_crawl());
     layer = std::make_unique<scoped_install<hero_crawl_layer_services>>(hero_crawl_layer, fake_layer());
   }
   ~installed_answers() {
     layer.reset();
     crawl.reset();
-    flight.reset();
     ground.reset();
     answers = nullptr;
   }
   crawl_answers state;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<hero_crawl_services>> crawl;
   std::unique_ptr<scoped_install<hero_crawl_layer_services>> layer;
+};
+
+// The game's swing check answers yes while it lives: a fresh press of
+// swing, nothing holding the swing back, and the pool as the anchor the hero
+// is pointed at, found from his region. Made after its rig, gone before it.
+struct swing_says_yes {
+  explicit swing_says_yes(hero_ground_test::ground_rig& rig) : member(rig) {
+    hero_flight_test::answer(rig, {"swing"});
+  }
+  hero_flight_test::region_member member;
 };
 
 // The kit block's west face (x = 10, its normal -x) and a point on it well

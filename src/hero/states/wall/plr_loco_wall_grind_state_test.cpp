@@ -21,7 +21,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -46,7 +46,8 @@ const vector3d down(0.0f, -1.0f, 0.0f);
 const std::vector<std::string> nodes = {"wall_grind", "standing", "jump_launch", "falling", "crawl",
                                         "swing_launch", "wallplant", "wall_sprint_transition"};
 
-// The flight's checks answer from a set of names.
+// The ground checks answer from a set of names; the hero's own checks
+// answer from the scene.
 struct answers {
   std::set<std::string> yes;
   bool says(const char* n) const { return yes.count(n) != 0; }
@@ -65,22 +66,6 @@ hero_ground_services fake_ground() {
   s.wants_put_down_ai = [](pi_t&, float) { return false; };
   s.wants_put_down_obj = [](pi_t&, float) { return false; };
   s.wants_jump = [](pi_t&, float) { return the->says("jump"); };
-  return s;
-}
-
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return false; };
-  s.jump_info = [](ai_core*) -> player_jump_info* { return nullptr; };
-  s.set_jump_info = [](ai_core*, player_jump_info*) {};
-  s.try_attach_crawl = [](pi_t&, const line_info*) { return the->says("crawl"); };
-  s.try_start_swing = [](pi_t&) { return the->says("swing"); };
-  s.try_pole_swing = [](pi_t&, bool) { return false; };
-  s.can_wallplant = [](pi_t&) { return the->says("wallplant"); };
-  s.can_yoyo = [](pi_t&) { return false; };
-  s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* { return nullptr; };
-  s.sphere_touches = [](actor*, const vector3d&, float, vector3d*) { return false; };
-  s.apply_impact_damage = [](actor*, float, float) { return false; };
   return s;
 }
 
@@ -133,13 +118,11 @@ class WallGrind : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the = &given;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
   }
   void TearDown() override {
     running.reset();
     layer.reset();
-    flight.reset();
     ground.reset();
     the = nullptr;
     reset_hero_globals();
@@ -220,7 +203,6 @@ class WallGrind : public entity_test::world_fixture {
   answers given;
   std::unique_ptr<grind_case> running;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
 };
 
@@ -682,6 +664,7 @@ TEST_F(WallGrind, AWallJumpOffARunUpReleasesUpAndASwingKeepsItsRequest) {
     SCOPED_TRACE(r.what);
     ASSERT_NE(start(block_west, r.motion), nullptr);
     given.yes = {r.check};
+    hero_flight_test::answer(rig(), given.yes);
     pi().set_launch_clear(true);
     EXPECT_EQ(rig().frame(dt), uint32_t{EXIT_WITH_JUMP});
     EXPECT_FALSE(pi().get_launch_clear());
@@ -713,7 +696,7 @@ TEST_F(WallGrind, TheWallPlantWantsTheJumpControlsAnalogValueAtLeastAt015) {
   for (const row& r : {row{0.14f, NO_EXIT}, row{0.15f, EXIT_WITH_WALLPLANT}}) {
     SCOPED_TRACE(r.analog);
     ASSERT_NE(start(block_west, {0.0f, 12.0f, 0.0f}), nullptr);
-    given.yes = {"wallplant"};
+    // Facing the block's face he grinds on: the wall plant's probes find it.
     // Down (a flight would plant on that alone), at the analog level given.
     rig().hold(player_command_jump);
     rig().command(player_command_jump).analog = r.analog;
