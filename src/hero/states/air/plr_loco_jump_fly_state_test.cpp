@@ -387,7 +387,7 @@ TEST_F(JumpFly, WithTheCrawlControlDownASecondAttachProbesUpward) {
 
 // The damage interface decides whether a hit hurts; until it is built it
 // hurts nobody, so no hit splats yet, however hard.
-TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndAsksTheDamageInterface) {
+TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndHurtsNobodyYet) {
   struct row {
     const char* what;
     vector3d velocity;
