@@ -22,7 +22,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -165,11 +164,11 @@ TEST_F(HeroDefenceGates, TheStatesRowsReachTheirOwnGates) {
   // AIR_EVADE control's.
   set_control(evade, true, false, false);
   EXPECT_TRUE(hero_ground().wants_evade(q()));
-  EXPECT_FALSE(hero_flight().wants_air_evade(q()));
+  EXPECT_FALSE(q().wants_evade());
   set_control(evade, false, false, false);
   set_control(air_evade, true, false, false);
   EXPECT_FALSE(hero_ground().wants_evade(q()));
-  EXPECT_TRUE(hero_flight().wants_air_evade(q()));
+  EXPECT_TRUE(q().wants_evade());
   // The block, through the ground row and through the base class, as the
   // combat states ask.
   stick.magnitude = 0.0f;

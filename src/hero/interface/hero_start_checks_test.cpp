@@ -653,8 +653,7 @@ TEST_F(HeroWebShot, TheShotChoosesForItsHandAndMakesItTheSwingHand) {
 
 // ---- through the flight ----
 
-// The jump flight asks the checks through its service rows, whose answers
-// are now the interface's own.
+// The jump flight asks the interface's own checks.
 class HeroStartChecksInFlight : public entity_test::world_fixture {
  protected:
   void SetUp() override {

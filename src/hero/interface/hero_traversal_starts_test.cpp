@@ -17,7 +17,6 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -572,8 +571,8 @@ TEST_F(HeroTraversalStarts, TheStatesRowsAreTheStarts) {
   EXPECT_TRUE(hero_ground().wants_swing(q()));
 
   q().pole_answer = true;
-  EXPECT_FALSE(hero_flight().try_pole_swing(q(), false)) << "no window open";
-  EXPECT_TRUE(hero_flight().try_pole_swing(q(), true));
+  EXPECT_FALSE(q().try_pole_swing(false)) << "no window open";
+  EXPECT_TRUE(q().try_pole_swing(true));
 
   q().jump_timer = 0.5f;
   EXPECT_TRUE(hero_ground().wants_jump_pressed(q(), true));
@@ -584,7 +583,7 @@ TEST_F(HeroTraversalStarts, TheStatesRowsAreTheStarts) {
   q().forget();
   q().cooldowns.cooldown_1 = 0.2f;
   EXPECT_FALSE(q().try_zip(false, false));
-  hero_flight().set_surface_launch(q(), true);
+  q().set_surface_launch(true);
   EXPECT_TRUE(q().try_zip(false, false));
   EXPECT_EQ(q().zip_searches.size(), 1u);
   EXPECT_FALSE(q().is_surface_launch()) << "the zip took it";

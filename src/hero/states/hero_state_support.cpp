@@ -6,8 +6,10 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/jump_layer_inode.h"
 #include "ai/transitions/transition_bindings.h"
 #include "anim/als/als_state_machine.h"
+#include "core/base/stub_log.h"
 #include "core/math/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
@@ -15,11 +17,13 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/player_jump_info.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/entities/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
+#include "physics/collision/queries/local_collision_query.h"
 
 namespace hero_state {
 
@@ -179,5 +183,35 @@ vector3d rotate_toward(const vector3d& from, const vector3d& to, const vector3d&
   return rotate_about(from, axis, angle);
 }
 
+player_jump_info* layer_jump_info(ai_core* core) {
+  jump_layer_inode* layer = find_jump_layer(core);
+  mash_virtual_base* block = layer != nullptr ? layer->get_jump_info() : nullptr;
+  return block != nullptr && block->is_a(player_jump_info::mash_class_hash) ? static_cast<player_jump_info*>(block)
+                                                                           : nullptr;
+}
+
+void set_layer_jump_info(ai_core* core, player_jump_info* info) {
+  if (jump_layer_inode* layer = find_jump_layer(core)) layer->set_jump_info(info);
+}
+
+bool sphere_touches(actor* hero, const vector3d& centre, float radius, vector3d* point) {
+  const local_collision::exclude_entfilter_t<
+      local_collision::entfilter_AND<local_collision::entfilter_ENTITY, local_collision::entfilter_NO_CAPSULES>>
+      not_the_hero(hero);
+  vector3d p, n;
+  if (!sphere_collision_check(centre, radius, &not_the_hero,
+                              local_collision::shared_static_filter(local_collision::shared_static_filter_sphere_test),
+                              p, n))
+    return false;
+  if (point != nullptr) *point = p;
+  return true;
+}
+
+// A surface may be hit on many frames in a row: recorded with the frame
+// trace only.
+bool apply_impact_damage(actor*, float speed, float angle) {
+  if (frame_trace_on()) stub_call("damage_interface::apply_impact_damage", stub_arg(speed) + " " + stub_arg(angle));
+  return false;
+}
 
 }  // namespace hero_state

@@ -17,6 +17,7 @@ class state_machine;
 }
 class enhanced_state;
 class game_control;
+class player_jump_info;
 class quellan_dvx_player_interface;
 class standing_interface;
 struct ai_core;
@@ -168,5 +169,29 @@ vector3d rotate_about(const vector3d& v, const vector3d& axis, float angle);
 // direction is put onto the plane across the axis first, so a `to` off that
 // plane is approached, not reached.
 vector3d rotate_toward(const vector3d& from, const vector3d& to, const vector3d& axis, float max_angle);
+
+// ---- what the air states ask of the hero's neighbours ----
+
+// The running jump's description, kept by the jump layer module (the launch
+// sets it, the double jump replaces it, the end of a flight clears it with
+// null); null without the module.
+player_jump_info* layer_jump_info(ai_core* core);
+void set_layer_jump_info(ai_core* core, player_jump_info* info);
+
+// The sphere probe around the hero (the hero himself excluded): true on a
+// contact, its point in *point.
+bool sphere_touches(actor* hero, const vector3d& centre, float radius, vector3d* point);
+
+// TODO(weapons): the damage interface's impact damage (speed, signed
+// approach angle in degrees); true when it hurt the hero. Until then the
+// call is recorded with the frame trace and hurts nobody.
+bool apply_impact_damage(actor* hero, float speed, float angle);
+
+// TODO(hero): the air-turn help of the next flight (a boost of 0.75 when on,
+// 0 when off, and the direction it turns toward). The launch turns it on for
+// the zips and zip moves, the end of every flight turns it off; nothing
+// keeps it until the air control steers with it.
+inline void set_air_turn_boost(quellan_dvx_player_interface&, bool) {}
+inline void set_air_turn_direction(quellan_dvx_player_interface&, const vector3d&) {}
 
 }  // namespace hero_state

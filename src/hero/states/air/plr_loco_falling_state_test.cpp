@@ -17,7 +17,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -38,11 +38,11 @@ const std::vector<std::string> every_follow_up = {
     "combat",    "ranged_hit_switch", "wall_grind", "pole_swinging", "put_down_ai", "put_down_obj",
     "wallplant", "yoyo",     "wounded"};
 
-// Answers the flight's checks from a set of names and records the calls.
+// Answers the ground checks and the wall grind probe from a set of names
+// and records the calls; the hero's own checks answer from the scene.
 struct fake_checks {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  player_jump_info* info = nullptr;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -63,28 +63,6 @@ hero_ground_services fake_ground() {
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
-  return s;
-}
-
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return the_fake->says("evade"); };
-  s.jump_info = [](ai_core*) { return the_fake->info; };
-  s.set_jump_info = [](ai_core*, player_jump_info* info) { the_fake->info = info; };
-  s.try_attach_crawl = [](pi_t&, const line_info*) { return the_fake->says("crawl"); };
-  s.try_start_swing = [](pi_t&) { return the_fake->says("swing"); };
-  s.try_pole_swing = [](pi_t&, bool) { return the_fake->says("pole_swing"); };
-  s.can_wallplant = [](pi_t&) { return the_fake->says("wallplant"); };
-  s.set_wallplant_flag = [](pi_t&, bool) {};
-  s.can_yoyo = [](pi_t&) { return the_fake->says("yoyo"); };
-  s.queue_pick_up_ai = [](pi_t&, ai_core*) {};
-  s.queue_pick_up_obj = [](pi_t&, ai_core*) {};
-  s.set_fall_request = [](pi_t&, bool) {};
-  s.set_surface_launch = [](pi_t&, bool) {};
-  s.set_air_turn_boost = [](pi_t&, bool) {};
-  s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* { return nullptr; };
-  s.sphere_touches = [](actor*, const vector3d&, float, vector3d*) { return false; };
-  s.apply_impact_damage = [](actor*, float, float) { return the_fake->says("impact_damage"); };
   return s;
 }
 
@@ -132,13 +110,11 @@ class Falling : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
     hero_global_values().default_drag_coefficient = 0.002f;
   }
   void TearDown() override {
     layer.reset();
-    flight.reset();
     ground.reset();
     the_fake = nullptr;
     reset_hero_globals();
@@ -164,7 +140,6 @@ class Falling : public entity_test::world_fixture {
 
   fake_checks fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
 };
 
@@ -233,6 +208,7 @@ TEST_F(Falling, OutOfRagdollEveryFlightExitIsTaken) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.yes);
     fake.yes = {r.yes};
+    hero_flight_test::answer(rig, fake.yes);
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
   }
 }
@@ -261,27 +237,28 @@ TEST_F(Falling, ARagdollTakesOnlyTheSharedExitsAndRecoverEndsItInTheAirWhenEnabl
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    ground_rig rig(every_follow_up);
+    ground_rig rig(every_follow_up, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
     ASSERT_TRUE(rig.ok());
     region_member member(rig);
     fake_wall_fall* s = airborne<fake_wall_fall>(rig, "falling", 0);
     physical_interface& ph = *rig.hero->physical;
     as_ragdoll(ph);
-    // Every flight check would end the frame.
+    // Every flight check would end the frame: by the block's wall, under
+    // its shelf and with a pole ahead, the hero's own checks say yes too.
+    hero_flight_test::place_by_the_wall(rig);
+    hero_flight_test::pole_ahead pole(rig);
     fake.yes = {"wall_sprint", "evade",      "crawl",       "ranged_hit_switch", "wall_grind",
                 "swing",       "zip",        "dodge",       "attack",            "pole_swing",
                 "put_down_ai", "put_down_obj", "wallplant", "yoyo",              "jump"};
-    rig.hold(0);
-    rig.press(11);
+    hero_flight_test::answer(rig, fake.yes);
     rig.command(player_command_recover).flags = r.recover_flags;
     if (r.disable_by_tunable) {
       ASSERT_TRUE(rig.hero->player->set_num(string_hash("ENABLE_PLR_CMD_RECOVER"), 0.0f, 0));
     }
     if (r.lands) rig.standing_on_floor(true);
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
-    // Only the shared step's own damage checks are asked.
-    for (const std::string& call : fake.calls)
-      EXPECT_TRUE(call == "fall_damage" || call == "impact_damage") << call;
+    // Only the shared step's own damage check is asked.
+    for (const std::string& call : fake.calls) EXPECT_EQ(call, "fall_damage");
     EXPECT_EQ((ph.flags & physical_interface::flag_biped_running) == 0, r.ended);
     if (ph.flags & physical_interface::flag_biped_running) ph.stop_biped_physics(false);
   }

@@ -14,7 +14,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_jump_fly_state.h"
 #include "interfaces/physical/physical_interface.h"
@@ -123,7 +122,7 @@ void plr_loco_jump_fly_state::push_out_of_obstruction(float dt) {
   static const uint32_t allow_push = hero_anim_hash(hero_anim::allow_obstructed_fall_push).value;
   vector3d hit;
   if (speed < obstruction_speed && als_int_param(*this, allow_push, 0) != 0 &&
-      hero_flight().sphere_touches(a, at, obstruction_radius, &hit)) {
+      sphere_touches(a, at, obstruction_radius, &hit)) {
     stuck_time += dt;
     if (stuck_time >= obstruction_delay) {
       const float f = std::clamp((stuck_time - obstruction_delay) / obstruction_ramp, 0.0f, 1.0f);
@@ -155,7 +154,7 @@ void plr_loco_jump_fly_state::start_double_jump() {
   flight_time = 0.0f;
   pi->set_jump_kind(jump_kind_double);
   player_jump_info* info = pi->get_jump_info(jump_kind_double);
-  hero_flight().set_jump_info(get_ai_core(), info);
+  set_layer_jump_info(get_ai_core(), info);
   set_jump_points(position(a), vector3d(0.0f, 0.0f, 0.0f));
   if (info != nullptr) {
     pi->set_hold_jump_height(info->get_height(0.0f, false));

@@ -16,10 +16,10 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -63,6 +63,10 @@ bool allowed_by(als::state_machine* layer, uint32_t param) {
   return !(v > 0.0f && v > layer->get_anim_time());
 }
 
+// TODO(ai): the nearest live registered entity closer than the radius; until
+// the AI keeps that register there is none.
+entity_base* nearest_registered_entity(const vector3d&, float) { return nullptr; }
+
 }  // namespace
 
 plr_loco_jump_fly_state::plr_loco_jump_fly_state()
@@ -101,7 +105,7 @@ void plr_loco_jump_fly_state::collect_required_inodes(std::vector<uint32_t>& lis
   string_hash_list_add_unique(list, ai_action_processor_inode::mash_class_hash);
 }
 
-player_jump_info* plr_loco_jump_fly_state::jump_info() const { return hero_flight().jump_info(get_ai_core()); }
+player_jump_info* plr_loco_jump_fly_state::jump_info() const { return layer_jump_info(get_ai_core()); }
 
 // ---- activation ----
 
@@ -137,7 +141,7 @@ void plr_loco_jump_fly_state::activate(state_machine* m, const state_graph_node*
   bind_exit_commands(0);
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi != nullptr && pi->previous_state_id == hero_state_combat) pi->set_loco_request_id(0);
-  if (pi != nullptr) hero_flight().set_fall_request(*pi, false);
+  if (pi != nullptr) pi->set_surface_lost(false);
   double_jump_used = 0;
   flight_time = player_frame().clock_frame_time();
   stuck_time = 0.0f;
@@ -181,9 +185,9 @@ void plr_loco_jump_fly_state::deactivate(const state_graph_node* next) {
   if (pi != nullptr) {
     pi->break_web(0, true);
     pi->restore_air_thrust();
-    hero_flight().set_air_turn_boost(*pi, false);
+    set_air_turn_boost(*pi, false);
   }
-  hero_flight().set_jump_info(get_ai_core(), nullptr);
+  set_layer_jump_info(get_ai_core(), nullptr);
   if (pi != nullptr) pi->set_jump_kind(0);
   jump_fly_state::deactivate(next);
 }
@@ -213,7 +217,7 @@ uint32_t plr_loco_jump_fly_state::on_surface_hit(const vector3d& n, const vector
       set_float(als, als_param_id::COLLISION_LATERAL_SPEED, speed);
       set_float(als, als_param_id::COLLISION_LATERAL_ANGLE, angle);
       set_float(als, als_param_id::COLLISION_VERTICAL_ANGLE, std::asin(std::min(1.0f, std::fabs(n.y))));
-      if (hero_flight().apply_impact_damage(a, speed, angle) && handles_exit_code(EXIT_WITH_WALL_SPLAT, false))
+      if (apply_impact_damage(a, speed, angle) && handles_exit_code(EXIT_WITH_WALL_SPLAT, false))
         code = EXIT_WITH_WALL_SPLAT;
       if (als != nullptr) {
         als->request_state(string_hash(hit_surface), 0, 0, false, false, 0);
@@ -252,7 +256,7 @@ bool plr_loco_jump_fly_state::wants_wallplant() {
 
 bool plr_loco_jump_fly_state::can_swing() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  return pi != nullptr && hero_flight().try_start_swing(*pi);
+  return pi != nullptr && pi->try_start_swing();
 }
 
 // The interface's zip start with nothing forced: in the air a zip comes
@@ -308,7 +312,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     } else {
       static const uint32_t anim_action = hero_anim_hash(hero_anim::ANIM_ACTION).value;
       if (als_float_param(*this, anim_action, 0.0f) <= 0.0f) {
-        entity_base* near = hero_flight().find_nearest_registered_entity(position(a), steering_search_radius);
+        entity_base* near = nearest_registered_entity(position(a), steering_search_radius);
         if (near != nullptr) pi->air_control(dt, near, false);
       }
     }
@@ -322,13 +326,13 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     }
 
     if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return EXIT_WITH_WALL_SPRINT;
-    if (handles_exit_code(EXIT_WITH_EVADE, false) && hero_flight().wants_air_evade(*pi)) return EXIT_WITH_EVADE;
+    if (handles_exit_code(EXIT_WITH_EVADE, false) && pi->wants_evade()) return EXIT_WITH_EVADE;
 
     // Onto a crawlable surface: the interface's own probes first, then,
     // with the crawl control down, a probe straight up (longer under a
     // ceiling he touches than while he rises).
     if (can_crawl()) {
-      bool attached = hero_flight().try_attach_crawl(*pi, nullptr);
+      bool attached = pi->try_attach_crawl(0, nullptr, false, false, false);
       if (!attached && ph != nullptr && is_down(command(pi, player_command_crawl_attach))) {
         float length = 0.0f;
         if (ph->has_state_bits_20_40() && ph->held_contact_normal.y < -0.7f)
@@ -339,7 +343,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
           line_info line;
           line.start = position(a);
           line.end = vector3d_add_scaled(line.start, world_up, length);
-          attached = hero_flight().try_attach_crawl(*pi, &line);
+          attached = pi->try_attach_crawl(0, &line, false, false, false);
         }
       }
       if (attached) {
@@ -361,13 +365,13 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
 
     // Pick-ups start from the air without ending the flight.
     if (hero_ground().wants_pick_up_ai(*pi, dt)) {
-      hero_flight().queue_pick_up_ai(*pi, core);
+      player_interface_start_pick_up_civilian(*pi);
     } else if (hero_ground().wants_pick_up_obj(*pi, dt)) {
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
         ph->apply_force(vector3d_scale(world_up, hop_up_push), false);
       }
-      hero_flight().queue_pick_up_obj(*pi, core);
+      player_interface_start_pick_up_object(*pi);
     }
 
     bool action_busy = false;
@@ -385,7 +389,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
         pi->set_aux_matrix(m);
         if (is_wall_grind_attached()) {
           pi->start_cooldown_1(-1.0f, false);
-          hero_flight().set_surface_launch(*pi, true);
+          pi->set_surface_launch(true);
         }
         pi->on_web_attached();
         pi->set_loco_request_id(jump_kind_wall_to_swing);
@@ -417,7 +421,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     }
     if (handles_dodge != 0 && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     if (!action_busy && handles_attack != 0 && hero_ground().wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
-    if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && hero_flight().try_pole_swing(*pi, false))
+    if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && pi->try_pole_swing(false))
       return EXIT_WITH_POLE_SWING;
     // The put-downs hop the hero up by 20 every frame they are asked; a node
     // without a follow-up would keep him in the flight and climbing, so
@@ -439,14 +443,15 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       }
       return EXIT_WITH_PUT_DOWN_OBJ;
     }
-    if (handles_exit_code(EXIT_WITH_WALLPLANT, false) && wants_wallplant() && hero_flight().can_wallplant(*pi)) {
-      hero_flight().set_wallplant_flag(*pi, true);
+    if (handles_exit_code(EXIT_WITH_WALLPLANT, false) && wants_wallplant() && pi->can_wallplant()) {
+      // TODO(hero): the flag the wall plant state reads goes up here once
+      // that state keeps it.
       if (a != nullptr) entity_orient_to(a, vector3d(0.0f, 0.0f, 0.0f), world_up, 0);
       return EXIT_WITH_WALLPLANT;
     }
     if (can_double_jump() && freshly_pressed(double_jump_command)) {
       start_double_jump();
-    } else if (yoyo_command != nullptr && freshly_pressed(yoyo_command) && hero_flight().can_yoyo(*pi)) {
+    } else if (yoyo_command != nullptr && freshly_pressed(yoyo_command) && pi->can_yoyo()) {
       bool holds_nothing = true;
       if (core != nullptr) {
         info_node* module = core->get_inode(carry_kind);

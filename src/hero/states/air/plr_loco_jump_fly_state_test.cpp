@@ -21,7 +21,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -41,18 +41,13 @@ const std::vector<std::string> every_follow_up = {
     "air_evade", "combat",     "ranged_hit_switch", "wall_grind", "pole_swinging", "put_down_ai", "put_down_obj",
     "wallplant", "yoyo",       "wounded"};
 
-// Answers the flight's checks from a set of names and records the calls.
+// Answers the ground checks and the wall grind probe from a set of names
+// and records the calls; the hero's own checks answer from the scene.
 struct fake_flight {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  player_jump_info* info = nullptr;
   vector3d start{0.0f, 0.0f, 0.0f};
   vector3d peak{0.0f, 0.0f, 0.0f};
-  bool sphere_hit = false;
-  vector3d sphere_point{0.0f, 0.0f, 0.0f};
-  int nearest_lookups = 0;
-  std::vector<float> crawl_probes;  // the probe lengths the crawl attach was given (0: none)
-  bool air_turn_boost = false;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -74,34 +69,6 @@ hero_ground_services fake_ground() {
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
-  return s;
-}
-
-hero_flight_services fake_flight_services() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return the_fake->says("evade"); };
-  s.jump_info = [](ai_core*) { return the_fake->info; };
-  s.set_jump_info = [](ai_core*, player_jump_info* info) { the_fake->info = info; };
-  s.try_attach_crawl = [](pi_t&, const line_info* probe) {
-    the_fake->crawl_probes.push_back(probe != nullptr ? probe->end.y - probe->start.y : 0.0f);
-    return the_fake->says(probe != nullptr ? "crawl_probe" : "crawl");
-  };
-  s.try_start_swing = [](pi_t&) { return the_fake->says("swing"); };
-  s.try_pole_swing = [](pi_t&, bool) { return the_fake->says("pole_swing"); };
-  s.can_wallplant = [](pi_t&) { return the_fake->says("wallplant"); };
-  s.can_yoyo = [](pi_t&) { return the_fake->says("yoyo"); };
-  s.queue_pick_up_ai = [](pi_t&, ai_core*) { the_fake->calls.push_back("queue_pick_up_ai"); };
-  s.queue_pick_up_obj = [](pi_t&, ai_core*) { the_fake->calls.push_back("queue_pick_up_obj"); };
-  s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* {
-    ++the_fake->nearest_lookups;
-    return nullptr;
-  };
-  s.sphere_touches = [](actor*, const vector3d&, float, vector3d* point) {
-    if (the_fake->sphere_hit && point != nullptr) *point = the_fake->sphere_point;
-    return the_fake->sphere_hit;
-  };
-  s.apply_impact_damage = [](actor*, float, float) { return the_fake->says("impact_damage"); };
-  s.set_air_turn_boost = [](pi_t&, bool on) { the_fake->air_turn_boost = on; };
   return s;
 }
 
@@ -139,7 +106,7 @@ struct region_member {
 // One case's rig, its hero in a region once the rig is whole.
 struct flight_case {
   flight_case(const std::vector<std::string>& nodes, const std::vector<hero_als_state>& als_states)
-      : rig(nodes, {}, als_states) {
+      : rig(nodes, {}, als_states, hero_flight_test::arena_with_the_shelf()) {
     if (rig.ok()) member.emplace(rig);
   }
   ground_rig rig;
@@ -153,14 +120,12 @@ class JumpFly : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight_services());
     layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
     hero_global_values().default_drag_coefficient = 0.002f;
   }
   void TearDown() override {
     flying.reset();  // its state leaves through the fakes
     layer.reset();
-    flight.reset();
     ground.reset();
     the_fake = nullptr;
     reset_hero_globals();
@@ -220,7 +185,6 @@ class JumpFly : public entity_test::world_fixture {
   fake_flight fake;
   std::unique_ptr<flight_case> flying;  // the rig of the case running
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
 };
 
@@ -268,14 +232,18 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
     fake_wall_fly* s = take_off_by_fake_wall(every_follow_up);
     ASSERT_NE(s, nullptr);
     ground_rig& rig = flying->rig;
+    // By the block's wall, under its shelf and with a pole ahead, each of the
+    // hero's own checks says yes when its control is down.
+    hero_flight_test::place_by_the_wall(rig);
+    hero_flight_test::pole_ahead pole(rig);
     rig.hero->player->block_armed = 1;
-    rig.hold(0);   // the wall plant wants the jump control down
-    rig.press(11);  // and the yoyo its press
     fake.yes = from(r.first);
+    hero_flight_test::answer(rig, fake.yes);
     fake.calls.clear();
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->block_armed, r.code == EXIT_WITH_CRAWL ? 0 : 1) << "a crawl disarms the block";
-    // Nothing after the exit taken is asked.
+    // Nothing after the exit taken is asked (of the checks that keep a
+    // record: the fakes').
     const auto it = std::find(order.begin(), order.end(), r.first);
     for (auto later = it == order.end() ? it : it + 1; later != order.end(); ++later)
       EXPECT_FALSE(fake.asked(later->c_str())) << *later;
@@ -286,15 +254,18 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   fake_wall_fly* s = take_off_by_fake_wall({"jump_fly"});
   ASSERT_NE(s, nullptr);
   ground_rig& rig = flying->rig;
-  rig.hold(0);
-  rig.press(11);
+  hero_flight_test::place_by_the_wall(rig);
+  hero_flight_test::pole_ahead pole(rig);
   // The wall sprint is asked whatever the node names.
   fake.yes = from("wall_sprint");
+  hero_flight_test::answer(rig, fake.yes);
   EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_WALL_SPRINT);
-  // Every other exit waits for a follow-up; so do the put-downs, which
-  // would hop the hero up by 20 on every frame they stayed unrouted.
+  // Every other exit waits for a follow-up, though every check would say
+  // yes; so do the put-downs, which would hop the hero up by 20 on every
+  // frame they stayed unrouted.
   fake.yes = from("evade");
   fake.yes.insert("jump");
+  hero_flight_test::answer(rig, fake.yes);
   fake.calls.clear();
   const vector3d before = rig.hero->physical->pending_velocity_change;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << i;
@@ -372,24 +343,34 @@ TEST_F(JumpFly, ALandingSplatsUnlessThrownByASlingshotPoint) {
 }
 
 TEST_F(JumpFly, WithTheCrawlControlDownASecondAttachProbesUpward) {
+  // Under the kit's ceiling (its underside at 6), the stick at rest toward
+  // +z: the interface's own probe runs 2 along it, bent up as much again
+  // while he rises, and misses the ceiling; the second probe runs straight
+  // up, 3 under a ceiling he touches, 1.5 while he rises.
+  namespace L = hero_arena_layout;
   struct row {
     const char* what;
     bool control_down;
-    bool ceiling;
+    bool ceiling;  // touching it
     float rise;
-    std::vector<float> probes;
+    float gap;  // from the hero up to the ceiling
+    uint32_t code;
   };
   const row rows[] = {
-      {"under a ceiling", true, true, 0.0f, {0.0f, 3.0f}},
-      {"rising", true, false, 2.0f, {0.0f, 1.5f}},
-      {"falling, nothing above", true, false, -2.0f, {0.0f}},
-      {"control up", false, false, 2.0f, {0.0f}},
+      {"under a ceiling, 3 up reaches it", true, true, 0.0f, 2.5f, EXIT_WITH_CRAWL},
+      {"rising, 1.5 up reaches it", true, false, 2.0f, 1.45f, EXIT_WITH_CRAWL},
+      {"rising, 1.5 up falls short", true, false, 2.0f, 2.5f, NO_EXIT},
+      {"falling, nothing above is probed", true, false, -2.0f, 1.45f, NO_EXIT},
+      {"control up", false, false, 2.0f, 1.45f, NO_EXIT},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     plr_loco_jump_fly_state* s = take_off({"jump_fly", "crawl"});
     ASSERT_NE(s, nullptr);
     ground_rig& rig = flying->rig;
+    const vector3d under(L::under_ceiling.x, L::ceiling_height - r.gap, L::under_ceiling.z);
+    rig.place(under, vector3d(0.0f, 0.0f, 1.0f));
+    rig.stick(0.0f, vector3d(0.0f, 0.0f, 1.0f));
     physical_interface& ph = *rig.hero->physical;
     ph.velocity = vector3d(0.0f, r.rise, 0.0f);
     if (r.ceiling) {
@@ -398,27 +379,27 @@ TEST_F(JumpFly, WithTheCrawlControlDownASecondAttachProbesUpward) {
       ph.set_held_contact_normal(vector3d(0.0f, -1.0f, 0.0f));
     }
     if (r.control_down) rig.hold(5);
-    fake.yes = {"crawl_probe"};
-    EXPECT_EQ(s->frame_advance(frame_time), r.probes.size() == 2 ? EXIT_WITH_CRAWL : NO_EXIT);
-    ASSERT_EQ(fake.crawl_probes.size(), r.probes.size());
-    for (size_t i = 0; i < r.probes.size(); ++i) EXPECT_NEAR(fake.crawl_probes[i], r.probes[i], 1e-5f);
+    EXPECT_EQ(s->frame_advance(frame_time), r.code);
+    if (r.code != EXIT_WITH_CRAWL) continue;
+    EXPECT_NEAR(rig.hero->player->get_line_record()->hit_position.y, L::ceiling_height, 1e-3f) << "onto the ceiling";
   }
 }
 
-TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndSplatsWhenItHurts) {
+// The damage interface decides whether a hit hurts; until it is built it
+// hurts nobody, so no hit splats yet, however hard.
+TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndHurtsNobodyYet) {
   struct row {
     const char* what;
     vector3d velocity;
-    bool hurts;
     float angle;  // degrees: 0 head-on, signed by the side
     uint32_t code;
   };
   // The wall faces -z; the hero flies into it.
   const row rows[] = {
-      {"head-on", {0.0f, 0.0f, 10.0f}, false, 0.0f, NO_EXIT},
-      {"from the left", {10.0f, 0.0f, 10.0f}, false, -45.0f, NO_EXIT},
-      {"from the right", {-10.0f, 0.0f, 10.0f}, false, 45.0f, NO_EXIT},
-      {"hard enough to hurt", {0.0f, 0.0f, 30.0f}, true, 0.0f, EXIT_WITH_WALL_SPLAT},
+      {"head-on", {0.0f, 0.0f, 10.0f}, 0.0f, NO_EXIT},
+      {"from the left", {10.0f, 0.0f, 10.0f}, -45.0f, NO_EXIT},
+      {"from the right", {-10.0f, 0.0f, 10.0f}, 45.0f, NO_EXIT},
+      {"hard: nothing hurts yet", {0.0f, 0.0f, 30.0f}, 0.0f, NO_EXIT},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -429,7 +410,6 @@ TEST_F(JumpFly, ASurfaceHitTellsTheAnimationHowAndSplatsWhenItHurts) {
     ph.set_attached_flag(true);
     ph.set_held_contact_normal(vector3d(0.0f, 0.0f, -1.0f));
     ph.last_velocity = r.velocity;
-    if (r.hurts) fake.yes = {"impact_damage"};
     als_recorder rec(rig.hero->als);
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     float speed = 0.0f, angle = 99.0f, vertical = 99.0f;
@@ -474,14 +454,17 @@ TEST_F(JumpFly, TheAnimationHoldsTheThrustersAndTheWallGrindOff) {
       ground_rig& rig = flying->rig;
       rig.frame(0.0f);  // the "jump" the activation asked for begins
       const bool thrusters = std::string(param) == "disable_flight_thrusters";
+      // The stick pushed along +x: the air control speeds him up along it.
+      rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
       for (size_t i = 0; i < r.allowed.size(); ++i) {
         fake.calls.clear();
-        fake.nearest_lookups = 0;
+        rig.hero->physical->velocity = vector3d(0.0f, 0.0f, 0.0f);
         rig.als->frame(frame_time);
         EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
         if (thrusters) {
-          // Held off, the flight steers toward the nearest target instead.
-          EXPECT_EQ(fake.nearest_lookups, r.allowed[i] ? 0 : 1) << "frame " << i + 1;
+          // Held off, the stick does not steer (the flight steers toward the
+          // nearest registered entity instead, and there is none).
+          EXPECT_EQ(rig.hero->physical->velocity.x > 0.0f, r.allowed[i]) << "frame " << i + 1;
         } else {
           EXPECT_EQ(fake.asked("wall_grind"), r.allowed[i]) << "frame " << i + 1;
         }
@@ -677,7 +660,8 @@ TEST_F(JumpFly, OneDoubleJumpPerFlightAndNoneDuringADoubleOrSplatSave) {
     if (!r.jumps) continue;
     EXPECT_EQ(pi.get_jump_kind(), jump_kind_double);
     EXPECT_FALSE(pi.is_double_jump_available());
-    EXPECT_EQ(fake.info, pi.get_jump_info(jump_kind_double)) << "the layer runs the double jump";
+    EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), pi.get_jump_info(jump_kind_double))
+        << "the layer runs the double jump";
     float type = 0.0f;
     ASSERT_TRUE(rec.last_float(als_param_id::JUMP_TYPE, &type));
     EXPECT_FLOAT_EQ(type, 13.0f);
@@ -700,9 +684,9 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   ASSERT_NE(s, nullptr);
   ground_rig& rig = flying->rig;
   rig.frame(0.0f);
+  // The block's east face (x = 40) a unit on his left.
+  rig.place(vector3d(hero_arena_layout::block_max.x + 1.0f, 5.0f, 25.0f), vector3d(0.0f, 0.0f, 1.0f));
   const vector3d at = hero_state::position(rig.hero->entity);
-  fake.sphere_hit = true;
-  fake.sphere_point = vector3d_add(at, vector3d(-1.0f, 0.0f, 0.0f));  // the wall on his left
   vector3d& pushed = rig.hero->physical->pending_velocity_change;
   const float dt = 0.125f;
   s->last_position = at;
@@ -734,7 +718,8 @@ TEST_F(JumpFly, AStuckHeroIsPushedAwayAfterAMomentHarderUpToTwoSeconds) {
   EXPECT_EQ(s->stuck_time, 0.0f);
   EXPECT_EQ(pushed.x, 0.0f);
   // Nothing within reach: no push either.
-  fake.sphere_hit = false;
+  rig.place(vector3d(0.0f, 20.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+  s->last_position = hero_state::position(rig.hero->entity);
   s->stuck_time = 1.0f;
   s->push_out_of_obstruction(dt);
   EXPECT_EQ(s->stuck_time, 0.0f);
@@ -806,7 +791,7 @@ TEST_F(JumpFly, AHoldToRiseJumpRisesWhileHeldUntilReleasedOrUnderACeiling) {
     rise.values[0].height = 4.0f;
     rise.values[0].distance = 2.0f;
     rise.max_charge_time = 0.5f;
-    fake.info = &rise;
+    hero_state::set_layer_jump_info(rig.hero->ai, &rise);
     s->flight_time = 0.1f;
     physical_interface& ph = *rig.hero->physical;
     ph.velocity = vector3d(0.0f, -5.0f, 0.0f);
@@ -830,6 +815,7 @@ TEST_F(JumpFly, AHoldToRiseJumpRisesWhileHeldUntilReleasedOrUnderACeiling) {
       EXPECT_FLOAT_EQ(ph.pending_velocity_change.y, 0.0f);
       EXPECT_FLOAT_EQ(s->flight_time, 0.5f) << "the hold is over";
     }
+    hero_state::set_layer_jump_info(rig.hero->ai, nullptr);  // the block goes with the row
   }
 }
 
@@ -887,18 +873,15 @@ TEST_F(JumpFly, ACrawlJumpFollowsTheWallItAimsAtAndFallsWithout) {
 }
 
 TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
-  flight.reset();  // the defaults
-  layer.reset();
+  layer.reset();  // the defaults
   ground_rig rig({"jump_fly"});
   ASSERT_TRUE(rig.ok());
   quellan_dvx_player_interface& pi = *rig.hero->player;
-  const hero_flight_services& f = hero_flight();
-  EXPECT_FALSE(f.try_start_swing(pi));
-  EXPECT_FALSE(f.try_pole_swing(pi, false)) << "no button, no window open";
-  EXPECT_FALSE(f.can_wallplant(pi));
-  EXPECT_FALSE(f.can_yoyo(pi));
-  EXPECT_EQ(f.jump_info(rig.hero->ai), nullptr);
-  EXPECT_EQ(f.find_nearest_registered_entity(vector3d(0.0f, 0.0f, 0.0f), 50.0f), nullptr);
+  EXPECT_FALSE(pi.try_start_swing());
+  EXPECT_FALSE(pi.try_pole_swing(false)) << "no button, no window open";
+  EXPECT_FALSE(pi.can_wallplant());
+  EXPECT_FALSE(pi.can_yoyo());
+  EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), nullptr);
   vector3d start, peak;
   EXPECT_FALSE(jump_fly_state::flight().get_points(nullptr, &start, &peak));
   // The jump's points and description live in the hero's jump layer.
@@ -909,16 +892,15 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
   EXPECT_EQ(start.y, 2.0f);
   EXPECT_EQ(peak.y, 5.0f);
   player_charged_jump_info info;
-  f.set_jump_info(rig.hero->ai, &info);
-  EXPECT_EQ(f.jump_info(rig.hero->ai), &info);
-  f.set_jump_info(rig.hero->ai, nullptr);
+  hero_state::set_layer_jump_info(rig.hero->ai, &info);
+  EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), &info);
+  hero_state::set_layer_jump_info(rig.hero->ai, nullptr);
   // The damage stubs hurt nobody.
   {
     frame_trace_scope trace;
-    EXPECT_FALSE(f.apply_impact_damage(rig.hero->entity, 12.0f, -30.0f));
+    EXPECT_FALSE(hero_state::apply_impact_damage(rig.hero->entity, 12.0f, -30.0f));
     EXPECT_FALSE(jump_fly_state::flight().apply_fall_damage(rig.hero->entity, 20.0f));
   }
-  flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight_services());
   layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
 }
 
@@ -935,13 +917,11 @@ TEST_F(JumpFly, ActivationAndDeactivationSetTheFlightUpAndPutTheGroundBack) {
   EXPECT_NE(rig.hero->physical->flags & physical_interface::flag_gravity, 0u);
   EXPECT_FLOAT_EQ(rig.hero->physical->drag_coefficient, 0.002f);
   EXPECT_EQ(s->double_jump_used, 0);
-  fake.info = pi.get_jump_info(jump_kind_run);
-  fake.air_turn_boost = true;  // as a zip's launch leaves it
+  hero_state::set_layer_jump_info(rig.hero->ai, pi.get_jump_info(jump_kind_run));
   rig.leave();
-  EXPECT_FALSE(fake.air_turn_boost) << "the air-turn help ends with the flight";
   EXPECT_FLOAT_EQ(rig.hero->physical->drag_coefficient, 0.0f);
   EXPECT_EQ(pi.get_jump_kind(), 0);
-  EXPECT_EQ(fake.info, nullptr) << "the jump ended";
+  EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), nullptr) << "the jump ended";
 }
 
 }  // namespace

@@ -13,12 +13,13 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
 #include "hero/names/hero_names.h"
+#include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_jump_launch_state.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
@@ -73,9 +74,26 @@ int32_t wall_sprint_mode(actor* a) {
   return inode != nullptr ? wall_sprint().get_mode(inode) : 0;
 }
 
+// The wall sprint's module keeps its transition's progress and the forward
+// rows of its start and end frames; without it, 0 and the hero's facing.
+float wall_sprint_progress(actor* hero) {
+  const wall_sprint_inode* w = find_wall_sprint_inode(hero);
+  return w != nullptr ? w->progress() : 0.0f;
+}
+vector3d corner_direction(actor* hero, int32_t which) {
+  wall_sprint_inode* w = find_wall_sprint_inode(hero);
+  if (w == nullptr) return row(hero, 2);
+  const matrix4x4& m = which == 0 ? w->transition_start_frame : w->transition_end_frame;
+  return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
+}
+
+// TODO(hero): the current camera's forward axis; until the cameras give it,
+// the hero's own facing.
+vector3d camera_forward(quellan_dvx_player_interface& pi) { return row(static_cast<actor*>(pi.owner), 2); }
+
 // The normal of the wall the wall sprint runs on.
 vector3d wall_normal(quellan_dvx_player_interface& pi, actor* a) {
-  const line_info* record = jump_launch().get_wall_sprint_record(pi);
+  const line_info* record = pi.get_wall_sprint_record();
   return record != nullptr ? record->hit_normal : row(a, 1);
 }
 
@@ -101,7 +119,7 @@ void plr_loco_jump_launch_state::launch_height_distance(int32_t kind, const play
   const float charge = info.is_rorev() || pi == nullptr ? 0.0f : pi->get_jump_charge_fraction();
   height = info.get_height(charge, false);
   distance = info.get_distance(charge, false);
-  const float p = jump_launch().progression_fraction();
+  const float p = hero_upgrades().progress_fraction();
   float s = 1.0f;
   if (in(kind, {jump_kind_pole_h, jump_kind_pole_v, jump_kind_run_bounce, jump_kind_sprint_bounce})) {
     s = progression_floor * (1.0f - p) + pole_bounce_top * p;
@@ -247,12 +265,13 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         l.y *= 0.5f;
         jl->set_launch_velocity(l);
       }
-      jump_launch().set_wall_jump_flag(*pi, true);
+      // TODO(hero): the wall-jump flag the flight reads goes up here once a
+      // record keeps it.
       break;
     }
     case jump_kind_corner_vault: {
-      const float progress = std::clamp(jump_launch().wall_sprint_progress(a) / corner_progress_span, 0.0f, 1.0f);
-      jl->launch_with_arc(jump_launch().corner_direction(a, progress < corner_vault_switch ? 0 : 1), h, d, world_down);
+      const float progress = std::clamp(wall_sprint_progress(a) / corner_progress_span, 0.0f, 1.0f);
+      jl->launch_with_arc(corner_direction(a, progress < corner_vault_switch ? 0 : 1), h, d, world_down);
       break;
     }
     case jump_kind_swing: {
@@ -269,7 +288,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       const vector3d l = jl->launch_with_arc(world_forward, h, d, world_down);
-      const vector3d c = flatten(jump_launch().camera_forward(*pi));
+      const vector3d c = flatten(camera_forward(*pi));
       const float s = std::fabs(std::sin(angle));
       vector3d launch = vector3d_add(vector3d_scale(c, s * vector3d_flat(l).length()), vector3d(0.0f, l.y, 0.0f));
       if (angle > pi_f && angle < 1.5f * pi_f) {
@@ -308,10 +327,10 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       set_vector(als, als_param_id::DESIRED_UP_VECTOR, n);
       pi->start_cooldown_2(zip_lockout_time, false);
       pi->start_cooldown_3(zip_swing_delay, false);
-      jump_launch().set_zip_wall_flag(*pi, true);
-      jump_launch().set_zip_flag(*pi, true);
-      hero_flight().set_air_turn_boost(*pi, true);
-      hero_flight().set_air_turn_direction(*pi, up_dir);
+      // TODO(hero): the zip and zip-off-a-wall flags the flight reads go up
+      // here once a record keeps them.
+      set_air_turn_boost(*pi, true);
+      set_air_turn_direction(*pi, up_dir);
       if (ph != nullptr) {
         vector3d vv = v;
         const float along = vector3d_dot(vv, up_dir);
@@ -370,7 +389,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       }
       const int32_t previous_id = pi->previous_state_id;
       const bool on_wall = previous_id == hero_state_crawl || previous_id == hero_state_wall_sprint;
-      if (on_wall) jump_launch().set_zip_wall_flag(*pi, true);
+      // TODO(hero): the zip flag the flight reads goes up here for every zip,
+      // and off a wall the zip-off-a-wall flag too, once a record keeps them.
       if (!on_wall && e == nullptr) dir.y = 0.0f;
       dir = vector3d_dot(dir, dir) < small_length ? forward : vector3d_unit(dir);
       if (on_wall) {
@@ -380,7 +400,6 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
       } else {
         jl->launch_with_arc(forward, h, d, world_down);
       }
-      jump_launch().set_zip_flag(*pi, true);
       if (kind != jump_kind_air_zip_move) {
         pi->start_cooldown_2(zip_lockout_time, false);
         pi->start_cooldown_3(zip_swing_delay, false);
@@ -400,8 +419,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
       }
       if (kind == jump_kind_zip || kind == jump_kind_air_zip_move) {
-        hero_flight().set_air_turn_boost(*pi, true);
-        hero_flight().set_air_turn_direction(*pi, dir);
+        set_air_turn_boost(*pi, true);
+        set_air_turn_direction(*pi, dir);
       }
       break;
     }
@@ -439,7 +458,7 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
         }
         if (vector3d_dot(s, n) > 0.707f) tilt = 60.0f * degrees;
       } else {
-        s = jump_launch().camera_forward(*pi);
+        s = camera_forward(*pi);
         tilt = 30.0f * degrees;
         limit = 0.25f;
       }
@@ -452,8 +471,8 @@ void plr_loco_jump_launch_state::launch_by_kind(int32_t kind, float charge, bool
           vector3d_unit_or_zero(vector3d_add(vector3d_scale(along, std::cos(tilt)), vector3d_scale(n, std::sin(tilt))),
                                 direction_floor_squared);
       jl->set_launch_velocity(vector3d(dir.x * speed, l.y, dir.z * speed));
-      hero_flight().set_air_turn_boost(*pi, true);
-      hero_flight().set_air_turn_direction(*pi, dir);
+      set_air_turn_boost(*pi, true);
+      set_air_turn_direction(*pi, dir);
       break;
     }
     case jump_kind_wall_bounce_vert: {
@@ -478,8 +497,8 @@ void plr_loco_jump_launch_state::finish_launch(int32_t kind, float h, float d) {
   quellan_dvx_player_interface* pi = player_for(*this);
   jump_layer_inode* jl = find_jump_layer(get_ai_core());
   if (a == nullptr || pi == nullptr || jl == nullptr) return;
-  jump_launch().set_hold_jump_height(*pi, h);
-  jump_launch().set_hold_jump_distance(*pi, d);
+  pi->set_hold_jump_height(h);
+  pi->set_hold_jump_distance(d);
   // The trick commands, whose press must not also start a trick.
   for (uint32_t c = player_command_trick_a; c <= player_command_trick_d; ++c)
     if (game_control* control = command(pi, c)) control->flags |= game_control::flag_suppressed;
@@ -497,8 +516,8 @@ void plr_loco_jump_launch_state::finish_launch(int32_t kind, float h, float d) {
   }
   if (in(kind, {jump_kind_wall_release_up, jump_kind_wall_zip, jump_kind_crawl, jump_kind_crawl_lateral,
                 jump_kind_wall_bounce_vert})) {
-    jump_launch().check_launch_clearance(*pi);
+    pi->check_launch_clearance();
   } else {
-    jump_launch().set_launch_clear(*pi, false);
+    pi->set_launch_clear(false);
   }
 }

@@ -13,12 +13,9 @@
 #include "entity/model/entity_names.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
-#include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
-#include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/mash/mash_object.h"
@@ -26,41 +23,6 @@
 using namespace hero_state;
 
 namespace {
-
-// The progression is the upgrade store's, the camera's facing is the hero's
-// own until the cameras give it.
-vector3d own_forward(quellan_dvx_player_interface& pi) { return row(static_cast<actor*>(pi.owner), 2); }
-float store_progression() { return hero_upgrades().progress_fraction(); }
-// The wall sprint's module keeps its transition's progress and the forward
-// rows of its start and end frames; without it, 0 and the hero's facing.
-float wall_sprint_progress(actor* hero) {
-  const wall_sprint_inode* w = find_wall_sprint_inode(hero);
-  return w != nullptr ? w->progress() : 0.0f;
-}
-vector3d corner_direction(actor* hero, int32_t which) {
-  wall_sprint_inode* w = find_wall_sprint_inode(hero);
-  if (w == nullptr) return row(hero, 2);
-  const matrix4x4& m = which == 0 ? w->transition_start_frame : w->transition_end_frame;
-  return vector3d(m.m[2][0], m.m[2][1], m.m[2][2]);
-}
-
-constexpr jump_launch_services defaults = [] {
-  jump_launch_services s = answering_nothing<jump_launch_services>();
-  // The hero's air control keeps these.
-  s.set_hold_jump_height = [](quellan_dvx_player_interface& pi, float h) { pi.set_hold_jump_height(h); };
-  s.set_hold_jump_distance = [](quellan_dvx_player_interface& pi, float d) { pi.set_hold_jump_distance(d); };
-  s.check_launch_clearance = [](quellan_dvx_player_interface& pi) { pi.check_launch_clearance(); };
-  s.set_launch_clear = [](quellan_dvx_player_interface& pi, bool on) { pi.set_launch_clear(on); };
-  s.restore_air_thrust = [](quellan_dvx_player_interface& pi) { pi.restore_air_thrust(); };
-  s.camera_forward = own_forward;
-  s.progression_fraction = store_progression;
-  s.wall_sprint_progress = wall_sprint_progress;
-  s.corner_direction = corner_direction;
-  s.get_wall_sprint_record = [](quellan_dvx_player_interface& pi) -> const line_info* {
-    return pi.get_wall_sprint_record();
-  };
-  return s;
-}();
 
 constexpr float web_line_length = 100.0f;
 constexpr float launch_animation_update = 0.0001f;
@@ -79,8 +41,6 @@ bool is_zip_kind(int32_t k) {
 uint32_t name(hero_anim a) { return hero_anim_hash(a).value; }
 
 }  // namespace
-
-constinit service_table<jump_launch_services> jump_launch{defaults};
 
 plr_loco_jump_launch_state::~plr_loco_jump_launch_state() { drop_override(); }
 
@@ -285,8 +245,8 @@ uint32_t plr_loco_jump_launch_state::frame_advance(float dt) {
     if (web_shoot_events.count > 0 || leaving) shoot_zip_webs();
     if (anim_action_events.count > 0 || leaving) {
       if (kind == jump_kind_ground_zip_move && pi != nullptr) {
-        hero_flight().set_air_turn_boost(*pi, true);
-        hero_flight().set_air_turn_direction(*pi, row(get_actor(), 2));
+        set_air_turn_boost(*pi, true);
+        set_air_turn_direction(*pi, row(get_actor(), 2));
       }
       if (kind != jump_kind_wall_zip) {
         if (physical_interface* ph = physical_for(*this)) ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
@@ -318,7 +278,7 @@ void plr_loco_jump_launch_state::deactivate(const state_graph_node* next) {
   quellan_dvx_player_interface* pi = player_of(a);
   if (pi != nullptr) {
     pi->break_web(0, true);
-    jump_launch().restore_air_thrust(*pi);
+    pi->restore_air_thrust();
   }
   if (physical_interface* ph = physical_of(a)) {
     ph->set_gravity_vector(vector3d(0.0f, -1.0f, 0.0f));

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "ai/framework/states/state_bases.h"
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 
@@ -24,8 +23,6 @@ class actor;
 class als_inode;
 class jump_layer_inode;
 class player_jump_info;
-class quellan_dvx_player_interface;
-struct line_info;
 
 class plr_loco_jump_launch_state : public jump_launch_state {
   MASH_CLASS(plr_loco_jump_launch_state, "plr_loco_jump_launch_state", jump_launch_state)
@@ -90,39 +87,3 @@ class plr_loco_jump_launch_state : public jump_launch_state {
   void shoot_zip_webs();
   void wind_up(int32_t kind);
 };
-
-// What the launch uses of the hero's interface and of his neighbours beyond
-// the operations they already have. Each default answers as the game does
-// where the operation exists; the others are not built yet and do nothing
-// (or answer the neutral value), named by the area that completes them.
-// Tests install answers of their own.
-struct jump_launch_services {
-  using pi_t = quellan_dvx_player_interface;
-  // The hold jump's height and distance, read by the flight (the hero's air
-  // control keeps them).
-  void (*set_hold_jump_height)(pi_t& pi, float h);
-  void (*set_hold_jump_distance)(pi_t& pi, float d);
-  // TODO(hero): the flags the flight reads: a wall jump, a zip, a zip off a wall.
-  void (*set_wall_jump_flag)(pi_t& pi, bool on);
-  void (*set_zip_flag)(pi_t& pi, bool on);
-  void (*set_zip_wall_flag)(pi_t& pi, bool on);
-  // The launch clearance check of the air control, and the answer it leaves.
-  void (*check_launch_clearance)(pi_t& pi);
-  void (*set_launch_clear)(pi_t& pi, bool on);
-  // Both air thrust values back to their base values.
-  void (*restore_air_thrust)(pi_t& pi);
-  // The current camera's forward axis. TODO(hero): the camera's; until then
-  // the hero's own facing.
-  vector3d (*camera_forward)(pi_t& pi);
-  // The share of the progression the hero has reached, 0 to 1.
-  float (*progression_fraction)();
-  // The wall sprint's progress and its two corner directions (the forward
-  // rows of its module's transition start and end frames); 0 and the hero's
-  // facing without the module.
-  float (*wall_sprint_progress)(actor* hero);
-  vector3d (*corner_direction)(actor* hero, int32_t which);
-  // The wall the wall sprint runs on (the interface's wall sprint record);
-  // null: the hero's up axis is the wall's normal.
-  const line_info* (*get_wall_sprint_record)(pi_t& pi);
-};
-extern service_table<jump_launch_services> jump_launch;

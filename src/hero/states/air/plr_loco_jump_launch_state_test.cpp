@@ -22,7 +22,6 @@
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/ground/plr_loco_standing_state.h"
@@ -35,15 +34,11 @@ using hero_ground_test::ground_rig;
 
 constexpr float frame_time = 1.0f / 30.0f;
 
-// What the launch hands to the parts of the hero not built yet.
+// The upgrade store's progression the launch reads, and the wall sprint
+// module's mode.
 struct launch_record {
-  float hold_height = -1.0f;
-  float hold_distance = -1.0f;
-  bool air_turn_boost = false;
-  vector3d air_turn_direction;
   float progression = 0.0f;
   int32_t wall_sprint_mode = -1;  // -1: no wall sprint inode
-  vector3d camera_forward{0.0f, 0.0f, 1.0f};
 };
 launch_record* the_record = nullptr;
 int fake_inode = 0;
@@ -55,18 +50,10 @@ class JumpLaunch : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     record = launch_record();
     the_record = &record;
-    jump_launch_services s{};
-    using pi_t = quellan_dvx_player_interface;
-    s.set_hold_jump_height = [](pi_t&, float h) { the_record->hold_height = h; };
-    s.set_hold_jump_distance = [](pi_t&, float d) { the_record->hold_distance = d; };
-    s.progression_fraction = [] { return the_record->progression; };
-    s.camera_forward = [](pi_t&) { return the_record->camera_forward; };
-    install = std::make_unique<scoped_install<jump_launch_services>>(jump_launch, s);
-    // The air-turn help is the flight's: the launch hands it on there.
-    hero_flight_services f{};
-    f.set_air_turn_boost = [](pi_t&, bool on) { the_record->air_turn_boost = on; };
-    f.set_air_turn_direction = [](pi_t&, const vector3d& d) { the_record->air_turn_direction = d; };
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, f);
+    // The upgrade store sits above the hero: its progression is given here.
+    hero_upgrade_services u{};
+    u.progress_fraction = [] { return the_record->progression; };
+    store = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, u);
     wall_sprint_services w{};
     w.find_inode = [](actor*) {
       return the_record->wall_sprint_mode < 0 ? nullptr : reinterpret_cast<wall_sprint_inode*>(&fake_inode);
@@ -76,8 +63,7 @@ class JumpLaunch : public entity_test::world_fixture {
   }
   void TearDown() override {
     sprint.reset();
-    flight.reset();
-    install.reset();
+    store.reset();
     the_record = nullptr;
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -85,8 +71,7 @@ class JumpLaunch : public entity_test::world_fixture {
   launch_record record;
   // The kinds' descriptions the tests write may be the shared default's.
   hero_ground_test::kept_jump_default kept_default;
-  std::unique_ptr<scoped_install<jump_launch_services>> install;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
+  std::unique_ptr<scoped_install<hero_upgrade_services>> store;
   std::unique_ptr<scoped_install<wall_sprint_services>> sprint;
 };
 
@@ -155,18 +140,21 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
     SCOPED_TRACE(r.what);
     ground_rig rig(launch_nodes);
     ASSERT_TRUE(rig.ok());
-    rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
+    // The swing release goes along the camera's heading, which is the hero's
+    // facing until the cameras give one: a swing faces him across the world's
+    // forward axis.
+    const vector3d facing = r.kind == jump_kind_swing ? vector3d(1.0f, 0.0f, 0.0f) : vector3d(0.0f, 0.0f, 1.0f);
+    rig.place(vector3d(0.0f, 1.0f, 0.0f), facing);
     record.progression = r.progression;
     record.wall_sprint_mode = r.mode;
-    record.camera_forward = vector3d(1.0f, 0.0f, 0.0f);
     describe(rig, r.kind, 4.0f, 8.0f);
     ASSERT_NE(rig.hero->player->swing_params, nullptr);
     rig.hero->player->swing_params->swing_angle = r.swing_degrees;
     rig.hero->player->average_velocity = r.motion;
     ASSERT_NE(launch(rig, r.kind), nullptr);
     EXPECT_EQ(rig.hero->player->get_jump_kind(), r.kind);
-    EXPECT_NEAR(record.hold_height, r.height, 1e-4f);
-    EXPECT_NEAR(record.hold_distance, r.distance, 1e-4f);
+    EXPECT_NEAR(rig.hero->player->get_hold_jump_height(), r.height, 1e-4f);
+    EXPECT_NEAR(rig.hero->player->get_hold_jump_distance(), r.distance, 1e-4f);
     const vector3d l = layer(rig)->get_launch_velocity();
     if (r.zero_launch) {
       // At rest the arc is empty (its floor of a height is 0.0001): nothing
@@ -177,7 +165,7 @@ TEST_F(JumpLaunch, KindsGiveTheirHeightDistanceAndLaunch) {
     }
     if (r.flat_launch) EXPECT_FLOAT_EQ(l.y, 0.0f);
     if (r.kind == jump_kind_swing && !r.zero_launch && !r.flat_launch) {
-      // Along the camera's heading, the arc's horizontal speed and its lift.
+      // Along the camera's heading (+x), the arc's horizontal speed and its lift.
       const vector3d plain = arc(rig, vector3d(0.0f, 0.0f, 1.0f), r.height, r.distance);
       EXPECT_VEC_NEAR(l, vector3d(std::hypot(plain.x, plain.z), plain.y, 0.0f), 1e-3f);
     }
@@ -217,9 +205,7 @@ TEST_F(JumpLaunch, EachKindLaunchesAlongItsOwnDirection) {
     rig.hero->player->get_line_record()->hit_normal = vector3d(0.0f, 0.0f, -1.0f);
     rig.hero->player->set_carried_velocity(r.carried);
     describe(rig, r.kind, 2.0f, 4.0f);
-    record.air_turn_boost = false;
     ASSERT_NE(launch(rig, r.kind), nullptr);
-    EXPECT_FALSE(record.air_turn_boost) << "the air-turn help is the zips' alone";
     vector3d l = layer(rig)->get_launch_velocity();
     if (r.flat) {
       EXPECT_GT(l.y, 0.0f) << "it rises";
@@ -278,12 +264,11 @@ TEST_F(JumpLaunch, AZipAtATargetTakesTheTargetsHeightAndRange) {
   record.progression = 0.0f;  // the kind's own values scaled by 0.9
   describe(rig, jump_kind_zip, 2.0f / 0.9f, 1.0f);
   ASSERT_NE(launch(rig, jump_kind_zip), nullptr);
-  EXPECT_NEAR(record.hold_height, 4.0f, 1e-4f) << "the score 1 over the 3 up beats the kind's 2";
-  EXPECT_NEAR(record.hold_distance, 4.0f, 1e-4f) << "the 4 across beats the kind's 0.9";
+  EXPECT_NEAR(rig.hero->player->get_hold_jump_height(), 4.0f, 1e-4f) << "the score 1 over the 3 up beats the kind's 2";
+  EXPECT_NEAR(rig.hero->player->get_hold_jump_distance(), 4.0f, 1e-4f) << "the 4 across beats the kind's 0.9";
   const vector3d l = layer(rig)->get_launch_velocity();
   EXPECT_GT(l.x, 0.0f) << "toward the target";
-  EXPECT_TRUE(record.air_turn_boost);
-  EXPECT_VEC_NEAR(record.air_turn_direction, vector3d(0.8f, 0.6f, 0.0f), 1e-4f);  // toward the target
+  EXPECT_NEAR(l.z, 0.0f, 1e-4f) << "in the plane of the hero and the target";
 }
 
 TEST_F(JumpLaunch, ThePoleReleaseBoostsOnlyAVelocityOfExactlyStraightUp) {
@@ -296,8 +281,8 @@ TEST_F(JumpLaunch, ThePoleReleaseBoostsOnlyAVelocityOfExactlyStraightUp) {
     describe(rig, jump_kind_pole_v, 4.0f, 8.0f);
     ASSERT_NE(launch(rig, jump_kind_pole_v), nullptr);
     const bool exact = v.y == 1.0f;
-    EXPECT_NEAR(record.hold_height, exact ? 3.6f * 1.1f : 3.6f, 1e-4f);
-    EXPECT_NEAR(record.hold_distance, exact ? 0.0f : 7.2f, 1e-4f);
+    EXPECT_NEAR(rig.hero->player->get_hold_jump_height(), exact ? 3.6f * 1.1f : 3.6f, 1e-4f);
+    EXPECT_NEAR(rig.hero->player->get_hold_jump_distance(), exact ? 0.0f : 7.2f, 1e-4f);
   }
 }
 

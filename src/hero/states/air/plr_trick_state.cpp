@@ -13,7 +13,6 @@
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/trick_moves.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -193,10 +192,11 @@ uint32_t plr_trick_state::after_base_frame(float dt, uint32_t r) {
   if (handles_exit_code(EXIT_WITH_WALL_SPRINT, false) &&
       hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_control, false))
     return EXIT_WITH_WALL_SPRINT;
-  if (handles_exit_code(EXIT_WITH_CRAWL, false) && hero_flight().try_attach_crawl(*pi, nullptr)) return EXIT_WITH_CRAWL;
-  if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && hero_flight().try_pole_swing(*pi, false))
+  if (handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, nullptr, false, false, false))
+    return EXIT_WITH_CRAWL;
+  if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && pi->try_pole_swing(false))
     return EXIT_WITH_POLE_SWING;
-  if (handles_exit_code(EXIT_WITH_YOYO, false) && pressed(yoyo_control) && hero_flight().can_yoyo(*pi))
+  if (handles_exit_code(EXIT_WITH_YOYO, false) && pressed(yoyo_control) && pi->can_yoyo())
     return EXIT_WITH_YOYO;
   // Double jump with TRICK_D pressed as well is a trick, not a way out.
   if (handles_exit_code(EXIT_WITH_JUMP, false) && pi->is_double_jump_available() && pressed(double_jump_control) &&

@@ -24,7 +24,7 @@
 #include "hero/player_interface/trick_moves.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_tracker.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -59,14 +59,6 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.try_attach_crawl = [](pi_t&, const line_info*) { return the_fake->says("crawl"); };
-  s.try_pole_swing = [](pi_t&, bool) { return the_fake->says("pole_swing"); };
-  s.can_yoyo = [](pi_t&) { return the_fake->says("yoyo"); };
-  return s;
-}
-
 // A move record made at run time with the named float values.
 std::unique_ptr<combo_move_data> move_with(std::initializer_list<std::pair<const char*, float>> values) {
   auto m = std::make_unique<combo_move_data>();
@@ -82,13 +74,11 @@ class TrickState : public entity_test::world_fixture {
     bind_combo_move_data_class();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     hero_global_values().default_drag_coefficient = default_drag;
     ragdoll_gravity_floor() = default_gravity;
   }
   void TearDown() override {
     combo_move_tracker_end();
-    flight.reset();
     ground.reset();
     the_fake = nullptr;
     reset_hero_globals();
@@ -110,7 +100,6 @@ class TrickState : public entity_test::world_fixture {
 
   fake_checks fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
 };
 
 TEST_F(TrickState, EnteringQueuesTheSelectedTrickStartsTheComboAndFloats) {
@@ -259,48 +248,55 @@ TEST_F(TrickState, AJumpExitOfTheBaseFrameBecomesAFall) {
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_WALL_SPRINT) << "the whole frame";
 }
 
-// The exits in order, each asked only when the graph routes it.
+// The exits in order, each asked only when the graph routes it. By the
+// block's wall, under its shelf and with a pole ahead, every check can say
+// yes: its control decides.
 TEST_F(TrickState, TheExitsComeInOrderAndOnlyWhereTheGraphRoutesThem) {
   {
-    ground_rig rig(trick_graph);
+    ground_rig rig(trick_graph, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
     ASSERT_TRUE(rig.ok());
     pi_t& pi = *rig.hero->player;
     plr_trick_state* s = enter(rig);
     ASSERT_NE(s, nullptr);
+    hero_flight_test::place_by_the_wall(rig);
+    hero_flight_test::pole_ahead pole(rig);
     pi.set_double_jump_available(true);
-    rig.press(player_command_yoyo);
-    rig.press(player_command_double_jump);
 
     struct row {
       std::set<std::string> yes;
       uint32_t code;
-      std::vector<std::string> asked;
     };
     const row rows[] = {
-        {{"wall_sprint", "crawl", "pole_swing", "yoyo"}, EXIT_WITH_WALL_SPRINT, {"wall_sprint"}},
-        {{"crawl", "pole_swing", "yoyo"}, EXIT_WITH_CRAWL, {"wall_sprint", "crawl"}},
-        {{"pole_swing", "yoyo"}, EXIT_WITH_POLE_SWING, {"wall_sprint", "crawl", "pole_swing"}},
-        {{"yoyo"}, EXIT_WITH_YOYO, {"wall_sprint", "crawl", "pole_swing", "yoyo"}},
-        {{}, EXIT_WITH_JUMP, {"wall_sprint", "crawl", "pole_swing", "yoyo"}},
+        {{"wall_sprint", "crawl", "pole_swing", "yoyo"}, EXIT_WITH_WALL_SPRINT},
+        {{"crawl", "pole_swing", "yoyo"}, EXIT_WITH_CRAWL},
+        {{"pole_swing", "yoyo"}, EXIT_WITH_POLE_SWING},
+        {{"yoyo"}, EXIT_WITH_YOYO},
+        {{}, EXIT_WITH_JUMP},
     };
     for (const row& r : rows) {
+      SCOPED_TRACE(r.code);
       fake.yes = r.yes;
       fake.calls.clear();
+      hero_flight_test::answer(rig, r.yes);
+      rig.press(player_command_double_jump);
       EXPECT_EQ(s->frame_advance(frame_time), r.code);
-      EXPECT_EQ(fake.calls, r.asked);
+      EXPECT_EQ(fake.calls, std::vector<std::string>{"wall_sprint"}) << "the wall sprint first, every time";
     }
     EXPECT_EQ(pi.loco_request_id_copy, 13) << "the double jump asks the launch for kind 13";
   }
 
-  // A node with no follow-ups asks nothing and never leaves.
-  ground_rig alone({"trick"});
+  // A node with no follow-ups asks nothing and never leaves, though every
+  // check would say yes.
+  ground_rig alone({"trick"}, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
   ASSERT_TRUE(alone.ok());
   plr_trick_state* lone = enter(alone);
   ASSERT_NE(lone, nullptr);
+  hero_flight_test::place_by_the_wall(alone);
+  hero_flight_test::pole_ahead pole(alone);
   alone.hero->player->set_double_jump_available(true);
-  alone.press(player_command_yoyo);
-  alone.press(player_command_double_jump);
   fake.yes = {"wall_sprint", "crawl", "pole_swing", "yoyo"};
+  hero_flight_test::answer(alone, fake.yes);
+  alone.press(player_command_double_jump);
   EXPECT_EQ(lone->frame_advance(frame_time), NO_EXIT);
   EXPECT_TRUE(fake.calls.empty());
 }
@@ -308,7 +304,7 @@ TEST_F(TrickState, TheExitsComeInOrderAndOnlyWhereTheGraphRoutesThem) {
 // The yoyo needs a real press of an enabled button; the double jump needs
 // the interface's leave, an enabled press and no TRICK_D press with it.
 TEST_F(TrickState, TheYoyoAndTheDoubleJumpNeedTheirOwnPress) {
-  ground_rig rig(trick_graph);
+  ground_rig rig(trick_graph, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
   ASSERT_TRUE(rig.ok());
   pi_t& pi = *rig.hero->player;
   plr_trick_state* s = enter(rig);
@@ -333,7 +329,10 @@ TEST_F(TrickState, TheYoyoAndTheDoubleJumpNeedTheirOwnPress) {
       {"double jump used up", 0, pressed, 0, false, NO_EXIT},
       {"double jump disabled", 0, pressed | game_control::flag_disabled_2, 0, true, NO_EXIT},
   };
-  fake.yes = {"yoyo"};
+  // Under the block's shelf the yoyo has a ceiling to hang from; every other
+  // check's control is up.
+  hero_flight_test::place_by_the_wall(rig);
+  hero_flight_test::answer(rig, {});
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     rig.command(player_command_yoyo).flags = r.yoyo;

@@ -16,7 +16,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
@@ -204,7 +203,7 @@ uint32_t plr_blocking_state::frame_advance(float dt) {
     if (min_block_elapsed != 0) result = EXIT_WITH_STAND;
   }
   if (move_magnitude(pi) < evade_rearm_deflection) pi->set_evade_armed(true);
-  if (hero_flight().wants_air_evade(*pi)) {
+  if (pi->wants_evade()) {
     pi->set_crawl_entry_flag(true);
     result = EXIT_WITH_EVADE;
   }
@@ -405,7 +404,7 @@ void plr_wall_blocking_state::deactivate(const state_graph_node* next) {
   frame_refs_scope refs(*this);
   if (standing_interface* si = standing_for(*this)) si->set_bit(standing_interface::flag_adv_standing, false);
   if (physical_interface* ph = physical_for(*this)) ph->set_gravity_enabled(true);
-  if (quellan_dvx_player_interface* pi = player_for(*this)) hero_flight().set_fall_request(*pi, false);
+  if (quellan_dvx_player_interface* pi = player_for(*this)) pi->set_surface_lost(false);
 }
 
 uint32_t plr_wall_blocking_state::get_als_state_name() const {

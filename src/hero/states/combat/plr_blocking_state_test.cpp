@@ -18,7 +18,6 @@
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -40,7 +39,6 @@ constexpr int32_t counter_upgrade_index = 7;
 struct fakes {
   bool counter_owned = true;
   bool attack_pressed = false;
-  bool evade = false;
   bool crawl_attaches = false;
   bool return_flag = false;
   bool has_launcher = false;
@@ -98,13 +96,6 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return the_fakes->evade; };
-  s.set_fall_request = [](pi_t&, bool on) { the_fakes->calls.push_back(on ? "fall_request" : "no_fall_request"); };
-  return s;
-}
-
 vector3d where(const entity_base* e) {
   const float* m = e->world_po->m[3];
   return vector3d(m[0], m[1], m[2]);
@@ -128,11 +119,9 @@ class Blocking : public entity_test::world_fixture {
     block = std::make_unique<scoped_install<hero_block_services>>(hero_block, fake_block());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
   }
   void TearDown() override {
     drop();
-    flight.reset();
     ground.reset();
     upgrades.reset();
     block.reset();
@@ -193,7 +182,6 @@ class Blocking : public entity_test::world_fixture {
   std::unique_ptr<scoped_install<hero_block_services>> block;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };
@@ -240,7 +228,11 @@ TEST_F(Blocking, AGuardLetGoEarlyStaysUpForAThirdOfASecond) {
 TEST_F(Blocking, AHeldGuardStaysAndEvadeLeaves) {
   ASSERT_NE(raise(), nullptr);
   frames(20);
-  fake.evade = true;
+  // The evade in the air's control held (armed by an earlier let-go) with
+  // the stick pushed.
+  pi().evade_armed = 1;
+  rig->hold(player_command_air_evade);
+  rig->stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
   EXPECT_EQ(frame(), uint32_t{EXIT_WITH_EVADE});
   EXPECT_TRUE(pi().get_crawl_entry_flag());
 }
@@ -541,10 +533,11 @@ TEST_F(WallBlocking, TheWallGuardHoldsHimOnTheWall) {
   EXPECT_EQ(rig->als->state(), hero_anim_hash(hero_anim::Wall_Blocking).value);
   EXPECT_TRUE(rig->hero->standing->flags & standing_interface::flag_adv_standing);
   EXPECT_FALSE(rig->hero->physical->flags & physical_interface::flag_gravity);
+  pi().set_surface_lost(true);
   rig->leave();
   EXPECT_FALSE(rig->hero->standing->flags & standing_interface::flag_adv_standing);
   EXPECT_TRUE(rig->hero->physical->flags & physical_interface::flag_gravity);
-  EXPECT_EQ(fake.calls.back(), "no_fall_request");
+  EXPECT_FALSE(pi().is_surface_lost()) << "no fall asked of the next state";
 }
 
 TEST_F(WallBlocking, LettingGoCrawlsOrFalls) {

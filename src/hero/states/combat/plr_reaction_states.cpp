@@ -15,7 +15,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
@@ -171,7 +170,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   const float block_time =
       layer != nullptr ? layer->get_float_param_or_default(block_exit_switch_time_name().value, 0.0f, &found) : 0.0f;
   if (!(found && block_time > 0.0f)) {
-    if (handles(*this, EXIT_WITH_EVADE) && hero_flight().wants_air_evade(*pi)) return EXIT_WITH_EVADE;
+    if (handles(*this, EXIT_WITH_EVADE) && pi->wants_evade()) return EXIT_WITH_EVADE;
     if (handles(*this, EXIT_WITH_WALL_EVADE) && ground.wants_evade(*pi)) return EXIT_WITH_WALL_EVADE;
     if (handles(*this, EXIT_WITH_BLOCK) && ground.wants_block(*pi)) return EXIT_WITH_BLOCK;
   }

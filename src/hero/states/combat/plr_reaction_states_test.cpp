@@ -23,7 +23,6 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -59,11 +58,6 @@ hero_ground_services fake_ground() {
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  return s;
-}
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return the_fake->says("air_evade"); };
   return s;
 }
 
@@ -142,10 +136,8 @@ class Reactions : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the_fake = &fake;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
   }
   void TearDown() override {
-    flight.reset();
     ground.reset();
     the_fake = nullptr;
     reset_hero_globals();
@@ -170,7 +162,6 @@ class Reactions : public entity_test::world_fixture {
 
   fake_requests fake;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
 };
 
 // Beside the arena block's west face (x = 10), 1 from it, clear of the
@@ -303,6 +294,13 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     play(rig, "Wounded");
     fake.yes = r.yes;
     if (r.yes.count("crawl") != 0) rig.hold(player_command_crawl_attach);
+    // The evade in the air is the interface's own: its control held (armed
+    // by an earlier let-go) with the stick pushed.
+    if (r.yes.count("air_evade") != 0) {
+      rig.hero->player->evade_armed = 1;
+      rig.hold(player_command_air_evade);
+      rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
+    }
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
       EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";

@@ -16,7 +16,7 @@
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "physics/collision/queries/line_info.h"
@@ -66,15 +66,6 @@ inline hero_ground_services fake_ground() {
   return s;
 }
 
-inline hero_flight_services fake_flight() {
-  hero_flight_services s = hero_flight();
-  s.try_start_swing = [](pi_t&) { return answers->says("swing"); };
-  s.queue_pick_up_obj = [](pi_t&, ai_core*) { answers->calls.push_back("queue_pick_up_obj"); };
-  s.set_surface_launch = [](pi_t&, bool on) { answers->calls.push_back(on ? "surface_launch" : "no_surface_launch"); };
-  s.set_fall_request = [](pi_t&, bool on) { answers->calls.push_back(on ? "fall_request" : "no_fall_request"); };
-  return s;
-}
-
 // A corner test of the crawl layer module answering as the answers say:
 // asked by its name, it finds the answers' corner line and flags.
 inline bool corner(const char* which, crawl_layer_inode& layer) {
@@ -105,16 +96,23 @@ struct installed_answers {
   installed_answers() {
     answers = &state;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
   }
   ~installed_answers() {
-    flight.reset();
     ground.reset();
     answers = nullptr;
   }
   crawl_answers state;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
+};
+
+// The game's swing check answers yes while it lives: a fresh press of
+// swing, nothing holding the swing back, and the pool as the anchor the hero
+// is pointed at, found from his region. Made after its rig, gone before it.
+struct swing_says_yes {
+  explicit swing_says_yes(hero_ground_test::ground_rig& rig) : member(rig) {
+    hero_flight_test::answer(rig, {"swing"});
+  }
+  hero_flight_test::region_member member;
 };
 
 // The kit block's west face (x = 10, its normal -x) and a point on it well

@@ -21,8 +21,8 @@
 #include "hero/interface/hero_crawl_search.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -139,7 +139,7 @@ void plr_loco_crawl_state::deactivate(const state_graph_node* next) {
   physical_interface* ph = physical_for(*this);
   if (ph != nullptr) ph->set_gravity_enabled(true);
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr) hero_flight().set_fall_request(*pi, false);
+  if (pi != nullptr) pi->set_surface_lost(false);
   // Off the surface by a little, so that nothing the next state probes
   // starts inside it.
   if (a != nullptr) a->set_abs_position(vector3d_add_scaled(position(a), row(a, 1), leave_lift));
@@ -203,7 +203,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   if (a == nullptr || pi == nullptr) return NO_EXIT;
   face_surface();
   const hero_ground_services& g = hero_ground();
-  if (g.wants_pick_up_obj(*pi, dt)) hero_flight().queue_pick_up_obj(*pi, get_ai_core());
+  if (g.wants_pick_up_obj(*pi, dt)) player_interface_start_pick_up_object(*pi);
 
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
   if (handles(*this, EXIT_WITH_JUMP) &&
@@ -247,10 +247,10 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     }
   }
   // Off the surface into a swing or a zip: a jump of that request.
-  if (handles(*this, EXIT_WITH_SWING) && hero_flight().try_start_swing(*pi)) {
+  if (handles(*this, EXIT_WITH_SWING) && pi->try_start_swing()) {
     face_surface();
     pi->start_cooldown_1(-1.0f, false);
-    hero_flight().set_surface_launch(*pi, true);
+    pi->set_surface_launch(true);
     pi->set_loco_request_id(request_surface_to_swing);
     pi->on_web_attached();
     pi->start_cooldown_3(0.5f, false);
@@ -269,7 +269,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   const vector3d at = position(a);
   const vector3d up = row(a, 1);
   if (!probe(vector3d_add_scaled(at, up, 0.5f), vector3d_add_scaled(at, up, -1.0f), nullptr) &&
-      !hero_flight().sphere_touches(a, at, 1.5f, nullptr))
+      !sphere_touches(a, at, 1.5f, nullptr))
     return EXIT_WITH_FALL;
   return NO_EXIT;
 }

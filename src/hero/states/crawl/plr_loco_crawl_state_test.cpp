@@ -4,21 +4,27 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/actions/ai_action_processor.h"
+#include "ai/civilian/carry/carry_actions.h"
+#include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "anim/als/als_computed_sources.h"
 #include "core/strings/string_hash.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
 
@@ -170,6 +176,7 @@ TEST_F(Crawl, LeavingLiftsTheHeroHalfAUnitAlongHisUpAndGivesGravityBack) {
   const vector3d at = hero_state::position(rig->hero->entity);
   const vector3d up = hero_row(*rig, 1);
   const float blend = s->meta_blend;
+  rig->hero->player->set_surface_lost(true);
   s->deactivate(nullptr);
   rig->active = false;
   const vector3d now = hero_state::position(rig->hero->entity);
@@ -178,7 +185,7 @@ TEST_F(Crawl, LeavingLiftsTheHeroHalfAUnitAlongHisUpAndGivesGravityBack) {
   EXPECT_NEAR(now.z, at.z + 0.5f * up.z, 1e-4f);
   const uint32_t both = standing_interface::flag_adv_standing | standing_interface::flag_adv_stand_test;
   EXPECT_EQ(rig->hero->standing->flags & both, 0u);
-  EXPECT_TRUE(answers->asked("no_fall_request"));
+  EXPECT_FALSE(rig->hero->player->is_surface_lost()) << "no fall asked of the next state";
   // The animation's state-change callback left with the state.
   stick_at_facing(*rig, 0.0f);
   rig->hero->entity->raise_event(event_id::ALS_STATE_CHANGE);
@@ -238,6 +245,8 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       answers->yes = {r.yes.begin(), r.yes.end()};
       // The fall request is the interface's surface-lost flag.
       pi.set_surface_lost(answers->yes.count("fall_requested") != 0);
+      std::optional<hero_crawl_test::swing_says_yes> swing;
+      if (answers->yes.count("swing") != 0) swing.emplace(*rig);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);
     }
   }
@@ -275,13 +284,16 @@ TEST_F(Crawl, JumpsOffTheWallLeaveFacingTheSurfaceWithTheirRequests) {
     pi.set_aux_matrix(matrix4x4());
     const int32_t request_before = pi.loco_request_id;
     answers->yes = {r.yes};
+    std::optional<hero_crawl_test::swing_says_yes> swing;
+      if (answers->yes.count("swing") != 0) swing.emplace(*rig);
+    pi.set_surface_launch(false);
     ASSERT_EQ(s->frame_advance(frame_time), r.code);
     // The desired orientation: up along the wall's normal.
     EXPECT_NEAR(pi.get_aux_matrix()->m[1][0], -1.0f, 1e-4f);
     EXPECT_EQ(pi.loco_request_id, r.request < 0 ? request_before : r.request);
     EXPECT_EQ(pi.cooldowns.cooldown_3 > 0.0f, r.swing_delay);
     EXPECT_EQ(pi.cooldowns.cooldown_1 > 0.0f, r.request >= 0) << "the re-attach delay";
-    EXPECT_EQ(answers->asked("surface_launch"), r.surface_launch);
+    EXPECT_EQ(pi.is_surface_launch(), r.surface_launch);
     if (r.request < 0) EXPECT_TRUE(pi.is_double_jump_available());
   }
 }
@@ -299,9 +311,20 @@ TEST_F(Crawl, AnObjectToPickUpIsQueuedWithoutEndingTheCrawl) {
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   plr_loco_crawl_state* s = crawling(*rig);
+  // The arena's prop is the object pending in the hero's carry module.
+  ASSERT_NE(rig->arena->prop, nullptr);
+  auto* object = static_cast<manip_obj_interface*>(entity_get_interface(rig->arena->prop, interface_type_manip_obj));
+  ASSERT_NE(object, nullptr);
+  auto* carry = static_cast<std_carry_inode*>(rig->hero->ai->get_inode(15));
+  auto* processor = static_cast<ai_action_processor_inode*>(rig->hero->ai->get_inode(0));
+  ASSERT_NE(carry, nullptr);
+  ASSERT_NE(processor, nullptr);
+  carry->target_object = object;
   answers->yes = {"pick_up_obj"};
   EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
-  EXPECT_TRUE(answers->asked("queue_pick_up_obj"));
+  ASSERT_EQ(processor->queued().size(), 1u) << "the pick-up queued";
+  EXPECT_NE(dynamic_cast<pick_up_obj_action*>(processor->queued()[0]), nullptr);
+  EXPECT_EQ(carry->target_object, nullptr) << "no longer pending";
 }
 
 // The corner turn: moving, a probe that finds a surface, and the layer's

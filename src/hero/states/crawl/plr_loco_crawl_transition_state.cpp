@@ -14,7 +14,6 @@
 #include "entity/events/event_callback.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -143,7 +142,7 @@ void plr_loco_crawl_transition_state::deactivate(const state_graph_node* next) {
   if (pi != nullptr) {
     pi->set_mode_flags(false, false);
     pi->set_jump_press_taken(false);
-    hero_flight().set_fall_request(*pi, false);
+    pi->set_surface_lost(false);
   }
   if (a != nullptr && anim_dest_reached_events.callback_id != 0)
     anim_dest_reached_events.remove(a->handle, event_id::ANIM_DEST_REACHED);
@@ -207,7 +206,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
   }
   if (code == EXIT_WITH_SUCCESS) return crawl_transition_mocomp_has_target(a) ? EXIT_WITH_SUCCESS : EXIT_WITH_FALL;
   if (pi == nullptr) return code;
-  if (handles_exit_code(EXIT_WITH_SWING, false) && hero_flight().try_start_swing(*pi)) {
+  if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_start_swing()) {
     face_surface();
     pi->set_loco_request_id(request_surface_to_swing);
     return EXIT_WITH_JUMP;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,11 @@ TEST_F(CrawlTransition, DuringTheTurnOnlyAttackFallDodgeAndBounceLeave) {
       answers->yes = {r.yes};
       // The fall request is the interface's surface-lost flag.
       rig.hero->player->set_surface_lost(answers->yes.count("fall_requested") != 0);
+      std::optional<hero_crawl_test::swing_says_yes> swing;
+      if (answers->yes.count("swing") != 0) swing.emplace(rig);
+      const int32_t hand = rig.hero->player->swing_hand;
       EXPECT_EQ(rig.frame(frame_time), routed ? r.code : NO_EXIT);
-      EXPECT_FALSE(answers->asked("swing"));
+      EXPECT_EQ(rig.hero->player->swing_hand, hand) << "no web shot: the swing is not asked";
       EXPECT_FALSE(answers->asked("zip"));
     }
   }
@@ -280,6 +284,8 @@ TEST_F(CrawlTransition, AtTheEndTheTurnSucceedsFallsStandsSwingsOrZips) {
     quellan_dvx_player_interface& pi = *rig.hero->player;
     const int32_t request_before = pi.loco_request_id;
     answers->yes = {r.yes.begin(), r.yes.end()};
+    std::optional<hero_crawl_test::swing_says_yes> swing;
+      if (answers->yes.count("swing") != 0) swing.emplace(rig);
     ASSERT_EQ(run_turn(rig), r.code);
     // (A floor ends the turn standing, target or none.)
     if (!r.floor) EXPECT_EQ(crawl_transition_mocomp_has_target(rig.hero->entity), r.has_target);
@@ -334,11 +340,12 @@ TEST_F(CrawlTransition, LeavingEndsTheSurfaceTransitionAndGivesGravityBack) {
   si.set_bit(standing_interface::flag_allow_manage, false);
   rig.hero->physical->set_gravity_enabled(false);
   pi.set_jump_press_taken(true);
+  pi.set_surface_lost(true);
   s->deactivate(nullptr);
   rig.active = false;
   EXPECT_FALSE(pi.get_mode_flag());
   EXPECT_FALSE(pi.is_jump_press_taken());
-  EXPECT_TRUE(answers->asked("no_fall_request"));
+  EXPECT_FALSE(pi.is_surface_lost()) << "no fall asked of the next state";
   EXPECT_EQ(si.flags & standing_interface::flag_adv_standing, 0u);
   EXPECT_NE(si.flags & standing_interface::flag_allow_manage, 0u);
   EXPECT_EQ(s->anim_dest_reached_events.callback_id, 0u);

@@ -19,12 +19,12 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/carry_actions.h"
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -354,9 +354,9 @@ uint32_t plr_loco_swing_state::frame_advance(float dt) {
   if (code == NO_EXIT) {
     const hero_ground_services& g = hero_ground();
     if (g.wants_pick_up_ai(*hero, dt)) {
-      hero_flight().queue_pick_up_ai(*hero, get_ai_core());
+      player_interface_start_pick_up_civilian(*hero);
     } else if (g.wants_pick_up_obj(*hero, dt)) {
-      hero_flight().queue_pick_up_obj(*hero, get_ai_core());
+      player_interface_start_pick_up_object(*hero);
     }
   } else if (code != EXIT_WITH_ATTACK && last_velocity.length_squared() > release_sound_speed_sq) {
     static const uint32_t release_sound = mash_name_hash("ch_quellan_web_release");

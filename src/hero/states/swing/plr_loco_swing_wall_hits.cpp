@@ -14,7 +14,6 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/swing/plr_loco_swing_state.h"
 #include "interfaces/physical/physical_interface.h"
@@ -63,7 +62,7 @@ bool plr_loco_swing_state::test_wall_impact(const vector3d& n, const vector3d& v
   set_float(anim, als_param_id::COLLISION_VERTICAL_SPEED, v.y);
   set_float(anim, als_param_id::COLLISION_LATERAL_ANGLE, lateral);
   set_float(anim, als_param_id::COLLISION_VERTICAL_ANGLE, vertical);
-  return hero_flight().apply_impact_damage(a, h, lateral);
+  return apply_impact_damage(a, h, lateral);
 }
 
 void plr_loco_swing_state::react_to_wall_hit(float, const vector3d& n) {

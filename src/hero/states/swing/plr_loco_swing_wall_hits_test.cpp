@@ -18,7 +18,6 @@
 #include "hero/player_interface/web_line.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_tracker.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/swing/hero_swing_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/swing/plr_loco_swing_state.h"
@@ -29,13 +28,6 @@ namespace {
 using hero_ground_test::ground_rig;
 using namespace hero_swing_test;
 
-// What the damage interface was asked and what it answers.
-struct damage_calls {
-  bool hurts = false;
-  std::vector<std::pair<float, float>> asked;  // (speed, angle)
-};
-damage_calls* the_damage = nullptr;
-
 int bounces = 0;
 void count_bounce(event*, uint32_t, uint32_t) { ++bounces; }
 
@@ -43,19 +35,7 @@ class SwingWallHits : public swing_fixture {
  protected:
   void SetUp() override {
     swing_fixture::SetUp();
-    the_damage = &damage;
     bounces = 0;
-    hero_flight_services f = hero_flight();
-    f.apply_impact_damage = [](actor*, float speed, float angle) {
-      the_damage->asked.push_back({speed, angle});
-      return the_damage->hurts;
-    };
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, f);
-  }
-  void TearDown() override {
-    flight.reset();
-    the_damage = nullptr;
-    swing_fixture::TearDown();
   }
 
   // A hero swinging on the hand's web, facing +z with +x on his right.
@@ -67,12 +47,8 @@ class SwingWallHits : public swing_fixture {
     EXPECT_VEC_NEAR(hero_state::row(a, 0), vector3d(1.0f, 0.0f, 0.0f), 1e-6f);
     rig.hero->entity->add_callback(event_id::TD_SWING_BOUNCE, count_bounce, 0, false);
     bounces = 0;
-    damage.asked.clear();
     return s;
   }
-
-  damage_calls damage;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
 };
 
 constexpr float not_written = -999.0f;
@@ -85,30 +61,29 @@ float last(const als_recorder& rec, uint32_t id) {
 
 // The impact's speed is the part of the velocity into the wall, or the
 // whole horizontal speed when the hero grazes it; floors, ceilings and slow
-// contacts are no impacts and write nothing. The damage interface decides.
+// contacts are no impacts and write nothing. The damage interface decides
+// (until it is built it hurts nobody).
 TEST_F(SwingWallHits, the_impact_measures_the_hit_and_lets_the_damage_decide) {
   struct row {
     const char* name;
     vector3d n, v;
-    bool hurts;
     bool counts;  // written and asked
     float speed, lateral, vertical;
   };
   const float slant_lateral = std::atan2(0.6f, 0.8f) * 57.2957795f;  // 36.87
   const row rows[] = {
-      {"head-on", {0, 0, -1}, {0, 0, 9}, true, true, 9.0f, 0.0f, 0.0f},
-      {"head-on, not hurt", {0, 0, -1}, {0, 0, 9}, false, true, 9.0f, 0.0f, 0.0f},
-      {"grazing the wall on the right", {-1, 0, 0}, {0, 0, 6}, true, true, 6.0f, 90.0f, 0.0f},
-      {"0.005 into the wall still grazes", {-1, 0, 0}, {-0.005f, 0, 6}, true, true, 6.0f, 90.0f, 0.0f},
-      {"0.5 across the wall is slow", {-1, 0, 0}, {-0.5f, 0, 6}, true, false, 0, 0, 0},
-      {"a slanted wall takes the normal part", {-0.6f, 0, -0.8f}, {0, 0, 5}, true, true, 4.0f, slant_lateral, 0.0f},
-      {"wall on the left", {1, 0, 0}, {-3, 0, 0}, true, true, 3.0f, -90.0f, 0.0f},
-      {"slow across but falling", {0, 0, -1}, {0, -2, 0.5f}, true, true, 0.5f, 0.0f, 0.0f},
-      {"1.0 across and 1.0 down is slow", {0, 0, -1}, {0, -1, 1}, true, false, 0, 0, 0},
-      {"a wall leaning up by 0.7 is a wall", {0, 0.7f, -0.71414f}, {0, -3, 0}, true, true, 1.5f, 0.0f, -90.0f},
-      {"a floor", {0, 1, 0}, {0, -20, 3}, true, false, 0, 0, 0},
-      {"0.71 up is a floor", {0, 0.71f, -0.70420f}, {0, -20, 3}, true, false, 0, 0, 0},
-      {"a ceiling", {0, -0.8f, -0.6f}, {0, 5, 5}, true, false, 0, 0, 0},
+      {"head-on", {0, 0, -1}, {0, 0, 9}, true, 9.0f, 0.0f, 0.0f},
+      {"grazing the wall on the right", {-1, 0, 0}, {0, 0, 6}, true, 6.0f, 90.0f, 0.0f},
+      {"0.005 into the wall still grazes", {-1, 0, 0}, {-0.005f, 0, 6}, true, 6.0f, 90.0f, 0.0f},
+      {"0.5 across the wall is slow", {-1, 0, 0}, {-0.5f, 0, 6}, false, 0, 0, 0},
+      {"a slanted wall takes the normal part", {-0.6f, 0, -0.8f}, {0, 0, 5}, true, 4.0f, slant_lateral, 0.0f},
+      {"wall on the left", {1, 0, 0}, {-3, 0, 0}, true, 3.0f, -90.0f, 0.0f},
+      {"slow across but falling", {0, 0, -1}, {0, -2, 0.5f}, true, 0.5f, 0.0f, 0.0f},
+      {"1.0 across and 1.0 down is slow", {0, 0, -1}, {0, -1, 1}, false, 0, 0, 0},
+      {"a wall leaning up by 0.7 is a wall", {0, 0.7f, -0.71414f}, {0, -3, 0}, true, 1.5f, 0.0f, -90.0f},
+      {"a floor", {0, 1, 0}, {0, -20, 3}, false, 0, 0, 0},
+      {"0.71 up is a floor", {0, 0.71f, -0.70420f}, {0, -20, 3}, false, 0, 0, 0},
+      {"a ceiling", {0, -0.8f, -0.6f}, {0, 5, 5}, false, 0, 0, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -117,18 +92,11 @@ TEST_F(SwingWallHits, the_impact_measures_the_hit_and_lets_the_damage_decide) {
     plr_loco_swing_state* s = swinging(rig, 0);
     ASSERT_NE(s, nullptr);
     als_recorder rec(rig.hero->als);
-    damage.hurts = r.hurts;
-    damage.asked.clear();
-    const bool impact = s->test_wall_impact(r.n, r.v);
-    EXPECT_EQ(impact, r.counts && r.hurts);
+    EXPECT_FALSE(s->test_wall_impact(r.n, r.v)) << "nothing hurts yet";
     if (!r.counts) {
-      EXPECT_TRUE(damage.asked.empty());
       EXPECT_TRUE(rec.calls().empty()) << "nothing written";
       continue;
     }
-    ASSERT_EQ(damage.asked.size(), 1u);
-    EXPECT_NEAR(damage.asked[0].first, r.speed, 1e-3f);
-    EXPECT_NEAR(damage.asked[0].second, r.lateral, 0.05f);
     EXPECT_NEAR(last(rec, als_param_id::COLLISION_LATERAL_SPEED), r.speed, 1e-3f);
     EXPECT_FLOAT_EQ(last(rec, als_param_id::COLLISION_VERTICAL_SPEED), r.v.y);
     EXPECT_NEAR(last(rec, als_param_id::COLLISION_LATERAL_ANGLE), r.lateral, 0.05f);
@@ -136,12 +104,11 @@ TEST_F(SwingWallHits, the_impact_measures_the_hit_and_lets_the_damage_decide) {
   }
 }
 
-// The contact step takes the impact from the velocity before the contact:
-// a hurting impact splats where the node routes it, one that does not hurt
-// goes on as a contact.
-TEST_F(SwingWallHits, a_hurting_impact_splats_the_swing) {
-  for (bool hurts : {true, false}) {
-    SCOPED_TRACE(hurts);
+// The contact step takes the impact from the velocity before the contact;
+// an impact that does not hurt (every impact, until the damage interface
+// decides) goes on as a contact even where the node routes a splat.
+TEST_F(SwingWallHits, the_contact_step_measures_the_impact_before_the_contact) {
+  {
     std::vector<std::string> nodes = all_nodes;
     nodes.push_back("wounded");
     ground_rig rig(nodes);
@@ -154,11 +121,10 @@ TEST_F(SwingWallHits, a_hurting_impact_splats_the_swing) {
     ph->set_held_contact_point(vector3d_add(hero_state::position(rig.hero->entity), vector3d(0.0f, 0.0f, 1.0f)));
     ph->set_velocity(vector3d(0.0f, 0.0f, 1.0f));  // already stopped by the wall
     s->last_velocity = vector3d(0.0f, 0.0f, 12.0f);
-    damage.hurts = hurts;
+    als_recorder rec(rig.hero->als);
     const uint32_t code = s->check_surface_contact(frame_time);
-    ASSERT_EQ(damage.asked.size(), 1u);
-    EXPECT_NEAR(damage.asked[0].first, 12.0f, 1e-4f) << "the speed before the contact";
-    EXPECT_EQ(code, hurts ? static_cast<uint32_t>(EXIT_WITH_WALL_SPLAT) : static_cast<uint32_t>(NO_EXIT));
+    EXPECT_NEAR(last(rec, als_param_id::COLLISION_LATERAL_SPEED), 12.0f, 1e-4f) << "the speed before the contact";
+    EXPECT_EQ(code, static_cast<uint32_t>(NO_EXIT));
   }
 }
 

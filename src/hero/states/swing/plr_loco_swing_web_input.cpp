@@ -9,7 +9,6 @@
 #include "entity/model/entity_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
-#include "hero/states/air/hero_flight_services.h"
 #include "hero/states/swing/plr_loco_swing_state.h"
 
 namespace {
@@ -78,7 +77,7 @@ void plr_loco_swing_state::read_web_input(float) {
 
 void plr_loco_swing_state::update_web_action(float dt) {
   if (web_action == 1 || web_action == 2) {
-    if (hero != nullptr && hero_flight().try_start_swing(*hero)) {
+    if (hero != nullptr && hero->try_start_swing()) {
       hero->attach_swing_web(hero->get_web(hero->get_swing_hand()), hero->get_current_anchor());
       if (actor* a = get_actor()) a->raise_event(event_id::TD_SWING);
       web_fire_timer.remaining = web_fire_wait;

@@ -2,15 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
+#include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/web_line.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/swing/hero_swing_test_support.h"
 #include "hero/states/swing/plr_loco_swing_state.h"
@@ -27,38 +29,19 @@ constexpr uint16_t pressed = game_control::flag_down | game_control::flag_presse
 // Pressed and let go inside one sample.
 constexpr uint16_t tapped = game_control::flag_pressed;
 
-// The swing check's answer: yes shoots with the other hand (the hand the
-// game's check picks), as the web shot makes it the swing hand.
-bool g_anchor = false;
-int g_swing_checks = 0;
-bool scripted_swing_check(pi_t& pi) {
-  ++g_swing_checks;
-  if (g_anchor) pi.swing_hand = pi.get_other_hand(pi.swing_hand);
-  return g_anchor;
-}
-
 int g_td_swing = 0;
 void count_td_swing(event*, uint32_t, uint32_t) { ++g_td_swing; }
+// The swing check's miss: it looked for an anchor and found none.
+int g_swing_misses = 0;
+void count_swing_miss(event*, uint32_t, uint32_t) { ++g_swing_misses; }
 
 class SwingWebPhases : public swing_fixture {
  protected:
   void SetUp() override {
     swing_fixture::SetUp();
-    g_anchor = false;
-    g_swing_checks = 0;
     g_td_swing = 0;
+    g_swing_misses = 0;
   }
-  void TearDown() override {
-    check.reset();
-    swing_fixture::TearDown();
-  }
-  // The swing check answered by the test rather than by an anchor search.
-  void script_the_swing_check() {
-    hero_flight_services f = hero_flight();
-    f.try_start_swing = scripted_swing_check;
-    check = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, f);
-  }
-  std::unique_ptr<scoped_install<hero_flight_services>> check;
 };
 
 bool line_active(ground_rig& rig, int32_t line) { return rig.hero->player->get_web(line)->swing_active(); }
@@ -221,7 +204,6 @@ TEST_F(SwingWebPhases, the_frame_attaches_or_takes_the_phase_back) {
       {"the other hand's let-go", 1, 1, up, false, false, NO_EXIT, 1, 0, 0, 0, false, true, 0},
       {"both let go under the suppression", 3, 1, up, false, true, EXIT_WITH_JUMP, 0, 3, 0, 0, true, true, 0},
   };
-  script_the_swing_check();
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     given = answers();
@@ -231,9 +213,18 @@ TEST_F(SwingWebPhases, the_frame_attaches_or_takes_the_phase_back) {
     ASSERT_NE(s, nullptr);
     pi_t* pi = rig.hero->player;
     rig.hero->entity->add_callback(event_id::TD_SWING, count_td_swing, 0, false);
+    rig.hero->entity->add_callback(compute_string_hash("TD_SWING_MISS"), count_swing_miss, 0, false);
     g_td_swing = 0;
-    g_swing_checks = 0;
-    g_anchor = r.anchor;
+    g_swing_misses = 0;
+    // The game's swing check: a fresh press finds the anchor the hero is
+    // pointed at (the pool) from his region, or, with none, nothing in the
+    // arena.
+    std::optional<hero_flight_test::region_member> member;
+    if (r.anchor) member.emplace(rig);
+    ASSERT_NE(rig.arena->water, nullptr);
+    pi->swing_override_anchor = r.anchor ? rig.arena->water->handle : 0;
+    pi->set_swing_released(true);
+    pi->cooldowns.cooldown_3 = 0.0f;
     pi->swing_hand = r.swing_hand;
     pi->ability_mask = r.release_all ? 1u : 0u;
     s->web_action = 0;
@@ -247,7 +238,10 @@ TEST_F(SwingWebPhases, the_frame_attaches_or_takes_the_phase_back) {
     EXPECT_EQ(line_active(rig, 0), r.line_0);
     EXPECT_EQ(line_active(rig, 1), r.line_1);
     EXPECT_EQ(g_td_swing, r.td_swing);
-    EXPECT_EQ(g_swing_checks, r.previous_action == 1 || r.previous_action == 2 ? 1 : 0);
+    // The check runs for a queued attach: a miss when the button is down
+    // and no anchor answers (a tap, up before the check, is refused unseen).
+    const bool asked = r.previous_action == 1 || r.previous_action == 2;
+    EXPECT_EQ(g_swing_misses, asked && !r.anchor && (r.button & game_control::flag_down) != 0 ? 1 : 0);
     if (r.action == 3) {
       EXPECT_FLOAT_EQ(s->web_fire_timer.remaining, 0.5f) << "the wait starts on the attach frame";
       // The new line hangs from the shooting hand's anchor.

@@ -109,27 +109,19 @@ sound_interface* sound_of(actor* a) {
   return a != nullptr ? static_cast<sound_interface*>(entity_get_interface(a, interface_type_sound)) : nullptr;
 }
 
-void default_set_sound_param(actor* a, uint32_t param, float value) {
+// A parameter of, or an event on, the hero's sound object; nothing without
+// a sound interface.
+void set_sound_param(actor* a, uint32_t param, float value) {
   if (sound_interface* s = sound_of(a)) s->set_rtpc(param, value);
 }
-void default_post_sound(actor* a, uint32_t event) {
+void post_sound(actor* a, uint32_t event) {
   if (sound_interface* s = sound_of(a)) s->post_event(event, false);
 }
-
-constexpr wall_grind_services defaults = [] {
-  wall_grind_services s{};
-  s.prepare_ledge_transition = ::prepare_ledge_transition;
-  s.set_sound_param = default_set_sound_param;
-  s.post_sound = default_post_sound;
-  return s;
-}();
 
 // The control's analog level; a disabled or suppressed control reads as up.
 float analog_of(const game_control* c) { return c != nullptr && c->is_active() ? c->analog : 0.0f; }
 
 }  // namespace
-
-constinit service_table<wall_grind_services> wall_grind{defaults};
 
 plr_loco_wall_grind_state::plr_loco_wall_grind_state() : grind_time(0.0f), grind_phase(0) {}
 
@@ -204,14 +196,14 @@ void plr_loco_wall_grind_state::activate(state_machine* m, const state_graph_nod
   static const uint32_t vertical = name("vertical_speed");
   static const uint32_t horizontal = name("horizontal_speed");
   static const uint32_t speed = name("speed");
-  wall_grind().set_sound_param(a, vertical, 0.0f);
-  wall_grind().set_sound_param(a, horizontal, 0.0f);
-  wall_grind().set_sound_param(a, speed, 0.0f);
+  set_sound_param(a, vertical, 0.0f);
+  set_sound_param(a, horizontal, 0.0f);
+  set_sound_param(a, speed, 0.0f);
 }
 
 void plr_loco_wall_grind_state::deactivate(const state_graph_node* next) {
   static const uint32_t stop_grind = name("stop_grind");
-  wall_grind().post_sound(get_actor(), stop_grind);
+  post_sound(get_actor(), stop_grind);
   plr_loco_jump_fly_state::deactivate(next);
 }
 
@@ -418,9 +410,9 @@ uint32_t plr_loco_wall_grind_state::grind_step(float dt, const line_info& wall) 
   static const uint32_t vertical = name("vertical_speed");
   static const uint32_t horizontal = name("horizontal_speed");
   static const uint32_t speed = name("speed");
-  wall_grind().set_sound_param(a, vertical, v);
-  wall_grind().set_sound_param(a, horizontal, s);
-  wall_grind().set_sound_param(a, speed, after.length());
+  set_sound_param(a, vertical, v);
+  set_sound_param(a, horizontal, s);
+  set_sound_param(a, speed, after.length());
 
   // The wall he grinds on is the surface the next state starts from.
   if (line_info* surface = pi->get_line_record()) {
@@ -466,7 +458,7 @@ uint32_t plr_loco_wall_grind_state::probe_grind_ledge(float, const line_info*, c
   line_info line;
   if (!probe(from, vector3d_add_scaled(from, row_of(transform, 2), reach), &line)) return NO_EXIT;
   if (line.hit_normal.y > floor_normal_y) {
-    wall_grind().prepare_ledge_transition(*pi, line, transform);
+    ::prepare_ledge_transition(*pi, line, transform);
     return EXIT_WITH_TRANSITION;
   }
   return EXIT_WITH_FALL;

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "audio/sound_response.h"
-#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "hero/states/air/plr_loco_jump_fly_state.h"
@@ -23,22 +22,6 @@
 class actor;
 class als_inode;
 class quellan_dvx_player_interface;
-
-// What the grind asks beyond the hero's own records: the ledge transition
-// set-up of the hero interface and the hero's sound. The defaults are the
-// real operations; tests install their own.
-struct wall_grind_services {
-  using pi_t = quellan_dvx_player_interface;
-  // From the wall onto the top the ledge probe found (the set-up of the
-  // wall sprint's transitions).
-  void (*prepare_ledge_transition)(pi_t& pi, const line_info& top, const matrix4x4& transform);
-  // A parameter of the hero's sound object; nothing without a sound
-  // interface.
-  void (*set_sound_param)(actor* hero, uint32_t name, float value);
-  // An event on the hero's sound object; nothing without a sound interface.
-  void (*post_sound)(actor* hero, uint32_t name);
-};
-extern service_table<wall_grind_services> wall_grind;
 
 class plr_loco_wall_grind_state : public plr_loco_jump_fly_state {
   MASH_CLASS(plr_loco_wall_grind_state, "plr_loco_wall_grind_state", plr_loco_jump_fly_state)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,6 +12,7 @@
 
 #include "ai/locomotion/jump_layer_inode.h"
 #include "ai/names/state_exit_code.h"
+#include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
@@ -21,11 +21,13 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
-#include "hero/states/air/hero_flight_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/queries/line_info.h"
 
@@ -44,28 +46,11 @@ const vector3d down(0.0f, -1.0f, 0.0f);
 const std::vector<std::string> nodes = {"wall_grind", "standing", "jump_launch", "falling", "crawl",
                                         "swing_launch", "wallplant", "wall_sprint_transition"};
 
-// The flight's checks answer from a set of names; the grind's services
-// record what they are asked.
+// The ground checks answer from a set of names; the hero's own checks
+// answer from the scene.
 struct answers {
   std::set<std::string> yes;
-  struct ledge_call {
-    line_info top;
-    matrix4x4 transform;
-  };
-  std::vector<ledge_call> ledge_calls;
-  struct sound_call {
-    uint32_t name;
-    float value;
-    bool event;
-  };
-  std::vector<sound_call> sounds;
   bool says(const char* n) const { return yes.count(n) != 0; }
-  float last_sound(const char* n) const {
-    const uint32_t h = compute_string_hash(n);
-    for (auto it = sounds.rbegin(); it != sounds.rend(); ++it)
-      if (it->name == h && !it->event) return it->value;
-    return NAN;
-  }
 };
 answers* the = nullptr;
 
@@ -84,37 +69,11 @@ hero_ground_services fake_ground() {
   return s;
 }
 
-hero_flight_services fake_flight() {
-  hero_flight_services s{};
-  s.wants_air_evade = [](pi_t&) { return false; };
-  s.jump_info = [](ai_core*) -> player_jump_info* { return nullptr; };
-  s.set_jump_info = [](ai_core*, player_jump_info*) {};
-  s.try_attach_crawl = [](pi_t&, const line_info*) { return the->says("crawl"); };
-  s.try_start_swing = [](pi_t&) { return the->says("swing"); };
-  s.try_pole_swing = [](pi_t&, bool) { return false; };
-  s.can_wallplant = [](pi_t&) { return the->says("wallplant"); };
-  s.can_yoyo = [](pi_t&) { return false; };
-  s.find_nearest_registered_entity = [](const vector3d&, float) -> entity_base* { return nullptr; };
-  s.sphere_touches = [](actor*, const vector3d&, float, vector3d*) { return false; };
-  s.apply_impact_damage = [](actor*, float, float) { return false; };
-  return s;
-}
-
 jump_fly_state::services fake_layer() {
   jump_fly_state::services s{};
   s.set_points = [](info_node*, const vector3d&, const vector3d&) {};
   s.get_points = [](info_node*, vector3d*, vector3d*) { return false; };
   s.apply_fall_damage = [](actor*, float) { return false; };
-  return s;
-}
-
-wall_grind_services fake_grind() {
-  wall_grind_services s{};
-  s.prepare_ledge_transition = [](pi_t&, const line_info& top, const matrix4x4& m) {
-    the->ledge_calls.push_back({top, m});
-  };
-  s.set_sound_param = [](actor*, uint32_t n, float v) { the->sounds.push_back({n, v, false}); };
-  s.post_sound = [](actor*, uint32_t n) { the->sounds.push_back({n, 0.0f, true}); };
   return s;
 }
 
@@ -144,6 +103,7 @@ struct wall_spot {
 const wall_spot block_west{{L::block_min.x, 26.0f, 25.0f}, {-1.0f, 0.0f, 0.0f}};
 
 vector3d axis(const actor* a, int r) { return hero_state::row(a, r); }
+vector3d row_of(const matrix4x4& m, int r) { return vector3d(m.m[r][0], m.m[r][1], m.m[r][2]); }
 
 void expect_near(const vector3d& got, const vector3d& want, float tol, const char* what) {
   EXPECT_NEAR(got.x, want.x, tol) << what;
@@ -158,15 +118,11 @@ class WallGrind : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     the = &given;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
-    flight = std::make_unique<scoped_install<hero_flight_services>>(hero_flight, fake_flight());
     layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
-    grind = std::make_unique<scoped_install<wall_grind_services>>(wall_grind, fake_grind());
   }
   void TearDown() override {
     running.reset();
-    grind.reset();
     layer.reset();
-    flight.reset();
     ground.reset();
     the = nullptr;
     reset_hero_globals();
@@ -186,6 +142,10 @@ class WallGrind : public entity_test::world_fixture {
     running = std::make_unique<grind_case>(states);
     ground_rig& rig = running->rig;
     if (!rig.ok()) return nullptr;
+    // The hero's sound object is known to the sound layer already (a grind
+    // is never his first sound), so the grind's parameters reach it.
+    if (rig.hero->sound != nullptr) rig.hero->sound->register_game_object();
+    sound_object_calls_clear();
     rig.place(vector3d_add_scaled(w.hit, w.normal, distance), vector3d_scale(w.normal, -1.0f));
     rig.standing_on_floor(false);
     pi_t& pi = *rig.hero->player;
@@ -201,6 +161,27 @@ class WallGrind : public entity_test::world_fixture {
     return rig.enter<plr_loco_wall_grind_state>("wall_grind", "jump_fly");
   }
   ground_rig& rig() { return running->rig; }
+  // What the sound layer was asked for the hero's object: his parameters
+  // and events, in order.
+  std::vector<sound_object_call> hero_sounds() {
+    std::vector<sound_object_call> out;
+    sound_interface* voice = rig().hero->sound;
+    if (voice == nullptr) return out;
+    const uint32_t id = voice->get_game_object_id();
+    for (const sound_object_call& c : sound_object_calls())
+      if (c.object == id && (c.kind == sound_object_call::rtpc || c.kind == sound_object_call::post)) out.push_back(c);
+    return out;
+  }
+  // The last value the hero's sound parameter was given; NAN: never.
+  float last_sound(const char* n) {
+    const uint32_t h = compute_string_hash(n);
+    const std::vector<sound_object_call> calls = hero_sounds();
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+      if (it->kind == sound_object_call::rtpc && it->name == h) return it->value;
+    return NAN;
+  }
+  // The wall sprint module the ledge transition is set up in.
+  wall_sprint_inode* module() { return find_wall_sprint_inode(hero()); }
   pi_t& pi() { return *running->rig.hero->player; }
   actor* hero() { return running->rig.hero->entity; }
   vector3d velocity() {
@@ -222,9 +203,7 @@ class WallGrind : public entity_test::world_fixture {
   answers given;
   std::unique_ptr<grind_case> running;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_flight_services>> flight;
   std::unique_ptr<scoped_install<jump_fly_state::services>> layer;
-  std::unique_ptr<scoped_install<wall_grind_services>> grind;
 };
 
 // ---- the start ----
@@ -285,7 +264,7 @@ TEST_F(WallGrind, TheStartAsksForTheGrindWithNoDragAndSilentSpeeds) {
   EXPECT_EQ(ph.drag_coefficient, 0.0f);
   EXPECT_EQ(ph.drag_min_speed, 0.0f);
   EXPECT_EQ(ph.drag_horz_scale, 1.0f);
-  for (const char* n : {"vertical_speed", "horizontal_speed", "speed"}) EXPECT_EQ(given.last_sound(n), 0.0f) << n;
+  for (const char* n : {"vertical_speed", "horizontal_speed", "speed"}) EXPECT_EQ(last_sound(n), 0.0f) << n;
   float dir = -1.0f;
   ASSERT_TRUE(rec.last_float(als_param_id::WALL_GRIND_DIR, &dir));
   EXPECT_EQ(dir, 1.0f);
@@ -296,9 +275,10 @@ TEST_F(WallGrind, TheStartAsksForTheGrindWithNoDragAndSilentSpeeds) {
   expect_near(u, block_west.normal, 1e-4f, "desired up");
 
   rig().leave();
-  ASSERT_FALSE(given.sounds.empty());
-  EXPECT_TRUE(given.sounds.back().event);
-  EXPECT_EQ(given.sounds.back().name, compute_string_hash("stop_grind"));
+  const std::vector<sound_object_call> sounds = hero_sounds();
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_EQ(sounds.back().kind, sound_object_call::post);
+  EXPECT_EQ(sounds.back().name, compute_string_hash("stop_grind"));
 }
 
 // ---- the grind step ----
@@ -367,9 +347,9 @@ TEST_F(WallGrind, TheSpeedsKeepToTheBandsOfTheirDirection) {
     EXPECT_NEAR(v.z, r.want_s, 1e-4f);
     EXPECT_NEAR(v.x, 0.0f, 1e-6f) << "nothing across the wall";
     EXPECT_EQ(s->grind_phase, r.want_phase);
-    EXPECT_NEAR(given.last_sound("vertical_speed"), r.want_v, 1e-4f);
-    EXPECT_NEAR(given.last_sound("horizontal_speed"), std::fabs(r.want_s), 1e-4f);
-    EXPECT_NEAR(given.last_sound("speed"), std::hypot(r.want_v, r.want_s), 1e-3f);
+    EXPECT_NEAR(last_sound("vertical_speed"), r.want_v, 1e-4f);
+    EXPECT_NEAR(last_sound("horizontal_speed"), std::fabs(r.want_s), 1e-4f);
+    EXPECT_NEAR(last_sound("speed"), std::hypot(r.want_v, r.want_s), 1e-3f);
   }
 }
 
@@ -565,14 +545,25 @@ TEST_F(WallGrind, TheLedgeProbeSetsUpTheTransitionOntoAFloorAndFallsAtAnythingEl
     rig().place(r.at, vector3d(1.0f, 0.0f, 0.0f));
     matrix4x4 m;
     m.set_from_facing_up(r.facing, r.facing.y != 0.0f ? vector3d(0.0f, 0.0f, -1.0f) : up, r.at);
-    given.ledge_calls.clear();
+    wall_sprint_inode* w = module();
+    ASSERT_NE(w, nullptr);
+    w->set_transition_type(-1);
     EXPECT_EQ(s->probe_grind_ledge(0.0f, nullptr, vector3d(0.0f, -r.speed, 0.0f), m), r.code);
-    ASSERT_EQ(given.ledge_calls.size(), r.code == EXIT_WITH_TRANSITION ? 1u : 0u);
-    if (r.code == EXIT_WITH_TRANSITION) {
-      EXPECT_NEAR(given.ledge_calls[0].top.hit_position.y, L::ledge_max.y, 1e-3f);
-      EXPECT_GT(given.ledge_calls[0].top.hit_normal.y, 0.7f);
-      EXPECT_EQ(std::memcmp(&given.ledge_calls[0].transform, &m, sizeof m), 0) << "the transform handed on";
+    if (r.code != EXIT_WITH_TRANSITION) {
+      EXPECT_EQ(w->get_transition_type(), -1) << "no transition set up";
+      continue;
     }
+    // The grind's own speed is slow: the short climb onto the top, from
+    // the hero's place in the transform's frame, to the top's point lifted
+    // by his floor offset along its normal.
+    EXPECT_EQ(w->get_transition_type(), 8);
+    const matrix4x4& end = *w->get_end_frame();
+    EXPECT_NEAR(end.m[3][1], L::ledge_max.y + rig().hero->standing->get_floor_offset(), 1e-3f) << "onto the top";
+    EXPECT_GT(end.m[1][1], 0.7f) << "its up: the top's normal";
+    const matrix4x4& from = *w->get_start_frame();
+    expect_near(row_of(from, 2), row_of(m, 2), 1e-5f, "the transform's forward handed on");
+    expect_near(row_of(from, 1), row_of(m, 1), 1e-5f, "the transform's up handed on");
+    expect_near(row_of(from, 3), hero_state::position(hero()), 1e-5f, "from where the hero is");
   }
 }
 
@@ -583,14 +574,18 @@ TEST_F(WallGrind, ASlideDownNearTheFloorHandsItsDesiredFrameToTheLedgeTransition
   ASSERT_EQ(s->grind_phase, 0);
   s->grind_time = 1.0f;
   als_recorder rec(rig().hero->als);
+  wall_sprint_inode* w = module();
+  ASSERT_NE(w, nullptr);
+  w->set_transition_type(-1);
   EXPECT_EQ(s->grind_step(dt, wall_at(low)), uint32_t{EXIT_WITH_TRANSITION});
-  ASSERT_EQ(given.ledge_calls.size(), 1u);
-  EXPECT_NEAR(given.ledge_calls[0].top.hit_position.y, 0.0f, 1e-3f) << "the floor";
+  // Near the floor: the short climb onto it.
+  ASSERT_EQ(w->get_transition_type(), 8);
+  EXPECT_NEAR(w->get_end_frame()->m[3][1], rig().hero->standing->get_floor_offset(), 1e-3f) << "the floor";
   vector3d f;
   ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_FORWARD_VECTOR, &f));
-  const matrix4x4& m = given.ledge_calls[0].transform;
-  expect_near(vector3d(m.m[2][0], m.m[2][1], m.m[2][2]), f, 0.0f, "the desired frame");
-  expect_near(vector3d(m.m[1][0], m.m[1][1], m.m[1][2]), low.normal, 1e-5f, "its up: the wall's normal");
+  const matrix4x4& m = *w->get_start_frame();
+  expect_near(row_of(m, 2), f, 1e-5f, "the desired frame");
+  expect_near(row_of(m, 1), low.normal, 1e-5f, "its up: the wall's normal");
 }
 
 // ---- the frame ----
@@ -669,6 +664,7 @@ TEST_F(WallGrind, AWallJumpOffARunUpReleasesUpAndASwingKeepsItsRequest) {
     SCOPED_TRACE(r.what);
     ASSERT_NE(start(block_west, r.motion), nullptr);
     given.yes = {r.check};
+    hero_flight_test::answer(rig(), given.yes);
     pi().set_launch_clear(true);
     EXPECT_EQ(rig().frame(dt), uint32_t{EXIT_WITH_JUMP});
     EXPECT_FALSE(pi().get_launch_clear());
@@ -700,7 +696,7 @@ TEST_F(WallGrind, TheWallPlantWantsTheJumpControlsAnalogValueAtLeastAt015) {
   for (const row& r : {row{0.14f, NO_EXIT}, row{0.15f, EXIT_WITH_WALLPLANT}}) {
     SCOPED_TRACE(r.analog);
     ASSERT_NE(start(block_west, {0.0f, 12.0f, 0.0f}), nullptr);
-    given.yes = {"wallplant"};
+    // Facing the block's face he grinds on: the wall plant's probes find it.
     // Down (a flight would plant on that alone), at the analog level given.
     rig().hold(player_command_jump);
     rig().command(player_command_jump).analog = r.analog;

@@ -1,0 +1,116 @@
+#pragma once
+// What the air states' tests share to have the later moves of a flight
+// answer through the hero's own checks: one spot of the kit arena where
+// each of them can start (in the air off the block's west face, under its
+// west shelf), the controls that make each check say yes or no there, and a
+// pole to swing from in a stand-in anchor world.
+
+#include <set>
+#include <string>
+
+#include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/hero_kit/hero_kit.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/ground/hero_ground_test_support.h"
+#include "hero/traversal/anchor_test_support.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
+
+namespace hero_flight_test {
+
+// The rig's hero in a region while it lives: the swing's anchor search
+// starts from his region. Made after its rig, gone before it.
+struct region_member {
+  explicit region_member(hero_ground_test::ground_rig& rig) : hero(rig.hero->entity) {
+    entity_test::add_entity(&place, hero);
+  }
+  ~region_member() { entity_test::remove_entity(&place, hero); }
+  region_member(const region_member&) = delete;
+  region_member& operator=(const region_member&) = delete;
+  region place;
+  entity* hero;
+};
+
+// 1.5 off the block's west face (x = 10) and 3 up, under the west shelf
+// (its underside a ceiling at 8 over z 12..20): the wall is within the crawl
+// attach's probe and the wall plant's reach, the shelf above is a ceiling
+// for the yoyo.
+inline const vector3d by_the_wall{8.5f, 3.0f, 15.0f};
+inline const vector3d toward_the_wall{1.0f, 0.0f, 0.0f};
+
+// The kit arena with the block's west shelf.
+inline hero_arena_options arena_with_the_shelf() {
+  hero_arena_options o;
+  o.west_shelf = true;
+  return o;
+}
+
+// The hero there in the air (a rig on arena_with_the_shelf), facing the wall
+// and moving toward it at 4, the stick pushed toward it.
+inline void place_by_the_wall(hero_ground_test::ground_rig& rig) {
+  rig.place(by_the_wall, toward_the_wall);
+  // The world's moved-entity pass, so the hero's own record of where he is
+  // (which the pole search and the yoyo's probe start from) follows him.
+  moved_entity_list_process();
+  rig.standing_on_floor(false);
+  rig.stick(1.0f, toward_the_wall);
+  rig.hero->physical->set_velocity(vector3d_scale(toward_the_wall, 4.0f));
+}
+
+// A pole just ahead of the hero by the wall, in a stand-in anchor world (the
+// world's anchors sit above the hero), and the interface's pole search
+// reaching it. Lives while the test's rig does.
+struct pole_ahead {
+  explicit pole_ahead(hero_ground_test::ground_rig& rig) {
+    world.ground = -100.0f;
+    pole = made.line_at(vector3d(9.5f, 4.0f, 13.0f), vector3d(9.5f, 4.0f, 17.0f));
+    world.nodes = {{pole}};
+    float* search = rig.hero->player->get_pole_search_params();
+    search[0] = 10.0f;  // radius
+    search[1] = 5.0f;   // farthest drop
+    search[2] = 5.0f;   // highest rise
+    search[3] = 1.0f;   // least speed
+  }
+  anchor_test::world world;
+  anchor_test::entities made;
+  line_anchor* pole = nullptr;
+};
+
+// The controls of the flight's own checks for the hero by the wall: each
+// named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
+// "yoyo") says yes, every other one no. The swing's anchor is the pool (the
+// swing override anchor), found from the hero's region; the pole needs a
+// pole_ahead.
+inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  auto says = [&](const char* name) { return yes.count(name) != 0; };
+  auto control = [&](uint32_t command, bool down, bool fresh) {
+    if (!down)
+      rig.release(command);
+    else if (fresh)
+      rig.press(command);
+    else
+      rig.hold(command);
+  };
+  // The evade in the air: its control held, armed by an earlier let-go,
+  // with the stick pushed.
+  pi.evade_armed = 1;
+  control(player_command_air_evade, says("evade"), false);
+  control(player_command_crawl_attach, says("crawl"), false);
+  // The swing: a fresh press with nothing holding it back.
+  pi.swing_override_anchor = says("swing") && rig.arena != nullptr && rig.arena->water != nullptr
+                                 ? rig.arena->water->handle
+                                 : 0;
+  pi.set_swing_released(true);
+  pi.cooldowns.cooldown_3 = 0.0f;
+  control(player_command_swing, says("swing"), true);
+  // The pole: its control held opens the pole window.
+  pi.pole_timer = 0.0f;
+  control(player_command_pole_swing_attach, says("pole_swing"), false);
+  // The wall plant wants the jump control down.
+  control(player_command_jump, says("wallplant"), false);
+  control(player_command_yoyo, says("yoyo"), true);
+}
+
+}  // namespace hero_flight_test
