@@ -38,7 +38,6 @@
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/requests/path_request.h"
 #include "bench_ratio.h"
 #ifdef BENCH_HAVE_DETOUR
@@ -133,7 +132,8 @@ std::vector<const navmesh_cell*> walk(const navmesh_cell* from, const navmesh_ce
   visit(p.current_cell);
   uint32_t n = 0;
   while (p.has_more_points() && n < walk_step_limit) {
-    path_following().get_next_point(&p, p.next_point);
+    vector3d next;
+    p.get_next_point(next, p.next_point);
     visit(p.current_cell);
     ++n;
   }

@@ -364,6 +364,28 @@ matrix4x4& trajectory_transform_at(const trajectory_record* t, float time, matri
   return out;
 }
 
+void trajectory_candidate_transform_at(const trajectory_record* t, float time, matrix4x4& out) {
+  trajectory_transform_at(t, time, out);
+  if (t->capsule_driven && t->capsule != nullptr) {
+    // Once the turn is settled the entity's orientation is the result's and
+    // the kept capsule's first point lies at the frame's origin.
+    const matrix4x4& r = t->result_transform;
+    for (int row = 0; row < 3; ++row)
+      for (int c = 0; c < 4; ++c) out.m[row][c] = r.m[row][c];
+    const vector3d a = t->capsule->a;
+    out.m[3][0] -= a.x * r.m[0][0] + a.y * r.m[1][0] + a.z * r.m[2][0];
+    out.m[3][1] -= a.x * r.m[0][1] + a.y * r.m[1][1] + a.z * r.m[2][1];
+    out.m[3][2] -= a.x * r.m[0][2] + a.y * r.m[1][2] + a.z * r.m[2][2];
+  } else if (t->capsule_driven) {
+    matrix4x4 frame, inverse, entity_at;
+    motion_capsule local;
+    capsule_to_local_frame(t->capsule != nullptr ? *t->capsule : t->own_capsule, local, frame);
+    matrix4x4_orthonormal_inverse(inverse, frame);
+    matrix4x4_multiply(entity_at, inverse, out);
+    out = entity_at;
+  }
+}
+
 void trajectory_set_velocity(trajectory_record* t, const vector3d& v) {
   t->velocity = v;
   set_position(t->end_transform, add(position(t->start_transform), scale(v, t->step)));

@@ -59,6 +59,9 @@ bool trajectory_begin(trajectory_record* t, entity_base* e, float step, entity_b
 void trajectory_set_capsule_frames(trajectory_record* t);
 // start with its position moved by velocity x time.
 matrix4x4& trajectory_transform_at(const trajectory_record* t, float time, matrix4x4& out);
+// The entity's transform at the time, as a query tests a candidate bound to
+// the record: a capsule record's frame turned back into the entity's.
+void trajectory_candidate_transform_at(const trajectory_record* t, float time, matrix4x4& out);
 // velocity = v; the end position follows for the step.
 void trajectory_set_velocity(trajectory_record* t, const vector3d& v);
 // The start and end capsules in the world (false, nothing written, without

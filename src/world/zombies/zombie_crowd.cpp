@@ -14,21 +14,18 @@
 
 namespace {
 
-entity_base* create_from_template() {
+// A new zombie from the template "s1_zombie".
+entity_base* create_zombie() {
   world_entity_list* list = zombie_crowd_world().world_entities();
   return list != nullptr ? world_create_entity_by_name(list, compute_string_hash("s1_zombie"), 0) : nullptr;
 }
 
-constexpr zombie_crowd_world_services defaults = [] {
-  zombie_crowd_world_services s = answering_nothing<zombie_crowd_world_services>();
-  s.create_zombie = create_from_template;
-  s.place_impostor = zombie_impostor_place;
-  s.retire_zombie = zombie_retire_entity;
-  s.make_real_zombie = [](zombie_impostor* slot, const vector3d& reference, const vector3d& view) {
-    if (g_zombie_manager != nullptr) g_zombie_manager->crowd.spawn_from_pool(slot, reference, view);
-  };
-  return s;
-}();
+// The slot turned into a real zombie of the zombie manager's pool.
+void make_real_zombie(zombie_impostor* slot, const vector3d& reference, const vector3d& view) {
+  if (g_zombie_manager != nullptr) g_zombie_manager->crowd.spawn_from_pool(slot, reference, view);
+}
+
+constexpr zombie_crowd_world_services defaults = answering_nothing<zombie_crowd_world_services>();
 
 constexpr uint32_t zone_despawn = 7;
 constexpr uint32_t zone_fade = 8;
@@ -79,7 +76,7 @@ void zombie_impostor::advance() {
 void zombie_crowd::fill_pool() {
   zombie_crowd_world().begin_pool_creation();
   while (zombies.size() < pool_size) {
-    entity_base* e = zombie_crowd_world().create_zombie();
+    entity_base* e = create_zombie();
     if (e == nullptr || !e->is_actor()) break;
     e->set_visible(false, false);
     zombie_crowd_world().set_mini_map_active(e, false);
@@ -101,7 +98,7 @@ void zombie_crowd::despawn_zombie(entity_base* zombie, bool hand_back) {
       break;
     }
   }
-  zombie_crowd_world().retire_zombie(zombie);
+  zombie_retire_entity(zombie);
 }
 
 void zombie_crowd::clear_pool() {
@@ -196,7 +193,7 @@ void zombie_crowd::frame_advance(float dt) {
   for (zombie_impostor& s : slots) {
     if (s.empty()) {
       if (passed_over > nearby) {
-        if (placed_this_frame < placed_per_frame && !blocked && zombie_crowd_world().place_impostor(&s, reference, view))
+        if (placed_this_frame < placed_per_frame && !blocked && zombie_impostor_place(&s, reference, view))
           ++placed_this_frame;
       } else {
         ++passed_over;
@@ -223,7 +220,7 @@ void zombie_crowd::frame_advance(float dt) {
       if (s.fade_step != 0 || c <= view_cone)
         s.fade_out();
       else
-        zombie_crowd_world().make_real_zombie(&s, reference, view);
+        make_real_zombie(&s, reference, view);
     }
 
     s.advance();

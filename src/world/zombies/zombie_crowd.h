@@ -5,11 +5,11 @@
 // close and looks at them, and fade out behind the view or far away. Real
 // zombies that wander off turn back into impostors.
 //
-// The placement of a new impostor, the turning of a slot into a real zombie
-// and the entity side of retiring a zombie belong to the zombie manager and
-// the population code; the crowd reaches them through zombie_crowd_world_services,
-// whose placement, retiring and the making of a real zombie default to
-// zombie_impostors.h and the zombie manager's crowd.
+// The placement of a new impostor, the entity side of retiring a zombie
+// (zombie_impostors.h) and the making of a real zombie (the zombie manager's
+// crowd) are called directly; what the areas above answer (the pause, the
+// camera, the hero, the ped zones, the world's entity list, the pack locks
+// and the mini map) the crowd asks through zombie_crowd_world_services.
 
 #include <cstdint>
 #include <vector>
@@ -51,20 +51,12 @@ struct zombie_crowd_world_services {
   bool (*hero_axis2)(vector3d* axis2);
   // Whether a position lies in a ped zone of the kind (7 and 8 here).
   bool (*in_zone)(const vector3d& position, uint32_t kind);
-  // Tries to place a new impostor in an empty slot seen from R along V.
-  bool (*place_impostor)(zombie_impostor* slot, const vector3d& reference, const vector3d& view);
-  // Turns the slot into a real zombie of the pool at its place.
-  void (*make_real_zombie)(zombie_impostor* slot, const vector3d& reference, const vector3d& view);
-  // Takes a real zombie out of play (parked, hidden, physics off).
-  void (*retire_zombie)(entity_base* zombie);
   // The world's entity list that zombies are made in and destroyed from.
   world_entity_list* (*world_entities)();
   // Around the pool's filling: the pack system's list and load locks and the
   // context of the first pack slot of partition 9 (the zombies' pack).
   void (*begin_pool_creation)();
   void (*end_pool_creation)();
-  // A new zombie from the template "s1_zombie".
-  entity_base* (*create_zombie)();
   // The zombie's marker on the mini map.
   void (*set_mini_map_active)(entity_base* zombie, bool on);
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,16 +11,23 @@
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
+#include "ai/traffic/road/road_network.h"
+#include "core/strings/string_hash.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/entity_world_services.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "render/world_data/city_data.h"
 #include "world/missions/mission_state.h"
+#include "world/zombies/zombie_manager.h"
 
 namespace {
 
-// A zombie: an actor with nothing loaded.
-class test_zombie : public actor {
- public:
-  test_zombie() : actor(string_hash("zombie"), 0) {}
-};
-
+// The game round the crowd: the camera, the hero and the ped zones it
+// reads, the world's entity list with a "s1_zombie" actor template, and a
+// road network of one street with a sidewalk for the impostors to stand on.
+// The crowd is the zombie manager's, so that a slot turns into one of its
+// pool's zombies.
 struct crowd_world {
   bool paused = false;
   bool has_camera = true;
@@ -32,7 +40,14 @@ struct crowd_world {
   bool create_non_actor = false;
   bool blocked = false;
   world_entity_list list;
-  std::vector<uint32_t> made;  // handles of every entity made
+  int made = 0;  // entities made from the template
+  std::unique_ptr<fixture_buffer> zombie_image, other_image;
+
+  gb_map roads{};
+  road_profile street{};
+  road_profile* profiles[1] = {&street};
+  road_segment segment{};
+  road_segment* segments[1] = {&segment};
 } *g = nullptr;
 
 bool same(const vector3d& a, const vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -54,56 +69,74 @@ zombie_crowd_world_services services() {
       if (z.second == kind && same(z.first, p)) return true;
     return false;
   };
-  s.place_impostor = [](zombie_impostor* slot, const vector3d&, const vector3d& view) {
-    g->calls.push_back("place");
-    slot->transform.set_identity();
-    slot->transform.m[3][0] = view.x * 150.0f;
-    slot->transform.m[3][2] = view.z * 150.0f;
-    slot->life = 32;
-    slot->fade_step = 32;
-    return true;
-  };
-  s.make_real_zombie = [](zombie_impostor* slot, const vector3d&, const vector3d&) {
-    g->calls.push_back("real");
-    slot->fade_step = zombie_impostor::fade_out_step;
-  };
-  s.retire_zombie = [](entity_base* z) { g->calls.push_back("retire " + std::to_string(z->handle)); };
   s.world_entities = [] { return &g->list; };
   s.begin_pool_creation = [] { g->calls.push_back("begin"); };
   s.end_pool_creation = [] { g->calls.push_back("end"); };
-  s.create_zombie = []() -> entity_base* {
-    if (g->creations_left-- <= 0) return nullptr;
-    entity_base* e = g->create_non_actor ? static_cast<entity_base*>(new entity(string_hash("not_actor"), 0))
-                                         : new test_zombie();
-    g->made.push_back(e->handle);
-    g->list.add(e);
-    return e;
-  };
   s.set_mini_map_active = [](entity_base* z, bool on) {
     g->calls.push_back(std::string("marker ") + (on ? "on" : "off"));
   };
   return s;
 }
 
-class ZombieCrowd : public ::testing::Test {
+// The template "s1_zombie": an actor, or a plain entity when the world makes
+// the wrong kind; none once the creations allowed are used up.
+bool find_template(uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+  if (name != compute_string_hash("s1_zombie") || g->creations_left-- <= 0) return false;
+  fixture_buffer& b = g->create_non_actor ? *g->other_image : *g->zombie_image;
+  *image = b.data();
+  *size = static_cast<uint32_t>(b.size());
+  *slot = nullptr;
+  ++g->made;
+  return true;
+}
+
+class ZombieCrowd : public entity_test::world_fixture {
  protected:
   void SetUp() override {
-    entity_handle_table_init();
+    world_fixture::SetUp();
     world = std::make_unique<crowd_world>();
     g = world.get();
+    entity_image_contents zombie;
+    zombie.class_name = "actor";
+    zombie.id = compute_string_hash("s1_zombie");
+    g->zombie_image = std::make_unique<fixture_buffer>(entity_image_write(zombie));
+    entity_image_contents other;
+    other.id = compute_string_hash("not_actor");
+    g->other_image = std::make_unique<fixture_buffer>(entity_image_write(other));
+    entity_world_services e = entity_world();
+    e.find_entity_template = find_template;
+    entity_world.install(e);  // the fixture's tear-down resets it
+    // A street along x at z = 150 with a sidewalk, far ahead of the camera.
+    g->roads.points.push_back(vector3d(-100.0f, 0.0f, 150.0f));
+    g->roads.points.push_back(vector3d(100.0f, 0.0f, 150.0f));
+    g->street.road_width = 6.0f;
+    g->street.sidewalk_width = 3.0f;
+    g->roads.profiles.count = 1;
+    g->roads.profiles.data = g->profiles;
+    g->segment.point_a = 0;
+    g->segment.point_b = 1;
+    g->roads.segments.count = 1;
+    g->roads.segments.data = g->segments;
+    saved_roads = g_road_network;
+    g_road_network = &g->roads;
     zombie_crowd_world.install(services());
     mission_state.install({nullptr, nullptr, [] { return g->blocked; }});
+    g_zombie_manager = &manager;
     crowd.active = 1;
   }
   void TearDown() override {
     crowd.clear_pool();
-    for (uint32_t h : g->made)
-      if (entity_base* e = entity_base_from_handle(h)) world_destroy_entity(&g->list, e);
+    while (!g->list.entities.empty()) world_destroy_entity(&g->list, g->list.entities.back());
+    g_zombie_manager = nullptr;
     zombie_crowd_world.reset();
     mission_state.reset();
+    g_road_network = saved_roads;
+    g->roads.points.release();
+    g->roads.profiles = {};
+    g->roads.segments = {};
     g = nullptr;
     world.reset();
-    entity_handle_table_free();
+    world_fixture::TearDown();
   }
   // A live impostor at (x, y, z) with an identity transform.
   zombie_impostor& put(size_t i, float x, float y, float z, uint8_t life = 255, int8_t fade = 0) {
@@ -124,9 +157,24 @@ class ZombieCrowd : public ::testing::Test {
     crowd.frame_advance(0.0f);
     g->calls.clear();
   }
+  // The pool's zombies that a slot has turned real: shown again and back on
+  // the mini map.
+  int made_real() const {
+    int n = 0;
+    for (uint32_t h : crowd.zombies)
+      if (entity_base* e = entity_base_from_handle(h)) n += (e->flags & entity_base::flag_visible) != 0;
+    EXPECT_EQ(std::count(g->calls.begin(), g->calls.end(), "marker on"), n);
+    return n;
+  }
+  size_t placed() const {
+    return static_cast<size_t>(
+        std::count_if(crowd.slots.begin(), crowd.slots.end(), [](const zombie_impostor& s) { return !s.empty(); }));
+  }
 
   std::unique_ptr<crowd_world> world;
-  zombie_crowd crowd;
+  gb_map* saved_roads = nullptr;
+  zombie_manager manager;
+  zombie_crowd& crowd = manager.crowd;
 };
 
 TEST(ZombieImpostor, AdvanceFadesAndStops) {
@@ -164,7 +212,7 @@ TEST_F(ZombieCrowd, FillPoolCreatesUpToNineHiddenActors) {
   }
   g->calls.clear();
   crowd.fill_pool();  // full: creates nothing
-  EXPECT_EQ(g->made.size(), 9u);
+  EXPECT_EQ(g->made, 9);
   EXPECT_EQ(g->calls, (std::vector<std::string>{"begin", "end"}));
 }
 
@@ -176,7 +224,7 @@ TEST_F(ZombieCrowd, FillPoolStopsAtAFailureOrANonActor) {
   g->create_non_actor = true;
   crowd.fill_pool();
   EXPECT_EQ(crowd.zombies.size(), 4u);
-  EXPECT_EQ(g->made.size(), 5u);
+  EXPECT_EQ(g->made, 5);
 }
 
 TEST_F(ZombieCrowd, PausedOrWithoutCameraNothingMoves) {
@@ -226,7 +274,7 @@ TEST_F(ZombieCrowd, SlotDecisionsByDistanceViewAndFade) {
   EXPECT_EQ(far_away.fade_step, -32);
   EXPECT_EQ(far_away.life, 191);  // faded, advanced twice more in view
   EXPECT_EQ(far_away.seen, 1);
-  EXPECT_EQ(std::count(g->calls.begin(), g->calls.end(), "real"), 1);
+  EXPECT_EQ(made_real(), 1);
   EXPECT_EQ(near_seen.fade_step, -32);  // handed to a real zombie
   EXPECT_EQ(near_fading_in.fade_step, -32);
   EXPECT_EQ(near_aside.fade_step, -32);
@@ -260,14 +308,14 @@ TEST_F(ZombieCrowd, SlotsInZonesFadeAndSkipTheRest) {
   crowd.frame_advance(0.0f);
   EXPECT_EQ(zoned.fade_step, -32);
   EXPECT_EQ(zoned.seen, 0);
-  EXPECT_TRUE(std::find(g->calls.begin(), g->calls.end(), "real") == g->calls.end());
+  EXPECT_EQ(made_real(), 0);
 }
 
 TEST_F(ZombieCrowd, PlacementPacedByNearbyZombiesAndTwoPerFrame) {
   ready();
   crowd.blocked = 0;
   crowd.frame_advance(0.0f);  // no zombie visible: the first empty slot is passed over
-  EXPECT_EQ(std::count(g->calls.begin(), g->calls.end(), "place"), 2);
+  EXPECT_EQ(placed(), 2u);
   EXPECT_TRUE(crowd.slots[0].empty());
   EXPECT_FALSE(crowd.slots[1].empty());
   EXPECT_FALSE(crowd.slots[2].empty());
@@ -290,7 +338,7 @@ TEST_F(ZombieCrowd, PlacementPacedByNearbyZombiesAndTwoPerFrame) {
   crowd.blocked = 1;
   g->calls.clear();
   crowd.frame_advance(0.0f);
-  EXPECT_EQ(std::count(g->calls.begin(), g->calls.end(), "place"), 0);
+  EXPECT_EQ(placed(), 0u);
 }
 
 TEST_F(ZombieCrowd, RealZombiesFarAwayTurnBackIntoImpostors) {
@@ -305,8 +353,14 @@ TEST_F(ZombieCrowd, RealZombiesFarAwayTurnBackIntoImpostors) {
   put(0, 0, 100, 30);  // the first slot is taken
   crowd.frame_advance(0.0f);
 
-  EXPECT_NE(std::find(g->calls.begin(), g->calls.end(), "retire " + std::to_string(far_one->handle)), g->calls.end());
-  EXPECT_NE(std::find(g->calls.begin(), g->calls.end(), "retire " + std::to_string(zoned->handle)), g->calls.end());
+  for (entity_base* retired : {far_one, zoned}) {
+    SCOPED_TRACE(retired->handle);
+    vector3d at;
+    retired->get_abs_position(at);
+    EXPECT_EQ(at.y, -999.0f) << "parked";
+    EXPECT_EQ(retired->flags & entity_base::flag_visible, 0u);
+  }
+  EXPECT_EQ(std::count(g->calls.begin(), g->calls.end(), "marker off"), 2);
   const zombie_impostor& back = crowd.slots[1];
   EXPECT_EQ(back.transform.m[3][0], 0.0f);
   EXPECT_EQ(back.transform.m[3][2], 70.0f);
@@ -327,7 +381,7 @@ TEST_F(ZombieCrowd, ViewFallsBackToTheHeroWhenTheCameraLooksStraightDown) {
   zombie_impostor& north = put(1, 0, 0, 30);
   crowd.frame_advance(0.0f);
   EXPECT_EQ(east.seen, 1);
-  EXPECT_EQ(std::count(g->calls.begin(), g->calls.end(), "real"), 1);
+  EXPECT_EQ(made_real(), 1);
   EXPECT_EQ(north.seen, 0);
 }
 

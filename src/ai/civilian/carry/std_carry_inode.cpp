@@ -146,35 +146,20 @@ struct als_lock_scope {
   als_lock_scope& operator=(const als_lock_scope&) = delete;
 };
 
-// ---- the services' defaults ----
+// ---- the hero and the face-button glyphs ----
 
-entity_base* default_hero() { return combat_move_camera().hero(); }
-
-entity_handle default_current_target(entity_base* hero) {
+entity_handle hero_current_target(entity_base* hero) {
   const player_interface* pi = player_of(hero);
   return pi != nullptr ? pi->get_current_target() : 0;
 }
 
-int32_t default_show_glyph(int32_t type) {
+int32_t show_glyph(int32_t type) {
   if (!face_button_system().exists()) return -1;
   return face_button_system().show_game_button(type, -1.0f, 0.0f);
 }
-void default_remove_glyph(int32_t id) { face_button_system().remove_game_button(id); }
-bool default_glyph_shown(int32_t id) { return face_button_system().is_game_button_shown(id); }
-void default_glyph_position(int32_t id, float x, float y) { face_button_system().set_game_button_pos(id, x, y); }
-void default_glyph_scale(int32_t id, float scale) { face_button_system().set_game_button_scale(id, scale); }
+void remove_glyph(int32_t id) { face_button_system().remove_game_button(id); }
 
-constexpr carry_services defaults = [] {
-  carry_services s = answering_nothing<carry_services>();
-  s.hero = default_hero;
-  s.hero_current_target = default_current_target;
-  s.show_glyph = default_show_glyph;
-  s.remove_glyph = default_remove_glyph;
-  s.glyph_shown = default_glyph_shown;
-  s.set_glyph_position = default_glyph_position;
-  s.set_glyph_scale = default_glyph_scale;
-  return s;
-}();
+constexpr carry_services defaults = answering_nothing<carry_services>();
 
 }  // namespace
 
@@ -214,7 +199,7 @@ void unlink_module(std_carry_inode* self) {
   carry_forget_queued(self);
   if (self->prompt_button > -1) {
     const int32_t id = self->prompt_button;
-    carry_main_thread_call(nullptr, [id]() { carry_world().remove_glyph(id); });
+    carry_main_thread_call(nullptr, [id]() { remove_glyph(id); });
     self->prompt_button = -1;
   }
   std_carry_inode* carrier = nullptr;
@@ -473,7 +458,7 @@ void std_carry_inode::post_frame_advance(float dt) {
 }
 
 void std_carry_inode::frame_logic(float dt) {
-  entity_base* hero = carry_world().hero();
+  entity_base* hero = combat_move_camera().hero();
   // Hidden with no glyph and no hero to come near: it stays so, and only
   // ages (an idle crowd's common frame).
   if (hero == nullptr && carried_by == nullptr && prompt_state == carry_prompt::hidden && prompt_button < 0) {
@@ -507,7 +492,7 @@ void std_carry_inode::reset() {
   if (prompt_button > -1) {
     carry_main_thread_call(this, [this]() {
       recursive_lock_guard held(&lock);
-      if (prompt_button > -1) carry_world().remove_glyph(prompt_button);
+      if (prompt_button > -1) remove_glyph(prompt_button);
       prompt_button = -1;
     });
   }
@@ -540,7 +525,7 @@ uint32_t std_carry_inode::choose_prompt_state(entity_base* hero) const {
   const float d = vector3d_distance(entity_abs_position(hero), entity_abs_position(self));
   if (d <= near_distance) return near;
   if (d <= far_distance && carry_world().tracker_allows_prompt(self)) {
-    const entity_handle target = carry_world().hero_current_target(hero);
+    const entity_handle target = hero_current_target(hero);
     if (target == self->handle) return uses_simple_prompts() ? near : targeted;
     if (target != 0) return other;
   }
@@ -559,13 +544,13 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
     // The old glyph always goes before a new one comes.
     carry_main_thread_call(this, [this, glyph, show]() {
       recursive_lock_guard held(&lock);
-      if (prompt_button > -1) carry_world().remove_glyph(prompt_button);
+      if (prompt_button > -1) remove_glyph(prompt_button);
       prompt_button = -1;
       if (!show) return;
-      prompt_button = carry_world().show_glyph(glyph);
+      prompt_button = show_glyph(glyph);
       if (prompt_button < 0) return;
       carry_world().set_glyph_alpha(prompt_button, 0.5f);
-      carry_world().set_glyph_scale(prompt_button, small_scale);
+      face_button_system().set_game_button_scale(prompt_button, small_scale);
     });
   }
   if (prompt_button > -1 && self != nullptr) {
@@ -598,13 +583,13 @@ void std_carry_inode::update_prompt(float dt, entity_base* hero) {
     carry_main_thread_call(this, [this, have_camera, x, y, faded, alpha, scale]() {
       recursive_lock_guard held(&lock);
       if (prompt_button < 0) return;
-      if (!carry_world().glyph_shown(prompt_button)) {
+      if (!face_button_system().is_game_button_shown(prompt_button)) {
         prompt_button = -1;
         return;
       }
-      if (have_camera) carry_world().set_glyph_position(prompt_button, x, y);
+      if (have_camera) face_button_system().set_game_button_pos(prompt_button, x, y);
       carry_world().set_glyph_alpha(prompt_button, alpha);
-      if (!faded) carry_world().set_glyph_scale(prompt_button, scale);
+      if (!faded) face_button_system().set_game_button_scale(prompt_button, scale);
     });
   }
   prompt_age += dt;

@@ -225,13 +225,11 @@ struct carry_camera_view {
   vector3d forward;
 };
 
-// What the prompt and the object placement ask of the areas above. The
-// defaults answer as a game without them: no hero, no camera, no pad.
+// What the prompt and the object placement ask of the areas above (the
+// hero comes from the combat camera's services, the glyphs from the
+// face-button system). The defaults answer as a game without them: no
+// tracker, no pad, no camera.
 struct carry_services {
-  // TODO(app): the game's hero entity (default: the combat camera's hero).
-  entity_base* (*hero)();
-  // The entity the hero's player interface names as its current target.
-  entity_handle (*hero_current_target)(entity_base* hero);
   // TODO(ui): the entity has an entity tracker whose prompt is not blocked.
   bool (*tracker_allows_prompt)(entity_base* e);
   // TODO(ui): the input manager's current device (the active one, else the
@@ -239,14 +237,8 @@ struct carry_services {
   bool (*glyph_device)();
   // TODO(render): the current camera's matrices; false without a camera.
   bool (*camera)(carry_camera_view* out);
-  // The face-button system's glyphs (default: the HUD's face-button table).
-  int32_t (*show_glyph)(int32_t glyph_type);
-  void (*remove_glyph)(int32_t id);
-  bool (*glyph_shown)(int32_t id);
-  void (*set_glyph_position)(int32_t id, float x, float y);
   // TODO(ui): the glyph's alpha.
   void (*set_glyph_alpha)(int32_t id, float alpha);
-  void (*set_glyph_scale)(int32_t id, float scale);
   // TODO(weapons): manip_obj_interface::throw_to (thrower, the point, the
   // target or null, 0, the zero vector): the flight of a put-down object.
   void (*throw_object_to)(manip_obj_interface* object, entity_base* thrower, const vector3d& point,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ai/civilian/carry/carry_main_thread.h"
+#include "ai/combat/move_camera.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/module_passes.h"
@@ -22,6 +23,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/face_button_system.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 
@@ -228,6 +230,9 @@ TEST_F(CarryModule, APickUpWritesTheCarriedModuleUnderItsLock) {
 
 // ---- the prompt ----
 
+// The game round the prompt: the combat camera's hero, whose player
+// interface names the target, and the face-button system's glyphs, with the
+// areas above answering the tracker, the pad and the alpha.
 struct prompt_world {
   static inline entity_base* hero = nullptr;
   static inline entity_handle target = 0;
@@ -236,22 +241,35 @@ struct prompt_world {
   static inline int32_t next_id = 1;
   static carry_services services() {
     carry_services s{};
-    s.hero = [] { return hero; };
-    s.hero_current_target = [](entity_base*) { return target; };
     s.tracker_allows_prompt = [](entity_base*) { return true; };
     s.glyph_device = [] { return pad; };
     s.camera = [](carry_camera_view*) { return false; };
-    s.show_glyph = [](int32_t type) {
+    s.set_glyph_alpha = [](int32_t id, float a) { log.push_back("alpha " + std::to_string(a).substr(0, 4)); };
+    return s;
+  }
+  static combat_move_camera_services camera_services() {
+    combat_move_camera_services s{};
+    s.hero = [] { return hero; };
+    return s;
+  }
+  static face_button_system_services glyphs() {
+    face_button_system_services s{};
+    s.exists = [] { return true; };
+    s.show_game_button = [](int32_t type, float, float) {
       log.push_back("show " + std::to_string(type));
       return next_id++;
     };
-    s.remove_glyph = [](int32_t id) { log.push_back("remove " + std::to_string(id)); };
-    s.glyph_shown = [](int32_t) { return true; };
-    s.set_glyph_position = [](int32_t, float, float) {};
-    s.set_glyph_alpha = [](int32_t id, float a) { log.push_back("alpha " + std::to_string(a).substr(0, 4)); };
-    s.set_glyph_scale = [](int32_t id, float v) { log.push_back("scale " + std::to_string(v).substr(0, 4)); };
+    s.remove_game_button = [](int32_t id) { log.push_back("remove " + std::to_string(id)); };
+    s.is_game_button_shown = [](int32_t) { return true; };
+    s.set_game_button_pos = [](int32_t, float, float) {};
+    s.set_game_button_scale = [](int32_t id, float v) { log.push_back("scale " + std::to_string(v).substr(0, 4)); };
     return s;
   }
+};
+
+// The hero's player interface, naming the world's target.
+struct targeting_player : player_interface {
+  entity_handle get_current_target() const override { return prompt_world::target; }
 };
 
 class CarryPrompt : public CarryModule {
@@ -259,6 +277,10 @@ class CarryPrompt : public CarryModule {
   void SetUp() override {
     CarryModule::SetUp();
     installed = std::make_unique<scoped_install<carry_services>>(carry_world, prompt_world::services());
+    camera = std::make_unique<scoped_install<combat_move_camera_services>>(combat_move_camera,
+                                                                           prompt_world::camera_services());
+    glyphs = std::make_unique<scoped_install<face_button_system_services>>(face_button_system, prompt_world::glyphs());
+    carrier->give(new targeting_player());
     prompt_world::hero = &carrier->body;
     prompt_world::target = 0;
     prompt_world::pad = true;
@@ -268,11 +290,15 @@ class CarryPrompt : public CarryModule {
     civilian->carry->set_allow_pickup(1);
   }
   void TearDown() override {
+    glyphs.reset();
+    camera.reset();
     installed.reset();
     prompt_world::hero = nullptr;
     CarryModule::TearDown();
   }
   std::unique_ptr<scoped_install<carry_services>> installed;
+  std::unique_ptr<scoped_install<combat_move_camera_services>> camera;
+  std::unique_ptr<scoped_install<face_button_system_services>> glyphs;
 };
 
 TEST_F(CarryPrompt, StatesByDistanceTargetAndCarry) {

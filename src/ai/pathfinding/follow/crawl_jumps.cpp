@@ -169,7 +169,7 @@ bool crawl_find_jump_across_slab(ai_path& path, const vector3d& start, const nav
 
 bool ai_path::try_crawl_shortcut(const vector3d& start) {
   if (layer_kind != ai_path_layer_surface || crawl_layer == nullptr || !crawl_layer_may_leap(crawl_layer)) return false;
-  navmesh_cell* start_cell = path_follow().locate_start_cell(*this, start);
+  navmesh_cell* start_cell = ai_path_locate_start_cell(*this, start);
   current_cell = start_cell;
   if (start_cell == nullptr) return false;
 

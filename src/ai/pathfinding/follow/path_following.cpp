@@ -14,27 +14,16 @@
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
 
-namespace {
-
-bool next_cell_stage(ai_path& path) { return ai_path_advance_cell_stage(&path); }
-
-// The start mode's locating (the current cell, the path location and its
-// cache), along the path's cell-test up.
-navmesh_cell* locate_start_cell(ai_path& path, const vector3d& point) {
+navmesh_cell* ai_path_locate_start_cell(ai_path& path, const vector3d& point) {
   navmesh_cell* cell = nullptr;
   ai_path_locate_cell(&path, locate_start, point, nullptr, &cell, path.cell_test_up,
                       static_cast<int32_t>(path.cell_test_mode), nullptr, false, 0);
   return cell;
 }
 
-constexpr path_follow_services defaults = [] {
-  path_follow_services s = answering_nothing<path_follow_services>();
-  s.advance_cell_stage = next_cell_stage;
-  s.locate_start_cell = locate_start_cell;
-  return s;
-}();
+namespace {
 
-bool advance_stage(ai_path& path) { return path_follow().advance_cell_stage(path); }
+bool advance_stage(ai_path& path) { return ai_path_advance_cell_stage(&path); }
 
 navmesh_cell* take_back(ai_path& path) {
   if (path.cell_route.empty()) return nullptr;
@@ -86,8 +75,6 @@ navmesh_cell* cell_across_into_next_region(const ai_path& path, const navmesh_ce
 }
 
 }  // namespace
-
-constinit service_table<path_follow_services> path_follow{defaults};
 
 vector3d ai_path::end_of_cell_route(const navmesh_cell* last, const vector3d& position) const {
   // The stretch ends where this navmesh's cells do: at the crossing into
@@ -242,7 +229,7 @@ void ai_path::update_steering(const vector3d& position, bool first_call) {
 bool ai_path::aim_at_exit_edge(const vector3d& position) {
   const int32_t edge = corridor_index[1];
   if (edge < 0 || edge > 2) return false;
-  const navmesh_cell* cell = current_cell != nullptr ? current_cell : path_follow().locate_start_cell(*this, position);
+  const navmesh_cell* cell = current_cell != nullptr ? current_cell : ai_path_locate_start_cell(*this, position);
   if (cell == nullptr || cell->owner == nullptr) return false;
   vector3d a, b;
   cell_edge_points(cell, edge, &a, &b, nullptr);

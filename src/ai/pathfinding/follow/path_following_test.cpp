@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ai/pathfinding/follow/follow_test_support.h"
-#include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/path/ai_path.h"
+#include "core/strings/string_hash.h"
 
 namespace {
 
@@ -147,9 +147,9 @@ TEST(PathFollowing, SkippingToACellDropsTheCellsBeforeIt) {
 
 TEST(PathFollowing, AStageThatGivesNothingEndsTheSkipInsteadOfLooping) {
   world w({qp_grid_floor(1, 1, 2.0f)});
-  scoped_install<path_follow_services> stages(path_follow, {.advance_cell_stage = [](ai_path&) { return false; }});
   ai_path path;
-  path.navmesh_route = {w.mesh()};  // points remain that no stage can reach
+  path.navmesh_route = {w.mesh()};  // points remain that no stage can reach:
+  path.start_point = vector3d(50, 0, 50);  // the next stage starts on no cell
   EXPECT_FALSE(path.skip_to_cell(w.cell(0)));
   EXPECT_EQ(path.skip_to_surface_end(w.cell(0)), nullptr);
   vector3d p;
@@ -157,10 +157,14 @@ TEST(PathFollowing, AStageThatGivesNothingEndsTheSkipInsteadOfLooping) {
   path.get_next_point(p, vector3d(0, 0, 0));
   EXPECT_EQ(p.x, 3.0f);  // unchanged: nothing was stepped
 
-  // Nor one that claims success and gives no cells.
-  scoped_install<path_follow_services> empty(path_follow, {.advance_cell_stage = [](ai_path&) { return true; }});
-  EXPECT_FALSE(path.skip_to_cell(w.cell(0)));
-  EXPECT_EQ(path.skip_to_surface_end(w.cell(0)), nullptr);
+  // Nor a path that has failed: its stages give nothing however many
+  // navmeshes remain.
+  ai_path failed;
+  failed.navmesh_route = {w.mesh()};
+  failed.set_status(ai_path_status_failed, "failed before the skip");
+  EXPECT_FALSE(failed.skip_to_cell(w.cell(0)));
+  EXPECT_EQ(failed.skip_to_surface_end(w.cell(0)), nullptr);
+  EXPECT_EQ(failed.navmesh_route.size(), 1u);
 }
 
 TEST(PathFollowing, SkippingToTheSurfaceEndKeepsTheLastCellOfTheFloor) {
@@ -222,49 +226,46 @@ TEST(PathFollowing, TheExitEdgeTargetLiesOneUnitBeyondTheShortenedEdge) {
   EXPECT_EQ(path.steering_flags[3], 1);
 }
 
-// Three navmeshes in a row up +z, each a column of two quads of 2; the
-// stages hand out each navmesh's cells in turn, as the request would.
+// Three navmeshes of one region in a row up +z, each a column of two quads
+// of 2, joined to the next by connectors both ways across their shared
+// edge; the request's stages make each navmesh's cell route in turn.
+// Without the join out of the middle one, its stage finds no exit cell.
 struct three_navmesh_walk {
-  three_navmesh_walk()
-      : w({qp_grid_floor(1, 2, 2.0f, {0, 0, 0}), qp_grid_floor(1, 2, 2.0f, {0, 0, 4}),
-           qp_grid_floor(1, 2, 2.0f, {0, 0, 8})}),
-        walk(quad_walk(1, column(2))) {
-    current() = this;
+  explicit three_navmesh_walk(bool middle_joined_to_last = true)
+      : w(joined(middle_joined_to_last)), walk(quad_walk(1, column(2))) {
     give_route(path, w, walk, 0);
     path.navmesh_route = {w.mesh(2), w.mesh(1)};
-    path.region_route = {w.r};
     path.next_point = start;
     path.segment_goal = path.goal = vector3d(0.5f, 0.0f, 11.5f);
   }
-  ~three_navmesh_walk() { current() = nullptr; }
 
-  static three_navmesh_walk*& current() {
-    static three_navmesh_walk* walk = nullptr;
-    return walk;
-  }
-  static bool stage(ai_path& path) {
-    if (path.status != ai_path_status_ok) return false;
-    if (!path.cell_route.empty()) return true;
-    if (path.navmesh_route.empty()) return false;
-    navmesh* next = path.navmesh_route.back();
-    path.navmesh_route.pop_back();
-    three_navmesh_walk* self = current();
-    if (next == self->failing) {
-      path.set_status(ai_path_status_failed, "Navmesh cell pathfind failure");
-      return false;
+  // The top quad's +z triangle (cell 3) meets, by its edge 1, the next
+  // navmesh's bottom quad's +x triangle (cell 0) by its edge 0.
+  static std::vector<qp_navmesh> joined(bool middle_joined_to_last) {
+    std::vector<qp_navmesh> meshes;
+    for (uint32_t m = 0; m < 3; ++m) meshes.push_back(qp_grid_floor(1, 2, 2.0f, {0, 0, 4.0f * static_cast<float>(m)}));
+    const uint32_t region_hash = compute_string_hash("walk");
+    auto join = [&](uint32_t from, uint16_t cell, uint8_t edge, uint32_t to, uint16_t target_cell) {
+      qp_connector c;
+      c.target_region_hash = region_hash;
+      c.target_navmesh_id = to;
+      c.cell_index = cell;
+      c.target_cell_index = target_cell;
+      c.edge_index = edge;
+      meshes[from].connectors.push_back(c);
+    };
+    for (uint32_t m = 0; m + 1 < 3; ++m) {
+      if (m == 1 && !middle_joined_to_last) continue;
+      join(m, 3, 1, m + 1, 0);
+      join(m + 1, 0, 0, m, 3);
     }
-    for (uint32_t m = 0; m < 3; ++m)
-      if (self->w.mesh(m) == next)
-        for (auto it = self->walk.rbegin(); it != self->walk.rend(); ++it) path.cell_route.push_back(self->w.cell(*it, m));
-    return true;
+    return meshes;
   }
 
   world w;
   std::vector<int32_t> walk;
   ai_path path;
-  navmesh* failing = nullptr;
   vector3d start{1.5f, 0.0f, 0.3f};
-  scoped_install<path_follow_services> stages{path_follow, {.advance_cell_stage = stage}};
 };
 
 TEST(PathFollowing, EachNavmeshsCellsEndAtTheCrossingIntoTheNextNeverAtTheOrigin) {
@@ -294,8 +295,7 @@ TEST(PathFollowing, EachNavmeshsCellsEndAtTheCrossingIntoTheNextNeverAtTheOrigin
 }
 
 TEST(PathFollowing, AFailedStageStopsThePointsWhereTheyWere) {
-  three_navmesh_walk t;
-  t.failing = t.w.mesh(1);
+  three_navmesh_walk t(false);
   t.path.prime_current_cell(t.start);
   vector3d p, last(0, 0, 0);
   for (int guard = 0; guard < 40 && t.path.has_more_points(); ++guard) last = t.path.get_next_point(p, t.start);

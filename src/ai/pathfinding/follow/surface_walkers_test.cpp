@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
-#include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/follow/crawl_test_support.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/path/ai_path.h"
@@ -287,9 +286,6 @@ TEST(SurfaceWalker, AChangingWalkerNotYetOnTheNewSurfaceIsPutAtItsFarEnd) {
 
 TEST(SurfaceWalker, ASteppingWalkerChangingSurfacePassesTheCellsTurnedAwayFromIt) {
   // The route is the one given here: no request stands behind it.
-  path_follow_services given = path_follow.defaults();
-  given.advance_cell_stage = [](ai_path& p) { return p.status == ai_path_status_ok && !p.cell_route.empty(); };
-  scoped_install<path_follow_services> keep(path_follow, given);
   const vector3d from(1, 0, 3);
   for (const bool changing : {false, true}) {
     SCOPED_TRACE(changing ? "changing onto the wall" : "not changing");
@@ -320,11 +316,6 @@ TEST(FlyingWalker, TheGoalSnapTakesACellUnderTheTargetNearerThanTen) {
     bool unreachable;
   };
   const row rows[] = {{5.0f, false, true, true}, {5.0f, true, true, false}, {10.0f, false, false, false}};
-  // The route is the one given here: no request stands behind it to make
-  // the next stage.
-  path_follow_services given = path_follow.defaults();
-  given.advance_cell_stage = [](ai_path& p) { return p.status == ai_path_status_ok && !p.cell_route.empty(); };
-  scoped_install<path_follow_services> keep(path_follow, given);
   for (const row& r : rows) {
     SCOPED_TRACE(r.height);
     world w({qp_grid_floor(2, 2, 2.0f)});
@@ -332,6 +323,9 @@ TEST(FlyingWalker, TheGoalSnapTakesACellUnderTheTargetNearerThanTen) {
     ai_path path;
     path.set_goal_kind2(&flier);
     path.navmesh_route = {w.mesh()};
+    // The goal lies off the navmesh: a stage the request makes when the
+    // route is used up finds no cell route to it.
+    path.goal = vector3d(50.0f, 0, 50.0f);
     navmesh_cell* under = cell_at(w.mesh(), vector3d(1.5f, 0, 0.5f), 0x04);
     if (r.in_route) path.cell_route = {w.cell(7), under};
     path.target_point = vector3d(1.5f, r.height, 0.5f);

@@ -16,7 +16,6 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/pathfinding/requests/path_following_links.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_world_services.h"
 #include "resources/classes/mash_name_hash.h"
@@ -405,7 +404,7 @@ navmesh* ai_path_locate_cell(ai_path* path, uint32_t mode, const vector3d& point
     hints = hints_of(path->target_location);
   } else if (goal_mode) {
     allowance = path->goal_cell_allowance;
-    module = as_path_location(path_following().followed_path_location(path));
+    module = as_path_location(path->get_followed_path_location());
     hints = hints_of(path->goal_location);
     if (hints.cell_hint != nullptr && (mode & locate_no_reuse) == 0 &&
         path->goal_time == entity_world().frame_number()) {
@@ -489,7 +488,7 @@ navmesh* ai_path_locate_cell(ai_path* path, uint32_t mode, const vector3d& point
     } else if (goal_mode) {
       path->goal_cell_allowance = 0.0f;
       if (found != nullptr) {
-        path_following().set_goal_cell(path, found, distance, true);
+        path->set_goal_cell(found, distance, true);
       } else {
         if (found_region != nullptr) {
           path->goal_location = {found_region, ai_path_location_region};

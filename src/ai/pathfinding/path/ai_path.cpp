@@ -14,7 +14,6 @@
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/probes/surface_queries.h"
-#include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/requests/path_request.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
@@ -434,7 +433,8 @@ vector3d ai_path::get_current_point(const vector3d& position) {
 void ai_path::advance(const vector3d& position) {
   if (ai_path_follow_handler != nullptr) return ai_path_follow_handler->advance(*this, position);
   // The request's stepping, so that the walk goes on as the request began it.
-  path_following().get_next_point(this, position);
+  vector3d next;
+  get_next_point(next, position);
 }
 
 int32_t ai_path::advance_on_surface(const vector3d& from) {

@@ -10,10 +10,10 @@
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/pathfinding/requests/path_following_links.h"
 #include "ai/pathfinding/search/navmesh_astar_search.h"
 #include "ai/pathfinding/search/region_astar_search.h"
 #include "core/debug/debug.h"
+#include "entity/actor/actor.h"
 
 namespace {
 
@@ -448,8 +448,7 @@ bool ai_path_advance_cell_stage(ai_path* path) {
 
 void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& start, const vector3d& goal,
                           uint8_t simple_stepping, uint8_t reset) {
-  const path_following_links& follow = path_following();
-  if (reset != 0) follow.reset_steering(&p);
+  if (reset != 0) p.reset_steering();
   p.layer_kind = 0;
   p.traversal_flags = 0;
   p.start_point = start;
@@ -462,7 +461,7 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
   p.request_flags = 0;
   p.owner = owner_handle;
   p.crawl_probe_point = p.landing_point = zero;
-  follow.bind_owner(&p, owner_handle);
+  p.bind_owner(actor_from_handle(owner_handle));
 
   p.set_status(ai_path_status_ok, "OK");
   p.needed_regions.clear();
@@ -474,7 +473,7 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
   p.steering_cell = p.first_transition_cell = p.second_transition_cell = nullptr;
   p.goal_time = 0;
   p.goal = goal;
-  follow.set_target_point(&p, goal, start, true);
+  p.set_target_point(goal, start, true);
   p.segment_goal = goal;
   if ((p.traversal_flags & path_traversal_no_search) != 0) return;
 
@@ -498,7 +497,7 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
     const vector3d pulled(q.x + d.x * step, q.y + d.y * step, q.z + d.z * step);
     p.goal = pulled;
     p.goal_time = 0;
-    follow.set_target_point(&p, pulled, start, true);
+    p.set_target_point(pulled, start, true);
     p.segment_goal = pulled;
   }
 
@@ -536,7 +535,10 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
   // A walker on no layer takes his first point now: that step takes his
   // start cell off the route and makes it his current cell.
   const bool first_point = ok && p.layer_kind == 0 && p.has_more_points();
-  if (first_point) follow.get_next_point(&p, start);
+  if (first_point) {
+    vector3d first;
+    p.get_next_point(first, start);
+  }
 
   p.target_location = goal_cell != nullptr ? ai_path_location{goal_cell, ai_path_location_cell}
                                            : ai_path_location{nullptr, ai_path_location_none};
@@ -549,14 +551,13 @@ void path_request_compute(ai_path& p, uint32_t owner_handle, const vector3d& sta
   // current after a first point would have priming drop the next cell
   // unwalked, and end a one-cell walk with "Ran out of regions".
   if (!first_point) p.current_cell = p.cell_route.empty() ? nullptr : p.cell_route.back();
-  follow.prime_current_cell(&p, start);
-  follow.update_steering(&p, start, true);
+  p.prime_current_cell(start);
+  p.update_steering(start, true);
 }
 
 bool can_path_between_points(const vector3d& start, const vector3d& goal) {
   ai_path path;
   path_request_compute(path, 0, start, goal, 0, 0);
-  const path_following_links& follow = path_following();
   for (uint32_t step = 0;; ++step) {
     if (path.status != ai_path_status_ok || (path.request_flags & path_request_stage_lost) != 0) return false;
     if (path.region_route.empty() && path.navmesh_route.empty() && path.cell_route.empty()) return true;
@@ -564,6 +565,7 @@ bool can_path_between_points(const vector3d& start, const vector3d& goal) {
       debug_printf("can_path_between_points: the walk did not end after %u steps\n", can_path_step_limit);
       return false;
     }
-    follow.get_next_point(&path, path.next_point);
+    vector3d next;
+    path.get_next_point(next, path.next_point);
   }
 }

@@ -8,12 +8,15 @@
 #include <string>
 #include <thread>
 
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/region_kit_test_support.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "ai/pathfinding/requests/path_following_links.h"
+#include "entity/handles/entity_handle.h"
 
 namespace {
 
@@ -38,19 +41,40 @@ struct city_row {
   std::vector<region*> regions;
 };
 
-// Traversal flags the owner's locomotion would give, for a bare request.
-uint32_t g_traversal = 0;
-path_following_links with_traversal() {
-  path_following_links s{};
-  s.bind_owner = [](ai_path* p, uint32_t) { p->traversal_flags = g_traversal; };
-  return s;
+// An owner whose locomotion walks on a surface layer: the request takes its
+// layer kind and its traversal flags (the layer's state word) from it.
+struct surface_owner {
+  explicit surface_owner(uint32_t traversal = 0) : body("surface_walker") {
+    layer = static_cast<swift_surface_layer_inode*>(body.core->add_inode(new swift_surface_layer_inode()));
+    swift_layer_set_state_bits(layer, traversal);
+  }
+  uint32_t handle() const { return body.handle; }
+  // The request finds its owner by handle.
+  struct handle_table {
+    handle_table() { entity_handle_table_init(); }
+    ~handle_table() { entity_handle_table_free(); }
+  } handles;
+  ai_test::ai_actor body;
+  swift_surface_layer_inode* layer = nullptr;
+};
+
+// Whether the point lies on the cell (inside or on its edges).
+bool on_cell(const navmesh_cell* c, const vector3d& p) {
+  const vector3d q = cell_closest_point(c, p, true);
+  const float dx = q.x - p.x, dz = q.z - p.z;
+  return dx * dx + dz * dz < 1e-6f;
+}
+
+void step(ai_path& p) {
+  vector3d next;
+  p.get_next_point(next, p.next_point);
 }
 
 // Steps the walker point by point until the path has no more points: the
 // last point handed out, and the last cell the walker was on.
 vector3d walk_to_end(ai_path& p, const navmesh_cell** last_cell) {
   for (int i = 0; i < 1000 && p.has_more_points(); ++i) {
-    path_following().get_next_point(&p, p.next_point);
+    step(p);
     if (p.current_cell != nullptr) *last_cell = p.current_cell;
   }
   return p.next_point;
@@ -59,32 +83,24 @@ vector3d walk_to_end(ai_path& p, const navmesh_cell** last_cell) {
 TEST(PathRequest, StartAndGoalInOneCellGiveOneRegionNavmeshAndCell) {
   city_row w;
   const vector3d start(1.5f, 0.5f, 0.5f), goal(1.7f, 0.5f, 0.3f);
-  {
-    // The routes as the request makes them, before the walker takes a point.
-    path_following_links s{};
-    s.get_next_point = [](ai_path*, const vector3d&) {};
-    s.prime_current_cell = [](ai_path*, const vector3d&) {};
-    s.update_steering = [](ai_path*, const vector3d&, bool) {};
-    scoped_install<path_following_links> unstepped(path_following, s);
-    ai_path p;
-    path_request_compute(p, 0, start, goal, 0, 0);
-    EXPECT_EQ(p.status, 0u);
-    EXPECT_STREQ(p.message.c_str(), "OK");
-    EXPECT_EQ(p.needed_regions, std::vector<region*>{w.regions[0]});
-    ASSERT_EQ(p.cell_route.size(), 1u);
-    EXPECT_EQ(p.current_cell, p.cell_route.back());
-    EXPECT_TRUE(p.region_route.empty() && p.navmesh_route.empty());
-    std::vector<navmesh*> route;
-    navmesh* n = p.cell_route.back()->owner;
-    EXPECT_TRUE(ai_path_find_navmesh_route(&p, n, n, &route));
-    EXPECT_EQ(route, std::vector<navmesh*>{n});
-  }
-  // The first point takes the one cell and is the goal; the walk is over
-  // and still "OK" (no stage is asked for once nothing is left).
+  // The routes as the request makes them: one region, no navmesh or region
+  // left to walk, and the one cell, which holds both ends.
   ai_path p;
   path_request_compute(p, 0, start, goal, 0, 0);
   EXPECT_EQ(p.status, 0u);
   EXPECT_STREQ(p.message.c_str(), "OK");
+  EXPECT_EQ(p.needed_regions, std::vector<region*>{w.regions[0]});
+  EXPECT_TRUE(p.region_route.empty() && p.navmesh_route.empty());
+  ASSERT_NE(p.current_cell, nullptr);
+  EXPECT_TRUE(on_cell(p.current_cell, start));
+  EXPECT_TRUE(on_cell(p.current_cell, goal));
+  std::vector<navmesh*> route;
+  navmesh* n = p.current_cell->owner;
+  EXPECT_TRUE(ai_path_find_navmesh_route(&p, n, n, &route));
+  EXPECT_EQ(route, std::vector<navmesh*>{n});
+  // The first point took the one cell and is the goal; the walk is over
+  // and still "OK" (no stage is asked for once nothing is left).
+  EXPECT_TRUE(p.cell_route.empty());
   EXPECT_FALSE(p.has_more_points());
   EXPECT_EQ(p.next_point.x, goal.x);
   EXPECT_EQ(p.next_point.z, goal.z);
@@ -127,13 +143,6 @@ TEST(PathRequest, EveryCellOfACityOfFourRegionsIsReachedFromACorner) {
       EXPECT_TRUE(can_path_between_points(start, {c.x, 0.5f, c.z})) << "cell " << i << " of " << mesh->region_hash;
     }
   }
-}
-
-// Whether the point lies on the cell (inside or on its edges).
-bool on_cell(const navmesh_cell* c, const vector3d& p) {
-  const vector3d q = cell_closest_point(c, p, true);
-  const float dx = q.x - p.x, dz = q.z - p.z;
-  return dx * dx + dz * dz < 1e-6f;
 }
 
 // Walks a request from x 1 to x 23 over three stages of 8 x 8 along +x,
@@ -187,20 +196,15 @@ void walk_three_stages(const region* last_region) {
   }
 }
 
-// The layer kind the owner's locomotion would give, for a bare request.
-uint8_t g_layer_kind = 0;
-
 TEST(PathRequest, TheFinishPrimesTheWalkersCellAndSteersIntoTheNextOne) {
   city_row w;
   const vector3d start(1.0f, 0.5f, 3.0f), goal(7.0f, 0.5f, 5.0f);
   for (uint8_t kind : {uint8_t{0}, uint8_t{1}}) {
     SCOPED_TRACE(kind == 0 ? "on no layer: the first point takes the start cell" : "on a layer: priming drops it");
-    g_layer_kind = kind;
-    path_following_links s{};
-    s.bind_owner = [](ai_path* p, uint32_t) { p->layer_kind = g_layer_kind; };
-    scoped_install<path_following_links> layered(path_following, s);
+    surface_owner walker;
     ai_path p;
-    path_request_compute(p, 0, start, goal, 1, 0);
+    path_request_compute(p, kind == 0 ? 0 : walker.handle(), start, goal, 1, 0);
+    ASSERT_EQ(p.layer_kind, kind);
     ASSERT_EQ(p.status, 0u) << p.message.c_str();
     ASSERT_NE(p.current_cell, nullptr);
     ASSERT_NE(p.steering_cell, nullptr);
@@ -218,7 +222,6 @@ TEST(PathRequest, TheFinishPrimesTheWalkersCellAndSteersIntoTheNextOne) {
       EXPECT_TRUE(on_cell(p.steering_cell, p.next_point));
     }
   }
-  g_layer_kind = 0;
 }
 
 TEST(PathRequest, TheWalkersPointsLeadFromStageToStageOverEachBorderToTheGoal) {
@@ -326,21 +329,19 @@ TEST(PathRequest, NavmeshesThatNothingJoinsFailOrGiveAPartialRoute) {
     EXPECT_FALSE(can_path_between_points(start, goal));
   }
   {
-    g_traversal = path_traversal_partial_routes;
-    scoped_install<path_following_links> owner(path_following, with_traversal());
+    surface_owner owner(path_traversal_partial_routes);
     ai_path p;
-    path_request_compute(p, 0, start, goal, 0, 0);
+    path_request_compute(p, owner.handle(), start, goal, 0, 0);
     EXPECT_EQ(p.status, 0u) << p.message.c_str();
     EXPECT_EQ(p.request_flags & (path_request_partial | path_request_partial_navmeshes),
               path_request_partial | path_request_partial_navmeshes);
     // The walk ends on the cell of the start's strip nearest the goal.
     EXPECT_LT(p.segment_goal.z, 2.0f);
-    const navmesh_cell* last = nullptr;
-    const vector3d end = walk_to_end(p, &last);
+    const navmesh_cell* last = p.current_cell;
+    walk_to_end(p, &last);
     EXPECT_EQ(p.status, 0u) << p.message.c_str();
-    EXPECT_EQ(end.x, p.segment_goal.x);
-    EXPECT_EQ(end.z, p.segment_goal.z);
-    g_traversal = 0;
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(on_cell(last, p.segment_goal));
   }
 }
 
@@ -366,10 +367,9 @@ TEST(PathRequest, ACellSearchThatFailsNamesItsNavmeshOrWalksToTheClosestCell) {
     EXPECT_NE(p.request_flags & path_request_search_failed, 0u);
   }
   {
-    g_traversal = path_traversal_partial_routes;
-    scoped_install<path_following_links> owner(path_following, with_traversal());
+    surface_owner owner(path_traversal_partial_routes);
     ai_path p;
-    path_request_compute(p, 0, start, goal, 0, 0);
+    path_request_compute(p, owner.handle(), start, goal, 0, 0);
     EXPECT_EQ(p.status, 0u) << p.message.c_str();
     EXPECT_EQ(p.request_flags & 0x700u, path_request_partial | path_request_partial_cells);
     EXPECT_EQ(p.target_location.kind, ai_path_location_cell);
@@ -379,7 +379,6 @@ TEST(PathRequest, ACellSearchThatFailsNamesItsNavmeshOrWalksToTheClosestCell) {
     const vector3d end = walk_to_end(p, &last);
     EXPECT_EQ(p.status, 0u) << p.message.c_str();
     EXPECT_EQ(end.x, p.segment_goal.x);
-    g_traversal = 0;
   }
 }
 
@@ -413,15 +412,13 @@ TEST(PathRequest, UnconnectedRegionsAreLeftByAnExitCellThatTheCacheKeeps) {
 
 TEST(PathRequest, NoSearchSetsThePointsOnly) {
   city_row w;
-  g_traversal = path_traversal_no_search;
-  scoped_install<path_following_links> owner(path_following, with_traversal());
+  surface_owner owner(path_traversal_no_search);
   ai_path p;
-  path_request_compute(p, 0, {1.0f, 0.5f, 1.0f}, {23.0f, 0.5f, 5.0f}, 0, 0);
+  path_request_compute(p, owner.handle(), {1.0f, 0.5f, 1.0f}, {23.0f, 0.5f, 5.0f}, 0, 0);
   EXPECT_EQ(p.status, 0u);
   EXPECT_FALSE(p.has_more_points());
   EXPECT_EQ(p.current_cell, nullptr);
   EXPECT_FLOAT_EQ(p.segment_goal.x, 23.0f);
-  g_traversal = 0;
 }
 
 TEST(PathRequest, CanPathIsTrueOnOneFloorAndFalseOntoASeparateRoof) {
@@ -458,24 +455,37 @@ TEST(PathRequest, ARegionThatGoesMidRequestEndsTheWalk) {
     ASSERT_EQ(p.status, 0u);
     region_kit::set_loaded(w.regions[1], false);
     for (int i = 0; i < 100 && p.has_more_points() && (p.request_flags & path_request_stage_lost) == 0; ++i)
-      path_following().get_next_point(&p, p.next_point);
+      step(p);
     EXPECT_NE(p.request_flags & path_request_stage_lost, 0u);
     EXPECT_STREQ(p.message.c_str(), "OK");
     region_kit::set_loaded(w.regions[1], true);
   }
-  // Unloaded by a step in the middle of can_path's own walk.
+  // Unloaded in the middle of can_path's own walk: the world streams the
+  // middle region out once the request has planned through it (every ask
+  // after as many as a request alone makes finds it gone).
   {
-    static int steps;
+    static pf_region_services kit;
     static region* victim;
-    steps = 0;
+    static int asks, unload_after;
+    kit = pf_regions();
     victim = w.regions[1];
-    path_following_links s{};
-    s.get_next_point = [](ai_path* p, const vector3d& at) {
-      if (++steps == 2) region_kit::set_loaded(victim, false);
-      path_following.defaults().get_next_point(p, at);
+    pf_region_services counting = kit;
+    counting.is_loaded = [](const region* r) {
+      if (r == victim && ++asks > unload_after) region_kit::set_loaded(victim, false);
+      return kit.is_loaded(r);
     };
-    scoped_install<path_following_links> scripted(path_following, s);
+    scoped_install<pf_region_services> streaming(pf_regions, counting);
+    asks = 0;
+    unload_after = 1 << 30;
+    {
+      ai_path p;
+      path_request_compute(p, 0, start, goal, 0, 0);
+      ASSERT_EQ(p.status, 0u);
+    }
+    unload_after = asks;
+    asks = 0;
     EXPECT_FALSE(can_path_between_points(start, goal));
+    EXPECT_GT(asks, unload_after) << "asked again by the walk";
     region_kit::set_loaded(w.regions[1], true);
   }
 }
@@ -501,7 +511,7 @@ TEST(PathRequest, TheFailuresOfTheStages) {
        [](ai_path& p, region* first, region* m, navmesh*) {
          path_request_compute(p, 0, {1, 0.5f, 3}, {23, 0.5f, 5}, 0, 0);
          region_kit::at(m).flags &= ~pf_region_flag_has_pathfinding;
-         for (int i = 0; i < 100 && p.status == 0; ++i) path_following().get_next_point(&p, p.next_point);
+         for (int i = 0; i < 100 && p.status == 0; ++i) step(p);
          region_kit::at(m).flags |= pf_region_flag_has_pathfinding;
          (void)first;
        },
@@ -511,7 +521,7 @@ TEST(PathRequest, TheFailuresOfTheStages) {
          path_request_compute(p, 0, {1, 0.5f, 3}, {23, 0.5f, 5}, 0, 0);
          void* graph = region_kit::at(m).pathfinding;
          region_kit::at(m).pathfinding = nullptr;
-         for (int i = 0; i < 100 && p.status == 0; ++i) path_following().get_next_point(&p, p.next_point);
+         for (int i = 0; i < 100 && p.status == 0; ++i) step(p);
          region_kit::at(m).pathfinding = graph;
        },
        0, "Region city_1_0 doesn't have path graph"},

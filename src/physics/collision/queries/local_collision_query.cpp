@@ -19,9 +19,7 @@
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "physics/collision_frame.h"
 #include "physics/game/convex_tests.h"
-
-constinit service_table<local_collision_trajectory_services> local_collision_trajectories{
-    answering_nothing<local_collision_trajectory_services>()};
+#include "physics/sweep/trajectory_support.h"
 
 namespace {
 
@@ -47,9 +45,10 @@ void push(primitive_list_t& pool, local_collision_primitive** head, void* object
 // The world transform an entity primitive is tested at, with a trajectory
 // record and a time: the record's transform at that time.
 void primitive_test_transform(const local_collision_primitive& p, const float* time, matrix4x4& out) {
-  if (p.trajectory != nullptr && time != nullptr &&
-      local_collision_trajectories().transform_at(p.trajectory, *time, out))
+  if (p.trajectory != nullptr && time != nullptr) {
+    trajectory_candidate_transform_at(static_cast<const trajectory_record*>(p.trajectory), *time, out);
     return;
+  }
   local_collision_primitive_transform(p, out);
 }
 

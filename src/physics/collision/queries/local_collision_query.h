@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -168,15 +167,6 @@ void primitive2_list_release(primitive2_list_t** head);
 // or for a member reached through a dynamic clone, the member's composed
 // with the clone's.
 void local_collision_primitive_transform(const local_collision_primitive& p, matrix4x4& out);
-
-// What the tests read of a primitive's trajectory record: its start
-// transform with the position moved by its velocity times t (w 1). The
-// trajectories install it; until then (false) an entity is tested at its
-// world transform. TODO(collision): the moved-entity trajectories install it.
-struct local_collision_trajectory_services {
-  bool (*transform_at)(const void* trajectory, float t, matrix4x4& out);
-};
-extern service_table<local_collision_trajectory_services> local_collision_trajectories;
 
 // The entity half's choice (tests): true when the static half runs first,
 // which it does while at least as many entity queries as static walks are

@@ -16,6 +16,7 @@
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision/subdivision/subdivision_methods.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
+#include "physics/sweep/trajectory_support.h"
 
 namespace {
 
@@ -711,26 +712,26 @@ TEST_F(LocalQuery, SphereCollisionCheckGathersWithinTheCapButTestsTheCallersRadi
 
 // ---- trajectories ----
 
-vector3d g_moved_to{0, 0, 0};
-
 TEST_F(LocalQuery, WithATrajectoryAndATimeTheEntityIsTestedWhereItsTrajectoryPutsIt) {
-  local_collision_trajectory_services s{};
-  s.transform_at = [](const void* trajectory, float t, matrix4x4& out) {
-    out = translation(vector3d(g_moved_to.x, g_moved_to.y + t, g_moved_to.z));
-    return trajectory != nullptr;
-  };
-  scoped_install<local_collision_trajectory_services> install(local_collision_trajectories, s);
+  // The frame's record of the entity: it starts 10 along x and 5 down from
+  // where it stands and rises one unit a second (not capsule-driven, so the
+  // entity goes where the record's transform does).
   const vector3d p = pos(ents->capsule_actor);
-  g_moved_to = vector3d(p.x + 10, p.y - 5, p.z);
+  const vector3d moved_to(p.x + 10, p.y - 5, p.z);
+  trajectory_record record{};
+  record.entity = ents->capsule_actor;
+  record.start_transform = translation(moved_to);
+  record.velocity = vector3d(0, 1, 0);
   primitive_list_t pool;
   local_collision_primitive* moved = prim(pool, ents->capsule_actor, local_collision_primitive::kind_entity);
-  moved->trajectory = moved;  // any record: the service reads it
+  local_collision_bind_trajectories(moved, &record);
+  ASSERT_EQ(moved->trajectory, &record);
   local_collision_segment seg{};
-  seg.start = vector3d(g_moved_to.x, g_moved_to.y + 20, g_moved_to.z);
-  seg.end = vector3d(g_moved_to.x, g_moved_to.y - 20, g_moved_to.z);
+  seg.start = vector3d(moved_to.x, moved_to.y + 20, moved_to.z);
+  seg.end = vector3d(moved_to.x, moved_to.y - 20, moved_to.z);
   const float time = 3.0f;
   ASSERT_TRUE(local_collision_test_segment(moved, seg, false, nullptr, &time));
-  EXPECT_NEAR(seg.hit_point.y, g_moved_to.y + 3 + 2.5f, 1e-3f);
+  EXPECT_NEAR(seg.hit_point.y, moved_to.y + 3 + 2.5f, 1e-3f);
   // No time: the world transform, which the segment misses.
   local_collision_segment still{};
   still.start = seg.start;
