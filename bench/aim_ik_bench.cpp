@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "anim/ik/aim_ik_rig.h"
+#include "anim/ik/aim/aim_ik_rig.h"
 #include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity_world_bench_scope.h"
 

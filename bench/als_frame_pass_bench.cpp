@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/als/als_frame_registry.h"
-#include "anim/als/als_frame_test_support.h"
+#include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/frame/als_frame_test_support.h"
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/als/als_definition_test_support.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_definition_test_support.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "fixtures/anim_data/als_writer.h"
 

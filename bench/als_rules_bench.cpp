@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "anim/als/als_rule_classes.h"
-#include "anim/als/als_rules.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/rules/als_rule_classes.h"
+#include "anim/als/rules/als_rules.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "bench_ratio.h"

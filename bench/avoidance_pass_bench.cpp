@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/ai_avoidance.h"
+#include "ai/locomotion/walking/ai_avoidance.h"
 #include "bench_ratio.h"
 #include "entity/actor/actor.h"
 #include "entity_world_bench_scope.h"

@@ -21,13 +21,13 @@
 
 #include "bench_ratio.h"
 #include "recorded_collision_queries.h"
-#include "core/math/vector_corrector.h"
+#include "core/math/smoothing/vector_corrector.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
 #include "fixtures/render_data/camera_kit.h"
 #include "hero/cameras/camera.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 

@@ -35,7 +35,7 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/passes/render_data_handover.h"

@@ -15,8 +15,8 @@
 #include <chrono>
 #include <memory>
 
-#include "ai/combat/ai_attack_pairs.h"
-#include "ai/combat/combat_brawl_test_support.h"
+#include "ai/combat/hits/ai_attack_pairs.h"
+#include "ai/combat/hits/combat_brawl_test_support.h"
 #include "ai/framework/ai_frame.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"

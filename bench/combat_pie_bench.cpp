@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/combat/combat_pie.h"
+#include "ai/combat/targets/combat_pie.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "bench_ratio.h"

@@ -21,7 +21,7 @@
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "bench_job_batches.h"
 #include "bench_ratio.h"
 #include "core/base/process_flags.h"
@@ -29,13 +29,13 @@
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/ai_data/combo_move_data_writer.h"
-#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/ai_data/combat/combo_move_data_writer.h"
+#include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/standing/standing_interface.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
-#include "ai/combat/combat_target_search.h"
+#include "ai/combat/targets/combat_target_search.h"
 #include "ai/teams/ai_team_relations.h"
 #include "bench_job_batches.h"
 #include "bench_ratio.h"
@@ -40,7 +40,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 #include "physics/collision/entities/entity_grid.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "bench_ratio.h"
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/ai_data/combo_moves_writer.h"
+#include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"

@@ -18,7 +18,7 @@
 #include "core/base/service_table.h"
 #include "entity/actor/actor_services.h"
 #include "entity/handles/entity_handle.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"

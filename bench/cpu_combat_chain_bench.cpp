@@ -15,7 +15,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/scripts/cpu_combat_script_kit.h"
+#include "fixtures/scripts/kits/cpu_combat_script_kit.h"
 #include "resources/handlers/resource_handler.h"
 #include "script/script_scene_test_support.h"
 

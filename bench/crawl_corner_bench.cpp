@@ -15,12 +15,12 @@
 #include <memory>
 #include <vector>
 
-#include "ai/locomotion/crawl_corner_test_support.h"
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_corner_test_support.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

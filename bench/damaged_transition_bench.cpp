@@ -13,7 +13,7 @@
 
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"

@@ -12,14 +12,14 @@
 
 #include "bench_ratio.h"
 #include "hero/cameras/game_axis.h"
-#include "hero/challenges/button_masher_pattern_detector.h"
-#include "hero/challenges/controller_button_pattern_detector_service.h"
-#include "hero/challenges/detector_test_support.h"
-#include "hero/challenges/pull_back_pattern_detector.h"
-#include "hero/challenges/push_away_pattern_detector.h"
-#include "hero/challenges/square_circle_alternator_pattern_detector.h"
-#include "hero/challenges/swirling_stick_pattern_detector.h"
-#include "hero/challenges/wiggle_stick_pattern_detector.h"
+#include "hero/challenges/detectors/button_masher_pattern_detector.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
+#include "hero/challenges/detectors/detector_test_support.h"
+#include "hero/challenges/detectors/pull_back_pattern_detector.h"
+#include "hero/challenges/detectors/push_away_pattern_detector.h"
+#include "hero/challenges/detectors/square_circle_alternator_pattern_detector.h"
+#include "hero/challenges/detectors/swirling_stick_pattern_detector.h"
+#include "hero/challenges/detectors/wiggle_stick_pattern_detector.h"
 
 namespace {
 

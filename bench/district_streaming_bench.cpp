@@ -12,9 +12,9 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "fixtures/city/district_graph_writer.h"
-#include "world/streaming/district_graph.h"
+#include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_streaming.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

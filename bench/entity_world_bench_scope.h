@@ -11,7 +11,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/classes/register_mash_classes.h"
 
 struct entity_world_scope {

@@ -25,12 +25,12 @@
 #include "core/base/process_flags.h"
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
-#include "world/peds/fake_peds.h"
-#include "world/peds/ped_frame.h"
-#include "world/peds/ped_job_types.h"
-#include "world/peds/ped_manager.h"
-#include "world/peds/ped_spawn_position_search.h"
-#include "world/peds/viewer_spawn_placement.h"
+#include "world/peds/crowd/fake_peds.h"
+#include "world/peds/crowd/ped_frame.h"
+#include "world/peds/crowd/ped_job_types.h"
+#include "world/peds/crowd/ped_manager.h"
+#include "world/peds/placement/ped_spawn_position_search.h"
+#include "world/peds/placement/viewer_spawn_placement.h"
 
 namespace {
 

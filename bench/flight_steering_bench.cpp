@@ -16,7 +16,7 @@
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "core/math/matrix4x4.h"
 #include "entity_world_bench_scope.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 

@@ -16,7 +16,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity_world_bench_scope.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision_geometry.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "hero/player_interface/game_control.h"
-#include "hero/player_interface/game_control_test_support.h"
-#include "hwospc/input/input_device.h"
-#include "interfaces/default_controls.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/controls/game_control_test_support.h"
+#include "hwospc/input/devices/input_device.h"
+#include "interfaces/controls/default_controls.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "physics/engine/gjk_test_shapes.h"
+#include "physics/engine/gjk/gjk_test_shapes.h"
 
 #ifdef BENCH_HAVE_BULLET64
 #include "reference/bullet_gjk_shapes.h"

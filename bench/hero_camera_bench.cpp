@@ -21,10 +21,10 @@
 #include "recorded_collision_queries.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "fixtures/hero_kit/hero_camera_rig.h"
+#include "fixtures/hero_kit/scenes/hero_camera_rig.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_list.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 

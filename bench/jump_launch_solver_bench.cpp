@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-#include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 
 namespace {
 

@@ -27,14 +27,14 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/city/city_writer.h"
 #include "fixtures/physics_data/collision_writers.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/static_world/static_collision_data.h"
 #include "physics/collision/static_world/static_collision_world.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_test_support.h"
+#include "physics/game/candidates/convex_test_support.h"
 
 #ifdef BENCH_HAVE_BULLET
 #include <btBulletCollisionCommon.h>

@@ -41,7 +41,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_kit_test_support.h"
-#include "ai/locomotion/walking_layers.h"
+#include "ai/locomotion/walking/walking_layers.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
 #include "fixtures/anim_graphs/loco_graphs.h"

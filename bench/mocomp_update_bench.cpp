@@ -25,15 +25,15 @@
 #include <memory>
 #include <vector>
 
-#include "anim/als/als_blank_states.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_blank_states.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/mocomp/motion_compensator.h"
-#include "anim/mocomp/movement/move_and_face.h"
+#include "anim/mocomp/movement/move_and_face/move_and_face.h"
 #include "anim/mocomp/orientation/simple_orientation.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
@@ -44,7 +44,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/params/param_list.h"
 

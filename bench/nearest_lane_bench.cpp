@@ -18,7 +18,7 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "bench_ratio.h"
 #include "bench_road_city.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "fixtures/roads/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 

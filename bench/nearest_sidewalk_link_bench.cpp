@@ -22,7 +22,7 @@
 #include "bench_ratio.h"
 #include "bench_road_city.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "fixtures/roads/road_network_builder.h"
 #include "resources/mash/mash_object.h"
 

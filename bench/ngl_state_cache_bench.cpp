@@ -12,8 +12,8 @@
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

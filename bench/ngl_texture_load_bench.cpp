@@ -22,7 +22,7 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_obstacle_hop_state.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "ai/pathfinding/path_graph.h"
-#include "ai/pathfinding/path_graph_test_support.h"
-#include "ai/pathfinding/path_object.h"
-#include "ai/pathfinding/path_search.h"
+#include "ai/pathfinding/graphs/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
+#include "ai/pathfinding/graphs/path_object.h"
+#include "ai/pathfinding/graphs/path_search.h"
 #include "bench_ratio.h"
 
 namespace {

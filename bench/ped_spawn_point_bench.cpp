@@ -15,8 +15,8 @@
 #include "ai/traffic/road/road_network.h"
 #include "bench_ratio.h"
 #include "bench_road_city.h"
-#include "core/math/geometry.h"
-#include "world/peds/ped_spawn_search.h"
+#include "core/math/geometry/geometry.h"
+#include "world/peds/placement/ped_spawn_search.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity_world_bench_scope.h"
-#include "interfaces/interface_job_types.h"
+#include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/standing/standing_interface.h"

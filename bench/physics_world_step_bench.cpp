@@ -1,6 +1,6 @@
 // The game's physics frame, physics_world_step, on the test city with 100,
 // 300 and 500 crates dropped onto its roofs and streets (the scenes' own
-// builder, physics/game/prop_scene_test_support.h), with the collision jobs
+// builder, physics/game/props/prop_scene_test_support.h), with the collision jobs
 // on three workers and inline; against Bullet's btDiscreteDynamicsWorld with
 // the same scene in the same run: each crate a btConvexHullShape of its
 // eight corners, the city's static collision leaves (buildings and ground
@@ -28,9 +28,9 @@
 
 #include "bench_ratio.h"
 #include "fixtures/city/city_writer.h"
-#include "physics/game/gjk_pair_cache.h"
+#include "physics/game/candidates/gjk_pair_cache.h"
 #include "physics/game/physics_substep_stage.h"
-#include "physics/game/prop_scene_test_support.h"
+#include "physics/game/props/prop_scene_test_support.h"
 
 #ifdef BENCH_HAVE_BULLET
 #include "fixtures/physics_data/phys_scene_builder.h"

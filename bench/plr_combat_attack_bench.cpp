@@ -16,10 +16,10 @@
 #include <random>
 #include <vector>
 
-#include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
-#include "hero/player_interface/plr_combat_attack.h"
+#include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"

@@ -14,12 +14,12 @@
 #include <random>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/ai_actor_list_test_support.h"
-#include "ai/locomotion/target_search.h"
+#include "ai/behaviours/target_search/ai_actor_list_test_support.h"
+#include "ai/behaviours/target_search/target_search.h"
 #include "bench_ratio.h"
 #include "core/locks/recursive_lock.h"
 #include "entity_world_bench_scope.h"
-#include "fixtures/hero_kit/hero_prop_throw_als.h"
+#include "fixtures/hero_kit/anims/hero_prop_throw_als.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/combat/plr_prop_throw_state.h"

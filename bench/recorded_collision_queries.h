@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/math/vector3d.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 

@@ -12,9 +12,9 @@
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/city/district_graph_writer.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/region.h"
-#include "world/streaming/region_name_tree.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
+#include "world/streaming/regions/region_name_tree.h"
 
 namespace {
 

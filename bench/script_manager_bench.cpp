@@ -21,8 +21,8 @@
 #include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

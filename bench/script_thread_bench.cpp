@@ -9,9 +9,9 @@
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/vm_pools.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/vm_pools.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

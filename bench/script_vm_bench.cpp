@@ -13,10 +13,10 @@
 #include <string>
 
 #include "bench_ratio.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/vm_execute.h"
-#include "script/vm/vm_fault.h"
-#include "script/vm/vm_test_support.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_execute.h"
+#include "script/vm/interpreter/vm_fault.h"
+#include "script/vm/interpreter/vm_test_support.h"
 
 #if defined(BENCH_HAVE_LUA)
 extern "C" {

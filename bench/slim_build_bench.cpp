@@ -15,7 +15,7 @@
 #include "ai/slim/classes/slim_structural.h"
 #include "ai/slim/classes/slim_timer_classes.h"
 #include "ai/slim/runtime/slim_machine.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "bench_ratio.h"
 
 namespace {

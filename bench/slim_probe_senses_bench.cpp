@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
-#include "ai/behaviours/target_validity.h"
+#include "ai/behaviours/target_search/target_validity.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/manip_watch_inode.h"
-#include "ai/slim/classes/slim_probe_senses.h"
-#include "ai/slim/classes/slim_range_senses.h"
+#include "ai/slim/classes/senses/slim_probe_senses.h"
+#include "ai/slim/classes/senses/slim_range_senses.h"
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/slim_machines.h"
 #include "entity_world_bench_scope.h"

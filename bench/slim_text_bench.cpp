@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "ai/slim/text/slim_lexer.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_lexer.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "bench_ratio.h"
-#include "fixtures/ai_data/slim_text_writer.h"
+#include "fixtures/ai_data/slim/slim_text_writer.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ai/civilian/car/car_states.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/behaviours/flee_cower_states.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/states/reactions/exploded_state.h"

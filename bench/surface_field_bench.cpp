@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "anim/ik/crawl_ik_lock.h"
-#include "anim/ik/surface_field.h"
+#include "anim/ik/crawl/crawl_ik_lock.h"
+#include "anim/ik/crawl/surface_field.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "bench_ratio.h"
 #include "physics/collision/static_world/static_world_test_support.h"

@@ -25,7 +25,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "fixtures/hero_kit/anchor_block.h"
+#include "fixtures/hero_kit/scenes/anchor_block.h"
 #include "hero/traversal/swing_anchor_finder.h"
 
 namespace {

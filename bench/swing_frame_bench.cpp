@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_ratio.h"
-#include "core/math/averaging_channel.h"
+#include "core/math/smoothing/averaging_channel.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity_world_bench_scope.h"
@@ -32,7 +32,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/swing/plr_loco_swing_state.h"

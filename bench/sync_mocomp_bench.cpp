@@ -30,14 +30,14 @@
 #include <optional>
 #include <vector>
 
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/combat/combat_momentum.h"
 #include "anim/mocomp/combat/combat_radial.h"
 #include "anim/mocomp/combat/combat_swing.h"
-#include "anim/mocomp/movement/move_and_face_variants.h"
+#include "anim/mocomp/movement/move_and_face/move_and_face_variants.h"
 #include "anim/mocomp/sync/sync_momentum.h"
 #include "anim/mocomp/sync/sync_move_and_face.h"
 #include "anim/mocomp/sync/sync_side_test_support.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ai/behaviours/target_search_inode.h"
-#include "ai/behaviours/target_validity.h"
+#include "ai/behaviours/target_search/target_search_inode.h"
+#include "ai/behaviours/target_search/target_validity.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity_world_bench_scope.h"

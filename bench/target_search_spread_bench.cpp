@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "ai/behaviours/target_rating.h"
-#include "ai/behaviours/target_search_inode.h"
-#include "ai/behaviours/target_validity.h"
+#include "ai/behaviours/target_search/target_rating.h"
+#include "ai/behaviours/target_search/target_search_inode.h"
+#include "ai/behaviours/target_search/target_validity.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/teams/ai_team_relations.h"
 #include "entity/handles/entity_handle.h"

@@ -15,7 +15,7 @@
 
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/slim/classes/slim_target_commands.h"
+#include "ai/slim/classes/target_slots/slim_target_commands.h"
 #include "ai/teams/ai_team_relations.h"
 #include "ai/teams/team_lists.h"
 #include "entity_world_bench_scope.h"

@@ -9,7 +9,7 @@
 #include <random>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "bench_ratio.h"
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"

@@ -18,8 +18,8 @@
 #include "fixtures/entities/upgrades_writer.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/mash/mash_object.h"
-#include "world/peds/rpg_upgrades.h"
-#include "world/peds/upgrade_manager.h"
+#include "world/peds/upgrades/rpg_upgrades.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 

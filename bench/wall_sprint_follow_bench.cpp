@@ -22,7 +22,7 @@
 #include "hero/states/wall/plr_loco_wall_sprint_state.h"
 #include "hero/states/wall/wall_sprint_inode.h"
 #include "hero/states/wall/wall_tower_test_support.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

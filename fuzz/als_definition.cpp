@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "anim/als/als_definition.h"
-#include "anim/als/als_definition_handler.h"
-#include "anim/als/als_meta_anim.h"
-#include "anim/als/als_rules.h"
+#include "anim/als/definition/als_definition.h"
+#include "anim/als/definition/als_definition_handler.h"
+#include "anim/als/meta/als_meta_anim.h"
+#include "anim/als/rules/als_rules.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/anim_data/als_writer.h"
 #include "fuzz_support.h"

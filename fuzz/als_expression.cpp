@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "anim/als/als_blends.h"
-#include "anim/als/als_cloned_pool.h"
-#include "anim/als/als_expression.h"
+#include "anim/als/definition/als_blends.h"
+#include "anim/als/machine/als_cloned_pool.h"
+#include "anim/als/machine/als_expression.h"
 #include "fixtures/anim_data/als_expression_writer.h"
 #include "fixtures/packs/mash_writer.h"
 #include "fuzz_support.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/combat/combat_meta_anims.h"
+#include "ai/combat/brain/combat_meta_anims.h"
 #include "fixtures/anim_data/combat_meta_anim_writer.h"
 #include "fixtures/packs/mash_writer.h"
 #include "fuzz_support.h"

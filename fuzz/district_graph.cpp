@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/district_info.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/district_info.h"
+#include "world/streaming/regions/region.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();

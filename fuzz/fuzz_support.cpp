@@ -11,7 +11,7 @@
 #include "core/debug/platform_hooks.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_test_window.h"
 
 void fuzz_quiet() {
   // Nothing reads the stand-ins' call log here; a log that grows with every

@@ -8,8 +8,8 @@
 
 #include "fuzz_support.h"
 #include "hwospc/input/input_test_support.h"
-#include "hwospc/input/keyjoy_device.h"
-#include "win32/user_test_window.h"
+#include "hwospc/input/devices/keyjoy_device.h"
+#include "win32/user/user_test_window.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();

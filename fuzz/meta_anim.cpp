@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "anim/als/als_meta_anim.h"
-#include "anim/als/als_meta_anim_instances.h"
+#include "anim/als/meta/als_meta_anim.h"
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_controller.h"
 #include "fixtures/packs/mash_writer.h"
 #include "fixtures/anim_data/meta_anim_writer.h"

@@ -13,7 +13,7 @@
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_package.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_test_window.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_quiet();

@@ -9,7 +9,7 @@
 #include "fuzz_support.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/pathfinding/path_graph.h"
-#include "ai/pathfinding/path_object.h"
+#include "ai/pathfinding/graphs/path_graph.h"
+#include "ai/pathfinding/graphs/path_object.h"
 #include "ai/paths/path_nuggets.h"
 #include "fuzz_support.h"
 #include "resources/classes/register_mash_classes.h"

@@ -9,9 +9,9 @@
 #include "fuzz_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/mash/mash_object.h"
-#include "world/missions/quest_manager.h"
-#include "world/peds/rpg_upgrades.h"
-#include "world/peds/upgrade_manager.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/peds/upgrades/rpg_upgrades.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 rpg_interface* g_rpg = nullptr;

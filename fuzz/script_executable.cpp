@@ -14,14 +14,14 @@
 #include <cstring>
 #include <memory>
 
-#include "fixtures/scripts/script_variables_writer.h"
+#include "fixtures/scripts/writers/script_variables_writer.h"
 #include "fuzz_support.h"
 #include "resources/mash/mash_info.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_executable_reader.h"
 #include "script/script_manager.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/script_var_container.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/instances/script_var_container.h"
 
 namespace {
 

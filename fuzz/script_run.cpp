@@ -21,10 +21,10 @@
 #include "script/executable/script_executable_format.h"
 #include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
-#include "script/vm/vm_execute.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/interpreter/vm_execute.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

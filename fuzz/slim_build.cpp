@@ -12,11 +12,11 @@
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/text/slim_constant_table.h"
-#include "ai/slim/text/slim_diagnostics.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_diagnostics.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
-#include "ai/slim/text/symbol_table.h"
-#include "fixtures/ai_data/slim_minimal_set.h"
+#include "ai/slim/text/parse/symbol_table.h"
+#include "fixtures/ai_data/slim/slim_minimal_set.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

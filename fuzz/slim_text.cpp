@@ -1,14 +1,14 @@
 // Behaviour-script text through the token and literal readers, read as the
-// parser would read it (ai/slim/text/slim_lexer_test_support.h), and then
-// through the whole parser (ai/slim/text/slim_parser_test_support.h). The
+// parser would read it (ai/slim/text/parse/slim_lexer_test_support.h), and then
+// through the whole parser (ai/slim/text/parse/slim_parser_test_support.h). The
 // readers must stay inside the input, end, and leave the cursor stack and
 // the nesting count as they found them; the parse must leave the scope stack
 // at the root and only symbols of the eleven kinds.
 #include <cstdint>
 #include <cstdlib>
 
-#include "ai/slim/text/slim_lexer_test_support.h"
-#include "ai/slim/text/slim_parser_test_support.h"
+#include "ai/slim/text/parse/slim_lexer_test_support.h"
+#include "ai/slim/text/parse/slim_parser_test_support.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

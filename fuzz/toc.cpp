@@ -13,7 +13,7 @@
 #include "fuzz_support.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_system.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/game_clock.h"
-#include "win32/kernel_threads.h"
+#include "win32/kernel/kernel_threads.h"
 
 namespace {
 

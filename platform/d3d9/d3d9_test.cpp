@@ -4,8 +4,8 @@
 
 #include "common/call_log.h"
 #include "d3d9/d3d9_control.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 #include "win32/win_user.h"
 
 namespace {

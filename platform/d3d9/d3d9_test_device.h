@@ -6,8 +6,8 @@
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 namespace d3d9_test {
 

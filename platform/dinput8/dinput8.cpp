@@ -10,7 +10,7 @@
 #include "common/call_log.h"
 #include "dinput8/dinput8_control.h"
 #include "win32/user_com.h"
-#include "win32/user_control.h"
+#include "win32/user/user_control.h"
 #include "win32/win_user.h"
 
 const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dinput8/dinput8_control.h"
-#include "win32/user_control.h"
+#include "win32/user/user_control.h"
 #include "win32/win_user.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // events, mutexes, critical sections, interlocked operations, sleeps, the
 // performance counter, thread-local slots, thread naming and the last error.
 // Implemented over POSIX threads in kernel_*.cpp; tests steer and read it
-// through win32/kernel_control.h.
+// through win32/kernel/kernel_control.h.
 //
 // Time: waits and sleeps of worker threads run in real time; the counter
 // reads the game clock (common/game_clock.h). A main-thread Sleep(n > 0)

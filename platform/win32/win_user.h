@@ -2,7 +2,7 @@
 // per-thread message queues, keyboard translation, the cursor and message
 // boxes. Headless: windows are records with a procedure, a style, a title and
 // a rectangle on a desktop of fixed size; nothing is drawn. Tests steer and
-// read it through win32/user_control.h.
+// read it through win32/user/user_control.h.
 //
 // Queue order follows Windows: messages sent from other threads, then posted
 // messages, then WM_QUIT (once PostQuitMessage was called and no posted

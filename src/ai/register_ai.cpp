@@ -9,7 +9,7 @@
 #include "ai/framework/ai_statics.h"
 #include "ai/framework/fight_director.h"
 #include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
-#include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "ai/data/ai_resource_handlers.h"

@@ -1,7 +1,7 @@
 #include "anim/register_anim.h"
 
-#include "anim/als/als_definition_handler.h"
-#include "anim/als/als_event_raise.h"
+#include "anim/als/definition/als_definition_handler.h"
+#include "anim/als/machine/als_event_raise.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 

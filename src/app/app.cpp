@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "ai/locomotion/ai_avoidance.h"
+#include "ai/locomotion/walking/ai_avoidance.h"
 #include "app/game/game.h"
 #include "app/register_app.h"
 #include "audio/game_sound.h"
@@ -16,9 +16,9 @@
 #include "physics/collision_frame.h"
 #include "render/ngl/ngl.h"
 #include "render/postprocess/post_process.h"
-#include "resources/packs/pack_streaming.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "resources/params/param_values.h"
-#include "world/missions/cut_scene_player.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/objects/advertising_client.h"
 
 app* g_app = nullptr;

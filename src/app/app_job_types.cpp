@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
-#include "ai/locomotion/ai_avoidance.h"
+#include "ai/locomotion/walking/ai_avoidance.h"
 #include "ai/framework/ai_job_types.h"
 #include "ai/traffic/vehicle_lod_job_type.h"
-#include "anim/animation_job_types.h"
-#include "anim/ikcrawl_job_type.h"
+#include "anim/jobs/animation_job_types.h"
+#include "anim/jobs/ikcrawl_job_type.h"
 #include "audio/game_sound.h"
 #include "app/app.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_list.h"
 #include "core/jobs/job_type.h"
 #include "core/locks/recursive_lock.h"
-#include "interfaces/interface_job_types.h"
+#include "interfaces/runtime/interface_job_types.h"
 #include "entity/frame/simple_rotators.h"
 #include "physics/collision_job_types.h"
 #include "render/city/entity_sphere_region_job_type.h"
 #include "world/effects/particle_job_type.h"
-#include "world/peds/ped_job_types.h"
-#include "world/objects/trigger_enter_job_type.h"
+#include "world/peds/crowd/ped_job_types.h"
+#include "world/objects/triggers/trigger_enter_job_type.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/jobs/job_list.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_type.h"
-#include "win32/kernel_control.h"
+#include "win32/kernel/kernel_control.h"
 
 namespace {
 

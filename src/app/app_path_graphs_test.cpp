@@ -2,7 +2,7 @@
 // live world.
 #include <gtest/gtest.h>
 
-#include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
 #include "core/strings/string_hash.h"
@@ -10,7 +10,7 @@
 #include "fixtures/roads/path_graph_writer.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

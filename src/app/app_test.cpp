@@ -17,9 +17,9 @@
 #include "render/ngl/ngl.h"
 #include "resources/packs/resource_system.h"
 #include "resources/params/param_list.h"
-#include "world/missions/cut_scene_player.h"
-#include "world/objects/glass_house.h"
-#include "world/peds/region_spawn_manager.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/objects/city_shape/glass_house.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 
 namespace {
 

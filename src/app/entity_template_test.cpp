@@ -6,7 +6,7 @@
 #include "app/game/game_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/packs/pack_test_support.h"

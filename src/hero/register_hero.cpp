@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "hero/challenges/controller_button_pattern_detector_service.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player/hero_queries_link.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_tunable_hooks.h"
-#include "hero/player_interface/plr_combat_attack.h"
-#include "hero/player_interface/target_list_search.h"
+#include "hero/player_interface/attacks/plr_combat_attack.h"
+#include "hero/player_interface/searches/target_list_search.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "hwospc/input/dinput_mgr.h"
+#include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/input_mgr.h"
 
 void register_hwospc() {

@@ -2,8 +2,8 @@
 
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_contract.h"
-#include "interfaces/interface_statics.h"
+#include "interfaces/runtime/interface_contract.h"
+#include "interfaces/runtime/interface_statics.h"
 #include "interfaces/morph/viseme_stream.h"
 #include "interfaces/physical/physical_interface_physics.h"
 #include "interfaces/sound/sound_interface.h"

@@ -4,8 +4,8 @@
 #include "entity/actor/actor_services.h"
 #include "physics/collision/entities/capsule_updater.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
-#include "physics/game/phys_actor_caches.h"
+#include "physics/game/candidates/convex_tests.h"
+#include "physics/game/candidates/phys_actor_caches.h"
 #include "physics/game/physics_world.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "entity/actor/actor_services.h"
 #include "physics/collision_geometry.h"
 #include "physics/engine/phys_test_world.h"
-#include "physics/game/convex_test_support.h"
-#include "physics/game/phys_actor_caches.h"
+#include "physics/game/candidates/convex_test_support.h"
+#include "physics/game/candidates/phys_actor_caches.h"
 #include "physics/game/physics_world.h"
 
 namespace {

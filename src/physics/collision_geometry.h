@@ -16,7 +16,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "core/math/vector3d.h"
 #include "physics/collision/entities/collision_pools.h"
 #include "physics/collision/static_world/region_lists.h"

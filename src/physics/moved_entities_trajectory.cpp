@@ -11,7 +11,7 @@
 #include "physics/sweep/trajectory_contacts.h"
 #include "physics/sweep/trajectory_support.h"
 #include "physics/collision/queries/closest_points_pair.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision_frame.h"
 #include "core/memory/heap.h"
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "resources/handlers/resource_handler.h"
-#include "resources/packs/resource_pack_slot_container.h"
+#include "resources/packs/partitions/resource_pack_slot_container.h"
 
 void register_resources() { g_resource_pack_slot_container = new (std::nothrow) resource_pack_slot_container(); }
 

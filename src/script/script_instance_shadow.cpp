@@ -1,7 +1,7 @@
 #include "script/script_instance_shadow.h"
 
 #include "entity/handles/entity_handle.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 
 entity_pool script_instance_shadow::pool("script_instance_shadow", sizeof(script_instance_shadow), 32, true);
 

@@ -9,12 +9,12 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_pool.h"
 #include "script/executable/script_executable_format.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_linker.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/script_var_container.h"
-#include "script/vm/vm_pools.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/instances/script_var_container.h"
+#include "script/vm/instances/vm_pools.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 script_manager* g_script_manager = nullptr;
 

@@ -9,7 +9,7 @@
 #include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_context.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "script/vm/script_linker.h"
 

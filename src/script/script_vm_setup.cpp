@@ -5,7 +5,7 @@
 #include "script/registry/script_native_registry.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 void script_vm_setup() {
   create_script_ref_table();

@@ -11,7 +11,7 @@
 #include "hwospc/input/keyboard_hooks.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
-#include "win32/user_control.h"
+#include "win32/user/user_control.h"
 
 namespace {
 

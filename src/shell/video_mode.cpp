@@ -1,7 +1,7 @@
 #include "shell/video_mode.h"
 
 #include "core/debug/debug.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "crt/crt.h"
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"

@@ -15,9 +15,9 @@
 #include "shell/shell.h"
 #include "render/ngl/ngl.h"
 #include "twl/twl_control.h"
-#include "win32/kernel_control.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/kernel/kernel_control.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

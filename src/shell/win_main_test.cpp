@@ -31,8 +31,8 @@
 #include "shell/render_window.h"
 #include "shell/shell.h"
 #include "twl/twl_control.h"
-#include "win32/kernel_control.h"
-#include "win32/user_control.h"
+#include "win32/kernel/kernel_control.h"
+#include "win32/user/user_control.h"
 #include "win32/windows.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "physics/engine/gjk_test_shapes.h"
+#include "physics/engine/gjk/gjk_test_shapes.h"
 
 #ifdef RUVADE_HAVE_BULLET64
 #include "reference/bullet_gjk_shapes.h"

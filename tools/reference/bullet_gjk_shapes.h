@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-#include "physics/engine/gjk_test_shapes.h"
+#include "physics/engine/gjk/gjk_test_shapes.h"
 
 namespace gjk_test {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/slim/text/slim_diagnostics.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_diagnostics.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "anim/als/als_frame_registry.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_names.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"

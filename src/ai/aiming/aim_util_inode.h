@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "ai/framework/actor_core/info_node.h"
-#include "anim/ik/aim_ik_rig.h"
+#include "anim/ik/aim/aim_ik_rig.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 

@@ -9,7 +9,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/module_kinds.h"
-#include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "core/base/service_table.h"
 #include "crt/crt.h"

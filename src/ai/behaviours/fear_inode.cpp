@@ -7,7 +7,7 @@
 #include "ai/teams/ai_team_relations.h"
 #include "ai/traffic/road/road_queries.h"
 #include "ai/transitions/transition_bindings.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"

@@ -17,7 +17,7 @@
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/transitions/transition_test_support.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"

@@ -13,7 +13,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/data/state_graph.h"
 #include "ai/targets/ai_simple_target.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"

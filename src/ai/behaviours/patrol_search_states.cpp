@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "ai/behaviours/behaviour_modules.h"
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/ai_layer_keys.h"
 #include "ai/names/state_exit_code.h"
-#include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/probes/sector_sampling.h"
 #include "ai/paths/path_nuggets.h"
 #include "ai/data/state_graph.h"

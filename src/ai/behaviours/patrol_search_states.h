@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/anim_play_states.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/states/layer_control_states.h"
 
 class combat_target_inode;

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "ai/behaviours/behaviour_modules.h"
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/framework/states/state_machine_test_support.h"
-#include "ai/locomotion/walking_layers.h"
-#include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/locomotion/walking/walking_layers.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "ai/paths/path_nuggets.h"
 #include "ai/data/ai_resource_handlers.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "ai/behaviours/combat_target_inode.h"
-#include "ai/behaviours/rappel_rope.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/civilian/carry/carry_main_thread.h"
-#include "ai/combat/combat_pie.h"
+#include "ai/combat/targets/combat_pie.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/framework/actor_core/module_passes.h"

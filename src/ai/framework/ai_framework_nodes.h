@@ -8,7 +8,7 @@
 // - The carry module (kind 15) keeps what its actor carries and what it is
 //   about to pick up or put down.
 // - The puppet module (kind 9) says whether a script drives the actor.
-// - The combat-target module (kind 30, ai/behaviours/combat_target_inode.h)
+// - The combat-target module (kind 30, ai/behaviours/target_search/combat_target_inode.h)
 //   is found here by kind.
 //
 // TODO(ai): the civilian and action AI completes these classes in place: the
@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "ai/actions/ai_action_processor.h"
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "interfaces/manip/manip_search.h"

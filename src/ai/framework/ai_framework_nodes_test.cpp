@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/ai_actor_list_test_support.h"
+#include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"

@@ -22,7 +22,7 @@
 #include "core/jobs/job_batch.h"
 #include "core/jobs/job_queue.h"
 #include "core/jobs/job_section.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "crt/crt.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "fixtures/crowd_kit/ai_trace_runner.h"

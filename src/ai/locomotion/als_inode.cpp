@@ -5,7 +5,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "resources/classes/mash_name_hash.h"

@@ -9,7 +9,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
-#include "anim/als/als_blank_states.h"
+#include "anim/als/machine/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"

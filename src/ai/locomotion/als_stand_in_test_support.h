@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "anim/als/animation_logic_system.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 
 namespace als_stand_in {
 

@@ -6,7 +6,7 @@
 #include "ai/paths/path_support.h"
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "ai/data/default_values.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

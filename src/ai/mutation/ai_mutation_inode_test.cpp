@@ -6,7 +6,7 @@
 
 #include "ai/framework/actor_core/module_passes.h"
 #include "ai/mutation/mutation_test_support.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 
 namespace {
 

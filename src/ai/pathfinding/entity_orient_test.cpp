@@ -1,6 +1,6 @@
 #include "ai/pathfinding/entity_orient.h"
 
-#include "ai/combat/move_test_support.h"
+#include "ai/combat/moves/move_test_support.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "interfaces/physical/physical_interface.h"

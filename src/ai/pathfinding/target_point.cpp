@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "core/math/geometry.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_math.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "ai/pathfinding/navmesh/navmesh_lookups.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
-#include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

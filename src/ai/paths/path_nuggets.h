@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "ai/pathfinding/nugget.h"
+#include "ai/pathfinding/graphs/nugget.h"
 #include "core/strings/mstring.h"
 #include "resources/mash/mash_ptr_vector.h"
 

@@ -13,7 +13,7 @@
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/queries/box_world_fixture_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
-#include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/roads/path_nugget_writer.h"
@@ -25,7 +25,7 @@
 #include "entity/handles/entity_handle.h"
 #include "script/calls/script_calls.h"
 #include "script/executable/script_executable_format.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/matrix_builders.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // templates for its probes. Built on the stack for one query; the query
 // keeps none of them.
 
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 
 namespace ai_filters {
 

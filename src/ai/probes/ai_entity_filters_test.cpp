@@ -4,7 +4,7 @@
 
 #include "core/base/service_table.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "physics/collision/entities/filter_test_support.h"
+#include "physics/collision/entities/filters/filter_test_support.h"
 
 namespace {
 

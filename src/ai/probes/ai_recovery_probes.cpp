@@ -9,7 +9,7 @@
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/probes/ai_entity_filters.h"
-#include "anim/als/als_computed_sources.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/damage/damage_interface.h"

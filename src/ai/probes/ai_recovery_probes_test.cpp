@@ -9,7 +9,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/probes/ai_entity_filters.h"
-#include "anim/als/als_computed_sources.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/entities/entity_grid.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ai/behaviours/rappel_rope.h"
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"

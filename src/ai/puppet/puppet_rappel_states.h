@@ -1,7 +1,7 @@
 #pragma once
 // The rope under script control: a puppet fires a rope, hangs on it and
 // follows the script's speed, length and pivot requests, and lets go. The
-// rope itself is the rappel module's (ai/behaviours/rappel_rope.h); these
+// rope itself is the rappel module's (ai/behaviours/rappel/rappel_rope.h); these
 // states publish its state back into the puppet's parameters
 // ("rappel_firing", "rappel_engaged", "rappel_constraint",
 // "rappel_rope_pivot", "rappel_rope_length") for scripts to poll. Leaving
@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/behaviours/rappel_fire_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/behaviours/rappel/rappel_fire_state.h"
+#include "ai/framework/states/bases/state_bases.h"
 
 class ai_rappel_inode;
 class std_puppet_inode;

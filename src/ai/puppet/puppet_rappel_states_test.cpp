@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/behaviours/rappel_rope.h"
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/puppet/puppet_states.h"
 #include "ai/puppet/std_puppet_inode.h"
 #include "ai/states/reactions/reaction_test_support.h"

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/anim_play_states.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/states/layer_control_states.h"
 #include "entity/events/event_registry.h"
 #include "resources/mash/mash_vector.h"

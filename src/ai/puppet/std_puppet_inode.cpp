@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ai/combat/move_camera.h"
+#include "ai/combat/moves/move_camera.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"

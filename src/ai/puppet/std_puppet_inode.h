@@ -22,7 +22,7 @@
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_vector.h"
 
-#include "anim/als/als_meta_anim.h"
+#include "anim/als/meta/als_meta_anim.h"
 
 class actor;
 class entity_base;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/combat/move_camera_test_support.h"
+#include "ai/combat/moves/move_camera_test_support.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/puppet/puppet_states.h"
 #include "ai/puppet/puppet_test_support.h"

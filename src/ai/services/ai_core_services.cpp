@@ -9,7 +9,7 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/states/state_machine.h"
-#include "ai/locomotion/ai_avoidance.h"
+#include "ai/locomotion/walking/ai_avoidance.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/modules/ai_basic_inode.h"

@@ -20,7 +20,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/data/state_graph.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "resources/classes/register_mash_classes.h"

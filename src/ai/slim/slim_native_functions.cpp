@@ -6,7 +6,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/slim/runtime/controllers.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 

@@ -3,7 +3,7 @@
 
 #include "ai/behaviours/behaviour_modules.h"
 #include "ai/behaviours/fear_inode.h"
-#include "ai/combat/combat_pie.h"
+#include "ai/combat/targets/combat_pie.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
@@ -14,7 +14,7 @@
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/time/countdown_timer.h"
 
 class combat_target_inode;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ai/civilian/car/ai_car_inode.h"
-#include "ai/combat/combat_anim_vars.h"
+#include "ai/combat/moves/combat_anim_vars.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/combat/combat_state_internal.h"
@@ -11,7 +11,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/states/state_module_report.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/string_hash.h"

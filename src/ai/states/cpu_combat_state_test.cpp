@@ -18,7 +18,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/data/state_graph.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"

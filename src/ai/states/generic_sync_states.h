@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/anim_play_states.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/strings/string_hash.h"
 
 class ai_basic_inode;

@@ -11,7 +11,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
-#include "ai/locomotion/fall_state.h"
+#include "ai/locomotion/jump/fall_state.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/data/state_graph.h"

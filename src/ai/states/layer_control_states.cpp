@@ -1,7 +1,7 @@
 #include "ai/states/layer_control_states.h"
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/data/state_graph.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/framework/states/state_machine_test_support.h"
 #include "ai/data/ai_resource_handlers.h"

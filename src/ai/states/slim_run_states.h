@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ai/framework/combat/combat_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/states/generic_sync_states.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"

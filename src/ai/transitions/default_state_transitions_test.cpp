@@ -112,7 +112,7 @@ TEST(DefaultStateTransitions, ChallengeRequestsFireTheirTransitionsByTheirRules)
 
 }  // namespace
 
-#include "ai/behaviours/rappel_rope.h"
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/framework/actor_core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/civilian/car/ai_car_inode.h"

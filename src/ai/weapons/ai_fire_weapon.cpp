@@ -8,7 +8,7 @@
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -17,7 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/launch_arcs.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

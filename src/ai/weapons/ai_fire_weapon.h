@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ai/combat/move_weapon_fire.h"
+#include "ai/combat/moves/move_weapon_fire.h"
 #include "core/math/vector3d.h"
 
 class entity_base;

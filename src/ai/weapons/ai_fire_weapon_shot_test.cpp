@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "ai/weapons/ai_fire_weapon.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/query_test_support.h"
 

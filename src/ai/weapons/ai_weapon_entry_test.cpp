@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fixtures/ai_data/ai_weapon_writer.h"
+#include "fixtures/ai_data/combat/ai_weapon_writer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/actions/ai_anim_actions.h"
-#include "ai/combat/move_weapon_fire.h"
+#include "ai/combat/moves/move_weapon_fire.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/weapon_ai_actions.h"

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "ai/combat/move_weapon_fire.h"
+#include "ai/combat/moves/move_weapon_fire.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/weapons/ai_weapon_entry.h"
 #include "core/base/service_table.h"

@@ -1,6 +1,6 @@
 #include "ai/weapons/ai_weapon_services.h"
 
-#include "ai/combat/move_weapon_fire.h"
+#include "ai/combat/moves/move_weapon_fire.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "entity/actor/actor.h"

@@ -7,9 +7,9 @@
 #include <new>
 #include <unordered_set>
 
-#include "anim/als/als_frame_registry.h"
-#include "anim/als/als_frame_services.h"
-#include "anim/als/als_meta_anim.h"
+#include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/als/meta/als_meta_anim.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/jobs/animation_jobs.h"

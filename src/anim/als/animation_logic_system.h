@@ -5,17 +5,17 @@
 // follows and the listeners that follow it, and its lock.
 //
 // Every instance is filed in the process-wide registry
-// (anim/als/als_frame_registry.h) from construction to destruction; the
+// (anim/als/frame/als_frame_registry.h) from construction to destruction; the
 // frame pass (anim/als/als_frame_pass.h) runs each one's frame_update.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "anim/als/als_definition.h"
-#include "anim/als/als_expression.h"
-#include "anim/als/als_state_machine.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/definition/als_definition.h"
+#include "anim/als/machine/als_expression.h"
+#include "anim/als/machine/als_state_machine.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/motion_compensator.h"
@@ -118,7 +118,7 @@ class animation_logic_system {
 
   void invalidate_lod_state() { lod_reset = 1; }
 
-  // ---- the frame (anim/als/als_frame_update.cpp) ----
+  // ---- the frame (anim/als/frame/als_frame_update.cpp) ----
   // One frame of the system: the machines stepped, animations restarted on
   // entries, rates and expressions applied, the motion compensator chosen
   // and the animation work queued.
@@ -140,7 +140,7 @@ class animation_logic_system {
   // It lives in the system's 256-byte buffer: built for the base state's
   // class when the layers are built, kept or replaced when a machine takes
   // it in the frame update, destroyed with the system. Every call on it goes
-  // through als_mocomps (anim/als/als_frame_services.h).
+  // through als_mocomps (anim/als/frame/als_frame_services.h).
   //
   // The previous one deactivated and destroyed in place; the state's class
   // built in the buffer, initialised (this system, layer id) and activated.

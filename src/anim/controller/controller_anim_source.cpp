@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "anim/als/als_meta_anim.h"
-#include "anim/als/als_meta_anim_instances.h"
+#include "anim/als/meta/als_meta_anim.h"
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"

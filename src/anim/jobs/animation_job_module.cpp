@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "anim/animation_job_types.h"
+#include "anim/jobs/animation_job_types.h"
 #include "core/base/process_flags.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "anim/animation_job_types.h"
+#include "anim/jobs/animation_job_types.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/animation_signals.h"
-#include "anim/ik/crawl_ik.h"
+#include "anim/ik/crawl/crawl_ik.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_pose_step.h"
 #include "anim/mocomp/motion_compensator.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "anim/animation_frame.h"
-#include "anim/animation_job_types.h"
+#include "anim/jobs/animation_frame.h"
+#include "anim/jobs/animation_job_types.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_job_module.h"

@@ -1,6 +1,6 @@
 #include "anim/jobs/animation_pose_step.h"
 
-#include "anim/als/als_meta_anim_instances.h"
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/nal/nal_data.h"
 
 void animation_pose_meta_evaluate(als::alsAnimInstance* instance, float previous_phase, float phase, nalPose* pose,

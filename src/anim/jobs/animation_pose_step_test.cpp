@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "anim/als/als_meta_anim_instances.h"
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/nal/nal_data.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "anim/als/als_computed_variables.h"
+#include "anim/als/computed/als_computed_variables.h"
 
 constinit service_table<als_variable_services> als_variables{als_variable_services{
     als::compute_float_variable, als::compute_vector_variable, als::compute_hash_variable}};

@@ -38,7 +38,7 @@ struct als_variable_cache {
 void als_variable_cache_clear(als_variable_cache* cache);
 
 // The computers of the variables from the logic system's owner: by default
-// the animation logic system's own (anim/als/als_computed_variables.h);
+// the animation logic system's own (anim/als/computed/als_computed_variables.h);
 // tests install others.
 struct als_variable_services {
   float (*compute_float)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "anim/scene_anim_player.h"
+#include "anim/scene/scene_anim_player.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 

@@ -10,12 +10,12 @@
 #include <thread>
 #include <vector>
 
-#include "anim/animation_frame.h"
+#include "anim/jobs/animation_frame.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/nal/nal_checks.h"
 #include "anim/nal/nal_lookups.h"
 #include "anim/nal/nal_test_support.h"
-#include "anim/scene_anim_player.h"
+#include "anim/scene/scene_anim_player.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"

@@ -11,7 +11,7 @@
 
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
-#include "anim/mocomp/movement/move_and_face_variants.h"
+#include "anim/mocomp/movement/move_and_face/move_and_face_variants.h"
 
 namespace mocomp_test {
 namespace {

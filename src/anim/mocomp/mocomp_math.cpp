@@ -5,7 +5,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/model/entity_base.h"

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/strings/hashed_name.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/support/debug_capture.h"

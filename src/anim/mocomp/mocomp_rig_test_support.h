@@ -13,10 +13,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "anim/als/als_blank_states.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_blank_states.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"

@@ -8,17 +8,17 @@
 #include <memory>
 #include <set>
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
-#include "anim/als/als_blank_states.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
+#include "anim/als/machine/als_blank_states.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/jobs/pose_handover.h"
-#include "anim/mocomp/movement/biped_physics_mocomp.h"
+#include "anim/mocomp/movement/biped_physics/biped_physics_mocomp.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "entity/actor/actor.h"

@@ -7,7 +7,7 @@
 
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_pose_ops.h"
-#include "anim/nal_field_interfaces.h"
+#include "anim/nal/nal_field_interfaces.h"
 #include "core/memory/heap.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "anim/controller/controller_anim_source.h"
 #include "anim/nal.h"
-#include "anim/scene_anim.h"
+#include "anim/scene/scene_anim.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_test_support.h"
 #include "core/memory/heap.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "anim/nal/nal_pose.h"
-#include "anim/nal_field_interfaces.h"
+#include "anim/nal/nal_field_interfaces.h"
 #include "core/math/quaternion.h"
 
 void nalPoseBlend(nalPose* dst, float t, const nalPose* a_in, const nalPose* b_in) {

@@ -8,7 +8,7 @@
 #include "hero/cameras/camera.h"
 #include "hero/traversal/swing_anchor_finder.h"
 #include "world/streaming/district_streaming.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "ai/pathfinding/pathfinder_walkable.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 
 bool pathfinder_accepts_walkable_entity(const entity_base* entity) {
   if (entity == nullptr) return true;

@@ -5,7 +5,7 @@
 #include "ai/pathfinding/pathfinder_walkable.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 
 namespace {
 

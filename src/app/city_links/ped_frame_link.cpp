@@ -3,9 +3,9 @@
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "hero/cameras/camera.h"
-#include "world/peds/ped_frame.h"
-#include "world/peds/ped_manager.h"
-#include "world/peds/scripted_ped_lists.h"
+#include "world/peds/crowd/ped_frame.h"
+#include "world/peds/crowd/ped_manager.h"
+#include "world/peds/crowd/scripted_ped_lists.h"
 
 namespace {
 

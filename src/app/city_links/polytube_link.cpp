@@ -4,9 +4,9 @@
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/polytube/polytube_services.h"
-#include "interfaces/tentacle_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "render/polytube/polytube_draw.h"
-#include "world/missions/cut_scene_player.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "hero/cameras/camera.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "physics/collision/static_world/region_graph.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/combat/move_weapon_fire.h"
+#include "ai/combat/moves/move_weapon_fire.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 #include "entity/actor/actor.h"

@@ -1,10 +1,10 @@
 #include "app/combat_links/biped_physics_link.h"
 
-#include "anim/mocomp/movement/biped_physics_services.h"
+#include "anim/mocomp/movement/biped_physics/biped_physics_services.h"
 #include "app/game/game.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 namespace {
 

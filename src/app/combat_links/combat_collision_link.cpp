@@ -1,7 +1,7 @@
 #include "app/combat_links/combat_collision_link.h"
 
 #include "anim/mocomp/combat/combat_line_check.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "app/combat_links/combat_state_link.h"
 
 #include "ai/aiming/aim_util_inode.h"
-#include "ai/combat/attack_hit.h"
-#include "ai/combat/move_camera.h"
-#include "ai/combat/move_start.h"
-#include "ai/combat/strength_test_start.h"
+#include "ai/combat/hits/attack_hit.h"
+#include "ai/combat/moves/move_camera.h"
+#include "ai/combat/moves/move_start.h"
+#include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combat_state.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
@@ -20,10 +20,10 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
-#include "world/missions/cut_scene_player.h"
-#include "world/missions/quest_manager.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/quests/quest_manager.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/combat/attack_hit.h"
-#include "ai/combat/move_camera.h"
+#include "ai/combat/hits/attack_hit.h"
+#include "ai/combat/moves/move_camera.h"
 #include "hero/cameras/camera_switch.h"
-#include "ai/combat/strength_test_start.h"
+#include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "core/strings/string_hash.h"
 #include "interfaces/damage/damage_frame.h"
@@ -13,7 +13,7 @@
 #include "interfaces/damage/damage_defence.h"
 #include "hero/challenges/strength_test_record.h"
 #include "physics/collision/queries/query_test_support.h"
-#include "world/missions/quest_manager.h"
+#include "world/missions/quests/quest_manager.h"
 
 namespace {
 

@@ -4,16 +4,16 @@
 #include <new>
 #include <vector>
 
-#include "anim/ik/crawl_surface_probes.h"
-#include "anim/ik/surface_field.h"
+#include "anim/ik/crawl/crawl_surface_probes.h"
+#include "anim/ik/crawl/surface_field.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/subdivision/subdivision_methods.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 
 namespace {
 

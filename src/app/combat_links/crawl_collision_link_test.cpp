@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "anim/ik/crawl_ik.h"
-#include "anim/ik/crawl_ik_lock.h"
-#include "anim/ik/crawl_ik_state.h"
-#include "anim/ik/crawl_surface_probes.h"
-#include "anim/ik/surface_field.h"
-#include "anim/ikcrawl_job_type.h"
+#include "anim/ik/crawl/crawl_ik.h"
+#include "anim/ik/crawl/crawl_ik_lock.h"
+#include "anim/ik/crawl/crawl_ik_state.h"
+#include "anim/ik/crawl/crawl_surface_probes.h"
+#include "anim/ik/crawl/surface_field.h"
+#include "anim/jobs/ikcrawl_job_type.h"
 #include "anim/jobs/animation_jobs.h"
 #include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "anim/mocomp/movement/ikcrawl_mocomp.h"
@@ -25,7 +25,7 @@
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
-#include "physics/game/convex_test_support.h"
+#include "physics/game/candidates/convex_test_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
@@ -16,7 +16,7 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "world/missions/cut_scene_player.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/effects/ise_container.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "render/lights/view_culling.h"
 #include "render/city/occlusion/occlusion_queries.h"
 #include "render/city/visibility/entity_visibility.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

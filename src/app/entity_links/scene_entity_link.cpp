@@ -1,6 +1,6 @@
 #include "app/entity_links/scene_entity_link.h"
 
-#include "ai/slim/text/slim_text_services.h"
+#include "ai/slim/text/parse/slim_text_services.h"
 #include "app/world_frame/world.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate_clone.h"
@@ -9,9 +9,9 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "resources/handlers/resource_handlers.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/streaming/pack_entity_list.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

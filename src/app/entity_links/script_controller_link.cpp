@@ -3,7 +3,7 @@
 #include <new>
 
 #include "hero/cameras/game_axis.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "script/script_controller.h"
 
 namespace {

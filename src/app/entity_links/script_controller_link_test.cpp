@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "script/script_controller.h"
 
 namespace {

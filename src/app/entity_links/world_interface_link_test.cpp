@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "render/city/world_render_update.h"
 

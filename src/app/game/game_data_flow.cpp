@@ -12,10 +12,10 @@
 #include "core/services/profile.h"
 #include "ui/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
-#include "world/missions/cut_scene_player.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
-#include "world/missions/toa_cutscene.h"
-#include "world/peds/region_spawn_manager.h"
+#include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {

@@ -30,12 +30,12 @@
 #include "script/vm/script_library.h"
 #include "ui/igo_scrapbook.h"
 #include "world/missions/achievement_tracker.h"
-#include "world/missions/cut_scene_player.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
-#include "world/missions/quest_manager.h"
-#include "world/missions/toa_cutscene.h"
-#include "world/peds/rpg_upgrades.h"
-#include "world/peds/upgrade_manager.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/cutscenes/toa_cutscene.h"
+#include "world/peds/upgrades/rpg_upgrades.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 

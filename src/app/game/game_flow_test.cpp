@@ -14,7 +14,7 @@
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/slim_machines.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "app/game/game_packs.h"
 #include "app/game/game_data.h"
 #include "app/game/game_test_support.h"
@@ -42,7 +42,7 @@
 #include "ui/movie_manager.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/achievement_tracker.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "app/game/game.h"
 #include "app/game/game_flow.h"
 #include "core/locks/recursive_lock.h"
@@ -10,10 +10,10 @@
 #include "render/trees/tree_forest.h"
 #include "resources/handlers/level_descriptor_set.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/pack_streaming.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_system.h"
 #include "world/streaming/pack_entity_list.h"
 

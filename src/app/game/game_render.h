@@ -55,7 +55,7 @@ struct frame_render_handles {
 extern frame_render_handles g_frame_render_handles;
 void frame_render_handles_lookup();
 
-// The camera render-data update's services (render/city/camera_render_services.h),
+// The camera render-data update's services (render/city/view/camera_render_services.h),
 // answered from the game, the world, the cameras and the user interface.
 void install_camera_render_services();
 void remove_camera_render_services();

@@ -19,13 +19,13 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/shadows.h"
 #include "render/city/passes/world_scene.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
 #include "world/effects/efx.h"
-#include "world/missions/cut_scene_player.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

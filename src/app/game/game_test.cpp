@@ -19,7 +19,7 @@
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
 #include "natives/player/time_dilation_natives.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/pack_entity_list.h"
 

@@ -13,8 +13,8 @@
 #include "app/world_frame/region_test_support.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_mode.h"
-#include "hero/cameras/animated_camera.h"
-#include "hero/cameras/tavik_camera.h"
+#include "hero/cameras/scripted/animated_camera.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "core/files/nfl.h"
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
@@ -35,7 +35,7 @@
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "entity/events/event_callback.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/cameras/camera.h"
-#include "hero/cameras/animated_camera.h"
-#include "hero/cameras/tavik_camera.h"
+#include "hero/cameras/scripted/animated_camera.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 
 namespace {
 

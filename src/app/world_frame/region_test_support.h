@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fixtures/city/district_graph_writer.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
 
 namespace game_test {
 

@@ -14,7 +14,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_id.h"
-#include "render/city/camera_director.h"
+#include "render/city/view/camera_director.h"
 #include "render/city/world_clock.h"
 
 class camera;

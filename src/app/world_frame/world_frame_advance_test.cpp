@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ai/locomotion/ai_avoidance.h"
+#include "ai/locomotion/walking/ai_avoidance.h"
 #include "ai/traffic/traffic.h"
-#include "anim/animation_frame.h"
-#include "anim/scene_anim.h"
+#include "anim/jobs/animation_frame.h"
+#include "anim/scene/scene_anim.h"
 #include "app/world_frame/frame_observers.h"
 #include "app/game/game_test_support.h"
 #include "core/jobs/job_queue.h"
@@ -19,8 +19,8 @@
 #include "interfaces/player/player_interface.h"
 #include "render/city/render_data/camera_render_data.h"
 #include "world/effects/particle_job_type.h"
-#include "world/peds/ped_frame.h"
-#include "world/peds/ped_job_types.h"
+#include "world/peds/crowd/ped_frame.h"
+#include "world/peds/crowd/ped_job_types.h"
 #include "world/zombies/zombie_manager.h"
 
 namespace {

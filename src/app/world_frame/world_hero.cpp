@@ -16,7 +16,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 vector3d hero_start_offset(0.0f, 0.0f, 0.0f);
 

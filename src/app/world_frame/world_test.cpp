@@ -7,7 +7,7 @@
 
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/states/state_factory.h"
-#include "anim/scene_anim.h"
+#include "anim/scene/scene_anim.h"
 #include "audio/game_sound.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/region_test_support.h"
@@ -16,8 +16,8 @@
 #include "resources/classes/mash_class_registry.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/brisc_parameter_event.h"
-#include "world/missions/cut_scene_player.h"
-#include "world/streaming/region.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/host_path.h"
-#include "win32/kernel_control.h"
+#include "win32/kernel/kernel_control.h"
 #include "win32/windows.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "core/jobs/job_queue.h"
 #include "core/memory/heap.h"
 #include "crt/crt.h"
-#include "win32/kernel_control.h"
+#include "win32/kernel/kernel_control.h"
 #include "win32/windows.h"
 
 namespace nfl_test {

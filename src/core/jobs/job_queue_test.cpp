@@ -20,7 +20,7 @@
 #include "core/jobs/job_processors.h"
 #include "core/jobs/job_queue_records.h"
 #include "core/memory/heap.h"
-#include "win32/kernel_control.h"
+#include "win32/kernel/kernel_control.h"
 #include "win32/windows.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/math/fast_math.h"
-#include "core/math/segment_math_inline.h"
+#include "core/math/scalar/fast_math.h"
+#include "core/math/geometry/segment_math_inline.h"
 
 float vector3d_angle_between(const vector3d& a, const vector3d& b) { return vector3d_angle_between_inline(a, b); }
 

@@ -17,7 +17,7 @@
 #include "core/memory/small_pools.h"
 #include "common/call_log.h"
 #include "common/system_allocator.h"
-#include "win32/kernel_control.h"
+#include "win32/kernel/kernel_control.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "common/host_path.h"
 #include "twl/twl_control.h"
-#include "win32/kernel_control.h"
+#include "win32/kernel/kernel_control.h"
 
 // Sets TZ for the life of the guard (the C library reads it on tzset).
 class time_zone_scope {

@@ -12,7 +12,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/mash/mash_info.h"
 
 namespace {

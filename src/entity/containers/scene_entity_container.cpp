@@ -8,11 +8,11 @@
 #include "entity/images/entity_image.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/entity_effect_services.h"
+#include "entity/model/services/entity_effect_services.h"
 #include "entity/model/entity_names.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "entity/events/event.h"
 
 #include "core/memory/heap.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 
 
 entity_pool event::pool("event", sizeof(event), 256, true);

@@ -15,7 +15,7 @@
 #include "entity/model/entity_lock.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 
 namespace {
 

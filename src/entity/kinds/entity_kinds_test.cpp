@@ -10,7 +10,7 @@
 #include "entity/images/entity_image.h"
 #include "entity/kinds/door.h"
 #include "entity/kinds/vehicle.h"
-#include "entity/model/entity_trigger_services.h"
+#include "entity/model/services/entity_trigger_services.h"
 #include "entity/kinds/sign.h"
 #include "entity/kinds/water_box.h"
 #include "entity/model/entity_test_support.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_math.h"

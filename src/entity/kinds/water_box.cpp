@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "entity/handles/entity_id.h"
-#include "entity/model/entity_trigger_services.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_trigger_services.h"
+#include "entity/model/services/entity_world_services.h"
 
 namespace {
 

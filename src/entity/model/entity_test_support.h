@@ -11,7 +11,7 @@
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/generic_interface.h"
 #include "entity/frame/moved_entity_list.h"

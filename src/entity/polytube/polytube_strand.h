@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/math/random_noise.h"
+#include "core/math/smoothing/random_noise.h"
 
 // Two floats per control point: the two sides of a strand.
 struct polytube_pair {

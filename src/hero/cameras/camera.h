@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
-#include "core/math/float_blend.h"
+#include "core/math/smoothing/float_blend.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
-#include "core/math/vector_corrector.h"
+#include "core/math/smoothing/vector_corrector.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "hero/cameras/camera_effects.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/locks/recursive_lock.h"
-#include "core/math/random_noise.h"
+#include "core/math/smoothing/random_noise.h"
 #include "core/math/vector3d.h"
 
 namespace Ise {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
-#include "core/math/color32.h"
+#include "core/math/records/color32.h"
 #include "hero/cameras/camera.h"
 
 float camera_fov_target = 1.0f;

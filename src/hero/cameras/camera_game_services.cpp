@@ -2,7 +2,7 @@
 
 #include "core/debug/debug.h"
 #include "hero/cameras/camera.h"
-#include "hero/cameras/tavik_camera.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "hero/cameras/camera_switch.h"
 #include "hwospc/input/input_mgr.h"
 

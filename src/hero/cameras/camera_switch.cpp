@@ -9,7 +9,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_names.h"
 #include "hero/cameras/camera.h"
-#include "hero/cameras/tavik_camera.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "hero/cameras/camera_fov.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hwospc/input/input_mgr.h"

@@ -12,8 +12,8 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/support/debug_capture.h"
 #include "hero/cameras/camera.h"
-#include "hero/cameras/animated_camera.h"
-#include "hero/cameras/tavik_camera.h"
+#include "hero/cameras/scripted/animated_camera.h"
+#include "hero/cameras/scripted/tavik_camera.h"
 #include "hero/cameras/camera_game_services.h"
 #include "hwospc/input/input_mgr.h"
 

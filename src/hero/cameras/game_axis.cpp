@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "entity/model/entity_math.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
-#include "hero/player_interface/game_control.h"
-#include "hero/player_interface/game_control_test_support.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/controls/game_control_test_support.h"
 #include "fixtures/entities/player_interface_image_writer.h"
 
 namespace {

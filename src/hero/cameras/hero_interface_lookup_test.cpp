@@ -5,7 +5,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/hero_camera_rig.h"
+#include "fixtures/hero_kit/scenes/hero_camera_rig.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "interfaces/player/player_interface.h"
 

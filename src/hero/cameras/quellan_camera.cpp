@@ -12,12 +12,12 @@
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
-#include "hero/cameras/modes/chase_mode.h"
-#include "hero/cameras/modes/combat_camera_modes.h"
-#include "hero/cameras/modes/ride_camera_modes.h"
-#include "hero/cameras/modes/sync_attack_camera_mode.h"
-#include "hero/cameras/modes/traversal_camera_modes.h"
-#include "hero/cameras/modes/webcast_camera_modes.h"
+#include "hero/cameras/modes/chase/chase_mode.h"
+#include "hero/cameras/modes/chase/combat_camera_modes.h"
+#include "hero/cameras/modes/chase/ride_camera_modes.h"
+#include "hero/cameras/modes/chase/sync_attack_camera_mode.h"
+#include "hero/cameras/modes/chase/traversal_camera_modes.h"
+#include "hero/cameras/modes/chase/webcast_camera_modes.h"
 #include "interfaces/player/player_interface.h"
 
 namespace {

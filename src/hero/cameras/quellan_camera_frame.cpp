@@ -16,7 +16,7 @@
 #include "hero/cameras/modes/camera_mode_math.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/targets/combat_target_list.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 

@@ -8,14 +8,14 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/render_data/camera_kit.h"
-#include "fixtures/hero_kit/hero_camera_rig.h"
-#include "hero/cameras/animated_camera.h"
+#include "fixtures/hero_kit/scenes/hero_camera_rig.h"
+#include "hero/cameras/scripted/animated_camera.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/camera_fov.h"
 #include "hero/cameras/modes/camera_mode.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/targets/combat_target_list.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/effects/ise_listener.h"
 
 namespace {

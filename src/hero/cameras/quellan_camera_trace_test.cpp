@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/hero_camera_rig.h"
+#include "fixtures/hero_kit/scenes/hero_camera_rig.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/targets/combat_target_list.h"
 

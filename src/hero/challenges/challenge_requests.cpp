@@ -8,7 +8,7 @@
 #include "core/debug/debug.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "resources/classes/mash_class_glue.h"
 
 // ---- strength test ----

@@ -12,7 +12,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/ai_data/challenge_event_writer.h"
+#include "fixtures/ai_data/combat/challenge_event_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "resources/classes/register_mash_classes.h"

@@ -5,7 +5,7 @@
 
 #include "core/strings/string_hash.h"
 
-#include "hwospc/input/input_device.h"
+#include "hwospc/input/devices/input_device.h"
 
 const pad_control_id_entry pad_control_ids[pad_control_id_count] = {
     {"control_null", pad_controls::disconnected, 0},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hwospc/input/input_device.h"
+#include "hwospc/input/devices/input_device.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "entity/actor/actor.h"
@@ -11,7 +11,7 @@
 #include "hero/challenges/agility_widget.h"
 #include "hero/challenges/challenge_requests.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/states/hero_state_support.h"
 

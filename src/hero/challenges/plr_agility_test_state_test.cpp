@@ -18,7 +18,7 @@
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/challenges/challenge_requests.h"
-#include "hero/player_interface/game_control_test_support.h"
+#include "hero/player_interface/controls/game_control_test_support.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "resources/handlers/resource_handler.h"

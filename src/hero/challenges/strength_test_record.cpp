@@ -8,16 +8,16 @@
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
-#include "hero/challenges/button_masher_pattern_detector.h"
-#include "hero/challenges/controller_button_pattern_detector.h"
-#include "hero/challenges/controller_button_pattern_detector_service.h"
+#include "hero/challenges/detectors/button_masher_pattern_detector.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "interfaces/player/face_button_system.h"
 #include "hero/challenges/pad_control_ids.h"
-#include "hero/challenges/push_away_pattern_detector.h"
-#include "hero/challenges/swirling_stick_pattern_detector.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/challenges/detectors/push_away_pattern_detector.h"
+#include "hero/challenges/detectors/swirling_stick_pattern_detector.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 std::atomic<uint8_t> strength_test_in_progress{0};
 

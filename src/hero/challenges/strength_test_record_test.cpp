@@ -12,12 +12,12 @@
 
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
-#include "hero/challenges/button_masher_pattern_detector.h"
-#include "hero/challenges/controller_button_pattern_detector_service.h"
-#include "hero/challenges/detector_test_support.h"
+#include "hero/challenges/detectors/button_masher_pattern_detector.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
+#include "hero/challenges/detectors/detector_test_support.h"
 #include "hero/challenges/pad_control_ids.h"
-#include "hero/challenges/square_circle_alternator_pattern_detector.h"
-#include "hero/challenges/swirling_stick_pattern_detector.h"
+#include "hero/challenges/detectors/square_circle_alternator_pattern_detector.h"
+#include "hero/challenges/detectors/swirling_stick_pattern_detector.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "core/math/averaging_channel.h"
+#include "core/math/smoothing/averaging_channel.h"
 #include "core/math/vector3d.h"
 
 struct axis_filter {

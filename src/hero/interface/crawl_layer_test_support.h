@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "entity/model/entity_base.h"
 
 namespace crawl_layer_test {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
-#include "core/math/float_spring.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 

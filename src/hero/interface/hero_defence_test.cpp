@@ -21,7 +21,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

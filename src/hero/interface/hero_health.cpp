@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/progression/meter_manager.h"

@@ -13,10 +13,10 @@
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/entity_effect_services.h"
-#include "hero/interface/hero_hit_list.h"
+#include "entity/model/services/entity_effect_services.h"
+#include "hero/interface/targeting/hero_hit_list.h"
 #include "hero/player/hero_player_test_support.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
 
 namespace hero_test {

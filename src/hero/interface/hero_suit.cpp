@@ -7,7 +7,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "physics/collision/entities/entity_sound_event.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/strings/string_hash.h"
 
 // Each enum's enumerators live in a namespace of their own so that

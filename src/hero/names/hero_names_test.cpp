@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "anim/als/als_class_names.h"
+#include "anim/als/definition/als_class_names.h"
 #include "core/strings/string_hash.h"
 #include "resources/classes/mash_class_table.h"
 

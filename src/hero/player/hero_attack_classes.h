@@ -16,7 +16,7 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
-#include "hero/player_interface/plr_combat_attack.h"
+#include "hero/player_interface/attacks/plr_combat_attack.h"
 
 class quellan_dvx_player_interface;
 class entity_base;

@@ -15,8 +15,8 @@
 #include "entity/model/entity_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
-#include "hero/player_interface/web_dangle.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_dangle.h"
+#include "hero/player_interface/webs/web_line.h"
 
 namespace hero_test {
 

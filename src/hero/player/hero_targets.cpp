@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "anim/als/animation_logic_system.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/kinds/vehicle.h"

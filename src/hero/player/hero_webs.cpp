@@ -3,8 +3,8 @@
 #include "core/base/stub_log.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
-#include "hero/player_interface/web_dangle.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_dangle.h"
+#include "hero/player_interface/webs/web_line.h"
 
 namespace {
 

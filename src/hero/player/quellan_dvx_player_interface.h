@@ -19,12 +19,12 @@
 #include <cstdint>
 #include <new>
 
-#include "core/math/float_spring.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "hero/interface/axis_filter.h"
-#include "hero/player_interface/web_shooter.h"
+#include "hero/player_interface/webs/web_shooter.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_vector.h"
@@ -854,7 +854,7 @@ class quellan_dvx_player_interface : public player_interface {
   // the focus and side-target searches, the target's animation values and
   // the attack timers, in that order.
   void update_targeting(float dt) override;
-  // The lock-on steps (hero/interface/hero_lock_on.cpp):
+  // The lock-on steps (hero/interface/targeting/hero_lock_on.cpp):
   // The wounded state's entry starts the target timer; the secondary
   // target's and the target timer run down; the combo counter follows the
   // animation's values; the lightest combat branch press at most half down
@@ -886,7 +886,7 @@ class quellan_dvx_player_interface : public player_interface {
   virtual bool is_attack_timer_a_fresh() const { return hit_list_timer > 0.0f && hit_list_timer >= 0.97f; }
   virtual int32_t get_buffered_branch() const { return buffered_branch; }
 
-  // The lock-on searches (hero/interface/hero_target_searches.cpp), each
+  // The lock-on searches (hero/interface/targeting/hero_target_searches.cpp), each
   // under the AI list's lock: the focus target (the current one while it
   // stays near and not behind, else the best ahead), the lock target and
   // the two side targets chained from the hero.
@@ -1122,7 +1122,7 @@ class quellan_dvx_player_interface : public player_interface {
   // All seven hints off (the reset's).
   void clear_cam_hints();
 
-  // The crawl surface search and attach (hero/interface/hero_crawl_search.cpp).
+  // The crawl surface search and attach (hero/interface/moves/hero_crawl_search.cpp).
   virtual void set_crawl_transition_flag_1(bool on) { crawl_transition_flags[0] = on ? 1 : 0; }
   virtual void set_crawl_transition_flag_2(bool on) { crawl_transition_flags[1] = on ? 1 : 0; }
   virtual void set_crawl_transition_flag_3(bool on) { crawl_transition_flags[2] = on ? 1 : 0; }
@@ -1190,9 +1190,9 @@ class quellan_dvx_player_interface : public player_interface {
   //   web_line::begin_attach, tension, release = prime, shoot, retract
   //   a web line's hook_point, target_length, length, swing_active, rope_mode
   //                            = target, length_limit, anchor.length, the line-out
-  //                              flag, instant (hero/player_interface/web_line.h)
+  //                              flag, instant (hero/player_interface/webs/web_line.h)
   //
-  // The web attachment (hero/interface/hero_web_attach.cpp). Each fastens a
+  // The web attachment (hero/interface/anchors/hero_web_attach.cpp). Each fastens a
   // web line (null: nothing happens); an empty target lets the line go.
   // A swing web onto the anchor of a hand record: the line's hand becomes
   // the swing hand, a line still swinging leaves its old web behind as a
@@ -1216,7 +1216,7 @@ class quellan_dvx_player_interface : public player_interface {
 
   // --- air control (h93) ---
   // The air targets, homing, thrust and launch clearance
-  // (hero/interface/hero_air_control.cpp).
+  // (hero/interface/targeting/hero_air_control.cpp).
   // An entity target: its handle, kind 2 and the mode (null: handle 0).
   virtual void set_air_target_a_entity(entity_base* e, uint32_t mode);
   virtual void set_air_target_b_entity(entity_base* e, uint32_t mode);
@@ -1232,7 +1232,7 @@ class quellan_dvx_player_interface : public player_interface {
   // pole's midpoint (mode 1) within 10 of the landing point becomes
   // air_target_b; a hero slower than 5, or one that never comes down to
   // the landing height, keeps the record as it is
-  // (hero/interface/hero_target_searches.cpp).
+  // (hero/interface/targeting/hero_target_searches.cpp).
   virtual bool find_landing_target();
   // The stick's thrust on the horizontal velocity, with the current
   // animation's thrust and speed limit (28 and 12 without). The entity and
@@ -1307,7 +1307,7 @@ class quellan_dvx_player_interface : public player_interface {
   // --- defence (h105) ---
 
   // --- swing anchor choice (h108) ---
-  // Where a swing web goes (hero/interface/hero_swing_anchor.cpp). Each
+  // Where a swing web goes (hero/interface/anchors/hero_swing_anchor.cpp). Each
   // writes the anchor record of current_anchor_index (the virtual anchor
   // both) and the swing block's current web length.
   // The web shot's choice: nothing without a region; the override anchor,
@@ -1349,7 +1349,7 @@ class quellan_dvx_player_interface : public player_interface {
   // --- swing anchor choice (h108) ---
 
   // --- zip target search (h109) ---
-  // Where a zip goes (hero/interface/hero_zip_search.cpp); the answer is
+  // Where a zip goes (hero/interface/anchors/hero_zip_search.cpp); the answer is
   // left in the zip record (get_jump_line_block): its hit position the
   // target point, its hit normal the surface there (or the way back to the
   // hero), its hit entity the target (0 for none). After a false answer the
@@ -1377,7 +1377,7 @@ class quellan_dvx_player_interface : public player_interface {
   //   get_pole_search_params   = pole_swing().search_params
   //
   // Whether a traversal move starts now, from the command controls and the
-  // timers (hero/interface/hero_traversal_starts.cpp); a start leaves its
+  // timers (hero/interface/moves/hero_traversal_starts.cpp); a start leaves its
   // request in the interface for the states and the frame.
   // The pole swing record at the head of the pole swing block: the four
   // search values (radius, farthest drop and highest rise, which find_pole
@@ -1441,9 +1441,9 @@ class quellan_dvx_player_interface : public player_interface {
   //   is_swing_delay_running   = is_cooldown_3 (swing_delay)
   //   is_carrying              = player_interface_is_carrying
   //
-  // The start checks (hero/interface/hero_start_checks.cpp): whether a wall
+  // The start checks (hero/interface/moves/hero_start_checks.cpp): whether a wall
   // sprint, a wallplant or a web swing may start now. The probes are the
-  // crawl checks' (hero/interface/hero_crawl_search.h).
+  // crawl checks' (hero/interface/moves/hero_crawl_search.h).
   //
   // The wall found by the wall sprint and wallplant checks, which the wall
   // sprint's set-up and the jump launch read. The base's own code never
@@ -1602,11 +1602,11 @@ class quellan_dvx_player_interface : public player_interface {
   virtual void update_web_upgrades(bool reload) {}
   // The actor the air web or jump aims at (web_target): the live current
   // target or the best actor inside the guard spheres fanned below the
-  // heading; never while carrying (hero/interface/hero_target_searches.cpp).
+  // heading; never while carrying (hero/interface/targeting/hero_target_searches.cpp).
   virtual bool find_jump_assist_target();
   virtual bool is_jump_action() const { return false; }
   // Bends the horizontal velocity toward air_target_b
-  // (hero/interface/hero_air_control.cpp).
+  // (hero/interface/targeting/hero_air_control.cpp).
   virtual void update_air_homing(float dt);
   // The maximum hit points and special meter by the progress fraction's
   // step, and regeneration by suit (hero/interface/hero_health.cpp).

@@ -12,7 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/strings/name_hash_index.h"
 #include "interfaces/player/player_interface.h"
 

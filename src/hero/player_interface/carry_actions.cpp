@@ -5,11 +5,11 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/player/player_interface.h"
 

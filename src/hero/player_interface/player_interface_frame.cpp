@@ -14,11 +14,11 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "hero/cameras/game_axis.h"
-#include "hero/player_interface/attack_roster.h"
-#include "hero/player_interface/game_control.h"
-#include "hero/player_interface/interaction_searches.h"
-#include "hero/player_interface/target_list_search.h"
-#include "hero/player_interface/trick_events.h"
+#include "hero/player_interface/attacks/attack_roster.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/searches/interaction_searches.h"
+#include "hero/player_interface/searches/target_list_search.h"
+#include "hero/player_interface/tricks/trick_events.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -27,7 +27,7 @@
 #include "interfaces/switches/switch_obj_interface.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
-#include "script/vm/script_stack.h"
+#include "script/vm/interpreter/script_stack.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "hero/cameras/game_axis.h"
-#include "hero/challenges/controller_button_pattern_detector_service.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

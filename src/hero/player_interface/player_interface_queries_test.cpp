@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "hero/player_interface/game_control_test_support.h"
+#include "hero/player_interface/controls/game_control_test_support.h"
 
 #include <cmath>
 
 #include "core/containers/ring_queue32.h"
 #include "entity/model/entity.h"
 #include "hero/cameras/game_axis.h"
-#include "hero/challenges/controller_button_pattern_detector_service.h"
-#include "hero/challenges/pull_back_pattern_detector.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
+#include "hero/challenges/detectors/pull_back_pattern_detector.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "interfaces/switches/switch_obj_interface.h"
 #include "hero/player_interface/player_interface_steps.h"
 #include "interfaces/player/player_interface.h"

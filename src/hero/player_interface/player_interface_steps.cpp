@@ -5,7 +5,7 @@
 #include "core/base/stub_log.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_frame.h"
-#include "hero/player_interface/trick_moves.h"
+#include "hero/player_interface/tricks/trick_moves.h"
 #include "hero/player_interface/player_interface_queries.h"
 #include "interfaces/player/player_interface.h"
 

@@ -7,7 +7,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/ai_data/combo_moves_writer.h"
+#include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "interfaces/player/player_interface.h"
 #include "resources/classes/register_mash_classes.h"

@@ -7,7 +7,7 @@
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_base.h"
 #include "hero/progression/combo_move_type_file.h"

@@ -17,7 +17,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/ai_data/combo_moves_writer.h"
+#include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_type_file.h"
 #include "hero/progression/game_meter_base.h"

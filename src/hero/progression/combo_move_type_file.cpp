@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hero/player_interface/combo_move_tracker_hooks.h"
+#include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
-#include "fixtures/ai_data/combo_moves_writer.h"
+#include "fixtures/ai_data/combat/combo_moves_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/packs/pack_writer.h"
-#include "hero/player_interface/combo_move_tracker_hooks.h"
+#include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "resources/handlers/resource_handler.h"

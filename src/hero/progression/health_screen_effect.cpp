@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/base/stub_log.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "interfaces/damage/damage_interface.h"
-#include "render/postprocess/post_process_mixer.h"
+#include "render/postprocess/requests/post_process_mixer.h"
 
 namespace {
 

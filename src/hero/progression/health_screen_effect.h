@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
-#include "render/postprocess/screen_effect_request.h"
+#include "render/postprocess/requests/screen_effect_request.h"
 
 class entity_base;
 

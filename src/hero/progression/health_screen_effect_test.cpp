@@ -14,7 +14,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "interfaces/damage/damage_interface.h"
-#include "render/postprocess/post_process_mixer.h"
+#include "render/postprocess/requests/post_process_mixer.h"
 
 namespace {
 

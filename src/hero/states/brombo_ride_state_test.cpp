@@ -12,7 +12,7 @@
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 
 namespace {

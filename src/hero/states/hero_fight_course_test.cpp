@@ -18,7 +18,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/hero_kit/anims/hero_als.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_setup.h"

@@ -11,7 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"

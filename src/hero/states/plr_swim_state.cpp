@@ -1,7 +1,7 @@
 #include "hero/states/plr_swim_state.h"
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "hero/names/hero_names.h"

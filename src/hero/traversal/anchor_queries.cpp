@@ -11,7 +11,7 @@
 #include "entity/kinds/marker.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
-#include "entity/model/entity_position.h"
+#include "entity/model/measures/entity_position.h"
 #include "entity/searches/entity_query.h"
 #include "hero/traversal/anchor_candidates.h"
 #include "hero/traversal/swing_anchor_finder.h"

@@ -20,7 +20,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/static_world/region_lists.h"
 
 class entity_base;

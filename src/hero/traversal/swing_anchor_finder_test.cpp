@@ -12,7 +12,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/player/player_interface.h"
 #include "hero/traversal/anchor_candidates.h"
-#include "fixtures/hero_kit/anchor_block.h"
+#include "fixtures/hero_kit/scenes/anchor_block.h"
 #include "hero/traversal/anchor_test_support.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include "common/call_log.h"
 #include "core/debug/debug.h"
-#include "hwospc/input/input_device.h"
+#include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_game_services.h"
-#include "hwospc/input/keyjoy_device.h"
+#include "hwospc/input/devices/keyjoy_device.h"
 #include "hwospc/input/rumble_request_table.h"
-#include "hwospc/input/xenon_input_device.h"
+#include "hwospc/input/devices/xenon_input_device.h"
 #include "xinput/xinput.h"
 
 input_mgr* g_input_mgr = nullptr;

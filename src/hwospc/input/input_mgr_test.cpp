@@ -4,9 +4,9 @@
 
 #include "fixtures/support/debug_capture.h"
 #include "hwospc/input/input_test_support.h"
-#include "hwospc/input/keyjoy_device.h"
+#include "hwospc/input/devices/keyjoy_device.h"
 #include "hwospc/input/rumble_request_table.h"
-#include "hwospc/input/xenon_input_device.h"
+#include "hwospc/input/devices/xenon_input_device.h"
 
 namespace {
 

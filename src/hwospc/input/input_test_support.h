@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "dinput8/dinput8_control.h"
-#include "hwospc/input/dinput_mgr.h"
-#include "hwospc/input/input_device.h"
+#include "hwospc/input/devices/dinput_mgr.h"
+#include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_game_services.h"
 #include "hwospc/input/input_mgr.h"
 #include "twl/twl_control.h"
-#include "win32/user_control.h"
+#include "win32/user/user_control.h"
 #include "win32/windows.h"
 #include "xinput/xinput_control.h"
 

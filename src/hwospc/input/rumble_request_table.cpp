@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hwospc/input/input_device.h"
+#include "hwospc/input/devices/input_device.h"
 #include "hwospc/input/input_mgr.h"
 
 // The id is the one word contains reads without the lock.

@@ -3,7 +3,7 @@
 // animation's own file name as a prefix ("als_anim_filename_use_prefix").
 #pragma once
 
-#include "anim/als/als_meta_anim.h"
+#include "anim/als/meta/als_meta_anim.h"
 #include "resources/classes/mash_class_glue.h"
 
 // Loading, fix-up and release are the base's: the class adds no fields.

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "core/math/matrix4x4.h"
-#include "interfaces/entity_interface.h"
-#include "render/entity_draw/card_impostor.h"
+#include "interfaces/base/entity_interface.h"
+#include "render/entity_draw/props/card_impostor.h"
 
 class mString;
 

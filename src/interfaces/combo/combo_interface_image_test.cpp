@@ -16,7 +16,7 @@
 #include "fixtures/interfaces/interface_writer_rewards.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 

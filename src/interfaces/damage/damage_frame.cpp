@@ -17,7 +17,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/interface_job_types.h"
+#include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
 

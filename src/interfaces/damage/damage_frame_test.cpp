@@ -14,7 +14,7 @@
 
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
-#include "entity/model/entity_effect_services.h"
+#include "entity/model/services/entity_effect_services.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_records.h"
 #include "interfaces/damage/damage_script_callbacks.h"

@@ -19,7 +19,7 @@
 #include "fixtures/interfaces/interface_writer_damage.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 #include "resources/mash/mash_object.h"
 
 namespace {

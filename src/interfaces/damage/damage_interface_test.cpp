@@ -24,7 +24,7 @@
 #include "interfaces/damage/damage_event.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_save_data.h"
+#include "interfaces/runtime/interface_save_data.h"
 #include "resources/mash/mash_object.h"
 #include "script/events/brisc_library_parameter_event.h"
 

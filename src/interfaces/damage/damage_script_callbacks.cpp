@@ -12,7 +12,7 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_instance_shadow.h"
-#include "script/vm/script_stack.h"
+#include "script/vm/interpreter/script_stack.h"
 
 const char* const damage_script_callbacks::signatures[function_count] = {
     "frame_advance(num)",

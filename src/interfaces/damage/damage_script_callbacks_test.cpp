@@ -25,12 +25,12 @@
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/calls/script_calls.h"
 #include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
 #include "script/script_scene_test_support.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 
 namespace {

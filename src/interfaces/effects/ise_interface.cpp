@@ -11,7 +11,7 @@
 #include "entity/model/entity.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/anims/generic_anim_by_filename.h"
-#include "entity/model/entity_effect_services.h"
+#include "entity/model/services/entity_effect_services.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_effect_services.h"
@@ -23,7 +23,7 @@
 #include "interfaces/standing/standing_interface.h"
 #include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/time/time_interface.h"
-#include "interfaces/tentacle_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "resources/mash/mash_info.h"
 
 constinit service_table<ise_effect_services> ise_effects{answering_nothing<ise_effect_services>()};

@@ -17,7 +17,7 @@
 #include "core/math/vector3d.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/effects/ise_listener.h"
-#include "interfaces/entity_base_interface.h"
+#include "interfaces/base/entity_base_interface.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_ptr_vector.h"
 

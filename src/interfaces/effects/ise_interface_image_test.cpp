@@ -6,7 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/interfaces/interface_writer_effects.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/packs/mash_writer.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/interface_frames.h"
+#include "interfaces/runtime/interface_frames.h"
 #include "hwospc/input/rumble_request_table.h"
 
 namespace Ise {

@@ -14,10 +14,10 @@
 #include "interfaces/orbiters/orbiter_listener_ops.h"
 #include "interfaces/sound/sound_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "render/lights/effect_light_list.h"
-#include "render/postprocess/post_process_request_manager.h"
+#include "render/postprocess/requests/post_process_request_manager.h"
 
 namespace {
 

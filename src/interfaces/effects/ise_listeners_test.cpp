@@ -20,8 +20,8 @@
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "render/lights/effect_light_list.h"
-#include "render/postprocess/post_process_mixer.h"
-#include "render/postprocess/post_process_request_manager.h"
+#include "render/postprocess/requests/post_process_mixer.h"
+#include "render/postprocess/requests/post_process_request_manager.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/rigid_body_event.h"
+#include "physics/game/props/rigid_body_event.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 #include "interfaces/manip/manip_search.h"
 
 class rigid_body_event;

@@ -6,7 +6,7 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/interfaces/interface_writer_manip.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 
 namespace {

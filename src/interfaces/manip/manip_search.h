@@ -11,7 +11,7 @@
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/target_list_search_args.h"
+#include "interfaces/base/target_list_search_args.h"
 
 class entity_base;
 struct world_entity_list;

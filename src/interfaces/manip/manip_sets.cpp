@@ -14,7 +14,7 @@
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 #include "physics/game/phys_records.h"
 
 namespace {

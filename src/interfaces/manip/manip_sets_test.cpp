@@ -11,7 +11,7 @@
 #include "interfaces/manip/manip_obj_interface.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/prop_scene_test_support.h"
+#include "physics/game/props/prop_scene_test_support.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/prop_scene_test_support.h"
+#include "physics/game/props/prop_scene_test_support.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "interfaces/morph/viseme_stream.h"
 #include "interfaces/towing/live_registry.h"
-#include "render/entity_draw/morph_weights.h"
+#include "render/entity_draw/actors/morph_weights.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 namespace {
 constexpr uint32_t region_partition = 3;

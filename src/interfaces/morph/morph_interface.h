@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "core/strings/mstring.h"
-#include "interfaces/conglomerate_interface.h"
+#include "interfaces/base/conglomerate_interface.h"
 
 class morph_interface : public conglomerate_interface {
   MASH_CLASS_GLUE(morph_interface, "morph_interface", conglomerate_interface)

@@ -6,7 +6,7 @@
 
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"

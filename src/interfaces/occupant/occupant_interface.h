@@ -15,7 +15,7 @@
 
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
-#include "interfaces/conglomerate_interface.h"
+#include "interfaces/base/conglomerate_interface.h"
 #include "resources/classes/mash_class_glue.h"
 
 class entity_base;

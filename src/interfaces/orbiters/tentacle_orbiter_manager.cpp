@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/jobs/job_queue.h"
-#include "core/math/spline.h"
+#include "core/math/geometry/spline.h"
 #include "core/strings/mstring.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_id.h"

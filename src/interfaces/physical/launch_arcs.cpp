@@ -6,7 +6,7 @@
 
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 
 namespace {

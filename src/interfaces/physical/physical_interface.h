@@ -13,7 +13,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "entity/events/event_registry.h"
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 #include "interfaces/physical/pendulum.h"
 
 class guidance_system;

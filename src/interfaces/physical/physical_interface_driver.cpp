@@ -6,11 +6,11 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_pool.h"
-#include "interfaces/interface_statics.h"
+#include "interfaces/runtime/interface_statics.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/engine/phys_world.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 namespace {
 

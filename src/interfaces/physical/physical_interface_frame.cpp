@@ -9,7 +9,7 @@
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
-#include "interfaces/interface_job_types.h"
+#include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/time/time_interface.h"

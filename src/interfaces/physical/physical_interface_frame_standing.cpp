@@ -5,7 +5,7 @@
 #include "core/jobs/job_batch.h"
 #include "entity/frame/moved_entity_list.h"
 #include "core/locks/recursive_lock.h"
-#include "interfaces/interface_job_types.h"
+#include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface_frame.h"
 #include "interfaces/standing/standing_interface.h"
 

@@ -15,7 +15,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/interface_job_types.h"
+#include "interfaces/runtime/interface_job_types.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/physical/physical_interface_props.h"

@@ -1,6 +1,6 @@
 #include "interfaces/physical/physical_interface_physics.h"
 
-#include "anim/als/als_frame_services.h"
+#include "anim/als/frame/als_frame_services.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "entity/actor/actor.h"
@@ -8,7 +8,7 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
 #include "physics/game/physics_lock.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 namespace {
 

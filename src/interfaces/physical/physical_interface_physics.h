@@ -4,7 +4,7 @@
 // pendulums each frame), as the tables the physics installs.
 
 #include "physics/game/physics_world.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 // The answers of the physical interfaces to the physics frame.
 // TODO(interfaces): evicting the oldest held prop answers nothing until the

@@ -14,8 +14,8 @@
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/ragdoll.h"
-#include "physics/game/ragdoll_physics.h"
+#include "physics/game/ragdoll/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll_physics.h"
 
 constinit service_table<physical_ragdoll_services> physical_ragdolls{answering_nothing<physical_ragdoll_services>()};
 

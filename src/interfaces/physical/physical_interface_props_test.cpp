@@ -18,9 +18,9 @@
 #include "physics/engine/phys_test_world.h"
 #include "physics/game/physics_substep_stage.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/prop_scene_test_support.h"
-#include "physics/game/ragdoll.h"
-#include "physics/game/ragdoll_test_support.h"
+#include "physics/game/props/prop_scene_test_support.h"
+#include "physics/game/ragdoll/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll_test_support.h"
 
 namespace {
 

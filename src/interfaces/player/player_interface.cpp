@@ -8,7 +8,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_info.h"

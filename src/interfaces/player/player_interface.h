@@ -26,7 +26,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 #include "interfaces/player/trick_display.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_ptr_vector.h"
@@ -616,7 +616,7 @@ class player_interface : public actor_interface {
   uint8_t sloppy_dodge_flag;                 // 0x00C
   uint8_t tight_dodge_flag;                  // 0x00D
   uint8_t reserved_00e[10];
-  // The trick detectors and latches (hero/player_interface/trick_events.h
+  // The trick detectors and latches (hero/player_interface/tricks/trick_events.h
   // runs them); the reserved runs between them keep records no operation
   // reads.
   trick_big_air_detector big_air_detector;   // 0x018

@@ -14,7 +14,7 @@
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/entities/player_interface_image_writer.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/player_interface_blocking.h"
+#include "interfaces/player/player_interface_blocking.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 #include "resources/mash/mash_ptr_vector.h"
 
 class entity_base;

@@ -15,7 +15,7 @@
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/interfaces/interface_writer_rewards.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"

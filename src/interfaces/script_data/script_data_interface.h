@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <list>
 
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 #include "resources/params/param_list.h"
 
 class entity_base;

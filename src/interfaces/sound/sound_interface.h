@@ -15,7 +15,7 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/interface_tables/generic_interface.h"
-#include "interfaces/entity_base_interface.h"
+#include "interfaces/base/entity_base_interface.h"
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_vector.h"
 

@@ -17,7 +17,7 @@
 #include "fixtures/interfaces/interface_writer_rewards.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/rpg/rpg_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "resources/classes/register_mash_classes.h"

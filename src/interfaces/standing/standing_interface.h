@@ -14,7 +14,7 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
-#include "interfaces/actor_interface.h"
+#include "interfaces/base/actor_interface.h"
 
 class entity_base;
 struct physical_interface;

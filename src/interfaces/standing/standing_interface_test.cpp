@@ -11,7 +11,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/interface_save_data.h"
+#include "interfaces/runtime/interface_save_data.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "physics/actor_collision_services.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/locks/recursive_lock.h"
-#include "interfaces/entity_interface.h"
+#include "interfaces/base/entity_interface.h"
 
 class entity_base;
 

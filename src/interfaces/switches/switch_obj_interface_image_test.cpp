@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/interfaces/interface_writer_manip.h"
-#include "interfaces/interface_image_test_support.h"
+#include "interfaces/runtime/interface_image_test_support.h"
 #include "interfaces/switches/switch_obj_interface.h"
 
 namespace {

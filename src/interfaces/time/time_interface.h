@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
-#include "interfaces/entity_interface.h"
+#include "interfaces/base/entity_interface.h"
 
 class entity_base;
 struct world_clock;

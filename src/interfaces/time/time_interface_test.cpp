@@ -11,7 +11,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/interfaces/interface_writer.h"
 #include "interfaces/effects/ise_interface.h"
-#include "interfaces/interface_frames.h"
+#include "interfaces/runtime/interface_frames.h"
 #include "render/city/world_clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
-#include "interfaces/entity_interface.h"
+#include "interfaces/base/entity_interface.h"
 
 class towing_interface : public entity_interface {
   MASH_CLASS_GLUE(towing_interface, "towing_interface", entity_interface)

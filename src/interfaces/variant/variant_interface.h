@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "interfaces/actor_interface.h"
-#include "interfaces/conglomerate_interface.h"
+#include "interfaces/base/actor_interface.h"
+#include "interfaces/base/conglomerate_interface.h"
 #include "resources/mash/mash_vector.h"
 
 class entity_base;

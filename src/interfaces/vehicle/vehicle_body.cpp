@@ -9,7 +9,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/kinds/vehicle.h"
-#include "physics/engine/phys_vehicle.h"
+#include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_world.h"

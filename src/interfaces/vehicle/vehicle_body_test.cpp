@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "physics/engine/phys_test_world.h"
-#include "physics/engine/phys_vehicle.h"
+#include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/game/phys_records.h"
 #include "entity/model/entity_names.h"
 #include "interfaces/vehicle/vehicle_damage.h"

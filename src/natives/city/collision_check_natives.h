@@ -6,7 +6,7 @@
 #include <span>
 
 #include "core/math/vector3d.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "script/library/script_core_natives.h"
 
 // The entities a col_check line may hit, chosen by the first of the mode's

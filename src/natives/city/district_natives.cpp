@@ -2,7 +2,7 @@
 
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

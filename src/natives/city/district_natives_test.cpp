@@ -7,10 +7,10 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/city/district_graph_writer.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/library/script_native_test_support.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

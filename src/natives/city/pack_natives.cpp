@@ -2,7 +2,7 @@
 
 #include "core/strings/string_hash.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_system.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"

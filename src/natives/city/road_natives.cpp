@@ -5,12 +5,12 @@
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/vehicle_spawn_point.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "core/strings/string_hash.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
+#include "script/vm/interpreter/script_stack.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/script_stack.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_test_support.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 

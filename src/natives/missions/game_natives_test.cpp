@@ -12,11 +12,11 @@
 #include "script/library/script_native_test_support.h"
 #include "script/registry/script_native_registry.h"
 #include "script/vm/script_library.h"
-#include "script/vm/vm_fault.h"
+#include "script/vm/interpreter/vm_fault.h"
 #include "entity/events/event_registry.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/hospital_list.h"
-#include "world/objects/glass_house.h"
+#include "world/objects/city_shape/glass_house.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
-#include "world/missions/mission_progression_data.h"
+#include "world/missions/objectives/mission_progression_data.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
-#include "world/missions/mission_progression_data.h"
+#include "world/missions/objectives/mission_progression_data.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
-#include "world/missions/mission_script_functions.h"
+#include "world/missions/objectives/mission_script_functions.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "natives/native_call_test_support.h"
-#include "world/missions/mission_objective_registry.h"
-#include "world/missions/mission_script_functions.h"
+#include "world/missions/objectives/mission_objective_registry.h"
+#include "world/missions/objectives/mission_script_functions.h"
 #include "world/missions/mission_state.h"
 
 namespace {

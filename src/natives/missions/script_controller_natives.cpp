@@ -8,7 +8,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/cameras/game_axis.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_controller.h"
 #include "script/script_number.h"

@@ -4,11 +4,11 @@
 #include <optional>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/debug/debug.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
@@ -18,17 +18,17 @@
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_manager.h"
 #include "interfaces/manip/manip_obj_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 #include "resources/packs/resource_context.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/library/script_native_support.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
-#include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "core/strings/string_hash.h"
@@ -22,8 +22,8 @@
 #include "interfaces/manip/manip_obj_interface.h"
 #include "natives/native_call_test_support.h"
 #include "script/library/script_native_support.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/vm_pools.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/vm_pools.h"
 
 namespace {
 

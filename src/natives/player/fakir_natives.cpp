@@ -5,7 +5,7 @@
 #include "entity/model/entity_base.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/scripts/script_ref_table_scope.h"
 #include "script/library/script_native_test_support.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/mutation/ai_mutation_inode.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/model/entity_base.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
-#include "script/vm/script_stack.h"
+#include "script/vm/interpreter/script_stack.h"
 
 namespace {
 

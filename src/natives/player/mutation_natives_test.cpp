@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ai/mutation/mutation_test_support.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "script/library/script_native_test_support.h"
 
 using namespace mutation_test;

@@ -10,8 +10,8 @@
 #include "interfaces/rpg/rpg_interface.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
-#include "world/peds/upgrade_manager.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 

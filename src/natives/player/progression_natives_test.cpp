@@ -17,9 +17,9 @@
 #include "fixtures/entities/upgrades_writer.h"
 #include "resources/mash/mash_object.h"
 #include "script/library/script_native_test_support.h"
-#include "world/missions/quest_manager.h"
-#include "world/peds/rpg_upgrades.h"
-#include "world/peds/upgrade_manager.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/peds/upgrades/rpg_upgrades.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 namespace {
 

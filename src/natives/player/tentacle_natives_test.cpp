@@ -9,7 +9,7 @@
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/effects/ise_effect_services.h"
-#include "interfaces/tentacle_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 #include "script/library/script_native_test_support.h"
 
 namespace {

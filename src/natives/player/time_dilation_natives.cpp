@@ -3,7 +3,7 @@
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
+#include "script/vm/interpreter/script_stack.h"
 
 namespace {
 

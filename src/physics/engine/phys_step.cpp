@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "core/debug/debug.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/quaternion.h"
 #include "physics/collision_frame.h"
 #include "physics/engine/phys_pools.h"
-#include "physics/engine/phys_solver.h"
+#include "physics/engine/solver/phys_solver.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
-#include "physics/game/phys_collision_proxy.h"
+#include "physics/game/candidates/phys_collision_proxy.h"
 #include "physics/game/phys_records.h"
 
 class entity_base;

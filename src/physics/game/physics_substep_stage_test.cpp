@@ -11,15 +11,15 @@
 #include "entity/actor/actor_services.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
-#include "physics/game/rigid_body_event.h"
+#include "physics/game/props/rigid_body_event.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/collision_job_types.h"
 #include "physics/engine/phys_test_world.h"
-#include "physics/game/gjk_pair_cache.h"
-#include "physics/game/phys_actor_caches.h"
+#include "physics/game/candidates/gjk_pair_cache.h"
+#include "physics/game/candidates/phys_actor_caches.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/prop_contacts.h"
-#include "physics/game/prop_scene_test_support.h"
+#include "physics/game/props/prop_contacts.h"
+#include "physics/game/props/prop_scene_test_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "physics/engine/phys_world.h"
-#include "physics/game/phys_actor_caches.h"
+#include "physics/game/candidates/phys_actor_caches.h"
 #include "physics/game/phys_game_calls.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 phys_interface_services g_phys_interface_services{};
 

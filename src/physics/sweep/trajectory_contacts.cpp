@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/entity_collision_event.h"
 #include "entity/events/event_registry.h"
@@ -11,9 +11,9 @@
 #include "entity/model/entity.h"
 #include "physics/collision/queries/closest_points_pair.h"
 #include "physics/collision_frame.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 #include "physics/game/physics_world.h"
-#include "physics/game/prop_stage_ops.h"
+#include "physics/game/props/prop_stage_ops.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_math.h"
 

@@ -10,7 +10,7 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "physics/collision/queries/closest_points_pair.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/collision_frame.h"
 #include "physics/game/phys_records.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "core/locks/recursive_lock.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"

@@ -9,8 +9,8 @@
 #include "physics/collision_frame.h"
 #include "physics/sweep/trajectory_grouping.h"
 #include "physics/collision/queries/closest_points_pair.h"
-#include "physics/collision/entities/collision_filters.h"
-#include "physics/collision/entities/filter_test_support.h"
+#include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/entities/filters/filter_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "physics/sweep/trajectory_test_support.h"
 

@@ -13,7 +13,7 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/passes/shadows.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/postprocess/post_process_resources.h"

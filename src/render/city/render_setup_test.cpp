@@ -11,7 +11,7 @@
 #include "render/city/render_data/render_material_set.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/shadows.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "render/entity_draw/camera_render_globals.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 camera_view_matrices make_identity() {

@@ -10,7 +10,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 struct camera_view_matrices {
   matrix4x4 view;

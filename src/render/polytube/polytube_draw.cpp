@@ -18,7 +18,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/dictionaries/ngl_statics.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 const uint32_t polytube_side_counts[polytube_side_choices] = {1, 2, 4, 8, 16};
 const uint32_t polytube_segment_counts[polytube_segment_choices] = {1, 2, 4, 8, 16, 32, 64};

@@ -18,7 +18,7 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_init.h"
 #include "render/ngl/frame/ngl_send.h"
-#include "render/postprocess/filters.h"
+#include "render/postprocess/passes/filters.h"
 #include "render/postprocess/post_process_chain.h"
 #include "render/postprocess/post_process_resources.h"
 #include "resources/handlers/shader_manager.h"

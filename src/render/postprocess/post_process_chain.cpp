@@ -12,8 +12,8 @@
 #include "render/ngl/frame/ngl_send.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/textures/ngl_texture.h"
-#include "render/postprocess/blitter.h"
-#include "render/postprocess/post_process_mixer.h"
+#include "render/postprocess/passes/blitter.h"
+#include "render/postprocess/requests/post_process_mixer.h"
 
 post_process_chain* g_post_process_chain = nullptr;
 post_process_frame_stats g_post_process_stats = {0, 0, 0};

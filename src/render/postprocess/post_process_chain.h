@@ -13,11 +13,11 @@
 
 #include <cstdint>
 
-#include "render/postprocess/filter.h"
-#include "render/postprocess/filter_pass.h"
-#include "render/postprocess/filters.h"
-#include "render/postprocess/parameter_record.h"
-#include "render/postprocess/texture_array.h"
+#include "render/postprocess/passes/filter.h"
+#include "render/postprocess/passes/filter_pass.h"
+#include "render/postprocess/passes/filters.h"
+#include "render/postprocess/requests/parameter_record.h"
+#include "render/postprocess/passes/texture_array.h"
 
 class Blitter;
 struct nglTexture;

@@ -10,7 +10,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/postprocess/chain_test_support.h"
-#include "render/postprocess/post_process_mixer.h"
+#include "render/postprocess/requests/post_process_mixer.h"
 
 namespace {
 

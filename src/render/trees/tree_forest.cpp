@@ -7,8 +7,8 @@
 #include "render/trees/tree_wind.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "render/trees/tree_wind.h"
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_test_support.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "render/world_data/environment.h"
 #include "resources/mash/mash_object.h"
 #include "resources/packs/pack_test_support.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "resources/handlers/resource_handlers.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/pack_test_support.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 namespace {
 

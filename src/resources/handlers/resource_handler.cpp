@@ -1,7 +1,7 @@
 #include "resources/handlers/resource_handler.h"
 
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 
 static_assert(sizeof(resource_handler_base) == 20, "table word, state, owner, type, cursor");
 

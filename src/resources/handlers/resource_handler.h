@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/packs/time_budget.h"
+#include "resources/packs/streaming/time_budget.h"
 #include "resources/types/resource_type_table.h"
 
 class worldly_pack_slot;

@@ -6,7 +6,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/handlers/resource_handlers.h"
 #include "resources/handlers/small_resources.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/text/localized_string_table.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "resources/handlers/shader_manager.h"
 #include "resources/handlers/small_resources.h"
 #include "resources/packs/pack_test_support.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/world_pack_stack.h"
 
 namespace {

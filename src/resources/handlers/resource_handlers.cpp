@@ -14,7 +14,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/world_pack_stack.h"
 
 namespace {

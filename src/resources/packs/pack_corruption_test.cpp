@@ -14,7 +14,7 @@
 #include "fixtures/packs/toc_writer.h"
 #include "resources/mash/damage_cases.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/packs/resource_system.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 namespace {
 // Partition whose directories fall back to partition 1's first slot.

@@ -21,10 +21,10 @@
 #include "fixtures/packs/pack_writer.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/pack_streaming.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_system.h"
 
 namespace pack_test {

@@ -4,8 +4,8 @@
 
 #include "resources/apk/apk_lookup.h"
 #include "resources/packs/pack_format.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 recursive_lock resource_system_lock = {};
 recursive_lock resource_context_lock = {};

@@ -3,9 +3,9 @@
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "resources/keys/resource_key.h"
-#include "resources/packs/pack_streaming.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/streaming/pack_streaming.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/text/language.h"
 #include "resources/text/localized_string_table.h"
 

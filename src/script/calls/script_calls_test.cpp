@@ -20,10 +20,10 @@
 #include "script/calls/script_callback_ref.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "script/calls/script_calls.h"
 #include "script/calls/script_thread_spawn.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 
 namespace {
 

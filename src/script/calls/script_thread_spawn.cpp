@@ -4,9 +4,9 @@
 #include "script/calls/script_calls.h"
 #include "script/executable/script_executable_format.h"
 #include "script/executable/script_signature.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "script/events/script_event_raise.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

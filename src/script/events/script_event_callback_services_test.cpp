@@ -17,10 +17,10 @@
 #include "script/events/script_event_raise.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_instance_shadow.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/vm_execute.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_execute.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "core/debug/debug.h"
 #include "script/events/brisc_parameter_event.h"
 #include "script/script_instance_shadow.h"
-#include "script/vm/vm_execute.h"
+#include "script/vm/interpreter/vm_execute.h"
 
 namespace {
 

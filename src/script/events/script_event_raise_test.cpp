@@ -16,8 +16,8 @@
 #include "fixtures/support/debug_capture.h"
 #include "script/events/brisc_parameter_event.h"
 #include "script/script_instance_shadow.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/vm_execute.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/vm_execute.h"
 
 namespace {
 

@@ -119,7 +119,7 @@ struct script_object {
   script_object* parent_object() const { return reinterpret_cast<script_object*>(parent); }
   int32_t own_function_count() const { return static_cast<int32_t>(functions.count); }
 
-  // ---- run time (script/vm/script_object.cpp) ----
+  // ---- run time (script/vm/instances/script_object.cpp) ----
   // The function of a number in the object's numbering (own functions first,
   // then the parent's, up the chain); null past the chain.
   script_function* get_function(int32_t index) const;
@@ -218,7 +218,7 @@ struct script_executable {
   // Binding (script/vm/script_linker.cpp): parents, owners, code addresses,
   // the globals object, "__global" instances.
   void bind();
-  // script/vm/script_object.cpp:
+  // script/vm/instances/script_object.cpp:
   script_instance* find_instance(uint32_t object_name_hash, uint32_t instance_name_hash) const;
   script_instance* find_instance_by_name(uint32_t instance_name_hash) const;
   bool has_threads() const;

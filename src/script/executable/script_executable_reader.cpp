@@ -8,7 +8,7 @@
 #include "resources/mash/mash_info.h"
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"
-#include "script/vm/script_object.h"
+#include "script/vm/instances/script_object.h"
 
 namespace {
 

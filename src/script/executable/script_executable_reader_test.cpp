@@ -8,8 +8,8 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/scripts/script_assembler.h"
-#include "fixtures/scripts/script_builder.h"
+#include "fixtures/scripts/writers/script_assembler.h"
+#include "fixtures/scripts/writers/script_builder.h"
 #include "resources/mash/damage_cases.h"
 #include "script/executable/script_opcodes.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "fixtures/scripts/script_assembler.h"
-#include "fixtures/scripts/script_builder.h"
+#include "fixtures/scripts/writers/script_assembler.h"
+#include "fixtures/scripts/writers/script_builder.h"
 #include "script/executable/script_opcodes.h"
 
 TEST(ScriptInstruction, HeaderBytesFromTheEncodingExample) {

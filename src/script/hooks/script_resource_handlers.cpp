@@ -8,7 +8,7 @@
 #include "resources/packs/pack_format.h"
 #include "script/executable/script_executable_reader.h"
 #include "script/script_manager.h"
-#include "script/vm/script_var_container.h"
+#include "script/vm/instances/script_var_container.h"
 
 namespace {
 

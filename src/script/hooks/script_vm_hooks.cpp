@@ -18,9 +18,9 @@
 #include "script/script_instance_shadow.h"
 #include "script/registry/script_native_table.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_linker.h"
-#include "script/vm/vm_execute.h"
+#include "script/vm/interpreter/vm_execute.h"
 
 namespace {
 

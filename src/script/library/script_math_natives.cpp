@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_support.h"

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/script_value.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/script_value.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 // Lowers the top by `bytes` and answers where the arguments begin (the new
 // top); null, with the thread faulted, when the stack holds less.

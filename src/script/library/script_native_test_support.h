@@ -12,9 +12,9 @@
 #include "core/math/vector3d.h"
 #include "script/library/script_core_natives.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_pools.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/instances/vm_pools.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 class native_test_thread {
  public:

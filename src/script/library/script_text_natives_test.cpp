@@ -5,8 +5,8 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "script/library/script_native_test_support.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/vm_fault.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_fault.h"
 
 namespace {
 

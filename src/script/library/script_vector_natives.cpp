@@ -4,7 +4,7 @@
 // NaN gives what the float operations give.
 #include <cmath>
 
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
@@ -27,7 +27,7 @@ vector3d transform_direction(const vector3d& d, const vector4* rows) {
                   d.x * rows[0].z + d.y * rows[1].z + d.z * rows[2].z);
 }
 
-// The point of segment a-b nearest to p (core/math/geometry.h).
+// The point of segment a-b nearest to p (core/math/geometry/geometry.h).
 vector3d nearest_on_segment(const vector3d& p, const vector3d& a, const vector3d& b) {
   vector3d q;
   closest_point_on_segment(p, a, b, &q);

@@ -7,7 +7,7 @@
 
 #include "fixtures/support/debug_capture.h"
 #include "script/library/script_native_test_support.h"
-#include "script/vm/vm_fault.h"
+#include "script/vm/interpreter/vm_fault.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "script/library/script_core_natives.h"
 #include "script/library/script_native_frame.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 
 namespace {

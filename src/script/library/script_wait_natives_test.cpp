@@ -12,8 +12,8 @@
 #include "script/library/script_native_test_support.h"
 #include "script/script_instance_shadow.h"
 #include "script/script_manager.h"
-#include "script/vm/script_instance.h"
-#include "script/vm/vm_fault.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/vm_fault.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "script/registry/script_native_classes.h"
 #include "script/registry/script_native_table.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_fault.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_fault.h"
 
 namespace {
 

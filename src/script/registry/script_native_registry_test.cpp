@@ -16,11 +16,11 @@
 #include "script/script_controller.h"
 #include "script/script_manager.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_fault.h"
-#include "script/vm/vm_pools.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_fault.h"
+#include "script/vm/instances/vm_pools.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "core/strings/mstring.h"
 #include "fixtures/support/debug_capture.h"
-#include "script/vm/script_ref_table.h"
-#include "script/vm/script_stack.h"
-#include "script/vm/vm_fault.h"
-#include "script/vm/vm_pools.h"
-#include "script/vm/vm_thread.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_fault.h"
+#include "script/vm/instances/vm_pools.h"
+#include "script/vm/interpreter/vm_thread.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "script/executable/script_instruction.h"
 #include "script/executable/script_opcodes.h"
 #include "script/vm/script_library.h"
-#include "script/vm/script_var_container.h"
+#include "script/vm/instances/script_var_container.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/scripts/script_assembler.h"
+#include "fixtures/scripts/writers/script_assembler.h"
 #include "fixtures/scripts/script_machine.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"

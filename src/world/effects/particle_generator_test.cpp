@@ -9,7 +9,7 @@
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "interfaces/sound/sound_interface.h"
 #include "world/effects/efx_instance.h"
 

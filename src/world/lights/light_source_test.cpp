@@ -4,7 +4,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
@@ -14,8 +14,8 @@
 #include "render/ngl/dictionaries/ngl_resource_test_support.h"
 #include "resources/mash/mash_info.h"
 #include "fixtures/city/district_graph_writer.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/math/color32.h"
+#include "core/math/records/color32.h"
 #include "core/strings/mstring.h"
 #include "entity/model/entity.h"
 #include "core/base/service_table.h"

@@ -7,7 +7,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/packs/pack_writer.h"
 #include "render/world_data/environment.h"
 #include "resources/mash/mash_info.h"

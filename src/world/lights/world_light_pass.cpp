@@ -10,7 +10,7 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "world/lights/light_source.h"
 #include "world/lights/qn3light_container.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "render/lights/light_manager.h"
 #include "render/lights/light_record.h"
@@ -20,8 +20,8 @@
 #include "render/world_data/environment.h"
 #include "world/lights/light_source.h"
 #include "world/lights/qn3light_container.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
-#include "world/peds/upgrade_manager.h"
+#include "world/peds/upgrades/upgrade_manager.h"
 
 mission_manager* g_mission_manager = nullptr;
 

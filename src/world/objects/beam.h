@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/math/color32.h"
+#include "core/math/records/color32.h"
 #include "core/math/vector3d.h"
 #include "entity/model/entity.h"
 

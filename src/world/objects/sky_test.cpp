@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "physics/collision/queries/query_test_support.h"
 
 namespace {

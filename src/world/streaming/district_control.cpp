@@ -8,10 +8,10 @@
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
-#include "resources/packs/pack_streaming.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/resource_partition.h"
-#include "world/streaming/region.h"
+#include "resources/packs/streaming/pack_streaming.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include "entity/model/entity.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/packs/pack_writer.h"
-#include "resources/packs/pack_streaming.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "resources/packs/pack_test_support.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
-#include "world/streaming/district_graph.h"
-#include "world/streaming/district_info.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/district_info.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/locks/recursive_lock.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 uint8_t district_unresolved_references = 0;
 

@@ -8,8 +8,8 @@
 #include "core/strings/string_hash.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_partition.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "render/world_data/city_data.h"
 
 namespace {

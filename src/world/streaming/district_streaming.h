@@ -11,8 +11,8 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
-#include "resources/packs/pack_stream_registry.h"
-#include "world/streaming/region.h"
+#include "resources/packs/streaming/pack_stream_registry.h"
+#include "world/streaming/regions/region.h"
 
 class entity;
 class resource_partition;

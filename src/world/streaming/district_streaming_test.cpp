@@ -51,10 +51,10 @@
 #include "script/script_manager.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/script_library.h"
-#include "world/streaming/district_graph.h"
+#include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/pack_entity_list.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
 
 namespace {

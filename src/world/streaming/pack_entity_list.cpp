@@ -4,8 +4,8 @@
 
 #include "entity/model/entity_base.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
-#include "resources/packs/time_budget.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/streaming/time_budget.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The entities a loaded pack created, destroyed one by one under the
 // streaming budget when the pack unloads. Each pack slot holds a
-// pack_entity_list (resources/packs/resource_pack_slot.h) whose list is a
+// pack_entity_list (resources/packs/partitions/resource_pack_slot.h) whose list is a
 // vector of entity pointers taken from the world's pool of such lists;
 // destroyed entries become null.
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "resources/packs/pack_stream_registry.h"
+#include "resources/packs/streaming/pack_stream_registry.h"
 
 // The map of the wanted list being built: each item once, at its place in
 // the list.

@@ -11,9 +11,9 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "physics/collision/subdivision/box_leaf.h"
-#include "world/streaming/region.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
 

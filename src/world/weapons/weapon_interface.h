@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "core/math/vector3d.h"
-#include "interfaces/entity_interface.h"
+#include "interfaces/base/entity_interface.h"
 
 class entity_base;
 

@@ -14,7 +14,7 @@
 #include "ai/traffic/road/road_network.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "render/world_data/city_data.h"

@@ -5,7 +5,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/traffic/road/road_network.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"

@@ -15,7 +15,7 @@
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/shaders/fake_peds_render_node.h"
-#include "world/peds/ped_city_test_support.h"
+#include "world/peds/crowd/ped_city_test_support.h"
 #include "world/zombies/zombie_crowd.h"
 
 namespace {

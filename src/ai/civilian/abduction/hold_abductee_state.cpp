@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
@@ -19,7 +19,7 @@
 #include "ai/data/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
+#include "ai/framework/states/bases/anim_play_states.h"
 #include "core/math/vector3d.h"
 #include "core/time/countdown_timer.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
 #include "ai/civilian/sidewalk/sidewalk_link.h"

@@ -13,7 +13,7 @@
 #include "ai/traffic/evil_car_list.h"
 #include "ai/traffic/pool/traffic_pool.h"
 #include "ai/traffic/vehicle_ai.h"
-#include "anim/als/als_frame_registry.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "anim/mocomp/sync/sync_alignment.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_checker.h"
@@ -28,7 +28,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "resources/params/param_list.h"
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/anim_play_states.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/states/layer_control_states.h"
 #include "entity/handles/entity_handle.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/civilian/car/ai_car_inode.h"
 #include "ai/civilian/car/car_test_support.h"
 #include "ai/framework/states/state_factory.h"

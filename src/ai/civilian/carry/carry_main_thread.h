@@ -3,7 +3,7 @@
 // glyphs and the web line's entity are made and removed on the main thread:
 // a call made on a job thread is queued, with the object it serves, and run
 // after the AI frame in the order made. On the main thread it runs at once.
-// The attack hit effects (ai/combat/attack_hit_effects.h) start their
+// The attack hit effects (ai/combat/hits/attack_hit_effects.h) start their
 // effects through the same queue.
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/als/animation_logic_system.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/vector4.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
+#include "ai/framework/states/bases/anim_play_states.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 

@@ -13,7 +13,7 @@
 #include "ai/civilian/carry/std_carry_inode.h"
 #include "ai/civilian/carry/web_pull.h"
 #include "ai/states/reactions/reaction_test_support.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity.h"
 #include "interfaces/manip/manip_obj_interface.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ai/civilian/carry/carry_main_thread.h"
-#include "ai/combat/move_camera.h"
+#include "ai/combat/moves/move_camera.h"
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/module_passes.h"

@@ -6,7 +6,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/entity_position.h"
+#include "entity/model/measures/entity_position.h"
 #include "entity/polytube/polytube.h"
 #include "interfaces/manip/manip_obj_interface.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/crimes/crime_common.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
@@ -18,11 +18,11 @@
 #include "ai/data/state_graph.h"
 #include "ai/teams/ai_team_relations.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_position.h"
+#include "entity/model/measures/entity_position.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

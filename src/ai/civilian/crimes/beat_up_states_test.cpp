@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/civilian/crimes/crime_pair_test_support.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/framework/states/state_machine.h"

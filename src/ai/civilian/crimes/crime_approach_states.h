@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/states/layer_control_states.h"
 
 class ai_civilian_agressor_inode;

@@ -10,7 +10,7 @@
 #include "ai/civilian/crimes/crime_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/data/core_ai_resource.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/loco_inode.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "ai/data/state_graph.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/strings/string_hash.h"

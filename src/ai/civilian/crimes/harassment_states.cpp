@@ -1,6 +1,6 @@
 #include "ai/civilian/crimes/harassment_states.h"
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/behaviours/fear_inode.h"
 #include "ai/civilian/crimes/crime_common.h"
 #include "ai/civilian/reactions/civilian_reactions.h"
@@ -20,7 +20,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/entity_position.h"
+#include "entity/model/measures/entity_position.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
+#include "ai/framework/states/bases/anim_play_states.h"
 
 struct ai_core;
 class entity_base;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ai/behaviours/combat_target_inode.h"
+#include "ai/behaviours/target_search/combat_target_inode.h"
 #include "ai/civilian/crimes/crime_pair_test_support.h"
 #include "ai/names/state_exit_code.h"
 

@@ -17,7 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/entity_position.h"
+#include "entity/model/measures/entity_position.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/physical/physical_interface.h"

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
+#include "ai/framework/states/bases/anim_play_states.h"
 
 // The damage flag bits of the hold: out of target searches and combat
 // targeting (both actors), and flown off by the escape (the hostage).

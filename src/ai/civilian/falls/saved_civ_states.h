@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ai/locomotion/fall_state.h"
+#include "ai/locomotion/jump/fall_state.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 #include "physics/collision/queries/line_info.h"

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <memory>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
-#include "ai/locomotion/fall_state_test_support.h"
+#include "ai/locomotion/jump/fall_state_test_support.h"
 #include "ai/names/state_exit_code.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "physics/collision/queries/query_test_support.h"
 
 namespace {

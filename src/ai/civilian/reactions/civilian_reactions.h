@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/states/reactions/exploded_state.h"
 #include "ai/states/reactions/wounded_state.h"
 #include "core/base/service_table.h"

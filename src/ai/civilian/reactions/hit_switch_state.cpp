@@ -5,11 +5,11 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
-#include "entity/model/entity_position.h"
+#include "entity/model/measures/entity_position.h"
 #include "interfaces/switches/switch_obj_interface.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/behaviours/target_search_inode.h"
+#include "ai/behaviours/target_search/target_search_inode.h"
 #include "core/locks/recursive_lock.h"
 
 class ai_civilian_inode;

@@ -18,7 +18,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/transitions/transition_test_support.h"
-#include "anim/als/als_blank_states.h"
+#include "anim/als/machine/als_blank_states.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 

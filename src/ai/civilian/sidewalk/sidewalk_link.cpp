@@ -7,8 +7,8 @@
 #include "ai/traffic/road/road_network.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/traffic_signals.h"
-#include "core/math/fast_math.h"
-#include "core/math/geometry.h"
+#include "core/math/scalar/fast_math.h"
+#include "core/math/geometry/geometry.h"
 #include "core/memory/heap.h"
 
 namespace {

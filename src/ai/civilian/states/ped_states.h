@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/anim_play_states.h"
-#include "ai/locomotion/fall_state.h"
+#include "ai/framework/states/bases/anim_play_states.h"
+#include "ai/locomotion/jump/fall_state.h"
 #include "ai/states/layer_control_states.h"
 #include "ai/states/reactions/death_state.h"
 #include "core/strings/string_hash.h"

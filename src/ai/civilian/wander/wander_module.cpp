@@ -11,7 +11,7 @@
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
 #include "interfaces/physical/physical_interface.h"

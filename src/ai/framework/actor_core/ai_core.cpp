@@ -1,6 +1,6 @@
 #include "ai/framework/actor_core/ai_core.h"
 
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +18,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/data/core_ai_resource.h"
 #include "ai/data/state_graph.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/teams/team_lists.h"
 #include "core/debug/debug.h"

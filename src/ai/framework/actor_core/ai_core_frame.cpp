@@ -17,7 +17,7 @@
 #include "ai/data/state_graph.h"
 #include "ai/slim/ai_flag_dictionary.h"
 #include "ai/slim/runtime/controllers.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "resources/params/param_values.h"

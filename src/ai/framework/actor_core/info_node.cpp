@@ -3,14 +3,14 @@
 #include <new>
 
 #include "ai/actions/ai_action_processor.h"
-#include "ai/combat/combat_meta_anims.h"
+#include "ai/combat/brain/combat_meta_anims.h"
 #include "ai/puppet/std_puppet_inode.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/framework/actor_core/module_kinds.h"
 #include "ai/locomotion/loco_inode.h"
-#include "ai/locomotion/walking_layers.h"
+#include "ai/locomotion/walking/walking_layers.h"
 #include "ai/framework/actor_core/module_passes.h"
 #include "resources/classes/mash_name_hash.h"
 

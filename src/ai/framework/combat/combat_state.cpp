@@ -27,7 +27,7 @@
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/time/time_interface.h"
 #include "resources/classes/mash_name_hash.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 using namespace combat_detail;
 

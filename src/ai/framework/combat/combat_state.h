@@ -24,7 +24,7 @@
 #include "ai/framework/states/enhanced_state.h"
 #include "audio/sound_response.h"
 #include "core/base/service_table.h"
-#include "core/math/float_spring.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"
 #include "core/time/countdown_timer.h"
@@ -197,7 +197,7 @@ class combat_state : public enhanced_state {
   // ---- the move ----
   // Copies the move's parameters and flags into the state at a move start.
   virtual void update_move_params(const combo_move_data* move, bool move_started);
-  // ---- the animation variables (ai/combat/combat_anim_vars.cpp) ----
+  // ---- the animation variables (ai/combat/moves/combat_anim_vars.cpp) ----
   // The targets and the last attack's outcome on the combat layer; the
   // first live target's variables through the next operation.
   virtual void update_als_target_params(als_inode* als, const combo_move_data* move);
@@ -214,7 +214,7 @@ class combat_state : public enhanced_state {
   virtual void update_move_values(const combo_move_data* move, als_inode* als, float dt);
   // Binds the script of the move the combat layer now plays, or tells the
   // bound script of the new move when the move continues it
-  // (ai/combat/move_script.h).
+  // (ai/combat/moves/move_script.h).
   void bind_move_script(float dt);
   // Plays one move sound through the script's callback (the function index
   // of one of the sound callbacks, -1 for none) or, failing that, as a
@@ -230,7 +230,7 @@ class combat_state : public enhanced_state {
   // Releases every target: previous_target_list takes the current ones and
   // target_list and contact_list are emptied.
   virtual void release_targets();
-  // ---- hit outcome (ai/combat/hit_outcome.cpp) ----
+  // ---- hit outcome (ai/combat/hits/hit_outcome.cpp) ----
   // The damage type (0 to 7) and damage the move deals to target (null: no
   // particular target); the move script may replace the engine's value.
   virtual int32_t get_damage_type(const combo_move_data* move, entity_base* target = nullptr);
@@ -249,18 +249,18 @@ class combat_state : public enhanced_state {
   virtual bool try_target_block(entity_base* target, int32_t chain_size, const combo_move_data* move,
                                 const quat3_record* ground_react, uint32_t a, uint32_t b, uint32_t c,
                                 cpu_combat_inode* controller);
-  // ---- weapon fire (ai/combat/move_weapon_fire.cpp) ----
+  // ---- weapon fire (ai/combat/moves/move_weapon_fire.cpp) ----
   // The weapon step of an open attack window: fires the weapons of
   // weapon_pair as the move's slot flags say; true when a slot holds its fire
   // and the move's hit step runs as well.
   bool fire_move_weapons(const combo_move_data* move, als_inode* als, cpu_combat_inode* controller,
                          bool window_started);
-  // ---- the move's camera, hit dilation and attacker hints (ai/combat/move_camera.cpp) ----
+  // ---- the move's camera, hit dilation and attacker hints (ai/combat/moves/move_camera.cpp) ----
   // End of frame: asks the move script whether its shot is engaged, starts
   // or stops it (only with the hero in the fight) and lets the script drive
   // the frozen current camera.
   void update_custom_camera(float dt, const combo_move_data* move, als_inode* als, info_node* cpu);
-  // The animated camera takes the move's shot (ai/combat/move_time_scale.cpp);
+  // The animated camera takes the move's shot (ai/combat/moves/move_time_scale.cpp);
   // nothing while a shot is on.
   virtual void start_custom_camera(const combo_move_data* move);
   // The shot ends: the current camera is let go and the animated camera
@@ -272,7 +272,7 @@ class combat_state : public enhanced_state {
   // End of frame: an AI fighter whose move aims at the hero gives the hero's
   // player interface the move's seven hint bits.
   void publish_attacker_move_flags(float dt, const combo_move_data* move, als_inode* als, info_node* cpu);
-  // ---- time scale and vertical look (ai/combat/move_time_scale.cpp) ----
+  // ---- time scale and vertical look (ai/combat/moves/move_time_scale.cpp) ----
   // The time_dilation ramp at the combat layer's animation time, written as
   // the time scale of what time_dilation_mode names.
   void apply_time_dilation(als_inode* als);
@@ -311,7 +311,7 @@ class combat_state : public enhanced_state {
   virtual bool custom_gather_targets(const combo_move_data* move, std::vector<target_hit_info>& out) {
     return false;
   }
-  // ---- target searches (ai/combat/combat_target_search.cpp) ----
+  // ---- target searches (ai/combat/targets/combat_target_search.cpp) ----
   // The targets a new move aims at, scored and sorted, highest value first
   // (equal values keep the radius query's order); the count. The subclass's
   // custom_gather_targets is asked first. `move` may be null.
@@ -321,7 +321,7 @@ class combat_state : public enhanced_state {
   // the count. `move` must not be null.
   int32_t gather_hit_candidates(const combo_move_data* move, als_inode* als, std::vector<target_hit_info>& out);
 
-  // ---- reach and strike points (ai/combat/attack_reach.cpp) ----
+  // ---- reach and strike points (ai/combat/hits/attack_reach.cpp) ----
   // Whether the target may be hit now: not yet hit in this window, then the
   // move's always-hit flag (1.26, aim point untouched), then the strike
   // points of layer 0's state when it has any, else the reach test.
@@ -343,7 +343,7 @@ class combat_state : public enhanced_state {
   void store_previous_attack_points(als_inode* als);
 
   // Applies one hit of the move through the target's damage interface
-  // (ai/combat/target_hits.cpp); true when the hit landed. On this 32-bit
+  // (ai/combat/hits/target_hits.cpp); true when the hit landed. On this 32-bit
   // target the three words carry the combat layer's als_inode, the
   // fighter's cpu_combat_inode (info_node) and the aim point, each may be 0.
   virtual bool hit_target(entity_base* target, const combo_move_data* move, uint32_t a, uint32_t b, uint32_t c);
@@ -358,7 +358,7 @@ class combat_state : public enhanced_state {
   // Pushes the actor out of the finished move; false without a physical
   // interface.
   virtual bool apply_jump_exit();
-  // ---- move forces (ai/combat/move_forces.cpp) ----
+  // ---- move forces (ai/combat/moves/move_forces.cpp) ----
   // Sends the first target out along target_exit_direction at
   // target_exit_speed; false when the target is gone or has no physical
   // interface.
@@ -380,7 +380,7 @@ class combat_state : public enhanced_state {
   void holster_pending_weapons(const combo_move_data* move);
   // Each frame before a launch: where the target will be at the leap's peak.
   virtual void predict_launch(float dt, const combo_move_data* move);
-  // ---- move execution (ai/combat/move_execution.cpp) ----
+  // ---- move execution (ai/combat/moves/move_execution.cpp) ----
   // The attack window opens with an empty hit list and the move's window
   // sound; it closes with the hit list emptied again. Besides execute_move,
   // the frame closes a window that is open when a new move starts.
@@ -479,7 +479,7 @@ class combat_state : public enhanced_state {
   uint32_t anim_events;
   uint32_t anim_event_callbacks[combat_anim_event::count];
   uint32_t dilation_callbacks[6];
-  void* strength_test;  // the challenge of the move's strength test (ai/combat/strength_test_start.h), owned
+  void* strength_test;  // the challenge of the move's strength test (ai/combat/moves/strength_test_start.h), owned
   countdown_timer strength_test_timer;
   combat_array_holder* sync_partners;
   uint32_t sync_target;

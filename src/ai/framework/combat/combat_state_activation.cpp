@@ -10,7 +10,7 @@
 #include "ai/framework/combat/cpu_combat_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/data/state_graph.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
@@ -21,7 +21,7 @@
 #include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "resources/classes/mash_name_hash.h"
-#include "script/vm/script_ref_table.h"
+#include "script/vm/instances/script_ref_table.h"
 
 using namespace combat_detail;
 

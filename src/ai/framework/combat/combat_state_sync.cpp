@@ -7,7 +7,7 @@
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/locomotion/als_inode.h"
-#include "anim/als/als_frame_registry.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"

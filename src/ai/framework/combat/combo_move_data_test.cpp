@@ -11,7 +11,7 @@
 
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/byte_writer.h"
-#include "fixtures/ai_data/combo_move_data_writer.h"
+#include "fixtures/ai_data/combat/combo_move_data_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_info.h"

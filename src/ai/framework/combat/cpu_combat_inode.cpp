@@ -1,7 +1,7 @@
 #include "ai/framework/combat/cpu_combat_inode.h"
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "entity/actor/actor.h"
 
 void cpu_combat_inode::set_recovery_time(float time, float variance, bool flag) {

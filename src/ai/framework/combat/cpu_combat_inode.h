@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/combat/combat_pie.h"
+#include "ai/combat/targets/combat_pie.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"

@@ -6,7 +6,7 @@
 
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/combat/cpu_combat_inode_test_support.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "crt/crt.h"
 
 namespace {

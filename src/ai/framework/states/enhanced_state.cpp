@@ -10,7 +10,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/exit_records.h"
 #include "ai/data/state_graph.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ai/framework/ai_actor_test_support.h"
-#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
 #include "ai/framework/states/default_state_transition.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"

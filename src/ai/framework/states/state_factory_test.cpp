@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/behaviours/patrol_search_states.h"
 #include "ai/behaviours/flee_cower_states.h"
-#include "ai/locomotion/fall_state.h"
+#include "ai/locomotion/jump/fall_state.h"
 #include "resources/classes/mash_class_table.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/actor_core/info_node.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/names/exit_records.h"
 #include "ai/data/state_graph.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/data/state_graph.h"
 

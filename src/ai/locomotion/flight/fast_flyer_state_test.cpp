@@ -13,7 +13,7 @@
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "physics/collision/static_world/static_world_test_support.h"
 #include "resources/classes/mash_name_hash.h"

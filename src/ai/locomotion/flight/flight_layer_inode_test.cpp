@@ -9,7 +9,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/flight/flight_test_support.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/movement/flight_mocomp.h"
 #include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"

@@ -6,7 +6,7 @@
 #include "ai/locomotion/flight/flight_layer_inode.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "resources/classes/mash_name_hash.h"

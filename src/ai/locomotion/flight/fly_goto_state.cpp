@@ -5,10 +5,10 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/flight/flight_layer_inode.h"
-#include "ai/locomotion/quad_path_inode.h"
+#include "ai/locomotion/walking/quad_path_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "entity/actor/actor.h"
 #include "resources/classes/mash_name_hash.h"
 

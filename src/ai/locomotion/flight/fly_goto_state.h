@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/locomotion/goto_states.h"
+#include "ai/locomotion/walking/goto_states.h"
 #include "core/math/vector3d.h"
 
 class flight_layer_inode;

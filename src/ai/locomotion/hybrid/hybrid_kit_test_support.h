@@ -12,9 +12,9 @@
 
 #include "ai/locomotion/hybrid/hybrid_layer_inode.h"
 #include "ai/locomotion/loco_kit_test_support.h"
-#include "ai/pathfinding/path_graph.h"
-#include "ai/pathfinding/path_graph_test_support.h"
-#include "ai/pathfinding/route_following.h"
+#include "ai/pathfinding/graphs/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
+#include "ai/pathfinding/graphs/route_following.h"
 #include "ai/pathfinding/search/path_graph_ref.h"
 #include "ai/paths/path_nuggets.h"
 #include "core/base/service_table.h"

@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 #include "core/math/vector3d.h"
 
 class loco_nugget;

@@ -12,7 +12,7 @@
 #include "ai/locomotion/hybrid/hybrid_kit_test_support.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/data/state_graph.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 
 namespace {
 

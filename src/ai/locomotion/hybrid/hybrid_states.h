@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/state_bases.h"
-#include "ai/locomotion/goto_states.h"
+#include "ai/framework/states/bases/state_bases.h"
+#include "ai/locomotion/walking/goto_states.h"
 
 class hybrid_layer_inode;
 

@@ -8,7 +8,7 @@
 #include "ai/framework/ai_actor_test_support.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/state_machine.h"
-#include "ai/locomotion/crawl_corner_test_support.h"
+#include "ai/locomotion/crawl/crawl_corner_test_support.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/names/state_exit_code.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/math/vector3d.h"
 
 class loco_inode;

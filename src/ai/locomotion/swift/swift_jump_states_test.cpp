@@ -17,7 +17,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/data/state_graph.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"

@@ -18,7 +18,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/data/default_values.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/game_data/default_values_writer.h"
 #include "fixtures/packs/pack_writer.h"

@@ -9,7 +9,7 @@
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/modules/ai_root_inode.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "core/debug/debug.h"
 #include "entity/actor/actor.h"

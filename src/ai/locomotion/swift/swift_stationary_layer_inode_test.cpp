@@ -12,7 +12,7 @@
 #include "ai/locomotion/swift/swift_actor_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/data/state_graph.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

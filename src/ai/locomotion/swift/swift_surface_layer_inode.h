@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 
 
 // Bits of the layer flag word the swift layer and its states use.

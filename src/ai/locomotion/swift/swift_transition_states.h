@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/math/vector3d.h"
 
 class swift_surface_layer_inode;

@@ -18,7 +18,7 @@
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/data/ai_resource_handlers.h"
 #include "ai/data/state_graph.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/base/service_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/pack_writer.h"

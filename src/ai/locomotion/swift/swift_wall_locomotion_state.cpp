@@ -6,7 +6,7 @@
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"

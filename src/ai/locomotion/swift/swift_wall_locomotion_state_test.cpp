@@ -11,7 +11,7 @@
 #include "ai/locomotion/als_stand_in_test_support.h"
 #include "ai/locomotion/swift/swift_actor_test_support.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"

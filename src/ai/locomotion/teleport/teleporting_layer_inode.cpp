@@ -13,7 +13,7 @@
 #include "ai/modules/ai_root_inode.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "ai/targets/ai_simple_target.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/conglomerate/conglomerate_clone.h"

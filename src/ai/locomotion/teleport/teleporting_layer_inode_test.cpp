@@ -21,7 +21,7 @@
 #include "ai/locomotion/loco_kit_test_support.h"
 #include "ai/modules/ai_basic_inode.h"
 #include "ai/pathfinding/path/ai_path.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "core/math/matrix4x4.h"
 #include "entity/events/event.h"
 #include "entity/model/entity_names.h"

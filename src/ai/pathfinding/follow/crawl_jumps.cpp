@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/pathfinding/follow/crawl_jumps.h"
 #include "ai/pathfinding/follow/path_follow_stages.h"
 #include "ai/pathfinding/locate/locate_cell.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "ai/locomotion/crawl_layer_test_support.h"
+#include "ai/locomotion/crawl/crawl_layer_test_support.h"
 #include "ai/pathfinding/follow/follow_test_support.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 

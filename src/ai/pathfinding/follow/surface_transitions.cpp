@@ -2,7 +2,7 @@
 // two cells of different surfaces, and the point on the current surface
 // from which a crawler makes it.
 
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
 #include "ai/pathfinding/navmesh/navmesh_queries.h"
 #include "ai/pathfinding/path/ai_path.h"

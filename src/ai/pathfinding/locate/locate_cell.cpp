@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
 #include "ai/pathfinding/locate/projected_segments.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"
@@ -17,7 +17,7 @@
 #include "ai/pathfinding/navmesh/region_graph.h"
 #include "ai/pathfinding/path/ai_path.h"
 #include "entity/actor/actor.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/math/geometry.h"
-#include "core/math/random.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/geometry.h"
+#include "core/math/scalar/random.h"
+#include "core/math/geometry/segment_geometry.h"
 
 namespace {
 

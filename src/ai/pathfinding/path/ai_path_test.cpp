@@ -25,7 +25,7 @@
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/classes/mash_name_hash.h"
 
 namespace {

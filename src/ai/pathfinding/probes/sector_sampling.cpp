@@ -5,8 +5,8 @@
 
 #include "ai/probes/ai_entity_filters.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/random.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "core/math/scalar/random.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/math/vector4.h"
 #include "entity/model/entity_base.h"
 #include "physics/collision/subdivision/cached_gather.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
 

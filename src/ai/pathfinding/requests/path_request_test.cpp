@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ai/framework/ai_actor_test_support.h"
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/locomotion/swift/swift_surface_layer_inode.h"
 #include "ai/pathfinding/locate/locate_cell.h"
 #include "ai/pathfinding/navmesh/cell_geometry.h"

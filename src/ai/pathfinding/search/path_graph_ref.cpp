@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ai/pathfinding/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph.h"
 
 bool path_graph_ref::resolve(resource_key key) {
   if (cached_ != nullptr && cached_->identity.key == key) return true;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ai/pathfinding/path_graph.h"
-#include "ai/pathfinding/path_graph_test_support.h"
+#include "ai/pathfinding/graphs/path_graph.h"
+#include "ai/pathfinding/graphs/path_graph_test_support.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/slim/text/slim_value.h"
+#include "ai/slim/text/parse/slim_value.h"
 
 enum slim_argument_kind : uint8_t {
 #define SLIM_ARGUMENT_KIND(kind, type_name, element_name, element_size, name_hash) SLIM_##kind,

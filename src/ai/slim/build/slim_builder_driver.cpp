@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "ai/slim/build/slim_text_pool.h"
-#include "ai/slim/text/slim_parser.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/slim_parser.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "core/debug/debug.h"
 
 namespace slim::parser {

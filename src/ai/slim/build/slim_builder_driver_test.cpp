@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "ai/slim/build/slim_argument_converters.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_signature_table.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "fixtures/support/debug_capture.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include "ai/slim/runtime/slim_machine.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/text/slim_constant_table.h"
-#include "ai/slim/text/slim_diagnostics.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_diagnostics.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/ai_data/slim_text_writer.h"
+#include "fixtures/ai_data/slim/slim_text_writer.h"
 
 namespace slim_build_test {
 

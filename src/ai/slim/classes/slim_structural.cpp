@@ -5,7 +5,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/slim_machines.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/model/entity_base.h"
 
 namespace slim {

@@ -9,7 +9,7 @@
 #include "ai/slim/runtime/controllers.h"
 #include "ai/targets/ai_simple_target.h"
 #include "core/debug/debug.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 
 namespace slim {
 

@@ -16,7 +16,7 @@
 #include "ai/slim/runtime/slim_machine_runner.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "core/base/service_table.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 
 namespace slim_test {
 

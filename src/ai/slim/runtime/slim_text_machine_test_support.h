@@ -16,10 +16,10 @@
 #include "ai/slim/runtime/slim_machine_test_support.h"
 #include "ai/slim/runtime/slim_manager.h"
 #include "ai/slim/text/slim_constant_table.h"
-#include "ai/slim/text/slim_diagnostics.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_diagnostics.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 
 namespace slim_test {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "ai/slim/text/slim_tables.h"
-#include "ai/slim/text/symbol_table.h"
+#include "ai/slim/text/parse/symbol_table.h"
 
 // Each row a SYM_FUNCTION holding the runtime function's address, in the
 // scope its qualified name gives.

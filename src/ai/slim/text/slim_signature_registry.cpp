@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ai/slim/build/slim_argument_kinds.h"
-#include "ai/slim/text/slim_parser.h"
+#include "ai/slim/text/parse/slim_parser.h"
 #include "ai/slim/text/slim_predeclared.h"
 #include "ai/slim/text/slim_signature_table.h"
 

@@ -7,7 +7,7 @@
 #include "ai/slim/vars/slim_option_vars.h"
 #include "ai/targets/ai_simple_target.h"
 #include "ai/targets/ai_target_geometry.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 

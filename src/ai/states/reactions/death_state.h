@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/time/countdown_timer.h"
 
 namespace death_phase {

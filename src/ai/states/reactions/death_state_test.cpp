@@ -6,7 +6,7 @@
 #include "entity/model/entity_names.h"
 #include "fixtures/anim_graphs/reaction_strength_kit.h"
 #include "hero/states/ground/hero_ground_test_support.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 
 namespace {
 

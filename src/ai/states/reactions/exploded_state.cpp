@@ -1,6 +1,6 @@
 #include "ai/states/reactions/exploded_state.h"
 
-#include "ai/behaviours/rappel_rope.h"
+#include "ai/behaviours/rappel/rappel_rope.h"
 #include "ai/states/reactions/stun_state.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/ai_core_internal.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ai/locomotion/fall_state.h"
+#include "ai/locomotion/jump/fall_state.h"
 
 class als_inode;
 

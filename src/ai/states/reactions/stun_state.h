@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 
 class als_inode;
 

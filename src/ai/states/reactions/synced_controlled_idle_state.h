@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 
 class als_inode;
 namespace als {
@@ -69,7 +69,7 @@ class synced_controlled_idle_state : public synced_biped_idle_state {
   // master's playback speed from the latest response time.
   void update_struggle(als_inode* als);
 
-  void* strength_test;  // the challenge (ai/combat/strength_test_start.h), owned; null when none runs
+  void* strength_test;  // the challenge (ai/combat/moves/strength_test_start.h), owned; null when none runs
   uint32_t master;      // the sync master's handle; 0 until found
   uint8_t test_active;
   uint8_t succeeded;    // sticky until the next activation

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ai/combat/strength_test_start.h"
+#include "ai/combat/moves/strength_test_start.h"
 #include "ai/framework/combat/combat_state.h"
 #include "ai/states/reactions/reaction_test_support.h"
 #include "anim/controller/animation_controller.h"

@@ -6,12 +6,12 @@
 #include "ai/names/state_exit_code.h"
 #include "ai/probes/ai_entity_filters.h"
 #include "ai/states/reactions/wounded_state.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 
 static_assert(als_var::DESIRED_DESTINATION == 145);
 

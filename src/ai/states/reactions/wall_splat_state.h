@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/anim_play_states.h"
+#include "ai/framework/states/bases/anim_play_states.h"
 #include "core/math/vector3d.h"
 #include "physics/collision/queries/line_info.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ai/behaviours/rappel_rope.h"
-#include "ai/combat/ragdoll_impulse.h"
+#include "ai/behaviours/rappel/rappel_rope.h"
+#include "ai/combat/hits/ragdoll_impulse.h"
 #include "ai/states/reactions/stun_state.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/ai_core_internal.h"
@@ -14,11 +14,11 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "anim/als/als_frame_registry.h"
-#include "anim/als/als_state_machine.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/machine/als_state_machine.h"
+#include "anim/als/als_variable_names.h"
 #include "core/base/stub_log.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_info.h"
@@ -28,7 +28,7 @@
 #include "interfaces/time/time_interface.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/physics_lock.h"
-#include "physics/game/ragdoll.h"
+#include "physics/game/ragdoll/ragdoll.h"
 #include "render/city/world_clock.h"
 #include "resources/classes/mash_name_hash.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "core/strings/string_hash.h"

@@ -9,7 +9,7 @@
 #include "ai/tentacle/tentacle_math.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/random.h"
+#include "core/math/scalar/random.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"

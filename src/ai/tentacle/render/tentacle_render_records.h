@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/math/color32.h"
+#include "core/math/records/color32.h"
 #include "core/strings/mstring.h"
 
 struct tentacle_render_params {

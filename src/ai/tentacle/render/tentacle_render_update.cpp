@@ -12,7 +12,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_math.h"
 #include "entity/polytube/polytube.h"
-#include "interfaces/tentacle_interface.h"
+#include "interfaces/tentacle/tentacle_interface.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "entity/polytube/polytube.h"
 #include "entity/polytube/polytube_services.h"
 #include "entity/polytube/tube_layer.h"
-#include "interfaces/tentacle_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "interfaces/tentacle/tentacle_interface.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "core/locks/recursive_lock.h"
-#include "core/math/color32.h"
+#include "core/math/records/color32.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/quaternion.h"
 #include "core/math/vector3d.h"

@@ -6,10 +6,10 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "entity/kinds/vehicle.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 #include "physics/collision/entities/collision_pools.h"
 
 namespace {

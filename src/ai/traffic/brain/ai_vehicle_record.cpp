@@ -14,7 +14,7 @@
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/pool/traffic_pool.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_names.h"

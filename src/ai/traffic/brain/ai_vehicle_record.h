@@ -15,7 +15,7 @@
 #include "ai/traffic/pool/traffic_shared.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/segment_math_inline.h"
+#include "core/math/geometry/segment_math_inline.h"
 #include "core/math/vector3d.h"
 #include "entity/kinds/vehicle.h"
 #include "resources/params/param_list.h"

@@ -5,7 +5,7 @@
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/brain/follow_lane.h"
 #include "ai/traffic/road/traffic_lanes.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 vehicle_model_depot* g_vehicle_model_depot = nullptr;
 static vehicle_model_depot_tally g_depot_tally = {0, 0};

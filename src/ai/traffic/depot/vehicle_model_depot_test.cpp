@@ -17,7 +17,7 @@
 #include "resources/keys/resource_key.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/locks/recursive_lock.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 

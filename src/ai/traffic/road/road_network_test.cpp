@@ -11,7 +11,7 @@
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/traffic.h"
 #include "core/strings/string_hash.h"
-#include "entity/model/entity_world_services.h"
+#include "entity/model/services/entity_world_services.h"
 #include "fixtures/packs/byte_writer.h"
 #include "resources/handlers/mashable_resource_handler.h"
 

@@ -15,7 +15,7 @@
 #include "render/world_data/world_data.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_partition.h"
+#include "resources/packs/partitions/resource_partition.h"
 
 namespace road_test {
 

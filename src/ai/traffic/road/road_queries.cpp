@@ -8,9 +8,9 @@
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/random.h"
-#include "core/math/segment_geometry.h"
-#include "core/math/geometry.h"
+#include "core/math/scalar/random.h"
+#include "core/math/geometry/segment_geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "physics/collision/static_world/region_lists.h"
 
 service_table<road_query_services> road_queries(answering_nothing<road_query_services>());

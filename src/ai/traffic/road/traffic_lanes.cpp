@@ -6,7 +6,7 @@
 
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "physics/collision/static_world/region_lists.h"
 
 service_table<road_region_services> road_regions(answering_nothing<road_region_services>());

@@ -7,13 +7,13 @@
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "core/debug/debug.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/collision_pools.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "ai/traffic/spawn/traffic_spawn.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "ai/traffic/vehicle_ai.h"
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/vehicle.h"

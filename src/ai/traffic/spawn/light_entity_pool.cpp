@@ -17,7 +17,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/entity_collision_event.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/distance_clip_range.h"
+#include "entity/model/measures/distance_clip_range.h"
 #include "entity/model/entity.h"
 #include "entity/actor/actor_services.h"
 #include "entity/interface_tables/entity_interface_table.h"

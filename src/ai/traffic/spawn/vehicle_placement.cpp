@@ -10,7 +10,7 @@
 #include "ai/traffic/road/road_queries.h"
 #include "ai/traffic/road/traffic_lanes.h"
 #include "ai/traffic/road/vehicle_spawn_point.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "entity/kinds/vehicle.h"
 #include "entity/model/entity_base.h"
 

@@ -1,9 +1,9 @@
 #include "anim/mocomp/combat/combat_momentum.h"
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/combat/combat_line_check.h"
 #include "anim/mocomp/combat/combat_steps.h"
 #include "anim/mocomp/mocomp_interfaces.h"

@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/combat/combat_steps.h"
-#include "core/math/fast_math.h"
-#include "core/math/spline.h"
+#include "core/math/scalar/fast_math.h"
+#include "core/math/geometry/spline.h"
 #include "entity/model/entity_names.h"
 
 namespace als {

@@ -8,7 +8,7 @@
 
 #include "anim/mocomp/combat/combat_test_support.h"
 #include "anim/mocomp/mocomp_math.h"
-#include "core/math/spline.h"
+#include "core/math/geometry/spline.h"
 
 namespace mocomp_test {
 namespace {

@@ -1,7 +1,7 @@
 #include "anim/mocomp/combat/combat_steps.h"
 
-#include "anim/als/als_state_machine.h"
-#include "core/math/fast_math.h"
+#include "anim/als/machine/als_state_machine.h"
+#include "core/math/scalar/fast_math.h"
 
 namespace als::combat {
 

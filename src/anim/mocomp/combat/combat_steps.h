@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/mocomp/motion_compensator.h"
 #include "anim/mocomp/orientation/orientation_variant_support.h"

@@ -1,13 +1,13 @@
 #include "anim/mocomp/combat/combat_swing.h"
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/combat/combat_line_check.h"
 #include "anim/mocomp/combat/combat_steps.h"
 #include "anim/mocomp/mocomp_interfaces.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_names.h"
 
 namespace als {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "anim/ik/crawl_surface_probes.h"
+#include "anim/ik/crawl/crawl_surface_probes.h"
 #include "core/locks/recursive_lock.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"

@@ -1,6 +1,6 @@
 #include "anim/mocomp/movement/direct_mocomp.h"
 
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/orientation/orientation_variant_support.h"
 
 namespace als {

@@ -1,6 +1,6 @@
 #include "anim/mocomp/movement/ikcrawl_mocomp.h"
 
-#include "anim/ik/crawl_ik.h"
+#include "anim/ik/crawl/crawl_ik.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"

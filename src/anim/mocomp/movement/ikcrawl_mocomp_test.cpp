@@ -7,14 +7,14 @@
 #include <cmath>
 #include <optional>
 
-#include "anim/ik/crawl_ik.h"
-#include "anim/ik/crawl_ik_state.h"
-#include "anim/ik/crawl_world_test_support.h"
-#include "anim/ik/surface_field.h"
+#include "anim/ik/crawl/crawl_ik.h"
+#include "anim/ik/crawl/crawl_ik_state.h"
+#include "anim/ik/crawl/crawl_world_test_support.h"
+#include "anim/ik/crawl/surface_field.h"
 #include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_interfaces_test_support.h"
 #include "anim/mocomp/mocomp_rig_test_support.h"
-#include "anim/mocomp/movement/move_and_face.h"
+#include "anim/mocomp/movement/move_and_face/move_and_face.h"
 
 namespace mocomp_test {
 namespace {

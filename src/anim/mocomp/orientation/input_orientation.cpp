@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/orientation/orientation_variant_support.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"

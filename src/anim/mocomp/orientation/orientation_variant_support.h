@@ -2,7 +2,7 @@
 // helpers: the owner's axes and position, and a held variable or a fallback.
 #pragma once
 
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/mocomp/orientation/simple_orientation_support.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"

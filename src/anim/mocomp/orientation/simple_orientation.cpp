@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "anim/mocomp/orientation/simple_orientation_support.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4_identity.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/mocomp/orientation/simple_orientation_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "anim/als/als_class_names.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/orientation/orientation_variant_support.h"
 
 namespace als {

@@ -1,7 +1,7 @@
 #include "anim/mocomp/orientation/strict_simple_orientation.h"
 
-#include "anim/als/als_state_machine.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/machine/als_state_machine.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/orientation/simple_orientation_support.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_math.h"

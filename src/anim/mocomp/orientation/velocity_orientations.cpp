@@ -1,7 +1,7 @@
 #include "anim/mocomp/orientation/velocity_orientations.h"
 
-#include "anim/als/als_class_names.h"
-#include "anim/als_variable_names.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/orientation/orientation_variant_support.h"
 

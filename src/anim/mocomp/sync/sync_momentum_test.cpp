@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "anim/als_variable_names.h"
+#include "anim/als/als_variable_names.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/sync/sync_pair_test_support.h"
 

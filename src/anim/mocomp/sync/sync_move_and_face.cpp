@@ -1,7 +1,7 @@
 #include "anim/mocomp/sync/sync_move_and_face.h"
 
-#include "anim/als/als_class_names.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/definition/als_class_names.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/mocomp/mocomp_interfaces.h"
 #include "anim/mocomp/mocomp_math.h"

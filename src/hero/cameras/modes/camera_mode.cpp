@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/vector_corrector.h"
+#include "core/math/smoothing/vector_corrector.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"

@@ -1,11 +1,11 @@
 #include "hero/cameras/modes/camera_mode_services.h"
 
 #include "hero/cameras/camera.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/local_collision_query.h"
-#include "render/city/render_unproject.h"
-#include "render/city/world_view.h"
+#include "render/city/view/render_unproject.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

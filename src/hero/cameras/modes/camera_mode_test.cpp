@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/math/fast_math.h"
-#include "core/math/vector_corrector.h"
+#include "core/math/scalar/fast_math.h"
+#include "core/math/smoothing/vector_corrector.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/cameras/camera.h"
 #include "hero/cameras/modes/camera_clear_position.h"

@@ -5,7 +5,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/locomotion/als_inode.h"
-#include "hero/interface/hero_target_records.h"
+#include "hero/interface/targeting/hero_target_records.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/traversal/anchor_queries.h"
 #include "hero/traversal/swing_anchor_finder.h"

@@ -9,7 +9,7 @@
 #include "ai/framework/ai_framework_nodes.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "ai/teams/ai_team_relations.h"
-#include "core/math/geometry.h"
+#include "core/math/geometry/geometry.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
@@ -18,7 +18,7 @@
 #include "hero/cameras/targets/combat_target_hero.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

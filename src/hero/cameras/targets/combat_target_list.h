@@ -26,7 +26,7 @@
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
-#include "core/math/vector_corrector.h"
+#include "core/math/smoothing/vector_corrector.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/cameras/hero_interface_lookup.h"
 #include "hero/cameras/targets/combat_target_record.h"

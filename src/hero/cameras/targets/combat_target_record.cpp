@@ -6,7 +6,7 @@
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/ai_framework_nodes.h"
 #include "entity/actor/actor.h"
-#include "entity/model/distance_clip_range.h"
+#include "entity/model/measures/distance_clip_range.h"
 #include "entity/model/entity_base.h"
 
 namespace {

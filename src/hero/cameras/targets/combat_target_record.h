@@ -12,11 +12,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/math/float_spring.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
-#include "entity/model/distance_clip_range.h"
+#include "entity/model/measures/distance_clip_range.h"
 
 class actor;
 class entity_base;

@@ -2,11 +2,11 @@
 
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
-#include "anim/als/als_frame_registry.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "entity/actor/actor.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"

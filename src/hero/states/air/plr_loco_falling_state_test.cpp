@@ -15,7 +15,7 @@
 #include "entity/model/entity_test_support.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"

@@ -12,7 +12,7 @@
 #include "entity/model/entity_names.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_jump_fly_state.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/math/vector3d.h"
 #include "physics/collision/queries/line_info.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ai/locomotion/als_inode.h"
-#include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/base/stub_log.h"
 #include "core/math/matrix4x4.h"

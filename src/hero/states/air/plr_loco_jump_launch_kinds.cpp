@@ -5,7 +5,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "anim/mocomp/movement/wallsprint_mocomp.h"
 #include "core/math/matrix4x4.h"
@@ -15,7 +15,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/air/plr_loco_jump_launch_state.h"

@@ -4,8 +4,8 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/locomotion/jump_layer_inode.h"
-#include "anim/als/als_frame_registry.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 

@@ -7,14 +7,14 @@
 #include <memory>
 
 #include "ai/framework/actor_core/ai_core.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
-#include "anim/als/als_frame_registry.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/math/matrix4x4.h"
-#include "core/math/spline.h"
+#include "core/math/geometry/spline.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_callback.h"
 #include "entity/model/entity_names.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "ai/names/state_exit_code.h"
-#include "core/math/spline.h"
+#include "core/math/geometry/spline.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/names/hero_names.h"
-#include "fixtures/hero_kit/hero_arena.h"
+#include "fixtures/hero_kit/scenes/hero_arena.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/ground/plr_loco_sync_obstacle_avoid_state.h"

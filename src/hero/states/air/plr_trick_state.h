@@ -7,7 +7,7 @@
 //
 // The trick buttons themselves (plr_trick_move, buffered presses) and the
 // trick combo record belong to the player interface
-// (hero/player_interface/trick_moves.h); this state only reads and resets
+// (hero/player_interface/tricks/trick_moves.h); this state only reads and resets
 // them.
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "core/math/float_spring.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 

@@ -1,11 +1,11 @@
 #include "hero/states/combat/plr_car_combat_states.h"
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
 #include "ai/data/state_graph.h"
-#include "anim/als/als_frame_registry.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "anim/mocomp/sync/sync_alignment.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"

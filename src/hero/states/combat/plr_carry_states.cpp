@@ -1,6 +1,6 @@
 #include "hero/states/combat/plr_carry_states.h"
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/names/state_exit_code.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/ground/hero_ground_services.h"

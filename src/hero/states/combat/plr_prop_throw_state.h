@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "core/math/float_spring.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/reaction_states.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/reaction_states.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "entity/events/event_registry.h"
 
 class game_control;

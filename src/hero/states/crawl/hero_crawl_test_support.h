@@ -13,7 +13,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/crawl_layer_test_support.h"
-#include "hero/interface/hero_crawl_search.h"
+#include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/air/hero_flight_test_support.h"

@@ -1,6 +1,6 @@
 #include "hero/states/crawl/plr_loco_crawl_transition_state.h"
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/crawl_transition_state.h"
+#include "ai/framework/states/bases/crawl_transition_state.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 

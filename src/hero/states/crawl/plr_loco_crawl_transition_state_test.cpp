@@ -11,7 +11,7 @@
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "anim/ik/crawl_world_test_support.h"
+#include "anim/ik/crawl/crawl_world_test_support.h"
 #include "anim/mocomp/movement/crawl_transition_target.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_names.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ai/framework/states/enhanced_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
@@ -25,7 +25,7 @@
 #include "interfaces/physical/launch_arcs.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
-#include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 #include "fixtures/entities/player_interface_image_writer.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"

@@ -10,7 +10,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/enhanced_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/names/state_exit_code.h"
 #include "core/math/vector3d.h"
 #include "entity/actor/actor_services.h"

@@ -2,11 +2,11 @@
 
 #include "ai/pathfinding/probes/surface_probes.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/attack_roster.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
-#include "hero/player_interface/interaction_searches.h"
-#include "hero/player_interface/player_interface_controls.h"
-#include "hero/player_interface/trick_events.h"
+#include "hero/player_interface/searches/interaction_searches.h"
+#include "hero/player_interface/controls/player_interface_controls.h"
+#include "hero/player_interface/tricks/trick_events.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/states/enhanced_state.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
 #include "ai/locomotion/als_inode.h"
@@ -34,7 +34,7 @@
 #include "fixtures/anim_graphs/state_graph_builder.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
 #include "hero/player_interface/player_jump_info.h"
@@ -47,7 +47,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
-#include "resources/packs/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
 #include "resources/params/param_values.h"
 
 namespace hero_ground_test {

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
 #include "core/math/vector3d.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/attack_enabled_state.h"
-#include "core/math/float_spring.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
+#include "core/math/smoothing/float_spring.h"
 #include "core/math/vector3d.h"
 #include "core/time/countdown_timer.h"
 

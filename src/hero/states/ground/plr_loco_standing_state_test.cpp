@@ -16,7 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/hero_arena.h"
+#include "fixtures/hero_kit/scenes/hero_arena.h"
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/ground/hero_ground_services.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/anim_play_states.h"
+#include "ai/framework/states/bases/anim_play_states.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 

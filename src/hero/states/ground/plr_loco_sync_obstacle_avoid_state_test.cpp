@@ -9,7 +9,7 @@
 #include "ai/civilian/car/car_states.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "anim/als/als_state_machine.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"

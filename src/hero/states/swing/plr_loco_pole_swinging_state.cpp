@@ -4,13 +4,13 @@
 #include <cmath>
 #include <string>
 
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "anim/als/als_frame_registry.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "core/base/stub_log.h"
-#include "core/math/fast_math.h"
-#include "core/math/geometry.h"
+#include "core/math/scalar/fast_math.h"
+#include "core/math/geometry/geometry.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "core/strings/string_hash.h"
@@ -19,8 +19,8 @@
 #include "entity/model/entity_base.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/combo_move_tracker_hooks.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/safe_frame.h"
 #include "hero/traversal/swing_anchor_finder.h"

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "hero/traversal/anchor_queries.h"

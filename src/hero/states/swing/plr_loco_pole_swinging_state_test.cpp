@@ -10,9 +10,9 @@
 
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"

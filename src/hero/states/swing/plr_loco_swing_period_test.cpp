@@ -12,7 +12,7 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/swing/hero_swing_test_support.h"

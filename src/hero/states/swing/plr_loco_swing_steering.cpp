@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
@@ -15,9 +15,9 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
-#include "hero/player_interface/web_line.h"
+#include "hero/player_interface/webs/web_line.h"
 #include "hero/states/swing/plr_loco_swing_state.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"

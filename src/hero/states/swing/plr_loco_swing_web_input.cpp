@@ -8,7 +8,7 @@
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/states/swing/plr_loco_swing_state.h"
 
 namespace {

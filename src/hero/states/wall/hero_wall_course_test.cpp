@@ -16,7 +16,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/hero_als.h"
+#include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/input_replay.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player_interface/player_interface_frame.h"

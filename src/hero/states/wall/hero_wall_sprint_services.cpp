@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "entity/actor/actor.h"
-#include "hero/interface/hero_wall_sprint_setup.h"
+#include "hero/interface/moves/hero_wall_sprint_setup.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/ground/hero_ground_services.h"

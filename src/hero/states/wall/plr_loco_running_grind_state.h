@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ai/framework/states/attack_enabled_state.h"
+#include "ai/framework/states/bases/attack_enabled_state.h"
 #include "core/math/vector3d.h"
 
 class actor;

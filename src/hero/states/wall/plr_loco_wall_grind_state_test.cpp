@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "ai/locomotion/jump_layer_inode.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "audio/game_sound_objects.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
-#include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
-#include "hero/player_interface/game_control.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"

@@ -3,12 +3,12 @@
 #include <cmath>
 
 #include "ai/actions/ai_action_processor.h"
-#include "ai/framework/states/state_bases.h"
+#include "ai/framework/states/bases/state_bases.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/locomotion/als_inode.h"
-#include "ai/locomotion/crawl_layer_inode.h"
+#include "ai/locomotion/crawl/crawl_layer_inode.h"
 #include "ai/names/state_exit_code.h"
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "entity/actor/actor.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"

@@ -10,7 +10,7 @@
 #include "entity/actor/actor.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/combo_move_tracker_hooks.h"
+#include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/wall/hero_wall_sprint_services.h"
 #include "hero/states/safe_frame.h"

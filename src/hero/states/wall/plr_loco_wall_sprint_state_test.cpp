@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "fixtures/support/debug_capture.h"
-#include "fixtures/hero_kit/als_recorder.h"
+#include "fixtures/hero_kit/anims/als_recorder.h"
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/wall/wall_tower_test_support.h"

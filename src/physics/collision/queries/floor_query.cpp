@@ -1,6 +1,6 @@
 #include "physics/collision/queries/floor_query.h"
 
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {

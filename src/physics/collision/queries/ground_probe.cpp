@@ -4,7 +4,7 @@
 
 #include "core/debug/debug.h"
 #include "entity/model/entity_base.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 
 namespace {

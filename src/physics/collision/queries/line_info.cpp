@@ -9,10 +9,10 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "physics/collision_geometry.h"
 #include "physics/collision/subdivision/cached_gather.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "physics/collision/subdivision/subdivision_methods.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 
 static_assert(sizeof(line_info*) == sizeof(uint32_t), "the queue keeps line addresses in 32-bit words");
 

@@ -14,7 +14,7 @@
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "physics/collision/subdivision/cached_gather.h"
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/entities/entity_grid.h"
 #include "physics/collision/queries/query_test_support.h"
 

@@ -10,7 +10,7 @@
 #include "physics/collision/entities/collision_pools.h"
 #include "physics/collision/static_world/mesh_test_support.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
-#include "physics/engine/gjk_test_shapes.h"
+#include "physics/engine/gjk/gjk_test_shapes.h"
 
 namespace {
 

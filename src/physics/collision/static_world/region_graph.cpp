@@ -3,7 +3,7 @@
 #include "entity/model/entity_base.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/static_world/lego_record.h"
-#include "physics/collision/entities/proximity_map.h"
+#include "physics/collision/entities/proximity/proximity_map.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/debug/debug.h"
 #include "entity/model/entity_pool.h"
 #include "physics/collision/subdivision/box_leaf.h"
-#include "physics/collision/entities/proximity_map.h"
+#include "physics/collision/entities/proximity/proximity_map.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/base/service_table.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/vector3d.h"
-#include "physics/collision/entities/proximity_map_node.h"
+#include "physics/collision/entities/proximity/proximity_map_node.h"
 
 // ---- visitors ----
 

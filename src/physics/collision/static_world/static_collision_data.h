@@ -29,7 +29,7 @@
 
 #include <cstdint>
 
-#include "physics/collision/entities/proximity_map.h"
+#include "physics/collision/entities/proximity/proximity_map.h"
 #include "physics/collision/subdivision/subdivision_tree.h"
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "resources/packs/pack_format.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "physics/collision/subdivision/box_leaf.h"
 #include "physics/collision/subdivision/subdivision_methods.h"
 

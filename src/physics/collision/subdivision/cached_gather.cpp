@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "physics/collision/entities/collision_filters.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 
 cached_gather::~cached_gather() {
   if (head != nullptr) local_collision_release(pool, &head);

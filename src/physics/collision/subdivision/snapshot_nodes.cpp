@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/math/segment_geometry.h"
+#include "core/math/geometry/segment_geometry.h"
 #include "physics/collision/entities/collision_pools.h"
 #include "physics/collision/static_world/mesh_collision.h"
 #include "physics/collision/static_world/mesh_math.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_tests.h"
+#include "physics/game/candidates/convex_tests.h"
 
 using namespace mesh_math;
 

@@ -9,7 +9,7 @@
 #include "fixtures/render_data/mesh_block_writer.h"
 #include "physics/collision/entities/collision_pools.h"
 #include "physics/collision_geometry.h"
-#include "physics/game/convex_test_support.h"
+#include "physics/game/candidates/convex_test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "physics/collision/subdivision/subdivision_methods.h"
 
-#include "physics/collision/entities/proximity_map.h"
+#include "physics/collision/entities/proximity/proximity_map.h"
 #include "physics/collision/subdivision/snapshot_nodes.h"
 
 const vector3d collision_zero_vector(0.0f, 0.0f, 0.0f);

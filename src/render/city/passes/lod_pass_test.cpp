@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/passes_test_support.h"
 #include "render/world_data/city_data.h"

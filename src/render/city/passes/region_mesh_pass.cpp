@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/entity_draw/seed_temper.h"
+#include "render/entity_draw/props/seed_temper.h"
 #include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
@@ -14,7 +14,7 @@
 #include "render/city/passes/world_scene.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/world_region_services.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 bool scene_culls_sphere(nglScene* scene, float x, float y, float z, float radius) {
   for (const vector4& p : scene->frustum)

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "render/entity_draw/mesh_instance_params.h"
-#include "render/entity_draw/seed_temper.h"
+#include "render/entity_draw/props/seed_temper.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/passes_test_support.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include "entity/model/entity_base.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/render_data_descriptor.h"
 #include "render/city/world_region_services.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "render/city/occlusion/occlusion_state.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/render_data_descriptor.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

@@ -14,13 +14,13 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/trees/tree_render_lists.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/visibility/view_polygon.h"
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/world_region_services.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 nglScene* shadow_scenes[shadow_cascade_count] = {nullptr, nullptr};
 matrix4x4 shadow_matrices[shadow_cascade_count] = {};

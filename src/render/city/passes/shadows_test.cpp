@@ -22,10 +22,10 @@
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/world_region_services.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 #include "twl/twl_control.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

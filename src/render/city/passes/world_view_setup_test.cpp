@@ -7,7 +7,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include "render/ngl/shaders/ngl_shader.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/textures/ngl_texture.h"
-#include "render/postprocess/blitter.h"
+#include "render/postprocess/passes/blitter.h"
 #include "render/postprocess/post_process_chain.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/render_data/render_data.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 radar_city_view_state g_radar_city_view{false, {0, 0, 0}, nullptr, nullptr, {0.0f, -1.0f, 0.0f}, {0, 0, 0, 0}, nullptr};
 

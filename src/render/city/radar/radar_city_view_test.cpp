@@ -13,13 +13,13 @@
 #include "render/ngl/shaders/ngl_builtin_shaders.h"
 #include "render/ngl/textures/ngl_overlay_test_support.h"
 #include "render/ngl/textures/ngl_texture.h"
-#include "render/postprocess/blitter.h"
+#include "render/postprocess/passes/blitter.h"
 #include "render/postprocess/post_process_chain.h"
 #include "render/ngl/device/ngl_device.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/passes_test_support.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_scene.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/passes/lod_pass.h"
@@ -18,7 +18,7 @@
 #include "render/city/passes/world_view_setup.h"
 #include "render/city/visibility/region_visibility.h"
 #include "render/city/visibility/view_frustum.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 #include "render/ngl/frame/ngl_record.h"
 
 int32_t render_data_update_point = render_data_caller_frame_render;

@@ -25,7 +25,7 @@ extern int32_t render_data_update_point;
 
 // The camera values of the render data, set up by render_setup and copied
 // from the current camera by each update (its matrix is the world view's,
-// render/city/world_view.h).
+// render/city/view/world_view.h).
 struct render_camera_values {
   matrix4x4 light_view[5];      // the sun and shadow views
   float fov;                    // 1.0 at set-up

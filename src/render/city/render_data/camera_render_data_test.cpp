@@ -15,11 +15,11 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/render_data/render_data.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/render_data/render_data_descriptor.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 #include "render/city/render_setup.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "physics/collision/static_world/region_lists.h"
 #include "physics/collision/static_world/static_collision_data.h"
 #include "render/ngl/meshes/ngl_mesh.h"
-#include "render/city/camera_render_services.h"
+#include "render/city/view/camera_render_services.h"
 #include "render/city/world_region_services.h"
 
 namespace city_view_fixture {

@@ -8,7 +8,7 @@
 #include "entity/searches/entity_query.h"
 #include "physics/collision/static_world/ground_polygon.h"
 #include "physics/moved_entities_trajectory.h"
-#include "render/entity_draw/target_highlight.h"
+#include "render/entity_draw/actors/target_highlight.h"
 #include "render/city/far_away_list.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/occlusion/occlusion_queries.h"

@@ -8,7 +8,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "physics/collision/static_world/region_lists.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 class entity;
 struct frame_render_data;

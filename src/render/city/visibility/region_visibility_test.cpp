@@ -11,7 +11,7 @@
 #include "physics/collision/subdivision/subdivision_walk.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_frustum.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 #include "render/city/world_region_services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/math/fast_math.h"
+#include "core/math/scalar/fast_math.h"
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_math.h"
 #include "render/lights/view_culling.h"

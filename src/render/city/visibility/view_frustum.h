@@ -4,7 +4,7 @@
 // test against a frustum.
 
 #include "core/math/vector4.h"
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 // Rebuilds g_world_view's frustum (left, right, far, top, bottom, near) and
 // its five-point view pyramid from the field of view, aspect, near and far

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

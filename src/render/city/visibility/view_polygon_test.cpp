@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "render/city/world_view.h"
+#include "render/city/view/world_view.h"
 
 namespace {
 

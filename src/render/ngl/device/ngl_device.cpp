@@ -4,7 +4,7 @@
 
 #include "common/call_log.h"
 #include "core/debug/debug.h"
-#include "core/math/saturating_trunc.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "d3d9/d3d9.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/shaders/ngl_builtin_shaders.h"

@@ -19,8 +19,8 @@
 #include "render/ngl/frame/ngl_timer.h"
 #include "render/ngl/device/ngl_window.h"
 #include "twl/twl_control.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/call_log.h"
-#include "win32/user_control.h"
+#include "win32/user/user_control.h"
 #include "win32/win_user.h"
 
 namespace {

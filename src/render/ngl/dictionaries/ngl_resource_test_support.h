@@ -18,8 +18,8 @@
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
 #include "twl/twl_control.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 struct ngl_resource_test : ::testing::Test {
   void SetUp() override {

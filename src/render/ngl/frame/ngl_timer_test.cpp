@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/game_clock.h"
-#include "win32/winmm_control.h"
+#include "win32/kernel/winmm_control.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "d3d9/d3d9.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/meshes/ngl_mesh.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 class ngl_dynamic_buffers {
  public:

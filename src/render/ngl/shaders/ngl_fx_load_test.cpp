@@ -412,7 +412,7 @@ TEST_F(FxPackage, HandLaidEffectRecords) {
 // ---- the start-up walk registers the effect type --------------------------------
 
 #include "render/ngl/device/ngl_init.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/math/color32.h"
+#include "core/math/records/color32.h"
 #include "render/ngl/meshes/ngl_node.h"
 
 struct nglScene;

@@ -11,8 +11,8 @@
 #include "render/ngl/ngl.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/textures/ngl_texture.h"
-#include "win32/user_control.h"
-#include "win32/user_test_window.h"
+#include "win32/user/user_control.h"
+#include "win32/user/user_test_window.h"
 
 namespace {
 

@@ -1,0 +1,72 @@
+#pragma once
+// What the tests of the combat moves' camera, dilation and hint steps lend
+// the fighters in place of the game: every request is written down.
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "ai/combat/moves/move_camera.h"
+#include "core/base/service_table.h"
+#include "interfaces/time/time_interface.h"
+
+namespace move_test {
+
+// What the fighters asked of the game, in order.
+struct game_record {
+  struct animated_call {
+    bool on;
+    entity_handle focus;
+    float blend;
+    entity_handle source;
+    uint32_t member;
+    bool collide;
+  };
+  std::vector<animated_call> animated;
+  std::vector<std::pair<const void*, bool>> freezes;
+  std::vector<float> advances;
+  std::vector<std::array<bool, 7>> hints;
+  bool animated_on = false;
+  entity_base* hero = nullptr;
+  entity_base* camera = nullptr;
+  time_interface* world_time = nullptr;
+};
+inline game_record*& recorded_game() {
+  static game_record* r = nullptr;
+  return r;
+}
+
+inline combat_move_camera_services recording_services() {
+  combat_move_camera_services s{};
+  s.hero = [] { return recorded_game()->hero; };
+  s.current_camera = [] { return recorded_game()->camera; };
+  s.is_animated_camera_enabled = [] { return recorded_game()->animated_on; };
+  s.set_animated_camera_enabled = [](bool on, entity_handle focus, float blend, entity_handle source, uint32_t member,
+                                     bool collide) {
+    recorded_game()->animated.push_back({on, focus, blend, source, member, collide});
+    recorded_game()->animated_on = on;
+  };
+  s.set_camera_frozen = [](const void* who, bool frozen) { recorded_game()->freezes.emplace_back(who, frozen); };
+  s.advance_camera = [](float dt) { recorded_game()->advances.push_back(dt); };
+  s.world_time_interface = [] { return recorded_game()->world_time; };
+  s.set_attacker_move_hints = [](entity_base*, const bool* h) {
+    std::array<bool, 7> a;
+    for (int i = 0; i < 7; ++i) a[i] = h[i];
+    recorded_game()->hints.push_back(a);
+  };
+  return s;
+}
+
+// Installs the recording services into `record` while it lives.
+class recording_camera_services {
+ public:
+  explicit recording_camera_services(game_record& record) : install_(combat_move_camera, recording_services()) {
+    recorded_game() = &record;
+  }
+  ~recording_camera_services() { recorded_game() = nullptr; }
+
+ private:
+  scoped_install<combat_move_camera_services> install_;
+};
+
+}  // namespace move_test

@@ -1,0 +1,499 @@
+#include "ai/slim/text/parse/symbol_table.h"
+
+#include <cstdio>
+#include <cstring>
+#include <tuple>
+
+namespace {
+
+std::unique_ptr<symbol_table>& the_table() {
+  static std::unique_ptr<symbol_table> table;
+  return table;
+}
+
+symbol_table::registration& predeclared() {
+  static symbol_table::registration r;
+  return r;
+}
+
+}  // namespace
+
+const char* symbol_kind_name(int32_t kind) {
+  static const char* const names[symbol_kind_count] = {
+      "SYM_KEYWORD",      "SYM_COMMAND", "SYM_SENSE",   "SYM_RULE",     "SYM_ENUM_VALUE", "SYM_VALUE_OBJECT",
+      "SYM_STATE",        "SYM_MACHINE", "SYM_FUNCTION", "SYM_TYPE",    "SYM_VARIABLE",
+  };
+  if (kind < 0 || kind >= symbol_kind_count) return "SYM_NONE";
+  return names[kind];
+}
+
+slim_scope::slim_scope(std::pmr::memory_resource* arena)
+    : maps{slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena),
+           slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena),
+           slim_symbol_map(arena), slim_symbol_map(arena), slim_symbol_map(arena)} {
+  static_assert(symbol_kind_count == 11, "one map per symbol kind");
+}
+
+slim_symbol* slim_scope::find(int32_t kind, std::string_view name) {
+  if (kind < 0 || kind >= symbol_kind_count) return nullptr;
+  auto it = maps[kind].find(name);
+  return it != maps[kind].end() ? &it->second : nullptr;
+}
+
+slim_scope* slim_scope::child(std::string_view wanted) const {
+  auto it = children.find(wanted);
+  return it != children.end() ? it->second : nullptr;
+}
+
+bool has_scope_operator(std::string_view name) { return name.find("::") != std::string_view::npos; }
+
+std::string_view leading_scope(std::string_view name) {
+  size_t at = name.find("::");
+  return at == std::string_view::npos ? std::string_view() : name.substr(0, at);
+}
+
+std::string_view qualifier_of(std::string_view name) {
+  size_t at = name.rfind("::");
+  return at == std::string_view::npos ? std::string_view() : name.substr(0, at);
+}
+
+std::string_view last_component_of_qualified(std::string_view name) {
+  size_t at = name.rfind("::");
+  return at == std::string_view::npos ? name : name.substr(at + 2);
+}
+
+symbol_table& symbol_table::create() {
+  the_table() = std::make_unique<symbol_table>();
+  if (predeclared()) predeclared()(*the_table());
+  return *the_table();
+}
+
+void symbol_table::destroy() { the_table().reset(); }
+
+symbol_table* symbol_table::current() { return the_table().get(); }
+
+void symbol_table::set_predeclared(registration r) { predeclared() = std::move(r); }
+
+symbol_table::symbol_table() {
+  scope_storage_.push_back(std::make_unique<slim_scope>(&arena_));
+  root_ = scope_storage_.back().get();
+  scopes_.reserve(32);
+  scopes_.push_back(root_);
+  symbols_.reserve(reserved_symbols);
+}
+
+// Machine member lists, the symbols, the registry and the scopes go with
+// their owners; nothing a builder made from the symbols is touched.
+symbol_table::~symbol_table() = default;
+
+slim_scope* symbol_table::make_child(slim_scope& parent, std::string_view name) {
+  scope_storage_.push_back(std::make_unique<slim_scope>(&arena_));
+  slim_scope* s = scope_storage_.back().get();
+  s->name = std::string(name);
+  s->parent = &parent;
+  // Appended, so siblings keep the order they were made in.
+  if (parent.last_child)
+    parent.last_child->next_sibling = s;
+  else
+    parent.first_child = s;
+  parent.last_child = s;
+  parent.children.emplace(s->name, s);
+  return s;
+}
+
+slim_scope& symbol_table::enter_scope(std::string_view name) {
+  slim_scope& here = current_scope();
+  slim_scope* s = here.child(name);
+  if (!s) s = make_child(here, name);
+  scopes_.push_back(s);
+  return *s;
+}
+
+void symbol_table::leave_scope() {
+  if (scopes_.size() > 1) scopes_.pop_back();
+}
+
+void symbol_table::restore_scope_depth(size_t depth) {
+  if (depth < 1) depth = 1;
+  while (scopes_.size() > depth) scopes_.pop_back();
+}
+
+void symbol_table::restore_scope_stack(const std::vector<slim_scope*>& saved) {
+  if (saved.empty() || saved.front() != root_) return;
+  scopes_ = saved;
+}
+
+slim_scope* symbol_table::find_scope_upward(slim_scope* from, std::string_view name) const {
+  for (slim_scope* s = from; s; s = s->parent)
+    if (slim_scope* c = s->child(name)) return c;
+  return nullptr;
+}
+
+slim_scope* symbol_table::walk_qualifier(slim_scope* start, std::string_view qualifier, bool create) {
+  slim_scope* s = start;
+  for (;;) {
+    size_t at = qualifier.find("::");
+    std::string_view component = qualifier.substr(0, at);
+    if (component.empty()) {
+      // "::NAME" names the root, wherever the walk starts.
+      s = root_;
+    } else if (component != s->name) {
+      slim_scope* found = find_scope_upward(s, component);
+      if (!found) {
+        if (!create) return nullptr;
+        found = make_child(*s, component);
+      }
+      s = found;
+    }
+    if (at == std::string_view::npos) return s;
+    qualifier.remove_prefix(at + 2);
+  }
+}
+
+
+
+// The base itself, or the base and a character that sorts before '_'.
+inline bool symbol_table::in_hint_range(const unique_name_hint& h, std::string_view name) {
+  const size_t n = h.base.size();
+  if (name.size() < n || !same_name_bytes(name.data(), h.base.data(), n)) return false;
+  return name.size() == n || static_cast<unsigned char>(name[n]) < '_';
+}
+
+slim_symbol* symbol_table::place(int32_t kind, std::string_view name, slim_symbol* from, bool& made) {
+  made = false;
+  if (kind < 0 || kind >= symbol_kind_count) return nullptr;
+  slim_scope* target = kind == SYM_KEYWORD ? root_ : scopes_.back();
+  std::string_view last = name;
+  if (has_scope_operator(name)) {
+    target = walk_qualifier(target, qualifier_of(name), true);
+    last = last_component(name);
+  }
+  auto& map = target->maps[kind];
+  // A name past the last of a base's numbered variants (the next unique
+  // name, mostly) is new, and its place is right after that last one: no
+  // other name can sort between the two.
+  unique_name_hint* ranges[std::tuple_size_v<decltype(unique_hints_)>];
+  size_t range_count = 0;
+  for (uint32_t bits = hints_of_map(&map); bits; bits &= bits - 1) {
+    unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
+    if (in_hint_range(h, last)) ranges[range_count++] = &h;
+  }
+  // A caller's symbol moves into the node; without one the node's symbol
+  // is made there, so nothing is made twice.
+  auto emplace_at = [&](slim_symbol_map::const_iterator hint) {
+    if (from) return map.emplace_hint(hint, kept_name(last), std::move(*from));
+    return map.emplace_hint(hint, std::piecewise_construct, std::forward_as_tuple(kept_name(last)),
+                            std::forward_as_tuple());
+  };
+  // The name against each range's last, once: the hints do not move until
+  // the new name is placed.
+  int order[std::tuple_size_v<decltype(unique_hints_)>];
+  for (size_t i = 0; i < range_count; ++i) order[i] = compare_symbol_names(last, ranges[i]->last->first);
+  slim_symbol_map::iterator it = map.end();
+  for (size_t i = 0; i < range_count; ++i) {
+    if (order[i] <= 0) continue;
+    it = emplace_at(std::next(ranges[i]->last));
+    break;
+  }
+  if (it == map.end()) {
+    it = map.lower_bound(last);
+    if (it != map.end() && compare_symbol_names(it->first, last) == 0) return &it->second;
+    it = emplace_at(it);
+  }
+  made = true;
+  name_entry* held = kinds_by_name_.find(last);
+  name_entry& entry = held ? *held : kinds_by_name_.insert(std::string_view(it->first));
+  entry.kinds |= symbol_kind_bit(kind);
+  slim_symbol* placed = &it->second;
+  if (kind == SYM_KEYWORD && target == root_) entry.root_keyword = placed;
+  entry.latest = placed;
+  if (entry.count < 2) ++entry.count;
+  // A new name among a base's numbered variants may be their new last.
+  for (size_t i = 0; i < range_count; ++i)
+    if (order[i] > 0) ranges[i]->last = it;
+  placed->kind = kind;
+  placed->scope = target;
+  placed->file = current_file_;
+  // The map's key is the name's text, as lasting as the symbol.
+  placed->name.assign_unowned(it->first.data(), static_cast<int>(it->first.size()));
+  symbols_.push_back(placed);
+  return placed;
+}
+
+bool symbol_table::in_scope_chain(const slim_scope* s) const {
+  for (const slim_scope* c = scopes_.back(); c; c = c->parent)
+    if (c == s) return true;
+  return false;
+}
+
+slim_symbol* symbol_table::lookup_one(int32_t kind, std::string_view name) const {
+  slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
+  std::string_view last = name;
+  size_t at = name.rfind("::");
+  if (at != std::string_view::npos) {
+    s = const_cast<symbol_table*>(this)->walk_qualifier(s, name.substr(0, at), false);
+    if (!s) return nullptr;
+    last = name.substr(at + 2);
+  }
+  for (; s; s = s->parent)
+    if (slim_symbol* found = s->find(kind, last)) return found;
+  return nullptr;
+}
+
+slim_symbol* symbol_table::lookup_text(uint32_t kind_mask, const char* text, size_t length) const {
+  const std::string_view name(text, length);
+  if (kind_mask & (kind_mask - 1)) {
+    const std::string_view last = last_component(name);
+    const name_entry* held = kinds_by_name_.find(last);
+    if (!held) return nullptr;
+    const name_entry& entry = *held;
+    kind_mask &= entry.kinds;
+    if (last.size() == name.size()) {
+      // Keywords are looked up in the root only, so an unqualified name
+      // finds the root's keyword of its name, if any, before any other kind.
+      if ((kind_mask & symbol_kind_bit(SYM_KEYWORD)) && entry.root_keyword) return entry.root_keyword;
+      // The only symbol of its name is found exactly where the scope chain
+      // reaches its scope (keywords only from the root); the latest of
+      // several, when it is of the one kind asked for and in the current
+      // scope, is what the walk would meet first.
+      slim_symbol* latest = entry.latest;
+      if (entry.count == 1) {
+        if (!(kind_mask & symbol_kind_bit(latest->kind))) return nullptr;
+        if (latest->kind == SYM_KEYWORD) return latest->scope == root_ ? latest : nullptr;
+        return in_scope_chain(latest->scope) ? latest : nullptr;
+      }
+      if (kind_mask == symbol_kind_bit(latest->kind) && latest->kind != SYM_KEYWORD && latest->scope == scopes_.back())
+        return latest;
+    }
+  }
+  for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
+    if (kind_mask & symbol_kind_bit(kind))
+      if (slim_symbol* s = lookup_one(kind, name)) return s;
+  return nullptr;
+}
+
+slim_symbol* symbol_table::lookup_kind(int32_t kind, std::string_view name) const {
+  if (kind < 0 || kind >= symbol_kind_count) return nullptr;
+  return lookup_one(kind, name);
+}
+
+slim_symbol* symbol_table::find_in_tree(uint32_t kind_mask, std::string_view name, slim_scope* start) {
+  // An explicit stack in the order the recursion would visit: a file of
+  // many machines gives the root many siblings to walk.
+  std::vector<slim_scope*> pending{start ? start : root_};
+  while (!pending.empty()) {
+    slim_scope* s = pending.back();
+    pending.pop_back();
+    if (!s) continue;
+    for (int32_t kind = 0; kind < symbol_kind_count; ++kind)
+      if (kind_mask & symbol_kind_bit(kind))
+        if (slim_symbol* found = s->find(kind, name)) return found;
+    pending.push_back(s->first_child);
+    pending.push_back(s->next_sibling);
+  }
+  return nullptr;
+}
+
+std::string symbol_table::make_unique_name(int32_t kind, std::string_view base) {
+  std::string name;
+  make_unique_name(kind, base, name);
+  return name;
+}
+
+void symbol_table::make_unique_name(int32_t kind, std::string_view base, std::string& work) {
+  if (kind < 0 || kind >= symbol_kind_count) {
+    work.assign(base);
+    return;
+  }
+  // The base may lie in `work` itself.
+  if (!base.empty() && base.data() >= work.data() && base.data() < work.data() + work.size()) {
+    const std::string copy(base);
+    make_unique_name(kind, copy, work);
+    return;
+  }
+  slim_scope* s = kind == SYM_KEYWORD ? root_ : scopes_.back();
+  if (has_scope_operator(base)) {
+    s = walk_qualifier(s, qualifier_of(base), true);
+    base = last_component(base);
+  }
+  auto& map = s->maps[kind];
+  // The last of the base and its numbered variants sorts just before
+  // base + "_", because '-' sorts before '_'. Names are put together in one
+  // buffer and searched as views: a text of many unnamed instances asks this
+  // for each of them.
+  // A base has one hint at most; the one used last is tried first, as a
+  // run of unnamed instances of one class asks for the same base.
+  unique_name_hint* hint = nullptr;
+  unique_name_hint& recent = unique_hints_[recent_unique_hint_];
+  if (recent.map == &map && same_symbol_name(recent.base, base)) {
+    hint = &recent;
+  } else {
+    for (uint32_t bits = hints_of_map(&map); bits; bits &= bits - 1) {
+      unique_name_hint& h = unique_hints_[static_cast<size_t>(__builtin_ctz(bits))];
+      if (same_symbol_name(h.base, base)) {
+        hint = &h;
+        break;
+      }
+    }
+  }
+  if (!hint) {
+    auto at_base = map.lower_bound(base);
+    work.assign(base);
+    if (at_base == map.end() || std::string_view(at_base->first) != base) return;
+    work += '_';
+    auto it = map.lower_bound(std::string_view(work));
+    --it;  // the base itself lies before `after`, so there is one
+    hint = &unique_hints_[next_unique_hint_];
+    next_unique_hint_ = (next_unique_hint_ + 1) % unique_hints_.size();
+    hint->map = &map;
+    hint_maps_[static_cast<size_t>(hint - unique_hints_.data())] = &map;
+    hint->base.assign(base);
+    hint->last = it;
+  }
+  recent_unique_hint_ = static_cast<size_t>(hint - unique_hints_.data());
+  uint32_t n = 0;
+  const std::string_view last = hint->last->first;
+  if (last.size() > base.size() + 1 && last[base.size()] == '-') {
+    for (size_t i = base.size() + 1; i < last.size() && last[i] >= '0' && last[i] <= '9'; ++i) {
+      n = n * 10 + static_cast<uint32_t>(last[i] - '0');
+      if (n > 100000000u) break;
+    }
+  }
+  // The sorted guess misses names the texts wrote themselves and numbers
+  // past 9999 (which sort before "-9999"): count on until the name is free,
+  // so an unnamed instance never lands on a symbol that exists.
+  do {
+    ++n;
+    // "-" and at least four digits, written from the end.
+    char suffix[16];
+    char* at = suffix + sizeof suffix;
+    int count = 0;
+    for (uint32_t v = n; v != 0 || count < 4; v /= 10, ++count) *--at = static_cast<char>('0' + v % 10);
+    *--at = '-';
+    const size_t suffix_length = static_cast<size_t>(suffix + sizeof suffix - at);
+    // Put together where it is short (always, in practice), so the name is
+    // one assignment.
+    char name[128];
+    if (base.size() + suffix_length <= sizeof name) {
+      std::memcpy(name, base.data(), base.size());
+      std::memcpy(name + base.size(), at, suffix_length);
+      work.assign(name, base.size() + suffix_length);
+    } else {
+      work.assign(base);
+      work.append(at, suffix_length);
+    }
+    // Past the last variant the name is free: every name sorting between
+    // the base and base + "_" is at most that last one.
+  } while (compare_symbol_names(work, last) <= 0 && map.find(std::string_view(work)) != map.end());
+}
+
+std::string_view symbol_table::kept_name(std::string_view name) {
+  return std::string_view(keep_text(name.data(), name.size()), name.size());
+}
+
+const char* symbol_table::keep_text_in_new_room(const char* text, size_t length) {
+  // Texts are short and many: they are cut from chunks of the arena here,
+  // not asked of it one by one.
+  constexpr size_t chunk = 16384;
+  if (length + 1 > chunk / 4) {
+    char* own = static_cast<char*>(arena_.allocate(length + 1, 1));
+    std::memcpy(own, text, length);
+    own[length] = 0;
+    return own;
+  }
+  text_at_ = static_cast<char*>(arena_.allocate(chunk, 1));
+  text_room_ = chunk;
+  // The new chunk has room: the in-line path keeps it.
+  return keep_text(text, length);
+}
+
+bool symbol_table::register_file(std::string_view name) {
+  std::string text(name);
+  uint32_t hash = compute_string_hash(text.c_str());
+  auto it = files_.find(hash);
+  if (it != files_.end()) return false;
+  auto entry = std::make_unique<slim_file_entry>();
+  entry->name = std::move(text);
+  entry->hash = string_hash(hash);
+  current_file_ = entry.get();
+  files_.emplace(hash, std::move(entry));
+  return true;
+}
+
+bool symbol_table::is_file_registered(std::string_view name) const {
+  std::string text(name);
+  return files_.count(compute_string_hash(text.c_str())) != 0;
+}
+
+void symbol_table::for_each_symbol_of_kind(int32_t kind, const std::function<void(slim_symbol&)>& action) const {
+  // By index: an action may define further symbols.
+  for (size_t i = 0; i < symbols_.size(); ++i)
+    if (symbols_[i]->kind == kind) action(*symbols_[i]);
+}
+
+namespace {
+
+std::string scope_path(const slim_scope* s) {
+  if (!s || !s->parent) return "::";
+  std::string path;
+  for (; s && s->parent; s = s->parent) path = path.empty() ? s->name : s->name + "::" + path;
+  return path;
+}
+
+void dump_value(std::string& out, const parse_value& v) {
+  char data[32];
+  out += slim_literal_kind_name(v.kind);
+  out += "(\"";
+  out.append(v.text.c_str(), static_cast<size_t>(v.text.length()));
+  out += "\")";
+  if (v.kind == SLIM_SYMBOL) {
+    out += v.symbol ? "->" + std::string(v.symbol->name.c_str()) : std::string("->null");
+  } else if (v.kind != SLIM_PTR) {
+    std::snprintf(data, sizeof data, "=0x%08x", static_cast<unsigned>(v.data));
+    out += data;
+  }
+}
+
+void dump_scope(std::string& dump, const slim_scope* s, const char* only_file) {
+  std::string out;
+  for (int32_t kind = 0; kind < symbol_kind_count; ++kind) {
+    for (const auto& [name, sym] : s->maps[kind]) {
+      if (only_file && (!sym.file || sym.file->name != only_file)) continue;
+      out += "  ";
+      out += symbol_kind_name(kind);
+      out += ' ';
+      out += std::string_view(name);
+      if (kind == SYM_ENUM_VALUE) out += " = " + std::to_string(sym.value);
+      if (sym.signature) out += " : " + std::string(sym.signature->name.c_str());
+      if (sym.const_mark) out += " const";
+      if (sym.pointer_mark) out += " pointer";
+      if (!sym.values.empty()) {
+        out += " (";
+        for (size_t i = 0; i < sym.values.size(); ++i) {
+          if (i) out += ", ";
+          dump_value(out, sym.values[i]);
+        }
+        out += ")";
+      }
+      if (!sym.members.empty()) {
+        out += " {";
+        for (size_t i = 0; i < sym.members.size(); ++i) {
+          out += i ? ", " : "";
+          out += sym.members[i] ? sym.members[i]->name.c_str() : "null";
+        }
+        out += "}";
+      }
+      out += "\n";
+    }
+  }
+  if (!only_file || !out.empty()) dump += "scope " + scope_path(s) + "\n" + out;
+  for (const slim_scope* c = s->first_child; c; c = c->next_sibling) dump_scope(dump, c, only_file);
+}
+
+}  // namespace
+
+std::string dump_symbol_table(const symbol_table& table, const char* only_file) {
+  std::string out;
+  dump_scope(out, &table.root(), only_file);
+  return out;
+}

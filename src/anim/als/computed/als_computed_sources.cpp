@@ -1,0 +1,10 @@
+#include "anim/als/computed/als_computed_sources.h"
+
+constinit service_table<als_player_source_services> als_player_source{
+    answering_nothing<als_player_source_services>()};
+constinit service_table<als_ai_source_services> als_ai_source{answering_nothing<als_ai_source_services>()};
+constinit service_table<als_interface_source_services> als_interface_source{
+    answering_nothing<als_interface_source_services>()};
+constinit service_table<als_physics_source_services> als_physics_source{
+    answering_nothing<als_physics_source_services>()};
+constinit service_table<als_game_source_services> als_game_source{answering_nothing<als_game_source_services>()};

@@ -1,0 +1,260 @@
+#pragma once
+// Test helpers for the logic system's frame: states that name an animation
+// and a motion compensator class, definitions built in memory, a controller
+// over the controller tests' fake animations, and motion compensators that
+// record what is done to them.
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "anim/als/frame/als_frame_services.h"
+#include "anim/als/machine/als_blank_states.h"
+#include "anim/als/animation_logic_system.h"
+#include "anim/controller/animation_controller.h"
+#include "anim/controller/controller_test_support.h"
+#include "anim/jobs/animation_jobs.h"
+#include "core/base/service_table.h"
+
+namespace als_frame_test {
+
+using namespace als;
+
+inline uint32_t h(const char* text) { return string_hash(text).value; }
+
+class frame_state : public blank_state {
+ public:
+  frame_state(const char* state_name, uint32_t state_flags, const char* anim_name, uint32_t mocomp_hash)
+      : blank_state(h(state_name), h("ground"), state_flags),
+        anim(anim_name ? hashed_name(anim_name) : hashed_name()),
+        mocomp(mocomp_hash) {}
+  uint32_t get_mocomp_class_hash() const override { return mocomp; }
+  hashed_name* get_anim_name(hashed_name* out) const override {
+    *out = anim;
+    return out;
+  }
+  hashed_name anim;
+  uint32_t mocomp;
+};
+
+// A machine definition (the base's, or a layer's with its id).
+template <class shared>
+struct machine_definition {
+  shared def{mash_in_place};
+  std::vector<std::unique_ptr<frame_state>> states;
+
+  machine_definition() {
+    std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
+    std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
+    std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
+  }
+  ~machine_definition() {
+    def.states.clear();
+    def.categories.clear();
+  }
+  frame_state* add(const char* name, uint32_t flags, const char* anim, uint32_t mocomp = 0) {
+    states.push_back(std::make_unique<frame_state>(name, flags, anim, mocomp));
+    def.states.clear();
+    std::vector<state*> sorted;
+    for (auto& s : states) sorted.push_back(s.get());
+    std::sort(sorted.begin(), sorted.end(), [](state* a, state* b) { return a->name < b->name; });
+    for (state* s : sorted) def.states.push_back(s);
+    return states.back().get();
+  }
+};
+
+struct layer_definition : machine_definition<layer_state_machine_shared> {
+  explicit layer_definition(uint32_t id) {
+    def.word_64 = 0;
+    def.layer_id = id;
+  }
+};
+
+// The whole definition: a base machine and layer machines.
+struct definition {
+  machine_definition<state_machine_shared> base;
+  std::vector<std::unique_ptr<layer_definition>> layers;
+  animation_logic_system_shared shared{};
+
+  definition() {
+    std::memset(static_cast<void*>(&shared), 0, sizeof shared);
+    shared.base = &base.def;
+  }
+  ~definition() { shared.layers.clear(); }
+  layer_definition* add_layer(uint32_t id) {
+    layers.push_back(std::make_unique<layer_definition>(id));
+    shared.layers.push_back(&layers.back()->def);
+    return layers.back().get();
+  }
+};
+
+// The fake library: animations by name hash.
+struct library {
+  std::map<uint32_t, controller_test::fake_anim> anims;
+  controller_test::fake_anim& add(const char* name, float duration) {
+    controller_test::fake_anim& a = anims[hashed_name(name).hash];
+    a.duration = duration;
+    a.loops = false;
+    a.has_channel = false;
+    return a;
+  }
+};
+inline library*& current_library() {
+  static library* l = nullptr;
+  return l;
+}
+
+// Motion compensators that record their life.
+struct fake_mocomp {
+  uint32_t hash;
+  int id;
+  animation_logic_system* system;
+  uint32_t layer;
+};
+struct mocomp_log {
+  std::set<uint32_t> known;  // the class hashes the factory builds
+  std::set<uint32_t> fresh;  // classes that ask for a fresh instance
+  std::set<uint32_t> biped;  // classes that are biped physics mocomps
+  int constructed = 0;
+  int destroyed = 0;
+  int activated = 0;
+  int deactivated = 0;
+  int initialized = 0;
+  int pre_updates = 0;
+  int updates = 0;
+  // Called from pre_update with the system being updated (a script
+  // callback of the pass, as far as the registry can tell).
+  std::function<void(animation_logic_system*)> on_pre_update;
+  // Called from update with the system whose motion compensator it is.
+  std::function<void(animation_logic_system*)> on_update;
+};
+inline mocomp_log*& current_mocomps() {
+  static mocomp_log* l = nullptr;
+  return l;
+}
+inline fake_mocomp* of(motion_compensator* m) { return reinterpret_cast<fake_mocomp*>(m); }
+
+inline als_mocomp_services mocomp_fakes() {
+  als_mocomp_services s{};
+  s.construct = [](uint32_t hash, void* storage) -> motion_compensator* {
+    mocomp_log* log = current_mocomps();
+    if (!log || !log->known.count(hash)) return nullptr;
+    ++log->constructed;
+    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, nullptr, 0});
+  };
+  s.initialize = [](motion_compensator* m, animation_logic_system* system, uint32_t layer) {
+    ++current_mocomps()->initialized;
+    of(m)->system = system;
+    of(m)->layer = layer;
+  };
+  s.destroy = [](motion_compensator*) { ++current_mocomps()->destroyed; };
+  s.activate = [](motion_compensator*) { ++current_mocomps()->activated; };
+  s.deactivate = [](motion_compensator*) { ++current_mocomps()->deactivated; };
+  s.pre_update = [](motion_compensator* m, float) {
+    ++current_mocomps()->pre_updates;
+    if (current_mocomps()->on_pre_update) current_mocomps()->on_pre_update(of(m)->system);
+  };
+  s.update = [](motion_compensator* m, float) {
+    ++current_mocomps()->updates;
+    if (current_mocomps()->on_update) current_mocomps()->on_update(of(m)->system);
+  };
+  s.needs_fresh_instance = [](motion_compensator* m) { return current_mocomps()->fresh.count(of(m)->hash) > 0; };
+  s.is_biped_physics = [](motion_compensator* m) { return current_mocomps()->biped.count(of(m)->hash) > 0; };
+  s.is_synchronised = [](motion_compensator*) { return false; };
+  return s;
+}
+
+// An owner that is always in the world with its resources loaded, and whose
+// animations come from the current library.
+inline als_owner_services owner_fakes() {
+  als_owner_services s{};
+  s.in_world = [](actor*) { return true; };
+  s.pack_ready = [](actor*, void** slot) {
+    *slot = nullptr;
+    return true;
+  };
+  s.find_animation = [](animation_logic_system*, const hashed_name* name, const nalAnim** anim,
+                        als_nal_meta_anim** meta) {
+    *anim = nullptr;
+    *meta = nullptr;
+    library* l = current_library();
+    if (!l) return;
+    auto it = l->anims.find(name->hash);
+    if (it != l->anims.end()) *anim = controller_test::as_nal(it->second);
+  };
+  return s;
+}
+
+inline controller_anim_services controller_fakes() {
+  controller_anim_services s = controller_test::fakes();
+  s.owner_als = [](actor*) -> animation_logic_system* { return nullptr; };
+  s.any_machine_entered_state = [](animation_logic_system* system) { return system->any_state_changed(); };
+  s.has_dependants = [](animation_logic_system* system) { return system->has_dependants(); };
+  s.registry_refile = [](animation_logic_system*) {};
+  return s;
+}
+
+// The fakes in force, a library and a mocomp log for one test.
+struct frame_world {
+  // With real_mocomps the factory's own classes are built.
+  explicit frame_world(bool real_mocomps = false)
+      : mocomps_(als_mocomps, real_mocomps ? als_mocomps.defaults() : mocomp_fakes()) {
+    current_library() = &lib;
+    current_mocomps() = &mocomps;
+  }
+  scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
+  scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
+  scoped_install<als_mocomp_services> mocomps_;
+  scoped_install<animation_job_services> jobs_{animation_jobs, als_animation_job_services()};
+  library lib;
+  mocomp_log mocomps;
+  ~frame_world() {
+    animation_manager_clear();
+    current_library() = nullptr;
+    current_mocomps() = nullptr;
+  }
+};
+
+// A logic system over a definition with its own controller.
+struct system_rig {
+  animation_controller_handle handle{nullptr};
+  std::unique_ptr<animation_logic_system> system;
+
+  explicit system_rig(const definition& d) {
+    handle.create(nullptr, nullptr, 0);
+    system = std::make_unique<animation_logic_system>();
+    system->controller_handle = &handle;
+    system->build_layers(&d.shared);
+  }
+  ~system_rig() {
+    if (system) {
+      system->destroy_layers();
+      system.reset();
+    }
+    handle.release();
+  }
+  state_machine& base() { return *system->base; }
+  layer_anim_entry* newest(uint32_t layer = 0) {
+    controller_layer& l = handle.controller->layers[layer];
+    return l.count ? l.tracks[l.count - 1] : nullptr;
+  }
+  uint32_t tracks(uint32_t layer = 0) { return handle.controller->layers[layer].count; }
+  // The newest track's start (seconds) and blend (seconds) on the layer.
+  float start_seconds(uint32_t layer = 0) {
+    layer_anim_entry* t = newest(layer);
+    return t->phase * track_length(t);
+  }
+  float blend_seconds(uint32_t layer = 0) {
+    layer_anim_entry* t = newest(layer);
+    return (t->window_end - t->window_start) * track_length(t);
+  }
+  uint32_t state_name() { return system->base->current_state ? system->base->current_state->name : 0; }
+  void go(const char* state_name) { system->base->force_request(h(state_name), 0); }
+  void frame(float dt = 1.0f / 30.0f) { system->frame_update(dt, false); }
+};
+
+}  // namespace als_frame_test

@@ -1,0 +1,256 @@
+#include "anim/scene/scene_anim_player.h"
+
+#include <cstring>
+#include <string>
+
+#include "anim/nal/nal_anim_instance.h"
+#include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
+#include "anim/nal/nal_pose.h"
+#include "core/debug/debug.h"
+#include "core/memory/heap.h"
+#include "core/strings/file_path_parts.h"
+#include "core/strings/string_hash.h"
+#include "anim/controller/animation_controller.h"
+#include "entity/actor/actor.h"
+#include "entity/frame/moved_entity_list.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity_names.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_base.h"
+
+namespace {
+
+actor* as_actor(entity_base* entity) {
+  return entity != nullptr && entity->is_actor() ? static_cast<actor*>(entity) : nullptr;
+}
+
+// An actor's controller plays the scene: it reads its pose from the
+// playback's instance of that index instead of its own tracks.
+void give_actor_scene_playback(entity_base* entity, nalSceneAnimPlayback* playback, int32_t index) {
+  actor* who = as_actor(entity);
+  if (who == nullptr) return;
+  who->ensure_animation_controller();
+  if (who->anim_controller != nullptr) who->anim_controller->set_external_driver(playback, index);
+}
+
+void take_actor_scene_playback(entity_base* entity) {
+  actor* who = as_actor(entity);
+  if (who != nullptr && who->anim_controller != nullptr && who->anim_controller->controller != nullptr)
+    who->anim_controller->clear_external_driver();
+}
+
+// Flag bit 28 keeps an entity off the moved list when it is filed again.
+constexpr uint32_t flag_not_moved_when_filed = 1u << 28;
+
+void mark_filed_actor_moved(entity_base* entity) {
+  if (entity->is_actor() && (entity->flags & flag_not_moved_when_filed) == 0) entity_mark_moved(entity->handle);
+}
+
+constexpr scene_anim_player_host defaults = [] {
+  scene_anim_player_host s = answering_nothing<scene_anim_player_host>();
+  s.set_scene_playback = give_actor_scene_playback;
+  s.clear_scene_playback = take_actor_scene_playback;
+  s.file_in_world_list = mark_filed_actor_moved;
+  return s;
+}();
+
+// Light colours are stored 0-255.
+constexpr float inverse_255 = 0.0039215689f;
+
+// The first element of a light field, when the layout has one and the pose
+// holds it.
+const float* first_light_element(const nalPose& pose, int field) {
+  const nalPoseLayout* layout = pose.layout;
+  if (layout == nullptr || layout->counts[field] == 0) return nullptr;
+  if (!nal_mask_test(pose.valid, layout->first_bits[field])) return nullptr;
+  return nal_pose_element(&pose, field, 0);
+}
+
+scene_light_desc light_desc(uint32_t kind, const float* d) {
+  scene_light_desc desc{};
+  desc.kind = kind;
+  desc.color[0] = d[0] * inverse_255;
+  desc.color[1] = d[1] * inverse_255;
+  desc.color[2] = d[2] * inverse_255;
+  desc.color[3] = 1.0f;
+  for (float& c : desc.color2) c = 1.0f;
+  desc.near_range = 0.0f;
+  desc.far_range = d[3];
+  return desc;
+}
+
+}  // namespace
+
+constinit service_table<scene_anim_player_host> scene_anim_player_services{defaults};
+
+scene_anim_player::~scene_anim_player() { end(); }
+
+void scene_anim_player::end() {
+  const scene_anim_player_host& host = scene_anim_player_services();
+  // The world has already taken the scene out of its maps (world.cpp).
+  for (const scene_anim_light& l : lights)
+    if (l.light != nullptr) host.destroy_light(l.light);
+  lights.clear();
+  // By index, reading the size again: the events below run handlers at once.
+  for (size_t i = 0; i < actors.size(); ++i) {
+    const uint32_t handle = actors[i].entity_id;
+    const uint8_t was_flag_14 = actors[i].was_flag_14;
+    keld_base* object = handle != 0 ? entity_from_handle(handle) : nullptr;
+    if (object == nullptr || !object->is_entity_base()) continue;
+    auto* entity = static_cast<entity_base*>(object);
+    if (actor* who = as_actor(entity)) {
+      who->reset_motion();
+      host.clear_scene_playback(who);
+      who->flags2 &= ~scene_member_flags2_bit;
+      host.set_app_scene_byte(false);
+      if (host.cancel_physical_velocity(who)) {
+        who->enable_collisions(was_flag_14, 1);
+        host.compute_sector(who);
+      }
+      host.clear_standing_parent(who);
+      host.resume_ai(who);
+      actors[i].entity_id = 0;
+      host.file_in_world_list(who);
+    }
+    if (host.end_scene_camera(entity)) {
+      entity->flags &= ~scene_camera_flag;
+      vector3d at;
+      entity->get_abs_position(at);
+      host.place_game_camera(at);
+    }
+    entity->raise_event(event_id::SCENE_ANIM_FINISHED);
+    // A handler of the first event may have destroyed the entity.
+    if (entity_base* still = entity_base_from_handle(handle)) still->raise_event(event_id::SCENE_ANIM_ENDING);
+  }
+  stop();
+  actors.clear();
+}
+
+void scene_anim_player::stop() {
+  if (playback == nullptr) return;
+  nalSceneAnimDestroyInstances(playback);
+  heap_free(playback);
+  playback = nullptr;
+}
+
+bool scene_anim_player::start(uint32_t id, uint16_t start_flags, float start_offset) {
+  file_path_parts parts;
+  parts.split(path);
+  const char* name = parts.name.c_str();
+  const nalSceneAnim* found = nalFindSceneAnim({name, compute_string_hash(name)});
+  if (found == nullptr) {
+    debug_printf("Couldn't find scene animation: %s\n", name);
+    return false;
+  }
+  scene = found;
+  clear_actors();
+  scene_id = id;
+  // A restart plays a fresh chain with fresh lights: the old chain's go.
+  stop();
+  for (const scene_anim_light& l : lights)
+    if (l.light != nullptr) scene_anim_player_services().destroy_light(l.light);
+  lights.clear();
+  playback = nalSceneAnimCreateInstances(found);
+  if (playback == nullptr) return false;
+  int32_t index = 0;
+  for (nalAnimInstance* i = playback->instances; i != nullptr; i = i->next, ++index) {
+    const nalAnim* anim = i->anim;
+    const char* member = anim != nullptr ? nal_key_text(anim->key_name, anim->key_hash) : "";
+    add_member(index, member, i);
+  }
+  flags = start_flags;
+  stopped = 0;
+  scene_animation_update(*this, start_offset);
+  return true;
+}
+
+void scene_anim_player::add_member(int32_t index, const char* name, nalAnimInstance* instance) {
+  if (instance == nullptr || instance->anim == nullptr || instance->anim->skeleton == nullptr) return;
+  const nalSkeleton* skeleton = instance->anim->skeleton;
+  if (name == nullptr) name = "";
+
+  nalPose pose{};
+  nalPoseInit(&pose, skeleton->layout, nullptr);
+  if (pose.data == nullptr) return;
+  nalAnimInstanceEvaluate(instance, 0.0f, 0.0f, &pose, nal_skeleton_bone_table(skeleton));
+
+  const scene_anim_player_host& host = scene_anim_player_services();
+  const float* omni = first_light_element(pose, NAL_POSE_FIELD_OMNILIGHT_DATA);
+  const float* spot = omni == nullptr ? first_light_element(pose, NAL_POSE_FIELD_SPOTLIGHT_DATA) : nullptr;
+  if (omni != nullptr || spot != nullptr) {
+    scene_light_desc desc = light_desc(omni != nullptr ? 0u : 1u, omni != nullptr ? omni : spot);
+    if (spot != nullptr) {
+      desc.extra[0] = spot[7];
+      desc.extra[1] = spot[8];
+    }
+    const std::string light_name = std::string("SCENE_ANIM_") + name;
+    entity_base* light = host.create_light(desc, light_name.c_str(), compute_string_hash(light_name.c_str()));
+    if (light != nullptr) {
+      if (spot != nullptr) {
+        matrix4x4 facing;
+        facing.set_identity();
+        matrix4x4_look_at(facing, spot[4], spot[5], spot[6]);
+        light->set_rel_po(facing);
+      }
+      lights.push_back({light, instance, index});
+    }
+    nalPoseRelease(&pose);
+    return;
+  }
+
+  entity_base* entity = nullptr;
+  if (std::strcmp(name, "CAMERA") == 0) {
+    entity = host.enable_scene_camera();
+    if (entity != nullptr) entity->flags |= scene_camera_flag;
+  } else {
+    const uint32_t id = compute_string_hash(name);
+    entity = find_entity_any_flavor(&id);
+    if (entity != nullptr && !entity->is_actor()) entity = nullptr;
+  }
+  if (entity != nullptr) bind_actor(entity, index, name, instance);
+  nalPoseRelease(&pose);
+}
+
+void scene_anim_player::bind_actor(entity_base* entity, int32_t index, const char* name, nalAnimInstance* instance) {
+  const scene_anim_player_host& host = scene_anim_player_services();
+  instance->directory = host.transport_directory(entity);
+  actor* who = as_actor(entity);
+  if (who != nullptr) host.suspend_ai(who);
+  if (host.cancel_physical_velocity(entity)) entity->enable_collisions(0, 1);
+  host.clear_standing_parent(entity);
+  if (who != nullptr) who->reset_motion();
+  const uint8_t was_flag_14 = (entity->flags & scene_actor_flag_14) != 0 ? 1 : 0;
+  if (host.scene_display_flag_1()) {
+    entity->flags2 &= ~scene_member_flags2_bit;
+    host.set_app_scene_byte(false);
+  } else {
+    entity->flags2 |= scene_member_flags2_bit;
+    host.set_app_scene_byte(true);
+  }
+  host.set_scene_playback(entity, playback, index);
+
+  scene_anim_actor entry;
+  // By handle, so that a member deleted during the scene is never taken for
+  // a newer entity of the same name.
+  entry.entity_id = entity->handle;
+  if (entity->world_po != nullptr) {
+    const float* row = entity->world_po->m[1];
+    vector3d up(row[0], row[1], row[2]);
+    if (up.length_squared() > 0.0f) up.normalize();
+    entry.direction = up;
+  }
+  entry.scene_id = scene_id;
+  entry.instance = instance;
+  entry.name = mString(name);
+  entry.was_flag_14 = was_flag_14;
+  for (scene_anim_actor& slot : actors) {
+    if (slot.entity_id == 0) {
+      slot = entry;
+      return;
+    }
+  }
+  actors.push_back(entry);
+}
+
+void scene_anim_player::clear_actors() { actors.clear(); }

@@ -1,0 +1,55 @@
+#include "app/hero_links/frame/hero_block_link.h"
+
+#include "app/world_frame/world.h"
+#include "app/world_frame/world_hero.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "hero/interface/hero_defence.h"
+#include "hero/states/combat/hero_block_services.h"
+#include "interfaces/time/time_interface.h"
+#include "world/weapons/weapon_interface.h"
+
+namespace {
+
+// A counter slows the world's time through the time interface of the
+// world clock's owner.
+void start_world_dilation(float scale, float duration) {
+  if (g_world == nullptr) return;
+  generic_interface* time = world_clock_time_interface(&g_world->clock);
+  if (time == nullptr || time->get_type_id() != interface_type_time) return;
+  static_cast<time_interface*>(time)->start_effect(scale, duration, 0.0f, 0.0f, 0.0f);
+}
+
+// Gun first, then thrown, then melee; the gun and the thrown weapon carry
+// the damage a guard reads as the attack's weight.
+hero_blocked_source_kind classify_source(entity_base* source, int32_t* damage) {
+  *damage = 0;
+  if (source == nullptr) return hero_blocked_source_kind::none;
+  if (auto* gun = static_cast<gun_weapon_interface*>(entity_get_interface(source, interface_type_gun_weapon))) {
+    *damage = gun->damage;
+    return hero_blocked_source_kind::gun;
+  }
+  if (auto* thrown =
+          static_cast<thrown_weapon_interface*>(entity_get_interface(source, interface_type_thrown_weapon))) {
+    *damage = thrown->damage;
+    return hero_blocked_source_kind::thrown;
+  }
+  if (entity_get_interface(source, interface_type_melee_weapon) != nullptr) return hero_blocked_source_kind::melee;
+  return hero_blocked_source_kind::none;
+}
+
+}  // namespace
+
+void install_hero_block_services() {
+  hero_block_services block{};
+  block.start_world_dilation = start_world_dilation;
+  hero_block.install(block);
+  hero_defence_services defence{};
+  defence.classify_source = classify_source;
+  hero_defence.install(defence);
+}
+
+void remove_hero_block_services() {
+  hero_defence.reset();
+  hero_block.reset();
+}

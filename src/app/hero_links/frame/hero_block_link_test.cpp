@@ -1,0 +1,84 @@
+// The hero guard's services as the app installs them: the counter's
+// slow-down reaches the world clock's time source, and a blocked weapon's
+// damage comes from its gun or thrown-weapon interface.
+
+#include "app/hero_links/frame/hero_block_link.h"
+
+#include <gtest/gtest.h>
+
+#include "app/game/game_test_support.h"
+#include "app/world_frame/world.h"
+#include "app/world_frame/world_hero.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity.h"
+#include "hero/interface/hero_defence.h"
+#include "hero/states/combat/hero_block_services.h"
+#include "interfaces/time/time_interface.h"
+#include "world/weapons/weapon_interface.h"
+
+namespace {
+
+class HeroBlockLink : public game_test::app_fixture {};
+
+template <class T>
+T* add_interface(entity_base* e) {
+  auto* iface = new T();
+  iface->set_owner(e);
+  if (!e->interfaces) e->interfaces = new entity_interface_table();
+  interface_table_insert(e->interfaces, iface);
+  return iface;
+}
+
+TEST_F(HeroBlockLink, ACounterSlowsTheWorldClocksTimeSource) {
+  ASSERT_NE(g_world, nullptr);
+  auto* time = static_cast<time_interface*>(world_clock_time_interface(&g_world->clock));
+  ASSERT_NE(time, nullptr);
+  ASSERT_EQ(time->effect_phase, time_interface::phase_none);
+  hero_block().start_world_dilation(0.05f, 1.0f / 3.0f);
+  EXPECT_EQ(time->effect_phase, time_interface::phase_hold);
+  EXPECT_FLOAT_EQ(time->effect_target, 0.05f);
+  EXPECT_FLOAT_EQ(time->hold_timer, 1.0f / 3.0f);
+
+  // The world's time source keeps its default mode; the slow-down still
+  // reaches the world's time from the frame after the counter.
+  ASSERT_EQ(time->time_mode, 2);
+  world_clock& clock = g_world->clock;
+  world_clock_advance(&clock, 0.1f);
+  EXPECT_FLOAT_EQ(clock.owner_scale, 0.05f);
+  const float before = clock.game_time;
+  world_clock_advance(&clock, 0.1f);
+  EXPECT_NEAR(clock.game_time - before, 0.1f * clock.global_time_scale(), 1e-6f);
+  EXPECT_LT(clock.game_time - before, 0.01f);
+}
+
+TEST_F(HeroBlockLink, ABlockedWeaponsDamageComesFromItsInterface) {
+  entity gun(string_hash("GUN"), 0);
+  entity grenade_launcher(string_hash("LAUNCHER"), 0);
+  entity club(string_hash("CLUB"), 0);
+  entity rock(string_hash("ROCK"), 0);
+  add_interface<gun_weapon_interface>(&gun)->damage = 25;
+  add_interface<thrown_weapon_interface>(&grenade_launcher)->damage = 40;
+  add_interface<melee_weapon_interface>(&club);
+  const struct {
+    entity_base* source;
+    hero_blocked_source_kind kind;
+    int32_t damage;
+  } rows[] = {{&gun, hero_blocked_source_kind::gun, 25},
+              {&grenade_launcher, hero_blocked_source_kind::thrown, 40},
+              {&club, hero_blocked_source_kind::melee, 0},
+              {&rock, hero_blocked_source_kind::none, 0},
+              {nullptr, hero_blocked_source_kind::none, 0}};
+  for (const auto& r : rows) {
+    int32_t damage = -1;
+    EXPECT_EQ(hero_defence().classify_source(r.source, &damage), r.kind);
+    EXPECT_EQ(damage, r.damage);
+  }
+  // A gun's damage is 10 unless its data says otherwise.
+  entity other(string_hash("OTHER_GUN"), 0);
+  int32_t damage = 0;
+  add_interface<gun_weapon_interface>(&other);
+  hero_defence().classify_source(&other, &damage);
+  EXPECT_EQ(damage, 10);
+}
+
+}  // namespace

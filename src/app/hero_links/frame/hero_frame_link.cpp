@@ -1,0 +1,21 @@
+#include "app/hero_links/frame/hero_frame_link.h"
+
+#include "app/game/game.h"
+#include "hero/interface/hero_frame.h"
+
+namespace {
+
+void teleport_hero(const vector3d& position, bool move_camera, bool keep_regions) {
+  if (g_game != nullptr) g_game->teleport_hero(g_game->world_object, position, move_camera, keep_regions);
+}
+
+}  // namespace
+
+void install_hero_frame_services() {
+  hero_frame_services services = {};
+  services.teleport_hero = teleport_hero;
+  // TODO(world): the meter manager's full and empty tests of a meter type.
+  hero_frame.install(services);
+}
+
+void remove_hero_frame_services() { hero_frame.reset(); }

@@ -1,0 +1,40 @@
+#include "app/hero_links/frame/input_game_link.h"
+
+#include "app/game/game.h"
+#include "interfaces/controls/default_controls.h"
+#include "hero/player_interface/controls/player_interface_input.h"
+#include "hwospc/input/input_game_services.h"
+#include "render/ngl/ngl.h"
+#include "ui/front_end_input.h"
+
+namespace {
+
+bool game_exists() { return g_game != nullptr; }
+float frame_seconds() { return g_game != nullptr ? g_game->last_frame_dt : 0.0f; }
+float tick_seconds() { return g_game != nullptr ? g_game->last_tick_seconds : 0.0f; }
+bool game_paused() { return g_game != nullptr && g_game->paused; }
+// The renderer keeps the main window it was started on.
+HWND main_window() { return ngl_window; }
+
+}  // namespace
+
+void install_input_game_services() {
+  const input_game_services services = {
+      .game_exists = game_exists,
+      .frame_seconds = frame_seconds,
+      .tick_seconds = tick_seconds,
+      .game_paused = game_paused,
+      .main_window = main_window,
+      .front_end_running = front_end_running,
+      .hero_holds_entity = hero_holds_entity,
+      .ui_exists = ui_exists,
+      .scrapbook_open = ui_scrapbook_open,
+      .conversation_menu_active = conversation_menu_active,
+      .objective_text_idle = ui_objective_text_idle,
+      .pauseless_dialog_active = ui_pauseless_dialog_active,
+      .return_acts_as_jump = ui_return_acts_as_jump,
+      .refresh_controller_widgets = refresh_controller_widgets,
+      .set_default_control_bindings = input_rebind_default_pad_controls,
+  };
+  input_game.install(services);
+}

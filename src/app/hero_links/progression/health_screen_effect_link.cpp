@@ -1,0 +1,19 @@
+#include "app/hero_links/progression/health_screen_effect_link.h"
+
+#include "app/game/game.h"
+#include "hero/progression/health_screen_effect.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+
+namespace {
+
+bool game_paused() { return g_game != nullptr && g_game->paused; }
+bool cut_scene_playing() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing(); }
+float game_running_time() { return g_game != nullptr ? g_game->play_time : 0.0f; }
+
+}  // namespace
+
+void install_health_screen_effect_services() {
+  health_screen_effect_game.install({&game_paused, &cut_scene_playing, &game_running_time});
+}
+
+void remove_health_screen_effect_services() { health_screen_effect_game.reset(); }

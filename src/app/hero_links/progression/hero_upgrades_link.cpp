@@ -1,0 +1,40 @@
+#include "app/hero_links/progression/hero_upgrades_link.h"
+
+#include "app/world_frame/world.h"
+#include "entity/model/entity.h"
+#include "hero/player/hero_upgrades.h"
+#include "interfaces/rpg/rpg_interface.h"
+#include "world/peds/upgrades/upgrade_manager.h"
+
+void install_hero_upgrade_services() {
+  hero_upgrade_services s{};
+  s.count = [] { return g_upgrade_manager != nullptr ? g_upgrade_manager->get_upgrade_count() : 0; };
+  s.get_upgrade_id = [](uint32_t name) {
+    return g_upgrade_manager != nullptr ? g_upgrade_manager->get_upgrade_id(name) : -1;
+  };
+  s.get_upgrade_cost = [](int32_t index) {
+    return g_upgrade_manager != nullptr ? g_upgrade_manager->get_cost(index) : -1.0f;
+  };
+  s.set_upgrade_state = [](int32_t index, int32_t state) {
+    return g_upgrade_manager != nullptr && g_upgrade_manager->set_state_saving(index, state);
+  };
+  s.is_upgrade_purchased = [](int32_t index) {
+    return g_upgrade_manager != nullptr && g_upgrade_manager->is_upgrade_purchased(index);
+  };
+  s.progress_fraction = [] {
+    return g_upgrade_manager != nullptr ? g_upgrade_manager->get_progression_fraction() : 0.0f;
+  };
+  hero_upgrades.install(s);
+
+  upgrade_store_services store{};
+  store.hero_exists = [] { return g_world != nullptr && g_world->hero != nullptr; };
+  store.hero_rpg = []() -> rpg_interface* {
+    return g_world != nullptr && g_world->hero != nullptr ? rpg_interface_of(g_world->hero) : nullptr;
+  };
+  upgrade_store.install(store);
+}
+
+void remove_hero_upgrade_services() {
+  upgrade_store.reset();
+  hero_upgrades.reset();
+}

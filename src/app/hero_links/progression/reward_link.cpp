@@ -1,0 +1,21 @@
+#include "app/hero_links/progression/reward_link.h"
+
+#include "interfaces/rpg/reward_services.h"
+#include "resources/text/global_text_table.h"
+#include "resources/text/localized_string_table.h"
+#include "world/missions/achievement_tracker.h"
+
+void install_reward_services() {
+  reward_services s = rewards();
+  s.award_achievement = [](int32_t id) {
+    if (achievement_tracker* tracker = achievement_tracker::existing()) tracker->award(static_cast<uint32_t>(id));
+  };
+  s.find_global_text_index = [](uint32_t name_hash) { return find_global_text_index(name_hash); };
+  s.global_text_by_index = [](int32_t index) -> const char* {
+    const localized_string_table* table = global_text_table();
+    return table != nullptr ? table->get_string_by_index(index) : nullptr;
+  };
+  rewards.install(s);
+}
+
+void remove_reward_services() { rewards.reset(); }

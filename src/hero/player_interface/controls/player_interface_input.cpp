@@ -1,0 +1,3 @@
+#include "hero/player_interface/controls/player_interface_input.h"
+
+bool hero_holds_entity() { return false; }

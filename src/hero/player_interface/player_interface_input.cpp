@@ -1,3 +1,0 @@
-#include "hero/player_interface/player_interface_input.h"
-
-bool hero_holds_entity() { return false; }

@@ -1,0 +1,60 @@
+#include "interfaces/runtime/interface_contract.h"
+
+#include "anim/als/rules/als_rule_sources.h"
+#include "core/math/vector3d.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "interfaces/time/time_interface.h"
+#include "physics/sweep/motion_support.h"
+
+bool interface_named_number(actor* owner, uint32_t type_name, uint32_t name, float* out) {
+  generic_interface* i = entity_find_interface_by_type_name(owner, string_hash(type_name));
+  float v = 0.0f;
+  if (i == nullptr || !i->get_num(string_hash(name), v, 0)) return false;
+  *out = v;
+  return true;
+}
+
+bool interface_named_vector(actor* owner, uint32_t type_name, uint32_t name, vector3d* out) {
+  generic_interface* i = entity_find_interface_by_type_name(owner, string_hash(type_name));
+  vector3d v(0.0f, 0.0f, 0.0f);
+  if (i == nullptr || !i->get_vector(string_hash(name), v, 0)) return false;
+  *out = v;
+  return true;
+}
+
+bool interface_named_text_hash(actor* owner, uint32_t type_name, uint32_t name, uint32_t* out) {
+  generic_interface* i = entity_find_interface_by_type_name(owner, string_hash(type_name));
+  const char* text = nullptr;
+  if (i == nullptr || !i->get_string(string_hash(name), text, 0)) return false;
+  *out = compute_string_hash(text);
+  return true;
+}
+
+// The rules' table has members other areas answer (the AI's lists, the
+// hero's upgrades): only these three are the interfaces' to set or take back.
+void interface_contract_install() {
+  als::rule_source_services s = als::rule_sources();
+  s.interface_number = interface_named_number;
+  s.interface_vector = interface_named_vector;
+  s.interface_text_hash = interface_named_text_hash;
+  als::rule_sources.install(s);
+  // A moved body's step: its own time, or the world's.
+  motion_apply_services m = motion_apply();
+  m.frame_delta = [](entity_base* e) { return entity_time_frame_delta(e); };
+  m.global_time_factor = [] { return time_interface_world_factor(false); };
+  motion_apply.install(m);
+}
+
+void interface_contract_remove() {
+  als::rule_source_services s = als::rule_sources();
+  s.interface_number = nullptr;
+  s.interface_vector = nullptr;
+  s.interface_text_hash = nullptr;
+  als::rule_sources.install(s);
+  motion_apply_services m = motion_apply();
+  m.frame_delta = nullptr;
+  m.global_time_factor = nullptr;
+  motion_apply.install(m);
+}

@@ -1,0 +1,45 @@
+#include "interfaces/runtime/interface_frames.h"
+
+#include "core/base/stub_log.h"
+#include "entity/interface_tables/generic_interface.h"
+#include "interfaces/combo/combo_interface.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/sound/sound_interface.h"
+#include "interfaces/physical/physical_interface_frame.h"
+#include "interfaces/time/time_interface.h"
+
+void time_interfaces_frame_advance(float dt) {
+  frame_trace("time_interfaces_frame_advance", dt);
+  time_interface_frame_advance_all(dt);
+}
+void ise_interfaces_frame_advance(float dt) {
+  frame_trace("ise_interfaces_frame_advance", dt);
+  ise_interfaces_frame_update();
+}
+void physical_interfaces_frame_advance(float dt) {
+  frame_trace("physical_interfaces_frame_advance", dt);
+  physical_interface_frame_update(dt);
+}
+void standing_interfaces_frame_advance(float dt) {
+  frame_trace("standing_interfaces_frame_advance", dt);
+  standing_interface_frame_update(dt);
+}
+void sound_emitters_frame_advance(float dt) {
+  frame_trace("sound_emitters_frame_advance", dt);
+  sound_interface_update_all_modulators(dt);
+}
+void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }
+
+float time_interface_get_frame_delta(generic_interface* time) {
+  if (time == nullptr) return time_interface_world_factor(false);
+  // Only a time_interface has a factor to give; anything else of its type id
+  // runs the owner at the rate it is given.
+  if (!time->is_a(time_interface::mash_class_hash)) return 1.0f;
+  return static_cast<time_interface*>(time)->get_frame_delta();
+}
+
+void combo_interface_frame_advance(generic_interface* combo, float dt) {
+  frame_trace("combo_interface_frame_advance", dt);
+  if (combo != nullptr && combo->is_a(combo_interface::mash_class_hash))
+    static_cast<combo_interface*>(combo)->frame_advance(dt);
+}

@@ -1,0 +1,174 @@
+#include "natives/actors/ai/ai_service_natives.h"
+
+#include <cstdint>
+
+#include "ai/locomotion/crawl/crawl_attach.h"
+#include "ai/pathfinding/probes/surface_probes.h"
+#include "ai/services/ai_script_services.h"
+#include "physics/collision/queries/line_info.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+
+entity_base* entity_at(const uint8_t* at, uint32_t offset) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
+  return e != nullptr && e->is_entity() ? e : nullptr;
+}
+entity_base* self(const uint8_t* at) { return entity_at(at, 0); }
+int32_t slot(const uint8_t* at) { return static_cast<int32_t>(script_native_num(at, n)); }
+
+void snapshot_behavior(script_stack*, const uint8_t* at) { ai_snapshot_behavior(self(at)); }
+void reset_behavior(script_stack*, const uint8_t* at) { ai_reset_behavior(self(at)); }
+void set_target_entity(script_stack*, const uint8_t* at) { ai_set_target_entity(self(at), slot(at), entity_at(at, 2 * n)); }
+void set_target_vector(script_stack*, const uint8_t* at) {
+  ai_set_target_vector(self(at), slot(at), script_native_vector(at, 2 * n));
+}
+void clear_target(script_stack*, const uint8_t* at) { ai_clear_target(self(at), slot(at)); }
+void clear_tether_target(script_stack*, const uint8_t* at) { ai_clear_tether_target(self(at)); }
+void has_target(script_stack* s, const uint8_t* at) {
+  script_stack_push_num(s, static_cast<float>(ai_has_target(self(at), slot(at))));
+}
+void get_target_entity(script_stack* s, const uint8_t* at) {
+  script_stack_push_word(s, ai_get_target_entity_handle(self(at), slot(at)));
+}
+void get_target_vector(script_stack* s, const uint8_t* at) {
+  script_native_push_vector(s, ai_get_target_vector(self(at), slot(at)));
+}
+void set_machine(script_stack*, const uint8_t* at) { ai_set_machine(self(at), slot(at), script_native_str(at, 2 * n)); }
+void clear_machine(script_stack*, const uint8_t* at) { ai_clear_machine(self(at), slot(at)); }
+
+void add_waypoint(script_stack*, const uint8_t* at) { ai_add_patrol_waypoint(self(at), script_native_vector(at, n)); }
+void add_waypoint_speed(script_stack*, const uint8_t* at) {
+  ai_add_patrol_waypoint(self(at), script_native_vector(at, n), script_native_num(at, n + v));
+}
+void add_waypoint_speed_parameter(script_stack*, const uint8_t* at) {
+  ai_add_patrol_waypoint(self(at), script_native_vector(at, n), script_native_num(at, n + v),
+                         static_cast<int32_t>(script_native_num(at, 2 * n + v)));
+}
+void add_waypoint_entity(script_stack*, const uint8_t* at) { ai_add_patrol_waypoint_entity(self(at), entity_at(at, n)); }
+void add_waypoint_entity_speed(script_stack*, const uint8_t* at) {
+  ai_add_patrol_waypoint_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n));
+}
+void add_waypoint_entity_speed_parameter(script_stack*, const uint8_t* at) {
+  ai_add_patrol_waypoint_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n),
+                                static_cast<int32_t>(script_native_num(at, 3 * n)));
+}
+void clear_waypoints(script_stack*, const uint8_t* at) { ai_clear_patrol_waypoints(self(at)); }
+void waypoint_count(script_stack* s, const uint8_t* at) {
+  script_stack_push_num(s, static_cast<float>(ai_get_patrol_waypoint_count(self(at))));
+}
+
+void set_var(script_stack*, const uint8_t* at) {
+  ai_set_var(self(at), script_native_str(at, n), script_native_num(at, 2 * n));
+}
+void get_var(script_stack* s, const uint8_t* at) { script_stack_push_num(s, ai_get_var(self(at), script_native_str(at, n))); }
+void set_vector(script_stack*, const uint8_t* at) {
+  ai_set_vector(self(at), script_native_str(at, n), script_native_vector(at, 2 * n));
+}
+void get_vector(script_stack* s, const uint8_t* at) {
+  script_native_push_vector(s, ai_get_vector(self(at), script_native_str(at, n)));
+}
+void set_hash(script_stack*, const uint8_t* at) {
+  ai_set_hash(self(at), script_native_str(at, n), script_native_str(at, 2 * n));
+}
+void set_blocked(script_stack*, const uint8_t* at) { ai_set_blocked_attack_types(self(at), slot(at)); }
+void set_dodged(script_stack*, const uint8_t* at) { ai_set_dodged_attack_types(self(at), slot(at)); }
+
+void enter_car(script_stack*, const uint8_t* at) {
+  ai_enter_car(self(at), entity_at(at, n), script_native_num(at, 2 * n), script_native_num(at, 3 * n) != 0.0f);
+}
+void exit_car(script_stack*, const uint8_t* at) { ai_exit_car(self(at), script_native_num(at, n) != 0.0f); }
+void car_seat(script_stack* s, const uint8_t* at) {
+  script_stack_push_num(s, static_cast<float>(ai_get_car_seat(self(at))));
+}
+
+void enable_tether(script_stack*, const uint8_t* at) {
+  ai_enable_tether(self(at), script_native_vector(at, n), script_native_num(at, n + v));
+}
+void enable_core_tether(script_stack*, const uint8_t* at) {
+  ai_enable_core_tether(self(at), script_native_vector(at, n), script_native_num(at, n + v));
+}
+void enable_tether_entity(script_stack*, const uint8_t* at) {
+  ai_enable_tether_entity(self(at), entity_at(at, n), script_native_num(at, 2 * n));
+}
+void disable_tether(script_stack*, const uint8_t* at) { ai_disable_tether(self(at)); }
+void is_crawling(script_stack* s, const uint8_t* at) { script_native_push_bool(s, ai_is_crawling(self(at))); }
+void change_locomotion(script_stack* s, const uint8_t* at) {
+  script_native_push_bool(s, ai_change_locomotion_machine(self(at), script_native_str(at, n)));
+}
+
+// A crawler put onto the surface nearest the position (the widest surface
+// search), or stood upright; only while its crawl layer is its active layer
+// (the hero is also released while he crawls).
+void crawl_attach_near(script_stack*, const uint8_t* at) {
+  entity_base* e = self(at);
+  if (active_crawl_layer_of(e) == nullptr) return;
+  line_info line;
+  if (find_best_surface_pos(script_native_vector(at, n), best_surface_max_radius, &line, vector3d(0.0f, -1.0f, 0.0f),
+                            false, false))
+    crawl_script_attach(e, line, script_native_vector(at, n + v));
+  line.remove_from_check_list();
+}
+void crawl_release(script_stack*, const uint8_t* at) { crawl_script_release(self(at), script_native_vector(at, n)); }
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+// TODO(ai): slf__entity__dvx_set_speed_modifier__num__t and the vehicles'
+// patrols with the traffic AI; slf__entity__dvx_get_animation_coordinator__t
+// with the animation logic system's coordinator;
+// slf__entity__get_ai_base_machine_state_name__t once state names are kept
+// as text.
+const script_core_native all[] = {
+    entry<n + 2 * v, crawl_attach_near>("slf__entity__crawl_attach_to_surface__vector3d__vector3d__t"),
+    entry<n + v, crawl_release>("slf__entity__crawl_release_from_surface__vector3d__t"),
+    entry<n, snapshot_behavior>("slf__entity__dvx_snapshot_behavior__t"),
+    entry<n, reset_behavior>("slf__entity__dvx_reset_behavior__t"),
+    entry<3 * n, set_target_entity>("slf__entity__dvx_set_target__num__entity__t"),
+    entry<2 * n + v, set_target_vector>("slf__entity__dvx_set_target__num__vector3d__t"),
+    entry<2 * n, clear_target>("slf__entity__dvx_clear_target__num__t"),
+    entry<n, clear_tether_target>("slf__entity__dvx_disable_tether__t"),
+    entry<2 * n, has_target>("slf__entity__dvx_has_target__num__t"),
+    entry<2 * n, get_target_entity>("slf__entity__dvx_get_target_entity__num__t"),
+    entry<2 * n, get_target_vector>("slf__entity__dvx_get_target_vector__num__t"),
+    entry<3 * n, set_machine>("slf__entity__dvx_set_machine__num__str__t"),
+    entry<3 * n, clear_machine>("slf__entity__dvx_clear_machine__num__str__t"),
+    entry<n + v, add_waypoint>("slf__entity__dvx_add_patrol_waypoint__vector3d__t"),
+    entry<2 * n + v, add_waypoint_speed>("slf__entity__dvx_add_patrol_waypoint__vector3d__num__t"),
+    entry<3 * n + v, add_waypoint_speed_parameter>("slf__entity__dvx_add_patrol_waypoint__vector3d__num__num__t"),
+    entry<2 * n, add_waypoint_entity>("slf__entity__dvx_add_patrol_waypoint__entity__t"),
+    entry<3 * n, add_waypoint_entity_speed>("slf__entity__dvx_add_patrol_waypoint__entity__num__t"),
+    entry<4 * n, add_waypoint_entity_speed_parameter>("slf__entity__dvx_add_patrol_waypoint__entity__num__num__t"),
+    entry<n, clear_waypoints>("slf__entity__dvx_clear_patrol_waypoints__t"),
+    entry<n, waypoint_count>("slf__entity__dvx_get_patrol_waypoint_count__t"),
+    entry<3 * n, set_var>("slf__entity__dvx_set_var__str__num__t"),
+    entry<2 * n, get_var>("slf__entity__dvx_get_var__str__t"),
+    entry<2 * n + v, set_vector>("slf__entity__dvx_set_vector__str__vector3d__t"),
+    entry<2 * n, get_vector>("slf__entity__dvx_get_vector__str__t"),
+    entry<3 * n, set_hash>("slf__entity__dvx_set_hash__str__str__t"),
+    entry<2 * n, set_blocked>("slf__entity__dvx_set_blocked_attack_types__num__t"),
+    entry<2 * n, set_dodged>("slf__entity__dvx_set_dodged_attack_types__num__t"),
+    entry<4 * n, enter_car>("slf__entity__dvx_enter_car__entity__num__num__t"),
+    entry<2 * n, exit_car>("slf__entity__dvx_exit_car__num__t"),
+    entry<n, car_seat>("slf__entity__get_car_seat__t"),
+    entry<n + v + n, enable_tether>("slf__entity__dvx_enable_tether__vector3d__num__t"),
+    entry<n + v + n, enable_tether>("slf__entity__dvx_enable_combat_tether__vector3d__num__t"),
+    entry<3 * n, enable_tether_entity>("slf__entity__dvx_enable_tether__entity__num__t"),
+    entry<3 * n, enable_tether_entity>("slf__entity__dvx_enable_combat_tether__entity__num__t"),
+    entry<n + v + n, enable_core_tether>("slf__entity__enable_tether__vector3d__num__t"),
+    entry<n, disable_tether>("slf__entity__disable_tether__t"),
+    entry<n, is_crawling>("slf__entity__dvx_is_crawling__t"),
+    entry<2 * n, change_locomotion>("slf__entity__change_locomotion_machine__str__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> ai_service_natives() { return all; }

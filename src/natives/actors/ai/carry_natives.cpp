@@ -1,0 +1,60 @@
+#include "natives/actors/ai/carry_natives.h"
+
+#include <cstdint>
+
+#include "ai/civilian/carry/std_carry_inode.h"
+#include "entity/actor/actor.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+entity_base* entity_at(const uint8_t* at, uint32_t offset) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, offset));
+  return e != nullptr && e->is_entity() ? e : nullptr;
+}
+
+// The carrier picks the carried up, making it a slave when it is none.
+void carry_pickup(script_stack*, const uint8_t* at) {
+  std_carry_inode* carrier = carry_inode_of(entity_at(at, 0));
+  std_carry_inode* carried = carry_inode_of(entity_at(at, n));
+  if (carrier == nullptr || carried == nullptr) return;
+  carrier->pick_up_ai(carried, true);
+}
+
+// The carrier puts the carried down with release; handle 0 (or an actor
+// without a carry module) means its first carried actor.
+void carry_putdown(script_stack*, const uint8_t* at) {
+  std_carry_inode* carrier = carry_inode_of(entity_at(at, 0));
+  const uint32_t handle = script_native_word(at, n);
+  entity_base* carried = entity_at(at, n);
+  if (carrier == nullptr || (handle != 0 && carried == nullptr)) return;
+  carrier->put_down_ai(carry_inode_of(carried), true);
+}
+
+// TODO(hero): player_interface::drop_manip_obj (what the actor's action
+// module holds) before the carry module lets everything go.
+void drop_manip_obj(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_at(at, 0);
+  if (e == nullptr || !e->is_actor() || !static_cast<actor*>(e)->has_ai()) return;
+  if (std_carry_inode* carry = carry_inode_of(e)) carry->drop_all();
+}
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
+const script_core_native all[] = {
+    entry<2 * n, carry_pickup>("slf__entity__ai_carry_pickup__entity__t"),
+    entry<2 * n, carry_putdown>("slf__entity__ai_carry_putdown__entity__t"),
+    entry<n, drop_manip_obj>("slf__entity__drop_manip_obj__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> carry_natives() { return all; }

@@ -1,0 +1,72 @@
+#include "natives/actors/ai/pathfinding_natives.h"
+
+#include "ai/pathfinding/navmesh/navmesh_obstacle_manager.h"
+#include "ai/pathfinding/navmesh/region_graph.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "world/streaming/regions/region.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+// (region name hash, number): opens the region's switchable connectors when
+// the number is not 0, closes them when it is. Only a loaded region that
+// carries pathfinding data is touched.
+class slf__toggle_switchable_connectors__uint__num__t final : public script_library_function {
+ public:
+  explicit slf__toggle_switchable_connectors__uint__num__t(script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 2 * n);
+    if (at == nullptr) return true;
+    region* r = region_table_find(world_region_table(), script_native_word(at, 0));
+    if (r == nullptr || !r->is_loaded() || (r->flags & region_flag_has_pathfinding) == 0) return true;
+    set_switchable_connectors(static_cast<ai_pf_region_graph*>(r->get_pathfinding_data()),
+                              script_native_num(at, n) != 0.0f);
+    return true;
+  }
+};
+
+// Four vectors and three numbers; the handle the manager hands back.
+class slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t final
+    : public script_library_function {
+ public:
+  explicit slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t(
+      script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 4 * 3 * n + 3 * n);
+    if (at == nullptr) return true;
+    const uint32_t handle = navmesh_obstacle_manager_create_obstacle(
+        script_native_vector(at, 0), script_native_vector(at, 3 * n), script_native_vector(at, 6 * n),
+        script_native_vector(at, 9 * n), script_native_num(at, 12 * n), script_native_num(at, 13 * n),
+        script_native_num(at, 14 * n));
+    script_stack_push_word(stack, handle);
+    return true;
+  }
+};
+
+class slf__destroy_obstacle__obstacle__t final : public script_library_function {
+ public:
+  explicit slf__destroy_obstacle__obstacle__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    navmesh_obstacle_manager_destroy_obstacle(script_native_word(at, 0));
+    return true;
+  }
+};
+
+const script_core_native all[] = {
+    script_native_entry<slf__toggle_switchable_connectors__uint__num__t>(
+        "slf__toggle_switchable_connectors__uint__num__t"),
+    script_native_entry<slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t>(
+        "slf__create_obstacle__vector3d__vector3d__vector3d__vector3d__num__num__num__t"),
+    script_native_entry<slf__destroy_obstacle__obstacle__t>("slf__destroy_obstacle__obstacle__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> pathfinding_natives() { return all; }

@@ -1,0 +1,155 @@
+#include "natives/actors/ai/puppet_natives.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/puppet/std_puppet_inode.h"
+#include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
+#include "script/vm/interpreter/vm_thread.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+constexpr uint32_t v = script_vector3d_bytes;
+
+std_puppet_inode* puppet_of(uint32_t handle) {
+  entity_base* e = handle != 0 ? entity_base_from_handle(handle) : nullptr;
+  return e != nullptr ? puppet_module_of(ai_core_of(e)) : nullptr;
+}
+
+// The locks script threads hold: one record per thread and puppet, with
+// how many times the thread took it. Natives and thread ends may come from
+// more than one OS thread, so the table has a lock of its own.
+struct held_lock {
+  uint32_t thread_id;
+  uint32_t entity;
+  uint32_t count;
+};
+recursive_lock held_table_lock{};
+std::vector<held_lock> held;
+
+uint32_t thread_id_of(const script_stack* stack) { return stack != nullptr && stack->owner != nullptr ? stack->owner->id : 0; }
+
+void lock_access(script_stack* s, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  std_puppet_inode* p = puppet_of(handle);
+  if (p == nullptr) return;
+  p->lock_access();
+  recursive_lock_guard hold(&held_table_lock);
+  const uint32_t id = thread_id_of(s);
+  for (held_lock& r : held)
+    if (r.thread_id == id && r.entity == handle) {
+      ++r.count;
+      return;
+    }
+  held.push_back({id, handle, 1});
+}
+
+void unlock_access(script_stack* s, const uint8_t* at) {
+  const uint32_t handle = script_native_word(at, 0);
+  std_puppet_inode* p = puppet_of(handle);
+  if (p == nullptr) return;
+  recursive_lock_guard hold(&held_table_lock);
+  const uint32_t id = thread_id_of(s);
+  auto it = std::find_if(held.begin(), held.end(),
+                         [&](const held_lock& r) { return r.thread_id == id && r.entity == handle; });
+  // Letting go of a lock this thread does not hold would take it from
+  // whoever does.
+  if (it == held.end()) {
+    debug_printf("ai_puppet_unlock_access: the script does not hold this puppet's lock\n");
+    return;
+  }
+  p->unlock_access();
+  if (--it->count == 0) held.erase(it);
+}
+
+// The array's elements as values of T (the first bytes of each element).
+template <class T>
+std::vector<T> array_values(const uint8_t* at, uint32_t offset) {
+  std::vector<T> out;
+  const auto* item = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+  if (item == nullptr || item->elements == nullptr) return out;
+  out.resize(item->count);
+  for (uint32_t i = 0; i < item->count; ++i) std::memcpy(&out[i], item->elements[i].bytes, sizeof(T));
+  return out;
+}
+
+void set_slave_array(script_stack*, const uint8_t* at) {
+  std_puppet_inode* p = puppet_of(script_native_word(at, 0));
+  if (p == nullptr) return;
+  const std::vector<uint32_t> handles = array_values<uint32_t>(at, n);
+  recursive_lock_guard hold(&p->puppet_lock);
+  p->set_slaves(handles.data(), static_cast<uint32_t>(handles.size()));
+}
+
+void set_goto_destination(script_stack*, const uint8_t* at) {
+  std_puppet_inode* p = puppet_of(script_native_word(at, 0));
+  if (p == nullptr) return;
+  recursive_lock_guard hold(&p->puppet_lock);
+  p->set_goto_destination(script_native_vector(at, n));
+}
+
+void set_goto_destinations(script_stack*, const uint8_t* at) {
+  std_puppet_inode* p = puppet_of(script_native_word(at, 0));
+  if (p == nullptr) return;
+  const std::vector<vector3d> points = array_values<vector3d>(at, n);
+  recursive_lock_guard hold(&p->puppet_lock);
+  p->set_goto_destinations(points.data(), static_cast<uint32_t>(points.size()));
+}
+
+// Every lock the ending thread still holds, let go as often as it took it.
+void release_thread_locks(const vm_thread* thread) {
+  if (thread == nullptr) return;
+  recursive_lock_guard hold(&held_table_lock);
+  for (auto it = held.begin(); it != held.end();) {
+    if (it->thread_id != thread->id) {
+      ++it;
+      continue;
+    }
+    if (std_puppet_inode* p = puppet_of(it->entity)) {
+      const uint64_t mine = recursive_lock_thread_id();
+      if (p->puppet_lock.owner == mine && p->puppet_lock.count >= it->count) {
+        for (uint32_t i = 0; i < it->count; ++i) p->unlock_access();
+      } else {
+        debug_printf("ai_puppet_lock_access: an ended script's puppet lock is held elsewhere; left alone\n");
+      }
+    }
+    it = held.erase(it);
+  }
+}
+
+const script_core_native all[] = {
+    script_argument_entry<n, lock_access>("slf__entity__ai_puppet_lock_access__t"),
+    script_argument_entry<n, unlock_access>("slf__entity__ai_puppet_unlock_access__t"),
+    script_argument_entry<2 * n, set_slave_array>("slf__entity__set_puppet_slave_array__dynamic_array__t"),
+    script_argument_entry<n + v, set_goto_destination>("slf__entity__set_puppet_goto_destination__vector3d__t"),
+    script_argument_entry<2 * n, set_goto_destinations>("slf__entity__set_puppet_goto_destinations__dynamic_array__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> puppet_natives() { return all; }
+
+void install_puppet_lock_release_hook() {
+  vm_thread_end_services s{};
+  s.thread_ending = &release_thread_locks;
+  vm_thread_end.install(s);
+}
+
+void remove_puppet_lock_release_hook() { vm_thread_end.reset(); }
+
+uint32_t puppet_script_lock_count(uint32_t entity_handle) {
+  recursive_lock_guard hold(&held_table_lock);
+  uint32_t total = 0;
+  for (const held_lock& r : held)
+    if (r.entity == entity_handle) total += r.count;
+  return total;
+}

@@ -1,0 +1,125 @@
+#include "natives/actors/ai/puppet_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/puppet/std_puppet_inode.h"
+#include "entity/model/entity_test_support.h"
+#include "script/library/script_native_test_support.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/vm_thread.h"
+
+namespace {
+
+constexpr const char* lock = "slf__entity__ai_puppet_lock_access__t";
+constexpr const char* unlock = "slf__entity__ai_puppet_unlock_access__t";
+constexpr const char* slaves = "slf__entity__set_puppet_slave_array__dynamic_array__t";
+constexpr const char* one_destination = "slf__entity__set_puppet_goto_destination__vector3d__t";
+constexpr const char* destinations = "slf__entity__set_puppet_goto_destinations__dynamic_array__t";
+
+uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+class PuppetNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    install_puppet_lock_release_hook();
+    actor_ = std::make_unique<ai_test::ai_actor>("puppet");
+    actor_->core->owner = actor_.get();
+    puppet = static_cast<std_puppet_inode*>(actor_->core->add_inode(new std_puppet_inode()));
+    ASSERT_NE(puppet, nullptr);
+  }
+  void TearDown() override {
+    actor_.reset();
+    vm_thread_end.reset();
+    world_fixture::TearDown();
+  }
+  // One call of the native on a script thread of that id.
+  void call(const char* name, uint32_t thread_id, std::initializer_list<uint32_t> words, const vector3d* v = nullptr) {
+    std::unique_ptr<script_library_function> native;
+    for (const script_core_native& entry : puppet_natives())
+      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
+    ASSERT_NE(native, nullptr) << name;
+    native_test_thread t;
+    t.thread.id = thread_id;
+    for (uint32_t w : words) t.word(w);
+    if (v != nullptr) t.vector(*v);
+    EXPECT_TRUE(t.call(native.get()));
+  }
+  // The thread of that id ends as the machine ends it.
+  void end_thread(uint32_t thread_id) {
+    vm_thread ended{};
+    ended.id = thread_id;
+    vm_thread_end().thread_ending(&ended);
+  }
+  uint32_t handle() const { return actor_->handle; }
+
+  std::unique_ptr<ai_test::ai_actor> actor_;
+  std_puppet_inode* puppet = nullptr;
+};
+
+}  // namespace
+
+// The lock is recursive for the script; a thread that ends (returned,
+// faulted or killed) still holding it lets go as often as it took it, and
+// another thread's hold is left alone.
+TEST_F(PuppetNatives, EndingThreadLetsGoOfItsLocks) {
+  call(lock, 7, {handle()});
+  call(lock, 7, {handle()});
+  call(lock, 8, {handle()});
+  EXPECT_EQ(puppet->puppet_lock.count, 3u);
+  EXPECT_EQ(puppet_script_lock_count(handle()), 3u);
+  call(unlock, 8, {handle()});
+  end_thread(7);
+  EXPECT_EQ(puppet->puppet_lock.count, 0u);
+  EXPECT_EQ(puppet->puppet_lock.owner, 0u) << "free for the puppet states";
+  EXPECT_EQ(puppet_script_lock_count(handle()), 0u);
+  end_thread(7);
+  EXPECT_EQ(puppet->puppet_lock.owner, 0u);
+}
+
+// A thread that does not hold the lock cannot let go of another's.
+TEST_F(PuppetNatives, UnlockWithoutTheLockChangesNothing) {
+  call(lock, 7, {handle()});
+  call(unlock, 9, {handle()});
+  EXPECT_EQ(puppet->puppet_lock.count, 1u);
+  call(unlock, 7, {handle()});
+  EXPECT_EQ(puppet->puppet_lock.owner, 0u);
+  call(unlock, 7, {handle()});
+  EXPECT_EQ(puppet->puppet_lock.owner, 0u);
+}
+
+// The setters fill the module; an entity without a puppet is ignored.
+TEST_F(PuppetNatives, SettersFillTheModule) {
+  script_ref_element points[2], handles[2];
+  const vector3d a(1, 2, 3), b(4, 5, 6);
+  std::memcpy(points[0].bytes, &a, sizeof a);
+  std::memcpy(points[1].bytes, &b, sizeof b);
+  const uint32_t h1 = 11, h2 = 22;
+  std::memcpy(handles[0].bytes, &h1, 4);
+  std::memcpy(handles[1].bytes, &h2, 4);
+  script_ref_item two_points{points, 2, 2}, two_handles{handles, 2, 2}, none{nullptr, 0, 0};
+
+  call(destinations, 1, {handle(), word_of(&two_points)});
+  ASSERT_EQ(puppet->goto_destinations.size(), 2u);
+  EXPECT_EQ(puppet->goto_destinations[1].z, 6.0f);
+  const vector3d c(7, 8, 9);
+  call(one_destination, 1, {handle()}, &c);
+  ASSERT_EQ(puppet->goto_destinations.size(), 1u);
+  EXPECT_EQ(puppet->goto_destinations[0].x, 7.0f);
+  call(destinations, 1, {handle(), word_of(&none)});
+  EXPECT_TRUE(puppet->goto_destinations.empty());
+
+  call(slaves, 1, {handle(), word_of(&two_handles)});
+  ASSERT_EQ(puppet->slaves.size(), 2u);
+  EXPECT_EQ(puppet->slaves[1], 22u);
+
+  ai_test::ai_actor bare("bare");
+  call(destinations, 1, {bare.handle, word_of(&two_points)});
+  call(lock, 1, {bare.handle});
+  EXPECT_EQ(puppet_script_lock_count(bare.handle), 0u);
+}

@@ -1,0 +1,64 @@
+#include "physics/game/candidates/gjk_pair_cache.h"
+
+#include <gtest/gtest.h>
+
+#include "physics/engine/phys_test_world.h"
+
+namespace {
+
+class PairCache : public ::testing::Test {
+ protected:
+  void SetUp() override { g_gjk_cache_records.reset(); }
+  void TearDown() override { g_gjk_cache_records.reset(); }
+};
+
+TEST_F(PairCache, BothOrdersShareOneRecordAndTheOtherOrderTurnsIt) {
+  gjk_cache_record* r = gjk_pair_cache_get(200, 100, true);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->gjk.key[0], 100u);
+  EXPECT_EQ(r->gjk.key[1], 200u);
+  EXPECT_EQ(r->gjk.flags, gjk_cache_swapped);
+  r->gjk.direction = vector4(1, 2, 3, 4);
+  r->gjk.points_a[0] = vector4(1, 0, 0, 0);
+  r->gjk.points_b[0] = vector4(0, 1, 0, 0);
+  r->gjk.point_count = 1;
+  r->gjk.flags |= gjk_cache_direction | gjk_cache_simplex;
+
+  EXPECT_EQ(gjk_pair_cache_get(100, 200, true), r);
+  EXPECT_EQ(g_gjk_cache_records.count(), 1);
+  EXPECT_FALSE(r->gjk.flags & gjk_cache_swapped);
+  EXPECT_EQ(r->gjk.direction.x, -1.0f);
+  EXPECT_EQ(r->gjk.direction.w, -4.0f);
+  EXPECT_EQ(r->gjk.points_a[0].y, 1.0f);
+  EXPECT_EQ(r->gjk.points_b[0].x, 1.0f);
+  EXPECT_EQ(gjk_pair_cache_get(100, 200, true), r);  // same order: unchanged
+  EXPECT_EQ(r->gjk.direction.x, -1.0f);
+}
+
+TEST_F(PairCache, AgingDropsRecordsTheFrameDidNotUse) {
+  gjk_cache_record* used = gjk_pair_cache_get(1, 2, true);
+  gjk_pair_cache_get(3, 4, true);
+  gjk_pair_cache_get(5, 6, true);
+  used->gjk.flags |= gjk_cache_used;
+  gjk_pair_cache_age();
+  ASSERT_EQ(g_gjk_cache_records.count(), 1);
+  EXPECT_EQ(gjk_cache_tree_find(g_gjk_cache_tree_root, 1, 2), used);
+  EXPECT_FALSE(used->gjk.flags & gjk_cache_used);
+  EXPECT_EQ(gjk_cache_tree_find(g_gjk_cache_tree_root, 3, 4), nullptr);
+  gjk_pair_cache_age();
+  EXPECT_EQ(g_gjk_cache_records.count(), 0);
+}
+
+TEST_F(PairCache, AFullPoolGivesPairsWithoutHistory) {
+  phys_test::scoped_world world;  // keeps the out-of-memory lines
+  for (uint32_t i = 0; i < uint32_t(NUM_PHYS_GJK_CACHE_INFO); ++i) ASSERT_NE(gjk_pair_cache_get(i, i + 1, true), nullptr);
+  EXPECT_EQ(gjk_pair_cache_get(7, 9, true), nullptr);
+  EXPECT_EQ(phys_test::count_reports("POOL OUT OF MEMORY"), 0);
+  EXPECT_EQ(gjk_pair_cache_get(7, 9, false), nullptr);
+  EXPECT_EQ(phys_test::count_reports(
+                "POOL OUT OF MEMORY, phys_gjk_cache_system_avl_tree, INCREASE NUM_PHYS_GJK_CACHE_INFO."),
+            1);
+  EXPECT_NE(gjk_pair_cache_get(5, 4, true), nullptr);  // known pairs are still found
+}
+
+}  // namespace

@@ -1,0 +1,454 @@
+#include "world/objects/triggers/trigger_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/base/process_flags.h"
+#include "core/jobs/job_queue.h"
+#include "world/objects/triggers/trigger_enter_job_type.h"
+#include "world/objects/triggers/trigger_test_support.h"
+
+namespace {
+
+using namespace trigger_test;
+
+// The handles of a list, head to tail, walking the given links.
+std::vector<uint32_t> walk(const trigger_list& list, trigger* trigger::*next) {
+  std::vector<uint32_t> out;
+  for (trigger* t = list.head; t != nullptr; t = t->*next) out.push_back(t->handle);
+  return out;
+}
+
+std::vector<uint32_t> chain(entity_base* e) {
+  std::vector<uint32_t> out;
+  keld_base* head = entity_from_handle(e->first_trigger);
+  for (auto* t = static_cast<trigger*>(head); t != nullptr; t = t->chain_next) out.push_back(t->handle);
+  return out;
+}
+
+using TriggerManagerLists = fixture;
+
+TEST_F(TriggerManagerLists, ConstructionRegistersAndQueuesOnceDestructionUnlinksEverywhere) {
+  auto a = std::make_unique<trigger>(string_hash("a"));
+  auto b = std::make_unique<trigger>(string_hash("b"));
+  EXPECT_EQ(walk(manager().all, &trigger::all_next), (std::vector<uint32_t>{a->handle, b->handle}));
+  EXPECT_EQ(manager().refile.count, 2u);
+  manager().queue_refile(a.get());  // already queued: stays once
+  EXPECT_EQ(walk(manager().refile, &trigger::refile_next), (std::vector<uint32_t>{a->handle, b->handle}));
+  EXPECT_EQ(manager().find_trigger(string_hash("b").value), b.get());
+  EXPECT_EQ(manager().find_trigger(string_hash("c").value), nullptr);
+
+  a.reset();
+  EXPECT_EQ(walk(manager().all, &trigger::all_next), (std::vector<uint32_t>{b->handle}));
+  EXPECT_EQ(walk(manager().refile, &trigger::refile_next), (std::vector<uint32_t>{b->handle}));
+  EXPECT_EQ(manager().all.tail, b.get());
+  EXPECT_EQ(b->all_prev, nullptr);
+
+  manager().refile_pending();
+  EXPECT_EQ(manager().refile.count, 0u);
+  EXPECT_FALSE(b->has_flag(trigger::flag_queued_refile));
+  manager().queue_refile(b.get());
+  EXPECT_EQ(manager().refile.count, 1u);
+
+  // A trigger that goes counts itself out of the characters' tests.
+  admit_everyone(b.get(), true);
+  EXPECT_EQ(manager().any_char_count, 1);
+  EXPECT_EQ(manager().multiple_entrance_count, 1);
+  b.reset();
+  EXPECT_EQ(manager().any_char_count, 0);
+  EXPECT_EQ(manager().multiple_entrance_count, 0);
+}
+
+TEST_F(TriggerManagerLists, AttachInsertsAfterTheHeadDetachMendsTheChain) {
+  character owner(vector3d(0, 0, 0));
+  trigger first(string_hash("first")), second(string_hash("second")), third(string_hash("third"));
+  trigger_attach_to_entity(&first, owner.handle);
+  trigger_attach_to_entity(&second, owner.handle);
+  trigger_attach_to_entity(&third, owner.handle);
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, third.handle, second.handle}));
+  EXPECT_TRUE(second.has_flag(trigger::flag_attached));
+  EXPECT_EQ(second.chain_holder, owner.handle);
+
+  trigger loose(string_hash("loose"));
+  trigger_detach_from_entity(&loose, owner.handle);  // never attached: nothing changes
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, third.handle, second.handle}));
+
+  trigger_detach_from_entity(&third, owner.handle);
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle}));
+  trigger_detach_from_entity(&first, owner.handle);
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{second.handle}));
+  EXPECT_EQ(first.chain_next, nullptr);
+  EXPECT_EQ(first.chain_holder, 0u);
+  EXPECT_FALSE(first.has_flag(trigger::flag_attached));
+  trigger_detach_from_entity(&second, owner.handle);
+  EXPECT_EQ(owner.first_trigger, 0u);
+
+  // A trigger deleted in the middle of a chain takes itself out of it.
+  trigger_attach_to_entity(&first, owner.handle);
+  auto* middle = new trigger(string_hash("middle"));
+  trigger_attach_to_entity(middle, owner.handle);
+  trigger_attach_to_entity(&second, owner.handle);
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle, middle->handle}));
+  delete middle;
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{first.handle, second.handle}));
+  trigger_attach_to_entity(&first, owner.handle);  // the head again: the chain behind it stays
+  EXPECT_EQ(chain(&owner), (std::vector<uint32_t>{second.handle, first.handle}));
+  trigger_detach_from_entity(&second, owner.handle);
+  trigger_detach_from_entity(&first, owner.handle);
+}
+
+TEST_F(TriggerManagerLists, AMembersTriggerJoinsItsConglomeratesChain) {
+  character conglomerate(vector3d(0, 0, 0));
+  character member(vector3d(0, 0, 0));
+  member.flags |= entity_base::flag_member;
+  member.conglom_owner = &conglomerate;
+  trigger t(string_hash("t"));
+  trigger_attach_to_entity(&t, member.handle);
+  EXPECT_EQ(member.first_trigger, 0u);
+  EXPECT_EQ(chain(&conglomerate), (std::vector<uint32_t>{t.handle}));
+  EXPECT_TRUE(t.has_flag(trigger::flag_chain_on_conglomerate | trigger::flag_attached));
+  EXPECT_EQ(trigger_find_for_entity(&member), &t) << "the chain's first when none is the member's own";
+  box_trigger own(string_hash("own"), member.handle);
+  EXPECT_EQ(trigger_find_for_entity(&member), &own);
+  EXPECT_EQ(trigger_find_for_entity(&conglomerate), &t);
+  trigger_detach_from_entity(&own, member.handle);
+  trigger_detach_from_entity(&t, member.handle);
+  EXPECT_EQ(conglomerate.first_trigger, 0u);
+  EXPECT_EQ(trigger_find_for_entity(&member), nullptr);
+  EXPECT_FALSE(t.has_flag(trigger::flag_chain_on_conglomerate));
+  member.flags &= ~entity_base::flag_member;
+}
+
+TEST_F(TriggerManagerLists, DroppingAnEntitysTriggersDeletesOnlyTheMarkedOnesAsked) {
+  struct row {
+    bool delete_member_marked;
+    bool delete_entity_marked;
+    bool plain_lives, member_marked_lives, entity_marked_lives;
+  } rows[] = {
+      {false, false, true, true, true},
+      {true, false, true, false, true},
+      {false, true, true, true, false},
+      {true, true, true, false, false},
+  };
+  for (const row& r : rows) {
+    character owner(vector3d(0, 0, 0));
+    auto* plain = new trigger(string_hash("plain"));
+    auto* member_marked = new trigger(string_hash("member"));
+    auto* entity_marked = new trigger(string_hash("entity"));
+    member_marked->flags |= trigger::flag_member_mark;
+    entity_marked->flags |= trigger::flag_entity_mark;
+    uint32_t handles[3] = {plain->handle, member_marked->handle, entity_marked->handle};
+    for (trigger* t : {plain, member_marked, entity_marked}) trigger_attach_to_entity(t, owner.handle);
+
+    entity_drop_triggers(&owner, r.delete_member_marked, r.delete_entity_marked);
+    EXPECT_EQ(owner.first_trigger, 0u);
+    bool lives[3] = {r.plain_lives, r.member_marked_lives, r.entity_marked_lives};
+    for (int i = 0; i < 3; ++i) {
+      keld_base* object = entity_from_handle(handles[i]);
+      EXPECT_EQ(object != nullptr, lives[i]) << "row " << (&r - rows) << " trigger " << i;
+      if (object == nullptr) continue;
+      auto* t = static_cast<trigger*>(object);
+      EXPECT_FALSE(t->has_flag(trigger::flag_attached | trigger::flag_chain_on_conglomerate));
+      EXPECT_EQ(t->chain_next, nullptr);
+      EXPECT_EQ(t->chain_holder, 0u);
+      delete t;
+    }
+  }
+  EXPECT_EQ(manager().all.count, 0u);
+}
+
+TEST_F(TriggerManagerLists, AnEntityThatGoesTakesTheTriggersMadeFromItsDataAlong) {
+  auto* owner = new character(vector3d(0, 0, 0));
+  auto* made_from_data = new box_trigger(string_hash("made"), owner->handle);
+  made_from_data->flags |= trigger::flag_entity_mark;
+  box_trigger script_made(string_hash("script"), owner->handle);
+  EXPECT_TRUE(owner->flags & entity_base::flag_has_trigger_box);
+  uint32_t made_handle = made_from_data->handle;
+  delete owner;
+  EXPECT_EQ(entity_from_handle(made_handle), nullptr);
+  EXPECT_FALSE(script_made.has_flag(trigger::flag_attached));
+  EXPECT_EQ(manager().all.count, 1u);
+}
+
+TEST_F(TriggerManagerLists, ShutDownDeletesTheTriggersStillRegistered) {
+  character owner(vector3d(0, 0, 0));
+  auto* owned = new box_trigger(string_hash("owned"), owner.handle);
+  auto* loose = new box_trigger(string_hash("loose"), vector3d(5, 0, 0));
+  uint32_t handles[2] = {owned->handle, loose->handle};
+  trigger_manager_destroy();
+  EXPECT_EQ(g_trigger_manager, nullptr);
+  for (uint32_t h : handles) EXPECT_EQ(entity_from_handle(h), nullptr);
+  EXPECT_EQ(owner.first_trigger, 0u);
+  trigger_manager_create();
+}
+
+TEST_F(TriggerManagerLists, TheHitTableStopsAtItsCapacity) {
+  character ped(vector3d(0, 0, 0));
+  trigger t(string_hash("t"));
+  for (uint32_t i = 0; i < trigger_hit_capacity + 6; ++i) manager().record_hit(&t, &ped);
+  EXPECT_EQ(manager().hit_count, static_cast<int32_t>(trigger_hit_capacity));
+  manager().process_hits();
+  EXPECT_EQ(manager().hit_count, 0);
+  EXPECT_EQ(manager().occupied.count, 1u);
+}
+
+// ---- enter and leave ----
+
+using TriggerDetection = fixture;
+
+TEST_F(TriggerDetection, TheHeroEntersStaysAndLeavesAHeroOnlyTrigger) {
+  character hero(vector3d(20, 0, 0), true);
+  std::unique_ptr<box_trigger> t(box_at("door", vector3d(0, 0, 0), 2, 2, 2));
+  listen(t.get());
+  frame(&hero);
+  EXPECT_TRUE(g_events.empty());
+  hero.place(vector3d(1, 0, 0));
+  for (int i = 0; i < 5; ++i) frame(&hero);
+  EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", t->handle, hero.handle}}));
+  EXPECT_TRUE(t->has_flag(trigger::flag_occupied));
+  hero.place(vector3d(3, 0, 0));
+  frame(&hero);
+  frame(&hero);
+  EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", t->handle, hero.handle}, {"LEAVE", t->handle, hero.handle}}));
+  EXPECT_EQ(manager().occupied.count, 0u);
+}
+
+TEST_F(TriggerDetection, AnyCharacterTriggerRaisesOnceForAGroupUnlessEachEntranceCounts) {
+  for (bool multiple : {false, true}) {
+    g_events.clear();
+    character hero(vector3d(100, 0, 0), true);
+    character a(vector3d(50, 0, 0)), b(vector3d(60, 0, 0));
+    std::unique_ptr<box_trigger> t(box_at("yard", vector3d(0, 0, 0), 5, 5, 5));
+    admit_everyone(t.get(), multiple);
+    listen(t.get());
+    static entity_base* peds[2];
+    peds[0] = &a;
+    peds[1] = &b;
+    trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
+                                  out[0] = peds[0];
+                                  out[1] = peds[1];
+                                  return 2;
+                                },
+                                nullptr});
+    a.place(vector3d(1, 0, 0));
+    frame(&hero);
+    b.place(vector3d(-1, 0, 0));
+    frame(&hero);
+    a.place(vector3d(50, 0, 0));
+    frame(&hero);
+    b.place(vector3d(60, 0, 0));
+    frame(&hero);
+    std::vector<logged_event> expected =
+        multiple ? std::vector<logged_event>{{"ENTER", t->handle, a.handle},
+                                             {"ENTER", t->handle, b.handle},
+                                             {"LEAVE", t->handle, a.handle},
+                                             {"LEAVE", t->handle, b.handle}}
+                 : std::vector<logged_event>{{"ENTER", t->handle, a.handle}, {"LEAVE", t->handle, b.handle}};
+    EXPECT_EQ(g_events, expected) << (multiple ? "multiple entrance" : "once");
+    EXPECT_EQ(manager().occupied.count, 0u);
+    trigger_characters.reset();
+  }
+}
+
+TEST_F(TriggerDetection, ADeadCharacterIsDroppedUnlessTheTriggerSeesTheDead) {
+  for (bool sees_dead : {false, true}) {
+    g_events.clear();
+    character ped(vector3d(0, 0, 0));
+    static entity_base* only;
+    only = &ped;
+    trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
+                                  out[0] = only;
+                                  return 1;
+                                },
+                                nullptr});
+    std::unique_ptr<box_trigger> t(box_at("room", vector3d(0, 0, 0), 3, 3, 3));
+    admit_everyone(t.get(), false);
+    if (sees_dead) t->flags |= trigger::flag_sees_dead_people;
+    listen(t.get());
+    frame(nullptr);
+    ped.alive = false;
+    frame(nullptr);
+    frame(nullptr);
+    std::vector<logged_event> expected{{"ENTER", t->handle, ped.handle}};
+    if (!sees_dead) expected.push_back({"LEAVE", t->handle, ped.handle});
+    EXPECT_EQ(g_events, expected) << (sees_dead ? "sees dead people" : "the living only");
+    trigger_characters.reset();
+  }
+}
+
+TEST_F(TriggerDetection, ATriggerFollowsItsMovingOwner) {
+  character hero(vector3d(10, 0, 0), true);
+  character cart(vector3d(0, 0, 0));
+  box_trigger t(string_hash("cart"), cart.handle);
+  t.set_frame_axes(vector3d(2, 0, 0), vector3d(0, 2, 0), vector3d(0, 0, 2));
+  listen(&t);
+  frame(&hero);
+  EXPECT_TRUE(g_events.empty());
+  cart.place(vector3d(9, 0, 0));  // records the cart as moved
+  frame(&hero);
+  EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", t.handle, hero.handle}}));
+  EXPECT_FLOAT_EQ(t.get_abs_position().x, 9.0f);
+}
+
+TEST_F(TriggerDetection, ASwingAcrossAThinTriggerEntersATeleportDoesNot) {
+  struct row {
+    float from_x, to_x;
+    bool enters;
+  } rows[] = {{-10, 10, true}, {-20, 20, false}, {-10, -5, false}};
+  static vector3d previous;
+  trigger_characters.install({nullptr, [](entity_base*, vector3d* out) {
+                                *out = previous;
+                                return true;
+                              }});
+  for (const row& r : rows) {
+    g_events.clear();
+    character hero(vector3d(r.from_x, 0, 0), true);
+    std::unique_ptr<box_trigger> wall(box_at("wall", vector3d(0, 0, 0), 0.25f, 5, 5));
+    listen(wall.get());
+    previous = vector3d(r.from_x, 0, 0);
+    frame(&hero);
+    hero.place(vector3d(r.to_x, 0, 0));
+    frame(&hero);
+    EXPECT_EQ(g_events.size(), r.enters ? 2u : 0u) << r.from_x << " -> " << r.to_x;  // ENTER, then LEAVE
+  }
+}
+
+TEST_F(TriggerDetection, ExtendedEventsFollowWithTheEntity) {
+  character hero(vector3d(0, 0, 0), true);
+  std::unique_ptr<box_trigger> t(box_at("gate", vector3d(0, 0, 0), 1, 1, 1));
+  t->flags |= trigger::flag_extended_events;
+  listen(t.get());
+  frame(&hero);
+  hero.place(vector3d(5, 0, 0));
+  frame(&hero);
+  EXPECT_EQ(g_events, (std::vector<logged_event>{{"ENTER", t->handle, hero.handle},
+                                                 {"EXTENDED_ENTER", t->handle, hero.handle},
+                                                 {"LEAVE", t->handle, hero.handle},
+                                                 {"EXTENDED_LEAVE", t->handle, hero.handle}}));
+}
+
+TEST_F(TriggerDetection, TheWaterHeightComesFromTheWaterBoxesMet) {
+  std::unique_ptr<box_trigger> pool(box_at("pool", vector3d(0, -2, 0), 5, 2, 5));  // surface at 0
+  pool->flags |= trigger::flag_water;
+  std::unique_ptr<box_trigger> dry(box_at("dry", vector3d(0, 0, 0), 6, 6, 6));
+  EXPECT_EQ(manager().get_water_height(vector3d(1, -1, 1), 0.5f, nullptr), 0.0f) << "before the first frame";
+  frame(nullptr);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 1), 0.5f, nullptr), 0.0f);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(20, -1, 0), 0.5f, nullptr), -999999.0f);
+
+  // Asked for a character, only a pool it occupies answers.
+  static character* swimmer;
+  character in_pool(vector3d(1, -1, 0));
+  swimmer = &in_pool;
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 0), 0.5f, &in_pool), -999999.0f);
+  admit_everyone(pool.get(), false);
+  trigger_characters.install({[](entity_base** out, uint32_t) -> uint32_t {
+                                out[0] = swimmer;
+                                return 1;
+                              },
+                              nullptr});
+  frame(nullptr);
+  EXPECT_FLOAT_EQ(manager().get_water_height(vector3d(1, -1, 0), 0.5f, &in_pool), 0.0f);
+
+  // A tilted pool: its top face rises by tan(0.2) per unit along x.
+  const float c = std::cos(0.2f), s = std::sin(0.2f);
+  box_trigger tilted(string_hash("tilted"), vector3d(100, 0, 0));
+  tilted.set_frame_axes(vector3d(4 * c, 4 * s, 0), vector3d(-s, c, 0), vector3d(0, 0, 4));
+  vector3d face(100 - s, c, 0);
+  EXPECT_NEAR(tilted.water_height(vector3d(face.x, 0, 0)), face.y, 1e-5f);
+  EXPECT_NEAR(tilted.water_height(vector3d(face.x + 1, 0, 0)), face.y + s / c, 1e-5f);
+}
+
+// A LEAVE callback that deletes its trigger, and an ENTER callback that
+// deletes another trigger whose hit still waits in the table.
+TEST_F(TriggerDetection, CallbacksMayDeleteTriggers) {
+  character hero(vector3d(0, 0, 0), true);
+  box_trigger* first = box_at("first", vector3d(0, 0, 0), 1, 1, 1);
+  first->flags |= trigger::flag_extended_events;  // a second event after the one whose callback deletes
+  static box_trigger* second;
+  second = box_at("second", vector3d(0, 0, 0), 1, 1, 1);
+  add_event_callback(event_id::ENTER, first->handle,
+                     [](event*, uint32_t, uint32_t) {
+                       delete second;
+                       second = nullptr;
+                     },
+                     0, true);
+  add_event_callback(event_id::LEAVE, first->handle,
+                     [](event*, uint32_t recipient, uint32_t) { delete entity_from_handle(recipient); }, 0, true);
+  listen(first);
+  frame(&hero);
+  EXPECT_EQ(second, nullptr);
+  hero.place(vector3d(5, 0, 0));
+  frame(&hero);
+  EXPECT_EQ(manager().all.count, 0u);
+  EXPECT_EQ(manager().occupied.count, 0u);
+}
+
+// The same crowd tested on the job workers and inline gives the same events.
+TEST_F(TriggerDetection, WorkersFindWhatTheInlineTestsFind) {
+  constexpr int crowd = 47;  // several batches, the last one short
+  static std::vector<std::unique_ptr<character>> peds;
+  auto run = [&](bool threaded) {
+    g_events.clear();
+    peds.clear();
+    for (int i = 0; i < crowd; ++i) peds.push_back(std::make_unique<character>(vector3d(100.0f + i, 0, 0)));
+    trigger_characters.install({[](entity_base** out, uint32_t capacity) -> uint32_t {
+                                  uint32_t n = 0;
+                                  for (auto& p : peds)
+                                    if (n < capacity) out[n++] = p.get();
+                                  return n;
+                                },
+                                nullptr});
+    std::vector<std::unique_ptr<box_trigger>> boxes;
+    for (int b = 0; b < 4; ++b) {
+      boxes.emplace_back(box_at("crowd", vector3d(b * 10.0f, 0, 0), 4, 4, 4));
+      admit_everyone(boxes.back().get(), true);
+      listen(boxes.back().get());
+    }
+    bool saved = jobs_enabled;
+    if (threaded) {
+      jq_init();
+      jq_set_job_capacity(64);
+      jq_set_job_type_capacity(8);
+      jq_set_worker_count(3);  // starts them
+      trigger_enter_job_type.register_type();
+    }
+    jobs_enabled = threaded;
+    for (int i = 0; i < crowd; ++i) peds[i]->place(vector3d((i % 4) * 10.0f + (i % 3) - 1.0f, 0, 0));
+    frame(nullptr);
+    for (int i = 0; i < crowd; i += 2) peds[i]->place(vector3d(100.0f + i, 0, 0));
+    frame(nullptr);
+    jobs_enabled = saved;
+    if (threaded) {
+      trigger_enter_job_type.unregister_type();
+      jq_stop();
+      jq_shutdown();
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> per_trigger_counts;  // ENTERs and LEAVEs, by box
+    for (auto& box : boxes) {
+      uint32_t enters = 0, leaves = 0;
+      for (const logged_event& e : g_events)
+        if (e.trigger_handle == box->handle) (e.what == "ENTER" ? enters : leaves)++;
+      per_trigger_counts.push_back({enters, leaves});
+    }
+    boxes.clear();
+    peds.clear();
+    trigger_characters.reset();
+    return per_trigger_counts;
+  };
+  auto inline_counts = run(false);
+  auto threaded_counts = run(true);
+  EXPECT_EQ(inline_counts, threaded_counts);
+  uint32_t enters = 0, leaves = 0;
+  for (auto& c : inline_counts) {
+    enters += c.first;
+    leaves += c.second;
+  }
+  EXPECT_EQ(enters, static_cast<uint32_t>(crowd));
+  EXPECT_EQ(leaves, static_cast<uint32_t>((crowd + 1) / 2));
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "world/peds/placement/ped_spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "ai/civilian/attractions/attraction_points.h"
+#include "ai/civilian/wander/wander_test_support.h"
+#include "ai/civilian/car/ai_car_inode.h"
+#include "ai/traffic/road/road_network.h"
+#include "core/strings/string_hash.h"
+#include "world/peds/crowd/ped_manager.h"
+#include "world/peds/crowd/ped_city_test_support.h"
+#include "world/peds/placement/viewer_spawn_placement.h"
+
+namespace {
+
+
+std::vector<uint32_t> g_spawned;
+void note_spawned(event*, uint32_t recipient, uint32_t) { g_spawned.push_back(recipient); }
+
+// A pooled ped out of play, and the newest full-ped search result holding
+// one sidewalk leg of the grid.
+class PedSpawn : public wander_test::fixture {
+ protected:
+  void SetUp() override {
+    fixture::SetUp();
+    ASSERT_TRUE(city.ok);
+    g_spawned.clear();
+    made = std::make_unique<wander_test::ped>();
+    leg = sidewalk_link::from_segment(road_grid_street(road_grid_desc{}, true, 0, 1), 0);
+    ASSERT_TRUE(leg.valid());
+    ped_spawn_search_result& r = g_ped_spawn_results[ped_spawn_pair_full][0];
+    r.slots[0] = leg;
+    r.publish(1);
+    ped_reset(&made->a);
+    made->a.add_callback(string_hash("SPAWNED").value, note_spawned, 0, false);
+  }
+  void TearDown() override {
+    ped_spawn_search_result& r = g_ped_spawn_results[ped_spawn_pair_full][0];
+    r.slots[0] = sidewalk_link();
+    r.publish(0);
+    spectacle_table_clear();
+    made.reset();
+    fixture::TearDown();
+  }
+  // Behind the leg's walking line, looking away from it: every point on it
+  // is hidden, and within the spawn radius of 100.
+  vector3d viewer() { return vector3d(50, 0, 60); }
+  ped_test_city city;
+  // Made once the fixture's world is up, so its handle resolves.
+  std::unique_ptr<wander_test::ped> made;
+  sidewalk_link leg;
+  const vector3d away{0, 0, -1};
+};
+
+TEST_F(PedSpawn, APedComesIntoPlayOnTheResultsLegWalkingAlongIt) {
+  ASSERT_TRUE(ped_respawn(&made->a, viewer(), away, true, false));
+  EXPECT_TRUE(made->a.is_visible_now());
+  EXPECT_EQ(g_spawned, std::vector<uint32_t>{made->a.handle});
+  EXPECT_TRUE(made->wander->get_location() == leg);
+  EXPECT_TRUE(made->wander->has(1u << 0 | 1u << 2)) << "walking, with a target";
+}
+
+TEST_F(PedSpawn, RefusalsLeaveThePedOutOfPlay) {
+  // The leg's middle: every point of it lies within 45 of there.
+  sidewalk_link l = leg;
+  const vector3d middle = vector3d_scale(vector3d_add(l.get_start(), l.get_end()), 0.5f);
+  const struct {
+    const char* what;
+    vector3d viewer;
+    bool check_distance;
+  } rows[] = {
+      {"beyond the spawn radius", vector3d_add(middle, vector3d(0, 0, 300)), false},
+      {"nearer than the impostor radius when checked", middle, true},
+  };
+  for (const auto& r : rows) {
+    EXPECT_FALSE(ped_respawn(&made->a, r.viewer, away, true, r.check_distance)) << r.what;
+    EXPECT_FALSE(made->a.is_visible_now()) << r.what;
+  }
+  EXPECT_TRUE(g_spawned.empty());
+}
+
+TEST_F(PedSpawn, APedInACarIsNeverRelocated) {
+  auto* car = static_cast<ai_car_inode*>(made->a.core->add_inode(new ai_car_inode()));
+  ASSERT_NE(car, nullptr);
+  car->in_car = 1;
+  EXPECT_FALSE(ped_respawn(&made->a, viewer(), away, true, false));
+  EXPECT_FALSE(made->a.is_visible_now());
+  EXPECT_TRUE(g_spawned.empty());
+}
+
+TEST_F(PedSpawn, ASpectaclePointOfKindSevenRefusesThePlace) {
+  sidewalk_link l = leg;
+  const vector3d at = l.get_start();
+  spectacle_add_point_of_interest(at.x, at.y, at.z, 7, 500.0f, 0.0f, 0, 0.0f);
+  vector3d direction(1, 0, 0);
+  EXPECT_FALSE(ped_place_and_walk(&made->a, nullptr, nullptr, leg, 0.0f, at, direction, l.get_end()));
+  EXPECT_FALSE(ped_respawn(&made->a, viewer(), away, true, false));
+  EXPECT_FALSE(made->a.is_visible_now());
+}
+
+TEST_F(PedSpawn, InPlaceTheWalkIsMarkedAndNothingMoves) {
+  made->at({3, 0, 4});
+  EXPECT_FALSE(ped_respawn(&made->a, viewer(), away, false, false)) << "in place answers false";
+  EXPECT_TRUE(made->a.is_visible_now());
+  EXPECT_TRUE(made->wander->has(1u << 25));
+  vector3d now;
+  made->a.get_abs_position(now);
+  EXPECT_EQ(now.x, 3.0f);
+  EXPECT_EQ(g_spawned.size(), 1u);
+}
+
+TEST_F(PedSpawn, WanderingTakesOnlyZeroOrOne) {
+  const uint32_t before = made->wander->get_flags();
+  ped_set_wandering(made->a.handle, 2);
+  EXPECT_EQ(made->wander->get_flags(), before);
+  made->wander->set_bits(1u << 13);
+  ped_set_wandering(made->a.handle, 0);
+  EXPECT_FALSE(made->wander->has(1u << 13));
+}
+
+}  // namespace

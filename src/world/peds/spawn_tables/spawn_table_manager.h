@@ -1,0 +1,33 @@
+#pragma once
+// The spawn table manager: which spawn items the city brings to life and
+// when. The region spawn manager makes it and reaches it through a
+// process-wide pointer; the scripts' zone functions go through it and do
+// nothing while it does not exist.
+//
+// TODO(world): the spawn tables themselves (loading, the selection by
+// neighbourhood, quotas, live items); for now the manager holds its
+// selection's named zone collections.
+
+#include "world/peds/spawn_tables/spawn_zone_registries.h"
+
+// The spawn tables chosen for the current neighbourhood, and the zones the
+// scripts named.
+struct spawn_table_selection {
+  named_zone_registry no_spawn_zones;
+  named_zone_registry arbitrary_regions;
+
+  // Back to no choice: both zone collections go. TODO(world): the
+  // manager's reset (a mission's start and clean-up, a restart of play)
+  // runs it.
+  void reset() {
+    no_spawn_zones.clear();
+    arbitrary_regions.clear();
+  }
+};
+
+class spawn_table_manager {
+ public:
+  spawn_table_selection selection;
+};
+
+extern spawn_table_manager* g_spawn_table_manager;
