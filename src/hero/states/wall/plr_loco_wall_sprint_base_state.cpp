@@ -77,8 +77,8 @@ wall_sprint_inode* plr_loco_wall_sprint_base_state::inode() const { return find_
 uint32_t plr_loco_wall_sprint_base_state::leave_wall(float dt, bool try_crawl) {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_FALL;
-  if (hero_wall_sprint().is_mode_locked(*pi)) return NO_EXIT;
-  hero_wall_sprint().set_surface_lockout(*pi, default_lockout, false);
+  if (pi->is_mode_locked()) return NO_EXIT;
+  pi->start_cooldown_6(default_lockout, false);
   if (physical_interface* ph = physical_for(*this)) {
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
     ph->apply_force(hero_wall_sprint().smoothed_velocity(*pi), false);
@@ -91,7 +91,7 @@ uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_JUMP;
   const hero_wall_sprint_services& ws = hero_wall_sprint();
-  if (ws.is_mode_locked(*pi)) return NO_EXIT;
+  if (pi->is_mode_locked()) return NO_EXIT;
   actor* a = get_actor();
   wall_sprint_inode* w = inode();
   const vector3d y = row(a, 1);
@@ -121,11 +121,14 @@ uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
   set_float(als, als_param_id::WALL_SPRINT_JUMP_TYPE, static_cast<float>(type));
   if (w != nullptr) w->set_jump_type(type);
   if (type == jump_up || type == jump_down) {
-    ws.set_surface_lockout(*pi, grind_lockout, false);
-    if (const line_info* attach = pi->get_wall_sprint_record()) ws.set_current_surface(*pi, *attach);
+    pi->start_cooldown_6(grind_lockout, false);
+    // The grind starts from the surface he leaves.
+    const line_info* attach = pi->get_wall_sprint_record();
+    line_info* current = pi->get_line_record();
+    if (attach != nullptr && current != nullptr) copy_line_head(*current, *attach);
     return EXIT_WITH_WALL_GRIND;
   }
-  ws.set_surface_lockout(*pi, default_lockout, false);
+  pi->start_cooldown_6(default_lockout, false);
   return EXIT_WITH_JUMP;
 }
 

@@ -8,6 +8,7 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "entity/actor/actor.h"
+#include "hero/interface/hero_wall_sprint_setup.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
@@ -66,6 +67,19 @@ vector3d end_of(const line_info& l) { return l.end; }
 
 // The projection of v onto the plane of the unit n: (n x v) x n.
 vector3d across(const vector3d& n, const vector3d& v) { return vector3d_cross(vector3d_cross(n, v), n); }
+
+// The hero's facing carried onto a surface of that normal: turned by the
+// turn that takes his up onto the normal; the facing itself while the up
+// stays within 60 degrees of it.
+vector3d facing_on_surface(const actor* hero, const vector3d& normal) {
+  const vector3d facing = row(hero, 2);
+  const vector3d up = row(hero, 1);
+  const float c = std::clamp(vector3d_dot(up, normal), -1.0f, 1.0f);
+  if (c >= 0.5f) return facing;
+  const vector3d axis = vector3d_cross(up, normal);
+  if (vector3d_length_squared(axis) < 1e-6f) return slide(facing, normal);
+  return rotate_about(facing, vector3d_unit(axis), std::acos(c));
+}
 
 }  // namespace
 
@@ -195,13 +209,13 @@ void plr_loco_wall_sprint_state::deactivate(const state_graph_node* next) {
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
     const hero_wall_sprint_services& ws = hero_wall_sprint();
     vector3d v = ws.smoothed_velocity(*pi);
-    ws.set_surface_lost(*pi, false);
+    pi->set_surface_lost(false);
     wall_sprint_inode* w = inode();
     const float s = w != nullptr ? w->speed : 0.0f;
     // The sprint's speed is handed on along the way he moved.
     if (s > v.length()) v = vector3d_scale(vector3d_unit(v), s);
-    ws.set_wall_exit_velocity(*pi, v);
-    ws.raise_plant_timer(*pi, 1.0f, false);
+    pi->set_carried_velocity(v);
+    pi->start_landing_recovery(1.0f, false);
   }
   if (standing_interface* si = standing_for(*this)) si->flags &= ~standing_bits_off;
   if (physical_interface* ph = physical_for(*this)) {
@@ -340,17 +354,17 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       default: break;
     }
   }
-  const bool locked = ws.is_mode_locked(*pi);
+  const bool locked = pi->is_mode_locked();
   if (exit == NO_EXIT && !locked) {
     const vector3d p = position(a);
     const vector3d z = row(a, 2);
     matrix4x4 frame;
     frame.set_from_facing_up(z, row(a, 1), p);
-    ws.set_exit_frame(*pi, frame);
+    pi->set_exit_frame(frame);
     const hero_wall_sprint_block* b = pi->get_wall_sprint_block();
     const line_info* attach = pi->get_wall_sprint_record();
     const vector3d attach_normal = attach != nullptr ? attach->hit_normal : row(a, 1);
-    if (handles_exit_code(EXIT_WITH_FALL, false) && ws.is_surface_lost(*pi)) {
+    if (handles_exit_code(EXIT_WITH_FALL, false) && pi->is_surface_lost()) {
       exit = leave_wall(dt, false);
     } else if (b != nullptr && b->min_speed > w->speed && time_on_wall > slow_hold_time) {
       exit = leave_wall(dt, true);
@@ -364,20 +378,20 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       exit = jump_off_wall();
     } else if (handles_exit_code(EXIT_WITH_ZIP, false) && ws.wants_zip(*pi, false, false)) {
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
-      ws.set_exit_frame(*pi, frame);
-      ws.raise_zip_lockout(*pi, -1.0f, false);
-      ws.set_jump_kind(*pi, jump_kind_wall_zip);
+      pi->set_exit_frame(frame);
+      pi->start_cooldown_2(-1.0f, false);
+      pi->set_jump_kind(jump_kind_wall_zip);
       exit = EXIT_WITH_ZIP;
     } else if (handles_exit_code(EXIT_WITH_SWING, false) && ws.wants_swing(*pi)) {
       // The swing starts from the jump: the graph's jump follow-up takes
       // him, with the wall-to-swing kind.
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
-      ws.set_exit_frame(*pi, frame);
-      ws.raise_zip_lockout(*pi, -1.0f, false);
-      ws.set_wall_to_swing(*pi, true);
-      ws.set_jump_kind(*pi, jump_kind_wall_to_swing);
-      ws.unsuppress_swing_control(*pi);
-      ws.start_swing_lockout(*pi, 0.5f, false);
+      pi->set_exit_frame(frame);
+      pi->start_cooldown_2(-1.0f, false);
+      pi->set_wall_to_swing(true);
+      pi->set_jump_kind(jump_kind_wall_to_swing);
+      pi->unsuppress_swing_control();
+      pi->start_cooldown_3(0.5f, false);
       exit = EXIT_WITH_JUMP;
     } else if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && ws.wants_evade(*pi) && w->entry_countdown <= 0) {
       exit = EXIT_WITH_WALL_EVADE;
@@ -389,9 +403,9 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
   if (locked && exit != NO_EXIT && exit != EXIT_WITH_TRANSITION && exit != EXIT_WITH_LAND) exit = NO_EXIT;
   if (w->entry_countdown > 0) --w->entry_countdown;
   if (exit == EXIT_WITH_FALL)
-    ws.evaluate_wall_fall(*pi);
+    pi->evaluate_wall_fall();
   else
-    ws.set_wall_fall_flag(*pi, false);
+    pi->set_wall_fall_flag(false);
   return exit;
 }
 
@@ -414,7 +428,6 @@ bool plr_loco_wall_sprint_state::follow_surface(float dt) {
   wall_sprint_inode* w = inode();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (w == nullptr || pi == nullptr) return false;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   als_inode* als = als_for(*this);
   standing_interface* si = standing_for(*this);
   const float fo = si != nullptr ? si->get_floor_offset() : 0.0f;
@@ -477,14 +490,14 @@ bool plr_loco_wall_sprint_state::follow_surface(float dt) {
       wall_contact.hit_position = pa.hit_position;
       wall_contact.hit_normal = pa.hit_normal;
       const vector3d nrm = wall_contact.hit_normal;
-      const vector3d fs = vector3d_unit(ws.facing_on_surface(*pi, a, nrm));
+      const vector3d fs = vector3d_unit(facing_on_surface(a, nrm));
       if (floor_like(nrm)) {
         matrix4x4 m = w->wall_frame;
         m.m[3][0] = p.x;
         m.m[3][1] = p.y;
         m.m[3][2] = p.z;
         m.m[3][3] = 1.0f;
-        ws.prepare_top_transition(*pi, wall_contact, m);
+        prepare_ledge_transition(*pi, wall_contact, m);
         return true;
       }
       reframe(*w, als, safe_forward(fs, nrm, frame_row(w->wall_frame, 2)), nrm);
@@ -539,7 +552,6 @@ bool plr_loco_wall_sprint_state::handle_surface_end(const line_info& probe_line,
   wall_sprint_inode* w = inode();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (w == nullptr || pi == nullptr) return false;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   als_inode* als = als_for(*this);
   standing_interface* si = standing_for(*this);
   const float fo = si != nullptr ? si->get_floor_offset() : 0.0f;
@@ -630,7 +642,7 @@ bool plr_loco_wall_sprint_state::handle_surface_end(const line_info& probe_line,
   fn = vector3d_unit(fn);
   w->set_transition_end_frame(fn, nn, vector3d_add_scaled(found.hit_position, nn, fo));
   w->middle_point = q;
-  ws.set_wall_sprint_attach(*pi, found);
+  pi->set_wall_sprint_record(found);
   if (kind == kind_corner) {
     const float turn = f.x * fn.z - fn.x * f.z;
     const int32_t jump_type = turn > 0.0f ? 6 : 4;

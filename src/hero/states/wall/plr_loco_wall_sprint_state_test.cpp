@@ -169,7 +169,7 @@ TEST_F(WallSprintState, exit_chain) {
     for (const row& r : rows) {
       ASSERT_NE(start_mid_face(), nullptr);
       said() = sprint_answers{};
-      said().locked = locked;
+      pi().set_mode_locked(locked);
       uint32_t exit = NO_EXIT;
       for (int i = 1; i < r.frames; ++i) ASSERT_EQ(rig->frame(dt), uint32_t{NO_EXIT}) << r.request << " " << i;
       said().yes = {r.request};
@@ -185,14 +185,18 @@ TEST_F(WallSprintState, a_swing_request_leaves_by_the_jump_with_the_wall_to_swin
   ASSERT_NE(start_mid_face(), nullptr);
   said().yes = {"swing"};
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_JUMP});
-  EXPECT_EQ(said().jump_kind, 40);
-  EXPECT_TRUE(said().called("wall_to_swing"));
-  EXPECT_TRUE(said().called("swing_lockout"));
+  EXPECT_EQ(pi().get_jump_kind(), 40);
+  EXPECT_TRUE(pi().is_wall_to_swing());
+  // The swing delay runs, and the zip lockout with it.
+  EXPECT_TRUE(pi().is_cooldown_3());
+  EXPECT_TRUE(pi().is_cooldown_2());
   ASSERT_NE(start_mid_face(), nullptr);
   said() = sprint_answers{};
+  pi().cooldowns.cooldown_2 = 0.0f;
   said().yes = {"zip"};
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_ZIP});
-  EXPECT_EQ(said().jump_kind, 37);
+  EXPECT_EQ(pi().get_jump_kind(), 37);
+  EXPECT_TRUE(pi().is_cooldown_2());
 }
 
 TEST_F(WallSprintState, jumps_by_wall_angle_and_stick) {
@@ -203,32 +207,36 @@ TEST_F(WallSprintState, jumps_by_wall_angle_and_stick) {
     float deflection;
     uint32_t exit;
     int32_t type;
-    float lockout;
+    float lockout;  // the surface lockout left running
   };
+  // The interface's own lockout time, taken for a jump that names none.
+  constexpr float default_lockout = 0.25f;
   const row rows[] = {
       // Straight up with the stick along: the grind, and its full second.
       {up, up, 1.0f, EXIT_WITH_WALL_GRIND, 0, 1.0f},
       {down, down, 1.0f, EXIT_WITH_WALL_GRIND, 2, 1.0f},
       // Away from the wall: against the facing, or the stick let go.
-      {up, down, 1.0f, EXIT_WITH_JUMP, 1, -1.0f},
-      {up, up, 0.05f, EXIT_WITH_JUMP, 1, -1.0f},
-      {north, north, 1.0f, EXIT_WITH_JUMP, 4, -1.0f},
-      {south, south, 1.0f, EXIT_WITH_JUMP, 6, -1.0f},
-      {south, north, 1.0f, EXIT_WITH_JUMP, 7, -1.0f},
+      {up, down, 1.0f, EXIT_WITH_JUMP, 1, default_lockout},
+      {up, up, 0.05f, EXIT_WITH_JUMP, 1, default_lockout},
+      {north, north, 1.0f, EXIT_WITH_JUMP, 4, default_lockout},
+      {south, south, 1.0f, EXIT_WITH_JUMP, 6, default_lockout},
+      {south, north, 1.0f, EXIT_WITH_JUMP, 7, default_lockout},
   };
   for (const row& r : rows) {
-    ASSERT_NE(start_mid_face(r.forward), nullptr);
+    // Running down, high enough that the floor is not yet ahead of him.
+    ASSERT_NE(start_on_west(r.forward.y < 0.0f ? 20.0f : 5.0f, 33.0f, r.forward), nullptr);
     said() = sprint_answers{};
     said().stick = r.stick;
     said().deflection = r.deflection;
     said().yes = {"jump"};
+    pi().cooldowns.cooldown_6 = 0.0f;
     als_recorder rec(rig->hero->als);
     EXPECT_EQ(rig->frame(dt), r.exit) << r.type;
     EXPECT_EQ(inode()->get_jump_type(), r.type);
     float type = -1.0f;
     ASSERT_TRUE(rec.last_float(als_param_id::WALL_SPRINT_JUMP_TYPE, &type));
     EXPECT_EQ(type, static_cast<float>(r.type));
-    EXPECT_EQ(said().lockout, r.lockout) << r.type;
+    EXPECT_EQ(pi().cooldowns.cooldown_6, r.lockout) << r.type;
   }
 }
 
@@ -237,10 +245,15 @@ TEST_F(WallSprintState, a_lost_surface_drops_him_off_and_the_lock_keeps_him) {
   for (bool locked : {false, true}) {
     ASSERT_NE(start_mid_face(), nullptr);
     said() = sprint_answers{};
-    said().locked = locked;
-    said().surface_lost = true;
+    pi().set_mode_locked(locked);
+    pi().set_surface_lost(true);
+    pi().set_wall_fall_flag(true);
+    pi().cooldowns.cooldown_6 = 0.0f;
     EXPECT_EQ(rig->frame(dt), locked ? uint32_t{NO_EXIT} : uint32_t{EXIT_WITH_FALL});
-    EXPECT_EQ(said().called("evaluate_wall_fall"), !locked);
+    // Dropping off starts the surface lockout; held by the lock he starts
+    // none. The wall-fall flag is left clear either way.
+    EXPECT_EQ(pi().is_cooldown_6(), !locked);
+    EXPECT_FALSE(pi().get_wall_fall_flag());
   }
 }
 
@@ -337,11 +350,14 @@ TEST_F(WallSprintState, deactivation_hands_on_the_sprint_speed) {
   ASSERT_TRUE(build());
   ASSERT_NE(start_mid_face(), nullptr);
   said().smoothed = vector3d(0.0f, 2.0f, 0.0f);
-  said().surface_lost = true;
+  pi().set_surface_lost(true);
   inode()->speed = 25.0f;
   rig->leave();
-  expect_near(said().exit_velocity, vector3d(0.0f, 25.0f, 0.0f), 1e-4f, "exit velocity");
-  EXPECT_FALSE(said().surface_lost);
+  vector3d carried;
+  pi().get_carried_velocity(&carried);
+  expect_near(carried, vector3d(0.0f, 25.0f, 0.0f), 1e-4f, "exit velocity");
+  EXPECT_TRUE(pi().is_landing_recovery());
+  EXPECT_FALSE(pi().is_surface_lost());
   EXPECT_EQ(rig->hero->standing->flags & 0x409u, 0x1u);
 }
 
@@ -419,12 +435,14 @@ TEST_F(WallSprintState, an_enclosed_corner_drops_him_off_with_a_crawl_attempt) {
     said() = sprint_answers{};
     said().stick = up;
     if (crawls) said().yes = {"crawl_attach"};
+    pi().cooldowns.cooldown_6 = 0.0f;
     inode()->set_wall_frame(up, west_normal);
     inode()->speed = 40.0f;
     inode()->entry_countdown = 7;
     EXPECT_EQ(rig->frame(dt), crawls ? uint32_t{EXIT_WITH_CRAWL} : uint32_t{EXIT_WITH_FALL});
     EXPECT_EQ(inode()->transition_kind, 6);
-    EXPECT_EQ(said().lockout, -1.0f);
+    // The interface's own lockout time.
+    EXPECT_EQ(pi().cooldowns.cooldown_6, 0.25f);
   }
 }
 
@@ -478,7 +496,9 @@ TEST_F(WallSprintState, running_onto_the_floor_ahead_hands_over_to_the_top_trans
   ASSERT_NE(s, nullptr);
   inode()->speed = 20.0f;
   EXPECT_TRUE(s->follow_surface(dt));
-  EXPECT_EQ(said().top_transitions, 1);
+  // The ledge transition's kinds: 8, 9 or 10.
+  EXPECT_GE(inode()->transition_kind, 8);
+  EXPECT_LE(inode()->transition_kind, 10);
   // The floor is the wall contact it handed over.
   EXPECT_NEAR(s->wall_contact.hit_normal.y, 1.0f, 1e-5f);
 }
@@ -487,30 +507,11 @@ TEST_F(WallSprintState, running_onto_the_floor_ahead_hands_over_to_the_top_trans
 
 // ---- what the exits leave in the hero's interface ----
 
-// The sprint with the interface's own records for its exits: the requests
-// still answer as the test says, the records are the interface's.
+// The sprint's exits and what they leave in the interface's own records:
+// the requests still answer as the test says.
 class WallSprintExitRecords : public WallSprintState {
  protected:
-  void SetUp() override {
-    WallSprintState::SetUp();
-    hero_wall_sprint_services s = fake_services();
-    // Left null: the interface's own.
-    s.is_surface_lost = nullptr;
-    s.set_surface_lost = nullptr;
-    s.set_exit_frame = nullptr;
-    s.set_wall_to_swing = nullptr;
-    s.unsuppress_swing_control = nullptr;
-    s.evaluate_wall_fall = nullptr;
-    s.set_wall_fall_flag = nullptr;
-    records = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
-  }
-  void TearDown() override {
-    rig.reset();
-    records.reset();
-    WallSprintState::TearDown();
-  }
   game_control& swing() { return rig->command(player_command_swing); }
-  std::unique_ptr<scoped_install<hero_wall_sprint_services>> records;
 };
 
 // The start looks along the current camera; without one along the hero.
