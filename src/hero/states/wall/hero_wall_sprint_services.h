@@ -17,18 +17,6 @@ struct line_info;
 struct hero_wall_sprint_services {
   using pi_t = quellan_dvx_player_interface;
 
-  // ---- the sprint's surroundings ----
-  // The velocity the interface keeps smoothed over the last frames.
-  vector3d (*smoothed_velocity)(pi_t& pi);
-  // The stick: how far it is pushed (0..1) and its direction in the plane
-  // of the hero's up axis, as the camera sees it.
-  float (*stick_deflection)(pi_t& pi);
-  vector3d (*stick_direction)(pi_t& pi, actor* hero);
-  // The WALL_SPRINT_ATTACH command is held.
-  bool (*attach_held)(pi_t& pi);
-  // The current game camera's forward axis.
-  vector3d (*camera_forward)(pi_t& pi, actor* hero);
-
   // ---- requests, in the order the sprint asks them ----
   bool (*is_dodge_requested)(pi_t& pi, float dt);
   bool (*wants_attack)(pi_t& pi, float dt, float value);

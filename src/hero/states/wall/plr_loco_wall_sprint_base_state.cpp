@@ -81,7 +81,7 @@ uint32_t plr_loco_wall_sprint_base_state::leave_wall(float dt, bool try_crawl) {
   pi->start_cooldown_6(default_lockout, false);
   if (physical_interface* ph = physical_for(*this)) {
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
-    ph->apply_force(hero_wall_sprint().smoothed_velocity(*pi), false);
+    ph->apply_force(pi->get_velocity(), false);
   }
   if (try_crawl && can_crawl != 0 && hero_wall_sprint().wants_crawl_attach(*pi, dt)) return EXIT_WITH_CRAWL;
   return EXIT_WITH_FALL;
@@ -90,7 +90,6 @@ uint32_t plr_loco_wall_sprint_base_state::leave_wall(float dt, bool try_crawl) {
 uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_JUMP;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   if (pi->is_mode_locked()) return NO_EXIT;
   actor* a = get_actor();
   wall_sprint_inode* w = inode();
@@ -111,7 +110,7 @@ uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
       type = jump_down;
   }
   als_inode* als = als_for(*this);
-  const bool away = vector3d_dot(ws.stick_direction(*pi, a), z) < 0.0f || ws.stick_deflection(*pi) < 0.1f;
+  const bool away = vector3d_dot(move_direction(pi), z) < 0.0f || move_magnitude(pi) < 0.1f;
   if (away) {
     if (type != jump_ceiling) type += 1;
     // He turns upright, his back to the wall.

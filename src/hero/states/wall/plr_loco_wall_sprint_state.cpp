@@ -11,6 +11,7 @@
 #include "hero/interface/hero_wall_sprint_setup.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/wall/hero_wall_sprint_services.h"
@@ -83,6 +84,12 @@ vector3d facing_on_surface(const actor* hero, const vector3d& normal) {
 
 }  // namespace
 
+vector3d wall_sprint_camera_forward(const actor* hero) {
+  if (const matrix4x4* camera = player_frame().camera_transform(); camera != nullptr)
+    return vector3d(camera->m[2][0], camera->m[2][1], camera->m[2][2]);
+  return row(hero, 2);
+}
+
 wall_sprint_start wall_sprint_start_velocity(const vector3d& v, const vector3d& facing, const vector3d& hero_up,
                                              const vector3d& n, const vector3d& camera_forward, bool from_standing,
                                              bool special) {
@@ -154,7 +161,7 @@ vector3d plr_loco_wall_sprint_state::compute_start_velocity(const vector3d& v) {
   const bool special = from_standing && w != nullptr && w->previous_transition_kind == kind_over_edge;
   const line_info* attach = pi != nullptr ? pi->get_wall_sprint_record() : nullptr;
   const vector3d n = attach != nullptr ? attach->hit_normal : row(a, 1);
-  const vector3d cam = pi != nullptr ? hero_wall_sprint().camera_forward(*pi, a) : row(a, 2);
+  const vector3d cam = wall_sprint_camera_forward(a);
   const wall_sprint_start s = wall_sprint_start_velocity(v, row(a, 2), row(a, 1), n, cam, from_standing, special);
   if (w != nullptr) w->speed = s.speed;
   return s.velocity;
@@ -192,7 +199,7 @@ void plr_loco_wall_sprint_state::activate(state_machine* m, const state_graph_no
     wall_contact.hit_normal = attach->hit_normal;
   }
   const vector3d nrm = wall_contact.hit_normal;
-  const vector3d start = compute_start_velocity(hero_wall_sprint().smoothed_velocity(*pi));
+  const vector3d start = compute_start_velocity(pi->get_velocity());
   // A start along the normal has no side axis: the hero's own facing then.
   const vector3d f0 = vector3d_unit(safe_forward(vector3d_unit(start), nrm, row(a, 2)));
   w->set_wall_frame(f0, nrm);
@@ -207,8 +214,7 @@ void plr_loco_wall_sprint_state::deactivate(const state_graph_node* next) {
   plr_loco_wall_sprint_base_state::deactivate(next);
   frame_refs_scope refs(*this);
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
-    const hero_wall_sprint_services& ws = hero_wall_sprint();
-    vector3d v = ws.smoothed_velocity(*pi);
+    vector3d v = pi->get_velocity();
     pi->set_surface_lost(false);
     wall_sprint_inode* w = inode();
     const float s = w != nullptr ? w->speed : 0.0f;
@@ -231,7 +237,6 @@ void plr_loco_wall_sprint_state::update_speed(float dt) {
   if (w == nullptr || pi == nullptr) return;
   const hero_wall_sprint_block* b = pi->get_wall_sprint_block();
   if (b == nullptr) return;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   const float s0 = w->speed;
   float acc = w->get_acceleration();
   const vector3d f = frame_row(w->wall_frame, 2);
@@ -250,12 +255,12 @@ void plr_loco_wall_sprint_state::update_speed(float dt) {
     const float r = std::clamp(turn / b->turn_rate_at_rest, 0.0f, 1.0f);
     acc = acc - b->turn_penalty * r;
   }
-  const float deflection = ws.stick_deflection(*pi);
+  const float deflection = move_magnitude(pi);
   acc = acc - b->release_deceleration * (1.0f - deflection);
   if (grace_timer > 0.0f) grace_timer -= dt;
   if (s0 > b->velocity_cap && grace_timer <= 0.0f) acc = acc - over_cap_braking;
   float s = s0 + acc * dt;
-  if (s < b->min_speed && (deflection > 0.3f || ws.attach_held(*pi) || time_on_wall < slow_hold_time))
+  if (s < b->min_speed && (deflection > 0.3f || is_down(command(pi, player_command_wall_sprint_attach)) || time_on_wall < slow_hold_time))
     s = b->min_speed;
   // Over the cap he never gains speed.
   if (s > b->velocity_cap && acc > 0.0f) s = s0;
@@ -292,16 +297,17 @@ void plr_loco_wall_sprint_state::update_heading(float dt) {
   if (w == nullptr || pi == nullptr) return;
   const hero_wall_sprint_block* b = pi->get_wall_sprint_block();
   if (b == nullptr) return;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   actor* a = get_actor();
   previous_forward = frame_row(w->wall_frame, 2);
   previous_up = frame_row(w->wall_frame, 1);
-  vector3d d = ws.stick_direction(*pi, a);
+  // The axis control has turned the stick by the camera onto the plane of
+  // the hero's up axis.
+  vector3d d = move_direction(pi);
   const float s = w->speed;
   const float k = s < b->velocity_cap ? 1.0f - std::min(s / b->velocity_cap, 1.0f) : 0.0f;
   als_inode* als = als_for(*this);
   set_float(als, als_param_id::TURN_RATE, b->turn_rate_at_cap + (b->turn_rate_at_rest - b->turn_rate_at_cap) * k);
-  if (ws.stick_deflection(*pi) < 0.3f) d = vector3d_unit(vector3d_add(row(a, 2), d));
+  if (move_magnitude(pi) < 0.3f) d = vector3d_unit(vector3d_add(row(a, 2), d));
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, d);
 }
 

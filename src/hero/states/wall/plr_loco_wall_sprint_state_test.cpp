@@ -226,8 +226,7 @@ TEST_F(WallSprintState, jumps_by_wall_angle_and_stick) {
     // Running down, high enough that the floor is not yet ahead of him.
     ASSERT_NE(start_on_west(r.forward.y < 0.0f ? 20.0f : 5.0f, 33.0f, r.forward), nullptr);
     said() = sprint_answers{};
-    said().stick = r.stick;
-    said().deflection = r.deflection;
+    rig->stick(r.deflection, r.stick);
     said().yes = {"jump"};
     pi().cooldowns.cooldown_6 = 0.0f;
     als_recorder rec(rig->hero->als);
@@ -303,7 +302,7 @@ TEST_F(WallSprintState, too_slow_after_half_a_second_drops_off_unless_held) {
     plr_loco_wall_sprint_state* s = start_mid_face();
     ASSERT_NE(s, nullptr);
     said() = sprint_answers{};
-    said().deflection = held ? 0.5f : 0.0f;
+    rig->stick(held ? 0.5f : 0.0f, up);
     // Let go of the stick: the release deceleration and far below the
     // minimum speed once the first half second is over.
     s->time_on_wall = 0.6f;
@@ -349,7 +348,7 @@ TEST_F(WallSprintState, the_animation_runs_no_faster_than_its_top_rate_and_veloc
 TEST_F(WallSprintState, deactivation_hands_on_the_sprint_speed) {
   ASSERT_TRUE(build());
   ASSERT_NE(start_mid_face(), nullptr);
-  said().smoothed = vector3d(0.0f, 2.0f, 0.0f);
+  pi().average_velocity = vector3d(0.0f, 2.0f, 0.0f);
   pi().set_surface_lost(true);
   inode()->speed = 25.0f;
   rig->leave();
@@ -416,7 +415,7 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
     plr_loco_wall_sprint_state* s = start_on_west(r.y, r.z, r.forward);
     ASSERT_NE(s, nullptr) << r.what;
     said() = sprint_answers{};
-    said().stick = r.forward;
+    rig->stick(1.0f, r.forward);
     wall_sprint_inode* w = inode();
     for (int i = 0; i < r.frames; ++i) --w->entry_countdown;
     w->speed = r.speed;
@@ -433,7 +432,7 @@ TEST_F(WallSprintState, an_enclosed_corner_drops_him_off_with_a_crawl_attempt) {
   for (bool crawls : {false, true}) {
     ASSERT_NE(start_on_west(28.0f, pillar_z, up), nullptr);
     said() = sprint_answers{};
-    said().stick = up;
+    rig->stick(1.0f, up);
     if (crawls) said().yes = {"crawl_attach"};
     pi().cooldowns.cooldown_6 = 0.0f;
     inode()->set_wall_frame(up, west_normal);
@@ -481,7 +480,7 @@ TEST_F(WallSprintState, a_surface_lost_in_the_first_two_frames_is_not_reported) 
   const vector3d point(-60.0f, 20.0f, 60.0f);
   attach_to(point, west_normal);
   pose(up, west_normal, vector3d_add_scaled(point, west_normal, 0.33f));
-  said().smoothed = vector3d(0.0f, 20.0f, 0.0f);
+  pi().average_velocity = vector3d(0.0f, 20.0f, 0.0f);
   ASSERT_NE(rig->enter<plr_loco_wall_sprint_state>("wall_sprint"), nullptr);
   EXPECT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
   EXPECT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
@@ -515,28 +514,14 @@ class WallSprintExitRecords : public WallSprintState {
 };
 
 // The start looks along the current camera; without one along the hero.
-class WallSprintCamera : public WallSprintState {
- protected:
-  void SetUp() override {
-    WallSprintState::SetUp();
-    hero_wall_sprint_services s = fake_services();
-    s.camera_forward = nullptr;  // the default
-    answers_on = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
-  }
-  void TearDown() override {
-    rig.reset();
-    answers_on.reset();
-    WallSprintState::TearDown();
-  }
-  std::unique_ptr<scoped_install<hero_wall_sprint_services>> answers_on;
-};
+class WallSprintCamera : public WallSprintState {};
 
 matrix4x4 g_camera;
 
 TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
   ASSERT_TRUE(build());
   actor* hero = rig->hero->entity;
-  expect_near(hero_wall_sprint().camera_forward(pi(), hero), hero_state::row(hero, 2), 0.0f, "no camera");
+  expect_near(wall_sprint_camera_forward(hero), hero_state::row(hero, 2), 0.0f, "no camera");
   g_camera.set_identity();
   g_camera.m[2][0] = 0.6f;
   g_camera.m[2][1] = 0.0f;
@@ -544,7 +529,7 @@ TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
   player_frame_services f{};
   f.camera_transform = [] { return static_cast<const matrix4x4*>(&g_camera); };
   scoped_install<player_frame_services> camera_on(player_frame, f);
-  expect_near(hero_wall_sprint().camera_forward(pi(), hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
+  expect_near(wall_sprint_camera_forward(hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
 }
 
 // Leaving for a swing: the wall-to-swing flag, the swing command no longer

@@ -6,8 +6,9 @@
 // south-west edge as an outer corner and its roof as the top, and a narrow
 // pillar beside it for an enclosed corner. The hero runs
 // in the kit's rig on the graph's "wall_sprint" node; the wall-sprint
-// services answer as a test sets them (the stick, the requests); what the
-// exits leave behind is in the hero's interface.
+// requests answer as a test sets them; the stick is pushed fully up the
+// face until a test moves it, and what the exits leave behind is in the
+// hero's interface.
 
 #include <memory>
 #include <set>
@@ -89,11 +90,6 @@ inline void tune(hero_wall_sprint_block& b) {
 struct sprint_answers {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  bool attach_held = false;
-  float deflection = 1.0f;
-  vector3d stick{0.0f, 1.0f, 0.0f};
-  vector3d smoothed{0.0f, 0.0f, 0.0f};
-  vector3d camera_forward{0.0f, 0.0f, 1.0f};
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -109,11 +105,6 @@ inline sprint_answers* answers = nullptr;
 
 inline hero_wall_sprint_services fake_services() {
   hero_wall_sprint_services s = hero_wall_sprint();
-  s.smoothed_velocity = [](pi_t&) { return answers->smoothed; };
-  s.stick_deflection = [](pi_t&) { return answers->deflection; };
-  s.stick_direction = [](pi_t&, actor*) { return answers->stick; };
-  s.attach_held = [](pi_t&) { return answers->attach_held; };
-  s.camera_forward = [](pi_t&, actor*) { return answers->camera_forward; };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
   s.wants_attack = [](pi_t&, float, float) { return answers->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return answers->says("jump"); };
@@ -145,8 +136,8 @@ inline matrix4x4 frame_at(const vector3d& forward, const vector3d& normal, const
   return m;
 }
 
-// The sprint's tests: the tower rig, the hero's tuning, and the services
-// answering from `fakes->state`.
+// The sprint's tests: the tower rig, the hero's tuning, the stick, and the
+// requests answering from `fakes->state`.
 class tower_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -168,6 +159,7 @@ class tower_fixture : public entity_test::world_fixture {
                                                          tower_arena());
     if (!rig->ok()) return false;
     tune(rig->hero->player->wall_sprint_block);
+    rig->stick(1.0f, vector3d(0.0f, 1.0f, 0.0f));
     return inode() != nullptr;
   }
   wall_sprint_inode* inode() const { return find_wall_sprint_inode(rig->hero->entity); }
@@ -193,7 +185,7 @@ class tower_fixture : public entity_test::world_fixture {
     const vector3d point(west_face_x, y, z);
     attach_to(point, west_normal);
     pose(forward, west_normal, vector3d_add_scaled(point, west_normal, 0.33f));
-    said().smoothed = vector3d_scale(forward, 20.0f);
+    pi().average_velocity = vector3d_scale(forward, 20.0f);
     plr_loco_wall_sprint_state* s = rig->enter<plr_loco_wall_sprint_state>("wall_sprint");
     if (!as_placed) pose(forward, west_normal, vector3d_add_scaled(point, west_normal, 0.33f));
     return s;
