@@ -12,6 +12,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attack_roster.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -79,7 +80,7 @@ struct pole_ahead {
 
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo") says yes, every other one no. The swing's anchor is the pool (the
+// "yoyo", "block", "attack") says yes, every other one no. The swing's anchor is the pool (the
 // swing override anchor), found from the hero's region; the pole needs a
 // pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
@@ -111,6 +112,11 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   // The wall plant wants the jump control down.
   control(player_command_jump, says("wallplant"), false);
   control(player_command_yoyo, says("yoyo"), true);
+  // The block: its control held, armed by an earlier let-go.
+  pi.block_armed = 1;
+  control(player_command_block, says("block"), false);
+  // An attack: the combat input has chosen one.
+  pi.current_attack_index = says("attack") ? 0 : roster_no_attack;
 }
 
 }  // namespace hero_flight_test

@@ -17,12 +17,9 @@ namespace {
 using pi_t = quellan_dvx_player_interface;
 
 bool dodge(pi_t& pi, float dt) { return hero_ground().is_dodge_requested(pi, dt); }
-bool attack(pi_t& pi, float dt, float v) { return hero_ground().wants_attack(pi, dt, v); }
 bool jump(pi_t& pi, float dt) { return hero_ground().wants_jump(pi, dt); }
 bool zip(pi_t& pi, bool tap, bool force) { return hero_ground().wants_zip(pi, tap, force); }
 bool swing(pi_t& pi) { return hero_ground().wants_swing(pi); }
-bool evade(pi_t& pi) { return pi.wants_evade(); }
-bool block(pi_t& pi) { return hero_ground().wants_block(pi); }
 bool crawl_attach(pi_t& pi, float dt) { return hero_ground().wants_crawl_attach(pi, dt, true); }
 
 bool line_probe(const vector3d& from, const vector3d& to, line_info& out) { return hero_state::probe(from, to, &out); }
@@ -30,12 +27,9 @@ bool line_probe(const vector3d& from, const vector3d& to, line_info& out) { retu
 constexpr hero_wall_sprint_services defaults = [] {
   hero_wall_sprint_services s = answering_nothing<hero_wall_sprint_services>();
   s.is_dodge_requested = dodge;
-  s.wants_attack = attack;
   s.wants_jump = jump;
   s.wants_zip = zip;
   s.wants_swing = swing;
-  s.wants_evade = evade;
-  s.wants_block = block;
   s.wants_crawl_attach = crawl_attach;
   s.probe = line_probe;
   return s;

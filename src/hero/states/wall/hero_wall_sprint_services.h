@@ -19,12 +19,9 @@ struct hero_wall_sprint_services {
 
   // ---- requests, in the order the sprint asks them ----
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  bool (*wants_attack)(pi_t& pi, float dt, float value);
   bool (*wants_jump)(pi_t& pi, float dt);
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
   bool (*wants_swing)(pi_t& pi);
-  bool (*wants_evade)(pi_t& pi);
-  bool (*wants_block)(pi_t& pi);
   // The automatic crawl attach next to the hero.
   bool (*wants_crawl_attach)(pi_t& pi, float dt);
 

@@ -11,6 +11,7 @@
 #include "hero/interface/hero_wall_sprint_setup.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/combo_move_tracker_hooks.h"
 #include "hero/states/hero_state_support.h"
@@ -378,7 +379,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       exit = EXIT_WITH_LAND;
     } else if (can_dodge != 0 && ws.is_dodge_requested(*pi, dt)) {
       exit = EXIT_WITH_DODGE;
-    } else if (can_attack != 0 && ws.wants_attack(*pi, dt, 0.0f)) {
+    } else if (can_attack != 0 && pi->get_current_attack_index() != roster_no_attack) {
       exit = EXIT_WITH_ATTACK;
     } else if (can_jump != 0 && ws.wants_jump(*pi, dt)) {
       exit = jump_off_wall();
@@ -399,9 +400,9 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       pi->unsuppress_swing_control();
       pi->start_cooldown_3(0.5f, false);
       exit = EXIT_WITH_JUMP;
-    } else if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && ws.wants_evade(*pi) && w->entry_countdown <= 0) {
+    } else if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && pi->wants_evade() && w->entry_countdown <= 0) {
       exit = EXIT_WITH_WALL_EVADE;
-    } else if (handles_exit_code(EXIT_WITH_BLOCK, false) && ws.wants_block(*pi) && w->entry_countdown <= 0) {
+    } else if (handles_exit_code(EXIT_WITH_BLOCK, false) && pi->wants_block(0.0f) && w->entry_countdown <= 0) {
       exit = EXIT_WITH_BLOCK;
     }
   }

@@ -168,11 +168,11 @@ TEST_F(WallSprintState, exit_chain) {
   for (bool locked : {false, true}) {
     for (const row& r : rows) {
       ASSERT_NE(start_mid_face(), nullptr);
-      said() = sprint_answers{};
+      ask({});
       pi().set_mode_locked(locked);
       uint32_t exit = NO_EXIT;
       for (int i = 1; i < r.frames; ++i) ASSERT_EQ(rig->frame(dt), uint32_t{NO_EXIT}) << r.request << " " << i;
-      said().yes = {r.request};
+      ask({r.request});
       exit = rig->frame(dt);
       EXPECT_EQ(exit, locked ? uint32_t{NO_EXIT} : r.exit) << r.request << " after " << r.frames << " locked "
                                                            << locked;
@@ -183,7 +183,7 @@ TEST_F(WallSprintState, exit_chain) {
 TEST_F(WallSprintState, a_swing_request_leaves_by_the_jump_with_the_wall_to_swing_kind) {
   ASSERT_TRUE(build());
   ASSERT_NE(start_mid_face(), nullptr);
-  said().yes = {"swing"};
+  ask({"swing"});
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_JUMP});
   EXPECT_EQ(pi().get_jump_kind(), 40);
   EXPECT_TRUE(pi().is_wall_to_swing());
@@ -191,9 +191,9 @@ TEST_F(WallSprintState, a_swing_request_leaves_by_the_jump_with_the_wall_to_swin
   EXPECT_TRUE(pi().is_cooldown_3());
   EXPECT_TRUE(pi().is_cooldown_2());
   ASSERT_NE(start_mid_face(), nullptr);
-  said() = sprint_answers{};
+  ask({});
   pi().cooldowns.cooldown_2 = 0.0f;
-  said().yes = {"zip"};
+  ask({"zip"});
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_ZIP});
   EXPECT_EQ(pi().get_jump_kind(), 37);
   EXPECT_TRUE(pi().is_cooldown_2());
@@ -225,9 +225,9 @@ TEST_F(WallSprintState, jumps_by_wall_angle_and_stick) {
   for (const row& r : rows) {
     // Running down, high enough that the floor is not yet ahead of him.
     ASSERT_NE(start_on_west(r.forward.y < 0.0f ? 20.0f : 5.0f, 33.0f, r.forward), nullptr);
-    said() = sprint_answers{};
+    ask({});
     rig->stick(r.deflection, r.stick);
-    said().yes = {"jump"};
+    ask({"jump"});
     pi().cooldowns.cooldown_6 = 0.0f;
     als_recorder rec(rig->hero->als);
     EXPECT_EQ(rig->frame(dt), r.exit) << r.type;
@@ -243,7 +243,7 @@ TEST_F(WallSprintState, a_lost_surface_drops_him_off_and_the_lock_keeps_him) {
   ASSERT_TRUE(build());
   for (bool locked : {false, true}) {
     ASSERT_NE(start_mid_face(), nullptr);
-    said() = sprint_answers{};
+    ask({});
     pi().set_mode_locked(locked);
     pi().set_surface_lost(true);
     pi().set_wall_fall_flag(true);
@@ -301,7 +301,7 @@ TEST_F(WallSprintState, too_slow_after_half_a_second_drops_off_unless_held) {
   for (bool held : {false, true}) {
     plr_loco_wall_sprint_state* s = start_mid_face();
     ASSERT_NE(s, nullptr);
-    said() = sprint_answers{};
+    ask({});
     rig->stick(held ? 0.5f : 0.0f, up);
     // Let go of the stick: the release deceleration and far below the
     // minimum speed once the first half second is over.
@@ -414,7 +414,7 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
   for (const row& r : rows) {
     plr_loco_wall_sprint_state* s = start_on_west(r.y, r.z, r.forward);
     ASSERT_NE(s, nullptr) << r.what;
-    said() = sprint_answers{};
+    ask({});
     rig->stick(1.0f, r.forward);
     wall_sprint_inode* w = inode();
     for (int i = 0; i < r.frames; ++i) --w->entry_countdown;
@@ -431,9 +431,9 @@ TEST_F(WallSprintState, an_enclosed_corner_drops_him_off_with_a_crawl_attempt) {
   ASSERT_TRUE(build());
   for (bool crawls : {false, true}) {
     ASSERT_NE(start_on_west(28.0f, pillar_z, up), nullptr);
-    said() = sprint_answers{};
+    ask({});
     rig->stick(1.0f, up);
-    if (crawls) said().yes = {"crawl_attach"};
+    if (crawls) ask({"crawl_attach"});
     pi().cooldowns.cooldown_6 = 0.0f;
     inode()->set_wall_frame(up, west_normal);
     inode()->speed = 40.0f;
@@ -545,8 +545,8 @@ TEST_F(WallSprintExitRecords, a_swing_or_a_zip_hands_on_the_frame_on_the_wall_an
     identity.set_identity();
     pi().set_aux_matrix(identity);
     ASSERT_NE(start_mid_face(north), nullptr);
+    ask({request});
     swing().flags = game_control::flag_down | game_control::flag_suppressed;
-    said().yes = {request};
     const bool is_swing = std::string(request) == "swing";
     EXPECT_EQ(rig->frame(dt), is_swing ? uint32_t{EXIT_WITH_JUMP} : uint32_t{EXIT_WITH_ZIP});
     EXPECT_EQ(pi().is_wall_to_swing(), is_swing);
@@ -574,7 +574,7 @@ TEST_F(WallSprintExitRecords, the_interfaces_surface_lost_flag_drops_him_off_and
 
   ASSERT_NE(start_mid_face(), nullptr);
   pi().set_wall_fall_flag(true);
-  said().yes = {"dodge"};
+  ask({"dodge"});
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_DODGE});
   EXPECT_FALSE(pi().get_wall_fall_flag());
 }

@@ -21,6 +21,7 @@
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/wall/hero_wall_sprint_services.h"
 #include "hero/states/wall/plr_loco_wall_sprint_state.h"
@@ -106,12 +107,9 @@ inline sprint_answers* answers = nullptr;
 inline hero_wall_sprint_services fake_services() {
   hero_wall_sprint_services s = hero_wall_sprint();
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
-  s.wants_attack = [](pi_t&, float, float) { return answers->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return answers->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return answers->says("zip"); };
   s.wants_swing = [](pi_t&) { return answers->says("swing"); };
-  s.wants_evade = [](pi_t&) { return answers->says("evade"); };
-  s.wants_block = [](pi_t&) { return answers->says("block"); };
   s.wants_crawl_attach = [](pi_t&, float) { return answers->says("crawl_attach"); };
   return s;
 }
@@ -165,6 +163,13 @@ class tower_fixture : public entity_test::world_fixture {
   wall_sprint_inode* inode() const { return find_wall_sprint_inode(rig->hero->entity); }
   pi_t& pi() const { return *rig->hero->player; }
   sprint_answers& said() const { return fakes->state; }
+  // The requests named say yes, every other one no: the table's answers,
+  // and the hero's own checks through their controls.
+  void ask(const std::set<std::string>& yes) {
+    said() = sprint_answers{};
+    said().yes = yes;
+    hero_flight_test::answer(*rig, yes);
+  }
 
   // The attach surface: a point of a face and its normal.
   void attach_to(const vector3d& point, const vector3d& normal) {
