@@ -19,7 +19,6 @@ using pi_t = quellan_dvx_player_interface;
 bool dodge(pi_t& pi, float dt) { return hero_ground().is_dodge_requested(pi, dt); }
 bool jump(pi_t& pi, float dt) { return hero_ground().wants_jump(pi, dt); }
 bool zip(pi_t& pi, bool tap, bool force) { return hero_ground().wants_zip(pi, tap, force); }
-bool swing(pi_t& pi) { return hero_ground().wants_swing(pi); }
 bool crawl_attach(pi_t& pi, float dt) { return hero_ground().wants_crawl_attach(pi, dt, true); }
 
 bool line_probe(const vector3d& from, const vector3d& to, line_info& out) { return hero_state::probe(from, to, &out); }
@@ -29,7 +28,6 @@ constexpr hero_wall_sprint_services defaults = [] {
   s.is_dodge_requested = dodge;
   s.wants_jump = jump;
   s.wants_zip = zip;
-  s.wants_swing = swing;
   s.wants_crawl_attach = crawl_attach;
   s.probe = line_probe;
   return s;

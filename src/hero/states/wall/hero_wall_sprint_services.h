@@ -21,7 +21,6 @@ struct hero_wall_sprint_services {
   bool (*is_dodge_requested)(pi_t& pi, float dt);
   bool (*wants_jump)(pi_t& pi, float dt);
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
-  bool (*wants_swing)(pi_t& pi);
   // The automatic crawl attach next to the hero.
   bool (*wants_crawl_attach)(pi_t& pi, float dt);
 

@@ -389,7 +389,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       pi->start_cooldown_2(-1.0f, false);
       pi->set_jump_kind(jump_kind_wall_zip);
       exit = EXIT_WITH_ZIP;
-    } else if (handles_exit_code(EXIT_WITH_SWING, false) && ws.wants_swing(*pi)) {
+    } else if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_swing()) {
       // The swing starts from the jump: the graph's jump follow-up takes
       // him, with the wall-to-swing kind.
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));

@@ -532,10 +532,10 @@ TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
   expect_near(wall_sprint_camera_forward(hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
 }
 
-// Leaving for a swing: the wall-to-swing flag, the swing command no longer
-// suppressed (its other bits kept), and the frame handed on faces as he ran
-// with the wall's normal as up, where he is. A zip hands on the same frame:
-// the wall zip's launch faces by it.
+// Leaving for a swing: the wall-to-swing flag, the swing command's bits
+// kept, and the frame handed on faces as he ran with the wall's normal as
+// up, where he is. A zip hands on the same frame (the wall zip's launch
+// faces by it) and leaves a suppressed swing command suppressed.
 TEST_F(WallSprintExitRecords, a_swing_or_a_zip_hands_on_the_frame_on_the_wall_and_a_swing_sets_its_flags) {
   ASSERT_TRUE(build());
   for (const char* request : {"swing", "zip"}) {
@@ -546,12 +546,13 @@ TEST_F(WallSprintExitRecords, a_swing_or_a_zip_hands_on_the_frame_on_the_wall_an
     pi().set_aux_matrix(identity);
     ASSERT_NE(start_mid_face(north), nullptr);
     ask({request});
-    swing().flags = game_control::flag_down | game_control::flag_suppressed;
     const bool is_swing = std::string(request) == "swing";
+    // The swing is wanted only while its command is not suppressed.
+    if (!is_swing) swing().flags = game_control::flag_down | game_control::flag_suppressed;
+    const uint16_t swing_flags = swing().flags;
     EXPECT_EQ(rig->frame(dt), is_swing ? uint32_t{EXIT_WITH_JUMP} : uint32_t{EXIT_WITH_ZIP});
     EXPECT_EQ(pi().is_wall_to_swing(), is_swing);
-    EXPECT_EQ(swing().flags, is_swing ? game_control::flag_down
-                                      : static_cast<uint16_t>(game_control::flag_down | game_control::flag_suppressed));
+    EXPECT_EQ(swing().flags, swing_flags);
     const matrix4x4& handed = *pi().get_aux_matrix();
     expect_near(frame_row(handed, 2), vector3d_unit(hero_state::row(rig->hero->entity, 2)), 1e-5f, "facing");
     expect_near(frame_row(handed, 1), west_normal, 1e-5f, "up");

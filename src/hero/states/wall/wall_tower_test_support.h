@@ -109,7 +109,6 @@ inline hero_wall_sprint_services fake_services() {
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
   s.wants_jump = [](pi_t&, float) { return answers->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return answers->says("zip"); };
-  s.wants_swing = [](pi_t&) { return answers->says("swing"); };
   s.wants_crawl_attach = [](pi_t&, float) { return answers->says("crawl_attach"); };
   return s;
 }
