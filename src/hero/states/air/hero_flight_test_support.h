@@ -80,7 +80,7 @@ struct pole_ahead {
 
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo", "block", "attack") says yes, every other one no. The swing's anchor is the pool (the
+// "yoyo", "block", "attack", "jump") says yes, every other one no. The swing's anchor is the pool (the
 // swing override anchor), found from the hero's region; the pole needs a
 // pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
@@ -112,6 +112,12 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   // The wall plant wants the jump control down.
   control(player_command_jump, says("wallplant"), false);
   control(player_command_yoyo, says("yoyo"), true);
+  // A jump: the command let go after a charge, its press taken.
+  if (says("jump")) {
+    pi.set_jump_press_taken(true);
+    pi.add_jump_charge(0.2f);
+    rig.command(player_command_jump).flags = game_control::flag_released;
+  }
   // The block: its control held, armed by an earlier let-go.
   pi.block_armed = 1;
   control(player_command_block, says("block"), false);

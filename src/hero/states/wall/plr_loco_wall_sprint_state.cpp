@@ -381,7 +381,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       exit = EXIT_WITH_DODGE;
     } else if (can_attack != 0 && pi->get_current_attack_index() != roster_no_attack) {
       exit = EXIT_WITH_ATTACK;
-    } else if (can_jump != 0 && ws.wants_jump(*pi, dt)) {
+    } else if (can_jump != 0 && pi->frame_input_query(dt)) {
       exit = jump_off_wall();
     } else if (handles_exit_code(EXIT_WITH_ZIP, false) && ws.wants_zip(*pi, false, false)) {
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
