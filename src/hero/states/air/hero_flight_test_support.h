@@ -80,7 +80,7 @@ struct pole_ahead {
 
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo", "block", "attack", "jump") says yes, every other one no. The swing's anchor is the pool (the
+// "yoyo", "block", "attack", "jump", "zip") says yes, every other one no. The swing's anchor is the pool (the
 // swing override anchor), found from the hero's region; the pole needs a
 // pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
@@ -118,6 +118,13 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
     pi.add_jump_charge(0.2f);
     rig.command(player_command_jump).flags = game_control::flag_released;
   }
+  // The zip: its control held with a live anchor to zip to (the pool);
+  // the search then looks for the point to zip to.
+  pi.zip_override_anchor = says("zip") && rig.arena != nullptr && rig.arena->water != nullptr
+                               ? rig.arena->water->handle
+                               : 0;
+  if (says("zip")) pi.cooldowns.cooldown_2 = 0.0f;  // no zip lockout running
+  control(player_command_zip, says("zip"), false);
   // The block: its control held, armed by an earlier let-go.
   pi.block_armed = 1;
   control(player_command_block, says("block"), false);

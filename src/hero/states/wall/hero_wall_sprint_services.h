@@ -19,7 +19,6 @@ struct hero_wall_sprint_services {
 
   // ---- requests, in the order the sprint asks them ----
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
   // The automatic crawl attach next to the hero.
   bool (*wants_crawl_attach)(pi_t& pi, float dt);
 

@@ -383,7 +383,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       exit = EXIT_WITH_ATTACK;
     } else if (can_jump != 0 && pi->frame_input_query(dt)) {
       exit = jump_off_wall();
-    } else if (handles_exit_code(EXIT_WITH_ZIP, false) && ws.wants_zip(*pi, false, false)) {
+    } else if (handles_exit_code(EXIT_WITH_ZIP, false) && pi->try_zip(false, false)) {
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
       pi->set_exit_frame(frame);
       pi->start_cooldown_2(-1.0f, false);
