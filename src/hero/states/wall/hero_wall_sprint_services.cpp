@@ -17,14 +17,12 @@ namespace {
 using pi_t = quellan_dvx_player_interface;
 
 bool dodge(pi_t& pi, float dt) { return hero_ground().is_dodge_requested(pi, dt); }
-bool crawl_attach(pi_t& pi, float dt) { return hero_ground().wants_crawl_attach(pi, dt, true); }
 
 bool line_probe(const vector3d& from, const vector3d& to, line_info& out) { return hero_state::probe(from, to, &out); }
 
 constexpr hero_wall_sprint_services defaults = [] {
   hero_wall_sprint_services s = answering_nothing<hero_wall_sprint_services>();
   s.is_dodge_requested = dodge;
-  s.wants_crawl_attach = crawl_attach;
   s.probe = line_probe;
   return s;
 }();

@@ -19,8 +19,6 @@ struct hero_wall_sprint_services {
 
   // ---- requests, in the order the sprint asks them ----
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  // The automatic crawl attach next to the hero.
-  bool (*wants_crawl_attach)(pi_t& pi, float dt);
 
   // ---- surfaces ----
   // The sprint's line probe (the world's two standard filters); true on a

@@ -83,7 +83,7 @@ uint32_t plr_loco_wall_sprint_base_state::leave_wall(float dt, bool try_crawl) {
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
     ph->apply_force(pi->get_velocity(), false);
   }
-  if (try_crawl && can_crawl != 0 && hero_wall_sprint().wants_crawl_attach(*pi, dt)) return EXIT_WITH_CRAWL;
+  if (try_crawl && can_crawl != 0 && pi->try_attach_crawl(0, nullptr, true, false, false)) return EXIT_WITH_CRAWL;
   return EXIT_WITH_FALL;
 }
 

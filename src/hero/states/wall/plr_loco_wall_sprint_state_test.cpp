@@ -301,6 +301,9 @@ TEST_F(WallSprintState, too_slow_after_half_a_second_drops_off_unless_held) {
   for (bool held : {false, true}) {
     plr_loco_wall_sprint_state* s = start_mid_face();
     ASSERT_NE(s, nullptr);
+    // As from a graph without the crawl follow-up: beside the face the
+    // drop-off would crawl.
+    s->can_crawl = 0;
     ask({});
     rig->stick(held ? 0.5f : 0.0f, up);
     // Let go of the stick: the release deceleration and far below the
@@ -430,10 +433,13 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
 TEST_F(WallSprintState, an_enclosed_corner_drops_him_off_with_a_crawl_attempt) {
   ASSERT_TRUE(build());
   for (bool crawls : {false, true}) {
-    ASSERT_NE(start_on_west(28.0f, pillar_z, up), nullptr);
+    plr_loco_wall_sprint_state* s = start_on_west(28.0f, pillar_z, up);
+    ASSERT_NE(s, nullptr);
+    // The crawl search finds the pillar's face beside him; as from a graph
+    // without the crawl follow-up he makes no attempt and falls.
+    if (!crawls) s->can_crawl = 0;
     ask({});
     rig->stick(1.0f, up);
-    if (crawls) ask({"crawl_attach"});
     pi().cooldowns.cooldown_6 = 0.0f;
     inode()->set_wall_frame(up, west_normal);
     inode()->speed = 40.0f;

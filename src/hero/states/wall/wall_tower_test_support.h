@@ -107,7 +107,6 @@ inline sprint_answers* answers = nullptr;
 inline hero_wall_sprint_services fake_services() {
   hero_wall_sprint_services s = hero_wall_sprint();
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
-  s.wants_crawl_attach = [](pi_t&, float) { return answers->says("crawl_attach"); };
   return s;
 }
 
