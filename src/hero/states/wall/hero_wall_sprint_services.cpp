@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "physics/collision/queries/line_info.h"
 
@@ -16,7 +15,7 @@ namespace {
 
 using pi_t = quellan_dvx_player_interface;
 
-bool dodge(pi_t& pi, float dt) { return hero_ground().is_dodge_requested(pi, dt); }
+bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
 
 bool line_probe(const vector3d& from, const vector3d& to, line_info& out) { return hero_state::probe(from, to, &out); }
 

@@ -1,26 +1,23 @@
 #pragma once
-// What the hero's wall-sprint states ask of the hero's player interface
-// beyond the operations those already have, in one table so that tests can
-// drive each exit of the sprint. Each default is the interface's own
-// operation where it exists; where it is not built yet the default answers
-// false (or nothing) and names the area that completes it.
-
-#include <cstdint>
+// What the hero's wall sprint still asks through a table: the dodge request,
+// which the hero's interface does not answer yet (tests fake it to drive
+// that exit), and the sprint's line probe, through which the follow
+// benchmark records the probes it replays as its reference. Everything else
+// the sprint asks of the interface directly.
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
-class actor;
 class quellan_dvx_player_interface;
 struct line_info;
 
 struct hero_wall_sprint_services {
   using pi_t = quellan_dvx_player_interface;
 
-  // ---- requests, in the order the sprint asks them ----
+  // TODO(hero): the dodge request; the interface answers none until the
+  // hero's combat input chooses a dodge.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
 
-  // ---- surfaces ----
   // The sprint's line probe (the world's two standard filters); true on a
   // hit, the whole record in `out`, off the pending list on return.
   bool (*probe)(const vector3d& from, const vector3d& to, line_info& out);
