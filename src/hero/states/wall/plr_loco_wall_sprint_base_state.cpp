@@ -33,8 +33,9 @@ constexpr int32_t jump_across_positive = 4;
 constexpr int32_t jump_across_negative = 6;
 constexpr int32_t jump_ceiling = 8;
 
-// The grind's lockout is the full second; other jumps take the interface's
-// default (a negative time).
+// The surface lockout (cooldown 6, no new wall sprint while it runs): the
+// grind's is the full second; other jumps take the interface's default (a
+// negative time).
 constexpr float grind_lockout = 1.0f;
 constexpr float default_lockout = -1.0f;
 
@@ -74,11 +75,11 @@ void plr_loco_wall_sprint_base_state::register_state_id(actor* hero) { announce_
 
 wall_sprint_inode* plr_loco_wall_sprint_base_state::inode() const { return find_wall_sprint_inode(get_actor()); }
 
-uint32_t plr_loco_wall_sprint_base_state::leave_wall(float dt, bool try_crawl) {
+uint32_t plr_loco_wall_sprint_base_state::leave_wall(float /*dt*/, bool try_crawl) {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_FALL;
   if (pi->is_mode_locked()) return NO_EXIT;
-  pi->start_cooldown_6(default_lockout, false);
+  pi->start_cooldown_6(default_lockout, false);  // no new wall sprint for a while
   if (physical_interface* ph = physical_for(*this)) {
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
     ph->apply_force(pi->get_velocity(), false);

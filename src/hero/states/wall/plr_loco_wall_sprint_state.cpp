@@ -222,7 +222,7 @@ void plr_loco_wall_sprint_state::deactivate(const state_graph_node* next) {
     // The sprint's speed is handed on along the way he moved.
     if (s > v.length()) v = vector3d_scale(vector3d_unit(v), s);
     pi->set_carried_velocity(v);
-    pi->start_landing_recovery(1.0f, false);
+    pi->start_landing_recovery(1.0f, false);  // the plant timer
   }
   if (standing_interface* si = standing_for(*this)) si->flags &= ~standing_bits_off;
   if (physical_interface* ph = physical_for(*this)) {
@@ -261,8 +261,8 @@ void plr_loco_wall_sprint_state::update_speed(float dt) {
   if (grace_timer > 0.0f) grace_timer -= dt;
   if (s0 > b->velocity_cap && grace_timer <= 0.0f) acc = acc - over_cap_braking;
   float s = s0 + acc * dt;
-  if (s < b->min_speed && (deflection > 0.3f || is_down(command(pi, player_command_wall_sprint_attach)) || time_on_wall < slow_hold_time))
-    s = b->min_speed;
+  const bool attach_held = is_down(command(pi, player_command_wall_sprint_attach));
+  if (s < b->min_speed && (deflection > 0.3f || attach_held || time_on_wall < slow_hold_time)) s = b->min_speed;
   // Over the cap he never gains speed.
   if (s > b->velocity_cap && acc > 0.0f) s = s0;
   w->dash_timer -= dt;
@@ -386,7 +386,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
     } else if (handles_exit_code(EXIT_WITH_ZIP, false) && pi->try_zip(false, false)) {
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
       pi->set_exit_frame(frame);
-      pi->start_cooldown_2(-1.0f, false);
+      pi->start_cooldown_2(-1.0f, false);  // the zip lockout, its default time
       pi->set_jump_kind(jump_kind_wall_zip);
       exit = EXIT_WITH_ZIP;
     } else if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_swing()) {
@@ -398,7 +398,7 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       pi->set_wall_to_swing(true);
       pi->set_jump_kind(jump_kind_wall_to_swing);
       pi->unsuppress_swing_control();
-      pi->start_cooldown_3(0.5f, false);
+      pi->start_cooldown_3(0.5f, false);  // the swing delay
       exit = EXIT_WITH_JUMP;
     } else if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && pi->wants_evade() && w->entry_countdown <= 0) {
       exit = EXIT_WITH_WALL_EVADE;
