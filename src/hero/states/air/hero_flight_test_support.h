@@ -80,9 +80,9 @@ struct pole_ahead {
 
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo", "block", "attack", "jump", "zip") says yes, every other one no. The swing's anchor is the pool (the
-// swing override anchor), found from the hero's region; the pole needs a
-// pole_ahead.
+// "yoyo", "block", "attack", "jump", "zip") says yes, every other one no.
+// The swing's anchor is the pool (the swing override anchor), found from
+// the hero's region; the pole needs a pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
   quellan_dvx_player_interface& pi = *rig.hero->player;
   auto says = [&](const char* name) { return yes.count(name) != 0; };
