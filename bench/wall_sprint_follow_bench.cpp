@@ -54,11 +54,6 @@ struct scene {
                                                          hero_als_states(), arena);
     if (!rig->ok()) return;
     wall_tower_test::tune(rig->hero->player->wall_sprint_block);
-    // The stick pushed along the way he runs: no release braking, no turn.
-    hero_wall_sprint_services s = hero_wall_sprint();
-    s.stick_deflection = [](quellan_dvx_player_interface&) { return 1.0f; };
-    s.stick_direction = [](quellan_dvx_player_interface&, actor* a) { return hero_state::row(a, 2); };
-    services = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
     line_info attach;
     attach.start = vector3d_add_scaled(start_point, west_normal, 2.0f);
     attach.end = start_point;
@@ -83,7 +78,6 @@ struct scene {
   ~scene() {
     raw.clear();
     if (rig != nullptr) rig->leave();
-    services.reset();
     rig.reset();
     reset_hero_globals();
   }
@@ -117,6 +111,8 @@ struct scene {
     actor* a = rig->hero->entity;
     int turned = 0;
     for (int i = 0; i < frames_per_run; ++i) {
+      // The stick pushed along the way he runs: no release braking, no turn.
+      rig->stick(1.0f, hero_state::row(a, 2));
       state->update_speed(frame_time);
       state->update_heading(frame_time);
       const vector3d f = frame_row(inode->wall_frame, 2);
@@ -138,7 +134,6 @@ struct scene {
 
   entity_world_scope world;
   std::unique_ptr<hero_ground_test::ground_rig> rig;
-  std::unique_ptr<scoped_install<hero_wall_sprint_services>> services;
   plr_loco_wall_sprint_state* state = nullptr;
   wall_sprint_inode* inode = nullptr;
   std::vector<line_info> raw;

@@ -12,6 +12,7 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -79,9 +80,9 @@ struct pole_ahead {
 
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo") says yes, every other one no. The swing's anchor is the pool (the
-// swing override anchor), found from the hero's region; the pole needs a
-// pole_ahead.
+// "yoyo", "block", "attack", "jump", "zip") says yes, every other one no.
+// The swing's anchor is the pool (the swing override anchor), found from
+// the hero's region; the pole needs a pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
   quellan_dvx_player_interface& pi = *rig.hero->player;
   auto says = [&](const char* name) { return yes.count(name) != 0; };
@@ -111,6 +112,24 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   // The wall plant wants the jump control down.
   control(player_command_jump, says("wallplant"), false);
   control(player_command_yoyo, says("yoyo"), true);
+  // A jump: the command let go after a charge, its press taken.
+  if (says("jump")) {
+    pi.set_jump_press_taken(true);
+    pi.add_jump_charge(0.2f);
+    rig.command(player_command_jump).flags = game_control::flag_released;
+  }
+  // The zip: its control held with a live anchor to zip to (the pool);
+  // the search then looks for the point to zip to.
+  pi.zip_override_anchor = says("zip") && rig.arena != nullptr && rig.arena->water != nullptr
+                               ? rig.arena->water->handle
+                               : 0;
+  if (says("zip")) pi.cooldowns.cooldown_2 = 0.0f;  // no zip lockout running
+  control(player_command_zip, says("zip"), false);
+  // The block: its control held, armed by an earlier let-go.
+  pi.block_armed = 1;
+  control(player_command_block, says("block"), false);
+  // An attack: the combat input has chosen one.
+  pi.current_attack_index = says("attack") ? 0 : roster_no_attack;
 }
 
 }  // namespace hero_flight_test

@@ -33,8 +33,9 @@ constexpr int32_t jump_across_positive = 4;
 constexpr int32_t jump_across_negative = 6;
 constexpr int32_t jump_ceiling = 8;
 
-// The grind's lockout is the full second; other jumps take the interface's
-// default (a negative time).
+// The surface lockout (cooldown 6, no new wall sprint while it runs): the
+// grind's is the full second; other jumps take the interface's default (a
+// negative time).
 constexpr float grind_lockout = 1.0f;
 constexpr float default_lockout = -1.0f;
 
@@ -74,24 +75,23 @@ void plr_loco_wall_sprint_base_state::register_state_id(actor* hero) { announce_
 
 wall_sprint_inode* plr_loco_wall_sprint_base_state::inode() const { return find_wall_sprint_inode(get_actor()); }
 
-uint32_t plr_loco_wall_sprint_base_state::leave_wall(float dt, bool try_crawl) {
+uint32_t plr_loco_wall_sprint_base_state::leave_wall(float /*dt*/, bool try_crawl) {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_FALL;
-  if (hero_wall_sprint().is_mode_locked(*pi)) return NO_EXIT;
-  hero_wall_sprint().set_surface_lockout(*pi, default_lockout, false);
+  if (pi->is_mode_locked()) return NO_EXIT;
+  pi->start_cooldown_6(default_lockout, false);  // no new wall sprint for a while
   if (physical_interface* ph = physical_for(*this)) {
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
-    ph->apply_force(hero_wall_sprint().smoothed_velocity(*pi), false);
+    ph->apply_force(pi->get_velocity(), false);
   }
-  if (try_crawl && can_crawl != 0 && hero_wall_sprint().wants_crawl_attach(*pi, dt)) return EXIT_WITH_CRAWL;
+  if (try_crawl && can_crawl != 0 && pi->try_attach_crawl(0, nullptr, true, false, false)) return EXIT_WITH_CRAWL;
   return EXIT_WITH_FALL;
 }
 
 uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_JUMP;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
-  if (ws.is_mode_locked(*pi)) return NO_EXIT;
+  if (pi->is_mode_locked()) return NO_EXIT;
   actor* a = get_actor();
   wall_sprint_inode* w = inode();
   const vector3d y = row(a, 1);
@@ -111,7 +111,7 @@ uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
       type = jump_down;
   }
   als_inode* als = als_for(*this);
-  const bool away = vector3d_dot(ws.stick_direction(*pi, a), z) < 0.0f || ws.stick_deflection(*pi) < 0.1f;
+  const bool away = vector3d_dot(move_direction(pi), z) < 0.0f || move_magnitude(pi) < 0.1f;
   if (away) {
     if (type != jump_ceiling) type += 1;
     // He turns upright, his back to the wall.
@@ -121,11 +121,14 @@ uint32_t plr_loco_wall_sprint_base_state::jump_off_wall() {
   set_float(als, als_param_id::WALL_SPRINT_JUMP_TYPE, static_cast<float>(type));
   if (w != nullptr) w->set_jump_type(type);
   if (type == jump_up || type == jump_down) {
-    ws.set_surface_lockout(*pi, grind_lockout, false);
-    if (const line_info* attach = pi->get_wall_sprint_record()) ws.set_current_surface(*pi, *attach);
+    pi->start_cooldown_6(grind_lockout, false);
+    // The grind starts from the surface he leaves.
+    const line_info* attach = pi->get_wall_sprint_record();
+    line_info* current = pi->get_line_record();
+    if (attach != nullptr && current != nullptr) copy_line_head(*current, *attach);
     return EXIT_WITH_WALL_GRIND;
   }
-  ws.set_surface_lockout(*pi, default_lockout, false);
+  pi->start_cooldown_6(default_lockout, false);
   return EXIT_WITH_JUMP;
 }
 

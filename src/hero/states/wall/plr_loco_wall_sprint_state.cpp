@@ -8,9 +8,12 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
 #include "entity/actor/actor.h"
+#include "hero/interface/moves/hero_wall_sprint_setup.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
+#include "hero/player_interface/player_interface_frame.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/wall/hero_wall_sprint_services.h"
 #include "hero/states/safe_frame.h"
@@ -67,7 +70,26 @@ vector3d end_of(const line_info& l) { return l.end; }
 // The projection of v onto the plane of the unit n: (n x v) x n.
 vector3d across(const vector3d& n, const vector3d& v) { return vector3d_cross(vector3d_cross(n, v), n); }
 
+// The hero's facing carried onto a surface of that normal: turned by the
+// turn that takes his up onto the normal; the facing itself while the up
+// stays within 60 degrees of it.
+vector3d facing_on_surface(const actor* hero, const vector3d& normal) {
+  const vector3d facing = row(hero, 2);
+  const vector3d up = row(hero, 1);
+  const float c = std::clamp(vector3d_dot(up, normal), -1.0f, 1.0f);
+  if (c >= 0.5f) return facing;
+  const vector3d axis = vector3d_cross(up, normal);
+  if (vector3d_length_squared(axis) < 1e-6f) return slide(facing, normal);
+  return rotate_about(facing, vector3d_unit(axis), std::acos(c));
+}
+
 }  // namespace
+
+vector3d wall_sprint_camera_forward(const actor* hero) {
+  if (const matrix4x4* camera = player_frame().camera_transform(); camera != nullptr)
+    return vector3d(camera->m[2][0], camera->m[2][1], camera->m[2][2]);
+  return row(hero, 2);
+}
 
 wall_sprint_start wall_sprint_start_velocity(const vector3d& v, const vector3d& facing, const vector3d& hero_up,
                                              const vector3d& n, const vector3d& camera_forward, bool from_standing,
@@ -140,7 +162,7 @@ vector3d plr_loco_wall_sprint_state::compute_start_velocity(const vector3d& v) {
   const bool special = from_standing && w != nullptr && w->previous_transition_kind == kind_over_edge;
   const line_info* attach = pi != nullptr ? pi->get_wall_sprint_record() : nullptr;
   const vector3d n = attach != nullptr ? attach->hit_normal : row(a, 1);
-  const vector3d cam = pi != nullptr ? hero_wall_sprint().camera_forward(*pi, a) : row(a, 2);
+  const vector3d cam = wall_sprint_camera_forward(a);
   const wall_sprint_start s = wall_sprint_start_velocity(v, row(a, 2), row(a, 1), n, cam, from_standing, special);
   if (w != nullptr) w->speed = s.speed;
   return s.velocity;
@@ -178,7 +200,7 @@ void plr_loco_wall_sprint_state::activate(state_machine* m, const state_graph_no
     wall_contact.hit_normal = attach->hit_normal;
   }
   const vector3d nrm = wall_contact.hit_normal;
-  const vector3d start = compute_start_velocity(hero_wall_sprint().smoothed_velocity(*pi));
+  const vector3d start = compute_start_velocity(pi->get_velocity());
   // A start along the normal has no side axis: the hero's own facing then.
   const vector3d f0 = vector3d_unit(safe_forward(vector3d_unit(start), nrm, row(a, 2)));
   w->set_wall_frame(f0, nrm);
@@ -193,15 +215,14 @@ void plr_loco_wall_sprint_state::deactivate(const state_graph_node* next) {
   plr_loco_wall_sprint_base_state::deactivate(next);
   frame_refs_scope refs(*this);
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
-    const hero_wall_sprint_services& ws = hero_wall_sprint();
-    vector3d v = ws.smoothed_velocity(*pi);
-    ws.set_surface_lost(*pi, false);
+    vector3d v = pi->get_velocity();
+    pi->set_surface_lost(false);
     wall_sprint_inode* w = inode();
     const float s = w != nullptr ? w->speed : 0.0f;
     // The sprint's speed is handed on along the way he moved.
     if (s > v.length()) v = vector3d_scale(vector3d_unit(v), s);
-    ws.set_wall_exit_velocity(*pi, v);
-    ws.raise_plant_timer(*pi, 1.0f, false);
+    pi->set_carried_velocity(v);
+    pi->start_landing_recovery(1.0f, false);  // the plant timer
   }
   if (standing_interface* si = standing_for(*this)) si->flags &= ~standing_bits_off;
   if (physical_interface* ph = physical_for(*this)) {
@@ -217,7 +238,6 @@ void plr_loco_wall_sprint_state::update_speed(float dt) {
   if (w == nullptr || pi == nullptr) return;
   const hero_wall_sprint_block* b = pi->get_wall_sprint_block();
   if (b == nullptr) return;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   const float s0 = w->speed;
   float acc = w->get_acceleration();
   const vector3d f = frame_row(w->wall_frame, 2);
@@ -236,13 +256,13 @@ void plr_loco_wall_sprint_state::update_speed(float dt) {
     const float r = std::clamp(turn / b->turn_rate_at_rest, 0.0f, 1.0f);
     acc = acc - b->turn_penalty * r;
   }
-  const float deflection = ws.stick_deflection(*pi);
+  const float deflection = move_magnitude(pi);
   acc = acc - b->release_deceleration * (1.0f - deflection);
   if (grace_timer > 0.0f) grace_timer -= dt;
   if (s0 > b->velocity_cap && grace_timer <= 0.0f) acc = acc - over_cap_braking;
   float s = s0 + acc * dt;
-  if (s < b->min_speed && (deflection > 0.3f || ws.attach_held(*pi) || time_on_wall < slow_hold_time))
-    s = b->min_speed;
+  const bool attach_held = is_down(command(pi, player_command_wall_sprint_attach));
+  if (s < b->min_speed && (deflection > 0.3f || attach_held || time_on_wall < slow_hold_time)) s = b->min_speed;
   // Over the cap he never gains speed.
   if (s > b->velocity_cap && acc > 0.0f) s = s0;
   w->dash_timer -= dt;
@@ -278,16 +298,17 @@ void plr_loco_wall_sprint_state::update_heading(float dt) {
   if (w == nullptr || pi == nullptr) return;
   const hero_wall_sprint_block* b = pi->get_wall_sprint_block();
   if (b == nullptr) return;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   actor* a = get_actor();
   previous_forward = frame_row(w->wall_frame, 2);
   previous_up = frame_row(w->wall_frame, 1);
-  vector3d d = ws.stick_direction(*pi, a);
+  // The axis control has turned the stick by the camera onto the plane of
+  // the hero's up axis.
+  vector3d d = move_direction(pi);
   const float s = w->speed;
   const float k = s < b->velocity_cap ? 1.0f - std::min(s / b->velocity_cap, 1.0f) : 0.0f;
   als_inode* als = als_for(*this);
   set_float(als, als_param_id::TURN_RATE, b->turn_rate_at_cap + (b->turn_rate_at_rest - b->turn_rate_at_cap) * k);
-  if (ws.stick_deflection(*pi) < 0.3f) d = vector3d_unit(vector3d_add(row(a, 2), d));
+  if (move_magnitude(pi) < 0.3f) d = vector3d_unit(vector3d_add(row(a, 2), d));
   set_vector(als, als_param_id::DESIRED_FORWARD_VECTOR, d);
 }
 
@@ -340,17 +361,17 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       default: break;
     }
   }
-  const bool locked = ws.is_mode_locked(*pi);
+  const bool locked = pi->is_mode_locked();
   if (exit == NO_EXIT && !locked) {
     const vector3d p = position(a);
     const vector3d z = row(a, 2);
     matrix4x4 frame;
     frame.set_from_facing_up(z, row(a, 1), p);
-    ws.set_exit_frame(*pi, frame);
+    pi->set_exit_frame(frame);
     const hero_wall_sprint_block* b = pi->get_wall_sprint_block();
     const line_info* attach = pi->get_wall_sprint_record();
     const vector3d attach_normal = attach != nullptr ? attach->hit_normal : row(a, 1);
-    if (handles_exit_code(EXIT_WITH_FALL, false) && ws.is_surface_lost(*pi)) {
+    if (handles_exit_code(EXIT_WITH_FALL, false) && pi->is_surface_lost()) {
       exit = leave_wall(dt, false);
     } else if (b != nullptr && b->min_speed > w->speed && time_on_wall > slow_hold_time) {
       exit = leave_wall(dt, true);
@@ -358,30 +379,30 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
       exit = EXIT_WITH_LAND;
     } else if (can_dodge != 0 && ws.is_dodge_requested(*pi, dt)) {
       exit = EXIT_WITH_DODGE;
-    } else if (can_attack != 0 && ws.wants_attack(*pi, dt, 0.0f)) {
+    } else if (can_attack != 0 && pi->get_current_attack_index() != roster_no_attack) {
       exit = EXIT_WITH_ATTACK;
-    } else if (can_jump != 0 && ws.wants_jump(*pi, dt)) {
+    } else if (can_jump != 0 && pi->frame_input_query(dt)) {
       exit = jump_off_wall();
-    } else if (handles_exit_code(EXIT_WITH_ZIP, false) && ws.wants_zip(*pi, false, false)) {
+    } else if (handles_exit_code(EXIT_WITH_ZIP, false) && pi->try_zip(false, false)) {
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
-      ws.set_exit_frame(*pi, frame);
-      ws.raise_zip_lockout(*pi, -1.0f, false);
-      ws.set_jump_kind(*pi, jump_kind_wall_zip);
+      pi->set_exit_frame(frame);
+      pi->start_cooldown_2(-1.0f, false);  // the zip lockout, its default time
+      pi->set_jump_kind(jump_kind_wall_zip);
       exit = EXIT_WITH_ZIP;
-    } else if (handles_exit_code(EXIT_WITH_SWING, false) && ws.wants_swing(*pi)) {
+    } else if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_swing()) {
       // The swing starts from the jump: the graph's jump follow-up takes
       // him, with the wall-to-swing kind.
       frame.set_from_facing_up_v4(z, attach_normal, vector4(p.x, p.y, p.z, 1.0f));
-      ws.set_exit_frame(*pi, frame);
-      ws.raise_zip_lockout(*pi, -1.0f, false);
-      ws.set_wall_to_swing(*pi, true);
-      ws.set_jump_kind(*pi, jump_kind_wall_to_swing);
-      ws.unsuppress_swing_control(*pi);
-      ws.start_swing_lockout(*pi, 0.5f, false);
+      pi->set_exit_frame(frame);
+      pi->start_cooldown_2(-1.0f, false);
+      pi->set_wall_to_swing(true);
+      pi->set_jump_kind(jump_kind_wall_to_swing);
+      pi->unsuppress_swing_control();
+      pi->start_cooldown_3(0.5f, false);  // the swing delay
       exit = EXIT_WITH_JUMP;
-    } else if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && ws.wants_evade(*pi) && w->entry_countdown <= 0) {
+    } else if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && pi->wants_evade() && w->entry_countdown <= 0) {
       exit = EXIT_WITH_WALL_EVADE;
-    } else if (handles_exit_code(EXIT_WITH_BLOCK, false) && ws.wants_block(*pi) && w->entry_countdown <= 0) {
+    } else if (handles_exit_code(EXIT_WITH_BLOCK, false) && pi->wants_block(0.0f) && w->entry_countdown <= 0) {
       exit = EXIT_WITH_BLOCK;
     }
   }
@@ -389,9 +410,9 @@ uint32_t plr_loco_wall_sprint_state::frame_advance(float dt) {
   if (locked && exit != NO_EXIT && exit != EXIT_WITH_TRANSITION && exit != EXIT_WITH_LAND) exit = NO_EXIT;
   if (w->entry_countdown > 0) --w->entry_countdown;
   if (exit == EXIT_WITH_FALL)
-    ws.evaluate_wall_fall(*pi);
+    pi->evaluate_wall_fall();
   else
-    ws.set_wall_fall_flag(*pi, false);
+    pi->set_wall_fall_flag(false);
   return exit;
 }
 
@@ -414,7 +435,6 @@ bool plr_loco_wall_sprint_state::follow_surface(float dt) {
   wall_sprint_inode* w = inode();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (w == nullptr || pi == nullptr) return false;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   als_inode* als = als_for(*this);
   standing_interface* si = standing_for(*this);
   const float fo = si != nullptr ? si->get_floor_offset() : 0.0f;
@@ -477,14 +497,14 @@ bool plr_loco_wall_sprint_state::follow_surface(float dt) {
       wall_contact.hit_position = pa.hit_position;
       wall_contact.hit_normal = pa.hit_normal;
       const vector3d nrm = wall_contact.hit_normal;
-      const vector3d fs = vector3d_unit(ws.facing_on_surface(*pi, a, nrm));
+      const vector3d fs = vector3d_unit(facing_on_surface(a, nrm));
       if (floor_like(nrm)) {
         matrix4x4 m = w->wall_frame;
         m.m[3][0] = p.x;
         m.m[3][1] = p.y;
         m.m[3][2] = p.z;
         m.m[3][3] = 1.0f;
-        ws.prepare_top_transition(*pi, wall_contact, m);
+        prepare_ledge_transition(*pi, wall_contact, m);
         return true;
       }
       reframe(*w, als, safe_forward(fs, nrm, frame_row(w->wall_frame, 2)), nrm);
@@ -539,7 +559,6 @@ bool plr_loco_wall_sprint_state::handle_surface_end(const line_info& probe_line,
   wall_sprint_inode* w = inode();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (w == nullptr || pi == nullptr) return false;
-  const hero_wall_sprint_services& ws = hero_wall_sprint();
   als_inode* als = als_for(*this);
   standing_interface* si = standing_for(*this);
   const float fo = si != nullptr ? si->get_floor_offset() : 0.0f;
@@ -630,7 +649,7 @@ bool plr_loco_wall_sprint_state::handle_surface_end(const line_info& probe_line,
   fn = vector3d_unit(fn);
   w->set_transition_end_frame(fn, nn, vector3d_add_scaled(found.hit_position, nn, fo));
   w->middle_point = q;
-  ws.set_wall_sprint_attach(*pi, found);
+  pi->set_wall_sprint_record(found);
   if (kind == kind_corner) {
     const float turn = f.x * fn.z - fn.x * f.z;
     const int32_t jump_type = turn > 0.0f ? 6 : 4;

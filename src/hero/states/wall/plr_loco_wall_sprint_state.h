@@ -71,3 +71,7 @@ struct wall_sprint_start {
 wall_sprint_start wall_sprint_start_velocity(const vector3d& v, const vector3d& facing, const vector3d& hero_up,
                                              const vector3d& n, const vector3d& camera_forward, bool from_standing,
                                              bool special);
+
+// The current game camera's forward axis; without a camera the hero's own
+// facing stands in for its view.
+vector3d wall_sprint_camera_forward(const actor* hero);

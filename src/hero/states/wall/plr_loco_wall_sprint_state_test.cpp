@@ -168,11 +168,11 @@ TEST_F(WallSprintState, exit_chain) {
   for (bool locked : {false, true}) {
     for (const row& r : rows) {
       ASSERT_NE(start_mid_face(), nullptr);
-      said() = sprint_answers{};
-      said().locked = locked;
+      ask({});
+      pi().set_mode_locked(locked);
       uint32_t exit = NO_EXIT;
       for (int i = 1; i < r.frames; ++i) ASSERT_EQ(rig->frame(dt), uint32_t{NO_EXIT}) << r.request << " " << i;
-      said().yes = {r.request};
+      ask({r.request});
       exit = rig->frame(dt);
       EXPECT_EQ(exit, locked ? uint32_t{NO_EXIT} : r.exit) << r.request << " after " << r.frames << " locked "
                                                            << locked;
@@ -183,16 +183,20 @@ TEST_F(WallSprintState, exit_chain) {
 TEST_F(WallSprintState, a_swing_request_leaves_by_the_jump_with_the_wall_to_swing_kind) {
   ASSERT_TRUE(build());
   ASSERT_NE(start_mid_face(), nullptr);
-  said().yes = {"swing"};
+  ask({"swing"});
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_JUMP});
-  EXPECT_EQ(said().jump_kind, 40);
-  EXPECT_TRUE(said().called("wall_to_swing"));
-  EXPECT_TRUE(said().called("swing_lockout"));
+  EXPECT_EQ(pi().get_jump_kind(), 40);
+  EXPECT_TRUE(pi().is_wall_to_swing());
+  // The swing delay runs, and the zip lockout with it.
+  EXPECT_TRUE(pi().is_cooldown_3());
+  EXPECT_TRUE(pi().is_cooldown_2());
   ASSERT_NE(start_mid_face(), nullptr);
-  said() = sprint_answers{};
-  said().yes = {"zip"};
+  ask({});
+  pi().cooldowns.cooldown_2 = 0.0f;
+  ask({"zip"});
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_ZIP});
-  EXPECT_EQ(said().jump_kind, 37);
+  EXPECT_EQ(pi().get_jump_kind(), 37);
+  EXPECT_TRUE(pi().is_cooldown_2());
 }
 
 TEST_F(WallSprintState, jumps_by_wall_angle_and_stick) {
@@ -203,32 +207,35 @@ TEST_F(WallSprintState, jumps_by_wall_angle_and_stick) {
     float deflection;
     uint32_t exit;
     int32_t type;
-    float lockout;
+    float lockout;  // the surface lockout left running
   };
+  // The interface's own lockout time, taken for a jump that names none.
+  constexpr float default_lockout = 0.25f;
   const row rows[] = {
       // Straight up with the stick along: the grind, and its full second.
       {up, up, 1.0f, EXIT_WITH_WALL_GRIND, 0, 1.0f},
       {down, down, 1.0f, EXIT_WITH_WALL_GRIND, 2, 1.0f},
       // Away from the wall: against the facing, or the stick let go.
-      {up, down, 1.0f, EXIT_WITH_JUMP, 1, -1.0f},
-      {up, up, 0.05f, EXIT_WITH_JUMP, 1, -1.0f},
-      {north, north, 1.0f, EXIT_WITH_JUMP, 4, -1.0f},
-      {south, south, 1.0f, EXIT_WITH_JUMP, 6, -1.0f},
-      {south, north, 1.0f, EXIT_WITH_JUMP, 7, -1.0f},
+      {up, down, 1.0f, EXIT_WITH_JUMP, 1, default_lockout},
+      {up, up, 0.05f, EXIT_WITH_JUMP, 1, default_lockout},
+      {north, north, 1.0f, EXIT_WITH_JUMP, 4, default_lockout},
+      {south, south, 1.0f, EXIT_WITH_JUMP, 6, default_lockout},
+      {south, north, 1.0f, EXIT_WITH_JUMP, 7, default_lockout},
   };
   for (const row& r : rows) {
-    ASSERT_NE(start_mid_face(r.forward), nullptr);
-    said() = sprint_answers{};
-    said().stick = r.stick;
-    said().deflection = r.deflection;
-    said().yes = {"jump"};
+    // Running down, high enough that the floor is not yet ahead of him.
+    ASSERT_NE(start_on_west(r.forward.y < 0.0f ? 20.0f : 5.0f, 33.0f, r.forward), nullptr);
+    ask({});
+    rig->stick(r.deflection, r.stick);
+    ask({"jump"});
+    pi().cooldowns.cooldown_6 = 0.0f;
     als_recorder rec(rig->hero->als);
     EXPECT_EQ(rig->frame(dt), r.exit) << r.type;
     EXPECT_EQ(inode()->get_jump_type(), r.type);
     float type = -1.0f;
     ASSERT_TRUE(rec.last_float(als_param_id::WALL_SPRINT_JUMP_TYPE, &type));
     EXPECT_EQ(type, static_cast<float>(r.type));
-    EXPECT_EQ(said().lockout, r.lockout) << r.type;
+    EXPECT_EQ(pi().cooldowns.cooldown_6, r.lockout) << r.type;
   }
 }
 
@@ -236,11 +243,16 @@ TEST_F(WallSprintState, a_lost_surface_drops_him_off_and_the_lock_keeps_him) {
   ASSERT_TRUE(build());
   for (bool locked : {false, true}) {
     ASSERT_NE(start_mid_face(), nullptr);
-    said() = sprint_answers{};
-    said().locked = locked;
-    said().surface_lost = true;
+    ask({});
+    pi().set_mode_locked(locked);
+    pi().set_surface_lost(true);
+    pi().set_wall_fall_flag(true);
+    pi().cooldowns.cooldown_6 = 0.0f;
     EXPECT_EQ(rig->frame(dt), locked ? uint32_t{NO_EXIT} : uint32_t{EXIT_WITH_FALL});
-    EXPECT_EQ(said().called("evaluate_wall_fall"), !locked);
+    // Dropping off starts the surface lockout; held by the lock he starts
+    // none. The wall-fall flag is left clear either way.
+    EXPECT_EQ(pi().is_cooldown_6(), !locked);
+    EXPECT_FALSE(pi().get_wall_fall_flag());
   }
 }
 
@@ -289,8 +301,11 @@ TEST_F(WallSprintState, too_slow_after_half_a_second_drops_off_unless_held) {
   for (bool held : {false, true}) {
     plr_loco_wall_sprint_state* s = start_mid_face();
     ASSERT_NE(s, nullptr);
-    said() = sprint_answers{};
-    said().deflection = held ? 0.5f : 0.0f;
+    // As from a graph without the crawl follow-up: beside the face the
+    // drop-off would crawl.
+    s->can_crawl = 0;
+    ask({});
+    rig->stick(held ? 0.5f : 0.0f, up);
     // Let go of the stick: the release deceleration and far below the
     // minimum speed once the first half second is over.
     s->time_on_wall = 0.6f;
@@ -336,12 +351,15 @@ TEST_F(WallSprintState, the_animation_runs_no_faster_than_its_top_rate_and_veloc
 TEST_F(WallSprintState, deactivation_hands_on_the_sprint_speed) {
   ASSERT_TRUE(build());
   ASSERT_NE(start_mid_face(), nullptr);
-  said().smoothed = vector3d(0.0f, 2.0f, 0.0f);
-  said().surface_lost = true;
+  pi().average_velocity = vector3d(0.0f, 2.0f, 0.0f);
+  pi().set_surface_lost(true);
   inode()->speed = 25.0f;
   rig->leave();
-  expect_near(said().exit_velocity, vector3d(0.0f, 25.0f, 0.0f), 1e-4f, "exit velocity");
-  EXPECT_FALSE(said().surface_lost);
+  vector3d carried;
+  pi().get_carried_velocity(&carried);
+  expect_near(carried, vector3d(0.0f, 25.0f, 0.0f), 1e-4f, "exit velocity");
+  EXPECT_TRUE(pi().is_landing_recovery());
+  EXPECT_FALSE(pi().is_surface_lost());
   EXPECT_EQ(rig->hero->standing->flags & 0x409u, 0x1u);
 }
 
@@ -399,8 +417,8 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
   for (const row& r : rows) {
     plr_loco_wall_sprint_state* s = start_on_west(r.y, r.z, r.forward);
     ASSERT_NE(s, nullptr) << r.what;
-    said() = sprint_answers{};
-    said().stick = r.forward;
+    ask({});
+    rig->stick(1.0f, r.forward);
     wall_sprint_inode* w = inode();
     for (int i = 0; i < r.frames; ++i) --w->entry_countdown;
     w->speed = r.speed;
@@ -415,16 +433,21 @@ TEST_F(WallSprintState, following_the_surface_by_probe_outcome) {
 TEST_F(WallSprintState, an_enclosed_corner_drops_him_off_with_a_crawl_attempt) {
   ASSERT_TRUE(build());
   for (bool crawls : {false, true}) {
-    ASSERT_NE(start_on_west(28.0f, pillar_z, up), nullptr);
-    said() = sprint_answers{};
-    said().stick = up;
-    if (crawls) said().yes = {"crawl_attach"};
+    plr_loco_wall_sprint_state* s = start_on_west(28.0f, pillar_z, up);
+    ASSERT_NE(s, nullptr);
+    // The crawl search finds the pillar's face beside him; as from a graph
+    // without the crawl follow-up he makes no attempt and falls.
+    if (!crawls) s->can_crawl = 0;
+    ask({});
+    rig->stick(1.0f, up);
+    pi().cooldowns.cooldown_6 = 0.0f;
     inode()->set_wall_frame(up, west_normal);
     inode()->speed = 40.0f;
     inode()->entry_countdown = 7;
     EXPECT_EQ(rig->frame(dt), crawls ? uint32_t{EXIT_WITH_CRAWL} : uint32_t{EXIT_WITH_FALL});
     EXPECT_EQ(inode()->transition_kind, 6);
-    EXPECT_EQ(said().lockout, -1.0f);
+    // The interface's own lockout time.
+    EXPECT_EQ(pi().cooldowns.cooldown_6, 0.25f);
   }
 }
 
@@ -463,7 +486,7 @@ TEST_F(WallSprintState, a_surface_lost_in_the_first_two_frames_is_not_reported) 
   const vector3d point(-60.0f, 20.0f, 60.0f);
   attach_to(point, west_normal);
   pose(up, west_normal, vector3d_add_scaled(point, west_normal, 0.33f));
-  said().smoothed = vector3d(0.0f, 20.0f, 0.0f);
+  pi().average_velocity = vector3d(0.0f, 20.0f, 0.0f);
   ASSERT_NE(rig->enter<plr_loco_wall_sprint_state>("wall_sprint"), nullptr);
   EXPECT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
   EXPECT_EQ(rig->frame(dt), uint32_t{NO_EXIT});
@@ -478,7 +501,9 @@ TEST_F(WallSprintState, running_onto_the_floor_ahead_hands_over_to_the_top_trans
   ASSERT_NE(s, nullptr);
   inode()->speed = 20.0f;
   EXPECT_TRUE(s->follow_surface(dt));
-  EXPECT_EQ(said().top_transitions, 1);
+  // The ledge transition's kinds: 8, 9 or 10.
+  EXPECT_GE(inode()->transition_kind, 8);
+  EXPECT_LE(inode()->transition_kind, 10);
   // The floor is the wall contact it handed over.
   EXPECT_NEAR(s->wall_contact.hit_normal.y, 1.0f, 1e-5f);
 }
@@ -487,55 +512,22 @@ TEST_F(WallSprintState, running_onto_the_floor_ahead_hands_over_to_the_top_trans
 
 // ---- what the exits leave in the hero's interface ----
 
-// The sprint with the interface's own records for its exits: the requests
-// still answer as the test says, the records are the interface's.
+// The sprint's exits and what they leave in the interface's own records:
+// the requests still answer as the test says.
 class WallSprintExitRecords : public WallSprintState {
  protected:
-  void SetUp() override {
-    WallSprintState::SetUp();
-    hero_wall_sprint_services s = fake_services();
-    // Left null: the interface's own.
-    s.is_surface_lost = nullptr;
-    s.set_surface_lost = nullptr;
-    s.set_exit_frame = nullptr;
-    s.set_wall_to_swing = nullptr;
-    s.unsuppress_swing_control = nullptr;
-    s.evaluate_wall_fall = nullptr;
-    s.set_wall_fall_flag = nullptr;
-    records = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
-  }
-  void TearDown() override {
-    rig.reset();
-    records.reset();
-    WallSprintState::TearDown();
-  }
   game_control& swing() { return rig->command(player_command_swing); }
-  std::unique_ptr<scoped_install<hero_wall_sprint_services>> records;
 };
 
 // The start looks along the current camera; without one along the hero.
-class WallSprintCamera : public WallSprintState {
- protected:
-  void SetUp() override {
-    WallSprintState::SetUp();
-    hero_wall_sprint_services s = fake_services();
-    s.camera_forward = nullptr;  // the default
-    answers_on = std::make_unique<scoped_install<hero_wall_sprint_services>>(hero_wall_sprint, s);
-  }
-  void TearDown() override {
-    rig.reset();
-    answers_on.reset();
-    WallSprintState::TearDown();
-  }
-  std::unique_ptr<scoped_install<hero_wall_sprint_services>> answers_on;
-};
+class WallSprintCamera : public WallSprintState {};
 
 matrix4x4 g_camera;
 
 TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
   ASSERT_TRUE(build());
   actor* hero = rig->hero->entity;
-  expect_near(hero_wall_sprint().camera_forward(pi(), hero), hero_state::row(hero, 2), 0.0f, "no camera");
+  expect_near(wall_sprint_camera_forward(hero), hero_state::row(hero, 2), 0.0f, "no camera");
   g_camera.set_identity();
   g_camera.m[2][0] = 0.6f;
   g_camera.m[2][1] = 0.0f;
@@ -543,13 +535,13 @@ TEST_F(WallSprintCamera, the_forward_is_the_current_cameras_else_the_heros) {
   player_frame_services f{};
   f.camera_transform = [] { return static_cast<const matrix4x4*>(&g_camera); };
   scoped_install<player_frame_services> camera_on(player_frame, f);
-  expect_near(hero_wall_sprint().camera_forward(pi(), hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
+  expect_near(wall_sprint_camera_forward(hero), vector3d(0.6f, 0.0f, -0.8f), 0.0f, "the camera's row");
 }
 
-// Leaving for a swing: the wall-to-swing flag, the swing command no longer
-// suppressed (its other bits kept), and the frame handed on faces as he ran
-// with the wall's normal as up, where he is. A zip hands on the same frame:
-// the wall zip's launch faces by it.
+// Leaving for a swing: the wall-to-swing flag, the swing command's bits
+// kept, and the frame handed on faces as he ran with the wall's normal as
+// up, where he is. A zip hands on the same frame (the wall zip's launch
+// faces by it) and leaves a suppressed swing command suppressed.
 TEST_F(WallSprintExitRecords, a_swing_or_a_zip_hands_on_the_frame_on_the_wall_and_a_swing_sets_its_flags) {
   ASSERT_TRUE(build());
   for (const char* request : {"swing", "zip"}) {
@@ -559,13 +551,14 @@ TEST_F(WallSprintExitRecords, a_swing_or_a_zip_hands_on_the_frame_on_the_wall_an
     identity.set_identity();
     pi().set_aux_matrix(identity);
     ASSERT_NE(start_mid_face(north), nullptr);
-    swing().flags = game_control::flag_down | game_control::flag_suppressed;
-    said().yes = {request};
+    ask({request});
     const bool is_swing = std::string(request) == "swing";
+    // The swing is wanted only while its command is not suppressed.
+    if (!is_swing) swing().flags = game_control::flag_down | game_control::flag_suppressed;
+    const uint16_t swing_flags = swing().flags;
     EXPECT_EQ(rig->frame(dt), is_swing ? uint32_t{EXIT_WITH_JUMP} : uint32_t{EXIT_WITH_ZIP});
     EXPECT_EQ(pi().is_wall_to_swing(), is_swing);
-    EXPECT_EQ(swing().flags, is_swing ? game_control::flag_down
-                                      : static_cast<uint16_t>(game_control::flag_down | game_control::flag_suppressed));
+    EXPECT_EQ(swing().flags, swing_flags);
     const matrix4x4& handed = *pi().get_aux_matrix();
     expect_near(frame_row(handed, 2), vector3d_unit(hero_state::row(rig->hero->entity, 2)), 1e-5f, "facing");
     expect_near(frame_row(handed, 1), west_normal, 1e-5f, "up");
@@ -588,7 +581,7 @@ TEST_F(WallSprintExitRecords, the_interfaces_surface_lost_flag_drops_him_off_and
 
   ASSERT_NE(start_mid_face(), nullptr);
   pi().set_wall_fall_flag(true);
-  said().yes = {"dodge"};
+  ask({"dodge"});
   EXPECT_EQ(rig->frame(dt), uint32_t{EXIT_WITH_DODGE});
   EXPECT_FALSE(pi().get_wall_fall_flag());
 }

@@ -6,8 +6,9 @@
 // south-west edge as an outer corner and its roof as the top, and a narrow
 // pillar beside it for an enclosed corner. The hero runs
 // in the kit's rig on the graph's "wall_sprint" node; the wall-sprint
-// services answer as a test sets them (the stick, the requests, the lock)
-// and record what the exits leave behind.
+// requests answer as a test sets them; the stick is pushed fully up the
+// face until a test moves it, and what the exits leave behind is in the
+// hero's interface.
 
 #include <memory>
 #include <set>
@@ -20,6 +21,7 @@
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/wall/hero_wall_sprint_services.h"
 #include "hero/states/wall/plr_loco_wall_sprint_state.h"
@@ -89,17 +91,6 @@ inline void tune(hero_wall_sprint_block& b) {
 struct sprint_answers {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  bool locked = false;
-  bool surface_lost = false;
-  bool attach_held = false;
-  float deflection = 1.0f;
-  vector3d stick{0.0f, 1.0f, 0.0f};
-  vector3d smoothed{0.0f, 0.0f, 0.0f};
-  vector3d camera_forward{0.0f, 0.0f, 1.0f};
-  float lockout = 0.0f;  // the last surface lockout asked
-  int32_t jump_kind = -1;
-  vector3d exit_velocity{0.0f, 0.0f, 0.0f};
-  int32_t top_transitions = 0;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -115,30 +106,7 @@ inline sprint_answers* answers = nullptr;
 
 inline hero_wall_sprint_services fake_services() {
   hero_wall_sprint_services s = hero_wall_sprint();
-  s.is_mode_locked = [](pi_t&) { return answers->locked; };
-  s.smoothed_velocity = [](pi_t&) { return answers->smoothed; };
-  s.stick_deflection = [](pi_t&) { return answers->deflection; };
-  s.stick_direction = [](pi_t&, actor*) { return answers->stick; };
-  s.attach_held = [](pi_t&) { return answers->attach_held; };
-  s.camera_forward = [](pi_t&, actor*) { return answers->camera_forward; };
-  s.is_surface_lost = [](pi_t&) { return answers->surface_lost; };
-  s.set_surface_lost = [](pi_t&, bool on) { answers->surface_lost = on; };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
-  s.wants_attack = [](pi_t&, float, float) { return answers->says("attack"); };
-  s.wants_jump = [](pi_t&, float) { return answers->says("jump"); };
-  s.wants_zip = [](pi_t&, bool, bool) { return answers->says("zip"); };
-  s.wants_swing = [](pi_t&) { return answers->says("swing"); };
-  s.wants_evade = [](pi_t&) { return answers->says("evade"); };
-  s.wants_block = [](pi_t&) { return answers->says("block"); };
-  s.wants_crawl_attach = [](pi_t&, float) { return answers->says("crawl_attach"); };
-  s.set_surface_lockout = [](pi_t&, float t, bool) { answers->lockout = t; };
-  s.raise_zip_lockout = [](pi_t&, float, bool) { answers->calls.push_back("zip_lockout"); };
-  s.set_jump_kind = [](pi_t&, int32_t k) { answers->jump_kind = k; };
-  s.set_wall_to_swing = [](pi_t&, bool) { answers->calls.push_back("wall_to_swing"); };
-  s.start_swing_lockout = [](pi_t&, float, bool) { answers->calls.push_back("swing_lockout"); };
-  s.evaluate_wall_fall = [](pi_t&) { answers->calls.push_back("evaluate_wall_fall"); };
-  s.set_wall_exit_velocity = [](pi_t&, const vector3d& v) { answers->exit_velocity = v; };
-  s.prepare_top_transition = [](pi_t&, const line_info&, const matrix4x4&) { ++answers->top_transitions; };
   return s;
 }
 
@@ -162,8 +130,8 @@ inline matrix4x4 frame_at(const vector3d& forward, const vector3d& normal, const
   return m;
 }
 
-// The sprint's tests: the tower rig, the hero's tuning, and the services
-// answering from `fakes->state`.
+// The sprint's tests: the tower rig, the hero's tuning, the stick, and the
+// requests answering from `fakes->state`.
 class tower_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -185,11 +153,19 @@ class tower_fixture : public entity_test::world_fixture {
                                                          tower_arena());
     if (!rig->ok()) return false;
     tune(rig->hero->player->wall_sprint_block);
+    rig->stick(1.0f, vector3d(0.0f, 1.0f, 0.0f));
     return inode() != nullptr;
   }
   wall_sprint_inode* inode() const { return find_wall_sprint_inode(rig->hero->entity); }
   pi_t& pi() const { return *rig->hero->player; }
   sprint_answers& said() const { return fakes->state; }
+  // The requests named say yes, every other one no: the table's answers,
+  // and the hero's own checks through their controls.
+  void ask(const std::set<std::string>& yes) {
+    said() = sprint_answers{};
+    said().yes = yes;
+    hero_flight_test::answer(*rig, yes);
+  }
 
   // The attach surface: a point of a face and its normal.
   void attach_to(const vector3d& point, const vector3d& normal) {
@@ -210,7 +186,7 @@ class tower_fixture : public entity_test::world_fixture {
     const vector3d point(west_face_x, y, z);
     attach_to(point, west_normal);
     pose(forward, west_normal, vector3d_add_scaled(point, west_normal, 0.33f));
-    said().smoothed = vector3d_scale(forward, 20.0f);
+    pi().average_velocity = vector3d_scale(forward, 20.0f);
     plr_loco_wall_sprint_state* s = rig->enter<plr_loco_wall_sprint_state>("wall_sprint");
     if (!as_placed) pose(forward, west_normal, vector3d_add_scaled(point, west_normal, 0.33f));
     return s;
