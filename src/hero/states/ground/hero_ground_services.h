@@ -82,20 +82,18 @@ struct hero_ground_services {
   void (*reset_controls)(pi_t& pi, bool latched);
   // The script's mode lock.
   bool (*is_mode_locked)(pi_t& pi);
-  // The three surface-transition requests, the crawl-entry flag, the wall
-  // sprint attach surface (the interface's wall sprint record, which the
-  // wall sprint reads) and the pending ground-bounce event.
-  void (*set_transition_request)(pi_t& pi, int32_t which, bool on);  // which 0, 1, 2: a, b, c
+  // The crawl-entry flag, the wall sprint attach surface (the interface's
+  // wall sprint record, which the wall sprint reads) and the pending
+  // ground-bounce event.
   void (*set_crawl_entry_flag)(pi_t& pi, bool on);
   void (*set_wall_sprint_attach)(pi_t& pi, const line_info& surface);
   void (*raise_ground_bounce)(pi_t& pi);
   // The velocity carried into the next state and its countdown (a negative
-  // time means 1/3 s; without force only a longer time is taken), the dash
-  // flag and the double jump's permission.
+  // time means 1/3 s; without force only a longer time is taken) and the
+  // dash flag.
   void (*set_carried_velocity)(pi_t& pi, const vector3d& v);
   void (*start_carried_velocity_timer)(pi_t& pi, float seconds, bool force);
   void (*set_dash_active)(pi_t& pi, bool on);
-  void (*rearm_double_jump)(pi_t& pi);
 
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.

@@ -442,14 +442,14 @@ uint32_t plr_loco_standing_state::run_queued_move() {
         set_vector(als, als_param_id::ATTACH_POINT, surface.hit_position);
         set_float(als, als_param_id::DESIRED_DISTANCE, scale3.z * 0.5f);
         *pi->get_line_record() = surface;
-        for (int32_t which = 0; which < 3; ++which) hero_ground().set_transition_request(*pi, which, false);
+        for (int32_t which = 0; which < 3; ++which) pi->set_transition_request(which, false);
         code = EXIT_WITH_CRAWL;
       } else {
         pi->start_cooldown_6(-1.0f, false);
-        hero_ground().set_transition_request(*pi, 0, false);
-        hero_ground().set_transition_request(*pi, 1, false);
+        pi->set_transition_request(0, false);
+        pi->set_transition_request(1, false);
         hero_ground().set_wall_sprint_attach(*pi, surface);
-        hero_ground().set_transition_request(*pi, 2, false);
+        pi->set_transition_request(2, false);
         code = EXIT_WITH_WALL_SPRINT;
       }
       break;

@@ -1047,18 +1047,18 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   EXPECT_TRUE(g.is_mode_locked(pi));
   // Each request is one of the base's mode bytes.
   pi.mode_flag = pi.mode_variant_a = pi.mode_variant_b = 1;
-  g.set_transition_request(pi, 1, false);
+  pi.set_transition_request(1, false);
   EXPECT_EQ(pi.mode_flag, 1);
   EXPECT_EQ(pi.mode_variant_a, 0);
   EXPECT_EQ(pi.mode_variant_b, 1);
-  g.set_transition_request(pi, 3, false);  // no fourth request
+  pi.set_transition_request(3, false);  // no fourth request
   EXPECT_EQ(pi.mode_variant_b, 1);
   g.set_crawl_entry_flag(pi, true);
   EXPECT_TRUE(pi.get_crawl_entry_flag());
   g.set_dash_active(pi, true);
   EXPECT_TRUE(pi.is_dash_active());
   pi.set_double_jump_available(false);
-  g.rearm_double_jump(pi);
+  pi.rearm_double_jump();
   EXPECT_TRUE(pi.is_double_jump_available());
   // The bounce is raised by the interface's next trick update.
   pi.ground_bounce_latch.pending = 0;

@@ -209,7 +209,7 @@ uint32_t plr_loco_running_grind_state::leave_wall_jump() {
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr || hero_ground().is_mode_locked(*pi)) return NO_EXIT;
-  hero_ground().rearm_double_jump(*pi);
+  pi->rearm_double_jump();
   als_inode* als = als_for(*this);
   if (approach_side == 1) {
     pi->set_loco_request_id(jump_run_grind_back);
