@@ -5,8 +5,6 @@
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/interaction_searches.h"
-#include "hero/player_interface/player_interface_controls.h"
-#include "hero/player_interface/trick_events.h"
 
 namespace {
 
@@ -48,20 +46,9 @@ bool charge_in_range(pi_t& pi) {
   return c >= 0.5f && c <= 1.0f;
 }
 bool charge_over_full(pi_t& pi) { return pi.get_jump_charge_fraction() > 1.0f; }
-void reset_controls(pi_t& pi, bool) {
-  if (pi.base_controls != nullptr && pi.logical_controls != nullptr)
-    player_interface_controls_reset(pi.base_controls, pi.logical_controls);
-}
 
-int32_t queued_move(pi_t& pi) { return pi.get_queued_move(); }
-void set_queued_move(pi_t& pi, int32_t move) { pi.set_queued_move(move); }
 bool mode_locked(pi_t& pi) { return pi.is_mode_locked(); }
-void crawl_entry(pi_t& pi, bool on) { pi.set_crawl_entry_flag(on); }
 void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
-void ground_bounce(pi_t& pi) { player_interface_set_trick_latch(pi, trick_latch_kind::ground_bounce); }
-void carried_velocity(pi_t& pi, const vector3d& v) { pi.set_carried_velocity(v); }
-void carried_velocity_timer(pi_t& pi, float seconds, bool force) { pi.start_landing_recovery(seconds, force); }
-void dash_active(pi_t& pi, bool on) { pi.set_dash_active(on); }
 
 bool best_surface(const vector3d& point, float radius, const vector3d& preferred, line_info& out) {
   return find_best_surface_pos(point, radius, &out, preferred, false, false);
@@ -98,16 +85,8 @@ constexpr hero_ground_services defaults = [] {
   s.wants_jump_pressed = bounce_jump;
   s.charge_in_range = charge_in_range;
   s.charge_over_full = charge_over_full;
-  s.reset_controls = reset_controls;
-  s.get_queued_move = queued_move;
-  s.set_queued_move = set_queued_move;
   s.is_mode_locked = mode_locked;
-  s.set_crawl_entry_flag = crawl_entry;
   s.set_wall_sprint_attach = wall_sprint_attach;
-  s.raise_ground_bounce = ground_bounce;
-  s.set_carried_velocity = carried_velocity;
-  s.start_carried_velocity_timer = carried_velocity_timer;
-  s.set_dash_active = dash_active;
   return s;
 }();
 

@@ -74,26 +74,11 @@ struct hero_ground_services {
   const line_info* (*get_obstacle_hop_line)(pi_t& pi);
 
   // ---- records handed on ----
-  // The queued move (what the hero does on arriving: 0 or 1 plain landing,
-  // 2 crawl attach, 3 swing, 4 fall, 5 jump, 7 wall sprint, 11 yoyo).
-  int32_t (*get_queued_move)(pi_t& pi);
-  void (*set_queued_move)(pi_t& pi, int32_t move);
-  // Every control back to its rest state, latched flags included.
-  void (*reset_controls)(pi_t& pi, bool latched);
   // The script's mode lock.
   bool (*is_mode_locked)(pi_t& pi);
-  // The crawl-entry flag, the wall sprint attach surface (the interface's
-  // wall sprint record, which the wall sprint reads) and the pending
-  // ground-bounce event.
-  void (*set_crawl_entry_flag)(pi_t& pi, bool on);
+  // The wall sprint attach surface (the interface's wall sprint record,
+  // which the wall sprint reads).
   void (*set_wall_sprint_attach)(pi_t& pi, const line_info& surface);
-  void (*raise_ground_bounce)(pi_t& pi);
-  // The velocity carried into the next state and its countdown (a negative
-  // time means 1/3 s; without force only a longer time is taken) and the
-  // dash flag.
-  void (*set_carried_velocity)(pi_t& pi, const vector3d& v);
-  void (*start_carried_velocity_timer)(pi_t& pi, float seconds, bool force);
-  void (*set_dash_active)(pi_t& pi, bool on);
 
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.

@@ -21,7 +21,9 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/player_interface_controls.h"
 #include "hero/player_interface/player_interface_frame.h"
+#include "hero/player_interface/trick_events.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -259,11 +261,11 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
   airborne_frames = 0;
   if (pi != nullptr) {
     if ((previous_id >= 1 && previous_id <= 5) || previous_id == hero_state_evade) {
-      hero_ground().start_carried_velocity_timer(*pi, -1.0f, false);
-      hero_ground().set_carried_velocity(*pi, entry_motion);
+      pi->start_landing_recovery(-1.0f, false);
+      pi->set_carried_velocity(entry_motion);
     } else {
-      hero_ground().start_carried_velocity_timer(*pi, 0.0f, true);
-      hero_ground().set_carried_velocity(*pi, vector3d(0.0f, 0.0f, 0.0f));
+      pi->start_landing_recovery(0.0f, true);
+      pi->set_carried_velocity(vector3d(0.0f, 0.0f, 0.0f));
     }
   }
   ai_core* core = get_ai_core();
@@ -284,7 +286,7 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
 
 void plr_loco_standing_state::deactivate(const state_graph_node* next) {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr) hero_ground().set_dash_active(*pi, false);
+  if (pi != nullptr) pi->set_dash_active(false);
   set_float(als_for(*this), als_param_id::DASH_ACTIVE,
             dash_time > 0.0f ? 1.0f : (dash_recover_time > 0.0f ? -1.0f : 0.0f));
   physical_interface* ph = physical_for(*this);
@@ -349,10 +351,10 @@ void plr_loco_standing_state::update_run_speed(float dt) {
     run_speed_pct = step > run_speed_pct - target ? target : run_speed_pct - step;
   }
   if (dash_time > 0.0f) {
-    if (pi != nullptr) hero_ground().set_dash_active(*pi, true);
+    if (pi != nullptr) pi->set_dash_active(true);
     set_float(als, als_param_id::DASH_ACTIVE, 1.0f);
   } else {
-    if (pi != nullptr) hero_ground().set_dash_active(*pi, false);
+    if (pi != nullptr) pi->set_dash_active(false);
     set_float(als, als_param_id::DASH_ACTIVE, dash_recover_time > 0.0f ? -1.0f : 0.0f);
   }
   const float vmin = params.min_velocity;
@@ -398,7 +400,7 @@ uint32_t plr_loco_standing_state::finish(uint32_t code) {
   crawl_check_time.reset();
   if (code == EXIT_WITH_CRAWL) {
     quellan_dvx_player_interface* pi = player_for(*this);
-    if (pi != nullptr) hero_ground().set_crawl_entry_flag(*pi, false);
+    if (pi != nullptr) pi->set_crawl_entry_flag(false);
   }
   return code;
 }
@@ -407,11 +409,14 @@ uint32_t plr_loco_standing_state::run_queued_move() {
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return NO_EXIT;
-  int32_t move = hero_ground().get_queued_move(*pi);
+  int32_t move = pi->get_queued_move();
   if (move == 0) move = queued_plain_landing;
   uint32_t code = NO_EXIT;
   if (move == queued_plain_landing) {
-    if (pi->override_mode == 0) hero_ground().reset_controls(*pi, true);
+    // Every control back to its rest state, so nothing held through the
+    // arrival counts as pressed on the ground.
+    if (pi->override_mode == 0 && pi->base_controls != nullptr && pi->logical_controls != nullptr)
+      player_interface_controls_reset(pi->base_controls, pi->logical_controls);
     standing_interface* si = standing_for(*this);
     if (si != nullptr) si->set_bit(standing_interface::flag_allow_swimming, false);
     ai_core* core = get_ai_core();
@@ -503,7 +508,7 @@ uint32_t plr_loco_standing_state::frame_advance(float dt) {
       announce_hero_state_id(a, hero_state_standing, false);
     }
   }
-  if (pi != nullptr) hero_ground().set_queued_move(*pi, 0);
+  if (pi != nullptr) pi->set_queued_move(0);
   if (code != NO_EXIT) return finish(code);
   code = attack_enabled_state::frame_advance(dt);
   if (code == EXIT_WITH_FALL) return finish(fall_exits(dt));
@@ -581,7 +586,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   if (!(approach_side == 1 && obstacle_kind == 2 && handles(EXIT_WITH_CRAWL))) return finish(NO_EXIT);
   crawl_check_time.remaining += dt;
   if (crawl_check_time.remaining > timed_crawl_push && hero_ground().wants_crawl_attach(*pi, dt, true)) {
-    hero_ground().set_crawl_entry_flag(*pi, false);
+    pi->set_crawl_entry_flag(false);
     return EXIT_WITH_CRAWL;
   }
   return NO_EXIT;
@@ -636,7 +641,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
   if (handles(EXIT_WITH_JUMP) && g.wants_jump_pressed(*pi, false)) {
-    g.raise_ground_bounce(*pi);
+    player_interface_set_trick_latch(*pi, trick_latch_kind::ground_bounce);
     return EXIT_WITH_JUMP;
   }
   if (handles(EXIT_WITH_EVADE) && g.wants_evade(*pi)) return EXIT_WITH_EVADE;

@@ -37,15 +37,8 @@ constexpr float frame_time = 1.0f / 30.0f;
 struct fake_ground {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  int32_t queued_move = 0;
   bool surface_found = false;
   vector3d surface_normal{0.0f, 0.0f, -1.0f};
-  vector3d carried{99.0f, 99.0f, 99.0f};
-  float carried_timer = 99.0f;
-  bool carried_forced = false;
-  int dash_on_calls = 0;
-  bool dash_active = true;
-  int crawl_entry_clears = 0;
   line_info hop_line;
   bool hop_line_set = false;
 
@@ -94,23 +87,7 @@ hero_ground_services fake_services() {
   s.get_obstacle_hop_line = [](pi_t&) -> const line_info* {
     return the_fake->hop_line_set ? &the_fake->hop_line : nullptr;
   };
-  s.get_queued_move = [](pi_t&) { return the_fake->queued_move; };
-  s.set_queued_move = [](pi_t&, int32_t move) { the_fake->queued_move = move; };
-  s.reset_controls = [](pi_t&, bool) { the_fake->calls.push_back("reset_controls"); };
   s.is_mode_locked = [](pi_t&) { return the_fake->yes.count("mode_locked") != 0; };
-  s.set_crawl_entry_flag = [](pi_t&, bool on) {
-    if (!on) ++the_fake->crawl_entry_clears;
-  };
-  s.raise_ground_bounce = [](pi_t&) { the_fake->calls.push_back("ground_bounce"); };
-  s.set_carried_velocity = [](pi_t&, const vector3d& v) { the_fake->carried = v; };
-  s.start_carried_velocity_timer = [](pi_t&, float seconds, bool force) {
-    the_fake->carried_timer = seconds;
-    the_fake->carried_forced = force;
-  };
-  s.set_dash_active = [](pi_t&, bool on) {
-    the_fake->dash_active = on;
-    if (on) ++the_fake->dash_on_calls;
-  };
   s.find_best_surface_pos = [](const vector3d& point, float, const vector3d&, line_info& out) {
     if (!the_fake->surface_found) return false;
     out.set_hit(point, the_fake->surface_normal, 0);
@@ -152,22 +129,23 @@ TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
     bool from_a_node;
     uint32_t standing_flags;
     const char* anim;
-    float carried_timer;
-    bool carried_forced;
+    float recovery;  // the landing recovery left, from 0.1 s before the entry
     bool carried_kept;
   };
   const uint32_t manage = standing_interface::flag_allow_manage;
+  // Where the hero came moving the recovery takes a third of a second (the
+  // longer time wins); from anywhere else it is forced to nothing.
+  const float third = 1.0f / 3.0f;
   const uint32_t firm = manage | standing_interface::flag_standing | standing_interface::flag_was_standing;
   const row rows[] = {
-      {"from the swing", hero_state_swing, true, firm, "Fall_Land", -1.0f, false, true},
-      {"from a jump", hero_state_jump, true, firm, "Fall_Land", -1.0f, false, true},
-      {"from combat standing firmly", hero_state_combat, true, firm, "Idle_Walk_Run", 0.0f, true, false},
-      {"from combat landing", hero_state_combat, true, manage | standing_interface::flag_standing, "Fall_Land", 0.0f,
-       true, false},
-      {"from the swing without a previous node", hero_state_swing, false, firm, "Idle_Walk_Run", -1.0f, false, true},
-      {"from crawl", hero_state_crawl, true, firm, "Idle_Walk_Run", -1.0f, false, true},
-      {"from evade", hero_state_evade, true, firm, "Idle_Walk_Run", -1.0f, false, true},
-      {"from the yoyo", hero_state_yoyo, true, firm, "Idle_Walk_Run", 0.0f, true, false},
+      {"from the swing", hero_state_swing, true, firm, "Fall_Land", third, true},
+      {"from a jump", hero_state_jump, true, firm, "Fall_Land", third, true},
+      {"from combat standing firmly", hero_state_combat, true, firm, "Idle_Walk_Run", 0.0f, false},
+      {"from combat landing", hero_state_combat, true, manage | standing_interface::flag_standing, "Fall_Land", 0.0f, false},
+      {"from the swing without a previous node", hero_state_swing, false, firm, "Idle_Walk_Run", third, true},
+      {"from crawl", hero_state_crawl, true, firm, "Idle_Walk_Run", third, true},
+      {"from evade", hero_state_evade, true, firm, "Idle_Walk_Run", third, true},
+      {"from the yoyo", hero_state_yoyo, true, firm, "Idle_Walk_Run", 0.0f, false},
   };
   ground_rig rig({"standing", "falling"});
   ASSERT_TRUE(rig.ok());
@@ -178,6 +156,8 @@ TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
     rig.hero->standing->flags = r.standing_flags;
     rig.hero->physical->last_velocity = vector3d(1.0f, -7.0f, 2.0f);
     rig.hero->physical->velocity = vector3d(0.0f, 0.0f, 0.0f);
+    rig.hero->player->cooldowns.landing_recovery = 0.1f;
+    rig.hero->player->set_carried_velocity(vector3d(99.0f, 99.0f, 99.0f));
     als_recorder rec(rig.hero->als);
     plr_loco_standing_state* s = stand(rig, r.from_a_node ? "falling" : nullptr);
     ASSERT_NE(s, nullptr);
@@ -187,9 +167,9 @@ TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front().id, h(r.anim));
     EXPECT_EQ(s->landing != 0, std::string(r.anim) == "Fall_Land");
-    EXPECT_FLOAT_EQ(fake.carried_timer, r.carried_timer);
-    EXPECT_EQ(fake.carried_forced, r.carried_forced);
-    EXPECT_FLOAT_EQ(fake.carried.y, r.carried_kept ? -7.0f : 0.0f);
+    EXPECT_FLOAT_EQ(rig.hero->player->cooldowns.landing_recovery, r.recovery);
+    vector3d carried;
+    EXPECT_FLOAT_EQ(rig.hero->player->get_carried_velocity(&carried)->y, r.carried_kept ? -7.0f : 0.0f);
   }
 }
 
@@ -350,14 +330,14 @@ TEST_F(StandingState, TheDashNeverStarts) {
   rig.stick(1.0f, *rig.hero->player->get_movement_direction());
   s->run_speed_pct = 0.8f;
   als_recorder rec(rig.hero->als);
+  rig.hero->player->set_dash_active(true);
   for (int i = 0; i < 10; ++i) {
     rig.press(6);  // SPRINT, freshly pressed at speed
     s->update_dash(frame_time);
+    EXPECT_FALSE(rig.hero->player->is_dash_active());
   }
   EXPECT_FLOAT_EQ(s->dash_time, 0.0f);
   EXPECT_FLOAT_EQ(s->dash_recover_time, 0.0f);
-  EXPECT_EQ(fake.dash_on_calls, 0);
-  EXPECT_FALSE(fake.dash_active);
   float dash = 1.0f;
   ASSERT_TRUE(rec.last_float(als_param_id::DASH_ACTIVE, &dash));
   EXPECT_FLOAT_EQ(dash, 0.0f);
@@ -688,13 +668,14 @@ TEST_F(StandingState, QueuedMovesOnArrival) {
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->process_queued_move, 1);
-    fake.queued_move = r.move;
+    rig.hero->player->set_queued_move(r.move);
+    rig.command(6).tap_count = 2;  // SPRINT tapped twice before the arrival
     const uint32_t code = rig.frame();
     EXPECT_EQ(code, r.code);
-    EXPECT_EQ(fake.queued_move, 0) << "consumed";
+    EXPECT_EQ(rig.hero->player->get_queued_move(), 0) << "consumed";
     EXPECT_EQ(s->process_queued_move, 0);
     const bool landing = r.move == 0 || r.move == 1;
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "reset_controls"), landing ? 1 : 0);
+    EXPECT_EQ(rig.command(6).tap_count, landing ? 0 : 2) << "a plain landing puts the controls back at rest";
     if (code == NO_EXIT) {
       EXPECT_EQ(rig.hero->player->previous_state_id, 0) << "arrived anew";
       EXPECT_EQ(rig.hero->player->state_id, hero_state_standing);
@@ -719,11 +700,11 @@ TEST_F(StandingState, AQueuedCrawlTakesASurfaceUpTo07) {
     rig.standing_on_floor(true);
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
-    fake.queued_move = 2;
+    rig.hero->player->set_queued_move(2);
     fake.surface_found = true;
     fake.surface_normal = vector3d(0.0f, r.normal_y, -std::sqrt(1.0f - r.normal_y * r.normal_y));
     if (r.mode_locked) fake.yes.insert("mode_locked");
-    fake.crawl_entry_clears = 0;
+    rig.hero->player->set_crawl_entry_flag(true);
     als_recorder rec(rig.hero->als);
     EXPECT_EQ(rig.frame(), r.code);
     if (r.code == EXIT_WITH_CRAWL) {
@@ -734,7 +715,7 @@ TEST_F(StandingState, AQueuedCrawlTakesASurfaceUpTo07) {
       ASSERT_TRUE(rec.last_float(als_param_id::CRAWL_TRANSITION_TYPE, &transition));
       EXPECT_FLOAT_EQ(transition, 4.0f);
       EXPECT_FLOAT_EQ(rig.hero->player->get_line_record()->hit_normal.y, r.normal_y) << "the current surface";
-      EXPECT_EQ(fake.crawl_entry_clears, 1);
+      EXPECT_FALSE(rig.hero->player->get_crawl_entry_flag());
     }
     fake.yes.clear();
   }
@@ -810,11 +791,11 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "the attach test disagrees";
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.35f + frame_time) << "the timer keeps running";
   fake.yes = {"crawl_attach_automatic"};
-  fake.crawl_entry_clears = 0;
+  rig.hero->player->set_crawl_entry_flag(true);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_CRAWL);
   EXPECT_GT(s->crawl_check_time.remaining, 0.35f) << "the attach keeps its timer";
-  EXPECT_GE(fake.crawl_entry_clears, 1);
+  EXPECT_FALSE(rig.hero->player->get_crawl_entry_flag());
 }
 
 TEST_F(StandingState, AnyOtherExitResetsThePushTimer) {
@@ -914,12 +895,12 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     s->obstacle_kind = r.obstacle_kind;
     fake.yes = r.yes;
     fake.calls.clear();
+    rig.hero->player->ground_bounce_latch.pending = 0;
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     if (r.code == EXIT_WITH_WALL_GRIND && r.obstacle_kind == 2) {
       EXPECT_TRUE(rig.hero->player->is_timed_flag_b());
     }
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ground_bounce"),
-              std::string(r.what) == "bounce jump" ? 1 : 0);
+    EXPECT_EQ(rig.hero->player->ground_bounce_latch.pending, std::string(r.what) == "bounce jump" ? 1 : 0);
   }
 }
 
@@ -1038,10 +1019,6 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery, 0.0f);
 
   const hero_ground_services& g = hero_ground();
-  pi.set_queued_move(5);
-  EXPECT_EQ(g.get_queued_move(pi), 5);
-  g.set_queued_move(pi, 0);
-  EXPECT_EQ(pi.queued_move, 0);
   EXPECT_FALSE(g.is_mode_locked(pi));
   pi.set_mode_locked(true);
   EXPECT_TRUE(g.is_mode_locked(pi));
@@ -1053,17 +1030,9 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   EXPECT_EQ(pi.mode_variant_b, 1);
   pi.set_transition_request(3, false);  // no fourth request
   EXPECT_EQ(pi.mode_variant_b, 1);
-  g.set_crawl_entry_flag(pi, true);
-  EXPECT_TRUE(pi.get_crawl_entry_flag());
-  g.set_dash_active(pi, true);
-  EXPECT_TRUE(pi.is_dash_active());
   pi.set_double_jump_available(false);
   pi.rearm_double_jump();
   EXPECT_TRUE(pi.is_double_jump_available());
-  // The bounce is raised by the interface's next trick update.
-  pi.ground_bounce_latch.pending = 0;
-  g.raise_ground_bounce(pi);
-  EXPECT_EQ(pi.ground_bounce_latch.pending, 1);
   install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
 }
 
@@ -1097,10 +1066,10 @@ TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
     pi.average_velocity = vector3d(0.0f, 0.0f, 12.0f);
     pi.loco_request_id = pi.loco_request_id_copy = jump_kind_none;
     rig.press(0);  // JUMP
-    fake.calls.clear();
+    pi.ground_bounce_latch.pending = 0;
     EXPECT_EQ(st->check_transitions(frame_time), r.code);
     EXPECT_EQ(pi.loco_request_id_copy, r.request);
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ground_bounce"), r.timer ? 1 : 0);
+    EXPECT_EQ(pi.ground_bounce_latch.pending, r.timer ? 1 : 0);
     EXPECT_EQ(pi.is_jump_press_taken(), !r.timer);
   }
 }
@@ -1121,7 +1090,7 @@ TEST_F(StandingState, AQueuedSwingStartsOnTheVirtualAnchorWithSwingHeld) {
     pi.set_swing_released(true);
     pi.swing_hand = 1;
     if (held) rig.hold(3);  // SWING
-    fake.queued_move = 3;
+    pi.set_queued_move(3);
     EXPECT_EQ(rig.frame(), held ? EXIT_WITH_SWING : NO_EXIT);
     EXPECT_EQ(pi.swing_hand, held ? 0 : 1) << "the hands alternate";
   }

@@ -278,6 +278,6 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
         return NO_EXIT;
     }
   }
-  if (code == EXIT_WITH_CRAWL && pi != nullptr) hero_ground().set_crawl_entry_flag(*pi, false);
+  if (code == EXIT_WITH_CRAWL && pi != nullptr) pi->set_crawl_entry_flag(false);
   return code;
 }
