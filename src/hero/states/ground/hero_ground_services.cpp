@@ -20,8 +20,6 @@ bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
 bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
 bool sync_avoid_start(pi_t& pi, bool flag) { return pi.start_sync_obstacle_avoid(flag); }
 bool hop_obstacle(pi_t& pi, const line_info* line) { return pi.is_hop_obstacle(line); }
-void set_hop_line(pi_t& pi, const line_info* line) { pi.set_obstacle_hop_line(line); }
-const line_info* hop_line(pi_t& pi) { return pi.get_obstacle_hop_line(); }
 bool pick_up_ai(pi_t& pi, float) { return player_interface_prepare_grab_civilian(pi); }
 bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
 bool pick_up_obj(pi_t& pi, float) { return player_interface_prepare_pick_up_object(pi); }
@@ -35,17 +33,10 @@ bool ground_evade(pi_t& pi) { return pi.wants_ground_evade(); }
 bool block(pi_t& pi) { return pi.wants_block(0.0f); }
 bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != roster_no_attack; }
 bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
-// The zip lockout runs.
-bool zip_locked(pi_t& pi) { return pi.is_cooldown_2(); }
 bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
 bool swing(pi_t& pi) { return pi.try_swing(); }
 bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
-bool charge_in_range(pi_t& pi) {
-  const float c = pi.get_jump_charge_fraction();
-  return c >= 0.5f && c <= 1.0f;
-}
-bool charge_over_full(pi_t& pi) { return pi.get_jump_charge_fraction() > 1.0f; }
 
 bool mode_locked(pi_t& pi) { return pi.is_mode_locked(); }
 void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
@@ -63,8 +54,6 @@ constexpr hero_ground_services defaults = [] {
   s.wants_sync_obstacle_avoid = sync_avoid;
   s.start_sync_obstacle_avoid = sync_avoid_start;
   s.is_hop_obstacle = hop_obstacle;
-  s.set_obstacle_hop_line = set_hop_line;
-  s.get_obstacle_hop_line = hop_line;
   s.wants_pick_up_ai = pick_up_ai;
   s.wants_put_down_ai = put_down_ai;
   s.wants_pick_up_obj = pick_up_obj;
@@ -78,13 +67,10 @@ constexpr hero_ground_services defaults = [] {
   s.wants_block = block;
   s.wants_attack = attack;
   s.wants_jump = jump;
-  s.is_zip_locked = zip_locked;
   s.wants_yoyo = yoyo;
   s.wants_zip = zip;
   s.wants_swing = swing;
   s.wants_jump_pressed = bounce_jump;
-  s.charge_in_range = charge_in_range;
-  s.charge_over_full = charge_over_full;
   s.is_mode_locked = mode_locked;
   s.set_wall_sprint_attach = wall_sprint_attach;
   return s;

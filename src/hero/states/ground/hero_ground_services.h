@@ -54,24 +54,17 @@ struct hero_ground_services {
   // The zip start (try_zip): force_tap tries a zip while ZIP is held,
   // force whatever the command does; the zip target search follows.
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
-  bool (*is_zip_locked)(pi_t& pi);
   // The yoyo's upward probe (the interface's can_yoyo).
   bool (*wants_yoyo)(pi_t& pi);
   // The web swing start (try_swing).
   bool (*wants_swing)(pi_t& pi);
-  // The jump charge in [0.5, 1.0], and above 1.0.
-  bool (*charge_in_range)(pi_t& pi);
-  bool (*charge_over_full)(pi_t& pi);
   // The synchronised obstacle avoid: its 0.75 s push or its control, and
   // its start (the obstacle able to take its part; the avoid state starts
   // the pair itself).
   bool (*wants_sync_obstacle_avoid)(pi_t& pi, float dt);
   bool (*start_sync_obstacle_avoid)(pi_t& pi, bool flag);
-  // The obstacle hop line: the hop test of a probe line, remembering the
-  // line (null clears it) and the line remembered (null when none).
+  // The obstacle hop test of a probe line.
   bool (*is_hop_obstacle)(pi_t& pi, const line_info* line);
-  void (*set_obstacle_hop_line)(pi_t& pi, const line_info* line);
-  const line_info* (*get_obstacle_hop_line)(pi_t& pi);
 
   // ---- records handed on ----
   // The script's mode lock.

@@ -577,8 +577,8 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
           hero_ground().start_sync_obstacle_avoid(*pi, false))
         return finish(EXIT_WITH_SYNC_OBSTACLE_AVOID);
     } else if (handles(EXIT_WITH_OBSTACLE_HOP) && obstacle_kind == 4) {
-      const line_info* record = hero_ground().get_obstacle_hop_line(*pi);
-      if (record == nullptr || entity_from_handle(record->hit_entity) == nullptr) return finish(EXIT_WITH_OBSTACLE_HOP);
+      const line_info* record = pi->get_obstacle_hop_line();
+      if (entity_from_handle(record->hit_entity) == nullptr) return finish(EXIT_WITH_OBSTACLE_HOP);
     }
   }
   // The timed crawl attach: pushing head-on into a wall long enough climbs
@@ -647,8 +647,8 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (handles(EXIT_WITH_EVADE) && g.wants_evade(*pi)) return EXIT_WITH_EVADE;
   if (handles(EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
   if (g.wants_jump(*pi, dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
-  if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) &&
-      !g.is_zip_locked(*pi)) {
+  // The zip lockout is the interface's second cooldown.
+  if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) && !pi->is_cooldown_2()) {
     const bool still = move_magnitude(pi) < 0.1f;
     if (g.wants_zip(*pi, true, false)) {
       pi->set_jump_kind(still ? jump_ground_zip_up : jump_ground_zip_move);
@@ -659,8 +659,8 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     pi->set_jump_kind(still ? jump_idle : jump_run);
     return EXIT_WITH_JUMP;
   }
-  if (freshly_pressed(yoyo_command, false) && !g.charge_in_range(*pi) && !g.charge_over_full(*pi) &&
-      g.wants_yoyo(*pi)) {
+  // A jump charged to half or more is a jump on its way, not a yoyo.
+  if (freshly_pressed(yoyo_command, false) && !(pi->get_jump_charge_fraction() >= 0.5f) && g.wants_yoyo(*pi)) {
     info_node* module = core != nullptr ? core->get_inode(15) : nullptr;
     std_carry_inode* carry = module != nullptr && module->is_a(std_carry_inode::mash_class_hash)
                                  ? static_cast<std_carry_inode*>(module)

@@ -39,8 +39,6 @@ struct fake_ground {
   std::vector<std::string> calls;
   bool surface_found = false;
   vector3d surface_normal{0.0f, 0.0f, -1.0f};
-  line_info hop_line;
-  bool hop_line_set = false;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -72,21 +70,11 @@ hero_ground_services fake_services() {
   s.wants_jump_pressed = [](pi_t&, bool) { return the_fake->says("jump_pressed"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.is_zip_locked = [](pi_t&) { return the_fake->says("zip_locked"); };
   s.wants_yoyo = [](pi_t&) { return the_fake->says("yoyo"); };
   s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
-  s.charge_in_range = [](pi_t&) { return the_fake->says("charge_in_range"); };
-  s.charge_over_full = [](pi_t&) { return the_fake->says("charge_over_full"); };
   s.wants_sync_obstacle_avoid = [](pi_t&, float) { return the_fake->says("sync_avoid"); };
   s.start_sync_obstacle_avoid = [](pi_t&, bool) { return the_fake->says("sync_avoid_start"); };
   s.is_hop_obstacle = [](pi_t&, const line_info*) { return the_fake->says("hop_obstacle"); };
-  s.set_obstacle_hop_line = [](pi_t&, const line_info* line) {
-    the_fake->hop_line_set = line != nullptr;
-    if (line != nullptr) the_fake->hop_line = *line;
-  };
-  s.get_obstacle_hop_line = [](pi_t&) -> const line_info* {
-    return the_fake->hop_line_set ? &the_fake->hop_line : nullptr;
-  };
   s.is_mode_locked = [](pi_t&) { return the_fake->yes.count("mode_locked") != 0; };
   s.find_best_surface_pos = [](const vector3d& point, float, const vector3d&, line_info& out) {
     if (!the_fake->surface_found) return false;
@@ -119,6 +107,9 @@ class StandingState : public entity_test::world_fixture {
 plr_loco_standing_state* stand(ground_rig& rig, const char* previous = nullptr) {
   return rig.enter<plr_loco_standing_state>("standing", previous);
 }
+
+// The interface remembers a probe line for the obstacle hop.
+bool keeps_a_hop_line(ground_rig& rig) { return rig.hero->player->get_obstacle_hop_line()->collided != 0; }
 
 // ---- entry ----
 
@@ -473,7 +464,8 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     s->detect_obstacle(frame_time);
     EXPECT_EQ(s->obstacle_kind, r.kind);
     if (r.kind != 0) EXPECT_EQ(s->approach_side, r.side);
-    EXPECT_EQ(fake.hop_line_set, r.kind == 4 || r.kind == 5) << "the hop line keeps a low obstacle or a hop obstacle only";
+    EXPECT_EQ(keeps_a_hop_line(rig), r.kind == 4 || r.kind == 5)
+        << "the hop line keeps a low obstacle or a hop obstacle only";
   }
 }
 
@@ -490,7 +482,7 @@ TEST_F(StandingState, TheKerbIsALowObstacleToHop) {
   const uint32_t code = rig.frame();
   EXPECT_EQ(s->obstacle_kind, 4);
   EXPECT_EQ(s->approach_side, 1);
-  EXPECT_TRUE(fake.hop_line_set);
+  EXPECT_TRUE(keeps_a_hop_line(rig));
   EXPECT_EQ(code, EXIT_WITH_OBSTACLE_HOP) << "static geometry is hopped";
 }
 
@@ -592,7 +584,7 @@ TEST_F(StandingState, NothingAheadClearsTheTracker) {
   EXPECT_EQ(s->obstacle_kind, 0);
   EXPECT_EQ(s->approach_side, 0);
   EXPECT_FLOAT_EQ(s->obstacle_time.remaining, 0.0f);
-  EXPECT_FALSE(fake.hop_line_set);
+  EXPECT_FALSE(keeps_a_hop_line(rig));
 }
 
 // ---- idle on vehicles and ledges ----
@@ -965,7 +957,7 @@ TEST_F(StandingState, AZipRequestByTheStickAndWithoutATarget) {
     if (r.target) fake.yes.insert("zip");
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->get_jump_kind(), r.jump_kind);
-    fake.yes.insert("zip_locked");
+    rig.hero->player->start_cooldown_2(-1.0f, true);
     EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "the zip lockout";
   }
 }
@@ -980,10 +972,16 @@ TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
   fake.yes = {"yoyo"};
   rig.press(11);
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO);
-  fake.yes = {"yoyo", "charge_in_range"};
-  EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "a charged jump is no yoyo";
+  rig.hero->player->jump_min_charge_time = 0.1f;
+  rig.hero->player->jump_max_charge_time = 0.5f;
+  for (const float charge : {0.5f, 1.0f, 1.5f}) {
+    rig.hero->player->set_jump_charge_fraction(charge);
+    EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "a jump charged to " << charge << " is no yoyo";
+  }
+  rig.hero->player->set_jump_charge_fraction(0.4f);
+  EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO) << "under half charged";
+  rig.hero->player->set_jump_charge_fraction(0.0f);
   rig.hold(11);
-  fake.yes = {"yoyo"};
   EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "held, not pressed";
 
   auto* carry = static_cast<std_carry_inode*>(rig.hero->ai->get_inode(15));
