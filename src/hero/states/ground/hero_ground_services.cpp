@@ -33,7 +33,6 @@ bool ground_evade(pi_t& pi) { return pi.wants_ground_evade(); }
 bool block(pi_t& pi) { return pi.wants_block(0.0f); }
 bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != roster_no_attack; }
 bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
-bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
 bool swing(pi_t& pi) { return pi.try_swing(); }
 bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
@@ -67,7 +66,6 @@ constexpr hero_ground_services defaults = [] {
   s.wants_block = block;
   s.wants_attack = attack;
   s.wants_jump = jump;
-  s.wants_yoyo = yoyo;
   s.wants_zip = zip;
   s.wants_swing = swing;
   s.wants_jump_pressed = bounce_jump;

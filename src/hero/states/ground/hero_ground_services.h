@@ -54,8 +54,6 @@ struct hero_ground_services {
   // The zip start (try_zip): force_tap tries a zip while ZIP is held,
   // force whatever the command does; the zip target search follows.
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
-  // The yoyo's upward probe (the interface's can_yoyo).
-  bool (*wants_yoyo)(pi_t& pi);
   // The web swing start (try_swing).
   bool (*wants_swing)(pi_t& pi);
   // The synchronised obstacle avoid: its 0.75 s push or its control, and

@@ -469,7 +469,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       if (handles(EXIT_WITH_JUMP)) code = EXIT_WITH_JUMP;
       break;
     case queued_yoyo:
-      if (handles(EXIT_WITH_YOYO) && hero_ground().wants_yoyo(*pi)) code = EXIT_WITH_YOYO;
+      if (handles(EXIT_WITH_YOYO) && pi->can_yoyo()) code = EXIT_WITH_YOYO;
       break;
     default:
       break;  // 6, 8 to 10 and above 11 ask nothing
@@ -660,7 +660,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     return EXIT_WITH_JUMP;
   }
   // A jump charged to half or more is a jump on its way, not a yoyo.
-  if (freshly_pressed(yoyo_command, false) && !(pi->get_jump_charge_fraction() >= 0.5f) && g.wants_yoyo(*pi)) {
+  if (freshly_pressed(yoyo_command, false) && !(pi->get_jump_charge_fraction() >= 0.5f) && pi->can_yoyo()) {
     info_node* module = core != nullptr ? core->get_inode(15) : nullptr;
     std_carry_inode* carry = module != nullptr && module->is_a(std_carry_inode::mash_class_hash)
                                  ? static_cast<std_carry_inode*>(module)

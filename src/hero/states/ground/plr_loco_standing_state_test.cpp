@@ -19,6 +19,7 @@
 #include "fixtures/hero_kit/hero_arena.h"
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -70,7 +71,6 @@ hero_ground_services fake_services() {
   s.wants_jump_pressed = [](pi_t&, bool) { return the_fake->says("jump_pressed"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_yoyo = [](pi_t&) { return the_fake->says("yoyo"); };
   s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
   s.wants_sync_obstacle_avoid = [](pi_t&, float) { return the_fake->says("sync_avoid"); };
   s.start_sync_obstacle_avoid = [](pi_t&, bool) { return the_fake->says("sync_avoid_start"); };
@@ -963,13 +963,17 @@ TEST_F(StandingState, AZipRequestByTheStickAndWithoutATarget) {
 }
 
 TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
-  ground_rig rig({"standing", "yoyo", "put_down_ai"});
+  ground_rig rig({"standing", "yoyo", "put_down_ai"}, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
   ASSERT_TRUE(rig.ok());
   plr_loco_standing_state* s = stand(rig);
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->yoyo_command, nullptr);
   rig.standing_on_floor(true);
-  fake.yes = {"yoyo"};
+  rig.press(11);
+  EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "nothing overhead to take the line";
+  // Under the block's west shelf the upward probe finds its underside.
+  hero_flight_test::place_by_the_wall(rig);
+  rig.standing_on_floor(true);
   rig.press(11);
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO);
   rig.hero->player->jump_min_charge_time = 0.1f;
@@ -1103,7 +1107,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   EXPECT_FALSE(g.wants_wall_sprint(pi, frame_time, nullptr, false));
   EXPECT_FALSE(g.wants_zip(pi, true, false));
   EXPECT_FALSE(g.wants_swing(pi));
-  EXPECT_FALSE(g.wants_yoyo(pi));
+  EXPECT_FALSE(pi.can_yoyo());
   EXPECT_FALSE(g.wants_evade(pi));
   EXPECT_FALSE(g.wants_block(pi));
   EXPECT_FALSE(g.is_dodge_requested(pi, frame_time));
