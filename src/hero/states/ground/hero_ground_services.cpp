@@ -1,6 +1,5 @@
 #include "hero/states/ground/hero_ground_services.h"
 
-#include "ai/pathfinding/probes/surface_probes.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
@@ -40,13 +39,8 @@ bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
 bool mode_locked(pi_t& pi) { return pi.is_mode_locked(); }
 void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
 
-bool best_surface(const vector3d& point, float radius, const vector3d& preferred, line_info& out) {
-  return find_best_surface_pos(point, radius, &out, preferred, false, false);
-}
-
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
-  s.find_best_surface_pos = best_surface;
   s.wants_wall_sprint = wall_sprint;
   s.wants_crawl_attach = crawl_attach;
   s.wants_prop_throw = prop_throw;

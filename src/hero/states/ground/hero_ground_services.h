@@ -74,8 +74,5 @@ struct hero_ground_services {
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.
   void (*clear_pending_buffer)(ai_core* core);
-  // The best surface around a point (radius, preferred direction): its
-  // point and normal in the line's hit position and hit normal.
-  bool (*find_best_surface_pos)(const vector3d& point, float radius, const vector3d& up, line_info& out);
 };
 extern service_table<hero_ground_services> hero_ground;

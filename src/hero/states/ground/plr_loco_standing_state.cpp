@@ -10,6 +10,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/data/state_graph.h"
 #include "anim/als/als_frame_registry.h"
 #include "anim/als/als_state_machine.h"
@@ -434,8 +435,8 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       const bool crawl = move == queued_crawl_attach;
       if (crawl ? handles_crawl == 0 : !handles(EXIT_WITH_WALL_SPRINT)) break;
       line_info surface;
-      const bool found =
-          hero_ground().find_best_surface_pos(position(a), 5.0f, vector3d(0.0f, 1.0f, 0.0f), surface);
+      // The nearest surface within 5, looking up first.
+      const bool found = find_best_surface_pos(position(a), 5.0f, &surface, vector3d(0.0f, 1.0f, 0.0f), false, false);
       if (!found || !(surface.hit_normal.y <= 0.7f || hero_ground().is_mode_locked(*pi))) break;
       if (crawl) {
         als_inode* als = als_for(*this);

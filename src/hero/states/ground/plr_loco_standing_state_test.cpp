@@ -38,8 +38,6 @@ constexpr float frame_time = 1.0f / 30.0f;
 struct fake_ground {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  bool surface_found = false;
-  vector3d surface_normal{0.0f, 0.0f, -1.0f};
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -76,11 +74,6 @@ hero_ground_services fake_services() {
   s.start_sync_obstacle_avoid = [](pi_t&, bool) { return the_fake->says("sync_avoid_start"); };
   s.is_hop_obstacle = [](pi_t&, const line_info*) { return the_fake->says("hop_obstacle"); };
   s.is_mode_locked = [](pi_t&) { return the_fake->yes.count("mode_locked") != 0; };
-  s.find_best_surface_pos = [](const vector3d& point, float, const vector3d&, line_info& out) {
-    if (!the_fake->surface_found) return false;
-    out.set_hit(point, the_fake->surface_normal, 0);
-    return true;
-  };
   return s;
 }
 
@@ -677,24 +670,35 @@ TEST_F(StandingState, QueuedMovesOnArrival) {
 
 TEST_F(StandingState, AQueuedCrawlTakesASurfaceUpTo07) {
   struct row {
-    float normal_y;
+    float normal_y;  // of the nearest surface: the block's west face or a ramp
     bool mode_locked;
     uint32_t code;
   };
   const row rows[] = {{0.0f, false, EXIT_WITH_CRAWL},
-                      {0.7f, false, EXIT_WITH_CRAWL},
-                      {0.71f, false, NO_EXIT},
-                      {0.71f, true, EXIT_WITH_CRAWL}};
+                      {layout::ramp_steep_normal_y, false, EXIT_WITH_CRAWL},
+                      {layout::ramp_flat_normal_y, false, NO_EXIT},
+                      {layout::ramp_flat_normal_y, true, EXIT_WITH_CRAWL}};
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.normal_y << (r.mode_locked ? " mode locked" : ""));
-    ground_rig rig({"standing", "crawl", "falling"});
+    hero_arena_options arena;
+    arena.ramps = true;
+    ground_rig rig({"standing", "crawl", "falling"}, {}, hero_als_states(), arena);
     ASSERT_TRUE(rig.ok());
+    // The hero 1.5 off the block's west face, 3 over the floor; or 0.3 over
+    // the middle of the ramp's surface.
+    vector3d at = hero_flight_test::by_the_wall;
+    for (const hero_arena_ramp& ramp : hero_arena_ramps()) {
+      if (r.normal_y > 0.0f && ramp.surface_normal_y == r.normal_y) {
+        const vector3d up = vector3d_scale(ramp.axis_y, 1.0f / std::sqrt(vector3d_dot(ramp.axis_y, ramp.axis_y)));
+        at = vector3d_add(vector3d_add(ramp.centre, ramp.axis_y), vector3d_scale(up, 0.3f));
+      }
+    }
+    rig.place(at, hero_flight_test::toward_the_wall);
+    moved_entity_list_process();
     rig.standing_on_floor(true);
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
     rig.hero->player->set_queued_move(2);
-    fake.surface_found = true;
-    fake.surface_normal = vector3d(0.0f, r.normal_y, -std::sqrt(1.0f - r.normal_y * r.normal_y));
     if (r.mode_locked) fake.yes.insert("mode_locked");
     rig.hero->player->set_crawl_entry_flag(true);
     als_recorder rec(rig.hero->als);
@@ -702,11 +706,11 @@ TEST_F(StandingState, AQueuedCrawlTakesASurfaceUpTo07) {
     if (r.code == EXIT_WITH_CRAWL) {
       vector3d normal;
       ASSERT_TRUE(rec.last_vector(als_param_id::ATTACH_NORMAL, &normal));
-      EXPECT_FLOAT_EQ(normal.y, r.normal_y);
+      EXPECT_NEAR(normal.y, r.normal_y, 1e-4f);
       float transition = 0.0f;
       ASSERT_TRUE(rec.last_float(als_param_id::CRAWL_TRANSITION_TYPE, &transition));
       EXPECT_FLOAT_EQ(transition, 4.0f);
-      EXPECT_FLOAT_EQ(rig.hero->player->get_line_record()->hit_normal.y, r.normal_y) << "the current surface";
+      EXPECT_NEAR(rig.hero->player->get_line_record()->hit_normal.y, r.normal_y, 1e-4f) << "the current surface";
       EXPECT_FALSE(rig.hero->player->get_crawl_entry_flag());
     }
     fake.yes.clear();
