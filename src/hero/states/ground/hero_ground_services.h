@@ -56,13 +56,6 @@ struct hero_ground_services {
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
   // The web swing start (try_swing).
   bool (*wants_swing)(pi_t& pi);
-  // The synchronised obstacle avoid: its 0.75 s push or its control, and
-  // its start (the obstacle able to take its part; the avoid state starts
-  // the pair itself).
-  bool (*wants_sync_obstacle_avoid)(pi_t& pi, float dt);
-  bool (*start_sync_obstacle_avoid)(pi_t& pi, bool flag);
-  // The obstacle hop test of a probe line.
-  bool (*is_hop_obstacle)(pi_t& pi, const line_info* line);
 
   // ---- records handed on ----
   // The script's mode lock.

@@ -132,7 +132,7 @@ void plr_loco_standing_state::classify_obstacle(float angle, const line_info& hi
     if (probe(from, vector3d_add(from, t), nullptr)) obstacle_kind = 1;
   }
   if (pi == nullptr) return;
-  if (obstacle_kind != 1 && entity_from_handle(hit.hit_entity) != nullptr && hero_ground().is_hop_obstacle(*pi, &hit))
+  if (obstacle_kind != 1 && entity_from_handle(hit.hit_entity) != nullptr && pi->is_hop_obstacle(&hit))
     obstacle_kind = 5;
   pi->set_obstacle_hop_line(obstacle_kind == 4 || obstacle_kind == 5 ? &hit : nullptr);
 }

@@ -573,9 +573,10 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   // (carrying or not).
   if (approach_side != 1) return finish(NO_EXIT);
   if (!carrying_for(*this)) {
-    if (obstacle_kind == 5 && hero_ground().wants_sync_obstacle_avoid(*pi, dt)) {
-      if (handles(EXIT_WITH_SYNC_OBSTACLE_AVOID) &&
-          hero_ground().start_sync_obstacle_avoid(*pi, false))
+    // A hop obstacle pushed against for its 0.75 s (or by its control)
+    // starts the avoid when the obstacle can take its part.
+    if (obstacle_kind == 5 && pi->update_obstacle_hop(dt)) {
+      if (handles(EXIT_WITH_SYNC_OBSTACLE_AVOID) && pi->start_sync_obstacle_avoid(false))
         return finish(EXIT_WITH_SYNC_OBSTACLE_AVOID);
     } else if (handles(EXIT_WITH_OBSTACLE_HOP) && obstacle_kind == 4) {
       const line_info* record = pi->get_obstacle_hop_line();

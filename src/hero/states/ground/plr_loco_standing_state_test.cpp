@@ -70,9 +70,6 @@ hero_ground_services fake_services() {
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
-  s.wants_sync_obstacle_avoid = [](pi_t&, float) { return the_fake->says("sync_avoid"); };
-  s.start_sync_obstacle_avoid = [](pi_t&, bool) { return the_fake->says("sync_avoid_start"); };
-  s.is_hop_obstacle = [](pi_t&, const line_info*) { return the_fake->says("hop_obstacle"); };
   s.is_mode_locked = [](pi_t&) { return the_fake->yes.count("mode_locked") != 0; };
   return s;
 }
@@ -417,8 +414,7 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     int32_t side = 1;
     float degrees = 0.0f;            // of the stick off the wall's normal
     float x = layout::ledge_edge.x;  // where along the ledge wall he runs
-    bool hop_answer = false;         // what the hop obstacle test says of the hit
-    bool at_wall_actor = false;      // the arena's wall actor (no AI) instead of the ledge wall
+    int at = 0;  // 0 the ledge wall, 1 the arena's wall actor (no AI), 2 its parked vehicle's box
   };
   // The ledge wall rises 4 above the floor; the probes run at 0.5, -0.175 and
   // -0.65 of the hero's height from his origin. Turned 30 degrees toward +x
@@ -432,10 +428,8 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
       {"sliding into the fin: a blocked corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f},
       {"sliding clear of the fin", 1.0f, 2, 2, 30.0f, layout::fin_face_x - 1.2f},
       {"head-on by the fin: no slide", 1.0f, 2, 1, 0.0f, layout::fin_face_x - 0.85f},
-      {"a static corner the hop test would take stays a corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f, true},
-      {"static geometry is no hop obstacle", 1.0f, 2, 1, 0.0f, layout::ledge_edge.x, true},
-      {"an entity the hop test takes", 1.0f, 5, 1, 0.0f, 0.0f, true, true},
-      {"an entity the hop test refuses", 1.0f, 2, 1, 0.0f, 0.0f, false, true},
+      {"an entity the hop test takes: a vehicle", 1.0f, 5, 1, 0.0f, 0.0f, 2},
+      {"an entity the hop test refuses", 1.0f, 2, 1, 0.0f, 0.0f, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -443,12 +437,13 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     arena.fin = true;
     arena.wall_actor = true;
     arena.wall_actor_ai = false;
+    arena.parked_box = true;
     ground_rig rig({"standing"}, {}, hero_als_states(), arena);
     ASSERT_TRUE(rig.ok());
-    fake.yes.clear();
-    if (r.hop_answer) fake.yes.insert("hop_obstacle");
-    if (r.at_wall_actor) {
+    if (r.at == 1) {
       run_at(rig, vector3d(layout::wall_actor_at.x, r.height, layout::wall_actor_face_z - 1.2f));
+    } else if (r.at == 2) {
+      run_at(rig, vector3d(layout::parked_box_at.x, r.height, layout::parked_box_face_z - 1.2f));
     } else {
       run_at_ledge_wall(rig, r.height, r.degrees, 1.2f, r.x);
     }
