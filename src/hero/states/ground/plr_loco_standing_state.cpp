@@ -639,7 +639,8 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles(EXIT_WITH_STRENGTH_TEST))
     return EXIT_WITH_STRENGTH_TEST;
-  if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
+  if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && pi->find_prop_throw_target())
+    return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
   if (handles(EXIT_WITH_JUMP) && g.wants_jump_pressed(*pi, false)) {

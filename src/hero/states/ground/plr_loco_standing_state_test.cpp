@@ -23,6 +23,7 @@
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "interfaces/manip/manip_search.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {
@@ -46,6 +47,19 @@ struct fake_ground {
 };
 fake_ground* the_fake = nullptr;
 
+// What the manipulable-object search finds (0: nothing).
+uint32_t searched_object = 0;
+manip_services searching_for_the_object() {
+  manip_services m = manip();
+  m.search = [](uint32_t, entity_base*, const manip_search_frame&, float, float, float, float, float, float, uint32_t,
+                const void*, target_hit_info* out) {
+    out->handle = searched_object;
+    out->value = 1.0f;
+    return searched_object != 0;
+  };
+  return m;
+}
+
 hero_ground_services fake_services() {
   using pi_t = quellan_dvx_player_interface;
   hero_ground_services s{};
@@ -61,7 +75,6 @@ hero_ground_services fake_services() {
   s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
-  s.wants_prop_throw = [](pi_t&) { return the_fake->says("prop_throw"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_evade = [](pi_t&) { return the_fake->says("evade"); };
   s.wants_block = [](pi_t&) { return the_fake->says("block"); };
@@ -887,6 +900,13 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     fake.yes = r.yes;
     fake.calls.clear();
     rig.hero->player->ground_bounce_latch.pending = 0;
+    // The prop throw: in the black suit the object search finds the prop.
+    std::unique_ptr<scoped_install<manip_services>> search;
+    if (r.yes.count("prop_throw") != 0) {
+      rig.hero->player->black_suit = 1;
+      searched_object = rig.arena->prop->handle;
+      search = std::make_unique<scoped_install<manip_services>>(manip, searching_for_the_object());
+    }
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     if (r.code == EXIT_WITH_WALL_GRIND && r.obstacle_kind == 2) {
       EXPECT_TRUE(rig.hero->player->is_timed_flag_b());
