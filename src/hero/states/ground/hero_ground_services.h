@@ -56,8 +56,6 @@ struct hero_ground_services {
   bool (*wants_swing)(pi_t& pi);
 
   // ---- records handed on ----
-  // The script's mode lock.
-  bool (*is_mode_locked)(pi_t& pi);
   // The wall sprint attach surface (the interface's wall sprint record,
   // which the wall sprint reads).
   void (*set_wall_sprint_attach)(pi_t& pi, const line_info& surface);

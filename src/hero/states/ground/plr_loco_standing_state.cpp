@@ -437,7 +437,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       line_info surface;
       // The nearest surface within 5, looking up first.
       const bool found = find_best_surface_pos(position(a), 5.0f, &surface, vector3d(0.0f, 1.0f, 0.0f), false, false);
-      if (!found || !(surface.hit_normal.y <= 0.7f || hero_ground().is_mode_locked(*pi))) break;
+      if (!found || !(surface.hit_normal.y <= 0.7f || pi->is_mode_locked())) break;
       if (crawl) {
         als_inode* als = als_for(*this);
         vector3d scale3(1.0f, 1.0f, 1.0f);

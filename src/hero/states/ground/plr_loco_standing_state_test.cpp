@@ -83,7 +83,6 @@ hero_ground_services fake_services() {
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
-  s.is_mode_locked = [](pi_t&) { return the_fake->yes.count("mode_locked") != 0; };
   return s;
 }
 
@@ -707,7 +706,7 @@ TEST_F(StandingState, AQueuedCrawlTakesASurfaceUpTo07) {
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
     rig.hero->player->set_queued_move(2);
-    if (r.mode_locked) fake.yes.insert("mode_locked");
+    rig.hero->player->set_mode_locked(r.mode_locked);
     rig.hero->player->set_crawl_entry_flag(true);
     als_recorder rec(rig.hero->als);
     EXPECT_EQ(rig.frame(), r.code);
@@ -1039,10 +1038,6 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   EXPECT_FLOAT_EQ(pi.get_carried_velocity(&carried)->y, 0.0f);
   EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery, 0.0f);
 
-  const hero_ground_services& g = hero_ground();
-  EXPECT_FALSE(g.is_mode_locked(pi));
-  pi.set_mode_locked(true);
-  EXPECT_TRUE(g.is_mode_locked(pi));
   // Each request is one of the base's mode bytes.
   pi.mode_flag = pi.mode_variant_a = pi.mode_variant_b = 1;
   pi.set_transition_request(1, false);

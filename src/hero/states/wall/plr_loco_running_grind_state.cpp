@@ -208,7 +208,7 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
 uint32_t plr_loco_running_grind_state::leave_wall_jump() {
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi == nullptr || hero_ground().is_mode_locked(*pi)) return NO_EXIT;
+  if (pi == nullptr || pi->is_mode_locked()) return NO_EXIT;
   pi->rearm_double_jump();
   als_inode* als = als_for(*this);
   if (approach_side == 1) {

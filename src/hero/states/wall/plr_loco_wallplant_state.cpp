@@ -190,14 +190,14 @@ void plr_loco_wallplant_state::deactivate(const state_graph_node* next) {
 
 uint32_t plr_loco_wallplant_state::exit_with_jump() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr && hero_ground().is_mode_locked(*pi)) return NO_EXIT;
+  if (pi != nullptr && pi->is_mode_locked()) return NO_EXIT;
   report_combo_move_b(wallplant_jump_move, 0.0f);
   return EXIT_WITH_JUMP;
 }
 
 uint32_t plr_loco_wallplant_state::exit_with_attack() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr && hero_ground().is_mode_locked(*pi)) return NO_EXIT;
+  if (pi != nullptr && pi->is_mode_locked()) return NO_EXIT;
   return EXIT_WITH_ATTACK;
 }
 
