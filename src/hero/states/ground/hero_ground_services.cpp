@@ -32,7 +32,6 @@ bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, fo
 bool swing(pi_t& pi) { return pi.try_swing(); }
 bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
 
-void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
 
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
@@ -54,7 +53,6 @@ constexpr hero_ground_services defaults = [] {
   s.wants_zip = zip;
   s.wants_swing = swing;
   s.wants_jump_pressed = bounce_jump;
-  s.set_wall_sprint_attach = wall_sprint_attach;
   return s;
 }();
 

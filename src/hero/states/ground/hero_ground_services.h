@@ -55,11 +55,6 @@ struct hero_ground_services {
   // The web swing start (try_swing).
   bool (*wants_swing)(pi_t& pi);
 
-  // ---- records handed on ----
-  // The wall sprint attach surface (the interface's wall sprint record,
-  // which the wall sprint reads).
-  void (*set_wall_sprint_attach)(pi_t& pi, const line_info& surface);
-
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.
   void (*clear_pending_buffer)(ai_core* core);

@@ -454,7 +454,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
         pi->start_cooldown_6(-1.0f, false);
         pi->set_transition_request(0, false);
         pi->set_transition_request(1, false);
-        hero_ground().set_wall_sprint_attach(*pi, surface);
+        pi->set_wall_sprint_record(surface);
         pi->set_transition_request(2, false);
         code = EXIT_WITH_WALL_SPRINT;
       }

@@ -265,7 +265,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
       if (handles_exit_code(EXIT_WITH_WALL_SPRINT, false) && wall_sprint_allowed != 0 &&
           g.wants_wall_sprint(*pi, dt, nullptr, false)) {
         const line_info surface(*pi->get_line_record());
-        g.set_wall_sprint_attach(*pi, surface);
+        pi->set_wall_sprint_record(surface);
         return EXIT_WITH_WALL_SPRINT;
       }
       if (approach_side == 1 && handles_exit_code(EXIT_WITH_CRAWL, false) && g.wants_crawl_attach(*pi, dt, true))
