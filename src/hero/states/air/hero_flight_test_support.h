@@ -113,4 +113,16 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   control(player_command_yoyo, says("yoyo"), true);
 }
 
+// The bounce jump's own check says yes: the jump timer running, JUMP let go
+// since and now down again, its press not yet taken by a jump of its own.
+// On a wall (crawl, wall sprint) that is a wall bounce; elsewhere the hero
+// must be running as well.
+inline void open_bounce(hero_ground_test::ground_rig& rig) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  pi.start_jump_timer(true);
+  pi.jump_released = 1;
+  pi.set_jump_press_taken(false);
+  rig.press(player_command_jump);
+}
+
 }  // namespace hero_flight_test

@@ -60,7 +60,6 @@ inline hero_ground_services fake_ground() {
   s.wants_evade = [](pi_t&) { return answers->says("evade"); };
   s.wants_block = [](pi_t&) { return answers->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return answers->says("attack"); };
-  s.wants_jump_pressed = [](pi_t&, bool) { return answers->says("bounce"); };
   s.wants_jump = [](pi_t&, float) { return answers->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return answers->says("zip"); };
   return s;

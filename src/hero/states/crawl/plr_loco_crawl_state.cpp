@@ -207,7 +207,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
 
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
   if (handles(*this, EXIT_WITH_JUMP) &&
-      ((!from_ground && pi->is_jump_timer_running() && g.wants_jump_pressed(*pi, false)) ||
+      ((!from_ground && pi->is_jump_timer_running() && pi->try_bounce_jump(false)) ||
        g.wants_jump(*pi, dt))) {
     pi->set_double_jump_available(true);
     face_surface();

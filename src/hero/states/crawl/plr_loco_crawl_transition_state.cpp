@@ -200,7 +200,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
     if (handles_exit_code(EXIT_WITH_DODGE, false) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     const bool from_ground =
         pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
-    if (handles_exit_code(EXIT_WITH_JUMP, false) && !from_ground && g.wants_jump_pressed(*pi, false))
+    if (handles_exit_code(EXIT_WITH_JUMP, false) && !from_ground && pi->try_bounce_jump(false))
       return EXIT_WITH_JUMP;
     return NO_EXIT;
   }

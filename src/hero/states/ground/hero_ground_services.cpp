@@ -30,7 +30,6 @@ bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != ro
 bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
 bool swing(pi_t& pi) { return pi.try_swing(); }
-bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
 
 
 constexpr hero_ground_services defaults = [] {
@@ -52,7 +51,6 @@ constexpr hero_ground_services defaults = [] {
   s.wants_jump = jump;
   s.wants_zip = zip;
   s.wants_swing = swing;
-  s.wants_jump_pressed = bounce_jump;
   return s;
 }();
 

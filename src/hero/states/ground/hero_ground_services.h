@@ -45,8 +45,6 @@ struct hero_ground_services {
   bool (*wants_block)(pi_t& pi);
   // The attack roster chose an attack this frame.
   bool (*wants_attack)(pi_t& pi, float dt, float value);
-  // The bounce jump (try_bounce_jump; forced: whether the jump timer runs).
-  bool (*wants_jump_pressed)(pi_t& pi, bool force);
   // The jump command fires (press, hold and charge).
   bool (*wants_jump)(pi_t& pi, float dt);
   // The zip start (try_zip): force_tap tries a zip while ZIP is held,

@@ -643,7 +643,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
-  if (handles(EXIT_WITH_JUMP) && g.wants_jump_pressed(*pi, false)) {
+  if (handles(EXIT_WITH_JUMP) && pi->try_bounce_jump(false)) {
     player_interface_set_trick_latch(*pi, trick_latch_kind::ground_bounce);
     return EXIT_WITH_JUMP;
   }

@@ -79,7 +79,6 @@ hero_ground_services fake_services() {
   s.wants_evade = [](pi_t&) { return the_fake->says("evade"); };
   s.wants_block = [](pi_t&) { return the_fake->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
-  s.wants_jump_pressed = [](pi_t&, bool) { return the_fake->says("jump_pressed"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
@@ -906,6 +905,12 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
       searched_object = rig.arena->prop->handle;
       search = std::make_unique<scoped_install<manip_services>>(manip, searching_for_the_object());
     }
+    // The bounce jump: its window open and JUMP pressed, the hero running.
+    if (r.yes.count("jump_pressed") != 0) {
+      hero_flight_test::open_bounce(rig);
+      rig.hero->player->run_speed_pct = 0.6f;
+      rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 12.0f);
+    }
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     if (r.code == EXIT_WITH_WALL_GRIND && r.obstacle_kind == 2) {
       EXPECT_TRUE(rig.hero->player->is_timed_flag_b());
@@ -1054,10 +1059,6 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
 
 // The bounce jump and the web swing ask the interface's own starts.
 TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
-  hero_ground_services s = fake_services();
-  s.wants_jump_pressed = nullptr;  // the interface's bounce jump
-  install.reset();  // the fakes' own table goes first, so it cannot put the defaults back over this one
-  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   const struct {
     const char* what;
     bool timer;
@@ -1126,7 +1127,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   EXPECT_FALSE(g.wants_block(pi));
   EXPECT_FALSE(g.is_dodge_requested(pi, frame_time));
   EXPECT_FALSE(g.has_strength_test_request(pi));
-  EXPECT_FALSE(g.wants_jump_pressed(pi, false));
+  EXPECT_FALSE(pi.try_bounce_jump(false));
   install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
 }
 
