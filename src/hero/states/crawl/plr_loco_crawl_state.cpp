@@ -23,6 +23,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/interaction_searches.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -220,7 +221,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     return EXIT_WITH_FALL;
   if (handles(*this, EXIT_WITH_ATTACK) && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
   if (handles(*this, EXIT_WITH_STAND) && is_on_level_ground()) return EXIT_WITH_STAND;
-  if (handles(*this, EXIT_WITH_HIT_SWITCH) && g.wants_hit_switch(*pi, dt)) return EXIT_WITH_HIT_SWITCH;
+  if (handles(*this, EXIT_WITH_HIT_SWITCH) && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
   if (handles(*this, EXIT_WITH_RANGED_HIT_SWITCH) && g.wants_ranged_hit_switch(*pi, dt))
     return EXIT_WITH_RANGED_HIT_SWITCH;
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&

@@ -22,6 +22,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/game_control.h"
+#include "hero/player_interface/interaction_searches.h"
 #include "hero/player_interface/player_interface_controls.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/trick_events.h"
@@ -633,7 +634,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (g.wants_pick_up_obj(*pi, dt)) return EXIT_WITH_PICK_UP_OBJ;
   if (g.wants_put_down_obj(*pi, dt)) return EXIT_WITH_PUT_DOWN_OBJ;
   if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {
-    if (handles_hit_switch != 0 && g.wants_hit_switch(*pi, dt)) return EXIT_WITH_HIT_SWITCH;
+    if (handles_hit_switch != 0 && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
     if (handles_ranged_hit_switch != 0 && g.wants_ranged_hit_switch(*pi, dt)) return EXIT_WITH_RANGED_HIT_SWITCH;
   }
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&

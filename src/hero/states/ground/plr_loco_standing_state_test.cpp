@@ -71,7 +71,6 @@ hero_ground_services fake_services() {
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
-  s.wants_hit_switch = [](pi_t&, float) { return the_fake->says("hit_switch"); };
   s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
@@ -905,6 +904,8 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
       searched_object = rig.arena->prop->handle;
       search = std::make_unique<scoped_install<manip_services>>(manip, searching_for_the_object());
     }
+    std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
+    if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
     // The bounce jump: its window open and JUMP pressed, the hero running.
     if (r.yes.count("jump_pressed") != 0) {
       hero_flight_test::open_bounce(rig);
@@ -951,7 +952,7 @@ TEST_F(StandingState, AHeroWithoutAnActionProcessorIsNeverBusy) {
   plr_loco_standing_state* s = stand(rig);
   ASSERT_NE(s, nullptr);
   rig.standing_on_floor(true);
-  fake.yes = {"hit_switch"};
+  hero_flight_test::switch_at_hand switch_near(rig);
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_HIT_SWITCH);
 }
 
