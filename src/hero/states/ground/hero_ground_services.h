@@ -1,8 +1,8 @@
 #pragma once
-// What the hero's ground states (standing and the running grind) ask of the
-// hero's player interface and AI core beyond the operations those already
-// have: the requests each state checks every frame, in the order its frame
-// asks them, and the records it hands on to the next state.
+// The requests the hero's ground states (standing and the running grind)
+// check every frame, in the order the frame asks them, and what they ask of
+// the AI core. Everything else they ask of the player interface, and every
+// record they hand on, they ask of the interface directly.
 //
 // Each default is the interface's own operation where it exists; where the
 // operation or its record is not built yet the default answers false (or
@@ -14,12 +14,10 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
-#include "core/math/vector3d.h"
 
 class game_control;
 class quellan_dvx_player_interface;
 struct ai_core;
-struct line_info;
 
 struct hero_ground_services {
   using pi_t = quellan_dvx_player_interface;
