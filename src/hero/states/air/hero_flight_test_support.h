@@ -129,6 +129,14 @@ inline void open_bounce(hero_ground_test::ground_rig& rig) {
   rig.press(player_command_jump);
 }
 
+// The ground evade's own check says yes: EVADE held, armed by an earlier
+// let-go, with the stick pushed.
+inline void open_ground_evade(hero_ground_test::ground_rig& rig) {
+  rig.hero->player->evade_armed = 1;
+  rig.hold(player_command_evade);
+  rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
+}
+
 // An enabled switch 1 ahead of the hero, well inside the near switch
 // search, and INTERACT pressed: the hero's near switch search finds it.
 // Made after its rig, gone before it.

@@ -228,7 +228,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
       handles(*this, EXIT_WITH_STRENGTH_TEST))
     return EXIT_WITH_STRENGTH_TEST;
   if (handles(*this, EXIT_WITH_DODGE) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
-  if (handles(*this, EXIT_WITH_WALL_EVADE) && g.wants_evade(*pi)) return EXIT_WITH_WALL_EVADE;
+  if (handles(*this, EXIT_WITH_WALL_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_WALL_EVADE;
   if (handles(*this, EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
   // A corner: taken whatever the node routes (the graph must route it).
   // Holding still never turns one.

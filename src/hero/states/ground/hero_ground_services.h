@@ -36,9 +36,8 @@ struct hero_ground_services {
   // TODO(hero): the strength test's request record.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);
-  // The dodge, the ground evade (EVADE with the stick pushed) and the block.
+  // The dodge and the block.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  bool (*wants_evade)(pi_t& pi);
   bool (*wants_block)(pi_t& pi);
   // The attack roster chose an attack this frame.
   bool (*wants_attack)(pi_t& pi, float dt, float value);

@@ -648,7 +648,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     player_interface_set_trick_latch(*pi, trick_latch_kind::ground_bounce);
     return EXIT_WITH_JUMP;
   }
-  if (handles(EXIT_WITH_EVADE) && g.wants_evade(*pi)) return EXIT_WITH_EVADE;
+  if (handles(EXIT_WITH_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_EVADE;
   if (handles(EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
   if (g.wants_jump(*pi, dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
   // The zip lockout is the interface's second cooldown.
