@@ -36,8 +36,10 @@ struct hero_ground_services {
   // TODO(hero): the strength test's request record.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);
-  // The dodge and the block.
+  // TODO(hero): the dodge request; the interface answers no until the
+  // dodge is built.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
+  // The block.
   bool (*wants_block)(pi_t& pi);
   // The attack roster chose an attack this frame.
   bool (*wants_attack)(pi_t& pi, float dt, float value);
