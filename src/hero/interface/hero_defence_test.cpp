@@ -163,11 +163,11 @@ TEST_F(HeroDefenceGates, TheStatesRowsReachTheirOwnGates) {
   // The ground states' evade is the EVADE control's, the flight's the
   // AIR_EVADE control's.
   set_control(evade, true, false, false);
-  EXPECT_TRUE(hero_ground().wants_evade(q()));
+  EXPECT_TRUE(q().wants_ground_evade());
   EXPECT_FALSE(q().wants_evade());
   set_control(evade, false, false, false);
   set_control(air_evade, true, false, false);
-  EXPECT_FALSE(hero_ground().wants_evade(q()));
+  EXPECT_FALSE(q().wants_ground_evade());
   EXPECT_TRUE(q().wants_evade());
   // The block, through the ground row and through the base class, as the
   // combat states ask.

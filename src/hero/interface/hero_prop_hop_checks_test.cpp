@@ -19,7 +19,6 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
 #include "physics/collision/queries/line_info.h"
@@ -376,7 +375,7 @@ TEST_F(HeroPropHop, TheSyncAvoidStartsOnceTheObstacleCanTakeItsPart) {
     obstacle.layer.speed = 1.0f;
     const line_info line = line_at(c.obstacle);
     pi().set_obstacle_hop_line(&line);
-    EXPECT_EQ(hero_ground().start_sync_obstacle_avoid(pi(), false), c.started);
+    EXPECT_EQ(pi().start_sync_obstacle_avoid(false), c.started);
     EXPECT_FLOAT_EQ(obstacle.layer.speed, c.speed);
     // The hop check itself still waits for both to be in their states.
     EXPECT_FALSE(pi().try_sync_obstacle_hop(nullptr));

@@ -575,9 +575,9 @@ TEST_F(HeroTraversalStarts, TheStatesRowsAreTheStarts) {
   EXPECT_TRUE(q().try_pole_swing(true));
 
   q().jump_timer = 0.5f;
-  EXPECT_TRUE(hero_ground().wants_jump_pressed(q(), true));
+  EXPECT_TRUE(q().try_bounce_jump(true));
   q().jump_timer = 0.0f;
-  EXPECT_FALSE(hero_ground().wants_jump_pressed(q(), true));
+  EXPECT_FALSE(q().try_bounce_jump(true));
 
   // The surface launch a wall grind sets is what lets ZIP up start a zip.
   q().forget();

@@ -5,10 +5,13 @@
 // west shelf), the controls that make each check say yes or no there, and a
 // pole to swing from in a stand-in anchor world.
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "entity/frame/moved_entity_list.h"
+#include "entity/model/entity.h"
+#include "entity/model/measures/entity_position.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
 #include "hero/player/quellan_dvx_player_interface.h"
@@ -17,6 +20,7 @@
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/switches/switch_obj_interface.h"
 
 namespace hero_flight_test {
 
@@ -131,5 +135,37 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   // An attack: the combat input has chosen one.
   pi.current_attack_index = says("attack") ? 0 : roster_no_attack;
 }
+
+// The bounce jump's own check says yes: the jump timer running, JUMP let go
+// since and now down again, its press not yet taken by a jump of its own.
+// On a wall (crawl, wall sprint) that is a wall bounce; elsewhere the hero
+// must be running as well.
+inline void open_bounce(hero_ground_test::ground_rig& rig) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  pi.start_jump_timer(true);
+  pi.jump_released = 1;
+  pi.set_jump_press_taken(false);
+  rig.press(player_command_jump);
+}
+
+// The ground evade's own check says yes: EVADE held, armed by an earlier
+// let-go, with the stick pushed.
+inline void open_ground_evade(hero_ground_test::ground_rig& rig) {
+  rig.hero->player->evade_armed = 1;
+  rig.hold(player_command_evade);
+  rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
+}
+
+// An enabled switch 1 ahead of the hero, well inside the near switch
+// search, and INTERACT pressed: the hero's near switch search finds it.
+// Made after its rig, gone before it.
+struct switch_at_hand {
+  explicit switch_at_hand(hero_ground_test::ground_rig& rig) : owner(std::make_unique<entity>()) {
+    owner->set_abs_position(vector3d_add(entity_abs_position(rig.hero->entity), vector3d(0.0f, 0.5f, 1.0f)));
+    create_switch_obj_interface_on_demand(owner.get())->switch_flags = switch_obj_interface::flag_enabled;
+    rig.press(player_command_interact);
+  }
+  std::unique_ptr<entity> owner;
+};
 
 }  // namespace hero_flight_test

@@ -171,7 +171,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
       layer != nullptr ? layer->get_float_param_or_default(block_exit_switch_time_name().value, 0.0f, &found) : 0.0f;
   if (!(found && block_time > 0.0f)) {
     if (handles(*this, EXIT_WITH_EVADE) && pi->wants_evade()) return EXIT_WITH_EVADE;
-    if (handles(*this, EXIT_WITH_WALL_EVADE) && ground.wants_evade(*pi)) return EXIT_WITH_WALL_EVADE;
+    if (handles(*this, EXIT_WITH_WALL_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_WALL_EVADE;
     if (handles(*this, EXIT_WITH_BLOCK) && ground.wants_block(*pi)) return EXIT_WITH_BLOCK;
   }
   if (handles(*this, EXIT_WITH_ATTACK) && ground.wants_attack(*pi, dt, std::min(recover_time, attack_window_limit)))

@@ -24,6 +24,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/ground/hero_ground_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
@@ -50,7 +51,6 @@ fake_requests* the_fake = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_evade = [](pi_t&) { return the_fake->says("evade"); };
   s.wants_block = [](pi_t&) { return the_fake->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
@@ -301,6 +301,7 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
       rig.hold(player_command_air_evade);
       rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
     }
+    if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
       EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";

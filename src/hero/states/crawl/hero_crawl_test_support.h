@@ -52,15 +52,12 @@ inline hero_ground_services fake_ground() {
     return answers->says("wall_sprint");
   };
   s.wants_pick_up_obj = [](pi_t&, float) { return answers->says("pick_up_obj"); };
-  s.wants_hit_switch = [](pi_t&, float) { return answers->says("hit_switch"); };
   s.wants_ranged_hit_switch = [](pi_t&, float) { return answers->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return answers->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return answers->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
-  s.wants_evade = [](pi_t&) { return answers->says("evade"); };
   s.wants_block = [](pi_t&) { return answers->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return answers->says("attack"); };
-  s.wants_jump_pressed = [](pi_t&, bool) { return answers->says("bounce"); };
   s.wants_jump = [](pi_t&, float) { return answers->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return answers->says("zip"); };
   return s;

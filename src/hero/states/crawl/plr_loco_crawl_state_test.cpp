@@ -23,6 +23,7 @@
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
+#include "hero/player_interface/player_jump_info.h"
 #include "hero/states/crawl/hero_crawl_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -245,6 +246,10 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       answers->yes = {r.yes.begin(), r.yes.end()};
       // The fall request is the interface's surface-lost flag.
       pi.set_surface_lost(answers->yes.count("fall_requested") != 0);
+      if (answers->yes.count("bounce") != 0) hero_flight_test::open_bounce(*rig);
+      std::optional<hero_flight_test::switch_at_hand> switch_near;
+      if (answers->yes.count("hit_switch") != 0) switch_near.emplace(*rig);
+      if (answers->yes.count("evade") != 0) hero_flight_test::open_ground_evade(*rig);
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);
@@ -267,11 +272,13 @@ TEST_F(Crawl, JumpsOffTheWallLeaveFacingTheSurfaceWithTheirRequests) {
     int32_t request;
     bool swing_delay;
     bool surface_launch;
+    bool reattach_delay;  // the state's own request keeps the hero off the wall a while
   };
+  // The bounce's own check asks the wall bounce; the state adds nothing.
   const row rows[] = {
-      {"bounce", EXIT_WITH_JUMP, -1, false, false},
-      {"swing", EXIT_WITH_JUMP, 40, true, true},
-      {"zip", EXIT_WITH_ZIP, 37, false, false},
+      {"bounce", EXIT_WITH_JUMP, jump_kind_wall_bounce, false, false, false},
+      {"swing", EXIT_WITH_JUMP, 40, true, true, true},
+      {"zip", EXIT_WITH_ZIP, 37, false, false, true},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.yes);
@@ -282,19 +289,19 @@ TEST_F(Crawl, JumpsOffTheWallLeaveFacingTheSurfaceWithTheirRequests) {
     pi.start_jump_timer(true);
     pi.set_double_jump_available(false);
     pi.set_aux_matrix(matrix4x4());
-    const int32_t request_before = pi.loco_request_id;
     answers->yes = {r.yes};
+    if (answers->yes.count("bounce") != 0) hero_flight_test::open_bounce(*rig);
     std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
     pi.set_surface_launch(false);
     ASSERT_EQ(s->frame_advance(frame_time), r.code);
     // The desired orientation: up along the wall's normal.
     EXPECT_NEAR(pi.get_aux_matrix()->m[1][0], -1.0f, 1e-4f);
-    EXPECT_EQ(pi.loco_request_id, r.request < 0 ? request_before : r.request);
+    EXPECT_EQ(pi.loco_request_id, r.request);
     EXPECT_EQ(pi.cooldowns.cooldown_3 > 0.0f, r.swing_delay);
-    EXPECT_EQ(pi.cooldowns.cooldown_1 > 0.0f, r.request >= 0) << "the re-attach delay";
+    EXPECT_EQ(pi.cooldowns.cooldown_1 > 0.0f, r.reattach_delay) << "the re-attach delay";
     EXPECT_EQ(pi.is_surface_launch(), r.surface_launch);
-    if (r.request < 0) EXPECT_TRUE(pi.is_double_jump_available());
+    if (!r.reattach_delay) EXPECT_TRUE(pi.is_double_jump_available());
   }
 }
 

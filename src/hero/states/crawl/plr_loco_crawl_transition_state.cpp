@@ -122,18 +122,18 @@ void plr_loco_crawl_transition_state::activate(state_machine* m, const state_gra
   const int32_t kind = pi->get_jump_kind();
   if (before == hero_state_combat || before == hero_state_wall_sprint ||
       (before == hero_state_jump && (kind == jump_kind_uncarried_a || kind == jump_kind_uncarried_b))) {
-    hero_ground().start_carried_velocity_timer(*pi, 0.0f, true);
-    hero_ground().set_carried_velocity(*pi, vector3d(0.0f, 0.0f, 0.0f));
+    pi->start_landing_recovery(0.0f, true);
+    pi->set_carried_velocity(vector3d(0.0f, 0.0f, 0.0f));
     return;
   }
-  hero_ground().start_carried_velocity_timer(*pi, 0.0f, false);
+  pi->start_landing_recovery(0.0f, false);
   // TODO(hero): the jump-hold flag is cleared here before the velocity is
   // carried on; nothing keeps it yet.
   physical_interface* ph = physical_of(a);
   const vector3d body = ph != nullptr ? ph->velocity : vector3d(0.0f, 0.0f, 0.0f);
   const vector3d motion = *pi->get_average_velocity();
   // The smoothed motion wins a tie.
-  hero_ground().set_carried_velocity(*pi, length_squared(body) > length_squared(motion) ? body : motion);
+  pi->set_carried_velocity(length_squared(body) > length_squared(motion) ? body : motion);
 }
 
 void plr_loco_crawl_transition_state::deactivate(const state_graph_node* next) {
@@ -200,7 +200,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
     if (handles_exit_code(EXIT_WITH_DODGE, false) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     const bool from_ground =
         pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
-    if (handles_exit_code(EXIT_WITH_JUMP, false) && !from_ground && g.wants_jump_pressed(*pi, false))
+    if (handles_exit_code(EXIT_WITH_JUMP, false) && !from_ground && pi->try_bounce_jump(false))
       return EXIT_WITH_JUMP;
     return NO_EXIT;
   }

@@ -1,12 +1,9 @@
 #include "hero/states/ground/hero_ground_services.h"
 
-#include "ai/pathfinding/probes/surface_probes.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/searches/interaction_searches.h"
-#include "hero/player_interface/controls/player_interface_controls.h"
-#include "hero/player_interface/tricks/trick_events.h"
 
 namespace {
 
@@ -18,100 +15,38 @@ bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
 // The automatic attach needs no button; neither form probes a line of its
 // own, takes the sphere search or the large range here.
 bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
-bool prop_throw(pi_t& pi) { return pi.find_prop_throw_target(); }
-bool sync_avoid(pi_t& pi, float dt) { return pi.update_obstacle_hop(dt); }
-bool sync_avoid_start(pi_t& pi, bool flag) { return pi.start_sync_obstacle_avoid(flag); }
-bool hop_obstacle(pi_t& pi, const line_info* line) { return pi.is_hop_obstacle(line); }
-void set_hop_line(pi_t& pi, const line_info* line) { pi.set_obstacle_hop_line(line); }
-const line_info* hop_line(pi_t& pi) { return pi.get_obstacle_hop_line(); }
 bool pick_up_ai(pi_t& pi, float) { return player_interface_prepare_grab_civilian(pi); }
 bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
 bool pick_up_obj(pi_t& pi, float) { return player_interface_prepare_pick_up_object(pi); }
 bool put_down_obj(pi_t& pi, float) { return player_interface_prepare_put_down_object(pi); }
-bool hit_switch(pi_t& pi, float) { return player_interface_find_near_switch(pi); }
 bool ranged_hit_switch(pi_t& pi, float) { return player_interface_find_ranged_switch(pi); }
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
-bool ground_evade(pi_t& pi) { return pi.wants_ground_evade(); }
 bool block(pi_t& pi) { return pi.wants_block(0.0f); }
 bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != roster_no_attack; }
 bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
-// The zip lockout runs.
-bool zip_locked(pi_t& pi) { return pi.is_cooldown_2(); }
-bool yoyo(pi_t& pi) { return pi.can_yoyo(); }
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
 bool swing(pi_t& pi) { return pi.try_swing(); }
-bool bounce_jump(pi_t& pi, bool force) { return pi.try_bounce_jump(force); }
-bool charge_in_range(pi_t& pi) {
-  const float c = pi.get_jump_charge_fraction();
-  return c >= 0.5f && c <= 1.0f;
-}
-bool charge_over_full(pi_t& pi) { return pi.get_jump_charge_fraction() > 1.0f; }
-void reset_controls(pi_t& pi, bool) {
-  if (pi.base_controls != nullptr && pi.logical_controls != nullptr)
-    player_interface_controls_reset(pi.base_controls, pi.logical_controls);
-}
 
-int32_t queued_move(pi_t& pi) { return pi.get_queued_move(); }
-void set_queued_move(pi_t& pi, int32_t move) { pi.set_queued_move(move); }
-bool mode_locked(pi_t& pi) { return pi.is_mode_locked(); }
-void transition_request(pi_t& pi, int32_t which, bool on) { pi.set_transition_request(which, on); }
-void crawl_entry(pi_t& pi, bool on) { pi.set_crawl_entry_flag(on); }
-void wall_sprint_attach(pi_t& pi, const line_info& surface) { pi.set_wall_sprint_record(surface); }
-void ground_bounce(pi_t& pi) { player_interface_set_trick_latch(pi, trick_latch_kind::ground_bounce); }
-void carried_velocity(pi_t& pi, const vector3d& v) { pi.set_carried_velocity(v); }
-void carried_velocity_timer(pi_t& pi, float seconds, bool force) { pi.start_landing_recovery(seconds, force); }
-void dash_active(pi_t& pi, bool on) { pi.set_dash_active(on); }
-void rearm_double_jump(pi_t& pi) { pi.rearm_double_jump(); }
-
-bool best_surface(const vector3d& point, float radius, const vector3d& preferred, line_info& out) {
-  return find_best_surface_pos(point, radius, &out, preferred, false, false);
-}
 
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
-  s.find_best_surface_pos = best_surface;
   s.wants_wall_sprint = wall_sprint;
   s.wants_crawl_attach = crawl_attach;
-  s.wants_prop_throw = prop_throw;
-  s.wants_sync_obstacle_avoid = sync_avoid;
-  s.start_sync_obstacle_avoid = sync_avoid_start;
-  s.is_hop_obstacle = hop_obstacle;
-  s.set_obstacle_hop_line = set_hop_line;
-  s.get_obstacle_hop_line = hop_line;
   s.wants_pick_up_ai = pick_up_ai;
   s.wants_put_down_ai = put_down_ai;
   s.wants_pick_up_obj = pick_up_obj;
   s.wants_put_down_obj = put_down_obj;
-  s.wants_hit_switch = hit_switch;
   s.wants_ranged_hit_switch = ranged_hit_switch;
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;
-  s.wants_evade = ground_evade;
   s.wants_block = block;
   s.wants_attack = attack;
   s.wants_jump = jump;
-  s.is_zip_locked = zip_locked;
-  s.wants_yoyo = yoyo;
   s.wants_zip = zip;
   s.wants_swing = swing;
-  s.wants_jump_pressed = bounce_jump;
-  s.charge_in_range = charge_in_range;
-  s.charge_over_full = charge_over_full;
-  s.reset_controls = reset_controls;
-  s.get_queued_move = queued_move;
-  s.set_queued_move = set_queued_move;
-  s.is_mode_locked = mode_locked;
-  s.set_transition_request = transition_request;
-  s.set_crawl_entry_flag = crawl_entry;
-  s.set_wall_sprint_attach = wall_sprint_attach;
-  s.raise_ground_bounce = ground_bounce;
-  s.set_carried_velocity = carried_velocity;
-  s.start_carried_velocity_timer = carried_velocity_timer;
-  s.set_dash_active = dash_active;
-  s.rearm_double_jump = rearm_double_jump;
   return s;
 }();
 

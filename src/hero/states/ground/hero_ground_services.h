@@ -1,8 +1,8 @@
 #pragma once
-// What the hero's ground states (standing and the running grind) ask of the
-// hero's player interface and AI core beyond the operations those already
-// have: the requests each state checks every frame, in the order its frame
-// asks them, and the records it hands on to the next state.
+// The requests the hero's ground states (standing and the running grind)
+// check every frame, in the order the frame asks them, and what they ask of
+// the AI core. Everything else they ask of the player interface, and every
+// record they hand on, they ask of the interface directly.
 //
 // Each default is the interface's own operation where it exists; where the
 // operation or its record is not built yet the default answers false (or
@@ -14,12 +14,10 @@
 #include <cstdint>
 
 #include "core/base/service_table.h"
-#include "core/math/vector3d.h"
 
 class game_control;
 class quellan_dvx_player_interface;
 struct ai_core;
-struct line_info;
 
 struct hero_ground_services {
   using pi_t = quellan_dvx_player_interface;
@@ -34,74 +32,27 @@ struct hero_ground_services {
   bool (*wants_put_down_ai)(pi_t& pi, float dt);
   bool (*wants_pick_up_obj)(pi_t& pi, float dt);
   bool (*wants_put_down_obj)(pi_t& pi, float dt);
-  bool (*wants_hit_switch)(pi_t& pi, float dt);
   bool (*wants_ranged_hit_switch)(pi_t& pi, float dt);
   // TODO(hero): the strength test's request record.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);
-  // The prop throw target search.
-  bool (*wants_prop_throw)(pi_t& pi);
-  // The dodge, the ground evade (EVADE with the stick pushed) and the block.
+  // TODO(hero): the dodge request; the interface answers no until the
+  // dodge is built.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  bool (*wants_evade)(pi_t& pi);
+  // The block.
   bool (*wants_block)(pi_t& pi);
   // The attack roster chose an attack this frame.
   bool (*wants_attack)(pi_t& pi, float dt, float value);
-  // The bounce jump (try_bounce_jump; forced: whether the jump timer runs).
-  bool (*wants_jump_pressed)(pi_t& pi, bool force);
   // The jump command fires (press, hold and charge).
   bool (*wants_jump)(pi_t& pi, float dt);
   // The zip start (try_zip): force_tap tries a zip while ZIP is held,
   // force whatever the command does; the zip target search follows.
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
-  bool (*is_zip_locked)(pi_t& pi);
-  // The yoyo's upward probe (the interface's can_yoyo).
-  bool (*wants_yoyo)(pi_t& pi);
   // The web swing start (try_swing).
   bool (*wants_swing)(pi_t& pi);
-  // The jump charge in [0.5, 1.0], and above 1.0.
-  bool (*charge_in_range)(pi_t& pi);
-  bool (*charge_over_full)(pi_t& pi);
-  // The synchronised obstacle avoid: its 0.75 s push or its control, and
-  // its start (the obstacle able to take its part; the avoid state starts
-  // the pair itself).
-  bool (*wants_sync_obstacle_avoid)(pi_t& pi, float dt);
-  bool (*start_sync_obstacle_avoid)(pi_t& pi, bool flag);
-  // The obstacle hop line: the hop test of a probe line, remembering the
-  // line (null clears it) and the line remembered (null when none).
-  bool (*is_hop_obstacle)(pi_t& pi, const line_info* line);
-  void (*set_obstacle_hop_line)(pi_t& pi, const line_info* line);
-  const line_info* (*get_obstacle_hop_line)(pi_t& pi);
-
-  // ---- records handed on ----
-  // The queued move (what the hero does on arriving: 0 or 1 plain landing,
-  // 2 crawl attach, 3 swing, 4 fall, 5 jump, 7 wall sprint, 11 yoyo).
-  int32_t (*get_queued_move)(pi_t& pi);
-  void (*set_queued_move)(pi_t& pi, int32_t move);
-  // Every control back to its rest state, latched flags included.
-  void (*reset_controls)(pi_t& pi, bool latched);
-  // The script's mode lock.
-  bool (*is_mode_locked)(pi_t& pi);
-  // The three surface-transition requests, the crawl-entry flag, the wall
-  // sprint attach surface (the interface's wall sprint record, which the
-  // wall sprint reads) and the pending ground-bounce event.
-  void (*set_transition_request)(pi_t& pi, int32_t which, bool on);  // which 0, 1, 2: a, b, c
-  void (*set_crawl_entry_flag)(pi_t& pi, bool on);
-  void (*set_wall_sprint_attach)(pi_t& pi, const line_info& surface);
-  void (*raise_ground_bounce)(pi_t& pi);
-  // The velocity carried into the next state and its countdown (a negative
-  // time means 1/3 s; without force only a longer time is taken), the dash
-  // flag and the double jump's permission.
-  void (*set_carried_velocity)(pi_t& pi, const vector3d& v);
-  void (*start_carried_velocity_timer)(pi_t& pi, float seconds, bool force);
-  void (*set_dash_active)(pi_t& pi, bool on);
-  void (*rearm_double_jump)(pi_t& pi);
 
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.
   void (*clear_pending_buffer)(ai_core* core);
-  // The best surface around a point (radius, preferred direction): its
-  // point and normal in the line's hit position and hit normal.
-  bool (*find_best_surface_pos)(const vector3d& point, float radius, const vector3d& up, line_info& out);
 };
 extern service_table<hero_ground_services> hero_ground;

@@ -617,7 +617,7 @@ uint32_t plr_loco_wall_evade_state::frame_advance(float dt) {
     // once the surface suitability test of a line hit exists; until then
     // every hit counts as suitable.
     if (probe(p, below, &line)) {
-      hero_ground().set_wall_sprint_attach(*pi, line);
+      pi->set_wall_sprint_record(line);
       exit = EXIT_WITH_WALL_SPRINT;
     }
   } else if (handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, &line, true, false, false)) {

@@ -127,7 +127,6 @@ TEST(WallEvadeLoading, ListenerRecordsAreZeroedAfterLoad) {
 struct fakes {
   bool attack = false;
   bool block = false;
-  line_info attach;
 };
 fakes* the_fakes = nullptr;
 
@@ -135,7 +134,6 @@ hero_ground_services fake_ground() {
   hero_ground_services s = hero_ground();
   s.wants_attack = [](pi_t&, float, float) { return the_fakes->attack; };
   s.wants_block = [](pi_t&) { return the_fakes->block; };
-  s.set_wall_sprint_attach = [](pi_t&, const line_info& line) { the_fakes->attach = line; };
   return s;
 }
 
@@ -660,13 +658,14 @@ TEST_F(WallEvades, TheEndReattachesAsAWallSprintOrTriesToCrawl) {
     const vector3d p = position(hero());
     const float reach = rig->hero->standing->get_floor_offset() + 1.5f;
     const vector3d face(10.0f, p.y, p.z);
+    const line_info& attach = *rig->hero->player->get_wall_sprint_record();
     if (r.exit == EXIT_WITH_WALL_SPRINT) {
-      expect_near(fake.attach.start, p, r.name);
-      expect_near(fake.attach.end, vector3d_add_scaled(p, row(hero(), 1), -reach), r.name);
-      expect_near(fake.attach.hit_position, face, r.name);
-      expect_near(fake.attach.hit_normal, vector3d(-1.0f, 0.0f, 0.0f), r.name);
+      expect_near(attach.start, p, r.name);
+      expect_near(attach.end, vector3d_add_scaled(p, row(hero(), 1), -reach), r.name);
+      expect_near(attach.hit_position, face, r.name);
+      expect_near(attach.hit_normal, vector3d(-1.0f, 0.0f, 0.0f), r.name);
     } else {
-      EXPECT_FALSE(fake.attach.collided) << r.name << ": no wall sprint record";
+      EXPECT_FALSE(attach.collided) << r.name << ": no wall sprint record";
     }
     // The crawl attaches where that line meets the face.
     vector3d attach_point(-99.0f, -99.0f, -99.0f);

@@ -91,7 +91,7 @@ void plr_loco_standing_state::detect_obstacle(float dt) {
     set_float(als, als_param_id::HAD_WALL_COLLISION, 0.0f);
     obstacle_time.reset();
     facing_wall_time.reset();
-    if (pi != nullptr) hero_ground().set_obstacle_hop_line(*pi, nullptr);
+    if (pi != nullptr) pi->set_obstacle_hop_line(nullptr);
     return;
   }
   obstacle_time.remaining += dt;
@@ -132,9 +132,9 @@ void plr_loco_standing_state::classify_obstacle(float angle, const line_info& hi
     if (probe(from, vector3d_add(from, t), nullptr)) obstacle_kind = 1;
   }
   if (pi == nullptr) return;
-  if (obstacle_kind != 1 && entity_from_handle(hit.hit_entity) != nullptr && hero_ground().is_hop_obstacle(*pi, &hit))
+  if (obstacle_kind != 1 && entity_from_handle(hit.hit_entity) != nullptr && pi->is_hop_obstacle(&hit))
     obstacle_kind = 5;
-  hero_ground().set_obstacle_hop_line(*pi, obstacle_kind == 4 || obstacle_kind == 5 ? &hit : nullptr);
+  pi->set_obstacle_hop_line(obstacle_kind == 4 || obstacle_kind == 5 ? &hit : nullptr);
 }
 
 void plr_loco_standing_state::orient_to_obstacle(const vector3d& n) {

@@ -10,6 +10,7 @@
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "ai/pathfinding/entity_orient.h"
+#include "ai/pathfinding/probes/surface_probes.h"
 #include "ai/data/state_graph.h"
 #include "anim/als/frame/als_frame_registry.h"
 #include "anim/als/machine/als_state_machine.h"
@@ -21,7 +22,10 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/searches/interaction_searches.h"
+#include "hero/player_interface/controls/player_interface_controls.h"
 #include "hero/player_interface/player_interface_frame.h"
+#include "hero/player_interface/tricks/trick_events.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -259,11 +263,11 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
   airborne_frames = 0;
   if (pi != nullptr) {
     if ((previous_id >= 1 && previous_id <= 5) || previous_id == hero_state_evade) {
-      hero_ground().start_carried_velocity_timer(*pi, -1.0f, false);
-      hero_ground().set_carried_velocity(*pi, entry_motion);
+      pi->start_landing_recovery(-1.0f, false);
+      pi->set_carried_velocity(entry_motion);
     } else {
-      hero_ground().start_carried_velocity_timer(*pi, 0.0f, true);
-      hero_ground().set_carried_velocity(*pi, vector3d(0.0f, 0.0f, 0.0f));
+      pi->start_landing_recovery(0.0f, true);
+      pi->set_carried_velocity(vector3d(0.0f, 0.0f, 0.0f));
     }
   }
   ai_core* core = get_ai_core();
@@ -284,7 +288,7 @@ void plr_loco_standing_state::activate(state_machine* m, const state_graph_node*
 
 void plr_loco_standing_state::deactivate(const state_graph_node* next) {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr) hero_ground().set_dash_active(*pi, false);
+  if (pi != nullptr) pi->set_dash_active(false);
   set_float(als_for(*this), als_param_id::DASH_ACTIVE,
             dash_time > 0.0f ? 1.0f : (dash_recover_time > 0.0f ? -1.0f : 0.0f));
   physical_interface* ph = physical_for(*this);
@@ -349,10 +353,10 @@ void plr_loco_standing_state::update_run_speed(float dt) {
     run_speed_pct = step > run_speed_pct - target ? target : run_speed_pct - step;
   }
   if (dash_time > 0.0f) {
-    if (pi != nullptr) hero_ground().set_dash_active(*pi, true);
+    if (pi != nullptr) pi->set_dash_active(true);
     set_float(als, als_param_id::DASH_ACTIVE, 1.0f);
   } else {
-    if (pi != nullptr) hero_ground().set_dash_active(*pi, false);
+    if (pi != nullptr) pi->set_dash_active(false);
     set_float(als, als_param_id::DASH_ACTIVE, dash_recover_time > 0.0f ? -1.0f : 0.0f);
   }
   const float vmin = params.min_velocity;
@@ -398,7 +402,7 @@ uint32_t plr_loco_standing_state::finish(uint32_t code) {
   crawl_check_time.reset();
   if (code == EXIT_WITH_CRAWL) {
     quellan_dvx_player_interface* pi = player_for(*this);
-    if (pi != nullptr) hero_ground().set_crawl_entry_flag(*pi, false);
+    if (pi != nullptr) pi->set_crawl_entry_flag(false);
   }
   return code;
 }
@@ -407,11 +411,14 @@ uint32_t plr_loco_standing_state::run_queued_move() {
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return NO_EXIT;
-  int32_t move = hero_ground().get_queued_move(*pi);
+  int32_t move = pi->get_queued_move();
   if (move == 0) move = queued_plain_landing;
   uint32_t code = NO_EXIT;
   if (move == queued_plain_landing) {
-    if (pi->override_mode == 0) hero_ground().reset_controls(*pi, true);
+    // Every control back to its rest state, so nothing held through the
+    // arrival counts as pressed on the ground.
+    if (pi->override_mode == 0 && pi->base_controls != nullptr && pi->logical_controls != nullptr)
+      player_interface_controls_reset(pi->base_controls, pi->logical_controls);
     standing_interface* si = standing_for(*this);
     if (si != nullptr) si->set_bit(standing_interface::flag_allow_swimming, false);
     ai_core* core = get_ai_core();
@@ -429,9 +436,9 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       const bool crawl = move == queued_crawl_attach;
       if (crawl ? handles_crawl == 0 : !handles(EXIT_WITH_WALL_SPRINT)) break;
       line_info surface;
-      const bool found =
-          hero_ground().find_best_surface_pos(position(a), 5.0f, vector3d(0.0f, 1.0f, 0.0f), surface);
-      if (!found || !(surface.hit_normal.y <= 0.7f || hero_ground().is_mode_locked(*pi))) break;
+      // The nearest surface within 5, looking up first.
+      const bool found = find_best_surface_pos(position(a), 5.0f, &surface, vector3d(0.0f, 1.0f, 0.0f), false, false);
+      if (!found || !(surface.hit_normal.y <= 0.7f || pi->is_mode_locked())) break;
       if (crawl) {
         als_inode* als = als_for(*this);
         vector3d scale3(1.0f, 1.0f, 1.0f);
@@ -442,14 +449,14 @@ uint32_t plr_loco_standing_state::run_queued_move() {
         set_vector(als, als_param_id::ATTACH_POINT, surface.hit_position);
         set_float(als, als_param_id::DESIRED_DISTANCE, scale3.z * 0.5f);
         *pi->get_line_record() = surface;
-        for (int32_t which = 0; which < 3; ++which) hero_ground().set_transition_request(*pi, which, false);
+        for (int32_t which = 0; which < 3; ++which) pi->set_transition_request(which, false);
         code = EXIT_WITH_CRAWL;
       } else {
         pi->start_cooldown_6(-1.0f, false);
-        hero_ground().set_transition_request(*pi, 0, false);
-        hero_ground().set_transition_request(*pi, 1, false);
-        hero_ground().set_wall_sprint_attach(*pi, surface);
-        hero_ground().set_transition_request(*pi, 2, false);
+        pi->set_transition_request(0, false);
+        pi->set_transition_request(1, false);
+        pi->set_wall_sprint_record(surface);
+        pi->set_transition_request(2, false);
         code = EXIT_WITH_WALL_SPRINT;
       }
       break;
@@ -464,7 +471,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       if (handles(EXIT_WITH_JUMP)) code = EXIT_WITH_JUMP;
       break;
     case queued_yoyo:
-      if (handles(EXIT_WITH_YOYO) && hero_ground().wants_yoyo(*pi)) code = EXIT_WITH_YOYO;
+      if (handles(EXIT_WITH_YOYO) && pi->can_yoyo()) code = EXIT_WITH_YOYO;
       break;
     default:
       break;  // 6, 8 to 10 and above 11 ask nothing
@@ -503,7 +510,7 @@ uint32_t plr_loco_standing_state::frame_advance(float dt) {
       announce_hero_state_id(a, hero_state_standing, false);
     }
   }
-  if (pi != nullptr) hero_ground().set_queued_move(*pi, 0);
+  if (pi != nullptr) pi->set_queued_move(0);
   if (code != NO_EXIT) return finish(code);
   code = attack_enabled_state::frame_advance(dt);
   if (code == EXIT_WITH_FALL) return finish(fall_exits(dt));
@@ -567,13 +574,14 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   // (carrying or not).
   if (approach_side != 1) return finish(NO_EXIT);
   if (!carrying_for(*this)) {
-    if (obstacle_kind == 5 && hero_ground().wants_sync_obstacle_avoid(*pi, dt)) {
-      if (handles(EXIT_WITH_SYNC_OBSTACLE_AVOID) &&
-          hero_ground().start_sync_obstacle_avoid(*pi, false))
+    // A hop obstacle pushed against for its 0.75 s (or by its control)
+    // starts the avoid when the obstacle can take its part.
+    if (obstacle_kind == 5 && pi->update_obstacle_hop(dt)) {
+      if (handles(EXIT_WITH_SYNC_OBSTACLE_AVOID) && pi->start_sync_obstacle_avoid(false))
         return finish(EXIT_WITH_SYNC_OBSTACLE_AVOID);
     } else if (handles(EXIT_WITH_OBSTACLE_HOP) && obstacle_kind == 4) {
-      const line_info* record = hero_ground().get_obstacle_hop_line(*pi);
-      if (record == nullptr || entity_from_handle(record->hit_entity) == nullptr) return finish(EXIT_WITH_OBSTACLE_HOP);
+      const line_info* record = pi->get_obstacle_hop_line();
+      if (entity_from_handle(record->hit_entity) == nullptr) return finish(EXIT_WITH_OBSTACLE_HOP);
     }
   }
   // The timed crawl attach: pushing head-on into a wall long enough climbs
@@ -581,7 +589,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   if (!(approach_side == 1 && obstacle_kind == 2 && handles(EXIT_WITH_CRAWL))) return finish(NO_EXIT);
   crawl_check_time.remaining += dt;
   if (crawl_check_time.remaining > timed_crawl_push && hero_ground().wants_crawl_attach(*pi, dt, true)) {
-    hero_ground().set_crawl_entry_flag(*pi, false);
+    pi->set_crawl_entry_flag(false);
     return EXIT_WITH_CRAWL;
   }
   return NO_EXIT;
@@ -626,24 +634,25 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (g.wants_pick_up_obj(*pi, dt)) return EXIT_WITH_PICK_UP_OBJ;
   if (g.wants_put_down_obj(*pi, dt)) return EXIT_WITH_PUT_DOWN_OBJ;
   if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {
-    if (handles_hit_switch != 0 && g.wants_hit_switch(*pi, dt)) return EXIT_WITH_HIT_SWITCH;
+    if (handles_hit_switch != 0 && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
     if (handles_ranged_hit_switch != 0 && g.wants_ranged_hit_switch(*pi, dt)) return EXIT_WITH_RANGED_HIT_SWITCH;
   }
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles(EXIT_WITH_STRENGTH_TEST))
     return EXIT_WITH_STRENGTH_TEST;
-  if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && g.wants_prop_throw(*pi)) return EXIT_WITH_PROP_THROW;
+  if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && pi->find_prop_throw_target())
+    return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
-  if (handles(EXIT_WITH_JUMP) && g.wants_jump_pressed(*pi, false)) {
-    g.raise_ground_bounce(*pi);
+  if (handles(EXIT_WITH_JUMP) && pi->try_bounce_jump(false)) {
+    player_interface_set_trick_latch(*pi, trick_latch_kind::ground_bounce);
     return EXIT_WITH_JUMP;
   }
-  if (handles(EXIT_WITH_EVADE) && g.wants_evade(*pi)) return EXIT_WITH_EVADE;
+  if (handles(EXIT_WITH_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_EVADE;
   if (handles(EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
   if (g.wants_jump(*pi, dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
-  if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) &&
-      !g.is_zip_locked(*pi)) {
+  // The zip lockout is the interface's second cooldown.
+  if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) && !pi->is_cooldown_2()) {
     const bool still = move_magnitude(pi) < 0.1f;
     if (g.wants_zip(*pi, true, false)) {
       pi->set_jump_kind(still ? jump_ground_zip_up : jump_ground_zip_move);
@@ -654,8 +663,8 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     pi->set_jump_kind(still ? jump_idle : jump_run);
     return EXIT_WITH_JUMP;
   }
-  if (freshly_pressed(yoyo_command, false) && !g.charge_in_range(*pi) && !g.charge_over_full(*pi) &&
-      g.wants_yoyo(*pi)) {
+  // A jump charged to half or more is a jump on its way, not a yoyo.
+  if (freshly_pressed(yoyo_command, false) && !(pi->get_jump_charge_fraction() >= 0.5f) && pi->can_yoyo()) {
     info_node* module = core != nullptr ? core->get_inode(15) : nullptr;
     std_carry_inode* carry = module != nullptr && module->is_a(std_carry_inode::mash_class_hash)
                                  ? static_cast<std_carry_inode*>(module)

@@ -19,9 +19,11 @@
 #include "fixtures/hero_kit/scenes/hero_arena.h"
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "interfaces/manip/manip_search.h"
 #include "physics/collision/queries/line_info.h"
 
 namespace {
@@ -37,17 +39,6 @@ constexpr float frame_time = 1.0f / 30.0f;
 struct fake_ground {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  int32_t queued_move = 0;
-  bool surface_found = false;
-  vector3d surface_normal{0.0f, 0.0f, -1.0f};
-  vector3d carried{99.0f, 99.0f, 99.0f};
-  float carried_timer = 99.0f;
-  bool carried_forced = false;
-  int dash_on_calls = 0;
-  bool dash_active = true;
-  int crawl_entry_clears = 0;
-  line_info hop_line;
-  bool hop_line_set = false;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -55,6 +46,19 @@ struct fake_ground {
   }
 };
 fake_ground* the_fake = nullptr;
+
+// What the manipulable-object search finds (0: nothing).
+uint32_t searched_object = 0;
+manip_services searching_for_the_object() {
+  manip_services m = manip();
+  m.search = [](uint32_t, entity_base*, const manip_search_frame&, float, float, float, float, float, float, uint32_t,
+                const void*, target_hit_info* out) {
+    out->handle = searched_object;
+    out->value = 1.0f;
+    return searched_object != 0;
+  };
+  return m;
+}
 
 hero_ground_services fake_services() {
   using pi_t = quellan_dvx_player_interface;
@@ -67,55 +71,15 @@ hero_ground_services fake_services() {
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
-  s.wants_hit_switch = [](pi_t&, float) { return the_fake->says("hit_switch"); };
   s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
-  s.wants_prop_throw = [](pi_t&) { return the_fake->says("prop_throw"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_evade = [](pi_t&) { return the_fake->says("evade"); };
   s.wants_block = [](pi_t&) { return the_fake->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
-  s.wants_jump_pressed = [](pi_t&, bool) { return the_fake->says("jump_pressed"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.is_zip_locked = [](pi_t&) { return the_fake->says("zip_locked"); };
-  s.wants_yoyo = [](pi_t&) { return the_fake->says("yoyo"); };
   s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
-  s.charge_in_range = [](pi_t&) { return the_fake->says("charge_in_range"); };
-  s.charge_over_full = [](pi_t&) { return the_fake->says("charge_over_full"); };
-  s.wants_sync_obstacle_avoid = [](pi_t&, float) { return the_fake->says("sync_avoid"); };
-  s.start_sync_obstacle_avoid = [](pi_t&, bool) { return the_fake->says("sync_avoid_start"); };
-  s.is_hop_obstacle = [](pi_t&, const line_info*) { return the_fake->says("hop_obstacle"); };
-  s.set_obstacle_hop_line = [](pi_t&, const line_info* line) {
-    the_fake->hop_line_set = line != nullptr;
-    if (line != nullptr) the_fake->hop_line = *line;
-  };
-  s.get_obstacle_hop_line = [](pi_t&) -> const line_info* {
-    return the_fake->hop_line_set ? &the_fake->hop_line : nullptr;
-  };
-  s.get_queued_move = [](pi_t&) { return the_fake->queued_move; };
-  s.set_queued_move = [](pi_t&, int32_t move) { the_fake->queued_move = move; };
-  s.reset_controls = [](pi_t&, bool) { the_fake->calls.push_back("reset_controls"); };
-  s.is_mode_locked = [](pi_t&) { return the_fake->yes.count("mode_locked") != 0; };
-  s.set_crawl_entry_flag = [](pi_t&, bool on) {
-    if (!on) ++the_fake->crawl_entry_clears;
-  };
-  s.raise_ground_bounce = [](pi_t&) { the_fake->calls.push_back("ground_bounce"); };
-  s.set_carried_velocity = [](pi_t&, const vector3d& v) { the_fake->carried = v; };
-  s.start_carried_velocity_timer = [](pi_t&, float seconds, bool force) {
-    the_fake->carried_timer = seconds;
-    the_fake->carried_forced = force;
-  };
-  s.set_dash_active = [](pi_t&, bool on) {
-    the_fake->dash_active = on;
-    if (on) ++the_fake->dash_on_calls;
-  };
-  s.find_best_surface_pos = [](const vector3d& point, float, const vector3d&, line_info& out) {
-    if (!the_fake->surface_found) return false;
-    out.set_hit(point, the_fake->surface_normal, 0);
-    return true;
-  };
   return s;
 }
 
@@ -143,6 +107,9 @@ plr_loco_standing_state* stand(ground_rig& rig, const char* previous = nullptr) 
   return rig.enter<plr_loco_standing_state>("standing", previous);
 }
 
+// The interface remembers a probe line for the obstacle hop.
+bool keeps_a_hop_line(ground_rig& rig) { return rig.hero->player->get_obstacle_hop_line()->collided != 0; }
+
 // ---- entry ----
 
 TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
@@ -152,22 +119,23 @@ TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
     bool from_a_node;
     uint32_t standing_flags;
     const char* anim;
-    float carried_timer;
-    bool carried_forced;
+    float recovery;  // the landing recovery left, from 0.1 s before the entry
     bool carried_kept;
   };
   const uint32_t manage = standing_interface::flag_allow_manage;
+  // Where the hero came moving the recovery takes a third of a second (the
+  // longer time wins); from anywhere else it is forced to nothing.
+  const float third = 1.0f / 3.0f;
   const uint32_t firm = manage | standing_interface::flag_standing | standing_interface::flag_was_standing;
   const row rows[] = {
-      {"from the swing", hero_state_swing, true, firm, "Fall_Land", -1.0f, false, true},
-      {"from a jump", hero_state_jump, true, firm, "Fall_Land", -1.0f, false, true},
-      {"from combat standing firmly", hero_state_combat, true, firm, "Idle_Walk_Run", 0.0f, true, false},
-      {"from combat landing", hero_state_combat, true, manage | standing_interface::flag_standing, "Fall_Land", 0.0f,
-       true, false},
-      {"from the swing without a previous node", hero_state_swing, false, firm, "Idle_Walk_Run", -1.0f, false, true},
-      {"from crawl", hero_state_crawl, true, firm, "Idle_Walk_Run", -1.0f, false, true},
-      {"from evade", hero_state_evade, true, firm, "Idle_Walk_Run", -1.0f, false, true},
-      {"from the yoyo", hero_state_yoyo, true, firm, "Idle_Walk_Run", 0.0f, true, false},
+      {"from the swing", hero_state_swing, true, firm, "Fall_Land", third, true},
+      {"from a jump", hero_state_jump, true, firm, "Fall_Land", third, true},
+      {"from combat standing firmly", hero_state_combat, true, firm, "Idle_Walk_Run", 0.0f, false},
+      {"from combat landing", hero_state_combat, true, manage | standing_interface::flag_standing, "Fall_Land", 0.0f, false},
+      {"from the swing without a previous node", hero_state_swing, false, firm, "Idle_Walk_Run", third, true},
+      {"from crawl", hero_state_crawl, true, firm, "Idle_Walk_Run", third, true},
+      {"from evade", hero_state_evade, true, firm, "Idle_Walk_Run", third, true},
+      {"from the yoyo", hero_state_yoyo, true, firm, "Idle_Walk_Run", 0.0f, false},
   };
   ground_rig rig({"standing", "falling"});
   ASSERT_TRUE(rig.ok());
@@ -178,6 +146,8 @@ TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
     rig.hero->standing->flags = r.standing_flags;
     rig.hero->physical->last_velocity = vector3d(1.0f, -7.0f, 2.0f);
     rig.hero->physical->velocity = vector3d(0.0f, 0.0f, 0.0f);
+    rig.hero->player->cooldowns.landing_recovery = 0.1f;
+    rig.hero->player->set_carried_velocity(vector3d(99.0f, 99.0f, 99.0f));
     als_recorder rec(rig.hero->als);
     plr_loco_standing_state* s = stand(rig, r.from_a_node ? "falling" : nullptr);
     ASSERT_NE(s, nullptr);
@@ -187,9 +157,9 @@ TEST_F(StandingState, EntryAnimationAndCarriedVelocityByWhereTheHeroCameFrom) {
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.front().id, h(r.anim));
     EXPECT_EQ(s->landing != 0, std::string(r.anim) == "Fall_Land");
-    EXPECT_FLOAT_EQ(fake.carried_timer, r.carried_timer);
-    EXPECT_EQ(fake.carried_forced, r.carried_forced);
-    EXPECT_FLOAT_EQ(fake.carried.y, r.carried_kept ? -7.0f : 0.0f);
+    EXPECT_FLOAT_EQ(rig.hero->player->cooldowns.landing_recovery, r.recovery);
+    vector3d carried;
+    EXPECT_FLOAT_EQ(rig.hero->player->get_carried_velocity(&carried)->y, r.carried_kept ? -7.0f : 0.0f);
   }
 }
 
@@ -350,14 +320,14 @@ TEST_F(StandingState, TheDashNeverStarts) {
   rig.stick(1.0f, *rig.hero->player->get_movement_direction());
   s->run_speed_pct = 0.8f;
   als_recorder rec(rig.hero->als);
+  rig.hero->player->set_dash_active(true);
   for (int i = 0; i < 10; ++i) {
     rig.press(6);  // SPRINT, freshly pressed at speed
     s->update_dash(frame_time);
+    EXPECT_FALSE(rig.hero->player->is_dash_active());
   }
   EXPECT_FLOAT_EQ(s->dash_time, 0.0f);
   EXPECT_FLOAT_EQ(s->dash_recover_time, 0.0f);
-  EXPECT_EQ(fake.dash_on_calls, 0);
-  EXPECT_FALSE(fake.dash_active);
   float dash = 1.0f;
   ASSERT_TRUE(rec.last_float(als_param_id::DASH_ACTIVE, &dash));
   EXPECT_FLOAT_EQ(dash, 0.0f);
@@ -453,8 +423,7 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     int32_t side = 1;
     float degrees = 0.0f;            // of the stick off the wall's normal
     float x = layout::ledge_edge.x;  // where along the ledge wall he runs
-    bool hop_answer = false;         // what the hop obstacle test says of the hit
-    bool at_wall_actor = false;      // the arena's wall actor (no AI) instead of the ledge wall
+    int at = 0;  // 0 the ledge wall, 1 the arena's wall actor (no AI), 2 its parked vehicle's box
   };
   // The ledge wall rises 4 above the floor; the probes run at 0.5, -0.175 and
   // -0.65 of the hero's height from his origin. Turned 30 degrees toward +x
@@ -468,10 +437,8 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
       {"sliding into the fin: a blocked corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f},
       {"sliding clear of the fin", 1.0f, 2, 2, 30.0f, layout::fin_face_x - 1.2f},
       {"head-on by the fin: no slide", 1.0f, 2, 1, 0.0f, layout::fin_face_x - 0.85f},
-      {"a static corner the hop test would take stays a corner", 1.0f, 1, 2, 30.0f, layout::fin_face_x - 0.85f, true},
-      {"static geometry is no hop obstacle", 1.0f, 2, 1, 0.0f, layout::ledge_edge.x, true},
-      {"an entity the hop test takes", 1.0f, 5, 1, 0.0f, 0.0f, true, true},
-      {"an entity the hop test refuses", 1.0f, 2, 1, 0.0f, 0.0f, false, true},
+      {"an entity the hop test takes: a vehicle", 1.0f, 5, 1, 0.0f, 0.0f, 2},
+      {"an entity the hop test refuses", 1.0f, 2, 1, 0.0f, 0.0f, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -479,12 +446,13 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     arena.fin = true;
     arena.wall_actor = true;
     arena.wall_actor_ai = false;
+    arena.parked_box = true;
     ground_rig rig({"standing"}, {}, hero_als_states(), arena);
     ASSERT_TRUE(rig.ok());
-    fake.yes.clear();
-    if (r.hop_answer) fake.yes.insert("hop_obstacle");
-    if (r.at_wall_actor) {
+    if (r.at == 1) {
       run_at(rig, vector3d(layout::wall_actor_at.x, r.height, layout::wall_actor_face_z - 1.2f));
+    } else if (r.at == 2) {
+      run_at(rig, vector3d(layout::parked_box_at.x, r.height, layout::parked_box_face_z - 1.2f));
     } else {
       run_at_ledge_wall(rig, r.height, r.degrees, 1.2f, r.x);
     }
@@ -493,7 +461,8 @@ TEST_F(StandingState, ProbeHeightsGiveTheObstacleKind) {
     s->detect_obstacle(frame_time);
     EXPECT_EQ(s->obstacle_kind, r.kind);
     if (r.kind != 0) EXPECT_EQ(s->approach_side, r.side);
-    EXPECT_EQ(fake.hop_line_set, r.kind == 4 || r.kind == 5) << "the hop line keeps a low obstacle or a hop obstacle only";
+    EXPECT_EQ(keeps_a_hop_line(rig), r.kind == 4 || r.kind == 5)
+        << "the hop line keeps a low obstacle or a hop obstacle only";
   }
 }
 
@@ -510,7 +479,7 @@ TEST_F(StandingState, TheKerbIsALowObstacleToHop) {
   const uint32_t code = rig.frame();
   EXPECT_EQ(s->obstacle_kind, 4);
   EXPECT_EQ(s->approach_side, 1);
-  EXPECT_TRUE(fake.hop_line_set);
+  EXPECT_TRUE(keeps_a_hop_line(rig));
   EXPECT_EQ(code, EXIT_WITH_OBSTACLE_HOP) << "static geometry is hopped";
 }
 
@@ -612,7 +581,7 @@ TEST_F(StandingState, NothingAheadClearsTheTracker) {
   EXPECT_EQ(s->obstacle_kind, 0);
   EXPECT_EQ(s->approach_side, 0);
   EXPECT_FLOAT_EQ(s->obstacle_time.remaining, 0.0f);
-  EXPECT_FALSE(fake.hop_line_set);
+  EXPECT_FALSE(keeps_a_hop_line(rig));
 }
 
 // ---- idle on vehicles and ledges ----
@@ -688,13 +657,14 @@ TEST_F(StandingState, QueuedMovesOnArrival) {
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->process_queued_move, 1);
-    fake.queued_move = r.move;
+    rig.hero->player->set_queued_move(r.move);
+    rig.command(6).tap_count = 2;  // SPRINT tapped twice before the arrival
     const uint32_t code = rig.frame();
     EXPECT_EQ(code, r.code);
-    EXPECT_EQ(fake.queued_move, 0) << "consumed";
+    EXPECT_EQ(rig.hero->player->get_queued_move(), 0) << "consumed";
     EXPECT_EQ(s->process_queued_move, 0);
     const bool landing = r.move == 0 || r.move == 1;
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "reset_controls"), landing ? 1 : 0);
+    EXPECT_EQ(rig.command(6).tap_count, landing ? 0 : 2) << "a plain landing puts the controls back at rest";
     if (code == NO_EXIT) {
       EXPECT_EQ(rig.hero->player->previous_state_id, 0) << "arrived anew";
       EXPECT_EQ(rig.hero->player->state_id, hero_state_standing);
@@ -704,37 +674,48 @@ TEST_F(StandingState, QueuedMovesOnArrival) {
 
 TEST_F(StandingState, AQueuedCrawlTakesASurfaceUpTo07) {
   struct row {
-    float normal_y;
+    float normal_y;  // of the nearest surface: the block's west face or a ramp
     bool mode_locked;
     uint32_t code;
   };
   const row rows[] = {{0.0f, false, EXIT_WITH_CRAWL},
-                      {0.7f, false, EXIT_WITH_CRAWL},
-                      {0.71f, false, NO_EXIT},
-                      {0.71f, true, EXIT_WITH_CRAWL}};
+                      {layout::ramp_steep_normal_y, false, EXIT_WITH_CRAWL},
+                      {layout::ramp_flat_normal_y, false, NO_EXIT},
+                      {layout::ramp_flat_normal_y, true, EXIT_WITH_CRAWL}};
   for (const row& r : rows) {
     SCOPED_TRACE(testing::Message() << r.normal_y << (r.mode_locked ? " mode locked" : ""));
-    ground_rig rig({"standing", "crawl", "falling"});
+    hero_arena_options arena;
+    arena.ramps = true;
+    ground_rig rig({"standing", "crawl", "falling"}, {}, hero_als_states(), arena);
     ASSERT_TRUE(rig.ok());
+    // The hero 1.5 off the block's west face, 3 over the floor; or 0.3 over
+    // the middle of the ramp's surface.
+    vector3d at = hero_flight_test::by_the_wall;
+    for (const hero_arena_ramp& ramp : hero_arena_ramps()) {
+      if (r.normal_y > 0.0f && ramp.surface_normal_y == r.normal_y) {
+        const vector3d up = vector3d_scale(ramp.axis_y, 1.0f / std::sqrt(vector3d_dot(ramp.axis_y, ramp.axis_y)));
+        at = vector3d_add(vector3d_add(ramp.centre, ramp.axis_y), vector3d_scale(up, 0.3f));
+      }
+    }
+    rig.place(at, hero_flight_test::toward_the_wall);
+    moved_entity_list_process();
     rig.standing_on_floor(true);
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
-    fake.queued_move = 2;
-    fake.surface_found = true;
-    fake.surface_normal = vector3d(0.0f, r.normal_y, -std::sqrt(1.0f - r.normal_y * r.normal_y));
-    if (r.mode_locked) fake.yes.insert("mode_locked");
-    fake.crawl_entry_clears = 0;
+    rig.hero->player->set_queued_move(2);
+    rig.hero->player->set_mode_locked(r.mode_locked);
+    rig.hero->player->set_crawl_entry_flag(true);
     als_recorder rec(rig.hero->als);
     EXPECT_EQ(rig.frame(), r.code);
     if (r.code == EXIT_WITH_CRAWL) {
       vector3d normal;
       ASSERT_TRUE(rec.last_vector(als_param_id::ATTACH_NORMAL, &normal));
-      EXPECT_FLOAT_EQ(normal.y, r.normal_y);
+      EXPECT_NEAR(normal.y, r.normal_y, 1e-4f);
       float transition = 0.0f;
       ASSERT_TRUE(rec.last_float(als_param_id::CRAWL_TRANSITION_TYPE, &transition));
       EXPECT_FLOAT_EQ(transition, 4.0f);
-      EXPECT_FLOAT_EQ(rig.hero->player->get_line_record()->hit_normal.y, r.normal_y) << "the current surface";
-      EXPECT_EQ(fake.crawl_entry_clears, 1);
+      EXPECT_NEAR(rig.hero->player->get_line_record()->hit_normal.y, r.normal_y, 1e-4f) << "the current surface";
+      EXPECT_FALSE(rig.hero->player->get_crawl_entry_flag());
     }
     fake.yes.clear();
   }
@@ -810,11 +791,11 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "the attach test disagrees";
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.35f + frame_time) << "the timer keeps running";
   fake.yes = {"crawl_attach_automatic"};
-  fake.crawl_entry_clears = 0;
+  rig.hero->player->set_crawl_entry_flag(true);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_CRAWL);
   EXPECT_GT(s->crawl_check_time.remaining, 0.35f) << "the attach keeps its timer";
-  EXPECT_GE(fake.crawl_entry_clears, 1);
+  EXPECT_FALSE(rig.hero->player->get_crawl_entry_flag());
 }
 
 TEST_F(StandingState, AnyOtherExitResetsThePushTimer) {
@@ -914,12 +895,28 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     s->obstacle_kind = r.obstacle_kind;
     fake.yes = r.yes;
     fake.calls.clear();
+    rig.hero->player->ground_bounce_latch.pending = 0;
+    // The prop throw: in the black suit the object search finds the prop.
+    std::unique_ptr<scoped_install<manip_services>> search;
+    if (r.yes.count("prop_throw") != 0) {
+      rig.hero->player->black_suit = 1;
+      searched_object = rig.arena->prop->handle;
+      search = std::make_unique<scoped_install<manip_services>>(manip, searching_for_the_object());
+    }
+    std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
+    if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
+    if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
+    // The bounce jump: its window open and JUMP pressed, the hero running.
+    if (r.yes.count("jump_pressed") != 0) {
+      hero_flight_test::open_bounce(rig);
+      rig.hero->player->run_speed_pct = 0.6f;
+      rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 12.0f);
+    }
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     if (r.code == EXIT_WITH_WALL_GRIND && r.obstacle_kind == 2) {
       EXPECT_TRUE(rig.hero->player->is_timed_flag_b());
     }
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ground_bounce"),
-              std::string(r.what) == "bounce jump" ? 1 : 0);
+    EXPECT_EQ(rig.hero->player->ground_bounce_latch.pending, std::string(r.what) == "bounce jump" ? 1 : 0);
   }
 }
 
@@ -955,7 +952,7 @@ TEST_F(StandingState, AHeroWithoutAnActionProcessorIsNeverBusy) {
   plr_loco_standing_state* s = stand(rig);
   ASSERT_NE(s, nullptr);
   rig.standing_on_floor(true);
-  fake.yes = {"hit_switch"};
+  hero_flight_test::switch_at_hand switch_near(rig);
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_HIT_SWITCH);
 }
 
@@ -984,25 +981,35 @@ TEST_F(StandingState, AZipRequestByTheStickAndWithoutATarget) {
     if (r.target) fake.yes.insert("zip");
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->get_jump_kind(), r.jump_kind);
-    fake.yes.insert("zip_locked");
+    rig.hero->player->start_cooldown_2(-1.0f, true);
     EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "the zip lockout";
   }
 }
 
 TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
-  ground_rig rig({"standing", "yoyo", "put_down_ai"});
+  ground_rig rig({"standing", "yoyo", "put_down_ai"}, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
   ASSERT_TRUE(rig.ok());
   plr_loco_standing_state* s = stand(rig);
   ASSERT_NE(s, nullptr);
   ASSERT_NE(s->yoyo_command, nullptr);
   rig.standing_on_floor(true);
-  fake.yes = {"yoyo"};
+  rig.press(11);
+  EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "nothing overhead to take the line";
+  // Under the block's west shelf the upward probe finds its underside.
+  hero_flight_test::place_by_the_wall(rig);
+  rig.standing_on_floor(true);
   rig.press(11);
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO);
-  fake.yes = {"yoyo", "charge_in_range"};
-  EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "a charged jump is no yoyo";
+  rig.hero->player->jump_min_charge_time = 0.1f;
+  rig.hero->player->jump_max_charge_time = 0.5f;
+  for (const float charge : {0.5f, 1.0f, 1.5f}) {
+    rig.hero->player->set_jump_charge_fraction(charge);
+    EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "a jump charged to " << charge << " is no yoyo";
+  }
+  rig.hero->player->set_jump_charge_fraction(0.4f);
+  EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO) << "under half charged";
+  rig.hero->player->set_jump_charge_fraction(0.0f);
   rig.hold(11);
-  fake.yes = {"yoyo"};
   EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "held, not pressed";
 
   auto* carry = static_cast<std_carry_inode*>(rig.hero->ai->get_inode(15));
@@ -1037,42 +1044,22 @@ TEST_F(StandingState, TheHandedOnRecordsLandInTheInterfaceByDefault) {
   EXPECT_FLOAT_EQ(pi.get_carried_velocity(&carried)->y, 0.0f);
   EXPECT_FLOAT_EQ(pi.cooldowns.landing_recovery, 0.0f);
 
-  const hero_ground_services& g = hero_ground();
-  pi.set_queued_move(5);
-  EXPECT_EQ(g.get_queued_move(pi), 5);
-  g.set_queued_move(pi, 0);
-  EXPECT_EQ(pi.queued_move, 0);
-  EXPECT_FALSE(g.is_mode_locked(pi));
-  pi.set_mode_locked(true);
-  EXPECT_TRUE(g.is_mode_locked(pi));
   // Each request is one of the base's mode bytes.
   pi.mode_flag = pi.mode_variant_a = pi.mode_variant_b = 1;
-  g.set_transition_request(pi, 1, false);
+  pi.set_transition_request(1, false);
   EXPECT_EQ(pi.mode_flag, 1);
   EXPECT_EQ(pi.mode_variant_a, 0);
   EXPECT_EQ(pi.mode_variant_b, 1);
-  g.set_transition_request(pi, 3, false);  // no fourth request
+  pi.set_transition_request(3, false);  // no fourth request
   EXPECT_EQ(pi.mode_variant_b, 1);
-  g.set_crawl_entry_flag(pi, true);
-  EXPECT_TRUE(pi.get_crawl_entry_flag());
-  g.set_dash_active(pi, true);
-  EXPECT_TRUE(pi.is_dash_active());
   pi.set_double_jump_available(false);
-  g.rearm_double_jump(pi);
+  pi.rearm_double_jump();
   EXPECT_TRUE(pi.is_double_jump_available());
-  // The bounce is raised by the interface's next trick update.
-  pi.ground_bounce_latch.pending = 0;
-  g.raise_ground_bounce(pi);
-  EXPECT_EQ(pi.ground_bounce_latch.pending, 1);
   install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
 }
 
 // The bounce jump and the web swing ask the interface's own starts.
 TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
-  hero_ground_services s = fake_services();
-  s.wants_jump_pressed = nullptr;  // the interface's bounce jump
-  install.reset();  // the fakes' own table goes first, so it cannot put the defaults back over this one
-  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   const struct {
     const char* what;
     bool timer;
@@ -1097,10 +1084,10 @@ TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
     pi.average_velocity = vector3d(0.0f, 0.0f, 12.0f);
     pi.loco_request_id = pi.loco_request_id_copy = jump_kind_none;
     rig.press(0);  // JUMP
-    fake.calls.clear();
+    pi.ground_bounce_latch.pending = 0;
     EXPECT_EQ(st->check_transitions(frame_time), r.code);
     EXPECT_EQ(pi.loco_request_id_copy, r.request);
-    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "ground_bounce"), r.timer ? 1 : 0);
+    EXPECT_EQ(pi.ground_bounce_latch.pending, r.timer ? 1 : 0);
     EXPECT_EQ(pi.is_jump_press_taken(), !r.timer);
   }
 }
@@ -1121,7 +1108,7 @@ TEST_F(StandingState, AQueuedSwingStartsOnTheVirtualAnchorWithSwingHeld) {
     pi.set_swing_released(true);
     pi.swing_hand = 1;
     if (held) rig.hold(3);  // SWING
-    fake.queued_move = 3;
+    pi.set_queued_move(3);
     EXPECT_EQ(rig.frame(), held ? EXIT_WITH_SWING : NO_EXIT);
     EXPECT_EQ(pi.swing_hand, held ? 0 : 1) << "the hands alternate";
   }
@@ -1136,12 +1123,12 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   EXPECT_FALSE(g.wants_wall_sprint(pi, frame_time, nullptr, false));
   EXPECT_FALSE(g.wants_zip(pi, true, false));
   EXPECT_FALSE(g.wants_swing(pi));
-  EXPECT_FALSE(g.wants_yoyo(pi));
-  EXPECT_FALSE(g.wants_evade(pi));
+  EXPECT_FALSE(pi.can_yoyo());
+  EXPECT_FALSE(pi.wants_ground_evade());
   EXPECT_FALSE(g.wants_block(pi));
   EXPECT_FALSE(g.is_dodge_requested(pi, frame_time));
   EXPECT_FALSE(g.has_strength_test_request(pi));
-  EXPECT_FALSE(g.wants_jump_pressed(pi, false));
+  EXPECT_FALSE(pi.try_bounce_jump(false));
   install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_services());
 }
 

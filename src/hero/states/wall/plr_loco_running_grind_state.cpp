@@ -208,8 +208,8 @@ bool plr_loco_running_grind_state::track_wall(float dt) {
 uint32_t plr_loco_running_grind_state::leave_wall_jump() {
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi == nullptr || hero_ground().is_mode_locked(*pi)) return NO_EXIT;
-  hero_ground().rearm_double_jump(*pi);
+  if (pi == nullptr || pi->is_mode_locked()) return NO_EXIT;
+  pi->rearm_double_jump();
   als_inode* als = als_for(*this);
   if (approach_side == 1) {
     pi->set_loco_request_id(jump_run_grind_back);
@@ -265,7 +265,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
       if (handles_exit_code(EXIT_WITH_WALL_SPRINT, false) && wall_sprint_allowed != 0 &&
           g.wants_wall_sprint(*pi, dt, nullptr, false)) {
         const line_info surface(*pi->get_line_record());
-        g.set_wall_sprint_attach(*pi, surface);
+        pi->set_wall_sprint_record(surface);
         return EXIT_WITH_WALL_SPRINT;
       }
       if (approach_side == 1 && handles_exit_code(EXIT_WITH_CRAWL, false) && g.wants_crawl_attach(*pi, dt, true))
@@ -278,6 +278,6 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
         return NO_EXIT;
     }
   }
-  if (code == EXIT_WITH_CRAWL && pi != nullptr) hero_ground().set_crawl_entry_flag(*pi, false);
+  if (code == EXIT_WITH_CRAWL && pi != nullptr) pi->set_crawl_entry_flag(false);
   return code;
 }

@@ -12,7 +12,6 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
 #include "hero/names/hero_names.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "physics/collision/queries/line_info.h"
@@ -24,24 +23,16 @@ namespace layout = hero_arena_layout;
 
 constexpr float frame_time = 0.1f;
 
-bool mode_locked = false;
-
 class RunningGrind : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    mode_locked = false;
-    hero_ground_services s{};
-    s.is_mode_locked = [](quellan_dvx_player_interface&) { return mode_locked; };
-    install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   }
   void TearDown() override {
-    install.reset();
     resource_handler_table_reset();
     world_fixture::TearDown();
   }
-  std::unique_ptr<scoped_install<hero_ground_services>> install;
 };
 
 // The block's face toward the origin: z = 10, for x in [10, 40], 30 high.
@@ -215,9 +206,9 @@ TEST_F(RunningGrind, TheModeLockKeepsTheHeroOnALostWall) {
   plr_loco_running_grind_state* s = grind(rig);
   ASSERT_NE(s, nullptr);
   rig.place(vector3d(0.0f, 1.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));  // away from every wall
-  mode_locked = true;
+  rig.hero->player->set_mode_locked(true);
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT);
-  mode_locked = false;
+  rig.hero->player->set_mode_locked(false);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_JUMP);
 }
 

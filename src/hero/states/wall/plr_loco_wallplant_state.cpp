@@ -104,13 +104,12 @@ void plr_loco_wallplant_state::activate(state_machine* m, const state_graph_node
     ph->set_physics_enabled(true);
     ph->set_gravity_enabled(false);
     if (pi != nullptr) {
-      hero_ground().start_carried_velocity_timer(*pi, 2.0f, false);
+      pi->start_landing_recovery(2.0f, false);
       // The faster of the body's and the smoothed motion goes on to the
       // jump off the wall; the smoothed one wins a tie.
       const vector3d body = ph->velocity;
       const vector3d motion = pi->get_velocity();
-      hero_ground().set_carried_velocity(
-          *pi, vector3d_length_squared(body) > vector3d_length_squared(motion) ? body : motion);
+      pi->set_carried_velocity(vector3d_length_squared(body) > vector3d_length_squared(motion) ? body : motion);
     }
     ph->cancel_velocity(vector3d(0.0f, -1.0f, 0.0f), true);
     ph->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
@@ -191,14 +190,14 @@ void plr_loco_wallplant_state::deactivate(const state_graph_node* next) {
 
 uint32_t plr_loco_wallplant_state::exit_with_jump() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr && hero_ground().is_mode_locked(*pi)) return NO_EXIT;
+  if (pi != nullptr && pi->is_mode_locked()) return NO_EXIT;
   report_combo_move_b(wallplant_jump_move, 0.0f);
   return EXIT_WITH_JUMP;
 }
 
 uint32_t plr_loco_wallplant_state::exit_with_attack() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  if (pi != nullptr && hero_ground().is_mode_locked(*pi)) return NO_EXIT;
+  if (pi != nullptr && pi->is_mode_locked()) return NO_EXIT;
   return EXIT_WITH_ATTACK;
 }
 

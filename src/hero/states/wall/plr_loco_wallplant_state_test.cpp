@@ -26,7 +26,6 @@ constexpr float frame_time = 0.1f;
 // The block's face toward the origin.
 constexpr float wall_z = 10.0f;
 
-bool mode_locked = false;
 bool attack_wanted = false;
 
 class Wallplant : public entity_test::world_fixture {
@@ -34,10 +33,8 @@ class Wallplant : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    mode_locked = false;
     attack_wanted = false;
     hero_ground_services s{};
-    s.is_mode_locked = [](quellan_dvx_player_interface&) { return mode_locked; };
     s.wants_attack = [](quellan_dvx_player_interface&, float, float) { return attack_wanted; };
     install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   }
@@ -186,11 +183,11 @@ TEST_F(Wallplant, TheModeLockHoldsTheJumpAndTheAttackButNotTheWallEvade) {
   stand_before_wall(rig, 0.0f, vector3d(25.0f, 1.0f, wall_z - 1.0f), wall_z);
   set_timing(rig, 0.0f, 1.0f, 0.0f);
   rig.release(player_command_jump);
-  mode_locked = true;
+  rig.hero->player->set_mode_locked(true);
   attack_wanted = true;
   ASSERT_NE(plant(rig), nullptr);
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "jump and attack both held by the lock";
-  mode_locked = false;
+  rig.hero->player->set_mode_locked(false);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_JUMP) << "the jump comes before the attack";
   attack_wanted = false;
 
@@ -203,7 +200,7 @@ TEST_F(Wallplant, TheModeLockHoldsTheJumpAndTheAttackButNotTheWallEvade) {
   attack_wanted = true;
   EXPECT_EQ(again.frame(frame_time), EXIT_WITH_ATTACK);
   attack_wanted = false;
-  mode_locked = true;
+  again.hero->player->set_mode_locked(true);
   again.command(player_command_air_evade).flags = game_control::flag_down | game_control::flag_pressed;
   again.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
   again.hero->player->set_evade_armed(true);
