@@ -84,14 +84,7 @@ class fake_wall_fall : public plr_loco_falling_state {
   bool find_wall_grind() override { return the_fake->says("wall_grind"); }
 };
 
-// The rig's hero in a region while it lives; made after its rig, gone
-// before it.
-struct region_member {
-  explicit region_member(ground_rig& rig) : hero(rig.hero->entity) { entity_test::add_entity(&place, hero); }
-  ~region_member() { entity_test::remove_entity(&place, hero); }
-  region place;
-  entity* hero;
-};
+using hero_flight_test::region_member;
 
 // The kit's skeleton builds no ragdoll bodies; the state reads only the
 // interface's flag, which stop_biped_physics clears.

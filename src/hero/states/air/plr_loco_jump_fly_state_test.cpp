@@ -94,14 +94,7 @@ class fake_wall_fly : public plr_loco_jump_fly_state {
   bool find_wall_grind() override { return the_fake->says("wall_grind"); }
 };
 
-// The rig's hero in a region while it lives (a velocity change leaves a hero
-// outside every region alone); made after its rig, gone before it.
-struct region_member {
-  explicit region_member(ground_rig& rig) : hero(rig.hero->entity) { entity_test::add_entity(&place, hero); }
-  ~region_member() { entity_test::remove_entity(&place, hero); }
-  region place;
-  entity* hero;
-};
+using hero_flight_test::region_member;
 
 // One case's rig, its hero in a region once the rig is whole.
 struct flight_case {

@@ -77,14 +77,7 @@ jump_fly_state::services fake_layer() {
   return s;
 }
 
-// The rig's hero in a region while it lives (a velocity change leaves a hero
-// outside every region alone).
-struct region_member {
-  explicit region_member(ground_rig& rig) : hero(rig.hero->entity) { entity_test::add_entity(&place, hero); }
-  ~region_member() { entity_test::remove_entity(&place, hero); }
-  region place;
-  entity* hero;
-};
+using hero_flight_test::region_member;
 
 struct grind_case {
   explicit grind_case(const std::vector<hero_als_state>& states) : rig(nodes, {}, states) {
