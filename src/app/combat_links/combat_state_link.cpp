@@ -134,7 +134,7 @@ void install_combat_state_services() {
   };
   s.hero_wants_swing = [](entity_base* e) {
     quellan_dvx_player_interface* pi = hero_of(e);
-    return pi != nullptr && hero_ground().wants_swing(*pi);
+    return pi != nullptr && pi->try_swing();
   };
   s.hero_wants_jump = [](entity_base* e, float dt) {
     quellan_dvx_player_interface* pi = hero_of(e);

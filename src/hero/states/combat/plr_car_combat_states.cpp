@@ -176,7 +176,7 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
     if (handles_exit_code(EXIT_WITH_ATTACK, false) && hero_ground().wants_attack(*pi, dt, 0.0f))
       return EXIT_WITH_ATTACK;
     if (hero_ground().wants_jump(*pi, dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
-    if (handles_exit_code(EXIT_WITH_SWING, false) && hero_ground().wants_swing(*pi)) return EXIT_WITH_SWING;
+    if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_swing()) return EXIT_WITH_SWING;
   }
   const occupant_interface* seats = occupant_interface_of(car);
   const bool empty = seats == nullptr || seats->occupant_count <= 0;

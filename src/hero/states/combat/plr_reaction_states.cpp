@@ -177,7 +177,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (handles(*this, EXIT_WITH_ATTACK) && ground.wants_attack(*pi, dt, std::min(recover_time, attack_window_limit)))
     return EXIT_WITH_ATTACK;
   if (handles(*this, EXIT_WITH_JUMP) && ground.wants_jump(*pi, dt)) return EXIT_WITH_JUMP;
-  if (handles(*this, EXIT_WITH_SWING) && ground.wants_swing(*pi)) return EXIT_WITH_SWING;
+  if (handles(*this, EXIT_WITH_SWING) && pi->try_swing()) return EXIT_WITH_SWING;
   if (handles(*this, EXIT_WITH_ZIP) && ground.wants_zip(*pi, false, false)) {
     // TODO(hero): a zip while the wall zip's timer runs is a wall zip
     // (jump_kind_wall_zip).

@@ -54,7 +54,6 @@ hero_ground_services fake_ground() {
   s.wants_block = [](pi_t&) { return the_fake->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
-  s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -293,6 +292,8 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     ASSERT_NE(s, nullptr);
     play(rig, "Wounded");
     fake.yes = r.yes;
+    // The swing is the interface's own: SWING freshly pressed.
+    if (r.yes.count("swing") != 0) hero_flight_test::answer(rig, {"swing"});
     if (r.yes.count("crawl") != 0) rig.hold(player_command_crawl_attach);
     // The evade in the air is the interface's own: its control held (armed
     // by an earlier let-go) with the stick pushed.

@@ -27,7 +27,6 @@ bool block(pi_t& pi) { return pi.wants_block(0.0f); }
 bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != roster_no_attack; }
 bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
-bool swing(pi_t& pi) { return pi.try_swing(); }
 
 
 constexpr hero_ground_services defaults = [] {
@@ -46,7 +45,6 @@ constexpr hero_ground_services defaults = [] {
   s.wants_attack = attack;
   s.wants_jump = jump;
   s.wants_zip = zip;
-  s.wants_swing = swing;
   return s;
 }();
 

@@ -48,8 +48,6 @@ struct hero_ground_services {
   // The zip start (try_zip): force_tap tries a zip while ZIP is held,
   // force whatever the command does; the zip target search follows.
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
-  // The web swing start (try_swing).
-  bool (*wants_swing)(pi_t& pi);
 
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.

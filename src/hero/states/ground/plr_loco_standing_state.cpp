@@ -462,7 +462,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       break;
     }
     case queued_swing:
-      if (handles(EXIT_WITH_SWING) && hero_ground().wants_swing(*pi)) code = EXIT_WITH_SWING;
+      if (handles(EXIT_WITH_SWING) && pi->try_swing()) code = EXIT_WITH_SWING;
       break;
     case queued_fall:
       if (handles(EXIT_WITH_FALL)) code = EXIT_WITH_FALL;

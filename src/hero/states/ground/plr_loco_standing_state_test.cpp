@@ -79,7 +79,6 @@ hero_ground_services fake_services() {
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
   return s;
 }
 
@@ -1093,10 +1092,6 @@ TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
 }
 
 TEST_F(StandingState, AQueuedSwingStartsOnTheVirtualAnchorWithSwingHeld) {
-  hero_ground_services s = fake_services();
-  s.wants_swing = nullptr;  // the interface's swing start
-  install.reset();  // the fakes' own table goes first, so it cannot put the defaults back over this one
-  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   for (const bool held : {true, false}) {
     SCOPED_TRACE(held ? "SWING held" : "SWING up");
     ground_rig rig({"standing", "swing_launch"});
@@ -1122,7 +1117,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   const hero_ground_services& g = hero_ground();
   EXPECT_FALSE(g.wants_wall_sprint(pi, frame_time, nullptr, false));
   EXPECT_FALSE(g.wants_zip(pi, true, false));
-  EXPECT_FALSE(g.wants_swing(pi));
+  EXPECT_FALSE(pi.try_swing());
   EXPECT_FALSE(pi.can_yoyo());
   EXPECT_FALSE(pi.wants_ground_evade());
   EXPECT_FALSE(g.wants_block(pi));
