@@ -156,6 +156,12 @@ inline void open_ground_evade(hero_ground_test::ground_rig& rig) {
   rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
 }
 
+// The block's own check says yes: BLOCK held, armed by an earlier let-go.
+inline void open_block(hero_ground_test::ground_rig& rig) {
+  rig.hero->player->block_armed = 1;
+  rig.hold(player_command_block);
+}
+
 // An enabled switch 1 ahead of the hero, well inside the near switch
 // search, and INTERACT pressed: the hero's near switch search finds it.
 // Made after its rig, gone before it.

@@ -172,7 +172,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (!(found && block_time > 0.0f)) {
     if (handles(*this, EXIT_WITH_EVADE) && pi->wants_evade()) return EXIT_WITH_EVADE;
     if (handles(*this, EXIT_WITH_WALL_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_WALL_EVADE;
-    if (handles(*this, EXIT_WITH_BLOCK) && ground.wants_block(*pi)) return EXIT_WITH_BLOCK;
+    if (handles(*this, EXIT_WITH_BLOCK) && pi->wants_block(0.0f)) return EXIT_WITH_BLOCK;
   }
   if (handles(*this, EXIT_WITH_ATTACK) && ground.wants_attack(*pi, dt, std::min(recover_time, attack_window_limit)))
     return EXIT_WITH_ATTACK;

@@ -229,7 +229,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     return EXIT_WITH_STRENGTH_TEST;
   if (handles(*this, EXIT_WITH_DODGE) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles(*this, EXIT_WITH_WALL_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_WALL_EVADE;
-  if (handles(*this, EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
+  if (handles(*this, EXIT_WITH_BLOCK) && pi->wants_block(0.0f)) return EXIT_WITH_BLOCK;
   // A corner: taken whatever the node routes (the graph must route it).
   // Holding still never turns one.
   if (pi->get_run_speed_pct() > still_run_speed) {

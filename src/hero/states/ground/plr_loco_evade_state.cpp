@@ -387,7 +387,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
 
   update_als_vectors(als_for(*this));
   const bool finished = move_finished();
-  if (handles_exit_code(EXIT_WITH_BLOCK, false) && hero_ground().wants_block(*pi) &&
+  if (handles_exit_code(EXIT_WITH_BLOCK, false) && pi->wants_block(0.0f) &&
       (finished || switch_time_reached(*this, block_exit_switch_time)))
     return EXIT_WITH_BLOCK;
   if (finished || switch_time_reached(*this, hero_anim_hash(hero_anim::EARLY_EXIT_SWITCH_TIME).value)) {

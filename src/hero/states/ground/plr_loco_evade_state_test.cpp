@@ -19,6 +19,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -126,14 +127,12 @@ TEST(WallEvadeLoading, ListenerRecordsAreZeroedAfterLoad) {
 // What the evades ask of their neighbours, answered and recorded.
 struct fakes {
   bool attack = false;
-  bool block = false;
 };
 fakes* the_fakes = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s = hero_ground();
   s.wants_attack = [](pi_t&, float, float) { return the_fakes->attack; };
-  s.wants_block = [](pi_t&) { return the_fakes->block; };
   return s;
 }
 
@@ -497,7 +496,7 @@ TEST_F(Evades, WithoutAFallFollowUpTheEvadeGoesOnOffTheEdge) {
 TEST_F(Evades, ABlockWinsOnceTheBlockSwitchIsReached) {
   ASSERT_TRUE(make());
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
-  fake.block = true;
+  hero_flight_test::open_block(*rig);
   const auto [exit, frames] = run_until_exit(40);
   EXPECT_EQ(exit, uint32_t{EXIT_WITH_BLOCK});
   const float at = frames * frame_time;

@@ -75,7 +75,6 @@ hero_ground_services fake_services() {
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_block = [](pi_t&) { return the_fake->says("block"); };
   s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
@@ -905,6 +904,7 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
     if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
+    if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
     // The bounce jump: its window open and JUMP pressed, the hero running.
     if (r.yes.count("jump_pressed") != 0) {
       hero_flight_test::open_bounce(rig);
@@ -1120,7 +1120,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   EXPECT_FALSE(pi.try_swing());
   EXPECT_FALSE(pi.can_yoyo());
   EXPECT_FALSE(pi.wants_ground_evade());
-  EXPECT_FALSE(g.wants_block(pi));
+  EXPECT_FALSE(pi.wants_block(0.0f));
   EXPECT_FALSE(g.is_dodge_requested(pi, frame_time));
   EXPECT_FALSE(g.has_strength_test_request(pi));
   EXPECT_FALSE(pi.try_bounce_jump(false));
