@@ -162,6 +162,12 @@ inline void open_block(hero_ground_test::ground_rig& rig) {
   rig.hold(player_command_block);
 }
 
+// The attack check says yes (or no): the combat input has chosen an attack
+// this frame (or none).
+inline void choose_attack(hero_ground_test::ground_rig& rig, bool chosen = true) {
+  rig.hero->player->current_attack_index = chosen ? 0 : roster_no_attack;
+}
+
 // An enabled switch 1 ahead of the hero, well inside the near switch
 // search, and INTERACT pressed: the hero's near switch search finds it.
 // Made after its rig, gone before it.

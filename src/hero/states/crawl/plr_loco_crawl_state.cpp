@@ -21,6 +21,7 @@
 #include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
@@ -219,7 +220,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
       (carrying_for(*this) || pi->is_surface_lost() ||
        (si != nullptr && (si->flags & standing_interface::flag_standing) == 0)))
     return EXIT_WITH_FALL;
-  if (handles(*this, EXIT_WITH_ATTACK) && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
+  if (handles(*this, EXIT_WITH_ATTACK) && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
   if (handles(*this, EXIT_WITH_STAND) && is_on_level_ground()) return EXIT_WITH_STAND;
   if (handles(*this, EXIT_WITH_HIT_SWITCH) && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
   if (handles(*this, EXIT_WITH_RANGED_HIT_SWITCH) && g.wants_ranged_hit_switch(*pi, dt))

@@ -377,7 +377,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
     pending_time = buffer_time;
   }
   // An attack in the same frame as a jump replaces it.
-  if (handles_exit_code(EXIT_WITH_ATTACK, false) && hero_ground().wants_attack(*pi, dt, 0.0f)) {
+  if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi)) {
     pending_exit = EXIT_WITH_ATTACK;
     pending_attack_index = pi->get_current_attack_index();
     pending_time = buffer_time;

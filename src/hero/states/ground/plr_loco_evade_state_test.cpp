@@ -124,18 +124,6 @@ TEST(WallEvadeLoading, ListenerRecordsAreZeroedAfterLoad) {
 
 // ---- the states on the kit's hero ----
 
-// What the evades ask of their neighbours, answered and recorded.
-struct fakes {
-  bool attack = false;
-};
-fakes* the_fakes = nullptr;
-
-hero_ground_services fake_ground() {
-  hero_ground_services s = hero_ground();
-  s.wants_attack = [](pi_t&, float, float) { return the_fakes->attack; };
-  return s;
-}
-
 // An attack put in a roster slot of the hero's interface, with a tag of
 // its own that a forced start replaces, taken out again when it goes.
 struct roster_attack {
@@ -164,13 +152,9 @@ class Evades : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    the_fakes = &fake;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
   }
   void TearDown() override {
     drop();
-    ground.reset();
-    the_fakes = nullptr;
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -219,8 +203,6 @@ class Evades : public entity_test::world_fixture {
     return v;
   }
 
-  fakes fake;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };
@@ -449,12 +431,11 @@ TEST_F(Evades, AnAttackIsBufferedLikeAJumpAndStartedWhenTaken) {
   ASSERT_TRUE(make({"evade", "standing", "combat", "jump_launch"}));
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
   const roster_attack buffered(pi(), 3);
-  pi().current_attack_index = 3;
   for (int i = 1; i <= 8; ++i) {
-    fake.attack = i == 8;  // 0.27 s in: fresh at 0.4
+    // The combat input chooses it 0.27 s in: fresh at 0.4.
+    pi().current_attack_index = i == 8 ? 3 : roster_no_attack;
     ASSERT_EQ(frame(), uint32_t{NO_EXIT}) << i;
   }
-  fake.attack = false;
   pi().current_attack_index = roster_no_attack;
   EXPECT_EQ(buffered.attack->tag, 7u) << "not started while the move plays";
   const auto [exit, frames] = run_until_exit(20);
@@ -468,8 +449,7 @@ TEST_F(Evades, AnAttackWithoutAFollowUpIsNotBuffered) {
   ASSERT_TRUE(make({"evade", "standing"}));
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
   const roster_attack wanted(pi(), 3);
-  pi().current_attack_index = 3;
-  fake.attack = true;
+  pi().current_attack_index = 3;  // the combat input chose it
   EXPECT_EQ(run_until_exit(40).first, uint32_t{EXIT_WITH_SUCCESS});
   EXPECT_EQ(wanted.attack->tag, 7u) << "never started";
 }
@@ -644,7 +624,6 @@ TEST_F(WallEvades, TheEndReattachesAsAWallSprintOrTriesToCrawl) {
       {"pushed without a sprint follow-up", 1.0f, true, false, EXIT_WITH_CRAWL},
   };
   for (const row_t& r : rows) {
-    fake = fakes{};
     std::vector<std::string> nodes = {"wall_evade", "crawl"};
     if (r.sprint_follow_up) nodes.push_back("wall_sprint");
     ASSERT_NE(on_wall(0.0f, ahead, nodes, r.by_wall ? by_the_wall : in_the_open), nullptr) << r.name;

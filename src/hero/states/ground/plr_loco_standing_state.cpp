@@ -20,6 +20,7 @@
 #include "entity/handles/entity_handle.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
@@ -643,7 +644,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && pi->find_prop_throw_target())
     return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
-  if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
+  if (handles_attack != 0 && !busy() && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
   if (handles(EXIT_WITH_JUMP) && pi->try_bounce_jump(false)) {
     player_interface_set_trick_latch(*pi, trick_latch_kind::ground_bounce);
     return EXIT_WITH_JUMP;

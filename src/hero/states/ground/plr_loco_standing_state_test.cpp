@@ -75,7 +75,6 @@ hero_ground_services fake_services() {
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
   s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   return s;
@@ -905,6 +904,7 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
+    if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
     // The bounce jump: its window open and JUMP pressed, the hero running.
     if (r.yes.count("jump_pressed") != 0) {
       hero_flight_test::open_bounce(rig);
