@@ -281,7 +281,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
 
   if (code != NO_EXIT && code != EXIT_WITH_LAND) goto tail;
 
-  if (hero_ground().wants_jump(*pi, dt)) {
+  if (pi->frame_input_query(dt)) {
     if (handles_exit_code(EXIT_WITH_JUMP, false))
       code = EXIT_WITH_JUMP;
     else

@@ -67,7 +67,6 @@ hero_ground_services fake_ground() {
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
-  s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   return s;
 }
 
@@ -306,7 +305,10 @@ TEST_F(JumpFly, ALandingWithAJumpInTheSameFrameJumpsWhenRouted) {
     ASSERT_NE(s, nullptr);
     ground_rig& rig = flying->rig;
     rig.standing_on_floor(true);
-    if (r.jump) fake.yes = {"jump"};
+    if (r.jump) {
+      fake.yes = {"jump"};
+      hero_flight_test::open_jump(rig);
+    }
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_FALSE(fake.asked("wall_sprint")) << "a landing ends the frame's checks";
   }

@@ -176,7 +176,7 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
     if (handles_exit_code(EXIT_WITH_DODGE, false) && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
     if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi))
       return EXIT_WITH_ATTACK;
-    if (hero_ground().wants_jump(*pi, dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
+    if (pi->frame_input_query(dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
     if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_swing()) return EXIT_WITH_SWING;
   }
   const occupant_interface* seats = occupant_interface_of(car);

@@ -298,6 +298,7 @@ TEST_F(HeroCarCombat, TheCarStateChoosesItsExitInOrder) {
     said.yes = std::set<std::string>(r.wanted.begin(), r.wanted.end());
     ASSERT_NE(enter_on<plr_car_combat_state>(*rig, rig->arena->vehicle, "car_combat"), nullptr);
     hero_flight_test::choose_attack(*rig, said.yes.count("attack") != 0);
+    if (said.yes.count("jump") != 0) hero_flight_test::open_jump(*rig);
     EXPECT_EQ(rig->frame(), r.exit);
   }
 }

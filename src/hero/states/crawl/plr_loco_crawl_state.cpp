@@ -210,7 +210,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
   if (handles(*this, EXIT_WITH_JUMP) &&
       ((!from_ground && pi->is_jump_timer_running() && pi->try_bounce_jump(false)) ||
-       g.wants_jump(*pi, dt))) {
+       pi->frame_input_query(dt))) {
     pi->set_double_jump_available(true);
     face_surface();
     return EXIT_WITH_JUMP;

@@ -252,6 +252,7 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       if (answers->yes.count("evade") != 0) hero_flight_test::open_ground_evade(*rig);
       if (answers->yes.count("block") != 0) hero_flight_test::open_block(*rig);
       if (answers->yes.count("attack") != 0) hero_flight_test::choose_attack(*rig);
+      if (answers->yes.count("jump") != 0) hero_flight_test::open_jump(*rig);
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);

@@ -651,7 +651,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   }
   if (handles(EXIT_WITH_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_EVADE;
   if (handles(EXIT_WITH_BLOCK) && pi->wants_block(0.0f)) return EXIT_WITH_BLOCK;
-  if (g.wants_jump(*pi, dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
+  if (pi->frame_input_query(dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
   // The zip lockout is the interface's second cooldown.
   if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) && !pi->is_cooldown_2()) {
     const bool still = move_magnitude(pi) < 0.1f;

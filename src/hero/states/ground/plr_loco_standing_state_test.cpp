@@ -75,7 +75,6 @@ hero_ground_services fake_services() {
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   return s;
 }
@@ -805,6 +804,7 @@ TEST_F(StandingState, AnyOtherExitResetsThePushTimer) {
   EXPECT_EQ(rig.frame(0.2f), NO_EXIT);
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.2f);
   fake.yes = {"jump"};
+  hero_flight_test::open_jump(rig);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(0.1f), EXIT_WITH_JUMP);
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.0f);
@@ -905,6 +905,7 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
     if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
+    if (r.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
     // The bounce jump: its window open and JUMP pressed, the hero running.
     if (r.yes.count("jump_pressed") != 0) {
       hero_flight_test::open_bounce(rig);
@@ -1001,6 +1002,9 @@ TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO);
   rig.hero->player->jump_min_charge_time = 0.1f;
   rig.hero->player->jump_max_charge_time = 0.5f;
+  // The charge builds while JUMP is held, its press not yet taken.
+  rig.hold(player_command_jump);
+  rig.hero->player->set_jump_press_taken(false);
   for (const float charge : {0.5f, 1.0f, 1.5f}) {
     rig.hero->player->set_jump_charge_fraction(charge);
     EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "a jump charged to " << charge << " is no yoyo";
