@@ -1,7 +1,6 @@
 #include "hero/states/ground/hero_ground_services.h"
 
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/searches/interaction_searches.h"
 
