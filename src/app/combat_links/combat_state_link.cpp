@@ -16,7 +16,6 @@
 #include "hero/challenges/strength_test_record.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/combat/hero_combat_services.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/player/player_interface.h"
@@ -134,11 +133,11 @@ void install_combat_state_services() {
   };
   s.hero_wants_swing = [](entity_base* e) {
     quellan_dvx_player_interface* pi = hero_of(e);
-    return pi != nullptr && hero_ground().wants_swing(*pi);
+    return pi != nullptr && pi->try_swing();
   };
   s.hero_wants_jump = [](entity_base* e, float dt) {
     quellan_dvx_player_interface* pi = hero_of(e);
-    return pi != nullptr && hero_ground().wants_jump(*pi, dt);
+    return pi != nullptr && pi->frame_input_query(dt);
   };
   combat_state_world.install(s);
   strength_test_world.install(strength_test_hooks());

@@ -169,11 +169,11 @@ TEST_F(HeroDefenceGates, TheStatesRowsReachTheirOwnGates) {
   set_control(air_evade, true, false, false);
   EXPECT_FALSE(q().wants_ground_evade());
   EXPECT_TRUE(q().wants_evade());
-  // The block, through the ground row and through the base class, as the
+  // The block, as the hero's states and, through the base class, the
   // combat states ask.
   stick.magnitude = 0.0f;
   set_control(block, true, false, false);
-  EXPECT_TRUE(hero_ground().wants_block(q()));
+  EXPECT_TRUE(q().wants_block(0.0f));
   player_interface& base = q();
   EXPECT_TRUE(base.wants_block(0.0f));
 }

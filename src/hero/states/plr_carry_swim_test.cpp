@@ -201,6 +201,11 @@ TEST_F(HeroCarrySwim, SwimStateHoldsTheSwimmingBitAndLeavesByItsExits) {
     EXPECT_EQ(rig.hero->player->get_state_id(), hero_state_swim);
     EXPECT_NE(rig.hero->standing->flags & standing_interface::flag_allow_swimming, 0u);
     rig.hero->standing->flags &= ~standing_interface::flag_allow_swimming;
+    // The rig goes on from row to row: a jump an earlier row charged is let
+    // go of first.
+    rig.release(player_command_jump);
+    rig.hero->player->jump_charge = rig.hero->player->released_jump_charge = 0.0f;
+    if (said.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
     EXPECT_EQ(rig.frame(), r.exit);
     EXPECT_NE(rig.hero->standing->flags & standing_interface::flag_allow_swimming, 0u);
     rig.leave();

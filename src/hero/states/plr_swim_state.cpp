@@ -42,7 +42,7 @@ uint32_t plr_swim_state::frame_advance(float dt) {
   hold_swimming(*this, true);
   if (r != NO_EXIT) return r;
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
-    if (hero_ground().wants_jump(*pi, dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
+    if (pi->frame_input_query(dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
     if (hero_ground().wants_crawl_attach(*pi, dt, false) && handles_exit_code(EXIT_WITH_CRAWL, false))
       return EXIT_WITH_CRAWL;
   }

@@ -568,7 +568,7 @@ TEST_F(HeroTraversalStarts, TheStatesRowsAreTheStarts) {
   q().anchor_answer = 2;
   q().set_swing_released(true);
   control(swing, true);
-  EXPECT_TRUE(hero_ground().wants_swing(q()));
+  EXPECT_TRUE(q().try_swing());
 
   q().pole_answer = true;
   EXPECT_FALSE(q().try_pole_swing(false)) << "no window open";

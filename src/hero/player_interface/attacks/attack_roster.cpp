@@ -148,6 +148,10 @@ bool player_interface_is_attack_6_current(const player_interface& pi) {
   return pi.current_attack_index == roster_outside_slot;
 }
 
+bool player_interface_has_chosen_attack(const player_interface& pi) {
+  return pi.get_current_attack_index() != roster_no_attack;
+}
+
 bool player_interface_is_attack_7_current(const player_interface& pi) {
   return pi.current_attack_index == roster_slot_7;
 }

@@ -47,5 +47,7 @@ void player_interface_force_attack_with_target(player_interface& pi, int32_t ind
 // Whether the current attack's press came within the last dt of animation
 // time; false without a current attack.
 bool player_interface_is_current_attack_fresh(player_interface& pi, float dt);
+// Whether the combat input chose an attack this frame.
+bool player_interface_has_chosen_attack(const player_interface& pi);
 bool player_interface_is_attack_6_current(const player_interface& pi);
 bool player_interface_is_attack_7_current(const player_interface& pi);

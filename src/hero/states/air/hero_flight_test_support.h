@@ -82,6 +82,15 @@ struct pole_ahead {
   line_anchor* pole = nullptr;
 };
 
+// The jump command's own check fires: JUMP let go after a charge, its press
+// taken.
+inline void open_jump(hero_ground_test::ground_rig& rig) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  pi.set_jump_press_taken(true);
+  pi.add_jump_charge(0.2f);
+  rig.command(player_command_jump).flags = game_control::flag_released;
+}
+
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
 // "yoyo", "block", "attack", "jump", "zip") says yes, every other one no.
@@ -117,11 +126,7 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   control(player_command_jump, says("wallplant"), false);
   control(player_command_yoyo, says("yoyo"), true);
   // A jump: the command let go after a charge, its press taken.
-  if (says("jump")) {
-    pi.set_jump_press_taken(true);
-    pi.add_jump_charge(0.2f);
-    rig.command(player_command_jump).flags = game_control::flag_released;
-  }
+  if (says("jump")) open_jump(rig);
   // The zip: its control held with a live anchor to zip to (the pool);
   // the search then looks for the point to zip to.
   pi.zip_override_anchor = says("zip") && rig.arena != nullptr && rig.arena->water != nullptr
@@ -154,6 +159,18 @@ inline void open_ground_evade(hero_ground_test::ground_rig& rig) {
   rig.hero->player->evade_armed = 1;
   rig.hold(player_command_evade);
   rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
+}
+
+// The block's own check says yes: BLOCK held, armed by an earlier let-go.
+inline void open_block(hero_ground_test::ground_rig& rig) {
+  rig.hero->player->block_armed = 1;
+  rig.hold(player_command_block);
+}
+
+// The attack check says yes (or no): the combat input has chosen an attack
+// this frame (or none).
+inline void choose_attack(hero_ground_test::ground_rig& rig, bool chosen = true) {
+  rig.hero->player->current_attack_index = chosen ? 0 : roster_no_attack;
 }
 
 // An enabled switch 1 ahead of the hero, well inside the near switch

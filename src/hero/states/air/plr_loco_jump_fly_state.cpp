@@ -16,6 +16,7 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
@@ -280,7 +281,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
 
   if (code != NO_EXIT && code != EXIT_WITH_LAND) goto tail;
 
-  if (hero_ground().wants_jump(*pi, dt)) {
+  if (pi->frame_input_query(dt)) {
     if (handles_exit_code(EXIT_WITH_JUMP, false))
       code = EXIT_WITH_JUMP;
     else
@@ -420,7 +421,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       }
     }
     if (handles_dodge != 0 && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
-    if (!action_busy && handles_attack != 0 && hero_ground().wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
+    if (!action_busy && handles_attack != 0 && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
     if (handles_exit_code(EXIT_WITH_POLE_SWING, false) && pi->try_pole_swing(false))
       return EXIT_WITH_POLE_SWING;
     // The put-downs hop the hero up by 20 every frame they are asked; a node

@@ -62,13 +62,11 @@ hero_ground_services fake_ground() {
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
-  s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   return s;
 }
 
@@ -262,7 +260,7 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   fake.calls.clear();
   const vector3d before = rig.hero->physical->pending_velocity_change;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << i;
-  for (const char* gated : {"evade", "crawl", "ranged_hit_switch", "wall_grind", "swing", "zip", "dodge", "attack",
+  for (const char* gated : {"evade", "crawl", "ranged_hit_switch", "wall_grind", "zip", "dodge",
                             "pole_swing", "put_down_ai", "put_down_obj", "wallplant", "yoyo"})
     EXPECT_FALSE(fake.asked(gated)) << gated;
   EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.y, before.y) << "no hop up";
@@ -300,7 +298,10 @@ TEST_F(JumpFly, ALandingWithAJumpInTheSameFrameJumpsWhenRouted) {
     ASSERT_NE(s, nullptr);
     ground_rig& rig = flying->rig;
     rig.standing_on_floor(true);
-    if (r.jump) fake.yes = {"jump"};
+    if (r.jump) {
+      fake.yes = {"jump"};
+      hero_flight_test::open_jump(rig);
+    }
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_FALSE(fake.asked("wall_sprint")) << "a landing ends the frame's checks";
   }

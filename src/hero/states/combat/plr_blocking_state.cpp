@@ -14,9 +14,9 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
@@ -211,7 +211,7 @@ uint32_t plr_blocking_state::frame_advance(float dt) {
     hold_caught_projectile();
     counter_time -= dt;
     if (handles_exit_code(EXIT_WITH_ATTACK, false) &&
-        (hero_ground().wants_attack(*pi, dt, 0.0f) || pi->get_block_flag_b())) {
+        (player_interface_has_chosen_attack(*pi) || pi->get_block_flag_b())) {
       result = start_counter_attack();
     } else if (counter_time <= 0.0f) {
       // The counter ran out untaken: a grenade still in the hand is let go

@@ -18,7 +18,7 @@
 #include "hero/player/hero_upgrades.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/states/combat/hero_block_services.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/damage/damage_interface.h"
@@ -38,7 +38,6 @@ constexpr int32_t counter_upgrade_index = 7;
 // What the guard asks of its neighbours, answered and recorded.
 struct fakes {
   bool counter_owned = true;
-  bool attack_pressed = false;
   bool crawl_attaches = false;
   bool return_flag = false;
   bool has_launcher = false;
@@ -90,12 +89,6 @@ hero_upgrade_services fake_upgrades() {
   return s;
 }
 
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
-  s.wants_attack = [](pi_t&, float, float) { return the_fakes->attack_pressed; };
-  return s;
-}
-
 vector3d where(const entity_base* e) {
   const float* m = e->world_po->m[3];
   return vector3d(m[0], m[1], m[2]);
@@ -118,11 +111,9 @@ class Blocking : public entity_test::world_fixture {
     the_fakes = &fake;
     block = std::make_unique<scoped_install<hero_block_services>>(hero_block, fake_block());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
   }
   void TearDown() override {
     drop();
-    ground.reset();
     upgrades.reset();
     block.reset();
     the_fakes = nullptr;
@@ -181,7 +172,6 @@ class Blocking : public entity_test::world_fixture {
   fakes fake;
   std::unique_ptr<scoped_install<hero_block_services>> block;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };
@@ -275,7 +265,7 @@ TEST_F(Blocking, ACounterOpensOnlyEarlyAndWithTheUpgrade) {
       EXPECT_FLOAT_EQ(s->hit_react_time, 0.6f);
       EXPECT_EQ(last(als_param_id::HIT_REACT_LEVEL), 1.0f);
     }
-    fake.attack_pressed = true;
+    hero_flight_test::choose_attack(*rig);
     const uint32_t next = frame();
     EXPECT_EQ(next, r.opens ? uint32_t{EXIT_WITH_ATTACK} : uint32_t{NO_EXIT});
     if (r.opens) {

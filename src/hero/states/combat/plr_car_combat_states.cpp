@@ -13,6 +13,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
@@ -173,10 +174,10 @@ uint32_t plr_car_combat_state::frame_advance(float dt) {
   if (impact_knocks_off(*this, a)) return EXIT_WITH_EXPLODED;
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
     if (handles_exit_code(EXIT_WITH_DODGE, false) && hero_ground().is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
-    if (handles_exit_code(EXIT_WITH_ATTACK, false) && hero_ground().wants_attack(*pi, dt, 0.0f))
+    if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi))
       return EXIT_WITH_ATTACK;
-    if (hero_ground().wants_jump(*pi, dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
-    if (handles_exit_code(EXIT_WITH_SWING, false) && hero_ground().wants_swing(*pi)) return EXIT_WITH_SWING;
+    if (pi->frame_input_query(dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
+    if (handles_exit_code(EXIT_WITH_SWING, false) && pi->try_swing()) return EXIT_WITH_SWING;
   }
   const occupant_interface* seats = occupant_interface_of(car);
   const bool empty = seats == nullptr || seats->occupant_count <= 0;

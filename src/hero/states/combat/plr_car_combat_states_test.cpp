@@ -297,6 +297,8 @@ TEST_F(HeroCarCombat, TheCarStateChoosesItsExitInOrder) {
     SCOPED_TRACE(r.case_name);
     said.yes = std::set<std::string>(r.wanted.begin(), r.wanted.end());
     ASSERT_NE(enter_on<plr_car_combat_state>(*rig, rig->arena->vehicle, "car_combat"), nullptr);
+    hero_flight_test::choose_attack(*rig, said.yes.count("attack") != 0);
+    if (said.yes.count("jump") != 0) hero_flight_test::open_jump(*rig);
     EXPECT_EQ(rig->frame(), r.exit);
   }
 }
@@ -308,6 +310,7 @@ TEST_F(HeroCarCombat, TheCarStateEndsOffAGoneTippedOrEmptyCarAndOnAnImpact) {
   occupant_interface* seats = occupant_interface_of(vehicle);
   ASSERT_NE(seats, nullptr);
   said.yes = {"attack"};
+  hero_flight_test::choose_attack(*rig);
 
   ASSERT_NE(enter_on<plr_car_combat_state>(*rig, nullptr, "car_combat"), nullptr);
   EXPECT_EQ(rig->frame(), uint32_t{EXIT_WITH_FALL});
@@ -318,6 +321,7 @@ TEST_F(HeroCarCombat, TheCarStateEndsOffAGoneTippedOrEmptyCarAndOnAnImpact) {
   rig->hero->physical->flags &= ~physical_interface::flag_attached_5;
 
   said.yes.clear();
+  hero_flight_test::choose_attack(*rig, false);
   ASSERT_NE(enter_on<plr_car_combat_state>(*rig, vehicle, "car_combat"), nullptr);
   const int32_t count = seats->occupant_count;
   seats->occupant_count = 0;

@@ -13,6 +13,7 @@
 #include "entity/model/entity_names.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/states/ground/hero_ground_services.h"
@@ -36,8 +37,6 @@ constexpr int32_t heavy_hit_level = 4;
 // Squared distance from the kept surface point beyond which the hero needs a
 // transition to get back onto it.
 constexpr float crawl_back_reach_sq = 4.0f;
-// The attack's input window never exceeds this.
-constexpr float attack_window_limit = 0.5f;
 // Below this stick magnitude a zip goes straight up.
 constexpr float zip_up_stick = 0.1f;
 // Each RECOVER press adds this much credit (seconds).
@@ -172,12 +171,12 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   if (!(found && block_time > 0.0f)) {
     if (handles(*this, EXIT_WITH_EVADE) && pi->wants_evade()) return EXIT_WITH_EVADE;
     if (handles(*this, EXIT_WITH_WALL_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_WALL_EVADE;
-    if (handles(*this, EXIT_WITH_BLOCK) && ground.wants_block(*pi)) return EXIT_WITH_BLOCK;
+    if (handles(*this, EXIT_WITH_BLOCK) && pi->wants_block(0.0f)) return EXIT_WITH_BLOCK;
   }
-  if (handles(*this, EXIT_WITH_ATTACK) && ground.wants_attack(*pi, dt, std::min(recover_time, attack_window_limit)))
+  if (handles(*this, EXIT_WITH_ATTACK) && player_interface_has_chosen_attack(*pi))
     return EXIT_WITH_ATTACK;
-  if (handles(*this, EXIT_WITH_JUMP) && ground.wants_jump(*pi, dt)) return EXIT_WITH_JUMP;
-  if (handles(*this, EXIT_WITH_SWING) && ground.wants_swing(*pi)) return EXIT_WITH_SWING;
+  if (handles(*this, EXIT_WITH_JUMP) && pi->frame_input_query(dt)) return EXIT_WITH_JUMP;
+  if (handles(*this, EXIT_WITH_SWING) && pi->try_swing()) return EXIT_WITH_SWING;
   if (handles(*this, EXIT_WITH_ZIP) && ground.wants_zip(*pi, false, false)) {
     // TODO(hero): a zip while the wall zip's timer runs is a wall zip
     // (jump_kind_wall_zip).

@@ -51,10 +51,6 @@ fake_requests* the_fake = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_block = [](pi_t&) { return the_fake->says("block"); };
-  s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
-  s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
-  s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -293,6 +289,8 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     ASSERT_NE(s, nullptr);
     play(rig, "Wounded");
     fake.yes = r.yes;
+    // The swing is the interface's own: SWING freshly pressed.
+    if (r.yes.count("swing") != 0) hero_flight_test::answer(rig, {"swing"});
     if (r.yes.count("crawl") != 0) rig.hold(player_command_crawl_attach);
     // The evade in the air is the interface's own: its control held (armed
     // by an earlier let-go) with the stick pushed.
@@ -302,6 +300,9 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
       rig.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
     }
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
+    if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
+    if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
+    if (r.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
       EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";
@@ -370,6 +371,7 @@ TEST_F(Reactions, AWayOutOfAWallReactionKeepsHimOnTheWallOrGivesGravityBack) {
     play(rig, "Wounded");
     fake.yes = r.yes;
     if (r.yes.count("crawl") != 0) rig.hold(player_command_crawl_attach);
+    if (r.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
     EXPECT_EQ(rig.frame(0.4f), r.exit);
     EXPECT_TRUE(rig.hero->player->is_timed_flag_a());
     EXPECT_EQ(gravity_on(rig), r.gravity);

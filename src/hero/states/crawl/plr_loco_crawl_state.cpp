@@ -21,6 +21,7 @@
 #include "hero/interface/moves/hero_crawl_search.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
@@ -209,7 +210,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
   if (handles(*this, EXIT_WITH_JUMP) &&
       ((!from_ground && pi->is_jump_timer_running() && pi->try_bounce_jump(false)) ||
-       g.wants_jump(*pi, dt))) {
+       pi->frame_input_query(dt))) {
     pi->set_double_jump_available(true);
     face_surface();
     return EXIT_WITH_JUMP;
@@ -219,7 +220,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
       (carrying_for(*this) || pi->is_surface_lost() ||
        (si != nullptr && (si->flags & standing_interface::flag_standing) == 0)))
     return EXIT_WITH_FALL;
-  if (handles(*this, EXIT_WITH_ATTACK) && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
+  if (handles(*this, EXIT_WITH_ATTACK) && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
   if (handles(*this, EXIT_WITH_STAND) && is_on_level_ground()) return EXIT_WITH_STAND;
   if (handles(*this, EXIT_WITH_HIT_SWITCH) && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
   if (handles(*this, EXIT_WITH_RANGED_HIT_SWITCH) && g.wants_ranged_hit_switch(*pi, dt))
@@ -229,7 +230,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     return EXIT_WITH_STRENGTH_TEST;
   if (handles(*this, EXIT_WITH_DODGE) && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
   if (handles(*this, EXIT_WITH_WALL_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_WALL_EVADE;
-  if (handles(*this, EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
+  if (handles(*this, EXIT_WITH_BLOCK) && pi->wants_block(0.0f)) return EXIT_WITH_BLOCK;
   // A corner: taken whatever the node routes (the graph must route it).
   // Holding still never turns one.
   if (pi->get_run_speed_pct() > still_run_speed) {

@@ -250,6 +250,9 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       std::optional<hero_flight_test::switch_at_hand> switch_near;
       if (answers->yes.count("hit_switch") != 0) switch_near.emplace(*rig);
       if (answers->yes.count("evade") != 0) hero_flight_test::open_ground_evade(*rig);
+      if (answers->yes.count("block") != 0) hero_flight_test::open_block(*rig);
+      if (answers->yes.count("attack") != 0) hero_flight_test::choose_attack(*rig);
+      if (answers->yes.count("jump") != 0) hero_flight_test::open_jump(*rig);
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);

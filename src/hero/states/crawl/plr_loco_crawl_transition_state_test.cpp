@@ -194,6 +194,7 @@ TEST_F(CrawlTransition, DuringTheTurnOnlyAttackFallDodgeAndBounceLeave) {
       // The fall request is the interface's surface-lost flag.
       rig.hero->player->set_surface_lost(answers->yes.count("fall_requested") != 0);
       if (answers->yes.count("bounce") != 0) hero_flight_test::open_bounce(rig);
+      if (answers->yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(rig);
       const int32_t hand = rig.hero->player->swing_hand;

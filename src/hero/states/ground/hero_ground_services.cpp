@@ -1,7 +1,6 @@
 #include "hero/states/ground/hero_ground_services.h"
 
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/searches/interaction_searches.h"
 
@@ -23,11 +22,7 @@ bool ranged_hit_switch(pi_t& pi, float) { return player_interface_find_ranged_sw
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
-bool block(pi_t& pi) { return pi.wants_block(0.0f); }
-bool attack(pi_t& pi, float, float) { return pi.get_current_attack_index() != roster_no_attack; }
-bool jump(pi_t& pi, float dt) { return pi.frame_input_query(dt); }
 bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
-bool swing(pi_t& pi) { return pi.try_swing(); }
 
 
 constexpr hero_ground_services defaults = [] {
@@ -42,11 +37,7 @@ constexpr hero_ground_services defaults = [] {
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;
-  s.wants_block = block;
-  s.wants_attack = attack;
-  s.wants_jump = jump;
   s.wants_zip = zip;
-  s.wants_swing = swing;
   return s;
 }();
 

@@ -39,17 +39,9 @@ struct hero_ground_services {
   // TODO(hero): the dodge request; the interface answers no until the
   // dodge is built.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  // The block.
-  bool (*wants_block)(pi_t& pi);
-  // The attack roster chose an attack this frame.
-  bool (*wants_attack)(pi_t& pi, float dt, float value);
-  // The jump command fires (press, hold and charge).
-  bool (*wants_jump)(pi_t& pi, float dt);
   // The zip start (try_zip): force_tap tries a zip while ZIP is held,
   // force whatever the command does; the zip target search follows.
   bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
-  // The web swing start (try_swing).
-  bool (*wants_swing)(pi_t& pi);
 
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.

@@ -377,7 +377,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
     pending_time = buffer_time;
   }
   // An attack in the same frame as a jump replaces it.
-  if (handles_exit_code(EXIT_WITH_ATTACK, false) && hero_ground().wants_attack(*pi, dt, 0.0f)) {
+  if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi)) {
     pending_exit = EXIT_WITH_ATTACK;
     pending_attack_index = pi->get_current_attack_index();
     pending_time = buffer_time;
@@ -387,7 +387,7 @@ uint32_t plr_loco_evade_state::frame_advance(float dt) {
 
   update_als_vectors(als_for(*this));
   const bool finished = move_finished();
-  if (handles_exit_code(EXIT_WITH_BLOCK, false) && hero_ground().wants_block(*pi) &&
+  if (handles_exit_code(EXIT_WITH_BLOCK, false) && pi->wants_block(0.0f) &&
       (finished || switch_time_reached(*this, block_exit_switch_time)))
     return EXIT_WITH_BLOCK;
   if (finished || switch_time_reached(*this, hero_anim_hash(hero_anim::EARLY_EXIT_SWITCH_TIME).value)) {

@@ -19,6 +19,7 @@
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -123,20 +124,6 @@ TEST(WallEvadeLoading, ListenerRecordsAreZeroedAfterLoad) {
 
 // ---- the states on the kit's hero ----
 
-// What the evades ask of their neighbours, answered and recorded.
-struct fakes {
-  bool attack = false;
-  bool block = false;
-};
-fakes* the_fakes = nullptr;
-
-hero_ground_services fake_ground() {
-  hero_ground_services s = hero_ground();
-  s.wants_attack = [](pi_t&, float, float) { return the_fakes->attack; };
-  s.wants_block = [](pi_t&) { return the_fakes->block; };
-  return s;
-}
-
 // An attack put in a roster slot of the hero's interface, with a tag of
 // its own that a forced start replaces, taken out again when it goes.
 struct roster_attack {
@@ -165,13 +152,9 @@ class Evades : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    the_fakes = &fake;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
   }
   void TearDown() override {
     drop();
-    ground.reset();
-    the_fakes = nullptr;
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -220,8 +203,6 @@ class Evades : public entity_test::world_fixture {
     return v;
   }
 
-  fakes fake;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
   std::unique_ptr<ground_rig> rig;
   std::unique_ptr<als_recorder> recorder;
 };
@@ -450,12 +431,11 @@ TEST_F(Evades, AnAttackIsBufferedLikeAJumpAndStartedWhenTaken) {
   ASSERT_TRUE(make({"evade", "standing", "combat", "jump_launch"}));
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
   const roster_attack buffered(pi(), 3);
-  pi().current_attack_index = 3;
   for (int i = 1; i <= 8; ++i) {
-    fake.attack = i == 8;  // 0.27 s in: fresh at 0.4
+    // The combat input chooses it 0.27 s in: fresh at 0.4.
+    pi().current_attack_index = i == 8 ? 3 : roster_no_attack;
     ASSERT_EQ(frame(), uint32_t{NO_EXIT}) << i;
   }
-  fake.attack = false;
   pi().current_attack_index = roster_no_attack;
   EXPECT_EQ(buffered.attack->tag, 7u) << "not started while the move plays";
   const auto [exit, frames] = run_until_exit(20);
@@ -469,8 +449,7 @@ TEST_F(Evades, AnAttackWithoutAFollowUpIsNotBuffered) {
   ASSERT_TRUE(make({"evade", "standing"}));
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
   const roster_attack wanted(pi(), 3);
-  pi().current_attack_index = 3;
-  fake.attack = true;
+  pi().current_attack_index = 3;  // the combat input chose it
   EXPECT_EQ(run_until_exit(40).first, uint32_t{EXIT_WITH_SUCCESS});
   EXPECT_EQ(wanted.attack->tag, 7u) << "never started";
 }
@@ -497,7 +476,7 @@ TEST_F(Evades, WithoutAFallFollowUpTheEvadeGoesOnOffTheEdge) {
 TEST_F(Evades, ABlockWinsOnceTheBlockSwitchIsReached) {
   ASSERT_TRUE(make());
   ASSERT_NE(enter("evade", 1.0f, ahead), nullptr);
-  fake.block = true;
+  hero_flight_test::open_block(*rig);
   const auto [exit, frames] = run_until_exit(40);
   EXPECT_EQ(exit, uint32_t{EXIT_WITH_BLOCK});
   const float at = frames * frame_time;
@@ -645,7 +624,6 @@ TEST_F(WallEvades, TheEndReattachesAsAWallSprintOrTriesToCrawl) {
       {"pushed without a sprint follow-up", 1.0f, true, false, EXIT_WITH_CRAWL},
   };
   for (const row_t& r : rows) {
-    fake = fakes{};
     std::vector<std::string> nodes = {"wall_evade", "crawl"};
     if (r.sprint_follow_up) nodes.push_back("wall_sprint");
     ASSERT_NE(on_wall(0.0f, ahead, nodes, r.by_wall ? by_the_wall : in_the_open), nullptr) << r.name;

@@ -20,6 +20,7 @@
 #include "entity/handles/entity_handle.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/carry_actions.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
@@ -462,7 +463,7 @@ uint32_t plr_loco_standing_state::run_queued_move() {
       break;
     }
     case queued_swing:
-      if (handles(EXIT_WITH_SWING) && hero_ground().wants_swing(*pi)) code = EXIT_WITH_SWING;
+      if (handles(EXIT_WITH_SWING) && pi->try_swing()) code = EXIT_WITH_SWING;
       break;
     case queued_fall:
       if (handles(EXIT_WITH_FALL)) code = EXIT_WITH_FALL;
@@ -643,14 +644,14 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (freshly_pressed(command(pi, player_command_prop_throw)) && !busy() && pi->find_prop_throw_target())
     return EXIT_WITH_PROP_THROW;
   if (handles_dodge != 0 && g.is_dodge_requested(*pi, dt)) return EXIT_WITH_DODGE;
-  if (handles_attack != 0 && !busy() && g.wants_attack(*pi, dt, 0.0f)) return EXIT_WITH_ATTACK;
+  if (handles_attack != 0 && !busy() && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
   if (handles(EXIT_WITH_JUMP) && pi->try_bounce_jump(false)) {
     player_interface_set_trick_latch(*pi, trick_latch_kind::ground_bounce);
     return EXIT_WITH_JUMP;
   }
   if (handles(EXIT_WITH_EVADE) && pi->wants_ground_evade()) return EXIT_WITH_EVADE;
-  if (handles(EXIT_WITH_BLOCK) && g.wants_block(*pi)) return EXIT_WITH_BLOCK;
-  if (g.wants_jump(*pi, dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
+  if (handles(EXIT_WITH_BLOCK) && pi->wants_block(0.0f)) return EXIT_WITH_BLOCK;
+  if (pi->frame_input_query(dt) && handles(EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
   // The zip lockout is the interface's second cooldown.
   if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) && !pi->is_cooldown_2()) {
     const bool still = move_magnitude(pi) < 0.1f;

@@ -75,11 +75,7 @@ hero_ground_services fake_services() {
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_block = [](pi_t&) { return the_fake->says("block"); };
-  s.wants_attack = [](pi_t&, float, float) { return the_fake->says("attack"); };
-  s.wants_jump = [](pi_t&, float) { return the_fake->says("jump"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_swing = [](pi_t&) { return the_fake->says("swing"); };
   return s;
 }
 
@@ -808,6 +804,7 @@ TEST_F(StandingState, AnyOtherExitResetsThePushTimer) {
   EXPECT_EQ(rig.frame(0.2f), NO_EXIT);
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.2f);
   fake.yes = {"jump"};
+  hero_flight_test::open_jump(rig);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(0.1f), EXIT_WITH_JUMP);
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.0f);
@@ -906,6 +903,9 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
     if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
+    if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
+    if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
+    if (r.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
     // The bounce jump: its window open and JUMP pressed, the hero running.
     if (r.yes.count("jump_pressed") != 0) {
       hero_flight_test::open_bounce(rig);
@@ -1002,6 +1002,9 @@ TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
   EXPECT_EQ(s->check_transitions(frame_time), EXIT_WITH_YOYO);
   rig.hero->player->jump_min_charge_time = 0.1f;
   rig.hero->player->jump_max_charge_time = 0.5f;
+  // The charge builds while JUMP is held, its press not yet taken.
+  rig.hold(player_command_jump);
+  rig.hero->player->set_jump_press_taken(false);
   for (const float charge : {0.5f, 1.0f, 1.5f}) {
     rig.hero->player->set_jump_charge_fraction(charge);
     EXPECT_EQ(s->check_transitions(frame_time), NO_EXIT) << "a jump charged to " << charge << " is no yoyo";
@@ -1093,10 +1096,6 @@ TEST_F(StandingState, ABouncePressInsideTheJumpTimerLeavesWithARunBounce) {
 }
 
 TEST_F(StandingState, AQueuedSwingStartsOnTheVirtualAnchorWithSwingHeld) {
-  hero_ground_services s = fake_services();
-  s.wants_swing = nullptr;  // the interface's swing start
-  install.reset();  // the fakes' own table goes first, so it cannot put the defaults back over this one
-  install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   for (const bool held : {true, false}) {
     SCOPED_TRACE(held ? "SWING held" : "SWING up");
     ground_rig rig({"standing", "swing_launch"});
@@ -1122,10 +1121,10 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   const hero_ground_services& g = hero_ground();
   EXPECT_FALSE(g.wants_wall_sprint(pi, frame_time, nullptr, false));
   EXPECT_FALSE(g.wants_zip(pi, true, false));
-  EXPECT_FALSE(g.wants_swing(pi));
+  EXPECT_FALSE(pi.try_swing());
   EXPECT_FALSE(pi.can_yoyo());
   EXPECT_FALSE(pi.wants_ground_evade());
-  EXPECT_FALSE(g.wants_block(pi));
+  EXPECT_FALSE(pi.wants_block(0.0f));
   EXPECT_FALSE(g.is_dodge_requested(pi, frame_time));
   EXPECT_FALSE(g.has_strength_test_request(pi));
   EXPECT_FALSE(pi.try_bounce_jump(false));

@@ -22,6 +22,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -39,7 +40,6 @@ inline constexpr float frame_time = 1.0f / 30.0f;
 
 struct answers {
   bool dodge = false;
-  bool attack = false;
   int resets = 0;
   std::vector<uint32_t> sounds;
 };
@@ -58,7 +58,6 @@ class swing_fixture : public entity_test::world_fixture {
     using pi_t = quellan_dvx_player_interface;
     hero_ground_services g{};
     g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
-    g.wants_attack = [](pi_t&, float, float) { return the_answers->attack; };
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
     // The sounds reach the hero's sound interface, which records them here.
     actor_interface_services s = actor_interfaces();

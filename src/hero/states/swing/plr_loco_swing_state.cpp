@@ -300,7 +300,7 @@ uint32_t plr_loco_swing_state::exits(float dt) {
   }
   const hero_ground_services& g = hero_ground();
   if (can_dodge != 0 && g.is_dodge_requested(*hero, dt)) return EXIT_WITH_DODGE;
-  if (can_attack != 0 && g.wants_attack(*hero, dt, 0.0f)) {
+  if (can_attack != 0 && player_interface_has_chosen_attack(*hero)) {
     hero->swing_hold() = 1;
     return EXIT_WITH_ATTACK;
   }

@@ -141,9 +141,12 @@ TEST_F(SwingState, the_exits_come_in_their_order) {
        },
        EXIT_WITH_LAND},
       {"dodge", false, [](ground_rig&, plr_loco_swing_state&) { the_answers->dodge = true; }, EXIT_WITH_DODGE},
-      {"attack", false, [](ground_rig&, plr_loco_swing_state&) { the_answers->attack = true; }, EXIT_WITH_ATTACK},
+      {"attack", false, [](ground_rig& rig, plr_loco_swing_state&) { hero_flight_test::choose_attack(rig); }, EXIT_WITH_ATTACK},
       {"dodge before attack", false,
-       [](ground_rig&, plr_loco_swing_state&) { the_answers->dodge = the_answers->attack = true; }, EXIT_WITH_DODGE},
+       [](ground_rig& rig, plr_loco_swing_state&) {
+         the_answers->dodge = true;
+         hero_flight_test::choose_attack(rig);
+       }, EXIT_WITH_DODGE},
       {"a pending exit beats them all", false,
        [&](ground_rig& rig, plr_loco_swing_state& s) {
          jump_input(rig, s);
@@ -180,6 +183,8 @@ TEST_F(SwingState, the_exits_come_in_their_order) {
 TEST_F(SwingState, a_dodge_without_a_follow_up_only_resets_the_attacks) {
   std::vector<std::string> nodes = all_nodes;
   nodes.pop_back();  // no air_evade
+  // Nor a combat follow-up: the attack chosen is not taken.
+  std::erase(nodes, std::string("combat"));
   ground_rig rig(nodes);
   ASSERT_TRUE(rig.ok());
   plr_loco_swing_state* s = swing(rig, 0);
@@ -205,7 +210,7 @@ TEST_F(SwingState, an_attack_exit_leaves_the_pendulums_and_others_restore_the_ph
     const float swing_drag = ph->drag_coefficient;
     EXPECT_GT(swing_drag, 0.0f) << "the swing level's drag";
     if (attack) {
-      given.attack = true;
+      hero_flight_test::choose_attack(rig);
       ASSERT_EQ(rig.frame(frame_time), static_cast<uint32_t>(EXIT_WITH_ATTACK));
     }
     rig.leave();
@@ -240,7 +245,8 @@ TEST_F(SwingState, the_release_sound_only_on_a_fast_exit_frame) {
     plr_loco_swing_state* s = swing(rig, 0);
     ASSERT_NE(s, nullptr);
     rig.hero->physical->set_velocity(vector3d(0.0f, 0.0f, r.speed));
-    if (r.exit) (r.attack ? given.attack : given.dodge) = true;
+    if (r.exit && r.attack) hero_flight_test::choose_attack(rig);
+    if (r.exit && !r.attack) given.dodge = true;
     rig.frame(frame_time);
     static const uint32_t release = mash_name_hash("ch_quellan_web_release");
     EXPECT_EQ(given.sounds, r.sound ? std::vector<uint32_t>{release} : std::vector<uint32_t>{});

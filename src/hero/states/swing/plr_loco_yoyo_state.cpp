@@ -167,7 +167,7 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
   const hero_ground_services& g = hero_ground();
 
   if (can_dodge != 0 && g.is_dodge_requested(*pi, dt)) result = EXIT_WITH_DODGE;
-  if (g.wants_jump(*pi, dt)) {
+  if (pi->frame_input_query(dt)) {
     if (handles(*this, EXIT_WITH_JUMP)) return EXIT_WITH_JUMP;
     if (handles(*this, EXIT_WITH_FALL)) return EXIT_WITH_FALL;
     pi->release_jump_charge(false);

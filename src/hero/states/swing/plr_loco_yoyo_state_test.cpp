@@ -16,6 +16,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/webs/web_line.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -40,7 +41,6 @@ std::vector<hero_als_state> yoyo_states() {
 }
 
 struct answers_t {
-  bool jump = false;
   bool ranged_switch = false;
 };
 answers_t answers;
@@ -62,7 +62,6 @@ class Yoyo : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     answers = {};
     hero_ground_services s{};
-    s.wants_jump = [](quellan_dvx_player_interface&, float) { return answers.jump; };
     s.wants_ranged_hit_switch = [](quellan_dvx_player_interface&, float) { return answers.ranged_switch; };
     s.is_dodge_requested = [](quellan_dvx_player_interface&, float) { return false; };
     install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
@@ -183,13 +182,14 @@ TEST_F(Yoyo, AJumpNobodyRoutesOnlyDropsTheCharge) {
   ASSERT_TRUE(rig->ok());
   ASSERT_NE(enter(*rig), nullptr);
   rig->hero->player->jump_charge = 0.7f;
-  answers.jump = true;
+  hero_flight_test::open_jump(*rig);
   EXPECT_EQ(rig->frame(frame_time), NO_EXIT);
   EXPECT_FLOAT_EQ(rig->hero->player->jump_charge, 0.0f);
 
   auto routed = hang({"yoyo", "falling"});
   ASSERT_TRUE(routed->ok());
   ASSERT_NE(enter(*routed), nullptr);
+  hero_flight_test::open_jump(*routed);
   EXPECT_EQ(routed->frame(frame_time), EXIT_WITH_FALL) << "the fall when the jump is not routed";
 }
 

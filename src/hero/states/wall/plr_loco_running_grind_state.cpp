@@ -250,7 +250,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
   if (code == NO_EXIT && pi != nullptr) {
     if (!is_down(command(pi, player_command_wall_sprint_attach))) wall_sprint_released = 1;
     const hero_ground_services& g = hero_ground();
-    bool leave = handles_exit_code(EXIT_WITH_JUMP, false) && g.wants_jump(*pi, dt);
+    bool leave = handles_exit_code(EXIT_WITH_JUMP, false) && pi->frame_input_query(dt);
     if (!leave && move_magnitude(pi) > 0.5f) {
       // Pushing the stick away from the wall.
       const vector3d d = vector3d_unit(move_direction(pi));

@@ -226,7 +226,7 @@ uint32_t plr_loco_wall_sprint_transition_state::frame_advance(float dt) {
   if (kind >= kind_web_first && kind <= kind_web_last) update_web_lines();
 
   if (exit == NO_EXIT && w != nullptr && a != nullptr) {
-    if (can_jump != 0 && kind == kind_short_hop && pi != nullptr && hero_ground().wants_jump(*pi, dt))
+    if (can_jump != 0 && kind == kind_short_hop && pi != nullptr && pi->frame_input_query(dt))
       exit = jump_off_wall();
     if (exit == NO_EXIT) {
       w->transition_timer += dt;

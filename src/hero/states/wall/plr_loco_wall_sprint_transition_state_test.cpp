@@ -23,6 +23,7 @@
 #include "hero/interface/hero_globals.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -524,12 +525,10 @@ TEST_F(WallSprintTransition, LinesNeedAShooterAndGoWithTheState) {
 // hero moves on.
 TEST_F(WallSprintTransition, AJumpFromTheShortHopSkipsTheMove) {
   make_rig();
-  hero_ground_services g = hero_ground();
-  g.wants_jump = [](quellan_dvx_player_interface&, float) { return true; };
-  scoped_install<hero_ground_services> jump_on(hero_ground, g);
   plr_loco_wall_sprint_transition_state* s = enter(1);
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->can_jump, 1);
+  hero_flight_test::open_jump(*rig);
   const uint32_t code = rig->frame(frame_time);
   if (code != NO_EXIT) {
     EXPECT_EQ(module->transition_timer, 0.0f) << "no move after the jump";

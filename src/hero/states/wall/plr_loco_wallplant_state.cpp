@@ -12,6 +12,7 @@
 #include "entity/model/entity_base.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/states/ground/hero_ground_services.h"
@@ -242,7 +243,7 @@ uint32_t plr_loco_wallplant_state::frame_advance(float dt) {
     return EXIT_WITH_CRAWL;
   }
   if (pi == nullptr) return exit;
-  if (handles_exit_code(EXIT_WITH_ATTACK, false) && hero_ground().wants_attack(*pi, dt, 0.0f))
+  if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi))
     return exit_with_attack();
   if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && pi->wants_evade()) return EXIT_WITH_WALL_EVADE;
   if (handles_exit_code(EXIT_WITH_CRAWL, false) && hero_ground().wants_crawl_attach(*pi, dt, false))

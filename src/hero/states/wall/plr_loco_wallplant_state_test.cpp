@@ -13,7 +13,7 @@
 #include "fixtures/hero_kit/anims/als_recorder.h"
 #include "fixtures/hero_kit/scenes/hero_arena.h"
 #include "hero/names/hero_names.h"
-#include "hero/states/ground/hero_ground_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "physics/collision/queries/line_info.h"
@@ -26,24 +26,16 @@ constexpr float frame_time = 0.1f;
 // The block's face toward the origin.
 constexpr float wall_z = 10.0f;
 
-bool attack_wanted = false;
-
 class Wallplant : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    attack_wanted = false;
-    hero_ground_services s{};
-    s.wants_attack = [](quellan_dvx_player_interface&, float, float) { return attack_wanted; };
-    install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   }
   void TearDown() override {
-    install.reset();
     resource_handler_table_reset();
     world_fixture::TearDown();
   }
-  std::unique_ptr<scoped_install<hero_ground_services>> install;
 };
 
 // The kit's states with the plant's clip.
@@ -184,12 +176,12 @@ TEST_F(Wallplant, TheModeLockHoldsTheJumpAndTheAttackButNotTheWallEvade) {
   set_timing(rig, 0.0f, 1.0f, 0.0f);
   rig.release(player_command_jump);
   rig.hero->player->set_mode_locked(true);
-  attack_wanted = true;
+  hero_flight_test::choose_attack(rig);
   ASSERT_NE(plant(rig), nullptr);
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "jump and attack both held by the lock";
   rig.hero->player->set_mode_locked(false);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_JUMP) << "the jump comes before the attack";
-  attack_wanted = false;
+  hero_flight_test::choose_attack(rig, false);
 
   ground_rig again(plant_nodes(), {}, plant_states());
   ASSERT_TRUE(again.ok());
@@ -197,9 +189,9 @@ TEST_F(Wallplant, TheModeLockHoldsTheJumpAndTheAttackButNotTheWallEvade) {
   again.hold(player_command_jump);
   ASSERT_NE(plant(again), nullptr);
   EXPECT_EQ(again.frame(frame_time), NO_EXIT);
-  attack_wanted = true;
+  hero_flight_test::choose_attack(again);
   EXPECT_EQ(again.frame(frame_time), EXIT_WITH_ATTACK);
-  attack_wanted = false;
+  hero_flight_test::choose_attack(again, false);
   again.hero->player->set_mode_locked(true);
   again.command(player_command_air_evade).flags = game_control::flag_down | game_control::flag_pressed;
   again.stick(1.0f, vector3d(1.0f, 0.0f, 0.0f));
