@@ -6,8 +6,6 @@
 
 #include "anim/als/computed/als_computed_variables.h"
 
-constinit service_table<als_variable_services> als_variables{als_variable_services{
-    als::compute_float_variable, als::compute_vector_variable, als::compute_hash_variable}};
 constinit service_table<surface_query_services> surface_queries{answering_nothing<surface_query_services>()};
 
 void als_variable_cache_clear(als_variable_cache* cache) { std::memset(cache, 0, sizeof *cache); }
@@ -47,7 +45,7 @@ float als_computed_float_value(als_variable_cache* cache, als::animation_logic_s
   uint32_t slot = index - als_first_computed_float;
   if (slot >= als_computed_float_count) return 0.0f;
   if (!cache->float_set[slot]) {
-    cache->floats[slot] = als_variables().compute_float(system, machine, index);
+    cache->floats[slot] = als::compute_float_variable(system, machine, index);
     cache->float_set[slot] = 1;
   }
   return cache->floats[slot];
@@ -62,7 +60,7 @@ void als_computed_vector_value(als_variable_cache* cache, vector3d* out, als::an
   }
   if (!cache->vector_set[slot]) {
     vector3d v(0, 0, 0);
-    als_variables().compute_vector(system, machine, index, &v);
+    als::compute_vector_variable(system, machine, index, &v);
     cache->vectors[slot] = v;
     cache->vector_set[slot] = 1;
   }
@@ -84,7 +82,7 @@ void als_computed_hash_value(als_variable_cache* cache, string_hash* out, als::a
     return;
   }
   if (!cache->hash_set[slot]) {
-    cache->hashes[slot] = string_hash(als_variables().compute_hash(system, machine, index));
+    cache->hashes[slot] = string_hash(als::compute_hash_variable(system, machine, index));
     cache->hash_set[slot] = 1;
   }
   *out = cache->hashes[slot];

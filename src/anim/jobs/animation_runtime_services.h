@@ -37,21 +37,12 @@ struct als_variable_cache {
 };
 void als_variable_cache_clear(als_variable_cache* cache);
 
-// The computers of the variables from the logic system's owner: by default
-// the animation logic system's own (anim/als/computed/als_computed_variables.h);
-// tests install others.
-struct als_variable_services {
-  float (*compute_float)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index);
-  void (*compute_vector)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index,
-                         vector3d* out);
-  uint32_t (*compute_hash)(als::animation_logic_system* system, als::state_machine* machine, uint32_t index);
-};
-extern service_table<als_variable_services> als_variables;
-
 // 0 x, 1 y, 2 z, 3-5 the unit vector's x, y, z, 6 the length, 7 its square,
 // 8 the horizontal length (x and z), 9 its square, 10 |y|; else 0.
 float vector_component(const vector3d& v, uint32_t selector);
 
+// The values come from the logic system's own computers
+// (anim/als/computed/als_computed_variables.h).
 // Index 161..254: computed once, then read from the cache until it is
 // cleared; 0 for an index outside.
 float als_computed_float_value(als_variable_cache* cache, als::animation_logic_system* system,

@@ -6,7 +6,10 @@
 #include <limits>
 #include <vector>
 
+#include "anim/als/als_variable_names.h"
+#include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
+#include "entity/actor/actor.h"
 #include "fixtures/support/debug_capture.h"
 
 namespace {
@@ -26,38 +29,41 @@ TEST(vector_component, SelectorsAsATable) {
   EXPECT_EQ(vector_component(vector3d(0, -2, 0), 10), 2.0f);
 }
 
-int computed = 0;
-
+// The owner's forward vector and entity id, read through the cache: kept
+// from the first read of a frame until the cache is cleared, though the
+// owner turns and is renamed in between.
 TEST(als_computed_variables, AVectorIsComputedOnceAFrameUntilTheCacheIsCleared) {
-  computed = 0;
-  als_variable_services s{};
-  s.compute_vector = [](als::animation_logic_system*, als::state_machine*, uint32_t index, vector3d* out) {
-    ++computed;
-    *out = vector3d(3, static_cast<float>(index - 255), 4);
-  };
-  s.compute_hash = [](als::animation_logic_system*, als::state_machine*, uint32_t index) {
-    ++computed;
-    return index * 10;
-  };
-  scoped_install<als_variable_services> installed{als_variables, s};
+  actor owner(string_hash("walker"), 0);
+  matrix4x4 po;
+  po.set_identity();
+  owner.set_rel_po(po);
+  als::animation_logic_system system;
+  system.owner = &owner;
+  const uint32_t forward = als_var::CURRENT_FORWARD_VECTOR, entity = als_var::ENTITY_ID;
   als_variable_cache cache;
   als_variable_cache_clear(&cache);
   vector3d v;
-  als_computed_vector_value(&cache, &v, nullptr, nullptr, 257);
-  EXPECT_EQ(v.y, 2.0f);
-  EXPECT_EQ(als_computed_vector_component(&cache, nullptr, nullptr, 257, 8), 5.0f);
-  EXPECT_EQ(computed, 1);
+  als_computed_vector_value(&cache, &v, &system, nullptr, forward);
+  EXPECT_EQ(v.z, 1.0f);
   string_hash h;
-  als_computed_hash_value(&cache, &h, nullptr, nullptr, 270);
-  als_computed_hash_value(&cache, &h, nullptr, nullptr, 270);
-  EXPECT_EQ(h.value, 2700u);
-  EXPECT_EQ(computed, 2);
+  als_computed_hash_value(&cache, &h, &system, nullptr, entity);
+  EXPECT_EQ(h.value, string_hash("walker").value);
+
+  po.set_from_facing_up(vector3d(1, 0, 0), vector3d(0, 1, 0), vector3d(0, 0, 0));
+  owner.set_rel_po(po);
+  owner.id = string_hash("runner").value;
+  EXPECT_EQ(als_computed_vector_component(&cache, &system, nullptr, forward, 2), 1.0f);
+  als_computed_hash_value(&cache, &h, &system, nullptr, entity);
+  EXPECT_EQ(h.value, string_hash("walker").value);
+
   als_variable_cache_clear(&cache);
-  als_computed_vector_value(&cache, &v, nullptr, nullptr, 257);
-  EXPECT_EQ(computed, 3);
-  als_computed_vector_value(&cache, &v, nullptr, nullptr, 300);  // not a vector variable
+  als_computed_vector_value(&cache, &v, &system, nullptr, forward);
+  EXPECT_NEAR(v.x, 1.0f, 1e-6f);
+  als_computed_hash_value(&cache, &h, &system, nullptr, entity);
+  EXPECT_EQ(h.value, string_hash("runner").value);
+  als_computed_vector_value(&cache, &v, &system, nullptr, 300);  // not a vector variable
   EXPECT_EQ(v.x, 0.0f);
-  EXPECT_EQ(computed, 3);
+  system.owner = nullptr;
 }
 
 // Each fake object is a surface given by its hit.

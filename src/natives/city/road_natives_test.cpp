@@ -7,7 +7,6 @@
 
 #include "ai/traffic/road/road_network_test_support.h"
 #include "ai/traffic/road/road_queries.h"
-#include "ai/traffic/road/vehicle_spawn_point.h"
 #include "script/library/script_native_test_support.h"
 
 namespace {
@@ -18,12 +17,8 @@ std::unique_ptr<script_library_function> make_native(const char* name) {
   return nullptr;
 }
 
-bool always_clear(const spawn_capsule&) { return true; }
-
-class RoadNatives : public road_test::road_network_test {
- protected:
-  scoped_install<vehicle_spawn_services> clearance{vehicle_spawn_checks, {always_clear}};
-};
+// No entity is filed in the collision world, so every spot is clear.
+class RoadNatives : public road_test::road_network_test {};
 
 // The spot's position; the distances count only with flag bit 3 (the
 // nearest lane lies 2.5 from the point).

@@ -17,14 +17,10 @@
 
 namespace {
 
-bool clear_of_everything(const spawn_capsule& capsule) { return capsule_is_clear(capsule, nullptr, 0.0f); }
-
 // Rejections the whole search allows; the next one ends it.
 constexpr uint32_t spawn_rejection_limit = 64;
 
 }  // namespace
-
-service_table<vehicle_spawn_services> vehicle_spawn_checks(vehicle_spawn_services{clear_of_everything});
 
 bool capsule_is_clear(const spawn_capsule& capsule, std::vector<entity_base*>* blockers, float unused) {
   static_cast<void>(unused);
@@ -95,7 +91,7 @@ bool find_vehicle_spawn_point(matrix4x4& out, const vector3d& point, float spaci
       queue.pop_front();
       const spawn_capsule capsule{vector3d(q.x - d.x * half, 1.3f, q.z - d.z * half),
                                   vector3d(q.x + d.x * half, 1.3f, q.z + d.z * half), 1.8f};
-      bool accepted = vehicle_spawn_checks().capsule_clear(capsule);
+      bool accepted = capsule_is_clear(capsule, nullptr, 0.0f);
       if (accepted && avoid_spectacle)
         accepted = !point_in_blocking_spectacle(q);
       if (accepted) {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -34,9 +33,3 @@ bool capsule_is_clear(const spawn_capsule& capsule, std::vector<entity_base*>* b
 bool find_vehicle_spawn_point(matrix4x4& out, const vector3d& point, float spacing, const float* min_distance,
                               const float* max_distance, const vector3d* toward, bool avoid_visible,
                               bool avoid_spectacle, bool allow_single, bool allow_restricted);
-
-// The clearance test the search runs: capsule_is_clear unless replaced.
-struct vehicle_spawn_services {
-  bool (*capsule_clear)(const spawn_capsule& capsule);
-};
-extern service_table<vehicle_spawn_services> vehicle_spawn_checks;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
+#include "ai/traffic/brain/guard_test_support.h"
 #include "ai/traffic/road/road_network_test_support.h"
 #include "physics/collision/queries/query_test_support.h"
 
@@ -46,30 +46,23 @@ TEST_F(CapsuleClear, AConglomerateMemberTakesItsOwnersExemption) {
 
 // ---- the search along the lanes ----
 
-// Capsules whose middle lies within 2 of x = blocked_x are blocked (with
-// every capsule when block_all); each test counts the calls.
-float blocked_x = 50.0f;
-bool block_all = false;
-uint32_t clearance_calls = 0;
-bool fake_clearance(const spawn_capsule& c) {
-  ++clearance_calls;
-  const float mid = (c.a.x + c.b.x) / 2.0f;
-  return !block_all && std::fabs(mid - blocked_x) > 2.0f;
-}
-
+// The street is the entity grid: a box standing on it blocks the spots
+// whose capsule reaches it.
 class VehicleSpawnPoint : public road_test::road_network_test {
  protected:
   void SetUp() override {
     road_network_test::SetUp();
-    blocked_x = -1000.0f;
-    block_all = false;
-    clearance_calls = 0;
     road_test::regions() = {{{-50, -10, -50}, {150, 10, 50}}};
   }
   bool search(matrix4x4& out, const vector3d& p, float spacing = 10.0f) {
     return find_vehicle_spawn_point(out, p, spacing, nullptr, nullptr, nullptr, false, false, false, false);
   }
-  scoped_install<vehicle_spawn_services> clearance{vehicle_spawn_checks, {fake_clearance}};
+  // A box across both lanes at x: its 0.5 half length keeps the spots 10
+  // away clear of the capsule's reach.
+  void block_at(float x) { street.box(vector3d(x, 1.0f, 0.0f), vector3d(0.5f, 1.0f, 1.0f)); }
+  // One box over the whole stretch the search can step to.
+  void block_all() { street.box(vector3d(50.0f, 1.0f, 0.0f), vector3d(40.0f, 1.0f, 1.0f)); }
+  guard_test::obstacles street;
 };
 
 TEST_F(VehicleSpawnPoint, BeforeTheLanesAreReadyTheAnswerIsTheIdentityAndTrue) {
@@ -79,7 +72,6 @@ TEST_F(VehicleSpawnPoint, BeforeTheLanesAreReadyTheAnswerIsTheIdentityAndTrue) {
   matrix4x4 identity;
   identity.set_identity();
   EXPECT_EQ(std::memcmp(&out, &identity, sizeof(out)), 0);
-  EXPECT_EQ(clearance_calls, 0u);
 }
 
 TEST_F(VehicleSpawnPoint, AFreeLaneGivesItsClosestPointFacingAlongIt) {
@@ -99,30 +91,29 @@ TEST_F(VehicleSpawnPoint, AFreeLaneGivesItsClosestPointFacingAlongIt) {
 
 TEST_F(VehicleSpawnPoint, ABlockedSpotFallsBackOneStepBehindFirst) {
   ASSERT_TRUE(load_and_build(road_test::isolated_segments(1, road_profile_two_way())));
-  blocked_x = 50.0f;
+  block_at(50.0f);
   matrix4x4 out;
   ASSERT_TRUE(search(out, vector3d(50, 0, -3)));
   EXPECT_FLOAT_EQ(out.m[3][0], 40.0f);
-  EXPECT_EQ(clearance_calls, 2u);
+  EXPECT_FLOAT_EQ(out.m[3][2], -2.5f);
   // Along direction 0 (toward -x), behind is +x.
   ASSERT_TRUE(search(out, vector3d(50, 0, 3)));
   EXPECT_FLOAT_EQ(out.m[3][0], 60.0f);
 }
 
-// With every spot blocked, the ten attempts repeat one search (five spots
-// within 30 units at spacing 10); at spacing 2 each attempt has 29 spots and
-// the 65th rejection ends the search in the third.
-TEST_F(VehicleSpawnPoint, AttemptsRepeatTheSearchUntilTheRejectionLimit) {
+// With every spot blocked, the attempts (each the same search, ended early
+// by the rejection limit at spacing 2) find nothing and leave the identity.
+TEST_F(VehicleSpawnPoint, EveryAttemptBlockedGivesNoSpot) {
   ASSERT_TRUE(load_and_build(road_test::isolated_segments(1, road_profile_two_way())));
-  block_all = true;
-  matrix4x4 out;
-  EXPECT_FALSE(search(out, vector3d(50, 0, -3), 10.0f));
-  EXPECT_EQ(clearance_calls, 50u);
-  EXPECT_EQ(out.m[3][0], 0.0f);
-  EXPECT_EQ(out.m[0][0], 1.0f);
-  clearance_calls = 0;
-  EXPECT_FALSE(search(out, vector3d(50, 0, -3), 2.0f));
-  EXPECT_EQ(clearance_calls, 65u);
+  block_all();
+  for (float spacing : {10.0f, 2.0f}) {
+    SCOPED_TRACE(spacing);
+    matrix4x4 out;
+    out.m[3][0] = 5.0f;
+    EXPECT_FALSE(search(out, vector3d(50, 0, -3), spacing));
+    EXPECT_EQ(out.m[3][0], 0.0f);
+    EXPECT_EQ(out.m[0][0], 1.0f);
+  }
 }
 
 TEST_F(VehicleSpawnPoint, ASpacingTooSmallToStepIsRefused) {
@@ -130,7 +121,6 @@ TEST_F(VehicleSpawnPoint, ASpacingTooSmallToStepIsRefused) {
   matrix4x4 out;
   EXPECT_FALSE(search(out, vector3d(50, 0, -3), 0.0001f));
   EXPECT_TRUE(capture_.contains("cannot step along a lane")) << capture_.text();
-  EXPECT_EQ(clearance_calls, 0u);
 }
 
 TEST_F(VehicleSpawnPoint, NoLaneNoSpot) {
@@ -138,7 +128,6 @@ TEST_F(VehicleSpawnPoint, NoLaneNoSpot) {
   ASSERT_TRUE(load_and_build(road_test::isolated_segments(1, road_profile_two_way())));
   matrix4x4 out;
   EXPECT_FALSE(search(out, vector3d(550, 0, 550)));
-  EXPECT_EQ(clearance_calls, 0u);
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ bool find_vehicle_goto_spot(matrix4x4& out, const vector3d& goal, float radius, 
         const bool seen = avoid_visible && (is_point_in_view(capsule.a) || is_point_in_view(capsule.b));
         const bool spectacle = avoid_spectacle && (road_queries().spectacle_point_contains(c, 1) ||
                                                    road_queries().spectacle_point_contains(c, 7));
-        if (!seen && !spectacle && vehicle_spawn_checks().capsule_clear(capsule)) {
+        if (!seen && !spectacle && capsule_is_clear(capsule, nullptr, 0.0f)) {
           out.set_from_facing_up(D, vector3d(0, 1, 0), c);
           return true;
         }

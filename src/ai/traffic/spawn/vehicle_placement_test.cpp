@@ -5,7 +5,6 @@
 #include <cfloat>
 
 #include "ai/traffic/road/road_network_test_support.h"
-#include "ai/traffic/road/vehicle_spawn_point.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
@@ -15,8 +14,8 @@ namespace {
 
 matrix4x4 placed;
 void note_po(entity_base*, const matrix4x4& t) { placed = t; }
-bool always_clear(const spawn_capsule&) { return true; }
 
+// No entity is filed in the collision world, so every spot is clear.
 class VehiclePlacement : public road_test::road_network_test {
  protected:
   void SetUp() override {
@@ -38,7 +37,6 @@ class VehiclePlacement : public road_test::road_network_test {
     s.length = [](entity_base*) { return 4.0f; };
     return s;
   }()};
-  scoped_install<vehicle_spawn_services> clearance{vehicle_spawn_checks, {always_clear}};
 };
 
 // Flags 0: identity at the point; flag 4 faces the facing point; a facing

@@ -7,7 +7,7 @@
 // module, interface, camera or hero gives the variable's own default (0,
 // -1, 1, 270, 30 or the largest float, as each variable defines), and an
 // id outside the kind's range gives 0 / the zero vector / the empty hash.
-// These are the computers the variable cache calls (als_variables).
+// These are the computers the variable cache calls.
 #pragma once
 
 #include <cstdint>

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "anim/als/als_variable_names.h"
 #include "anim/als/rules/als_rule_sources.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "fixtures/anim_data/als_rule_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "resources/classes/register_mash_classes.h"
@@ -110,16 +112,9 @@ bool fake_interface_text(actor*, uint32_t type, uint32_t name, uint32_t* out) {
 }
 bool fake_upgrade(uint32_t name) { return name == compute_string_hash("double_jump"); }
 
-int computed_reads = 0;
-float fake_compute_float(animation_logic_system*, state_machine*, uint32_t index) {
-  ++computed_reads;
-  return index == 161 ? 7.0f : 0.25f;
-}
-void fake_compute_vector(animation_logic_system*, state_machine*, uint32_t index, vector3d* out) {
-  *out = index == 255 ? vector3d(3, 0, 4) : vector3d(0, 0, 0);
-}
-uint32_t fake_compute_hash(animation_logic_system*, state_machine*, uint32_t index) {
-  return index == 261 ? compute_string_hash("run") : 0;
+// Whether the logic system's cache holds computed number `id` this frame.
+bool computed_this_frame(animation_logic_system& system, uint32_t id) {
+  return system.get_cache()->float_set[id - als_first_computed_float] != 0;
 }
 
 class RuleEvaluate : public ::testing::Test {
@@ -127,9 +122,14 @@ class RuleEvaluate : public ::testing::Test {
   void SetUp() override {
     bind_rule_mash_classes();
     register_mash_classes();
-    computed_reads = 0;
     als_variable_cache_clear(system.get_cache());
-    system.owner = reinterpret_cast<actor*>(&owner_storage);
+    // The owner stands at the origin facing (0.6, 0, 0.8); the destination
+    // lies 7 ahead of it.
+    matrix4x4 po;
+    po.set_from_facing_up(vector3d(0.6f, 0, 0.8f), vector3d(0, 1, 0), vector3d(0, 0, 0));
+    owner->set_rel_po(po);
+    system.owner = owner.get();
+    machine.set_vector_variable(als_var::DESIRED_DESTINATION, vector3d(0, 0, 7));
     machine.set_float_variable(3, 0.5f);
     machine.set_float_variable(4, std::nanf(""));
     machine.set_float_variable(5, 1.0f);
@@ -168,13 +168,11 @@ class RuleEvaluate : public ::testing::Test {
     return rule->evaluate(context);
   }
 
-  uint32_t owner_storage = 0;
+  std::unique_ptr<actor> owner = std::make_unique<actor>(string_hash("walker"), 0);
   uint32_t state_storage = 0;
   animation_logic_system system;
   param_machine machine;
   std::vector<std::unique_ptr<fixture_buffer>> buffers;
-  scoped_install<als_variable_services> variables{
-      als_variables, als_variable_services{fake_compute_float, fake_compute_vector, fake_compute_hash}};
   scoped_install<rule_source_services> sources{
       rule_sources, rule_source_services{nullptr, nullptr, nullptr, fake_interface_number, fake_interface_vector,
                                          fake_interface_text, fake_upgrade}};
@@ -188,20 +186,23 @@ struct rule_case {
 
 
 TEST_F(RuleEvaluate, EveryConcreteClassAsATable) {
-  const uint32_t walk = H("walk"), run = H("run");
+  const uint32_t walk = H("walk"), run = H("run"), walker = H("walker");
   const uint32_t no_such = H("no_such");
+  const uint32_t distance = als_var::COMPUTED_DISTANCE, forward = als_var::CURRENT_FORWARD_VECTOR,
+                 entity = als_var::ENTITY_ID;
   // Variables: 3 = 0.5, 4 = NaN, 5 = 1, 6 = 2, 7 = 1.5, 141 = (3, 0, 4),
-  // 142 = (3, -4, 0), 156 = "walk"; computed 161 = 7, 255 = (3, 0, 4),
-  // 261 = "run". State: speed 2.0 (float), count 3 (int), dir (3, 0, 4),
+  // 142 = (3, -4, 0), 156 = "walk"; computed from the owner: the distance
+  // to the destination 7, the forward vector (0.6, 0, 0.8), the entity id
+  // "walker". State: speed 2.0 (float), count 3 (int), dir (3, 0, 4),
   // gait "walk" (hash), label "Run" (string).
   const std::vector<rule_case> cases = {
       {"0 equal", {0, {3u, 0.5f}}, true},
       {"0 equal, a float apart", {0, {3u, 0.5000001f}}, false},
       {"0 equal, NaN", {0, {4u, 0.0f}}, false},
-      {"0 equal, computed", {0, {161u, 7.0f}}, true},
+      {"0 equal, computed", {0, {distance, 7.0f}}, true},
       {"0 equal, unset reads 0", {0, {9u, 0.0f}}, true},
       {"1 component equal", {1, {141u, 5.0f, 6u}}, true},
-      {"1 component equal, computed vector", {1, {255u, 0.6f, 3u}}, true},
+      {"1 component equal, computed vector", {1, {forward, 0.6f, 3u}}, true},
       {"2 not equal", {2, {3u, 0.25f}}, true},
       {"2 not equal, NaN", {2, {4u, 0.0f}}, true},
       {"2 not equal, same", {2, {3u, 0.5f}}, false},
@@ -221,19 +222,19 @@ TEST_F(RuleEvaluate, EveryConcreteClassAsATable) {
       {"12 param compare >", {12, {6u, 5u, 2u}}, true},
       {"12 param compare, op 6", {12, {6u, 5u, 6u}}, false},
       {"12 param compare, op 6 on equal values", {12, {5u, 5u, 6u}}, false},
-      {"12 param compare, computed", {12, {161u, 6u, 2u}}, true},
+      {"12 param compare, computed", {12, {distance, 6u, 2u}}, true},
       {"13 component param compare ==", {13, {141u, 6u, 0u, 7u}}, false},
       {"13 component param compare, x 3 > 2", {13, {141u, 6u, 2u, 0u}}, true},
       {"14 vector param compare, 2 < length 5", {14, {6u, 141u, 3u, 6u}}, true},
       {"15 vector component vector compare, 141.x == 142.x", {15, {141u, 142u, 0u, 0u, 0u}}, true},
       {"15 vector component vector compare, 141.z > 142.y_length", {15, {141u, 142u, 2u, 10u, 2u}}, false},
       {"16 hash equal", {16, {156u, walk}}, true},
-      {"16 hash equal, computed", {16, {261u, run}}, true},
+      {"16 hash equal, computed", {16, {entity, walker}}, true},
       {"16 hash equal, other", {16, {156u, run}}, false},
       {"17 hash not equal", {17, {156u, run}}, true},
       {"18 hash param equal", {18, {156u, 157u}}, false},
       {"18 hash param equal, unset both 0", {18, {157u, 158u}}, true},
-      {"19 hash param not equal", {19, {156u, 261u}}, true},
+      {"19 hash param not equal", {19, {156u, entity}}, true},
       {"20 bounded, on low", {20, {5u, 1.0f, 2.0f}}, true},
       {"20 bounded, on high", {20, {6u, 1.0f, 2.0f}}, true},
       {"20 bounded, inside", {20, {7u, 1.0f, 2.0f}}, true},
@@ -382,22 +383,29 @@ TEST_F(RuleEvaluate, AiTargetAndInodeRulesReadTheirParameterLists) {
 }
 
 TEST_F(RuleEvaluate, AListStopsAtItsFirstFalseRuleAndSharesOneComputedValue) {
-  // Two rules over computed 162, then a false one, then one that would count
-  // a further computed read.
+  // Two rules over the computed distance (0.25), then a false one, then one
+  // that would compute the height above the floor.
+  const uint32_t distance = als_var::COMPUTED_DISTANCE, height = als_var::HEIGHT_ABOVE_FLOOR;
+  machine.set_vector_variable(als_var::DESIRED_DESTINATION, vector3d(0, 0, 0.25f));
   mash_writer w(false);
-  als_write_rule_list(w, {{4, {162u, 0.0f}}, {10, {162u, 1.0f}}, {0, {3u, 9.0f}}, {4, {163u, 0.0f}}});
+  als_write_rule_list(w, {{4, {distance, 0.0f}}, {10, {distance, 1.0f}}, {0, {3u, 9.0f}}, {4, {height, 0.0f}}});
   buffers.push_back(std::make_unique<fixture_buffer>(w.m.bytes));
   mash_info info(2, buffers.back()->data(), buffers.back()->size(), false);
   rule_list list{nullptr, 4};
   ASSERT_TRUE(unmash_rule_list(list, info, nullptr, 0));
   rule_context context{&system, &machine, 0};
   EXPECT_FALSE(rule_list_all_pass(list, context));
-  EXPECT_EQ(computed_reads, 1);  // 162 once; 163 never reached
+  EXPECT_TRUE(computed_this_frame(system, distance));
+  EXPECT_FALSE(computed_this_frame(system, height));  // never reached
   rule_list empty{nullptr, 0};
   EXPECT_TRUE(rule_list_all_pass(empty, context));
+  // The destination moves away, but this frame both rules still read the
+  // distance computed first.
+  machine.set_vector_variable(als_var::DESIRED_DESTINATION, vector3d(0, 0, 5));
   list.count = 2;
   EXPECT_TRUE(rule_list_all_pass(list, context));
-  EXPECT_EQ(computed_reads, 1);  // still cached this frame
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_FALSE(rule_list_all_pass(list, context));
 }
 
 TEST_F(RuleEvaluate, AFloatVarianceParameterDrawsAtEveryRead) {

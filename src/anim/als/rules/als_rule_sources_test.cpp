@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "anim/als/als_variable_names.h"
 #include "anim/als/rules/als_rule_classes.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
@@ -19,16 +20,17 @@ namespace {
 
 using namespace als;
 
-int float_computes = 0;
-float count_compute(animation_logic_system*, state_machine*, uint32_t index) {
-  ++float_computes;
-  return static_cast<float>(index) + 0.5f;
+// Whether any computed number is held in the logic system's cache.
+bool any_number_computed(animation_logic_system& system) {
+  const als_variable_cache* cache = system.get_cache();
+  for (uint8_t set : cache->float_set)
+    if (set != 0) return true;
+  return false;
 }
 
 class RuleSources : public ::testing::Test {
  protected:
   void SetUp() override {
-    float_computes = 0;
     als_variable_cache_clear(system.get_cache());
   }
   // What the machine's end-of-frame swap does to the blocks.
@@ -40,11 +42,6 @@ class RuleSources : public ::testing::Test {
   }
   animation_logic_system system;
   base_state_machine machine;
-  scoped_install<als_variable_services> computed{als_variables, [] {
-                                                   als_variable_services s{};
-                                                   s.compute_float = count_compute;
-                                                   return s;
-                                                 }()};
 };
 
 TEST_F(RuleSources, StoredValuesComeFromTheCurrentBlockThenTheOther) {
@@ -101,20 +98,24 @@ TEST_F(RuleSources, IdsOfTheWrongKindReadZero) {
   }
   EXPECT_EQ(als_variable_hash_any(c.machine, c.system, 156), 5u);
   // None of the wrong-kind reads asked for a computed number.
-  EXPECT_EQ(float_computes, 0);
+  EXPECT_FALSE(any_number_computed(system));
 }
 
+// The computed distance from the (absent, so origin) owner to the stored
+// destination: worked out at the first read of a frame, kept until the
+// cache is cleared.
 TEST_F(RuleSources, AComputedNumberIsComputedOnceAFrame) {
-  EXPECT_EQ(als_rule_variable_value(&machine, &system, 200), 200.5f);
-  EXPECT_EQ(als_rule_variable_value(&machine, &system, 200), 200.5f);
-  EXPECT_EQ(als_rule_variable_value(&machine, &system, 161), 161.5f);
-  EXPECT_EQ(float_computes, 2);
+  const uint32_t distance = als_var::COMPUTED_DISTANCE;
+  machine.set_vector_variable(als_var::DESIRED_DESTINATION, vector3d(3, 0, 4));
+  EXPECT_EQ(als_rule_variable_value(&machine, &system, distance), 5.0f);
+  machine.set_vector_variable(als_var::DESIRED_DESTINATION, vector3d(0, 0, 2));
+  EXPECT_EQ(als_rule_variable_value(&machine, &system, distance), 5.0f);
   als_variable_cache_clear(system.get_cache());
-  EXPECT_EQ(als_rule_variable_value(&machine, &system, 200), 200.5f);
-  EXPECT_EQ(float_computes, 3);
+  EXPECT_EQ(als_rule_variable_value(&machine, &system, distance), 2.0f);
   // Without a logic system there is no cache and nothing is computed.
-  EXPECT_EQ(als_rule_variable_value(&machine, nullptr, 200), 0.0f);
-  EXPECT_EQ(float_computes, 3);
+  als_variable_cache_clear(system.get_cache());
+  EXPECT_EQ(als_rule_variable_value(&machine, nullptr, distance), 0.0f);
+  EXPECT_FALSE(any_number_computed(system));
 }
 
 TEST_F(RuleSources, VectorSelectors) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/als/als_variable_names.h"
+#include "anim/als/computed/als_computed_sources.h"
 #include "anim/jobs/animation_runtime_services.h"
 #include "anim/mocomp/sync/sync_pair_test_support.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
 
 namespace sync_test {
 namespace {
@@ -148,8 +152,15 @@ TEST_F(MomentumPair, AFixedTurnRateCapsEachFrameAndAWindowOfNoLengthTurnsTheWhol
   }
 }
 
-// HEIGHT_ABOVE_FLOOR as the test says.
-float g_height = 0.0f;
+// The floor of the world the owner's floor probe sees: a level surface at
+// this height.
+float g_floor_y = 0.0f;
+bool floor_hit(entity_base*, const vector3d& from, const vector3d& to, vector3d* point, vector3d* normal) {
+  if (g_floor_y > std::max(from.y, to.y) || g_floor_y < std::min(from.y, to.y)) return false;
+  *point = vector3d(from.x, g_floor_y, from.z);
+  *normal = vector3d(0.0f, 1.0f, 0.0f);
+  return true;
+}
 
 TEST_F(MomentumPair, AWallHitCarriesTheAnchoredSideToThePointAtTheWallAtTheStickSpeed) {
   struct row {
@@ -163,13 +174,14 @@ TEST_F(MomentumPair, AWallHitCarriesTheAnchoredSideToThePointAtTheWallAtTheStick
   for (const row& r : rows) {
     SCOPED_TRACE(r.height);
     sides.clear();
-    g_height = r.height;
-    als_variable_services v = als_variables();
-    v.compute_float = [](als::animation_logic_system*, als::state_machine*, uint32_t id) {
-      return id == als_var::HEIGHT_ABOVE_FLOOR ? g_height : 0.0f;
-    };
-    scoped_install<als_variable_services> heights(als_variables, v);
+    // B stands at y 0 on a physical body, r.height above the floor.
+    g_floor_y = -r.height;
+    als_physics_source_services physics = als_physics_source();
+    physics.segment_hit = floor_hit;
+    scoped_install<als_physics_source_services> floor(als_physics_source, physics);
     make(momentum_class);
+    if (b->owner->interfaces == nullptr) b->owner->interfaces = new entity_interface_table();
+    interface_table_insert(b->owner->interfaces, new entity_test::test_interface(interface_type_physical));
     set_int(*b, "stick_to_collision", 1);
     set_int(*b, "apply_slide", 1);
     set_float(*b, "slide_speed_max", 10.0f);
