@@ -29,11 +29,17 @@ using namespace als;
 constexpr int list_count = 100;
 constexpr uint32_t rules_per_list = 10;
 
-float computed_speed(animation_logic_system*, state_machine*, uint32_t) { return 3.0f; }
+// The computed variable the lists read is the current time: an animation 3 s
+// long at its end gives 3.
+class bench_machine : public base_state_machine {
+ public:
+  float get_anim_length() const override { return 3.0f; }
+  float get_anim_phase() const override { return 1.0f; }
+};
 
 struct bench_world {
   animation_logic_system system;
-  base_state_machine machine;
+  bench_machine machine;
   std::vector<std::unique_ptr<fixture_buffer>> buffers;
   std::vector<rule_list> lists;
   uint32_t walk = compute_string_hash("walk");
@@ -41,9 +47,6 @@ struct bench_world {
   bench_world() {
     bind_rule_mash_classes();
     register_mash_classes();
-    als_variable_services s{};
-    s.compute_float = computed_speed;
-    als_variables.install(s);
     als_variable_cache_clear(system.get_cache());
     for (uint32_t i = 0; i < 20; ++i) machine.set_float_variable(i, static_cast<float>(i));
     machine.set_vector_variable(141, vector3d(3, 0, 4));
@@ -60,7 +63,7 @@ struct bench_world {
           {16, {156u, walk}},                                      // hash ==
           {12, {v + 3, v, 2u}},                                    // V(v+3) > V(v)
           {2, {v, -1.0f}},                                         // V(v) != -1
-          {4, {161u, 2.0f}},                                       // computed > 2
+          {4, {161u, 2.0f}},                                       // computed time > 2
       };
       mash_writer w(false);
       als_write_rule_list(w, descs);
