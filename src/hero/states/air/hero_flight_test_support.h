@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 
+#include "ai/civilian/carry/std_carry_inode.h"
 #include "entity/frame/moved_entity_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/measures/entity_position.h"
 #include "entity/model/entity_test_support.h"
@@ -18,6 +20,7 @@
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/traversal/anchor_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
@@ -91,9 +94,29 @@ inline void open_jump(hero_ground_test::ground_rig& rig) {
   rig.command(player_command_jump).flags = game_control::flag_released;
 }
 
+// The object put-down's own check says yes (or no): the hero carries the
+// arena's prop, which lets itself be put down, and GRAB_OBJ is pressed (or
+// he carries nothing and the control is up).
+inline void carry_the_prop(hero_ground_test::ground_rig& rig, bool put_down) {
+  std_carry_inode* carry = carry_inode_of(rig.hero->entity);
+  auto* prop = rig.arena != nullptr && rig.arena->prop != nullptr
+                   ? static_cast<manip_obj_interface*>(entity_get_interface(rig.arena->prop, interface_type_manip_obj))
+                   : nullptr;
+  if (carry == nullptr || prop == nullptr) return;
+  carry->carried_objects.erase_first(prop);
+  if (!put_down) {
+    rig.release(player_command_combat_grab_obj);
+    return;
+  }
+  prop->manip_flags |= manip_obj_interface::flag_allow_putdown;
+  carry->link_object(prop);
+  rig.press(player_command_combat_grab_obj);
+}
+
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo", "block", "attack", "jump", "zip") says yes, every other one no.
+// "yoyo", "block", "attack", "jump", "zip", "put_down_obj") says yes, every
+// other one no.
 // The swing's anchor is the pool (the swing override anchor), found from
 // the hero's region; the pole needs a pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
@@ -139,6 +162,8 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   control(player_command_block, says("block"), false);
   // An attack: the combat input has chosen one.
   pi.current_attack_index = says("attack") ? 0 : roster_no_attack;
+  // The object put-down: the prop carried, GRAB_OBJ pressed.
+  carry_the_prop(rig, says("put_down_obj"));
 }
 
 // The bounce jump's own check says yes: the jump timer running, JUMP let go

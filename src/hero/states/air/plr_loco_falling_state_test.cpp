@@ -60,7 +60,6 @@ hero_ground_services fake_ground() {
   s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
-  s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
   return s;
 }
 

@@ -436,7 +436,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       }
       return EXIT_WITH_PUT_DOWN_AI;
     }
-    if (handles_exit_code(EXIT_WITH_PUT_DOWN_OBJ, false) && hero_ground().wants_put_down_obj(*pi, dt)) {
+    if (handles_exit_code(EXIT_WITH_PUT_DOWN_OBJ, false) && player_interface_prepare_put_down_object(*pi)) {
       pi->set_double_jump_available(true);
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);

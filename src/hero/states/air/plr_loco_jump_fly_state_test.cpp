@@ -66,7 +66,6 @@ hero_ground_services fake_ground() {
   s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
-  s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
   return s;
 }
 
@@ -261,7 +260,7 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   const vector3d before = rig.hero->physical->pending_velocity_change;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << i;
   for (const char* gated : {"evade", "crawl", "ranged_hit_switch", "wall_grind", "zip", "dodge",
-                            "pole_swing", "put_down_ai", "put_down_obj", "wallplant", "yoyo"})
+                            "pole_swing", "put_down_ai", "wallplant", "yoyo"})
     EXPECT_FALSE(fake.asked(gated)) << gated;
   EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.y, before.y) << "no hop up";
 }

@@ -63,7 +63,6 @@ hero_ground_services fake_ground() {
   s.wants_pick_up_ai = [](pi_t&, float) { return false; };
   s.wants_pick_up_obj = [](pi_t&, float) { return false; };
   s.wants_put_down_ai = [](pi_t&, float) { return false; };
-  s.wants_put_down_obj = [](pi_t&, float) { return false; };
   return s;
 }
 
