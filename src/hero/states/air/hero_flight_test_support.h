@@ -13,6 +13,7 @@
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "entity/model/measures/entity_position.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
@@ -206,6 +207,23 @@ struct switch_at_hand {
     owner->set_abs_position(vector3d_add(entity_abs_position(rig.hero->entity), vector3d(0.0f, 0.5f, 1.0f)));
     create_switch_obj_interface_on_demand(owner.get())->switch_flags = switch_obj_interface::flag_enabled;
     rig.press(player_command_interact);
+  }
+  std::unique_ptr<entity> owner;
+};
+
+// A web-targetable switch 1 ahead of the hero (along his facing) and a
+// little up, within the ranged switch search (its range set to 20), and
+// RANGED_INTERACT pressed: the hero's ranged switch search finds it. Made
+// after its rig, gone before it.
+struct switch_in_range {
+  explicit switch_in_range(hero_ground_test::ground_rig& rig) : owner(std::make_unique<entity>()) {
+    const vector3d ahead = po_axis(*rig.hero->entity->world_po, 2);
+    owner->set_abs_position(
+        vector3d_add(entity_abs_position(rig.hero->entity), vector3d_add(ahead, vector3d(0.0f, 0.5f, 0.0f))));
+    create_switch_obj_interface_on_demand(owner.get())->switch_flags =
+        switch_obj_interface::flag_enabled | switch_obj_interface::flag_web_targetable;
+    rig.hero->player->ranged_max_switch_range = 20.0f;
+    rig.press(player_command_ranged_interact);
   }
   std::unique_ptr<entity> owner;
 };

@@ -21,6 +21,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -353,7 +354,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       }
     }
 
-    if (handles_ranged_hit_switch != 0 && hero_ground().wants_ranged_hit_switch(*pi, dt))
+    if (handles_ranged_hit_switch != 0 && player_interface_find_ranged_switch(*pi))
       return EXIT_WITH_RANGED_HIT_SWITCH;
 
     if (wall_grind_allowed && !carrying_for(*this)) {

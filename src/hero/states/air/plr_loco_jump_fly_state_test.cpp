@@ -60,7 +60,6 @@ fake_flight* the_fake = nullptr;
 hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
@@ -229,6 +228,8 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
     rig.hero->player->block_armed = 1;
     fake.yes = from(r.first);
     hero_flight_test::answer(rig, fake.yes);
+    std::optional<hero_flight_test::switch_in_range> switch_far;
+    if (fake.yes.count("ranged_hit_switch") != 0) switch_far.emplace(rig);
     fake.calls.clear();
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->block_armed, r.code == EXIT_WITH_CRAWL ? 0 : 1) << "a crawl disarms the block";
@@ -256,10 +257,11 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   fake.yes = from("evade");
   fake.yes.insert("jump");
   hero_flight_test::answer(rig, fake.yes);
+  hero_flight_test::switch_in_range switch_far(rig);
   fake.calls.clear();
   const vector3d before = rig.hero->physical->pending_velocity_change;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << i;
-  for (const char* gated : {"evade", "crawl", "ranged_hit_switch", "wall_grind", "zip", "dodge",
+  for (const char* gated : {"evade", "crawl", "wall_grind", "zip", "dodge",
                             "pole_swing", "put_down_ai", "wallplant", "yoyo"})
     EXPECT_FALSE(fake.asked(gated)) << gated;
   EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.y, before.y) << "no hop up";

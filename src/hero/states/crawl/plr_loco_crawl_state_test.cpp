@@ -249,6 +249,8 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       if (answers->yes.count("bounce") != 0) hero_flight_test::open_bounce(*rig);
       std::optional<hero_flight_test::switch_at_hand> switch_near;
       if (answers->yes.count("hit_switch") != 0) switch_near.emplace(*rig);
+      std::optional<hero_flight_test::switch_in_range> switch_far;
+      if (answers->yes.count("ranged_hit_switch") != 0) switch_far.emplace(*rig);
       if (answers->yes.count("evade") != 0) hero_flight_test::open_ground_evade(*rig);
       if (answers->yes.count("block") != 0) hero_flight_test::open_block(*rig);
       if (answers->yes.count("attack") != 0) hero_flight_test::choose_attack(*rig);

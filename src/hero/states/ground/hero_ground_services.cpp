@@ -17,7 +17,6 @@ bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(
 bool pick_up_ai(pi_t& pi, float) { return player_interface_prepare_grab_civilian(pi); }
 bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
 bool pick_up_obj(pi_t& pi, float) { return player_interface_prepare_pick_up_object(pi); }
-bool ranged_hit_switch(pi_t& pi, float) { return player_interface_find_ranged_switch(pi); }
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
@@ -31,7 +30,6 @@ constexpr hero_ground_services defaults = [] {
   s.wants_pick_up_ai = pick_up_ai;
   s.wants_put_down_ai = put_down_ai;
   s.wants_pick_up_obj = pick_up_obj;
-  s.wants_ranged_hit_switch = ranged_hit_switch;
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;

@@ -636,7 +636,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (player_interface_prepare_put_down_object(*pi)) return EXIT_WITH_PUT_DOWN_OBJ;
   if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {
     if (handles_hit_switch != 0 && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
-    if (handles_ranged_hit_switch != 0 && g.wants_ranged_hit_switch(*pi, dt)) return EXIT_WITH_RANGED_HIT_SWITCH;
+    if (handles_ranged_hit_switch != 0 && player_interface_find_ranged_switch(*pi)) return EXIT_WITH_RANGED_HIT_SWITCH;
   }
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles(EXIT_WITH_STRENGTH_TEST))

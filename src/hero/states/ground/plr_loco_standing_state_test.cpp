@@ -70,7 +70,6 @@ hero_ground_services fake_services() {
   s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -901,6 +900,15 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     }
     std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
     if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
+    std::unique_ptr<hero_flight_test::switch_in_range> switch_far;
+    if (r.yes.count("ranged_hit_switch") != 0) {
+      switch_far = std::make_unique<hero_flight_test::switch_in_range>(rig);
+      // The ranged search takes the best switch of all, so the one at hand
+      // must be reachable from range too.
+      if (switch_near != nullptr)
+        create_switch_obj_interface_on_demand(switch_near->owner.get())->switch_flags |=
+            switch_obj_interface::flag_web_targetable;
+    }
     if (r.yes.count("put_down_obj") != 0) hero_flight_test::carry_the_prop(rig, true);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);

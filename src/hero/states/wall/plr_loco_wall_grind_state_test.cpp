@@ -57,7 +57,6 @@ answers* the = nullptr;
 hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the->says("wall_sprint"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return false; };
   s.is_dodge_requested = [](pi_t&, float) { return false; };
   s.wants_zip = [](pi_t&, bool, bool) { return false; };
   s.wants_pick_up_ai = [](pi_t&, float) { return false; };
