@@ -114,6 +114,15 @@ inline void carry_the_prop(hero_ground_test::ground_rig& rig, bool put_down) {
   rig.press(player_command_combat_grab_obj);
 }
 
+// The civilian grab's own check says yes: the arena's enemy, given a carry
+// module, is the hero's actor target and GRAB_CIV is pressed.
+inline void target_the_enemy_to_carry(hero_ground_test::ground_rig& rig) {
+  if (rig.arena == nullptr || rig.arena->enemy == nullptr || rig.arena->enemy_ai == nullptr) return;
+  if (carry_inode_of(rig.arena->enemy) == nullptr) rig.arena->enemy_ai->add_inode(new std_carry_inode());
+  rig.hero->player->actor_target = rig.arena->enemy->handle;
+  rig.press(player_command_combat_grab_civ);
+}
+
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
 // "yoyo", "block", "attack", "jump", "zip", "put_down_obj") says yes, every

@@ -366,7 +366,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     }
 
     // Pick-ups start from the air without ending the flight.
-    if (hero_ground().wants_pick_up_ai(*pi, dt)) {
+    if (player_interface_prepare_grab_civilian(*pi)) {
       player_interface_start_pick_up_civilian(*pi);
     } else if (hero_ground().wants_pick_up_obj(*pi, dt)) {
       if (ph != nullptr) {

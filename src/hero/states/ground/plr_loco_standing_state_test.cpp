@@ -67,7 +67,6 @@ hero_ground_services fake_services() {
   s.wants_crawl_attach = [](pi_t&, float, bool automatic) {
     return the_fake->says(automatic ? "crawl_attach_automatic" : "crawl_attach");
   };
-  s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
@@ -909,7 +908,11 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
         create_switch_obj_interface_on_demand(switch_near->owner.get())->switch_flags |=
             switch_obj_interface::flag_web_targetable;
     }
-    if (r.yes.count("put_down_obj") != 0) hero_flight_test::carry_the_prop(rig, true);
+    if (r.yes.count("pick_up_ai") != 0) hero_flight_test::target_the_enemy_to_carry(rig);
+    // A hero with the prop in his hands has none free for a person: the rows
+    // from the person pick-up on leave the prop down.
+    if (r.yes.count("put_down_obj") != 0 && r.yes.count("pick_up_ai") == 0)
+      hero_flight_test::carry_the_prop(rig, true);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
     if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);

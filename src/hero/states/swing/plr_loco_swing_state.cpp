@@ -353,7 +353,7 @@ uint32_t plr_loco_swing_state::frame_advance(float dt) {
   if (physics != nullptr) physics->get_velocity(last_velocity);
   if (code == NO_EXIT) {
     const hero_ground_services& g = hero_ground();
-    if (g.wants_pick_up_ai(*hero, dt)) {
+    if (player_interface_prepare_grab_civilian(*hero)) {
       player_interface_start_pick_up_civilian(*hero);
     } else if (g.wants_pick_up_obj(*hero, dt)) {
       player_interface_start_pick_up_object(*hero);
