@@ -368,7 +368,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     // Pick-ups start from the air without ending the flight.
     if (player_interface_prepare_grab_civilian(*pi)) {
       player_interface_start_pick_up_civilian(*pi);
-    } else if (hero_ground().wants_pick_up_obj(*pi, dt)) {
+    } else if (player_interface_prepare_pick_up_object(*pi)) {
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
         ph->apply_force(vector3d_scale(world_up, hop_up_push), false);

@@ -62,7 +62,6 @@ hero_ground_services fake_ground() {
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   return s;
 }

@@ -205,7 +205,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   if (a == nullptr || pi == nullptr) return NO_EXIT;
   face_surface();
   const hero_ground_services& g = hero_ground();
-  if (g.wants_pick_up_obj(*pi, dt)) player_interface_start_pick_up_object(*pi);
+  if (player_interface_prepare_pick_up_object(*pi)) player_interface_start_pick_up_object(*pi);
 
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
   if (handles(*this, EXIT_WITH_JUMP) &&

@@ -632,7 +632,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   // The carry requests ask the interface alone.
   if (player_interface_prepare_grab_civilian(*pi)) return EXIT_WITH_PICK_UP_AI;
   if (g.wants_put_down_ai(*pi, dt)) return EXIT_WITH_PUT_DOWN_AI;
-  if (g.wants_pick_up_obj(*pi, dt)) return EXIT_WITH_PICK_UP_OBJ;
+  if (player_interface_prepare_pick_up_object(*pi)) return EXIT_WITH_PICK_UP_OBJ;
   if (player_interface_prepare_put_down_object(*pi)) return EXIT_WITH_PUT_DOWN_OBJ;
   if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {
     if (handles_hit_switch != 0 && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;

@@ -68,7 +68,6 @@ hero_ground_services fake_services() {
     return the_fake->says(automatic ? "crawl_attach_automatic" : "crawl_attach");
   };
   s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
-  s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -909,9 +908,11 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
             switch_obj_interface::flag_web_targetable;
     }
     if (r.yes.count("pick_up_ai") != 0) hero_flight_test::target_the_enemy_to_carry(rig);
-    // A hero with the prop in his hands has none free for a person: the rows
-    // from the person pick-up on leave the prop down.
-    if (r.yes.count("put_down_obj") != 0 && r.yes.count("pick_up_ai") == 0)
+    // The object pick-up: the arena's prop is the hero's object target.
+    if (r.yes.count("pick_up_obj") != 0) rig.hero->player->object_target = rig.arena->prop->handle;
+    // A hero with the prop in his hands has none free for a person or
+    // another object: the rows from the pick-ups on leave the prop down.
+    if (r.yes.count("put_down_obj") != 0 && r.yes.count("pick_up_ai") == 0 && r.yes.count("pick_up_obj") == 0)
       hero_flight_test::carry_the_prop(rig, true);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
