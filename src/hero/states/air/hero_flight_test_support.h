@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ai/civilian/carry/std_carry_inode.h"
+#include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
@@ -120,6 +121,21 @@ inline void target_the_enemy_to_carry(hero_ground_test::ground_rig& rig) {
   if (rig.arena == nullptr || rig.arena->enemy == nullptr || rig.arena->enemy_ai == nullptr) return;
   if (carry_inode_of(rig.arena->enemy) == nullptr) rig.arena->enemy_ai->add_inode(new std_carry_inode());
   rig.hero->player->actor_target = rig.arena->enemy->handle;
+  rig.press(player_command_combat_grab_civ);
+}
+
+// The person put-down's own check says yes: the hero carries the arena's
+// enemy (given a carry module), whose core lets him be put down, and
+// GRAB_CIV is pressed. A hero carrying a person starts none of the moves
+// that need his hands (the crawl, the pole, an attack).
+inline void carry_the_enemy(hero_ground_test::ground_rig& rig) {
+  std_carry_inode* carry = carry_inode_of(rig.hero->entity);
+  if (carry == nullptr || rig.arena == nullptr || rig.arena->enemy == nullptr || rig.arena->enemy_ai == nullptr)
+    return;
+  std_carry_inode* theirs = carry_inode_of(rig.arena->enemy);
+  if (theirs == nullptr) theirs = static_cast<std_carry_inode*>(rig.arena->enemy_ai->add_inode(new std_carry_inode()));
+  rig.arena->enemy_ai->params.set_int(string_hash("allow_putdown").value, 1);
+  if (!carry->carried_actors.contains(theirs)) carry->link_actor(theirs);
   rig.press(player_command_combat_grab_civ);
 }
 

@@ -56,7 +56,6 @@ hero_ground_services fake_ground() {
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   return s;
 }
 
@@ -239,6 +238,7 @@ TEST_F(Falling, ARagdollTakesOnlyTheSharedExitsAndRecoverEndsItInTheAirWhenEnabl
                 "put_down_ai", "put_down_obj", "wallplant", "yoyo",              "jump"};
     hero_flight_test::answer(rig, fake.yes);
     hero_flight_test::switch_in_range switch_far(rig);
+    hero_flight_test::carry_the_enemy(rig);
     rig.command(player_command_recover).flags = r.recover_flags;
     if (r.disable_by_tunable) {
       ASSERT_TRUE(rig.hero->player->set_num(string_hash("ENABLE_PLR_CMD_RECOVER"), 0.0f, 0));

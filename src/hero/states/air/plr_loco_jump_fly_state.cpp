@@ -428,7 +428,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     // The put-downs hop the hero up by 20 every frame they are asked; a node
     // without a follow-up would keep him in the flight and climbing, so
     // they are offered only where the node routes them.
-    if (handles_exit_code(EXIT_WITH_PUT_DOWN_AI, false) && hero_ground().wants_put_down_ai(*pi, dt)) {
+    if (handles_exit_code(EXIT_WITH_PUT_DOWN_AI, false) && player_interface_prepare_put_down_civilian(*pi)) {
       pi->set_double_jump_available(true);
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);

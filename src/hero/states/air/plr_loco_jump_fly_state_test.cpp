@@ -62,7 +62,6 @@ hero_ground_services fake_ground() {
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   return s;
 }
 
@@ -228,6 +227,9 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
     hero_flight_test::answer(rig, fake.yes);
     std::optional<hero_flight_test::switch_in_range> switch_far;
     if (fake.yes.count("ranged_hit_switch") != 0) switch_far.emplace(rig);
+    // A hero carrying a person starts none of the earlier moves that need
+    // his hands, so only the person put-down's own row carries one.
+    if (std::string(r.first) == "put_down_ai") hero_flight_test::carry_the_enemy(rig);
     fake.calls.clear();
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->block_armed, r.code == EXIT_WITH_CRAWL ? 0 : 1) << "a crawl disarms the block";
@@ -256,11 +258,12 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   fake.yes.insert("jump");
   hero_flight_test::answer(rig, fake.yes);
   hero_flight_test::switch_in_range switch_far(rig);
+  hero_flight_test::carry_the_enemy(rig);
   fake.calls.clear();
   const vector3d before = rig.hero->physical->pending_velocity_change;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << i;
   for (const char* gated : {"evade", "crawl", "wall_grind", "zip", "dodge",
-                            "pole_swing", "put_down_ai", "wallplant", "yoyo"})
+                            "pole_swing", "wallplant", "yoyo"})
     EXPECT_FALSE(fake.asked(gated)) << gated;
   EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.y, before.y) << "no hop up";
 }
@@ -272,7 +275,7 @@ TEST_F(JumpFly, TheRoutedPutDownHopsTheHeroUpOnce) {
   rig.hero->physical->velocity = vector3d(1.0f, -8.0f, 0.0f);
   rig.hero->physical->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
   rig.hero->player->set_double_jump_available(false);
-  fake.yes = {"put_down_ai"};
+  hero_flight_test::carry_the_enemy(rig);
   EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_PUT_DOWN_AI);
   EXPECT_FLOAT_EQ(rig.hero->physical->velocity.y, 0.0f) << "the fall taken away";
   EXPECT_FLOAT_EQ(rig.hero->physical->velocity.x, 1.0f);

@@ -14,7 +14,6 @@ bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
 // The automatic attach needs no button; neither form probes a line of its
 // own, takes the sphere search or the large range here.
 bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
-bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
@@ -25,7 +24,6 @@ constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
   s.wants_wall_sprint = wall_sprint;
   s.wants_crawl_attach = crawl_attach;
-  s.wants_put_down_ai = put_down_ai;
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;

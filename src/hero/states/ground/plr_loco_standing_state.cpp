@@ -631,7 +631,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   if (airborne_frames > 1 && handles(EXIT_WITH_FALL)) return EXIT_WITH_FALL;
   // The carry requests ask the interface alone.
   if (player_interface_prepare_grab_civilian(*pi)) return EXIT_WITH_PICK_UP_AI;
-  if (g.wants_put_down_ai(*pi, dt)) return EXIT_WITH_PUT_DOWN_AI;
+  if (player_interface_prepare_put_down_civilian(*pi)) return EXIT_WITH_PUT_DOWN_AI;
   if (player_interface_prepare_pick_up_object(*pi)) return EXIT_WITH_PICK_UP_OBJ;
   if (player_interface_prepare_put_down_object(*pi)) return EXIT_WITH_PUT_DOWN_OBJ;
   if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {

@@ -67,7 +67,6 @@ hero_ground_services fake_services() {
   s.wants_crawl_attach = [](pi_t&, float, bool automatic) {
     return the_fake->says(automatic ? "crawl_attach_automatic" : "crawl_attach");
   };
-  s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -908,6 +907,9 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
             switch_obj_interface::flag_web_targetable;
     }
     if (r.yes.count("pick_up_ai") != 0) hero_flight_test::target_the_enemy_to_carry(rig);
+    // The person put-down: the hero carries the enemy. His hands are then
+    // full, so the rows from the person pick-up on go without him.
+    if (r.yes.count("put_down_ai") != 0 && r.yes.count("pick_up_ai") == 0) hero_flight_test::carry_the_enemy(rig);
     // The object pick-up: the arena's prop is the hero's object target.
     if (r.yes.count("pick_up_obj") != 0) rig.hero->player->object_target = rig.arena->prop->handle;
     // A hero with the prop in his hands has none free for a person or
