@@ -126,14 +126,20 @@ inline void target_the_enemy_to_carry(hero_ground_test::ground_rig& rig) {
 
 // The person put-down's own check says yes: the hero carries the arena's
 // enemy (given a carry module), whose core lets him be put down, and
-// GRAB_CIV is pressed. A hero carrying a person starts none of the moves
-// that need his hands (the crawl, the pole, an attack).
-inline void carry_the_enemy(hero_ground_test::ground_rig& rig) {
+// GRAB_CIV is pressed (with carried false: he lets go of him, GRAB_CIV up).
+// A hero carrying a person starts none of the moves that need his hands
+// (the crawl, the pole, an attack).
+inline void carry_the_enemy(hero_ground_test::ground_rig& rig, bool carried = true) {
   std_carry_inode* carry = carry_inode_of(rig.hero->entity);
   if (carry == nullptr || rig.arena == nullptr || rig.arena->enemy == nullptr || rig.arena->enemy_ai == nullptr)
     return;
   std_carry_inode* theirs = carry_inode_of(rig.arena->enemy);
   if (theirs == nullptr) theirs = static_cast<std_carry_inode*>(rig.arena->enemy_ai->add_inode(new std_carry_inode()));
+  if (!carried) {
+    if (carry->carried_actors.erase_first(theirs)) theirs->carried_by = nullptr;
+    rig.release(player_command_combat_grab_civ);
+    return;
+  }
   rig.arena->enemy_ai->params.set_int(string_hash("allow_putdown").value, 1);
   if (!carry->carried_actors.contains(theirs)) carry->link_actor(theirs);
   rig.press(player_command_combat_grab_civ);

@@ -26,8 +26,6 @@ struct hero_ground_services {
   // The wall sprint start check (the control may be null: then no button
   // is asked; with flag set it only looks); it stores the wall found.
   bool (*wants_wall_sprint)(pi_t& pi, float dt, game_control* control, bool flag);
-  // The crawl attach check (automatic: no button needed).
-  bool (*wants_crawl_attach)(pi_t& pi, float dt, bool automatic);
   // TODO(hero): the strength test's request record.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);

@@ -64,9 +64,6 @@ hero_ground_services fake_services() {
   using pi_t = quellan_dvx_player_interface;
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  s.wants_crawl_attach = [](pi_t&, float, bool automatic) {
-    return the_fake->says(automatic ? "crawl_attach_automatic" : "crawl_attach");
-  };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -754,9 +751,11 @@ TEST_F(StandingState, AFallFromTheBaseFrameLooksForAWallOrASurfaceFirst) {
   plr_loco_standing_state* s = stand(rig, "falling");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_FALL);
-  fake.yes = {"crawl_attach"};
+  // By the block's wall with CRAWL_ATTACH held, the crawl attach finds it.
+  hero_flight_test::place_by_the_wall(rig);
+  rig.hold(player_command_crawl_attach);
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_CRAWL);
-  fake.yes = {"crawl_attach", "wall_sprint"};
+  fake.yes = {"wall_sprint"};
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_WALL_SPRINT);
 }
 
@@ -767,7 +766,6 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
   plr_loco_standing_state* s = stand(rig, "crawl");
   ASSERT_NE(s, nullptr);
   rig.standing_on_floor(true);
-  fake.yes = {"crawl_attach_automatic"};
   const float steps[] = {0.25f, 0.1f};
   for (float dt : steps) {
     rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 6.0f);
@@ -777,11 +775,13 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
   EXPECT_EQ(s->obstacle_kind, 2);
   EXPECT_EQ(s->approach_side, 1);
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.35f) << "exactly 0.35 s: no attach yet";
-  fake.yes.clear();
+  // Carrying a person (GRAB_CIV up: no put-down), the hero does not attach.
+  hero_flight_test::carry_the_enemy(rig);
+  rig.release(player_command_combat_grab_civ);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "the attach test disagrees";
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.35f + frame_time) << "the timer keeps running";
-  fake.yes = {"crawl_attach_automatic"};
+  hero_flight_test::carry_the_enemy(rig, false);
   rig.hero->player->set_crawl_entry_flag(true);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_CRAWL);
@@ -882,6 +882,8 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     ASSERT_TRUE(rig.ok());
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
+    // The crawl attach: the hero by the block's wall, pushing toward it.
+    if (r.yes.count("crawl_attach") != 0) hero_flight_test::place_by_the_wall(rig);
     rig.standing_on_floor(true);
     for (uint32_t c : r.pressed) rig.press(c);
     s->obstacle_kind = r.obstacle_kind;
