@@ -393,7 +393,7 @@ uint32_t plr_strength_test_state::leave_with(uint32_t exit, float dt) {
   const bool stick = als_int_param(*this, h("should_stick_to_wall"), 0) != 0;
   if (stick && exit != EXIT_WITH_CRAWL) {
     pi->set_timed_flag_a(true, 0.0f);
-    if (handles_exit_code(EXIT_WITH_CRAWL, false) && hero_ground().wants_crawl_attach(*pi, dt, true))
+    if (handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, nullptr, true, false, false))
       exit = EXIT_WITH_CRAWL;
   }
   pi->set_timed_flag_a(false, 0.0f);

@@ -61,12 +61,8 @@ class HeroCarrySwim : public entity_test::world_fixture {
     hero_ground_test::bind_rig_classes();
     answers = &said;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, hero_crawl_test::fake_ground());
-    hero_ground_services g = hero_ground();
-    g.wants_crawl_attach = [](quellan_dvx_player_interface&, float, bool) { return answers->says("crawl"); };
-    crawl = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
   }
   void TearDown() override {
-    crawl.reset();
     ground.reset();
     answers = nullptr;
     resource_handler_table_reset();
@@ -75,7 +71,6 @@ class HeroCarrySwim : public entity_test::world_fixture {
 
   crawl_answers said;
   std::unique_ptr<scoped_install<hero_ground_services>> ground;
-  std::unique_ptr<scoped_install<hero_ground_services>> crawl;
 };
 
 // ---- the carry states' dodge ----
@@ -206,6 +201,11 @@ TEST_F(HeroCarrySwim, SwimStateHoldsTheSwimmingBitAndLeavesByItsExits) {
     rig.release(player_command_jump);
     rig.hero->player->jump_charge = rig.hero->player->released_jump_charge = 0.0f;
     if (said.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
+    // The crawl: by the block's wall, CRAWL_ATTACH held.
+    if (said.yes.count("crawl") != 0) {
+      hero_flight_test::place_by_the_wall(rig);
+      rig.hold(player_command_crawl_attach);
+    }
     EXPECT_EQ(rig.frame(), r.exit);
     EXPECT_NE(rig.hero->standing->flags & standing_interface::flag_allow_swimming, 0u);
     rig.leave();

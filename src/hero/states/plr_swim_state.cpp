@@ -6,7 +6,6 @@
 #include "ai/names/state_exit_code.h"
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -43,7 +42,7 @@ uint32_t plr_swim_state::frame_advance(float dt) {
   if (r != NO_EXIT) return r;
   if (quellan_dvx_player_interface* pi = player_for(*this)) {
     if (pi->frame_input_query(dt) && handles_exit_code(EXIT_WITH_JUMP, false)) return EXIT_WITH_JUMP;
-    if (hero_ground().wants_crawl_attach(*pi, dt, false) && handles_exit_code(EXIT_WITH_CRAWL, false))
+    if (pi->try_attach_crawl(0, nullptr, false, false, false) && handles_exit_code(EXIT_WITH_CRAWL, false))
       return EXIT_WITH_CRAWL;
   }
   const ai_core* core = get_ai_core();

@@ -9,8 +9,12 @@
 #include <set>
 #include <string>
 
+#include "ai/civilian/carry/std_carry_inode.h"
+#include "core/strings/string_hash.h"
 #include "entity/frame/moved_entity_list.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "entity/model/measures/entity_position.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/hero_kit/hero_kit.h"
@@ -18,6 +22,7 @@
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/traversal/anchor_test_support.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/switches/switch_obj_interface.h"
@@ -91,9 +96,59 @@ inline void open_jump(hero_ground_test::ground_rig& rig) {
   rig.command(player_command_jump).flags = game_control::flag_released;
 }
 
+// The object put-down's own check says yes (or no): the hero carries the
+// arena's prop, which lets itself be put down, and GRAB_OBJ is pressed (or
+// he carries nothing and the control is up).
+inline void carry_the_prop(hero_ground_test::ground_rig& rig, bool put_down) {
+  std_carry_inode* carry = carry_inode_of(rig.hero->entity);
+  auto* prop = rig.arena != nullptr && rig.arena->prop != nullptr
+                   ? static_cast<manip_obj_interface*>(entity_get_interface(rig.arena->prop, interface_type_manip_obj))
+                   : nullptr;
+  if (carry == nullptr || prop == nullptr) return;
+  carry->carried_objects.erase_first(prop);
+  if (!put_down) {
+    rig.release(player_command_combat_grab_obj);
+    return;
+  }
+  prop->manip_flags |= manip_obj_interface::flag_allow_putdown;
+  carry->link_object(prop);
+  rig.press(player_command_combat_grab_obj);
+}
+
+// The civilian grab's own check says yes: the arena's enemy, given a carry
+// module, is the hero's actor target and GRAB_CIV is pressed.
+inline void target_the_enemy_to_carry(hero_ground_test::ground_rig& rig) {
+  if (rig.arena == nullptr || rig.arena->enemy == nullptr || rig.arena->enemy_ai == nullptr) return;
+  if (carry_inode_of(rig.arena->enemy) == nullptr) rig.arena->enemy_ai->add_inode(new std_carry_inode());
+  rig.hero->player->actor_target = rig.arena->enemy->handle;
+  rig.press(player_command_combat_grab_civ);
+}
+
+// The person put-down's own check says yes: the hero carries the arena's
+// enemy (given a carry module), whose core lets him be put down, and
+// GRAB_CIV is pressed (with carried false: he lets go of him, GRAB_CIV up).
+// A hero carrying a person starts none of the moves that need his hands
+// (the crawl, the pole, an attack).
+inline void carry_the_enemy(hero_ground_test::ground_rig& rig, bool carried = true) {
+  std_carry_inode* carry = carry_inode_of(rig.hero->entity);
+  if (carry == nullptr || rig.arena == nullptr || rig.arena->enemy == nullptr || rig.arena->enemy_ai == nullptr)
+    return;
+  std_carry_inode* theirs = carry_inode_of(rig.arena->enemy);
+  if (theirs == nullptr) theirs = static_cast<std_carry_inode*>(rig.arena->enemy_ai->add_inode(new std_carry_inode()));
+  if (!carried) {
+    if (carry->carried_actors.erase_first(theirs)) theirs->carried_by = nullptr;
+    rig.release(player_command_combat_grab_civ);
+    return;
+  }
+  rig.arena->enemy_ai->params.set_int(string_hash("allow_putdown").value, 1);
+  if (!carry->carried_actors.contains(theirs)) carry->link_actor(theirs);
+  rig.press(player_command_combat_grab_civ);
+}
+
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo", "block", "attack", "jump", "zip") says yes, every other one no.
+// "yoyo", "block", "attack", "jump", "zip", "put_down_obj") says yes, every
+// other one no.
 // The swing's anchor is the pool (the swing override anchor), found from
 // the hero's region; the pole needs a pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
@@ -139,6 +194,8 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   control(player_command_block, says("block"), false);
   // An attack: the combat input has chosen one.
   pi.current_attack_index = says("attack") ? 0 : roster_no_attack;
+  // The object put-down: the prop carried, GRAB_OBJ pressed.
+  carry_the_prop(rig, says("put_down_obj"));
 }
 
 // The bounce jump's own check says yes: the jump timer running, JUMP let go
@@ -181,6 +238,23 @@ struct switch_at_hand {
     owner->set_abs_position(vector3d_add(entity_abs_position(rig.hero->entity), vector3d(0.0f, 0.5f, 1.0f)));
     create_switch_obj_interface_on_demand(owner.get())->switch_flags = switch_obj_interface::flag_enabled;
     rig.press(player_command_interact);
+  }
+  std::unique_ptr<entity> owner;
+};
+
+// A web-targetable switch 1 ahead of the hero (along his facing) and a
+// little up, within the ranged switch search (its range set to 20), and
+// RANGED_INTERACT pressed: the hero's ranged switch search finds it. Made
+// after its rig, gone before it.
+struct switch_in_range {
+  explicit switch_in_range(hero_ground_test::ground_rig& rig) : owner(std::make_unique<entity>()) {
+    const vector3d ahead = po_axis(*rig.hero->entity->world_po, 2);
+    owner->set_abs_position(
+        vector3d_add(entity_abs_position(rig.hero->entity), vector3d_add(ahead, vector3d(0.0f, 0.5f, 0.0f))));
+    create_switch_obj_interface_on_demand(owner.get())->switch_flags =
+        switch_obj_interface::flag_enabled | switch_obj_interface::flag_web_targetable;
+    rig.hero->player->ranged_max_switch_range = 20.0f;
+    rig.press(player_command_ranged_interact);
   }
   std::unique_ptr<entity> owner;
 };

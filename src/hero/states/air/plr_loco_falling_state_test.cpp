@@ -54,13 +54,8 @@ fake_checks* the_fake = nullptr;
 hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
-  s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
-  s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
-  s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
   return s;
 }
 
@@ -242,6 +237,8 @@ TEST_F(Falling, ARagdollTakesOnlyTheSharedExitsAndRecoverEndsItInTheAirWhenEnabl
                 "swing",       "zip",        "dodge",       "attack",            "pole_swing",
                 "put_down_ai", "put_down_obj", "wallplant", "yoyo",              "jump"};
     hero_flight_test::answer(rig, fake.yes);
+    hero_flight_test::switch_in_range switch_far(rig);
+    hero_flight_test::carry_the_enemy(rig);
     rig.command(player_command_recover).flags = r.recover_flags;
     if (r.disable_by_tunable) {
       ASSERT_TRUE(rig.hero->player->set_num(string_hash("ENABLE_PLR_CMD_RECOVER"), 0.0f, 0));

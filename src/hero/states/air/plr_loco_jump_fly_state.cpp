@@ -21,6 +21,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
+#include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -353,7 +354,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       }
     }
 
-    if (handles_ranged_hit_switch != 0 && hero_ground().wants_ranged_hit_switch(*pi, dt))
+    if (handles_ranged_hit_switch != 0 && player_interface_find_ranged_switch(*pi))
       return EXIT_WITH_RANGED_HIT_SWITCH;
 
     if (wall_grind_allowed && !carrying_for(*this)) {
@@ -365,9 +366,9 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     }
 
     // Pick-ups start from the air without ending the flight.
-    if (hero_ground().wants_pick_up_ai(*pi, dt)) {
+    if (player_interface_prepare_grab_civilian(*pi)) {
       player_interface_start_pick_up_civilian(*pi);
-    } else if (hero_ground().wants_pick_up_obj(*pi, dt)) {
+    } else if (player_interface_prepare_pick_up_object(*pi)) {
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
         ph->apply_force(vector3d_scale(world_up, hop_up_push), false);
@@ -427,7 +428,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
     // The put-downs hop the hero up by 20 every frame they are asked; a node
     // without a follow-up would keep him in the flight and climbing, so
     // they are offered only where the node routes them.
-    if (handles_exit_code(EXIT_WITH_PUT_DOWN_AI, false) && hero_ground().wants_put_down_ai(*pi, dt)) {
+    if (handles_exit_code(EXIT_WITH_PUT_DOWN_AI, false) && player_interface_prepare_put_down_civilian(*pi)) {
       pi->set_double_jump_available(true);
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);
@@ -436,7 +437,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
       }
       return EXIT_WITH_PUT_DOWN_AI;
     }
-    if (handles_exit_code(EXIT_WITH_PUT_DOWN_OBJ, false) && hero_ground().wants_put_down_obj(*pi, dt)) {
+    if (handles_exit_code(EXIT_WITH_PUT_DOWN_OBJ, false) && player_interface_prepare_put_down_object(*pi)) {
       pi->set_double_jump_available(true);
       if (ph != nullptr) {
         ph->cancel_velocity(ph->gravity_direction, true);

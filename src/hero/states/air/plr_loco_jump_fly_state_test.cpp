@@ -60,13 +60,8 @@ fake_flight* the_fake = nullptr;
 hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
-  s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
-  s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
-  s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
-  s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
   return s;
 }
 
@@ -230,6 +225,11 @@ TEST_F(JumpFly, ExitsInOrderWithEveryExitNamed) {
     rig.hero->player->block_armed = 1;
     fake.yes = from(r.first);
     hero_flight_test::answer(rig, fake.yes);
+    std::optional<hero_flight_test::switch_in_range> switch_far;
+    if (fake.yes.count("ranged_hit_switch") != 0) switch_far.emplace(rig);
+    // A hero carrying a person starts none of the earlier moves that need
+    // his hands, so only the person put-down's own row carries one.
+    if (std::string(r.first) == "put_down_ai") hero_flight_test::carry_the_enemy(rig);
     fake.calls.clear();
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->block_armed, r.code == EXIT_WITH_CRAWL ? 0 : 1) << "a crawl disarms the block";
@@ -257,11 +257,13 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   fake.yes = from("evade");
   fake.yes.insert("jump");
   hero_flight_test::answer(rig, fake.yes);
+  hero_flight_test::switch_in_range switch_far(rig);
+  hero_flight_test::carry_the_enemy(rig);
   fake.calls.clear();
   const vector3d before = rig.hero->physical->pending_velocity_change;
   for (int i = 0; i < 3; ++i) EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT) << i;
-  for (const char* gated : {"evade", "crawl", "ranged_hit_switch", "wall_grind", "zip", "dodge",
-                            "pole_swing", "put_down_ai", "put_down_obj", "wallplant", "yoyo"})
+  for (const char* gated : {"evade", "crawl", "wall_grind", "zip", "dodge",
+                            "pole_swing", "wallplant", "yoyo"})
     EXPECT_FALSE(fake.asked(gated)) << gated;
   EXPECT_FLOAT_EQ(rig.hero->physical->pending_velocity_change.y, before.y) << "no hop up";
 }
@@ -273,7 +275,7 @@ TEST_F(JumpFly, TheRoutedPutDownHopsTheHeroUpOnce) {
   rig.hero->physical->velocity = vector3d(1.0f, -8.0f, 0.0f);
   rig.hero->physical->pending_velocity_change = vector3d(0.0f, 0.0f, 0.0f);
   rig.hero->player->set_double_jump_available(false);
-  fake.yes = {"put_down_ai"};
+  hero_flight_test::carry_the_enemy(rig);
   EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_PUT_DOWN_AI);
   EXPECT_FLOAT_EQ(rig.hero->physical->velocity.y, 0.0f) << "the fall taken away";
   EXPECT_FLOAT_EQ(rig.hero->physical->velocity.x, 1.0f);

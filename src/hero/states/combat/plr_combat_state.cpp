@@ -466,7 +466,7 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
 
   if (exit != NO_EXIT && exit != EXIT_WITH_DAMAGED) {
     if (pi->is_timed_flag_a() && handles_exit_code(EXIT_WITH_CRAWL, false) && exit != EXIT_WITH_CRAWL &&
-        hero_ground().wants_crawl_attach(*pi, dt, false))
+        pi->try_attach_crawl(0, nullptr, false, false, false))
       exit = EXIT_WITH_CRAWL;
     pi->set_timed_flag_a(false, 0.0f);
   }

@@ -30,6 +30,7 @@
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
 #include "hero/states/combat/hero_combat_services.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -54,8 +55,6 @@ uint32_t h(const char* text) { return string_hash(text).value; }
 struct combat_record {
   std::vector<int32_t> quest_events;
   std::vector<uint32_t> shown;
-  bool crawl_attach = false;
-  int32_t crawl_asks = 0;
   bool zip_wanted = false;
   std::vector<std::string> upgrades;  // by name: index = position
   std::vector<bool> purchased;
@@ -119,10 +118,6 @@ hero_upgrade_services fake_upgrades() {
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_crawl_attach = [](pi_t&, float, bool) {
-    ++record->crawl_asks;
-    return record->crawl_attach;
-  };
   s.wants_zip = [](pi_t&, bool force_tap, bool force) { return force_tap && !force && record->zip_wanted; };
   return s;
 }
@@ -606,12 +601,18 @@ TEST_F(PlrCombat, TheSharedExitsBecomeTheHerosNextState) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     calls = combat_record{};
-    calls.crawl_attach = r.surface;
     std::vector<std::string> nodes = combat_nodes;
     if (!r.crawl_node) std::erase(nodes, std::string("crawl"));
     ground_rig rig(nodes);
     ASSERT_TRUE(rig.ok());
     plr_combat_state* s = fight(rig);
+    // A surface: the hero by the block's wall, the stick pushed toward it;
+    // else he stands in the open.
+    if (r.surface) {
+      hero_flight_test::place_by_the_wall(rig);
+    } else {
+      rig.stick(0.0f, hero_flight_test::toward_the_wall);
+    }
     rig.hero->player->set_timed_flag_a(r.request, 0.0f);
     EXPECT_EQ(s->after_shared_frame(0.03f, r.in), r.out);
     EXPECT_EQ(rig.hero->player->is_timed_flag_a(), r.request_after);

@@ -51,8 +51,6 @@ inline hero_ground_services fake_ground() {
     answers->wall_sprint_control = c;
     return answers->says("wall_sprint");
   };
-  s.wants_pick_up_obj = [](pi_t&, float) { return answers->says("pick_up_obj"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return answers->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return answers->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return answers->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };

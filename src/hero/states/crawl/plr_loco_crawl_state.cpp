@@ -205,7 +205,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   if (a == nullptr || pi == nullptr) return NO_EXIT;
   face_surface();
   const hero_ground_services& g = hero_ground();
-  if (g.wants_pick_up_obj(*pi, dt)) player_interface_start_pick_up_object(*pi);
+  if (player_interface_prepare_pick_up_object(*pi)) player_interface_start_pick_up_object(*pi);
 
   const bool from_ground = pi->previous_state_id == hero_state_standing || pi->previous_state_id == hero_state_running_grind;
   if (handles(*this, EXIT_WITH_JUMP) &&
@@ -223,7 +223,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
   if (handles(*this, EXIT_WITH_ATTACK) && player_interface_has_chosen_attack(*pi)) return EXIT_WITH_ATTACK;
   if (handles(*this, EXIT_WITH_STAND) && is_on_level_ground()) return EXIT_WITH_STAND;
   if (handles(*this, EXIT_WITH_HIT_SWITCH) && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
-  if (handles(*this, EXIT_WITH_RANGED_HIT_SWITCH) && g.wants_ranged_hit_switch(*pi, dt))
+  if (handles(*this, EXIT_WITH_RANGED_HIT_SWITCH) && player_interface_find_ranged_switch(*pi))
     return EXIT_WITH_RANGED_HIT_SWITCH;
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles(*this, EXIT_WITH_STRENGTH_TEST))

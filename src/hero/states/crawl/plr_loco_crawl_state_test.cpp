@@ -249,6 +249,8 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       if (answers->yes.count("bounce") != 0) hero_flight_test::open_bounce(*rig);
       std::optional<hero_flight_test::switch_at_hand> switch_near;
       if (answers->yes.count("hit_switch") != 0) switch_near.emplace(*rig);
+      std::optional<hero_flight_test::switch_in_range> switch_far;
+      if (answers->yes.count("ranged_hit_switch") != 0) switch_far.emplace(*rig);
       if (answers->yes.count("evade") != 0) hero_flight_test::open_ground_evade(*rig);
       if (answers->yes.count("block") != 0) hero_flight_test::open_block(*rig);
       if (answers->yes.count("attack") != 0) hero_flight_test::choose_attack(*rig);
@@ -321,7 +323,8 @@ TEST_F(Crawl, AnObjectToPickUpIsQueuedWithoutEndingTheCrawl) {
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   plr_loco_crawl_state* s = crawling(*rig);
-  // The arena's prop is the object pending in the hero's carry module.
+  // The arena's prop is the hero's object target, which the pick-up check
+  // takes as the object pending in his carry module.
   ASSERT_NE(rig->arena->prop, nullptr);
   auto* object = static_cast<manip_obj_interface*>(entity_get_interface(rig->arena->prop, interface_type_manip_obj));
   ASSERT_NE(object, nullptr);
@@ -329,8 +332,7 @@ TEST_F(Crawl, AnObjectToPickUpIsQueuedWithoutEndingTheCrawl) {
   auto* processor = static_cast<ai_action_processor_inode*>(rig->hero->ai->get_inode(0));
   ASSERT_NE(carry, nullptr);
   ASSERT_NE(processor, nullptr);
-  carry->target_object = object;
-  answers->yes = {"pick_up_obj"};
+  rig->hero->player->object_target = rig->arena->prop->handle;
   EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
   ASSERT_EQ(processor->queued().size(), 1u) << "the pick-up queued";
   EXPECT_NE(dynamic_cast<pick_up_obj_action*>(processor->queued()[0]), nullptr);

@@ -1,8 +1,6 @@
 #include "hero/states/ground/hero_ground_services.h"
 
 #include "hero/player/quellan_dvx_player_interface.h"
-#include "hero/player_interface/carry_actions.h"
-#include "hero/player_interface/searches/interaction_searches.h"
 
 namespace {
 
@@ -11,14 +9,6 @@ using pi_t = quellan_dvx_player_interface;
 bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
   return pi.wants_wall_sprint(dt, control, flag);
 }
-// The automatic attach needs no button; neither form probes a line of its
-// own, takes the sphere search or the large range here.
-bool crawl_attach(pi_t& pi, float, bool automatic) { return pi.try_attach_crawl(0, nullptr, automatic, false, false); }
-bool pick_up_ai(pi_t& pi, float) { return player_interface_prepare_grab_civilian(pi); }
-bool put_down_ai(pi_t& pi, float) { return player_interface_prepare_put_down_civilian(pi); }
-bool pick_up_obj(pi_t& pi, float) { return player_interface_prepare_pick_up_object(pi); }
-bool put_down_obj(pi_t& pi, float) { return player_interface_prepare_put_down_object(pi); }
-bool ranged_hit_switch(pi_t& pi, float) { return player_interface_find_ranged_switch(pi); }
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
@@ -28,12 +18,6 @@ bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, fo
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
   s.wants_wall_sprint = wall_sprint;
-  s.wants_crawl_attach = crawl_attach;
-  s.wants_pick_up_ai = pick_up_ai;
-  s.wants_put_down_ai = put_down_ai;
-  s.wants_pick_up_obj = pick_up_obj;
-  s.wants_put_down_obj = put_down_obj;
-  s.wants_ranged_hit_switch = ranged_hit_switch;
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;

@@ -26,13 +26,6 @@ struct hero_ground_services {
   // The wall sprint start check (the control may be null: then no button
   // is asked; with flag set it only looks); it stores the wall found.
   bool (*wants_wall_sprint)(pi_t& pi, float dt, game_control* control, bool flag);
-  // The crawl attach check (automatic: no button needed).
-  bool (*wants_crawl_attach)(pi_t& pi, float dt, bool automatic);
-  bool (*wants_pick_up_ai)(pi_t& pi, float dt);
-  bool (*wants_put_down_ai)(pi_t& pi, float dt);
-  bool (*wants_pick_up_obj)(pi_t& pi, float dt);
-  bool (*wants_put_down_obj)(pi_t& pi, float dt);
-  bool (*wants_ranged_hit_switch)(pi_t& pi, float dt);
   // TODO(hero): the strength test's request record.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);

@@ -543,7 +543,7 @@ uint32_t plr_loco_standing_state::fall_exits(float dt) {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_FALL;
   if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return wall_sprint_exit(a, false);
-  if (handles_crawl != 0 && hero_ground().wants_crawl_attach(*pi, dt, false)) return EXIT_WITH_CRAWL;
+  if (handles_crawl != 0 && pi->try_attach_crawl(0, nullptr, false, false, false)) return EXIT_WITH_CRAWL;
   return EXIT_WITH_FALL;
 }
 
@@ -589,7 +589,7 @@ uint32_t plr_loco_standing_state::obstacle_exits(float dt) {
   // it. Its own returns keep the push timer.
   if (!(approach_side == 1 && obstacle_kind == 2 && handles(EXIT_WITH_CRAWL))) return finish(NO_EXIT);
   crawl_check_time.remaining += dt;
-  if (crawl_check_time.remaining > timed_crawl_push && hero_ground().wants_crawl_attach(*pi, dt, true)) {
+  if (crawl_check_time.remaining > timed_crawl_push && pi->try_attach_crawl(0, nullptr, true, false, false)) {
     pi->set_crawl_entry_flag(false);
     return EXIT_WITH_CRAWL;
   }
@@ -626,17 +626,17 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
     return wall_sprint_exit(a, true);
   }
   // The crawl press answers the wall grind (kept as the data has it).
-  if (handles_crawl != 0 && freshly_pressed(command(pi, player_command_crawl_attach)) && g.wants_crawl_attach(*pi, dt, false))
+  if (handles_crawl != 0 && freshly_pressed(command(pi, player_command_crawl_attach)) && pi->try_attach_crawl(0, nullptr, false, false, false))
     return EXIT_WITH_WALL_GRIND;
   if (airborne_frames > 1 && handles(EXIT_WITH_FALL)) return EXIT_WITH_FALL;
   // The carry requests ask the interface alone.
-  if (g.wants_pick_up_ai(*pi, dt)) return EXIT_WITH_PICK_UP_AI;
-  if (g.wants_put_down_ai(*pi, dt)) return EXIT_WITH_PUT_DOWN_AI;
-  if (g.wants_pick_up_obj(*pi, dt)) return EXIT_WITH_PICK_UP_OBJ;
-  if (g.wants_put_down_obj(*pi, dt)) return EXIT_WITH_PUT_DOWN_OBJ;
+  if (player_interface_prepare_grab_civilian(*pi)) return EXIT_WITH_PICK_UP_AI;
+  if (player_interface_prepare_put_down_civilian(*pi)) return EXIT_WITH_PUT_DOWN_AI;
+  if (player_interface_prepare_pick_up_object(*pi)) return EXIT_WITH_PICK_UP_OBJ;
+  if (player_interface_prepare_put_down_object(*pi)) return EXIT_WITH_PUT_DOWN_OBJ;
   if ((handles_hit_switch != 0 || handles_ranged_hit_switch != 0) && !busy()) {
     if (handles_hit_switch != 0 && player_interface_find_near_switch(*pi)) return EXIT_WITH_HIT_SWITCH;
-    if (handles_ranged_hit_switch != 0 && g.wants_ranged_hit_switch(*pi, dt)) return EXIT_WITH_RANGED_HIT_SWITCH;
+    if (handles_ranged_hit_switch != 0 && player_interface_find_ranged_switch(*pi)) return EXIT_WITH_RANGED_HIT_SWITCH;
   }
   if (g.has_strength_test_request(*pi) && !g.strength_test_request_is_named(*pi) &&
       handles(EXIT_WITH_STRENGTH_TEST))

@@ -64,14 +64,6 @@ hero_ground_services fake_services() {
   using pi_t = quellan_dvx_player_interface;
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  s.wants_crawl_attach = [](pi_t&, float, bool automatic) {
-    return the_fake->says(automatic ? "crawl_attach_automatic" : "crawl_attach");
-  };
-  s.wants_pick_up_ai = [](pi_t&, float) { return the_fake->says("pick_up_ai"); };
-  s.wants_put_down_ai = [](pi_t&, float) { return the_fake->says("put_down_ai"); };
-  s.wants_pick_up_obj = [](pi_t&, float) { return the_fake->says("pick_up_obj"); };
-  s.wants_put_down_obj = [](pi_t&, float) { return the_fake->says("put_down_obj"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return the_fake->says("ranged_hit_switch"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -759,9 +751,11 @@ TEST_F(StandingState, AFallFromTheBaseFrameLooksForAWallOrASurfaceFirst) {
   plr_loco_standing_state* s = stand(rig, "falling");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_FALL);
-  fake.yes = {"crawl_attach"};
+  // By the block's wall with CRAWL_ATTACH held, the crawl attach finds it.
+  hero_flight_test::place_by_the_wall(rig);
+  rig.hold(player_command_crawl_attach);
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_CRAWL);
-  fake.yes = {"crawl_attach", "wall_sprint"};
+  fake.yes = {"wall_sprint"};
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_WALL_SPRINT);
 }
 
@@ -772,7 +766,6 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
   plr_loco_standing_state* s = stand(rig, "crawl");
   ASSERT_NE(s, nullptr);
   rig.standing_on_floor(true);
-  fake.yes = {"crawl_attach_automatic"};
   const float steps[] = {0.25f, 0.1f};
   for (float dt : steps) {
     rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 6.0f);
@@ -782,11 +775,13 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
   EXPECT_EQ(s->obstacle_kind, 2);
   EXPECT_EQ(s->approach_side, 1);
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.35f) << "exactly 0.35 s: no attach yet";
-  fake.yes.clear();
+  // Carrying a person (GRAB_CIV up: no put-down), the hero does not attach.
+  hero_flight_test::carry_the_enemy(rig);
+  rig.release(player_command_combat_grab_civ);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(frame_time), NO_EXIT) << "the attach test disagrees";
   EXPECT_FLOAT_EQ(s->crawl_check_time.remaining, 0.35f + frame_time) << "the timer keeps running";
-  fake.yes = {"crawl_attach_automatic"};
+  hero_flight_test::carry_the_enemy(rig, false);
   rig.hero->player->set_crawl_entry_flag(true);
   rig.standing_on_floor(true);
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_CRAWL);
@@ -887,6 +882,8 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     ASSERT_TRUE(rig.ok());
     plr_loco_standing_state* s = stand(rig);
     ASSERT_NE(s, nullptr);
+    // The crawl attach: the hero by the block's wall, pushing toward it.
+    if (r.yes.count("crawl_attach") != 0) hero_flight_test::place_by_the_wall(rig);
     rig.standing_on_floor(true);
     for (uint32_t c : r.pressed) rig.press(c);
     s->obstacle_kind = r.obstacle_kind;
@@ -902,6 +899,25 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
     }
     std::unique_ptr<hero_flight_test::switch_at_hand> switch_near;
     if (r.yes.count("hit_switch") != 0) switch_near = std::make_unique<hero_flight_test::switch_at_hand>(rig);
+    std::unique_ptr<hero_flight_test::switch_in_range> switch_far;
+    if (r.yes.count("ranged_hit_switch") != 0) {
+      switch_far = std::make_unique<hero_flight_test::switch_in_range>(rig);
+      // The ranged search takes the best switch of all, so the one at hand
+      // must be reachable from range too.
+      if (switch_near != nullptr)
+        create_switch_obj_interface_on_demand(switch_near->owner.get())->switch_flags |=
+            switch_obj_interface::flag_web_targetable;
+    }
+    if (r.yes.count("pick_up_ai") != 0) hero_flight_test::target_the_enemy_to_carry(rig);
+    // The person put-down: the hero carries the enemy. His hands are then
+    // full, so the rows from the person pick-up on go without him.
+    if (r.yes.count("put_down_ai") != 0 && r.yes.count("pick_up_ai") == 0) hero_flight_test::carry_the_enemy(rig);
+    // The object pick-up: the arena's prop is the hero's object target.
+    if (r.yes.count("pick_up_obj") != 0) rig.hero->player->object_target = rig.arena->prop->handle;
+    // A hero with the prop in his hands has none free for a person or
+    // another object: the rows from the pick-ups on leave the prop down.
+    if (r.yes.count("put_down_obj") != 0 && r.yes.count("pick_up_ai") == 0 && r.yes.count("pick_up_obj") == 0)
+      hero_flight_test::carry_the_prop(rig, true);
     if (r.yes.count("evade") != 0) hero_flight_test::open_ground_evade(rig);
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
     if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);

@@ -352,10 +352,9 @@ uint32_t plr_loco_swing_state::frame_advance(float dt) {
   if (std::fabs(wall_contact_time - contact_before) < no_contact_change) wall_contact_time = 0.0f;
   if (physics != nullptr) physics->get_velocity(last_velocity);
   if (code == NO_EXIT) {
-    const hero_ground_services& g = hero_ground();
-    if (g.wants_pick_up_ai(*hero, dt)) {
+    if (player_interface_prepare_grab_civilian(*hero)) {
       player_interface_start_pick_up_civilian(*hero);
-    } else if (g.wants_pick_up_obj(*hero, dt)) {
+    } else if (player_interface_prepare_pick_up_object(*hero)) {
       player_interface_start_pick_up_object(*hero);
     }
   } else if (code != EXIT_WITH_ATTACK && last_velocity.length_squared() > release_sound_speed_sq) {

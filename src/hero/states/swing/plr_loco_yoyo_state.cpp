@@ -18,6 +18,7 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
@@ -173,7 +174,7 @@ uint32_t plr_loco_yoyo_state::frame_advance(float dt) {
     pi->release_jump_charge(false);
     return result;
   }
-  if (!busy && processor != nullptr && g.wants_ranged_hit_switch(*pi, dt)) {
+  if (!busy && processor != nullptr && player_interface_find_ranged_switch(*pi)) {
     auto* action = new plr_ranged_hit_switch_action(get_ai_core(), string_hash());
     action->set_switch(pi->interaction_target);
     processor->add_action(nullptr, action);

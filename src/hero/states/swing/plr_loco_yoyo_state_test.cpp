@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,6 @@ std::vector<hero_als_state> yoyo_states() {
   return states;
 }
 
-struct answers_t {
-  bool ranged_switch = false;
-};
-answers_t answers;
-
 // The hero at the point, facing +z; his motion record (what the web's
 // fastening reads his position from) as the world frame would leave it.
 void put(ground_rig& rig, const vector3d& at, const vector3d& up = vector3d(0.0f, 1.0f, 0.0f)) {
@@ -60,9 +56,7 @@ class Yoyo : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    answers = {};
     hero_ground_services s{};
-    s.wants_ranged_hit_switch = [](quellan_dvx_player_interface&, float) { return answers.ranged_switch; };
     s.is_dodge_requested = [](quellan_dvx_player_interface&, float) { return false; };
     install = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, s);
   }
@@ -204,12 +198,13 @@ TEST_F(Yoyo, NoAnimationVectorsWhileTheRangedSwitchRuns) {
   ASSERT_TRUE(rec.last_vector(als_param_id::DESIRED_UP_VECTOR, &up)) << "aimed while idle";
   EXPECT_NEAR(up.y, 1.0f, 1e-4f) << "toward the anchor";
 
-  answers.ranged_switch = true;
+  // A switch in range and RANGED_INTERACT pressed.
+  std::optional<hero_flight_test::switch_in_range> switch_far(std::in_place, *rig);
   EXPECT_EQ(rig->frame(frame_time), NO_EXIT);
   ai_action_processor_inode* p = ai_action_processor_of(rig->hero->ai);
   ASSERT_NE(p, nullptr);
   ASSERT_TRUE(p->is_busy()) << "the ranged hit switch was queued";
-  answers.ranged_switch = false;
+  switch_far.reset();
   rec.clear();
   rig->frame(frame_time);
   EXPECT_FALSE(rec.last_vector(als_param_id::DESIRED_UP_VECTOR, &up));

@@ -268,7 +268,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
         pi->set_wall_sprint_record(surface);
         return EXIT_WITH_WALL_SPRINT;
       }
-      if (approach_side == 1 && handles_exit_code(EXIT_WITH_CRAWL, false) && g.wants_crawl_attach(*pi, dt, true))
+      if (approach_side == 1 && handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, nullptr, true, false, false))
         code = EXIT_WITH_CRAWL;
       else if (handles_exit_code(EXIT_WITH_WALL_GRIND, false))
         return EXIT_WITH_WALL_GRIND;

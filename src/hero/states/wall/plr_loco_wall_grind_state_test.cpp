@@ -57,13 +57,8 @@ answers* the = nullptr;
 hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the->says("wall_sprint"); };
-  s.wants_ranged_hit_switch = [](pi_t&, float) { return false; };
   s.is_dodge_requested = [](pi_t&, float) { return false; };
   s.wants_zip = [](pi_t&, bool, bool) { return false; };
-  s.wants_pick_up_ai = [](pi_t&, float) { return false; };
-  s.wants_pick_up_obj = [](pi_t&, float) { return false; };
-  s.wants_put_down_ai = [](pi_t&, float) { return false; };
-  s.wants_put_down_obj = [](pi_t&, float) { return false; };
   return s;
 }
 

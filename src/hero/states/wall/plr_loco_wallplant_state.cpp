@@ -15,7 +15,6 @@
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/controls/game_control.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "hero/states/safe_frame.h"
 #include "hero/traversal/anchor_queries.h"
@@ -246,7 +245,7 @@ uint32_t plr_loco_wallplant_state::frame_advance(float dt) {
   if (handles_exit_code(EXIT_WITH_ATTACK, false) && player_interface_has_chosen_attack(*pi))
     return exit_with_attack();
   if (handles_exit_code(EXIT_WITH_WALL_EVADE, false) && pi->wants_evade()) return EXIT_WITH_WALL_EVADE;
-  if (handles_exit_code(EXIT_WITH_CRAWL, false) && hero_ground().wants_crawl_attach(*pi, dt, false))
+  if (handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, nullptr, false, false, false))
     return EXIT_WITH_CRAWL;
   return exit;
 }
