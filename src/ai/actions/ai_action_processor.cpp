@@ -120,9 +120,11 @@ void ai_action_processor_inode::add_action(string_hash* out_id, ai_action_nugget
     if (q != queue) publish_queue(queue, q);
   }
   // Started before it is resumed: until then the frame walk passes it over.
+  // Once resumed, a frame on another thread may finish and delete it, so its
+  // id is read before.
   action->start();
-  action->resume();
   if (out_id != nullptr) *out_id = action->id;
+  action->resume();
 }
 
 uint32_t ai_action_processor_inode::remove_action(uint32_t position, bool interrupted) {

@@ -151,6 +151,10 @@ class ground_rig {
   ~ground_rig() {
     leave();
     machine.reset();
+    // The hero's module gives back the rig's system before it goes: his own
+    // teardown (letting go of someone he carries) would reach into it.
+    if (hero != nullptr && hero->als != nullptr && als != nullptr && hero->als->system == als->system)
+      hero->als->system = nullptr;
     als.reset();
     hero.reset();
     pack.reset();
