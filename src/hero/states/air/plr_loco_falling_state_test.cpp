@@ -61,12 +61,6 @@ hero_ground_services fake_ground() {
 
 jump_fly_state::services fake_layer() {
   jump_fly_state::services s{};
-  s.set_points = [](info_node*, const vector3d&, const vector3d&) {};
-  s.get_points = [](info_node*, vector3d* start, vector3d* peak) {
-    *start = vector3d(0.0f, 20.0f, 0.0f);
-    *peak = vector3d(0.0f, 0.0f, 0.0f);
-    return true;
-  };
   s.apply_fall_damage = [](actor*, float) { return the_fake->says("fall_damage"); };
   return s;
 }

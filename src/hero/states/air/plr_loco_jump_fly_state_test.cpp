@@ -46,9 +46,6 @@ const std::vector<std::string> every_follow_up = {
 struct fake_flight {
   std::set<std::string> yes;
   std::vector<std::string> calls;
-  vector3d start{0.0f, 0.0f, 0.0f};
-  vector3d peak{0.0f, 0.0f, 0.0f};
-
   bool says(const char* name) {
     calls.push_back(name);
     return yes.count(name) != 0;
@@ -67,15 +64,6 @@ hero_ground_services fake_ground() {
 
 jump_fly_state::services fake_layer() {
   jump_fly_state::services s{};
-  s.set_points = [](info_node*, const vector3d& start, const vector3d& peak) {
-    the_fake->start = start;
-    the_fake->peak = peak;
-  };
-  s.get_points = [](info_node*, vector3d* start, vector3d* peak) {
-    *start = the_fake->start;
-    *peak = the_fake->peak;
-    return true;
-  };
   s.apply_fall_damage = [](actor*, float) { return the_fake->says("fall_damage"); };
   return s;
 }
@@ -878,15 +866,20 @@ TEST_F(JumpFly, ChecksOfLaterAreasAnswerFalseAndTheDamageStubsHurtNobody) {
   EXPECT_FALSE(pi.can_wallplant());
   EXPECT_FALSE(pi.can_yoyo());
   EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), nullptr);
-  vector3d start, peak;
-  EXPECT_FALSE(jump_fly_state::flight().get_points(nullptr, &start, &peak));
   // The jump's points and description live in the hero's jump layer.
   jump_layer_inode* layer_module = find_jump_layer(rig.hero->ai);
   ASSERT_NE(layer_module, nullptr);
-  jump_fly_state::flight().set_points(layer_module, vector3d(1.0f, 2.0f, 3.0f), vector3d(0.0f, 5.0f, 0.0f));
-  ASSERT_TRUE(jump_fly_state::flight().get_points(layer_module, &start, &peak));
+  plr_loco_jump_fly_state* s = rig.enter<plr_loco_jump_fly_state>("jump_fly", "jump_launch");
+  ASSERT_NE(s, nullptr);
+  s->set_jump_points(vector3d(1.0f, 2.0f, 3.0f), vector3d(0.0f, 5.0f, 0.0f));
+  EXPECT_EQ(layer_module->get_jump_start_pos().y, 2.0f);
+  EXPECT_EQ(layer_module->get_jump_peak_pos().y, 5.0f);
+  vector3d start, peak;
+  ASSERT_TRUE(s->get_start_point(start));
+  ASSERT_TRUE(s->get_peak_point(peak));
   EXPECT_EQ(start.y, 2.0f);
   EXPECT_EQ(peak.y, 5.0f);
+  rig.leave();
   player_charged_jump_info info;
   hero_state::set_layer_jump_info(rig.hero->ai, &info);
   EXPECT_EQ(hero_state::layer_jump_info(rig.hero->ai), &info);

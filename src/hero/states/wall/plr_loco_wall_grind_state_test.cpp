@@ -64,8 +64,6 @@ hero_ground_services fake_ground() {
 
 jump_fly_state::services fake_layer() {
   jump_fly_state::services s{};
-  s.set_points = [](info_node*, const vector3d&, const vector3d&) {};
-  s.get_points = [](info_node*, vector3d*, vector3d*) { return false; };
   s.apply_fall_damage = [](actor*, float) { return false; };
   return s;
 }

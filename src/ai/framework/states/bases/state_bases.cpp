@@ -73,23 +73,30 @@ constexpr uint32_t als_module_kind = 10;
 // A contact normal above this vertical part is a floor.
 constexpr float floor_normal_y = 0.7f;
 
+// The jump layer module under the layer kind, or null when another module
+// sits there (it keeps no points).
+jump_layer_inode* as_jump_layer(info_node* layer) {
+  if (layer == nullptr || !layer->is_a(jump_layer_inode::mash_class_hash)) return nullptr;
+  return static_cast<jump_layer_inode*>(layer);
+}
+
+void set_layer_points(info_node* layer, const vector3d& start, const vector3d& peak) {
+  jump_layer_inode* j = as_jump_layer(layer);
+  if (j == nullptr) return;
+  j->set_jump_start_pos(start);
+  j->set_jump_peak_pos(peak);
+}
+
+bool get_layer_points(info_node* layer, vector3d* start, vector3d* peak) {
+  const jump_layer_inode* j = as_jump_layer(layer);
+  if (j == nullptr) return false;
+  *start = j->get_jump_start_pos();
+  *peak = j->get_jump_peak_pos();
+  return true;
+}
+
 constexpr jump_fly_state::services fly_defaults = [] {
   jump_fly_state::services s = answering_nothing<jump_fly_state::services>();
-  // The points live in the jump layer module; another module under its kind
-  // keeps none.
-  s.set_points = [](info_node* layer, const vector3d& start, const vector3d& peak) {
-    if (layer == nullptr || !layer->is_a(jump_layer_inode::mash_class_hash)) return;
-    jump_layer_inode* j = static_cast<jump_layer_inode*>(layer);
-    j->set_jump_start_pos(start);
-    j->set_jump_peak_pos(peak);
-  };
-  s.get_points = [](info_node* layer, vector3d* start, vector3d* peak) {
-    if (layer == nullptr || !layer->is_a(jump_layer_inode::mash_class_hash)) return false;
-    const jump_layer_inode* j = static_cast<const jump_layer_inode*>(layer);
-    *start = j->get_jump_start_pos();
-    *peak = j->get_jump_peak_pos();
-    return true;
-  };
   // A landing may come every frame a floor is touched: recorded with the
   // frame trace only.
   s.apply_fall_damage = [](actor*, float fall_speed) {
@@ -109,19 +116,19 @@ info_node* jump_fly_state::loco_layer() const { return node_layer(*this, jump_la
 
 void jump_fly_state::set_jump_points(const vector3d& start, const vector3d& peak) {
   info_node* layer = loco_layer();
-  if (layer != nullptr) flight().set_points(layer, start, peak);
+  if (layer != nullptr) set_layer_points(layer, start, peak);
 }
 
 bool jump_fly_state::get_start_point(vector3d& out) const {
   info_node* layer = loco_layer();
   vector3d peak;
-  return layer != nullptr && flight().get_points(layer, &out, &peak);
+  return layer != nullptr && get_layer_points(layer, &out, &peak);
 }
 
 bool jump_fly_state::get_peak_point(vector3d& out) const {
   info_node* layer = loco_layer();
   vector3d start;
-  return layer != nullptr && flight().get_points(layer, &start, &out);
+  return layer != nullptr && get_layer_points(layer, &start, &out);
 }
 
 void jump_fly_state::activate(state_machine* m, const state_graph_node* n, const state_graph_node* previous,
@@ -166,10 +173,10 @@ uint32_t jump_fly_state::frame_advance(float dt) {
   }
   vector3d start, peak;
   info_node* layer = ph != nullptr && ph->velocity.y < 0.0f ? loco_layer() : nullptr;
-  if (layer != nullptr && flight().get_points(layer, &start, &peak) && is_zero(peak)) {
+  if (layer != nullptr && get_layer_points(layer, &start, &peak) && is_zero(peak)) {
     vector3d at;
     state_actor_position(this, at);
-    flight().set_points(layer, start, at);
+    set_layer_points(layer, start, at);
   }
   return code;
 }

@@ -191,13 +191,9 @@ class jump_fly_state : public generic_loco_state {
   bool get_start_point(vector3d& out) const;
   bool get_peak_point(vector3d& out) const;
 
-  // What the flight asks of the modules and interfaces of other areas: the
-  // jump's points (by default kept in the jump layer module) and, TODO(weapons),
-  // the damage interface's fall damage (the default records the call and
-  // deals no damage).
+  // TODO(weapons): the damage interface's fall damage, which the flight
+  // asks for at a landing (the default records the call and deals no damage).
   struct services {
-    void (*set_points)(info_node* layer, const vector3d& start, const vector3d& peak);
-    bool (*get_points)(info_node* layer, vector3d* start, vector3d* peak);
     bool (*apply_fall_damage)(actor* a, float fall_speed);
   };
   static service_table<services> flight;
