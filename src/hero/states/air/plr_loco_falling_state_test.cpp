@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/framework/states/state_factory.h"
+#include "ai/locomotion/jump/jump_layer_inode.h"
 #include "ai/locomotion/als_inode.h"
 #include "ai/names/state_exit_code.h"
 #include "core/strings/string_hash.h"
@@ -111,6 +112,14 @@ class Falling : public entity_test::world_fixture {
     rig.standing_on_floor(false);
     rig.hero->player->state_id = hero_state_jump;
     rig.hero->player->set_jump_kind(running_kind);
+    // The wall jump's flight left its start in the hero's jump layer, where
+    // the fall begins, and no peak yet.
+    jump_layer_inode* j = find_jump_layer(rig.hero->ai);
+    EXPECT_NE(j, nullptr);
+    if (j != nullptr) {
+      j->set_jump_start_pos(vector3d(0.0f, 20.0f, 0.0f));
+      j->set_jump_peak_pos(vector3d(0.0f, 0.0f, 0.0f));
+    }
     auto* s = new S();
     rig.state.reset(s);
     s->activate(rig.machine.get(), rig.node(at), rig.node("jump_launch"), 0);
