@@ -17,7 +17,6 @@
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/traversal/anchor_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 
@@ -559,10 +558,10 @@ TEST_F(HeroTraversalStarts, TheBounceKindComesFromTheStateAndTheHorizontalSpeed)
 TEST_F(HeroTraversalStarts, TheStatesRowsAreTheStarts) {
   q().zip_answer = true;
   control(zip, true, false, 0.5f, 1);
-  EXPECT_TRUE(hero_ground().wants_zip(q(), true, false)) << "force_tap first: ZIP is held";
-  EXPECT_FALSE(hero_ground().wants_zip(q(), false, false));
+  EXPECT_TRUE(q().try_zip(true, false)) << "force_tap first: ZIP is held";
+  EXPECT_FALSE(q().try_zip(false, false));
   control(zip, false);
-  EXPECT_TRUE(hero_ground().wants_zip(q(), false, true)) << "force second";
+  EXPECT_TRUE(q().try_zip(false, true)) << "force second";
   EXPECT_EQ(q().zip_searches.size(), 2u);
 
   q().anchor_answer = 2;

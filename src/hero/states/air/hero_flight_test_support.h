@@ -145,6 +145,42 @@ inline void carry_the_enemy(hero_ground_test::ground_rig& rig, bool carried = tr
   rig.press(player_command_combat_grab_civ);
 }
 
+// The zip's own check says yes (or no): ZIP held with a live anchor to zip
+// to (the pool); the search then looks for the point to zip to.
+inline void open_zip(hero_ground_test::ground_rig& rig, bool wanted = true) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  pi.zip_override_anchor =
+      wanted && rig.arena != nullptr && rig.arena->water != nullptr ? rig.arena->water->handle : 0;
+  if (wanted) pi.cooldowns.cooldown_2 = 0.0f;  // no zip lockout running
+  if (wanted)
+    rig.hold(player_command_zip);
+  else
+    rig.release(player_command_zip);
+}
+
+// A tap of ZIP: let go this update after a short press, with no anchor to
+// zip to; the search then looks straight up (stick at rest) or ahead.
+inline void tap_zip(hero_ground_test::ground_rig& rig) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  pi.zip_override_anchor = 0;
+  pi.cooldowns.cooldown_2 = 0.0f;
+  game_control& zip = rig.command(player_command_zip);
+  zip.flags = game_control::flag_released;
+  zip.tap_count = 1;
+}
+
+// The surface zip's search (on a wall, just off one, or in the wall-zip
+// window) runs along the interface's aux frame: from the hero by the wall,
+// up the world's up and ahead into the block's west face.
+inline void aim_the_surface_zip_at_the_wall(hero_ground_test::ground_rig& rig) {
+  matrix4x4 m;
+  m.m[0][0] = 0.0f; m.m[0][1] = 0.0f; m.m[0][2] = -1.0f;
+  m.m[1][0] = 0.0f; m.m[1][1] = 1.0f; m.m[1][2] = 0.0f;
+  m.m[2][0] = toward_the_wall.x; m.m[2][1] = toward_the_wall.y; m.m[2][2] = toward_the_wall.z;
+  m.m[3][0] = by_the_wall.x; m.m[3][1] = by_the_wall.y; m.m[3][2] = by_the_wall.z;
+  rig.hero->player->set_aux_matrix(m);
+}
+
 // The controls of the flight's own checks for the hero by the wall: each
 // named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
 // "yoyo", "block", "attack", "jump", "zip", "put_down_obj") says yes, every
@@ -182,13 +218,7 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
   control(player_command_yoyo, says("yoyo"), true);
   // A jump: the command let go after a charge, its press taken.
   if (says("jump")) open_jump(rig);
-  // The zip: its control held with a live anchor to zip to (the pool);
-  // the search then looks for the point to zip to.
-  pi.zip_override_anchor = says("zip") && rig.arena != nullptr && rig.arena->water != nullptr
-                               ? rig.arena->water->handle
-                               : 0;
-  if (says("zip")) pi.cooldowns.cooldown_2 = 0.0f;  // no zip lockout running
-  control(player_command_zip, says("zip"), false);
+  open_zip(rig, says("zip"));
   // The block: its control held, armed by an earlier let-go.
   pi.block_armed = 1;
   control(player_command_block, says("block"), false);

@@ -56,7 +56,6 @@ hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   return s;
 }
 

@@ -266,7 +266,7 @@ bool plr_loco_jump_fly_state::can_swing() {
 // after a launch off a wall.
 bool plr_loco_jump_fly_state::try_zip() {
   quellan_dvx_player_interface* pi = player_for(*this);
-  return pi != nullptr && hero_ground().wants_zip(*pi, false, false);
+  return pi != nullptr && pi->try_zip(false, false);
 }
 
 uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {

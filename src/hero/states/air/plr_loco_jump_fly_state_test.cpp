@@ -58,7 +58,6 @@ hero_ground_services fake_ground() {
   hero_ground_services s{};
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   return s;
 }
 
@@ -528,7 +527,18 @@ TEST_F(JumpFly, ZipKindByStickTargetAndReattachDelay) {
     if (r.focus) pi.set_focus_target(rig.hero->entity->handle);
     if (r.reattach) pi.start_cooldown_1(1.0f, true);
     pi.set_double_jump_available(false);
-    fake.yes = {"zip"};
+    if (r.kind == jump_kind_air_zip_up) {
+      // Nothing to zip to but the ceiling straight above.
+      rig.place(vector3d(hero_arena_layout::under_ceiling.x, hero_arena_layout::ceiling_height - 2.5f,
+                         hero_arena_layout::under_ceiling.z),
+                vector3d(0.0f, 0.0f, 1.0f));
+      moved_entity_list_process();
+      hero_flight_test::tap_zip(rig);
+    } else {
+      hero_flight_test::open_zip(rig);
+    }
+    // In the wall-zip window the zip runs into the block's face.
+    if (r.reattach) hero_flight_test::aim_the_surface_zip_at_the_wall(rig);
     EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_ZIP);
     EXPECT_EQ(pi.loco_request_id_copy, r.kind);
     EXPECT_TRUE(pi.is_double_jump_available());
@@ -574,7 +584,7 @@ TEST_F(JumpFly, SplatSaveOnAFastFallWithAFreshDoubleJumpPress) {
       EXPECT_EQ(pi.loco_request_id_copy, jump_kind_splat_save);
       EXPECT_TRUE(pi.is_double_jump_available());
     }
-    EXPECT_EQ(fake.asked("zip"), r.zip_routed) << "no zip without its follow-up";
+    if (!r.zip_routed) EXPECT_NE(pi.loco_request_id_copy, jump_kind_splat_save) << "no zip without its follow-up";
   }
 }
 

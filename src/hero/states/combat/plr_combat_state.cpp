@@ -29,7 +29,6 @@
 #include "hero/player_interface/webs/web_line.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/states/combat/hero_combat_services.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_interface.h"
@@ -473,7 +472,7 @@ uint32_t plr_combat_state::after_shared_frame(float dt, uint32_t exit) {
   if (exit == NO_EXIT) {
     entity_base* zip = resolve(zip_target(*pi));
     if (handles_exit_code(EXIT_WITH_ZIP, false) && zip != nullptr && zip->is_alive() &&
-        hero_ground().wants_zip(*pi, true, false)) {
+        pi->try_zip(true, false)) {
       pi->set_jump_kind(zip_jump_kind);
       exit = EXIT_WITH_ZIP;
     } else {

@@ -31,7 +31,6 @@
 #include "hero/progression/meter_manager.h"
 #include "hero/states/combat/hero_combat_services.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/combo/combo_interface.h"
@@ -55,7 +54,6 @@ uint32_t h(const char* text) { return string_hash(text).value; }
 struct combat_record {
   std::vector<int32_t> quest_events;
   std::vector<uint32_t> shown;
-  bool zip_wanted = false;
   std::vector<std::string> upgrades;  // by name: index = position
   std::vector<bool> purchased;
 };
@@ -116,12 +114,6 @@ hero_upgrade_services fake_upgrades() {
   return s;
 }
 
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
-  s.wants_zip = [](pi_t&, bool force_tap, bool force) { return force_tap && !force && record->zip_wanted; };
-  return s;
-}
-
 class PlrCombat : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -131,10 +123,8 @@ class PlrCombat : public entity_test::world_fixture {
     combat = std::make_unique<scoped_install<hero_combat_services>>(hero_combat, fake_quests());
     hud = std::make_unique<scoped_install<combo_tracker_hud_services>>(combo_tracker_hud, fake_hud());
     upgrades = std::make_unique<scoped_install<hero_upgrade_services>>(hero_upgrades, fake_upgrades());
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
   }
   void TearDown() override {
-    ground.reset();
     upgrades.reset();
     hud.reset();
     combat.reset();
@@ -148,7 +138,6 @@ class PlrCombat : public entity_test::world_fixture {
   std::unique_ptr<scoped_install<hero_combat_services>> combat;
   std::unique_ptr<scoped_install<combo_tracker_hud_services>> hud;
   std::unique_ptr<scoped_install<hero_upgrade_services>> upgrades;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
 };
 
 // An attack put in a roster slot of the hero's interface for one test, taken
@@ -714,7 +703,7 @@ TEST_F(PlrCombat, ALiveZipTargetZipsWhenTheHeroWantsTo) {
     ground_rig rig(combat_nodes);
     ASSERT_TRUE(rig.ok());
     rig.hero->player->get_jump_line_block()->hit_entity = r.target_lives ? rig.arena->enemy->handle : 0x7FFF0FFFu;
-    calls.zip_wanted = r.wanted;
+    hero_flight_test::open_zip(rig, r.wanted);
     plr_combat_state* s = fight(rig);
     rig.hero->player->set_jump_kind(0);
     EXPECT_EQ(s->after_shared_frame(0.03f, NO_EXIT), r.out);

@@ -177,7 +177,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
     return EXIT_WITH_ATTACK;
   if (handles(*this, EXIT_WITH_JUMP) && pi->frame_input_query(dt)) return EXIT_WITH_JUMP;
   if (handles(*this, EXIT_WITH_SWING) && pi->try_swing()) return EXIT_WITH_SWING;
-  if (handles(*this, EXIT_WITH_ZIP) && ground.wants_zip(*pi, false, false)) {
+  if (handles(*this, EXIT_WITH_ZIP) && pi->try_zip(false, false)) {
     // TODO(hero): a zip while the wall zip's timer runs is a wall zip
     // (jump_kind_wall_zip).
     int32_t kind = jump_kind_zip;

@@ -51,7 +51,6 @@ fake_requests* the_fake = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
@@ -303,6 +302,7 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     if (r.yes.count("block") != 0) hero_flight_test::open_block(rig);
     if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
     if (r.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
+    if (r.yes.count("zip") != 0) hero_flight_test::open_zip(rig);
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
       EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";
@@ -333,7 +333,7 @@ TEST_F(Reactions, AZipOutOfAWoundSetsItsJumpKindByTheWallZipAndTheStick) {
     ASSERT_NE(wounded(rig, hero_state_standing, {0.0f, 1.0f, 0.0f}), nullptr);
     play(rig, "Wounded");
     rig.stick(r.stick, vector3d(0.0f, 0.0f, 1.0f));
-    fake.yes = {"zip"};
+    hero_flight_test::open_zip(rig);
     rig.hero->player->set_double_jump_available(false);
     EXPECT_EQ(rig.frame(0.4f), EXIT_WITH_ZIP);
     EXPECT_EQ(rig.hero->player->get_jump_kind(), r.kind);

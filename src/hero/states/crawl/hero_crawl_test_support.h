@@ -54,7 +54,6 @@ inline hero_ground_services fake_ground() {
   s.has_strength_test_request = [](pi_t&) { return answers->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return answers->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };
-  s.wants_zip = [](pi_t&, bool, bool) { return answers->says("zip"); };
   return s;
 }
 

@@ -258,7 +258,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     pi->start_cooldown_3(0.5f, false);
     return EXIT_WITH_JUMP;
   }
-  if (handles(*this, EXIT_WITH_ZIP) && g.wants_zip(*pi, false, false)) {
+  if (handles(*this, EXIT_WITH_ZIP) && pi->try_zip(false, false)) {
     face_surface();
     pi->start_cooldown_1(-1.0f, false);
     pi->set_loco_request_id(request_surface_to_zip);

@@ -257,6 +257,7 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       if (answers->yes.count("jump") != 0) hero_flight_test::open_jump(*rig);
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
+      if (answers->yes.count("zip") != 0) hero_flight_test::open_zip(*rig);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);
     }
   }
@@ -298,6 +299,7 @@ TEST_F(Crawl, JumpsOffTheWallLeaveFacingTheSurfaceWithTheirRequests) {
     if (answers->yes.count("bounce") != 0) hero_flight_test::open_bounce(*rig);
     std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
+      if (answers->yes.count("zip") != 0) hero_flight_test::open_zip(*rig);
     pi.set_surface_launch(false);
     ASSERT_EQ(s->frame_advance(frame_time), r.code);
     // The desired orientation: up along the wall's normal.

@@ -212,7 +212,7 @@ uint32_t plr_loco_crawl_transition_state::frame_advance(float dt) {
     pi->set_loco_request_id(request_surface_to_swing);
     return EXIT_WITH_JUMP;
   }
-  if (handles_exit_code(EXIT_WITH_ZIP, false) && hero_ground().wants_zip(*pi, false, false)) {
+  if (handles_exit_code(EXIT_WITH_ZIP, false) && pi->try_zip(false, false)) {
     face_surface();
     pi->start_cooldown_1(-1.0f, false);
     pi->set_loco_request_id(request_surface_to_zip);

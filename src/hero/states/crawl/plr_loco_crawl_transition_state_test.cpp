@@ -197,10 +197,13 @@ TEST_F(CrawlTransition, DuringTheTurnOnlyAttackFallDodgeAndBounceLeave) {
       if (answers->yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(rig);
+      if (answers->yes.count("zip") != 0) hero_flight_test::open_zip(rig);
       const int32_t hand = rig.hero->player->swing_hand;
+      const int32_t request = rig.hero->player->loco_request_id;
       EXPECT_EQ(rig.frame(frame_time), routed ? r.code : NO_EXIT);
       EXPECT_EQ(rig.hero->player->swing_hand, hand) << "no web shot: the swing is not asked";
-      EXPECT_FALSE(answers->asked("zip"));
+      if (answers->yes.count("zip") != 0)
+        EXPECT_EQ(rig.hero->player->loco_request_id, request) << "no zip before the turn ends";
     }
   }
 }
@@ -288,6 +291,11 @@ TEST_F(CrawlTransition, AtTheEndTheTurnSucceedsFallsStandsSwingsOrZips) {
     answers->yes = {r.yes.begin(), r.yes.end()};
     std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(rig);
+    if (answers->yes.count("zip") != 0) {
+      // On the surface the zip runs along it, into the block's face.
+      hero_flight_test::open_zip(rig);
+      hero_flight_test::aim_the_surface_zip_at_the_wall(rig);
+    }
     ASSERT_EQ(run_turn(rig), r.code);
     // (A floor ends the turn standing, target or none.)
     if (!r.floor) EXPECT_EQ(crawl_transition_mocomp_has_target(rig.hero->entity), r.has_target);

@@ -12,7 +12,6 @@ bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
-bool zip(pi_t& pi, bool force_tap, bool force) { return pi.try_zip(force_tap, force); }
 
 
 constexpr hero_ground_services defaults = [] {
@@ -21,7 +20,6 @@ constexpr hero_ground_services defaults = [] {
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;
-  s.wants_zip = zip;
   return s;
 }();
 

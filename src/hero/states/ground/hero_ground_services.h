@@ -32,9 +32,6 @@ struct hero_ground_services {
   // TODO(hero): the dodge request; the interface answers no until the
   // dodge is built.
   bool (*is_dodge_requested)(pi_t& pi, float dt);
-  // The zip start (try_zip): force_tap tries a zip while ZIP is held,
-  // force whatever the command does; the zip target search follows.
-  bool (*wants_zip)(pi_t& pi, bool force_tap, bool force);
 
   // ---- the AI core ----
   // TODO(ai): empties the core's pending buffer.

@@ -655,7 +655,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   // The zip lockout is the interface's second cooldown.
   if (handles(EXIT_WITH_ZIP) && zip_command != nullptr && is_down(zip_command) && !pi->is_cooldown_2()) {
     const bool still = move_magnitude(pi) < 0.1f;
-    if (g.wants_zip(*pi, true, false)) {
+    if (pi->try_zip(true, false)) {
       pi->set_jump_kind(still ? jump_ground_zip_up : jump_ground_zip_move);
       return EXIT_WITH_ZIP;
     }

@@ -67,7 +67,6 @@ hero_ground_services fake_services() {
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
-  s.wants_zip = [](pi_t&, bool, bool) { return the_fake->says("zip"); };
   return s;
 }
 
@@ -994,7 +993,8 @@ TEST_F(StandingState, AZipRequestByTheStickAndWithoutATarget) {
     rig.stick(r.stick, vector3d(0.0f, 0.0f, 1.0f));
     rig.hold(4);  // ZIP
     fake.yes.clear();
-    if (r.target) fake.yes.insert("zip");
+    // A target: a live anchor to zip to.
+    if (r.target) hero_flight_test::open_zip(rig);
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     EXPECT_EQ(rig.hero->player->get_jump_kind(), r.jump_kind);
     rig.hero->player->start_cooldown_2(-1.0f, true);
@@ -1136,7 +1136,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   quellan_dvx_player_interface& pi = *rig.hero->player;
   const hero_ground_services& g = hero_ground();
   EXPECT_FALSE(g.wants_wall_sprint(pi, frame_time, nullptr, false));
-  EXPECT_FALSE(g.wants_zip(pi, true, false));
+  EXPECT_FALSE(pi.try_zip(true, false));
   EXPECT_FALSE(pi.try_swing());
   EXPECT_FALSE(pi.can_yoyo());
   EXPECT_FALSE(pi.wants_ground_evade());

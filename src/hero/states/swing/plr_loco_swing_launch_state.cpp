@@ -103,7 +103,7 @@ void plr_loco_swing_launch_state::activate(state_machine* m, const state_graph_n
 }
 
 uint32_t plr_loco_swing_launch_state::zip_or_fall() {
-  if (hero_ground().wants_zip(*hero, false, false)) {
+  if (hero->try_zip(false, false)) {
     if (!handles_exit_code(EXIT_WITH_ZIP, false)) return NO_EXIT;
     entity_handle override_anchor = 0;
     hero->get_zip_override_anchor(&override_anchor);

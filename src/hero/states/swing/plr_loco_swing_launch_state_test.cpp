@@ -17,6 +17,7 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/player_jump_info.h"
 #include "hero/player_interface/webs/web_line.h"
+#include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
@@ -28,7 +29,6 @@ using hero_ground_test::ground_rig;
 constexpr float frame_time = 1.0f / 30.0f;
 
 struct answers {
-  bool zip = false;
   bool dodge = false;
 };
 answers* the_answers = nullptr;
@@ -41,7 +41,6 @@ class SwingLaunch : public entity_test::world_fixture {
     the_answers = &given;
     hero_ground_services g{};
     using pi_t = quellan_dvx_player_interface;
-    g.wants_zip = [](pi_t&, bool, bool) { return the_answers->zip; };
     g.is_dodge_requested = [](pi_t&, float) { return the_answers->dodge; };
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, g);
   }
@@ -300,7 +299,7 @@ TEST_F(SwingLaunch, a_zip_release_turns_the_launch_into_a_zip_or_a_fall) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    ground_rig rig(launch_nodes);
+    ground_rig rig(launch_nodes, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
     ASSERT_TRUE(rig.ok());
     quellan_dvx_player_interface* pi = rig.hero->player;
     pi->set_double_jump_available(true);
@@ -309,11 +308,26 @@ TEST_F(SwingLaunch, a_zip_release_turns_the_launch_into_a_zip_or_a_fall) {
     pi->set_double_jump_available(false);
     pi->get_web(0)->set_swing_active(true);
     pi->get_web(1)->set_swing_active(true);
-    given.zip = r.zip;
     pi->ability_mask |= 1;
     if (r.reattach_delay) pi->start_cooldown_1(1.0f, true);
     rig.stick(r.stick ? 1.0f : 0.0f, vector3d(0.0f, 0.0f, 1.0f));
     rig.command(player_command_zip).flags = game_control::flag_released;
+    if (r.zip && r.reattach_delay) {
+      // In the wall-zip window the zip runs into the block's face.
+      hero_flight_test::tap_zip(rig);
+      hero_flight_test::aim_the_surface_zip_at_the_wall(rig);
+    } else if (r.zip && !r.stick) {
+      // Nothing to zip to but the shelf's underside straight above.
+      rig.place(vector3d(hero_arena_layout::under_ceiling.x, hero_arena_layout::ceiling_height - 2.5f,
+                         hero_arena_layout::under_ceiling.z),
+                vector3d(0.0f, 0.0f, 1.0f));
+      moved_entity_list_process();
+      hero_flight_test::tap_zip(rig);
+    } else if (r.zip) {
+      // The tap with a live anchor (the pool) to zip to.
+      hero_flight_test::tap_zip(rig);
+      pi->zip_override_anchor = rig.arena->water->handle;
+    }
     EXPECT_EQ(rig.frame(frame_time), r.code);
     EXPECT_TRUE(pi->is_cooldown_7()) << "surface attach locked";
     if (r.code == EXIT_WITH_FALL) {
