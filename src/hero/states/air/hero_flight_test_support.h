@@ -181,10 +181,34 @@ inline void aim_the_surface_zip_at_the_wall(hero_ground_test::ground_rig& rig) {
   rig.hero->player->set_aux_matrix(m);
 }
 
+// The wall sprint's own check says yes (or no): WALL_SPRINT_ATTACH held,
+// the stick pushed at the block's west face (x = 10) and no wall sprint
+// lockout running, for a hero the test has put within 1.5 of the face and
+// facing it (by_the_wall, on the face, or on the floor beside it). On the
+// floor the probe along the stick meets the face and sets up the run onto
+// it (a transition of the wall sprint module); off the floor the sphere
+// round where he is headed (half his motion ahead) must reach the face, so
+// he moves at it fast enough to lead it to 0.5 off. With wanted false the
+// control is up, and the check says no wherever the state hands it the
+// control (a state whose node does not route the wall sprint hands it none;
+// the check then asks no control and the scene alone decides).
+inline void face_the_wall_to_sprint(hero_ground_test::ground_rig& rig, bool wanted = true) {
+  quellan_dvx_player_interface& pi = *rig.hero->player;
+  if (!wanted) {
+    rig.release(player_command_wall_sprint_attach);
+    return;
+  }
+  pi.cooldowns.cooldown_6 = 0.0f;
+  rig.stick(1.0f, toward_the_wall);
+  const float off = hero_arena_layout::block_min.x - entity_abs_position(rig.hero->entity).x;
+  if (off > 0.5f) pi.average_velocity = vector3d_scale(toward_the_wall, 2.0f * (off - 0.5f));
+  rig.hold(player_command_wall_sprint_attach);
+}
+
 // The controls of the flight's own checks for the hero by the wall: each
-// named check ("evade", "crawl", "swing", "pole_swing", "wallplant",
-// "yoyo", "block", "attack", "jump", "zip", "put_down_obj") says yes, every
-// other one no.
+// named check ("wall_sprint", "evade", "crawl", "swing", "pole_swing",
+// "wallplant", "yoyo", "block", "attack", "jump", "zip", "put_down_obj")
+// says yes, every other one no.
 // The swing's anchor is the pool (the swing override anchor), found from
 // the hero's region; the pole needs a pole_ahead.
 inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string>& yes) {
@@ -198,6 +222,7 @@ inline void answer(hero_ground_test::ground_rig& rig, const std::set<std::string
     else
       rig.hold(command);
   };
+  face_the_wall_to_sprint(rig, says("wall_sprint"));
   // The evade in the air: its control held, armed by an earlier let-go,
   // with the stick pushed.
   pi.evade_armed = 1;

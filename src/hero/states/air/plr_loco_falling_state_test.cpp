@@ -54,7 +54,6 @@ fake_checks* the_fake = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
 }
@@ -185,6 +184,9 @@ TEST_F(Falling, OutOfRagdollEveryFlightExitIsTaken) {
   ASSERT_TRUE(rig.ok());
   region_member member(rig);
   fake_wall_fall* s = airborne<fake_wall_fall>(rig, "falling", 0);
+  // By the block's wall each of the hero's own checks says yes when its
+  // control is down.
+  hero_flight_test::place_by_the_wall(rig);
   struct row {
     const char* yes;
     uint32_t code;
@@ -261,7 +263,9 @@ TEST_F(Falling, TheFlightChecksResumeInTheFrameAfterTheRagdollEnds) {
   fake_wall_fall* s = airborne<fake_wall_fall>(rig, "falling", 0);
   physical_interface& ph = *rig.hero->physical;
   as_ragdoll(ph);
-  fake.yes = {"wall_sprint"};
+  // By the block's wall and moving at it with WALL_SPRINT_ATTACH held.
+  hero_flight_test::place_by_the_wall(rig);
+  hero_flight_test::face_the_wall_to_sprint(rig);
   rig.press(player_command_recover);
   EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
   EXPECT_EQ(ph.flags & physical_interface::flag_biped_running, 0u);

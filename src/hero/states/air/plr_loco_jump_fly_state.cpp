@@ -327,7 +327,7 @@ uint32_t plr_loco_jump_fly_state::frame_advance(float dt) {
         ph->drag_coefficient = std::max(default_drag, ph->drag_coefficient - drag_decay_step);
     }
 
-    if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return EXIT_WITH_WALL_SPRINT;
+    if (pi->wants_wall_sprint(dt, wall_sprint_command, false)) return EXIT_WITH_WALL_SPRINT;
     if (handles_exit_code(EXIT_WITH_EVADE, false) && pi->wants_evade()) return EXIT_WITH_EVADE;
 
     // Onto a crawlable surface: the interface's own probes first, then,

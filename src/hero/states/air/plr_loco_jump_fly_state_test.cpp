@@ -56,7 +56,6 @@ fake_flight* the_fake = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
 }
@@ -240,10 +239,12 @@ TEST_F(JumpFly, WithNoExitNamedOnlyTheUnaskedOnesAreTaken) {
   EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_WALL_SPRINT);
   // Every other exit waits for a follow-up, though every check would say
   // yes; so do the put-downs, which would hop the hero up by 20 on every
-  // frame they stayed unrouted.
+  // frame they stayed unrouted. Unrouted, the wall sprint asks no control:
+  // the hero no longer moves at the wall, so its sphere stays off it.
   fake.yes = from("evade");
   fake.yes.insert("jump");
   hero_flight_test::answer(rig, fake.yes);
+  rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 0.0f);
   hero_flight_test::switch_in_range switch_far(rig);
   hero_flight_test::carry_the_enemy(rig);
   fake.calls.clear();
@@ -286,13 +287,16 @@ TEST_F(JumpFly, ALandingWithAJumpInTheSameFrameJumpsWhenRouted) {
     plr_loco_jump_fly_state* s = take_off(r.nodes);
     ASSERT_NE(s, nullptr);
     ground_rig& rig = flying->rig;
+    // By the block's wall and moving at it, the wall sprint would say yes:
+    // a landing ends the frame's checks first.
+    rig.place(hero_flight_test::by_the_wall, hero_flight_test::toward_the_wall);
+    hero_flight_test::face_the_wall_to_sprint(rig);
     rig.standing_on_floor(true);
     if (r.jump) {
       fake.yes = {"jump"};
       hero_flight_test::open_jump(rig);
     }
     EXPECT_EQ(s->frame_advance(frame_time), r.code);
-    EXPECT_FALSE(fake.asked("wall_sprint")) << "a landing ends the frame's checks";
   }
 }
 

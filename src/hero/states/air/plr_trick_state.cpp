@@ -13,7 +13,6 @@
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/tricks/trick_moves.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/player/player_interface.h"
@@ -190,7 +189,7 @@ uint32_t plr_trick_state::after_base_frame(float dt, uint32_t r) {
   pi->air_control(dt, nullptr, false);
 
   if (handles_exit_code(EXIT_WITH_WALL_SPRINT, false) &&
-      hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_control, false))
+      pi->wants_wall_sprint(dt, wall_sprint_control, false))
     return EXIT_WITH_WALL_SPRINT;
   if (handles_exit_code(EXIT_WITH_CRAWL, false) && pi->try_attach_crawl(0, nullptr, false, false, false))
     return EXIT_WITH_CRAWL;

@@ -25,9 +25,9 @@
 #include "hero/progression/combo_move_test_support.h"
 #include "hero/progression/combo_move_tracker.h"
 #include "hero/states/air/hero_flight_test_support.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "physics/collision/queries/line_info.h"
 
 namespace {
 
@@ -42,23 +42,6 @@ constexpr float default_drag = 0.002f;
 const std::vector<std::string> trick_graph = {"trick",         "falling",     "crawl", "jump_launch",
                                               "pole_swinging", "wall_sprint", "yoyo"};
 
-// Answers the exit checks from a set of names and records the calls.
-struct fake_checks {
-  std::set<std::string> yes;
-  std::vector<std::string> calls;
-  bool says(const char* name) {
-    calls.push_back(name);
-    return yes.count(name) != 0;
-  }
-};
-fake_checks* the_fake = nullptr;
-
-hero_ground_services fake_ground() {
-  hero_ground_services s{};
-  s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
-  return s;
-}
-
 // A move record made at run time with the named float values.
 std::unique_ptr<combo_move_data> move_with(std::initializer_list<std::pair<const char*, float>> values) {
   auto m = std::make_unique<combo_move_data>();
@@ -72,15 +55,11 @@ class TrickState : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     bind_combo_move_data_class();
-    the_fake = &fake;
-    ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
     hero_global_values().default_drag_coefficient = default_drag;
     ragdoll_gravity_floor() = default_gravity;
   }
   void TearDown() override {
     combo_move_tracker_end();
-    ground.reset();
-    the_fake = nullptr;
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
@@ -89,7 +68,6 @@ class TrickState : public entity_test::world_fixture {
   // The hero in the air, his four trick buttons made, `current` the trick
   // the interface has selected, then the trick state entered on its node.
   plr_trick_state* enter(ground_rig& rig, int32_t current = player_no_trick_id) {
-    fake = fake_checks();
     rig.place(vector3d(0.0f, 20.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
     rig.standing_on_floor(false);
     pi_t& pi = *rig.hero->player;
@@ -97,10 +75,26 @@ class TrickState : public entity_test::world_fixture {
     pi.current_trick_id = current;
     return rig.enter<plr_trick_state>("trick");
   }
-
-  fake_checks fake;
-  std::unique_ptr<scoped_install<hero_ground_services>> ground;
 };
+
+// A wall sprint record no check wrote: a hit far up in the open.
+void mark_wall_sprint_record(pi_t& pi) {
+  line_info& record = *pi.get_wall_sprint_record();
+  record = line_info(vector3d(0.0f, 100.0f, 0.0f), vector3d(0.0f, 101.0f, 0.0f));
+  record.hit_position = vector3d(0.0f, 100.5f, 0.0f);
+  record.collided = 1;
+}
+bool still_marked(pi_t& pi) {
+  const line_info& record = *pi.get_wall_sprint_record();
+  return record.collided != 0 && record.hit_position.y == 100.5f;
+}
+// The record holds the block's west face, as the wall sprint's check finds
+// it from the hero by the wall.
+bool holds_the_wall(pi_t& pi) {
+  const line_info& record = *pi.get_wall_sprint_record();
+  return record.collided != 0 && std::fabs(record.hit_position.x - hero_arena_layout::block_min.x) < 1e-3f &&
+         std::fabs(record.hit_normal.x + 1.0f) < 1e-3f;
+}
 
 TEST_F(TrickState, EnteringQueuesTheSelectedTrickStartsTheComboAndFloats) {
   ground_rig rig(trick_graph);
@@ -230,10 +224,13 @@ TEST_F(TrickState, AJumpExitOfTheBaseFrameBecomesAFall) {
   ASSERT_TRUE(rig.ok());
   plr_trick_state* s = enter(rig);
   ASSERT_NE(s, nullptr);
-  fake.yes = {"wall_sprint"};
+  // By the block's wall, moving at it with WALL_SPRINT_ATTACH held: the
+  // wall sprint's own check says yes wherever it is asked.
+  hero_flight_test::place_by_the_wall(rig);
+  hero_flight_test::face_the_wall_to_sprint(rig);
   struct row {
     uint32_t base, code;
-    bool asked;
+    bool wall_found;  // the wall sprint's check ran and kept the wall
   };
   const row rows[] = {
       {EXIT_WITH_JUMP, EXIT_WITH_FALL, false},
@@ -241,9 +238,10 @@ TEST_F(TrickState, AJumpExitOfTheBaseFrameBecomesAFall) {
       {NO_EXIT, EXIT_WITH_WALL_SPRINT, true},
   };
   for (const row& r : rows) {
-    fake.calls.clear();
+    mark_wall_sprint_record(*rig.hero->player);
     EXPECT_EQ(s->after_base_frame(frame_time, r.base), r.code) << r.base;
-    EXPECT_EQ(!fake.calls.empty(), r.asked) << r.base;
+    EXPECT_EQ(holds_the_wall(*rig.hero->player), r.wall_found) << r.base;
+    EXPECT_EQ(still_marked(*rig.hero->player), !r.wall_found) << r.base;
   }
   EXPECT_EQ(rig.frame(frame_time), EXIT_WITH_WALL_SPRINT) << "the whole frame";
 }
@@ -275,12 +273,12 @@ TEST_F(TrickState, TheExitsComeInOrderAndOnlyWhereTheGraphRoutesThem) {
     };
     for (const row& r : rows) {
       SCOPED_TRACE(r.code);
-      fake.yes = r.yes;
-      fake.calls.clear();
       hero_flight_test::answer(rig, r.yes);
       rig.press(player_command_double_jump);
       EXPECT_EQ(s->frame_advance(frame_time), r.code);
-      EXPECT_EQ(fake.calls, std::vector<std::string>{"wall_sprint"}) << "the wall sprint first, every time";
+      if (r.code == EXIT_WITH_WALL_SPRINT) {
+        EXPECT_TRUE(holds_the_wall(pi)) << "the sprint takes the block's face";
+      }
     }
     EXPECT_EQ(pi.loco_request_id_copy, 13) << "the double jump asks the launch for kind 13";
   }
@@ -294,11 +292,11 @@ TEST_F(TrickState, TheExitsComeInOrderAndOnlyWhereTheGraphRoutesThem) {
   hero_flight_test::place_by_the_wall(alone);
   hero_flight_test::pole_ahead pole(alone);
   alone.hero->player->set_double_jump_available(true);
-  fake.yes = {"wall_sprint", "crawl", "pole_swing", "yoyo"};
-  hero_flight_test::answer(alone, fake.yes);
+  hero_flight_test::answer(alone, {"wall_sprint", "crawl", "pole_swing", "yoyo"});
   alone.press(player_command_double_jump);
+  mark_wall_sprint_record(*alone.hero->player);
   EXPECT_EQ(lone->frame_advance(frame_time), NO_EXIT);
-  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_TRUE(still_marked(*alone.hero->player)) << "no wall sprint looked for a wall";
 }
 
 // The yoyo needs a real press of an enabled button; the double jump needs

@@ -160,7 +160,6 @@ uint32_t plr_wounded_state::wall_recovery_exit() {
 uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return NO_EXIT;
-  const hero_ground_services& ground = hero_ground();
 
   // An animation that blocks the evades and the block until a switch time
   // still lets him attack, jump and the rest.
@@ -187,7 +186,7 @@ uint32_t plr_wounded_state::choose_exit(float dt, float recover_time) {
     return EXIT_WITH_ZIP;
   }
   if (handles(*this, EXIT_WITH_WALL_SPRINT) &&
-      ground.wants_wall_sprint(*pi, dt, command(pi, player_command_wall_sprint_attach), false))
+      pi->wants_wall_sprint(dt, command(pi, player_command_wall_sprint_attach), false))
     return EXIT_WITH_WALL_SPRINT;
   if (handles(*this, EXIT_WITH_CRAWL) && pi->try_attach_crawl(0, nullptr, false, true, true) &&
       als_int_param(*this, hero_anim_hash(hero_anim::allow_exit_to_crawl).value, 1) != 0)

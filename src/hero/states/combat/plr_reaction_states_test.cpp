@@ -27,6 +27,7 @@
 #include "hero/states/air/hero_flight_test_support.h"
 #include "hero/states/ground/hero_ground_test_support.h"
 #include "hero/states/hero_state_support.h"
+#include "hero/states/wall/wall_sprint_inode.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -51,7 +52,6 @@ fake_requests* the_fake = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
   return s;
 }
@@ -303,9 +303,18 @@ TEST_F(Reactions, AWoundedHeroActsOnlyAfterTheRecoverTimeAndInTheOrderOfHisWaysO
     if (r.yes.count("attack") != 0) hero_flight_test::choose_attack(rig);
     if (r.yes.count("jump") != 0) hero_flight_test::open_jump(rig);
     if (r.yes.count("zip") != 0) hero_flight_test::open_zip(rig);
+    // The wall sprint: pushing at the wall beside him with WALL_SPRINT_ATTACH
+    // held, from the floor; the check sets the run onto the wall up.
+    if (r.yes.count("wall_sprint") != 0) hero_flight_test::face_the_wall_to_sprint(rig);
+    wall_sprint_inode* sprint = find_wall_sprint_inode(rig.hero->entity);
+    ASSERT_NE(sprint, nullptr);
+    sprint->set_transition_type(-1);
     EXPECT_EQ(rig.frame(r.time), r.exit);
     if (r.time < 0.3f) {
-      EXPECT_TRUE(fake.calls.empty()) << "nothing is asked before the recover time";
+      EXPECT_EQ(sprint->get_transition_type(), -1) << "nothing is set up before the recover time";
+    }
+    if (r.exit == EXIT_WITH_WALL_SPRINT) {
+      EXPECT_EQ(sprint->get_transition_type(), 12) << "the run onto the wall beside him";
     }
     // A way out hands him back to the standing logic.
     if (r.exit != NO_EXIT) {

@@ -31,7 +31,6 @@ struct crawl_answers {
   // What a corner probe that finds a surface leaves.
   line_info corner;
   uint8_t corner_flags[3] = {0, 0, 0};
-  const game_control* wall_sprint_control = nullptr;
 
   bool says(const char* name) {
     calls.push_back(name);
@@ -47,10 +46,6 @@ inline crawl_answers* answers = nullptr;
 
 inline hero_ground_services fake_ground() {
   hero_ground_services s = hero_ground();
-  s.wants_wall_sprint = [](pi_t&, float, game_control* c, bool) {
-    answers->wall_sprint_control = c;
-    return answers->says("wall_sprint");
-  };
   s.has_strength_test_request = [](pi_t&) { return answers->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return answers->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return answers->says("dodge"); };

@@ -265,7 +265,7 @@ uint32_t plr_loco_crawl_state::frame_advance(float dt) {
     return EXIT_WITH_ZIP;
   }
   if (handles(*this, EXIT_WITH_WALL_SPRINT) &&
-      g.wants_wall_sprint(*pi, dt, controls != nullptr ? &controls[player_command_wall_sprint_attach] : nullptr, false))
+      pi->wants_wall_sprint(dt, controls != nullptr ? &controls[player_command_wall_sprint_attach] : nullptr, false))
     return EXIT_WITH_WALL_SPRINT;
   // Nothing to cling to within reach: he drops.
   const vector3d at = position(a);

@@ -258,6 +258,8 @@ TEST_F(Crawl, TheExitsAreTakenInOrderEachOnlyWhereTheNodeRoutesIt) {
       std::optional<hero_crawl_test::swing_says_yes> swing;
       if (answers->yes.count("swing") != 0) swing.emplace(*rig);
       if (answers->yes.count("zip") != 0) hero_flight_test::open_zip(*rig);
+      // The wall sprint: WALL_SPRINT_ATTACH held on the face he crawls on.
+      if (answers->yes.count("wall_sprint") != 0) hero_flight_test::face_the_wall_to_sprint(*rig);
       EXPECT_EQ(s->frame_advance(frame_time), routed ? r.code : NO_EXIT);
     }
   }
@@ -316,9 +318,13 @@ TEST_F(Crawl, TheWallSprintIsAskedWithTheWallSprintAttachControl) {
   auto rig = crawl_rig(crawl_follow_ups);
   ASSERT_TRUE(rig->ok());
   plr_loco_crawl_state* s = crawling(*rig);
-  answers->yes = {"wall_sprint"};
+  // On the face, with WALL_SPRINT_ATTACH held, the wall sprint's own check
+  // finds the face he crawls on; let go, the same face starts nothing.
+  hero_flight_test::face_the_wall_to_sprint(*rig);
   EXPECT_EQ(s->frame_advance(frame_time), EXIT_WITH_WALL_SPRINT);
-  EXPECT_EQ(answers->wall_sprint_control, &rig->hero->player->logical_controls[9]);
+  EXPECT_NEAR(rig->hero->player->get_wall_sprint_record()->hit_normal.x, -1.0f, 1e-3f);
+  hero_flight_test::face_the_wall_to_sprint(*rig, false);
+  EXPECT_EQ(s->frame_advance(frame_time), NO_EXIT);
 }
 
 TEST_F(Crawl, AnObjectToPickUpIsQueuedWithoutEndingTheCrawl) {

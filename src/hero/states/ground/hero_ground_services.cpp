@@ -6,9 +6,6 @@ namespace {
 
 using pi_t = quellan_dvx_player_interface;
 
-bool wall_sprint(pi_t& pi, float dt, game_control* control, bool flag) {
-  return pi.wants_wall_sprint(dt, control, flag);
-}
 bool strength_test_request(pi_t& pi) { return pi.is_strength_test_active(); }
 bool strength_test_named(pi_t& pi) { return pi.is_strength_test_named(); }
 bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
@@ -16,7 +13,6 @@ bool dodge(pi_t& pi, float dt) { return pi.wants_dodge(dt); }
 
 constexpr hero_ground_services defaults = [] {
   hero_ground_services s = answering_nothing<hero_ground_services>();
-  s.wants_wall_sprint = wall_sprint;
   s.has_strength_test_request = strength_test_request;
   s.strength_test_request_is_named = strength_test_named;
   s.is_dodge_requested = dodge;

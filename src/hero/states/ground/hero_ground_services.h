@@ -15,7 +15,6 @@
 
 #include "core/base/service_table.h"
 
-class game_control;
 class quellan_dvx_player_interface;
 struct ai_core;
 
@@ -23,9 +22,6 @@ struct hero_ground_services {
   using pi_t = quellan_dvx_player_interface;
 
   // ---- requests ----
-  // The wall sprint start check (the control may be null: then no button
-  // is asked; with flag set it only looks); it stores the wall found.
-  bool (*wants_wall_sprint)(pi_t& pi, float dt, game_control* control, bool flag);
   // TODO(hero): the strength test's request record.
   bool (*has_strength_test_request)(pi_t& pi);
   bool (*strength_test_request_is_named)(pi_t& pi);

@@ -542,7 +542,7 @@ uint32_t plr_loco_standing_state::fall_exits(float dt) {
   actor* a = get_actor();
   quellan_dvx_player_interface* pi = player_for(*this);
   if (pi == nullptr) return EXIT_WITH_FALL;
-  if (hero_ground().wants_wall_sprint(*pi, dt, wall_sprint_command, false)) return wall_sprint_exit(a, false);
+  if (pi->wants_wall_sprint(dt, wall_sprint_command, false)) return wall_sprint_exit(a, false);
   if (handles_crawl != 0 && pi->try_attach_crawl(0, nullptr, false, false, false)) return EXIT_WITH_CRAWL;
   return EXIT_WITH_FALL;
 }
@@ -618,7 +618,7 @@ uint32_t plr_loco_standing_state::check_input_exits(float dt) {
   else
     airborne_frames = 0;
   const hero_ground_services& g = hero_ground();
-  if (g.wants_wall_sprint(*pi, dt, wall_sprint_command, false)) {
+  if (pi->wants_wall_sprint(dt, wall_sprint_command, false)) {
     if (handles(EXIT_WITH_WALL_GRIND) && obstacle_kind == 2 && !carrying_for(*this)) {
       pi->set_timed_flag_b(true, 0.0f);
       return EXIT_WITH_WALL_GRIND;

@@ -63,7 +63,6 @@ manip_services searching_for_the_object() {
 hero_ground_services fake_services() {
   using pi_t = quellan_dvx_player_interface;
   hero_ground_services s{};
-  s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the_fake->says("wall_sprint"); };
   s.has_strength_test_request = [](pi_t&) { return the_fake->says("strength_test"); };
   s.strength_test_request_is_named = [](pi_t&) { return the_fake->says("strength_test_named"); };
   s.is_dodge_requested = [](pi_t&, float) { return the_fake->says("dodge"); };
@@ -754,12 +753,17 @@ TEST_F(StandingState, AFallFromTheBaseFrameLooksForAWallOrASurfaceFirst) {
   hero_flight_test::place_by_the_wall(rig);
   rig.hold(player_command_crawl_attach);
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_CRAWL);
-  fake.yes = {"wall_sprint"};
+  // Moving at it with WALL_SPRINT_ATTACH held as well, the wall sprint's
+  // own check finds it first.
+  hero_flight_test::face_the_wall_to_sprint(rig);
   EXPECT_EQ(s->fall_exits(frame_time), EXIT_WITH_WALL_SPRINT);
 }
 
+// The pushing tests' graphs route the wall sprint as the game's does: its
+// check then asks WALL_SPRINT_ATTACH, which is up (unrouted, it would ask no
+// control, and running at a wall starts a run up it).
 TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame) {
-  ground_rig rig({"standing", "crawl"});
+  ground_rig rig({"standing", "crawl", "wall_sprint"});
   ASSERT_TRUE(rig.ok());
   run_at_ledge_wall(rig, 1.0f, 0.0f, 1.4f);
   plr_loco_standing_state* s = stand(rig, "crawl");
@@ -789,7 +793,7 @@ TEST_F(StandingState, PushingHeadOnIntoAWallFor035SecondsAttachesOnTheNextFrame)
 }
 
 TEST_F(StandingState, AnyOtherExitResetsThePushTimer) {
-  ground_rig rig({"standing", "crawl", "jump_launch"});
+  ground_rig rig({"standing", "crawl", "jump_launch", "wall_sprint"});
   ASSERT_TRUE(rig.ok());
   run_at_ledge_wall(rig, 1.0f, 0.0f, 1.4f);
   plr_loco_standing_state* s = stand(rig, "crawl");
@@ -809,7 +813,7 @@ TEST_F(StandingState, TheWallGrindFromTheGroundAsksTheTransitionFollowUp) {
   // wall grind leaves.
   for (const bool transition : {true, false}) {
     SCOPED_TRACE(transition ? "with a transition follow-up" : "without one");
-    std::vector<std::string> nodes = {"standing", "running_grind"};
+    std::vector<std::string> nodes = {"standing", "running_grind", "wall_sprint"};
     if (transition) nodes.push_back("wall_sprint_transition");
     ground_rig rig(nodes);
     ASSERT_TRUE(rig.ok());
@@ -853,9 +857,12 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
        2},
       {"wall sprint", {"running_grind", "wall_sprint"}, from("wall_sprint"), EXIT_WITH_WALL_SPRINT, {}, 0},
       {"wall sprint without its follow-up", {}, {"wall_sprint"}, EXIT_WITH_WALL_SPRINT, {}, 0},
-      {"crawl press answers the wall grind", {"crawl", "jump_launch"}, from("crawl_attach"), EXIT_WITH_WALL_GRIND, {5}},
-      {"crawl without the press", {"crawl"}, {"crawl_attach"}, NO_EXIT, {}},
-      {"crawl without its follow-up", {}, {"crawl_attach"}, NO_EXIT, {5}},
+      // By the wall and pushing at it, the crawl rows route the wall sprint,
+      // so that its check asks its control (up), as in the game's graph.
+      {"crawl press answers the wall grind", {"crawl", "jump_launch", "wall_sprint"}, from("crawl_attach"),
+       EXIT_WITH_WALL_GRIND, {5}},
+      {"crawl without the press", {"crawl", "wall_sprint"}, {"crawl_attach"}, NO_EXIT, {}},
+      {"crawl without its follow-up", {"wall_sprint"}, {"crawl_attach"}, NO_EXIT, {5}},
       {"pick up a person, no follow-up asked", {}, from("pick_up_ai"), EXIT_WITH_PICK_UP_AI, {}},
       {"put down a person", {}, from("put_down_ai"), EXIT_WITH_PUT_DOWN_AI, {}},
       {"pick up an object", {}, from("pick_up_obj"), EXIT_WITH_PICK_UP_OBJ, {}},
@@ -927,6 +934,14 @@ TEST_F(StandingState, RequestChecksInOrderFirstMatchWins) {
       rig.hero->player->run_speed_pct = 0.6f;
       rig.hero->player->average_velocity = vector3d(0.0f, 0.0f, 12.0f);
     }
+    // The wall sprint: by the block's wall, moving at it with
+    // WALL_SPRINT_ATTACH held, in his first frame off the floor: the check's
+    // air case, which sets up no transition, so the sprint itself leaves
+    // (from the floor it would set up the run onto the wall, a transition).
+    if (r.yes.count("wall_sprint") != 0) {
+      hero_flight_test::place_by_the_wall(rig);
+      hero_flight_test::face_the_wall_to_sprint(rig);
+    }
     EXPECT_EQ(s->check_transitions(frame_time), r.code);
     if (r.code == EXIT_WITH_WALL_GRIND && r.obstacle_kind == 2) {
       EXPECT_TRUE(rig.hero->player->is_timed_flag_b());
@@ -945,8 +960,12 @@ TEST_F(StandingState, AWallSprintTransitionSetUpLeavesAsTheTransition) {
   ASSERT_TRUE(rig.ok());
   plr_loco_standing_state* s = stand(rig);
   ASSERT_NE(s, nullptr);
+  // Facing the block's wall from the floor 1.5 off, pushing at it with
+  // WALL_SPRINT_ATTACH held: the wall sprint's own check says yes.
+  rig.place(vector3d(hero_flight_test::by_the_wall.x, 0.0f, hero_flight_test::by_the_wall.z),
+            hero_flight_test::toward_the_wall);
   rig.standing_on_floor(true);
-  fake.yes = {"wall_sprint"};
+  hero_flight_test::face_the_wall_to_sprint(rig);
   for (const int32_t k : {11, 12, 10}) {
     SCOPED_TRACE(k);
     kind = k;
@@ -1003,7 +1022,10 @@ TEST_F(StandingState, AZipRequestByTheStickAndWithoutATarget) {
 }
 
 TEST_F(StandingState, YoyoPressPutsACarriedPersonDown) {
-  ground_rig rig({"standing", "yoyo", "put_down_ai"}, {}, hero_als_states(), hero_flight_test::arena_with_the_shelf());
+  // The wall sprint routed as in the game's graph: by the wall and pushing
+  // at it, its check asks its control, which is up.
+  ground_rig rig({"standing", "yoyo", "put_down_ai", "wall_sprint"}, {}, hero_als_states(),
+                 hero_flight_test::arena_with_the_shelf());
   ASSERT_TRUE(rig.ok());
   plr_loco_standing_state* s = stand(rig);
   ASSERT_NE(s, nullptr);
@@ -1135,7 +1157,7 @@ TEST_F(StandingState, ChecksOfLaterAreasAnswerFalseByDefault) {
   ASSERT_TRUE(rig.ok());
   quellan_dvx_player_interface& pi = *rig.hero->player;
   const hero_ground_services& g = hero_ground();
-  EXPECT_FALSE(g.wants_wall_sprint(pi, frame_time, nullptr, false));
+  EXPECT_FALSE(pi.wants_wall_sprint(frame_time, nullptr, false));
   EXPECT_FALSE(pi.try_zip(true, false));
   EXPECT_FALSE(pi.try_swing());
   EXPECT_FALSE(pi.can_yoyo());

@@ -16,7 +16,6 @@
 #include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/controls/game_control.h"
-#include "hero/states/ground/hero_ground_services.h"
 #include "hero/states/hero_state_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/standing/standing_interface.h"
@@ -249,7 +248,6 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
   }
   if (code == NO_EXIT && pi != nullptr) {
     if (!is_down(command(pi, player_command_wall_sprint_attach))) wall_sprint_released = 1;
-    const hero_ground_services& g = hero_ground();
     bool leave = handles_exit_code(EXIT_WITH_JUMP, false) && pi->frame_input_query(dt);
     if (!leave && move_magnitude(pi) > 0.5f) {
       // Pushing the stick away from the wall.
@@ -263,7 +261,7 @@ uint32_t plr_loco_running_grind_state::frame_advance(float dt) {
       // The other ways off wait for the grind animation to play out.
       if (layer != nullptr && layer->get_time_remaining(false, true) > 0.0001f) return NO_EXIT;
       if (handles_exit_code(EXIT_WITH_WALL_SPRINT, false) && wall_sprint_allowed != 0 &&
-          g.wants_wall_sprint(*pi, dt, nullptr, false)) {
+          pi->wants_wall_sprint(dt, nullptr, false)) {
         const line_info surface(*pi->get_line_record());
         pi->set_wall_sprint_record(surface);
         return EXIT_WITH_WALL_SPRINT;

@@ -41,22 +41,21 @@ constexpr float dt = 0.1f;
 const vector3d up(0.0f, 1.0f, 0.0f);
 const vector3d down(0.0f, -1.0f, 0.0f);
 
-// The grind's nodes: every flight follow-up the tests take, and the ledge
-// transition's node.
+// The grind's nodes: every flight follow-up the tests take, the ledge
+// transition's node, and the wall sprint's, so that its check asks its
+// control as in the game's graph (unrouted it asks none, and the sphere of a
+// grinding hero always touches his wall).
 const std::vector<std::string> nodes = {"wall_grind", "standing", "jump_launch", "falling", "crawl",
-                                        "swing_launch", "wallplant", "wall_sprint_transition"};
+                                        "swing_launch", "wallplant", "wall_sprint", "wall_sprint_transition"};
 
-// The ground checks answer from a set of names; the hero's own checks
-// answer from the scene.
+// The names of the hero's own checks that say yes (see
+// hero_flight_test::answer); they answer from the scene.
 struct answers {
   std::set<std::string> yes;
-  bool says(const char* n) const { return yes.count(n) != 0; }
 };
-answers* the = nullptr;
 
 hero_ground_services fake_ground() {
   hero_ground_services s{};
-  s.wants_wall_sprint = [](pi_t&, float, game_control*, bool) { return the->says("wall_sprint"); };
   s.is_dodge_requested = [](pi_t&, float) { return false; };
   return s;
 }
@@ -99,7 +98,6 @@ class WallGrind : public entity_test::world_fixture {
   void SetUp() override {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
-    the = &given;
     ground = std::make_unique<scoped_install<hero_ground_services>>(hero_ground, fake_ground());
     layer = std::make_unique<scoped_install<jump_fly_state::services>>(jump_fly_state::flight, fake_layer());
   }
@@ -107,7 +105,6 @@ class WallGrind : public entity_test::world_fixture {
     running.reset();
     layer.reset();
     ground.reset();
-    the = nullptr;
     reset_hero_globals();
     resource_handler_table_reset();
     world_fixture::TearDown();
