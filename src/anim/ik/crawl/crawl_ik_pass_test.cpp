@@ -19,7 +19,7 @@ namespace {
 using namespace crawl_ik_test;
 
 constexpr float pi = 3.14159265f;
-const vector3d X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
+const vector3d Y(0, 1, 0);
 
 const char* const limb_ends[4] = {"BIP01 L HAND", "BIP01 R HAND", "BIP01 L FOOT", "BIP01 R FOOT"};
 const char* const limb_roots[4] = {"BIP01 L UPPERARM", "BIP01 R UPPERARM", "BIP01 L THIGH", "BIP01 R THIGH"};
