@@ -1,23 +1,29 @@
-// The crawl IK pass over the generated biped on a flat surface: spine bend,
+// The crawl IK pass over the generated biped on a flat floor: spine bend,
 // hand and foot targets, planting and the four limb solves, as the frame's
-// hook runs it once per frame. The surface walk is a flat stand-in (a step
-// along the forward), so the figure is the pass's own work without the
-// surface field's lookups. Reported: microseconds per call (Time); against
-// a 16.6 ms frame a call takes Time / 16600 of it.
+// hook runs it once per frame. The pass's walks are the surface field's own
+// over the floor (one plane answering the closest-point query, gathered once
+// as the frame's preparation does), with the field's cache warm after the
+// first call as it is from frame to frame of a crawl; so the figure is the
+// pass with its walks' field lookups and projections. Reported: microseconds
+// per call (Time); against a 16.6 ms frame a call takes Time / 16600 of it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "anim/ik/crawl/crawl_ik_pass.h"
 #include "anim/ik/crawl/crawl_ik_state.h"
+#include "anim/ik/crawl/crawl_surface_probes.h"
+#include "anim/ik/crawl/crawl_world_test_support.h"
+#include "anim/ik/crawl/surface_field.h"
 #include "anim/mocomp/movement/biped_rig_test_support.h"
 #include "entity/model/entity_math.h"
 #include "entity_world_bench_scope.h"
 
 namespace {
 
-void flat_walk(crawl_surface_frame* frame, float distance, const crawl_collision_query*, bool) {
-  frame->position = v3_add(frame->position, v3_scale(frame->forward, distance));
+void forget_field() {
+  crawl_ik_lock_guard lock;
+  surface_distance_cache_trim(true);
 }
 
 void BM_crawl_ik_pass(benchmark::State& st) {
@@ -28,8 +34,10 @@ void BM_crawl_ik_pass(benchmark::State& st) {
     st.SkipWithError("the biped did not load");
     return;
   }
-  scoped_install<crawl_surface_walk_services> walker(crawl_surface_walking, {flat_walk});
+  crawl_ik_test::plane_world floor;
   const vector3d forward(0, 0, 1), up(0, 1, 0), position(0, 0.4f, 0);
+  floor.add(up, {0, 0, 0});
+  forget_field();
   matrix4x4 po;
   po.set_from_facing_up(forward, up, position);
   g->set_abs_po(po);
@@ -37,6 +45,7 @@ void BM_crawl_ik_pass(benchmark::State& st) {
   crawl_ik.surface = &frame;
   crawl_ik.crawler = g;
   crawl_ik.disabled = 0;
+  crawl_ik.query = crawl_query_build(position, crawl_gather_radius, g);
   crawl_ik.previous_pose_valid = false;
   crawl_ik.surface_frame_matrix.set_from_facing_up(forward, up, {0, 0, 0});
   static const char* const ends[4] = {"BIP01 L HAND", "BIP01 R HAND", "BIP01 L FOOT", "BIP01 R FOOT"};
@@ -54,6 +63,8 @@ void BM_crawl_ik_pass(benchmark::State& st) {
     crawl_ik_job();
     benchmark::ClobberMemory();
   }
+  crawl_collision().list_free(&crawl_ik.query);
+  forget_field();
   crawl_ik.surface = nullptr;
   crawl_ik.crawler = nullptr;
   biped.release();

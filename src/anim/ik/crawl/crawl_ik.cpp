@@ -51,7 +51,7 @@ vector3d heading_on(const vector3d& v, const vector3d& up) {
 void free_query(crawl_ik_state& s) { crawl_collision().list_free(&s.query); }
 
 void walk(crawl_surface_frame& frame, float distance, const crawl_collision_query* query) {
-  crawl_surface_walking().walk(&frame, distance, query, false);
+  surface_walk(frame, distance, query, false);
 }
 
 // The bone matrices the crawl copies in and out: a conglomerate's, none for

@@ -6,6 +6,7 @@
 #include "anim/ik/aim/aim_ik_rig.h"
 #include "anim/ik/crawl/crawl_ik_solvers.h"
 #include "anim/ik/crawl/crawl_ik_state.h"
+#include "anim/ik/crawl/surface_field.h"
 #include "core/math/scalar/fast_math.h"
 #include "core/strings/string_hash.h"
 #include "entity/conglomerate/conglomerate.h"
@@ -46,7 +47,7 @@ crawl_surface_frame lift(const crawl_surface_frame& frame, float h, float total)
 }
 
 void walk(crawl_surface_frame& frame, float distance, const crawl_collision_query* query, bool keep_heading) {
-  crawl_surface_walking().walk(&frame, distance, query, keep_heading);
+  surface_walk(frame, distance, query, keep_heading);
 }
 
 struct bone_access {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -9,41 +10,16 @@
 
 #include "anim/ik/crawl/crawl_ik_state.h"
 #include "anim/ik/crawl/crawl_ik_test_support.h"
+#include "anim/ik/crawl/crawl_surface_probes.h"
+#include "anim/ik/crawl/crawl_world_test_support.h"
+#include "anim/ik/crawl/surface_field.h"
 
 namespace {
 
 using namespace crawl_ik_test;
 
 constexpr float pi = 3.14159265f;
-
-// The surface under the test's frames: a plane through the frame that, past
-// every walk, bends away by `bend` (toward the crawler for a negative one).
-struct walk_call {
-  float distance;
-  bool keep_heading;
-};
-float g_bend = 0.0f;
-float g_curve = 0.0f;  // radians per unit walked: the surface ahead curves sideways, toward the side axis
-std::vector<walk_call> g_walks;
-
-void bending_walk(crawl_surface_frame* frame, float distance, const crawl_collision_query*, bool keep_heading) {
-  g_walks.push_back({distance, keep_heading});
-  if (g_curve != 0.0f && distance != 0.0f) {
-    // An arc in the surface plane: the heading turns by g_curve per unit.
-    const vector3d f = frame->forward, side = v3_cross(frame->up, frame->forward);
-    const float t = g_curve * distance;
-    frame->position = v3_add(frame->position, v3_add(v3_scale(f, std::sin(t) / g_curve),
-                                                     v3_scale(side, (1.0f - std::cos(t)) / g_curve)));
-    frame->forward = v3_add(v3_scale(f, std::cos(t)), v3_scale(side, std::sin(t)));
-    return;
-  }
-  frame->position = v3_add(frame->position, v3_scale(frame->forward, distance));
-  if (g_bend == 0.0f || distance == 0.0f) return;
-  const vector3d f = frame->forward, u = frame->up;
-  const float c = std::cos(g_bend), s = std::sin(g_bend);
-  frame->forward = v3_sub(v3_scale(f, c), v3_scale(u, s));
-  frame->up = v3_add(v3_scale(u, c), v3_scale(f, s));
-}
+const vector3d Y(0, 1, 0);
 
 const char* const limb_ends[4] = {"BIP01 L HAND", "BIP01 R HAND", "BIP01 L FOOT", "BIP01 R FOOT"};
 const char* const limb_roots[4] = {"BIP01 L UPPERARM", "BIP01 R UPPERARM", "BIP01 L THIGH", "BIP01 R THIGH"};
@@ -58,30 +34,40 @@ class crawl_ik_pass_test : public crawler_fixture {
  protected:
   void SetUp() override {
     crawler_fixture::SetUp();
-    walker_.emplace(crawl_surface_walking, crawl_surface_walk_services{bending_walk});
-    g_bend = 0.0f;
-    g_curve = 0.0f;
-    g_walks.clear();
+    world_.emplace();
     std::memset(static_cast<void*>(&crawl_ik.previous_pose), 0, sizeof crawl_ik.previous_pose);
     crawl_ik.previous_pose_valid = false;
+    forget_field();
   }
   void TearDown() override {
+    crawl_collision().list_free(&crawl_ik.query);
     crawl_ik.surface = nullptr;
     crawl_ik.crawler = nullptr;
-    walker_.reset();
+    forget_field();
+    world_.reset();
     crawler_fixture::TearDown();
   }
 
-  // The crawler sits on the body frame (forward, up, position): its entity
-  // on the frame's point, its bones as animated in the buffer, this frame's
-  // limb pose captured.
+  plane_world& world() { return *world_; }
+  // The field's samples belong to the world they were taken in.
+  static void forget_field() {
+    crawl_ik_lock_guard lock;
+    surface_distance_cache_trim(true);
+  }
+
+  // The crawler sits on the body frame (forward, up, position) over the
+  // world as it now is: its entity on the frame's point, its bones as
+  // animated in the buffer, this frame's limb pose captured and the geometry
+  // around the point gathered, as the frame's preparation leaves them.
   void crawl_on(const vector3d& forward, const vector3d& up, const vector3d& position, float floor_offset = 0.0f) {
     place(forward, up, position);
     frame_ = {position, up, forward, 0.4f, 0.4f, g_};
     crawl_ik.surface = &frame_;
     crawl_ik.disabled = 0;
     crawl_ik.crawler = g_;
-    crawl_ik.query = nullptr;
+    crawl_collision().list_free(&crawl_ik.query);
+    forget_field();
+    crawl_ik.query = crawl_query_build(position, crawl_gather_radius, g_);
     crawl_ik.surface_frame_matrix.set_from_facing_up(forward, up, {0, 0, 0});
     matrix4x4 inverse;
     matrix4x4_orthonormal_inverse(inverse, *g_->world_po);
@@ -107,12 +93,13 @@ class crawl_ik_pass_test : public crawler_fixture {
     bones.assign(crawl_ik.bone_buffer, crawl_ik.bone_buffer + g_->bone_matrices.count);
   }
 
-  std::optional<scoped_install<crawl_surface_walk_services>> walker_;
+  std::optional<plane_world> world_;
   crawl_surface_frame frame_{};
 };
 
 TEST_F(crawl_ik_pass_test, disabled_or_without_a_surface_it_leaves_the_pose_as_animated) {
   ASSERT_NE(load(), nullptr);
+  world().add(Y, {0, 0, 0});
   for (int disabled : {1, 0}) {
     crawl_on({0, 0, 1}, {0, 1, 0}, {0, 0.4f, 0});
     crawl_ik.disabled = disabled;
@@ -121,7 +108,7 @@ TEST_F(crawl_ik_pass_test, disabled_or_without_a_surface_it_leaves_the_pose_as_a
     EXPECT_EQ(0, std::memcmp(crawl_ik.bone_buffer, g_->bone_matrices.data,
                              g_->bone_matrices.count * sizeof(matrix4x4)));
     EXPECT_FALSE(crawl_ik.previous_pose_valid);
-    EXPECT_TRUE(g_walks.empty());
+    for (const vector3d& t : crawl_ik.previous_pose.targets) expect_near(t, {0, 0, 0}, 0.0f);
   }
 }
 
@@ -142,6 +129,8 @@ TEST_F(crawl_ik_pass_test, flat_floor_wall_and_ceiling_give_limb_targets_and_rea
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(load(reaching_hands()), nullptr);
+    world().planes.clear();
+    world().add(c.up, v3_sub(c.position, v3_scale(c.up, 0.4f)));
     crawl_on(c.forward, c.up, c.position);
     std::vector<matrix4x4> spine_before;
     for (const char* name : spine) spine_before.push_back(po(name));
@@ -181,16 +170,36 @@ TEST_F(crawl_ik_pass_test, a_foot_on_the_body_normal_is_not_walked_and_targets_t
   // The left leg hangs straight under the body's point.
   ASSERT_NE(load({.place = {{"BIP01 L THIGH", {0, -0.05f, 0}}}}), nullptr);
   const vector3d p(1, 0.4f, 2);
+  world().add(Y, {0, 0, 0});
   crawl_on({0, 0, 1}, {0, 1, 0}, p, 0.1f);
+  const vector3d right_foot = at("BIP01 R FOOT");
   run();
   // 0.08 of animated height plus 0.1 of floor offset, over the surface 0.4
-  // below the body's point.
+  // below the body's point: the walk it is not given would have nowhere to
+  // head.
   expect_near(crawl_ik.previous_pose.targets[2], v3_add(p, vector3d(0, 0.18f - 0.4f, 0)), 1e-5f);
-  // The walks: the head's, the reach's, each hand's forward and sideways
-  // steps, and the right foot's; none for the left foot.
-  EXPECT_EQ(g_walks.size(), 7u);
+  // The right foot is walked out to the floor under its animated place.
+  const float height = std::min(crawl_ik.current_pose.limb_local_positions[3].y + 0.1f, 0.3f);
+  expect_near(crawl_ik.previous_pose.targets[3], {right_foot.x, height, right_foot.z}, 1e-4f);
 }
 
+// A floor (top y = 0) that at z = edge turns by bend about the x axis: over
+// a ledge and down a slope for a positive bend, up a ramp for a negative one.
+void floor_bending_at(plane_world& world, float edge, float bend) {
+  const vector3d at(0, 0, edge);
+  const vector3d slope_normal(0, std::cos(bend), std::sin(bend));
+  if (bend > 0.0f) {
+    world.add_ledge(Y, slope_normal, at);
+  } else {
+    world.add(Y, at);
+    if (bend < 0.0f) world.add(slope_normal, at);
+  }
+}
+
+// The hands reach (times the reach scale) forward over the surface from
+// their lifted places, keeping their heading, then sideways along the edge:
+// each hand's target lies the scaled reach from its lifted place across the
+// edge, and its sideways offset along it.
 TEST_F(crawl_ik_pass_test, a_surface_falling_away_at_the_hands_reach_shortens_it) {
   struct reach_case {
     const char* what;
@@ -207,29 +216,29 @@ TEST_F(crawl_ik_pass_test, a_surface_falling_away_at_the_hands_reach_shortens_it
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_NE(load(reaching_hands()), nullptr);
+    world().planes.clear();
+    floor_bending_at(world(), 0.0f, c.bend);
     crawl_on({0, 0, 1}, {0, 1, 0}, {0, 0.4f, 0});
-    g_bend = c.bend;
-    g_walks.clear();
     run();
-    const float z = crawl_ik.current_pose.limb_local_positions[0].z;
-    ASSERT_GT(z, 0.1f);
-    // The hands' forward walks are the ones that keep their heading.
-    int hands = 0;
-    for (const auto& w : g_walks)
-      if (w.keep_heading) {
-        EXPECT_NEAR(w.distance, c.scale * z, 1e-4f);
-        ++hands;
-      }
-    EXPECT_EQ(hands, 2);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(limb_ends[i]);
+      const vector3d& l = crawl_ik.current_pose.limb_local_positions[i];
+      ASSERT_GT(l.z, 0.1f);
+      const vector3d t = crawl_ik.previous_pose.targets[i];
+      const float lifted = std::min(l.y, 0.3f);
+      EXPECT_NEAR(t.x, l.x, 1e-3f);
+      EXPECT_NEAR(std::hypot(t.y - lifted, t.z), c.scale * l.z, 2e-3f);
+    }
   }
 }
 
 TEST_F(crawl_ik_pass_test, the_spine_neck_and_head_share_the_pitch_of_the_surface_ahead) {
   ASSERT_NE(load(), nullptr);
+  // The floor falls away by 0.3 ahead, well short of the head's reach.
+  floor_bending_at(world(), 0.1f, 0.3f);
   crawl_on({0, 0, 1}, {0, 1, 0}, {0, 0.4f, 0});
   const matrix4x4 head = po("BIP01 HEAD");
   const vector3d head_position = at("BIP01 HEAD"), spine_position = at("BIP01 SPINE");
-  g_bend = 0.3f;
   run();
   // Five bones' turns add up to the whole pitch about the side axis, with
   // neither yaw nor roll.
@@ -238,32 +247,47 @@ TEST_F(crawl_ik_pass_test, the_spine_neck_and_head_share_the_pitch_of_the_surfac
   r.set_rotation_about_axis({1, 0, 0}, pitch);
   matrix4x4_multiply_rotation(expected, head, r);
   const matrix4x4 turned = po("BIP01 HEAD");
-  for (int row = 0; row < 3; ++row) expect_near(po_axis(turned, row), po_axis(expected, row), 1e-4f);
+  // (The walk's normals come from the sampled field, good to about 1e-3.)
+  for (int row = 0; row < 3; ++row) expect_near(po_axis(turned, row), po_axis(expected, row), 1e-3f);
   EXPECT_GT(distance(at("BIP01 HEAD"), head_position), 0.01f);
   // The spine's first bone turns about its own place.
   expect_near(at("BIP01 SPINE"), spine_position);
 }
 
-// The surface ahead curves sideways within its plane (toward +x of a crawler
-// facing +z on a floor): the spine, neck and head turn toward it, about the
-// normal, by the whole angle to the point under the head's reach.
-TEST_F(crawl_ik_pass_test, the_spine_turns_toward_a_surface_that_curves_sideways) {
+// Ahead of a crawler facing +z on a floor, a low ramp rises across his way
+// at a slant, up to a flat top: a walk up it is turned toward +x and goes on
+// over the top, level again. The spine, neck and head turn toward the point
+// under the head's reach, about the normal, by the whole angle to it.
+TEST_F(crawl_ik_pass_test, the_spine_turns_toward_the_surface_ahead_where_a_walk_is_turned_aside) {
   ASSERT_NE(load(), nullptr);
-  const vector3d forward(0, 0, 1), up(0, 1, 0);
-  crawl_on(forward, up, {0, 0.4f, 0});
+  const vector3d forward(0, 0, 1), up(0, 1, 0), p(0, 0.4f, 0);
+  // The ramp rises toward (-sin a, 0, cos a) at slope s, from z0 on the
+  // crawler's line to a top of height top.
+  const float a = pi / 4, s = 0.7f, z0 = 0.1f, top = 0.3f;
+  const vector3d rising(-std::sin(a), 0, std::cos(a));
+  const vector3d ramp_normal = v3_sub(v3_scale(Y, std::cos(s)), v3_scale(rising, std::sin(s)));
+  world().add(Y, {0, 0, 0});
+  world().add_ledge(Y, ramp_normal, v3_add(vector3d(0, top, z0), v3_scale(rising, top / std::tan(s))));
+  crawl_on(forward, up, p);
   const matrix4x4 head = po("BIP01 HEAD");
-  const float d = distance(at("BIP01 HEAD"), {0, 0.4f, 0});
-  g_curve = 0.8f;
+  // The point under the head's reach, as the pass's own walk finds it.
+  crawl_surface_frame ahead = frame_;
+  {
+    crawl_ik_lock_guard lock;
+    surface_walk(ahead, distance(at("BIP01 HEAD"), p), crawl_ik.query, false);
+  }
+  expect_near(ahead.up, up, 1e-3f);  // level on the top
+  const vector3d to_ahead = v3_sub(ahead.position, p);
+  const float yaw = std::atan2(to_ahead.x, to_ahead.z);
+  EXPECT_GT(yaw, 0.1f) << "the walk was turned toward +x";
   run();
-  // The point ahead lies half the arc's turn off the heading.
-  const float yaw = 0.5f * g_curve * d;
   matrix4x4 inverse, turn;
   matrix4x4_orthonormal_inverse(inverse, head);
   matrix4x4_multiply_rotation(turn, inverse, po("BIP01 HEAD"));
   const vector3d turned = po_transform_direction(turn, forward);
   EXPECT_GT(turned.x, 0.0f) << "toward the surface ahead";
   expect_near(turned, {std::sin(yaw), 0, std::cos(yaw)}, 1e-3f);
-  expect_near(po_transform_direction(turn, up), up, 1e-4f);
+  expect_near(po_transform_direction(turn, up), up, 1e-3f);
 }
 
 TEST_F(crawl_ik_pass_test, limbs_plant_from_the_second_pass_and_hold_while_their_targets_jump) {
@@ -281,6 +305,8 @@ TEST_F(crawl_ik_pass_test, limbs_plant_from_the_second_pass_and_hold_while_their
     std::memset(static_cast<void*>(&crawl_ik.previous_pose), 0, sizeof crawl_ik.previous_pose);
     crawl_ik.previous_pose_valid = false;
     ASSERT_NE(load(), nullptr);
+    world().planes.clear();
+    world().add(Y, {0, 0, 0});
     const vector3d p(0, 0.4f, 0);
     crawl_on({0, 0, 1}, {0, 1, 0}, p);
     run();

@@ -1,7 +1,5 @@
 #include "anim/ik/crawl/crawl_ik_state.h"
 
-#include "anim/ik/crawl/surface_field.h"
-
 #include <atomic>
 
 #include "anim/mocomp/mocomp_interfaces.h"
@@ -43,19 +41,6 @@ void crawl_limb_pose::capture(entity_base* crawler) {
 }
 
 crawl_ik_state crawl_ik{};
-
-namespace {
-
-// The surface field's walker is the pass's walk; tests install their own.
-void walk_over_field(crawl_surface_frame* frame, float distance, const crawl_collision_query* query,
-                     bool keep_heading) {
-  if (frame) surface_walk(*frame, distance, query, keep_heading);
-}
-
-}  // namespace
-
-constinit service_table<crawl_surface_walk_services> crawl_surface_walking{
-    crawl_surface_walk_services{&walk_over_field}};
 
 void spin_lock_acquire(uint32_t* lock) {
   std::atomic_ref<uint32_t> word(*lock);

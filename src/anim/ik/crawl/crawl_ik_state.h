@@ -8,7 +8,6 @@
 #include "anim/ik/crawl/crawl_ik_lock.h"
 #include "anim/ik/crawl/crawl_ik_solvers.h"
 #include "anim/jobs/animation_runtime_services.h"
-#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 
@@ -65,17 +64,6 @@ struct crawl_ik_state {
 };
 
 extern crawl_ik_state crawl_ik;
-
-
-// The walk of a crawl frame over the surface under it (the surface field's
-// walker): moves the frame's position `distance` along its forward
-// (backwards when negative), following the surface, its up the surface's
-// normal; with keep_heading the forward keeps its heading across bends.
-// By default the surface field's walk (anim/ik/crawl/surface_field.h).
-struct crawl_surface_walk_services {
-  void (*walk)(crawl_surface_frame* frame, float distance, const crawl_collision_query* query, bool keep_heading);
-};
-extern service_table<crawl_surface_walk_services> crawl_surface_walking;
 
 // The frame's forward becomes the part of direction in its surface plane,
 // normalised; a direction along the up leaves it.

@@ -24,19 +24,6 @@ using namespace crawl_ik_test;
 const vector3d X(1, 0, 0), Y(0, 1, 0), Z(0, 0, 1);
 vector3d neg(const vector3d& v) { return v3_scale(v, -1.0f); }
 
-// A walk straight along the forward, recorded.
-struct walk_call {
-  vector3d from;
-  vector3d forward;
-  float distance;
-  bool keep_heading;
-};
-std::vector<walk_call> g_walks;
-void straight_walk(crawl_surface_frame* frame, float distance, const crawl_collision_query*, bool keep_heading) {
-  g_walks.push_back({frame->position, frame->forward, distance, keep_heading});
-  frame->position = v3_add(frame->position, v3_scale(frame->forward, distance));
-}
-
 class crawl_ik_test : public crawler_fixture {
  protected:
   void SetUp() override {
@@ -47,18 +34,14 @@ class crawl_ik_test : public crawler_fixture {
     record().physical = true;
     record().standing = true;
     record().floor_offset = 0.4f;
-    g_walks.clear();
+    forget_field();
     crawl_ik.surface_found = false;
     crawl_ik.request_pending = crawl_ik.results_ready = false;
   }
   void TearDown() override {
     crawl_ik_end(nullptr);
     crawl_ik.crawler = nullptr;
-    {
-      crawl_ik_lock_guard lock;
-      surface_distance_cache_trim(true);
-    }
-    walker_.reset();
+    forget_field();
     world_.reset();
     interfaces_.reset();
     crawler_fixture::TearDown();
@@ -66,8 +49,12 @@ class crawl_ik_test : public crawler_fixture {
 
   mocomp_test::fake_interfaces::record& record() { return interfaces_->of(g_); }
   plane_world& world() { return *world_; }
-  // The crawl's frames walk straight over a flat surface from here on.
-  void walk_straight() { walker_.emplace(crawl_surface_walking, crawl_surface_walk_services{straight_walk}); }
+  // The surface field's samples belong to the world they were taken in: a
+  // test that changes the world forgets them.
+  static void forget_field() {
+    crawl_ik_lock_guard lock;
+    surface_distance_cache_trim(true);
+  }
   // A crawl begun at the surface point (forward, up, position), height 0.4.
   void seat(const vector3d& forward, const vector3d& up, const vector3d& position) {
     crawl_ik_end(nullptr);
@@ -92,7 +79,6 @@ class crawl_ik_test : public crawler_fixture {
 
   std::optional<mocomp_test::fake_interfaces> interfaces_;
   std::optional<plane_world> world_;
-  std::optional<scoped_install<crawl_surface_walk_services>> walker_;
 };
 
 // ---- where a crawl starts ----
@@ -357,7 +343,7 @@ TEST_F(crawl_ik_test, a_frame_without_a_surface_within_reach_is_refused_and_its_
 // ---- the move ----
 
 TEST_F(crawl_ik_test, a_pure_turn_turns_the_heading_about_the_normal_and_reseats_the_crawler) {
-  walk_straight();
+  world().add(neg(Z), {0, 0, 1});
   struct turn_case {
     const char* what;
     float yaw;
@@ -373,9 +359,7 @@ TEST_F(crawl_ik_test, a_pure_turn_turns_the_heading_about_the_normal_and_reseats
     // On a wall facing up it, the normal -z.
     const vector3d p(0.2f, 1, 0.6f);
     seat(Y, neg(Z), p);
-    g_walks.clear();
     move(turn_and_step(c.yaw, {0, 0, 0}));
-    EXPECT_TRUE(g_walks.empty()) << "nothing walked";
     const vector3d expected = c.turns ? v3_add(v3_scale(Y, std::cos(c.yaw)), v3_scale(X, std::sin(c.yaw))) : Y;
     const crawl_surface_frame& f = *crawl_ik.surface;
     expect_near(f.forward, expected, 1e-4f);
@@ -390,39 +374,42 @@ TEST_F(crawl_ik_test, a_pure_turn_turns_the_heading_about_the_normal_and_reseats
   }
 }
 
-// A walk into the wall ahead: the frame takes the wall's normal and keeps its
-// heading, which now points straight into the wall.
-void into_the_wall_walk(crawl_surface_frame* frame, float distance, const crawl_collision_query*, bool) {
-  frame->position = v3_add(frame->position, v3_scale(frame->forward, distance));
-  frame->up = v3_scale(frame->forward, -1.0f);
-}
-
-// A heading along the surface normal has nothing on the surface; the crawler
-// still gets a whole rotation, facing across the normal, and keeps it.
+// A heading along (or all but along) the surface normal has nothing of any
+// size on the surface; the crawler still gets a whole rotation, facing
+// across the normal, and keeps it.
 TEST_F(crawl_ik_test, a_heading_along_the_normal_still_places_the_crawler_upright_on_the_surface) {
   struct degenerate_case {
     const char* what;
-    bool walk_into_the_wall;
+    bool pushed_round_the_corner;
     vector3d forward, up;
     matrix4x4 root;
   };
   const degenerate_case cases[] = {
-      {"a walk round an inner corner hands the heading back along the new normal", true, Z, Y,
-       turn_and_step(0, {0, 0, 0.3f})},
+      // A step toward the wall ahead (1.1 on), then the push-outs from what
+      // stands behind (0.7 back, and not to be crawled on) carry him on
+      // round the inner corner and up the wall: the heading walked now
+      // points straight into it.
+      {"a push round an inner corner leaves the walked heading along the new normal", true, Z, Y,
+       turn_and_step(0, {0, 0, 0.05f})},
       {"a frame handed over facing along its normal, turned", false, neg(Z), neg(Z), turn_and_step(0.3f, {0, 0, 0})},
       {"a frame handed over facing along its normal, standing", false, Y, Y, turn_and_step(0, {0, 0, 0})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.walk_into_the_wall)
-      walker_.emplace(crawl_surface_walking, crawl_surface_walk_services{into_the_wall_walk});
-    else
-      walk_straight();
-    seat(Z, Y, {0, 0.4f, 0});
+    world().planes.clear();
+    world().add(Y, {0, 0, 0});
+    world().add(neg(Z), {0, 0, 1.1f});
+    world().add(Z, {0, 0, -0.7f}, true);
+    forget_field();
+    seat(Z, Y, {0, 0.4f, 0.12f});
+    if (c.pushed_round_the_corner) {
+      ASSERT_TRUE(crawl_ik_prepare_frame(g_, nullptr));
+    }
     crawl_ik.surface->forward = c.forward;
     crawl_ik.surface->up = c.up;
     move(c.root);
     const crawl_surface_frame& f = *crawl_ik.surface;
+    if (c.pushed_round_the_corner) expect_near(f.up, neg(Z), 1e-4f);  // on the wall
     EXPECT_NEAR(f.forward.length(), 1.0f, 1e-5f);
     EXPECT_NEAR(vector3d_dot(f.forward, f.up), 0.0f, 1e-5f);
     const matrix4x4& w = *g_->world_po;
@@ -437,7 +424,7 @@ TEST_F(crawl_ik_test, a_heading_along_the_normal_still_places_the_crawler_uprigh
 // What the crawl moved the crawler is his step on his motion record, as an
 // animation's move would report it: a walk, a walk with a re-seat, a turn.
 TEST_F(crawl_ik_test, the_move_reports_the_crawlers_step_on_his_motion_record) {
-  walk_straight();
+  world().add(neg(Z), {0, 0, 1});
   struct step_case {
     const char* what;
     float floor_offset;
@@ -464,7 +451,7 @@ TEST_F(crawl_ik_test, the_move_reports_the_crawlers_step_on_his_motion_record) {
 }
 
 TEST_F(crawl_ik_test, the_frame_is_reseated_at_the_floor_offset_up_to_half_a_unit) {
-  walk_straight();
+  world().add(neg(Z), {0, 0, 1});
   struct seat_case {
     float floor_offset, height, headroom;
   };
@@ -490,21 +477,21 @@ TEST_F(crawl_ik_test, the_frame_is_reseated_at_the_floor_offset_up_to_half_a_uni
 // geometry that cannot be crawled on walk away from it, at most six times,
 // and the heading is the walked one on the surface afterwards.
 TEST_F(crawl_ik_test, the_move_walks_the_planar_motion_and_pushes_out_of_what_cannot_be_crawled_on) {
-  walk_straight();
   struct push_case {
     const char* what;
     std::vector<world_plane> planes;
     int sphere_tests;
-    std::vector<std::pair<vector3d, float>> pushes;  // the first push-out walks: direction, distance
     vector3d end;
   };
   const push_case cases[] = {
-      {"nothing to push out of", {}, 0, {}, {0, 0.4f, 0.3f}},
-      {"a wall 1 to the side: pushed to 1.45", {{neg(X), -1.0f, true}}, 6, {{neg(X), 0.45f}}, {-0.45f, 0.4f, 0.3f}},
-      {"a ceiling overhead: along the normal, six tries that move nothing", {{neg(Y), -1.0f, true}}, 6, {},
+      {"nothing to push out of", {}, 0, {0, 0.4f, 0.3f}},
+      {"a wall 1 to the side: pushed to 1.45", {{neg(X), -1.0f, true}}, 6, {-0.45f, 0.4f, 0.3f}},
+      // Within the probe's reach of the crawler's point, and above the
+      // surface his walk follows.
+      {"a ceiling overhead: along the normal, six tries that move nothing", {{neg(Y), -1.82f, true}}, 6,
        {0, 0.4f, 0.3f}},
-      {"a wall that can be crawled on pushes nothing", {{neg(X), -1.0f, false}}, 0, {}, {0, 0.4f, 0.3f}},
-      {"a contact inside other geometry does not count", {{neg(X), -1.0f, true}, {X, 1.2f, false}}, 1, {},
+      {"a wall that can be crawled on pushes nothing", {{neg(X), -1.0f, false}}, 0, {0, 0.4f, 0.3f}},
+      {"a contact inside other geometry does not count", {{neg(X), -1.0f, true}, {X, 1.2f, false}}, 1,
        {0, 0.4f, 0.3f}},
   };
   for (const auto& c : cases) {
@@ -512,24 +499,16 @@ TEST_F(crawl_ik_test, the_move_walks_the_planar_motion_and_pushes_out_of_what_ca
     world().planes = c.planes;
     world().add(Y, {0, 0, 0});  // the floor crawled on
     world().sphere_tests = 0;
+    forget_field();
     seat(Z, Y, {0, 0.4f, 0});
     ASSERT_TRUE(crawl_ik_prepare_frame(g_, nullptr));
-    g_walks.clear();
-    // A step forward with a rise the surface plane takes out.
+    // A step forward with a rise the surface plane takes out: 0.3 along the
+    // floor, then the push-outs.
     move(turn_and_step(0, {0, 0.2f, 0.3f}));
-    ASSERT_GE(g_walks.size(), 1u);
-    EXPECT_NEAR(g_walks[0].distance, 0.3f, 1e-5f);
-    EXPECT_FALSE(g_walks[0].keep_heading);
-    expect_near(g_walks[0].forward, Z);
-    EXPECT_LE(g_walks.size(), 7u);
-    for (size_t i = 0; i < c.pushes.size(); ++i) {
-      ASSERT_GT(g_walks.size(), i + 1);
-      expect_near(g_walks[i + 1].forward, c.pushes[i].first, 1e-5f);
-      EXPECT_NEAR(g_walks[i + 1].distance, c.pushes[i].second, 1e-5f);
-    }
     EXPECT_EQ(world().sphere_tests, c.sphere_tests) << "one probe of the one such geometry per try";
     const crawl_surface_frame& f = *crawl_ik.surface;
     expect_near(f.position, c.end, 1e-4f);
+    expect_near(f.up, Y, 1e-5f);
     expect_near(f.forward, Z, 1e-6f);  // the heading from before the push-out
     expect_near(po_position(*g_->world_po), c.end, 1e-4f);
     crawl_ik_apply_results();

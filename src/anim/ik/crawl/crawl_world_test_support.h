@@ -1,9 +1,10 @@
 #pragma once
 // The crawl IK's tests without the collision area: a world of one-sided
-// planes (solid behind them) answering the surface field's closest-point
-// query, the crawl's gathers and the per-geometry tests, installed for the
-// life of the object. It counts the gathers, frees and sphere tests the
-// crawl makes.
+// planes (solid behind them), or of ledges (a plane's solid cut off by a
+// second face, meeting it at an edge), answering the surface field's
+// closest-point query, the crawl's gathers and the per-geometry tests,
+// installed for the life of the object. It counts the gathers, frees and
+// sphere tests the crawl makes.
 
 #include <cmath>
 #include <vector>
@@ -21,8 +22,61 @@ struct world_plane {
   float offset;     // normal . p on the plane
   bool non_crawlable = false;
   entity_base* owner = nullptr;
+  // A ledge: the solid also lies behind this second face (unit, out of the
+  // solid), so the two meet at an edge. A zero normal leaves a half-space.
+  vector3d edge_normal{0, 0, 0};
+  float edge_offset = 0.0f;
 
   float height(const vector3d& p) const { return vector3d_dot(normal, p) - offset; }
+  bool ledge() const { return edge_normal.length_squared() > 0.0f; }
+  float edge_height(const vector3d& p) const { return vector3d_dot(edge_normal, p) - edge_offset; }
+  bool inside(const vector3d& p) const { return height(p) < -1e-5f && (!ledge() || edge_height(p) < -1e-5f); }
+  // The solid's surface point nearest p, and the normal out of it there. A
+  // point inside the solid gets the nearer face behind it.
+  vector3d nearest(const vector3d& p, vector3d* out_normal) const {
+    const float h = height(p);
+    if (!ledge()) {
+      *out_normal = normal;
+      return v3_sub(p, v3_scale(normal, h));
+    }
+    const float e = edge_height(p);
+    if (h <= 0.0f && e <= 0.0f) {
+      const bool on_face = h >= e;
+      *out_normal = on_face ? normal : edge_normal;
+      return v3_sub(p, v3_scale(*out_normal, on_face ? h : e));
+    }
+    // On a face where its projection stays behind the other; else on the
+    // edge, the line where the two planes meet.
+    const vector3d on_face = v3_sub(p, v3_scale(normal, h));
+    const vector3d on_edge_face = v3_sub(p, v3_scale(edge_normal, e));
+    const float c = vector3d_dot(normal, edge_normal);
+    const vector3d through = v3_scale(
+        v3_add(v3_scale(normal, offset - edge_offset * c), v3_scale(edge_normal, edge_offset - offset * c)),
+        1.0f / (1.0f - c * c));
+    vector3d along = v3_cross(normal, edge_normal);
+    along.normalize();
+    vector3d best = v3_add(through, v3_scale(along, vector3d_dot(along, v3_sub(p, through))));
+    vector3d best_normal = v3_sub(p, best);
+    best_normal.normalize();
+    float best_distance = v3_sub(p, best).length();
+    if (h > 0.0f && edge_height(on_face) <= 1e-6f && h < best_distance) {
+      best = on_face;
+      best_normal = normal;
+      best_distance = h;
+    }
+    if (e > 0.0f && height(on_edge_face) <= 1e-6f && e < best_distance) {
+      best = on_edge_face;
+      best_normal = edge_normal;
+    }
+    *out_normal = best_normal;
+    return best;
+  }
+  // How far p lies from the solid's surface.
+  float distance(const vector3d& p) const {
+    if (!ledge()) return std::fabs(height(p));
+    vector3d n;
+    return v3_sub(p, nearest(p, &n)).length();
+  }
 };
 
 class plane_world {
@@ -45,6 +99,15 @@ class plane_world {
     planes.push_back({n, vector3d_dot(n, through), non_crawlable});
     return planes.back();
   }
+  // A ledge: the solid behind the first plane and behind the second, both
+  // through the edge point.
+  world_plane& add_ledge(const vector3d& normal, const vector3d& edge_normal, const vector3d& edge) {
+    world_plane& p = add(normal, edge);
+    p.edge_normal = edge_normal;
+    p.edge_normal.normalize();
+    p.edge_offset = vector3d_dot(p.edge_normal, edge);
+    return p;
+  }
 
   std::vector<world_plane> planes;
   int gathers = 0;
@@ -62,10 +125,12 @@ class plane_world {
   }
   static bool closest_point(collision_object* object, const surface_query* query, surface_hit* hit) {
     const world_plane& w = plane_of(object);
-    const float h = w.height(query->point);
-    if (std::fabs(h) > query->range) return false;
-    hit->point = v3_sub(query->point, v3_scale(w.normal, h));
-    hit->normal = w.normal;
+    vector3d normal;
+    const vector3d point = w.nearest(query->point, &normal);
+    const float h = w.distance(query->point);
+    if (h > query->range) return false;
+    hit->point = point;
+    hit->normal = normal;
     hit->distance_squared = h * h;
     return true;
   }
@@ -75,7 +140,7 @@ class plane_world {
     ++w->gathers;
     std::vector<collision_object*> found;
     for (world_plane& p : w->planes)
-      if (std::fabs(p.height(*centre)) <= radius && (p.owner == nullptr || p.owner != exclude))
+      if (p.distance(*centre) <= radius && (p.owner == nullptr || p.owner != exclude))
         found.push_back(reinterpret_cast<collision_object*>(&p));
     if (found.empty()) return nullptr;
     auto* nodes = new collision_object_list[found.size()];
@@ -96,15 +161,12 @@ class plane_world {
                           vector3d* push) {
     ++current()->sphere_tests;
     const world_plane& w = plane_of(object);
-    const float h = w.height(*centre);
-    if (std::fabs(h) > radius) return false;
-    *contact = v3_sub(*centre, v3_scale(w.normal, h));
-    *push = w.normal;
+    const vector3d nearest = w.nearest(*centre, push);
+    if (w.distance(*centre) > radius) return false;
+    *contact = nearest;
     return true;
   }
-  static bool point_inside(collision_object* object, const vector3d* point) {
-    return plane_of(object).height(*point) < -1e-5f;
-  }
+  static bool point_inside(collision_object* object, const vector3d* point) { return plane_of(object).inside(*point); }
 
   plane_world* previous_;
   scoped_install<surface_query_services> queries_;
