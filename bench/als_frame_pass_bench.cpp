@@ -41,7 +41,7 @@ constexpr int frames_per_second = 30;
 void als_frame_pass_crowd(benchmark::State& st, int workers) {
   animation_job_queue_scope queue(workers < 0 ? 0 : workers);
   if (workers < 0) jobs_enabled = false;
-  frame_world world(true);
+  frame_world world;
   const uint32_t mocomp = h("als::use_anim_only");
   world.lib.add("idle_anim", 1.0f);
   world.lib.add("walk_anim", 1.2f);

@@ -247,34 +247,35 @@ void animation_logic_system::destroy_motion_compensator() {
   motion_compensator* old = mocomp;
   mocomp = nullptr;
   mocomp_class = 0;
-  als_mocomps().deactivate(old);
-  als_mocomps().destroy(old);
+  old->deactivate();
+  old->~motion_compensator();
 }
 
 motion_compensator* animation_logic_system::create_motion_compensator(const state* s, uint32_t layer_id) {
   destroy_motion_compensator();
   if (!s || !motion_compensator_buffer) return nullptr;
   const uint32_t hash = s->get_mocomp_class_hash();
-  motion_compensator* made = als_mocomps().construct(hash, motion_compensator_buffer);
+  motion_compensator* made =
+      construct_motion_compensator(hash, motion_compensator_buffer, motion_compensator_buffer_size);
   if (!made) {
     report_unbuilt(hash);
     return nullptr;
   }
   mocomp = made;
   mocomp_class = hash;
-  als_mocomps().initialize(made, this, layer_id);
-  als_mocomps().activate(made);
+  made->initialize(this, layer_id);
+  made->activate();
   return made;
 }
 
 bool animation_logic_system::keeps_motion_compensator(const state* s) const {
-  return mocomp && s && !als_mocomps().needs_fresh_instance(mocomp) && mocomp_class == s->get_mocomp_class_hash() &&
+  return mocomp && s && !mocomp->needs_fresh_instance() && mocomp_class == s->get_mocomp_class_hash() &&
          !(s->flags & FORCE_MO_COMP_INIT);
 }
 
 mocomp_choice animation_logic_system::keep_or_replace_motion_compensator(const state* s, uint32_t layer_id) {
   if (keeps_motion_compensator(s)) {
-    als_mocomps().activate(mocomp);
+    mocomp->activate();
     return mocomp_choice::kept;
   }
   return create_motion_compensator(s, layer_id) ? mocomp_choice::created : mocomp_choice::none;
@@ -282,8 +283,8 @@ mocomp_choice animation_logic_system::keep_or_replace_motion_compensator(const s
 
 void animation_logic_system::run_motion_compensator_now(float dt) {
   if (!mocomp) return;
-  als_mocomps().pre_update(mocomp, dt);
-  als_mocomps().update(mocomp, dt);
+  mocomp->pre_update(dt);
+  mocomp->update(dt);
 }
 
 // ---- frame steps ----
@@ -447,10 +448,8 @@ animation_job_services als_animation_job_services() {
     return m ? m->controller_handle : nullptr;
   };
   s.machine_layer = [](state_machine* m) -> int32_t { return m ? static_cast<int32_t>(m->get_layer_id()) : 0; };
-  s.mocomp_update = [](motion_compensator* m, float dt) {
-    if (m) als_mocomps().update(m, dt);
-  };
-  s.mocomp_synchronised = [](motion_compensator* m) { return m && als_mocomps().is_synchronised(m); };
+  s.mocomp_update = motion_compensator_job_update;
+  s.mocomp_synchronised = [](motion_compensator* m) { return m && m->is_synchronised(); };
   return s;
 }
 

@@ -139,8 +139,8 @@ class animation_logic_system {
   // ---- the motion compensator ----
   // It lives in the system's 256-byte buffer: built for the base state's
   // class when the layers are built, kept or replaced when a machine takes
-  // it in the frame update, destroyed with the system. Every call on it goes
-  // through als_mocomps (anim/als/frame/als_frame_services.h).
+  // it in the frame update, destroyed with the system. The factory
+  // (anim/mocomp/motion_compensator.h) builds it by the state's class hash.
   //
   // The previous one deactivated and destroyed in place; the state's class
   // built in the buffer, initialised (this system, layer id) and activated.

@@ -54,4 +54,14 @@ extern const motion_compensator_family crawl_family;                  // ikcrawl
 inline constexpr uint32_t motion_compensator_family_count = 9;
 extern const motion_compensator_family* const motion_compensator_families[motion_compensator_family_count];
 
+// Families that join the factory while they are added, searched after the
+// built ones (so a built class's hash always builds the built class): the
+// classes a test writes to watch what the logic system does to its motion
+// compensator. At most motion_compensator_added_family_limit at once; adding
+// one more is refused with a report, adding one twice keeps one entry.
+// Add and remove outside the frame: construction reads the list unlocked.
+inline constexpr uint32_t motion_compensator_added_family_limit = 4;
+bool motion_compensator_add_family(const motion_compensator_family* family);
+void motion_compensator_remove_family(const motion_compensator_family* family);
+
 }  // namespace als

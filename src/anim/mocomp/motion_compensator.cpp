@@ -1,5 +1,7 @@
 #include "anim/mocomp/motion_compensator.h"
 
+#include <atomic>
+
 #include "anim/als/definition/als_class_names.h"
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/als/animation_logic_system.h"
@@ -10,6 +12,7 @@
 #include "anim/mocomp/mocomp_family.h"
 #include "anim/mocomp/mocomp_math.h"
 #include "entity/actor/actor.h"
+#include "core/debug/debug.h"
 #include "core/math/matrix4x4_identity.h"
 #include "entity/model/entity_math.h"
 
@@ -153,14 +156,44 @@ const motion_compensator_family* const motion_compensator_families[motion_compen
 
 namespace {
 
+std::atomic<const motion_compensator_family*> added_families[motion_compensator_added_family_limit];
+
+const motion_compensator_class_entry* find_in(const motion_compensator_family* f, uint32_t hash) {
+  for (uint32_t i = 0; i < f->count; ++i)
+    if (f->classes[i].hash == hash) return &f->classes[i];
+  return nullptr;
+}
+
 const motion_compensator_class_entry* find_built(uint32_t hash) {
   for (const motion_compensator_family* f : motion_compensator_families)
-    for (uint32_t i = 0; i < f->count; ++i)
-      if (f->classes[i].hash == hash) return &f->classes[i];
+    if (const motion_compensator_class_entry* c = find_in(f, hash)) return c;
+  for (const auto& slot : added_families)
+    if (const motion_compensator_family* f = slot.load(std::memory_order_acquire))
+      if (const motion_compensator_class_entry* c = find_in(f, hash)) return c;
   return nullptr;
 }
 
 }  // namespace
+
+bool motion_compensator_add_family(const motion_compensator_family* family) {
+  if (!family) return false;
+  for (const auto& slot : added_families)
+    if (slot.load(std::memory_order_acquire) == family) return true;
+  for (auto& slot : added_families) {
+    const motion_compensator_family* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, family, std::memory_order_acq_rel)) return true;
+  }
+  debug_printf("Motion compensator factory: no room for another added family (%u at most)\n",
+               motion_compensator_added_family_limit);
+  return false;
+}
+
+void motion_compensator_remove_family(const motion_compensator_family* family) {
+  for (auto& slot : added_families) {
+    const motion_compensator_family* expected = family;
+    slot.compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+  }
+}
 
 bool motion_compensator_class_built(uint32_t class_hash) { return find_built(class_hash) != nullptr; }
 

@@ -199,6 +199,53 @@ TEST(motion_compensator_table, EveryFamilyRowIsAListedClassBuiltOnceAndBuildsIts
   }
 }
 
+// A class the built families do not have, and one that takes a built
+// class's hash: the factory must keep building its own class for that hash.
+class added_mocomp : public motion_compensator {
+  MASH_CLASS(added_mocomp, "mocomp_test::added_mocomp", motion_compensator)
+
+ public:
+  added_mocomp() {}
+};
+motion_compensator* construct_impostor(void* memory) { return ::new (memory) added_mocomp(); }
+
+TEST(motion_compensator_table, AnAddedFamilyIsBuiltAfterTheBuiltOnesUntilItIsRemoved) {
+  const motion_compensator_class_entry rows[] = {
+      mocomp_entry<added_mocomp>(),
+      {use_anim_only::mash_class_hash, &construct_impostor},
+  };
+  const motion_compensator_family added = mocomp_family_of(rows);
+  alignas(16) unsigned char memory[motion_compensator_buffer_size];
+  EXPECT_FALSE(motion_compensator_class_built(added_mocomp::mash_class_hash));
+  ASSERT_TRUE(motion_compensator_add_family(&added));
+  EXPECT_TRUE(motion_compensator_add_family(&added)) << "adding it again keeps one entry";
+  EXPECT_TRUE(motion_compensator_class_built(added_mocomp::mash_class_hash));
+  motion_compensator* m = construct_motion_compensator(added_mocomp::mash_class_hash, memory, sizeof memory);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->get_class_hash(), added_mocomp::mash_class_hash);
+  m->~motion_compensator();
+  m = construct_motion_compensator(use_anim_only::mash_class_hash, memory, sizeof memory);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->get_class_hash(), use_anim_only::mash_class_hash) << "a built hash builds the built class";
+  m->~motion_compensator();
+
+  // Full: one more is refused with a report, and a removal makes room.
+  const motion_compensator_family others[motion_compensator_added_family_limit] = {};
+  for (uint32_t i = 0; i + 1 < motion_compensator_added_family_limit; ++i)
+    ASSERT_TRUE(motion_compensator_add_family(&others[i]));
+  {
+    debug_capture capture;
+    EXPECT_FALSE(motion_compensator_add_family(&others[motion_compensator_added_family_limit - 1]));
+    EXPECT_TRUE(capture.contains("no room for another added family"));
+  }
+  motion_compensator_remove_family(&added);
+  EXPECT_FALSE(motion_compensator_class_built(added_mocomp::mash_class_hash));
+  EXPECT_EQ(construct_motion_compensator(added_mocomp::mash_class_hash, memory, sizeof memory), nullptr);
+  EXPECT_TRUE(motion_compensator_add_family(&others[motion_compensator_added_family_limit - 1]));
+  for (const motion_compensator_family& f : others) motion_compensator_remove_family(&f);
+  EXPECT_FALSE(motion_compensator_add_family(nullptr));
+}
+
 TEST(motion_compensator_shells, BipedPhysicsStartsFromIdentityWithItsHoldersClearedAndFlightFromAClearOrientation) {
   alignas(8) unsigned char memory[motion_compensator_buffer_size];
   std::memset(memory, 0xCD, sizeof memory);

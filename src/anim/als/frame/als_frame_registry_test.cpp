@@ -108,9 +108,8 @@ struct pass_rig {
   int driver = 0;
 
   explicit pass_rig(int count) {
-    world.mocomps.known = {h("walker")};
     world.lib.add("a", 1.0f);
-    d.base.add("idle", INITIAL_STATE, "a", h("walker"));
+    d.base.add("idle", INITIAL_STATE, "a", walker_class);
     for (int i = 0; i < count; ++i) {
       rigs.push_back(std::make_unique<system_rig>(d));
       // The fake animations cannot be posed.

@@ -1,7 +1,9 @@
-// What the logic system's frame reaches outside the logic system: the motion
-// compensators, and the parts of the owner that the areas above keep (its
-// place in the world, physics, standing, AI). Each table answers as a process without that part
-// until its owner installs it.
+// What the logic system's frame reaches outside the animation area: the
+// parts of the owner that the areas above keep (its place in the world,
+// physics, standing, AI). The table answers as a process without that part
+// until its owner installs it. The motion compensators are the animation
+// area's own: the logic system calls the factory and their operations
+// directly (anim/mocomp/motion_compensator.h).
 #pragma once
 
 #include <cstdint>
@@ -18,35 +20,9 @@ namespace als {
 class animation_logic_system;
 class animation_blends_list;
 class als_nal_meta_anim;
-class motion_compensator;
 class state;
 class state_machine;
 }  // namespace als
-
-// Every call the logic system makes on its motion compensator, by default
-// the factory's classes (anim/mocomp/motion_compensator.h) and their own
-// operations; tests put recording stand-ins in their place. The rules of
-// building, keeping and replacing one are the logic system's
-// (animation_logic_system::create_motion_compensator and its neighbours).
-struct als_mocomp_services {
-  // The class of the hash built in the storage (motion_compensator_buffer_
-  // size bytes); null when no built class has the hash.
-  als::motion_compensator* (*construct)(uint32_t class_hash, void* storage);
-  void (*initialize)(als::motion_compensator* mocomp, als::animation_logic_system* system, uint32_t layer_id);
-  // The destructor, without freeing the storage.
-  void (*destroy)(als::motion_compensator* mocomp);
-  void (*activate)(als::motion_compensator* mocomp);
-  void (*deactivate)(als::motion_compensator* mocomp);
-  void (*pre_update)(als::motion_compensator* mocomp, float dt);
-  void (*update)(als::motion_compensator* mocomp, float dt);
-  bool (*needs_fresh_instance)(als::motion_compensator* mocomp);
-  // Whether the motion compensator is an als::biped_physics_mocomp.
-  bool (*is_biped_physics)(als::motion_compensator* mocomp);
-  // Whether it is one of the synchronised classes (its update moves its
-  // partner too: the als_mocomp step runs those in one job).
-  bool (*is_synchronised)(als::motion_compensator* mocomp);
-};
-extern service_table<als_mocomp_services> als_mocomps;
 
 // The owner as the areas above the animation area see it.
 struct als_owner_services {

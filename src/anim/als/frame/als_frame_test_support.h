@@ -1,15 +1,14 @@
 #pragma once
 // Test helpers for the logic system's frame: states that name an animation
 // and a motion compensator class, definitions built in memory, a controller
-// over the controller tests' fake animations, and motion compensators that
-// record what is done to them.
+// over the controller tests' fake animations, and motion compensator classes
+// that record what is done to them.
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 #include "anim/als/frame/als_frame_services.h"
@@ -18,6 +17,8 @@
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/mocomp/mocomp_family.h"
+#include "anim/mocomp/movement/biped_physics/biped_physics_mocomp.h"
 #include "core/base/service_table.h"
 
 namespace als_frame_test {
@@ -108,17 +109,8 @@ inline library*& current_library() {
   return l;
 }
 
-// Motion compensators that record their life.
-struct fake_mocomp {
-  uint32_t hash;
-  int id;
-  animation_logic_system* system;
-  uint32_t layer;
-};
+// What the recording motion compensators below write: one test's log.
 struct mocomp_log {
-  std::set<uint32_t> known;  // the class hashes the factory builds
-  std::set<uint32_t> fresh;  // classes that ask for a fresh instance
-  std::set<uint32_t> biped;  // classes that are biped physics mocomps
   int constructed = 0;
   int destroyed = 0;
   int activated = 0;
@@ -136,37 +128,98 @@ inline mocomp_log*& current_mocomps() {
   static mocomp_log* l = nullptr;
   return l;
 }
-inline fake_mocomp* of(motion_compensator* m) { return reinterpret_cast<fake_mocomp*>(m); }
 
-inline als_mocomp_services mocomp_fakes() {
-  als_mocomp_services s{};
-  s.construct = [](uint32_t hash, void* storage) -> motion_compensator* {
-    mocomp_log* log = current_mocomps();
-    if (!log || !log->known.count(hash)) return nullptr;
-    ++log->constructed;
-    return reinterpret_cast<motion_compensator*>(new (storage) fake_mocomp{hash, log->constructed, nullptr, 0});
-  };
-  s.initialize = [](motion_compensator* m, animation_logic_system* system, uint32_t layer) {
-    ++current_mocomps()->initialized;
-    of(m)->system = system;
-    of(m)->layer = layer;
-  };
-  s.destroy = [](motion_compensator*) { ++current_mocomps()->destroyed; };
-  s.activate = [](motion_compensator*) { ++current_mocomps()->activated; };
-  s.deactivate = [](motion_compensator*) { ++current_mocomps()->deactivated; };
-  s.pre_update = [](motion_compensator* m, float) {
-    ++current_mocomps()->pre_updates;
-    if (current_mocomps()->on_pre_update) current_mocomps()->on_pre_update(of(m)->system);
-  };
-  s.update = [](motion_compensator* m, float) {
-    ++current_mocomps()->updates;
-    if (current_mocomps()->on_update) current_mocomps()->on_update(of(m)->system);
-  };
-  s.needs_fresh_instance = [](motion_compensator* m) { return current_mocomps()->fresh.count(of(m)->hash) > 0; };
-  s.is_biped_physics = [](motion_compensator* m) { return current_mocomps()->biped.count(of(m)->hash) > 0; };
-  s.is_synchronised = [](motion_compensator*) { return false; };
-  return s;
+// What a recording class does at each operation.
+namespace record {
+inline void count(int mocomp_log::*what) {
+  if (mocomp_log* l = current_mocomps()) ++(l->*what);
 }
+inline void step(int mocomp_log::*what, std::function<void(animation_logic_system*)> mocomp_log::*action,
+                 animation_logic_system* system) {
+  mocomp_log* l = current_mocomps();
+  if (!l) return;
+  ++(l->*what);
+  if (l->*action) (l->*action)(system);
+}
+}  // namespace record
+
+// A motion compensator class made for these tests: the real base, built by
+// the real factory while a frame_world adds its family, whose operations
+// count themselves in the current log and run the test's actions in the
+// middle of the update. Its subclasses below are the distinct classes a
+// state may name.
+class recording_mocomp : public motion_compensator {
+  MASH_CLASS(recording_mocomp, "als_frame_test::recording_mocomp", motion_compensator)
+
+ public:
+  recording_mocomp() { record::count(&mocomp_log::constructed); }
+  ~recording_mocomp() override { record::count(&mocomp_log::destroyed); }
+  void initialize(animation_logic_system* system, uint32_t layer_id) override {
+    motion_compensator::initialize(system, layer_id);
+    record::count(&mocomp_log::initialized);
+  }
+  void activate() override { record::count(&mocomp_log::activated); }
+  void deactivate() override { record::count(&mocomp_log::deactivated); }
+  void pre_update(float) override { record::step(&mocomp_log::pre_updates, &mocomp_log::on_pre_update, als); }
+  void update(float) override { record::step(&mocomp_log::updates, &mocomp_log::on_update, als); }
+};
+
+// The class most states name.
+class walker_mocomp : public recording_mocomp {
+  MASH_CLASS(walker_mocomp, "als_frame_test::walker_mocomp", recording_mocomp)
+
+ public:
+  walker_mocomp() {}
+};
+
+// Another class, for a layer's own motion compensator.
+class arms_mocomp : public recording_mocomp {
+  MASH_CLASS(arms_mocomp, "als_frame_test::arms_mocomp", recording_mocomp)
+
+ public:
+  arms_mocomp() {}
+};
+
+// A class that asks for a new instance each time a state names it, as a
+// direct motion compensator does.
+class fresh_mocomp : public recording_mocomp {
+  MASH_CLASS(fresh_mocomp, "als_frame_test::fresh_mocomp", recording_mocomp)
+
+ public:
+  fresh_mocomp() {}
+  bool needs_fresh_instance() const override { return true; }
+};
+
+// A biped physics motion compensator that records instead of driving a
+// ragdoll: the logic system tells the class apart by its ancestry.
+class biped_recording_mocomp : public biped_physics_mocomp {
+  MASH_CLASS(biped_recording_mocomp, "als_frame_test::biped_recording_mocomp", biped_physics_mocomp)
+
+ public:
+  biped_recording_mocomp() { record::count(&mocomp_log::constructed); }
+  ~biped_recording_mocomp() override { record::count(&mocomp_log::destroyed); }
+  void initialize(animation_logic_system* system, uint32_t layer_id) override {
+    motion_compensator::initialize(system, layer_id);
+    record::count(&mocomp_log::initialized);
+  }
+  void activate() override { record::count(&mocomp_log::activated); }
+  void deactivate() override { record::count(&mocomp_log::deactivated); }
+  void pre_update(float) override { record::step(&mocomp_log::pre_updates, &mocomp_log::on_pre_update, als); }
+  void update(float) override { record::step(&mocomp_log::updates, &mocomp_log::on_update, als); }
+};
+
+inline constexpr motion_compensator_class_entry recording_classes[] = {
+    mocomp_entry<walker_mocomp>(),
+    mocomp_entry<arms_mocomp>(),
+    mocomp_entry<fresh_mocomp>(),
+    mocomp_entry<biped_recording_mocomp>(),
+};
+inline constexpr motion_compensator_family recording_family = mocomp_family_of(recording_classes);
+
+inline constexpr uint32_t walker_class = walker_mocomp::mash_class_hash;
+inline constexpr uint32_t arms_class = arms_mocomp::mash_class_hash;
+inline constexpr uint32_t fresh_class = fresh_mocomp::mash_class_hash;
+inline constexpr uint32_t biped_class = biped_recording_mocomp::mash_class_hash;
 
 // An owner that is always in the world with its resources loaded, and whose
 // animations come from the current library.
@@ -198,22 +251,22 @@ inline controller_anim_services controller_fakes() {
   return s;
 }
 
-// The fakes in force, a library and a mocomp log for one test.
+// The fakes in force, a library and a mocomp log for one test; the factory
+// builds the recording classes besides its own while it lives.
 struct frame_world {
-  // With real_mocomps the factory's own classes are built.
-  explicit frame_world(bool real_mocomps = false)
-      : mocomps_(als_mocomps, real_mocomps ? als_mocomps.defaults() : mocomp_fakes()) {
+  frame_world() {
     current_library() = &lib;
     current_mocomps() = &mocomps;
+    motion_compensator_add_family(&recording_family);
   }
   scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
   scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
-  scoped_install<als_mocomp_services> mocomps_;
   scoped_install<animation_job_services> jobs_{animation_jobs, als_animation_job_services()};
   library lib;
   mocomp_log mocomps;
   ~frame_world() {
     animation_manager_clear();
+    motion_compensator_remove_family(&recording_family);
     current_library() = nullptr;
     current_mocomps() = nullptr;
   }

@@ -14,6 +14,8 @@
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/mocomp/motion_compensator.h"
+#include "anim/mocomp/movement/biped_physics/biped_physics_mocomp.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_names.h"
 #include "resources/packs/resource_context.h"
@@ -250,7 +252,8 @@ void animation_logic_system::frame_update(float dt, bool force) {
     keep_or_replace_motion_compensator(s, m->get_layer_id());
     bool running = als_owner().biped_physics_running(owner);
     if (k == 0) {
-      if ((s->flags & BIPED_PHYSICS_STATE) && mocomp && als_mocomps().is_biped_physics(mocomp) && !running)
+      const bool biped = mocomp && mocomp->is_a(biped_physics_mocomp::mash_class_hash);
+      if ((s->flags & BIPED_PHYSICS_STATE) && biped && !running)
         als_start_biped_physics(this, active, count, true);
     } else if (running) {
       hand_back_from_biped_physics(this);
@@ -274,7 +277,7 @@ void animation_logic_system::frame_update(float dt, bool force) {
 
   // A state whose class hash names no class has no motion compensator: it
   // neither prepares nor queues one.
-  if (mocomp) als_mocomps().pre_update(mocomp, dt);
+  if (mocomp) mocomp->pre_update(dt);
   // The frame's work, appended under one hold of the batch lock.
   animation_frame_work work;
   work.controller = h && h->controller ? h : nullptr;

@@ -238,12 +238,10 @@ TEST(als_frame_update, without_an_active_machine_or_with_every_state_suspended_t
 }
 
 TEST(als_frame_update, the_motion_compensator_is_kept_for_the_same_class_and_replaced_otherwise) {
-  const uint32_t walker = h("als::use_anim_only");
-  const uint32_t direct = h("als::direct_mocomp");
+  const uint32_t walker = walker_class;
+  const uint32_t direct = fresh_class;
   const uint32_t unknown = h("als::no_such_mocomp");
   frame_world world;
-  world.mocomps.known = {walker, direct};
-  world.mocomps.fresh = {direct};
   world.lib.add("a", 1.0f);
   definition d;
   d.base.add("idle", INITIAL_STATE, "a", walker);
@@ -264,7 +262,12 @@ TEST(als_frame_update, the_motion_compensator_is_kept_for_the_same_class_and_rep
     const char* state;
     int constructed;
     int activated;
-  } steps[] = {{"walk", 1, 2}, {"forced", 2, 3}, {"direct", 3, 4}, {"direct2", 4, 5}, {"walk", 5, 6}};
+    uint32_t mocomp_class;
+  } steps[] = {{"walk", 1, 2, walker},
+               {"forced", 2, 3, walker},
+               {"direct", 3, 4, direct},
+               {"direct2", 4, 5, direct},
+               {"walk", 5, 6, walker}};
   for (const step& s : steps) {
     SCOPED_TRACE(s.state);
     r.go(s.state);
@@ -272,6 +275,12 @@ TEST(als_frame_update, the_motion_compensator_is_kept_for_the_same_class_and_rep
     EXPECT_EQ(world.mocomps.constructed, s.constructed);
     EXPECT_EQ(world.mocomps.destroyed, s.constructed - 1);
     EXPECT_EQ(world.mocomps.activated, s.activated);
+    motion_compensator* m = r.system->get_motion_compensator();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(static_cast<void*>(m), r.system->motion_compensator_buffer) << "built in the system's buffer";
+    EXPECT_EQ(m->get_class_hash(), s.mocomp_class);
+    EXPECT_EQ(r.system->mocomp_class, s.mocomp_class);
+    EXPECT_EQ(m->als, r.system.get()) << "initialised for this system";
   }
   int pre_updates = world.mocomps.pre_updates;
   r.go("nothing");
@@ -287,7 +296,7 @@ TEST(als_frame_update, the_motion_compensator_is_kept_for_the_same_class_and_rep
 }
 
 TEST(als_frame_update, the_factorys_classes_are_built_in_the_buffer_and_an_unknown_class_is_reported_once) {
-  frame_world world(true);
+  frame_world world;
   mocomp_reset_unknown_reports();
   world.lib.add("a", 1.0f);
   definition d;
@@ -339,12 +348,11 @@ TEST(als_frame_update, a_biped_physics_state_hands_the_body_to_physics_and_an_an
     g_physics->running = false;
   };
   scoped_install<als_owner_services> owner(als_owner, s);
-  world.mocomps.known = {h("walker")};
   world.lib.add("a", 1.0f);
   definition d;
-  d.base.add("idle", INITIAL_STATE, "a", h("walker"));
-  d.base.add("ragdoll", BIPED_PHYSICS_STATE, "a", h("walker"));
-  d.base.add("limp", BIPED_PHYSICS_STATE | BIPED_PHYS_NO_VELOCITY | BIPED_PHYSICS_BLEND_ANIM, "a", h("walker"));
+  d.base.add("idle", INITIAL_STATE, "a", walker_class);
+  d.base.add("ragdoll", BIPED_PHYSICS_STATE, "a", walker_class);
+  d.base.add("limp", BIPED_PHYSICS_STATE | BIPED_PHYS_NO_VELOCITY | BIPED_PHYSICS_BLEND_ANIM, "a", walker_class);
   system_rig r(d);
   r.frame();
   int pre_updates = world.mocomps.pre_updates;
@@ -364,12 +372,51 @@ TEST(als_frame_update, a_biped_physics_state_hands_the_body_to_physics_and_an_an
   g_physics = nullptr;
 }
 
+// Without a physical interface the state's entry leaves the body alone: a
+// biped physics state hands it to physics only through a biped physics
+// motion compensator, without the direct step (the compensator drives it).
+TEST(als_frame_update, a_biped_physics_motion_compensator_hands_the_body_to_physics_without_a_direct_step) {
+  struct mocomp_case {
+    const char* what;
+    uint32_t mocomp;
+    int starts;
+  } cases[] = {{"a biped physics class", biped_class, 1}, {"another class", walker_class, 0}};
+  for (const mocomp_case& k : cases) {
+    SCOPED_TRACE(k.what);
+    frame_world world;
+    physics_log physics;
+    g_physics = &physics;
+    als_owner_services s = als_owner();
+    s.has_physical_interface = [](actor*) { return false; };
+    s.biped_physics_running = [](actor*) { return g_physics->running; };
+    s.start_biped_physics = [](animation_logic_system*, state_machine**, uint32_t, bool from_mocomp) {
+      ++g_physics->starts;
+      g_physics->mocomp_starts += from_mocomp ? 1 : 0;
+      g_physics->running = true;
+    };
+    scoped_install<als_owner_services> owner(als_owner, s);
+    world.lib.add("a", 1.0f);
+    definition d;
+    d.base.add("idle", INITIAL_STATE, "a", walker_class);
+    d.base.add("ragdoll", BIPED_PHYSICS_STATE, "a", k.mocomp);
+    system_rig r(d);
+    r.frame();
+    r.go("ragdoll");
+    r.frame();
+    ASSERT_NE(r.system->get_motion_compensator(), nullptr);
+    EXPECT_EQ(r.system->get_motion_compensator()->get_class_hash(), k.mocomp);
+    EXPECT_EQ(physics.starts, k.starts);
+    EXPECT_EQ(physics.mocomp_starts, k.starts) << "started for the motion compensator";
+    EXPECT_EQ(physics.running, k.starts > 0);
+    EXPECT_EQ(world.mocomps.updates, 0) << "no direct step";
+    g_physics = nullptr;
+  }
+}
+
 TEST(als_frame_update, mocomp_keep_rule) {
-  const uint32_t a = h("als::use_anim_only");
-  const uint32_t direct = h("als::direct_mocomp");
+  const uint32_t a = walker_class;
+  const uint32_t direct = fresh_class;
   frame_world world;
-  world.mocomps.known = {a, direct};
-  world.mocomps.fresh = {direct};
   frame_state plain("s", 0, "x", a);
   frame_state forced("s", FORCE_MO_COMP_INIT, "x", a);
   frame_state other("s", 0, "x", direct);
@@ -384,16 +431,17 @@ TEST(als_frame_update, mocomp_keep_rule) {
   EXPECT_EQ(world.mocomps.constructed, 1);
   EXPECT_EQ(world.mocomps.activated, 2) << "a kept one is activated again";
   EXPECT_EQ(system.keep_or_replace_motion_compensator(&other, 0), mocomp_choice::created);
+  ASSERT_NE(system.get_motion_compensator(), nullptr);
+  EXPECT_EQ(system.get_motion_compensator()->get_class_hash(), direct);
   EXPECT_FALSE(system.keeps_motion_compensator(&other)) << "a direct mocomp is always new";
   EXPECT_EQ(world.mocomps.destroyed, 1);
   EXPECT_EQ(world.mocomps.deactivated, 1);
 }
 
 TEST(als_frame_update, a_layer_with_its_own_mocomp_takes_it_and_the_base_takes_it_back) {
-  const uint32_t walker = h("walker");
-  const uint32_t arms = h("arms");
+  const uint32_t walker = walker_class;
+  const uint32_t arms = arms_class;
   frame_world world;
-  world.mocomps.known = {walker, arms};
   world.lib.add("a", 1.0f);
   definition d;
   d.base.add("idle", INITIAL_STATE, "a", walker);
@@ -417,10 +465,9 @@ TEST(als_frame_update, a_layer_with_its_own_mocomp_takes_it_and_the_base_takes_i
 
 TEST(als_frame_update, the_frame_queues_the_controller_and_the_motion_compensator) {
   frame_world world;
-  world.mocomps.known = {h("walker")};
   world.lib.add("a", 1.0f);
   definition d;
-  d.base.add("idle", INITIAL_STATE, "a", h("walker"));
+  d.base.add("idle", INITIAL_STATE, "a", walker_class);
   system_rig r(d);
   // The fake animations cannot be posed: the controller is driven from
   // outside as far as the pose step is concerned.
