@@ -44,11 +44,12 @@ float variable_value(uint32_t ref) {
   const uint32_t offset_plus_one = ref & ~condition_ref_shared_file;
   if (offset_plus_one == 0 || g_script_manager == nullptr) return 0.0f;
   const uint32_t offset = offset_plus_one - 1;
-  const uint8_t* at = (ref & condition_ref_shared_file) != 0 ? g_script_manager->shared_var_at(offset)
-                                                             : g_script_manager->game_var_at(offset);
-  if (at == nullptr) return 0.0f;
+  const script_var_container* file =
+      (ref & condition_ref_shared_file) != 0 ? g_script_manager->shared_vars : g_script_manager->game_vars;
+  if (file == nullptr || file->data == nullptr || offset > file->data_size || file->data_size - offset < 4)
+    return 0.0f;
   float v;
-  std::memcpy(&v, at, sizeof v);
+  std::memcpy(&v, file->data + offset, sizeof v);
   return v;
 }
 
