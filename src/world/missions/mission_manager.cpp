@@ -5,6 +5,7 @@
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "hero/progression/meter_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 mission_manager* g_mission_manager = nullptr;
@@ -22,6 +23,10 @@ void mission_manager::end_mission(int a, int b) {
   stub_call("mission_manager::end_mission", std::to_string(a) + " " + std::to_string(b));
   // Upgrades lent for the mission go back with it.
   if (g_upgrade_manager != nullptr) g_upgrade_manager->revert_temporary_purchases();
+}
+
+float mission_manager::get_meter_one_value() const {
+  return g_meter_manager != nullptr ? g_meter_manager->get_meter_value(1) : 0.0f;
 }
 
 void mission_manager::place_hero() { stub_call("mission_manager::place_hero"); }

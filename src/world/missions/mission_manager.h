@@ -54,6 +54,19 @@ class mission_manager {
   bool autosave_allowed = false;
   bool storage_save_allowed = false;
   uint8_t save_block[save_block_size] = {};
+
+  // ---- what the world-state conditions read ----
+  // The act the story is in, 0 to 2. TODO(world): the acts themselves set
+  // it; until then it stays 0 unless a test or the game flow sets it.
+  uint32_t get_current_act() const { return current_act; }
+  uint32_t current_act = 0;
+  // The three condition counters ("hood1" to "hood3"), 0 for an index
+  // outside them. TODO(world): nothing raises them yet, so they stay 0.
+  int32_t get_condition_counter(uint32_t index) const { return index < 3 ? condition_counters[index] : 0; }
+  int32_t condition_counters[3] = {};
+  // Game meter 1 (the hero's dvx meter) as the meter manager holds it; 0
+  // while there is no meter manager or no such meter.
+  float get_meter_one_value() const;
 };
 
 extern mission_manager* g_mission_manager;

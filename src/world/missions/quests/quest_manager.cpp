@@ -39,6 +39,11 @@ const quest_manager::quest_record* quest_manager::find_quest(const char* name) c
   return nullptr;
 }
 
+int32_t quest_manager::find_quest_index(const char* name) const {
+  const quest_record* q = find_quest(name);
+  return q != nullptr ? static_cast<int32_t>(q - quests.data()) : -1;
+}
+
 void quest_manager::on_collectible_collected() {
   ++collected_count;
   if (g_upgrade_manager != nullptr) g_upgrade_manager->set_collected_count(collected_count);

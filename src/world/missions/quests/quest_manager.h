@@ -38,6 +38,8 @@ class quest_manager {
   // ---- quest progress and collectibles, as the upgrade store reads them ----
   // TODO(world): filled from the quest table and the collectibles' flags
   // once they load; until then their callers set them.
+  static constexpr uint32_t quest_active = 4;            // taken, under way
+  static constexpr uint32_t quest_awaiting_turn_in = 8;  // done, not yet handed in
   static constexpr uint32_t quest_completed = 16;
   struct quest_record {
     std::string name;
@@ -48,6 +50,12 @@ class quest_manager {
   int32_t total_collectibles = 0;
   // The first quest of exactly that name, or null.
   const quest_record* find_quest(const char* name) const;
+  // The table index of that quest, or -1; and the progress state of an
+  // index, 0 outside the table.
+  int32_t find_quest_index(const char* name) const;
+  uint32_t quest_progress(int32_t index) const {
+    return index >= 0 && static_cast<uint32_t>(index) < quests.size() ? quests[index].progress : 0;
+  }
   // A collectible picked up: the count rises and the upgrade store hears the
   // new count. TODO(world): the collectible's own flag.
   void on_collectible_collected();

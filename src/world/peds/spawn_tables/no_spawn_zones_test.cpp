@@ -21,6 +21,21 @@ TEST(NoSpawnPoint, ContainsStrictlyInsideTheSphere) {
   for (const auto& c : cases) EXPECT_EQ(zone.contains(c.p), c.inside) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
+// The radius is taken as given: a negative one squares to the same sphere,
+// and a zero one contains nothing, not even its centre.
+TEST(NoSpawnPoint, TheRadiusIsUnchecked) {
+  const struct {
+    float radius;
+    vector3d p;
+    bool inside;
+  } cases[] = {
+      {-5.0f, {0, 0, 0}, true},  {-5.0f, {0, 4.9f, 0}, true}, {-5.0f, {0, 0, 5}, false},
+      {0.0f, {0, 0, 0}, false},  {1e-3f, {0, 0, 0}, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(no_spawn_point(vector3d(0, 0, 0), c.radius).contains(c.p), c.inside) << c.radius << " " << c.p.y;
+}
+
 no_spawn_quad* quad_of(no_spawn_quad& q, const std::vector<vector3d>& points) {
   for (const vector3d& p : points) q.outline.push_back(p);
   return &q;
@@ -48,6 +63,22 @@ TEST(NoSpawnQuad, GroundPlaneCrossingTest) {
   EXPECT_TRUE(diamond.contains(vector3d(5, 0, 5)));
   EXPECT_FALSE(diamond.contains(vector3d(12, 0, 10)));
   EXPECT_FALSE(diamond.contains(vector3d(12, 0, 0)));
+
+  // A vertex level with the point between a lower and a higher neighbour
+  // counts once: only its edge to the lower end crosses.
+  no_spawn_quad arrow;
+  quad_of(arrow, {{0, 0, 0}, {10, 0, 5}, {0, 0, 10}});
+  const struct {
+    vector3d p;
+    bool inside;
+  } level_with_vertex[] = {
+      {{5, 0, 5}, true},     // between the far edge and the vertex
+      {{12, 0, 5}, false},   // past the vertex: two crossings
+      {{10, 0, 5}, true},    // on the vertex: not past its own crossing, past the left edge's
+      {{-1, 0, 5}, false},   // before the left edge
+      {{0, 0, 5}, false},    // on the left edge
+  };
+  for (const auto& c : level_with_vertex) EXPECT_EQ(arrow.contains(c.p), c.inside) << c.p.x;
 
   no_spawn_quad empty, pair;
   quad_of(pair, {{0, 0, 0}, {10, 0, 10}});

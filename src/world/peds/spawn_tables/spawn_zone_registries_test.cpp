@@ -56,6 +56,26 @@ TEST(NamedZoneRegistry, AddTestReplaceAndRemove) {
   EXPECT_TRUE(r.test("fountain", vector3d(0, 0.5f, 0)));
 }
 
+// Only an add makes the map: a test or a remove of a collection that has
+// none leaves it without one. Names differing only in case are two zones.
+TEST(NamedZoneRegistry, TheMapIsMadeByTheFirstAddOnly) {
+  named_zone_registry r;
+  EXPECT_FALSE(r.test("yard", vector3d(0, 0, 0)));
+  r.remove("yard");
+  EXPECT_FALSE(r.any_contains(vector3d(0, 0, 0)));
+  EXPECT_EQ(r.zones(), nullptr);
+
+  r.add("yard", make_sphere_zone("yard", vector3d(0, 0, 0), 2.0f));
+  r.add("Yard", make_sphere_zone("Yard", vector3d(10, 0, 0), 2.0f));
+  ASSERT_NE(r.zones(), nullptr);
+  EXPECT_EQ(r.zones()->size(), 2u);
+  EXPECT_TRUE(r.test("yard", vector3d(1, 0, 0)));
+  EXPECT_FALSE(r.test("yard", vector3d(10, 0, 0)));
+  EXPECT_TRUE(r.test("Yard", vector3d(10, 0, 1)));
+  r.remove("yard");
+  EXPECT_TRUE(r.test("Yard", vector3d(10, 0, 1))) << "removing one name keeps the other";
+}
+
 TEST(NamedZoneRegistry, NamesOrderAsSignedBytesWithPrefixesFirst) {
   named_zone_registry r;
   for (const char* name : {"ab", "a", "B", "b", "\xe9t\xe9", "A"}) r.add(name, make_sphere_zone(name, {}, 1));

@@ -43,6 +43,12 @@ inline constexpr uint32_t condition_op_not_equal = 0x04000000u;      // "!="
 inline constexpr uint32_t condition_op_non_zero = 0x02000000u;       // "" (the value is ignored)
 inline constexpr uint32_t condition_op_zero = 0x01000000u;           // "!" (the value is ignored)
 inline constexpr uint32_t condition_kind_mask = 0x0000ffffu;
+// In a variable's ref: the offset is into the master shared variable file
+// (clear: the master game variable file).
+inline constexpr uint32_t condition_ref_shared_file = 0x80000000u;
+// Deepest nesting (alternatives and children together) a loaded tree may
+// have; a deeper one is refused rather than walked on the stack.
+inline constexpr uint32_t condition_max_depth = 1024;
 inline constexpr uint32_t condition_op_mask = 0xffff0000u;
 
 // The authoring form a condition is built from at run time: three texts and
@@ -60,9 +66,10 @@ struct state_condition {
   float value;       // the comparand
   // The resolved subject: a quest index (quest kinds; -1 when the name
   // missed), or, for a variable, its byte offset in the variable file that
-  // held it plus one (0: not found). An offset rather than an address, so
-  // that a reloaded variable file never leaves a node pointing at freed
-  // bytes.
+  // held it plus one (0: not found), with condition_ref_shared_file set when
+  // that was the shared file. An offset rather than an address, so that a
+  // reloaded variable file never leaves a node pointing at freed bytes: each
+  // read checks the offset against the file loaded now.
   uint32_t ref;
   mString name;  // the subject text while the kind is 1
   state_condition* or_next;
@@ -71,7 +78,11 @@ struct state_condition {
   // The whole tree from this node: the first alternative that holds answers
   // true; later alternatives are neither tested nor resolved.
   bool evaluate();
-  // This node's own test, resolving its name on first use.
+  // This node's own test, resolving its name on first use. While no quest
+  // is loaded a name is left unresolved (and reads 0) unless it is found as
+  // a variable, so a quest named before the quest table fills still
+  // resolves once it does; likewise a name is only taken as a missing
+  // variable once both master variable files are loaded.
   bool test();
 
   // Fixes up the name where it lies and reads the optional alternative and
