@@ -9,6 +9,7 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
+#include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 
@@ -34,6 +35,7 @@ void bind_spawn_record_mash_classes() {
   mash_bind_class<spawn_data_array_vector>();
   mash_bind_class<spawn_data_array_str>();
   bind_no_spawn_zone_mash_classes();
+  bind_neighborhood_mash_classes();
 }
 
 // ---- spawn data ----
