@@ -1,6 +1,8 @@
 #include "world/peds/spawn_tables/neighborhood_info.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "core/strings/string_hash.h"
 #include "resources/handlers/mashable_resource_handler.h"
@@ -27,6 +29,64 @@ void unmash_region_names(mash_string_list& names, mash_info& info, void* owner, 
   names.owns_elements = 1;
   names.unmash_count(info, owner, section);
   names.unmash(info, owner, section);
+}
+
+// A loaded set's region names in flat lists: per definition its kind and
+// its run of words (a strip name's string_hash, any other name's length)
+// and texts.
+struct listing {
+  const neighborhood_definition* definition;
+  bool strip;
+  uint32_t first;
+  uint32_t count;
+};
+struct set_index {
+  std::vector<listing> definitions;
+  std::vector<listing> meta_definitions;
+  std::vector<uint32_t> words;
+  std::vector<const char*> texts;
+};
+
+std::unordered_map<const neighborhood_set*, set_index>& set_indices() {
+  static std::unordered_map<const neighborhood_set*, set_index> indices;
+  return indices;
+}
+
+void index_definitions(set_index& x, std::vector<listing>& out, const mash_ptr_vector<neighborhood_definition>& list) {
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const neighborhood_definition* d = list.data[i];
+    if (d == nullptr) continue;
+    listing l{d, d->is_strip(), static_cast<uint32_t>(x.words.size()), 0};
+    if (const mash_string_list* names = region_names_of(*d); names != nullptr && names->data != nullptr) {
+      for (uint32_t k = 0; k < names->count; ++k) {
+        const mString* n = names->data[k];
+        if (n == nullptr) continue;
+        x.words.push_back(l.strip ? compute_string_hash(n->c_str()) : static_cast<uint32_t>(n->length()));
+        x.texts.push_back(n->c_str());
+        ++l.count;
+      }
+    }
+    out.push_back(l);
+  }
+}
+
+const neighborhood_definition* last_indexed(const set_index& x, const std::vector<listing>& list,
+                                            const char* region_name, uint32_t strip_hash) {
+  const uint32_t length = region_name != nullptr ? static_cast<uint32_t>(std::strlen(region_name)) : 0;
+  const neighborhood_definition* result = nullptr;
+  for (const listing& l : list) {
+    const uint32_t* w = x.words.data() + l.first;
+    bool listed = false;
+    if (l.strip) {
+      for (uint32_t k = 0; k < l.count && !listed; ++k) listed = w[k] == strip_hash;
+    } else if (region_name != nullptr) {
+      const char* const* t = x.texts.data() + l.first;
+      for (uint32_t k = 0; k < l.count && !listed; ++k)
+        listed = w[k] == length && std::memcmp(t[k], region_name, length) == 0;
+    }
+    if (listed) result = l.definition;
+  }
+  return result;
 }
 
 const neighborhood_definition* last_listing(const mash_ptr_vector<neighborhood_definition>& list,
@@ -121,13 +181,21 @@ bool neighborhood_set::holds() const { return condition == nullptr || condition-
 
 const neighborhood_definition* neighborhood_set_find_neighborhood(const neighborhood_set* set, const char* region_name,
                                                                   uint32_t region_strip_hash) {
-  return set != nullptr ? last_listing(set->definitions, region_name, region_strip_hash) : nullptr;
+  if (set == nullptr) return nullptr;
+  const auto& indices = set_indices();
+  if (auto at = indices.find(set); at != indices.end())
+    return last_indexed(at->second, at->second.definitions, region_name, region_strip_hash);
+  return last_listing(set->definitions, region_name, region_strip_hash);
 }
 
 const neighborhood_definition* neighborhood_set_find_meta_neighborhood(const neighborhood_set* set,
                                                                        const char* region_name,
                                                                        uint32_t region_strip_hash) {
-  return set != nullptr ? last_listing(set->meta_definitions, region_name, region_strip_hash) : nullptr;
+  if (set == nullptr) return nullptr;
+  const auto& indices = set_indices();
+  if (auto at = indices.find(set); at != indices.end())
+    return last_indexed(at->second, at->second.meta_definitions, region_name, region_strip_hash);
+  return last_listing(set->meta_definitions, region_name, region_strip_hash);
 }
 
 // ---- the resource ----
@@ -147,6 +215,10 @@ void neighborhood_interface::post_unmash() {
     set->meta_definitions.post_unmash_elements();
     set->definitions.post_unmash_elements();
     if (set->condition != nullptr) set->condition->count_strings();
+    set_index& x = set_indices()[set];
+    x = set_index{};
+    index_definitions(x, x.definitions, set->definitions);
+    index_definitions(x, x.meta_definitions, set->meta_definitions);
   }
 }
 
@@ -156,6 +228,7 @@ void neighborhood_interface::release_members() {
     while (v.count > 0) {
       neighborhood_set* set = v.data[v.count - 1];
       if (set != nullptr) {
+        set_indices().erase(set);
         if (mash_lies_in_place(&v, v.in_place_extent, set)) {
           set->name.finalize();
           set->second_name.finalize();

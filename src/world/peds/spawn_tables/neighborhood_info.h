@@ -126,7 +126,10 @@ struct neighborhood_interface {
   // boundary with its own members behind it).
   void unmash(mash_info& info, void* owner, uint32_t section);
   // Word 0 cleared; the sets' names counted, their definitions' and
-  // conditions' after-load steps run.
+  // conditions' after-load steps run. Each set's region names are then
+  // indexed in flat lists (strip names by their string_hash, the others by
+  // length and text), so that finding a region's neighbourhood walks words
+  // rather than hashing each name again on every refresh.
   void post_unmash();
   // The sets from the last to the first; the vector left empty.
   void release_members();

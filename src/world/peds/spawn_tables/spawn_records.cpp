@@ -1,5 +1,7 @@
 #include "world/peds/spawn_tables/spawn_records.h"
 
+#include <cstring>
+
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -90,6 +92,32 @@ void spawn_data_array_str::release_members() {
   values.clear();
   spawn_data_base::release_members();
 }
+
+// ---- optional data ----
+
+const spawn_data_base* spawn_data_find(const mash_ptr_vector<>& records, const char* name) {
+  if (name == nullptr || records.data == nullptr) return nullptr;
+  const size_t length = std::strlen(name);
+  if (length > 65535) return nullptr;
+  for (uint32_t i = 0; i < records.count; ++i) {
+    const mash_virtual_base* r = records.data[i];
+    if (r == nullptr || !r->is_a(spawn_data_base::mash_class_hash)) continue;
+    const mString& n = static_cast<const spawn_data_base*>(r)->name;
+    if (static_cast<size_t>(n.length()) == length && std::memcmp(n.c_str(), name, length) == 0)
+      return static_cast<const spawn_data_base*>(r);
+  }
+  return nullptr;
+}
+
+const spawn_data_base* spawn_data_find_optional(const mash_ptr_vector<>* position, const mash_ptr_vector<>* owner,
+                                                const char* name) {
+  const spawn_data_base* found = position != nullptr ? spawn_data_find(*position, name) : nullptr;
+  if (found == nullptr && owner != nullptr) found = spawn_data_find(*owner, name);
+  return found;
+}
+
+const spawn_data_base* find_optional_data(const script_instance*, const char*) { return nullptr; }
+bool has_any_optional_data(const script_instance*) { return false; }
 
 // ---- spawn locations ----
 
