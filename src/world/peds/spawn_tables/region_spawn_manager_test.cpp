@@ -26,6 +26,7 @@
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_test_support.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/state_condition.h"
 #include "world/peds/summon_manager.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/regions/region.h"
@@ -313,6 +314,15 @@ TEST_F(RegionTracking, NineRegionsFillTheEightEntriesAndTheNinthIsServedUnrecord
   step_to(1);
   EXPECT_EQ(manager->current_region, district(1));
   EXPECT_EQ(manager->current_entry, 1);
+
+  // A new level starts the table over; the interfaces stay with their packs.
+  manager->level_init("test", nullptr);
+  for (int i = 0; i < region_spawn_manager::region_entry_count; ++i) {
+    EXPECT_EQ(manager->entry_interface[i], nullptr);
+    EXPECT_EQ(manager->entry_region[i], nullptr);
+  }
+  EXPECT_EQ(manager->current_region, nullptr);
+  EXPECT_NE(manager->global_interface, nullptr);
 }
 
 TEST_F(RegionTracking, UnloadingTheHerosRegionForgetsItBeforeAnotherTakesItsEntry) {
@@ -393,6 +403,44 @@ TEST_F(RegionTracking, StripsMatchByTheRegionsStripHashAndTheLastHoldingSetWins)
   EXPECT_EQ(changes(), "[second_hood]");
   step_to(9);
   EXPECT_EQ(changes(), "[waterfront]") << "by the strip hash, never by the region's own name";
+}
+
+// A set whose condition stops holding while a later one's starts: the later
+// set comes in with no neighbourhood (no event), then the same refresh
+// raises the event for the region's neighbourhood in the new set.
+TEST_F(RegionTracking, ASetWhoseConditionStopsHoldingGivesWayToTheNextThatHolds) {
+  GTEST_SKIP() << "needs the conditions";
+  neighborhood_set_desc day{"day", ""};
+  day.definitions = {district_def("market", {"D1"})};
+  neighborhood_set_desc night{"night", ""};
+  night.definitions = {district_def("market", {"D1"})};
+  start({day, night});
+  // Whatever the act, it is not above 1000; a node without a test holds.
+  state_condition holds{};
+  state_condition never{};
+  never.kind_op = condition_kind_act | condition_op_greater;
+  never.value = 1000.0f;
+  neighborhood_set* first = manager->neighborhoods->sets[0];
+  neighborhood_set* second = manager->neighborhoods->sets[1];
+  first->condition = &holds;
+  second->condition = &never;
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "day");
+  load(0);
+  step_to(0);
+  EXPECT_EQ(changes(), "[market]");
+
+  first->condition = &never;
+  second->condition = &holds;
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "night");
+  EXPECT_EQ(changes(), "[market]") << "another set's definition of the same name";
+  first->condition = &holds;  // both hold: the last still wins
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "night");
+  EXPECT_EQ(changes(), "");
+  first->condition = nullptr;
+  second->condition = nullptr;
 }
 
 TEST_F(RegionTracking, WithoutAHeroTrackingDoesNothing) {
