@@ -78,12 +78,12 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
       "glass_house::glass_house",      // world
       "cut_scene_player::cut_scene_player",
       "region_spawn_manager::region_spawn_manager",
+      "summon_manager::summon_manager",
       "zombie_manager::zombie_manager",
       "quest_giver_status::quest_giver_status",
       "mission_manager::mission_manager",
       "quest_manager::quest_manager",
       "upgrade_manager::upgrade_manager",
-      "summon_manager::summon_manager",
       "quest_name_tables_init",
       "igo_interface_list::igo_interface_list",  // ui
       "movie_manager::movie_manager",
@@ -126,10 +126,10 @@ TEST_F(AppTest, DestructionRemovesThemInTheReverseLayerOrder) {
       "advertising_client_shutdown",
       "quest_manager::~quest_manager",
       "mission_manager::~mission_manager",
-      "summon_manager::~summon_manager",
       "upgrade_manager::~upgrade_manager",
       "zombie_manager::~zombie_manager",
       "region_spawn_manager::~region_spawn_manager",
+      "summon_manager::~summon_manager",
       "meter_manager::~meter_manager",  // hero
       "slim_system_term",               // ai
       "navmesh_obstacle_manager::~navmesh_obstacle_manager",

@@ -14,9 +14,10 @@
 #include "world/objects/triggers/trigger_manager.h"
 #include "world/peds/crowd/ped_manager_statics.h"
 #include "world/peds/placement/ped_spawn_search.h"
+#include "world/peds/spawn_tables/neighborhood_info.h"
+#include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
-#include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/weapons/guidance_system.h"
 #include "world/zombies/zombie_manager.h"
@@ -33,10 +34,13 @@ void delete_and_clear(T*& pointer) {
 void register_world() {
   install_world_object_resource_handlers();
   install_upgrade_resource_handler();
+  install_region_spawn_interface_resource_handler();
+  install_neighborhood_resource_handler();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();
   g_cut_scene_player = new (std::nothrow) cut_scene_player();
+  // It makes the spawn table, region pack and summon managers.
   g_region_spawn_manager = new (std::nothrow) region_spawn_manager();
   g_zombie_manager = new (std::nothrow) zombie_manager();
   // Left unconstructed on purpose: the session start gives it its level.
@@ -45,7 +49,6 @@ void register_world() {
   g_mission_manager = new (std::nothrow) mission_manager();
   g_quest_manager = new (std::nothrow) quest_manager();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
-  g_summon_manager = new (std::nothrow) summon_manager();
   quest_name_tables_init();
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
@@ -64,7 +67,6 @@ void unregister_world() {
   advertising_client_shutdown();
   delete_and_clear(g_quest_manager);
   delete_and_clear(g_mission_manager);
-  delete_and_clear(g_summon_manager);
   delete_and_clear(g_upgrade_manager);
   heap_free(g_spawn_data_persistence);  // never constructed: its memory only
   g_spawn_data_persistence = nullptr;

@@ -37,6 +37,7 @@
 #include "world/streaming/regions/district_info.h"
 #include "world/streaming/regions/region.h"
 #include "world/weapons/weapon_frames.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 bool world_started = false;
@@ -128,8 +129,12 @@ void start_game_session(bool request_only, bool already_requested) {
   if (w != nullptr) apply_level_district_info(w->regions, g->level_name.c_str());
   // TODO(render): the level data (type 7) with the flicker start.
   // TODO(world): the level handed to the mission manager, the quest manager,
-  // the spawn-data persistence, the quest giver status and the region spawn
-  // manager; the light flickers and the vehicle placement.
+  // the spawn-data persistence and the quest giver status; the light
+  // flickers and the vehicle placement.
+  // The region spawn manager binds the level's neighbourhoods and starts
+  // its region table over before any district of this session loads.
+  if (g_region_spawn_manager != nullptr)
+    g_region_spawn_manager->level_init(g->level_name.c_str(), resource_partition_first_slot(level_partition));
   // The vehicle models, then the level's road network and its traffic
   // lanes, over the regions just made; then the traffic pool starts over
   // them.

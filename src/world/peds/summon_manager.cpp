@@ -10,6 +10,8 @@ summon_manager::~summon_manager() { platform::call_log_record("engine", "summon_
 
 void summon_manager::clear() { stub_call("summon_manager::clear"); }
 void summon_manager::start() { stub_call("summon_manager::start"); }
+void summon_manager::load() {}
+void summon_manager::frame_advance(float dt) { frame_trace("summon_manager::frame_advance", dt); }
 void summon_manager::end_summon() { stub_call("summon_manager::end_summon"); }
 
 uint32_t summon_manager::get_summon_entry(int32_t i) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The summon manager: allies summoned in battle.
-// Created by the app and reached through a process-wide pointer.
+// The region spawn manager creates it; callers reach it through a
+// process-wide pointer and do nothing while it is null.
 //
 // TODO(world): everything the manager does.
 
@@ -19,6 +20,10 @@ class summon_manager {
   void clear();
   // Its start once the boot packs are in.
   void start();
+  // The level's summon progression. TODO(world): loading it.
+  void load();
+  // Its part of the population frame. TODO(world): the summons.
+  void frame_advance(float dt);
   // An ally summon is running, and its end. TODO(world): summons; none runs
   // until they exist.
   bool is_summon_running() const { return false; }

@@ -748,6 +748,11 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
     prelight = slot_resource(slot, compute_string_hash(name.c_str()), type_prelight);
     // TODO(world): tell the region pack manager.
     district_streaming().regions_changed();
+    if (g_region_spawn_manager != nullptr) {
+      // The region's spawn data is looked up in its own pack.
+      resource_context_scope scope(slot);
+      g_region_spawn_manager->on_region_loaded(this);
+    }
     if (district_streaming().current_act() == 2) {
       // TODO(world): the region spawning's act-2 district hook.
     }

@@ -33,6 +33,7 @@
 #include "fixtures/city/city_writer.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/city/district_pack_writer.h"
+#include "fixtures/city/region_info_writer.h"
 #include "fixtures/physics_data/qp_writer.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
@@ -54,6 +55,8 @@
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/pack_entity_list.h"
+#include "world/peds/spawn_tables/region_spawn_interface.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
 
@@ -547,6 +550,51 @@ TEST_F(CityWalk, ALoadedDistrictBindsItsRegionGraphAndDropsItWithItsPack) {
   // run-time lists.
   ASSERT_TRUE(walk_to(5000.0f, 5000.0f));
   EXPECT_TRUE(loaded().empty());
+}
+
+// As each district's pack loads, the region spawn manager enters it in its
+// region table with the spawn interface from the district's own pack; as it
+// unloads it leaves the table again.
+TEST_F(CityWalk, LoadedDistrictsEnterTheRegionSpawnTableWithTheirOwnSpawnData) {
+  install_region_spawn_interface_resource_handler();
+  for (const std::string& n : grid_names()) {
+    names[compute_string_hash(n.c_str())] = n;
+    pack_writer w = district_pack_resources(n);
+    // district_0_0 has no spawn data of its own, and there is no "global".
+    if (n != grid_name(0, 0)) w.add(n, region_spawn_interface_resource_type, region_info_image({1, 2, 3}));
+    root_.add_pack(n, w.build(), district_pack_partition);
+  }
+  std::vector<uint32_t> layout(district_partition_index + 1, 0);
+  layout[district_partition_index] = 4;
+  start(layout);
+  table = table_of(district_grid(3, 3, 100.0f, 50.0f));
+  set_world_region_table(table.get());
+  apply_info(*table);
+  region_spawn_manager spawn;
+  g_region_spawn_manager = &spawn;
+  table->start_streaming(nullptr);
+
+  auto entries = [&] {
+    std::vector<std::string> out;
+    for (int i = 0; i < region_spawn_manager::region_entry_count; ++i)
+      if (spawn.entry_interface[i] != nullptr) {
+        EXPECT_EQ(spawn.entry_interface[i]->name_word, spawn.entry_name_hash[i]) << "its own pack's interface";
+        out.push_back(spawn.entry_region[i]->name.c_str());
+      }
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_TRUE(walk_to(40, 45));
+  std::vector<std::string> expected = loaded();
+  expected.erase(std::remove(expected.begin(), expected.end(), grid_name(0, 0)), expected.end());
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(entries(), expected);
+  EXPECT_NE(spawn.flags & 1u, 0u) << "no \"global\": looked up once";
+
+  ASSERT_TRUE(walk_to(5000.0f, 5000.0f));
+  EXPECT_TRUE(loaded().empty());
+  EXPECT_TRUE(entries().empty());
+  g_region_spawn_manager = nullptr;
 }
 
 // Damaged collision data is refused at the binding: the district binds

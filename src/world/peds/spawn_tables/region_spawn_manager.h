@@ -1,16 +1,24 @@
 #pragma once
-// The region spawn manager: spawn tables and spawning per region.
-// Created by the app and reached through a process-wide pointer.
-//
-// TODO(world): everything the manager does.
+// The region spawn manager: the process-wide owner of the spawning side of
+// the population. It makes the spawn table, region pack and summon managers
+// (not in pack-building mode), keeps the 8-entry table of loaded regions and
+// their spawn interfaces, tracks the region and neighbourhood the hero is
+// in, and runs the population frame in its fixed order. The app's world
+// registration creates it; callers reach it through g_region_spawn_manager
+// and do nothing while that is null.
 
 #include <cstdint>
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "core/strings/mstring.h"
 #include "entity/handles/entity_handle.h"
+#include "world/peds/spawn_tables/region_spawn_interface.h"
 
 class entity;
+class neighborhood_definition;
+struct neighborhood_interface;
+struct neighborhood_set;
 
 // What the spawn manager asks of the areas above it and of the AI's
 // spectacle points (places of interest that make nearby pedestrians stop and
@@ -23,6 +31,11 @@ struct region_spawn_services {
                                              entity_handle who, float extra);
   // Indices of 200 and above are ignored.
   void (*spectacle_remove_point)(int32_t index);
+  // The district a region (by name hash) belongs to, 42 for none, and a
+  // district's display name. TODO(ui): the district table answers; until
+  // it installs them no region has a district.
+  int32_t (*district_of_region)(uint32_t name_hash);
+  const char* (*district_display_name)(int32_t district);
 };
 extern service_table<region_spawn_services> region_spawn;
 
@@ -33,36 +46,52 @@ struct region_spawn_settings {
 };
 
 struct region;
-// A region's spawn data.
-// TODO(world): its contents, built from the region's, its district's and
-// the global spawn resources.
-struct region_spawn_interface {
-  enum PedReactionType : int32_t {};
-
-  // A predicate over a value that lies elsewhere: is it below the
-  // threshold?
-  template <class T>
-  struct is_less_than {
-    const T* value;
-    int32_t threshold;
-    bool operator()() const { return static_cast<int32_t>(*value) < threshold; }
-  };
-};
-
-// The spawn interface of a region or district from its spawn resources.
-// TODO(world): the region, district and global spawn data it completes;
-// until they load none is built (null).
-region_spawn_interface* region_spawn_interface_build(uint32_t name_hash, const char* name);
 
 class region_spawn_manager {
  public:
   static constexpr int32_t region_entry_count = 8;
 
+  // Not in pack-building mode: the spawn table, region pack and summon
+  // managers, each in its global pointer; in pack-building mode nothing.
   region_spawn_manager();
+  // Deletes the three managers it made.
   ~region_spawn_manager();
 
-  // Spawning by region for the frame, with the smoothed frame time.
+  // The population frame, with the smoothed frame time, in this order: the
+  // hero's region and neighbourhood tracking, the spawn table manager, the
+  // summon manager, the region pack manager.
   void frame_advance(float dt);
+
+  // A new game's level: the managers load, the "neighborhoods" resource is
+  // bound (null when absent), the current region and the region table are
+  // cleared. The current set and neighbourhoods stay.
+  void level_init(const char* level_name, void* level_pack);
+
+  // World streaming, as a region's pack has loaded: the "global" interface
+  // is looked up once, then the region's interface is found or built and
+  // entered in the table. Null regions are ignored.
+  region_spawn_interface* on_region_loaded(region* r);
+  // The region's entry when it has one, else its interface built and put
+  // in the first free entry (not recorded with all 8 taken); null when none
+  // can be built.
+  region_spawn_interface* get_region_interface(region* r);
+  region_spawn_interface* load_global_interface();
+
+  // The hero's region: found under the hero (the current one tried first)
+  // and matched against the table; nothing at all without a hero.
+  void track_hero_region();
+  // The entry of the region's name (current_entry; -1 for none); on a match
+  // with a set in force the neighbourhood is refreshed.
+  int32_t match_region_entry(region* r);
+  // Chooses again the set (the last whose condition holds), then, for the
+  // current entry's region, its neighbourhood (raising
+  // NEIGHBORHOOD_CHANGED(str) when it changes) and meta neighbourhood.
+  void refresh_neighborhood();
+
+  // Copies of the names in force; empty when there is none.
+  mString get_neighborhood_name() const;
+  mString get_meta_neighborhood_name() const;
+  mString get_neighborhood_set_name() const;
 
   // The hero as a spectacle: while the current settings want it, he holds a
   // point of interest of kind 1 (radius 25); the point goes when they stop
@@ -73,11 +102,11 @@ class region_spawn_manager {
   // region (null: a free entry), the hash of the region's name and the
   // region. add_region_entry fills the first free entry and answers its
   // index (-1 with all 8 taken: the interface is then not recorded).
-  // TODO(world): regions enter it as their packs load (their interfaces
-  // built from the spawn resources).
   int32_t add_region_entry(region_spawn_interface* spawn_interface, uint32_t name_hash, region* r);
   // A region that unloads leaves every entry of its name (the hash of its
-  // name text).
+  // name text). When that was the hero's entry, the hero stands in no
+  // region until the next tracking step finds one: a region loaded into
+  // the freed entry meanwhile must not pass for the hero's.
   void on_region_unloaded(const region* r);
   void clear_region_entries(uint32_t name_hash);
   region_spawn_interface* entry_interface[region_entry_count] = {};
@@ -88,12 +117,26 @@ class region_spawn_manager {
   // from, two at a time: the first entry of the name's hash with an
   // interface answers and becomes the one used last; a miss builds the
   // interface (null included) into the entry after the one used last.
+  // A null builder builds with region_spawn_interface_build.
   using interface_builder = region_spawn_interface* (*)(uint32_t name_hash, const char* name);
-  region_spawn_interface* district_interface_cache_find(const char* name,
-                                                        interface_builder build = region_spawn_interface_build);
+  region_spawn_interface* district_interface_cache_find(const char* name, interface_builder build = nullptr);
   region_spawn_interface* district_cache_interface[2] = {};
   uint32_t district_cache_hash[2] = {};
   int32_t district_cache_last = -1;
+
+  // Bit 0: the "global" interface was looked up and is not there; it is
+  // never looked up again.
+  uint32_t flags = 0;
+  // Set by the scripts: the spawn table manager fills its quotas even while
+  // a mission runs.
+  uint8_t populating_mission = 0;
+  region* current_region = nullptr;
+  int32_t current_entry = -1;
+  region_spawn_interface* global_interface = nullptr;
+  neighborhood_interface* neighborhoods = nullptr;
+  const neighborhood_set* current_set = nullptr;
+  const neighborhood_definition* current_neighborhood = nullptr;
+  const neighborhood_definition* current_meta_neighborhood = nullptr;
 
   // While set, the hero takes damage every second (spawn_records.h).
   uint8_t hero_damage = 0;
@@ -105,6 +148,12 @@ class region_spawn_manager {
   // while it is). TODO(world): special spawns; none is current until they
   // exist.
   bool is_special_pack_loaded() const { return false; }
+
+ private:
+  // Which of the three managers this manager made (and so deletes).
+  bool made_spawn_table_manager = false;
+  bool made_region_pack_manager = false;
+  bool made_summon_manager = false;
 };
 
 extern region_spawn_manager* g_region_spawn_manager;

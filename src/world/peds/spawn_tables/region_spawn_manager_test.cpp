@@ -6,14 +6,45 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/call_log.h"
+#include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
-#include "entity/model/entity_test_support.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/services/entity_world_services.h"
+#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/neighborhood_writer.h"
+#include "fixtures/city/region_info_writer.h"
+#include "script/events/script_event_raise.h"
+#include "world/peds/spawn_tables/neighborhood_info.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/spawn_tables/region_spawn_test_support.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/summon_manager.h"
+#include "world/streaming/regions/district_graph.h"
+#include "world/streaming/regions/region.h"
 
 namespace {
+
+// Entity handles and the event registry, for the hero and the events raised.
+class event_world : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    event_registry_setup();
+  }
+  void TearDown() override {
+    event_registry_shutdown();
+    entity_handle_table_free();
+  }
+};
 
 struct recorded_points {
   static inline std::vector<std::string> calls;
@@ -32,10 +63,10 @@ struct recorded_points {
   }
 };
 
-class HeroSpectacle : public entity_test::world_fixture {
+class HeroSpectacle : public event_world {
  protected:
   void SetUp() override {
-    entity_test::world_fixture::SetUp();
+    event_world::SetUp();
     recorded_points::calls.clear();
     recorded_points::next = 0;
   }
@@ -131,6 +162,330 @@ TEST(DistrictInterfaceCache, TwoEntriesFilledInTurnAndAMissBuildsAgain) {
   EXPECT_EQ(manager.district_interface_cache_find("none", build_named), nullptr);
   EXPECT_EQ(manager.district_interface_cache_find("none", build_named), nullptr);
   EXPECT_EQ(g_built.size(), 6u);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- creation ----
+
+TEST(RegionSpawnManagerCreation, ItMakesItsThreeManagersAndDeletesThem) {
+  ASSERT_EQ(g_spawn_table_manager, nullptr);
+  ASSERT_EQ(g_region_pack_manager, nullptr);
+  ASSERT_EQ(g_summon_manager, nullptr);
+  {
+    region_spawn_manager manager;
+    ASSERT_NE(g_spawn_table_manager, nullptr);
+    EXPECT_NE(g_region_pack_manager, nullptr);
+    EXPECT_NE(g_summon_manager, nullptr);
+    EXPECT_EQ(g_spawn_table_manager->pacing, 80);
+    EXPECT_EQ(manager.current_entry, -1);
+    EXPECT_EQ(manager.current_region, nullptr);
+    EXPECT_EQ(manager.district_cache_last, -1);
+    EXPECT_EQ(manager.populating_mission, 0);
+  }
+  EXPECT_EQ(g_spawn_table_manager, nullptr);
+  EXPECT_EQ(g_region_pack_manager, nullptr);
+  EXPECT_EQ(g_summon_manager, nullptr);
+}
+
+TEST(RegionSpawnManagerCreation, InPackBuildingModeItMakesNothing) {
+  entity_world_services s = entity_world();
+  s.pack_building_mode = [] { return true; };
+  scoped_install building(entity_world, s);
+  region_spawn_manager manager;
+  EXPECT_EQ(g_spawn_table_manager, nullptr);
+  EXPECT_EQ(g_region_pack_manager, nullptr);
+  EXPECT_EQ(g_summon_manager, nullptr);
+}
+
+// ---- the region table, tracking and neighbourhoods ----
+
+entity* g_walker = nullptr;
+std::vector<std::string> g_changes;
+
+void on_neighborhood_changed(event* e, uint32_t, uint32_t) {
+  script_event_parameter_bytes p = script_event_parameters(e);
+  const char* text = nullptr;
+  if (p.bytes != nullptr && p.size >= sizeof(text)) std::memcpy(&text, p.bytes, sizeof(text));
+  g_changes.push_back(text != nullptr ? text : "(null)");
+}
+
+neighborhood_definition_desc district_def(const std::string& name, std::vector<std::string> regions) {
+  return {"district_neighborhood_definition", name, std::move(regions)};
+}
+
+// A row of ten 10 x 10 districts along x: D1 ... D9 and "strip_9", the
+// last on the strip "Harbour Road". The hero is placed in them by index.
+class RegionTracking : public event_world {
+ protected:
+  static constexpr int district_count = 10;
+
+  void SetUp() override {
+    event_world::SetUp();
+    district_graph_writer g;
+    for (int i = 0; i < district_count; ++i)
+      g.add_box(name_of(i), 10.0f * static_cast<float>(i) + 5.0f, 5.0f, 5.0f, 5.0f, 5.0f, 5.0f);
+    const std::vector<uint8_t> bytes = g.build();
+    ASSERT_TRUE(district_graph_read(bytes.data(), static_cast<uint32_t>(bytes.size()), graph, "test"));
+    table = std::make_unique<region_table>(graph);
+    set_world_region_table(table.get());
+    district(9)->strip_name_hash = compute_string_hash("Harbour Road");
+    hero = std::make_unique<entity>(string_hash("walker"), 0);
+    g_walker = hero.get();
+    g_changes.clear();
+    add_global_event_callback(compute_string_hash("NEIGHBORHOOD_CHANGED"), on_neighborhood_changed, 0, false);
+  }
+  void TearDown() override {
+    manager.reset();
+    pack.reset();
+    set_world_region_table(nullptr);
+    table.reset();
+    hero.reset();
+    g_walker = nullptr;
+    event_world::TearDown();
+  }
+
+  static std::string name_of(int i) { return i == 9 ? "strip_9" : "D" + std::to_string(i + 1); }
+  region* district(int i) { return table->regions[static_cast<size_t>(i)]; }
+
+  // The level's pack with "global" and the neighbourhood sets, current;
+  // the manager made and its level started.
+  void start(const std::vector<neighborhood_set_desc>& sets) {
+    pack = std::make_unique<current_spawn_pack>(std::vector<spawn_pack_resource>{
+        {"global", region_spawn_interface_resource_type, region_info_image({1, 2, 3})},
+        {"neighborhoods", neighborhood_interface_resource_type, neighborhood_info_image(sets)},
+    });
+    ASSERT_TRUE(pack->loaded);
+    manager = std::make_unique<region_spawn_manager>();
+    manager->level_init("test", nullptr);
+    ASSERT_NE(manager->neighborhoods, nullptr);
+  }
+  void load(int i) { manager->on_region_loaded(district(i)); }
+  void unload(int i) { manager->on_region_unloaded(district(i)); }
+  // The hero into district i (-1: out of every district), one frame.
+  void step_to(int i) {
+    if (hero != nullptr) hero->set_abs_position(vector3d(i < 0 ? -50.0f : 10.0f * static_cast<float>(i) + 5.0f, 5, 5));
+    manager->frame_advance(0.016f);
+  }
+  std::string changes() {
+    std::string out;
+    for (const std::string& c : g_changes) out += (out.empty() ? "" : " ") + ("[" + c + "]");
+    g_changes.clear();
+    return out;
+  }
+
+  static region_spawn_services services() {
+    region_spawn_services s{};
+    s.hero = [] { return g_walker; };
+    return s;
+  }
+  scoped_install<region_spawn_services> with_hero{region_spawn, services()};
+  district_graph graph;
+  std::unique_ptr<region_table> table;
+  std::unique_ptr<entity> hero;
+  std::unique_ptr<current_spawn_pack> pack;
+  std::unique_ptr<region_spawn_manager> manager;
+};
+
+TEST_F(RegionTracking, NineRegionsFillTheEightEntriesAndTheNinthIsServedUnrecorded) {
+  start({});
+  EXPECT_EQ(manager->on_region_loaded(nullptr), nullptr);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(manager->on_region_loaded(district(i)), manager->global_interface) << i;
+  ASSERT_NE(manager->global_interface, nullptr);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(manager->entry_region[i], district(i));
+    EXPECT_EQ(manager->entry_name_hash[i], compute_string_hash(name_of(i).c_str()));
+  }
+  // Loading one already there adds nothing.
+  manager->on_region_unloaded(district(2));
+  EXPECT_EQ(manager->entry_interface[2], nullptr);
+  load(0);
+  EXPECT_EQ(manager->entry_interface[2], nullptr) << "D1 is in entry 0 already";
+  load(8);
+  EXPECT_EQ(manager->entry_region[2], district(8)) << "the ninth takes the freed entry";
+
+  // The hero in the ninth region while it had no entry: no region at all.
+  manager->on_region_unloaded(district(8));
+  step_to(8);
+  EXPECT_EQ(manager->current_region, nullptr);
+  EXPECT_EQ(manager->current_entry, -1);
+  step_to(1);
+  EXPECT_EQ(manager->current_region, district(1));
+  EXPECT_EQ(manager->current_entry, 1);
+
+  // A new level starts the table over; the interfaces stay with their packs.
+  manager->level_init("test", nullptr);
+  for (int i = 0; i < region_spawn_manager::region_entry_count; ++i) {
+    EXPECT_EQ(manager->entry_interface[i], nullptr);
+    EXPECT_EQ(manager->entry_region[i], nullptr);
+  }
+  EXPECT_EQ(manager->current_region, nullptr);
+  EXPECT_NE(manager->global_interface, nullptr);
+}
+
+TEST_F(RegionTracking, UnloadingTheHerosRegionForgetsItBeforeAnotherTakesItsEntry) {
+  neighborhood_set_desc set{"default", ""};
+  set.definitions = {district_def("hood_a", {"D1"}), district_def("hood_b", {"D3"})};
+  start({set});
+  manager->refresh_neighborhood();  // as the mission manager does on its state change
+  load(0);
+  load(1);
+  step_to(0);
+  ASSERT_EQ(manager->current_entry, 0);
+  EXPECT_EQ(changes(), "[hood_a]");
+
+  // D1 goes and D3 comes into its entry before the next tracking step.
+  unload(0);
+  EXPECT_EQ(manager->current_entry, -1);
+  EXPECT_EQ(manager->current_region, nullptr);
+  load(2);
+  ASSERT_EQ(manager->entry_region[0], district(2));
+  manager->refresh_neighborhood();
+  EXPECT_EQ(changes(), "") << "D3's neighbourhood is not taken for the hero's";
+  step_to(0);
+  EXPECT_EQ(manager->current_entry, -1) << "D1 has no entry now";
+  EXPECT_EQ(manager->current_region, nullptr);
+  EXPECT_EQ(manager->get_neighborhood_name(), "hood_a") << "the neighbourhood stays until a refresh finds another";
+  step_to(2);
+  EXPECT_EQ(manager->current_entry, 0);
+  EXPECT_EQ(changes(), "[hood_b]");
+}
+
+TEST_F(RegionTracking, AWalkAcrossTwoDistrictsRaisesOneEventPerChange) {
+  neighborhood_set_desc set{"default", ""};
+  // D1 and D2 are one neighbourhood at first, D2 its own later in the list.
+  set.definitions = {district_def("hood_a", {"D1", "D2", "D4"}), district_def("hood_b", {"D2"})};
+  set.meta_definitions = {district_def("uptown", {"D1", "D2"})};
+  start({set});
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "default");
+  for (int i = 0; i < 4; ++i) load(i);
+
+  struct {
+    int to;
+    const char* events;
+    const char* hood;
+    const char* meta;
+  } walk[] = {
+      {0, "[hood_a]", "hood_a", "uptown"},
+      {0, "", "hood_a", "uptown"},  // staying raises nothing
+      {1, "[hood_b]", "hood_b", "uptown"},
+      {1, "", "hood_b", "uptown"},
+      {3, "[hood_a]", "hood_a", ""},
+      {2, "[]", "", ""},  // D3 is in no definition
+      {-1, "", "", ""},   // out of every district: no region, no change
+      {2, "", "", ""},
+      {0, "[hood_a]", "hood_a", "uptown"},
+  };
+  for (const auto& w : walk) {
+    step_to(w.to);
+    EXPECT_EQ(changes(), w.events) << "to " << w.to;
+    EXPECT_EQ(manager->get_neighborhood_name(), w.hood) << "to " << w.to;
+    EXPECT_EQ(manager->get_meta_neighborhood_name(), w.meta) << "to " << w.to;
+  }
+}
+
+TEST_F(RegionTracking, StripsMatchByTheRegionsStripHashAndTheLastHoldingSetWins) {
+  neighborhood_set_desc first{"first", ""};
+  first.definitions = {district_def("first_hood", {"D1"})};
+  neighborhood_set_desc second{"second", ""};
+  second.definitions = {{"strip_neighborhood_definition", "waterfront", {"Harbour Road"}},
+                        {"strip_neighborhood_definition", "by_name", {"strip_9"}},
+                        district_def("second_hood", {"D1"})};
+  start({first, second});
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "second") << "both hold: the last";
+  load(0);
+  load(9);
+  step_to(0);
+  EXPECT_EQ(changes(), "[second_hood]");
+  step_to(9);
+  EXPECT_EQ(changes(), "[waterfront]") << "by the strip hash, never by the region's own name";
+}
+
+// A set whose condition stops holding while a later one's starts: the later
+// set comes in with no neighbourhood (no event), then the same refresh
+// raises the event for the region's neighbourhood in the new set.
+TEST_F(RegionTracking, ASetWhoseConditionStopsHoldingGivesWayToTheNextThatHolds) {
+  neighborhood_set_desc day{"day", ""};
+  day.definitions = {district_def("market", {"D1"})};
+  neighborhood_set_desc night{"night", ""};
+  night.definitions = {district_def("market", {"D1"})};
+  start({day, night});
+  // Whatever the act, it is not above 1000; a node without a test holds.
+  state_condition holds{};
+  state_condition never{};
+  never.kind_op = condition_kind_act | condition_op_greater;
+  never.value = 1000.0f;
+  neighborhood_set* first = manager->neighborhoods->sets[0];
+  neighborhood_set* second = manager->neighborhoods->sets[1];
+  first->condition = &holds;
+  second->condition = &never;
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "day");
+  load(0);
+  step_to(0);
+  EXPECT_EQ(changes(), "[market]");
+
+  first->condition = &never;
+  second->condition = &holds;
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "night");
+  EXPECT_EQ(changes(), "[market]") << "another set's definition of the same name";
+  first->condition = &holds;  // both hold: the last still wins
+  manager->refresh_neighborhood();
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "night");
+  EXPECT_EQ(changes(), "");
+  first->condition = nullptr;
+  second->condition = nullptr;
+}
+
+TEST_F(RegionTracking, WithoutAHeroTrackingDoesNothing) {
+  neighborhood_set_desc set{"default", ""};
+  set.definitions = {district_def("hood_a", {"D1"}), district_def("hood_b", {"D2"})};
+  start({set});
+  manager->refresh_neighborhood();
+  load(0);
+  load(1);
+  step_to(0);
+  EXPECT_EQ(changes(), "[hood_a]");
+  hero->set_abs_position(vector3d(15, 5, 5));  // into D2, then the hero goes
+  g_walker = nullptr;
+  for (int i = 0; i < 3; ++i) manager->frame_advance(0.016f);
+  EXPECT_EQ(manager->current_region, district(0));
+  EXPECT_EQ(manager->current_entry, 0);
+  EXPECT_EQ(changes(), "");
+  EXPECT_EQ(manager->get_neighborhood_name(), "hood_a");
+}
+
+TEST_F(RegionTracking, WithoutNeighbourhoodsNothingIsChosenAndTheNamesAreEmpty) {
+  pack = std::make_unique<current_spawn_pack>(std::vector<spawn_pack_resource>{
+      {"global", region_spawn_interface_resource_type, region_info_image({1, 2, 3})}});
+  manager = std::make_unique<region_spawn_manager>();
+  manager->level_init("test", nullptr);
+  EXPECT_EQ(manager->neighborhoods, nullptr);
+  load(0);
+  manager->refresh_neighborhood();
+  step_to(0);
+  EXPECT_EQ(manager->current_entry, 0);
+  EXPECT_EQ(changes(), "");
+  EXPECT_EQ(manager->get_neighborhood_set_name(), "");
+  EXPECT_EQ(manager->get_neighborhood_name(), "");
+}
+
+TEST_F(RegionTracking, ThePopulationFrameRunsInItsFixedOrder) {
+  start({});
+  platform::call_log_clear();
+  {
+    frame_trace_scope trace;
+    manager->frame_advance(0.25f);
+  }
+  EXPECT_EQ(platform::call_log_calls("engine"), (std::vector<std::string>{"region_spawn_manager::frame_advance",
+                                             "region_spawn_manager::track_hero_region",
+                                             "spawn_table_manager::frame_advance", "summon_manager::frame_advance",
+                                             "region_pack_manager::frame_advance"}));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "world/peds/spawn_tables/spawn_records.h"
 
+#include <cstring>
+
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -9,6 +11,7 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
+#include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 
@@ -34,6 +37,7 @@ void bind_spawn_record_mash_classes() {
   mash_bind_class<spawn_data_array_vector>();
   mash_bind_class<spawn_data_array_str>();
   bind_no_spawn_zone_mash_classes();
+  bind_neighborhood_mash_classes();
 }
 
 // ---- spawn data ----
@@ -88,6 +92,32 @@ void spawn_data_array_str::release_members() {
   values.clear();
   spawn_data_base::release_members();
 }
+
+// ---- optional data ----
+
+const spawn_data_base* spawn_data_find(const mash_ptr_vector<>& records, const char* name) {
+  if (name == nullptr || records.data == nullptr) return nullptr;
+  const size_t length = std::strlen(name);
+  if (length > 65535) return nullptr;
+  for (uint32_t i = 0; i < records.count; ++i) {
+    const mash_virtual_base* r = records.data[i];
+    if (r == nullptr || !r->is_a(spawn_data_base::mash_class_hash)) continue;
+    const mString& n = static_cast<const spawn_data_base*>(r)->name;
+    if (static_cast<size_t>(n.length()) == length && std::memcmp(n.c_str(), name, length) == 0)
+      return static_cast<const spawn_data_base*>(r);
+  }
+  return nullptr;
+}
+
+const spawn_data_base* spawn_data_find_optional(const mash_ptr_vector<>* position, const mash_ptr_vector<>* owner,
+                                                const char* name) {
+  const spawn_data_base* found = position != nullptr ? spawn_data_find(*position, name) : nullptr;
+  if (found == nullptr && owner != nullptr) found = spawn_data_find(*owner, name);
+  return found;
+}
+
+const spawn_data_base* find_optional_data(const script_instance*, const char*) { return nullptr; }
+bool has_any_optional_data(const script_instance*) { return false; }
 
 // ---- spawn locations ----
 

@@ -125,9 +125,27 @@ class spawn_data_array_str : public spawn_data_base {
   mash_string_list values;
 };
 
-// Binds the spawn data and no-spawn zone classes to the class registry
-// (before it is filled).
+// Binds the spawn data, no-spawn zone and neighbourhood definition classes
+// to the class registry (before it is filled).
 void bind_spawn_record_mash_classes();
+
+// ---- optional data ----
+
+class script_instance;
+
+// The first spawn data record of the list whose name is `name` exactly
+// (case-sensitive, up to 65535 characters); other record kinds are passed
+// over. Null when none.
+const spawn_data_base* spawn_data_find(const mash_ptr_vector<>& records, const char* name);
+// A live spawn item's optional data: the records of its reserved spawn
+// position first, then its owner's (either list may be null).
+const spawn_data_base* spawn_data_find_optional(const mash_ptr_vector<>* position, const mash_ptr_vector<>* owner,
+                                                const char* name);
+// The optional data of the live spawn item that runs the script instance,
+// and whether it has any. TODO(world): the live spawn items; until they
+// exist no instance is run by one, so there is none.
+const spawn_data_base* find_optional_data(const script_instance* instance, const char* name);
+bool has_any_optional_data(const script_instance* instance);
 
 // ---- spawn locations ----
 

@@ -75,6 +75,56 @@ TEST(SpawnData, EachKindLoadsInPlaceAndReleasesWhatItCounted) {
   EXPECT_EQ(mString::live_count(), live);
 }
 
+TEST(SpawnData, EmptyStringsAndEmptyArraysReadOnlyTheirCounts) {
+  spawn_record_desc empty_name{"spawn_data_str", ""};
+  spawn_record_desc empty_array{"spawn_data_array_num", "none"};
+  spawn_record_desc after{"spawn_data_num", "after"};
+  after.number = 6.0f;
+  loaded_spawn_records loaded({empty_name, empty_array, after});
+  ASSERT_NE(loaded.list, nullptr);
+  ASSERT_EQ(loaded.list->records.count, 3u);
+  EXPECT_STREQ(loaded.at<spawn_data_str>(0)->name.c_str(), "");
+  EXPECT_STREQ(loaded.at<spawn_data_str>(0)->value.c_str(), "");
+  const spawn_data_array_num* none = loaded.at<spawn_data_array_num>(1);
+  EXPECT_EQ(none->values.count, 0u);
+  EXPECT_EQ(none->values.data, nullptr);
+  EXPECT_EQ(loaded.at<spawn_data_num>(2)->value, 6.0f) << "the cursor stayed in step";
+}
+
+TEST(SpawnData, OptionalDataIsFoundByExactNameOnThePositionBeforeTheOwner) {
+  spawn_record_desc position_delay{"spawn_data_num", "delay"};
+  position_delay.number = 1.0f;
+  spawn_record_desc owner_delay{"spawn_data_num", "delay"};
+  owner_delay.number = 2.0f;
+  spawn_record_desc owner_anim{"spawn_data_str", "anim"};
+  owner_anim.text = "wave";
+  loaded_spawn_records position({position_delay});
+  loaded_spawn_records owner({owner_anim, owner_delay});
+  ASSERT_NE(position.list, nullptr);
+  ASSERT_NE(owner.list, nullptr);
+  const mash_ptr_vector<>* p = &position.list->records;
+  const mash_ptr_vector<>* o = &owner.list->records;
+
+  struct {
+    const char* name;
+    const void* found;
+  } cases[] = {
+      {"delay", position.at<spawn_data_num>(0)},  // named on both: the position's
+      {"anim", owner.at<spawn_data_str>(0)},
+      {"Delay", nullptr},  // names differing only in case do not match
+      {"dela", nullptr},
+      {"delays", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spawn_data_find_optional(p, o, c.name), c.found) << c.name;
+  EXPECT_EQ(spawn_data_find_optional(nullptr, o, "delay"), owner.at<spawn_data_num>(1));
+  EXPECT_EQ(spawn_data_find_optional(p, nullptr, "anim"), nullptr);
+  EXPECT_EQ(spawn_data_find_optional(p, o, nullptr), nullptr);
+  // No live spawn item runs a script yet: nothing has optional data.
+  EXPECT_EQ(find_optional_data(nullptr, "delay"), nullptr);
+  EXPECT_FALSE(has_any_optional_data(nullptr));
+}
+
 // ---- spawn locations ----
 
 TEST(SpawnLocation, AStarNamesAFamilyAndAPlainNameItsOwnId) {

@@ -8,6 +8,7 @@
 // neighbourhood, quotas, live items); for now the manager holds its
 // selection's named zone collections.
 
+#include "core/base/stub_log.h"
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
 
 // The spawn tables chosen for the current neighbourhood, and the zones the
@@ -28,6 +29,14 @@ struct spawn_table_selection {
 class spawn_table_manager {
  public:
   spawn_table_selection selection;
+  // Pacing of the population (the region spawn manager sets it to 80 as it
+  // makes the manager). TODO(world): what paces by it.
+  int32_t pacing = 0;
+
+  // The level's spawn tables. TODO(world): loading them.
+  void load(const char* level_name, void* level_pack) {}
+  // Its frame: pacing, despawning and the quota fill. TODO(world): all of it.
+  void frame_advance(float dt) { frame_trace("spawn_table_manager::frame_advance", dt); }
 };
 
 extern spawn_table_manager* g_spawn_table_manager;

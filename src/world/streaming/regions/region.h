@@ -121,6 +121,10 @@ struct region {
   void* prelight;                // type 49 "PRELIGHT"
   void* road_list;
   std::map<uint32_t, std::vector<void*>*> category_map;
+  // string_hash of the strip (the street) the region lies on; 0 for none.
+  // The neighbourhood sets' strip definitions match regions by it.
+  // TODO(world): the district data that names a region's strip.
+  uint32_t strip_name_hash = 0;
 };
 
 // The fixed list a caller hands to visit_regions_at.

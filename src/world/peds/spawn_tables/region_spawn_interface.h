@@ -1,0 +1,57 @@
+#pragma once
+// A region's spawn data as it loads: the "JSON_REGIONINFO" resource (type
+// 53) of a region or district, and the one named "global" that every region
+// shares. Its first words are the three ped reaction values; a region's
+// interface takes an invalid one from its district's interface, else from
+// "global", else 0.
+
+#include <cstddef>
+#include <cstdint>
+
+class region_spawn_manager;
+struct mash_info;
+
+inline constexpr uint32_t region_spawn_interface_resource_type = 53;  // JSON_REGIONINFO
+inline constexpr int32_t region_spawn_reaction_count = 3;
+
+struct region_spawn_interface {
+  enum PedReactionType : int32_t {};
+
+  uint32_t name_word;  // 0 after loading; the handler then writes the name
+  // Valid below 4, compared signed: a negative value is kept as it is.
+  int32_t ped_reaction[region_spawn_reaction_count];
+  // TODO(world): the spawn point groups behind them (the spawn position
+  // search reads them); until then they stay as stored.
+
+  static bool reaction_valid(int32_t value) { return value < 4; }
+
+  void unmash(mash_info&, void*, uint32_t) {}
+  void post_unmash() { name_word = 0; }
+  void release_members() {}
+
+  // A predicate over a value that lies elsewhere: is it below the
+  // threshold?
+  template <class T>
+  struct is_less_than {
+    const T* value;
+    int32_t threshold;
+    bool operator()() const { return static_cast<int32_t>(*value) < threshold; }
+  };
+};
+static_assert(sizeof(region_spawn_interface) == 16);
+static_assert(offsetof(region_spawn_interface, ped_reaction) == 4);
+
+// Fills each invalid ped reaction of `in` in place: the district's value
+// when it has a valid one, else the global's, else 0. Either may be null.
+void region_spawn_interface_complete(region_spawn_interface* in, const region_spawn_interface* global,
+                                     const region_spawn_interface* district);
+
+// The interface that serves the region or district of that name, completed:
+// its own type 53 resource in the current resource context, else its
+// district's (through the manager's district cache), else the manager's
+// "global" interface itself (null while that is not loaded).
+region_spawn_interface* region_spawn_interface_build(region_spawn_manager* manager, uint32_t name_hash,
+                                                     const char* name);
+
+// The type 53 handler; the world's registration installs it.
+void install_region_spawn_interface_resource_handler();
