@@ -15,6 +15,7 @@
 #include "world/peds/crowd/ped_manager_statics.h"
 #include "world/peds/placement/ped_spawn_search.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/summon_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
@@ -33,6 +34,7 @@ void delete_and_clear(T*& pointer) {
 void register_world() {
   install_world_object_resource_handlers();
   install_upgrade_resource_handler();
+  install_spawn_table_resource_handlers();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();
