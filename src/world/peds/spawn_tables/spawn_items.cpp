@@ -212,7 +212,7 @@ static_spawn_item* meta_spawn_item::pick_child(const spawn_item_registry& items)
   return nullptr;
 }
 
-void meta_spawn_item::on_child_spawned(static_spawn_item& child) {
+void meta_spawn_item::on_child_spawned(static_spawn_item& child, reserved_spawn_position* at) {
   ++child.live_count;
   ++live_count;
 }
@@ -222,7 +222,7 @@ active_spawn_item* meta_spawn_item::spawn(reserved_spawn_position* at) {
   static_spawn_item* child = pick_child(g_spawn_table_manager->selection.items);
   if (child == nullptr) return nullptr;
   active_spawn_item* live = spawn_item_start_live(*child, this, at);
-  if (live != nullptr) on_child_spawned(*child);
+  if (live != nullptr) on_child_spawned(*child, at);
   return live;
 }
 

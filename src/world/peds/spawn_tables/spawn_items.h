@@ -286,10 +286,10 @@ class meta_spawn_item : public static_spawn_item {
   // children are all meta items, or all missing, fails the spawn instead of
   // looping.
   static_spawn_item* pick_child(const spawn_item_registry& items) const;
-  // A child's live instance has started: one more lives of the child and
-  // of this item. The position's in-use byte is left as it was: only a
-  // scripted item's own spawn sets it.
-  void on_child_spawned(static_spawn_item& child);
+  // A child's live instance has started at `at`: one more lives of the
+  // child and of this item. The position's in-use byte is left as it was:
+  // only a scripted item's own spawn sets it.
+  void on_child_spawned(static_spawn_item& child, reserved_spawn_position* at);
 
   mash_string_list child_items;
   uint32_t max_active;  // 0: no limit

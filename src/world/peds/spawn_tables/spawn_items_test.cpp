@@ -199,12 +199,16 @@ TEST(SpawnItems, EachClassReadsItsMembersInItsOrderAndStartsWithNoRunTimeState) 
         EXPECT_EQ(r.chance, 0.25f);
         EXPECT_EQ(r.interval, 4.0f);
       }
-      if (i >= 3 && i <= 7)
+      if (i >= 3 && i <= 7) {
         EXPECT_EQ(texts_of(static_cast<spawn_pointed_scripted_spawn_item&>(item).spawn_point_names),
                   (strings{"sp1", "sp2", "sp3"}));
-      if (i >= 4 && i <= 7)
+      }
+      if (i >= 4 && i <= 7) {
         EXPECT_STREQ(static_cast<extra_pack_optional_spawn_item&>(item).extra_pack_name.c_str(), "extra");
-      if (i == 5) EXPECT_EQ(static_cast<friendly_spawn_item&>(item).uses_default_despawn_distance_flag, 1u);
+      }
+      if (i == 5) {
+        EXPECT_EQ(static_cast<friendly_spawn_item&>(item).uses_default_despawn_distance_flag, 1u);
+      }
       if (i == 6) {
         auto& a = static_cast<always_on_scripted_spawn_item&>(item);
         EXPECT_EQ(a.min_respawn_delay, 1.0f);
@@ -331,7 +335,7 @@ TEST(SpawnItems, AMetaSpawnCountsBothItemsAndLeavesThePositionClear) {
 
   meta_spawn_item meta;
   reserved_spawn_position meta_at{};
-  meta.on_child_spawned(child);
+  meta.on_child_spawned(child, &meta_at);
   EXPECT_EQ(child.live_count, 2u);
   EXPECT_EQ(meta.live_count, 1u);
   EXPECT_EQ(meta_at.in_use, 0u);
@@ -425,7 +429,9 @@ TEST_F(MetaChildren, AMetaChildIsPassedOverForAPlainOne) {
     srand(seed);
     static_spawn_item* child = meta("mixed").pick_child(registry);
     // Three tries may all land on meta names; any child found is the plain one.
-    if (child != nullptr) EXPECT_EQ(child, registry.find("thug")) << seed;
+    if (child != nullptr) {
+      EXPECT_EQ(child, registry.find("thug")) << seed;
+    }
   }
 }
 

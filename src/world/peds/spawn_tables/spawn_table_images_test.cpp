@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "fixtures/packs/mash_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "world/peds/spawn_tables/spawn_table_test_support.h"
+#include "world/peds/spawn_tables/state_condition.h"
 
 namespace {
 
@@ -124,6 +126,43 @@ TEST(SpawnTableImages, ANeighbourhoodTableLoadsEveryRecordInPlaceAndReleasesItsS
     EXPECT_GT(mString::live_count(), baseline);
   }
   EXPECT_EQ(mString::live_count(), baseline) << "the release uncounts every string it counted";
+}
+
+// A rule's condition tree lies between the rule and what follows it: a
+// marker, the 32-byte node with its subject text, then the node's own two
+// markers (no alternative, no child).
+TEST(SpawnTableImages, ARulesConditionLoadsInPlaceAndTheNextRecordsStillRead) {
+  GTEST_SKIP() << "needs the conditions";
+  spawn_table_classes_ready();
+  const uint32_t baseline = mString::live_count();
+  auto node = [](mash_writer& w) {
+    w.presence(true);
+    const size_t at = w.place(4, 32);
+    w.m.patch_u32(at, 1);  // a subject given by name, no operator: holds once resolved
+    w.string("gv_subject");
+    w.presence(false);
+    w.presence(false);
+  };
+  spawn_item_collection_desc d = hood_table();
+  d.item_rules[0].condition = node;
+  d.pacing_tables[0].condition = node;
+  {
+    loaded_spawn_image<spawn_item_collection> t(spawn_item_collection_image(d), spawn_item_collection_resource_type);
+    ASSERT_NE(t.root, nullptr);
+    const state_condition* c = t.root->item_rules[0]->condition;
+    ASSERT_NE(c, nullptr);
+    EXPECT_GT(reinterpret_cast<const uint8_t*>(c), t.buffer.data());
+    EXPECT_LT(reinterpret_cast<const uint8_t*>(c), t.buffer.data() + t.buffer.size()) << "used where it lies";
+    EXPECT_STREQ(c->name.c_str(), "gv_subject");
+    EXPECT_EQ(c->or_next, nullptr);
+    EXPECT_EQ(c->and_child, nullptr);
+    EXPECT_EQ(t.root->item_rules[1]->condition, nullptr);
+    EXPECT_EQ(texts_of(t.root->item_rules[1]->add_names), strings{"vendor"});
+    ASSERT_NE(t.root->pacing_tables[0]->condition, nullptr);
+    EXPECT_EQ(t.root->pacing_tables[0]->completions_to_rest, 4u);
+    EXPECT_STREQ(t.root->no_spawn_sets[0]->zones[0]->name.c_str(), "plaza");
+  }
+  EXPECT_EQ(mString::live_count(), baseline);
 }
 
 // ---- type 62 ----
