@@ -98,7 +98,7 @@ void scripted_spawn_item::on_spawned(reserved_spawn_position* at) {
   ++live_count;
 }
 
-mString scripted_spawn_item::next_instance_name() const { return mString(0, "%s%d", name.c_str(), instance_counter++); }
+mString scripted_spawn_item::next_instance_name() const { return mString(0, "%s%d", script_name.c_str(), instance_counter++); }
 
 // ---- random ----
 

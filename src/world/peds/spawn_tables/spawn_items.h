@@ -106,8 +106,9 @@ class scripted_spawn_item : public static_spawn_item {
   // A live instance has started at `at`: the position is in use and one
   // more instance lives.
   void on_spawned(reserved_spawn_position* at);
-  // The item's name and a process-wide counter ("%s%d"), which then grows:
-  // every instance made gets a name of its own.
+  // The script's name and a process-wide counter ("%s%d"), which then
+  // grows: every instance made gets a name of its own, and the name says
+  // which script it runs.
   mString next_instance_name() const;
 
   mString script_name;

@@ -104,9 +104,10 @@ TEST(SpawnItems, RandomItemsShareOneTimer) {
   random_scripted_spawn_item::reset_shared_timer();
 }
 
-TEST(SpawnItems, InstanceNamesAreDistinct) {
+TEST(SpawnItems, InstanceNamesAreTheScriptNameAndACounter) {
   scripted_spawn_item item;
-  item.name = "thug";
+  item.name = "not the one used";
+  item.script_name = "thug";
   const mString a = item.next_instance_name();
   const mString b = item.next_instance_name();
   EXPECT_EQ(std::strncmp(a.c_str(), "thug", 4), 0);
@@ -236,6 +237,81 @@ TEST(SpawnItems, EachClassReadsItsMembersInItsOrderAndStartsWithNoRunTimeState) 
     }
   }
   EXPECT_EQ(mString::live_count(), baseline) << "released with every string uncounted";
+}
+
+// The bytes of a collection holding one meta item "gang" (limit 2) with the
+// one child "thug", spelled out: the writer must give exactly these, and
+// the reader must read them.
+std::vector<uint8_t> hand_written_gang() {
+  byte_writer m;
+  m.u32(0);   // header: unread
+  m.u32(16);  // the root
+  m.u32(192);  // end of the data stream
+  m.u32(0);   // in use
+  // 16: the collection: name word, the item vector (owns its items).
+  m.u32(0);
+  m.zeros(16);
+  m.u8(1);
+  m.zeros(3);
+  // 40: the vector's slot.
+  m.u32(0);
+  // 44: the meta item, 104 bytes.
+  m.u32(compute_string_hash("meta_spawn_item"));
+  m.zeros(12);  // name
+  m.zeros(16);  // spawn data
+  m.u8(1);      // ... owns its records
+  m.zeros(3);
+  m.zeros(4);   // requeue on despawn
+  m.zeros(16);  // categories
+  m.u8(1);
+  m.zeros(3);
+  m.zeros(20);  // spawn point type, live count, despawn flag, two script caches
+  m.zeros(16);  // child items
+  m.u8(1);
+  m.zeros(3);
+  m.u32(2);  // max active
+  // 148: the name's text, then the child list's slot, its string record
+  // and its text.
+  m.text("gang");
+  m.align(4);
+  m.u32(0);
+  m.zeros(12);
+  m.text("thug");
+  m.align(16);
+  // The prefix stream: item count, name length, no records, no categories,
+  // no embedded executable, no script object, one child of length 4.
+  m.u32(1);
+  m.u32(4);
+  m.u32(0);
+  m.u32(0);
+  m.u8(0);
+  m.u8(0);
+  m.zeros(2);
+  m.u32(1);
+  m.u32(4);
+  return m.bytes;
+}
+
+TEST(SpawnItems, AHandWrittenItemImagePinsTheWriterAndTheReader) {
+  const std::vector<uint8_t> bytes = hand_written_gang();
+  static_spawn_item_collection_desc d;
+  spawn_item_desc gang;
+  gang.class_name = "meta_spawn_item";
+  gang.name = "gang";
+  gang.max_active = 2;
+  gang.child_items = {"thug"};
+  d.items = {gang};
+  EXPECT_EQ(static_spawn_item_collection_image(d), bytes);
+
+  loaded_spawn_image<static_spawn_item_collection> t(bytes, spawn_items_resource_type);
+  ASSERT_NE(t.root, nullptr);
+  ASSERT_EQ(t.root->items.count, 1u);
+  ASSERT_TRUE(t.root->items[0]->is_meta());
+  auto& m = static_cast<meta_spawn_item&>(*t.root->items[0]);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(&m), t.buffer.data() + 44);
+  EXPECT_STREQ(m.name.c_str(), "gang");
+  EXPECT_EQ(m.max_active, 2u);
+  EXPECT_EQ(texts_of(m.child_items), strings{"thug"});
 }
 
 // ---- type tests and quotas ----

@@ -434,6 +434,15 @@ void cut_and_damage(const std::vector<uint8_t>& good, uint32_t type, const char*
     std::memcpy(image.data() + at, &huge, 4);
     expect_refused<T>(image, type, std::string(what) + " huge word at " + std::to_string(at));
   }
+  // A header that ends the data stream early moves the prefix stream into
+  // the data: whatever the walk then reads, it stays inside both streams,
+  // and whatever it loaded is released.
+  for (uint32_t end = 16; end < data_end; end += 4) {
+    std::vector<uint8_t> image = good;
+    std::memcpy(image.data() + 8, &end, 4);
+    debug_capture quiet;
+    loaded_spawn_image<T> t(image, type);
+  }
 }
 
 TEST(SpawnTableImages, CutOrDamagedImagesOfEachTypeAreRefused) {
