@@ -8,9 +8,9 @@
 
 #include "core/math/vector3d.h"
 #include "resources/mash/mash_ptr_vector.h"
+#include "world/peds/spawn_tables/spawn_records.h"
 
 struct mash_info;
-#include "world/peds/spawn_tables/spawn_records.h"
 
 // The hold a live item has on the spawn point it was placed at.
 // TODO(world): the position search makes and destroys these claims.

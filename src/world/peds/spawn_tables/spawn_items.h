@@ -18,9 +18,9 @@
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_string_array.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_lists.h"
 
-#include "world/peds/spawn_tables/spawn_records.h"
 class meta_spawn_item;
 struct spawn_item_registry;
 // A live instance of a spawn item. TODO(world): built by the city-life issue.
