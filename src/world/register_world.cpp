@@ -17,6 +17,7 @@
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/weapons/guidance_system.h"
@@ -36,6 +37,7 @@ void register_world() {
   install_upgrade_resource_handler();
   install_region_spawn_interface_resource_handler();
   install_neighborhood_resource_handler();
+  install_spawn_table_resource_handlers();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();

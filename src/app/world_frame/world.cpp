@@ -68,6 +68,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/objects/sky.h"
 #include "world/peds/spawn_tables/spawn_records.h"
+#include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/streaming/regions/region.h"
 
 world* g_world = nullptr;
@@ -158,6 +159,7 @@ world::world()
   bind_particle_generator_mash_class();
   bind_sky_mash_class();
   bind_spawn_record_mash_classes();
+  bind_spawn_table_mash_classes();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();

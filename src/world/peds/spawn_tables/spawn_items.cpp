@@ -1,6 +1,11 @@
 #include "world/peds/spawn_tables/spawn_items.h"
 
+#include <cstdlib>
+
+#include "core/debug/debug.h"
 #include "core/math/scalar/random.h"
+#include "world/peds/spawn_tables/spawn_records.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -9,9 +14,98 @@ namespace {
 float random_item_timer = 0.0f;
 uint32_t instance_counter = 0;
 
+// An item image may embed a script executable and a script object behind
+// markers. The item loads its executable by name when it goes live and
+// drops the embedded ones after loading, so they are never used; reading
+// them is the script library's, which has no in-place form for them.
+// TODO(script): read and drop them; until then such an item is refused.
+// The fault is set without the cursor's own report, which would name a
+// missing class table: this report says what is wrong.
+void refuse_embedded_script(mash_info& info, const mString& item, const char* what) {
+  if (!info.ok()) return;
+  debug_printf("spawn item \"%s\": an embedded %s is not read\n", item.c_str(), what);
+  info.fault = mash_fault_unbuilt_class;
+}
+
 }  // namespace
 
-mString scripted_spawn_item::next_instance_name() const { return mString(0, "%s%d", name.c_str(), instance_counter++); }
+// ---- static ----
+
+void static_spawn_item::unmash(mash_info& info, void* owner, uint32_t section) {
+  name.unmash(info, this, section);
+  spawn_data.owns_elements = 1;
+  spawn_data.unmash_count(info, this, section);
+  spawn_data.unmash(info, this, section);
+  unmash_owned_string_list(categories, info, this, section);
+  if (info.read_presence()) refuse_embedded_script(info, name, "script executable");
+  if (info.read_presence()) refuse_embedded_script(info, name, "script object");
+}
+
+void static_spawn_item::post_unmash() {
+  name.count_instance();
+  spawn_data.post_unmash_elements();
+  live_count = 0;
+  script_executable = nullptr;
+  script_class = nullptr;
+  despawn_always_on = 0;
+}
+
+void static_spawn_item::release_members() {
+  categories.clear();
+  spawn_data.clear();
+  name.finalize();
+  script_executable = nullptr;
+  script_class = nullptr;
+}
+
+void static_spawn_item::on_active_item_ended(reserved_spawn_position* held) {
+  if (live_count > 0) --live_count;
+  if (held != nullptr) held->in_use = 0;
+}
+
+active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at) {
+  return nullptr;
+}
+
+// ---- scripted ----
+
+void scripted_spawn_item::unmash(mash_info& info, void* owner, uint32_t section) {
+  static_spawn_item::unmash(info, owner, section);
+  script_name.unmash(info, this, section);
+  unmash_owned_string_list(flag_requirements, info, this, section);
+}
+
+void scripted_spawn_item::post_unmash() {
+  static_spawn_item::post_unmash();
+  script_name.count_instance();
+}
+
+void scripted_spawn_item::release_members() {
+  flag_requirements.clear();
+  script_name.finalize();
+  static_spawn_item::release_members();
+}
+
+active_spawn_item* scripted_spawn_item::spawn(reserved_spawn_position* at) {
+  if (!may_spawn()) return nullptr;
+  active_spawn_item* live = spawn_item_start_live(*this, nullptr, at);
+  if (live != nullptr) on_spawned(at);
+  return live;
+}
+
+void scripted_spawn_item::on_spawned(reserved_spawn_position* at) {
+  if (at != nullptr) at->in_use = 1;
+  ++live_count;
+}
+
+mString scripted_spawn_item::next_instance_name() const { return mString(0, "%s%d", script_name.c_str(), instance_counter++); }
+
+// ---- random ----
+
+active_spawn_item* random_scripted_spawn_item::spawn(reserved_spawn_position* at) {
+  if (is_spawn_blocked()) return nullptr;
+  return scripted_spawn_item::spawn(at);
+}
 
 bool random_scripted_spawn_item::should_spawn(float dt) {
   random_item_timer += dt;
@@ -22,10 +116,124 @@ bool random_scripted_spawn_item::should_spawn(float dt) {
 
 void random_scripted_spawn_item::reset_shared_timer() { random_item_timer = 0.0f; }
 
+// ---- spawn-pointed, extra-pack ----
+
+void spawn_pointed_scripted_spawn_item::unmash(mash_info& info, void* owner, uint32_t section) {
+  scripted_spawn_item::unmash(info, owner, section);
+  unmash_owned_string_list(spawn_point_names, info, this, section);
+}
+
+void spawn_pointed_scripted_spawn_item::release_members() {
+  spawn_point_names.clear();
+  scripted_spawn_item::release_members();
+}
+
+void extra_pack_optional_spawn_item::unmash(mash_info& info, void* owner, uint32_t section) {
+  spawn_pointed_scripted_spawn_item::unmash(info, owner, section);
+  extra_pack_name.unmash(info, this, section);
+}
+
+void extra_pack_optional_spawn_item::post_unmash() {
+  spawn_pointed_scripted_spawn_item::post_unmash();
+  extra_pack_name.count_instance();
+}
+
+void extra_pack_optional_spawn_item::release_members() {
+  extra_pack_name.finalize();
+  spawn_pointed_scripted_spawn_item::release_members();
+}
+
+// ---- always-on ----
+
+void always_on_scripted_spawn_item::post_unmash() {
+  extra_pack_optional_spawn_item::post_unmash();
+  respawn_delay = 0.0f;
+}
+
+void always_on_scripted_spawn_item::on_active_item_ended(reserved_spawn_position* held) {
+  const float r = static_cast<float>(rand()) / 32767.0f;
+  respawn_delay = min_respawn_delay + r * (max_respawn_delay - min_respawn_delay);
+  extra_pack_optional_spawn_item::on_active_item_ended(held);
+}
+
 bool always_on_scripted_spawn_item::should_spawn(float dt) {
   if (live_count == 0) {
     respawn_delay -= dt;
     if (respawn_delay < 0.0f) respawn_delay = 0.0f;
   }
   return true;
+}
+
+// ---- cross-neighbourhood ----
+
+void cross_neighborhood_spawn::unmash(mash_info& info, void* owner, uint32_t section) {
+  extra_pack_optional_spawn_item::unmash(info, owner, section);
+  stages.unmash(info, this, section);
+  quest_event_name.unmash(info, this, section);
+  home_neighbourhood.unmash(info, this, section);
+}
+
+void cross_neighborhood_spawn::post_unmash() {
+  extra_pack_optional_spawn_item::post_unmash();
+  quest_event_name.count_instance();
+  home_neighbourhood.count_instance();
+  dialog_callback = 0;
+  dialog_due = 1;
+  state = nullptr;  // TODO(world): a new, empty cross state
+}
+
+void cross_neighborhood_spawn::release_members() {
+  home_neighbourhood.finalize();
+  quest_event_name.finalize();
+  stages.release();
+  extra_pack_optional_spawn_item::release_members();
+}
+
+// ---- meta ----
+
+void meta_spawn_item::unmash(mash_info& info, void* owner, uint32_t section) {
+  static_spawn_item::unmash(info, owner, section);
+  unmash_owned_string_list(child_items, info, this, section);
+}
+
+void meta_spawn_item::release_members() {
+  child_items.clear();
+  static_spawn_item::release_members();
+}
+
+static_spawn_item* meta_spawn_item::pick_child(const spawn_item_registry& items) const {
+  const uint32_t n = child_items.count;
+  for (uint32_t attempt = 0; attempt < n; ++attempt) {
+    const uint32_t i = n == 1 ? 0 : static_cast<uint32_t>(rand()) % n;
+    const mString* child_name = child_items.data[i];
+    static_spawn_item* child = child_name != nullptr ? items.find(child_name->c_str()) : nullptr;
+    if (child != nullptr && !child->is_meta()) return child;
+  }
+  return nullptr;
+}
+
+void meta_spawn_item::on_child_spawned(static_spawn_item& child, reserved_spawn_position* at) {
+  ++child.live_count;
+  ++live_count;
+}
+
+active_spawn_item* meta_spawn_item::spawn(reserved_spawn_position* at) {
+  if (!may_spawn() || g_spawn_table_manager == nullptr) return nullptr;
+  static_spawn_item* child = pick_child(g_spawn_table_manager->selection.items);
+  if (child == nullptr) return nullptr;
+  active_spawn_item* live = spawn_item_start_live(*child, this, at);
+  if (live != nullptr) on_child_spawned(*child, at);
+  return live;
+}
+
+void bind_spawn_item_mash_classes() {
+  mash_bind_class<static_spawn_item>();
+  mash_bind_class<scripted_spawn_item>();
+  mash_bind_class<random_scripted_spawn_item>();
+  mash_bind_class<spawn_pointed_scripted_spawn_item>();
+  mash_bind_class<extra_pack_optional_spawn_item>();
+  mash_bind_class<friendly_spawn_item>();
+  mash_bind_class<always_on_scripted_spawn_item>();
+  mash_bind_class<cross_neighborhood_spawn>();
+  mash_bind_class<meta_spawn_item>();
 }

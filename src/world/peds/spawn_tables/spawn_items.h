@@ -1,18 +1,30 @@
 // The spawn table's items: what the city may spawn, how many at once, and
-// where. Loaded as mashed objects in the spawn tables.
+// where. Loaded as mashed objects in the static spawn item collections
+// (type 66, spawn_table_images.h): each class reads its members in place,
+// answers the spawn table manager's type tests and quota, and spawns
+// through the live-item entry point below.
 //
-// TODO(world): the items' fix-up, their spawn and despawn steps, the
-// cross-neighbourhood items' run-time state, and binding the classes to the
-// class registry. The small tests the spawn manager asks of them, the
-// random items' shared timer and the always-on items' update are here.
+// TODO(world): the live spawn items (the city-life issue) fill the entry
+// point and the position searches; the cross-neighbourhood items' stages
+// and state are theirs too.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "core/strings/mstring.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_ptr_vector.h"
 #include "resources/mash/mash_string_array.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_records.h"
+#include "world/peds/spawn_tables/spawn_table_lists.h"
+
+class meta_spawn_item;
+struct spawn_item_registry;
+// A live instance of a spawn item. TODO(world): built by the city-life issue.
+class active_spawn_item;
 
 class static_spawn_item : public mash_virtual_base {
   MASH_CLASS_GLUE(static_spawn_item, "static_spawn_item", mash_virtual_base)
@@ -23,8 +35,39 @@ class static_spawn_item : public mash_virtual_base {
         despawn_always_on(0), pad_69_{}, script_executable(nullptr), script_class(nullptr) {}
   explicit static_spawn_item(mash_in_place_t t) : mash_virtual_base(t), name(mString::in_place_tag{}) {}
 
+  // The name, the spawn data records, the categories, then the markers of
+  // an embedded script executable and script object.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // Strings counted, the records' own after-load steps, and the run-time
+  // fields cleared: no live instance, no script caches.
+  void post_unmash() override;
+  void release_members() override;
+
+  // The spawn table manager's type tests and quota.
+  virtual bool is_scripted() const { return false; }
+  virtual bool is_random() const { return false; }
+  virtual bool is_always_on() const { return false; }
+  // Another instance may go live.
+  virtual bool may_spawn() const { return true; }
+  virtual bool is_spawn_blocked() const { return false; }
+  virtual bool uses_extra_pack() const { return false; }
+  virtual bool is_cross_neighborhood() const { return false; }
+  virtual bool is_friendly() const { return false; }
+  virtual bool uses_default_despawn_distance() const { return true; }
+  // Whether the item wants to spawn now.
+  virtual bool update(float dt) { return false; }
+  virtual bool is_meta() const { return false; }
+
+  // A live instance at the position (or at one the item finds), or null. A
+  // static item spawns nothing.
+  virtual active_spawn_item* spawn(reserved_spawn_position* at) { return nullptr; }
+  // A live instance that stood at `held` (null: none) has gone: one fewer
+  // lives, and its position is no longer in use. TODO(world): the spawn
+  // table manager's release_position gives the position back.
+  virtual void on_active_item_ended(reserved_spawn_position* held);
+
   mString name;
-  mash_ptr_vector<> spawn_data;
+  mash_ptr_vector<spawn_data_base> spawn_data;
   uint8_t requeue_on_despawn;
   uint8_t pad_36_[3];
   mash_string_list categories;
@@ -36,6 +79,13 @@ class static_spawn_item : public mash_virtual_base {
   void* script_class;
 };
 
+// The live-item entry point: makes the live instance of `item` at `at`
+// (null: the item's own position search) and starts it; for a child of a
+// meta item, `meta` is that item. The live instance or null.
+// TODO(world): the city-life issue makes and starts the live items; until
+// then nothing is spawned and the answer is null.
+active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at);
+
 class scripted_spawn_item : public static_spawn_item {
   MASH_CLASS_GLUE(scripted_spawn_item, "scripted_spawn_item", static_spawn_item)
 
@@ -43,11 +93,22 @@ class scripted_spawn_item : public static_spawn_item {
   scripted_spawn_item() : script_name(), flag_requirements{}, max_active(0) {}
   explicit scripted_spawn_item(mash_in_place_t t) : static_spawn_item(t), script_name(mString::in_place_tag{}) {}
 
+  // The static part, the script name, the flag requirements.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
+
+  bool is_scripted() const override { return true; }
   // Another instance may go live: always without a limit (0), else while
   // fewer than the limit are.
-  virtual bool may_spawn() const { return max_active == 0 || live_count < max_active; }
-  // The item's name and a process-wide counter ("%s%d"), which then grows:
-  // every instance made gets a name of its own.
+  bool may_spawn() const override { return max_active == 0 || live_count < max_active; }
+  active_spawn_item* spawn(reserved_spawn_position* at) override;
+  // A live instance has started at `at`: the position is in use and one
+  // more instance lives.
+  void on_spawned(reserved_spawn_position* at);
+  // The script's name and a process-wide counter ("%s%d"), which then
+  // grows: every instance made gets a name of its own, and the name says
+  // which script it runs.
   mString next_instance_name() const;
 
   mString script_name;
@@ -61,6 +122,12 @@ class random_scripted_spawn_item : public scripted_spawn_item {
  public:
   random_scripted_spawn_item() : chance(0.0f), interval(0.0f) {}
   explicit random_scripted_spawn_item(mash_in_place_t t) : scripted_spawn_item(t) {}
+
+  bool is_random() const override { return true; }
+  bool is_spawn_blocked() const override { return has_spawns(); }
+  bool update(float dt) override { return should_spawn(dt); }
+  // Never a second instance while one lives.
+  active_spawn_item* spawn(reserved_spawn_position* at) override;
 
   bool has_spawns() const { return live_count > 0; }
   // The timer all random items share grows by dt; below this item's
@@ -80,6 +147,10 @@ class spawn_pointed_scripted_spawn_item : public scripted_spawn_item {
   spawn_pointed_scripted_spawn_item() : spawn_point_names{} {}
   explicit spawn_pointed_scripted_spawn_item(mash_in_place_t t) : scripted_spawn_item(t) {}
 
+  // The scripted part, then the spawn point list names.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void release_members() override;
+
   mash_string_list spawn_point_names;
 };
 
@@ -92,6 +163,13 @@ class extra_pack_optional_spawn_item : public spawn_pointed_scripted_spawn_item 
   explicit extra_pack_optional_spawn_item(mash_in_place_t t)
       : spawn_pointed_scripted_spawn_item(t), extra_pack_name(mString::in_place_tag{}) {}
 
+  // The spawn-pointed part, then the extra pack's name.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
+
+  bool uses_extra_pack() const override { return true; }
+
   mString extra_pack_name;
 };
 
@@ -99,14 +177,16 @@ class friendly_spawn_item : public extra_pack_optional_spawn_item {
   MASH_CLASS_GLUE(friendly_spawn_item, "friendly_spawn_item", extra_pack_optional_spawn_item)
 
  public:
-  friendly_spawn_item() : uses_default_despawn_distance(0), pad_149_{} {}
+  friendly_spawn_item() : uses_default_despawn_distance_flag(0), pad_149_{} {}
   explicit friendly_spawn_item(mash_in_place_t t) : extra_pack_optional_spawn_item(t) {}
 
+  bool is_friendly() const override { return true; }
   // Friendly items have no unlimited form: a limit of 0 spawns none.
   bool may_spawn() const override { return live_count < max_active; }
-  bool get_flag() const { return uses_default_despawn_distance != 0; }
+  bool uses_default_despawn_distance() const override { return get_flag(); }
+  bool get_flag() const { return uses_default_despawn_distance_flag != 0; }
 
-  uint8_t uses_default_despawn_distance;
+  uint8_t uses_default_despawn_distance_flag;
   uint8_t pad_149_[3];
 };
 
@@ -116,6 +196,17 @@ class always_on_scripted_spawn_item : public extra_pack_optional_spawn_item {
  public:
   always_on_scripted_spawn_item() : min_respawn_delay(0.0f), max_respawn_delay(0.0f), respawn_delay(0.0f) {}
   explicit always_on_scripted_spawn_item(mash_in_place_t t) : extra_pack_optional_spawn_item(t) {}
+
+  void post_unmash() override;
+
+  bool is_always_on() const override { return true; }
+  // As the friendly items: a limit of 0 spawns none.
+  bool may_spawn() const override { return live_count < max_active; }
+  bool uses_extra_pack() const override { return has_text(); }
+  bool update(float dt) override { return should_spawn(dt); }
+  // Draws the next respawn delay between the two bounds. Nothing reads it:
+  // the quota alone decides when the item comes back.
+  void on_active_item_ended(reserved_spawn_position* held) override;
 
   bool has_text() const { return !extra_pack_name.empty(); }
   // Always yes: whether such an item spawns is its quota's question. While
@@ -128,24 +219,48 @@ class always_on_scripted_spawn_item : public extra_pack_optional_spawn_item {
   float respawn_delay;  // run time
 };
 
+// TODO(world): the stages' countdown, the arrival test, the dialog and the
+// cross state record belong to the cross-neighbourhood spawns; here the
+// item loads, releases and answers its type tests.
 class cross_neighborhood_spawn : public extra_pack_optional_spawn_item {
   MASH_CLASS_GLUE(cross_neighborhood_spawn, "cross_neighborhood_spawn", extra_pack_optional_spawn_item)
 
  public:
-  cross_neighborhood_spawn() : dialog_callback(0), reserved_152_{}, quest_event_name(), home_neighbourhood(),
-                               reserved_208_{} {}
+  cross_neighborhood_spawn()
+      : dialog_callback(0), stage_time(0.0f), first_warning(0.0f), second_warning(0.0f), stages{},
+        quest_event_name(), home_neighbourhood(), radius(0.0f), ask_first(0), dialog_due(0), pad_214_{},
+        state(nullptr) {}
   explicit cross_neighborhood_spawn(mash_in_place_t t)
       : extra_pack_optional_spawn_item(t),
         quest_event_name(mString::in_place_tag{}),
         home_neighbourhood(mString::in_place_tag{}) {}
 
+  // The extra-pack part, the stages, the quest event name, the home
+  // neighbourhood.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
+
+  bool is_scripted() const override { return !script_name.empty(); }
+  bool is_always_on() const override { return true; }
+  // One instance at most, and only with a script.
+  bool may_spawn() const override { return live_count == 0 && !script_name.empty(); }
+  bool is_cross_neighborhood() const override { return true; }
+
   bool has_text() const { return !home_neighbourhood.empty(); }
 
   uint32_t dialog_callback;  // run time
-  uint32_t reserved_152_[8];
+  float stage_time;
+  float first_warning;
+  float second_warning;
+  mash_string_list_list stages;  // spawn point list names per stage
   mString quest_event_name;
   mString home_neighbourhood;
-  uint32_t reserved_208_[3];
+  float radius;
+  uint8_t ask_first;
+  uint8_t dialog_due;  // run time
+  uint8_t pad_214_[2];
+  void* state;  // run time
 };
 
 class meta_spawn_item : public static_spawn_item {
@@ -155,8 +270,50 @@ class meta_spawn_item : public static_spawn_item {
   meta_spawn_item() : child_items{}, max_active(0) {}
   explicit meta_spawn_item(mash_in_place_t t) : static_spawn_item(t) {}
 
-  bool may_spawn() const { return max_active == 0 || live_count < max_active; }
+  // The static part, then the children's names.
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void release_members() override;
+
+  bool is_scripted() const override { return true; }
+  bool is_meta() const override { return true; }
+  bool may_spawn() const override { return max_active == 0 || live_count < max_active; }
+  // A child picked from the spawn table selection's items, started through
+  // the entry point with this item as its meta item.
+  active_spawn_item* spawn(reserved_spawn_position* at) override;
+
+  // A child by a random index (index 0 for a single name, no draw), looked
+  // up by name; a name the registry lacks, or a meta item, is an attempt
+  // lost. After as many attempts as there are names: null, so data whose
+  // children are all meta items, or all missing, fails the spawn instead of
+  // looping.
+  static_spawn_item* pick_child(const spawn_item_registry& items) const;
+  // A child's live instance has started at `at`: one more lives of the
+  // child and of this item. The position's in-use byte is left as it was:
+  // only a scripted item's own spawn sets it.
+  void on_child_spawned(static_spawn_item& child, reserved_spawn_position* at);
 
   mash_string_list child_items;
   uint32_t max_active;  // 0: no limit
 };
+
+// The loaded spawn items by name (exact, case-sensitive); owns nothing.
+// TODO(world): the spawn table selection fills it from the loaded static
+// spawn item collections.
+struct spawn_item_registry {
+  std::map<std::string, static_spawn_item*, std::less<>> by_name;
+
+  // The first item of a name is kept.
+  void add(static_spawn_item* item) {
+    if (item != nullptr)
+      by_name.emplace(std::string(item->name.c_str(), static_cast<size_t>(item->name.length())), item);
+  }
+  static_spawn_item* find(const char* name) const {
+    if (name == nullptr) return nullptr;
+    auto it = by_name.find(std::string_view(name));
+    return it != by_name.end() ? it->second : nullptr;
+  }
+  void clear() { by_name.clear(); }
+};
+
+// Binds the nine item classes to the class registry (before it is filled).
+void bind_spawn_item_mash_classes();

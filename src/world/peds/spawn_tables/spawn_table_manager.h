@@ -9,6 +9,8 @@
 // selection's named zone collections.
 
 #include "core/base/stub_log.h"
+#include "world/peds/spawn_tables/flag_collections.h"
+#include "world/peds/spawn_tables/spawn_items.h"
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
 
 // The spawn tables chosen for the current neighbourhood, and the zones the
@@ -16,6 +18,11 @@
 struct spawn_table_selection {
   named_zone_registry no_spawn_zones;
   named_zone_registry arbitrary_regions;
+  // The loaded spawn items and flag collections by name: meta items pick
+  // their children here and the flag requirements of items are matched
+  // here. TODO(world): filled from the loaded spawn tables.
+  spawn_item_registry items;
+  flag_collection_registry flag_collections;
 
   // Back to no choice: both zone collections go. TODO(world): the
   // manager's reset (a mission's start and clean-up, a restart of play)
