@@ -49,35 +49,6 @@ bool record_lies_in_place(const mash_record_vector<T>& v, const void* p) {
   return mash_lies_in_place(&v, v.in_place_extent, p);
 }
 
-// Each record from the last to the first: `release(record)` on it, and a
-// record made at run time (outside the block) is freed too; then the slot
-// array unless it lies in the block. The vector's words become 0.
-template <class T, class F>
-void release_record_vector(mash_record_vector<T>& v, F&& release) {
-  if (v.data != nullptr) {
-    while (v.count > 0) {
-      T* record = v.data[v.count - 1];
-      if (record != nullptr) {
-        bool in_place = record_lies_in_place(v, record);
-        release(*record);
-        if (!in_place) mash_heap_free(record);
-      }
-      v.data[v.count - 1] = nullptr;
-      --v.count;
-    }
-    if (!record_lies_in_place(v, v.data)) mash_heap_free(v.data);
-  }
-  v.in_place_extent = 0;
-  v.count = 0;
-  v.data = nullptr;
-  v.capacity = 0;
-}
-
-template <class T>
-void release_record_vector(mash_record_vector<T>& v) {
-  release_record_vector(v, [](T&) {});
-}
-
 // Every reference held in a pointer vector of references.
 void resolve_references(mash_record_vector<named_reference>& v, uint32_t type);
 

@@ -32,30 +32,15 @@ void level_descriptor_set::post_unmash() {
 }
 
 void level_descriptor_set::release_members() {
-  mash_record_vector<level_descriptor>& v = descriptors;
-  if (v.data != nullptr) {
-    while (v.count > 0) {
-      level_descriptor* d = v.data[v.count - 1];
-      if (d != nullptr) {
-        // TODO(world): the level's users free the two lookup structures they
-        // build (while a world runs); nothing builds them yet.
-        d->lookups[0] = nullptr;
-        d->lookups[1] = nullptr;
-        bool in_place = mash_lies_in_place(&v, v.in_place_extent, d);
-        d->texts[1].~mString();
-        d->texts[0].~mString();
-        d->name.~mString();
-        if (!in_place) mash_heap_free(d);
-      }
-      v.data[v.count - 1] = nullptr;
-      --v.count;
-    }
-    if (!mash_lies_in_place(&v, v.in_place_extent, v.data)) mash_heap_free(v.data);
-  }
-  v.in_place_extent = 0;
-  v.count = 0;
-  v.data = nullptr;
-  v.capacity = 0;
+  release_record_vector(descriptors, [](level_descriptor& d) {
+    // TODO(world): the level's users free the two lookup structures they
+    // build (while a world runs); nothing builds them yet.
+    d.lookups[0] = nullptr;
+    d.lookups[1] = nullptr;
+    d.texts[1].~mString();
+    d.texts[0].~mString();
+    d.name.~mString();
+  });
 }
 
 const level_descriptor* level_descriptor_set::find(const char* level_name) const {

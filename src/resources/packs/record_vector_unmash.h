@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "resources/mash/mash_info.h"
+#include "resources/mash/mash_memory.h"
+#include "resources/mash/mash_vector.h"
 #include "resources/packs/pack_format.h"
 
 // A pointer vector of plain records: the count from stream 1, count slots
@@ -44,3 +46,32 @@ void unmash_record_vector(mash_record_vector<T>& v, mash_info& info, uint32_t se
   unmash_record_vector(v, info, section, align, [](T&) {});
 }
 
+
+// Releasing such a vector: from the last record to the first, `each(record)`
+// releases its members, and a record outside the loaded block is freed;
+// then the slots unless in place, and every word becomes 0.
+template <class T, class F>
+void release_record_vector(mash_record_vector<T>& v, F&& each) {
+  if (v.data != nullptr) {
+    while (v.count > 0) {
+      T* r = v.data[v.count - 1];
+      if (r != nullptr) {
+        const bool in_place = mash_lies_in_place(&v, v.in_place_extent, r);
+        each(*r);
+        if (!in_place) mash_heap_free(r);
+      }
+      v.data[v.count - 1] = nullptr;
+      --v.count;
+    }
+    if (!mash_lies_in_place(&v, v.in_place_extent, v.data)) mash_heap_free(v.data);
+  }
+  v.in_place_extent = 0;
+  v.count = 0;
+  v.data = nullptr;
+  v.capacity = 0;
+}
+
+template <class T>
+void release_record_vector(mash_record_vector<T>& v) {
+  release_record_vector(v, [](T&) {});
+}

@@ -59,20 +59,5 @@ void for_each_record(mash_record_vector<T>& v, F&& f) {
 // in the loaded block, the record freed); then the slots unless in place.
 template <class T>
 void release_records(mash_record_vector<T>& v) {
-  if (v.data != nullptr) {
-    while (v.count > 0) {
-      T* r = v.data[v.count - 1];
-      if (r != nullptr) {
-        r->release_members();
-        if (!mash_lies_in_place(&v, v.in_place_extent, r)) mash_heap_free(r);
-      }
-      v.data[v.count - 1] = nullptr;
-      --v.count;
-    }
-    if (!mash_lies_in_place(&v, v.in_place_extent, v.data)) mash_heap_free(v.data);
-  }
-  v.in_place_extent = 0;
-  v.count = 0;
-  v.data = nullptr;
-  v.capacity = 0;
+  release_record_vector(v, [](T& r) { r.release_members(); });
 }

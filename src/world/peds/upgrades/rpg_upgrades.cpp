@@ -65,24 +65,7 @@ void rpg_upgrades::post_unmash() {
 void rpg_upgrades::release_members() {
   // The store points into these records: it forgets them before they go.
   if (g_upgrade_manager != nullptr && g_upgrade_manager->source == this) g_upgrade_manager->clear();
-  mash_record_vector<rpg_upgrade>& v = records;
-  if (v.data != nullptr) {
-    while (v.count > 0) {
-      rpg_upgrade* r = v.data[v.count - 1];
-      if (r != nullptr) {
-        const bool in_place = mash_lies_in_place(&v, v.in_place_extent, r);
-        r->release_members();
-        if (!in_place) mash_heap_free(r);
-      }
-      v.data[v.count - 1] = nullptr;
-      --v.count;
-    }
-    if (!mash_lies_in_place(&v, v.in_place_extent, v.data)) mash_heap_free(v.data);
-  }
-  v.in_place_extent = 0;
-  v.count = 0;
-  v.data = nullptr;
-  v.capacity = 0;
+  release_record_vector(records, [](rpg_upgrade& r) { r.release_members(); });
   level_thresholds.release();
 }
 
