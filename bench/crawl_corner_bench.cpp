@@ -1,8 +1,12 @@
 // The crawl layer's corner tests in a typical room, each crawler asking the
 // inner test and, when it finds nothing, the outer one (as the crawl gotos
-// do), against the line probes those calls make checked raw with
-// line_info::check_collision through the same filters, in the same run. The
-// probes are counted once before the run and replayed as recorded.
+// do), their probes going to the engine's line checks; against as many raw
+// line checks (line_info::check_collision through the same filters) in the
+// same run. The probes are counted once before the run, through the real
+// line check: each check visits the room's one region of static collision
+// once, and those visits are counted, crawler by crawler. The raw reference
+// checks, for each crawler, the line its corner probe was last given (a
+// probe of that crawler's own) as many times as its tests checked lines.
 //
 // The room, of real static collision on the crowd kit's floor (top y = 0):
 // a crawler 1.5 before a wall (an inner corner), one on a ledge 2 high 0.5
@@ -22,6 +26,7 @@
 #include "fixtures/crowd_kit/loco_rooms.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
+#include "physics/collision/static_world/region_lists.h"
 
 namespace {
 
@@ -29,15 +34,12 @@ struct pose {
   vector3d at, up, facing;
 };
 
-std::vector<line_info>* g_recording = nullptr;
-
-bool recording_check(line_info& line) {
-  const bool hit =
-      line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
-                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
-  line.remove_from_check_list();
-  g_recording->emplace_back(line.start, line.end);
-  return hit;
+// The region records of the room with their static roots counted.
+region_record_services g_room_records{};
+uint32_t g_visits = 0;
+const void* counted_root(const void* region) {
+  ++g_visits;
+  return g_room_records.static_root(region);
 }
 
 struct scene {
@@ -65,31 +67,41 @@ struct scene {
       crawlers.push_back(std::move(c));
     }
     crawl_corner_test::recording = nullptr;  // the animation writes go unrecorded
-    // One round recorded: the lines, and how many transitions it starts.
-    g_recording = &raw;
+    // One round counted: the line checks of each crawler, and how many
+    // transitions it starts; then each crawler's last corner probe line as
+    // many times.
+    g_room_records = region_records();
+    region_record_services counting = g_room_records;
+    counting.static_root = &counted_root;
     {
-      scoped_install<crawl_corner_services> counting(crawl_corner_probes, crawl_corner_services{recording_check});
-      found = round();
+      scoped_install<region_record_services> counted(region_records, counting);
+      for (auto& c : crawlers) {
+        g_visits = 0;
+        found += turns(*c->layer) ? 1 : 0;
+        checks += g_visits;
+        const line_info& last = c->layer->transition_line;
+        for (uint32_t i = 0; i < g_visits; ++i) raw.emplace_back(last.start, last.end);
+      }
     }
-    g_recording = nullptr;
   }
   ~scene() {
     raw.clear();
     crawlers.clear();
     room.reset();
   }
+  static bool turns(crawl_layer_inode& layer) {
+    return layer.try_internal_corner(false, false, false) || layer.try_external_corner(false, false, false);
+  }
   int round() {
     int n = 0;
-    for (auto& c : crawlers) {
-      crawl_layer_inode& layer = *c->layer;
-      n += layer.try_internal_corner(false, false, false) || layer.try_external_corner(false, false, false) ? 1 : 0;
-    }
+    for (auto& c : crawlers) n += turns(*c->layer) ? 1 : 0;
     return n;
   }
 
   std::unique_ptr<loco_room> room;
   std::vector<std::unique_ptr<crawl_corner_test::crawler_actor>> crawlers;
   std::vector<line_info> raw;
+  uint32_t checks = 0;
   int found = 0;
 };
 
@@ -101,7 +113,7 @@ void corner_tests(benchmark::State& state) {
   for (auto _ : state) found += s.round();
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(s.crawlers.size()));
-  state.counters["probes_per_round"] = static_cast<double>(s.raw.size());
+  state.counters["probes_per_round"] = static_cast<double>(s.checks);
   state.counters["transitions_per_round"] = s.found;
 }
 BENCHMARK(corner_tests)->Name("crawl_corners/ruvade")->Unit(benchmark::kMicrosecond);

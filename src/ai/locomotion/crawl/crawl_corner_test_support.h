@@ -1,12 +1,14 @@
 #pragma once
 // The corner tests' world for tests: a crawl room (convex solids, each
-// optionally belonging to an entity) answering the crawl layer's line
-// probes; and a crawler (an actor with an ai_core holding a crawl layer and
-// an ALS inode) whose ALS writes are recorded.
+// optionally belonging to an entity) laid out as real collision, which the
+// crawl layer's line probes meet through the engine's line checks; and a
+// crawler (an actor with an ai_core holding a crawl layer and an ALS inode)
+// whose ALS writes are recorded.
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ai/framework/actor_core/ai_core.h"
@@ -15,50 +17,148 @@
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_services.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/model/entity_math.h"
 #include "fixtures/physics_data/crawl_rooms.h"
+#include "fixtures/physics_data/hull_fixture.h"
 #include "interfaces/standing/standing_interface.h"
+#include "physics/actor_collision_services.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/static_world/static_world_test_support.h"
 
 namespace crawl_corner_test {
 
-// A crawl room answering the corner tests' line probes while it lives, every
-// line checked recorded in order.
+// A crawl room laid out as collision while it lives: its axis-aligned boxes
+// of the static world as static box leaves, every other solid as a convex
+// hull on an entity (a solid with an entity handle on that entity, placed
+// where it stands; a slanted one on an entity of the room's own). The room
+// is laid out again whenever a solid is added. A room made while another
+// lives takes the collision world over until it goes, and then gives it back.
+//
+// Entity solids need the entity world of a test fixture; an entity that
+// carries a solid must outlive the room.
 class solid_world {
  public:
-  solid_world() : previous_(current()), install_(crawl_corner_probes, crawl_corner_services{line_check}) {
+  solid_world() : previous_(current()) {
     current() = this;
+    lay_out();
   }
-  explicit solid_world(const crawl_room& r) : solid_world() { room = r; }
-  ~solid_world() { current() = previous_; }
+  explicit solid_world(const crawl_room& r) : previous_(current()) {
+    current() = this;
+    room = r;
+    lay_out();
+  }
+  ~solid_world() {
+    take_down();
+    physics_.reset();
+    current() = previous_;
+    if (previous_ != nullptr) previous_->lay_out();
+  }
   solid_world(const solid_world&) = delete;
   solid_world& operator=(const solid_world&) = delete;
 
   solid_world& box(const vector3d& lo, const vector3d& hi, uint32_t entity = 0) {
     room.box(lo, hi, entity);
+    lay_out();
     return *this;
   }
   solid_world& cut_box(const vector3d& lo, const vector3d& hi, const vector3d& normal, const vector3d& through) {
     room.cut_box(lo, hi, normal, through);
+    lay_out();
     return *this;
   }
 
+  bool ok() const { return ok_; }
+  // The line checks made in the room since it was laid out or last cleared:
+  // each check visits the room's one region of static collision (the
+  // solids' bounds grown by 60) once, and those visits are counted.
+  uint32_t line_checks() const { return checks_; }
+  void clear_line_checks() { checks_ = 0; }
+
   crawl_room room;
-  std::vector<line_info> probes;  // every line checked, in order
 
  private:
   static solid_world*& current() {
     static solid_world* the = nullptr;
     return the;
   }
-  static bool line_check(line_info& line) {
+  // The region records' static roots, answered by the loaded world and
+  // counted.
+  static const void* counted_root(const void* region) {
     solid_world* w = current();
-    const bool hit = w->room.line_check(line);
-    w->probes.push_back(line);
-    return hit;
+    ++w->checks_;
+    return w->inner_.static_root(region);
+  }
+
+  void take_down() {
+    counting_.reset();
+    statics_.reset();
+    for (actor* a : carriers_) {
+      entity_grid_remove(a);
+      a->colgeom = nullptr;
+    }
+    carriers_.clear();
+    own_.clear();
+    hulls_.clear();
+    if (previous_ == nullptr) the_entity_grid().clear();
+  }
+
+  void lay_out() {
+    take_down();
+    ok_ = true;
+    for (const crawl_room_solid& s : room.solids) {
+      if (s.axis_box && s.entity == 0) continue;
+      // The engine's answers for the bodies the grid files (bounds, kind).
+      if (physics_ == nullptr)
+        physics_ = std::make_unique<scoped_install<actor_physics_services>>(actor_physics, actor_body_query_services());
+      actor* a = nullptr;
+      if (s.entity != 0) {
+        entity_base* e = static_cast<entity_base*>(entity_from_handle(s.entity));
+        a = e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr;
+      } else {
+        const std::string name = "crawl_room_solid_" + std::to_string(own_.size());
+        own_.push_back(std::make_unique<actor>(string_hash(name.c_str()), 0));
+        a = own_.back().get();
+        a->set_abs_position(vector3d(0, 0, 0));
+      }
+      if (a == nullptr) {
+        ok_ = false;
+        continue;
+      }
+      // The hull about the carrier's origin (carriers stand unturned).
+      vector3d at;
+      a->get_abs_position(at);
+      std::vector<vector3d> points = s.corners();
+      for (vector3d& p : points) p = vector3d_sub(p, at);
+      hulls_.push_back(std::make_unique<test_hull>(points));
+      cg_convex_hull& g = hulls_.back()->geometry;
+      g.owner = a;
+      g.geometry_flags |= 0x2;  // dynamic collision: the line checks' entities
+      a->colgeom = &g;
+      a->flags |= entity_base::flag_collisions;
+      entity_grid_update(a);
+      carriers_.push_back(a);
+    }
+    statics_ = std::make_unique<static_world_test::loaded_world>(room.leaves(), 60.0f);
+    if (!statics_->ok()) ok_ = false;
+    inner_ = region_records();
+    region_record_services counting = inner_;
+    counting.static_root = &counted_root;
+    counting_ = std::make_unique<scoped_install<region_record_services>>(region_records, counting);
+    checks_ = 0;
   }
 
   solid_world* previous_;
-  scoped_install<crawl_corner_services> install_;
+  std::unique_ptr<scoped_install<actor_physics_services>> physics_;
+  std::unique_ptr<static_world_test::loaded_world> statics_;
+  region_record_services inner_{};
+  std::unique_ptr<scoped_install<region_record_services>> counting_;
+  std::vector<std::unique_ptr<test_hull>> hulls_;
+  std::vector<std::unique_ptr<actor>> own_;
+  std::vector<actor*> carriers_;
+  uint32_t checks_ = 0;
+  bool ok_ = true;
 };
 
 // What the crawler's ALS inode was given (the last value per variable).

@@ -61,19 +61,11 @@ float layer_float(const crawl_layer_inode& layer, uint32_t name, float fallback)
   return layer.params().get_float(name, fallback, nullptr);
 }
 
-bool default_line_check(line_info& line) {
-  const bool hit =
-      line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
-                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
-  line.remove_from_check_list();
-  return hit;
-}
-
 // The check sets every result of the line itself.
 bool probe(line_info& line, const vector3d& from, const vector3d& to) {
   line.start = from;
   line.end = to;
-  return crawl_corner_probes().line_check(line) && line.collided != 0;
+  return crawl_line_check(line) && line.collided != 0;
 }
 
 bool hits_crawlably(const line_info& line) { return line.collided != 0 && !is_uncrawlable_hit(line); }
@@ -184,7 +176,13 @@ void face_on_surface(const crawler& c, const vector3d& facing) {
 
 }  // namespace
 
-constinit service_table<crawl_corner_services> crawl_corner_probes{crawl_corner_services{default_line_check}};
+bool crawl_line_check(line_info& line) {
+  const bool hit =
+      line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_no_capsules),
+                           local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
+  line.remove_from_check_list();
+  return hit;
+}
 
 bool crawl_layer_inode::allow_crawling() const {
   return params().get_int(param("allow_crawling"), 1, nullptr) != 0;

@@ -10,6 +10,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/crowd_kit/loco_rooms.h"
+#include "physics/collision/entities/entity_grid.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "physics/collision_geometry.h"
 
@@ -107,8 +108,8 @@ TEST_F(crawl_inner_corner, climbs_a_wall_ahead_when_it_goes_on_far_enough) {
   }
 }
 
-// Without a room of our own the probes go to the engine's line checks: the
-// same wall, as static collision, is climbed the same way.
+// On the locomotion kit's rooms (the crowd kit's static floor with the
+// room's boxes as extra leaves) the same wall is climbed the same way.
 TEST_F(crawl_inner_corner, the_engines_line_checks_answer_the_probes) {
   const crawl_room room = crawl_room_wall_ahead(1.5f, 10.0f);
   loco_room collision(room.leaves());
@@ -249,42 +250,66 @@ TEST_F(crawl_corner_tests, are_refused_before_probing_when_the_actor_may_not_tur
     if (!r.allow) rig.crawler.layer->params().set_int(compute_string_hash("allow_crawling"), 0);
     if (r.held) rig.crawler.flags2 |= 0x40000;
     if (!r.moving) rig.crawler.reset_motion();
-    rig.world.probes.clear();
+    rig.world.clear_line_checks();
     EXPECT_EQ(rig.crawler.layer->try_internal_corner(false, false, r.forced), r.turns);
     if (!r.turns) {
-      EXPECT_TRUE(rig.world.probes.empty());
+      EXPECT_EQ(rig.world.line_checks(), 0u);
     }
     EXPECT_FALSE(rig.crawler.layer->try_external_corner(false, false, false));
     if (!r.turns) {
-      EXPECT_TRUE(rig.world.probes.empty());
+      EXPECT_EQ(rig.world.line_checks(), 0u);
     }
   }
 }
 
-// A character (capsule), an entity marked not crawlable or a pick-up prop
-// (a manipulable object) in front of the actor is never crawled onto, and
-// nothing is clipped.
+// A character (a capsule) standing in front of the actor is not even met by
+// the probes; a wall on an entity marked not crawlable or on a pick-up prop
+// (a manipulable object) is met but never crawled onto; nothing is clipped
+// either way. The same wall on a plain entity is climbed.
 TEST_F(crawl_inner_corner, never_climbs_an_uncrawlable_entity) {
-  for (int which = 0; which < 3; ++which) {
-    SCOPED_TRACE(which);
-    floor_rig rig;
-    actor blocker(string_hash("blocker"), 0);
+  enum carrier { plain, character, marked, prop };
+  struct row {
+    const char* what;
+    carrier which;
+    bool turns;
+  } rows[] = {
+      {"plain entity", plain, true},
+      {"character", character, false},
+      {"not crawlable", marked, false},
+      {"pick-up prop", prop, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    actor blocker(string_hash("blocker"), 0);  // outlives the room it carries a wall of
     // The actor does not own its collision geometry.
     std::unique_ptr<collision_capsule> capsule;
-    if (which == 0) {
+    floor_rig rig;
+    if (r.which == character) {
+      // Upright across the crawler's way 1.5 ahead, as wide as the wall.
       capsule = std::make_unique<collision_capsule>(&blocker);
+      const float shape[7] = {0, 0, 2.0f, 0, 10, 2.0f, 0.5f};
+      capsule->set_shape(shape);
+      capsule->geometry_flags |= 0x2;
       blocker.set_colgeom(capsule.get());
+      blocker.flags |= entity_base::flag_collisions;
+      entity_grid_update(&blocker);
+    } else {
+      if (r.which == marked) blocker.flags2 |= 0x8000;
+      if (r.which == prop) {
+        blocker.interfaces = new entity_interface_table();
+        auto* manip = new manip_obj_interface();
+        manip->owner = &blocker;
+        interface_table_insert(blocker.interfaces, manip);
+      }
+      wall(rig.world, 1.5f, 10.0f, blocker.handle);
     }
-    if (which == 1) blocker.flags2 |= 0x8000;
-    if (which == 2) {
-      blocker.interfaces = new entity_interface_table();
-      auto* prop = new manip_obj_interface();
-      prop->owner = &blocker;
-      interface_table_insert(blocker.interfaces, prop);
+    EXPECT_EQ(rig.crawler.layer->try_internal_corner(true, false, false), r.turns);
+    if (r.turns) {
+      EXPECT_EQ(rig.crawler.layer->transition_line.hit_entity, blocker.handle);
+    } else {
+      EXPECT_NEAR(rig.crawler.position().z, 0.0f, 1e-6f);
     }
-    wall(rig.world, 1.5f, 10.0f, blocker.handle);
-    EXPECT_FALSE(rig.crawler.layer->try_internal_corner(true, false, false));
-    EXPECT_NEAR(rig.crawler.position().z, 0.0f, 1e-6f);
+    if (r.which == character) entity_grid_remove(&blocker);
     blocker.set_colgeom(nullptr);
   }
 }
@@ -336,13 +361,32 @@ TEST_F(crawl_outer_corner, finds_no_edge_where_the_surface_goes_on_or_a_wall_sta
 }
 
 // Over the edge the roof falls away as a 30-degree slope, a floor-like
-// face: with an overhang 0.5 above it there is no headroom to step down.
+// face: with an overhang 0.5 above it there is no headroom to step down,
+// and the refusal comes with the fourth probe, the one up from the slope,
+// which pushes a clipping actor back. Raised 0.5 higher the overhang leaves
+// room, and the test goes on past that probe.
 TEST_F(crawl_outer_corner, a_step_down_under_a_low_overhang_has_no_headroom) {
-  roof_rig rig(crawl_room_overhang_drop());
-  EXPECT_FALSE(rig.crawler.layer->try_external_corner(false, false, false));
-  const line_info& headroom = rig.world.probes[3];
-  EXPECT_EQ(headroom.collided, 1) << "the fourth probe looks up from the slope";
-  EXPECT_NEAR(headroom.hit_position.y, 0.47f, 1e-4f);
+  struct row {
+    const char* what;
+    float raise;
+    bool clip;
+  } rows[] = {{"low overhang", 0.0f, false}, {"low overhang, clip", 0.0f, true}, {"raised overhang", 0.5f, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    crawl_room room = crawl_room_overhang_drop();
+    const crawl_room_solid overhang = room.solids.back();
+    room.solids.pop_back();
+    room.box(vector3d_add(overhang.lo, {0, r.raise, 0}), vector3d_add(overhang.hi, {0, r.raise, 0}));
+    roof_rig rig(room);
+    const bool turns = rig.crawler.layer->try_external_corner(r.clip, false, false);
+    if (r.raise == 0.0f) {
+      EXPECT_FALSE(turns);
+      EXPECT_EQ(rig.world.line_checks(), 4u);
+      EXPECT_EQ(rig.crawler.position().z != 0.0f, r.clip) << "pushed back only with clip";
+    } else {
+      EXPECT_GT(rig.world.line_checks(), 4u);
+    }
+  }
 }
 
 // A crawler climbing a wall (face z = 1, top y = 10) toward its top edge:

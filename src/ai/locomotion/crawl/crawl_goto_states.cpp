@@ -51,7 +51,7 @@ bool cast(line_info& line, const vector3d& from, const vector3d& to) {
   line.clear_collision();
   line.start = from;
   line.end = to;
-  return crawl_corner_probes().line_check(line) && line.collided != 0;
+  return crawl_line_check(line) && line.collided != 0;
 }
 
 // The point just off what the cast hit, else the line's end.

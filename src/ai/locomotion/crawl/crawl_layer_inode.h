@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "ai/locomotion/loco_inode.h"
-#include "core/base/service_table.h"
 #include "physics/collision/queries/line_info.h"
 
 class crawl_layer_inode : public loco_inode {
@@ -145,11 +144,8 @@ void bind_crawl_layer_inode_mash_class();
 // The line check every corner probe makes: entities other than capsules and
 // the static line-segment test, nothing ignored, the line out of the queue
 // afterwards. The check sets all of the line's results: a line that misses
-// keeps its end as its hit position.
-struct crawl_corner_services {
-  bool (*line_check)(line_info& line);
-};
-extern service_table<crawl_corner_services> crawl_corner_probes;
+// keeps its end as its hit position. True on a hit.
+bool crawl_line_check(line_info& line);
 
 // ---- The layer a crawling or flying path is walked with. ----
 // A path holds its swift surface or flight layer as a plain module; these

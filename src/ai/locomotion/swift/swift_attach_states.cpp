@@ -43,7 +43,7 @@ bool probe(const vector3d& from, const vector3d& to, line_info& line) {
   line.reset();
   line.start = from;
   line.end = to;
-  return crawl_corner_probes().line_check(line) && line.collided != 0;
+  return crawl_line_check(line) && line.collided != 0;
 }
 
 }  // namespace

@@ -137,31 +137,30 @@ TEST_F(SwiftAttach, NoPathRequestFailsAndRestoresGravity) {
   EXPECT_EQ(layer->surface_normal.y, 1.0f);
 }
 
-// Without a target the search probes +X, -X, +Z and -Z in that order and
-// takes the first hit, not the nearest: walls on -X (8 away) and +Z (2
-// away) give the -X wall. A target gives one probe toward it.
+// Without a target the search probes +X, -X, +Z and -Z, 10 long, in that
+// order and takes the first hit, not the nearest: walls on +X (11 away, out
+// of reach), -X (8 away) and +Z (2 away) give the -X wall after two probes.
+// A target gives one probe toward it, which meets the +Z wall.
 TEST_F(SwiftAttach, TheSearchTakesTheFirstAxisThatHitsOrProbesTowardTheTarget) {
   crawl_corner_test::solid_world world;
   world.box(vector3d(-20.0f, -5.0f, -20.0f), vector3d(-8.0f, 5.0f, 20.0f));
   world.box(vector3d(-20.0f, -5.0f, 2.0f), vector3d(20.0f, 5.0f, 20.0f));
+  world.box(vector3d(11.0f, -5.0f, -20.0f), vector3d(20.0f, 5.0f, 1.0f));
   path.current_point = vector3d(50.0f, 0.0f, 0.0f);
   auto s = enter<swift_find_and_attach_to_wall_state>();
   ASSERT_EQ(s->valid, 1);
-  ASSERT_EQ(world.probes.size(), 2u) << "the search stops at the first hit";
-  EXPECT_EQ(world.probes[0].end.x, 10.0f);
-  EXPECT_EQ(world.probes[1].end.x, -10.0f);
+  ASSERT_EQ(world.line_checks(), 2u) << "the search stops at the first hit";
   EXPECT_NEAR(s->wall_normal.x, 1.0f, 1e-5f);
   EXPECT_NEAR(s->attach_point.x, -8.0f, 1e-4f);
   EXPECT_EQ(s->frame_advance(0.033f), uint32_t{EXIT_WITH_SUCCESS});
   EXPECT_NEAR(axis(3).x, -7.5f, 1e-4f);
   s->deactivate(nullptr);
 
-  world.probes.clear();
+  world.clear_line_checks();
   place(vector3d(0.0f, 0.0f, 0.0f), vector3d(0.0f, 0.0f, 1.0f));
   behaviour->set_vector3d_param(probe_target, vector3d(0.0f, 0.0f, 30.0f));
   auto toward = enter<swift_find_and_attach_to_wall_state>();
-  ASSERT_EQ(world.probes.size(), 1u);
-  EXPECT_EQ(world.probes[0].end.z, 10.0f);
+  ASSERT_EQ(world.line_checks(), 1u);
   EXPECT_NEAR(toward->wall_normal.z, -1.0f, 1e-5f);
   EXPECT_NEAR(toward->attach_point.z, 2.0f, 1e-4f);
   toward->deactivate(nullptr);
@@ -173,7 +172,7 @@ TEST_F(SwiftAttach, ASearchThatFindsNothingFails) {
   world.box(vector3d(30.0f, -5.0f, -5.0f), vector3d(40.0f, 5.0f, 5.0f));
   physical->set_gravity_enabled(false);
   auto s = enter<swift_find_and_attach_to_wall_state>();
-  EXPECT_EQ(world.probes.size(), 4u);
+  EXPECT_EQ(world.line_checks(), 4u);
   EXPECT_EQ(s->valid, 0);
   EXPECT_EQ(s->frame_advance(0.033f), uint32_t{EXIT_WITH_FAILURE});
   s->deactivate(nullptr);

@@ -214,7 +214,7 @@ uint32_t swift_obstacle_avoid_state::frame_advance(float dt) {
       if (!off_flat(*l)) return EXIT_WITH_FALL;
       const vector3d at = actor_axis(a, 3);
       line_info line(at, vector3d_add_scaled(at, actor_axis(a, 1), -wall_probe_length));
-      if (crawl_corner_probes().line_check(line) && line.collided != 0) {
+      if (crawl_line_check(line) && line.collided != 0) {
         surface_found = 1;
         surface_point = line.hit_position;
       }

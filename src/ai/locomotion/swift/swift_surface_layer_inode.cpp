@@ -51,7 +51,7 @@ vector3d actor_axis(const actor* a, int axis) {
 bool probe_hits(line_info& line, const vector3d& from, const vector3d& to) {
   line.start = from;
   line.end = to;
-  return crawl_corner_probes().line_check(line) && line.collided != 0;
+  return crawl_line_check(line) && line.collided != 0;
 }
 
 }  // namespace

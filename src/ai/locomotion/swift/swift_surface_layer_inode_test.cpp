@@ -24,7 +24,7 @@ constexpr float pi = 3.14159265f;
 const vector3d world_up(0, 1, 0);
 
 // A swift actor: an AI core with the swift layer and an ALS inode on a
-// scripted base machine; line probes answered by a crawl room.
+// scripted base machine; line probes meet a crawl room laid out as collision.
 struct SwiftLayer : ::testing::Test {
   als_stand_in::scripted_system anim;  // outlives the actor's modules
   crawl_corner_test::solid_world world;
@@ -205,9 +205,9 @@ TEST_F(SwiftLayer, SnapRunsOnlyWhenTheStatesIntervalHasRunOut) {
     anim.base.floats.clear();
     if (r.state_has_interval) anim.base.floats[snap_interval] = r.interval;
     place(vector3d(0, 3, 0), world_up, vector3d(0, 0, 1));
-    world.probes.clear();
+    world.clear_line_checks();
     EXPECT_EQ(layer->snap_to_surface(r.timer, false), r.ran);
-    EXPECT_EQ(world.probes.size(), r.ran ? 1u : 0u);
+    EXPECT_EQ(world.line_checks(), r.ran ? 1u : 0u);
     EXPECT_NEAR(position().y, r.ran ? 1.0f : 3.0f, 1e-5f);
   }
 }
@@ -235,10 +235,10 @@ TEST_F(SwiftLayer, SurfaceSearchSnapsUntilTheActorIsPlaced) {
 
   layer->flags |= swift_flags::surface_search;
   place(vector3d(0, 0, -3), world_up, vector3d(0, 0, 1));
-  world.probes.clear();
+  world.clear_line_checks();
   layer->update_surface_state(0.05f);
   EXPECT_EQ(layer->get_flags() & swift_flags::surface_search, 0u) << "flat ground ends it";
-  EXPECT_TRUE(world.probes.empty());
+  EXPECT_EQ(world.line_checks(), 0u);
 }
 
 // A fall whose height changes by exactly 0.4 * dt still counts as not moving;
@@ -318,9 +318,9 @@ TEST_F(SwiftLayer, GroundUnderAStillFallRecoversAfterPointThreeSeconds) {
   EXPECT_FLOAT_EQ(a.core->params.get_float(h("falling_near_ground"), -1, nullptr), 0.0f);
 
   anim.base.ints[h("active_non_walkable_recover")] = 1;
-  world.probes.clear();
+  world.clear_line_checks();
   layer->recover_stalled_fall(dt);
-  EXPECT_TRUE(world.probes.empty());
+  EXPECT_EQ(world.line_checks(), 0u);
   EXPECT_FLOAT_EQ(a.core->params.get_float(h("falling_near_ground"), -1, nullptr), 0.0f);
 }
 
