@@ -65,14 +65,14 @@ class entity_flag_collection : public flag_collection_base {
 
 // The loaded flag collections by name (exact, case-sensitive). The spawn
 // table selection owns one; it holds pointers into loaded resources and
-// owns nothing. TODO(world): the selection fills it from the loaded spawn
-// tables' flag collections and empties it before they are released.
+// owns nothing. The selection fills it from the loaded global spawn table's
+// flag collections, and the table's release empties it.
 struct flag_collection_registry {
   std::map<std::string, flag_collection_base*, std::less<>> by_name;
 
-  // The first collection of a name is kept.
+  // A later collection of a name replaces an earlier one.
   void add(flag_collection_base* c) {
-    if (c != nullptr) by_name.emplace(std::string(c->name.c_str(), static_cast<size_t>(c->name.length())), c);
+    if (c != nullptr) by_name.insert_or_assign(std::string(c->name.c_str(), static_cast<size_t>(c->name.length())), c);
   }
   flag_collection_base* find(const char* name) const {
     if (name == nullptr) return nullptr;

@@ -217,9 +217,9 @@ int32_t region_spawn_manager::match_region_entry(region* r) {
       const neighborhood_definition* hood = current_neighborhood;
       const neighborhood_definition* meta = current_meta_neighborhood;
       refresh_neighborhood();
-      if (set != current_set || hood != current_neighborhood || meta != current_meta_neighborhood) {
-        // TODO(world): the spawn table selection's update_for_neighborhood.
-      }
+      if ((set != current_set || hood != current_neighborhood || meta != current_meta_neighborhood) &&
+          g_spawn_table_manager != nullptr)
+        g_spawn_table_manager->selection.update_for_neighborhood();
     }
     break;
   }
@@ -289,4 +289,8 @@ void region_spawn_manager::update_hero_spectacle_point() {
   }
 }
 
-void spawn_table_selector_reselect() { stub_call("spawn_table_selector_reselect"); }
+void spawn_table_selector_reselect() {
+  // Recorded as the restore's last step, which the save flow's tests read.
+  stub_call("spawn_table_selector_reselect");
+  if (g_spawn_table_manager != nullptr) g_spawn_table_manager->selection.update_for_neighborhood();
+}

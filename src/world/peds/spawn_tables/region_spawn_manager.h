@@ -158,9 +158,8 @@ class region_spawn_manager {
 
 extern region_spawn_manager* g_region_spawn_manager;
 
-// After a saved game is restored: the spawn-table selector, when there is
+// After a saved game is restored: the spawn table selection, when there is
 // one, selects the current neighbourhood's spawn tables again.
-// TODO(world): the selector; until it exists there is nothing to select.
 void spawn_table_selector_reselect();
 
 // The spawn data's persistence object: two words that the app allocates and

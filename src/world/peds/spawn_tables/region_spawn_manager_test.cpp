@@ -21,11 +21,14 @@
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/city/neighborhood_writer.h"
 #include "fixtures/city/region_info_writer.h"
+#include "fixtures/city/spawn_table_writer.h"
 #include "script/events/script_event_raise.h"
+#include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_test_support.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/spawn_table_test_support.h"
 #include "world/peds/spawn_tables/state_condition.h"
 #include "world/peds/summon_manager.h"
 #include "world/streaming/regions/district_graph.h"
@@ -473,6 +476,71 @@ TEST_F(RegionTracking, WithoutNeighbourhoodsNothingIsChosenAndTheNamesAreEmpty) 
   EXPECT_EQ(changes(), "");
   EXPECT_EQ(manager->get_neighborhood_set_name(), "");
   EXPECT_EQ(manager->get_neighborhood_name(), "");
+}
+
+// A change of neighbourhood under the hero selects that neighbourhood's
+// spawn tables; a step that changes nothing leaves the pools alone.
+TEST_F(RegionTracking, ANeighbourhoodChangeSelectsTheNeighbourhoodsSpawnTables) {
+  mission_manager missions;  // between missions
+  mission_manager* saved_missions = g_mission_manager;
+  region_spawn_manager* saved_manager = g_region_spawn_manager;
+  g_mission_manager = &missions;
+  spawn_table_classes_ready();
+  install_spawn_table_resource_handlers();
+
+  neighborhood_set_desc set{"default", ""};
+  set.definitions = {district_def("hood_a", {"D1", "D2"}), district_def("hood_b", {"D3"})};
+  spawn_table_interface_desc global;
+  global.item_collections = {compute_string_hash("hood_a"), compute_string_hash("hood_b")};
+  global.static_item_collections = {compute_string_hash("city_items")};
+  spawn_item_collection_desc a;
+  a.neighborhood = "hood_a";
+  a.item_rules = {{"", "", {"thug"}, {}, {}}};
+  spawn_item_collection_desc b;
+  b.neighborhood = "hood_b";
+  b.item_rules = {{"", "", {"cop"}, {}, {}}};
+  static_spawn_item_collection_desc items;
+  for (const char* name : {"thug", "cop"}) {
+    spawn_item_desc d;
+    d.name = name;
+    d.script_name = name;
+    items.items.push_back(d);
+  }
+  pack = std::make_unique<current_spawn_pack>(std::vector<spawn_pack_resource>{
+      {"global", region_spawn_interface_resource_type, region_info_image({1, 2, 3})},
+      {"neighborhoods", neighborhood_interface_resource_type, neighborhood_info_image({set})},
+      {"global", spawn_table_resource_type, spawn_table_interface_image(global)},
+      {"hood_a", spawn_item_collection_resource_type, spawn_item_collection_image(a)},
+      {"hood_b", spawn_item_collection_resource_type, spawn_item_collection_image(b)},
+      {"city_items", spawn_items_resource_type, static_spawn_item_collection_image(items)},
+  });
+  ASSERT_TRUE(pack->loaded);
+  manager = std::make_unique<region_spawn_manager>();
+  g_region_spawn_manager = manager.get();
+  manager->level_init("test", nullptr);
+  ASSERT_NE(g_spawn_table_manager, nullptr);
+  spawn_table_selection& selection = g_spawn_table_manager->selection;
+  ASSERT_NE(selection.tables, nullptr);
+  manager->refresh_neighborhood();
+  for (int i = 0; i < 3; ++i) load(i);
+  auto pool = [&] {
+    std::string out;
+    for (const static_spawn_item* i : selection.ambient_pool) out += (out.empty() ? "" : " ") + std::string(i->name.c_str());
+    return out;
+  };
+
+  step_to(0);
+  EXPECT_EQ(pool(), "thug");
+  selection.push_mission_item("cop");  // a mark that a new selection would clear
+  step_to(1);
+  EXPECT_EQ(changes(), "[hood_a]");
+  EXPECT_EQ(pool(), "thug cop") << "the same neighbourhood: not selected again";
+  step_to(2);
+  EXPECT_EQ(changes(), "[hood_b]");
+  EXPECT_EQ(pool(), "cop");
+
+  g_region_spawn_manager = saved_manager;
+  g_mission_manager = saved_missions;
 }
 
 TEST_F(RegionTracking, ThePopulationFrameRunsInItsFixedOrder) {

@@ -297,15 +297,15 @@ class meta_spawn_item : public static_spawn_item {
 };
 
 // The loaded spawn items by name (exact, case-sensitive); owns nothing.
-// TODO(world): the spawn table selection fills it from the loaded static
-// spawn item collections.
+// The spawn table selection fills it from the loaded static spawn item
+// collections.
 struct spawn_item_registry {
   std::map<std::string, static_spawn_item*, std::less<>> by_name;
 
-  // The first item of a name is kept.
+  // A later item of a name replaces an earlier one.
   void add(static_spawn_item* item) {
     if (item != nullptr)
-      by_name.emplace(std::string(item->name.c_str(), static_cast<size_t>(item->name.length())), item);
+      by_name.insert_or_assign(std::string(item->name.c_str(), static_cast<size_t>(item->name.length())), item);
   }
   static_spawn_item* find(const char* name) const {
     if (name == nullptr) return nullptr;

@@ -5,6 +5,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
 #include "world/peds/spawn_tables/spawn_records.h"
+#include "world/peds/spawn_tables/spawn_table_selection.h"
 #include "world/peds/spawn_tables/state_condition.h"
 
 namespace {
@@ -193,6 +194,7 @@ void spawn_table_interface::post_unmash() {
 }
 
 void spawn_table_interface::release_members() {
+  spawn_tables_released(*this);
   release_records(stars);
   release_records(name_triple_rules);
   names.clear();

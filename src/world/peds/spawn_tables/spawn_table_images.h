@@ -156,8 +156,8 @@ struct spawn_table_interface {
   mash_record_vector<name_triple_rule> name_triple_rules;
   mash_record_vector<stars_entry> stars;  // one per act
   // Run time: the selection's item, spawn point list and flag collection
-  // registries. TODO(world): the selection builds them after loading and
-  // drops them before the release.
+  // registries, built after loading (spawn_table_selection.h); the release
+  // empties them.
   void* registries[3];
 
   void unmash(mash_info& info, void* owner, uint32_t section);
