@@ -6,8 +6,12 @@
 // name; a std::map (region -> definition) built from the same data checks
 // the answer of each.
 //
-// The sets carry no condition (the conditions' reader is not in this build),
-// so each evaluation is the "no condition holds" test on both sides.
+// Each set carries a condition on a game variable of its own ("gv_set_<s>",
+// whose value is s): ">= 0" holds, "< 0" does not, and every third set has
+// the second, so the last set holds and some sets before it do not. A first
+// evaluation in the set-up resolves each node (and checks its answer), so
+// the timed refreshes evaluate resolved conditions; the floor evaluates the
+// same 50 nodes where they lie.
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +23,10 @@
 
 #include "bench_ratio.h"
 #include "core/strings/string_hash.h"
+#include "fixtures/city/condition_writer.h"
 #include "fixtures/city/neighborhood_writer.h"
 #include "fixtures/packs/byte_writer.h"
+#include "fixtures/scripts/script_machine.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
@@ -38,6 +44,9 @@ constexpr int name_count = 30;
 const char* const target_region = "region_target";
 const char* const target_strip = "strip_target";
 
+std::string variable_of(int set) { return "gv_set_" + std::to_string(set); }
+bool set_holds(int set) { return set % 3 != 2; }
+
 std::string name_of(int set, int definition, int k) {
   return "r" + std::to_string(set) + "_" + std::to_string(definition) + "_" + std::to_string(k);
 }
@@ -49,9 +58,16 @@ struct city_hoods {
   city_hoods() {
     bind_spawn_record_mash_classes();
     register_mash_classes();
+    for (int s = 0; s < set_count; ++s) machine.game_vars.num(variable_of(s), static_cast<float>(s));
+    machine.load_master_vars();
     std::vector<neighborhood_set_desc> sets;
+    int last_holding = -1;
     for (int s = 0; s < set_count; ++s) {
       neighborhood_set_desc set{"set_" + std::to_string(s), ""};
+      set.condition_marker = 0xAF;
+      const condition_desc condition = condition_of(variable_of(s), "0", set_holds(s) ? ">=" : "<");
+      set.write_condition = [condition](mash_writer& w) { write_condition(w, condition); };
+      if (set_holds(s)) last_holding = s;
       for (int d = 0; d < definition_count; ++d) {
         neighborhood_definition_desc def;
         def.class_name = d % 2 == 0 ? "district_neighborhood_definition" : "strip_neighborhood_definition";
@@ -64,8 +80,9 @@ struct city_hoods {
       sets.push_back(set);
     }
     // The answer, from a map of region (or strip) name -> definition of the
-    // last set (the last holding one), later definitions replacing earlier.
-    const neighborhood_set_desc& chosen = sets.back();
+    // last holding set, later definitions replacing earlier.
+    chosen_set = last_holding;
+    const neighborhood_set_desc& chosen = sets[static_cast<size_t>(last_holding)];
     for (const neighborhood_definition_desc& def : chosen.definitions)
       for (const std::string& n : def.region_names) answers[n] = def.name;
 
@@ -87,6 +104,19 @@ struct city_hoods {
     entry.data = bytes->data();
     entry.object = bytes->data() + 16;
     hoods = unmash_resource<neighborhood_interface>(&entry);
+    if (hoods == nullptr || hoods->sets.count != static_cast<uint32_t>(set_count)) {
+      hoods = nullptr;
+      return;
+    }
+    // The same nodes for the floor; each is resolved by its first
+    // evaluation and must answer as laid out.
+    for (int s = 0; s < set_count; ++s) {
+      state_condition* c = hoods->sets[static_cast<uint32_t>(s)]->condition;
+      flat_condition[s] = c;
+      if (c == nullptr || c->evaluate() != set_holds(s) ||
+          (c->kind_op & condition_kind_mask) != condition_kind_variable)
+        conditions_ok = false;
+    }
   }
 
   std::map<std::string, std::string> answers;
@@ -94,7 +124,10 @@ struct city_hoods {
   uint32_t flat_hash[definition_count][name_count] = {};
   char flat_text[definition_count][name_count][24] = {};
   uint32_t flat_length[definition_count][name_count] = {};
-  const state_condition* flat_condition[set_count] = {};
+  state_condition* flat_condition[set_count] = {};
+  bool conditions_ok = true;
+  int chosen_set = -1;
+  script_machine machine;
 
   std::unique_ptr<fixture_buffer> bytes;
   resource_entry entry{};
@@ -122,16 +155,17 @@ struct tracked_region {
 
 void refresh_ruvade(benchmark::State& state) {
   city_hoods& h = hoods();
-  if (h.hoods == nullptr) {
-    state.SkipWithError("the neighbourhoods did not load");
+  if (h.hoods == nullptr || !h.conditions_ok) {
+    state.SkipWithError("the neighbourhoods or their conditions did not load as laid out");
     return;
   }
   const bool by_strip = state.range(0) == 1;
   tracked_region t(by_strip ? "region_elsewhere" : target_region,
                    by_strip ? compute_string_hash(target_strip) : 0);
   const std::string expected = h.answers[by_strip ? target_strip : target_region];
-  if (std::string(t.manager.get_neighborhood_name().c_str()) != expected) {
-    state.SkipWithError("the refresh chose another neighbourhood than the map");
+  if (std::string(t.manager.get_neighborhood_name().c_str()) != expected ||
+      t.manager.current_set != h.hoods->sets[static_cast<uint32_t>(h.chosen_set)]) {
+    state.SkipWithError("the refresh chose another set or neighbourhood than the map");
     return;
   }
   for (auto _ : state) {
@@ -143,6 +177,10 @@ void refresh_ruvade(benchmark::State& state) {
 
 void refresh_floor(benchmark::State& state) {
   city_hoods& h = hoods();
+  if (h.hoods == nullptr || !h.conditions_ok) {
+    state.SkipWithError("the neighbourhoods or their conditions did not load as laid out");
+    return;
+  }
   const bool by_strip = state.range(0) == 1;
   const char* name = by_strip ? "region_elsewhere" : target_region;
   const uint32_t length = static_cast<uint32_t>(std::strlen(name));
@@ -150,12 +188,12 @@ void refresh_floor(benchmark::State& state) {
   const std::string expected = h.answers[by_strip ? target_strip : target_region];
   const int expected_index = by_strip ? definition_count - 1 : definition_count - 2;
   int found = -1;
+  int chosen = -1;
   for (auto _ : state) {
-    int chosen = -1;
+    chosen = -1;
     for (int s = 0; s < set_count; ++s) {
-      const state_condition* c = h.flat_condition[s];
-      benchmark::DoNotOptimize(c);
-      if (c == nullptr) chosen = s;
+      state_condition* c = h.flat_condition[s];
+      if (c == nullptr || c->evaluate()) chosen = s;
     }
     benchmark::DoNotOptimize(chosen);
     found = -1;
@@ -171,7 +209,8 @@ void refresh_floor(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found);
   }
-  if (found != expected_index || expected != "hood_49_" + std::to_string(expected_index))
+  if (chosen != h.chosen_set || found != expected_index ||
+      expected != "hood_" + std::to_string(h.chosen_set) + "_" + std::to_string(expected_index))
     state.SkipWithError("the floor's answer differs from the map's");
 }
 

@@ -18,7 +18,9 @@
 // peds with their AI, animation logic and machines, which its script hands
 // to the ped manager, and twenty crates
 // with their convex hull, which a run drops; the walker carries damage,
-// time, script data and physical interfaces, each crate a physical one), and the English
+// time, script data and physical interfaces, each crate a physical one, and
+// its region spawn interface), the population's spawn resources of the
+// city-life kit in the level's pack, and the English
 // text pack. Later data joins here as the engine learns to read
 // it.
 
@@ -33,6 +35,7 @@
 #include "fixtures/physics_data/anchor_collection_writer.h"
 #include "fixtures/packs/depot_builder.h"
 #include "fixtures/city/box_trigger_info_writer.h"
+#include "fixtures/city/city_life_kit.h"
 #include "fixtures/city/city_writer.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/ai_data/core_ai_resource_builder.h"
@@ -42,6 +45,7 @@
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/city/district_info_writer.h"
 #include "fixtures/city/district_pack_writer.h"
+#include "fixtures/city/region_info_writer.h"
 #include "fixtures/entities/hero_template_writer.h"
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
@@ -525,6 +529,14 @@ void fill_level_pack(pack_writer& w) {
   add_hero_template(w, hero_kit_image());
   // His base machine is the graph of every hero state, "standing" the start.
   add_hero_ai(w, hero_graph_image(hero_reference_graph_text()), demo_hero_logic_image());
+  // The population's spawn resources, the city-life kit's for the demo
+  // city: the "global" region interface, the neighbourhood set "default"
+  // whose "hood_a" is every district, the global spawn table and "hood_a"'s
+  // tables, with a no-spawn sphere at the first district's centre.
+  {
+    const city_region_layout& first = *demo_city().find(first_district);
+    city_life_kit_add_spawn_resources(w, district_names(), {first.centre[0], 0.0f, first.centre[2]});
+  }
   // The building that clones in the districts copy.
   w.add(building_template, 92, conglomerate_image_write(demo_building(building_template, 0.0f, 0.0f)));
   // A patrol route round the middle district.
@@ -584,6 +596,9 @@ pack_build city_district_pack(const std::string& name) {
     add_demo_guard_ai(w);
     // The peds' AI, named by the peds' holders.
     add_demo_ped_ai(w);
+    // Its own region spawn interface, the kit's district one; every other
+    // district is served by "global".
+    w.add(name, 53, region_info_image(city_life_kit_district_reactions));
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Its region graph: a floor of 4 x 4 quads over the district's ground,
