@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/script_library.h"
+#include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -213,7 +215,9 @@ TEST_F(PopulationKit, TheSpawnResourcesLoadFromTheKitsPacksWithTheirReferencesRe
   // The neighbourhood's table: "ALL", a pacing table, the sphere zone.
   EXPECT_STREQ(hood_table->neighborhood.c_str(), kit::neighborhood);
   ASSERT_EQ(hood_table->item_rules.count, 1u);
-  EXPECT_EQ(texts_of(hood_table->item_rules[0]->add_names), std::vector<std::string>{"ALL"});
+  EXPECT_EQ(texts_of(hood_table->item_rules[0]->add_names),
+            (std::vector<std::string>{"kit_thug", "kit_pigeons", "kit_vendor"}));
+  EXPECT_EQ(texts_of(hood_table->item_rules[0]->remove_names), std::vector<std::string>{"ALL"});
   EXPECT_EQ(hood_table->item_rules[0]->condition, nullptr);
   ASSERT_EQ(hood_table->pacing_tables.count, 1u);
   EXPECT_EQ(hood_table->pacing_tables[0]->max_count, 3u);
@@ -298,19 +302,32 @@ TEST_F(PopulationKit, UnloadingD1AndTheLevelReleasesEveryResource) {
 }
 
 // What the spawn table selection makes of the kit once D1's neighbourhood
-// is chosen: "hood_a"'s "ALL" rule puts the three items of type 66 into the
-// pools by their type tests (the thug in the ambient pool, the pigeons among
-// the random candidates and in the ambient pool, the vendor in the friendly
-// pool), and the fountain joins the no-spawn set.
+// is chosen: "hood_a"'s rule clears the pools ("ALL") and adds the three
+// items of type 66 by their type tests (the thug in the ambient pool, the pigeons among
+// the random candidates, the vendor in the friendly pool), and the
+// fountain's set becomes the no-spawn set in force.
 TEST_F(PopulationKit, AfterTheRefreshTheSelectionsPoolsHoldTheThreeItems) {
-  GTEST_SKIP() << "needs the selection";
+  mission_manager missions;  // between missions: the selection may rebuild its pools
+  g_mission_manager = &missions;
   hero_into_d1();
   ASSERT_NE(g_spawn_table_manager, nullptr);
   spawn_table_selection& selection = g_spawn_table_manager->selection;
-  for (const char* name : city_life_kit_items) EXPECT_NE(selection.items.find(name), nullptr) << name;
-  // With the selection: selection.update_for_neighborhood() has run and
-  //   ambient_pool holds kit_thug and kit_pigeons, friendly_pool kit_vendor;
-  //   the no-spawn set holds hood_a_fountain.
+  for (const char* name : city_life_kit_items) ASSERT_NE(selection.items.find(name), nullptr) << name;
+  // The neighbourhood was chosen by a refresh, as the mission manager will
+  // make it; the selection follows as the manager's state change asks.
+  selection.update_for_neighborhood();
+
+  auto holds = [](const std::vector<static_spawn_item*>& pool, const char* name) {
+    return std::count_if(pool.begin(), pool.end(), [&](static_spawn_item* i) { return i->name == name; });
+  };
+  EXPECT_EQ(holds(selection.ambient_pool, "kit_thug"), 1);
+  EXPECT_EQ(holds(selection.random_candidates, "kit_pigeons"), 1);
+  EXPECT_EQ(holds(selection.friendly_pool, "kit_vendor"), 1);
+  EXPECT_EQ(holds(selection.ambient_pool, "kit_vendor") + holds(selection.friendly_pool, "kit_thug"), 0);
+  ASSERT_NE(selection.current_no_spawn_set, nullptr);
+  EXPECT_TRUE(selection.is_in_no_spawn_zone({50.0f, 0.0f, 50.0f})) << "the fountain at D1's centre";
+  EXPECT_FALSE(selection.is_in_no_spawn_zone({10.0f, 0.0f, 10.0f}));
+  g_mission_manager = nullptr;
 }
 
 }  // namespace
