@@ -19,6 +19,7 @@
 #include "ai/behaviours/target_search/ai_actor_list_test_support.h"
 #include "bench_ratio.h"
 #include "entity_world_bench_scope.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_queries.h"
@@ -32,12 +33,6 @@ constexpr int actor_count = 500;
 constexpr int object_count = 50;
 constexpr int facing_count = 16;
 
-vector3d g_stick{0, 0, 1};
-float read_stick(const player_interface*, vector3d* dir) {
-  if (dir != nullptr) *dir = g_stick;
-  return 1.0f;
-}
-
 vector3d facing_of(int i) {
   const float a = 6.2831855f * static_cast<float>(i) / facing_count;
   return vector3d{std::sin(a), 0.0f, std::cos(a)};
@@ -47,13 +42,16 @@ struct arena {
   ai_actor_list_test::fake_actor_list actors;
   player_interface pi;
   plr_combat_attack attack;
-  scoped_install<plr_combat_attack_services> stick{plr_combat_attack_hooks, {read_stick}};
+  // The stick, pushed fully, turns through the facings.
+  player_axis_control stick;
   bool same_lists = true;
 
   explicit arena(float extent) {
     bind_interface_mash_classes();
     register_mash_classes();
     damage_interface_services_install();
+    stick.magnitude = 1.0f;
+    pi.axis_controls[0] = &stick;
     pi.owner = actors.add({0, 0, 0}, false);
     pi.state_id = hero_state_standing;
     std::mt19937 rng(40);
@@ -63,7 +61,7 @@ struct arena {
     for (int i = 0; i < object_count; ++i) actors.add({u(rng), height(rng), u(rng)}, false)->flags |= entity_base::flag_12;
     attack.configure(nullptr, false, 0, 0.0f, 6.0f, 0.5f, -5.0f, 5.0f, -1.1f, true, false);
     for (int i = 0; i < facing_count; ++i) {
-      g_stick = facing_of(i);
+      stick.ground_direction = facing_of(i);
       attack.find_targets(&pi, nullptr, true, false);
       std::vector<target_hit_info> theirs;
       brute_force(theirs);
@@ -75,6 +73,7 @@ struct arena {
     }
   }
   ~arena() {
+    pi.axis_controls[0] = nullptr;
     attack.release_targets();
     actors.clear();
     damage_interface_services_remove();
@@ -132,7 +131,7 @@ void find_targets_ruvade(benchmark::State& state) {
   uint64_t found = 0;
   int i = 0;
   for (auto _ : state) {
-    g_stick = facing_of(i++ & (facing_count - 1));
+    a.stick.ground_direction = facing_of(i++ & (facing_count - 1));
     a.attack.find_targets(&a.pi, nullptr, true, false);
     found += a.attack.get_targets()->size();
   }
@@ -147,7 +146,7 @@ void find_targets_brute_force(benchmark::State& state) {
   uint64_t found = 0;
   int i = 0;
   for (auto _ : state) {
-    g_stick = facing_of(i++ & (facing_count - 1));
+    a.stick.ground_direction = facing_of(i++ & (facing_count - 1));
     a.brute_force(out);
     found += out.size();
   }

@@ -36,6 +36,8 @@ bool weapon_aim_beam_on(entity_base* w) {
 
 bool weapon_has_gun(entity_base* w) { return w != nullptr && weapons_hooks().has_gun(w); }
 
+float weapon_gun_cool_down(entity_base* w) { return weapon_has_gun(w) ? weapons_hooks().gun_cool_down(w) : 0.0f; }
+
 bool weapon_has_thrown(entity_base* w) { return w != nullptr && weapons_hooks().has_thrown(w); }
 
 void weapon_world_fire_direction(entity_base* w, const vector3d& d, vector3d* out, const entity_base* fallback) {

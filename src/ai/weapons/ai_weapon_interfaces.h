@@ -56,6 +56,8 @@ struct ai_weapon_interface_services {
   void (*detach)(entity_base* w);
   // ---- the gun (type 8)
   bool (*has_gun)(entity_base* w);
+  // The gun's time until its next shot (ready at 0 or below).
+  float (*gun_cool_down)(entity_base* w);
   void (*muzzle_point)(entity_base* w, vector3d* out);
   void (*set_aim)(entity_base* w, uint32_t target, const vector3d& point);
   // Rounds and clip size.
@@ -85,6 +87,8 @@ uint32_t weapon_word_of(entity_base* w, weapon_word word);
 bool weapon_in_hand(entity_base* w);
 bool weapon_aim_beam_on(entity_base* w);
 bool weapon_has_gun(entity_base* w);
+// 0 without a gun.
+float weapon_gun_cool_down(entity_base* w);
 bool weapon_has_thrown(entity_base* w);
 
 // A direction in the holder's frame turned into the world by the rotation

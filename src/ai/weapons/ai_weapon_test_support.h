@@ -26,6 +26,7 @@ struct fake_weapon {
   bool gun = false;
   bool thrown = false;
   vector3d muzzle{0, 0, 0};
+  float cool_down = 0.0f;
   uint32_t aim_target = 0;
   vector3d aim_point{0, 0, 0};
   uint8_t aim_set = 0;
@@ -109,6 +110,7 @@ inline ai_weapon_interface_services fake_interfaces() {
     w->holder = 0;
   };
   s.has_gun = [](entity_base* e) { return find(e) != nullptr && find(e)->gun; };
+  s.gun_cool_down = [](entity_base* e) { return find(e)->cool_down; };
   s.muzzle_point = [](entity_base* e, vector3d* out) { *out = find(e)->muzzle; };
   s.set_aim = [](entity_base* e, uint32_t target, const vector3d& p) {
     fake_weapon* w = find(e);

@@ -4,7 +4,6 @@
 
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
-#include "ai/weapons/ai_weapon_services.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_id.h"
@@ -73,6 +72,9 @@ ai_weapon_interface_services world_weapons() {
     }
   };
   s.has_gun = [](entity_base* e) { return gun_of(e) != nullptr; };
+  // TODO(world): the gun's time until its next shot; every gun is ready
+  // until the weapons keep their rate of fire.
+  s.gun_cool_down = [](entity_base*) { return 0.0f; };
   s.muzzle_point = [](entity_base* e, vector3d* out) {
     if (gun_weapon_interface* g = gun_of(e)) g->get_muzzle_point(*out);
   };
@@ -139,11 +141,9 @@ void install_ai_weapons_link() {
   };
   ai_weapon_world.install(s);
   ai_weapon_interfaces.install(world_weapons());
-  install_ai_weapon_services();
 }
 
 void remove_ai_weapons_link() {
-  remove_ai_weapon_services();
   ai_weapon_interfaces.reset();
   ai_weapon_world.reset();
 }

@@ -59,7 +59,7 @@ TEST_F(AiWeaponsLink, TheAiReadsAndWritesTheWorldsWeaponInterfaces) {
   EXPECT_EQ(gun->rounds, 0) << "the refilled round is spent";
   EXPECT_EQ(gun->aim_point_set, 1);
   EXPECT_FLOAT_EQ(gun->aim_point.z, 9.0f);
-  EXPECT_TRUE(combat_weapons().has_gun(&rifle));
+  EXPECT_EQ(weapon_gun_cool_down(&rifle), 0.0f) << "every gun is ready to fire";
 }
 
 }  // namespace

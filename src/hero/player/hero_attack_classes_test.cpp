@@ -36,6 +36,7 @@
 #include "interfaces/standing/standing_interface.h"
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/controls/game_control.h"
@@ -74,8 +75,6 @@ vehicle_traffic_services traffic_fake() {
   return s;
 }
 
-float idle_stick(const player_interface*, vector3d*) { return 0.0f; }
-
 class HeroAttackClasses : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -103,7 +102,6 @@ class HeroAttackClasses : public entity_test::world_fixture {
   }
 
   scoped_install<vehicle_traffic_services> traffic{vehicle_traffic, traffic_fake()};
-  scoped_install<plr_combat_attack_services> stick{plr_combat_attack_hooks, {idle_stick}};
   fake_actor_list actors;
   fake_actor* hero = nullptr;
   quellan_dvx_player_interface pi;
@@ -448,7 +446,6 @@ class HeroRoster : public entity_test::world_fixture {
     return q().current_attack_index;
   }
 
-  scoped_install<plr_combat_attack_services> stick{plr_combat_attack_hooks, {idle_stick}};
   scoped_install<hero_upgrade_services> store{hero_upgrades, upgrade_store()};
   scoped_install<manip_services> props{manip, prop_search()};
   fake_actor_list actors;
@@ -888,11 +885,11 @@ TEST_F(HeroRoster, TheCivilianSaveTakesTheLockedCivilianFacingTheHero) {
 // The pole swing aims along the hero's forward axis whatever the stick says;
 // the other attacks follow the stick.
 TEST_F(HeroRoster, ThePoleSwingAimsWhereTheHeroFaces) {
-  scoped_install<plr_combat_attack_services> pushed{plr_combat_attack_hooks,
-                                                    {[](const player_interface*, vector3d* d) {
-                                                      if (d != nullptr) *d = vector3d{1, 0, 0};
-                                                      return 1.0f;
-                                                    }}};
+  // The stick pushed fully along +x.
+  player_axis_control pushed;
+  pushed.magnitude = 1.0f;
+  pushed.ground_direction = vector3d{1, 0, 0};
+  q().axis_controls[0] = &pushed;
   quellan_dvx_pole_swing_attack pole;
   vector3d aim;
   pole.get_facing(&aim, &q(), nullptr);
@@ -900,6 +897,7 @@ TEST_F(HeroRoster, ThePoleSwingAimsWhereTheHeroFaces) {
   EXPECT_NEAR(aim.z, 1.0f, 1e-6f);
   attack(0)->get_facing(&aim, &q(), nullptr);
   EXPECT_NEAR(aim.x, 1.0f, 1e-6f);
+  q().axis_controls[0] = nullptr;
 }
 
 // Winning, the wall attack turns the hero's back to the wall where he

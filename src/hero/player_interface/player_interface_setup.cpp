@@ -9,7 +9,6 @@
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/searches/interaction_searches.h"
-#include "hero/player_interface/attacks/plr_combat_attack.h"
 #include "hero/player_interface/tricks/trick_moves.h"
 #include "interfaces/player/player_interface.h"
 #include "script/calls/script_calls.h"
@@ -384,26 +383,10 @@ player_interface_setup_services player_interface_setup_answers() {
   return s;
 }
 
-namespace {
-
-// The combat attack reads the stick through the movement axis control.
-float movement_axis(const player_interface* pi, vector3d* world_direction) {
-  const player_axis_control* control = pi != nullptr ? pi->axis_controls[0] : nullptr;
-  if (control == nullptr) return 0.0f;
-  if (world_direction != nullptr) *world_direction = control->ground_direction;
-  return control->magnitude;
-}
-
-}  // namespace
-
 void install_player_interface_setup_services() {
   player_interface_setup.install(player_interface_setup_answers());
-  plr_combat_attack_services attack = plr_combat_attack_hooks();
-  attack.movement_axis = movement_axis;
-  plr_combat_attack_hooks.install(attack);
 }
 
 void remove_player_interface_setup_services() {
   player_interface_setup.reset();
-  plr_combat_attack_hooks.reset();
 }

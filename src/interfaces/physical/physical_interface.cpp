@@ -1,5 +1,6 @@
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_props.h"
+#include "interfaces/standing/standing_interface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,6 @@
 
 constinit service_table<physical_guidance_services> physical_guidance{answering_nothing<physical_guidance_services>()};
 constinit service_table<physical_ai_services> physical_ai{answering_nothing<physical_ai_services>()};
-constinit service_table<physical_standing_services> physical_standing{
-    answering_nothing<physical_standing_services>()};
 
 namespace {
 
@@ -452,7 +451,7 @@ void physical_interface::get_gravity_acceleration(vector3d& out) {
   vector3d d = gravity_direction;
   if (d.y < -0.99f && owner != nullptr && owner->world_po != nullptr &&
       interface_table_has_standing(owner)) {
-    const uint32_t s = physical_standing().standing_flags(owner);
+    const uint32_t s = standing_interface_flags_of(owner);
     if ((s & 0x1) != 0 && (s & 0x2) != 0 && (s & 0x8) == 0)
       d = normalised(v3_scale(po_axis(*owner->world_po, 1), -1.0f));
   }

@@ -338,17 +338,6 @@ struct physical_ai_services {
 };
 extern service_table<physical_ai_services> physical_ai;
 
-// What the motion step asks of the standing interface: its flag word (0
-// without one); standing_interface_install_services answers it.
-struct physical_standing_services {
-  uint32_t (*standing_flags)(const entity_base* e);
-  // The entity it stands on (get_standing_parent), null without.
-  entity_base* (*standing_parent)(entity_base* e);
-  // clear_standing and a null standing parent; nothing without an interface.
-  void (*release_standing)(entity_base* e);
-};
-extern service_table<physical_standing_services> physical_standing;
-
 // The interfaces' answers to the entity model's actor services (mass, flag
 // word, velocity) installed over what is in force.
 void physical_interface_install_actor_services();

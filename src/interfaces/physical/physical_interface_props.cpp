@@ -10,6 +10,7 @@
 #include "entity/model/entity_names.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
+#include "interfaces/standing/standing_interface.h"
 #include "physics/collision_geometry.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
@@ -91,7 +92,7 @@ void physical_interface::start_prop_physics(const vector3d& velocity_in, float s
   physics_lock_scope lock;
   if ((flags & flag_auto_prop_blocked) != 0 || owner == nullptr) return;
   if (!can_become_prop(owner)) return;
-  physical_standing().release_standing(owner);
+  standing_interface_release(owner);
   flags |= flag_enabled;
   set_gravity_enabled(true);
 
@@ -151,7 +152,7 @@ bool physical_interface::start_biped_physics() {
     }
     if (room) {
       physical_ai().stop_locomotion(owner);
-      physical_standing().release_standing(owner);
+      standing_interface_release(owner);
       owner->set_parent(nullptr);
       set_gravity_enabled(true);
       ragdoll* r = ragdoll_create(owner);
@@ -224,7 +225,7 @@ void push(physical_interface* pi, const vector3d& x, bool forced, Push&& driver_
   driver_step();
   if (vector3d_dot(x, pi->gravity_direction) < 0.0f && owner->is_actor() &&
       physical_ai().ai_core_region_state(owner) != 0) {
-    entity_base* parent = physical_standing().standing_parent(owner);
+    entity_base* parent = standing_interface_parent_of(owner);
     if (parent != nullptr && parent->is_member()) {
       if (entity_base* g = parent->get_conglom_owner()) parent = g;
     }
@@ -233,7 +234,7 @@ void push(physical_interface* pi, const vector3d& x, bool forced, Push&& driver_
       carried.y = 0.0f;
       pi->driver->add_velocity_change(pi, carried);
     }
-    physical_standing().release_standing(owner);
+    standing_interface_release(owner);
   }
   pi->rest_timer = 0.0f;
 }

@@ -297,19 +297,11 @@ TEST_F(PhysicalProps, TheWeaponTriggerIsMadeOnceAndGoesWithTheRagdoll) {
 
 // ---- pushes ----
 
-struct stand_world {
-  static inline entity_base* parent = nullptr;
-  static inline int released = 0;
-};
-
 TEST_F(PhysicalProps, AnUpwardPushCarriesThePlatformAndReleasesStanding) {
   actor* platform = add_actor();
   physical_interface* platform_pi = create_physical_interface_on_demand(platform);
   platform_pi->set_velocity(vector3d(3, 1, 4));
-  physical_standing_services st{};
-  st.standing_parent = [](entity_base*) { return stand_world::parent; };
-  st.release_standing = [](entity_base*) { ++stand_world::released; };
-  scoped_install<physical_standing_services> standing(physical_standing, st);
+  standing_interface* stand = create_standing_interface_on_demand(owner);
   physical_ai_services ai{};
   ai.ai_core_region_state = [](const entity_base*) { return 1u; };
   scoped_install<physical_ai_services> with_ai(physical_ai, ai);
@@ -318,31 +310,30 @@ TEST_F(PhysicalProps, AnUpwardPushCarriesThePlatformAndReleasesStanding) {
     const char* name;
     vector3d push;
     vector3d pending;
-    int released;
+    bool released;
   } cases[] = {
-      {"up: the platform's x and z come along", vector3d(0, 5, 0), vector3d(3, 5, 4), 1},
-      {"down: still standing", vector3d(0, -5, 0), vector3d(0, -5, 0), 0},
-      {"sideways: still standing", vector3d(2, 0, 0), vector3d(2, 0, 0), 0},
+      {"up: the platform's x and z come along", vector3d(0, 5, 0), vector3d(3, 5, 4), true},
+      {"down: still standing", vector3d(0, -5, 0), vector3d(0, -5, 0), false},
+      {"sideways: still standing", vector3d(2, 0, 0), vector3d(2, 0, 0), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    stand_world::parent = platform;
-    stand_world::released = 0;
+    stand->set_standing_parent(platform);
+    stand->flags |= standing_interface::flag_standing;
     pi->pending_velocity_change = vector3d(0, 0, 0);
     pi->rest_timer = 1.0f;
     pi->apply_force(c.push, false);
     EXPECT_FLOAT_EQ(pi->pending_velocity_change.x, c.pending.x);
     EXPECT_FLOAT_EQ(pi->pending_velocity_change.y, c.pending.y);
     EXPECT_FLOAT_EQ(pi->pending_velocity_change.z, c.pending.z);
-    EXPECT_EQ(stand_world::released, c.released);
+    EXPECT_EQ(stand->get_standing_parent() == nullptr, c.released);
+    EXPECT_EQ(stand->is_standing(), !c.released);
     EXPECT_EQ(pi->rest_timer, 0.0f);
   }
-  stand_world::parent = nullptr;
+  stand->set_standing_parent(nullptr);
 }
 
 TEST_F(PhysicalProps, TheStandingInterfaceIsReleasedByAnUpwardPush) {
-  const physical_standing_services saved = physical_standing();
-  standing_interface_install_services();
   physical_ai_services ai{};
   ai.ai_core_region_state = [](const entity_base*) { return 1u; };
   scoped_install<physical_ai_services> with_ai(physical_ai, ai);
@@ -355,7 +346,6 @@ TEST_F(PhysicalProps, TheStandingInterfaceIsReleasedByAnUpwardPush) {
   pi->apply_force(vector3d(0, 4, 0), false);
   EXPECT_FALSE(si->is_standing());
   EXPECT_EQ(si->get_standing_parent(), nullptr);
-  physical_standing.install(saved);
 }
 
 TEST_F(PhysicalProps, APushOutsideEveryRegionNeedsForce) {

@@ -640,6 +640,25 @@ standing_interface* create_standing_interface_on_demand(entity_base* e) {
       e, interface_type_standing, []() -> generic_interface* { return new standing_interface(); }));
 }
 
+uint32_t standing_interface_flags_of(const entity_base* e) {
+  standing_interface* si = find_standing_interface(e);
+  if (si == nullptr) return 0u;
+  recursive_lock_guard guard(&si->lock);
+  return si->flags;
+}
+
+entity_base* standing_interface_parent_of(entity_base* e) {
+  standing_interface* si = find_standing_interface(e);
+  return si != nullptr ? si->get_standing_parent() : nullptr;
+}
+
+void standing_interface_release(entity_base* e) {
+  standing_interface* si = find_standing_interface(e);
+  if (si == nullptr) return;
+  si->clear_standing();
+  si->set_standing_parent(nullptr);
+}
+
 void standing_interface_install_services() {
   capsule_floor_services cs{};
   cs.standing = [](entity_base* e, capsule_standing_facts* out) -> bool {
@@ -652,27 +671,8 @@ void standing_interface_install_services() {
     return true;
   };
   capsule_floor.install(cs);
-  physical_standing_services ps{};
-  ps.standing_flags = [](const entity_base* e) -> uint32_t {
-    standing_interface* si = find_standing_interface(e);
-    if (si == nullptr) return 0u;
-    recursive_lock_guard guard(&si->lock);
-    return si->flags;
-  };
-  ps.standing_parent = [](entity_base* e) -> entity_base* {
-    standing_interface* si = find_standing_interface(e);
-    return si != nullptr ? si->get_standing_parent() : nullptr;
-  };
-  ps.release_standing = [](entity_base* e) {
-    standing_interface* si = find_standing_interface(e);
-    if (si == nullptr) return;
-    si->clear_standing();
-    si->set_standing_parent(nullptr);
-  };
-  physical_standing.install(ps);
 }
 
 void standing_interface_remove_services() {
-  physical_standing.reset();
   capsule_floor.reset();
 }

@@ -162,6 +162,14 @@ std::vector<standing_interface*> standing_interface_registry_copy();
 standing_interface* find_standing_interface(const entity_base* e);
 standing_interface* create_standing_interface_on_demand(entity_base* e);
 
+// What the physical interface's motion step reads and does: the flag word
+// (0 without an interface), the entity stood on (get_standing_parent, null
+// without), and a release (clear_standing and a null standing parent;
+// nothing without an interface).
+uint32_t standing_interface_flags_of(const entity_base* e);
+entity_base* standing_interface_parent_of(entity_base* e);
+void standing_interface_release(entity_base* e);
+
 // What managing standing asks of the AI (which lies above the interfaces).
 // Default: no ai_core. TODO(ai): the AI installs its answers.
 struct standing_ai_services {
@@ -176,7 +184,7 @@ struct standing_ai_services {
 };
 extern service_table<standing_ai_services> standing_ai;
 
-// Installs the standing interface's answers to the hooks of the areas below
-// (the motion step's flag word, the capsule floor clamp).
+// Installs the standing interface's answer to the capsule floor clamp of
+// the physics below.
 void standing_interface_install_services();
 void standing_interface_remove_services();

@@ -430,17 +430,15 @@ TEST_F(Standing, FrameJobKillsTheHorizontalVelocityOfAStandingOwner) {
 }
 
 TEST_F(Standing, TheLowerAreasReadTheStandingState) {
-  const physical_standing_services saved_ps = physical_standing();
   const capsule_floor_services saved_cf = capsule_floor();
   standing_interface_install_services();
   si->flags |= standing_interface::flag_standing;
   si->floor_offset = 0.8f;
-  EXPECT_EQ(physical_standing().standing_flags(owner), si->flags);
+  EXPECT_EQ(standing_interface_flags_of(owner), si->flags);
   capsule_standing_facts facts{};
   ASSERT_TRUE(capsule_floor().standing(owner, &facts));
   EXPECT_TRUE(facts.standing);
   EXPECT_EQ(facts.floor_offset, 0.8f);
-  physical_standing.install(saved_ps);
   capsule_floor.install(saved_cf);
 }
 

@@ -414,19 +414,18 @@ TEST_F(Wander, TheReactionMailboxTakesOnePosterAtATime) {
 }
 
 // A car's guard that finds the ped posts its car dodge (1 to 4) in the
-// mailbox through the actors' AI services; anything else is not a dodge.
+// mailbox; anything else is not a dodge.
 TEST_F(Wander, ACarsGuardPostsItsDodgeInTheMailbox) {
-  install_actor_ai_services();
   ped p;
-  vehicle_guard_hooks().request_dodge_car(p.wander, 5);
+  vehicle_guard_request_dodge_car(p.wander, 5);
   EXPECT_EQ(p.wander->reaction_code(), 0) << "no car dodge";
-  vehicle_guard_hooks().request_dodge_car(p.wander, 3);
+  vehicle_guard_request_dodge_car(p.wander, 3);
   EXPECT_EQ(p.wander->reaction_code(), 3);
-  vehicle_guard_hooks().request_dodge_car(p.wander, 1);
+  vehicle_guard_request_dodge_car(p.wander, 1);
   EXPECT_EQ(p.wander->reaction_code(), 3) << "the first poster wins";
   info_node other;
-  vehicle_guard_hooks().request_dodge_car(&other, 2);  // not a wander module: nothing to post to
-  vehicle_guard_hooks().request_dodge_car(nullptr, 2);
+  vehicle_guard_request_dodge_car(&other, 2);  // not a wander module: nothing to post to
+  vehicle_guard_request_dodge_car(nullptr, 2);
 }
 
 TEST_F(Wander, ReactionAnimations) {

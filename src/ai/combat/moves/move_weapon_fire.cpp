@@ -9,14 +9,16 @@
 #include "ai/framework/combat/combat_state_internal.h"
 #include "ai/framework/combat/combo_move_data.h"
 #include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/weapons/ai_fire_weapon.h"
+#include "ai/weapons/ai_weapon_inode.h"
+#include "ai/weapons/ai_weapon_interfaces.h"
+#include "ai/weapons/ai_weapon_services.h"
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
 
 using namespace combat_detail;
-
-constinit service_table<combat_weapon_services> combat_weapons{answering_nothing<combat_weapon_services>()};
 
 namespace {
 
@@ -48,14 +50,13 @@ bool combat_state::fire_move_weapons(const combo_move_data* m, als_inode*, cpu_c
                                      bool window_started) {
   if (window_started) draw_pending_weapons(m);
   actor* self = get_actor();
-  // TODO(ai): the weapon module (behaviour-module kind 32) answers
-  // find_weapon; without an installed module no actor has weapons.
-  const combat_weapon_services& w = combat_weapons();
-  if (self == nullptr || m == nullptr || !w.has_weapon_module(self)) return false;
+  // The weapon module is behaviour-module kind 32: without one no actor has
+  // weapons.
+  if (self == nullptr || m == nullptr || ai_weapon_inode_of(self) == nullptr) return false;
   const combat_weapon_item* items[2] = {nullptr, nullptr};
   if (weapon_pair != nullptr) {
-    items[0] = w.find_weapon(self, weapon_pair->weapon_to_use.value);
-    items[1] = w.find_weapon(self, weapon_pair->weapon_to_use_2.value);
+    items[0] = ai_weapon_combat_item(self, weapon_pair->weapon_to_use.value);
+    items[1] = ai_weapon_combat_item(self, weapon_pair->weapon_to_use_2.value);
   }
 
   uint32_t first_target = 0;
@@ -76,12 +77,12 @@ bool combat_state::fire_move_weapons(const combo_move_data* m, als_inode*, cpu_c
     const bool burst = m->flag(combo_move_flags::fire_burst[i]);
     const shot_setup* shot = nullptr;
     if (m->flag(combo_move_flags::fire_gun[i])) {
-      if (!w.has_gun(weapon)) continue;
-      if (!window_started && w.gun_cool_down(weapon) > 0.0f) continue;
+      if (!weapon_has_gun(weapon)) continue;
+      if (!window_started && weapon_gun_cool_down(weapon) > 0.0f) continue;
       shot = &gun_shot;
     } else if (m->flag(combo_move_flags::fire_rocket[i]) || m->flag(combo_move_flags::fire_grenade[i])) {
       shot = m->flag(combo_move_flags::fire_rocket[i]) ? &rocket_shot : &grenade_shot;
-      if (!w.has_thrown(weapon) || !window_started) continue;
+      if (!weapon_has_thrown(weapon) || !window_started) continue;
       shot_made = true;
     } else if (m->flag(combo_move_flags::hold_fire[i])) {
       hold = true;
@@ -89,7 +90,7 @@ bool combat_state::fire_move_weapons(const combo_move_data* m, als_inode*, cpu_c
     } else {
       if (!window_started) continue;
       shot_made = true;
-      w.fire_weapon(self, weapon, item->shot_kind, burst, first_target, combat_no_fire_position);
+      fire_weapon(self, weapon->handle, item->shot_kind, burst, first_target, combat_no_fire_position);
     }
     if (shot != nullptr) {
       uint32_t target = first_target;
@@ -108,9 +109,9 @@ bool combat_state::fire_move_weapons(const combo_move_data* m, als_inode*, cpu_c
         core->params.get_vector3d(&point, string_hash(shot->position_param).value, &combat_no_fire_position,
                                   nullptr);
       }
-      w.fire_weapon(self, weapon, shot->kind, burst, target, point);
+      fire_weapon(self, weapon->handle, shot->kind, burst, target, point);
     }
-    if (m->flag(combo_move_flags::holster_after_fire[i])) w.holster_weapon(self, item);
+    if (m->flag(combo_move_flags::holster_after_fire[i])) ai_weapon_holster_combat_item(self, item);
   }
   if (shot_made && alternating) alternate_weapon_index = alternate_weapon_index == 0 ? 1 : 0;
   if (!hold) {

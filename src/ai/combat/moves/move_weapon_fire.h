@@ -3,12 +3,11 @@
 // weapon_pair) and flags per slot how each fires. Guns fire in every frame
 // of the attack window their cool-down allows; rockets, grenades and plain
 // shots once, when the window opens. combat_state::fire_move_weapons is the
-// step; the weapon module and the fire entry are the weapon code's,
-// installed above the AI.
+// step; it finds the items in the actor's weapon module and fires them
+// through the AI's fire entry.
 
 #include <cstdint>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 #include "entity/handles/entity_handle.h"
 
@@ -32,22 +31,3 @@ struct combat_weapon_item {
   int32_t shot_kind;  // the item's own kind, for a plain shot
   uint32_t name;
 };
-
-struct combat_weapon_services {
-  // Whether the actor has a weapon module (behaviour-module kind 32).
-  bool (*has_weapon_module)(actor* owner);
-  // The actor's weapon module's item of that name (null when none has it,
-  // or the actor has no module).
-  const combat_weapon_item* (*find_weapon)(actor* owner, uint32_t name);
-  // Whether the weapon entity carries a gun (thrown-weapon) interface; a
-  // gun's time until its next shot (ready at 0 or below).
-  bool (*has_gun)(entity_base* weapon);
-  bool (*has_thrown)(entity_base* weapon);
-  float (*gun_cool_down)(entity_base* weapon);
-  // The fire entry: one shot of the weapon at target and point.
-  void (*fire_weapon)(actor* owner, entity_base* weapon, int32_t kind, bool burst, uint32_t target,
-                      const vector3d& point);
-  // Holsters the item.
-  void (*holster_weapon)(actor* owner, const combat_weapon_item* item);
-};
-extern service_table<combat_weapon_services> combat_weapons;

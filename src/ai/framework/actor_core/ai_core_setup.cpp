@@ -8,10 +8,8 @@
 #include "ai/locomotion/loco_inode.h"
 #include "ai/names/module_kinds.h"
 #include "ai/pathfinding/locate/path_location_inode.h"
-#include "ai/civilian/wander/wander_module.h"
 #include "ai/data/core_ai_resource.h"
 #include "ai/data/state_graph.h"
-#include "ai/traffic/brain/ai_vehicle_guard.h"
 #include "ai/traffic/traffic_vehicle_table.h"
 #include "core/debug/debug.h"
 #include "core/locks/recursive_lock_try.h"
@@ -179,22 +177,12 @@ void install_actor_ai_services() {
   };
   vehicle_traffic.install(vt);
 
-  // A car's guard that finds a wandering pedestrian tells it which way to
-  // jump: a car dodge posted in its reaction mailbox (the first poster wins).
-  vehicle_guard_services guards{};
-  guards.request_dodge_car = [](info_node* module, uint32_t direction) {
-    if (module != nullptr && module->is_a(ai_wander_inode::mash_class_hash) && direction >= 1 && direction <= 4)
-      static_cast<ai_wander_inode*>(module)->set_reaction(static_cast<uint8_t>(direction));
-  };
-  vehicle_guard_hooks.install(guards);
-
   // The flying actors' motion compensator moves them by their flight layer.
   install_flight_mocomp_services();
 }
 
 void remove_actor_ai_services() {
   remove_flight_mocomp_services();
-  vehicle_guard_hooks.reset();
   vehicle_traffic.reset(&vehicle_traffic_services::table_contains);
   vehicle_traffic.reset(&vehicle_traffic_services::table_set_claimed);
   vehicle_traffic.reset(&vehicle_traffic_services::claim);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/spawn/vehicle_placement.h"
 #include "entity/kinds/vehicle.h"
@@ -19,12 +20,6 @@ std::atomic<uint64_t> queries{0};
 // An entity with this flag (or whose conglomerate owner has it) is never a
 // guard hit.
 constexpr uint32_t entity_flag_guard_exempt = 0x800;
-
-constexpr vehicle_guard_services guard_defaults = [] {
-  vehicle_guard_services s = answering_nothing<vehicle_guard_services>();
-  s.request_dodge_car = [](info_node*, uint32_t) {};
-  return s;
-}();
 
 // The exact test of one candidate against the guard's shape, by the kind
 // of its geometry: characters only when the guard includes them, meshes
@@ -83,7 +78,10 @@ local_collision_primitive* gather(primitive_list_t& pool, const ai_vehicle_guard
 
 }  // namespace
 
-constinit service_table<vehicle_guard_services> vehicle_guard_hooks{guard_defaults};
+void vehicle_guard_request_dodge_car(info_node* module, uint32_t direction) {
+  if (module != nullptr && module->is_a(ai_wander_inode::mash_class_hash) && direction >= 1 && direction <= 4)
+    static_cast<ai_wander_inode*>(module)->set_reaction(static_cast<uint8_t>(direction));
+}
 
 void ai_vehicle_guard::clear_hits() {
   hits.clear();

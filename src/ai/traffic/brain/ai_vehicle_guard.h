@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 struct ai_vehicle_record;
@@ -79,10 +78,8 @@ void place_side_guard(const ai_vehicle_record& record, ai_vehicle_guard_capsule&
 // Guard queries made since the process started (all vehicles).
 uint64_t ai_vehicle_guard_query_count();
 
-// What the guards ask of the pedestrian code: a wander module told to
-// jump aside from a car (direction 1 to 4). The actors' AI services install
-// the wander module's car dodge; without them the request goes nowhere.
-struct vehicle_guard_services {
-  void (*request_dodge_car)(info_node* wander_module, uint32_t direction);
-};
-extern service_table<vehicle_guard_services> vehicle_guard_hooks;
+// A car's guard that finds a wandering pedestrian tells it which way to
+// jump: a car dodge (direction 1 to 4) posted in its wander module's
+// reaction mailbox, the first poster winning. Anything but a wander module,
+// or another direction, posts nothing.
+void vehicle_guard_request_dodge_car(info_node* wander_module, uint32_t direction);

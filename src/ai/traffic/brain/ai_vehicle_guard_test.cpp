@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ai/civilian/wander/wander_module.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/brain/guard_test_support.h"
 #include "ai/traffic/road/traffic_lanes.h"
@@ -12,11 +14,14 @@
 
 namespace {
 
-struct dodge_request {
-  info_node* wander;
-  uint32_t direction;
-};
-std::vector<dodge_request> g_requests;
+constexpr uint32_t ai_module_kind_wander = 8;
+
+// The car dodge waiting in the pedestrian's wander module (0: none), taken
+// so that the next warning may post again.
+uint8_t take_dodge(actor* ped) {
+  auto* wander = static_cast<ai_wander_inode*>(ped->ai_holder->core->get_inode(ai_module_kind_wander));
+  return wander->take_reaction();
+}
 
 // The 2 x 1.5 x 4 test car at the origin facing +z, with obstacles round it.
 class Guards : public vehicle_ai_test::driven_car {
@@ -24,13 +29,8 @@ class Guards : public vehicle_ai_test::driven_car {
   void SetUp() override {
     driven_car::SetUp();
     world.emplace();
-    g_requests.clear();
-    vehicle_guard_services s{};
-    s.request_dodge_car = [](info_node* w, uint32_t d) { g_requests.push_back({w, d}); };
-    dodge_hooks.emplace(vehicle_guard_hooks, s);
   }
   void TearDown() override {
-    dodge_hooks.reset();
     world.reset();
     driven_car::TearDown();
   }
@@ -42,7 +42,6 @@ class Guards : public vehicle_ai_test::driven_car {
   }
 
   std::optional<guard_test::obstacles> world;
-  std::optional<scoped_install<vehicle_guard_services>> dodge_hooks;
 };
 
 TEST_F(Guards, PlacementAheadAndAlongTheFlanks) {
@@ -213,19 +212,16 @@ TEST_F(Guards, APedestrianInTheNearGuardBlocksOrIsWarned) {
 
   record().update_guards(true);
   EXPECT_TRUE(record().any_guard_blocked(0, 0));
-  EXPECT_TRUE(g_requests.empty()) << "only with flag bit 2";
+  EXPECT_EQ(take_dodge(ped), 0) << "only with flag bit 2";
 
   record().vehicle_flags = vehicle_flag_warn_peds;
   record().update_guards(true);
   EXPECT_FALSE(record().any_guard_blocked(0, 0));
-  ASSERT_EQ(g_requests.size(), 1u);
-  EXPECT_EQ(g_requests[0].direction, 1u) << "the car is behind the pedestrian, straight on";
-  EXPECT_EQ(g_requests[0].wander, ped->ai_holder->core->get_inode(8));
+  EXPECT_EQ(take_dodge(ped), 1) << "the car is behind the pedestrian, straight on";
 
-  g_requests.clear();
   record().speed = 0.4f;
   record().update_guards(true);
-  EXPECT_TRUE(g_requests.empty()) << "too slow to warn";
+  EXPECT_EQ(take_dodge(ped), 0) << "too slow to warn";
   record().update_guards(false);
   EXPECT_EQ(g.hits, std::vector<uint32_t>{ped->handle}) << "no query keeps the hits";
   record().remove_guard(&g);
@@ -243,15 +239,12 @@ TEST_F(Guards, TheWarningsDirection) {
     uint32_t direction;
   } rows[] = {{{0.5f, 0, -3}, 2}, {{-0.5f, 0, 3}, 1}, {{3, 0, 1}, 4}, {{3, 0, -1}, 3}, {{0, 0, 0}, 3}};
   for (const row& r : rows) {
-    g_requests.clear();
     place(r.car, vector3d(0, 0, 1));
     record().warn_pedestrian(ped);
-    ASSERT_EQ(g_requests.size(), 1u) << r.car.x << " " << r.car.z;
-    EXPECT_EQ(g_requests[0].direction, r.direction) << r.car.x << " " << r.car.z;
+    EXPECT_EQ(take_dodge(ped), r.direction) << r.car.x << " " << r.car.z;
   }
-  g_requests.clear();
   record().warn_pedestrian(loner);
-  EXPECT_TRUE(g_requests.empty()) << "no wander module";
+  EXPECT_EQ(take_dodge(ped), 0) << "no wander module: nothing to post to";
 }
 
 // A chaser is ahead of its target when both drive lanes of one road and it

@@ -317,7 +317,7 @@ void ai_vehicle_record::warn_pedestrian(actor* a) const {
     direction = vector3d_dot(actor_x, d) > 0.0f ? 2u : 1u;  // ahead or behind
   else
     direction = f > 0.0f ? 4u : 3u;  // to one side
-  vehicle_guard_hooks().request_dodge_car(wander, direction);
+  vehicle_guard_request_dodge_car(wander, direction);
 }
 
 namespace {

@@ -1,13 +1,15 @@
 #pragma once
 // Obstacles for the guard volumes' queries: boxes (convex hulls, solid) and
 // pedestrians (upright capsules, characters) filed in the entity grid, and
-// a pedestrian's AI with the civilian and wander modules. Built in place
+// a pedestrian's AI with the civilian module and a real wander module,
+// whose mailbox takes a car's dodge. Built in place
 // over zeroed memory as loaded entities are; dropped with the holder.
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "ai/civilian/wander/wander_module.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/framework/actor_core/info_node.h"
 #include "entity/actor/actor.h"
@@ -26,7 +28,6 @@ class named_module : public info_node {
   uint32_t get_class_hash() const override { return class_hash; }
 };
 using civilian_module = named_module<mash_name_hash("ai_civilian_inode")>;
-using wander_module = named_module<mash_name_hash("ai_wander_inode")>;
 
 class obstacles {
  public:
@@ -58,7 +59,7 @@ class obstacles {
       cores_.push_back(std::make_unique<ai_core>());
       ai_core* core = cores_.back().get();
       core->add_inode(new civilian_module());
-      if (wanders) core->add_inode(new wander_module());
+      if (wanders) core->add_inode(new ai_wander_inode());
       holders_.back()->core = core;
       a->ai_holder = holders_.back().get();
     }

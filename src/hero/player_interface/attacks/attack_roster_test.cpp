@@ -41,8 +41,6 @@ class roster_interface : public player_interface {
   int32_t get_combat_counter_b() const override { return counter_b; }
 };
 
-float idle_stick(const player_interface*, vector3d*) { return 0.0f; }
-
 class AttackRoster : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -93,7 +91,6 @@ class AttackRoster : public entity_test::world_fixture {
     als.base.state_changed = 0;
   }
 
-  scoped_install<plr_combat_attack_services> stick{plr_combat_attack_hooks, {idle_stick}};
   fake_actor_list actors;
   fake_actor* hero = nullptr;
   als_stand_in::scripted_system als;

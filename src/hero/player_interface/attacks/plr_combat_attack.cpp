@@ -16,6 +16,7 @@
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/measures/entity_position.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -24,8 +25,6 @@
 #include "interfaces/player/player_interface.h"
 
 namespace {
-
-constexpr plr_combat_attack_services hook_defaults = answering_nothing<plr_combat_attack_services>();
 
 // A press this frame, or a release before the press delay ran out.
 constexpr uint16_t press_bits = game_control::flag_pressed | game_control::flag_let_go_early;
@@ -52,9 +51,7 @@ vector3d world_row(const entity_base* e, int row) {
   return vector3d{r[0], r[1], r[2]};
 }
 
-float stick(const player_interface* pi, vector3d* direction) {
-  return plr_combat_attack_hooks().movement_axis(pi, direction);
-}
+float stick(const player_interface* pi, vector3d* direction) { return plr_combat_attack_movement_axis(pi, direction); }
 
 // The AI core's lists are guarded by the global AI lock, the second of the
 // process-wide recursive locks.
@@ -109,7 +106,12 @@ bool player_has_target(plr_combat_attack* attack, player_interface* pi, bool che
 
 }  // namespace
 
-constinit service_table<plr_combat_attack_services> plr_combat_attack_hooks{hook_defaults};
+float plr_combat_attack_movement_axis(const player_interface* pi, vector3d* world_direction) {
+  const player_axis_control* control = pi != nullptr ? pi->axis_controls[0] : nullptr;
+  if (control == nullptr) return 0.0f;
+  if (world_direction != nullptr) *world_direction = control->ground_direction;
+  return control->magnitude;
+}
 
 als_inode* plr_hero_anim_node(player_interface* pi) {
   ai_core* core = ai_core_of(hero_of(pi));

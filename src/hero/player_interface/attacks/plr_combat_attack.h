@@ -25,14 +25,10 @@ class player_interface;
 class als_inode;
 class entity_base;
 
-// What the attack reads of the player interface's movement axis control
-// (installed with the player interface's set-up; the default reads idle).
-struct plr_combat_attack_services {
-  // The magnitude of the movement axis control (0 without one); its world
-  // direction is written when the pointer is given.
-  float (*movement_axis)(const player_interface* pi, vector3d* world_direction);
-};
-extern service_table<plr_combat_attack_services> plr_combat_attack_hooks;
+// What the attack reads of the player interface's movement axis control:
+// its magnitude (0 without one), and its world direction written when the
+// pointer is given.
+float plr_combat_attack_movement_axis(const player_interface* pi, vector3d* world_direction);
 
 // The roster entry that may work without a control (started from outside).
 inline constexpr int32_t plr_attack_forced_index = 6;

@@ -19,6 +19,7 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/support/debug_capture.h"
+#include "hero/cameras/game_axis.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
@@ -52,14 +53,6 @@ class test_player_interface : public player_interface {
   }
 };
 
-// The stick: magnitude and world direction.
-float stick_magnitude = 0.0f;
-vector3d stick_direction{0, 0, 1};
-float read_stick(const player_interface*, vector3d* dir) {
-  if (dir != nullptr) *dir = stick_direction;
-  return stick_magnitude;
-}
-
 class PlrCombatAttack : public entity_test::world_fixture {
  protected:
   void SetUp() override {
@@ -70,6 +63,7 @@ class PlrCombatAttack : public entity_test::world_fixture {
     damage_interface_services_install();
     stick_magnitude = 0.0f;
     stick_direction = vector3d{0, 0, 1};
+    pi.axis_controls[0] = &movement;
     hero = actors.add({0, 0, 0});
     anim = new als_inode();
     hero->core->add_inode(anim);
@@ -79,6 +73,7 @@ class PlrCombatAttack : public entity_test::world_fixture {
     button.clear();
   }
   void TearDown() override {
+    pi.axis_controls[0] = nullptr;
     anim->system = nullptr;
     actors.clear();
     actor_ai.reset();
@@ -97,7 +92,11 @@ class PlrCombatAttack : public entity_test::world_fixture {
     a.configure(&button, allow_without, mask, 0.0f, 6.0f, 0.5f, -5.0f, 5.0f, -1.1f, true, ties);
   }
 
-  scoped_install<plr_combat_attack_services> stick{plr_combat_attack_hooks, {read_stick}};
+  // The stick: the player interface's movement axis control, its magnitude
+  // and world direction.
+  player_axis_control movement;
+  float& stick_magnitude = movement.magnitude;
+  vector3d& stick_direction = movement.ground_direction;
   fake_actor_list actors;
   fake_actor* hero = nullptr;
   als_stand_in::scripted_system als;
