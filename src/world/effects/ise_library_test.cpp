@@ -219,6 +219,32 @@ TEST_F(IseLibrary, PostLoadVisitsEffectsInKeyOrder) {
   Ise::ise_library_teardown(lib);
 }
 
+// An effect's stored named collection: its axes load in place and the index
+// finds each by name, the first of a name winning.
+TEST_F(IseLibrary, AStoredNamedCollectionIndexesItsAxesByName) {
+  const std::vector<ise_axis> axes = {
+      {"ClampedAxis", "Lifetime", 0.0f, 2.0f}, {"InfiniteAxis", "Clock"}, {"ClampedAxis", "lifetime", 5.0f, 6.0f}};
+  ise_library_writer w(1);
+  w.effect(h("axes"), "IseTestProbe", sizeof(ise_test::Probe), 0, nullptr, &axes);
+  fixture_buffer bytes(w.finish());
+  Ise::Library* lib = Ise::ise_library_load(bytes.data(), bytes.size(), 0);
+  ASSERT_NE(lib, nullptr);
+  Ise::Effect* e = Ise::ise_library_find(lib, h("axes"));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->named.objects.count, 3u);
+  EXPECT_EQ(e->named.index.count, 2u);
+  auto* life = static_cast<Ise::ClampedAxis*>(Ise::FindAxis(e->named, h("LIFETIME")));
+  ASSERT_NE(life, nullptr);
+  EXPECT_EQ(static_cast<void*>(life), static_cast<void*>(e->named.objects[0]));
+  life->SetTime(3.0f);
+  EXPECT_EQ(life->GetValue(), 1.5f);
+  Ise::Axis* clock = Ise::FindAxis(e->named, h("clock"));
+  ASSERT_NE(clock, nullptr);
+  EXPECT_EQ(clock->GetValue(), 0.0f);
+  EXPECT_EQ(Ise::FindAxis(e->named, h("Emission")), nullptr);
+  Ise::ise_library_teardown(lib);
+}
+
 // A loaded trail's bound curves lie in the library; its clones evaluate
 // copies of them through their own cells.
 TEST_F(IseLibrary, ALoadedTrailsBindingsCloneIntoLiveEffects) {
