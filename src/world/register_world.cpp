@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/memory/heap.h"
+#include "world/effects/ise_library.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_status.h"
@@ -38,6 +39,7 @@ void register_world() {
   install_region_spawn_interface_resource_handler();
   install_neighborhood_resource_handler();
   install_spawn_table_resource_handlers();
+  Ise::install_ise_library_handler();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();

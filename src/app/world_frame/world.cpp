@@ -63,6 +63,7 @@
 #include "render/materials/cowbell_phat.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
+#include "world/effects/ise_library.h"
 #include "world/effects/particle_generator.h"
 #include "world/lights/qn3light_container.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -164,7 +165,7 @@ world::world()
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();
   register_mash_classes();
-  register_effect_mash_classes();
+  Ise::register_ise_classes();
   physical_interface_table_clear();
   collision_arena_create();
   proximity_stacks_create();

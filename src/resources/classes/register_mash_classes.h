@@ -8,6 +8,6 @@ void register_mash_classes();
 
 // The effect library's own 27 classes, hashed without their namespace.
 // Runs once, right after register_mash_classes.
-// TODO(effects): the effects runtime binds its classes and calls this while
-// the game object is constructed.
+// The effect system's register_ise_classes binds its classes and calls this
+// while the game object is constructed.
 void register_effect_mash_classes();

@@ -83,8 +83,9 @@ class scene_entity_container_resource_handler : public resource_handler_base {
   void drop_reader();
 };
 
-// Type 101. TODO(world): the effect library is fixed up and added to the
-// effect library manager on load, removed and released on unload.
+// Type 101 until the world installs the effect system's library handler
+// (Ise::install_ise_library_handler), which loads and registers the library;
+// this built-in one carries the data without reading it.
 class ise_library_handler : public resource_handler_base {
  public:
   using resource_handler_base::resource_handler_base;

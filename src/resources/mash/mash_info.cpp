@@ -18,6 +18,7 @@ const char* fault_text(uint32_t why) {
     case mash_fault_bad_section: return "bad section index";
     case mash_fault_bad_count: return "count too large";
     case mash_fault_misaligned: return "object off its class's alignment";
+    case mash_fault_bad_marker: return "presence byte missing where an object must follow";
     default: return "fault";
   }
 }

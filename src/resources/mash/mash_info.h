@@ -44,6 +44,7 @@ enum mash_fault : uint32_t {
   mash_fault_bad_section,     // a section index other than 0 or 1
   mash_fault_bad_count,       // a count whose bytes cannot exist (overflows 32 bits)
   mash_fault_misaligned,      // an object placed off the alignment its class needs
+  mash_fault_bad_marker,      // a presence byte other than 0xAF where the format always has an object
 };
 
 struct mash_info {
