@@ -261,7 +261,6 @@ struct frame_world {
   }
   scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
   scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
-  scoped_install<animation_job_services> jobs_{animation_jobs, als_animation_job_services()};
   library lib;
   mocomp_log mocomps;
   ~frame_world() {
