@@ -452,18 +452,12 @@ void install_als_services() {
     return system ? system->controller_handle : nullptr;
   };
   actor_anim.install(s);
-  controller_anim_services c = controller_anim();
-  c.any_machine_entered_state = [](animation_logic_system* system) { return system && system->any_state_changed(); };
-  c.has_dependants = [](animation_logic_system* system) { return system && system->has_dependants(); };
-  c.registry_refile = [](animation_logic_system* system) { als_registry_refile(system); };
-  controller_anim.install(c);
 }
 
 void remove_als_services() {
   actor_anim.reset(&actor_anim_services::create_als);
   actor_anim.reset(&actor_anim_services::destroy_als);
   actor_anim.reset(&actor_anim_services::als_controller);
-  controller_anim.reset();
 }
 
 }  // namespace als

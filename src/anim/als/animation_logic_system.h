@@ -205,8 +205,7 @@ animation_logic_system* als_create_from_key(actor* owner, const resource_key& ke
 // als_destroy).
 animation_logic_system* als_create(actor* owner, const animation_logic_system_shared* shared);
 void als_destroy(animation_logic_system* system);
-// Installs the actor's ALS creation, deletion and controller query, and the
-// controller's view of logic systems.
+// Installs the actor's ALS creation, deletion and controller query.
 void install_als_services();
 // Takes back what install_als_services installed.
 void remove_als_services();

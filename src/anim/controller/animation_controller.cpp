@@ -4,11 +4,14 @@
 #include <limits>
 #include <new>
 
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "anim/controller/animation_signals.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/jobs/animation_jobs.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
+#include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 
 // ---- pools ----
@@ -207,9 +210,9 @@ void follow_window(layer_anim_entry* t) {
 float clamp_non_negative(float v) { return v < 0.0f ? 0.0f : v; }
 
 bool owner_has_state_change(actor* owner, bool* has_als) {
-  als::animation_logic_system* system = controller_anim().owner_als(owner);
+  als::animation_logic_system* system = owner ? owner->get_als() : nullptr;
   *has_als = system != nullptr;
-  return system && controller_anim().any_machine_entered_state(system);
+  return system && system->any_state_changed();
 }
 
 // The phase the track reaches by dt (steps 1 and 2 of the update): its own
@@ -491,8 +494,8 @@ void animation_controller_handle::add_sync_slave(animation_controller_handle* sl
     m->sync_slaves.push_back(slave);
   }
   refresh_master_mark(m);
-  als::animation_logic_system* system = controller_anim().owner_als(m->owner);
-  if (system && controller_anim().has_dependants(system)) controller_anim().registry_refile(system);
+  als::animation_logic_system* system = m->owner ? m->owner->get_als() : nullptr;
+  if (system && system->has_dependants()) als::als_registry_refile(system);
 }
 
 void animation_controller_handle::remove_sync_slave(animation_controller_handle* slave) {
@@ -507,8 +510,8 @@ void animation_controller_handle::remove_sync_slave(animation_controller_handle*
     }
   }
   refresh_master_mark(m);
-  als::animation_logic_system* system = controller_anim().owner_als(m->owner);
-  if (system && !controller_anim().has_dependants(system)) controller_anim().registry_refile(system);
+  als::animation_logic_system* system = m->owner ? m->owner->get_als() : nullptr;
+  if (system && !system->has_dependants()) als::als_registry_refile(system);
 }
 
 bool animation_controller_handle::has_sync_master() const { return controller && controller->sync_master; }

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/nal/nal_test_support.h"
 #include "core/jobs/job_queue.h"
@@ -388,6 +391,31 @@ TEST(controller_on_nal, plays_the_animation_librarys_records) {
 
 // ---- sync ----
 
+// A logic system of the actor's own, held as an actor holds one: the
+// controller asks it, through the actor, whether a machine entered a state
+// (its base machine's flag here) and whether it has dependants.
+struct owned_als {
+  actor* owner;
+  als_holder holder{};
+  actor_extension extension{};
+  std::unique_ptr<als::animation_logic_system> system;
+  owned_als(actor& a, animation_controller_handle* handle) : owner(&a) {
+    system = std::make_unique<als::animation_logic_system>(&a);
+    system->controller_handle = handle;
+    holder.object = system.get();
+    extension.als = &holder;
+  }
+  ~owned_als() {
+    held(false);
+    system->destroy_layers();
+  }
+  owned_als(const owned_als&) = delete;
+  owned_als& operator=(const owned_als&) = delete;
+  // The actor holds the system, or holds none.
+  void held(bool on) { owner->extension = on ? &extension : nullptr; }
+  void set_entered(bool on) { system->base->state_changed = on ? 1 : 0; }
+};
+
 class sync_test : public controller_test {
  protected:
   void SetUp() override {
@@ -402,8 +430,9 @@ class sync_test : public controller_test {
   }
   actor master_owner{string_hash("master"), 0};
   actor slave_owner{string_hash("slave"), 0};
-  fake_als master_als, slave_als;
   animation_controller_handle master{nullptr};
+  owned_als master_als{master_owner, &master};
+  owned_als slave_als{slave_owner, &h};
   std::vector<animation_controller_handle> slaves;
 };
 
@@ -424,11 +453,10 @@ TEST_F(sync_test, a_slave_follows_the_masters_time_when_the_master_is_active) {
   play(two);
   h.set_sync_master(&master, 0);
   for (const follow_case& k : cases) {
-    the_world().systems.clear();
-    master_als.entered = k.master_entered;
-    slave_als.entered = k.own_entered;
-    if (k.master_has_als) the_world().systems[&master_owner] = &master_als;
-    if (k.own_has_als) the_world().systems[&slave_owner] = &slave_als;
+    master_als.set_entered(k.master_entered);
+    slave_als.set_entered(k.own_entered);
+    master_als.held(k.master_has_als);
+    slave_als.held(k.own_has_als);
     h.controller->layers[0].tracks[0]->phase = 0.0f;
     h.controller->layers[0].tracks[0]->speed = 1.0f;
     EXPECT_EQ(h.is_sync_master_active(), k.follows);
@@ -455,13 +483,25 @@ TEST_F(sync_test, setting_the_same_master_twice_keeps_one_slave_entry) {
 }
 
 TEST_F(sync_test, links_refile_the_masters_logic_system) {
-  the_world().systems[&master_owner] = &master_als;
-  master_als.dependants = true;
+  // A master with a slave has dependants: the registry files it among the
+  // systems updated first, and back among the plain ones when the link goes.
+  auto filed_in = [](const owned_als& a, uint32_t group) {
+    std::vector<als::animation_logic_system*> members = als::als_registry_members(group);
+    return std::find(members.begin(), members.end(), a.system.get()) != members.end();
+  };
+  master_als.held(true);
+  ASSERT_TRUE(filed_in(master_als, als::als_group_plain));
   h.set_sync_master(&master, 0);
-  EXPECT_EQ(master_als.refiles, 1);
-  master_als.dependants = false;
+  EXPECT_TRUE(filed_in(master_als, als::als_group_dependants));
+  EXPECT_FALSE(filed_in(master_als, als::als_group_plain));
   h.set_sync_master(nullptr, 0);
-  EXPECT_EQ(master_als.refiles, 2);
+  EXPECT_TRUE(filed_in(master_als, als::als_group_plain));
+  EXPECT_FALSE(filed_in(master_als, als::als_group_dependants));
+  // Without a logic system on the master's actor nothing is refiled.
+  master_als.held(false);
+  h.set_sync_master(&master, 0);
+  EXPECT_TRUE(filed_in(master_als, als::als_group_plain));
+  h.set_sync_master(nullptr, 0);
 }
 
 TEST_F(sync_test, a_controller_cannot_follow_itself_or_its_own_slave) {

@@ -100,7 +100,6 @@ constexpr controller_anim_services defaults = [] {
   s.meta_begin_fade_out = [](als::alsAnimInstance* i) { i->begin_fade_out(); };
   s.meta_destroy = [](als::alsAnimInstance* i) { delete i; };
   s.pose_release = pose_release;
-  s.owner_als = [](actor* owner) { return owner ? owner->get_als() : nullptr; };
   s.raise_event = [](actor* owner, anim_event* e) {
     if (owner) owner->raise_event_object(e);
   };

@@ -1,14 +1,12 @@
 #pragma once
 // The few reads and calls the animation controller makes of the animations
 // it plays, their playback instances and poses, the meta-animation instances
-// and the animation logic systems of its owners. Kept in one table so the
+// and the events it raises for its owners. Kept in one table so the
 // controller stays the same code whichever side answers.
 //
 // By default the animations, instances and poses are the animation
-// library's records and the owner's logic system is the actor's; tests
-// install their own; the meta animations install their instance operations.
-// TODO(anim): the logic systems' state-change test and registry refile.
-// Until those are installed no logic system reports a change.
+// library's records; tests install their own. The owners' logic systems the
+// controller asks directly, through the actor.
 
 #include <cstddef>
 #include <cstdint>
@@ -87,14 +85,8 @@ struct controller_anim_services {
   const nalAnim* (*meta_anim)(als::alsAnimInstance* instance);
   void (*meta_begin_fade_out)(als::alsAnimInstance* instance);
   void (*meta_destroy)(als::alsAnimInstance* instance);
-  // The owner's logic system (the actor's, by default) and the raise of an
-  // animation's event for the owner (through the owner's entity handle).
-  als::animation_logic_system* (*owner_als)(actor* owner);
+  // The raise of an animation's event for the owner (through the owner's
+  // entity handle).
   void (*raise_event)(actor* owner, anim_event* e);
-  // Logic systems: whether any machine entered a state in this update,
-  // whether it has dependants, and its refile in the registry.
-  bool (*any_machine_entered_state)(als::animation_logic_system* system);
-  bool (*has_dependants)(als::animation_logic_system* system);
-  void (*registry_refile)(als::animation_logic_system* system);
 };
 extern service_table<controller_anim_services> controller_anim;

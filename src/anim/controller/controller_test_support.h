@@ -1,9 +1,7 @@
 #pragma once
 // A small animation library for the controller's tests: animations are plain
-// records, instances and poses count themselves, and logic systems are
-// stand-ins whose state-change answer a test sets.
+// records, and instances and poses count themselves.
 
-#include <map>
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
@@ -28,17 +26,9 @@ struct fake_instance {
   bool force_looping;
 };
 
-// A logic system stand-in: whether a machine entered a state this update.
-struct fake_als {
-  bool entered = false;
-  bool dependants = false;
-  int refiles = 0;
-};
-
 struct world {
   int instances = 0;
   int poses = 0;
-  std::map<const actor*, fake_als*> systems;
 };
 inline world& the_world() {
   static world w;
@@ -59,7 +49,6 @@ inline void set_root_step(animation_controller_handle& handle, float x, float y,
   t[7] = 0.0f;
 }
 inline const fake_anim* of(const nalAnim* a) { return reinterpret_cast<const fake_anim*>(a); }
-inline fake_als* of(als::animation_logic_system* s) { return reinterpret_cast<fake_als*>(s); }
 
 inline controller_anim_services fakes() {
   controller_anim_services s = {};
@@ -99,13 +88,6 @@ inline controller_anim_services fakes() {
     --the_world().poses;
     delete reinterpret_cast<int*>(p);
   };
-  s.owner_als = [](actor* owner) -> als::animation_logic_system* {
-    auto it = the_world().systems.find(owner);
-    return it == the_world().systems.end() ? nullptr : reinterpret_cast<als::animation_logic_system*>(it->second);
-  };
-  s.any_machine_entered_state = [](als::animation_logic_system* s) { return of(s)->entered; };
-  s.has_dependants = [](als::animation_logic_system* s) { return of(s)->dependants; };
-  s.registry_refile = [](als::animation_logic_system* s) { ++of(s)->refiles; };
   return s;
 }
 

@@ -242,14 +242,7 @@ inline als_owner_services owner_fakes() {
   return s;
 }
 
-inline controller_anim_services controller_fakes() {
-  controller_anim_services s = controller_test::fakes();
-  s.owner_als = [](actor*) -> animation_logic_system* { return nullptr; };
-  s.any_machine_entered_state = [](animation_logic_system* system) { return system->any_state_changed(); };
-  s.has_dependants = [](animation_logic_system* system) { return system->has_dependants(); };
-  s.registry_refile = [](animation_logic_system*) {};
-  return s;
-}
+inline controller_anim_services controller_fakes() { return controller_test::fakes(); }
 
 // The fakes in force, a library and a mocomp log for one test; the factory
 // builds the recording classes besides its own while it lives.
