@@ -9,6 +9,7 @@
 #include "anim/controller/animation_signals.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/nal/nal_data.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
 #include "entity/actor/actor.h"
@@ -171,9 +172,9 @@ layer_anim_entry* newest_of(const animation_controller_handle* h, uint32_t layer
 
 bool slot_loops(const anim_slot& slot) {
   if (slot.nal) {
-    if (controller_anim().instance_force_looping(slot.nal)) return true;
-    const nalAnim* anim = controller_anim().instance_anim(slot.nal);
-    return anim && controller_anim().loops(anim);
+    if (slot.nal->force_looping != 0) return true;
+    const nalAnim* anim = slot.nal->anim;
+    return anim && (anim->flags & nal_anim_looping) != 0;
   }
   if (slot.meta) return controller_anim().meta_looping(slot.meta);
   return false;
@@ -181,8 +182,8 @@ bool slot_loops(const anim_slot& slot) {
 
 float slot_length(const anim_slot& slot) {
   if (slot.nal) {
-    const nalAnim* anim = controller_anim().instance_anim(slot.nal);
-    return anim ? controller_anim().duration(anim) : 0.0f;
+    const nalAnim* anim = slot.nal->anim;
+    return anim ? anim->duration : 0.0f;
   }
   if (slot.meta) return controller_anim().meta_duration(slot.meta);
   return 0.0f;
@@ -304,7 +305,7 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
   anim_slot slot{nullptr, nullptr};
   if (anim) {
     slot.nal = controller_anim().instance_create(anim, nullptr, instance_argument_a, c->instance_argument_b);
-    if (slot.nal) controller_anim().set_instance_force_looping(slot.nal, force_looping != 0);
+    if (slot.nal) slot.nal->force_looping = force_looping != 0 ? 1 : 0;
   } else if (meta) {
     controller_anim().meta_create(&slot, meta, c->skeleton, instance_argument_a, c->instance_argument_b, system,
                                   machine);
@@ -570,7 +571,7 @@ void animation_controller_handle::set_hit_pause(float point, float time) {
 const nalAnim* animation_controller_handle::get_layer_anim(uint32_t layer) const {
   layer_anim_entry* t = newest_of(this, layer);
   if (!t) return nullptr;
-  if (t->slot.nal) return controller_anim().instance_anim(t->slot.nal);
+  if (t->slot.nal) return t->slot.nal->anim;
   if (t->slot.meta) return controller_anim().meta_anim(t->slot.meta);
   return nullptr;
 }

@@ -20,8 +20,6 @@ bool anim_signal_channel_valid(const anim_signal_channel& channel) {
   return true;
 }
 
-namespace {
-
 // The animation library's signal list is the controller's channel, record for
 // record and name for name.
 static_assert(sizeof(nalSignalEntry) == sizeof(anim_signal_record) &&
@@ -32,7 +30,7 @@ static_assert(sizeof(nalSignalEntry) == sizeof(anim_signal_record) &&
 static_assert(sizeof(nalSignalName) == sizeof(anim_signal_name) &&
               offsetof(nalSignalName, text) == offsetof(anim_signal_name, text));
 
-bool signals(const nalAnim* anim, anim_signal_channel* out) {
+bool anim_signals(const nalAnim* anim, anim_signal_channel* out) {
   const nalSignalList* list = anim ? nal_anim_signals(anim) : nullptr;
   if (!list) return false;
   out->records = reinterpret_cast<const anim_signal_record*>(list->entries);
@@ -41,6 +39,8 @@ bool signals(const nalAnim* anim, anim_signal_channel* out) {
   out->name_count = list->name_count;
   return true;
 }
+
+namespace {
 
 // Argument A is the instance's flags (bit 0 mirrors), B the owner's
 // transport directory.
@@ -76,17 +76,9 @@ void pose_release(nalPose* pose) {
 
 constexpr controller_anim_services defaults = [] {
   controller_anim_services s = answering_nothing<controller_anim_services>();
-  s.duration = [](const nalAnim* a) { return a->duration; };
-  s.loops = [](const nalAnim* a) { return (a->flags & nal_anim_looping) != 0; };
-  s.frame_count = [](const nalAnim* a) { return a->frame_count; };
-  s.key_hash = [](const nalAnim* a) { return a->key_hash; };
-  s.signals = signals;
   s.instance_create = instance_create;
   s.instance_destroy = instance_destroy;
-  s.instance_anim = [](const nalAnimInstance* i) { return i->anim; };
   s.instance_evaluate = nalAnimInstanceEvaluate;
-  s.instance_force_looping = [](const nalAnimInstance* i) { return i->force_looping != 0; };
-  s.set_instance_force_looping = [](nalAnimInstance* i, bool on) { i->force_looping = on ? 1 : 0; };
   s.pose_create = pose_create;
   s.meta_create = [](anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
                      uint32_t b, als::animation_logic_system* system, als::state_machine* machine) {

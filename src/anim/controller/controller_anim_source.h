@@ -56,23 +56,18 @@ struct anim_signal_channel {
 // refuses a channel that fails it, and the scan skips such a record.
 bool anim_signal_channel_valid(const anim_signal_channel& channel);
 
+// The animation's signal channel: its signal list, record for record; false
+// when it has none.
+bool anim_signals(const nalAnim* anim, anim_signal_channel* out);
+
 struct controller_anim_services {
-  // The animation record.
-  float (*duration)(const nalAnim* anim);
-  bool (*loops)(const nalAnim* anim);  // its looping bit
-  uint32_t (*frame_count)(const nalAnim* anim);
-  uint32_t (*key_hash)(const nalAnim* anim);  // the record's second word
-  bool (*signals)(const nalAnim* anim, anim_signal_channel* out);
   // Playback instances (animation, skeleton or null, arguments A and B).
   nalAnimInstance* (*instance_create)(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
   void (*instance_destroy)(nalAnimInstance* instance);
-  const nalAnim* (*instance_anim)(const nalAnimInstance* instance);
   // The instance's pose at normalised time t after previous_t, with root
   // motion when the pose's key-0 bone table is given.
   void (*instance_evaluate)(nalAnimInstance* instance, float t, float previous_t, nalPose* pose,
                             const nalBoneTable* bone_table);
-  bool (*instance_force_looping)(const nalAnimInstance* instance);
-  void (*set_instance_force_looping)(nalAnimInstance* instance, bool on);
   // Poses made for a skeleton, and their release.
   nalPose* (*pose_create)(nalSkeleton* skeleton);
   void (*pose_release)(nalPose* pose);

@@ -1,11 +1,14 @@
 #pragma once
-// A small animation library for the controller's tests: animations are plain
-// records, and instances and poses count themselves.
+// A small animation library for the controller's tests: animations are the
+// library's records built in memory from a few fields, and instances and
+// poses count themselves.
 
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
 #include "core/base/service_table.h"
 #include "entity/events/event.h"
 
@@ -19,11 +22,10 @@ struct fake_anim {
   std::vector<anim_signal_record> records;
   std::vector<anim_signal_name> names;
   bool has_channel = true;
-};
-
-struct fake_instance {
-  const fake_anim* anim;
-  bool force_looping;
+  // The library's record of the fields above and its signal list, as the
+  // controller reads them; as_nal brings them up to date.
+  mutable nalAnim record{};
+  mutable nalSignalList signal_list{};
 };
 
 struct world {
@@ -35,7 +37,28 @@ inline world& the_world() {
   return w;
 }
 
-inline const nalAnim* as_nal(const fake_anim& a) { return reinterpret_cast<const nalAnim*>(&a); }
+// The animation's record, written from its fields field by field (a record a
+// job may be reading at the same time keeps its values throughout).
+inline const nalAnim* as_nal(const fake_anim& a) {
+  nalAnim& r = a.record;
+  r.duration = a.duration;
+  r.flags = a.loops ? nal_anim_looping : 0u;
+  r.frame_count = a.frames;
+  r.key_hash = a.key;
+  if (a.has_channel) {
+    nalSignalList& l = a.signal_list;
+    l.kind = nal_extra_signals;
+    l.next = nullptr;
+    l.count = static_cast<uint32_t>(a.records.size());
+    l.entries = reinterpret_cast<const nalSignalEntry*>(a.records.data());
+    l.name_count = static_cast<uint32_t>(a.names.size());
+    l.names = reinterpret_cast<const nalSignalName*>(a.names.data());
+    r.extras = reinterpret_cast<nalKeyedRecord*>(&l);
+  } else {
+    r.extras = nullptr;
+  }
+  return &r;
+}
 
 // The controller's root motion of this frame, as its job leaves it: a step
 // without turning (rotation x y z w, then the translation).
@@ -48,37 +71,19 @@ inline void set_root_step(animation_controller_handle& handle, float x, float y,
   t[6] = z;
   t[7] = 0.0f;
 }
-inline const fake_anim* of(const nalAnim* a) { return reinterpret_cast<const fake_anim*>(a); }
 
 inline controller_anim_services fakes() {
   controller_anim_services s = {};
-  s.duration = [](const nalAnim* a) { return of(a)->duration; };
-  s.loops = [](const nalAnim* a) { return of(a)->loops; };
-  s.frame_count = [](const nalAnim* a) { return of(a)->frames; };
-  s.key_hash = [](const nalAnim* a) { return of(a)->key; };
-  s.signals = [](const nalAnim* a, anim_signal_channel* out) {
-    const fake_anim* f = of(a);
-    if (!f->has_channel) return false;
-    *out = {f->records.data(), static_cast<uint32_t>(f->records.size()), f->names.data(),
-            static_cast<uint32_t>(f->names.size())};
-    return true;
-  };
+  // An instance record of the animation that decodes nothing.
   s.instance_create = [](const nalAnim* a, nalSkeleton*, uint32_t, uint32_t) {
     ++the_world().instances;
-    return reinterpret_cast<nalAnimInstance*>(new fake_instance{of(a), false});
+    auto* i = new nalAnimInstance{};
+    i->anim = a;
+    return i;
   };
   s.instance_destroy = [](nalAnimInstance* i) {
     --the_world().instances;
-    delete reinterpret_cast<fake_instance*>(i);
-  };
-  s.instance_anim = [](const nalAnimInstance* i) {
-    return as_nal(*reinterpret_cast<const fake_instance*>(i)->anim);
-  };
-  s.instance_force_looping = [](const nalAnimInstance* i) {
-    return reinterpret_cast<const fake_instance*>(i)->force_looping;
-  };
-  s.set_instance_force_looping = [](nalAnimInstance* i, bool on) {
-    reinterpret_cast<fake_instance*>(i)->force_looping = on;
+    delete i;
   };
   s.pose_create = [](nalSkeleton*) {
     ++the_world().poses;

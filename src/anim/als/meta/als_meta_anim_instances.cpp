@@ -81,9 +81,7 @@ nalAnimInstance* entry_instance(const als_meta_anim_entry* entry, nalSkeleton* s
                                 state_machine* machine) {
   if (!entry || !entry->anim) return nullptr;
   nalAnimInstance* instance = nal_instance_create(entry->anim, skeleton, a, b);
-  if (instance)
-    controller_anim().set_instance_force_looping(instance,
-                                                 meta_anim().int_param(machine, force_looping_hash(), 0) != 0);
+  if (instance) instance->force_looping = meta_anim().int_param(machine, force_looping_hash(), 0) != 0 ? 1 : 0;
   return instance;
 }
 
@@ -253,14 +251,14 @@ float alsMetaLinearBlendInstance::get_duration() { return meta->get_duration(); 
 bool alsMetaLinearBlendInstance::is_looping() {
   nalAnimInstance* first = instances && meta->entry_count() ? instances[0] : nullptr;
   if (!first) return false;
-  if (controller_anim().instance_force_looping(first)) return true;
-  const nalAnim* anim = controller_anim().instance_anim(first);
+  if (first->force_looping != 0) return true;
+  const nalAnim* anim = first->anim;
   return anim && (anim->flags & nal_anim_looping) != 0;
 }
 
 const nalAnim* alsMetaLinearBlendInstance::get_animation() {
   nalAnimInstance* first = instances && meta->entry_count() ? instances[0] : nullptr;
-  return first ? controller_anim().instance_anim(first) : nullptr;
+  return first ? first->anim : nullptr;
 }
 
 void alsMetaLinearBlendInstance::evaluate(float t, float t0, nalPose* pose, const nalBoneTable* extra) {
