@@ -6,6 +6,8 @@
 
 #include "anim/als/animation_logic_system.h"
 #include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/meta/als_meta_anim.h"
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_signals.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/jobs/animation_jobs.h"
@@ -176,7 +178,7 @@ bool slot_loops(const anim_slot& slot) {
     const nalAnim* anim = slot.nal->anim;
     return anim && (anim->flags & nal_anim_looping) != 0;
   }
-  if (slot.meta) return controller_anim().meta_looping(slot.meta);
+  if (slot.meta) return slot.meta->is_looping();
   return false;
 }
 
@@ -185,7 +187,7 @@ float slot_length(const anim_slot& slot) {
     const nalAnim* anim = slot.nal->anim;
     return anim ? anim->duration : 0.0f;
   }
-  if (slot.meta) return controller_anim().meta_duration(slot.meta);
+  if (slot.meta) return slot.meta->get_duration();
   return 0.0f;
 }
 
@@ -193,7 +195,7 @@ void slot_release(anim_slot& slot) {
   if (slot.nal)
     controller_anim().instance_destroy(slot.nal);
   else if (slot.meta)
-    controller_anim().meta_destroy(slot.meta);
+    delete slot.meta;
   slot.nal = nullptr;
   slot.meta = nullptr;
 }
@@ -307,8 +309,10 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
     slot.nal = controller_anim().instance_create(anim, nullptr, instance_argument_a, c->instance_argument_b);
     if (slot.nal) slot.nal->force_looping = force_looping != 0 ? 1 : 0;
   } else if (meta) {
-    controller_anim().meta_create(&slot, meta, c->skeleton, instance_argument_a, c->instance_argument_b, system,
-                                  machine);
+    // The meta animation makes its instance into the slot, or leaves it
+    // empty when its pool gives none.
+    meta->create_instance(&slot, c->skeleton, instance_argument_a, c->instance_argument_b, nullptr, meta, system,
+                          machine);
   }
 
   void* memory = layer_anim_entry_pool().take();
@@ -343,7 +347,7 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
     newest->window_end = newest->phase + rate_of(track_length(newest)) * blend_time;
     newest->start_weight = 1.0f;
     newest->end_weight = 0.0f;
-    if (newest->slot.meta) controller_anim().meta_begin_fade_out(newest->slot.meta);
+    if (newest->slot.meta) newest->slot.meta->begin_fade_out();
     track->window_start = track->phase;
     track->window_end = track->phase + rate_of(length) * blend_time;
     track->start_weight = 0.0f;
@@ -572,7 +576,7 @@ const nalAnim* animation_controller_handle::get_layer_anim(uint32_t layer) const
   layer_anim_entry* t = newest_of(this, layer);
   if (!t) return nullptr;
   if (t->slot.nal) return t->slot.nal->anim;
-  if (t->slot.meta) return controller_anim().meta_anim(t->slot.meta);
+  if (t->slot.meta) return t->slot.meta->get_animation();
   return nullptr;
 }
 

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "anim/als/meta/als_meta_anim.h"
-#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
@@ -80,17 +78,6 @@ constexpr controller_anim_services defaults = [] {
   s.instance_destroy = instance_destroy;
   s.instance_evaluate = nalAnimInstanceEvaluate;
   s.pose_create = pose_create;
-  s.meta_create = [](anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
-                     uint32_t b, als::animation_logic_system* system, als::state_machine* machine) {
-    out->nal = nullptr;
-    out->meta = nullptr;
-    if (meta) meta->create_instance(out, skeleton, a, b, nullptr, meta, system, machine);
-  };
-  s.meta_duration = [](als::alsAnimInstance* i) { return i->get_duration(); };
-  s.meta_looping = [](als::alsAnimInstance* i) { return i->is_looping(); };
-  s.meta_anim = [](als::alsAnimInstance* i) { return i->get_animation(); };
-  s.meta_begin_fade_out = [](als::alsAnimInstance* i) { i->begin_fade_out(); };
-  s.meta_destroy = [](als::alsAnimInstance* i) { delete i; };
   s.pose_release = pose_release;
   s.raise_event = [](actor* owner, anim_event* e) {
     if (owner) owner->raise_event_object(e);

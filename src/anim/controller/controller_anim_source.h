@@ -1,12 +1,12 @@
 #pragma once
-// The few reads and calls the animation controller makes of the animations
-// it plays, their playback instances and poses, the meta-animation instances
-// and the events it raises for its owners. Kept in one table so the
-// controller stays the same code whichever side answers.
+// The few calls the animation controller makes to make, evaluate and release
+// the playback instances and poses of the animations it plays, and to raise
+// their events for its owners. Kept in one table so the controller stays the
+// same code whichever side answers.
 //
-// By default the animations, instances and poses are the animation
-// library's records; tests install their own. The owners' logic systems the
-// controller asks directly, through the actor.
+// By default the instances and poses are the animation library's; tests
+// install their own. The animation records, the meta-animation instances and
+// the owners' logic systems the controller reads and asks directly.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,15 +18,8 @@ struct nalAnimInstance;
 struct nalSkeleton;
 struct nalPose;
 struct nalBoneTable;
-struct anim_slot;
 class actor;
 class anim_event;
-namespace als {
-class alsAnimInstance;
-class als_meta_anim_base;
-class animation_logic_system;
-class state_machine;
-}  // namespace als
 
 // One record of an animation's signal channel.
 struct anim_signal_record {
@@ -71,15 +64,6 @@ struct controller_anim_services {
   // Poses made for a skeleton, and their release.
   nalPose* (*pose_create)(nalSkeleton* skeleton);
   void (*pose_release)(nalPose* pose);
-  // Meta animations: an instance made into the slot (left empty when its
-  // pool gives none), its length, looping, animation, fade-out and deletion.
-  void (*meta_create)(anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
-                      uint32_t b, als::animation_logic_system* system, als::state_machine* machine);
-  float (*meta_duration)(als::alsAnimInstance* instance);
-  bool (*meta_looping)(als::alsAnimInstance* instance);
-  const nalAnim* (*meta_anim)(als::alsAnimInstance* instance);
-  void (*meta_begin_fade_out)(als::alsAnimInstance* instance);
-  void (*meta_destroy)(als::alsAnimInstance* instance);
   // The raise of an animation's event for the owner (through the owner's
   // entity handle).
   void (*raise_event)(actor* owner, anim_event* e);
