@@ -134,7 +134,6 @@ struct crowd_member {
 // the controller tests' stand-in animations.
 struct crowd_world {
   crowd_world() {
-    controller_test::the_world() = {};
     animation_manager_clear();
   }
   ~crowd_world() { animation_manager_clear(); }

@@ -75,7 +75,6 @@ constexpr uint32_t combat_class_count = sizeof(combat_classes) / sizeof(combat_c
 
 struct crowd {
   crowd() {
-    controller_test::the_world() = {};
     animation_manager_clear();
     anim.duration = 3600.0f;
     anim.frames = 108000;

@@ -128,7 +128,7 @@ animation_controller::animation_controller(actor* owner_actor, nalSkeleton* owne
       pose_job{},
       pose_apply_skip(0),
       pad_pose_{} {
-  pose = controller_anim().pose_create(owner_skeleton);
+  pose = anim_pose_create(owner_skeleton);
 }
 
 animation_controller::~animation_controller() = default;
@@ -140,7 +140,7 @@ void animation_controller::release_contents() {
     layer.count = 0;
   }
   std::vector<animation_controller_handle*>().swap(sync_slaves);
-  if (pose) controller_anim().pose_release(pose);
+  if (pose) anim_pose_release(pose);
   pose = nullptr;
 }
 
@@ -193,7 +193,7 @@ float slot_length(const anim_slot& slot) {
 
 void slot_release(anim_slot& slot) {
   if (slot.nal)
-    controller_anim().instance_destroy(slot.nal);
+    anim_instance_destroy(slot.nal);
   else if (slot.meta)
     delete slot.meta;
   slot.nal = nullptr;
@@ -248,7 +248,7 @@ bool track_loops(const layer_anim_entry* track) { return track && slot_loops(tra
 void track_release(layer_anim_entry* track) {
   if (!track) return;
   slot_release(track->slot);
-  if (track->pose) controller_anim().pose_release(track->pose);
+  if (track->pose) anim_pose_release(track->pose);
   track->pose = nullptr;
   layer_anim_entry_pool().give(track);
 }
@@ -306,7 +306,7 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
   animation_controller* c = controller;
   anim_slot slot{nullptr, nullptr};
   if (anim) {
-    slot.nal = controller_anim().instance_create(anim, nullptr, instance_argument_a, c->instance_argument_b);
+    slot.nal = anim_instance_create(anim, nullptr, instance_argument_a, c->instance_argument_b);
     if (slot.nal) slot.nal->force_looping = force_looping != 0 ? 1 : 0;
   } else if (meta) {
     // The meta animation makes its instance into the slot, or leaves it
@@ -323,7 +323,7 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
   }
   auto* track = new (memory) layer_anim_entry{};
   track->slot = slot;
-  track->pose = controller_anim().pose_create(c->skeleton);
+  track->pose = anim_pose_create(c->skeleton);
   track->weight = 1.0f;
   track->window_start = 0.0f;
   track->window_end = 1.0f;

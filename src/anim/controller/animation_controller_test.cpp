@@ -24,15 +24,13 @@ namespace {
 class controller_test : public testing::Test {
  protected:
   void SetUp() override {
-    the_world() = {};
     h.create(nullptr, nullptr, 7);
     ASSERT_NE(h.controller, nullptr);
   }
+  // Every instance and pose released: the sanitizer build's leak check.
   void TearDown() override {
     h.release();
     EXPECT_EQ(h.controller, nullptr);
-    EXPECT_EQ(the_world().instances, 0) << "every instance released";
-    EXPECT_EQ(the_world().poses, 0) << "every pose released";
   }
   layer_anim_entry* track(uint32_t layer, uint32_t i, animation_controller_handle* on = nullptr) {
     return (on ? on : &h)->controller->layers[layer].tracks[i];
@@ -123,8 +121,15 @@ TEST_F(controller_test, a_new_controller_starts_empty_with_no_hit_pause) {
   EXPECT_EQ(c->instance_argument_b, 7u);
   EXPECT_EQ(c->hit_pause_remaining, 0.0f);
   EXPECT_EQ(c->pause_point, 3.4028235e38f);
-  EXPECT_EQ(the_world().poses, 1);
+  EXPECT_EQ(c->pose, nullptr) << "an owner without a skeleton layout has no pose";
   for (const controller_layer& l : c->layers) EXPECT_EQ(l.count, 0u);
+  // With a skeleton the controller holds a pose of its layout.
+  nal_test::bound_skeleton skeleton = nal_test::write_skeleton(nal_test::two_bone_skeleton("posed"));
+  animation_controller_handle posed{nullptr};
+  posed.create(nullptr, skeleton.skeleton(), 0);
+  ASSERT_NE(posed.controller->pose, nullptr);
+  EXPECT_EQ(posed.controller->pose->layout, skeleton.layout());
+  posed.release();
 }
 
 struct window_case {
@@ -171,7 +176,9 @@ TEST_F(controller_test, a_third_animation_releases_the_oldest_at_once) {
   EXPECT_EQ(track(0, 0), previous_newest);
   EXPECT_EQ(track(0, 0)->end_weight, 0.0f) << "the previous newest fades out";
   EXPECT_EQ(h.get_layer_anim(0), as_nal(c));
-  EXPECT_EQ(the_world().instances, 2);
+  // The oldest's instance went with its track; the two left play b and c.
+  EXPECT_EQ(static_cast<const nalAnim*>(track(0, 0)->slot.nal->anim), as_nal(b));
+  EXPECT_EQ(static_cast<const nalAnim*>(track(0, 1)->slot.nal->anim), as_nal(c));
 }
 
 TEST_F(controller_test, a_negative_start_time_wraps_only_when_looping) {
@@ -202,8 +209,7 @@ TEST_F(controller_test, with_no_track_to_be_had_nothing_starts) {
   debug_capture capture;
   EXPECT_EQ(play(a), animation_controller_no_track);
   EXPECT_TRUE(capture.contains("Out of pool memory limit"));
-  EXPECT_EQ(count(0), 0u);
-  EXPECT_EQ(the_world().instances, 0) << "the new slot is released";
+  EXPECT_EQ(count(0), 0u) << "the new slot is released (the leak check sees an instance left behind)";
   for (void* e : drained) pool.give(e);
   pool.block_limit = saved_limit;
 }
@@ -257,7 +263,7 @@ TEST_F(controller_test, the_older_track_goes_once_the_newer_has_faded_in) {
   EXPECT_EQ(count(0), 1u);
   EXPECT_EQ(h.get_layer_anim(0), as_nal(b));
   EXPECT_FLOAT_EQ(h.get_layer_phase(0), 0.35f) << "the track that moved down still advanced";
-  EXPECT_EQ(the_world().instances, 1);
+  EXPECT_EQ(static_cast<const nalAnim*>(track(0, 0)->slot.nal->anim), as_nal(b)) << "a's instance went";
 }
 
 TEST_F(controller_test, a_newer_track_with_equal_weights_never_removes_the_older) {

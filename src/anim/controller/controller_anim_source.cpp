@@ -38,11 +38,9 @@ bool anim_signals(const nalAnim* anim, anim_signal_channel* out) {
   return true;
 }
 
-namespace {
-
 // Argument A is the instance's flags (bit 0 mirrors), B the owner's
 // transport directory.
-nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t argument_b) {
+nalAnimInstance* anim_instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t argument_b) {
   if (!anim) return nullptr;
   void* memory = heap_alloc(sizeof(nalAnimInstance));
   if (!memory) return nullptr;
@@ -50,13 +48,13 @@ nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t arg
   return nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, directory);
 }
 
-void instance_destroy(nalAnimInstance* instance) {
+void anim_instance_destroy(nalAnimInstance* instance) {
   if (!instance) return;
   nalAnimInstanceDestroy(instance);
   heap_free(instance);
 }
 
-nalPose* pose_create(nalSkeleton* skeleton) {
+nalPose* anim_pose_create(nalSkeleton* skeleton) {
   // An owner without a skeleton layout has no pose to build.
   if (!skeleton || !skeleton->layout) return nullptr;
   void* memory = heap_alloc(sizeof(nalPose));
@@ -66,19 +64,17 @@ nalPose* pose_create(nalSkeleton* skeleton) {
   return pose;
 }
 
-void pose_release(nalPose* pose) {
+void anim_pose_release(nalPose* pose) {
   if (!pose) return;
   nalPoseRelease(pose);
   heap_free(pose);
 }
 
+namespace {
+
 constexpr controller_anim_services defaults = [] {
   controller_anim_services s = answering_nothing<controller_anim_services>();
-  s.instance_create = instance_create;
-  s.instance_destroy = instance_destroy;
   s.instance_evaluate = nalAnimInstanceEvaluate;
-  s.pose_create = pose_create;
-  s.pose_release = pose_release;
   s.raise_event = [](actor* owner, anim_event* e) {
     if (owner) owner->raise_event_object(e);
   };

@@ -53,17 +53,22 @@ bool anim_signal_channel_valid(const anim_signal_channel& channel);
 // when it has none.
 bool anim_signals(const nalAnim* anim, anim_signal_channel* out);
 
+// A playback instance of the animation (skeleton or null, arguments A and B:
+// the instance's flags, bit 0 mirroring, and the owner's transport
+// directory), on the heap; null for no animation. Destroy it with
+// anim_instance_destroy (null does nothing).
+nalAnimInstance* anim_instance_create(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
+void anim_instance_destroy(nalAnimInstance* instance);
+// A pose of the skeleton's layout, on the heap; null for a skeleton without
+// a layout. Release it with anim_pose_release (null does nothing).
+nalPose* anim_pose_create(nalSkeleton* skeleton);
+void anim_pose_release(nalPose* pose);
+
 struct controller_anim_services {
-  // Playback instances (animation, skeleton or null, arguments A and B).
-  nalAnimInstance* (*instance_create)(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
-  void (*instance_destroy)(nalAnimInstance* instance);
   // The instance's pose at normalised time t after previous_t, with root
   // motion when the pose's key-0 bone table is given.
   void (*instance_evaluate)(nalAnimInstance* instance, float t, float previous_t, nalPose* pose,
                             const nalBoneTable* bone_table);
-  // Poses made for a skeleton, and their release.
-  nalPose* (*pose_create)(nalSkeleton* skeleton);
-  void (*pose_release)(nalPose* pose);
   // The raise of an animation's event for the owner (through the owner's
   // entity handle).
   void (*raise_event)(actor* owner, anim_event* e);

@@ -1,7 +1,7 @@
 #pragma once
 // A small animation library for the controller's tests: animations are the
-// library's records built in memory from a few fields, and instances and
-// poses count themselves.
+// library's records built in memory from a few fields (with no skeleton, so
+// their instances decode nothing).
 
 #include <vector>
 
@@ -27,15 +27,6 @@ struct fake_anim {
   mutable nalAnim record{};
   mutable nalSignalList signal_list{};
 };
-
-struct world {
-  int instances = 0;
-  int poses = 0;
-};
-inline world& the_world() {
-  static world w;
-  return w;
-}
 
 // The animation's record, written from its fields field by field (a record a
 // job may be reading at the same time keeps its values throughout).
@@ -72,27 +63,10 @@ inline void set_root_step(animation_controller_handle& handle, float x, float y,
   t[7] = 0.0f;
 }
 
+// The services as the library answers them: the records above need no
+// stand-ins. recording_fakes below records the raised events instead.
 inline controller_anim_services fakes() {
   controller_anim_services s = {};
-  // An instance record of the animation that decodes nothing.
-  s.instance_create = [](const nalAnim* a, nalSkeleton*, uint32_t, uint32_t) {
-    ++the_world().instances;
-    auto* i = new nalAnimInstance{};
-    i->anim = a;
-    return i;
-  };
-  s.instance_destroy = [](nalAnimInstance* i) {
-    --the_world().instances;
-    delete i;
-  };
-  s.pose_create = [](nalSkeleton*) {
-    ++the_world().poses;
-    return reinterpret_cast<nalPose*>(new int(0));
-  };
-  s.pose_release = [](nalPose* p) {
-    --the_world().poses;
-    delete reinterpret_cast<int*>(p);
-  };
   return s;
 }
 

@@ -134,7 +134,6 @@ jq_callback real_single_event = nullptr;
 class animation_jobs_test : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    the_world() = {};
     g_record = &rec;
     queue = std::make_unique<animation_job_queue_scope>(workers());
     animation_manager_clear();
@@ -163,8 +162,6 @@ class animation_jobs_test : public testing::TestWithParam<int> {
     handles.clear();
     queue.reset();
     g_record = nullptr;
-    EXPECT_EQ(the_world().instances, 0);
-    EXPECT_EQ(the_world().poses, 0);
   }
   int workers() const { return GetParam(); }
   bool use_jobs() const { return workers() > 0; }
@@ -367,7 +364,6 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
   // The same frames inline and through the queue's workers give the same
   // phases and weights.
   auto run = [](int workers) {
-    the_world() = {};
     scoped_install<controller_anim_services> anims{controller_anim, fakes()};
     animation_job_queue_scope queue(workers);
     callback_swap poses(animation_pose_job_type, [](jq_job*) {});

@@ -16,7 +16,6 @@ namespace {
 class pose_handover_test : public testing::Test {
  protected:
   void SetUp() override {
-    the_world() = {};
     h.create(&owner, nullptr, 0);
     ASSERT_NE(h.controller, nullptr);
     matrix4x4 start;

@@ -116,7 +116,6 @@ using namespace controller_test;
 class base_layer_shortcut : public testing::Test {
  protected:
   void SetUp() override {
-    the_world() = {};
     h.create(nullptr, nullptr, 7);
     ASSERT_NE(h.controller, nullptr);
   }

@@ -77,7 +77,6 @@ void one_state_definition(state_machine_shared& def, state* only, category* its)
 class mocomp_test : public testing::Test {
  protected:
   void SetUp() override {
-    controller_test::the_world() = {};
     one_state_definition(def, &walk, &ground);
     handle.create(&owner, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
@@ -480,7 +479,6 @@ class mocomp_jobs_test : public testing::TestWithParam<int> {
     base_state_machine base{&system};
   };
   void SetUp() override {
-    controller_test::the_world() = {};
     queue = std::make_unique<animation_job_queue_scope>(GetParam());
     one_state_definition(def, &walk, &ground);
     animation_manager_clear();

@@ -280,14 +280,14 @@ TEST(NalLookups, ControllerReadsSignalsAndMakesInstances) {
   EXPECT_FALSE(anim_signals(other.anim(), &channel));
 
   nalTransportDirectory directory{};
-  nalAnimInstance* instance = controller_anim().instance_create(
+  nalAnimInstance* instance = anim_instance_create(
       anims.anim(), nullptr, 1, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&directory)));
   ASSERT_NE(instance, nullptr);
   const nalTransportDirectory* given = instance->directory;
   uint32_t flags = instance->flags;
   EXPECT_EQ(given, &directory);
   EXPECT_EQ(flags, 1u);
-  controller_anim().instance_destroy(instance);
+  anim_instance_destroy(instance);
 }
 
 }  // namespace

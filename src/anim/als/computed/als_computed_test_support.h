@@ -232,7 +232,6 @@ class computed_fixture : public entity_test::world_fixture {
     world_fixture::SetUp();
     world() = fake_world{};
     world().camera_po.set_identity();
-    controller_test::the_world() = {};
     owner = std::make_unique<actor>(string_hash("walker"), 0);
     matrix4x4 start;
     start.set_identity();

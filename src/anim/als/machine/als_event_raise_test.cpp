@@ -49,7 +49,6 @@ class event_raise : public testing::Test {
  protected:
   void SetUp() override {
     raised_events().clear();
-    the_world() = {};
     handle.create(nullptr, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     machine.controller_handle = &handle;

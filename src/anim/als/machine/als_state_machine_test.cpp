@@ -675,7 +675,6 @@ TEST(als_state_machine, playback_speed_table) {
 class als_state_machine_timing : public testing::Test {
  protected:
   void SetUp() override {
-    controller_test::the_world() = {};
     handle.create(nullptr, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     r.system.controller_handle = &handle;

@@ -86,7 +86,7 @@ nalAnimInstance* entry_instance(const als_meta_anim_entry* entry, nalSkeleton* s
 }
 
 void instance_release(nalAnimInstance*& instance) {
-  if (instance) controller_anim().instance_destroy(instance);
+  if (instance) anim_instance_destroy(instance);
   instance = nullptr;
 }
 
@@ -141,7 +141,7 @@ nalAnimInstance* nal_instance_create(const nalAnim* anim, nalSkeleton* skeleton,
     const nalSkeleton* expected = nullptr;
     word.compare_exchange_strong(expected, skeleton, std::memory_order_relaxed);
   }
-  return controller_anim().instance_create(anim, skeleton, argument_a, argument_b);
+  return anim_instance_create(anim, skeleton, argument_a, argument_b);
 }
 
 void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) {

@@ -51,12 +51,6 @@ struct fake_world {
 };
 fake_world* world = nullptr;
 
-nalAnimInstance* fake_instance_create(const nalAnim* anim, nalSkeleton*, uint32_t, uint32_t) {
-  auto* i = new nalAnimInstance{};
-  i->anim = anim;
-  return i;
-}
-void fake_instance_destroy(nalAnimInstance* i) { delete i; }
 
 void fake_evaluate(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable*) {
   world->evaluated_times.push_back({t, t0});
@@ -104,8 +98,6 @@ constexpr meta_anim_services fake_meta_services = [] {
 constexpr controller_anim_services fake_instances = [] {
   controller_anim_services s{};
   s.instance_evaluate = fake_evaluate;
-  s.instance_create = fake_instance_create;
-  s.instance_destroy = fake_instance_destroy;
   return s;
 }();
 
@@ -416,14 +408,19 @@ TEST_F(MetaAnim, InstancesOfAForceLoopingMachineLoop) {
 
 TEST_F(MetaAnim, TheFirstSkeletonBindsAnAnimationWithoutOne) {
   nalAnim* anim = add_anim("a", 0.0f);
-  auto* first = reinterpret_cast<nalSkeleton*>(0x1000);
-  auto* other = reinterpret_cast<nalSkeleton*>(0x2000);
-  nalAnimInstance* i1 = als::nal_instance_create(anim, first, 0, 0);
-  nalAnimInstance* i2 = als::nal_instance_create(anim, other, 0, 0);
-  EXPECT_EQ(anim->skeleton, first);
-  EXPECT_EQ(als::nal_instance_create(nullptr, first, 0, 0), nullptr);
-  fake_instance_destroy(i1);
-  fake_instance_destroy(i2);
+  // Two skeletons of one empty layout: the animation has nothing to decode.
+  nalPoseLayout layout{};
+  nalSkeleton first{}, other{};
+  first.layout = &layout;
+  other.layout = &layout;
+  nalAnimInstance* i1 = als::nal_instance_create(anim, &first, 0, 0);
+  nalAnimInstance* i2 = als::nal_instance_create(anim, &other, 0, 0);
+  ASSERT_NE(i1, nullptr);
+  ASSERT_NE(i2, nullptr);
+  EXPECT_EQ(anim->skeleton, &first);
+  EXPECT_EQ(als::nal_instance_create(nullptr, &first, 0, 0), nullptr);
+  anim_instance_destroy(i1);
+  anim_instance_destroy(i2);
 }
 
 TEST_F(MetaAnim, InstancePoolsGrowByFourAndTakeBackWhatIsDeleted) {

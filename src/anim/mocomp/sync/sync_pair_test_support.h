@@ -21,7 +21,6 @@ class pair_world : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     entity_test::world_fixture::SetUp();
-    controller_test::the_world() = {};
     animation_manager_clear();
   }
   void TearDown() override {
