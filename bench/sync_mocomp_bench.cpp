@@ -138,7 +138,6 @@ struct crowd {
   }
 
   entity_world_scope entities;
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   mocomp_test::fake_interfaces interfaces;
   controller_test::fake_anim anim;
   std::vector<std::unique_ptr<side>> sides;

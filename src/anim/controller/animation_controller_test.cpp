@@ -44,7 +44,6 @@ class controller_test : public testing::Test {
                                            force_looping);
   }
 
-  scoped_install<controller_anim_services> fakes_{controller_anim, fakes()};
   animation_controller_handle h{nullptr};
 };
 

@@ -63,15 +63,8 @@ inline void set_root_step(animation_controller_handle& handle, float x, float y,
   t[7] = 0.0f;
 }
 
-// The services as the library answers them: the records above need no
-// stand-ins. recording_fakes below records the raised events instead.
-inline controller_anim_services fakes() {
-  controller_anim_services s = {};
-  return s;
-}
-
-// What the stand-ins' event raise delivered to owners, in order, when the
-// services are recording_fakes().
+// What the recording raise below delivered to owners, in order, while
+// recording_fakes() is installed.
 struct raised_event {
   uint32_t name;
   uint32_t second_key;
@@ -85,7 +78,7 @@ inline std::vector<raised_event>& raised_events() {
 }
 
 inline controller_anim_services recording_fakes() {
-  controller_anim_services s = fakes();
+  controller_anim_services s{};
   s.raise_event = [](actor*, anim_event* e) {
     raised_events().push_back({e->name, e->value, e->fvalue, {e->records, e->records + e->record_count}});
   };

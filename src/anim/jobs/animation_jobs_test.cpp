@@ -82,7 +82,7 @@ const char* const event_names[] = {"PRE", "EV", "LATE"};
 // The raise of the tests notes the events the event steps raise by name,
 // with the time each carries.
 controller_anim_services recording_raise() {
-  controller_anim_services s = fakes();
+  controller_anim_services s{};
   s.raise_event = [](actor*, anim_event* e) {
     const char* name = "?";
     for (const char* n : event_names)
@@ -332,7 +332,7 @@ TEST_P(animation_jobs_test, AFullWorkListDropsFurtherEntriesWithOneReportPerFram
 TEST_P(animation_jobs_test, ALayerSignalJobRaisesTheNewestTracksSignals) {
   static int raised = 0;
   raised = 0;
-  controller_anim_services s = fakes();
+  controller_anim_services s{};
   s.raise_event = [](actor*, anim_event*) { ++raised; };
   scoped_install<controller_anim_services> counting{controller_anim, s};
   fake_anim old_anim;
@@ -364,7 +364,6 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
   // The same frames inline and through the queue's workers give the same
   // phases and weights.
   auto run = [](int workers) {
-    scoped_install<controller_anim_services> anims{controller_anim, fakes()};
     animation_job_queue_scope queue(workers);
     callback_swap poses(animation_pose_job_type, [](jq_job*) {});
     std::vector<fake_anim> anims_(5);

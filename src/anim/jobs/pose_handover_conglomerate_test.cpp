@@ -121,7 +121,6 @@ class pose_handover_conglomerate : public entity_test::world_fixture {
     g_->ensure_extension()->als = &als_;
   }
 
-  scoped_install<controller_anim_services> anims_{controller_anim, fakes()};
   matrix4x4 pose_[pose_bones];
   nalBoneTable table_{};
   nalSkeleton skeleton_{};

@@ -40,7 +40,6 @@ class pose_handover_test : public testing::Test {
     return p;
   }
 
-  scoped_install<controller_anim_services> anims{controller_anim, fakes()};
   actor owner{string_hash("walker"), 0};
   animation_controller_handle h{nullptr};
 };

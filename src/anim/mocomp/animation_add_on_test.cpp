@@ -120,7 +120,6 @@ class base_layer_shortcut : public testing::Test {
     ASSERT_NE(h.controller, nullptr);
   }
   void TearDown() override { h.release(); }
-  scoped_install<controller_anim_services> fakes_{controller_anim, fakes()};
   animation_controller_handle h{nullptr};
 };
 

@@ -184,7 +184,6 @@ class rig : public entity_test::world_fixture {
     mocomp->update(dt);
   }
 
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   controller_test::fake_anim anim;
   actor* owner = nullptr;
   animation_controller_handle handle{nullptr};

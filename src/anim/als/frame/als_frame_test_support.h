@@ -242,8 +242,6 @@ inline als_owner_services owner_fakes() {
   return s;
 }
 
-inline controller_anim_services controller_fakes() { return controller_test::fakes(); }
-
 // The fakes in force, a library and a mocomp log for one test; the factory
 // builds the recording classes besides its own while it lives.
 struct frame_world {
@@ -252,7 +250,6 @@ struct frame_world {
     current_mocomps() = &mocomps;
     motion_compensator_add_family(&recording_family);
   }
-  scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
   scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
   library lib;
   mocomp_log mocomps;

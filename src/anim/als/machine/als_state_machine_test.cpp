@@ -704,7 +704,6 @@ class als_state_machine_timing : public testing::Test {
     }
   }
 
-  scoped_install<controller_anim_services> fakes_{controller_anim, controller_test::fakes()};
   animation_controller_handle handle{nullptr};
   rig r;
   std::vector<std::unique_ptr<animation_event>> plain;
