@@ -1,12 +1,14 @@
 #pragma once
-// The few calls the animation controller makes to make, evaluate and release
-// the playback instances and poses of the animations it plays, and to raise
-// their events for its owners. Kept in one table so the controller stays the
-// same code whichever side answers.
-//
-// By default the instances and poses are the animation library's; tests
-// install their own. The animation records, the meta-animation instances and
-// the owners' logic systems the controller reads and asks directly.
+// The signal channel of an animation as the controller and the machines read
+// it, the playback instances and poses the controller makes and releases,
+// and what stays a table of services:
+//  - the raise of an animation's event for the owner: it reaches the owner's
+//    listeners (scripts, the AI, the world) above this library, through the
+//    entity's event registry; the hero rig of the tests records it there;
+//  - the evaluation of an instance, by default the library's own.
+//    TODO(anim): the meta-animation tests still give their own evaluation
+//    (each animation's number in the pose); once they evaluate written
+//    animations the call goes direct.
 
 #include <cstddef>
 #include <cstdint>
