@@ -134,12 +134,10 @@ struct crowd_member {
 // the controller tests' stand-in animations.
 struct crowd_world {
   crowd_world() {
-    controller_test::the_world() = {};
     animation_manager_clear();
   }
   ~crowd_world() { animation_manager_clear(); }
   entity_world_scope entities;
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
 };
 
 // The crowd: `crowd_size` actors whose one state names the class under test

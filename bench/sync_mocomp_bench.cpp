@@ -75,7 +75,6 @@ constexpr uint32_t combat_class_count = sizeof(combat_classes) / sizeof(combat_c
 
 struct crowd {
   crowd() {
-    controller_test::the_world() = {};
     animation_manager_clear();
     anim.duration = 3600.0f;
     anim.frames = 108000;
@@ -139,7 +138,6 @@ struct crowd {
   }
 
   entity_world_scope entities;
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   mocomp_test::fake_interfaces interfaces;
   controller_test::fake_anim anim;
   std::vector<std::unique_ptr<side>> sides;

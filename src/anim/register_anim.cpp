@@ -1,7 +1,6 @@
 #include "anim/register_anim.h"
 
 #include "anim/als/definition/als_definition_handler.h"
-#include "anim/als/machine/als_event_raise.h"
 #include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 
@@ -9,11 +8,9 @@ void register_anim() {
   install_als_definition_resource_handler();
   install_animation_controller_services();
   als::install_als_services();
-  install_als_animation_event_processing();
 }
 
 void unregister_anim() {
-  remove_als_animation_event_processing();
   als::remove_als_services();
   remove_animation_controller_services();
 }

@@ -260,8 +260,6 @@ TEST(als_inode, on_a_real_machine_a_requested_state_not_yet_current_is_not_left)
 }
 
 TEST(als_inode, on_a_real_machine_a_looping_animation_ends_only_when_cycles_count) {
-  controller_test::the_world() = {};
-  scoped_install<controller_anim_services> fakes{controller_anim, controller_test::fakes()};
   animation_controller_handle handle{nullptr};
   handle.create(nullptr, nullptr, 0);
   ASSERT_NE(handle.controller, nullptr);

@@ -442,19 +442,7 @@ void als_destroy(animation_logic_system* system) {
   delete system;
 }
 
-animation_job_services als_animation_job_services() {
-  animation_job_services s = animation_jobs();
-  s.machine_controller = [](state_machine* m) -> animation_controller_handle* {
-    return m ? m->controller_handle : nullptr;
-  };
-  s.machine_layer = [](state_machine* m) -> int32_t { return m ? static_cast<int32_t>(m->get_layer_id()) : 0; };
-  s.mocomp_update = motion_compensator_job_update;
-  s.mocomp_synchronised = [](motion_compensator* m) { return m && m->is_synchronised(); };
-  return s;
-}
-
 void install_als_services() {
-  animation_jobs.install(als_animation_job_services());
   actor_anim_services s = actor_anim();
   s.create_als = [](actor* owner, void* shared) -> animation_logic_system* {
     return als_create(owner, static_cast<const animation_logic_system_shared*>(shared));
@@ -464,22 +452,12 @@ void install_als_services() {
     return system ? system->controller_handle : nullptr;
   };
   actor_anim.install(s);
-  controller_anim_services c = controller_anim();
-  c.any_machine_entered_state = [](animation_logic_system* system) { return system && system->any_state_changed(); };
-  c.has_dependants = [](animation_logic_system* system) { return system && system->has_dependants(); };
-  c.registry_refile = [](animation_logic_system* system) { als_registry_refile(system); };
-  controller_anim.install(c);
 }
 
 void remove_als_services() {
-  animation_jobs.reset(&animation_job_services::machine_controller);
-  animation_jobs.reset(&animation_job_services::machine_layer);
-  animation_jobs.reset(&animation_job_services::mocomp_update);
-  animation_jobs.reset(&animation_job_services::mocomp_synchronised);
   actor_anim.reset(&actor_anim_services::create_als);
   actor_anim.reset(&actor_anim_services::destroy_als);
   actor_anim.reset(&actor_anim_services::als_controller);
-  controller_anim.reset();
 }
 
 }  // namespace als

@@ -205,13 +205,10 @@ animation_logic_system* als_create_from_key(actor* owner, const resource_key& ke
 // als_destroy).
 animation_logic_system* als_create(actor* owner, const animation_logic_system_shared* shared);
 void als_destroy(animation_logic_system* system);
-// Installs the actor's ALS creation, deletion and controller query, the
-// controller's view of logic systems, and what the animation jobs read of
-// the machines and motion compensators (als_animation_job_services).
+// Installs the actor's ALS creation, deletion and controller query.
 void install_als_services();
 // Takes back what install_als_services installed.
 void remove_als_services();
-animation_job_services als_animation_job_services();
 
 // The id of the variable (stored or computed) whose name hashes to the
 // value, 0 when none does: the name the natives setting variables by name use

@@ -4,11 +4,17 @@
 #include <limits>
 #include <new>
 
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/frame/als_frame_registry.h"
+#include "anim/als/meta/als_meta_anim.h"
+#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_signals.h"
 #include "anim/controller/controller_anim_source.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/nal/nal_data.h"
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
+#include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 
 // ---- pools ----
@@ -122,7 +128,7 @@ animation_controller::animation_controller(actor* owner_actor, nalSkeleton* owne
       pose_job{},
       pose_apply_skip(0),
       pad_pose_{} {
-  pose = controller_anim().pose_create(owner_skeleton);
+  pose = anim_pose_create(owner_skeleton);
 }
 
 animation_controller::~animation_controller() = default;
@@ -134,7 +140,7 @@ void animation_controller::release_contents() {
     layer.count = 0;
   }
   std::vector<animation_controller_handle*>().swap(sync_slaves);
-  if (pose) controller_anim().pose_release(pose);
+  if (pose) anim_pose_release(pose);
   pose = nullptr;
 }
 
@@ -168,28 +174,28 @@ layer_anim_entry* newest_of(const animation_controller_handle* h, uint32_t layer
 
 bool slot_loops(const anim_slot& slot) {
   if (slot.nal) {
-    if (controller_anim().instance_force_looping(slot.nal)) return true;
-    const nalAnim* anim = controller_anim().instance_anim(slot.nal);
-    return anim && controller_anim().loops(anim);
+    if (slot.nal->force_looping != 0) return true;
+    const nalAnim* anim = slot.nal->anim;
+    return anim && (anim->flags & nal_anim_looping) != 0;
   }
-  if (slot.meta) return controller_anim().meta_looping(slot.meta);
+  if (slot.meta) return slot.meta->is_looping();
   return false;
 }
 
 float slot_length(const anim_slot& slot) {
   if (slot.nal) {
-    const nalAnim* anim = controller_anim().instance_anim(slot.nal);
-    return anim ? controller_anim().duration(anim) : 0.0f;
+    const nalAnim* anim = slot.nal->anim;
+    return anim ? anim->duration : 0.0f;
   }
-  if (slot.meta) return controller_anim().meta_duration(slot.meta);
+  if (slot.meta) return slot.meta->get_duration();
   return 0.0f;
 }
 
 void slot_release(anim_slot& slot) {
   if (slot.nal)
-    controller_anim().instance_destroy(slot.nal);
+    anim_instance_destroy(slot.nal);
   else if (slot.meta)
-    controller_anim().meta_destroy(slot.meta);
+    delete slot.meta;
   slot.nal = nullptr;
   slot.meta = nullptr;
 }
@@ -207,9 +213,9 @@ void follow_window(layer_anim_entry* t) {
 float clamp_non_negative(float v) { return v < 0.0f ? 0.0f : v; }
 
 bool owner_has_state_change(actor* owner, bool* has_als) {
-  als::animation_logic_system* system = controller_anim().owner_als(owner);
+  als::animation_logic_system* system = owner ? owner->get_als() : nullptr;
   *has_als = system != nullptr;
-  return system && controller_anim().any_machine_entered_state(system);
+  return system && system->any_state_changed();
 }
 
 // The phase the track reaches by dt (steps 1 and 2 of the update): its own
@@ -242,7 +248,7 @@ bool track_loops(const layer_anim_entry* track) { return track && slot_loops(tra
 void track_release(layer_anim_entry* track) {
   if (!track) return;
   slot_release(track->slot);
-  if (track->pose) controller_anim().pose_release(track->pose);
+  if (track->pose) anim_pose_release(track->pose);
   track->pose = nullptr;
   layer_anim_entry_pool().give(track);
 }
@@ -300,11 +306,13 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
   animation_controller* c = controller;
   anim_slot slot{nullptr, nullptr};
   if (anim) {
-    slot.nal = controller_anim().instance_create(anim, nullptr, instance_argument_a, c->instance_argument_b);
-    if (slot.nal) controller_anim().set_instance_force_looping(slot.nal, force_looping != 0);
+    slot.nal = anim_instance_create(anim, nullptr, instance_argument_a, c->instance_argument_b);
+    if (slot.nal) slot.nal->force_looping = force_looping != 0 ? 1 : 0;
   } else if (meta) {
-    controller_anim().meta_create(&slot, meta, c->skeleton, instance_argument_a, c->instance_argument_b, system,
-                                  machine);
+    // The meta animation makes its instance into the slot, or leaves it
+    // empty when its pool gives none.
+    meta->create_instance(&slot, c->skeleton, instance_argument_a, c->instance_argument_b, nullptr, meta, system,
+                          machine);
   }
 
   void* memory = layer_anim_entry_pool().take();
@@ -315,7 +323,7 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
   }
   auto* track = new (memory) layer_anim_entry{};
   track->slot = slot;
-  track->pose = controller_anim().pose_create(c->skeleton);
+  track->pose = anim_pose_create(c->skeleton);
   track->weight = 1.0f;
   track->window_start = 0.0f;
   track->window_end = 1.0f;
@@ -339,7 +347,7 @@ uint32_t animation_controller_handle::start_animation(const nalAnim* anim, const
     newest->window_end = newest->phase + rate_of(track_length(newest)) * blend_time;
     newest->start_weight = 1.0f;
     newest->end_weight = 0.0f;
-    if (newest->slot.meta) controller_anim().meta_begin_fade_out(newest->slot.meta);
+    if (newest->slot.meta) newest->slot.meta->begin_fade_out();
     track->window_start = track->phase;
     track->window_end = track->phase + rate_of(length) * blend_time;
     track->start_weight = 0.0f;
@@ -491,8 +499,8 @@ void animation_controller_handle::add_sync_slave(animation_controller_handle* sl
     m->sync_slaves.push_back(slave);
   }
   refresh_master_mark(m);
-  als::animation_logic_system* system = controller_anim().owner_als(m->owner);
-  if (system && controller_anim().has_dependants(system)) controller_anim().registry_refile(system);
+  als::animation_logic_system* system = m->owner ? m->owner->get_als() : nullptr;
+  if (system && system->has_dependants()) als::als_registry_refile(system);
 }
 
 void animation_controller_handle::remove_sync_slave(animation_controller_handle* slave) {
@@ -507,8 +515,8 @@ void animation_controller_handle::remove_sync_slave(animation_controller_handle*
     }
   }
   refresh_master_mark(m);
-  als::animation_logic_system* system = controller_anim().owner_als(m->owner);
-  if (system && !controller_anim().has_dependants(system)) controller_anim().registry_refile(system);
+  als::animation_logic_system* system = m->owner ? m->owner->get_als() : nullptr;
+  if (system && !system->has_dependants()) als::als_registry_refile(system);
 }
 
 bool animation_controller_handle::has_sync_master() const { return controller && controller->sync_master; }
@@ -567,8 +575,8 @@ void animation_controller_handle::set_hit_pause(float point, float time) {
 const nalAnim* animation_controller_handle::get_layer_anim(uint32_t layer) const {
   layer_anim_entry* t = newest_of(this, layer);
   if (!t) return nullptr;
-  if (t->slot.nal) return controller_anim().instance_anim(t->slot.nal);
-  if (t->slot.meta) return controller_anim().meta_anim(t->slot.meta);
+  if (t->slot.nal) return t->slot.nal->anim;
+  if (t->slot.meta) return t->slot.meta->get_animation();
   return nullptr;
 }
 

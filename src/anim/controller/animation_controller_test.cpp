@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/frame/als_frame_registry.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/nal/nal_test_support.h"
 #include "core/jobs/job_queue.h"
@@ -21,15 +24,13 @@ namespace {
 class controller_test : public testing::Test {
  protected:
   void SetUp() override {
-    the_world() = {};
     h.create(nullptr, nullptr, 7);
     ASSERT_NE(h.controller, nullptr);
   }
+  // Every instance and pose released: the sanitizer build's leak check.
   void TearDown() override {
     h.release();
     EXPECT_EQ(h.controller, nullptr);
-    EXPECT_EQ(the_world().instances, 0) << "every instance released";
-    EXPECT_EQ(the_world().poses, 0) << "every pose released";
   }
   layer_anim_entry* track(uint32_t layer, uint32_t i, animation_controller_handle* on = nullptr) {
     return (on ? on : &h)->controller->layers[layer].tracks[i];
@@ -43,7 +44,6 @@ class controller_test : public testing::Test {
                                            force_looping);
   }
 
-  scoped_install<controller_anim_services> fakes_{controller_anim, fakes()};
   animation_controller_handle h{nullptr};
 };
 
@@ -120,8 +120,15 @@ TEST_F(controller_test, a_new_controller_starts_empty_with_no_hit_pause) {
   EXPECT_EQ(c->instance_argument_b, 7u);
   EXPECT_EQ(c->hit_pause_remaining, 0.0f);
   EXPECT_EQ(c->pause_point, 3.4028235e38f);
-  EXPECT_EQ(the_world().poses, 1);
+  EXPECT_EQ(c->pose, nullptr) << "an owner without a skeleton layout has no pose";
   for (const controller_layer& l : c->layers) EXPECT_EQ(l.count, 0u);
+  // With a skeleton the controller holds a pose of its layout.
+  nal_test::bound_skeleton skeleton = nal_test::write_skeleton(nal_test::two_bone_skeleton("posed"));
+  animation_controller_handle posed{nullptr};
+  posed.create(nullptr, skeleton.skeleton(), 0);
+  ASSERT_NE(posed.controller->pose, nullptr);
+  EXPECT_EQ(posed.controller->pose->layout, skeleton.layout());
+  posed.release();
 }
 
 struct window_case {
@@ -168,7 +175,9 @@ TEST_F(controller_test, a_third_animation_releases_the_oldest_at_once) {
   EXPECT_EQ(track(0, 0), previous_newest);
   EXPECT_EQ(track(0, 0)->end_weight, 0.0f) << "the previous newest fades out";
   EXPECT_EQ(h.get_layer_anim(0), as_nal(c));
-  EXPECT_EQ(the_world().instances, 2);
+  // The oldest's instance went with its track; the two left play b and c.
+  EXPECT_EQ(static_cast<const nalAnim*>(track(0, 0)->slot.nal->anim), as_nal(b));
+  EXPECT_EQ(static_cast<const nalAnim*>(track(0, 1)->slot.nal->anim), as_nal(c));
 }
 
 TEST_F(controller_test, a_negative_start_time_wraps_only_when_looping) {
@@ -199,8 +208,7 @@ TEST_F(controller_test, with_no_track_to_be_had_nothing_starts) {
   debug_capture capture;
   EXPECT_EQ(play(a), animation_controller_no_track);
   EXPECT_TRUE(capture.contains("Out of pool memory limit"));
-  EXPECT_EQ(count(0), 0u);
-  EXPECT_EQ(the_world().instances, 0) << "the new slot is released";
+  EXPECT_EQ(count(0), 0u) << "the new slot is released (the leak check sees an instance left behind)";
   for (void* e : drained) pool.give(e);
   pool.block_limit = saved_limit;
 }
@@ -254,7 +262,7 @@ TEST_F(controller_test, the_older_track_goes_once_the_newer_has_faded_in) {
   EXPECT_EQ(count(0), 1u);
   EXPECT_EQ(h.get_layer_anim(0), as_nal(b));
   EXPECT_FLOAT_EQ(h.get_layer_phase(0), 0.35f) << "the track that moved down still advanced";
-  EXPECT_EQ(the_world().instances, 1);
+  EXPECT_EQ(static_cast<const nalAnim*>(track(0, 0)->slot.nal->anim), as_nal(b)) << "a's instance went";
 }
 
 TEST_F(controller_test, a_newer_track_with_equal_weights_never_removes_the_older) {
@@ -388,6 +396,31 @@ TEST(controller_on_nal, plays_the_animation_librarys_records) {
 
 // ---- sync ----
 
+// A logic system of the actor's own, held as an actor holds one: the
+// controller asks it, through the actor, whether a machine entered a state
+// (its base machine's flag here) and whether it has dependants.
+struct owned_als {
+  actor* owner;
+  als_holder holder{};
+  actor_extension extension{};
+  std::unique_ptr<als::animation_logic_system> system;
+  owned_als(actor& a, animation_controller_handle* handle) : owner(&a) {
+    system = std::make_unique<als::animation_logic_system>(&a);
+    system->controller_handle = handle;
+    holder.object = system.get();
+    extension.als = &holder;
+  }
+  ~owned_als() {
+    held(false);
+    system->destroy_layers();
+  }
+  owned_als(const owned_als&) = delete;
+  owned_als& operator=(const owned_als&) = delete;
+  // The actor holds the system, or holds none.
+  void held(bool on) { owner->extension = on ? &extension : nullptr; }
+  void set_entered(bool on) { system->base->state_changed = on ? 1 : 0; }
+};
+
 class sync_test : public controller_test {
  protected:
   void SetUp() override {
@@ -402,8 +435,9 @@ class sync_test : public controller_test {
   }
   actor master_owner{string_hash("master"), 0};
   actor slave_owner{string_hash("slave"), 0};
-  fake_als master_als, slave_als;
   animation_controller_handle master{nullptr};
+  owned_als master_als{master_owner, &master};
+  owned_als slave_als{slave_owner, &h};
   std::vector<animation_controller_handle> slaves;
 };
 
@@ -424,11 +458,10 @@ TEST_F(sync_test, a_slave_follows_the_masters_time_when_the_master_is_active) {
   play(two);
   h.set_sync_master(&master, 0);
   for (const follow_case& k : cases) {
-    the_world().systems.clear();
-    master_als.entered = k.master_entered;
-    slave_als.entered = k.own_entered;
-    if (k.master_has_als) the_world().systems[&master_owner] = &master_als;
-    if (k.own_has_als) the_world().systems[&slave_owner] = &slave_als;
+    master_als.set_entered(k.master_entered);
+    slave_als.set_entered(k.own_entered);
+    master_als.held(k.master_has_als);
+    slave_als.held(k.own_has_als);
     h.controller->layers[0].tracks[0]->phase = 0.0f;
     h.controller->layers[0].tracks[0]->speed = 1.0f;
     EXPECT_EQ(h.is_sync_master_active(), k.follows);
@@ -455,13 +488,25 @@ TEST_F(sync_test, setting_the_same_master_twice_keeps_one_slave_entry) {
 }
 
 TEST_F(sync_test, links_refile_the_masters_logic_system) {
-  the_world().systems[&master_owner] = &master_als;
-  master_als.dependants = true;
+  // A master with a slave has dependants: the registry files it among the
+  // systems updated first, and back among the plain ones when the link goes.
+  auto filed_in = [](const owned_als& a, uint32_t group) {
+    std::vector<als::animation_logic_system*> members = als::als_registry_members(group);
+    return std::find(members.begin(), members.end(), a.system.get()) != members.end();
+  };
+  master_als.held(true);
+  ASSERT_TRUE(filed_in(master_als, als::als_group_plain));
   h.set_sync_master(&master, 0);
-  EXPECT_EQ(master_als.refiles, 1);
-  master_als.dependants = false;
+  EXPECT_TRUE(filed_in(master_als, als::als_group_dependants));
+  EXPECT_FALSE(filed_in(master_als, als::als_group_plain));
   h.set_sync_master(nullptr, 0);
-  EXPECT_EQ(master_als.refiles, 2);
+  EXPECT_TRUE(filed_in(master_als, als::als_group_plain));
+  EXPECT_FALSE(filed_in(master_als, als::als_group_dependants));
+  // Without a logic system on the master's actor nothing is refiled.
+  master_als.held(false);
+  h.set_sync_master(&master, 0);
+  EXPECT_TRUE(filed_in(master_als, als::als_group_plain));
+  h.set_sync_master(nullptr, 0);
 }
 
 TEST_F(sync_test, a_controller_cannot_follow_itself_or_its_own_slave) {

@@ -36,13 +36,13 @@ void scan_animation_signals(const nalAnim* anim, float from, float to, bool incl
                             actor* owner) {
   if (!anim) return;
   anim_signal_channel channel{};
-  if (!controller_anim().signals(anim, &channel) || channel.record_count == 0 || !channel.records) return;
+  if (!anim_signals(anim, &channel) || channel.record_count == 0 || !channel.records) return;
   if (looping) {
     from = fraction(from);
     to = fraction(to);
   }
-  uint32_t frames = controller_anim().frame_count(anim);
-  float duration = controller_anim().duration(anim);
+  uint32_t frames = anim->frame_count;
+  float duration = anim->duration;
   if (frames == 0 || !(duration > 0.0f)) return;
   int64_t lo = scaled(from);
   int64_t hi = scaled(to);
@@ -76,7 +76,7 @@ void scan_animation_signals(const nalAnim* anim, float from, float to, bool incl
     }
     if (sound && next < e->record_count) {
       e->records[next].name = string_hash(entry_hash);
-      e->records[next].value = controller_anim().key_hash(anim);
+      e->records[next].value = anim->key_hash;
     }
     controller_anim().raise_event(owner, e);
     delete e;
@@ -86,7 +86,7 @@ void scan_animation_signals(const nalAnim* anim, float from, float to, bool incl
 void scan_track_signals(const layer_anim_entry* track, actor* owner) {
   if (!track) return;
   const nalAnim* anim = nullptr;
-  if (track->slot.nal) anim = controller_anim().instance_anim(track->slot.nal);
+  if (track->slot.nal) anim = track->slot.nal->anim;
   // TODO(anim): a meta instance's signals come from its own animations.
   if (!anim) return;
   scan_animation_signals(anim, track->previous_phase, track->phase, track->include_start != 0, track_loops(track),

@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "anim/als/meta/als_meta_anim.h"
-#include "anim/als/meta/als_meta_anim_instances.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
@@ -20,8 +18,6 @@ bool anim_signal_channel_valid(const anim_signal_channel& channel) {
   return true;
 }
 
-namespace {
-
 // The animation library's signal list is the controller's channel, record for
 // record and name for name.
 static_assert(sizeof(nalSignalEntry) == sizeof(anim_signal_record) &&
@@ -32,7 +28,7 @@ static_assert(sizeof(nalSignalEntry) == sizeof(anim_signal_record) &&
 static_assert(sizeof(nalSignalName) == sizeof(anim_signal_name) &&
               offsetof(nalSignalName, text) == offsetof(anim_signal_name, text));
 
-bool signals(const nalAnim* anim, anim_signal_channel* out) {
+bool anim_signals(const nalAnim* anim, anim_signal_channel* out) {
   const nalSignalList* list = anim ? nal_anim_signals(anim) : nullptr;
   if (!list) return false;
   out->records = reinterpret_cast<const anim_signal_record*>(list->entries);
@@ -44,7 +40,7 @@ bool signals(const nalAnim* anim, anim_signal_channel* out) {
 
 // Argument A is the instance's flags (bit 0 mirrors), B the owner's
 // transport directory.
-nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t argument_b) {
+nalAnimInstance* anim_instance_create(const nalAnim* anim, nalSkeleton*, uint32_t argument_a, uint32_t argument_b) {
   if (!anim) return nullptr;
   void* memory = heap_alloc(sizeof(nalAnimInstance));
   if (!memory) return nullptr;
@@ -52,13 +48,13 @@ nalAnimInstance* instance_create(const nalAnim* anim, nalSkeleton*, uint32_t arg
   return nalAnimInstanceCreate(new (memory) nalAnimInstance{}, anim, argument_a, directory);
 }
 
-void instance_destroy(nalAnimInstance* instance) {
+void anim_instance_destroy(nalAnimInstance* instance) {
   if (!instance) return;
   nalAnimInstanceDestroy(instance);
   heap_free(instance);
 }
 
-nalPose* pose_create(nalSkeleton* skeleton) {
+nalPose* anim_pose_create(nalSkeleton* skeleton) {
   // An owner without a skeleton layout has no pose to build.
   if (!skeleton || !skeleton->layout) return nullptr;
   void* memory = heap_alloc(sizeof(nalPose));
@@ -68,39 +64,17 @@ nalPose* pose_create(nalSkeleton* skeleton) {
   return pose;
 }
 
-void pose_release(nalPose* pose) {
+void anim_pose_release(nalPose* pose) {
   if (!pose) return;
   nalPoseRelease(pose);
   heap_free(pose);
 }
 
+namespace {
+
 constexpr controller_anim_services defaults = [] {
   controller_anim_services s = answering_nothing<controller_anim_services>();
-  s.duration = [](const nalAnim* a) { return a->duration; };
-  s.loops = [](const nalAnim* a) { return (a->flags & nal_anim_looping) != 0; };
-  s.frame_count = [](const nalAnim* a) { return a->frame_count; };
-  s.key_hash = [](const nalAnim* a) { return a->key_hash; };
-  s.signals = signals;
-  s.instance_create = instance_create;
-  s.instance_destroy = instance_destroy;
-  s.instance_anim = [](const nalAnimInstance* i) { return i->anim; };
   s.instance_evaluate = nalAnimInstanceEvaluate;
-  s.instance_force_looping = [](const nalAnimInstance* i) { return i->force_looping != 0; };
-  s.set_instance_force_looping = [](nalAnimInstance* i, bool on) { i->force_looping = on ? 1 : 0; };
-  s.pose_create = pose_create;
-  s.meta_create = [](anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
-                     uint32_t b, als::animation_logic_system* system, als::state_machine* machine) {
-    out->nal = nullptr;
-    out->meta = nullptr;
-    if (meta) meta->create_instance(out, skeleton, a, b, nullptr, meta, system, machine);
-  };
-  s.meta_duration = [](als::alsAnimInstance* i) { return i->get_duration(); };
-  s.meta_looping = [](als::alsAnimInstance* i) { return i->is_looping(); };
-  s.meta_anim = [](als::alsAnimInstance* i) { return i->get_animation(); };
-  s.meta_begin_fade_out = [](als::alsAnimInstance* i) { i->begin_fade_out(); };
-  s.meta_destroy = [](als::alsAnimInstance* i) { delete i; };
-  s.pose_release = pose_release;
-  s.owner_als = [](actor* owner) { return owner ? owner->get_als() : nullptr; };
   s.raise_event = [](actor* owner, anim_event* e) {
     if (owner) owner->raise_event_object(e);
   };

@@ -1,14 +1,14 @@
 #pragma once
-// The few reads and calls the animation controller makes of the animations
-// it plays, their playback instances and poses, the meta-animation instances
-// and the animation logic systems of its owners. Kept in one table so the
-// controller stays the same code whichever side answers.
-//
-// By default the animations, instances and poses are the animation
-// library's records and the owner's logic system is the actor's; tests
-// install their own; the meta animations install their instance operations.
-// TODO(anim): the logic systems' state-change test and registry refile.
-// Until those are installed no logic system reports a change.
+// The signal channel of an animation as the controller and the machines read
+// it, the playback instances and poses the controller makes and releases,
+// and what stays a table of services:
+//  - the raise of an animation's event for the owner: it reaches the owner's
+//    listeners (scripts, the AI, the world) above this library, through the
+//    entity's event registry; the hero rig of the tests records it there;
+//  - the evaluation of an instance, by default the library's own.
+//    TODO(anim): the meta-animation tests still give their own evaluation
+//    (each animation's number in the pose); once they evaluate written
+//    animations the call goes direct.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +20,8 @@ struct nalAnimInstance;
 struct nalSkeleton;
 struct nalPose;
 struct nalBoneTable;
-struct anim_slot;
 class actor;
 class anim_event;
-namespace als {
-class alsAnimInstance;
-class als_meta_anim_base;
-class animation_logic_system;
-class state_machine;
-}  // namespace als
 
 // One record of an animation's signal channel.
 struct anim_signal_record {
@@ -58,43 +51,28 @@ struct anim_signal_channel {
 // refuses a channel that fails it, and the scan skips such a record.
 bool anim_signal_channel_valid(const anim_signal_channel& channel);
 
+// The animation's signal channel: its signal list, record for record; false
+// when it has none.
+bool anim_signals(const nalAnim* anim, anim_signal_channel* out);
+
+// A playback instance of the animation (skeleton or null, arguments A and B:
+// the instance's flags, bit 0 mirroring, and the owner's transport
+// directory), on the heap; null for no animation. Destroy it with
+// anim_instance_destroy (null does nothing).
+nalAnimInstance* anim_instance_create(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
+void anim_instance_destroy(nalAnimInstance* instance);
+// A pose of the skeleton's layout, on the heap; null for a skeleton without
+// a layout. Release it with anim_pose_release (null does nothing).
+nalPose* anim_pose_create(nalSkeleton* skeleton);
+void anim_pose_release(nalPose* pose);
+
 struct controller_anim_services {
-  // The animation record.
-  float (*duration)(const nalAnim* anim);
-  bool (*loops)(const nalAnim* anim);  // its looping bit
-  uint32_t (*frame_count)(const nalAnim* anim);
-  uint32_t (*key_hash)(const nalAnim* anim);  // the record's second word
-  bool (*signals)(const nalAnim* anim, anim_signal_channel* out);
-  // Playback instances (animation, skeleton or null, arguments A and B).
-  nalAnimInstance* (*instance_create)(const nalAnim* anim, nalSkeleton* skeleton, uint32_t a, uint32_t b);
-  void (*instance_destroy)(nalAnimInstance* instance);
-  const nalAnim* (*instance_anim)(const nalAnimInstance* instance);
   // The instance's pose at normalised time t after previous_t, with root
   // motion when the pose's key-0 bone table is given.
   void (*instance_evaluate)(nalAnimInstance* instance, float t, float previous_t, nalPose* pose,
                             const nalBoneTable* bone_table);
-  bool (*instance_force_looping)(const nalAnimInstance* instance);
-  void (*set_instance_force_looping)(nalAnimInstance* instance, bool on);
-  // Poses made for a skeleton, and their release.
-  nalPose* (*pose_create)(nalSkeleton* skeleton);
-  void (*pose_release)(nalPose* pose);
-  // Meta animations: an instance made into the slot (left empty when its
-  // pool gives none), its length, looping, animation, fade-out and deletion.
-  void (*meta_create)(anim_slot* out, const als::als_meta_anim_base* meta, nalSkeleton* skeleton, uint32_t a,
-                      uint32_t b, als::animation_logic_system* system, als::state_machine* machine);
-  float (*meta_duration)(als::alsAnimInstance* instance);
-  bool (*meta_looping)(als::alsAnimInstance* instance);
-  const nalAnim* (*meta_anim)(als::alsAnimInstance* instance);
-  void (*meta_begin_fade_out)(als::alsAnimInstance* instance);
-  void (*meta_destroy)(als::alsAnimInstance* instance);
-  // The owner's logic system (the actor's, by default) and the raise of an
-  // animation's event for the owner (through the owner's entity handle).
-  als::animation_logic_system* (*owner_als)(actor* owner);
+  // The raise of an animation's event for the owner (through the owner's
+  // entity handle).
   void (*raise_event)(actor* owner, anim_event* e);
-  // Logic systems: whether any machine entered a state in this update,
-  // whether it has dependants, and its refile in the registry.
-  bool (*any_machine_entered_state)(als::animation_logic_system* system);
-  bool (*has_dependants)(als::animation_logic_system* system);
-  void (*registry_refile)(als::animation_logic_system* system);
 };
 extern service_table<controller_anim_services> controller_anim;

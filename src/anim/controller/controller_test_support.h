@@ -1,13 +1,14 @@
 #pragma once
-// A small animation library for the controller's tests: animations are plain
-// records, instances and poses count themselves, and logic systems are
-// stand-ins whose state-change answer a test sets.
+// A small animation library for the controller's tests: animations are the
+// library's records built in memory from a few fields (with no skeleton, so
+// their instances decode nothing).
 
-#include <map>
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/nal/nal_data.h"
+#include "anim/nal/nal_lookups.h"
 #include "core/base/service_table.h"
 #include "entity/events/event.h"
 
@@ -21,31 +22,34 @@ struct fake_anim {
   std::vector<anim_signal_record> records;
   std::vector<anim_signal_name> names;
   bool has_channel = true;
+  // The library's record of the fields above and its signal list, as the
+  // controller reads them; as_nal brings them up to date.
+  mutable nalAnim record{};
+  mutable nalSignalList signal_list{};
 };
 
-struct fake_instance {
-  const fake_anim* anim;
-  bool force_looping;
-};
-
-// A logic system stand-in: whether a machine entered a state this update.
-struct fake_als {
-  bool entered = false;
-  bool dependants = false;
-  int refiles = 0;
-};
-
-struct world {
-  int instances = 0;
-  int poses = 0;
-  std::map<const actor*, fake_als*> systems;
-};
-inline world& the_world() {
-  static world w;
-  return w;
+// The animation's record, written from its fields field by field (a record a
+// job may be reading at the same time keeps its values throughout).
+inline const nalAnim* as_nal(const fake_anim& a) {
+  nalAnim& r = a.record;
+  r.duration = a.duration;
+  r.flags = a.loops ? nal_anim_looping : 0u;
+  r.frame_count = a.frames;
+  r.key_hash = a.key;
+  if (a.has_channel) {
+    nalSignalList& l = a.signal_list;
+    l.kind = nal_extra_signals;
+    l.next = nullptr;
+    l.count = static_cast<uint32_t>(a.records.size());
+    l.entries = reinterpret_cast<const nalSignalEntry*>(a.records.data());
+    l.name_count = static_cast<uint32_t>(a.names.size());
+    l.names = reinterpret_cast<const nalSignalName*>(a.names.data());
+    r.extras = reinterpret_cast<nalKeyedRecord*>(&l);
+  } else {
+    r.extras = nullptr;
+  }
+  return &r;
 }
-
-inline const nalAnim* as_nal(const fake_anim& a) { return reinterpret_cast<const nalAnim*>(&a); }
 
 // The controller's root motion of this frame, as its job leaves it: a step
 // without turning (rotation x y z w, then the translation).
@@ -58,59 +62,9 @@ inline void set_root_step(animation_controller_handle& handle, float x, float y,
   t[6] = z;
   t[7] = 0.0f;
 }
-inline const fake_anim* of(const nalAnim* a) { return reinterpret_cast<const fake_anim*>(a); }
-inline fake_als* of(als::animation_logic_system* s) { return reinterpret_cast<fake_als*>(s); }
 
-inline controller_anim_services fakes() {
-  controller_anim_services s = {};
-  s.duration = [](const nalAnim* a) { return of(a)->duration; };
-  s.loops = [](const nalAnim* a) { return of(a)->loops; };
-  s.frame_count = [](const nalAnim* a) { return of(a)->frames; };
-  s.key_hash = [](const nalAnim* a) { return of(a)->key; };
-  s.signals = [](const nalAnim* a, anim_signal_channel* out) {
-    const fake_anim* f = of(a);
-    if (!f->has_channel) return false;
-    *out = {f->records.data(), static_cast<uint32_t>(f->records.size()), f->names.data(),
-            static_cast<uint32_t>(f->names.size())};
-    return true;
-  };
-  s.instance_create = [](const nalAnim* a, nalSkeleton*, uint32_t, uint32_t) {
-    ++the_world().instances;
-    return reinterpret_cast<nalAnimInstance*>(new fake_instance{of(a), false});
-  };
-  s.instance_destroy = [](nalAnimInstance* i) {
-    --the_world().instances;
-    delete reinterpret_cast<fake_instance*>(i);
-  };
-  s.instance_anim = [](const nalAnimInstance* i) {
-    return as_nal(*reinterpret_cast<const fake_instance*>(i)->anim);
-  };
-  s.instance_force_looping = [](const nalAnimInstance* i) {
-    return reinterpret_cast<const fake_instance*>(i)->force_looping;
-  };
-  s.set_instance_force_looping = [](nalAnimInstance* i, bool on) {
-    reinterpret_cast<fake_instance*>(i)->force_looping = on;
-  };
-  s.pose_create = [](nalSkeleton*) {
-    ++the_world().poses;
-    return reinterpret_cast<nalPose*>(new int(0));
-  };
-  s.pose_release = [](nalPose* p) {
-    --the_world().poses;
-    delete reinterpret_cast<int*>(p);
-  };
-  s.owner_als = [](actor* owner) -> als::animation_logic_system* {
-    auto it = the_world().systems.find(owner);
-    return it == the_world().systems.end() ? nullptr : reinterpret_cast<als::animation_logic_system*>(it->second);
-  };
-  s.any_machine_entered_state = [](als::animation_logic_system* s) { return of(s)->entered; };
-  s.has_dependants = [](als::animation_logic_system* s) { return of(s)->dependants; };
-  s.registry_refile = [](als::animation_logic_system* s) { ++of(s)->refiles; };
-  return s;
-}
-
-// What the stand-ins' event raise delivered to owners, in order, when the
-// services are recording_fakes().
+// What the recording raise below delivered to owners, in order, while
+// recording_fakes() is installed.
 struct raised_event {
   uint32_t name;
   uint32_t second_key;
@@ -124,7 +78,7 @@ inline std::vector<raised_event>& raised_events() {
 }
 
 inline controller_anim_services recording_fakes() {
-  controller_anim_services s = fakes();
+  controller_anim_services s{};
   s.raise_event = [](actor*, anim_event* e) {
     raised_events().push_back({e->name, e->value, e->fvalue, {e->records, e->records + e->record_count}});
   };

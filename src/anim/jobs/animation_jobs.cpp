@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "anim/jobs/animation_job_types.h"
+#include "anim/als/machine/als_event_raise.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/animation_signals.h"
 #include "anim/ik/crawl/crawl_ik.h"
@@ -17,16 +19,6 @@
 #include "core/debug/debug.h"
 #include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
-
-// A queued motion compensator runs its own update; the rest waits for the
-// logic system's frame pass.
-constexpr animation_job_services animation_job_defaults = [] {
-  animation_job_services s = answering_nothing<animation_job_services>();
-  s.mocomp_update = als::motion_compensator_job_update;
-  s.mocomp_synchronised = [](als::motion_compensator* m) { return m && m->is_synchronised(); };
-  return s;
-}();
-constinit service_table<animation_job_services> animation_jobs{animation_job_defaults};
 
 namespace {
 
@@ -136,15 +128,14 @@ void signal_layer(controller_layer* layer) {
 }
 
 actor* machine_owner(als::state_machine* machine, animation_controller_handle** handle_out) {
-  animation_controller_handle* h = animation_jobs().machine_controller(machine);
+  animation_controller_handle* h = machine->controller_handle;
   *handle_out = h;
   return h ? h->get_owner() : nullptr;
 }
 
 uint32_t machine_layer(als::state_machine* machine) {
-  int32_t layer = animation_jobs().machine_layer(machine);
-  return layer >= 0 && layer < static_cast<int32_t>(animation_controller_layer_count) ? static_cast<uint32_t>(layer)
-                                                                                      : 0u;
+  const uint32_t layer = machine->get_layer_id();
+  return layer < animation_controller_layer_count ? layer : 0u;
 }
 
 void pre_event(als::state_machine* machine) {
@@ -154,7 +145,7 @@ void pre_event(als::state_machine* machine) {
   uint32_t layer = machine_layer(machine);
   float from = h ? h->get_layer_phase(layer) : 0.0f;
   float to = h && h->controller ? h->predict_layer_phase(layer) : 0.0f;
-  animation_jobs().process_events(machine, 1, from, to, owner);
+  raise_animation_events(machine, to, from, owner, true);
 }
 
 void machine_event(als::state_machine* machine) {
@@ -170,7 +161,7 @@ void machine_event(als::state_machine* machine) {
       to = t->phase;
     }
   }
-  animation_jobs().process_events(machine, 0, from, to, owner);
+  raise_animation_events(machine, to, from, owner, false);
 }
 
 // The pose job record of a controller from its played stretches.
@@ -427,7 +418,7 @@ void multi_animation_event_signal_job(jq_job* job) {
 void als_mocomp_job(jq_job* job) {
   std::vector<mocomp_entry>& l = lists().mocomps;
   uint32_t i = job->payload[0];
-  if (i < l.size() && l[i].mocomp && !l[i].synchronised) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+  if (i < l.size() && l[i].mocomp && !l[i].synchronised) l[i].mocomp->update(l[i].dt);
 }
 
 void multi_als_mocomp_job(jq_job* job) {
@@ -435,7 +426,7 @@ void multi_als_mocomp_job(jq_job* job) {
   const bool synchronised = job->payload[2] != 0;
   const size_t end = std::min<size_t>(size_t{job->payload[0]} + job->payload[1], l.size());
   for (size_t i = job->payload[0]; i < end; ++i)
-    if (l[i].mocomp && l[i].synchronised == synchronised) animation_jobs().mocomp_update(l[i].mocomp, l[i].dt);
+    if (l[i].mocomp && l[i].synchronised == synchronised) l[i].mocomp->update(l[i].dt);
 }
 
 void animation_work_shares::split(uint32_t count, uint32_t shares, uint32_t chunk) {
@@ -491,7 +482,7 @@ void animation_submit_jobs(bool use_jobs) {
   // 1. Pre-events: the controllers take their frame time first.
   for (uint32_t i = 0; i < l.pre_events.count; ++i) {
     als::state_machine* machine = l.pre_events.entries[i];
-    animation_controller_handle* h = machine ? animation_jobs().machine_controller(machine) : nullptr;
+    animation_controller_handle* h = machine ? machine->controller_handle : nullptr;
     if (!h || !h->controller) continue;
     if (usable(h->controller))
       h->controller->frame_time = l.pre_events.dt[i];
@@ -535,7 +526,7 @@ void animation_submit_jobs(bool use_jobs) {
     const uint32_t count = static_cast<uint32_t>(l.mocomps.size());
     uint32_t synchronised = 0;
     for (mocomp_entry& e : l.mocomps) {
-      e.synchronised = e.mocomp && animation_jobs().mocomp_synchronised(e.mocomp);
+      e.synchronised = e.mocomp && e.mocomp->is_synchronised();
       synchronised += e.synchronised ? 1 : 0;
     }
     animation_job_module& single = module(als_mocomp_job_type);
@@ -572,8 +563,7 @@ void animation_submit_jobs(bool use_jobs) {
     if (batch) job_module_end(used);
   }
 
-  // 7. The manager's end of the animation step; the lists start afresh.
-  animation_jobs().end_of_animation();
+  // 7. The lists start afresh.
   animation_manager_clear();
   // 8. Every job of the batch has run: the crawl IK pass a move requested.
   crawl_ik_run_pending();

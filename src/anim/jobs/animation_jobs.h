@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/base/service_table.h"
-
 struct animation_controller_handle;
 struct controller_layer;
-class actor;
 struct jq_job;
 namespace als {
 class state_machine;
@@ -117,27 +114,6 @@ void animation_manager_forget_machine(als::state_machine* machine);
 void animation_manager_forget_mocomp(als::motion_compensator* mocomp);
 // Empties every list (also re-arms the overflow reports).
 void animation_manager_clear();
-
-// What the jobs read of the logic systems' state machines and motion
-// compensators, installed by the logic system. Until it is, a machine has no
-// controller, layer or events; a motion compensator runs its own update.
-// The logic system installs the machines' controller and layer and the
-// motion compensators' update. TODO(anim): the machines' animation event
-// processing.
-struct animation_job_services {
-  animation_controller_handle* (*machine_controller)(als::state_machine* machine);
-  int32_t (*machine_layer)(als::state_machine* machine);
-  // The machine's animation event processing over a stretch of phase, on the
-  // entered state's first (list 0) or second (list 1) event list.
-  void (*process_events)(als::state_machine* machine, uint32_t list, float from, float to, actor* owner);
-  void (*mocomp_update)(als::motion_compensator* mocomp, float dt);
-  // The manager's end-of-animation step, after every step of the frame.
-  void (*end_of_animation)();
-  // Whether the motion compensator is one of the synchronised classes,
-  // whose update writes its partner too (by default its own answer).
-  bool (*mocomp_synchronised)(als::motion_compensator* mocomp);
-};
-extern service_table<animation_job_services> animation_jobs;
 
 // Submits the frame's animation work; with use_jobs false (or another
 // animation batch open, or jobs off) every callback runs inline in list

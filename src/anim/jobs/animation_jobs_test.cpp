@@ -11,16 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "anim/als/machine/als_state_machine.h"
 #include "anim/jobs/animation_frame.h"
 #include "anim/jobs/animation_job_types.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_job_module.h"
 #include "anim/jobs/animation_jobs_test_support.h"
+#include "anim/mocomp/motion_compensator.h"
 #include "anim/nal/nal_pose_job.h"
 #include "anim/nal/nal_data.h"
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event.h"
 #include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
@@ -43,33 +47,63 @@ struct record {
 };
 record* g_record = nullptr;
 
-// A state machine of the tests: its controller and layer.
-struct fake_machine {
-  animation_controller_handle* handle;
-  int32_t layer;
-  int id;
+// A state machine of the tests: a real base machine on a controller, whose
+// entered state's events (first list) and pre-events (second list) the test
+// defines; the recording raise below names what the event steps raised.
+struct test_machine {
+  als::base_state_machine machine{nullptr};
+  mash_ptr_vector<als::animation_event> events{};
+  mash_ptr_vector<als::animation_event> pre_events{};
+  explicit test_machine(animation_controller_handle* handle = nullptr) {
+    machine.controller_handle = handle;
+    machine.events = &events;
+    machine.pre_events = &pre_events;
+    events.owns_elements = 1;
+    pre_events.owns_elements = 1;
+  }
+  ~test_machine() {
+    machine.events = nullptr;
+    machine.pre_events = nullptr;
+  }
+  test_machine(const test_machine&) = delete;
+  test_machine& operator=(const test_machine&) = delete;
+  // An event named `name` at `time` seconds of the state's animation.
+  static void add(mash_ptr_vector<als::animation_event>& list, const char* name, float time) {
+    auto* e = new als::animation_event();
+    e->name = compute_string_hash(name);
+    e->time = time;
+    list.push_back(e);
+  }
+  als::state_machine* get() { return &machine; }
 };
-fake_machine* of_machine(als::state_machine* m) { return reinterpret_cast<fake_machine*>(m); }
-als::state_machine* as_machine(fake_machine* m) { return reinterpret_cast<als::state_machine*>(m); }
 
-animation_job_services machine_services() {
-  animation_job_services s{};
-  s.machine_controller = [](als::state_machine* m) { return of_machine(m)->handle; };
-  s.machine_layer = [](als::state_machine* m) { return of_machine(m)->layer; };
-  s.process_events = [](als::state_machine* m, uint32_t list, float from, float to, actor*) {
-    char text[96];
-    std::snprintf(text, sizeof text, "events %d list %u %.3f-%.3f", of_machine(m)->id, list, from, to);
+const char* const event_names[] = {"PRE", "EV", "LATE"};
+
+// The raise of the tests notes the events the event steps raise by name,
+// with the time each carries.
+controller_anim_services recording_raise() {
+  controller_anim_services s{};
+  s.raise_event = [](actor*, anim_event* e) {
+    const char* name = "?";
+    for (const char* n : event_names)
+      if (e->name == compute_string_hash(n)) name = n;
+    char text[64];
+    std::snprintf(text, sizeof text, "event %s %.3f", name, e->fvalue);
     g_record->note(text);
   };
-  s.mocomp_update = [](als::motion_compensator*, float dt) {
+  return s;
+}
+
+// A motion compensator that notes its update's step.
+class noting_mocomp : public als::motion_compensator {
+ public:
+  noting_mocomp() {}
+  void update(float dt) override {
     char text[32];
     std::snprintf(text, sizeof text, "mocomp %.3f", dt);
     g_record->note(text);
-  };
-  s.end_of_animation = [] { g_record->note("end"); };
-  s.mocomp_synchronised = [](als::motion_compensator*) { return false; };
-  return s;
-}
+  }
+};
 
 // The pose job of the tests records its record: the controllers' poses here
 // are the fakes' stand-ins, not library poses.
@@ -100,7 +134,6 @@ jq_callback real_single_event = nullptr;
 class animation_jobs_test : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
-    the_world() = {};
     g_record = &rec;
     queue = std::make_unique<animation_job_queue_scope>(workers());
     animation_manager_clear();
@@ -129,8 +162,6 @@ class animation_jobs_test : public testing::TestWithParam<int> {
     handles.clear();
     queue.reset();
     g_record = nullptr;
-    EXPECT_EQ(the_world().instances, 0);
-    EXPECT_EQ(the_world().poses, 0);
   }
   int workers() const { return GetParam(); }
   bool use_jobs() const { return workers() > 0; }
@@ -145,8 +176,7 @@ class animation_jobs_test : public testing::TestWithParam<int> {
   record rec;
   std::unique_ptr<animation_job_queue_scope> queue;
   callback_swap poses{animation_pose_job_type, record_pose};
-  scoped_install<controller_anim_services> anims{controller_anim, fakes()};
-  scoped_install<animation_job_services> machines{animation_jobs, machine_services()};
+  scoped_install<controller_anim_services> anims{controller_anim, recording_raise()};
   std::vector<std::unique_ptr<animation_controller_handle>> handles;
 };
 
@@ -162,15 +192,13 @@ struct test_skeleton {
 };
 
 TEST_P(animation_jobs_test, TwentyEntriesGoOutAsSingleJobsTwentyOneAsMultiJobsOfTen) {
-  std::vector<fake_machine> machines(21);
+  std::vector<std::unique_ptr<test_machine>> machines;
+  for (int i = 0; i < 21; ++i) machines.push_back(std::make_unique<test_machine>());
   for (int n : {20, 21}) {
     SCOPED_TRACE(n);
     rec.singles = 0;
     rec.multi_sizes.clear();
-    for (int i = 0; i < n; ++i) {
-      machines[i] = {nullptr, 0, i};
-      animation_manager_add_event(as_machine(&machines[i]));
-    }
+    for (int i = 0; i < n; ++i) animation_manager_add_event(machines[i]->get());
     animation_submit_jobs(use_jobs());
     std::sort(rec.multi_sizes.begin(), rec.multi_sizes.end());
     if (n == 20) {
@@ -189,17 +217,25 @@ TEST_P(animation_jobs_test, StepsRunInOrderEachWaitingForTheOneBefore) {
   walk.duration = 2.0f;
   animation_controller_handle* h = controller();
   h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
-  fake_machine pre{h, 0, 1};
-  fake_machine ev{h, 0, 2};
-  animation_manager_add_pre_event(as_machine(&pre), 0.5f);
+  // Of 2 s, the step of 0.5 s plays the stretch 0-0.25 (0-0.5 s): each
+  // machine's event inside it is raised, the one after it is not.
+  test_machine pre(h);
+  test_machine::add(pre.pre_events, "PRE", 0.3f);
+  test_machine::add(pre.pre_events, "LATE", 1.0f);
+  test_machine::add(pre.events, "LATE", 0.2f);  // not the pre-event list
+  test_machine ev(h);
+  test_machine::add(ev.events, "EV", 0.4f);
+  test_machine::add(ev.events, "LATE", 1.0f);
+  test_machine::add(ev.pre_events, "LATE", 0.2f);  // not the event list
+  noting_mocomp mocomp;
+  animation_manager_add_pre_event(pre.get(), 0.5f);
   animation_manager_add_controller(h, 0.5f);
-  animation_manager_add_event(as_machine(&ev));
-  animation_manager_add_mocomp(reinterpret_cast<als::motion_compensator*>(&pre), 0.5f);
+  animation_manager_add_event(ev.get());
+  animation_manager_add_mocomp(&mocomp, 0.5f);
   animation_submit_jobs(use_jobs());
   // The pre-events see the phase the layer is about to reach; the events see
   // the stretch the controller just played.
-  EXPECT_EQ(rec.log, (std::vector<std::string>{"events 1 list 1 0.000-0.250", "events 2 list 0 0.000-0.250", "pose",
-                                               "mocomp 0.500", "end"}));
+  EXPECT_EQ(rec.log, (std::vector<std::string>{"event PRE 0.300", "event EV 0.400", "pose", "mocomp 0.500"}));
   EXPECT_FLOAT_EQ(h->get_layer_phase(0), 0.25f);
   EXPECT_EQ(animation_manager_controller_count(), 0u) << "the lists are emptied";
 }
@@ -226,8 +262,8 @@ TEST_P(animation_jobs_test, ExternallyDrivenAndDisabledControllersAreNeitherAdva
     h->start_animation(as_nal(walk), nullptr, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
   disabled->set_update_disabled(1);
   driven->set_external_driver(&scene, 0);
-  fake_machine m{disabled, 0, 1};
-  animation_manager_add_pre_event(as_machine(&m), 0.1f);
+  test_machine m(disabled);
+  animation_manager_add_pre_event(m.get(), 0.1f);
   for (animation_controller_handle* h : {plain, disabled, driven}) animation_manager_add_controller(h, 0.1f);
   animation_submit_jobs(use_jobs());
   EXPECT_FLOAT_EQ(plain->get_layer_phase(0), 0.1f);
@@ -296,7 +332,7 @@ TEST_P(animation_jobs_test, AFullWorkListDropsFurtherEntriesWithOneReportPerFram
 TEST_P(animation_jobs_test, ALayerSignalJobRaisesTheNewestTracksSignals) {
   static int raised = 0;
   raised = 0;
-  controller_anim_services s = fakes();
+  controller_anim_services s{};
   s.raise_event = [](actor*, anim_event*) { ++raised; };
   scoped_install<controller_anim_services> counting{controller_anim, s};
   fake_anim old_anim;
@@ -328,8 +364,6 @@ TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {
   // The same frames inline and through the queue's workers give the same
   // phases and weights.
   auto run = [](int workers) {
-    the_world() = {};
-    scoped_install<controller_anim_services> anims{controller_anim, fakes()};
     animation_job_queue_scope queue(workers);
     callback_swap poses(animation_pose_job_type, [](jq_job*) {});
     std::vector<fake_anim> anims_(5);

@@ -66,7 +66,6 @@ class pose_handover_conglomerate : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    the_world() = {};
     // The pose: bone i at (10 + i, 0, 0); bone 0 also turned a quarter about
     // y (its x axis along -z, its z axis along x).
     for (uint32_t i = 0; i < pose_bones; ++i) {
@@ -122,7 +121,6 @@ class pose_handover_conglomerate : public entity_test::world_fixture {
     g_->ensure_extension()->als = &als_;
   }
 
-  scoped_install<controller_anim_services> anims_{controller_anim, fakes()};
   matrix4x4 pose_[pose_bones];
   nalBoneTable table_{};
   nalSkeleton skeleton_{};

@@ -16,7 +16,6 @@ namespace {
 class pose_handover_test : public testing::Test {
  protected:
   void SetUp() override {
-    the_world() = {};
     h.create(&owner, nullptr, 0);
     ASSERT_NE(h.controller, nullptr);
     matrix4x4 start;
@@ -41,7 +40,6 @@ class pose_handover_test : public testing::Test {
     return p;
   }
 
-  scoped_install<controller_anim_services> anims{controller_anim, fakes()};
   actor owner{string_hash("walker"), 0};
   animation_controller_handle h{nullptr};
 };

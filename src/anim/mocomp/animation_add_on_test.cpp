@@ -116,12 +116,10 @@ using namespace controller_test;
 class base_layer_shortcut : public testing::Test {
  protected:
   void SetUp() override {
-    the_world() = {};
     h.create(nullptr, nullptr, 7);
     ASSERT_NE(h.controller, nullptr);
   }
   void TearDown() override { h.release(); }
-  scoped_install<controller_anim_services> fakes_{controller_anim, fakes()};
   animation_controller_handle h{nullptr};
 };
 

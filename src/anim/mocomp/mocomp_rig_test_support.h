@@ -64,7 +64,6 @@ class rig : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     entity_test::world_fixture::SetUp();
-    controller_test::the_world() = {};
     std::memset(static_cast<void*>(&def.states), 0, sizeof def.states);
     std::memset(static_cast<void*>(&def.categories), 0, sizeof def.categories);
     std::memset(static_cast<void*>(&def.groups), 0, sizeof def.groups);
@@ -185,7 +184,6 @@ class rig : public entity_test::world_fixture {
     mocomp->update(dt);
   }
 
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   controller_test::fake_anim anim;
   actor* owner = nullptr;
   animation_controller_handle handle{nullptr};

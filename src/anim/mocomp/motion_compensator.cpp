@@ -204,8 +204,4 @@ motion_compensator* construct_motion_compensator(uint32_t class_hash, void* memo
   return c ? c->construct(memory) : nullptr;
 }
 
-void motion_compensator_job_update(motion_compensator* mocomp, float dt) {
-  if (mocomp) mocomp->update(dt);
-}
-
 }  // namespace als

@@ -98,7 +98,4 @@ extern const char* const motion_compensator_class_names[motion_compensator_class
 // True when construct_motion_compensator builds the class of that hash.
 bool motion_compensator_class_built(uint32_t class_hash);
 
-// The update the als_mocomp job runs for each queued instance.
-void motion_compensator_job_update(motion_compensator* mocomp, float dt);
-
 }  // namespace als

@@ -77,7 +77,6 @@ void one_state_definition(state_machine_shared& def, state* only, category* its)
 class mocomp_test : public testing::Test {
  protected:
   void SetUp() override {
-    controller_test::the_world() = {};
     one_state_definition(def, &walk, &ground);
     handle.create(&owner, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
@@ -106,7 +105,6 @@ class mocomp_test : public testing::Test {
   vector3d position() const { return po_position(*owner.world_po); }
   void set_variable(uint32_t id, float value) { base.set_float_variable(id, value); }
 
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   actor owner{string_hash("walker"), 0};
   animation_controller_handle handle{nullptr};
   mocomp_state walk{"walk", use_anim_only::mash_class_hash};
@@ -480,7 +478,6 @@ class mocomp_jobs_test : public testing::TestWithParam<int> {
     base_state_machine base{&system};
   };
   void SetUp() override {
-    controller_test::the_world() = {};
     queue = std::make_unique<animation_job_queue_scope>(GetParam());
     one_state_definition(def, &walk, &ground);
     animation_manager_clear();
@@ -496,7 +493,6 @@ class mocomp_jobs_test : public testing::TestWithParam<int> {
     def.categories.clear();
     queue.reset();
   }
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   std::unique_ptr<animation_job_queue_scope> queue;
   mocomp_state walk{"walk", use_anim_only::mash_class_hash};
   plain_category ground;

@@ -265,7 +265,7 @@ TEST(NalLookups, ControllerReadsSignalsAndMakesInstances) {
   a.signals = {{"FOOTSTEP", 1, 4, 7}, {"PLAY_SOUND", 3, 1, 0x1234}};
   bound_anims anims = write_and_bind(desc, s, {a});
   anim_signal_channel channel{};
-  ASSERT_TRUE(controller_anim().signals(anims.anim(), &channel));
+  ASSERT_TRUE(anim_signals(anims.anim(), &channel));
   ASSERT_EQ(channel.record_count, 2u);
   ASSERT_EQ(channel.name_count, 2u);
   EXPECT_TRUE(anim_signal_channel_valid(channel));
@@ -277,17 +277,17 @@ TEST(NalLookups, ControllerReadsSignalsAndMakesInstances) {
   nal_anim_desc plain = all_animated(desc, "plain");
   plain.frames = random_frames(nal_anim_channel_count(desc, plain), 2, 3);
   bound_anims other = write_and_bind(desc, s, {plain});
-  EXPECT_FALSE(controller_anim().signals(other.anim(), &channel));
+  EXPECT_FALSE(anim_signals(other.anim(), &channel));
 
   nalTransportDirectory directory{};
-  nalAnimInstance* instance = controller_anim().instance_create(
+  nalAnimInstance* instance = anim_instance_create(
       anims.anim(), nullptr, 1, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&directory)));
   ASSERT_NE(instance, nullptr);
   const nalTransportDirectory* given = instance->directory;
   uint32_t flags = instance->flags;
   EXPECT_EQ(given, &directory);
   EXPECT_EQ(flags, 1u);
-  controller_anim().instance_destroy(instance);
+  anim_instance_destroy(instance);
 }
 
 }  // namespace

@@ -232,7 +232,6 @@ class computed_fixture : public entity_test::world_fixture {
     world_fixture::SetUp();
     world() = fake_world{};
     world().camera_po.set_identity();
-    controller_test::the_world() = {};
     owner = std::make_unique<actor>(string_hash("walker"), 0);
     matrix4x4 start;
     start.set_identity();
@@ -279,7 +278,6 @@ class computed_fixture : public entity_test::world_fixture {
     return h.value;
   }
 
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   scoped_install<als_player_source_services> players{als_player_source, player_fakes()};
   scoped_install<als_ai_source_services> ais{als_ai_source, ai_fakes()};
   scoped_install<als_interface_source_services> ifcs{als_interface_source, interface_fakes()};

@@ -210,7 +210,6 @@ TEST_F(blends_load, the_base_state_expression_follows_the_animation_time) {
   auto* data = static_cast<als::expression_animation_data*>(
       idle->parameters->get_class_plain(h("expression_animation_data")));
 
-  scoped_install<controller_anim_services> fakes(controller_anim, controller_test::fakes());
   controller_test::fake_anim anim{3.0f};
   animation_controller_handle handle{nullptr};
   handle.create(nullptr, nullptr, 0);

@@ -110,7 +110,6 @@ class actor_world : public entity_test::world_fixture {
     // As the game installs them.
     install_animation_controller_services();
     als::install_als_services();
-    install_als_animation_event_processing();
     current() = this;
   }
 
@@ -118,7 +117,6 @@ class actor_world : public entity_test::world_fixture {
     unload();
     current() = nullptr;
     animation_manager_clear();
-    animation_jobs.reset();
     controller_anim.reset();
     actor_anim.reset();
     ai_.reset();

@@ -242,15 +242,6 @@ inline als_owner_services owner_fakes() {
   return s;
 }
 
-inline controller_anim_services controller_fakes() {
-  controller_anim_services s = controller_test::fakes();
-  s.owner_als = [](actor*) -> animation_logic_system* { return nullptr; };
-  s.any_machine_entered_state = [](animation_logic_system* system) { return system->any_state_changed(); };
-  s.has_dependants = [](animation_logic_system* system) { return system->has_dependants(); };
-  s.registry_refile = [](animation_logic_system*) {};
-  return s;
-}
-
 // The fakes in force, a library and a mocomp log for one test; the factory
 // builds the recording classes besides its own while it lives.
 struct frame_world {
@@ -259,9 +250,7 @@ struct frame_world {
     current_mocomps() = &mocomps;
     motion_compensator_add_family(&recording_family);
   }
-  scoped_install<controller_anim_services> anim_{controller_anim, controller_fakes()};
   scoped_install<als_owner_services> owner_{als_owner, owner_fakes()};
-  scoped_install<animation_job_services> jobs_{animation_jobs, als_animation_job_services()};
   library lib;
   mocomp_log mocomps;
   ~frame_world() {

@@ -8,7 +8,6 @@
 #include "anim/als/definition/als_animation_event.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
-#include "anim/jobs/animation_jobs.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
 
@@ -133,24 +132,4 @@ void raise_animation_events(als::state_machine* machine, float to, float from, a
       raise_one(owner, names().dilation_end, ev->time + distance, end_value);
     }
   }
-}
-
-namespace {
-
-void process_events(als::state_machine* machine, uint32_t list, float from, float to, actor* owner) {
-  raise_animation_events(machine, to, from, owner, list != 0);
-}
-
-}  // namespace
-
-void install_als_animation_event_processing() {
-  animation_job_services s = animation_jobs();
-  s.process_events = process_events;
-  animation_jobs.install(s);
-}
-
-void remove_als_animation_event_processing() {
-  animation_job_services s = animation_jobs();
-  s.process_events = animation_jobs.defaults().process_events;
-  animation_jobs.install(s);
 }

@@ -30,7 +30,3 @@ struct als_event_services {
 };
 extern service_table<als_event_services> als_events;
 
-// Gives the animation jobs' event processing to raise_animation_events (the
-// jobs' other services stay as they are), and takes it back.
-void install_als_animation_event_processing();
-void remove_als_animation_event_processing();

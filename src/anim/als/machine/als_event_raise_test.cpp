@@ -9,6 +9,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/controller/controller_test_support.h"
 #include "anim/jobs/animation_jobs.h"
+#include "anim/jobs/animation_jobs_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
 
@@ -48,7 +49,6 @@ class event_raise : public testing::Test {
  protected:
   void SetUp() override {
     raised_events().clear();
-    the_world() = {};
     handle.create(nullptr, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     machine.controller_handle = &handle;
@@ -232,17 +232,20 @@ TEST_F(event_raise, a_track_without_length_places_events_as_on_one_second) {
   EXPECT_EQ(raise(0.2f, 0.4f), "A");
 }
 
-TEST_F(event_raise, the_event_jobs_reach_the_processing_once_installed) {
+TEST_F(event_raise, the_event_jobs_reach_the_processing) {
+  // The frame's event step raises the machine's events over the stretch the
+  // controller just played on its layer.
   play(1.0f, false, false);
-  define({{"A", 0.1f, 0, 0}});
-  install_als_animation_event_processing();
+  controller_layer& l = handle.controller->layers[0];
+  l.tracks[l.count - 1]->previous_phase = 0.0f;
+  l.tracks[l.count - 1]->phase = 0.5f;
+  define({{"A", 0.1f, 0, 0}, {"B", 0.7f, 0, 0}});
+  animation_job_queue_scope queue(0);
+  animation_manager_clear();
+  animation_manager_add_event(&machine);
   raised_events().clear();
-  animation_jobs().process_events(&machine, 0, 0.0f, 0.5f, nullptr);
+  animation_submit_jobs(false);
   EXPECT_EQ(names_raised(), "A");
-  remove_als_animation_event_processing();
-  raised_events().clear();
-  animation_jobs().process_events(&machine, 0, 0.0f, 0.5f, nullptr);
-  EXPECT_EQ(names_raised(), "");
 }
 
 }  // namespace

@@ -675,7 +675,6 @@ TEST(als_state_machine, playback_speed_table) {
 class als_state_machine_timing : public testing::Test {
  protected:
   void SetUp() override {
-    controller_test::the_world() = {};
     handle.create(nullptr, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     r.system.controller_handle = &handle;
@@ -705,7 +704,6 @@ class als_state_machine_timing : public testing::Test {
     }
   }
 
-  scoped_install<controller_anim_services> fakes_{controller_anim, controller_test::fakes()};
   animation_controller_handle handle{nullptr};
   rig r;
   std::vector<std::unique_ptr<animation_event>> plain;

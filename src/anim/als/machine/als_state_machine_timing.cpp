@@ -6,6 +6,7 @@
 #include "anim/als/machine/als_state_machine.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/nal/nal_data.h"
 #include "core/strings/mstring.h"
 #include "entity/actor/actor.h"
 
@@ -163,11 +164,11 @@ bool read_animation_signals(const animation_controller_handle* controller, uint3
   const nalAnim* anim = controller->get_layer_anim(layer);
   if (!anim) return false;
   anim_signal_channel channel{};
-  if (!controller_anim().signals(anim, &channel) || !channel.records) return false;
+  if (!anim_signals(anim, &channel) || !channel.records) return false;
   out->records = channel.records;
   out->record_count = channel.record_count;
-  out->length = controller_anim().duration(anim);
-  uint32_t frames = controller_anim().frame_count(anim);
+  out->length = anim->duration;
+  uint32_t frames = anim->frame_count;
   out->per_frame = frames ? out->length / static_cast<float>(frames) : 0.0f;
   out->loops = controller->is_layer_looping(layer);
   return true;
@@ -302,7 +303,7 @@ void state_machine::describe_event_times(mString* out, uint32_t name, bool frame
     return;
   const nalAnim* anim = controller->get_layer_anim(layer);
   anim_signal_channel channel{};
-  if (!anim || !controller_anim().signals(anim, &channel) || !channel.records) return;
+  if (!anim || !anim_signals(anim, &channel) || !channel.records) return;
   for (uint32_t i = 0; i < channel.record_count; ++i) {
     const anim_signal_record& r = channel.records[i];
     if (r.name_hash != name) continue;

@@ -30,7 +30,7 @@ uint32_t force_looping_hash() {
 void mark_force_looping(nalAnimInstance* instance, state_machine* machine) {
   if (!instance) return;
   bool on = meta_anim().int_param(machine, force_looping_hash(), 0) != 0;
-  controller_anim().set_instance_force_looping(instance, on);
+  instance->force_looping = on ? 1 : 0;
 }
 
 // The text of a name field, terminated within its bytes.

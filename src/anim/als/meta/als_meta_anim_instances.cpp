@@ -81,14 +81,12 @@ nalAnimInstance* entry_instance(const als_meta_anim_entry* entry, nalSkeleton* s
                                 state_machine* machine) {
   if (!entry || !entry->anim) return nullptr;
   nalAnimInstance* instance = nal_instance_create(entry->anim, skeleton, a, b);
-  if (instance)
-    controller_anim().set_instance_force_looping(instance,
-                                                 meta_anim().int_param(machine, force_looping_hash(), 0) != 0);
+  if (instance) instance->force_looping = meta_anim().int_param(machine, force_looping_hash(), 0) != 0 ? 1 : 0;
   return instance;
 }
 
 void instance_release(nalAnimInstance*& instance) {
-  if (instance) controller_anim().instance_destroy(instance);
+  if (instance) anim_instance_destroy(instance);
   instance = nullptr;
 }
 
@@ -143,7 +141,7 @@ nalAnimInstance* nal_instance_create(const nalAnim* anim, nalSkeleton* skeleton,
     const nalSkeleton* expected = nullptr;
     word.compare_exchange_strong(expected, skeleton, std::memory_order_relaxed);
   }
-  return controller_anim().instance_create(anim, skeleton, argument_a, argument_b);
+  return anim_instance_create(anim, skeleton, argument_a, argument_b);
 }
 
 void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) {
@@ -253,14 +251,14 @@ float alsMetaLinearBlendInstance::get_duration() { return meta->get_duration(); 
 bool alsMetaLinearBlendInstance::is_looping() {
   nalAnimInstance* first = instances && meta->entry_count() ? instances[0] : nullptr;
   if (!first) return false;
-  if (controller_anim().instance_force_looping(first)) return true;
-  const nalAnim* anim = controller_anim().instance_anim(first);
+  if (first->force_looping != 0) return true;
+  const nalAnim* anim = first->anim;
   return anim && (anim->flags & nal_anim_looping) != 0;
 }
 
 const nalAnim* alsMetaLinearBlendInstance::get_animation() {
   nalAnimInstance* first = instances && meta->entry_count() ? instances[0] : nullptr;
-  return first ? controller_anim().instance_anim(first) : nullptr;
+  return first ? first->anim : nullptr;
 }
 
 void alsMetaLinearBlendInstance::evaluate(float t, float t0, nalPose* pose, const nalBoneTable* extra) {

@@ -51,12 +51,6 @@ struct fake_world {
 };
 fake_world* world = nullptr;
 
-nalAnimInstance* fake_instance_create(const nalAnim* anim, nalSkeleton*, uint32_t, uint32_t) {
-  auto* i = new nalAnimInstance{};
-  i->anim = anim;
-  return i;
-}
-void fake_instance_destroy(nalAnimInstance* i) { delete i; }
 
 void fake_evaluate(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable*) {
   world->evaluated_times.push_back({t, t0});
@@ -104,8 +98,6 @@ constexpr meta_anim_services fake_meta_services = [] {
 constexpr controller_anim_services fake_instances = [] {
   controller_anim_services s{};
   s.instance_evaluate = fake_evaluate;
-  s.instance_create = fake_instance_create;
-  s.instance_destroy = fake_instance_destroy;
   return s;
 }();
 
@@ -416,14 +408,19 @@ TEST_F(MetaAnim, InstancesOfAForceLoopingMachineLoop) {
 
 TEST_F(MetaAnim, TheFirstSkeletonBindsAnAnimationWithoutOne) {
   nalAnim* anim = add_anim("a", 0.0f);
-  auto* first = reinterpret_cast<nalSkeleton*>(0x1000);
-  auto* other = reinterpret_cast<nalSkeleton*>(0x2000);
-  nalAnimInstance* i1 = als::nal_instance_create(anim, first, 0, 0);
-  nalAnimInstance* i2 = als::nal_instance_create(anim, other, 0, 0);
-  EXPECT_EQ(anim->skeleton, first);
-  EXPECT_EQ(als::nal_instance_create(nullptr, first, 0, 0), nullptr);
-  fake_instance_destroy(i1);
-  fake_instance_destroy(i2);
+  // Two skeletons of one empty layout: the animation has nothing to decode.
+  nalPoseLayout layout{};
+  nalSkeleton first{}, other{};
+  first.layout = &layout;
+  other.layout = &layout;
+  nalAnimInstance* i1 = als::nal_instance_create(anim, &first, 0, 0);
+  nalAnimInstance* i2 = als::nal_instance_create(anim, &other, 0, 0);
+  ASSERT_NE(i1, nullptr);
+  ASSERT_NE(i2, nullptr);
+  EXPECT_EQ(anim->skeleton, &first);
+  EXPECT_EQ(als::nal_instance_create(nullptr, &first, 0, 0), nullptr);
+  anim_instance_destroy(i1);
+  anim_instance_destroy(i2);
 }
 
 TEST_F(MetaAnim, InstancePoolsGrowByFourAndTakeBackWhatIsDeleted) {
@@ -492,15 +489,21 @@ TEST_F(MetaAnim, TheWrapperForwardsToItsTarget) {
   EXPECT_EQ(std::memcmp(&wrapper.name, &target.name, sizeof(hashed_name)), 0);
   EXPECT_EQ(wrapper.get_animation(), nullptr) << "the wrapper has no animation of its own";
 
-  // The controller's seam makes the instance through the wrapper.
+  // The controller makes the track's instance through the wrapper.
   state.int_params[compute_string_hash("force_looping")] = 1;
-  anim_slot slot{};
-  controller_anim().meta_create(&slot, &wrapper, nullptr, 0, 0, nullptr, nullptr);
-  ASSERT_NE(slot.nal, nullptr);
-  EXPECT_EQ(slot.meta, nullptr);
-  EXPECT_EQ(static_cast<const nalAnim*>(slot.nal->anim), walk);  // a copy: the record is packed
-  EXPECT_EQ(slot.nal->force_looping, 1);
-  fake_instance_destroy(slot.nal);
+  {
+    animation_controller_handle handle{nullptr};
+    handle.create(nullptr, nullptr, 0);
+    ASSERT_NE(handle.start_animation(nullptr, &wrapper, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0),
+              animation_controller_no_track);
+    const anim_slot slot = handle.controller->layers[0].tracks[0]->slot;
+    ASSERT_NE(slot.nal, nullptr);
+    EXPECT_EQ(slot.meta, nullptr);
+    EXPECT_EQ(static_cast<const nalAnim*>(slot.nal->anim), walk);  // a copy: the record is packed
+    EXPECT_EQ(slot.nal->force_looping, 1);
+    EXPECT_EQ(handle.get_layer_anim(0), walk);
+    handle.release();
+  }
 
   // A look-up by name resolves the wrapper for its owner again.
   als_nal_meta_anim* list[] = {&wrapper};
@@ -617,21 +620,29 @@ TEST_F(MetaAnimPartitions, AByFileNameAnimationSearchesPartitionsThreeSixAndSeve
   EXPECT_EQ(searched, expected);
 }
 
-TEST_F(MetaAnim, TheSeamDrivesAMetaInstanceThroughItsLife) {
+TEST_F(MetaAnim, TheControllerDrivesAMetaInstanceThroughItsLife) {
   add_anim("a", 0.0f, 4.0f, true);
+  nalAnim* next = add_anim("next", 0.0f, 1.0f);
   als_meta_linear_blend* blend = load_blend({"a", "a"});
   ASSERT_NE(blend, nullptr);
   uint32_t in_use = als::meta_linear_blend_instances_in_use();
-  anim_slot slot{};
-  controller_anim().meta_create(&slot, blend, nullptr, 0, 0, nullptr, nullptr);
-  ASSERT_NE(slot.meta, nullptr);
-  EXPECT_FLOAT_EQ(controller_anim().meta_duration(slot.meta), 4.0f);
-  EXPECT_TRUE(controller_anim().meta_looping(slot.meta));
-  EXPECT_EQ(controller_anim().meta_anim(slot.meta), blend->get_animation());
-  controller_anim().meta_begin_fade_out(slot.meta);
-  EXPECT_EQ(static_cast<als::alsMetaLinearBlendInstance*>(slot.meta)->follow, 0);
-  controller_anim().meta_destroy(slot.meta);
-  EXPECT_EQ(als::meta_linear_blend_instances_in_use(), in_use);
+  animation_controller_handle handle{nullptr};
+  handle.create(nullptr, nullptr, 0);
+  ASSERT_NE(handle.start_animation(nullptr, blend, 0.0f, 0.0f, 0, 0, 0, nullptr, nullptr, 0),
+            animation_controller_no_track);
+  als::alsAnimInstance* meta = handle.controller->layers[0].tracks[0]->slot.meta;
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(als::meta_linear_blend_instances_in_use(), in_use + 1);
+  EXPECT_FLOAT_EQ(handle.get_layer_anim_float(0), 4.0f);
+  EXPECT_TRUE(handle.is_layer_looping(0));
+  EXPECT_EQ(handle.get_layer_anim(0), blend->get_animation());
+  // Another animation on the layer fades the meta instance out.
+  ASSERT_NE(handle.start_animation(next, nullptr, 0.0f, 0.5f, 0, 0, 0, nullptr, nullptr, 0),
+            animation_controller_no_track);
+  EXPECT_EQ(static_cast<als::alsMetaLinearBlendInstance*>(meta)->follow, 0);
+  EXPECT_EQ(handle.get_layer_anim(0), next);
+  handle.release();
+  EXPECT_EQ(als::meta_linear_blend_instances_in_use(), in_use) << "the track's release deletes the instance";
 }
 
 // Instances of one shared blend evaluated on several threads at once: the
@@ -712,14 +723,14 @@ TEST(MetaAnimLibrary, LinearBlendOfTwoLibraryAnimations) {
   EXPECT_EQ(blend->entry(1)->anim, anims.anim(1));
 
   anim_slot slot{};
-  controller_anim().meta_create(&slot, blend, skeleton.skeleton(), 0, 0, nullptr, nullptr);
+  blend->create_instance(&slot, skeleton.skeleton(), 0, 0, nullptr, blend, nullptr, nullptr);
   ASSERT_NE(slot.meta, nullptr);
   nalPose pose{};
   nalPoseInit(&pose, skeleton.layout(), nullptr);
   // No logic system: the position stays at its 0.5, half of each.
   als::anim_slot_evaluate(slot, 0.5f, 0.25f, &pose, nal_skeleton_bone_table(skeleton.skeleton()));
   EXPECT_NEAR(nal_pose_element(&pose, NAL_POSE_FIELD_FK_POSITION, 0)[0], 0.5f * (2.5f + 12.5f), 1e-3f);
-  controller_anim().meta_destroy(slot.meta);
+  delete slot.meta;
   nalPoseRelease(&pose);
   nal_unregister_record(nal_record_type::anim, anims.anim(0));
   nal_unregister_record(nal_record_type::anim, anims.anim(1));

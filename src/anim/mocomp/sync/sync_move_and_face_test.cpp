@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "anim/jobs/animation_job_types.h"
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "anim/mocomp/sync/sync_momentum.h"
 #include "anim/mocomp/sync/sync_pair.h"
@@ -284,12 +285,57 @@ TEST_F(SyncPair, AFrameOfNoTimeMovesNeitherActorForEverySynchronisedClass) {
 
 // ---- the als_mocomp step ----
 
-// Records which thread ran each update, then runs it.
-struct update_log {
-  std::mutex mutex;
-  std::vector<std::pair<std::thread::id, als::motion_compensator*>> runs;
+// Each job of the motion compensator step as it ran: its thread, whether it
+// was the synchronised compensators' job, its run of the frame's list, its
+// frame, and its start and end in the order of every start and end.
+struct job_run {
+  std::thread::id thread;
+  bool synchronised;
+  uint32_t count;
+  int frame;
+  int started;
+  int ended;
 };
-update_log* g_log = nullptr;
+struct job_log {
+  std::mutex mutex;
+  std::vector<job_run> runs;
+  int frame = 0;
+  int clock = 0;
+};
+job_log* g_log = nullptr;
+jq_callback real_single_mocomp = nullptr;
+jq_callback real_multi_mocomp = nullptr;
+
+void record_job(jq_job* job, jq_callback real, bool multi) {
+  size_t index;
+  {
+    std::lock_guard<std::mutex> g(g_log->mutex);
+    index = g_log->runs.size();
+    g_log->runs.push_back({std::this_thread::get_id(), multi && job->payload[2] != 0, multi ? job->payload[1] : 1u,
+                           g_log->frame, g_log->clock++, -1});
+  }
+  real(job);
+  std::lock_guard<std::mutex> g(g_log->mutex);
+  g_log->runs[index].ended = g_log->clock++;
+}
+
+// Records the motion compensator step's jobs while it lives, running each.
+struct mocomp_job_recording {
+  explicit mocomp_job_recording(job_log* log) {
+    g_log = log;
+    real_single_mocomp = als_mocomp_job_type.descriptor.callback;
+    real_multi_mocomp = multi_als_mocomp_job_type.descriptor.callback;
+    als_mocomp_job_type.descriptor.callback = [](jq_job* j) { record_job(j, real_single_mocomp, false); };
+    multi_als_mocomp_job_type.descriptor.callback = [](jq_job* j) { record_job(j, real_multi_mocomp, true); };
+  }
+  ~mocomp_job_recording() {
+    als_mocomp_job_type.descriptor.callback = real_single_mocomp;
+    multi_als_mocomp_job_type.descriptor.callback = real_multi_mocomp;
+    g_log = nullptr;
+  }
+  mocomp_job_recording(const mocomp_job_recording&) = delete;
+  mocomp_job_recording& operator=(const mocomp_job_recording&) = delete;
+};
 
 class SyncPairJobs : public SyncPair, public testing::WithParamInterface<int> {};
 INSTANTIATE_TEST_SUITE_P(InlineAndJobs, SyncPairJobs, testing::Values(0, 3),
@@ -327,59 +373,56 @@ TEST_P(SyncPairJobs, PairsSteppedThroughTheMocompStepMatchTheInlineRunAndRunInOn
     }
     for (auto& s : sides) ASSERT_NE(s->start(), nullptr);
   };
-  auto run = [&](bool jobs) {
-    std::vector<vector3d> out;
-    for (int i = 0; i < frames; ++i) frame(1.0f / 30.0f, jobs);
-    for (auto& s : sides) {
-      out.push_back(s->position());
-      out.push_back(s->axis(2));
-    }
-    return out;
-  };
   build();
-  const std::vector<vector3d> inline_run = run(false);
+  std::vector<vector3d> inline_run;
+  for (int i = 0; i < frames; ++i) frame(1.0f / 30.0f, false);
+  for (auto& s : sides) {
+    inline_run.push_back(s->position());
+    inline_run.push_back(s->axis(2));
+  }
 
   std::optional<animation_job_queue_scope> queue;
   if (GetParam() > 0) queue.emplace(GetParam());
-  update_log log;
-  g_log = &log;
-  animation_job_services s = animation_jobs();
-  s.mocomp_update = [](als::motion_compensator* m, float dt) {
-    {
-      std::lock_guard<std::mutex> g(g_log->mutex);
-      g_log->runs.emplace_back(std::this_thread::get_id(), m);
+  job_log log;
+  std::vector<vector3d> jobs_run;
+  {
+    mocomp_job_recording recording(&log);
+    build();
+    for (int i = 0; i < frames; ++i) {
+      log.frame = i;
+      frame(1.0f / 30.0f, true);
     }
-    als::motion_compensator_job_update(m, dt);
-  };
-  scoped_install<animation_job_services> recording(animation_jobs, s);
-  build();
-  const std::vector<vector3d> job_run = run(true);
-  ASSERT_EQ(job_run.size(), inline_run.size());
-  for (size_t i = 0; i < job_run.size(); ++i) {
+    for (auto& s : sides) {
+      jobs_run.push_back(s->position());
+      jobs_run.push_back(s->axis(2));
+    }
+  }
+  ASSERT_EQ(jobs_run.size(), inline_run.size());
+  for (size_t i = 0; i < jobs_run.size(); ++i) {
     SCOPED_TRACE(i);
-    expect_near(job_run[i], inline_run[i], 1e-5f);
+    expect_near(jobs_run[i], inline_run[i], 1e-5f);
   }
-  // Each frame the synchronised ones ran on one thread, in list order.
-  std::vector<als::motion_compensator*> listed;
-  for (auto& side_ptr : sides)
-    if (side_ptr->mocomp()->is_synchronised()) listed.push_back(side_ptr->mocomp());
-  ASSERT_EQ(log.runs.size(), frames * sides.size());
-  for (size_t f = 0; f < static_cast<size_t>(frames); ++f) {
-    std::vector<als::motion_compensator*> seen;
-    std::thread::id thread;
-    for (size_t i = f * sides.size(); i < (f + 1) * sides.size(); ++i) {
-      if (!log.runs[i].second->is_synchronised()) continue;
-      if (seen.empty()) thread = log.runs[i].first;
-      EXPECT_EQ(log.runs[i].first, thread);
-      seen.push_back(log.runs[i].second);
+  // Each frame the synchronised ones ran in one job (on one thread, in list
+  // order), over the whole list, and the other jobs covered the list once.
+  size_t synchronised = 0;
+  for (auto& side_ptr : sides) synchronised += side_ptr->mocomp()->is_synchronised() ? 1 : 0;
+  ASSERT_EQ(synchronised, 6u);
+  for (int f = 0; f < frames; ++f) {
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    std::vector<const job_run*> sync_jobs, other_jobs;
+    for (const job_run& r : log.runs)
+      if (r.frame == f) (r.synchronised ? sync_jobs : other_jobs).push_back(&r);
+    ASSERT_EQ(sync_jobs.size(), 1u);
+    EXPECT_EQ(sync_jobs[0]->count, sides.size());
+    uint32_t covered = 0;
+    for (const job_run* r : other_jobs) {
+      covered += r->count;
+      // They ran before any other compensator of the frame started: a
+      // pair's job writes the partner, whose own compensator runs after it.
+      EXPECT_GT(r->started, sync_jobs[0]->ended);
     }
-    EXPECT_EQ(seen, listed);
-    // They ran before any other compensator of the frame started: a pair's
-    // job writes the partner, whose own compensator runs after it.
-    for (size_t i = f * sides.size(); i < f * sides.size() + listed.size(); ++i)
-      EXPECT_TRUE(log.runs[i].second->is_synchronised()) << "frame " << f << ", update " << i;
+    EXPECT_EQ(covered, sides.size());
   }
-  g_log = nullptr;
   // The pair whose master is position-locked closed on it.
   EXPECT_LT(v3_sub(slaves[2]->position(), masters[2]->position()).length(), 1e-3f);
   expect_near(plain[0]->position(), vector3d(0.0f, 0.0f, 1.6f), 1e-4f);

@@ -21,7 +21,6 @@ class pair_world : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     entity_test::world_fixture::SetUp();
-    controller_test::the_world() = {};
     animation_manager_clear();
   }
   void TearDown() override {
@@ -48,7 +47,6 @@ class pair_world : public entity_test::world_fixture {
     animation_submit_jobs(true);
   }
 
-  scoped_install<controller_anim_services> anims{controller_anim, controller_test::fakes()};
   mocomp_test::fake_interfaces interfaces;
   std::vector<std::unique_ptr<side>> sides;
 };

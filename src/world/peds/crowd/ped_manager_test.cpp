@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ai/civilian/wander/wander_test_support.h"
+#include "anim/als/animation_logic_system.h"
 #include "anim/controller/animation_controller.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "entity/actor/actor.h"
@@ -222,14 +223,16 @@ TEST(PedManagerNames, HandBones) {
 namespace {
 
 // A ped with an animation controller of its own and, when asked, a logic
-// system (only its presence is read).
+// system of its own on that controller, held as the actor holds one.
 struct animated_ped {
   explicit animated_ped(wander_test::ped& p, bool with_logic) : p(p) {
     controller = std::make_unique<animation_controller>(&p.a, nullptr, 0);
     handle.controller = controller.get();
     p.a.anim_controller = &handle;
     if (with_logic) {
-      holder.object = reinterpret_cast<als::animation_logic_system*>(&holder.reserved);
+      system = std::make_unique<als::animation_logic_system>(&p.a);
+      system->controller_handle = &handle;
+      holder.object = system.get();
       extension.als = &holder;
       p.a.extension = &extension;
     }
@@ -238,11 +241,14 @@ struct animated_ped {
     if (handle.get_sync_master() != nullptr) handle.set_sync_master(nullptr, 0);
     p.a.extension = nullptr;
     p.a.anim_controller = nullptr;
+    if (system) system->destroy_layers();
+    system.reset();
     controller.reset();
   }
   wander_test::ped& p;
   std::unique_ptr<animation_controller> controller;
   animation_controller_handle handle{nullptr};
+  std::unique_ptr<als::animation_logic_system> system;
   als_holder holder{};
   actor_extension extension{};
 };
