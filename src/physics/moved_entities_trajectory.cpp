@@ -43,19 +43,6 @@ sweep_entry_map& entries() {
   return map;
 }
 
-motion_apply_services apply_services() {
-  motion_apply_services s{};
-  // The pending transform is where the next frame's trajectory starts.
-  s.set_pending_transform = [](entity_base* e, const matrix4x4& m, const motion_capsule& c) {
-    trajectory_store_previous_record(e, nullptr, m, c);
-  };
-  s.set_member_pending_transform = [](entity_base* owner, entity_base* member, const matrix4x4& m,
-                                      const motion_capsule& c) { trajectory_store_previous_record(member, owner, m, c); };
-  return s;
-}
-
-scoped_install<motion_apply_services>* installs = nullptr;
-
 // The entries of the last sub-step are done with: the results the proximity
 // cache could not keep go back with them.
 void release_entries() {
@@ -126,11 +113,10 @@ void library_release_records(trajectory_record* records) {
 }
 
 constexpr trajectory_collision_ops library_ops = {
-    [] { installs = new scoped_install<motion_apply_services>{motion_apply, apply_services()}; },
-    [] {
-      delete installs;
-      installs = nullptr;
-    },
+    // Nothing to open: the scratch and the proximity cache are cleared
+    // at the end of the frame.
+    [] {},
+    [] {},
     moved_entities_build_trajectories,
     library_prepare_groups,
     library_update_bounds,

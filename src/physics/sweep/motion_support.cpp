@@ -464,12 +464,7 @@ void motion_record_apply(trajectory_record* record, float dt) {
   if (e == nullptr) return;
   matrix4x4 m = record->result_transform;
   entity_base* owner = record->member_owner != 0 ? entity_base_from_handle(record->member_owner) : nullptr;
-  auto pending = [&](const motion_capsule& capsule) {
-    if (owner != nullptr)
-      motion_apply().set_member_pending_transform(owner, e, m, capsule);
-    else
-      motion_apply().set_pending_transform(e, m, capsule);
-  };
+  auto pending = [&](const motion_capsule& capsule) { trajectory_store_previous_record(e, owner, m, capsule); };
   if (record->capsule_driven && record->capsule != nullptr) {
     clear_w_column(record->end_transform);
     clear_w_column(record->result_transform);

@@ -122,15 +122,10 @@ void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scra
 
 // ---- writing the results back ----
 
-// What writing a result back asks of the entity model and the interfaces.
-// The frame's pass stores the pending transform as the entity's
-// previous-frame record; the interfaces answer frame_delta and the world
-// factor; TODO(interfaces): the physical interface's move_to and
-// set_velocity.
+// What writing a result back asks of the interfaces: frame_delta and the
+// world factor (installed by the interfaces); TODO(interfaces): the
+// physical interface's move_to and set_velocity.
 struct motion_apply_services {
-  void (*set_pending_transform)(entity_base* e, const matrix4x4& m, const motion_capsule& capsule);
-  void (*set_member_pending_transform)(entity_base* owner, entity_base* member, const matrix4x4& m,
-                                       const motion_capsule& capsule);
   // The entity's own frame delta when it has a time interface.
   float (*frame_delta)(entity_base* e);
   // The product of the five global time-scale factors.
@@ -144,8 +139,9 @@ extern service_table<motion_apply_services> motion_apply;
 // has a physical interface (the nodes are the pass's scratch), then its
 // result applied.
 void release_contacts_and_apply(trajectory_record* first, float dt);
-// The resolved transform to the entity: as its pending transform with the
-// capsule (a member's through its conglomerate); a driven physics body is
+// The resolved transform to the entity: stored with the capsule as its
+// previous-frame record, where the next frame's trajectory starts (a
+// member's in its clone's table); a driven physics body is
 // moved there, any other entity placed there, marked moved and given its
 // velocity.
 void motion_record_apply(trajectory_record* record, float dt);

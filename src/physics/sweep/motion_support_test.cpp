@@ -14,14 +14,13 @@
 #include "physics/collision/queries/query_test_support.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_grouping.h"
+#include "physics/sweep/trajectory_support.h"
+#include "physics/sweep/trajectory_test_support.h"
 
 namespace {
 
 // What the write-back hands to the areas above physics.
 struct fake_world {
-  std::vector<std::pair<entity_base*, matrix4x4>> pending;
-  std::vector<motion_capsule> pending_capsules;
-  int member_pending = 0;
   float global_factor = 1.0f;
   uint32_t physical_flags = 0;
   float moved_dt = -1.0f;
@@ -32,15 +31,6 @@ fake_world* world = nullptr;
 
 motion_apply_services apply() {
   motion_apply_services s{};
-  s.set_pending_transform = [](entity_base* e, const matrix4x4& m, const motion_capsule& c) {
-    world->pending.push_back({e, m});
-    world->pending_capsules.push_back(c);
-  };
-  s.set_member_pending_transform = [](entity_base*, entity_base* e, const matrix4x4& m, const motion_capsule& c) {
-    ++world->member_pending;
-    world->pending.push_back({e, m});
-    world->pending_capsules.push_back(c);
-  };
   s.global_time_factor = [] { return world->global_factor; };
   s.move_to = [](entity_base*, const matrix4x4&, float dt, vector3d& v) {
     world->moved_dt = dt;
@@ -96,6 +86,7 @@ class motion_support : public query_test::query_fixture {
     world = &w;
     scratch_arena_init(arena);
     live = motion_query_results_live();
+    actors = std::make_unique<trajectory_test::capsule_actors>();
   }
   void TearDown() override {
     proximity_cache_clear(&arena.scratch);
@@ -104,6 +95,7 @@ class motion_support : public query_test::query_fixture {
     proximity_cache_release_pool();
     scratch_arena_free(arena);
     moved_entity_list_process();
+    actors.reset();
     world = nullptr;
     query_fixture::TearDown();
   }
@@ -121,6 +113,8 @@ class motion_support : public query_test::query_fixture {
   fake_world w;
   scratch_arena arena;
   uint32_t live = 0;
+  // Actors that keep a previous-frame record of their own.
+  std::unique_ptr<trajectory_test::capsule_actors> actors;
   scoped_install<motion_apply_services> app{motion_apply, apply()};
   scoped_install<trajectory_entity_services> ent{trajectory_entity, entity_services()};
 };
@@ -356,29 +350,32 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
 }
 
 TEST_F(motion_support, apply_places_a_plain_entity_and_marks_it_moved) {
-  entity_base e;
+  actor* e = actors->add({0, 0, 0});
   trajectory_record r{};
-  r.entity = &e;
+  r.entity = e;
   r.result_transform = at(3, 4, 5);
   r.own_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.3f};
   motion_record_apply(&r, 0.05f);
-  ASSERT_EQ(w.pending.size(), 1u);
-  EXPECT_FLOAT_EQ(w.pending_capsules[0].radius, 0.3f);
+  // The previous-frame record, where the next frame's trajectory starts.
+  const actor_collision_placement* kept = trajectory_previous_record(e, nullptr);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FLOAT_EQ(kept->radius, 0.3f);
+  EXPECT_FLOAT_EQ(kept->end_b.y, 1.0f);
+  EXPECT_FLOAT_EQ(kept->po.m[3][0], 3.0f);
   vector3d p;
-  e.get_abs_position(p);
+  e->get_abs_position(p);
   EXPECT_FLOAT_EQ(p.x, 3.0f);
   EXPECT_FLOAT_EQ(p.z, 5.0f);
-  EXPECT_NE(e.flags2 & entity_base::flags2_queued_moved, 0u);
+  EXPECT_NE(e->flags2 & entity_base::flags2_queued_moved, 0u);
   EXPECT_EQ(w.velocity_sets, 0);  // no physical interface
 }
 
 TEST_F(motion_support, apply_of_a_corrected_capsule_keeps_the_capsule_where_resolution_put_it) {
-  solid e;
-  collision_capsule geometry(&e);
-  e.geometry = &geometry;
+  actor* e = actors->add({0, 0, 0});
+  auto& geometry = *static_cast<collision_capsule*>(e->get_colgeom());
   motion_capsule resolved{{0.5f, 0, 0}, {0.5f, 2, 0}, 0.4f};
   trajectory_record r{};
-  r.entity = &e;
+  r.entity = e;
   r.capsule_driven = 1;
   r.corrected = 1;
   r.capsule = &resolved;
@@ -386,10 +383,12 @@ TEST_F(motion_support, apply_of_a_corrected_capsule_keeps_the_capsule_where_reso
   r.end_capsule = motion_capsule{{1, 0, 0}, {1, 2, 0}, 0.4f};
   r.result_transform = at(99, 99, 99);
   motion_record_apply(&r, 0.05f);
-  ASSERT_EQ(w.pending.size(), 1u);
+  const actor_collision_placement* kept = trajectory_previous_record(e, nullptr);
+  ASSERT_NE(kept, nullptr);
   // (10 + 1) - 0.5 along x; the rest from the end capsule's first point.
-  EXPECT_FLOAT_EQ(w.pending[0].second.m[3][0], 10.5f);
-  EXPECT_FLOAT_EQ(w.pending[0].second.m[3][1], 0.0f);
+  EXPECT_FLOAT_EQ(kept->po.m[3][0], 10.5f);
+  EXPECT_FLOAT_EQ(kept->po.m[3][1], 0.0f);
+  EXPECT_FLOAT_EQ(kept->end_a.x, 0.5f) << "the resolved capsule is the one recorded";
   EXPECT_EQ(r.corrected, 0);
   EXPECT_FLOAT_EQ(geometry.end_a.x, 0.5f);
   EXPECT_FLOAT_EQ(geometry.end_b.y, 2.0f);
@@ -444,15 +443,33 @@ TEST_F(motion_support, apply_with_a_physical_interface) {
 }
 
 TEST_F(motion_support, a_conglomerate_member_only_takes_its_pending_transform) {
-  entity_base owner;
-  entity_base member(string_hash(), entity_base::flag_member);
+  // The stand-ins' dynamic clone, its source's capsule member given the
+  // first slot of a one-colour table.
+  dynamic_conglomerate_clone* clone = ents->clone;
+  entity_base* member = ents->source_capsule;
+  uint32_t colours[1] = {0xFFFFFFFFu};
+  clone->member_colors.count = 1;
+  clone->member_colors.data = colours;
+  member->member_slot = 0;
+  const matrix4x4 before = *member->world_po;
   trajectory_record r{};
-  r.entity = &member;
-  r.member_owner = owner.handle;
+  r.entity = member;
+  r.member_owner = clone->handle;
   r.result_transform = at(1, 1, 1);
+  r.own_capsule = motion_capsule{{0, 0, 0}, {0, 2, 0}, 0.5f};
   motion_record_apply(&r, 0.05f);
-  EXPECT_EQ(w.member_pending, 1);
-  EXPECT_EQ(member.flags2 & entity_base::flags2_queued_moved, 0u);
+  const actor_collision_placement* kept = trajectory_previous_record(member, clone);
+  ASSERT_NE(kept, nullptr) << "the record lies in the clone's table";
+  EXPECT_FLOAT_EQ(kept->po.m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(kept->radius, 0.5f);
+  EXPECT_FLOAT_EQ(member->world_po->m[3][0], before.m[3][0]) << "the member itself is not placed";
+  EXPECT_EQ(member->flags2 & entity_base::flags2_queued_moved, 0u);
+  // The stand-ins are taken apart without their destructors.
+  delete clone->member_placements[0];
+  delete[] clone->member_placements;
+  clone->member_placements = nullptr;
+  clone->member_colors.count = 0;
+  clone->member_colors.data = nullptr;
 }
 
 // A scratch that counts what is taken from it.
