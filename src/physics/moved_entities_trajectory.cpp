@@ -15,7 +15,6 @@
 #include "core/memory/heap.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
