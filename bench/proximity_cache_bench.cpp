@@ -32,7 +32,6 @@
 #include "physics/collision/static_world/static_collision_data.h"
 #include "physics/collision/static_world/static_collision_world.h"
 #include "physics/collision_geometry.h"
-#include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/motion_support.h"
 
 namespace {
@@ -109,15 +108,8 @@ scene& the_scene() {
   return s;
 }
 
-// The pass's collision library is installed while its scratch list is open.
-struct library_open {
-  library_open() { trajectory_collision_library().scratch_list_open(); }
-  ~library_open() { trajectory_collision_library().scratch_list_close(); }
-};
-
 void proximity_cache_ruvade(benchmark::State& state) {
   scene& s = the_scene();
-  library_open open;
   bool kept = false;
   for (int i = 0; i < actor_count; ++i) proximity_cache_query(&s.arena.scratch, s.actors[i], s.entries[i], &kept);
   const uint32_t hits = proximity_cache_hits();
@@ -133,17 +125,15 @@ void proximity_cache_ruvade(benchmark::State& state) {
 
 void proximity_cache_uncached(benchmark::State& state) {
   scene& s = the_scene();
-  library_open open;
-  const motion_library_services& lib = motion_library();
   size_t i = 0, candidates = 0;
   for (auto _ : state) {
     const size_t k = i++ % actor_count;
     vector3d c;
     float r;
     motion_bounding_sphere(s.entries[k], c, r);
-    local_collision_result* result = lib.query_sphere(c, r, s.actors[k]);
-    for (motion_candidate* p = lib.result_candidates(result); p != nullptr; p = p->next) ++candidates;
-    lib.release_result(&s.arena.scratch, result);
+    local_collision_result* result = motion_query_sphere(c, r, s.actors[k]);
+    for (motion_candidate* p = motion_result_candidates(result); p != nullptr; p = p->next) ++candidates;
+    motion_release_result(result);
   }
   state.SetItemsProcessed(static_cast<int64_t>(i));
   state.counters["candidates per query"] = static_cast<double>(candidates) / static_cast<double>(i);

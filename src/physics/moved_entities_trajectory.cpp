@@ -11,12 +11,10 @@
 #include "physics/sweep/trajectory_contacts.h"
 #include "physics/sweep/trajectory_support.h"
 #include "physics/collision/queries/closest_points_pair.h"
-#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision_frame.h"
 #include "core/memory/heap.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 
@@ -38,124 +36,11 @@ scratch_arena& frame_scratch() {
   return arena;
 }
 
-// ---- the collision library's side of the pass ----
-
-// The primitives of the pass's cached sphere queries.
-primitive_list_t& query_pool() {
-  static primitive_list_t pool;
-  return pool;
-}
-uint32_t live_results = 0;  // results of query_pool() not yet released
-
-struct query_result {
-  local_collision_primitive* head;
-};
-query_result* as_result(local_collision_result* r) { return reinterpret_cast<query_result*>(r); }
-
-using sweep_entity_predicate = local_collision::entfilter_AND<
-    local_collision::entfilter_EXCLUDE_ENTITY,
-    local_collision::entfilter_AND<local_collision::entfilter_VALID_COLLISION_PAIR,
-                                   local_collision::entfilter_SPHERE_TEST>>;
-using pair_predicate =
-    local_collision::entfilter_AND<local_collision::entfilter_EXCLUDE_ENTITY,
-                                   local_collision::entfilter_VALID_COLLISION_PAIR>;
-
 // Each record's entry of the sub-step (its capsule pair).
-std::unordered_map<const trajectory_record*, sweep_entry*>& entries() {
-  static std::unordered_map<const trajectory_record*, sweep_entry*> map;
+sweep_entry_map& entries() {
+  static sweep_entry_map map;
   return map;
 }
-
-local_collision_result* library_query_sphere(const vector3d& centre, float radius, entity_base* key) {
-  static const local_collision::entfilter<sweep_entity_predicate> entity_filter;
-  local_collision_query q{};
-  q.flags = 0x3C;
-  q.excluded_entity = key;
-  q.querying_entity = key;
-  auto* r = static_cast<query_result*>(heap_alloc(sizeof(query_result)));
-  if (r == nullptr) return nullptr;
-  ++live_results;
-  r->head = local_collision_query_sphere(query_pool(), centre, radius, &entity_filter,
-                                         local_collision::shared_static_filter(
-                                             local_collision::shared_static_filter_sphere_test),
-                                         q);
-  return reinterpret_cast<local_collision_result*>(r);
-}
-
-// Every result of the pass draws on the one pool and the proximity cache
-// keeps many at once, so a result gives back only its own primitives; the
-// pool's blocks go when the last result does.
-void library_release_result(query_scratch*, local_collision_result* result) {
-  if (result == nullptr) return;
-  local_collision_release_primitives(query_pool(), &as_result(result)->head);
-  heap_free(result);
-  if (live_results > 0 && --live_results == 0) query_pool().empty();
-}
-
-void resolve_turn(trajectory_record* r) {
-  // The turn is settled once, in the first sub-step.
-  if (!r->capsule_driven || r->capsule != nullptr) return;
-  auto it = entries().find(r);
-  if (it != entries().end()) trajectory_resolve_rotation(r, *it->second);
-}
-
-// A group's turns settled, then the sub-step's first contact searched over
-// its records' capsule pairs (their candidates bound to the group already).
-void library_resolve_group(trajectory_group* g) {
-  query_scratch& scratch = frame_scratch().scratch;
-  uint32_t n = 0;
-  for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
-    resolve_turn(r);
-    ++n;
-  }
-  auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
-  if (pairs == nullptr) return;
-  uint32_t i = 0;
-  for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
-    pairs[i] = trajectory_capsule_pair{};
-    auto it = entries().find(r);
-    if (!r->capsule_driven || it == entries().end()) continue;
-    pairs[i].candidates = it->second->candidates;
-    trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
-  }
-  trajectory_cluster_find_first_contact(g, pairs);
-}
-
-motion_library_services library_services() {
-  motion_library_services s{};
-  s.query_sphere = library_query_sphere;
-  s.release_result = library_release_result;
-  s.result_candidates = [](local_collision_result* r) { return r != nullptr ? as_result(r)->head : nullptr; };
-  s.valid_pair = [](entity_base* other, entity_base* subject) {
-    local_collision_query q{};
-    q.excluded_entity = subject;
-    q.querying_entity = subject;
-    return pair_predicate::test(other, other->is_dynamic_conglomerate_clone() ? other : nullptr, &q);
-  };
-  s.sweep_capsule = [](trajectory_record* r, sweep_entry* e) { entries()[r] = e; };
-  s.resolve_record = resolve_turn;
-  s.resolve_group = library_resolve_group;
-  s.report_contact = [](entity_base*, const motion_contact*) {};
-  s.release_contact = [](motion_contact*) {};
-  return s;
-}
-
-motion_apply_services apply_services() {
-  motion_apply_services s{};
-  // The pending transform is where the next frame's trajectory starts.
-  s.set_pending_transform = [](entity_base* e, const matrix4x4& m, const motion_capsule& c) {
-    trajectory_store_previous_record(e, nullptr, m, c);
-  };
-  s.set_member_pending_transform = [](entity_base* owner, entity_base* member, const matrix4x4& m,
-                                      const motion_capsule& c) { trajectory_store_previous_record(member, owner, m, c); };
-  return s;
-}
-
-struct pass_installs {
-  scoped_install<motion_library_services> library{motion_library, library_services()};
-  scoped_install<motion_apply_services> apply{motion_apply, apply_services()};
-};
-pass_installs* installs = nullptr;
 
 // The entries of the last sub-step are done with: the results the proximity
 // cache could not keep go back with them.
@@ -166,7 +51,7 @@ void release_entries() {
 
 void library_prepare_groups(trajectory_group* groups) {
   release_entries();
-  sweep_prepare_groups_filtered(groups, frame_scratch().scratch);
+  sweep_prepare_groups_filtered(groups, frame_scratch().scratch, entries());
 }
 
 void library_update_bounds(trajectory_record* r, const trajectory_group&) {
@@ -227,11 +112,10 @@ void library_release_records(trajectory_record* records) {
 }
 
 constexpr trajectory_collision_ops library_ops = {
-    [] { installs = new pass_installs; },
-    [] {
-      delete installs;
-      installs = nullptr;
-    },
+    // Nothing to open: the scratch and the proximity cache are cleared
+    // at the end of the frame.
+    [] {},
+    [] {},
     moved_entities_build_trajectories,
     library_prepare_groups,
     library_update_bounds,
@@ -275,7 +159,7 @@ constinit service_table<trajectory_entity_services> trajectory_entity{entity_def
 
 const trajectory_collision_ops& trajectory_collision_library() { return library_ops; }
 
-uint32_t trajectory_query_results_live() { return live_results; }
+uint32_t trajectory_query_results_live() { return motion_query_results_live(); }
 
 recursive_lock* moved_entity_lock() { return &moved_lock; }
 

@@ -314,8 +314,6 @@ std::vector<std::pair<void*, uint8_t>> listed(motion_candidate* c) {
 // leave the others' primitives alone, even when later queries reuse the
 // pool.
 TEST_F(TrajectoryQueryPool, ReleasingOneResultKeepsTheOthersWhole) {
-  const trajectory_collision_ops& ops = trajectory_collision_library();
-  ops.scratch_list_open();
   const city_building& b0 = city->building(city->centre_region(), 0);
   const city_building& b1 = city->building(city->centre_region(), 1);
   const vector3d roof0(b0.centre[0], b0.centre[1] * 2.0f, b0.centre[2]);
@@ -324,22 +322,20 @@ TEST_F(TrajectoryQueryPool, ReleasingOneResultKeepsTheOthersWhole) {
   const float dx = roof1.x - roof0.x, dy = roof1.y - roof0.y, dz = roof1.z - roof0.z;
   const float both = std::sqrt(dx * dx + dy * dy + dz * dz) * 0.5f + 1.0f;
 
-  const motion_library_services& lib = motion_library();
-  local_collision_result* a = lib.query_sphere(roof0, 1.0f, nullptr);
-  local_collision_result* b = lib.query_sphere(mid, both, nullptr);
+  local_collision_result* a = motion_query_sphere(roof0, 1.0f, nullptr);
+  local_collision_result* b = motion_query_sphere(mid, both, nullptr);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  const auto before = listed(lib.result_candidates(b));
+  const auto before = listed(motion_result_candidates(b));
   ASSERT_GE(before.size(), 2u);
 
-  lib.release_result(nullptr, a);
-  local_collision_result* c = lib.query_sphere(mid, both, nullptr);  // reuses what a gave back
-  EXPECT_EQ(listed(lib.result_candidates(b)), before);
-  EXPECT_EQ(listed(lib.result_candidates(c)), before);
+  motion_release_result(a);
+  local_collision_result* c = motion_query_sphere(mid, both, nullptr);  // reuses what a gave back
+  EXPECT_EQ(listed(motion_result_candidates(b)), before);
+  EXPECT_EQ(listed(motion_result_candidates(c)), before);
 
-  lib.release_result(nullptr, b);
-  lib.release_result(nullptr, c);
-  ops.scratch_list_close();
+  motion_release_result(b);
+  motion_release_result(c);
 }
 
 // With the proximity cache's node pool full, a mover's sphere query cannot

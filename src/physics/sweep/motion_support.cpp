@@ -10,18 +10,13 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/searches/entity_query.h"
+#include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/moved_entities_trajectory.h"
+#include "physics/sweep/trajectory_contacts.h"
 #include "physics/sweep/trajectory_math.h"
 #include "physics/sweep/trajectory_support.h"
 
 namespace {
-
-constexpr motion_library_services library_defaults = [] {
-  motion_library_services s = answering_nothing<motion_library_services>();
-  s.valid_pair = [](entity_base*, entity_base*) { return true; };
-  s.record_needs_sweep = [](trajectory_record*) { return true; };
-  return s;
-}();
 
 constexpr motion_apply_services apply_defaults = [] {
   motion_apply_services s = answering_nothing<motion_apply_services>();
@@ -39,7 +34,6 @@ constexpr uint32_t physical_keeps_velocity = 0x800;
 
 }  // namespace
 
-constinit service_table<motion_library_services> motion_library{library_defaults};
 constinit service_table<motion_apply_services> motion_apply{apply_defaults};
 
 void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& radius) {
@@ -53,6 +47,69 @@ void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& r
   float reach = 0.0f;
   for (const vector3d& p : points) reach = std::max(reach, sub(p, centre).length());
   radius = reach + std::max(entry.start.radius, entry.end.radius);
+}
+
+// ---- the sweep's sphere queries ----
+
+// A result is the head of its primitives, drawn from one pool.
+struct local_collision_result {
+  local_collision_primitive* head;
+};
+
+namespace {
+
+primitive_list_t& query_pool() {
+  static primitive_list_t pool;
+  return pool;
+}
+uint32_t live_results = 0;  // results of query_pool() not yet released
+
+using sweep_entity_predicate = local_collision::entfilter_AND<
+    local_collision::entfilter_EXCLUDE_ENTITY,
+    local_collision::entfilter_AND<local_collision::entfilter_VALID_COLLISION_PAIR,
+                                   local_collision::entfilter_SPHERE_TEST>>;
+using pair_predicate =
+    local_collision::entfilter_AND<local_collision::entfilter_EXCLUDE_ENTITY,
+                                   local_collision::entfilter_VALID_COLLISION_PAIR>;
+
+}  // namespace
+
+local_collision_result* motion_query_sphere(const vector3d& centre, float radius, entity_base* key) {
+  static const local_collision::entfilter<sweep_entity_predicate> entity_filter;
+  local_collision_query q{};
+  q.flags = 0x3C;
+  q.excluded_entity = key;
+  q.querying_entity = key;
+  auto* r = static_cast<local_collision_result*>(heap_alloc(sizeof(local_collision_result)));
+  if (r == nullptr) return nullptr;
+  ++live_results;
+  r->head = local_collision_query_sphere(query_pool(), centre, radius, &entity_filter,
+                                         local_collision::shared_static_filter(
+                                             local_collision::shared_static_filter_sphere_test),
+                                         q);
+  return r;
+}
+
+// The proximity cache keeps many results at once, so a result gives back
+// only its own primitives; the pool's blocks go when the last result does.
+void motion_release_result(local_collision_result* result) {
+  if (result == nullptr) return;
+  local_collision_release_primitives(query_pool(), &result->head);
+  heap_free(result);
+  if (live_results > 0 && --live_results == 0) query_pool().empty();
+}
+
+motion_candidate* motion_result_candidates(local_collision_result* result) {
+  return result != nullptr ? result->head : nullptr;
+}
+
+uint32_t motion_query_results_live() { return live_results; }
+
+bool motion_valid_pair(entity_base* other, entity_base* subject) {
+  local_collision_query q{};
+  q.excluded_entity = subject;
+  q.querying_entity = subject;
+  return pair_predicate::test(other, other->is_dynamic_conglomerate_clone() ? other : nullptr, &q);
 }
 
 // ---- scratch ----
@@ -198,12 +255,12 @@ local_collision_result* proximity_cache_query(query_scratch* allocator, entity_b
     }
     // Reaching out of the cached sphere: the node is replaced.
     proximity_cache_unlink(cache.buckets, key);
-    motion_library().release_result(allocator, n->result);
+    motion_release_result(n->result);
     give_node(n);
   }
 
   uint32_t buffer = entity_query_buffer_acquire(false);
-  local_collision_result* result = motion_library().query_sphere(c, r, key_entity);
+  local_collision_result* result = motion_query_sphere(c, r, key_entity);
   entity_query_buffer_release(buffer, false);
   ++cache.misses;
   n = take_node();
@@ -228,7 +285,7 @@ void proximity_cache_clear(query_scratch* allocator) {
     while (head != nullptr) {
       proximity_cache_node* n = head;
       head = n->next;
-      motion_library().release_result(allocator, n->result);
+      motion_release_result(n->result);
       give_node(n);
     }
   }
@@ -263,7 +320,7 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
     float reach = other->radius + r;
     if (d.x * d.x + d.y * d.y + d.z * d.z > reach * reach) continue;
     if (oe == nullptr || oe == e || oe->get_colgeom() == nullptr) continue;
-    if (!motion_library().valid_pair(oe, e)) continue;
+    if (!motion_valid_pair(oe, e)) continue;
     if (!(oe->flags & entity_base::flag_collisions) || (oe->flags2 & flags2_no_moving_candidate)) continue;
     auto* node = static_cast<motion_candidate*>(scratch.take(&scratch, sizeof(motion_candidate)));
     if (node == nullptr) break;
@@ -273,7 +330,7 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
   bool kept = true;
   local_collision_result* cached = proximity_cache_query(&scratch, e, entry, &kept);
   if (!kept) *out_uncached = cached;
-  motion_candidate* rest = cached != nullptr ? motion_library().result_candidates(cached) : nullptr;
+  motion_candidate* rest = cached != nullptr ? motion_result_candidates(cached) : nullptr;
   // An entity the cache names too is taken from there.
   for (motion_candidate** link = &first; *link != nullptr;) {
     bool named = false;
@@ -292,10 +349,9 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
 
 namespace {
 
-// A record's entry: the world capsules of a capsule-driven record and, when
-// it is to be swept, its candidates; no candidates otherwise.
-void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch,
-                   bool gather) {
+// A record's entry: the world capsules of a capsule-driven record and its
+// candidates; nothing otherwise.
+void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry& entry, query_scratch& scratch) {
   entry = sweep_entry{};
   if (!r->capsule_driven) return;
   clear_w_column(r->start_transform);
@@ -304,15 +360,13 @@ void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry&
                                transform(r->start_transform, r->start_capsule.b), r->start_capsule.radius};
   entry.end = motion_capsule{transform(r->end_transform, r->end_capsule.a),
                              transform(r->end_transform, r->end_capsule.b), r->end_capsule.radius};
-  if (gather) {
-    // Candidates are gathered a little wider than the capsule sweeps.
-    const float start_radius = entry.start.radius, end_radius = entry.end.radius;
-    entry.start.radius += 0.02f;
-    entry.end.radius += 0.02f;
-    entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);
-    entry.start.radius = start_radius;
-    entry.end.radius = end_radius;
-  }
+  // Candidates are gathered a little wider than the capsule sweeps.
+  const float start_radius = entry.start.radius, end_radius = entry.end.radius;
+  entry.start.radius += 0.02f;
+  entry.end.radius += 0.02f;
+  entry.candidates = gather_motion_candidates(entry, g, r->entity, scratch, &entry.uncached);
+  entry.start.radius = start_radius;
+  entry.end.radius = end_radius;
   // The end segment starts where the start segment does: the sweep tests
   // the turn, the move is the first point's displacement.
   const vector3d shift = sub(entry.end.a, entry.start.a);
@@ -322,28 +376,54 @@ void prepare_entry(trajectory_record* r, const trajectory_group& g, sweep_entry&
 
 }  // namespace
 
-void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch) {
+void sweep_resolve_turn(trajectory_record* r, const sweep_entry_map& entries) {
+  // The turn is settled once, in the first sub-step.
+  if (!r->capsule_driven || r->capsule != nullptr) return;
+  auto it = entries.find(r);
+  if (it != entries.end()) trajectory_resolve_rotation(r, *it->second);
+}
+
+void sweep_resolve_group(trajectory_group* g, const sweep_entry_map& entries, query_scratch& scratch) {
+  uint32_t n = 0;
+  for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
+    sweep_resolve_turn(r, entries);
+    ++n;
+  }
+  auto* pairs = static_cast<trajectory_capsule_pair*>(scratch.take(&scratch, n * sizeof(trajectory_capsule_pair)));
+  if (pairs == nullptr) return;
+  uint32_t i = 0;
+  for (trajectory_record* r = g->first; r != nullptr; r = r->next, ++i) {
+    pairs[i] = trajectory_capsule_pair{};
+    auto it = entries.find(r);
+    if (!r->capsule_driven || it == entries.end()) continue;
+    pairs[i].candidates = it->second->candidates;
+    trajectory_world_capsules(r, pairs[i].start, pairs[i].end);
+  }
+  trajectory_cluster_find_first_contact(g, pairs);
+}
+
+void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch, sweep_entry_map& entries) {
   recursive_lock_guard guard(moved_entity_lock());
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
       auto* entry = static_cast<sweep_entry*>(scratch.take(&scratch, sizeof(sweep_entry)));
       if (entry == nullptr) return;
-      prepare_entry(r, *g, *entry, scratch, true);
-      motion_library().sweep_capsule(r, entry);
+      prepare_entry(r, *g, *entry, scratch);
+      entries[r] = entry;
     }
   }
   for (trajectory_group* g = groups; g != nullptr; g = g->next)
-    for (trajectory_record* r = g->first; r != nullptr; r = r->next) motion_library().resolve_record(r);
+    for (trajectory_record* r = g->first; r != nullptr; r = r->next) sweep_resolve_turn(r, entries);
 }
 
-void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch) {
+void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch, sweep_entry_map& entries) {
   recursive_lock_guard guard(moved_entity_lock());
   uint32_t count = 0;
   for (trajectory_group* g = groups; g != nullptr; g = g->next)
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) ++count;
   if (count == 0) return;
-  auto* entries = static_cast<sweep_entry*>(scratch.take(&scratch, count * static_cast<uint32_t>(sizeof(sweep_entry))));
-  if (entries == nullptr) {
+  auto* list = static_cast<sweep_entry*>(scratch.take(&scratch, count * static_cast<uint32_t>(sizeof(sweep_entry))));
+  if (list == nullptr) {
     debug_printf("sweep_prepare_groups_filtered: no scratch for %u entries", count);
     return;
   }
@@ -352,18 +432,18 @@ void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scra
   for (trajectory_group* g = groups; g != nullptr; g = g->next) {
     index.build(g->first);
     for (trajectory_record* r = g->first; r != nullptr; r = r->next) {
-      sweep_entry& entry = entries[i++];
-      prepare_entry(r, *g, entry, scratch, r->capsule_driven && motion_library().record_needs_sweep(r));
+      sweep_entry& entry = list[i++];
+      prepare_entry(r, *g, entry, scratch);
       index.bind(entry.candidates);
-      motion_library().sweep_capsule(r, &entry);
+      entries[r] = &entry;
     }
-    motion_library().resolve_group(g);
+    sweep_resolve_group(g, entries, scratch);
   }
 }
 
-void sweep_entry_release(query_scratch* allocator, sweep_entry& entry) {
+void sweep_entry_release(query_scratch*, sweep_entry& entry) {
   if (entry.uncached == nullptr) return;
-  motion_library().release_result(allocator, entry.uncached);
+  motion_release_result(entry.uncached);
   entry.uncached = nullptr;
 }
 
@@ -372,11 +452,8 @@ void sweep_entry_release(query_scratch* allocator, sweep_entry& entry) {
 void release_contacts_and_apply(trajectory_record* first, float dt) {
   for (trajectory_record* r = first; r != nullptr; r = r->next) {
     if (r->entity != nullptr && interface_table_has_physical(r->entity)) {
-      while (motion_contact* c = r->contacts) {
-        r->contacts = c->next;
-        motion_library().report_contact(r->entity, c);
-        motion_library().release_contact(c);
-      }
+      // No contact handler takes them yet; the nodes go with the scratch.
+      r->contacts = nullptr;
     }
     motion_record_apply(r, dt);
   }
@@ -387,12 +464,7 @@ void motion_record_apply(trajectory_record* record, float dt) {
   if (e == nullptr) return;
   matrix4x4 m = record->result_transform;
   entity_base* owner = record->member_owner != 0 ? entity_base_from_handle(record->member_owner) : nullptr;
-  auto pending = [&](const motion_capsule& capsule) {
-    if (owner != nullptr)
-      motion_apply().set_member_pending_transform(owner, e, m, capsule);
-    else
-      motion_apply().set_pending_transform(e, m, capsule);
-  };
+  auto pending = [&](const motion_capsule& capsule) { trajectory_store_previous_record(e, owner, m, capsule); };
   if (record->capsule_driven && record->capsule != nullptr) {
     clear_w_column(record->end_transform);
     clear_w_column(record->result_transform);

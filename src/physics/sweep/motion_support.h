@@ -6,6 +6,7 @@
 // and the step that writes each resolved transform back to its entity.
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/base/service_table.h"
 #include "physics/collision_geometry.h"
@@ -28,32 +29,22 @@ struct sweep_entry {
 // the four end points, reaching the farthest of them plus the larger radius.
 void motion_bounding_sphere(const sweep_entry& entry, vector3d& centre, float& radius);
 
-// What these steps ask of the collision library. The frame's pass installs
-// the library's own for its run (moved_entities_trajectory.cpp); by default
-// a query finds nothing and a record meets nothing.
-struct motion_library_services {
-  // The sphere query around a moving entity (excluded, and the subject):
-  // static sphere-test filter, entity filter EXCLUDE_ENTITY, VALID_COLLISION_PAIR
-  // and SPHERE_TEST, query flags bits 2 to 5.
-  local_collision_result* (*query_sphere)(const vector3d& centre, float radius, entity_base* key);
-  void (*release_result)(query_scratch* allocator, local_collision_result* result);
-  // The candidate list of a result.
-  motion_candidate* (*result_candidates)(local_collision_result* result);
-  // EXCLUDE_ENTITY and VALID_COLLISION_PAIR for `other` with `subject`; the
-  // conglomerate argument is `other` when it is a dynamic conglomerate clone.
-  bool (*valid_pair)(entity_base* other, entity_base* subject);
-  // The sweep test of a record's entry, and the resolution of a record.
-  void (*sweep_capsule)(trajectory_record* record, sweep_entry* entry);
-  void (*resolve_record)(trajectory_record* record);
-  // Whether a capsule-driven record's capsule must be swept this step (by
-  // default every one), and the resolution of a whole group.
-  bool (*record_needs_sweep)(trajectory_record* record);
-  void (*resolve_group)(trajectory_group* group);
-  // A contact reported to the contact handler, and its node returned.
-  void (*report_contact)(entity_base* e, const motion_contact* contact);
-  void (*release_contact)(motion_contact* contact);
-};
-extern service_table<motion_library_services> motion_library;
+// ---- the sweep's sphere queries ----
+
+// The sphere query around a moving entity (excluded, and the subject):
+// static sphere-test filter, entity filter EXCLUDE_ENTITY, VALID_COLLISION_PAIR
+// and SPHERE_TEST, query flags bits 2 to 5. Null when the heap has no room.
+local_collision_result* motion_query_sphere(const vector3d& centre, float radius, entity_base* key);
+// Gives back a result's own primitives (null: nothing happens). Every result
+// draws on one pool, whose blocks go when the last result does.
+void motion_release_result(local_collision_result* result);
+// The candidate list of a result (null: none).
+motion_candidate* motion_result_candidates(local_collision_result* result);
+// Results made and not yet given back (0 after every pass; tests).
+uint32_t motion_query_results_live();
+// EXCLUDE_ENTITY and VALID_COLLISION_PAIR for `other` with `subject`; the
+// conglomerate argument is `other` when it is a dynamic conglomerate clone.
+bool motion_valid_pair(entity_base* other, entity_base* subject);
 
 // A scratch arena for one pass: records of any size, 16-aligned, taken
 // from blocks that it keeps for the next pass when reset.
@@ -80,7 +71,7 @@ inline constexpr float proximity_cache_slack = 0.01f;
 // within the cached sphere (plus 0.01), else a new query's result, cached.
 // With the node pool exhausted ("Out of pool memory limit") the new result
 // is returned uncached: *kept is false and the caller owns it (release it
-// through the motion library once its candidates are no longer used);
+// with motion_release_result once its candidates are no longer used);
 // otherwise *kept is true and the cache releases the result.
 local_collision_result* proximity_cache_query(query_scratch* allocator, entity_base* key, const sweep_entry& entry,
                                               bool* kept);
@@ -107,30 +98,34 @@ motion_candidate* gather_motion_candidates(const sweep_entry& entry, const traje
 // Gives back the uncached result an entry holds (none: nothing happens).
 void sweep_entry_release(query_scratch* allocator, sweep_entry& entry);
 
+// The entries of one sub-step by record: the pass's sweep tests and its
+// groups' resolutions read a record's capsules and candidates from here.
+using sweep_entry_map = std::unordered_map<const trajectory_record*, sweep_entry*>;
+
+// A capsule-driven record's turn, settled once (in the first sub-step, while
+// it keeps no capsule yet) against its entry's candidates.
+void sweep_resolve_turn(trajectory_record* record, const sweep_entry_map& entries);
+// A group's turns settled, then the sub-step's first contact searched over
+// its records' capsule pairs (trajectory_contacts.h).
+void sweep_resolve_group(trajectory_group* group, const sweep_entry_map& entries, query_scratch& scratch);
+
 // For every record of every group: an entry (no candidates unless
 // capsule-driven; else the start and end capsules in the world, candidates
 // gathered with both radii 0.02 larger, the end segment moved back by the
-// displacement of its first point) handed to the sweep test; then every
-// record resolved. Holds the moved-entity lock.
-void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch);
-// The same entries, counted first (nothing taken for no records), candidates
-// only for the records whose capsule needs the sweep, each group's moving
-// candidates bound to the records they name; then each group resolved. The
-// frame's pass prepares every sub-step with it: a group's resolution settles
-// its records' turns and searches its first contact (trajectory_contacts.h).
-void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch);
+// displacement of its first point), filed in `entries`; then every record's
+// turn resolved. Holds the moved-entity lock.
+void sweep_prepare_groups(trajectory_group* groups, query_scratch& scratch, sweep_entry_map& entries);
+// The same entries, counted first (nothing taken for no records), each
+// group's moving candidates bound to the records they name; then each group
+// resolved. The frame's pass prepares every sub-step with it.
+void sweep_prepare_groups_filtered(trajectory_group* groups, query_scratch& scratch, sweep_entry_map& entries);
 
 // ---- writing the results back ----
 
-// What writing a result back asks of the entity model and the interfaces.
-// The frame's pass stores the pending transform as the entity's
-// previous-frame record; the interfaces answer frame_delta and the world
-// factor; TODO(interfaces): the physical interface's move_to and
-// set_velocity.
+// What writing a result back asks of the interfaces: frame_delta and the
+// world factor (installed by the interfaces); TODO(interfaces): the
+// physical interface's move_to and set_velocity.
 struct motion_apply_services {
-  void (*set_pending_transform)(entity_base* e, const matrix4x4& m, const motion_capsule& capsule);
-  void (*set_member_pending_transform)(entity_base* owner, entity_base* member, const matrix4x4& m,
-                                       const motion_capsule& capsule);
   // The entity's own frame delta when it has a time interface.
   float (*frame_delta)(entity_base* e);
   // The product of the five global time-scale factors.
@@ -140,11 +135,13 @@ struct motion_apply_services {
 };
 extern service_table<motion_apply_services> motion_apply;
 
-// Each record of the group in order: its contacts reported and returned when
-// its entity has a physical interface, then its result applied.
+// Each record of the group in order: its contacts taken off when its entity
+// has a physical interface (the nodes are the pass's scratch), then its
+// result applied.
 void release_contacts_and_apply(trajectory_record* first, float dt);
-// The resolved transform to the entity: as its pending transform with the
-// capsule (a member's through its conglomerate); a driven physics body is
+// The resolved transform to the entity: stored with the capsule as its
+// previous-frame record, where the next frame's trajectory starts (a
+// member's in its clone's table); a driven physics body is
 // moved there, any other entity placed there, marked moved and given its
 // velocity.
 void motion_record_apply(trajectory_record* record, float dt);

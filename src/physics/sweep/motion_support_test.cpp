@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "entity/frame/moved_entity_list.h"
@@ -11,32 +10,17 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "fixtures/support/debug_capture.h"
+#include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "physics/moved_entities_trajectory.h"
 #include "physics/sweep/trajectory_grouping.h"
-
-// The collision library's query result, as these tests make it.
-struct local_collision_result {
-  uint32_t id;
-  motion_candidate* candidates;
-};
+#include "physics/sweep/trajectory_support.h"
+#include "physics/sweep/trajectory_test_support.h"
 
 namespace {
 
+// What the write-back hands to the areas above physics.
 struct fake_world {
-  std::vector<local_collision_result*> made;
-  std::map<local_collision_result*, int> released;
-  std::vector<float> query_radii;
-  motion_candidate* cached_candidates = nullptr;
-  std::vector<trajectory_record*> swept, resolved;
-  std::vector<sweep_entry> entries;
-  std::vector<const motion_contact*> reported;
-  std::vector<trajectory_group*> groups_resolved;
-  std::vector<trajectory_record*> not_needing;  // records whose capsule needs no sweep
-  int contacts_released = 0;
-  // apply
-  std::vector<std::pair<entity_base*, matrix4x4>> pending;
-  std::vector<motion_capsule> pending_capsules;
-  int member_pending = 0;
   float global_factor = 1.0f;
   uint32_t physical_flags = 0;
   float moved_dt = -1.0f;
@@ -45,43 +29,8 @@ struct fake_world {
 };
 fake_world* world = nullptr;
 
-motion_library_services library() {
-  motion_library_services s{};
-  s.query_sphere = [](const vector3d&, float radius, entity_base*) -> local_collision_result* {
-    auto* r = new local_collision_result{static_cast<uint32_t>(world->made.size()), world->cached_candidates};
-    world->made.push_back(r);
-    world->query_radii.push_back(radius);
-    return r;
-  };
-  s.release_result = [](query_scratch*, local_collision_result* r) { ++world->released[r]; };
-  s.result_candidates = [](local_collision_result* r) { return r->candidates; };
-  s.sweep_capsule = [](trajectory_record* r, sweep_entry* e) {
-    world->swept.push_back(r);
-    world->entries.push_back(*e);
-  };
-  s.resolve_record = [](trajectory_record* r) { world->resolved.push_back(r); };
-  s.record_needs_sweep = [](trajectory_record* r) {
-    for (trajectory_record* n : world->not_needing)
-      if (n == r) return false;
-    return true;
-  };
-  s.resolve_group = [](trajectory_group* g) { world->groups_resolved.push_back(g); };
-  s.report_contact = [](entity_base*, const motion_contact* c) { world->reported.push_back(c); };
-  s.release_contact = [](motion_contact*) { ++world->contacts_released; };
-  return s;
-}
-
 motion_apply_services apply() {
   motion_apply_services s{};
-  s.set_pending_transform = [](entity_base* e, const matrix4x4& m, const motion_capsule& c) {
-    world->pending.push_back({e, m});
-    world->pending_capsules.push_back(c);
-  };
-  s.set_member_pending_transform = [](entity_base*, entity_base* e, const matrix4x4& m, const motion_capsule& c) {
-    ++world->member_pending;
-    world->pending.push_back({e, m});
-    world->pending_capsules.push_back(c);
-  };
   s.global_time_factor = [] { return world->global_factor; };
   s.move_to = [](entity_base*, const matrix4x4&, float dt, vector3d& v) {
     world->moved_dt = dt;
@@ -107,7 +56,11 @@ class solid : public entity_base {
   collision_geometry* get_colgeom() const override { return geometry; }
 };
 
+// A key the cache only files: its queries run in the empty sky, where the
+// query meets no entity that would ask the key anything.
 entity_base* key(uint32_t address) { return reinterpret_cast<entity_base*>(address); }
+const vector3d sky(0, 500, 0);
+vector3d above(float dx) { return vector3d(sky.x + dx, sky.y, sky.z); }
 
 sweep_entry entry_at(const vector3d& p, float radius) {
   sweep_entry e{};
@@ -124,29 +77,63 @@ local_collision_result* kept_query(query_scratch* scratch, entity_base* k, const
   return r;
 }
 
-class motion_support : public ::testing::Test {
+// The test city's static boxes and the query stand-ins in the entity grid:
+// the sweep's sphere queries are the real ones.
+class motion_support : public query_test::query_fixture {
  protected:
   void SetUp() override {
+    query_fixture::SetUp();
     world = &w;
-    entity_handle_table_init();
     scratch_arena_init(arena);
+    live = motion_query_results_live();
+    actors = std::make_unique<trajectory_test::capsule_actors>();
   }
   void TearDown() override {
     proximity_cache_clear(&arena.scratch);
     EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
+    EXPECT_EQ(motion_query_results_live(), live) << "every result given back";
     proximity_cache_release_pool();
-    for (local_collision_result* r : w.made) delete r;
     scratch_arena_free(arena);
     moved_entity_list_process();
-    entity_handle_table_free();
+    actors.reset();
     world = nullptr;
+    query_fixture::TearDown();
+  }
+  // A solid of the tests with a box hull: a hull and a capsule may pair.
+  void give_hull(solid& s) {
+    s.geometry = ents->hull_actor->get_colgeom();
+    s.flags |= entity_base::flag_collisions;
+  }
+  // An actor with an upright capsule (0.3 round, two high) filed in the grid.
+  actor* filed_actor(const vector3d& feet) {
+    actor* a = ents->actor_at(feet, ents->capsule_geometry(0.3f));
+    entity_grid_update(a);
+    return a;
   }
   fake_world w;
   scratch_arena arena;
-  scoped_install<motion_library_services> lib{motion_library, library()};
+  uint32_t live = 0;
+  // Actors that keep a previous-frame record of their own.
+  std::unique_ptr<trajectory_test::capsule_actors> actors;
   scoped_install<motion_apply_services> app{motion_apply, apply()};
   scoped_install<trajectory_entity_services> ent{trajectory_entity, entity_services()};
 };
+
+bool names(motion_candidate* list, const void* object, uint8_t kind) {
+  for (; list != nullptr; list = list->next)
+    if (list->object == object && list->kind == kind) return true;
+  return false;
+}
+int times_named(motion_candidate* list, const void* object) {
+  int n = 0;
+  for (; list != nullptr; list = list->next) n += list->object == object;
+  return n;
+}
+bool names_static(motion_candidate* list) {
+  for (; list != nullptr; list = list->next)
+    if (list->kind == local_collision_primitive::kind_static_leaf) return true;
+  return false;
+}
 
 TEST_F(motion_support, the_bounding_sphere_of_a_swept_capsule) {
   sweep_entry e{};
@@ -162,134 +149,138 @@ TEST_F(motion_support, the_bounding_sphere_of_a_swept_capsule) {
 
 TEST_F(motion_support, a_sphere_inside_the_cached_one_gets_the_same_result) {
   const uint32_t hits = proximity_cache_hits(), misses = proximity_cache_misses();
-  local_collision_result* first = kept_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 2.0f));
+  local_collision_result* first = kept_query(&arena.scratch, key(0x1000), entry_at(sky, 2.0f));
   EXPECT_EQ(proximity_cache_misses(), misses + 1);
+  EXPECT_EQ(motion_query_results_live(), live + 1);
   // Within, and out by less than 0.01: the cached result.
-  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at({0.5f, 0, 0}, 1.5f)), first);
-  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at({0.005f, 0, 0}, 2.0f)), first);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(0.5f), 1.5f)), first);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x1000), entry_at(above(0.005f), 2.0f)), first);
   EXPECT_EQ(proximity_cache_hits(), hits + 2);
   // Reaching farther: the node is replaced and its result released.
-  local_collision_result* second = kept_query(&arena.scratch, key(0x1000), entry_at({1, 0, 0}, 2.0f));
-  EXPECT_NE(second, first);
-  EXPECT_EQ(w.released[first], 1);
+  kept_query(&arena.scratch, key(0x1000), entry_at(above(1), 2.0f));
+  EXPECT_EQ(motion_query_results_live(), live + 1) << "the replaced result was given back";
   EXPECT_EQ(proximity_cache_misses(), misses + 2);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 1u);
 }
 
 TEST_F(motion_support, keys_that_share_a_bucket_are_kept_apart) {
   // Bits 8 to 15 equal: one bucket.
-  local_collision_result* a = kept_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1));
-  local_collision_result* b = kept_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1));
+  local_collision_result* a = kept_query(&arena.scratch, key(0x10000100), entry_at(sky, 1));
+  local_collision_result* b = kept_query(&arena.scratch, key(0x20000100), entry_at(sky, 1));
   EXPECT_NE(a, b);
-  EXPECT_EQ(kept_query(&arena.scratch, key(0x10000100), entry_at({0, 0, 0}, 1)), a);
-  EXPECT_EQ(kept_query(&arena.scratch, key(0x20000100), entry_at({0, 0, 0}, 1)), b);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x10000100), entry_at(sky, 1)), a);
+  EXPECT_EQ(kept_query(&arena.scratch, key(0x20000100), entry_at(sky, 1)), b);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 2u);
 }
 
 TEST_F(motion_support, clearing_twice_releases_each_result_once) {
-  kept_query(&arena.scratch, key(0x1000), entry_at({0, 0, 0}, 1));
-  kept_query(&arena.scratch, key(0x2000), entry_at({0, 0, 0}, 1));
+  // A result held outside the cache: a second release of a cached one would
+  // take the count below it.
+  local_collision_result* held = motion_query_sphere(sky, 1, nullptr);
+  kept_query(&arena.scratch, key(0x1000), entry_at(sky, 1));
+  kept_query(&arena.scratch, key(0x2000), entry_at(sky, 1));
+  EXPECT_EQ(motion_query_results_live(), live + 3);
   proximity_cache_clear(&arena.scratch);
   proximity_cache_clear(&arena.scratch);
-  ASSERT_EQ(w.released.size(), 2u);
-  for (auto& [r, n] : w.released) EXPECT_EQ(n, 1);
+  EXPECT_EQ(motion_query_results_live(), live + 1);
   EXPECT_EQ(proximity_cache_nodes_in_use(), 0u);
+  motion_release_result(held);
 }
 
 TEST_F(motion_support, past_the_node_pool_a_result_is_handed_over_uncached) {
   debug_capture capture;
   const uint32_t room = proximity_cache_block_nodes * proximity_cache_max_blocks;
-  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
+  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at(sky, 1));
   EXPECT_FALSE(capture.contains("Out of pool memory limit"));
   bool kept = true;
-  local_collision_result* extra =
-      proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1), &kept);
+  local_collision_result* extra = proximity_cache_query(&arena.scratch, key(0x900000), entry_at(sky, 1), &kept);
   ASSERT_NE(extra, nullptr);
   EXPECT_FALSE(kept) << "the caller owns it";
   EXPECT_TRUE(capture.contains("Out of pool memory limit"));
   EXPECT_EQ(proximity_cache_nodes_in_use(), room);
   // Asked again, it is a new query: nothing of the first was kept.
-  local_collision_result* again =
-      proximity_cache_query(&arena.scratch, key(0x900000), entry_at({0, 0, 0}, 1), &kept);
+  local_collision_result* again = proximity_cache_query(&arena.scratch, key(0x900000), entry_at(sky, 1), &kept);
   EXPECT_NE(again, extra);
   EXPECT_FALSE(kept);
   proximity_cache_clear(&arena.scratch);
-  EXPECT_EQ(w.released.size(), room) << "the clear gives back only what the cache kept";
-  EXPECT_EQ(w.released.count(extra), 0u);
+  EXPECT_EQ(motion_query_results_live(), live + 2) << "the clear gives back only what the cache kept";
+  motion_release_result(extra);
+  motion_release_result(again);
 
   // The sweep step hands such a result to its entry, which gives it back once.
-  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at({0, 0, 0}, 1));
-  collision_capsule geometry(nullptr);
+  for (uint32_t i = 0; i < room; ++i) kept_query(&arena.scratch, key(0x100000 + i * 16), entry_at(sky, 1));
   solid mover;
-  mover.geometry = &geometry;
+  give_hull(mover);
   trajectory_record r{};
   r.entity = &mover;
   r.capsule_driven = 1;
   r.start_transform.set_identity();
-  r.end_transform.set_identity();
+  r.start_transform.m[3][1] = sky.y;
+  r.end_transform = r.start_transform;
   r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.5f};
   r.end_capsule = r.start_capsule;
   trajectory_group g{};
   g.first = &r;
-  sweep_prepare_groups(&g, arena.scratch);
-  ASSERT_EQ(w.entries.size(), 1u);
-  sweep_entry entry = w.entries[0];
+  sweep_entry_map entries;
+  sweep_prepare_groups(&g, arena.scratch, entries);
+  ASSERT_EQ(entries.count(&r), 1u);
+  sweep_entry& entry = *entries.at(&r);
   ASSERT_NE(entry.uncached, nullptr);
-  EXPECT_EQ(entry.uncached, w.made.back());
-  local_collision_result* held = entry.uncached;
+  EXPECT_EQ(motion_query_results_live(), live + room + 1);
   proximity_cache_clear(&arena.scratch);
-  EXPECT_EQ(w.released.count(held), 0u);
+  EXPECT_EQ(motion_query_results_live(), live + 1) << "the entry still holds its result";
   sweep_entry_release(&arena.scratch, entry);
   sweep_entry_release(&arena.scratch, entry);
-  EXPECT_EQ(w.released[held], 1);
+  EXPECT_EQ(motion_query_results_live(), live);
   EXPECT_EQ(entry.uncached, nullptr);
 }
 
 TEST_F(motion_support, candidates_are_the_other_solid_moving_records_then_the_cached_ones) {
-  collision_capsule geometry(nullptr);
-  solid me, near_a, near_b, far, ghost, no_collisions, flagged, cached_only;
-  for (solid* s : {&me, &near_a, &near_b, &far, &no_collisions, &flagged, &cached_only}) {
-    s->geometry = &geometry;
-    s->flags |= entity_base::flag_collisions;
-  }
+  // On the roof of a building of the centre district: the query meets its
+  // box, and near_b stands there filed in the grid.
+  const city_building& house = city->building(city->centre_region(), 0);
+  const vector3d roof(house.centre[0], house.centre[1] * 2.0f, house.centre[2]);
+  solid me, near_a, far, ghost, no_collisions, flagged;
+  for (solid* s : {&me, &near_a, &far, &no_collisions, &flagged}) give_hull(*s);
+  actor* near_b = filed_actor(roof);
   no_collisions.flags &= ~entity_base::flag_collisions;
   flagged.flags2 |= 0x40000;
-  std::vector<solid*> order = {&me, &near_a, &far, &ghost, &no_collisions, &flagged, &near_b};
+  std::vector<entity_base*> order = {&me, &near_a, &far, &ghost, &no_collisions, &flagged, near_b};
   std::vector<trajectory_record> records(order.size());
   for (size_t i = 0; i < order.size(); ++i) {
     records[i] = trajectory_record{};
     records[i].entity = order[i];
-    records[i].centre = vector3d(1, 0, 0);
+    records[i].centre = vector3d(roof.x + 1, roof.y, roof.z);
     records[i].radius = 1.0f;
     records[i].parent = key(static_cast<uint32_t>(0x100 * (i + 1)));
     records[i].next = i + 1 < order.size() ? &records[i + 1] : nullptr;
   }
-  records[2].centre = vector3d(50, 0, 0);  // far
+  records[2].centre = vector3d(roof.x + 50, roof.y, roof.z);  // far
   trajectory_group g{};
   g.first = records.data();
 
-  // The cache names near_b too, and a static candidate.
-  motion_candidate cached[2] = {};
-  cached[0] = motion_candidate{&cached[1], &near_b, nullptr, local_collision_primitive::kind_entity, nullptr};
-  cached[1] = motion_candidate{nullptr, nullptr, nullptr, local_collision_primitive::kind_static_leaf, nullptr};
-  w.cached_candidates = cached;
-
-  local_collision_result* uncached = w.made.empty() ? nullptr : w.made.front();
-  motion_candidate* list = gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), g, &me, arena.scratch, &uncached);
+  local_collision_result* uncached = nullptr;
+  motion_candidate* list = gather_motion_candidates(entry_at(roof, 0.5f), g, &me, arena.scratch, &uncached);
   EXPECT_EQ(uncached, nullptr) << "the cache keeps its result";
+  bool kept = false;
+  motion_candidate* cached =
+      motion_result_candidates(proximity_cache_query(&arena.scratch, &me, entry_at(roof, 0.5f), &kept));
+  // The cache names near_b too, and the building's box.
+  ASSERT_TRUE(names(cached, near_b, local_collision_primitive::kind_entity));
+  ASSERT_TRUE(names_static(cached));
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->object, &near_a);
   EXPECT_EQ(list->kind, local_collision_primitive::kind_entity);
   EXPECT_EQ(list->trajectory, &records[1]);
   EXPECT_EQ(list->clone, key(0x200));
-  ASSERT_EQ(list->next, &cached[0]);
-  EXPECT_EQ(list->next->next, &cached[1]);
+  EXPECT_EQ(list->next, cached) << "the other moving records are not candidates";
+  EXPECT_EQ(times_named(list, near_b), 1) << "near_b is taken from the cache";
 
   // Nothing moving nearby: the cached list alone.
   trajectory_group alone{};
   alone.first = &records[0];
   records[0].next = nullptr;
-  EXPECT_EQ(gather_motion_candidates(entry_at({0, 0, 0}, 0.5f), alone, &me, arena.scratch, &uncached), &cached[0]);
+  EXPECT_EQ(gather_motion_candidates(entry_at(roof, 0.5f), alone, &me, arena.scratch, &uncached), cached);
 }
 
 matrix4x4 at(float x, float y, float z) {
@@ -302,12 +293,18 @@ matrix4x4 at(float x, float y, float z) {
 }
 
 TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_record) {
+  // In the open sky: nothing blocks the turn.
+  const float y = sky.y;
+  solid mover;
+  give_hull(mover);
   trajectory_record driven{}, plain{};
+  driven.entity = &mover;
   driven.capsule_driven = 1;
-  driven.start_transform = at(10, 0, 0);
+  driven.step = 1.0f / 30.0f;
+  driven.start_transform = at(10, y, 0);
   driven.start_transform.m[0][3] = 5.0f;  // a stray w column is cleared
   // The end turned a quarter about y (x axis to -z) and moved by (2, 0, 0).
-  driven.end_transform = at(12, 0, 0);
+  driven.end_transform = at(12, y, 0);
   driven.end_transform.m[0][0] = 0;
   driven.end_transform.m[0][2] = -1;
   driven.end_transform.m[2][0] = 1;
@@ -318,10 +315,13 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
   trajectory_group g{};
   g.first = &driven;
 
-  sweep_prepare_groups(&g, arena.scratch);
-  ASSERT_EQ(w.swept.size(), 2u);
-  EXPECT_EQ(w.resolved, (std::vector<trajectory_record*>{&driven, &plain}));
-  const sweep_entry& e = w.entries[0];
+  const uint32_t misses = proximity_cache_misses();
+  sweep_entry_map entries;
+  sweep_prepare_groups(&g, arena.scratch, entries);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(driven.capsule, &driven.own_capsule) << "its turn was taken";
+  EXPECT_EQ(plain.capsule, nullptr);
+  const sweep_entry& e = *entries.at(&driven);
   EXPECT_FLOAT_EQ(driven.start_transform.m[0][3], 0.0f);
   EXPECT_FLOAT_EQ(e.start.a.x, 10.0f);
   EXPECT_FLOAT_EQ(e.start.b.x, 11.0f);
@@ -330,46 +330,52 @@ TEST_F(motion_support, the_sweep_step_builds_world_capsules_and_resolves_every_r
   EXPECT_FLOAT_EQ(e.end.a.z, 0.0f);
   EXPECT_FLOAT_EQ(e.end.b.x, 10.0f);
   EXPECT_FLOAT_EQ(e.end.b.z, -1.0f);
-  // Radii back as they were; the candidates were gathered 0.02 wider.
+  // Radii back as they were; the candidates were gathered 0.02 wider: the
+  // sphere the cache keeps holds the wider sweep and no more.
   EXPECT_FLOAT_EQ(e.start.radius, 0.5f);
   EXPECT_FLOAT_EQ(e.end.radius, 0.5f);
-  ASSERT_EQ(w.query_radii.size(), 1u);
+  EXPECT_EQ(proximity_cache_misses(), misses + 1) << "one query, for the driven record";
   sweep_entry wide{};
-  wide.start = motion_capsule{{10, 0, 0}, {11, 0, 0}, 0.52f};
-  wide.end = motion_capsule{{12, 0, 0}, {12, 0, -1}, 0.52f};
-  vector3d c;
-  float r;
-  motion_bounding_sphere(wide, c, r);
-  EXPECT_FLOAT_EQ(w.query_radii[0], r);
+  wide.start = motion_capsule{{10, y, 0}, {11, y, 0}, 0.52f};
+  wide.end = motion_capsule{{12, y, 0}, {12, y, -1}, 0.52f};
+  const uint32_t hits = proximity_cache_hits();
+  kept_query(&arena.scratch, &mover, wide);
+  EXPECT_EQ(proximity_cache_hits(), hits + 1);
+  wide.start.radius = wide.end.radius = 0.54f;
+  kept_query(&arena.scratch, &mover, wide);
+  EXPECT_EQ(proximity_cache_misses(), misses + 2);
   // A record that is not capsule-driven is swept without candidates.
-  EXPECT_EQ(w.entries[1].candidates, nullptr);
+  EXPECT_EQ(entries.at(&plain)->candidates, nullptr);
   EXPECT_EQ(moved_entity_lock()->count, 0u);
 }
 
 TEST_F(motion_support, apply_places_a_plain_entity_and_marks_it_moved) {
-  entity_base e;
+  actor* e = actors->add({0, 0, 0});
   trajectory_record r{};
-  r.entity = &e;
+  r.entity = e;
   r.result_transform = at(3, 4, 5);
   r.own_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.3f};
   motion_record_apply(&r, 0.05f);
-  ASSERT_EQ(w.pending.size(), 1u);
-  EXPECT_FLOAT_EQ(w.pending_capsules[0].radius, 0.3f);
+  // The previous-frame record, where the next frame's trajectory starts.
+  const actor_collision_placement* kept = trajectory_previous_record(e, nullptr);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_FLOAT_EQ(kept->radius, 0.3f);
+  EXPECT_FLOAT_EQ(kept->end_b.y, 1.0f);
+  EXPECT_FLOAT_EQ(kept->po.m[3][0], 3.0f);
   vector3d p;
-  e.get_abs_position(p);
+  e->get_abs_position(p);
   EXPECT_FLOAT_EQ(p.x, 3.0f);
   EXPECT_FLOAT_EQ(p.z, 5.0f);
-  EXPECT_NE(e.flags2 & entity_base::flags2_queued_moved, 0u);
+  EXPECT_NE(e->flags2 & entity_base::flags2_queued_moved, 0u);
   EXPECT_EQ(w.velocity_sets, 0);  // no physical interface
 }
 
 TEST_F(motion_support, apply_of_a_corrected_capsule_keeps_the_capsule_where_resolution_put_it) {
-  solid e;
-  collision_capsule geometry(&e);
-  e.geometry = &geometry;
+  actor* e = actors->add({0, 0, 0});
+  auto& geometry = *static_cast<collision_capsule*>(e->get_colgeom());
   motion_capsule resolved{{0.5f, 0, 0}, {0.5f, 2, 0}, 0.4f};
   trajectory_record r{};
-  r.entity = &e;
+  r.entity = e;
   r.capsule_driven = 1;
   r.corrected = 1;
   r.capsule = &resolved;
@@ -377,10 +383,12 @@ TEST_F(motion_support, apply_of_a_corrected_capsule_keeps_the_capsule_where_reso
   r.end_capsule = motion_capsule{{1, 0, 0}, {1, 2, 0}, 0.4f};
   r.result_transform = at(99, 99, 99);
   motion_record_apply(&r, 0.05f);
-  ASSERT_EQ(w.pending.size(), 1u);
+  const actor_collision_placement* kept = trajectory_previous_record(e, nullptr);
+  ASSERT_NE(kept, nullptr);
   // (10 + 1) - 0.5 along x; the rest from the end capsule's first point.
-  EXPECT_FLOAT_EQ(w.pending[0].second.m[3][0], 10.5f);
-  EXPECT_FLOAT_EQ(w.pending[0].second.m[3][1], 0.0f);
+  EXPECT_FLOAT_EQ(kept->po.m[3][0], 10.5f);
+  EXPECT_FLOAT_EQ(kept->po.m[3][1], 0.0f);
+  EXPECT_FLOAT_EQ(kept->end_a.x, 0.5f) << "the resolved capsule is the one recorded";
   EXPECT_EQ(r.corrected, 0);
   EXPECT_FLOAT_EQ(geometry.end_a.x, 0.5f);
   EXPECT_FLOAT_EQ(geometry.end_b.y, 2.0f);
@@ -420,12 +428,8 @@ TEST_F(motion_support, apply_with_a_physical_interface) {
     r.result_transform = at(1, 2, 3);
     r.velocity = vector3d(7, 8, 9);
     r.contacts = contacts;
-    w.reported.clear();
-    w.contacts_released = 0;
     release_contacts_and_apply(&r, 0.05f);
-    EXPECT_EQ(w.reported.size(), 2u);
-    EXPECT_EQ(w.contacts_released, 2);
-    EXPECT_EQ(r.contacts, nullptr);
+    EXPECT_EQ(r.contacts, nullptr) << "the record keeps no contacts";
     EXPECT_FLOAT_EQ(w.moved_dt, c.want_moved_dt);
     if (c.want_moved_dt > 0) {
       EXPECT_FLOAT_EQ(r.velocity.y, 2.0f);  // written by the body's move
@@ -439,15 +443,33 @@ TEST_F(motion_support, apply_with_a_physical_interface) {
 }
 
 TEST_F(motion_support, a_conglomerate_member_only_takes_its_pending_transform) {
-  entity_base owner;
-  entity_base member(string_hash(), entity_base::flag_member);
+  // The stand-ins' dynamic clone, its source's capsule member given the
+  // first slot of a one-colour table.
+  dynamic_conglomerate_clone* clone = ents->clone;
+  entity_base* member = ents->source_capsule;
+  uint32_t colours[1] = {0xFFFFFFFFu};
+  clone->member_colors.count = 1;
+  clone->member_colors.data = colours;
+  member->member_slot = 0;
+  const matrix4x4 before = *member->world_po;
   trajectory_record r{};
-  r.entity = &member;
-  r.member_owner = owner.handle;
+  r.entity = member;
+  r.member_owner = clone->handle;
   r.result_transform = at(1, 1, 1);
+  r.own_capsule = motion_capsule{{0, 0, 0}, {0, 2, 0}, 0.5f};
   motion_record_apply(&r, 0.05f);
-  EXPECT_EQ(w.member_pending, 1);
-  EXPECT_EQ(member.flags2 & entity_base::flags2_queued_moved, 0u);
+  const actor_collision_placement* kept = trajectory_previous_record(member, clone);
+  ASSERT_NE(kept, nullptr) << "the record lies in the clone's table";
+  EXPECT_FLOAT_EQ(kept->po.m[3][0], 1.0f);
+  EXPECT_FLOAT_EQ(kept->radius, 0.5f);
+  EXPECT_FLOAT_EQ(member->world_po->m[3][0], before.m[3][0]) << "the member itself is not placed";
+  EXPECT_EQ(member->flags2 & entity_base::flags2_queued_moved, 0u);
+  // The stand-ins are taken apart without their destructors.
+  delete clone->member_placements[0];
+  delete[] clone->member_placements;
+  clone->member_placements = nullptr;
+  clone->member_colors.count = 0;
+  clone->member_colors.data = nullptr;
 }
 
 // A scratch that counts what is taken from it.
@@ -464,57 +486,74 @@ void* counted_take(query_scratch* self, uint32_t bytes) {
 
 TEST_F(motion_support, the_filtered_sweep_step_gathers_only_for_records_that_need_it) {
   counting_scratch counted{{counted_take, nullptr}, &arena};
-  sweep_prepare_groups_filtered(nullptr, counted.scratch);
+  sweep_entry_map entries;
+  sweep_prepare_groups_filtered(nullptr, counted.scratch, entries);
   trajectory_group empty{};
-  sweep_prepare_groups_filtered(&empty, counted.scratch);
+  empty.step = -1.0f;
+  sweep_prepare_groups_filtered(&empty, counted.scratch, entries);
   EXPECT_EQ(counted.takes, 0u) << "no records, no scratch";
-  EXPECT_TRUE(w.groups_resolved.empty());
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FLOAT_EQ(empty.step, -1.0f) << "no records, no first-contact search";
 
-  collision_capsule geometry(nullptr);
-  solid a, b, c;
-  for (solid* e : {&a, &b, &c}) {
-    e->geometry = &geometry;
-    e->flags |= entity_base::flag_collisions;
-  }
+  // Over the centre district's street, clear of the stand-ins: a and c
+  // move as capsules, b is an actor filed in the grid between them whose
+  // record is not capsule-driven, so it needs no sweep of its own.
+  const vector3d base = query_test::stand_ins::street_spot(*city, 0, 0);
+  solid a, c;
+  give_hull(a);
+  give_hull(c);
+  actor* b = filed_actor(vector3d(base.x + 1, base.y, base.z));
   trajectory_record ra{}, rb{}, rc{};
   trajectory_record* order[] = {&ra, &rb, &rc};
-  solid* owners[] = {&a, &b, &c};
+  entity_base* owners[] = {&a, b, &c};
   for (int i = 0; i < 3; ++i) {
     trajectory_record& r = *order[i];
     r.entity = owners[i];
-    r.capsule_driven = 1;
-    r.start_transform = at(static_cast<float>(i), 0, 0);
+    r.capsule_driven = i != 1;
+    r.step = 1.0f / 30.0f;
+    r.start_transform = at(base.x + static_cast<float>(i), base.y, base.z);
     r.end_transform = r.start_transform;
     r.start_capsule = motion_capsule{{0, 0, 0}, {0, 1, 0}, 0.5f};
     r.end_capsule = r.start_capsule;
-    r.centre = vector3d(static_cast<float>(i), 0.5f, 0);
+    r.centre = vector3d(base.x + static_cast<float>(i), base.y + 0.5f, base.z);
     r.radius = 1.0f;
   }
-  // Two groups: {a, b} and {c}; b's capsule needs no sweep.
+  // Two groups: {a, b} and {c}.
   ra.next = &rb;
   trajectory_group g1{}, g2{};
   g1.first = &ra;
   g1.next = &g2;
   g2.first = &rc;
-  w.not_needing = {&rb};
-  // The cache names b too: its node is bound to b's record.
-  motion_candidate cached[1] = {};
-  cached[0] = motion_candidate{nullptr, &b, nullptr, local_collision_primitive::kind_entity, nullptr};
-  w.cached_candidates = cached;
+  for (trajectory_group* g : {&g1, &g2}) {
+    g->step = -1.0f;
+    g->remaining = 1.0f / 30.0f;
+  }
 
-  sweep_prepare_groups_filtered(&g1, counted.scratch);
-  EXPECT_EQ(w.swept, (std::vector<trajectory_record*>{&ra, &rb, &rc})) << "every record is handed over";
-  EXPECT_EQ(w.groups_resolved, (std::vector<trajectory_group*>{&g1, &g2}));
-  EXPECT_TRUE(w.resolved.empty()) << "groups are resolved, not records";
-  ASSERT_EQ(w.entries.size(), 3u);
-  EXPECT_EQ(w.query_radii.size(), 2u) << "b asked nothing of the cache";
-  EXPECT_EQ(w.entries[1].candidates, nullptr);
-  EXPECT_FLOAT_EQ(w.entries[1].start.a.x, 1.0f) << "its capsules are still in the world";
+  const uint32_t misses = proximity_cache_misses();
+  sweep_prepare_groups_filtered(&g1, counted.scratch, entries);
+  ASSERT_EQ(entries.size(), 3u) << "every record has its entry";
+  EXPECT_EQ(proximity_cache_misses(), misses + 2) << "b asked nothing of the cache";
+  EXPECT_EQ(entries.at(&rb)->candidates, nullptr);
+  // Each group resolved: its capsules' turns settled, its first contact
+  // searched within its remaining time.
+  EXPECT_NE(ra.capsule, nullptr);
+  EXPECT_NE(rc.capsule, nullptr);
+  EXPECT_EQ(rb.capsule, nullptr);
+  for (trajectory_group* g : {&g1, &g2}) {
+    EXPECT_GE(g->step, 0.0f);
+    EXPECT_LE(g->step, g->remaining);
+  }
   // a's candidates: b as a moving record gives way to the cache's node of
-  // b, which is bound to b's record, in a's group.
-  EXPECT_EQ(w.entries[0].candidates, &cached[0]);
-  EXPECT_EQ(cached[0].trajectory, &rb);
-  EXPECT_EQ(w.entries[2].candidates, &cached[0]);
+  // b, which is bound to b's record, in a's group; c's group does not hold
+  // b's record, so c's node of b stays unbound.
+  motion_candidate* of_a = entries.at(&ra)->candidates;
+  EXPECT_EQ(times_named(of_a, b), 1);
+  for (motion_candidate* n = of_a; n != nullptr; n = n->next)
+    if (n->object == b) EXPECT_EQ(n->trajectory, &rb);
+  motion_candidate* of_c = entries.at(&rc)->candidates;
+  ASSERT_TRUE(names(of_c, b, local_collision_primitive::kind_entity));
+  for (motion_candidate* n = of_c; n != nullptr; n = n->next)
+    if (n->object == b) EXPECT_EQ(n->trajectory, nullptr);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "entity/model/entity_base.h"
 #include "physics/collision_geometry.h"
-#include "physics/sweep/motion_support.h"
+#include "physics/sweep/trajectory_support.h"
 
 void moved_entity_store_previous_frame(entity_base* e, const matrix4x4& transform, entity_base* clone) {
   if (e == nullptr) return;
@@ -13,8 +13,5 @@ void moved_entity_store_previous_frame(entity_base* e, const matrix4x4& transfor
     const auto* c = static_cast<const collision_capsule*>(g);
     capsule = motion_capsule{c->end_a, c->end_b, c->radius};
   }
-  if (clone != nullptr)
-    motion_apply().set_member_pending_transform(clone, e, transform, capsule);
-  else
-    motion_apply().set_pending_transform(e, transform, capsule);
+  trajectory_store_previous_record(e, clone, transform, capsule);
 }
