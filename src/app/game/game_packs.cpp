@@ -35,7 +35,8 @@ bool world_load_waits() {
 }  // namespace
 
 void game_packs_install_services() {
-  pack_streaming_services streaming = {};
+  // The world's registration answers the pack memory service's step.
+  pack_streaming_services streaming = pack_streaming();
   streaming.world_started = world_has_started;
   streaming.quit_requested = game_quit_requested;
   streaming.use_loading_wait = world_load_waits;
@@ -44,7 +45,9 @@ void game_packs_install_services() {
 }
 
 void game_packs_remove_services() {
-  pack_streaming.reset();
+  pack_streaming.reset(&pack_streaming_services::world_started);
+  pack_streaming.reset(&pack_streaming_services::quit_requested);
+  pack_streaming.reset(&pack_streaming_services::use_loading_wait);
   pack_entity_list_world.reset();
 }
 
