@@ -66,7 +66,7 @@ int32_t index_of(const resource_partition* p, const worldly_pack_slot* s) {
 }
 
 template <typename Queue>
-typename Queue::iterator find_record(Queue& queue, const char* name, const int32_t* number) {
+auto find_record(Queue& queue, const char* name, const int32_t* number) {
   const uint32_t hash = hash_of(name);
   for (auto it = queue.begin(); it != queue.end(); ++it)
     if (compute_string_hash(it->name.c_str()) == hash && (number == nullptr || it->number == *number)) return it;
@@ -127,22 +127,21 @@ bool mission_memory_manager::apply_slot_layout(const uint32_t* list) { return pa
 
 int32_t mission_memory_manager::get_pack_status(const char* name, int32_t* number) const {
   if (number != nullptr) *number = -1;
-  auto& self = const_cast<mission_memory_manager&>(*this);
-  auto queued = find_record(self.to_load, name, nullptr);
-  if (queued != self.to_load.end()) {
+  auto queued = find_record(to_load, name, nullptr);
+  if (queued != to_load.end()) {
     if (number != nullptr) *number = queued->number;
     return mission_pack_queued_load;
   }
-  auto leaving = find_record(self.to_unload, name, nullptr);
-  if (leaving != self.to_unload.end()) {
+  auto leaving = find_record(to_unload, name, nullptr);
+  if (leaving != to_unload.end()) {
     if (number != nullptr) *number = leaving->number;
     return mission_pack_queued_unload;
   }
-  auto held = find_record(self.loaded, name, nullptr);
-  if (held != self.loaded.end() && number != nullptr) *number = held->number;
+  auto held = find_record(loaded, name, nullptr);
+  if (held != loaded.end() && number != nullptr) *number = held->number;
   resource_partition* p = resource_partition_get(mission_partition);
   const worldly_pack_slot* s = p != nullptr ? p->find_slot(hash_of(name)) : nullptr;
-  if (s == nullptr) return held != self.loaded.end() ? mission_pack_loading : mission_pack_unknown;
+  if (s == nullptr) return held != loaded.end() ? mission_pack_loading : mission_pack_unknown;
   if (s->state == pack_slot_loaded) return mission_pack_loaded;
   if (s->state == pack_slot_unloading) return mission_pack_unloading;
   return mission_pack_loading;
