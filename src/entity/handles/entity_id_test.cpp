@@ -303,6 +303,7 @@ TEST_F(WorldEntityList, DestroyAllRunsOnceAndLeavesConglomerateMembersAlone) {
   EXPECT_TRUE(list.contains(later));
   list.remove(later);
   delete later;
+  member.flags &= ~entity_base::flag_member;  // its own po is its own to free
 }
 
 TEST_F(WorldEntityList, ResourceContextsArePushedThroughTheWorldAndRemembered) {
