@@ -84,11 +84,11 @@ TEST_F(AppTest, ConstructionCreatesTheManagersInOrderAndPublishesTheGame) {
       "mission_manager::mission_manager",
       "quest_manager::quest_manager",
       "upgrade_manager::upgrade_manager",
+      "mission_memory_manager::mission_memory_manager",
       "quest_name_tables_init",
       "igo_interface_list::igo_interface_list",  // ui
       "movie_manager::movie_manager",
-      "mission_memory_manager::mission_memory_manager",  // natives
-      "resource_system_start",                           // app
+      "resource_system_start",  // app
       "render_setup",
       "register render_data_async_render_module",  // the frame render data's
       "game::game",
@@ -115,10 +115,10 @@ TEST_F(AppTest, DestructionRemovesThemInTheReverseLayerOrder) {
   // The game first, then the libraries top layer first.
   const std::vector<std::string> expected = {
       "game::~game",
-      "mission_memory_manager::~mission_memory_manager",  // natives
-      "movie_manager::~movie_manager",                    // ui
+      "movie_manager::~movie_manager",  // ui
       "igo_interface_list::~igo_interface_list",
-      "quest_giver_locations_release",  // world
+      "mission_memory_manager::~mission_memory_manager",  // world
+      "quest_giver_locations_release",
       "quest_giver_status::~quest_giver_status",
       "cut_scene_player::~cut_scene_player",
       "glass_house::~glass_house",
@@ -143,7 +143,7 @@ TEST_F(AppTest, DestructionRemovesThemInTheReverseLayerOrder) {
       "collision_geometry_term",                                        // physics
       "resource_pack_slot_container::~resource_pack_slot_container",  // resources
   };
-  EXPECT_EQ(app_calls("game::~game", "mission_memory_manager::~mission_memory_manager"), expected);
+  EXPECT_EQ(app_calls("game::~game", "movie_manager::~movie_manager"), expected);
   EXPECT_FALSE(resource_system_started());
   EXPECT_EQ(g_spawn_data_persistence, nullptr);
   EXPECT_EQ(g_game, nullptr);

@@ -67,6 +67,7 @@
 #include "world/effects/efx.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/register_world.h"
+#include "app/world_frame/script_world_objects.h"
 
 app* app_render_skip_owner = nullptr;
 
@@ -163,6 +164,7 @@ void register_app() {
   install_hero_frame_services();
   install_scene_entity_services();
   install_polytube_services();
+  install_script_world_object_services();
   install_vehicle_services();
   install_entity_draw_game_services();
   install_world_interface_managers();
@@ -186,6 +188,7 @@ void unregister_app() {
   remove_entity_draw_game_services();
   remove_vehicle_services();
   remove_polytube_services();
+  remove_script_world_object_services();
   remove_scene_entity_services();
   remove_hero_frame_services();
   camera_mode_world.reset();

@@ -16,7 +16,8 @@
 #include "hero/progression/meter_manager.h"
 #include "hwospc/input/devices/dinput_mgr.h"
 #include "hwospc/input/input_mgr.h"
-#include "natives/missions/mission_memory_manager.h"
+#include "resources/packs/streaming/pack_streaming.h"
+#include "world/peds/mission_memory_manager.h"
 #include "physics/engine/phys_world.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/packs/partitions/resource_pack_slot_container.h"
@@ -108,6 +109,9 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     make_app();
     ASSERT_NE(g_game, nullptr) << round;
     EXPECT_TRUE(resource_system_started()) << round;
+    // The world's step of the pack memory service survives the game's own
+    // streaming installs.
+    EXPECT_EQ(pack_streaming().mission_memory_advance, &mission_memory_advance) << round;
     // Start-up made what it owns, so the check below sees each of them go:
     // all but the table of contents (this test's data folder has none) and
     // the fight director (made by the first fight).

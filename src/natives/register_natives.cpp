@@ -1,12 +1,7 @@
 #include "natives/register_natives.h"
 
-#include <new>
+// The pack memory service that the pack natives call belongs to the world's
+// population (world/peds/mission_memory_manager.h), which makes it.
+void register_natives() {}
 
-#include "natives/missions/mission_memory_manager.h"
-
-void register_natives() { g_mission_memory_manager = new (std::nothrow) mission_memory_manager(); }
-
-void unregister_natives() {
-  delete g_mission_memory_manager;
-  g_mission_memory_manager = nullptr;
-}
+void unregister_natives() {}

@@ -1,5 +1,5 @@
 #pragma once
-// The native library's part of start-up: the missions' memory manager.
+// The native library's part of start-up: nothing of its own yet.
 
 void register_natives();
 void unregister_natives();

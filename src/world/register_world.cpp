@@ -13,7 +13,9 @@
 #include "world/objects/triggers/box_trigger_info.h"
 #include "world/objects/city_shape/glass_house.h"
 #include "world/objects/triggers/trigger_manager.h"
+#include "resources/packs/streaming/pack_streaming.h"
 #include "world/peds/crowd/ped_manager_statics.h"
+#include "world/peds/mission_memory_manager.h"
 #include "world/peds/placement/ped_spawn_search.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
@@ -53,12 +55,19 @@ void register_world() {
   g_mission_manager = new (std::nothrow) mission_manager();
   g_quest_manager = new (std::nothrow) quest_manager();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
+  // The streaming step advances the pack memory service every frame.
+  g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
+  pack_streaming_services streaming = pack_streaming();
+  streaming.mission_memory_advance = mission_memory_advance;
+  pack_streaming.install(streaming);
   quest_name_tables_init();
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
 }
 
 void unregister_world() {
+  pack_streaming.reset(&pack_streaming_services::mission_memory_advance);
+  delete_and_clear(g_mission_memory_manager);
   remove_ped_navmesh_services();
   guidance_system_remove_physical_services();
   quest_giver_locations_release();

@@ -5,6 +5,7 @@
 #include "ai/slim/text/parse/symbol_table.h"
 #include "app/game/game.h"
 #include "app/game/game_flow.h"
+#include "app/world_frame/world.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "render/trees/tree_forest.h"
@@ -35,17 +36,26 @@ bool world_load_waits() {
 }  // namespace
 
 void game_packs_install_services() {
-  pack_streaming_services streaming = {};
+  // The world's registration answers the pack memory service's step.
+  pack_streaming_services streaming = pack_streaming();
   streaming.world_started = world_has_started;
   streaming.quit_requested = game_quit_requested;
   streaming.use_loading_wait = world_load_waits;
   pack_streaming.install(streaming);
   pack_entity_list_world.install({pack_entity_list_step, pack_entity_list_take});
+  // A pack's entities leave the world's list (and its delayed destroys) as
+  // the pack's unload destroys them.
+  pack_entity_services entities = pack_entity();
+  entities.world_entities = []() -> world_entity_list* { return g_world != nullptr ? &g_world->entity_list : nullptr; };
+  pack_entity.install(entities);
 }
 
 void game_packs_remove_services() {
-  pack_streaming.reset();
+  pack_streaming.reset(&pack_streaming_services::world_started);
+  pack_streaming.reset(&pack_streaming_services::quit_requested);
+  pack_streaming.reset(&pack_streaming_services::use_loading_wait);
   pack_entity_list_world.reset();
+  pack_entity.reset(&pack_entity_services::world_entities);
 }
 
 game_pack_outcome game_load_game_pack(void (*inside_context)(resource_pack_slot* slot)) {

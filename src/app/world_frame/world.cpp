@@ -80,23 +80,6 @@ namespace {
 // a finished animation puts it back.
 float saved_time_dilation = 1.0f;
 
-// Entities the world made or loaded go the way their memory came: the heap
-// ones are deleted, the ones in pack memory release their members.
-void destroy_entities(world_entity_list& list) {
-  recursive_lock_guard guard(&list.lock);
-  // Conglomerates first: their members go with them.
-  std::vector<entity_base*> snapshot = list.entities;
-  for (entity_base* e : snapshot) {
-    if (e->is_conglomerate()) world_destroy_entity(&list, e);
-  }
-  snapshot = list.entities;
-  for (entity_base* e : snapshot) {
-    if ((e->flags & entity_base::flag_member) == 0) world_destroy_entity(&list, e);
-  }
-  list.entities.clear();
-}
-
-
 }  // namespace
 
 bool scene_anim_name_less::operator()(const mString& a, const mString& b) const {
@@ -188,7 +171,7 @@ world::~world() {
   // Registered animations that never played are the world's too.
   for (auto& entry : scene_anims_by_name) delete entry.second;
   scene_anims_by_name.clear();
-  delayed.clear();
+  entity_list.delayed.clear();
   // The debug cameras and the chase camera are the world's own: out of the
   // entity list first, so they are destroyed once.
   entity_list.remove(debug_cameras.tavik);
@@ -202,7 +185,7 @@ world::~world() {
   // The meters let the hero go before he does.
   if (g_meter_manager != nullptr && hero != nullptr && g_meter_manager->get_owner() == hero)
     g_meter_manager->set_owner(nullptr);
-  destroy_entities(entity_list);
+  entity_list.destroy_all();
   hero = nullptr;
   if (regions != nullptr && world_region_table() == regions) set_world_region_table(nullptr);
   delete regions;
@@ -345,17 +328,13 @@ void world::advance_scene_anims(float dt) {
 
 // ---- delayed destruction ----
 
-void world::destroy_later(entity* e, float seconds) {
-  if (e == nullptr) return;
-  recursive_lock_guard guard(&entity_list.lock);
-  delayed.push_back({e, seconds});
-  e->flags |= 0x10000u;
-}
+void world::destroy_later(entity* e, float seconds) { entity_list.destroy_later(e, seconds); }
 
 void world::advance_delayed_destroys(float dt) {
   recursive_lock_guard guard(&entity_list.lock);
+  std::vector<delayed_entity_destroy>& delayed = entity_list.delayed;
   for (size_t i = 0; i < delayed.size();) {
-    delayed_destroy& entry = delayed[i];
+    delayed_entity_destroy& entry = delayed[i];
     if (entry.seconds > 0.0f) {
       entry.seconds -= static_cast<float>(static_cast<double>(dt) * entity_time_factor(entry.target, clock));
     }
@@ -363,14 +342,14 @@ void world::advance_delayed_destroys(float dt) {
       ++i;
       continue;
     }
-    entity* target = entry.target;
+    entity_base* target = entry.target;
     target->set_visible(false, false);
     // Still on screen this frame: look again next frame.
-    if (target->is_visible_now()) {
+    if (target->is_entity() && static_cast<entity*>(target)->is_visible_now()) {
       ++i;
       continue;
     }
-    delayed.erase(delayed.begin() + static_cast<std::ptrdiff_t>(i));
+    // The destroy takes it out of the delayed list.
     world_destroy_entity(&entity_list, target);
   }
 }

@@ -24,13 +24,6 @@ class scene_anim;
 struct path_graph;
 struct region_table;
 
-// Entities waiting to be destroyed once their time is up and they are out of
-// sight: the world's side of its entity list.
-struct delayed_destroy {
-  entity* target;
-  float seconds;
-};
-
 // Scene animations are kept in the byte order of their names.
 struct scene_anim_name_less {
   bool operator()(const mString& a, const mString& b) const;
@@ -63,7 +56,8 @@ class world {
 
   // ---- delayed destruction ----
   // Destroys the entity once `seconds` of its own time have passed and it is
-  // no longer visible; sets its flag bit 16 meanwhile.
+  // no longer visible; sets its flag bit 16 meanwhile. The queue is the
+  // entity list's, so every destroy path takes the entity out of it.
   void destroy_later(entity* e, float seconds);
   // Each frame: counts the entries down by dt times the entity's time factor
   // and destroys those whose time is up and that are no longer visible.
@@ -90,7 +84,6 @@ class world {
   path_graph_ref path_graphs;  // the loaded path graphs, by name
   camera_director director;
   world_entity_list entity_list;
-  std::vector<delayed_destroy> delayed;
   world_clock clock;
   region_table* regions;  // null until the world loads
   entity* hero;           // null at construction

@@ -142,18 +142,37 @@ TEST_F(World, ADelayedDestroyWaitsForItsTimeScaledAndForTheEntityToLeaveTheScree
   EXPECT_NE(e->flags & 0x10000u, 0u);
   w->clock.factor_a = 0.5f;  // 3 s of its time take 6 s of frame time
   for (int i = 0; i < 59; ++i) w->advance_delayed_destroys(0.1f);
-  EXPECT_EQ(w->delayed.size(), 1u);
-  EXPECT_GT(w->delayed[0].seconds, 0.0f);
+  EXPECT_EQ(w->entity_list.delayed.size(), 1u);
+  EXPECT_GT(w->entity_list.delayed[0].seconds, 0.0f);
   w->advance_delayed_destroys(0.1f);
   w->advance_delayed_destroys(0.1f);
-  ASSERT_EQ(w->delayed.size(), 1u);  // time is up, but it is still seen
-  EXPECT_LE(w->delayed[0].seconds, 0.0f);
+  ASSERT_EQ(w->entity_list.delayed.size(), 1u);  // time is up, but it is still seen
+  EXPECT_LE(w->entity_list.delayed[0].seconds, 0.0f);
   EXPECT_EQ(e->flags & entity_base::flag_visible, 0u);  // it was told to hide
   e->on_screen = false;
   w->advance_delayed_destroys(0.1f);
-  EXPECT_TRUE(w->delayed.empty());
+  EXPECT_TRUE(w->entity_list.delayed.empty());
   EXPECT_EQ(entity_from_handle(handle), nullptr);
   EXPECT_FALSE(w->entity_list.contains(e));
+}
+
+// Destroyed some other way while it waits (a script, its pack's unload): the
+// countdown must not reach it afterwards.
+TEST_F(World, AnEntityDestroyedWhileItWaitsLeavesTheDelayedDestroys) {
+  auto* gone = new stubborn_entity();
+  auto* waiting = new stubborn_entity();
+  waiting->on_screen = false;
+  for (entity* e : {static_cast<entity*>(gone), static_cast<entity*>(waiting)}) {
+    w->entity_list.add(e);
+    w->destroy_later(e, 0.5f);
+  }
+  world_destroy_entity(&w->entity_list, gone);
+  ASSERT_EQ(w->entity_list.delayed.size(), 1u);
+  EXPECT_EQ(w->entity_list.delayed[0].target, waiting);
+  const uint32_t handle = waiting->handle;
+  for (int i = 0; i < 6; ++i) w->advance_delayed_destroys(0.1f);
+  EXPECT_TRUE(w->entity_list.delayed.empty());
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
 }
 
 // An entity with its own time interface runs on its own time.
@@ -165,7 +184,7 @@ TEST_F(World, ADelayedDestroyCountsTheEntitysOwnTime) {
   w->clock.factor_a = 0.25f;
   w->advance_delayed_destroys(0.5f);
   w->advance_delayed_destroys(0.5f);
-  EXPECT_TRUE(w->delayed.empty());
+  EXPECT_TRUE(w->entity_list.delayed.empty());
 }
 
 // Later entries move up when an earlier one goes.
@@ -178,9 +197,9 @@ TEST_F(World, DelayedDestroysKeepTheirOrder) {
   w->destroy_later(b, 0.1f);
   w->destroy_later(c, 0.5f);
   w->advance_delayed_destroys(0.2f);
-  ASSERT_EQ(w->delayed.size(), 2u);
-  EXPECT_EQ(w->delayed[0].target, a);
-  EXPECT_EQ(w->delayed[1].target, c);
+  ASSERT_EQ(w->entity_list.delayed.size(), 2u);
+  EXPECT_EQ(w->entity_list.delayed[0].target, a);
+  EXPECT_EQ(w->entity_list.delayed[1].target, c);
 }
 
 // ---- the world's own life ----

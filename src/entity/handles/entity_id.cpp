@@ -53,6 +53,20 @@ bool flavor_kept_by_world(uint32_t flavor) {
   }
 }
 
+// The flavours whose flag bit 13 add_entity clears.
+bool flavor_drawn_by_world(uint32_t flavor) {
+  switch (flavor) {
+    case flavor_entity: case flavor_marker: case flavor_mic: case flavor_light_source: case flavor_conglomerate:
+    case flavor_beam: case flavor_anchor_marker: case flavor_line_anchor: case flavor_ai_cover_marker:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Set while an entity waits in the delayed list.
+constexpr uint32_t delayed_destroy_flag = 0x10000u;
+
 }  // namespace
 
 // ---- lookup ----
@@ -137,20 +151,91 @@ void entity_id_registry_remove(const uint32_t* id) {
 
 // ---- the world's entities ----
 
-void world_entity_list::add(entity_base* e) {
+void world_entity_list::insert_into_region(region*, entity_base* e) {
+  if (!e) return;
+  // TODO(world): every region its own vector; all go to the first for now.
+  entity_lock_scope guard(lock);
+  if (contains(e)) return;
+  auto free_slot = std::find(entities.begin(), entities.end(), nullptr);
+  if (free_slot != entities.end())
+    *free_slot = e;
+  else
+    entities.push_back(e);
+}
+
+void world_entity_list::add_entity(region* r, entity_base* e) {
+  if (!e) return;
+  insert_into_region(r, e);
+  if (flavor_drawn_by_world(e->get_flavor())) e->flags &= ~entity_base::flag_13;
+}
+
+void world_entity_list::add_entity_filtered(region* r, entity_base* e) {
   if (!e || !flavor_kept_by_world(e->get_flavor())) return;
   entity_lock_scope guard(lock);
-  if (!contains(e)) entities.push_back(e);
+  add_entity(r, e);
 }
 
 void world_entity_list::remove(entity_base* e) {
+  if (!e) return;
   entity_lock_scope guard(lock);
   auto it = std::find(entities.begin(), entities.end(), e);
   if (it != entities.end()) entities.erase(it);
+  delayed.erase(std::remove_if(delayed.begin(), delayed.end(),
+                               [e](const delayed_entity_destroy& d) { return d.target == e; }),
+                delayed.end());
 }
 
 bool world_entity_list::contains(const entity_base* e) const {
-  return std::find(entities.begin(), entities.end(), e) != entities.end();
+  return e != nullptr && std::find(entities.begin(), entities.end(), e) != entities.end();
+}
+
+void world_entity_list::destroy_later(entity_base* e, float seconds) {
+  if (!e) return;
+  entity_lock_scope guard(lock);
+  delayed.push_back({e, seconds});
+  e->flags |= delayed_destroy_flag;
+}
+
+bool world_entity_list::is_delayed(const entity_base* e) const {
+  return std::any_of(delayed.begin(), delayed.end(), [e](const delayed_entity_destroy& d) { return d.target == e; });
+}
+
+void world_entity_list::push_resource_context(void* context) {
+  entity_lock_scope guard(lock);
+  entity_world().resource_context_push(context);
+  context_stack.push_back(context);
+}
+
+void world_entity_list::pop_resource_context() {
+  entity_lock_scope guard(lock);
+  if (context_stack.empty()) return;
+  context_stack.pop_back();
+  entity_world().resource_context_pop();
+}
+
+void world_entity_list::destroy_all() {
+  entity_lock_scope guard(lock);
+  if (!live) return;
+  live = 0;
+  // TODO(world): the root entity goes first once the list has one.
+  // Conglomerates first: their members go with them.
+  for (size_t i = 0; i < entities.size(); ++i) {
+    entity_base* e = entities[i];
+    if (e == nullptr || !e->is_conglomerate()) continue;
+    entities[i] = nullptr;
+    world_destroy_entity(this, e);
+  }
+  for (size_t i = 0; i < entities.size(); ++i) {
+    entity_base* e = entities[i];
+    if (e == nullptr || (e->flags & entity_base::flag_member) != 0) continue;
+    // TODO(world): a light source leaves through the world's removal path
+    // (its light lists) before it is destroyed.
+    entities[i] = nullptr;
+    world_destroy_entity(this, e);
+  }
+  entities.clear();
+  delayed.clear();
+  // TODO(entity): the world's related global state is reset here.
 }
 
 entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash, const uint32_t* id,

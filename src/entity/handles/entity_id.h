@@ -47,18 +47,60 @@ void entity_id_registry_remove(const uint32_t* id);
 
 // ---- the world's entities ----
 
-// The game world's list of live entities. TODO(world): the world object
-// embeds one; the pack slots new entities resolve their resources through
-// are pushed with the world services' resource context.
+// The game world's list of live entities: the entities filed per region
+// (`entities` is the first region's vector, where entities without a region
+// of their own go), the entities waiting to be destroyed after a delay, and
+// the resource contexts pushed while entities are created.
+// TODO(world): the world's root entity, and the regions' own vectors once
+// the region table hands its regions to the list.
+struct delayed_entity_destroy {
+  entity_base* target;
+  float seconds;
+};
+
 struct world_entity_list {
+  static constexpr uint32_t context_stack_reserve = 16;
+
+  world_entity_list() { context_stack.reserve(context_stack_reserve); }
+
   recursive_lock lock = {};
   std::vector<entity_base*> entities;
+  std::vector<delayed_entity_destroy> delayed;
+  std::vector<void*> context_stack;
+  uint8_t live = 1;  // until destroy_all has run
 
-  // Files the entity when its flavour is one the world keeps (0, 3, 4, 6,
-  // 7, 9, 10, 11, 12, 21, 22, 23, 24, 25).
-  void add(entity_base* e);
+  // The entity into the first free (null) slot of the region's vector, or
+  // appended; an entity already listed stays where it is.
+  void insert_into_region(region* r, entity_base* e);
+  // insert_into_region; entities of the flavours the world draws with its
+  // own passes (ENTITY, MARKER, MIC, LIGHT_SOURCE, CONGLOMERATE, BEAM,
+  // ANCHOR_MARKER, LINE_ANCHOR, AI_COVER_MARKER) have flag bit 13 cleared.
+  void add_entity(region* r, entity_base* e);
+  // add_entity for the flavours the world keeps (ACTOR, ENTITY, MARKER,
+  // LIGHT_SOURCE, PARTICLE, the conglomerates and their clones, BEAM,
+  // ANCHOR_MARKER, LINE_ANCHOR, SIGN, AI_COVER_MARKER, LIGHTCONTAINER); the
+  // others (cameras, MIC, ITEM, SKY, POLYTUBE, WEB_WALL, BASE) are not listed.
+  void add_entity_filtered(region* r, entity_base* e);
+  void add(entity_base* e) { add_entity_filtered(nullptr, e); }
+  // Out of the lists and out of the delayed list: nothing may count down an
+  // entity that is gone.
   void remove(entity_base* e);
   bool contains(const entity_base* e) const;
+
+  // Queues the entity for destruction after `seconds` of its own time and
+  // sets its flag bit 16 (the world counts the seconds down).
+  void destroy_later(entity_base* e, float seconds);
+  bool is_delayed(const entity_base* e) const;
+
+  // Pushes the context (a pack slot) for the creation that follows and
+  // remembers it; pop_resource_context takes the last one off again.
+  void push_resource_context(void* context);
+  void pop_resource_context();
+
+  // The world's end, once: conglomerates first (their members go with them),
+  // then every entity that is not a member of one; the lists and the delayed
+  // list are emptied.
+  void destroy_all();
 };
 
 // Creation flags of world_create_entity (the placement flags' layout). Those

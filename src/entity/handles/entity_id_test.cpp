@@ -191,3 +191,139 @@ TEST_F(WorldCreation, ConstructedEntitiesAreDeleted) {
 }
 
 }  // namespace
+
+namespace {
+
+// An entity that answers the flavour a case asks for.
+class flavoured_entity : public entity {
+ public:
+  flavoured_entity(const char* name, uint32_t flavor) : entity(string_hash(name), 0), flavor_(flavor) {}
+  uint32_t get_flavor() const override { return flavor_; }
+
+ private:
+  uint32_t flavor_;
+};
+
+class WorldEntityList : public EntityIds {
+ protected:
+  void TearDown() override {
+    list.destroy_all();
+    EntityIds::TearDown();
+  }
+  world_entity_list list;
+};
+
+TEST_F(WorldEntityList, TheFilteredAddListsTheWorldsFlavoursAndClearsBit13OfThoseItDraws) {
+  struct flavour_case {
+    uint32_t flavor;
+    bool listed;
+    bool bit13_cleared;
+  };
+  const flavour_case cases[] = {
+      {flavor_actor, true, false},        {flavor_entity, true, true},
+      {flavor_marker, true, true},        {flavor_light_source, true, true},
+      {flavor_particle, true, false},     {flavor_conglomerate, true, true},
+      {flavor_beam, true, true},          {flavor_anchor_marker, true, true},
+      {flavor_line_anchor, true, true},   {flavor_sign, true, false},
+      {flavor_ai_cover_marker, true, true}, {flavor_lightcontainer, true, false},
+      {flavor_camera, false, false},      {flavor_mic, false, false},
+      {flavor_item, false, false},        {flavor_sky, false, false},
+      {flavor_polytube, false, false},    {flavor_web_wall, false, false},
+      {flavor_base, false, false},
+  };
+  for (const flavour_case& c : cases) {
+    SCOPED_TRACE(entity_flavor_names[c.flavor]);
+    auto* e = new flavoured_entity("flavoured", c.flavor);
+    e->flags |= entity_base::flag_13;
+    list.add_entity_filtered(nullptr, e);
+    EXPECT_EQ(list.contains(e), c.listed);
+    EXPECT_EQ((e->flags & entity_base::flag_13) == 0, c.bit13_cleared);
+    if (!c.listed) delete e;
+  }
+  // The unfiltered add lists any flavour; MIC is one it clears bit 13 of.
+  auto* mic = new flavoured_entity("mic", flavor_mic);
+  mic->flags |= entity_base::flag_13;
+  list.add_entity(nullptr, mic);
+  EXPECT_TRUE(list.contains(mic));
+  EXPECT_EQ(mic->flags & entity_base::flag_13, 0u);
+}
+
+TEST_F(WorldEntityList, AnEntityGoesIntoTheFirstFreeSlotAndIsListedOnce) {
+  auto* a = new entity(string_hash("a"), 0);
+  auto* b = new entity(string_hash("b"), 0);
+  list.entities = {nullptr, nullptr};
+  list.insert_into_region(nullptr, a);
+  list.insert_into_region(nullptr, a);
+  list.insert_into_region(nullptr, b);
+  EXPECT_EQ(list.entities, (std::vector<entity_base*>{a, b}));
+  auto* c = new entity(string_hash("c"), 0);
+  list.add(c);
+  EXPECT_EQ(list.entities.back(), c);
+}
+
+// An entity queued for a delayed destroy and destroyed some other way first
+// must leave the queue, or the world's countdown touches freed memory.
+TEST_F(WorldEntityList, EveryDestroyPathTakesTheEntityOutOfTheDelayedList) {
+  auto* a = new entity(string_hash("a"), 0);
+  auto* b = new entity(string_hash("b"), 0);
+  auto* c = new entity(string_hash("c"), 0);
+  for (entity* e : {a, b, c}) {
+    list.add(e);
+    list.destroy_later(e, 3.0f);
+    EXPECT_NE(e->flags & 0x10000u, 0u);
+  }
+  ASSERT_EQ(list.delayed.size(), 3u);
+  world_destroy_entity(&list, b);
+  ASSERT_EQ(list.delayed.size(), 2u);
+  EXPECT_EQ(list.delayed[0].target, a);
+  EXPECT_EQ(list.delayed[1].target, c);
+  list.remove(a);
+  EXPECT_FALSE(list.is_delayed(a));
+  delete a;
+  list.destroy_all();
+  EXPECT_TRUE(list.delayed.empty());
+}
+
+TEST_F(WorldEntityList, DestroyAllRunsOnceAndLeavesConglomerateMembersAlone) {
+  auto* heap = new entity(string_hash("heap"), 0);
+  const uint32_t heap_handle = heap->handle;
+  entity member(string_hash("member"), 0);
+  member.flags |= entity_base::flag_member;
+  list.add(heap);
+  list.add(&member);
+  list.destroy_all();
+  EXPECT_EQ(entity_from_handle(heap_handle), nullptr);  // deleted
+  EXPECT_EQ(entity_from_handle(member.handle), &member);  // its conglomerate's to destroy
+  EXPECT_TRUE(list.entities.empty());
+  EXPECT_EQ(list.live, 0);
+  // A second tear-down does nothing.
+  auto* later = new entity(string_hash("later"), 0);
+  list.add(later);
+  list.destroy_all();
+  EXPECT_TRUE(list.contains(later));
+  list.remove(later);
+  delete later;
+  member.flags &= ~entity_base::flag_member;  // its own po is its own to free
+}
+
+TEST_F(WorldEntityList, ResourceContextsArePushedThroughTheWorldAndRemembered) {
+  static std::vector<void*> pushed;
+  pushed.clear();
+  entity_world_services s = entity_world();
+  s.resource_context_push = [](void* slot) { pushed.push_back(slot); };
+  s.resource_context_pop = [] { pushed.pop_back(); };
+  scoped_install contexts(entity_world, s);
+  int slot_a = 0, slot_b = 0;
+  EXPECT_GE(list.context_stack.capacity(), 16u);
+  list.push_resource_context(&slot_a);
+  list.push_resource_context(&slot_b);
+  EXPECT_EQ(list.context_stack, (std::vector<void*>{&slot_a, &slot_b}));
+  EXPECT_EQ(pushed, list.context_stack);
+  list.pop_resource_context();
+  list.pop_resource_context();
+  list.pop_resource_context();  // nothing left: no pop reaches the world
+  EXPECT_TRUE(list.context_stack.empty());
+  EXPECT_TRUE(pushed.empty());
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "natives/actors/ai/ai_service_natives.h"
 #include "natives/actors/ai/carry_natives.h"
 #include "natives/missions/entity_lookup_natives.h"
+#include "natives/missions/world_object_natives.h"
 #include "natives/player/camera_natives.h"
 #include "natives/city/collision_check_natives.h"
 #include "natives/actors/ai/combat_outcome_natives.h"
@@ -185,6 +186,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ped_natives()) v.push_back(native);
     for (const script_core_native& native : spawn_natives()) v.push_back(native);
     for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
+    for (const script_core_native& native : world_object_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     for (const script_core_native& native : script_support_natives()) v.push_back(native);

@@ -22,6 +22,7 @@ class beam : public entity {
   explicit beam(mash_in_place_t t) : entity(t) {}
 
   bool is_beam() const override { return true; }
+  uint32_t get_flavor() const override { return 12; }  // "BEAM"
 
   // The length worked out this frame.
   virtual float get_length() const { return length; }

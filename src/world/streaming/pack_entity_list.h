@@ -33,9 +33,14 @@ pack_entity_list_pool& world_pack_entity_lists();
 
 // What destroying a pack's entities asks of the entity model.
 // TODO(entity): actors keep the pack slot of the context they were made in.
+struct world_entity_list;
+
 struct pack_entity_services {
   // The context an actor keeps, pushed while it is destroyed (null: none).
   resource_pack_slot* (*actor_context)(entity_base* actor);
+  // The game world's entity list (null: none), which a destroyed entity
+  // leaves first, its delayed destroy with it.
+  world_entity_list* (*world_entities)();
 };
 extern service_table<pack_entity_services> pack_entity;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
 #include "entity/handles/entity_handle.h"
 #include "resources/packs/resource_context.h"
@@ -90,6 +91,30 @@ TEST_F(PackEntityList, DestroysOneEntryPerStepWhenTheBudgetIsSpent) {
   EXPECT_EQ(list.list, nullptr);
   EXPECT_EQ(world_pack_entity_lists().find(held), -1);
   EXPECT_FALSE(pack_entity_list_step(&list, nullptr, &spent));  // finished: at once
+}
+
+// The world's list and its delayed destroys must not keep an entity that
+// its pack's unload has destroyed.
+TEST_F(PackEntityList, AnEntityLeavesTheWorldsListAndDelayedDestroysAsItIsDestroyed) {
+  static world_entity_list* world = nullptr;
+  world_entity_list world_list;
+  world = &world_list;
+  pack_entity_services s = pack_entity();
+  s.world_entities = [] { return world; };
+  pack_entity.install(s);
+  packed_entity a("a"), kept("kept");
+  made_entity* c = new made_entity("c");
+  for (entity_base* e : {static_cast<entity_base*>(&a), static_cast<entity_base*>(c), static_cast<entity_base*>(&kept)})
+    world_list.add(e);
+  world_list.destroy_later(&a, 2.0f);
+  world_list.destroy_later(c, 2.0f);
+  pack_entity_list_add(list.list, &a);
+  pack_entity_list_add(list.list, c);
+  EXPECT_FALSE(pack_entity_list_step(&list, nullptr, nullptr));
+  EXPECT_EQ(world_list.entities, (std::vector<entity_base*>{&kept}));
+  EXPECT_TRUE(world_list.delayed.empty());
+  world_list.remove(&kept);
+  world = nullptr;
 }
 
 TEST_F(PackEntityList, WithoutBudgetOneCallDoesAll) {

@@ -208,3 +208,55 @@ worldly_pack_slot* find_named_pack(const char* name) {
       if (worldly_pack_slot* s = part->find_loaded_slot(hash)) return s;
   return nullptr;
 }
+
+bool pack_partition_set_blocks(const uint32_t* list) {
+  resource_partition* p = resource_partition_get(3);
+  if (p == nullptr) {
+    debug_printf("pack_partition_set_blocks: there is no partition 3 in this memory layout\n");
+    return false;
+  }
+  pack_pool& pool = p->pools[0];
+  if (!pool.heap) {
+    debug_printf("pack_partition_set_blocks: partition 3's pool is not a heap; its blocks stay as they are\n");
+    return false;
+  }
+  recursive_lock_guard guard(&resource_system_lock);
+  for (worldly_pack_slot* s : p->slots) {
+    if (s->state != pack_slot_empty && p->arena_of_slot(s) >= 0) {
+      debug_printf("pack_partition_set_blocks: pack %s still lies in block %d; its blocks stay as they are\n",
+                   s->name.c_str(), p->arena_of_slot(s));
+      return false;
+    }
+  }
+  // Empty slots cut from a block lose their memory with it.
+  for (worldly_pack_slot* s : p->slots) {
+    if (p->arena_of_slot(s) < 0) continue;
+    for (uint32_t j = 0; j < 2; ++j) {
+      s->part_buffer[j] = nullptr;
+      s->part_capacity[j] = 0;
+    }
+  }
+  for (pack_arena& block : pool.region_arenas) {
+    if (block.base != nullptr) pool.arena.free(block.base);
+    block.clear_bins();
+  }
+  if (list == nullptr || static_cast<int32_t>(list[0]) < 1) return true;
+  uint32_t n = list[0];
+  if (n > pack_pool::region_arena_count) {
+    debug_printf("pack_partition_set_blocks: %u blocks asked, partition 3 has %u\n", n, pack_pool::region_arena_count);
+    n = pack_pool::region_arena_count;
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t size = list[1 + i];
+    if (size == 0) continue;
+    uint32_t rounded = round_to_page(size);
+    uint8_t* memory = rounded == 0 ? nullptr : pool.arena.alloc(rounded);
+    if (memory == nullptr) {
+      debug_printf("pack_partition_set_blocks: block %u of %u bytes does not fit partition 3's heap (%u free)\n", i,
+                   size, pool.arena.largest_free());
+      continue;
+    }
+    pool.region_arenas[i].init(memory, rounded, 0, slot_rounding);
+  }
+  return true;
+}

@@ -85,6 +85,15 @@ int32_t resource_partition_fallback(uint32_t index);
 // The loaded slot of the key's pack in the partition or along its chain.
 worldly_pack_slot* find_loaded_pack(resource_key key, uint32_t partition);
 
+// Cuts the block memory of partition 3 (the mission and script packs) anew:
+// every block is given back to the partition's heap, then with a list
+// (a count n and n sizes in bytes) block i becomes a heap of size i, 4096-
+// aligned (size 0: no memory). A count above 8 is cut at 8 (reported). False
+// (reported, nothing changed) without partition 3, when its pool is not a
+// heap, or while a slot in a block still holds a pack; a block that does
+// not fit gets no memory (reported).
+bool pack_partition_set_blocks(const uint32_t* list);
+
 // The loaded pack of that name among the mission and script packs
 // (partition 3), then among the packs that spawning pushed (partition 10);
 // null in neither (or for a null name).

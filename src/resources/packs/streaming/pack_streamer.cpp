@@ -56,6 +56,14 @@ void pack_streamer::clear_queue() {
 }
 
 bool pack_streamer::queue_request(const char* pack_name, int32_t index) {
+  return enqueue(pack_name, index, slot_callback, false);
+}
+
+bool pack_streamer::queue_request(const char* pack_name, int32_t index, pack_slot_callback callback) {
+  return enqueue(pack_name, index, callback, true);
+}
+
+bool pack_streamer::enqueue(const char* pack_name, int32_t index, pack_slot_callback callback, bool answer_open) {
   if (const char* why = bad_pack_name(pack_name)) {
     debug_printf("pack request refused: \"%s\" is not a pack name (%s)\n", pack_name != nullptr ? pack_name : "",
                  why);
@@ -64,7 +72,9 @@ bool pack_streamer::queue_request(const char* pack_name, int32_t index) {
   pack_request node = {};
   std::strncpy(node.name, pack_name, sizeof node.name - 1);
   node.slot_index = index;
-  node.callback = slot_callback;
+  node.callback = callback;
+  if (answer_open && state == pack_streamer_idle && queued_count == 0)
+    return open_pack(node.name, node.slot_index, node.callback);
   queue.push_back(node);
   ++queued_count;
   if (state == pack_streamer_idle) start_next();

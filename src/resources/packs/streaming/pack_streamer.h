@@ -41,6 +41,10 @@ class pack_streamer {
   // Appends a request (with the streamer's slot callback) and starts it at
   // once when idle. False when refused.
   bool queue_request(const char* pack_name, int32_t slot_index);
+  // The same with a callback of the request's own. False also when the
+  // request was started at once and its pack could not be opened, so a
+  // caller that counts its requests counts only those under way.
+  bool queue_request(const char* pack_name, int32_t slot_index, pack_slot_callback callback);
   // Opens the pack for slots[slot_index]; false (reported, nothing left
   // running) when it cannot.
   bool open_pack(const char* pack_name, int32_t slot_index, pack_slot_callback slot_callback);
@@ -80,6 +84,7 @@ class pack_streamer {
   bool failed;
 
  private:
+  bool enqueue(const char* pack_name, int32_t slot_index, pack_slot_callback callback, bool answer_open);
   void start_next();
   void read_step(float dt);
   bool fix_up_directory();

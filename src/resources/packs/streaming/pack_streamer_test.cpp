@@ -159,6 +159,29 @@ TEST_F(Streamer, RequestsThatCannotBeReadAreRefusedWithAReport) {
   EXPECT_EQ(slot()->state, pack_slot_loaded);
 }
 
+// A request with a callback of its own answers whether its load got under
+// way, so a caller that counts its loads counts none that never start; one
+// queued behind a read answers true and starts later.
+TEST_F(Streamer, ARequestWithItsOwnCallbackAnswersWhetherItsLoadStarted) {
+  root_.add_pack("game", text_pack({"a"}));
+  root_.add_pack("second", text_pack({"b"}));
+  root_.toc.packs.push_back(toc_pack::from_build("absent", text_pack({"c"})));  // listed, no file
+  start({2}, 0x10000);
+  pack_streamer& s = resource_partition_get(0)->streamer;
+  for (const char* name : {"unlisted", "absent", "..\\game"}) {
+    EXPECT_FALSE(s.queue_request(name, 0, record_event)) << name;
+    EXPECT_EQ(s.queued(), 0u) << name;
+    EXPECT_EQ(s.state, pack_streamer_idle) << name;
+  }
+  ASSERT_TRUE(s.queue_request("game", 0, record_event));
+  ASSERT_TRUE(s.queue_request("second", 1, record_event));
+  EXPECT_EQ(s.queued(), 1u);
+  ASSERT_TRUE(pump_until_settled());
+  EXPECT_EQ(slot(0, 0)->state, pack_slot_loaded);
+  EXPECT_EQ(slot(0, 1)->state, pack_slot_loaded);
+  EXPECT_EQ(slot(0, 1)->callback, &record_event);
+}
+
 TEST_F(Streamer, AFileShorterThanItsTableEntryCancelsTheLoad) {
   pack_build build = text_pack({"a", "b"});
   build.file.resize(64);

@@ -20,7 +20,7 @@ bool pack_streaming_busy();
 struct pack_streaming_services {
   bool (*world_started)();        // the game world has started (default: not yet)
   bool (*front_end_black)();      // the front end exists and shows its black screen (default: yes)
-  void (*mission_memory_advance)(float dt);  // TODO(script): the mission memory manager
+  void (*mission_memory_advance)(float dt);  // the pack memory service (the world installs it)
   bool (*quit_requested)();       // the game's quit flag (default: never)
   void (*sound_advance)(float dt);  // TODO(audio): the sound layer during waits
   // The stream throttle that the app tick counts down: a completed load

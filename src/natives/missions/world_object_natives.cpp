@@ -1,0 +1,27 @@
+#include "natives/missions/world_object_natives.h"
+
+#include "entity/model/entity_base.h"
+#include "script/library/script_argument_native.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/interpreter/script_stack.h"
+
+constinit service_table<natives_world_object_services> natives_world_objects{
+    answering_nothing<natives_world_object_services>()};
+
+namespace {
+
+template <entity_base* (*natives_world_object_services::*maker)()>
+void create(script_stack* s, const uint8_t*) {
+  entity_base* made = (natives_world_objects().*maker)();
+  script_stack_push_word(s, made != nullptr ? made->handle : 0);
+}
+
+const script_core_native all[] = {
+    script_argument_entry<0, create<&natives_world_object_services::create_beam>>("slf__create_beam__t"),
+    script_argument_entry<0, create<&natives_world_object_services::create_polytube>>("slf__create_polytube__t"),
+    script_argument_entry<0, create<&natives_world_object_services::create_web_wall>>("slf__create_web_wall__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> world_object_natives() { return all; }
