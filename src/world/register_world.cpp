@@ -14,6 +14,7 @@
 #include "world/objects/triggers/trigger_manager.h"
 #include "world/peds/crowd/ped_manager_statics.h"
 #include "world/peds/placement/ped_spawn_search.h"
+#include "world/peds/small_images.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -38,6 +39,7 @@ void register_world() {
   install_region_spawn_interface_resource_handler();
   install_neighborhood_resource_handler();
   install_spawn_table_resource_handlers();
+  install_small_image_resource_handlers();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();
