@@ -15,6 +15,7 @@
 #include "world/peds/crowd/ped_manager_statics.h"
 #include "world/peds/placement/ped_spawn_search.h"
 #include "world/peds/small_images.h"
+#include "world/peds/stored_entities.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -53,6 +54,7 @@ void register_world() {
   g_mission_manager = new (std::nothrow) mission_manager();
   g_quest_manager = new (std::nothrow) quest_manager();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
+  g_stored_entity_manager = new (std::nothrow) stored_entity_manager();
   quest_name_tables_init();
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
@@ -72,6 +74,7 @@ void unregister_world() {
   delete_and_clear(g_quest_manager);
   delete_and_clear(g_mission_manager);
   delete_and_clear(g_upgrade_manager);
+  delete_and_clear(g_stored_entity_manager);
   heap_free(g_spawn_data_persistence);  // never constructed: its memory only
   g_spawn_data_persistence = nullptr;
   delete_and_clear(g_zombie_manager);
