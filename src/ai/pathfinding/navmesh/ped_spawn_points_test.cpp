@@ -85,11 +85,7 @@ TEST_F(PedSpawnPoints, RegionGraphRegistersOnLoadAndWaitsOncePerRelease) {
   }
   ai_pf_region_graph* graph = kit.load(g, 1);
   ASSERT_NE(graph, nullptr);
-  qp_graph g2;
-  qp_region_point q;
-  q.kind = 0x10;
-  g2.points.push_back(q);
-  ai_pf_region_graph* graph2 = other.load(g2, 2);
+  ai_pf_region_graph* graph2 = other.load(qp_ped_spawn_point_list({{5, 0, 5}}, {{6, 0, 6}}), 2);
   ASSERT_NE(graph2, nullptr);
 
   base_region_point** pts = graph->region_points.data;
@@ -108,6 +104,7 @@ TEST_F(PedSpawnPoints, RegionGraphRegistersOnLoadAndWaitsOncePerRelease) {
   EXPECT_EQ(ped_spawn_point_list(), (list{graph2->region_points.data[0]}));
   other.unload_last();
   EXPECT_EQ(pf_forget_record().waits, 2u);
+  EXPECT_EQ(pf_forget_record().forgets, 6u);
 }
 
 }  // namespace
