@@ -19,6 +19,7 @@
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/city/district_info_writer.h"
+#include "fixtures/city/small_image_writers.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/scripts/pad_script_writer.h"
 #include "fixtures/interfaces/interface_writer.h"
@@ -286,6 +287,21 @@ int main(int argc, char** argv) {
     seed("rpg_upgrades", "four.upgrades", u.finish());
     u.damage = upgrades_damage::prerequisite_count_past_end;
     seed("rpg_upgrades", "four_bad_count.upgrades", u.finish());
+  }
+  {
+    // The first byte picks the type: even the sin container, odd the terrain names.
+    auto typed = [](uint8_t type, std::vector<uint8_t> image) {
+      image.insert(image.begin(), type);
+      return image;
+    };
+    sin_container_desc d;
+    d.first_name = "harbour";
+    d.second_name = "docks";
+    d.stored = 7;
+    d.records.push_back({"alpha", {1, 2, 3}});
+    d.records.push_back({"", {}});
+    seed("small_images", "two_records.sin", typed(0, sin_container_image(d)));
+    seed("small_images", "three.terrain", typed(1, terrain_types_set_image({"grass", "", "asphalt"})));
   }
   {
     path_graph_writer g;

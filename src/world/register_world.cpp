@@ -17,6 +17,8 @@
 #include "world/peds/crowd/ped_manager_statics.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/placement/ped_spawn_search.h"
+#include "world/peds/small_images.h"
+#include "world/peds/stored_entities.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -42,6 +44,7 @@ void register_world() {
   install_neighborhood_resource_handler();
   install_spawn_table_resource_handlers();
   Ise::install_ise_library_handler();
+  install_small_image_resource_handlers();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();
@@ -60,6 +63,7 @@ void register_world() {
   pack_streaming_services streaming = pack_streaming();
   streaming.mission_memory_advance = mission_memory_advance;
   pack_streaming.install(streaming);
+  g_stored_entity_manager = new (std::nothrow) stored_entity_manager();
   quest_name_tables_init();
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
@@ -81,6 +85,7 @@ void unregister_world() {
   delete_and_clear(g_quest_manager);
   delete_and_clear(g_mission_manager);
   delete_and_clear(g_upgrade_manager);
+  delete_and_clear(g_stored_entity_manager);
   heap_free(g_spawn_data_persistence);  // never constructed: its memory only
   g_spawn_data_persistence = nullptr;
   delete_and_clear(g_zombie_manager);

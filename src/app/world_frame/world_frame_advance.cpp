@@ -45,6 +45,7 @@
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/weapons/weapon_frames.h"
 #include "world/zombies/zombie_manager.h"
+#include "world/peds/stored_entities.h"
 
 namespace {
 
@@ -219,6 +220,9 @@ void world_frame_advance(world* w, float dt) {
   ped_spawn_search();  // 45
 
   spawn_frame_advance(dt);  // 46
+  // The stored entities' sweep, conversions and delayed destroys, once the
+  // scripts and city life of the frame have asked for them.
+  if (g_stored_entity_manager != nullptr) g_stored_entity_manager->frame_advance(dt);
 
   ai_avoidance_frame_advance();  // 47
 

@@ -36,9 +36,7 @@ resource_handler_base* make_placeholder(worldly_pack_slot* owner, uint32_t type)
 // install their mashable_resource_handler<T> (the script classes, 9-11,
 // are installed by the script area's start-up):
 //   57, 58, 71 (TODO(world): missions and quests);
-//   2 sin_container, 4 terrain_types_set, 13, 53, 60-63, 66, 68-70
-//   (TODO(world)); 6 district_graph_container (TODO(resources): the region
-//   table); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
+//   13, 53, 60-63, 66, 68-70 (TODO(world)); 7 speedtree_collection, 12, 29-52, 72, 74, 78-80 (TODO(render));
 //   59, 64, 76, 84-86, 91, 93
 //   (TODO(ai) / TODO(anim) / TODO(world)); 73, 87, 99, 100
 //   (TODO(audio)); 75, 77 (TODO(physics) / TODO(ai)).
@@ -59,6 +57,8 @@ resource_handler_factory builtin(uint32_t type) {
       return &make_resource_handler<mashable_resource_handler<text_resource>>;
     case 5:
       return &make_resource_handler<mashable_resource_handler<localized_string_table>>;
+    case 6:
+      return &make_resource_handler<mashable_resource_handler<district_graph_container>>;
     case 8:
       return &make_resource_handler<mashable_resource_handler<speedtree_collection_reference>>;
     case 25:

@@ -10,6 +10,8 @@
 
 #include "common/game_clock.h"
 #include "core/strings/string_hash.h"
+#include "fixtures/city/district_graph_writer.h"
+#include "fixtures/city/district_info_writer.h"
 #include "fixtures/packs/apk_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
@@ -377,6 +379,75 @@ TEST_F(Handlers, ShadersStayInTheManagerAndALaterLoadReplacesThem) {
   EXPECT_FALSE(second.slot.unload_step(nullptr));
   EXPECT_EQ(g_shader_manager.find_vertex_shader(hash), two);
   g_shader_manager.clear();
+}
+
+// A creation that fails stores nothing: the name keeps the shader it had
+// (or none), and a null is never released, by a reload or by clear.
+TEST_F(Handlers, AShaderIsStoredOnlyWhenMadeAndOnlyAShaderIsReleased) {
+  static std::vector<uintptr_t> released;
+  g_shader_manager.clear();
+  shader_device_services device = {};
+  // The byte code's first byte is the shader made from it; 0 fails.
+  device.create_pixel_shader = [](const uint8_t* code, uint32_t) -> void* {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(code[0]));
+  };
+  device.release_shader = [](void* s) { released.push_back(reinterpret_cast<uintptr_t>(s)); };
+  scoped_install renderer(shader_device, device);
+  released.clear();
+  const uint32_t hash = compute_string_hash("GLOW");
+  const uint8_t none[] = {0, 1}, good[] = {0x40, 1}, better[] = {0x80, 1};
+  struct step {
+    const uint8_t* code;
+    uintptr_t held;                      // afterwards
+    std::vector<uintptr_t> released;     // so far
+  } steps[] = {{none, 0, {}}, {good, 0x40, {}}, {none, 0x40, {}}, {better, 0x80, {0x40}}, {none, 0x80, {0x40}}};
+  for (const step& st : steps) {
+    void** slot = g_shader_manager.create_pixel_shader(hash, st.code, 2);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(*slot), st.held);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g_shader_manager.find_pixel_shader(hash)), st.held);
+    EXPECT_EQ(released, st.released);
+  }
+  // A name whose only creation failed holds null, which clear leaves alone.
+  g_shader_manager.create_pixel_shader(compute_string_hash("DULL"), none, 2);
+  g_shader_manager.clear();
+  EXPECT_EQ(released, (std::vector<uintptr_t>{0x40, 0x80}));
+}
+
+// Both type-6 blocks of a level load in place with the name word written
+// and every other root word as stored (their readers in the world read
+// them), and unload by clearing the loaded flag only.
+TEST_F(Handlers, DistrictGraphBlocksKeepTheirRootsAsStored) {
+  district_graph_writer graph = district_grid(2, 1, 100.0f, 50.0f, "d");
+  std::vector<district_info_desc> info = {{"d_0_0", 0.0f, 2, 7}};
+  pack_writer w;
+  w.add("lvl.dsg", 6, graph.build());
+  w.add("lvl_info.dsg", 6, district_info_image(info));
+  loaded_pack pack(w);
+  ASSERT_NE(pack.slot.directory, nullptr);
+  std::vector<std::vector<uint8_t>> before;
+  for (uint32_t i = 0; i < 2; ++i) {
+    const resource_entry* e = pack.slot.directory->entries[i];
+    before.emplace_back(e->data, e->data + e->size);
+  }
+  EXPECT_FALSE(pack.slot.load_step(nullptr));
+  const uint8_t* blocks[2] = {};
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const resource_entry* e = pack.slot.directory->entries[i];
+    ASSERT_NE(e->data, nullptr);
+    blocks[i] = e->data;
+    auto* root = static_cast<const district_graph_container*>(e->get_object());
+    ASSERT_EQ(reinterpret_cast<const uint8_t*>(root), e->data + 16);
+    EXPECT_EQ(root->name, e->name);
+    EXPECT_EQ(reinterpret_cast<const mash_header*>(e->data)->in_use, 1);
+    std::vector<uint8_t> after(e->data, e->data + e->size);
+    std::memcpy(after.data() + 16, before[i].data() + 16, 4);  // the name word
+    after[12] = before[i][12];                                  // the loaded flag
+    EXPECT_EQ(after, before[i]);
+  }
+  EXPECT_FALSE(pack.slot.unload_step(nullptr));
+  for (const uint8_t* block : blocks) EXPECT_EQ(reinterpret_cast<const mash_header*>(block)->in_use, 0);
 }
 
 TEST_F(Handlers, SlimListsNameBehaviourFilesAndReadForceIncludeFirst) {

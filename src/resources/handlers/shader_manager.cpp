@@ -11,8 +11,13 @@ shader_manager g_shader_manager;
 void** shader_manager::create(std::map<uint32_t, void*>& map, uint32_t name_hash,
                               void* (*make)(const uint8_t*, uint32_t), const uint8_t* byte_code, uint32_t size) {
   void*& slot = map[name_hash];
+  // A creation that fails (damaged byte code, no device) keeps the shader
+  // the name had: releasing it first would leave the slot naming nothing
+  // for every material that reads it, and a null is never released.
+  void* made = make(byte_code, size);
+  if (made == nullptr) return &slot;
   if (slot != nullptr) shader_device().release_shader(slot);
-  slot = make(byte_code, size);
+  slot = made;
   return &slot;
 }
 

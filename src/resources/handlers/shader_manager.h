@@ -2,7 +2,8 @@
 // The shaders made from the byte code of loaded packs, one map of vertex
 // shaders and one of pixel shaders, each keyed by the resource's name hash.
 // A shader stays when its pack unloads; loading the same name again
-// releases the old shader and keeps the new one in its place.
+// releases the old shader and keeps the new one in its place, when the new
+// one could be made (otherwise the old one stays).
 
 #include <cstdint>
 #include <map>
@@ -22,9 +23,9 @@ extern service_table<shader_device_services> shader_device;
 class shader_manager {
  public:
   ~shader_manager() { clear(); }
-  // The manager's slot for the name (never null); it holds the new shader,
-  // null while the renderer has installed no device. The creation's result
-  // is not tested.
+  // The manager's slot for the name (never null). It holds the new shader
+  // when one was made; else what it held (null for a name never made, or
+  // while the renderer has installed no device).
   void** create_vertex_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
   void** create_pixel_shader(uint32_t name_hash, const uint8_t* byte_code, uint32_t size);
   void* find_vertex_shader(uint32_t name_hash) const;

@@ -31,3 +31,20 @@ struct speedtree_collection_reference {
   void release_members() {}
 };
 static_assert(sizeof(speedtree_collection_reference) == 20);
+
+// Type 6 (".DSG"): the level's district graph and its district info, two
+// blocks that the region table reads in the world area (world/streaming/
+// regions/district_graph.h, district_info.h). Their tables are offsets from
+// the block's start, so the in-place load has nothing to fix beyond the
+// name word and nothing is held outside the block: the unload only clears
+// the loaded flag. Each reader checks its own magic, counts and offsets.
+struct district_graph_container {
+  uint32_t name;
+  uint32_t stored[11];  // the root as its reader reads it
+
+  void unmash(mash_info& info, void* owner, uint32_t section) {}
+  // The name word is the handler's to write; the rest stays as stored.
+  void post_unmash() { name = 0; }
+  void release_members() {}
+};
+static_assert(sizeof(district_graph_container) == 48);

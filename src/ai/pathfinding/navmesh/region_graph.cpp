@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/pathfinding/navmesh/ped_spawn_points.h"
 #include "ai/pathfinding/navmesh/pf_region_services.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "core/debug/debug.h"
@@ -212,6 +213,7 @@ void ai_pf_region_graph::post_unmash(uint32_t resource_name) {
     for (uint32_t i = 0; i < mesh.cells.count; ++i) world_cell_lists_register(mesh.cells.data[i]);
   }
   region_points.post_unmash_elements();
+  for (uint32_t i = 0; i < region_points.count; ++i) pf_region_point_register(region_points.data[i]);
   switchable_connectors = new switchable_connector_list();
 }
 
@@ -230,6 +232,7 @@ void ai_pf_region_graph::release_members(const uint8_t* begin, const uint8_t* en
     if (mesh->vertices.data != nullptr && !mesh->vertices.lies_in_place(mesh->vertices.data))
       mesh->vertices.release();
   });
+  if (region_points.data != nullptr) pf_region_points_unregister(region_points.data, region_points.count);
   for (uint32_t i = region_points.count; i-- > 0;) {
     base_region_point* p = region_points.data[i];
     if (p == nullptr) continue;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "ai/pathfinding/navmesh/ped_spawn_points.h"
+
 namespace {
 
 template <class P>
@@ -13,13 +15,17 @@ base_region_point* clone_point(const P& from) {
   return copy;
 }
 
+// The stored word's ped-spawn bit survives: the region graph registers the
+// point by it once the points have loaded, and unregisters it by it later.
+uint32_t with_kind(uint32_t stored, uint32_t kind) { return (stored & pf_point_flag_ped_spawn) | kind; }
+
 }  // namespace
 
-void region_road_point::post_unmash() { kind = region_point_kind_road; }
-void region_roof_point::post_unmash() { kind = region_point_kind_roof; }
-void hand_selected_region_roof_point::post_unmash() { kind = region_point_kind_hand_selected_roof; }
-void region_wall_point::post_unmash() { kind = region_point_kind_wall; }
-void hand_selected_region_wall_point::post_unmash() { kind = region_point_kind_hand_selected_wall; }
+void region_road_point::post_unmash() { kind = with_kind(kind, region_point_kind_road); }
+void region_roof_point::post_unmash() { kind = with_kind(kind, region_point_kind_roof); }
+void hand_selected_region_roof_point::post_unmash() { kind = with_kind(kind, region_point_kind_hand_selected_roof); }
+void region_wall_point::post_unmash() { kind = with_kind(kind, region_point_kind_wall); }
+void hand_selected_region_wall_point::post_unmash() { kind = with_kind(kind, region_point_kind_hand_selected_wall); }
 
 base_region_point* region_road_point::clone() const { return clone_point(*this); }
 base_region_point* region_roof_point::clone() const { return clone_point(*this); }

@@ -3,7 +3,7 @@
 // wall points), loaded in place inside the region's pathfinding data and
 // kept in its list of points. A wall point carries nine more floats as
 // stored. The kind code of each class is written by post_unmash, whatever
-// the image held.
+// the image held, except the ped-spawn bit (0x10) of the stored word.
 
 #include <cstdint>
 

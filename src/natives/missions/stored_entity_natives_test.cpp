@@ -1,0 +1,188 @@
+// The stored entity script functions: what they queue with the manager, and
+// that nothing happens without one.
+
+#include "natives/missions/stored_entity_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_world_services.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/scripts/kits/stored_entity_script.h"
+#include "fixtures/scripts/script_machine.h"
+#include "natives/native_call_test_support.h"
+#include "script/registry/script_native_registry.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/script_library.h"
+#include "world/peds/stored_entities.h"
+
+namespace {
+
+uint32_t num(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+constexpr const char* convert = "slf__convert_stored_entity_to_type__entity__str__t";
+constexpr const char* destroy = "slf__destroy_stored_entity__entity__num__t";
+
+class StoredEntityNatives : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_stored_entity_manager = new stored_entity_manager();
+  }
+  void TearDown() override {
+    delete g_stored_entity_manager;
+    g_stored_entity_manager = nullptr;
+    world_fixture::TearDown();
+  }
+  std::vector<uint32_t> call(const char* name, std::initializer_list<uint32_t> args) {
+    return call_listed_native(stored_entity_natives(), name, args);
+  }
+};
+
+TEST_F(StoredEntityNatives, AConversionIsQueuedOnlyForAStoredEntityThatExists) {
+  entity stored(string_hash("thug_1"), 0), loose(string_hash("thug_2"), 0);
+  g_stored_entity_manager->register_stored_entity(stored.handle, 0xE1, 0x1234);
+  EXPECT_TRUE(call(convert, {loose.handle, text_word("brute")}).empty());
+  EXPECT_EQ(g_stored_entity_manager->pending_conversions(), 0u);
+  call(convert, {0x7FFF, text_word("brute")});  // resolves to nothing
+  EXPECT_EQ(g_stored_entity_manager->pending_conversions(), 0u);
+  call(convert, {stored.handle, text_word("brute")});
+  EXPECT_EQ(g_stored_entity_manager->pending_conversions(), 1u);
+}
+
+TEST_F(StoredEntityNatives, ADestroyIsAlwaysQueued) {
+  EXPECT_TRUE(call(destroy, {0x7FFF, num(2.0f)}).empty());
+  call(destroy, {0, num(0.0f)});
+  EXPECT_EQ(g_stored_entity_manager->pending_destroys(), 2u);
+}
+
+TEST_F(StoredEntityNatives, WithoutTheManagerNothingHappens) {
+  delete g_stored_entity_manager;
+  g_stored_entity_manager = nullptr;
+  entity e(string_hash("thug_3"), 0);
+  EXPECT_TRUE(call(convert, {e.handle, text_word("brute")}).empty());
+  EXPECT_TRUE(call(destroy, {e.handle, num(0.0f)}).empty());
+}
+
+// The stored-entity script end to end: its threads ask through the two
+// natives, the manager's frames carry the requests out for the instance.
+struct keeper_world {
+  std::unique_ptr<fixture_buffer> image;
+  world_entity_list list;
+} *g_keeper = nullptr;
+
+class StoredEntityScript : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_keeper = &store;
+    entity_image_contents c;
+    c.id = compute_string_hash("template_id");
+    store.image = std::make_unique<fixture_buffer>(entity_image_write(c));
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      if (name != compute_string_hash("brute_variant")) return false;
+      *image = g_keeper->image->data();
+      *size = static_cast<uint32_t>(g_keeper->image->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);  // the fixture's tear-down resets it
+    scene_entity_world_services w{};
+    w.world_entities = [] { return &g_keeper->list; };
+    world.emplace(scene_entity_world, w);
+    g_stored_entity_manager = new stored_entity_manager();
+
+    destroy_script_library();
+    for (const script_core_native& native : stored_entity_natives()) script_native_install(native.name, native.make);
+    register_script_library();
+    machine = std::make_unique<script_machine>();
+    machine->load_master_vars();
+    std::string error;
+    executable = machine->load_source(stored_entity_script_source(), &error);
+    ASSERT_NE(executable, nullptr) << error;
+    keeper = machine->instance(stored_entity_script_class);
+    ASSERT_NE(keeper, nullptr);
+  }
+  void TearDown() override {
+    machine.reset();
+    destroy_script_library();
+    for (const script_core_native& native : stored_entity_natives()) script_native_install(native.name, nullptr);
+    delete g_stored_entity_manager;
+    g_stored_entity_manager = nullptr;
+    while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world.reset();
+    g_keeper = nullptr;
+    world_fixture::TearDown();
+  }
+  void run(const char* signature, std::initializer_list<uint32_t> args) {
+    vm_thread* t = machine->start(keeper, signature, args);
+    ASSERT_NE(t, nullptr) << signature;
+    EXPECT_TRUE(script_machine::run_to_end(keeper, t)) << signature;
+  }
+  static uint32_t word(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+  std::vector<uint32_t> referenced() const {
+    std::vector<uint32_t> out;
+    if (keeper->owned == nullptr) return out;
+    for (const script_owned_node* node = keeper->owned->kinds[script_owned_kind_referenced_entities].first;
+         node != nullptr; node = node->next)
+      out.push_back(node->object);
+    return out;
+  }
+
+  keeper_world store;
+  std::optional<scoped_install<scene_entity_world_services>> world;
+  std::unique_ptr<script_machine> machine;
+  script_executable* executable = nullptr;
+  script_instance* keeper = nullptr;
+};
+
+TEST_F(StoredEntityScript, TheScriptConvertsItsEntityAndDestroysTheOldOneAfterItsDelay) {
+  uint32_t class_index = 0, function_index = 0;
+  ASSERT_TRUE(script_native_find("slf__convert_stored_entity_to_type__entity__str__t", &class_index, &function_index));
+  EXPECT_EQ(function_index, 696u);
+  ASSERT_TRUE(script_native_find("slf__destroy_stored_entity__entity__num__t", &class_index, &function_index));
+  EXPECT_EQ(function_index, 471u);
+
+  entity_base* old = world_create_entity_with_id(&store.list, compute_string_hash("brute_variant"), nullptr, 1);
+  ASSERT_NE(old, nullptr);
+  const uint32_t old_handle = old->handle;
+  keeper->add_owned(script_owned_kind_referenced_entities, old_handle);
+  g_stored_entity_manager->register_stored_entity(old_handle, word(executable), word(keeper));
+
+  run("convert(entity,str)", {old_handle, text_word("brute_variant")});
+  EXPECT_EQ(g_stored_entity_manager->pending_conversions(), 1u);
+  g_stored_entity_manager->frame_advance(1.0f / 30);
+  const std::vector<uint32_t> listed = referenced();
+  ASSERT_EQ(listed.size(), 2u);
+  const uint32_t made = listed[0] == old_handle ? listed[1] : listed[0];
+  ASSERT_NE(entity_from_handle(made), nullptr);
+  const stored_entity_owner* owner = g_stored_entity_manager->find_owner_record(made);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(owner->instance, word(keeper));
+  EXPECT_EQ(owner->executable, word(executable));
+
+  run("destroy(entity,num)", {old_handle, num(0.1f)});
+  g_stored_entity_manager->frame_advance(1.0f / 30);
+  EXPECT_NE(entity_from_handle(old_handle), nullptr);
+  for (int i = 0; i < 3; ++i) g_stored_entity_manager->frame_advance(1.0f / 30);
+  EXPECT_EQ(entity_from_handle(old_handle), nullptr);
+  EXPECT_EQ(referenced(), std::vector<uint32_t>{made});
+}
+
+}  // namespace
