@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "entity/handles/entity_id.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_test_support.h"
@@ -343,6 +344,29 @@ TEST_F(Conglomerate, IsWalkableItselfOrThroughAnyWalkableMember) {
   c->members.data[1] = kept;
   walker.colgeom = nullptr;
   c->release_members();
+}
+
+// The world's tear-down destroys conglomerates first, and a conglomerate
+// deletes the members it made at run time: the pass over the rest of the
+// list must skip those members without reading them.
+TEST_F(Conglomerate, TheWorldsTearDownSkipsTheMembersItsConglomeratesDestroyed) {
+  conglomerate* c = load(building());
+  ASSERT_NE(c, nullptr);
+  // Made by code, it keeps its own placement (no member flag) and is
+  // deleted by the conglomerate's release.
+  auto* added = new entity(string_hash("added_member"), 0);
+  ASSERT_NE(c->members.push_back(added), nullptr);
+  auto* bystander = new entity(string_hash("bystander"), 0);
+  const uint32_t bystander_handle = bystander->handle;
+  world_entity_list list;
+  list.add(c);
+  list.add(added);
+  list.add(c->get_member(0));
+  list.add(bystander);
+  list.destroy_all();  // reading the added member's flags here was a use after free
+  EXPECT_EQ(c->members.count, 0u) << "the conglomerate released its members";
+  EXPECT_EQ(entity_from_handle(bystander_handle), nullptr) << "the rest of the list is destroyed";
+  EXPECT_TRUE(list.entities.empty());
 }
 
 }  // namespace

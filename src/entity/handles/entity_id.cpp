@@ -218,11 +218,17 @@ void world_entity_list::destroy_all() {
   if (!live) return;
   live = 0;
   // TODO(world): the root entity goes first once the list has one.
-  // Conglomerates first: their members go with them.
+  // Conglomerates first: their members go with them (one made at run time
+  // is deleted), so each member's entry is cleared, by address alone, before
+  // its conglomerate goes and nothing later reads it.
   for (size_t i = 0; i < entities.size(); ++i) {
     entity_base* e = entities[i];
     if (e == nullptr || !e->is_conglomerate()) continue;
     entities[i] = nullptr;
+    const conglomerate* c = static_cast<const conglomerate*>(e);
+    for (uint32_t m = 0; m < c->members.count; ++m)
+      if (entity_base* member = c->members.data[m]; member != nullptr)
+        std::replace(entities.begin(), entities.end(), member, static_cast<entity_base*>(nullptr));
     world_destroy_entity(this, e);
   }
   for (size_t i = 0; i < entities.size(); ++i) {
