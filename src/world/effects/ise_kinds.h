@@ -31,10 +31,7 @@ namespace Ise {
 
 // The listener's blocks of these two have the plain names; the library's
 // classes are their records.
-ISE_PARAMETER_BLOCK(point_light_params_record, "point_light_params", 48);
 ISE_PARAMETER_BLOCK(ise_tentacle_orbiter_params_record, "ise_tentacle_orbiter_params", 464);
-ISE_PARAMETER_BLOCK(post_process_effect_param, "post_process_effect_param_collection::post_process_effect_param", 16);
-ISE_PARAMETER_BLOCK(post_process_effect_param_collection, "post_process_effect_param_collection", 24);
 
 // A kind whose record is carried whole: its bytes after the base are copied
 // into clones.
@@ -53,8 +50,6 @@ ISE_PARAMETER_BLOCK(post_process_effect_param_collection, "post_process_effect_p
   static_assert(sizeof(X) == (SIZE))
 
 ISE_CARRIED_KIND(EFX_Wrapper, "EFX_Wrapper", Effect3d, 224, "ise_efx_wrapper");
-ISE_CARRIED_KIND(IsePointLight, "IsePointLight", Effect3d, 176, "ise_point_light");
-ISE_CARRIED_KIND(PostProcessEffect, "PostProcessEffect", Effect3d, 320, "ise_post_process_effect");
 ISE_CARRIED_KIND(TentacleOrbiterSpawner, "TentacleOrbiterSpawner", Effect3d, 608, "ise_tentacle_orbiter_spawner");
 
 // A composite: the names of the effects it starts, behind a presence byte

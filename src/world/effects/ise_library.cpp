@@ -10,6 +10,7 @@
 #include "world/effects/ise_effect.h"
 #include "world/effects/ise_cam_shake.h"
 #include "world/effects/ise_kinds.h"
+#include "world/effects/ise_point_light.h"
 #include "world/effects/ise_manager.h"
 
 namespace Ise {

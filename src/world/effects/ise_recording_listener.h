@@ -101,12 +101,12 @@ class recording_listener : public Ise::Listener {
     active.erase(h);
   }
 
-  uint32_t add_post_process(uint32_t kind, float value, bool owner_relative,
+  uint32_t add_post_process(uint32_t kind, float strength, bool owner_relative,
                             const Ise::post_process_params& p) override {
     last_post = p;
     uint32_t h = hand_out();
-    calls.push_back("post+ " + std::to_string(kind) + " " + num(value) + (owner_relative ? " owner" : "") + " -> " +
-                    std::to_string(h));
+    calls.push_back("post+ " + std::to_string(kind) + " " + num(strength) + " " + num(p.value) +
+                    (owner_relative ? " owner" : "") + " -> " + std::to_string(h));
     return h;
   }
   void set_post_process(uint32_t kind, uint32_t h, float factor) override {
