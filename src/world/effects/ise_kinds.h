@@ -17,22 +17,6 @@
 
 namespace Ise {
 
-// A parameter block stored inside its effect: a mash class of its own with
-// no members to load beyond its bytes.
-#define ISE_PARAMETER_BLOCK(X, NAME, SIZE)        \
-  class X : public mash_virtual_base {            \
-    MASH_CLASS(X, NAME, mash_virtual_base)        \
-                                                  \
-   public:                                        \
-    X() {}                                        \
-    uint8_t bytes[(SIZE)-4];                      \
-  };                                              \
-  static_assert(sizeof(X) == (SIZE))
-
-// The listener's blocks of these two have the plain names; the library's
-// classes are their records.
-ISE_PARAMETER_BLOCK(ise_tentacle_orbiter_params_record, "ise_tentacle_orbiter_params", 464);
-
 // A kind whose record is carried whole: its bytes after the base are copied
 // into clones.
 #define ISE_CARRIED_KIND(X, NAME, BASE, SIZE, TYPE_NAME)                          \
@@ -50,7 +34,6 @@ ISE_PARAMETER_BLOCK(ise_tentacle_orbiter_params_record, "ise_tentacle_orbiter_pa
   static_assert(sizeof(X) == (SIZE))
 
 ISE_CARRIED_KIND(EFX_Wrapper, "EFX_Wrapper", Effect3d, 224, "ise_efx_wrapper");
-ISE_CARRIED_KIND(TentacleOrbiterSpawner, "TentacleOrbiterSpawner", Effect3d, 608, "ise_tentacle_orbiter_spawner");
 
 // A composite: the names of the effects it starts, behind a presence byte
 // (a 16-byte vector record, its count, the hashes). Clones share the list.

@@ -11,6 +11,7 @@
 #include "world/effects/ise_cam_shake.h"
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_point_light.h"
+#include "world/effects/ise_tentacle_orbiter_spawner.h"
 #include "world/effects/ise_manager.h"
 
 namespace Ise {
