@@ -14,6 +14,9 @@ template <class K>
 K* kind_definition(uint32_t name) {
   auto* k = new K();
   std::memset(reinterpret_cast<uint8_t*>(k) + 4, 0, sizeof(K) - 4);
+  // Built again over the zeros: the embedded parameter blocks get their
+  // class tables back, the plain fields stay 0.
+  ::new (k) K();
   k->named.init();
   k->name = name;
   k->reference_count = 1;
