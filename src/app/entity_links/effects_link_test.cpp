@@ -10,6 +10,8 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/effects/ise_interface.h"
 #include "world/effects/ise_container.h"
+#include "world/effects/ise_manager.h"
+#include "world/effects/ise_test_effects.h"
 
 namespace {
 
@@ -21,15 +23,16 @@ class EffectsLink : public entity_test::world_fixture {
     world_fixture::SetUp();
     install_effects_link();
     ise_interface_services_install();
-    ise_known_effects_add(h("big_boom"));
+    lib.add(ise_test::definition(h("big_boom"), 'b'));
   }
   void TearDown() override {
     effects_world_end(nullptr);
-    ise_known_effects_clear();
+    Ise::Manager::instance()->clear_effects();
     ise_interface_services_remove();
     remove_effects_link();
     world_fixture::TearDown();
   }
+  ise_test::run_time_library lib;
 };
 
 // Without the "inviso_nullo" template the world entity is a plain hidden

@@ -17,8 +17,8 @@ class entity_base;
 class keld_base;
 class rumble_request_table;
 
-// TODO(world): the effects runtime installs these with its Ise::Container;
-// until then the app installs a recording container (world/effects/ise_container.h).
+// The effects runtime installs these with its Ise::Container
+// (world/effects/ise_container.h).
 struct ise_effect_services {
   // A container with the listener as its callbacks and room for `capacity`
   // instances.

@@ -18,6 +18,25 @@ bool effect_light_list::remove_light(uint32_t handle) {
   return false;
 }
 
+bool effect_light_list::update_light(uint32_t handle, const effect_light_record& record) {
+  if (handle == 0) return false;
+  recursive_lock_guard scope(&lock);
+  for (entry& e : lights)
+    if (e.handle == handle) {
+      e.record = record;
+      return true;
+    }
+  return false;
+}
+
+const effect_light_record* effect_light_list::find_light(uint32_t handle) const {
+  if (handle == 0) return nullptr;
+  recursive_lock_guard scope(&lock);
+  for (const entry& e : lights)
+    if (e.handle == handle) return &e.record;
+  return nullptr;
+}
+
 void effect_light_list::clear() {
   recursive_lock_guard scope(&lock);
   lights.clear();

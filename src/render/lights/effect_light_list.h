@@ -29,6 +29,11 @@ class effect_light_list {
   uint32_t add_light(const effect_light_record& record);
   // False for 0 or a handle the list does not hold.
   bool remove_light(uint32_t handle);
+  // The held light's record replaced (a fading light each frame); false,
+  // changing nothing, for a handle the list does not hold.
+  bool update_light(uint32_t handle, const effect_light_record& record);
+  // The held light's record, or null.
+  const effect_light_record* find_light(uint32_t handle) const;
   uint32_t count() const { return static_cast<uint32_t>(lights.size()); }
   void clear();
 
@@ -39,7 +44,7 @@ class effect_light_list {
   };
   std::vector<entry> lights;
   uint32_t last_handle = 0;
-  recursive_lock lock{};
+  mutable recursive_lock lock{};
 };
 
 // The one list.

@@ -1,94 +1,89 @@
 #include "world/effects/ise_container.h"
 
-#include <algorithm>
-
 #include "interfaces/effects/ise_effect_services.h"
-
-namespace {
-
-recursive_lock known_lock{};
-std::vector<uint32_t>* known_names = nullptr;
-
-}  // namespace
+#include "world/effects/ise_manager.h"
 
 namespace Ise {
 
-Container::Container(Listener* listener, uint32_t room) : default_listener(listener), capacity(room) {}
+Container::Container(Listener* listener, int32_t room) : default_listener(listener), capacity(room < 0 ? 0 : room) {
+  ids = new uint32_t[capacity > 0 ? capacity : 1];
+  effects = new Effect*[capacity > 0 ? capacity : 1];
+}
 
-uint32_t Container::spawn(uint32_t id, uint32_t name, uint32_t, const matrix4x4* offset_po, uint32_t attach_value,
-                          uint32_t attach_member, Listener* listener) {
+Container::~Container() {
+  kill_all();
+  delete[] ids;
+  delete[] effects;
+}
+
+uint32_t Container::spawn(uint32_t id, uint32_t name, const matrix4x4* matrix, uint32_t attachment,
+                          uint32_t user_value, Listener* listener) {
   recursive_lock_guard guard(&lock);
-  if (instances.size() >= capacity || !ise_known_effect(name)) return 0;
-  instance made{id, name, attach_value, attach_member, listener != nullptr ? listener : default_listener, {}};
-  if (offset_po != nullptr)
-    made.offset_po = *offset_po;
-  else
-    made.offset_po.set_identity();
-  instances.push_back(made);
-  log.push_back({record::spawned, id, name});
+  if (count >= capacity) return 0;
+  Effect* effect = Manager::instance()->create_effect(name, listener != nullptr ? listener : default_listener, id);
+  if (effect == nullptr) return 0;
+  effect->callbacks = this;
+  ids[count] = id;
+  effects[count] = effect;
+  ++count;
+  effect->user_value = user_value;
+  if (matrix != nullptr) effect->SetMatrix(*matrix);
+  if (attachment != 0) effect->SetAttachment(attachment);
   return id;
 }
 
-void Container::finish(size_t index, record::kind_t why) {
-  log.push_back({why, instances[index].id, instances[index].name});
-  instances.erase(instances.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
-void Container::stop(uint32_t id) {
-  recursive_lock_guard guard(&lock);
-  for (size_t i = 0; i < instances.size(); ++i) {
-    if (instances[i].id != id) continue;
-    finish(i, record::stopped);
-    return;
+void Container::kill_all() {
+  // Cleared first so that the release does not come back here.
+  for (int32_t i = 0; i < count; ++i) {
+    effects[i]->callbacks = nullptr;
+    Manager::instance()->remove_effect(effects[i]);
   }
+  count = 0;
 }
 
 void Container::stop_all() {
-  recursive_lock_guard guard(&lock);
-  while (!instances.empty()) finish(0, record::stopped);
+  for (int32_t i = 0; i < count; ++i) effects[i]->Stop(0);
 }
 
-void Container::kill_all() {
-  recursive_lock_guard guard(&lock);
-  while (!instances.empty()) finish(0, record::killed);
+void Container::stop(uint32_t id) {
+  for (int32_t i = 0; i < count; ++i)
+    if (ids[i] == id) {
+      effects[i]->Stop(0);
+      return;
+    }
 }
 
-const Container::instance* Container::find(uint32_t id) const {
-  recursive_lock_guard guard(&lock);
-  for (const instance& i : instances)
-    if (i.id == id) return &i;
+void Container::OnReleased(Effect* effect) {
+  for (int32_t i = 0; i < count; ++i)
+    if (ids[i] == effect->id) {
+      ids[i] = ids[count - 1];
+      effects[i] = effects[count - 1];
+      --count;
+      return;
+    }
+}
+
+Effect* Container::find(uint32_t id) const {
+  for (int32_t i = 0; i < count; ++i)
+    if (ids[i] == id) return effects[i];
   return nullptr;
 }
 
 }  // namespace Ise
 
-void ise_known_effects_add(uint32_t name) {
-  recursive_lock_guard guard(&known_lock);
-  if (known_names == nullptr) known_names = new std::vector<uint32_t>();
-  if (std::find(known_names->begin(), known_names->end(), name) == known_names->end()) known_names->push_back(name);
-}
-
-void ise_known_effects_clear() {
-  recursive_lock_guard guard(&known_lock);
-  delete known_names;
-  known_names = nullptr;
-}
-
-bool ise_known_effect(uint32_t name) {
-  recursive_lock_guard guard(&known_lock);
-  return name != 0 && known_names != nullptr &&
-         std::find(known_names->begin(), known_names->end(), name) != known_names->end();
-}
-
 void ise_container_services_install() {
   ise_effect_services s = {};
-  s.create_container = [](Ise::Listener* listener, uint32_t capacity) { return new Ise::Container(listener, capacity); };
+  s.create_container = [](Ise::Listener* listener, uint32_t capacity) {
+    return new Ise::Container(listener, static_cast<int32_t>(capacity));
+  };
   s.destroy_container = [](Ise::Container* c) { delete c; };
   s.kill_all = [](Ise::Container* c) { c->kill_all(); };
   s.stop_all = [](Ise::Container* c) { c->stop_all(); };
+  // The interface's attach member is the part the effect follows; its
+  // attach value is kept for the spawner.
   s.spawn = [](Ise::Container* c, uint32_t id, uint32_t name, const matrix4x4* offset_po, uint32_t attach_value,
                uint32_t attach_member, Ise::Listener* listener) {
-    return c->spawn(id, name, 0, offset_po, attach_value, attach_member, listener);
+    return c->spawn(id, name, offset_po, attach_member, attach_value, listener);
   };
   s.stop = [](Ise::Container* c, uint32_t id) { c->stop(id); };
   ise_effects.install(s);

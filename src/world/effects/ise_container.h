@@ -1,68 +1,60 @@
 #pragma once
-// The holder of one owner's effect instances. TODO(world): the effect system
-// (its libraries, instances and their updates) is not built; this container
-// stands in for it. It holds up to its capacity of spawned effects by id,
-// knows the effect names registered with it (the names loaded libraries
-// would define) and records every spawn and stop, so the game's effect
-// calls can be followed. A stopped effect finishes at once.
+// The holder through which game code plays effects on one owner: each
+// entity's effect interface owns one. It spawns effects by name through the
+// manager, keeps them under the ids its owner hands out, stops them on
+// request and forgets each one when the manager releases it. The manager
+// owns the effects; the container only holds pointers to them.
 
 #include <cstdint>
-#include <vector>
 
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "interfaces/effects/ise_listener.h"
+#include "world/effects/ise_effect.h"
 
 namespace Ise {
 
-class Container {
+class Container : public Effect::ICallbacks {
  public:
-  struct instance {
-    uint32_t id;
-    uint32_t name;
-    uint32_t attach_value;
-    uint32_t attach_member;
-    Listener* listener;  // the override, else the container's
-    matrix4x4 offset_po;  // identity when none was given
-  };
-  struct record {
-    enum kind_t : uint32_t { spawned, stopped, killed } kind;
-    uint32_t id;
-    uint32_t name;
-  };
-
-  Container(Listener* default_listener, uint32_t capacity);
+  Container(Listener* default_listener, int32_t capacity);
+  ~Container() override;
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
 
-  // The id, or 0 when the container holds its capacity or the name is not
-  // known. The flag that tells request kinds apart is not used.
-  uint32_t spawn(uint32_t id, uint32_t name, uint32_t kind_flag, const matrix4x4* offset_po, uint32_t attach_value,
-                 uint32_t attach_member, Listener* listener);
-  // Nothing for an id it does not hold.
-  void stop(uint32_t id);
-  void stop_all();
+  void OnFinished(Effect*) override {}
+  // Moves the last held entry into the released one's place.
+  void OnReleased(Effect* effect) override;
+
+  // The id when the named effect was started, else 0: a full container
+  // refuses (nothing held is stopped or replaced), as does a name no
+  // library defines. The listener falls back to the default one; the
+  // effect is started before its matrix and attachment are set.
+  uint32_t spawn(uint32_t id, uint32_t name, const matrix4x4* matrix, uint32_t attachment, uint32_t user_value,
+                 Listener* listener);
+  // Takes every held effect out of the manager at once, without its
+  // release calling back.
   void kill_all();
-  const instance* find(uint32_t id) const;
-  uint32_t count() const { return static_cast<uint32_t>(instances.size()); }
+  // Asks every held effect to stop; each stays held until it is released.
+  void stop_all();
+  // Asks the first effect held under the id to stop; nothing for none.
+  void stop(uint32_t id);
+
+  // The first effect held under the id, or null (tests and debug display).
+  Effect* find(uint32_t id) const;
+  int32_t size() const { return count; }
 
   Listener* default_listener;
-  uint32_t capacity;
-  std::vector<instance> instances;
-  std::vector<record> log;
+  uint32_t* ids;
+  Effect** effects;
+  int32_t count = 0;
+  int32_t capacity;
 
  private:
-  void finish(size_t index, record::kind_t why);
-  mutable recursive_lock lock{};
+  recursive_lock lock{};
 };
 
 }  // namespace Ise
 
-// The effect names that spawn succeeds for, shared by every container.
-void ise_known_effects_add(uint32_t name);
-void ise_known_effects_clear();
-bool ise_known_effect(uint32_t name);
-
-// The effect interfaces' container services answered by this container.
+// The effect interfaces' container services answered by Ise::Container.
 void ise_container_services_install();
 void ise_container_services_remove();

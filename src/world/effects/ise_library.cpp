@@ -8,7 +8,10 @@
 #include "resources/packs/pack_format.h"
 #include "world/effects/ise_component.h"
 #include "world/effects/ise_effect.h"
+#include "world/effects/ise_cam_shake.h"
 #include "world/effects/ise_kinds.h"
+#include "world/effects/ise_point_light.h"
+#include "world/effects/ise_tentacle_orbiter_spawner.h"
 #include "world/effects/ise_manager.h"
 
 namespace Ise {
