@@ -108,30 +108,6 @@ class RumbleEffect : public Effect3d {
 static_assert(sizeof(RumbleEffect) == 160);
 static_assert(offsetof(RumbleEffect, params) == 112);
 
-// A composite: the names of the effects it starts, behind a presence byte
-// (a 16-byte vector record, its count, the hashes). Clones share the list.
-class Meta : public Effect {
-  MASH_CLASS(Meta, "Meta", Effect)
-
- public:
-  Meta() {}
-  Meta(const Meta& source);
-  void unmash(mash_info& info, void* owner, uint32_t section) override;
-  void post_unmash() override;
-  void Update(float) override { SetState(state_finished); }
-  const char* GetTypeName() const override { return "meta"; }
-  Effect* Clone() const override;
-  void CollectReferences(std::set<uint32_t>& names) const override;
-
-  mash_vector<uint32_t>* child_names;    // 88
-  mash_ptr_vector<Effect> children;      // 92
-  uint8_t owns_child_names;              // 112
-  uint8_t reserved_113[3];
-  uint32_t callback_object[2];           // 116
-};
-static_assert(sizeof(Meta) == 124);
-static_assert(offsetof(Meta, children) == 92);
-
 // The trail's emitters.
 class TrailEmitter : public mash_virtual_base {
   MASH_CLASS(TrailEmitter, "Trail::Emitter", mash_virtual_base)

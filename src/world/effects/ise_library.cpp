@@ -10,6 +10,7 @@
 #include "world/effects/ise_effect.h"
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_manager.h"
+#include "world/effects/ise_meta.h"
 
 namespace Ise {
 

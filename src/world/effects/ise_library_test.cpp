@@ -18,6 +18,7 @@
 #include "resources/packs/pack_format.h"
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_manager.h"
+#include "world/effects/ise_meta.h"
 #include "world/effects/ise_test_effects.h"
 
 namespace {
