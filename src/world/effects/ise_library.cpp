@@ -11,6 +11,8 @@
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_meta.h"
+#include "world/effects/ise_trail.h"
+#include "world/effects/ise_trail_emitters.h"
 
 namespace Ise {
 

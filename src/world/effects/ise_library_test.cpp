@@ -19,6 +19,7 @@
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_meta.h"
+#include "world/effects/ise_trail.h"
 #include "world/effects/ise_test_effects.h"
 
 namespace {
@@ -256,7 +257,7 @@ TEST_F(IseLibrary, ALoadedTrailsBindingsCloneIntoLiveEffects) {
   cells[10] = width;
   cells[0] = ise_curve{"Constant", "red", "", {300.0f}, {}, {}};
   ise_library_writer w(1);
-  w.effect("ribbon", "Trail", 272, 0, &cells);
+  w.trail("ribbon", ise_trail{}, &cells);
   fixture_buffer bytes(w.finish());
   Ise::Library* lib = Ise::ise_library_load(bytes.data(), bytes.size(), 0);
   ASSERT_NE(lib, nullptr);
