@@ -1,8 +1,8 @@
 #pragma once
-// The trail emitters as far as loading, cloning and class registration need
-// them. TODO(world): the spline and Catmull-Rom emitters' sampling and
-// ribbon queries are built on these records in place; until then an emitter
-// record carries its bytes and answers as the base (no clone, no points).
+// The Catmull-Rom trail emitters as far as loading and class registration
+// need them. TODO(world): their sampling and ribbon queries are built on
+// these records in place; until then a record carries its bytes and answers
+// as the base emitter (no clone, no points).
 
 #include <cstdint>
 
@@ -21,12 +21,7 @@ namespace Ise {
   };                                            \
   static_assert(sizeof(X) == (SIZE))
 
-ISE_EMITTER(SplineEmitter, "SplineEmitter", TrailEmitter, 88);
 ISE_EMITTER(RomSplineEmitter, "RomSplineEmitter", TrailEmitter, 72);
-ISE_EMITTER(SplinePointEmitter, "SplinePointEmitter", SplineEmitter, 208);
-ISE_EMITTER(SplineRadial2Emitter, "SplineRadial2Emitter", SplineEmitter, 96);
-ISE_EMITTER(SplineRadialVecEmitter, "SplineRadialVecEmitter", SplineEmitter, 144);
-ISE_EMITTER(SplineMatrixEmitter, "SplineMatrixEmitter", SplineEmitter, 176);
 ISE_EMITTER(RomSplineMatrixEmitter, "RomSplineMatrixEmitter", RomSplineEmitter, 192);
 
 }  // namespace Ise
