@@ -11,9 +11,9 @@
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_meta.h"
+#include "world/effects/ise_rom_emitter.h"
 #include "world/effects/ise_spline_emitter.h"
 #include "world/effects/ise_trail.h"
-#include "world/effects/ise_trail_emitters.h"
 
 namespace Ise {
 

@@ -462,26 +462,31 @@ SplineMatrixEmitter::SplineMatrixEmitter(const SplineMatrixEmitter& source) : Sp
   std::memcpy(local_rotation, source.local_rotation, sizeof local_rotation);
 }
 
-void SplineMatrixEmitter::post_unmash() {
-  SplineEmitter::post_unmash();
+void LocalRotation(float out[3][4], float angle_x, float angle_y, float angle_z) {
   vector4 ry[3], rx[3], rz[3];
   rotation_about_axis(ry, vector4(0.0f, 1.0f, 0.0f, 0.0f), angle_y);
   rotation_about_axis(rx, vector4(1.0f, 0.0f, 0.0f, 0.0f), angle_x);
   rotation_about_axis(rz, vector4(0.0f, 0.0f, 1.0f, 0.0f), angle_z);
-  auto row = [](const vector4& v, int j) { return j == 0 ? v.x : j == 1 ? v.y : j == 2 ? v.z : v.w; };
+  auto at = [](const vector4& v, int j) { return j == 0 ? v.x : j == 1 ? v.y : j == 2 ? v.z : v.w; };
+  // Row matrices of three rows: the fourth column is carried along.
   float yx[3][4];
   for (int r = 0; r < 3; ++r)
     for (int j = 0; j < 4; ++j) {
       double sum = 0.0;
-      for (int m = 0; m < 3; ++m) sum += static_cast<double>(row(ry[r], m)) * row(rx[m], j);
+      for (int m = 0; m < 3; ++m) sum += static_cast<double>(at(ry[r], m)) * at(rx[m], j);
       yx[r][j] = static_cast<float>(sum);
     }
   for (int r = 0; r < 3; ++r)
     for (int j = 0; j < 4; ++j) {
       double sum = 0.0;
-      for (int m = 0; m < 3; ++m) sum += static_cast<double>(yx[r][m]) * row(rz[m], j);
-      local_rotation[r][j] = static_cast<float>(sum);
+      for (int m = 0; m < 3; ++m) sum += static_cast<double>(yx[r][m]) * at(rz[m], j);
+      out[r][j] = static_cast<float>(sum);
     }
+}
+
+void SplineMatrixEmitter::post_unmash() {
+  SplineEmitter::post_unmash();
+  LocalRotation(local_rotation, angle_x, angle_y, angle_z);
 }
 
 void SplineMatrixEmitter::Sample(float t) {

@@ -225,6 +225,9 @@ class SplineRadialVecEmitter : public SplineEmitter {
 static_assert(sizeof(SplineRadialVecEmitter) == 144);
 static_assert(offsetof(SplineRadialVecEmitter, swing_angle) == 136);
 
+// Ry(angle_y) * Rx(angle_x) * Rz(angle_z), three rows of four.
+void LocalRotation(float out[3][4], float angle_x, float angle_y, float angle_z);
+
 class SplineMatrixEmitter : public SplineEmitter {
   MASH_CLASS(SplineMatrixEmitter, "SplineMatrixEmitter", SplineEmitter)
 
