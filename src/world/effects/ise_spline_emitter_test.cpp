@@ -297,6 +297,47 @@ TEST_F(SplineVertices, TheRadialKindWithScaleOneGivesTheTwoTrackedPositions) {
   delete def;
 }
 
+// The radial-vector kind's edges swing the tracked radius about the path:
+// without a swing both edges are the radius' tip; with one they mirror each
+// other about the plane of the path and the radius.
+TEST_F(SplineVertices, TheRadialVectorKindSwingsItsRadiusAboutThePath) {
+  scale->value = 1.0f;
+  auto* def = record<Ise::SplineRadialVecEmitter>(8, 4);
+  def->part_name = h("hilt");
+  def->radial_vector[1] = 2.0f;  // along the owner's y row
+  placing_listener l;
+  l.part = vector3d(0.0f, 0.0f, 0.0f);
+  auto* e = live(def, 2.0f, &l);
+  e->SetParameterBindings(trail->instance_data);
+  for (int f = 0; f < 30; ++f) {
+    l.part.x += 0.1f;  // the path runs along x
+    e->Update(0.1f, true);
+  }
+  for (const std::string& c : l.calls) EXPECT_NE(c, "member matrix");  // matrix_part 0: the owner
+  float a[4], b[4];
+  e->GetVertex(a, 4, 0);
+  e->GetVertex(b, 4, 1);
+  EXPECT_NEAR(a[1], 2.0f, 1e-3);
+  EXPECT_NEAR(b[1], 2.0f, 1e-3);
+  EXPECT_NEAR(a[2], 0.0f, 1e-3);
+  delete e;
+  def->swing_angle = 0.5f;
+  e = live(def, 2.0f, &l);
+  e->SetParameterBindings(trail->instance_data);
+  for (int f = 0; f < 30; ++f) {
+    l.part.x += 0.1f;
+    e->Update(0.1f, true);
+  }
+  e->GetVertex(a, 4, 0);
+  e->GetVertex(b, 4, 1);
+  EXPECT_NEAR(a[1], b[1], 1e-3);
+  EXPECT_NEAR(a[1], 2.0f * std::cos(0.5f), 1e-3);
+  EXPECT_NEAR(a[2], -b[2], 1e-3);
+  EXPECT_NEAR(std::fabs(a[2]), 2.0f * std::sin(0.5f), 1e-3);
+  delete e;
+  delete def;
+}
+
 TEST_F(SplineVertices, TheMatrixKindNamedEntityTracksTheOwner) {
   auto* def = record<Ise::SplineMatrixEmitter>(8, 4);
   def->part_name = h("entity");
