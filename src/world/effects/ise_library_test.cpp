@@ -147,6 +147,11 @@ TEST_F(IseLibrary, TheMetaFixtureLoadsWithItsChildNames) {
   std::set<uint32_t> names;
   meta->CollectReferences(names);
   EXPECT_EQ(names, (std::set<uint32_t>{h("spark"), h("smoke")}));
+  // The embedded callback object answers through its own class table.
+  EXPECT_EQ(meta->callback_object.owner, meta);
+  Ise::Effect::ICallbacks* callbacks = &meta->callback_object;
+  callbacks->OnReleased(nullptr);
+  EXPECT_TRUE(meta->children.empty());
   Ise::ise_library_teardown(lib);
 }
 

@@ -1,6 +1,7 @@
 #include "world/effects/ise_meta.h"
 
 #include <cstring>
+#include <new>
 
 #include "core/debug/debug.h"
 #include "resources/mash/mash_object.h"
@@ -57,6 +58,9 @@ void Meta::unmash(mash_info& info, void* owner, uint32_t section) {
 
 void Meta::post_unmash() {
   Effect::post_unmash();
+  // Loading restores only the composite's own class table: the embedded
+  // callback object gets its own here.
+  ::new (&callback_object) CallbackObjectBecauseMultipleInheritanceWontMash();
   callback_object.owner = this;
   children.owns_elements = 0;
   SetState(state_ready);
