@@ -13,6 +13,10 @@
 #include "world/effects/ise_point_light.h"
 #include "world/effects/ise_tentacle_orbiter_spawner.h"
 #include "world/effects/ise_manager.h"
+#include "world/effects/ise_meta.h"
+#include "world/effects/ise_rom_emitter.h"
+#include "world/effects/ise_spline_emitter.h"
+#include "world/effects/ise_trail.h"
 
 namespace Ise {
 

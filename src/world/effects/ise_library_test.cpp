@@ -19,6 +19,8 @@
 #include "world/effects/ise_cam_shake.h"
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_manager.h"
+#include "world/effects/ise_meta.h"
+#include "world/effects/ise_trail.h"
 #include "world/effects/ise_test_effects.h"
 
 namespace {
@@ -146,6 +148,11 @@ TEST_F(IseLibrary, TheMetaFixtureLoadsWithItsChildNames) {
   std::set<uint32_t> names;
   meta->CollectReferences(names);
   EXPECT_EQ(names, (std::set<uint32_t>{h("spark"), h("smoke")}));
+  // The embedded callback object answers through its own class table.
+  EXPECT_EQ(meta->callback_object.owner, meta);
+  Ise::Effect::ICallbacks* callbacks = &meta->callback_object;
+  callbacks->OnReleased(nullptr);
+  EXPECT_TRUE(meta->children.empty());
   Ise::ise_library_teardown(lib);
 }
 
@@ -256,7 +263,7 @@ TEST_F(IseLibrary, ALoadedTrailsBindingsCloneIntoLiveEffects) {
   cells[10] = width;
   cells[0] = ise_curve{"Constant", "red", "", {300.0f}, {}, {}};
   ise_library_writer w(1);
-  w.effect("ribbon", "Trail", 272, 0, &cells);
+  w.trail("ribbon", ise_trail{}, &cells);
   fixture_buffer bytes(w.finish());
   Ise::Library* lib = Ise::ise_library_load(bytes.data(), bytes.size(), 0);
   ASSERT_NE(lib, nullptr);

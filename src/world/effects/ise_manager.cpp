@@ -27,6 +27,10 @@ Manager::~Manager() {
   // What still plays at exit goes without callbacks: its owners are gone.
   for (node* n = head.next; n != &head;) {
     node* next = n->next;
+    // Unlinked first: a composite's destructor removes its children through
+    // the list and must meet only live nodes.
+    head.next = next;
+    next->prev = &head;
     n->effect->DetachInstanceData();
     delete n->effect;
     delete n;

@@ -12,6 +12,7 @@
 #include "world/effects/ise_component.h"
 #include "world/effects/ise_effect.h"
 #include "world/effects/ise_kinds.h"
+#include "world/effects/ise_trail.h"
 #include "world/effects/ise_test_effects.h"
 
 namespace {
