@@ -17,8 +17,8 @@ struct effect_light_record;
 
 namespace Ise {
 
-// TODO(world): the effect libraries' own parameter classes carry these
-// fields among others; their effects copy them into the blocks below.
+// The effect libraries' own parameter records carry these fields among
+// others; their effects copy them into the blocks below.
 
 // A point light of an effect: colour, position in the owner's frame (or the
 // member's, for a conglomerate), radius, and the member it hangs on.
