@@ -70,14 +70,15 @@ void anim_pose_release(nalPose* pose) {
   heap_free(pose);
 }
 
+void raise_anim_event(actor* owner, anim_event* e) {
+  if (owner) owner->raise_event_object(e);
+}
+
 namespace {
 
 constexpr controller_anim_services defaults = [] {
   controller_anim_services s = answering_nothing<controller_anim_services>();
   s.instance_evaluate = nalAnimInstanceEvaluate;
-  s.raise_event = [](actor* owner, anim_event* e) {
-    if (owner) owner->raise_event_object(e);
-  };
   return s;
 }();
 
