@@ -73,15 +73,3 @@ void anim_pose_release(nalPose* pose) {
 void raise_anim_event(actor* owner, anim_event* e) {
   if (owner) owner->raise_event_object(e);
 }
-
-namespace {
-
-constexpr controller_anim_services defaults = [] {
-  controller_anim_services s = answering_nothing<controller_anim_services>();
-  s.instance_evaluate = nalAnimInstanceEvaluate;
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<controller_anim_services> controller_anim{defaults};

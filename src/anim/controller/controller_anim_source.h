@@ -1,23 +1,16 @@
 #pragma once
 // The signal channel of an animation as the controller and the machines read
 // it, the playback instances and poses the controller makes and releases,
-// the raise of an animation's event for its owner, and what stays a table of
-// services:
-//  - the evaluation of an instance, by default the library's own.
-//    TODO(anim): the meta-animation tests still give their own evaluation
-//    (each animation's number in the pose); once they evaluate written
-//    animations the call goes direct.
+// and the raise of an animation's event for its owner. An instance is
+// evaluated with the library's own nalAnimInstanceEvaluate.
 
 #include <cstddef>
 #include <cstdint>
-
-#include "core/base/service_table.h"
 
 struct nalAnim;
 struct nalAnimInstance;
 struct nalSkeleton;
 struct nalPose;
-struct nalBoneTable;
 class actor;
 class anim_event;
 
@@ -70,10 +63,3 @@ void anim_pose_release(nalPose* pose);
 // owner nothing is raised.
 void raise_anim_event(actor* owner, anim_event* e);
 
-struct controller_anim_services {
-  // The instance's pose at normalised time t after previous_t, with root
-  // motion when the pose's key-0 bone table is given.
-  void (*instance_evaluate)(nalAnimInstance* instance, float t, float previous_t, nalPose* pose,
-                            const nalBoneTable* bone_table);
-};
-extern service_table<controller_anim_services> controller_anim;
