@@ -78,7 +78,7 @@ void scan_animation_signals(const nalAnim* anim, float from, float to, bool incl
       e->records[next].name = string_hash(entry_hash);
       e->records[next].value = anim->key_hash;
     }
-    controller_anim().raise_event(owner, e);
+    raise_anim_event(owner, e);
     delete e;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "anim/controller/controller_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
@@ -38,10 +40,20 @@ std::string names_raised() {
   return out;
 }
 
-class signal_test : public testing::Test {
+// The scans raise for an owner that listens in the event registry.
+class signal_test : public entity_test::world_fixture {
  protected:
-  void SetUp() override { raised_events().clear(); }
-  scoped_install<controller_anim_services> fakes_{controller_anim, recording_fakes()};
+  void SetUp() override {
+    world_fixture::SetUp();
+    raised_events().clear();
+    listener_.emplace(std::vector<const char*>{"A", "B", "C", "D", "E", "PLAY_SOUND", "X", "SET_VULNERABLE"});
+  }
+  void TearDown() override {
+    listener_.reset();
+    world_fixture::TearDown();
+  }
+  actor* owner() { return &listener_->owner; }
+  std::optional<listening_owner> listener_;
 };
 
 struct scan_case {
@@ -65,7 +77,7 @@ TEST_F(signal_test, stretches_raise_the_signals_they_cover) {
   for (const scan_case& k : cases) {
     SCOPED_TRACE(k.what);
     raised_events().clear();
-    scan_animation_signals(as_nal(a), k.from, k.to, k.include_start, k.looping, nullptr);
+    scan_animation_signals(as_nal(a), k.from, k.to, k.include_start, k.looping, owner());
     EXPECT_EQ(names_raised(), k.expected);
   }
 }
@@ -76,7 +88,7 @@ TEST_F(signal_test, an_event_carries_its_name_key_phase_and_value) {
   a.records.push_back({compute_string_hash("PLAY_SOUND"), 6, 0, 1, 0xABCDu});
   a.names.push_back({0x77u, nullptr});
   a.names.push_back({0x78u, "step"});
-  scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, nullptr);
+  scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, owner());
   ASSERT_EQ(raised_events().size(), 2u);
   EXPECT_EQ(raised_events()[0].second_key, compute_string_hash("step"));
   EXPECT_FLOAT_EQ(raised_events()[0].time, 0.5f) << "the phase, not seconds";
@@ -92,6 +104,26 @@ TEST_F(signal_test, an_event_carries_its_name_key_phase_and_value) {
   EXPECT_EQ(raised_events()[1].entries[1].value, a.key);
 }
 
+// The raise goes to the owner's handle only: a listener of another entity
+// hears nothing, and a scan without an owner raises nothing, not even to a
+// listener of every raise of the name.
+TEST_F(signal_test, an_event_reaches_its_owners_listeners_only) {
+  fake_anim a = signal_anim();
+  uint32_t elsewhere = 0, everywhere = 0;
+  actor other{string_hash("other"), 0};
+  other.add_callback(compute_string_hash("C"), event_count_callback, reinterpret_cast<uint32_t>(&elsewhere), false);
+  add_global_event_callback(compute_string_hash("C"), event_count_callback, reinterpret_cast<uint32_t>(&everywhere),
+                            false);
+  scan_animation_signals(as_nal(a), 0.125f, 0.5f, false, false, owner());
+  EXPECT_EQ(names_raised(), "C");
+  EXPECT_EQ(elsewhere, 0u);
+  EXPECT_EQ(everywhere, 1u) << "a global listener hears the owner's raise";
+  raised_events().clear();
+  scan_animation_signals(as_nal(a), 0.125f, 0.5f, false, false, nullptr);
+  EXPECT_EQ(names_raised(), "");
+  EXPECT_EQ(everywhere, 1u) << "no owner, no raise";
+}
+
 TEST_F(signal_test, a_sound_or_vulnerability_signal_without_value_ends_the_scan) {
   for (const char* stopper : {"PLAY_SOUND", "SET_VULNERABLE"}) {
     raised_events().clear();
@@ -100,7 +132,7 @@ TEST_F(signal_test, a_sound_or_vulnerability_signal_without_value_ends_the_scan)
     a.records.push_back({compute_string_hash("A"), 2, 0, 0, 0});
     a.records.push_back({compute_string_hash(stopper), 3, 0, 0, 0});
     a.records.push_back({compute_string_hash("B"), 4, 0, 0, 0});
-    scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, nullptr);
+    scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, owner());
     EXPECT_EQ(names_raised(), "A") << stopper;
   }
 }
@@ -115,7 +147,7 @@ TEST_F(signal_test, a_record_naming_past_the_name_table_is_reported_not_read) {
   channel.record_count = 0;
   EXPECT_TRUE(anim_signal_channel_valid(channel));
   debug_capture capture;
-  scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, nullptr);
+  scan_animation_signals(as_nal(a), 0.0f, 1.0f, false, false, owner());
   EXPECT_EQ(names_raised(), "B");
   EXPECT_TRUE(capture.contains("names entry 5"));
 }
@@ -124,7 +156,7 @@ TEST_F(signal_test, a_record_naming_past_the_name_table_is_reported_not_read) {
 TEST_F(signal_test, the_newest_tracks_stretch_is_raised_by_its_scan_after_the_update) {
   fake_anim a = signal_anim();
   animation_controller_handle h{nullptr};
-  h.create(nullptr, nullptr, 0);
+  h.create(owner(), nullptr, 0);
   h.start_animation(as_nal(a), nullptr, 1.75f, 0.0f, 0, 0, 0, nullptr, nullptr, 0);
   h.advance(0.5f);  // 0.875 -> 1.125 of a looping 2 s animation
   EXPECT_EQ(names_raised(), "") << "the update raises nothing itself";

@@ -70,17 +70,6 @@ void anim_pose_release(nalPose* pose) {
   heap_free(pose);
 }
 
-namespace {
-
-constexpr controller_anim_services defaults = [] {
-  controller_anim_services s = answering_nothing<controller_anim_services>();
-  s.instance_evaluate = nalAnimInstanceEvaluate;
-  s.raise_event = [](actor* owner, anim_event* e) {
-    if (owner) owner->raise_event_object(e);
-  };
-  return s;
-}();
-
-}  // namespace
-
-constinit service_table<controller_anim_services> controller_anim{defaults};
+void raise_anim_event(actor* owner, anim_event* e) {
+  if (owner) owner->raise_event_object(e);
+}

@@ -1,25 +1,16 @@
 #pragma once
 // The signal channel of an animation as the controller and the machines read
 // it, the playback instances and poses the controller makes and releases,
-// and what stays a table of services:
-//  - the raise of an animation's event for the owner: it reaches the owner's
-//    listeners (scripts, the AI, the world) above this library, through the
-//    entity's event registry; the hero rig of the tests records it there;
-//  - the evaluation of an instance, by default the library's own.
-//    TODO(anim): the meta-animation tests still give their own evaluation
-//    (each animation's number in the pose); once they evaluate written
-//    animations the call goes direct.
+// and the raise of an animation's event for its owner. An instance is
+// evaluated with the library's own nalAnimInstanceEvaluate.
 
 #include <cstddef>
 #include <cstdint>
-
-#include "core/base/service_table.h"
 
 struct nalAnim;
 struct nalAnimInstance;
 struct nalSkeleton;
 struct nalPose;
-struct nalBoneTable;
 class actor;
 class anim_event;
 
@@ -66,13 +57,9 @@ void anim_instance_destroy(nalAnimInstance* instance);
 nalPose* anim_pose_create(nalSkeleton* skeleton);
 void anim_pose_release(nalPose* pose);
 
-struct controller_anim_services {
-  // The instance's pose at normalised time t after previous_t, with root
-  // motion when the pose's key-0 bone table is given.
-  void (*instance_evaluate)(nalAnimInstance* instance, float t, float previous_t, nalPose* pose,
-                            const nalBoneTable* bone_table);
-  // The raise of an animation's event for the owner (through the owner's
-  // entity handle).
-  void (*raise_event)(actor* owner, anim_event* e);
-};
-extern service_table<controller_anim_services> controller_anim;
+// Raises an animation's event for the owner through its entity handle. The
+// owner's listeners (scripts, the AI, the world) live above this library and
+// hear it in the entity's event registry, which is below it; without an
+// owner nothing is raised.
+void raise_anim_event(actor* owner, anim_event* e);
+

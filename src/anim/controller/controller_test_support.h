@@ -1,8 +1,10 @@
 #pragma once
 // A small animation library for the controller's tests: animations are the
 // library's records built in memory from a few fields (with no skeleton, so
-// their instances decode nothing).
+// their instances decode nothing); and an owner that hears the events raised
+// for it through the entity's event registry.
 
+#include <utility>
 #include <vector>
 
 #include "anim/controller/animation_controller.h"
@@ -10,7 +12,10 @@
 #include "anim/nal/nal_data.h"
 #include "anim/nal/nal_lookups.h"
 #include "core/base/service_table.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/events/event.h"
+#include "entity/events/event_registry.h"
 
 namespace controller_test {
 
@@ -63,8 +68,7 @@ inline void set_root_step(animation_controller_handle& handle, float x, float y,
   t[7] = 0.0f;
 }
 
-// What the recording raise below delivered to owners, in order, while
-// recording_fakes() is installed.
+// What the listening owners below heard, in order.
 struct raised_event {
   uint32_t name;
   uint32_t second_key;
@@ -77,12 +81,34 @@ inline std::vector<raised_event>& raised_events() {
   return l;
 }
 
-inline controller_anim_services recording_fakes() {
-  controller_anim_services s{};
-  s.raise_event = [](actor*, anim_event* e) {
-    raised_events().push_back({e->name, e->value, e->fvalue, {e->records, e->records + e->record_count}});
-  };
-  return s;
-}
+// An owner that listens as the game's listeners do: a real actor with a
+// callback of its entity handle in the event registry for each name given,
+// each noting the animation event that arrives in raised_events(). Make it
+// inside a started entity world (handles and the registry) and let it go
+// before the world stops.
+class listening_owner {
+ public:
+  explicit listening_owner(const std::vector<const char*>& names) {
+    for (const char* n : names) {
+      const uint32_t id = compute_string_hash(n);
+      callbacks_.push_back({owner.add_callback(id, heard, 0, false), id});
+    }
+  }
+  ~listening_owner() {
+    for (const auto& [callback, id] : callbacks_) owner.remove_callback(callback, id);
+  }
+  listening_owner(const listening_owner&) = delete;
+  listening_owner& operator=(const listening_owner&) = delete;
+
+  actor owner{string_hash("listening_owner"), 0};
+
+ private:
+  static void heard(event* e, uint32_t, uint32_t) {
+    if (e == nullptr || e->get_class_hash() != anim_event::mash_class_hash) return;
+    auto* a = static_cast<anim_event*>(e);
+    raised_events().push_back({a->name, a->value, a->fvalue, {a->records, a->records + a->record_count}});
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> callbacks_;  // callback id, event id
+};
 
 }  // namespace controller_test

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@
 #include "core/jobs/job_queue.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_test_support.h"
 #include "fixtures/support/debug_capture.h"
 
 using namespace controller_test;
@@ -49,7 +52,7 @@ record* g_record = nullptr;
 
 // A state machine of the tests: a real base machine on a controller, whose
 // entered state's events (first list) and pre-events (second list) the test
-// defines; the recording raise below names what the event steps raised.
+// defines; the owner's listener below names what the event steps raised.
 struct test_machine {
   als::base_state_machine machine{nullptr};
   mash_ptr_vector<als::animation_event> events{};
@@ -79,19 +82,17 @@ struct test_machine {
 
 const char* const event_names[] = {"PRE", "EV", "LATE"};
 
-// The raise of the tests notes the events the event steps raise by name,
-// with the time each carries.
-controller_anim_services recording_raise() {
-  controller_anim_services s{};
-  s.raise_event = [](actor*, anim_event* e) {
-    const char* name = "?";
-    for (const char* n : event_names)
-      if (e->name == compute_string_hash(n)) name = n;
-    char text[64];
-    std::snprintf(text, sizeof text, "event %s %.3f", name, e->fvalue);
-    g_record->note(text);
-  };
-  return s;
+// The owner's listener notes the events the event steps raise for it by
+// name, with the time each carries, as they arrive through the event
+// registry.
+void note_event(event* e, uint32_t, uint32_t) {
+  const char* name = "?";
+  for (const char* n : event_names)
+    if (e->name == compute_string_hash(n)) name = n;
+  const float time = e->get_class_hash() == anim_event::mash_class_hash ? static_cast<anim_event*>(e)->fvalue : -1.0f;
+  char text[64];
+  std::snprintf(text, sizeof text, "event %s %.3f", name, time);
+  g_record->note(text);
 }
 
 // A motion compensator that notes its update's step.
@@ -135,6 +136,11 @@ class animation_jobs_test : public testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     g_record = &rec;
+    // The controllers' owner, in a started entity world, hears their events
+    // in the event registry.
+    entity_test::world_start();
+    owner.emplace(string_hash("animated"), 0);
+    for (const char* n : event_names) owner->add_callback(compute_string_hash(n), note_event, 0, false);
     queue = std::make_unique<animation_job_queue_scope>(workers());
     animation_manager_clear();
     real_multi_event = multi_animation_event_signal_job_type.descriptor.callback;
@@ -161,6 +167,8 @@ class animation_jobs_test : public testing::TestWithParam<int> {
     for (auto& h : handles) h->release();
     handles.clear();
     queue.reset();
+    owner.reset();
+    entity_test::world_stop();
     g_record = nullptr;
   }
   int workers() const { return GetParam(); }
@@ -169,14 +177,14 @@ class animation_jobs_test : public testing::TestWithParam<int> {
   animation_controller_handle* controller(nalSkeleton* skeleton = nullptr) {
     handles.push_back(std::make_unique<animation_controller_handle>());
     animation_controller_handle* h = handles.back().get();
-    h->create(nullptr, skeleton, 0);
+    h->create(&*owner, skeleton, 0);
     return h;
   }
 
   record rec;
   std::unique_ptr<animation_job_queue_scope> queue;
   callback_swap poses{animation_pose_job_type, record_pose};
-  scoped_install<controller_anim_services> anims{controller_anim, recording_raise()};
+  std::optional<actor> owner;
   std::vector<std::unique_ptr<animation_controller_handle>> handles;
 };
 
@@ -330,11 +338,10 @@ TEST_P(animation_jobs_test, AFullWorkListDropsFurtherEntriesWithOneReportPerFram
 }
 
 TEST_P(animation_jobs_test, ALayerSignalJobRaisesTheNewestTracksSignals) {
-  static int raised = 0;
-  raised = 0;
-  controller_anim_services s{};
-  s.raise_event = [](actor*, anim_event*) { ++raised; };
-  scoped_install<controller_anim_services> counting{controller_anim, s};
+  // The owner counts the raises of both signals it might hear.
+  uint32_t raised = 0;
+  for (uint32_t name : {0x1111u, 0x2222u})
+    owner->add_callback(name, event_count_callback, reinterpret_cast<uint32_t>(&raised), false);
   fake_anim old_anim;
   old_anim.records = {{0x2222u, 50, 0, 0, 0}};
   old_anim.names = {{0x2222u, "OLD"}};
@@ -352,12 +359,12 @@ TEST_P(animation_jobs_test, ALayerSignalJobRaisesTheNewestTracksSignals) {
   animation_manager_add_layer(layer);
   animation_manager_add_layer(nullptr);  // a layer that had nothing to play
   animation_submit_jobs(use_jobs());
-  EXPECT_EQ(raised, 1) << "only the newest track's signal at phase 0.5";
+  EXPECT_EQ(raised, 1u) << "only the newest track's signal at phase 0.5";
   submit_layer_signal(h, 0, true);
-  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(raised, 2u);
   h->set_update_disabled(1);
   submit_layer_signal(h, 0, true);
-  EXPECT_EQ(raised, 2) << "a disabled controller raises nothing";
+  EXPECT_EQ(raised, 2u) << "a disabled controller raises nothing";
 }
 
 TEST(animation_jobs_results, ControllersAdvanceAlikeInlineAndWithFourWorkers) {

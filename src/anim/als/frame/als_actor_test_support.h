@@ -117,7 +117,6 @@ class actor_world : public entity_test::world_fixture {
     unload();
     current() = nullptr;
     animation_manager_clear();
-    controller_anim.reset();
     actor_anim.reset();
     ai_.reset();
     lists_.reset();

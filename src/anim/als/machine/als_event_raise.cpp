@@ -68,7 +68,7 @@ void raise_one(actor* owner, uint32_t name, float time, als::event_value value) 
     e->records[0].name = string_hash(value.type);
     e->records[0].value = value.value;
   }
-  controller_anim().raise_event(owner, e);
+  raise_anim_event(owner, e);
   delete e;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "anim/jobs/animation_jobs_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/events/event.h"
+#include "entity/model/entity_test_support.h"
 
 using namespace controller_test;
 
@@ -45,11 +47,15 @@ struct event_def {
   uint32_t value;
 };
 
-class event_raise : public testing::Test {
+// The machine's controller belongs to an owner that listens for the events
+// in the event registry.
+class event_raise : public entity_test::world_fixture {
  protected:
   void SetUp() override {
+    world_fixture::SetUp();
     raised_events().clear();
-    handle.create(nullptr, nullptr, 0);
+    listener.emplace(std::vector<const char*>(std::begin(event_names), std::end(event_names)));
+    handle.create(&listener->owner, nullptr, 0);
     ASSERT_NE(handle.controller, nullptr);
     machine.controller_handle = &handle;
   }
@@ -57,6 +63,8 @@ class event_raise : public testing::Test {
     machine.events = nullptr;
     events.clear();
     handle.release();
+    listener.reset();
+    world_fixture::TearDown();
   }
 
   // A track of a `length`-second animation on layer 0.
@@ -91,11 +99,11 @@ class event_raise : public testing::Test {
 
   std::string raise(float from, float to) {
     raised_events().clear();
-    raise_animation_events(&machine, to, from, nullptr, false);
+    raise_animation_events(&machine, to, from, &listener->owner, false);
     return names_raised();
   }
 
-  scoped_install<controller_anim_services> fakes_{controller_anim, recording_fakes()};
+  std::optional<listening_owner> listener;
   fake_anim anim;
   animation_controller_handle handle{nullptr};
   als::base_state_machine machine{nullptr};
@@ -218,7 +226,7 @@ TEST_F(event_raise, the_second_list_is_the_pre_event_list) {
   pre.push_back(b);
   machine.pre_events = &pre;
   raised_events().clear();
-  raise_animation_events(&machine, 0.5f, 0.0f, nullptr, true);
+  raise_animation_events(&machine, 0.5f, 0.0f, &listener->owner, true);
   EXPECT_EQ(names_raised(), "B");
   machine.pre_events = nullptr;
   pre.clear();

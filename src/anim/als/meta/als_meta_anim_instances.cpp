@@ -10,6 +10,7 @@
 #include "anim/als/als_variable_names.h"
 #include "anim/controller/animation_controller.h"
 #include "anim/controller/controller_anim_source.h"
+#include "anim/nal/nal_anim_instance.h"
 #include "anim/nal/nal_data.h"
 #include "anim/nal/nal_pose.h"
 #include "anim/nal/nal_pose_ops.h"
@@ -104,8 +105,8 @@ struct temporary_pose {
 // Evaluates at t after settling the instance's previous root transform at
 // t0, so the root motion it reports is the stretch from t0 to t.
 void evaluate_settled(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable* extra) {
-  controller_anim().instance_evaluate(instance, t0, t0 - 0.0001f, pose, extra);
-  controller_anim().instance_evaluate(instance, t, t0, pose, extra);
+  nalAnimInstanceEvaluate(instance, t0, t0 - 0.0001f, pose, extra);
+  nalAnimInstanceEvaluate(instance, t, t0, pose, extra);
 }
 
 uint32_t hash_of(const char* text) { return compute_string_hash(text); }
@@ -146,7 +147,7 @@ nalAnimInstance* nal_instance_create(const nalAnim* anim, nalSkeleton* skeleton,
 
 void anim_slot_evaluate(const anim_slot& slot, float phase, float previous_phase, nalPose* pose, const nalBoneTable* extra) {
   if (slot.nal)
-    controller_anim().instance_evaluate(slot.nal, phase, previous_phase, pose, extra);
+    nalAnimInstanceEvaluate(slot.nal, phase, previous_phase, pose, extra);
   else if (slot.meta)
     slot.meta->evaluate(phase, previous_phase, pose, extra);
 }

@@ -35,9 +35,8 @@ using als::als_meta_anim_swing;
 using als::als_meta_linear_blend;
 using als::als_nal_meta_anim;
 
-// The world the meta animations see: loaded animations by name, a machine's
-// parameters and variables, and a library evaluation that writes each
-// animation's own number into the first position element.
+// The world the meta animations see: loaded animations by name, and a
+// machine's parameters and variables.
 struct fake_world {
   std::map<uint32_t, nalAnim*> loaded;
   std::map<uint32_t, int32_t> int_params;
@@ -45,18 +44,21 @@ struct fake_world {
   std::map<uint32_t, float> variables;         // stored number variables by id
   std::map<uint32_t, float> computed_numbers;  // by name hash
   std::map<uint32_t, std::array<float, 3>> computed_vectors;
-  std::map<const nalAnim*, float> values;
-  std::vector<std::pair<float, float>> evaluated_times;
   int lookups = 0;
 };
 fake_world* world = nullptr;
 
+// A skeleton of two bones, the root carrying root motion.
+nal_skeleton_desc walker_skeleton() { return nal_test::two_bone_skeleton("meta_walker"); }
 
-void fake_evaluate(nalAnimInstance* instance, float t, float t0, nalPose* pose, const nalBoneTable*) {
-  world->evaluated_times.push_back({t, t0});
-  const nalAnim* const anim = instance->anim;  // a copy: the instance record is packed
-  nal_pose_element(pose, NAL_POSE_FIELD_FK_POSITION, 0)[0] = world->values[anim];
-  nal_mask_set(pose->valid, pose->layout->first_bits[NAL_POSE_FIELD_FK_POSITION]);
+// Four frames, the root at x = first + frame.
+nal_anim_desc root_walk(const nal_skeleton_desc& s, const char* name, int first) {
+  nal_anim_desc a = nal_test::all_animated(s, name);
+  nal_layout_shape shape = nal_layout_of(s);
+  a.provided[shape.first_bits[NAL_POSE_FIELD_FK_TRAJECTORY]] = false;
+  for (int f = 0; f < 4; ++f)
+    a.frames.push_back({1024 * (first + f), 0, 0, 0, 0, 0, 0, 0, 0, 1024, 0, 0, 0, 1024});
+  return a;
 }
 
 constexpr meta_anim_services fake_meta_services = [] {
@@ -95,12 +97,6 @@ constexpr meta_anim_services fake_meta_services = [] {
   return s;
 }();
 
-constexpr controller_anim_services fake_instances = [] {
-  controller_anim_services s{};
-  s.instance_evaluate = fake_evaluate;
-  return s;
-}();
-
 class MetaAnim : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,17 +106,30 @@ class MetaAnim : public ::testing::Test {
   }
   void TearDown() override { world = nullptr; }
 
-  // A loaded animation of that name whose evaluation writes `value`.
-  nalAnim* add_anim(const char* name, float value, float duration = 2.0f, bool looping = false) {
-    anims.push_back(std::make_unique<nalAnim>());
-    nalAnim* a = anims.back().get();
-    std::memset(a, 0, sizeof(*a));
-    a->duration = duration;
-    a->flags = looping ? nal_anim_looping : 0;
+  // A loaded animation of that name, written for the fixture's skeleton and
+  // bound to it: its root walks from x = value to value + 3 over its four
+  // frames, so a pose at phase p holds value + 3p in its first position
+  // element, and the root motion from p0 to p is 3 (p - p0) along x.
+  nalAnim* add_anim(const char* name, int value, float duration = 2.0f, bool looping = false) {
+    nal_anim_desc d = root_walk(skeleton_desc, name, value);
+    d.duration = duration;
+    d.looping = looping;
+    written.push_back(std::make_unique<nal_test::bound_anims>(nal_test::write_and_bind(skeleton_desc, skeleton, {d})));
+    nalAnim* a = written.back()->anim(0);
     state.loaded[compute_string_hash(name)] = a;
-    state.values[a] = value;
     return a;
   }
+  // A loaded animation record of that name with nothing to decode and no
+  // skeleton.
+  nalAnim* add_record(const char* name) {
+    records.push_back(std::make_unique<nalAnim>());
+    nalAnim* a = records.back().get();
+    std::memset(a, 0, sizeof(*a));
+    a->duration = 2.0f;
+    state.loaded[compute_string_hash(name)] = a;
+    return a;
+  }
+  const nalBoneTable* bone_table() const { return nal_skeleton_bone_table(skeleton.skeleton()); }
 
   // The object the mashed image holds, fixed up and post-loaded.
   template <class T>
@@ -147,13 +156,21 @@ class MetaAnim : public ::testing::Test {
 
   fake_world state;
   scoped_install<meta_anim_services> meta_services{meta_anim, fake_meta_services};
-  scoped_install<controller_anim_services> instance_services{controller_anim, fake_instances};
-  std::vector<std::unique_ptr<nalAnim>> anims;
   std::vector<std::unique_ptr<fixture_buffer>> buffers;
-  nal_test::bound_skeleton skeleton = nal_test::write_skeleton(nal_test::five_bone_skeleton());
+  nal_skeleton_desc skeleton_desc = walker_skeleton();
+  nal_test::bound_skeleton skeleton = nal_test::write_skeleton(skeleton_desc);
+  std::vector<std::unique_ptr<nal_test::bound_anims>> written;
+  std::vector<std::unique_ptr<nalAnim>> records;
 };
 
 float first_position(const nalPose& pose) { return nal_pose_element(&pose, NAL_POSE_FIELD_FK_POSITION, 0)[0]; }
+
+// The root motion the pose carries (its trajectory element), along x.
+float root_motion_x(const nalPose& pose) {
+  nalTransform step;
+  std::memcpy(&step, nal_pose_element(&pose, NAL_POSE_FIELD_FK_TRAJECTORY, 0), sizeof step);
+  return step.p[0];
+}
 
 TEST(MetaAnimPicks, LinearBlendEntriesAndWeight) {
   struct row {
@@ -243,8 +260,8 @@ TEST(MetaAnimWriter, EntryBytesByHand) {
 }
 
 TEST_F(MetaAnim, LoadedLinearBlendResolvesItsEntriesAndStartsHalfway) {
-  nalAnim* walk = add_anim("walk", 0.0f, 1.5f, true);
-  nalAnim* run = add_anim("run", 20.0f);
+  nalAnim* walk = add_anim("walk", 0, 1.5f, true);
+  nalAnim* run = add_anim("run", 20);
   als_meta_linear_blend* blend = load_blend({"Walk", "missing", "RUN"});
   ASSERT_NE(blend, nullptr);
   EXPECT_STREQ(blend->name.text, "blend");
@@ -274,9 +291,9 @@ TEST_F(MetaAnim, ATruncatedBlendImageIsRefusedWithoutReadingPastIt) {
 }
 
 TEST_F(MetaAnim, LinearBlendEvaluatesTheTwoEntriesOfItsPosition) {
-  add_anim("a", 0.0f);
-  add_anim("b", 10.0f);
-  add_anim("c", 20.0f);
+  add_anim("a", 0);
+  add_anim("b", 10);
+  add_anim("c", 20);
   als_meta_linear_blend* blend = load_blend({"a", "b", "c"});
   ASSERT_NE(blend, nullptr);
   anim_slot slot{};
@@ -286,30 +303,30 @@ TEST_F(MetaAnim, LinearBlendEvaluatesTheTwoEntriesOfItsPosition) {
   nalPose pose{};
   nalPoseInit(&pose, skeleton.layout(), nullptr);
 
+  // Each entry's pose at phase 0.5 holds its number + 1.5.
   struct row {
     bool has_variable;
     float variable, speed, position_after, value;
   } rows[] = {
-      {true, 0.75f, 1.0f, 0.75f, 15.0f},  // jumps to the variable: entries 1 and 2 at f = 0.5
-      {true, 1.0f, 1.0f, 1.0f, 20.0f},    // the last entry alone
-      {true, 0.0f, 0.0f, 1.0f, 20.0f},    // speed 0 freezes the position
-      {true, 3.0f, 0.5f, 1.0f, 20.0f},    // the target is clamped to 1
-      {true, 0.0f, 0.5f, 0.5f, 10.0f},    // half way toward 0
-      {false, 0.9f, 1.0f, 0.5f, 10.0f},   // no variable: the position holds
+      {true, 0.75f, 1.0f, 0.75f, 16.5f},  // jumps to the variable: entries 1 and 2 at f = 0.5
+      {true, 1.0f, 1.0f, 1.0f, 21.5f},    // the last entry alone
+      {true, 0.0f, 0.0f, 1.0f, 21.5f},    // speed 0 freezes the position
+      {true, 3.0f, 0.5f, 1.0f, 21.5f},    // the target is clamped to 1
+      {true, 0.0f, 0.5f, 0.5f, 11.5f},    // half way toward 0
+      {false, 0.9f, 1.0f, 0.5f, 11.5f},   // no variable: the position holds
   };
   for (const row& r : rows) {
     state.variables.clear();
     if (r.has_variable) state.variables[als_var::META_LINEAR_BLEND_AMOUNT] = r.variable;
     state.float_params[compute_string_hash("meta_linear_param_blend_speed")] = r.speed;
-    state.evaluated_times.clear();
-    slot.meta->evaluate(0.5f, 0.25f, &pose, nullptr);
+    slot.meta->evaluate(0.5f, 0.25f, &pose, bone_table());
     EXPECT_NEAR(blend->position(), r.position_after, 1e-6f) << r.variable << " at speed " << r.speed;
-    EXPECT_NEAR(first_position(pose), r.value, 1e-4f) << r.variable << " at speed " << r.speed;
-    // Each instance is settled at the previous time before it is evaluated.
-    ASSERT_GE(state.evaluated_times.size(), 2u);
-    EXPECT_FLOAT_EQ(state.evaluated_times[0].first, 0.25f);
-    EXPECT_FLOAT_EQ(state.evaluated_times[1].first, 0.5f);
-    EXPECT_FLOAT_EQ(state.evaluated_times[1].second, 0.25f);
+    EXPECT_NEAR(first_position(pose), r.value, 1e-3f) << r.variable << " at speed " << r.speed;
+    // Each instance is settled at the previous time before it is evaluated:
+    // the root motion is the stretch from 0.25 to 0.5, whatever the
+    // instance played before (unsettled, a fresh instance reports none and
+    // a used one the stretch from where it last was).
+    EXPECT_NEAR(root_motion_x(pose), 0.75f, 1e-3f) << r.variable << " at speed " << r.speed;
   }
 
   // Once the track fades out the blend stops following the variable.
@@ -352,7 +369,7 @@ TEST_F(MetaAnim, SwingBlendsTheTwoDirectionsOfItsAngle) {
   std::array<std::string, 8> names;
   for (int d = 0; d < 8; ++d) {
     names[d] = "dir" + std::to_string(d);
-    if (d != 5) add_anim(names[d].c_str(), 10.0f * d);
+    if (d != 5) add_anim(names[d].c_str(), 10 * d);
   }
   als_meta_anim_swing* swing = load_swing(names);
   ASSERT_NE(swing, nullptr);
@@ -375,24 +392,22 @@ TEST_F(MetaAnim, SwingBlendsTheTwoDirectionsOfItsAngle) {
   state.computed_vectors[compute_string_hash("CURRENT_UP_VECTOR")] = {0.0f, 2.0f, 0.0f};
   state.computed_vectors[compute_string_hash("CURRENT_VELOCITY_VECTOR")] = {40.0f, 0.0f, 0.0f};
   // A quarter of the 2-second animation: the boost rises by 0.5.
-  slot.meta->evaluate(0.5f, 0.25f, &pose, nullptr);
-  EXPECT_NEAR(first_position(pose), 20.0f + 0.2222f * 10.0f, 1e-2f);
+  slot.meta->evaluate(0.75f, 0.5f, &pose, nullptr);
   EXPECT_NEAR(instance->boost_amount, 0.5f, 1e-5f);
-  // The directions are sampled at the boost amount.
-  ASSERT_EQ(state.evaluated_times.size(), 2u);
-  EXPECT_FLOAT_EQ(state.evaluated_times[0].first, 0.5f);
-  EXPECT_NEAR(state.evaluated_times[0].second, 0.4999f, 1e-6f);
+  // The directions are sampled at the boost amount, not at the phase played:
+  // directions 2 and 3 at phase 0.5 (their numbers + 1.5, not + 2.25).
+  EXPECT_NEAR(first_position(pose), 21.5f + 0.2222f * 10.0f, 1e-2f);
 
   // Toward the missing direction: only direction 4 contributes.
   state.computed_numbers[compute_string_hash("SWING_ANGLE")] = 200.0f;
   slot.meta->evaluate(0.5f, 0.5f, &pose, nullptr);
-  EXPECT_NEAR(first_position(pose), 40.0f, 1e-4f);
+  EXPECT_NEAR(first_position(pose), 41.5f, 1e-3f);
   delete slot.meta;
   nalPoseRelease(&pose);
 }
 
 TEST_F(MetaAnim, InstancesOfAForceLoopingMachineLoop) {
-  add_anim("a", 0.0f, 1.0f, false);
+  add_anim("a", 0, 1.0f, false);
   als_meta_linear_blend* blend = load_blend({"a"});
   ASSERT_NE(blend, nullptr);
   for (int force : {0, 1}) {
@@ -407,7 +422,7 @@ TEST_F(MetaAnim, InstancesOfAForceLoopingMachineLoop) {
 }
 
 TEST_F(MetaAnim, TheFirstSkeletonBindsAnAnimationWithoutOne) {
-  nalAnim* anim = add_anim("a", 0.0f);
+  nalAnim* anim = add_record("a");
   // Two skeletons of one empty layout: the animation has nothing to decode.
   nalPoseLayout layout{};
   nalSkeleton first{}, other{};
@@ -466,15 +481,15 @@ class long_by_filename : public als::als_meta_anim_by_filename {
 };
 
 TEST_F(MetaAnim, AByFileNameAnimationIsFoundByItsWholeName) {
-  nalAnim* bag = add_anim("civilian_female_walk_carrying_bag_loop", 1.0f);
-  add_anim("civilian_female_walk_carryi", 2.0f);  // its first 27 characters
+  nalAnim* bag = add_anim("civilian_female_walk_carrying_bag_loop", 1);
+  add_anim("civilian_female_walk_carryi", 2);  // its first 27 characters
   long_by_filename meta;
   meta.resolve_for_owner(nullptr);
   EXPECT_EQ(meta.get_animation(), bag);
 }
 
 TEST_F(MetaAnim, TheWrapperForwardsToItsTarget) {
-  nalAnim* walk = add_anim("walk", 3.0f, 1.0f, true);
+  nalAnim* walk = add_anim("walk", 3, 1.0f, true);
   walk_by_filename target;
   target.name = hashed_name("walk_meta");
   als_nal_meta_anim wrapper(&target);
@@ -516,7 +531,7 @@ TEST_F(MetaAnim, TheWrapperForwardsToItsTarget) {
 }
 
 TEST_F(MetaAnim, AStateNameOutsideTheListIsALibraryAnimationOrNothing) {
-  nalAnim* idle = add_anim("idle", 0.0f);
+  nalAnim* idle = add_anim("idle", 0);
   bool ready = false;
   als::state_animation found = als::resolve_state_animation(nullptr, 0, hashed_name("Idle"), nullptr, &ready);
   EXPECT_EQ(found.anim, idle);
@@ -621,8 +636,8 @@ TEST_F(MetaAnimPartitions, AByFileNameAnimationSearchesPartitionsThreeSixAndSeve
 }
 
 TEST_F(MetaAnim, TheControllerDrivesAMetaInstanceThroughItsLife) {
-  add_anim("a", 0.0f, 4.0f, true);
-  nalAnim* next = add_anim("next", 0.0f, 1.0f);
+  add_anim("a", 0, 4.0f, true);
+  nalAnim* next = add_anim("next", 0, 1.0f);
   als_meta_linear_blend* blend = load_blend({"a", "a"});
   ASSERT_NE(blend, nullptr);
   uint32_t in_use = als::meta_linear_blend_instances_in_use();
@@ -648,19 +663,12 @@ TEST_F(MetaAnim, TheControllerDrivesAMetaInstanceThroughItsLife) {
 // Instances of one shared blend evaluated on several threads at once: the
 // shared position is only ever a whole value between the targets.
 TEST_F(MetaAnim, SharedBlendPositionUnderConcurrentEvaluation) {
-  add_anim("a", 0.0f);
-  add_anim("b", 10.0f);
+  add_anim("a", 0);
+  add_anim("b", 10);
   als_meta_linear_blend* blend = load_blend({"a", "b"});
   ASSERT_NE(blend, nullptr);
   state.variables[als_var::META_LINEAR_BLEND_AMOUNT] = 1.0f;
   state.float_params[compute_string_hash("meta_linear_param_blend_speed")] = 0.25f;
-  // The fake evaluation records into one vector: keep it out of the race.
-  constexpr controller_anim_services quiet = [] {
-    controller_anim_services s = fake_instances;
-    s.instance_evaluate = [](nalAnimInstance*, float, float, nalPose*, const nalBoneTable*) {};
-    return s;
-  }();
-  scoped_install<controller_anim_services> quiet_install(controller_anim, quiet);
   std::vector<als::alsAnimInstance*> instances;
   for (int t = 0; t < 4; ++t)
     instances.push_back(als::alsMetaLinearBlendInstance::create(blend, nullptr, 0, 0, nullptr, nullptr));
@@ -690,18 +698,6 @@ namespace {
 // The whole path with the library's own services: the entries resolve
 // through the library's look-up, the instances are the library's and the
 // blend of two evaluated animations lands in the pose.
-nal_skeleton_desc walker_skeleton() { return nal_test::two_bone_skeleton("meta_walker"); }
-
-// Four frames, the root at x = first + frame.
-nal_anim_desc root_walk(const nal_skeleton_desc& s, const char* name, int first) {
-  nal_anim_desc a = nal_test::all_animated(s, name);
-  nal_layout_shape shape = nal_layout_of(s);
-  a.provided[shape.first_bits[NAL_POSE_FIELD_FK_TRAJECTORY]] = false;
-  for (int f = 0; f < 4; ++f)
-    a.frames.push_back({1024 * (first + f), 0, 0, 0, 0, 0, 0, 0, 0, 1024, 0, 0, 0, 1024});
-  return a;
-}
-
 TEST(MetaAnimLibrary, LinearBlendOfTwoLibraryAnimations) {
   als::bind_meta_anim_mash_classes();
   register_mash_classes();
