@@ -395,3 +395,42 @@ TEST_F(RegionPackManager, AChangeOfListBRetiresItsBlockAndTheCommonSpaceButNotLi
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegionPackManager, FlagPacksAreGatheredFromTheListRecordsOnlyWhileIdle) {
+  spawn_table_interface_desc d;
+  d.flag_collections = {{"entity_flag_collection", "rp_a1_flags", {"armed", "male"}},
+                        {"entity_flag_collection", "rp_b1_flags", {"female"}},
+                        {"entity_flag_collection", "rp_c1_flags", {"armed"}},
+                        {"meta_entity_flag_collection", "needs", {"armed"}},
+                        {"entity_flag_collection", "armed", {"armed"}}};
+  loaded_spawn_image<spawn_table_interface> flags(spawn_table_interface_image(d), spawn_table_resource_type);
+  ASSERT_NE(flags.root, nullptr);
+  flag_collection_registry& registry = g_spawn_table_manager->selection.flag_collections;
+  for (flag_collection_base* c : flags.root->flag_collections) registry.add(c);
+  const mash_string_list& needs = static_cast<meta_entity_flag_collection*>(registry.find("needs"))->flags;
+
+  usual_city();
+  packs().update_pack_selection();
+  std::vector<flag_pack_match> groups;
+  EXPECT_EQ(packs().collect_flag_packs(needs, &groups), -2);  // work pending
+  EXPECT_TRUE(groups.empty());
+  settle();
+  // rp_a1 (block 0) and rp_c1 (the common space) carry armed entities.
+  EXPECT_EQ(packs().collect_flag_packs(needs, &groups), -1);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].sources, (std::vector<uint32_t>{0, 3}));
+  // A registered entity's record serves the matching too, and goes again.
+  extra_pack_record* r = packs().register_entity(mString("rp_thug"), mString("armed"));
+  EXPECT_EQ(packs().table_requests, 5u);
+  groups.clear();
+  packs().collect_flag_packs(needs, &groups);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].sources, (std::vector<uint32_t>{0, 3, 4}));
+  packs().unregister_entity(r);
+  EXPECT_EQ(packs().table_requests, 4u);
+  registry.clear();
+}
+
+}  // namespace
