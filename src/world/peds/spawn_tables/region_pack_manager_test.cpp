@@ -434,3 +434,84 @@ TEST_F(RegionPackManager, FlagPacksAreGatheredFromTheListRecordsOnlyWhileIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which state the idle step picks for the pending requests: one frame from
+// idle, with nothing in flight.
+TEST_F(RegionPackManager, TheIdleStepPicksTheNextStateInItsOrder) {
+  struct flags {
+    uint8_t suspended, swap, wait, unload, layout, load, required;
+    int32_t state;
+  };
+  const flags cases[] = {
+      {0, 1, 1, 1, 1, 1, 1, 6},  // the swap first
+      {0, 0, 1, 1, 1, 1, 1, 0},  // waiting for live items: nothing else this frame
+      {0, 0, 0, 1, 1, 1, 1, 2},
+      {0, 0, 0, 0, 1, 1, 1, 5},
+      {0, 0, 0, 0, 0, 1, 1, 3},
+      {0, 0, 0, 0, 0, 0, 1, 4},
+      {0, 0, 0, 0, 0, 0, 0, 0},
+      // Suspended: unloads, then the layout, then the swap; loads wait.
+      {1, 1, 1, 1, 1, 1, 1, 2},
+      {1, 1, 1, 0, 1, 1, 1, 5},
+      {1, 1, 1, 0, 0, 1, 1, 6},
+      {1, 0, 1, 0, 0, 1, 1, 0},
+  };
+  for (const flags& c : cases) {
+    region_pack_manager& m = packs();
+    m.state = 0;
+    m.suspended = c.suspended;
+    m.swap_request = c.swap;
+    m.wait_release = c.wait;
+    m.unload_request = c.unload;
+    m.layout_request = c.layout;
+    m.load_request = c.load;
+    m.required_request = c.required;
+    m.frame_advance(0.0f);
+    EXPECT_EQ(m.state, c.state) << int(c.suspended) << int(c.swap) << int(c.wait) << int(c.unload)
+                                << int(c.layout) << int(c.load) << int(c.required);
+    // The wait ends once no live item's pack is leaving.
+    if (!c.suspended && !c.swap && c.wait) EXPECT_EQ(m.wait_release, 0);
+  }
+}
+
+TEST_F(RegionPackManager, AChangeOfListARetiresBothBlocksAndTheCommonSpace) {
+  define({{"hood_c", {{"rp_c1"}}}, {"set_a", {{"rp_a1"}}}, {"set_x", {{"rp_a2"}}}, {"meta_b", {{"rp_b1"}}}});
+  stand_in("hood_c", "set_a", "meta_b");
+  packs().update_pack_selection();
+  settle();
+  const pack_layout* built = packs().layout_built;
+  stand_in("hood_c", "set_x", "meta_b");  // the same sizes
+  packs().update_pack_selection();
+  EXPECT_EQ(packs().layout_built, built);
+  EXPECT_EQ(names_of(packs().to_unload), (std::vector<std::string>{"rp_a1", "rp_b1", "rp_c1"}));
+  EXPECT_TRUE(packs().table_packs.empty());
+  settle();
+  EXPECT_EQ(names_of(packs().table_packs), (std::vector<std::string>{"rp_a2", "rp_b1", "rp_c1"}));
+  EXPECT_FALSE(held("rp_a1"));
+  EXPECT_EQ(block_of("rp_a2"), 0);
+
+  // New sizes: a new layout, the blocks cut again.
+  stand_in("hood_c", "set_a", "meta_b", 28, 16);
+  packs().update_pack_selection();
+  ASSERT_NE(packs().layout_built, nullptr);
+  EXPECT_EQ(packs().layout_built->words[1], 28u << 10);
+  EXPECT_EQ(packs().layout_request, 1);
+  settle();
+  EXPECT_EQ(block_of("rp_a1"), 0);
+  EXPECT_EQ(block_of("rp_b1"), 1);
+
+  // No definitions left: the empty layout and no blocks.
+  stand_in("hood_c", "set_none", "");
+  packs().update_pack_selection();
+  EXPECT_EQ(packs().layout, packs().layout_empty);
+  EXPECT_EQ(packs().layout_built, nullptr);
+  EXPECT_EQ(packs().slot_a, -1);
+  settle();
+  EXPECT_EQ(memory.free_space(0), 0u);
+  EXPECT_FALSE(held("rp_a1"));
+  EXPECT_TRUE(held("rp_c1"));
+}
+
+}  // namespace
