@@ -101,10 +101,13 @@ class RegionPackManager : public pack_test::system_test {
     for (auto& image : images) refs.push_back({0, image->root});
     ref_slots.clear();
     for (auto& r : refs) ref_slots.push_back(&r);
-    std::memset(static_cast<void*>(&table), 0, sizeof table);
-    table.item_collections.data = ref_slots.data();
-    table.item_collections.count = static_cast<uint32_t>(ref_slots.size());
-    g_spawn_table_manager->selection.tables = &table;
+    // The global table's words laid out by hand: it is never constructed
+    // nor destroyed, so nothing frees the test's own lists.
+    auto* table = reinterpret_cast<spawn_table_interface*>(table_words);
+    std::memset(table_words, 0, sizeof table_words);
+    table->item_collections.data = ref_slots.data();
+    table->item_collections.count = static_cast<uint32_t>(ref_slots.size());
+    g_spawn_table_manager->selection.tables = table;
   }
 
   // Where the hero stands, and the set's two slot sizes in KB.
@@ -166,7 +169,7 @@ class RegionPackManager : public pack_test::system_test {
   std::vector<std::unique_ptr<loaded_spawn_image<spawn_item_collection>>> images;
   std::vector<spawn_table_reference> refs;
   std::vector<spawn_table_reference*> ref_slots;
-  spawn_table_interface table;
+  alignas(spawn_table_interface) unsigned char table_words[sizeof(spawn_table_interface)] = {};
   neighbourhood_names names;
 };
 
