@@ -179,8 +179,8 @@ bool region_pack_mark_pack_leaving(active_spawn_item* item);
 // TODO(world): the live items' pack leaving flag; none has it yet.
 bool region_pack_any_pack_leaving();
 // The unload pass's unlist of a live item: out of the selection's lists,
-// then destroyed and any cross-neighbourhood link to it cleared.
-// TODO(world): the destroy and the link, once live items exist.
+// then released, destroyed and any cross-neighbourhood link to it cleared.
+// TODO(world): the release, the destroy and the link, once live items exist.
 void region_pack_unlist_live_item(active_spawn_item* item);
 
 extern region_pack_manager* g_region_pack_manager;
