@@ -217,6 +217,9 @@ bool pack_partition_set_blocks(const uint32_t* list) {
   }
   pack_pool& pool = p->pools[0];
   if (!pool.heap) {
+    // A pool that is not a heap has no blocks, so an empty list leaves it
+    // as it should be.
+    if (list == nullptr || static_cast<int32_t>(list[0]) < 1) return true;
     debug_printf("pack_partition_set_blocks: partition 3's pool is not a heap; its blocks stay as they are\n");
     return false;
   }

@@ -106,6 +106,11 @@ TEST(PartitionBlocks, RefusedWithoutAHeapOrWhileAPackLiesInABlock) {
   }
   {
     mission_partition plain(0x10000, false);
+    // Without a heap there are no blocks: an empty list is already so.
+    const uint32_t none[] = {0};
+    EXPECT_TRUE(pack_partition_set_blocks(none));
+    EXPECT_TRUE(pack_partition_set_blocks(nullptr));
+    EXPECT_FALSE(capture.contains("not a heap"));
     EXPECT_FALSE(pack_partition_set_blocks(one));
     EXPECT_TRUE(capture.contains("not a heap"));
   }

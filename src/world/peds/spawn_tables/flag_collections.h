@@ -112,8 +112,8 @@ struct flag_pack_match {
 // answer is the slot the item's script pack is asked for: -2, replaced by
 // each gathered source's slot that is greater or that is -1, so a pack in
 // the common space wins over an earlier region slot and a later region
-// slot over the common space. TODO(world): the region pack manager runs
-// it over its records, and answers -2 without collecting while it is busy.
+// slot over the common space. The region pack manager runs it over its
+// pack-list records (region_pack_manager::collect_flag_packs).
 int32_t collect_flag_packs(const flag_collection_registry& registry, const mash_string_list& requirements,
                            const flag_pack_source* sources, uint32_t source_count,
                            std::vector<flag_pack_match>* groups);

@@ -20,6 +20,10 @@ class spawn_table_manager {
   // Pacing of the population (the region spawn manager sets it to 80 as it
   // makes the manager). TODO(world): what paces by it.
   int32_t pacing = 0;
+  // Set by the region pack manager while live items wait for their packs
+  // to leave, cleared when its unload pass has emptied. TODO(world): the
+  // quota fill reads it.
+  uint8_t quota_blocked = 0;
 
   // Reserved positions the manager made (and frees on release) and those
   // that belong to spawn point data (only unlisted on release).
