@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "ai/pathfinding/navmesh/region_points.h"
+#include "core/base/service_table.h"
+#include "entity/model/entity.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_items.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
@@ -356,6 +360,55 @@ TEST_F(SpawnPositionSearch, WithoutTheDefaultDespawnDistanceOnlyOneFiftyFromTwoA
     reserved_spawn_position* out = nullptr;
     EXPECT_EQ(find_in_list(&out, false, true, false), c.taken) << c.z;
   }
+}
+
+// ---- the items' own searches ----
+
+entity* g_hero = nullptr;
+
+TEST_F(SpawnPositionSearch, ASpawnPointedItemAsksForAPointOfItsListByItsKind) {
+  region_spawn_services services{};
+  services.hero = [] { return g_hero; };
+  scoped_install<region_spawn_services> hero_services{region_spawn, services};
+  spawn_table_manager* saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  entity hero(string_hash("searching_hero"), 0);
+
+  list_of({{0, 0, 150}});
+  manager.selection.no_spawn_zones.add("yard", make_sphere_zone("yard", vector3d(0, 0, 150), 10.0f));
+  mString name("corner");
+  mString* names[1] = {&name};
+  friendly_spawn_item friendly;
+  friendly.spawn_point_names.count = 1;
+  friendly.spawn_point_names.data = names;
+  extra_pack_optional_spawn_item plain;
+  plain.spawn_point_names.count = 1;
+  plain.spawn_point_names.data = names;
+
+  reserved_spawn_position* out = nullptr;
+  EXPECT_FALSE(friendly.find_spawn_position(&out)) << "no hero";
+  g_hero = &hero;
+  EXPECT_FALSE(plain.find_spawn_position(&out)) << "the zone holds for an item that is not friendly";
+  ASSERT_TRUE(friendly.find_spawn_position(&out));
+  EXPECT_EQ(out, list_slots[0]);
+  manager.release_position(out);
+
+  // A spawn without a position searches and, with no live item to stand
+  // there yet, gives the position back.
+  friendly.max_active = 1;
+  const std::vector<uint32_t> d = draws_of(21, 3);
+  EXPECT_EQ(friendly.spawn(nullptr), nullptr);
+  EXPECT_TRUE(manager.borrowed_positions.empty());
+  EXPECT_EQ(static_cast<uint32_t>(rand()), d[2]) << "the list search drew two";
+  EXPECT_EQ(list_slots[0]->in_use, 0);
+
+  for (spawn_pointed_scripted_spawn_item* item : {static_cast<spawn_pointed_scripted_spawn_item*>(&friendly),
+                                                  static_cast<spawn_pointed_scripted_spawn_item*>(&plain)}) {
+    item->spawn_point_names.count = 0;
+    item->spawn_point_names.data = nullptr;
+  }
+  g_hero = nullptr;
+  g_spawn_table_manager = saved;
 }
 
 }  // namespace
