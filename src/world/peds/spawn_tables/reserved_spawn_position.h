@@ -12,8 +12,9 @@
 
 struct mash_info;
 
-// The hold a live item has on the spawn point it was placed at.
-// TODO(world): the position search makes and destroys these claims.
+// The hold a live item has on the spawn point it was placed at: the default
+// position search makes one for each position it hands out (a copy of the
+// region point), and the manager's release destroys it.
 struct spawn_point_claim {
   virtual ~spawn_point_claim() = default;
 };

@@ -63,7 +63,19 @@ void static_spawn_item::on_active_item_ended(reserved_spawn_position* held) {
   if (held != nullptr) held->in_use = 0;
 }
 
+bool static_spawn_item::find_spawn_position(reserved_spawn_position** out) {
+  if (out != nullptr) *out = nullptr;
+  return g_spawn_table_manager != nullptr && g_spawn_table_manager->find_free_position(out, spawn_point_type);
+}
+
 active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at) {
+  if (at == nullptr) {
+    reserved_spawn_position* found = nullptr;
+    if (!item.find_spawn_position(&found) || found == nullptr) return nullptr;
+    // TODO(world): the live item stands here; until it exists the position
+    // goes back so that nothing holds it.
+    if (g_spawn_table_manager != nullptr) g_spawn_table_manager->release_position(found);
+  }
   return nullptr;
 }
 
@@ -121,6 +133,16 @@ void random_scripted_spawn_item::reset_shared_timer() { random_item_timer = 0.0f
 void spawn_pointed_scripted_spawn_item::unmash(mash_info& info, void* owner, uint32_t section) {
   scripted_spawn_item::unmash(info, owner, section);
   unmash_owned_string_list(spawn_point_names, info, this, section);
+}
+
+bool spawn_pointed_scripted_spawn_item::find_spawn_position(reserved_spawn_position** out) {
+  const uint32_t names = spawn_point_names.size();
+  if (names == 0) return static_spawn_item::find_spawn_position(out);
+  const uint32_t pick = names == 1 ? 0 : static_cast<uint32_t>(rand()) % names;
+  const mString* name = spawn_point_names[pick];
+  return g_spawn_table_manager != nullptr && name != nullptr &&
+         g_spawn_table_manager->find_position_in_list(name->c_str(), out, is_always_on(), is_friendly(),
+                                                      uses_default_despawn_distance());
 }
 
 void spawn_pointed_scripted_spawn_item::release_members() {

@@ -57,6 +57,10 @@ class static_spawn_item : public mash_virtual_base {
   // Whether the item wants to spawn now.
   virtual bool update(float dt) { return false; }
   virtual bool is_meta() const { return false; }
+  // A position for a live instance when none is given, reserved with the
+  // spawn table manager: by default a free point of the item's spawn point
+  // type about the hero (spawn_position_search.h).
+  virtual bool find_spawn_position(reserved_spawn_position** out);
 
   // A live instance at the position (or at one the item finds), or null. A
   // static item spawns nothing.
@@ -83,7 +87,8 @@ class static_spawn_item : public mash_virtual_base {
 // (null: the item's own position search) and starts it; for a child of a
 // meta item, `meta` is that item. The live instance or null.
 // TODO(world): the city-life issue makes and starts the live items; until
-// then nothing is spawned and the answer is null.
+// then nothing is spawned and the answer is null (a position the item's own
+// search found is given back at once).
 active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at);
 
 class scripted_spawn_item : public static_spawn_item {
@@ -150,6 +155,9 @@ class spawn_pointed_scripted_spawn_item : public scripted_spawn_item {
   // The scripted part, then the spawn point list names.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
   void release_members() override;
+  // A point of one of its spawn point lists, picked at random, by the
+  // list rules of the item's kind; without list names the default search.
+  bool find_spawn_position(reserved_spawn_position** out) override;
 
   mash_string_list spawn_point_names;
 };

@@ -27,9 +27,16 @@ class spawn_table_manager {
 
   // Reserved positions the manager made (and frees on release) and those
   // that belong to spawn point data (only unlisted on release).
-  // TODO(world): the position search fills them.
   std::vector<reserved_spawn_position*> owned_positions;
   std::vector<reserved_spawn_position*> borrowed_positions;
+
+  // The distances the population keeps to the hero: new items appear in the
+  // ring of the minimum and maximum about a point the lookahead ahead of
+  // the hero, and go beyond the despawn distance.
+  float spawn_min_distance = 90.0f;
+  float spawn_max_distance = 200.0f;
+  float despawn_distance = 300.0f;
+  float lookahead_distance = 24.0f;
 
   // The level's spawn tables, chosen for the neighbourhood later.
   void load(const char* level_name, void* level_pack) { selection.load_tables(); }
@@ -38,6 +45,11 @@ class spawn_table_manager {
   // An owned position loses its claim, its spawn data and its memory; a
   // borrowed one is only unlisted; one in neither list is left as it is.
   void release_position(reserved_spawn_position* at);
+  // The position searches about the hero (spawn_position_search.h); both
+  // fail without a hero.
+  bool find_free_position(reserved_spawn_position** out, uint32_t type);
+  bool find_position_in_list(const char* name, reserved_spawn_position** out, bool is_always_on, bool is_friendly,
+                             bool uses_default_despawn_distance);
 };
 
 extern spawn_table_manager* g_spawn_table_manager;
