@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/base/service_table.h"
@@ -16,7 +17,13 @@
 #include "entity/events/event.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_world_services.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "script/events/script_event_raise.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -244,6 +251,74 @@ TEST_F(CollectibleOrbs, TheSpawnTableManagersFrameUpdatesTheOrbsFirst) {
   EXPECT_EQ(visible_orbs(), 0u);
   // The orbs are the test's; the selection must not destroy them.
   for (entity*& orb : manager.selection.orb_entities) orb = nullptr;
+}
+
+// The orbs made from their template into the world's list, hidden, and
+// destroyed through the world with the selection that holds them.
+struct orb_world {
+  std::unique_ptr<fixture_buffer> image;
+  world_entity_list list;
+  std::vector<entity_base*> destroyed;
+} *g_orb_world = nullptr;
+
+class CollectibleOrbCreation : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_orb_world = &store;
+    entity_image_contents c;
+    c.id = compute_string_hash("orb_template");
+    store.image = std::make_unique<fixture_buffer>(entity_image_write(c));
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      if (name != compute_string_hash("ui_game_collectible") || g_orb_world->image == nullptr) return false;
+      *image = g_orb_world->image->data();
+      *size = static_cast<uint32_t>(g_orb_world->image->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);  // the fixture's tear-down resets it
+    scene_entity_world_services w{};
+    w.world_entities = [] { return &g_orb_world->list; };
+    w.destroy_entity = [](entity_base* e) {
+      g_orb_world->destroyed.push_back(e);
+      world_destroy_entity(&g_orb_world->list, e);
+    };
+    world.emplace(scene_entity_world, w);
+  }
+  void TearDown() override {
+    while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world.reset();
+    g_orb_world = nullptr;
+    world_fixture::TearDown();
+  }
+  orb_world store;
+  std::optional<scoped_install<scene_entity_world_services>> world;
+};
+
+TEST_F(CollectibleOrbCreation, FifteenHiddenOrbsAreMadeAndGoWithTheSelection) {
+  std::vector<entity_base*> made;
+  {
+    spawn_table_selection selection;
+    create_collectible_orbs(selection.orb_entities);
+    for (entity* orb : selection.orb_entities) {
+      ASSERT_NE(orb, nullptr);
+      EXPECT_EQ(orb->flags & entity_base::flag_visible, 0u);
+      made.push_back(orb);
+    }
+    EXPECT_EQ(store.list.entities.size(), collectible_orb_count);
+  }
+  EXPECT_EQ(store.destroyed, made);
+  EXPECT_TRUE(store.list.entities.empty());
+}
+
+TEST_F(CollectibleOrbCreation, AnUnknownTemplateLeavesTheSlotsNull) {
+  store.image.reset();
+  entity* orbs[collectible_orb_count] = {};
+  create_collectible_orbs(orbs);
+  for (entity* orb : orbs) EXPECT_EQ(orb, nullptr);
+  destroy_collectible_orbs(orbs);  // null slots: nothing to destroy
+  EXPECT_TRUE(store.destroyed.empty());
 }
 
 }  // namespace
