@@ -222,7 +222,7 @@ TEST_F(CollectibleOrbs, ALongerListIsCutToTheCandidateBufferWithOneReport) {
     debug_capture capture;
     quests.set_collectible_positions(list);
     EXPECT_EQ(capture.count(), c.reports);
-    if (c.reports != 0) EXPECT_TRUE(capture.contains("only the first 2160"));
+    EXPECT_EQ(capture.contains("only the first 2160"), c.reports != 0);
     EXPECT_EQ(quests.collectible_count(), c.kept);
     EXPECT_EQ(quests.total_collectibles, static_cast<int32_t>(c.kept));
     // The cut list is read whole: the last kept one is taken, none past it.
