@@ -5,6 +5,7 @@
 
 #include "common/call_log.h"
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
 quest_manager* g_quest_manager = nullptr;
@@ -47,4 +48,22 @@ int32_t quest_manager::find_quest_index(const char* name) const {
 void quest_manager::on_collectible_collected() {
   ++collected_count;
   if (g_upgrade_manager != nullptr) g_upgrade_manager->set_collected_count(collected_count);
+}
+
+void quest_manager::set_collectible_positions(const std::vector<vector3d>& positions) {
+  size_t count = positions.size();
+  if (count > max_collectibles) {
+    debug_printf("quest_manager: %u collectibles listed, only the first %u are kept\n",
+                 static_cast<unsigned>(count), max_collectibles);
+    count = max_collectibles;
+  }
+  collectible_positions.assign(positions.begin(), positions.begin() + count);
+  collected.assign(count, 0);
+  total_collectibles = static_cast<int32_t>(count);
+}
+
+void quest_manager::take_collectible(uint32_t index, uint8_t value) {
+  if (index >= collected.size() || collected[index] != 0) return;
+  collected[index] = value;
+  on_collectible_collected();
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/math/vector3d.h"
+
 class quest_manager {
  public:
   quest_manager();
@@ -59,6 +61,28 @@ class quest_manager {
   // A collectible picked up: the count rises and the upgrade store hears the
   // new count. TODO(world): the collectible's own flag.
   void on_collectible_collected();
+
+  // ---- the collectibles scattered through the city ----
+  // The orb spawner sorts every uncollected position in one fixed buffer of
+  // this many entries, so no list is kept longer.
+  static constexpr uint32_t max_collectibles = 2160;
+  // The positions of the quest list's collectibles, every one not yet
+  // taken. A longer list is cut to max_collectibles with one report.
+  // TODO(world): the quest list's loader calls it.
+  void set_collectible_positions(const std::vector<vector3d>& positions);
+  const std::vector<vector3d>& get_collectible_positions() const { return collectible_positions; }
+  uint32_t collectible_count() const { return static_cast<uint32_t>(collectible_positions.size()); }
+  // The byte a collectible was taken with, 0 while it waits (and outside
+  // the list).
+  uint8_t is_collected(uint32_t index) const { return index < collected.size() ? collected[index] : 0; }
+  // Takes collectible `index` with `value` (non-zero), once: the byte is
+  // kept and the count rises. An index outside the list takes nothing.
+  // TODO(world): the pick-up sound, the tier messages and effect, the zoom
+  // map's refresh and the achievements; the bytes in the save block.
+  void take_collectible(uint32_t index, uint8_t value);
+
+  std::vector<vector3d> collectible_positions;
+  std::vector<uint8_t> collected;  // one per position
 };
 
 extern quest_manager* g_quest_manager;

@@ -40,8 +40,13 @@ class spawn_table_manager {
 
   // The level's spawn tables, chosen for the neighbourhood later.
   void load(const char* level_name, void* level_pack) { selection.load_tables(); }
-  // Its frame: pacing, despawning and the quota fill. TODO(world): all of it.
-  void frame_advance(float dt) { frame_trace("spawn_table_manager::frame_advance", dt); }
+  // Set by the scripts: the collectible orbs stay hidden and nothing is
+  // collected while it is non-zero.
+  uint8_t collectibles_disabled = 0;
+
+  // Its frame: the collectible orbs first, then (TODO(world)) the nearest
+  // quest giver, pacing, despawning and the quota fill.
+  void frame_advance(float dt);
   // An owned position loses its claim, its spawn data and its memory; a
   // borrowed one is only unlisted; one in neither list is left as it is.
   void release_position(reserved_spawn_position* at);

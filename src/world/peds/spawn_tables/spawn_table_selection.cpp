@@ -8,6 +8,7 @@
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
+#include "world/peds/spawn_tables/collectible_orbs.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -69,7 +70,7 @@ spawn_table_selection::~spawn_table_selection() {
   }
   for (auto& entry : pending_saves) delete entry.second;
   delete pacing_override;
-  // TODO(world): the fifteen orb entities are destroyed through the world.
+  destroy_collectible_orbs(orb_entities);
 }
 
 // ---- loading ----
@@ -83,8 +84,9 @@ void spawn_table_selection::load_tables() {
   spawn_point_lists.clear();
   flag_collections.clear();
   if (tables != nullptr) build_registries();
-  // TODO(world): the fifteen collectible orbs, made invisible in the
-  // resource context of the pack slot of kind 6.
+  // A second load must not leave the first load's orbs behind.
+  destroy_collectible_orbs(orb_entities);
+  create_collectible_orbs(orb_entities);
 }
 
 void spawn_table_selection::build_registries() {

@@ -15,8 +15,8 @@
 //
 // TODO(world): the live spawn items (the city-life issue): despawning the
 // live items of an item a rule removes, the markers of the cross-
-// neighbourhood items, the mission items' script packs, the collectible
-// orbs and the city-life categories of a mission; the entry points are here.
+// neighbourhood items, the mission items' script packs and the city-life
+// categories of a mission; the entry points are here.
 
 #include <cstdint>
 #include <map>
@@ -246,7 +246,8 @@ struct spawn_table_selection {
   uint32_t stars_level = 0;
   int32_t stars_effect_handles[2] = {-1, -1};
   uint32_t stars_values[2] = {0, 0};
-  // TODO(world): the collectible orbs (made as the tables load).
+  // The collectible orbs, made hidden as the tables load and destroyed
+  // through the world with the selection; null where one could not be made.
   entity* orb_entities[15] = {};
 
   // The loaded spawn items, spawn point lists and flag collections by name:
