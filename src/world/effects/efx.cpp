@@ -4,6 +4,7 @@
 
 #include "common/call_log.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "world/effects/efx_state.h"
 
 namespace {
 efx_sort_callback sort_callback = nullptr;
@@ -14,8 +15,34 @@ void* render_target = nullptr;
 void efx_set_capacities(uint32_t capacity) {
   platform::call_log_record("engine", "efx_set_capacities", std::to_string(capacity));
 }
-void efx_init() { platform::call_log_record("engine", "efx_init"); }
-void efx_shutdown() { platform::call_log_record("engine", "efx_shutdown"); }
+// Called once, after the renderer's heaps. A second call while the state
+// lives keeps the first state: the instances in it belong to someone.
+void efx_init() {
+  platform::call_log_record("engine", "efx_init");
+  if (efx_get_state() != nullptr) return;
+  efx_state* state = efx_state_create();
+  if (state == nullptr) return;  // aligned_alloc has said why
+  // TODO(render): drawing's three critical sections and its resources.
+  // TODO(world): the directory, the "EFXB" handler, the built-in package
+  // and the fallback effect.
+  efx_state_init_pools(state);
+  state->time = 0.0;
+  state->time_ms = 0;
+  state->previous_time_ms = 0;
+  state->current_view.valid = 1;
+  state->frame_number = 1;
+  // TODO(world): the marks table.
+  state->initialised = 1;
+  state->collision_plane_count = 0;
+  state->collision_test = efx_plane_collision_test;
+}
+
+void efx_shutdown() {
+  platform::call_log_record("engine", "efx_shutdown");
+  // TODO(world): the directory, the built-in package and the handler.
+  // TODO(render): drawing's resources.
+  efx_state_destroy();
+}
 
 void efx_set_sort_callback(efx_sort_callback callback) { sort_callback = callback; }
 efx_sort_callback efx_get_sort_callback() { return sort_callback; }
