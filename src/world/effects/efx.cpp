@@ -4,6 +4,7 @@
 
 #include "common/call_log.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "world/effects/efx_directory.h"
 #include "world/effects/efx_state.h"
 
 namespace {
@@ -23,8 +24,10 @@ void efx_init() {
   efx_state* state = efx_state_create();
   if (state == nullptr) return;  // aligned_alloc has said why
   // TODO(render): drawing's three critical sections and its resources.
-  // TODO(world): the directory, the "EFXB" handler, the built-in package
-  // and the fallback effect.
+  efx_directory_init();
+  // TODO(world): the "EFXB" handler and the built-in package, which brings
+  // "efx_missing".
+  efx_resolve_fallback();
   efx_state_init_pools(state);
   state->time = 0.0;
   state->time_ms = 0;
@@ -39,7 +42,8 @@ void efx_init() {
 
 void efx_shutdown() {
   platform::call_log_record("engine", "efx_shutdown");
-  // TODO(world): the directory, the built-in package and the handler.
+  efx_directory_shutdown();
+  // TODO(world): the built-in package and the "EFXB" handler.
   // TODO(render): drawing's resources.
   efx_state_destroy();
 }
