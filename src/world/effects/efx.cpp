@@ -5,6 +5,7 @@
 #include "common/call_log.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "world/effects/efx_directory.h"
+#include "world/effects/efx_section.h"
 #include "world/effects/efx_state.h"
 
 namespace {
@@ -25,8 +26,8 @@ void efx_init() {
   if (state == nullptr) return;  // aligned_alloc has said why
   // TODO(render): drawing's three critical sections and its resources.
   efx_directory_init();
-  // TODO(world): the "EFXB" handler and the built-in package, which brings
-  // "efx_missing".
+  efx_register_section_handler();
+  // TODO(world): the built-in package, which brings "efx_missing".
   efx_resolve_fallback();
   efx_state_init_pools(state);
   state->time = 0.0;
@@ -43,7 +44,8 @@ void efx_init() {
 void efx_shutdown() {
   platform::call_log_record("engine", "efx_shutdown");
   efx_directory_shutdown();
-  // TODO(world): the built-in package and the "EFXB" handler.
+  // TODO(world): the built-in package.
+  efx_unregister_section_handler();
   // TODO(render): drawing's resources.
   efx_state_destroy();
 }

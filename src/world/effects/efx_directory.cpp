@@ -257,13 +257,18 @@ void efx_directory_remove(FxEffect* definition) {
   global_lock_scope lock;
   FxEffectDirectoryEntry* entry = efx_directory_find_entry(definition->hash);
   if (entry == nullptr) return;
+  bool found = false;
   for (FxEffectDirectoryElement** link = &entry->elements; *link != nullptr; link = &(*link)->next) {
     if ((*link)->definition != definition) continue;
     FxEffectDirectoryElement* element = *link;
     *link = element->next;
     element_pool.push(element);
+    found = true;
     break;
   }
+  // A definition that was never added (refused at load) leaves the name's
+  // entry and its instances as they are.
+  if (!found) return;
   FxEffect* replacement = entry->first_definition();
 
   // Every other definition that points at the unloaded one.
