@@ -75,8 +75,10 @@ class EfxDirectory : public ::testing::Test {
   uint32_t saved_bits = 0, saved_pairs = 0;
 };
 
-TEST_F(EfxDirectory, UnknownNamesGiveTheFallbackOnceItIsRegistered) {
-  EXPECT_EQ(find("spark"), nullptr);
+TEST_F(EfxDirectory, UnknownNamesGiveTheFallback) {
+  ASSERT_NE(efx_fallback_effect, nullptr) << "the built-in package's";
+  EXPECT_EQ(find("spark"), efx_fallback_effect);
+  // A later "efx_missing" is the fallback once resolved again.
   FxEffect* missing = add(make("efx_missing"));
   efx_resolve_fallback();
   EXPECT_EQ(efx_fallback_effect, missing);
@@ -86,11 +88,12 @@ TEST_F(EfxDirectory, UnknownNamesGiveTheFallbackOnceItIsRegistered) {
 }
 
 TEST_F(EfxDirectory, AddingOneDefinitionTwiceKeepsOneElement) {
+  const int entries = efx_directory_entries_in_use(), elements = efx_directory_elements_in_use();
   test_definition& d = make("spark");
   add(d);
   add(d);
-  EXPECT_EQ(efx_directory_entries_in_use(), 1);
-  EXPECT_EQ(efx_directory_elements_in_use(), 1);
+  EXPECT_EQ(efx_directory_entries_in_use(), entries + 1);
+  EXPECT_EQ(efx_directory_elements_in_use(), elements + 1);
   FxEffectDirectoryEntry* entry = efx_directory_find_entry(d.effect.hash);
   ASSERT_NE(entry, nullptr);
   EXPECT_STREQ(entry->name_copy, "spark");
@@ -157,7 +160,7 @@ TEST_F(EfxDirectory, TheNineHundredAndFirstNameAndTheThousandAndFirstElementAreR
     EXPECT_TRUE(capture.contains("Out of pool memory limit"));
     EXPECT_TRUE(capture.contains("Failed to allocate FxEffectDirectoryEntry from pool"));
   }
-  EXPECT_EQ(find("one_too_many"), nullptr);
+  EXPECT_EQ(find("one_too_many"), efx_fallback_effect);
   // Further definitions of known names use the elements that are left.
   int elements = efx_directory_element_pool_size - efx_directory_elements_in_use();
   for (int i = 0; i < elements; ++i) add(make("fx0"));

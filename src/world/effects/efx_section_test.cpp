@@ -8,8 +8,12 @@
 #include "fixtures/effects/efxb_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/support/debug_capture.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
+#include "resources/apk/apk_registry.h"
 #include "world/effects/efx.h"
+#include "world/effects/efx_builtin_package.h"
 #include "world/effects/efx_directory.h"
 #include "world/effects/efx_resource_dictionary.h"
 #include "world/effects/efx_state.h"
@@ -91,8 +95,8 @@ TEST_F(EfxSection, ALoadedPackageRegistersItsDefinitionsInPlace) {
   EXPECT_EQ(b->elements[0].death_effect.pointer, s);
 
   close(dir);
-  EXPECT_EQ(find("spark"), nullptr);
-  EXPECT_EQ(find("burst"), nullptr);
+  EXPECT_EQ(find("spark"), efx_fallback_effect);
+  EXPECT_EQ(find("burst"), efx_fallback_effect);
 }
 
 TEST_F(EfxSection, TheLaterPackageWinsAndClosingItGivesTheEarlierBack) {
@@ -103,7 +107,7 @@ TEST_F(EfxSection, TheLaterPackageWinsAndClosingItGivesTheEarlierBack) {
   close(second);
   EXPECT_EQ(find("spark")->duration_ms, 100);
   close(first);
-  EXPECT_EQ(find("spark"), nullptr);
+  EXPECT_EQ(find("spark"), efx_fallback_effect);
 }
 
 TEST_F(EfxSection, AZeroIntervalCountIsTakenAsOne) {
@@ -200,6 +204,33 @@ TEST_F(EfxSection, ARefusedDefinitionIsNotRegisteredAndItsUnloadTouchesNothing) 
   apk_close(bad);
   EXPECT_EQ(find("spark")->duration_ms, 100) << "the refused one's unload leaves the loaded one";
   close(good);
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in package opens with the runtime and gives every unknown name
+// its fallback.
+TEST(EfxBuiltinPackage, StartUpRegistersTheFallbackAndShutDownClosesIt) {
+  const uint32_t bits = efx_resource_dictionary.random_bits, pairs = efx_resource_dictionary.pairs_left;
+  const bool fx_registered = apk_find_block_handler(apk_tag("FX"), 1) != nullptr;
+  ngl_fx_register_resource_type();
+  efx_init();
+  ASSERT_NE(efx_builtin_package(), nullptr);
+  EXPECT_NE(ngl_fx_find_effect(compute_string_hash("efx_default_shader")), nullptr);
+  EXPECT_NE(ngl_fx_find_effect(compute_string_hash("efx_decal_shader")), nullptr);
+  ASSERT_NE(efx_fallback_effect, nullptr);
+  EXPECT_STREQ(efx_fallback_effect->name, "efx_missing");
+  EXPECT_EQ(efx_find_effect(compute_string_hash("no_such_effect")), efx_fallback_effect);
+  efx_shutdown();
+  EXPECT_EQ(efx_builtin_package(), nullptr);
+  EXPECT_EQ(ngl_fx_find_effect(compute_string_hash("efx_default_shader")), nullptr);
+  EXPECT_EQ(efx_fallback_effect, nullptr);
+  if (!fx_registered) ngl_fx_unregister_resource_type();
+  EXPECT_EQ(efx_directory_entries_in_use(), 0);
+  efx_resource_dictionary.random_bits = bits;
+  efx_resource_dictionary.pairs_left = pairs;
 }
 
 }  // namespace
