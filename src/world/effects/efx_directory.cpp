@@ -97,28 +97,70 @@ void for_each_effect_reference(FxElement* element, Fn fn) {
   }
 }
 
-bool seeded_random(const FxEffect* definition, int depth) {
-  if (definition == nullptr) return false;
-  if (depth > max_effect_depth) {
-    report_missing(definition);
+// One spawn's walk over a definition and the effects it leads to. Each
+// definition is walked once: shared sub-effects would otherwise be walked
+// once per path to them, which grows with the power of the depth.
+struct seeded_walk {
+  static constexpr int room = 256;
+  const FxEffect* seen[room];
+  int seen_count = 0;
+  const FxEffect* path[max_effect_depth + 1];
+  int depth = 0;
+
+  bool on_path(const FxEffect* definition) const {
+    for (int i = 0; i < depth; ++i)
+      if (path[i] == definition) return true;
     return false;
   }
-  for (uint32_t i = 0; i < definition->element_count(); ++i) {
-    FxElement* element = &definition->elements[i];
-    if (element->flags & fx_element_flags::seeded_random) return true;
-    if (element->flags & fx_element_flags::unresolved) {
-      efx_resolve_element(element);
-      if (element->flags & fx_element_flags::unresolved) report_missing(definition);
-    }
-    bool found = false;
-    for_each_effect_reference(element, [&](FxReference& reference) {
-      if (!found && reference.pointer != nullptr)
-        found = seeded_random(static_cast<const FxEffect*>(reference.pointer), depth + 1);
-    });
-    if (found) return true;
+  bool seen_before(const FxEffect* definition) const {
+    for (int i = 0; i < seen_count; ++i)
+      if (seen[i] == definition) return true;
+    return false;
   }
-  return false;
-}
+
+  bool visit(const FxEffect* definition) {
+    if (definition == nullptr) return false;
+    // A loop back: the rest counts as missing.
+    if (on_path(definition)) {
+      report_missing(definition);
+      return false;
+    }
+    // Walked (or cut) already on another path, and not seeded, or the walk
+    // would have ended there.
+    if (seen_before(definition)) return false;
+    // Too deep or too wide: cut here, once, as missing.
+    if (seen_count == room) {
+      report_missing(definition);
+      return false;
+    }
+    seen[seen_count++] = definition;
+    if (depth > max_effect_depth) {
+      report_missing(definition);
+      return false;
+    }
+    path[depth++] = definition;
+    const bool found = walk_elements(definition);
+    --depth;
+    return found;
+  }
+
+  bool walk_elements(const FxEffect* definition) {
+    for (uint32_t i = 0; i < definition->element_count(); ++i) {
+      FxElement* element = &definition->elements[i];
+      if (element->flags & fx_element_flags::seeded_random) return true;
+      if (element->flags & fx_element_flags::unresolved) {
+        efx_resolve_element(element);
+        if (element->flags & fx_element_flags::unresolved) report_missing(definition);
+      }
+      bool found = false;
+      for_each_effect_reference(element, [&](FxReference& reference) {
+        if (!found && reference.pointer != nullptr) found = visit(static_cast<const FxEffect*>(reference.pointer));
+      });
+      if (found) return true;
+    }
+    return false;
+  }
+};
 
 // Switches every instance of one definition to another, owning the ring so
 // that no collector moves slots meanwhile.
@@ -306,7 +348,8 @@ void efx_directory_remove(FxEffect* definition) {
 
 bool efx_has_seeded_random(const FxEffect* definition) {
   global_lock_scope lock;
-  return seeded_random(definition, 0);
+  seeded_walk walk;
+  return walk.visit(definition);
 }
 
 int efx_directory_entries_in_use() { return entry_pool.in_use; }

@@ -233,4 +233,33 @@ TEST_F(EfxDirectory, ASubEffectCycleStopsAndIsReportedMissing) {
   EXPECT_TRUE(capture.contains("has missing components"));
 }
 
+// Each definition leads to the next twice: a walk by paths would take 2^n
+// steps; each definition is walked once, and past 16 the rest is missing.
+TEST_F(EfxDirectory, SharedSubEffectsAreWalkedOnceAndDepthStopsAtSixteen) {
+  struct chain_case {
+    int length;
+    bool seeded_at_end;
+    bool reported;
+  } cases[] = {{10, true, false}, {17, false, false}, {40, false, true}, {40, true, true}};
+  for (const chain_case& c : cases) {
+    std::vector<test_definition*> chain;
+    for (int i = 0; i < c.length; ++i) {
+      std::string name = "chain" + std::to_string(c.length) + (c.seeded_at_end ? "s" : "u") + std::to_string(i);
+      chain.push_back(&make(name.c_str()));
+    }
+    for (int i = 0; i + 1 < c.length; ++i) {
+      chain[i]->element.death_effect = {nullptr, chain[i + 1]->effect.hash};
+      chain[i]->element.collision_effect = {nullptr, chain[i + 1]->effect.hash};
+    }
+    if (c.seeded_at_end) chain.back()->element.flags = fx_element_flags::seeded_random;
+    for (test_definition* d : chain) add(*d);
+    for (test_definition* d : chain) efx_resolve_definition(&d->effect);
+    debug_capture capture;
+    const bool seeded = efx_has_seeded_random(&chain[0]->effect);
+    EXPECT_EQ(seeded, c.seeded_at_end && c.length <= 17) << c.length;
+    // Once, not once per path to the cut.
+    EXPECT_EQ(capture.count(), c.reported ? 1u : 0u) << c.length;
+  }
+}
+
 }  // namespace

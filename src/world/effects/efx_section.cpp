@@ -70,6 +70,17 @@ bool efx_definition_in_bounds(FxEffect* definition, const uint8_t* begin, const 
     if (element->visual_count > 1 && !e.holds(element->visuals.pointer, uint64_t{element->visual_count} * 8))
       return refuse(definition, "visuals outside");
   }
+  // The resolved pointers of references are run-time words: whatever the
+  // data holds there is not an address, and resolution keeps a non-null one.
+  for (uint64_t i = 0; i < count; ++i) {
+    FxElement* element = &definition->elements[i];
+    element->death_effect.pointer = nullptr;
+    element->collision_effect.pointer = nullptr;
+    element->path_effect.pointer = nullptr;
+    if (element->visual_count == 1) element->visuals.pointer = nullptr;
+    FxReference* visuals = element->visual_count > 1 ? static_cast<FxReference*>(element->visuals.pointer) : nullptr;
+    for (int v = 0; visuals != nullptr && v < element->visual_count; ++v) visuals[v].pointer = nullptr;
+  }
   return true;
 }
 

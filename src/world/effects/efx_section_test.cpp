@@ -110,6 +110,24 @@ TEST_F(EfxSection, TheLaterPackageWinsAndClosingItGivesTheEarlierBack) {
   EXPECT_EQ(find("spark"), efx_fallback_effect);
 }
 
+// A stored pointer in a reference would be kept by resolution and followed.
+TEST_F(EfxSection, StoredReferencePointersAreClearedAtLoad) {
+  effect e = spark();
+  e.group_a[0].death_effect = "smoke";
+  apk_writer w;
+  std::vector<efxb_writer::placed> where = efxb_writer::add_effects(w, {e});
+  // A non-null word where the resolved pointer goes: a fix-up to the head.
+  w.add_fixup(0, (where[0].elements + 0xE4) / 4, 0, where[0].head / 4);
+  auto& buffer = buffers.emplace_back(std::make_unique<fixture_buffer>(w.build(), 16));
+  apk_directory* dir = apk_open(buffer->data(), buffer->size());
+  ASSERT_NE(dir, nullptr);
+  open.push_back(dir);
+  FxEffect* loaded = find("spark");
+  ASSERT_NE(loaded, efx_fallback_effect);
+  EXPECT_EQ(loaded->elements[0].death_effect.pointer, nullptr);
+  EXPECT_TRUE(loaded->elements[0].flags & fx_element_flags::unresolved);
+}
+
 TEST_F(EfxSection, AZeroIntervalCountIsTakenAsOne) {
   effect e = spark();
   e.group_a[0].velocity_intervals = 0;
