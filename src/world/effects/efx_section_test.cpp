@@ -252,3 +252,60 @@ TEST(EfxBuiltinPackage, StartUpRegistersTheFallbackAndShutDownClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The definition's layout written out by hand, apart from the writer: the
+// head's counts and element pointer, and an element's rate, count, type,
+// interval count, samples and references, read at the offsets the data
+// puts them.
+TEST(EfxDefinitionLayout, AHandWrittenDefinitionReadsAtItsOffsets) {
+  alignas(16) static uint8_t image[0x44 + 332 + 2 * 96 + 16];
+  std::memset(image, 0, sizeof image);
+  auto put = [](uint32_t at, uint32_t v) { std::memcpy(&image[at], &v, 4); };
+  const uint32_t element = 0x44, samples = 0x44 + 332, name = samples + 2 * 96;
+  put(0x00, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&image[name])));
+  put(0x04, 0x1234ABCDu);
+  put(0x0C, 5000);
+  put(0x10, 0);
+  put(0x14, 1);  // one burst element
+  put(0x18, 0);
+  put(0x1C, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&image[element])));
+  put(element + 0x000, 0x1000);
+  put(element + 0x004, 7);
+  put(element + 0x008, 2);
+  image[element + 0x0B0] = 13;
+  image[element + 0x0B1] = 1;
+  image[element + 0x0B2] = 1;
+  put(element + 0x0B4, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&image[samples])));
+  put(element + 0x0C0, 0xAAAA0001u);  // inline visual's hash
+  put(element + 0x0E4, 0xDEADBEEFu);  // a stored death-effect pointer, cleared at load
+  put(element + 0x0E8, 0xBBBB0002u);
+  std::memcpy(&image[name], "hand", 5);
+
+  FxEffect* e = reinterpret_cast<FxEffect*>(image);
+  ASSERT_TRUE(efx_definition_in_bounds(e, image, image + sizeof image));
+  EXPECT_STREQ(e->name, "hand");
+  EXPECT_EQ(e->hash, 0x1234ABCDu);
+  EXPECT_EQ(e->duration_ms, 5000);
+  EXPECT_EQ(e->element_count(), 1u);
+  const FxElement& el = e->elements[0];
+  EXPECT_EQ(el.flags, 0x1000u);
+  EXPECT_EQ(el.rate, 7);
+  EXPECT_EQ(el.count, 2);
+  EXPECT_EQ(el.type, 13);
+  EXPECT_EQ(el.velocity_samples, &image[samples]);
+  EXPECT_EQ(el.visuals.hash, 0xAAAA0001u);
+  EXPECT_EQ(el.death_effect.hash, 0xBBBB0002u);
+  EXPECT_EQ(el.death_effect.pointer, nullptr);
+  debug_capture capture;
+  // The name cut before its terminator, then (without a name) the samples
+  // one byte short.
+  EXPECT_FALSE(efx_definition_in_bounds(e, image, image + name + 4));
+  EXPECT_TRUE(capture.contains("name not terminated"));
+  e->name = nullptr;
+  EXPECT_FALSE(efx_definition_in_bounds(e, image, image + samples + 2 * 96 - 1));
+  EXPECT_TRUE(capture.contains("velocity samples outside"));
+}
+
+}  // namespace
