@@ -25,6 +25,7 @@
 #include "fixtures/interfaces/interface_writer.h"
 #include "fixtures/packs/lzo_blocks.h"
 #include "fixtures/packs/mash_writer.h"
+#include "fixtures/effects/efxb_writer.h"
 #include "fixtures/render_data/ngl_fx_writer.h"
 #include "fixtures/render_data/ngl_font_writer.h"
 #include "fixtures/render_data/ngl_mesh_writer.h"
@@ -745,6 +746,22 @@ global s offset=4 str="hello" fn=on_set()
                                           d3d9_blob::end_token}));
   }
 
+  {
+    // Particle definitions: all three groups, a nested effect with several
+    // visuals, sub-effects that refer to each other by name.
+    efxb_writer::element sprite;
+    sprite.rate = 100;
+    sprite.count = 3;
+    sprite.visuals = {"spark_mat"};
+    sprite.death_effect = "smoke";
+    efxb_writer::element nested;
+    nested.type = 13;
+    nested.velocity_intervals = 3;
+    nested.visuals = {"smoke", "spark", "missing"};
+    efxb_writer::effect spark{"spark", true, 2000, {sprite}, {sprite, sprite}, {nested}};
+    efxb_writer::effect smoke{"smoke", false, 0, {nested}, {}, {}};
+    seed("efxb_section", "two.apk", efxb_writer::package({spark, smoke}));
+  }
   seed("ngl_fx", "simple.apk", ngl_fx_writer::package({ngl_fx_writer::simple_effect("glass")}));
   seed("ngl_fx", "variants.apk", ngl_fx_writer::package(ngl_fx_writer::light_variant_effects("road")));
   {
