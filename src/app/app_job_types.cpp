@@ -17,7 +17,7 @@
 #include "entity/frame/simple_rotators.h"
 #include "physics/collision_job_types.h"
 #include "render/city/entity_sphere_region_job_type.h"
-#include "world/effects/particle_job_type.h"
+#include "world/effects/particles/particle_job_type.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 

@@ -64,7 +64,7 @@
 #include "resources/register_resources.h"
 #include "script/register_script.h"
 #include "ui/register_ui.h"
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/register_world.h"
 #include "app/world_frame/script_world_objects.h"

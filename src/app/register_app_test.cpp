@@ -25,7 +25,7 @@
 #include "resources/types/resource_type_table.h"
 #include "ui/igo_interface_list.h"
 #include "ui/movie_manager.h"
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_status.h"

@@ -26,7 +26,7 @@
 #include "render/ngl/ngl.h"
 #include "twl/twl.h"
 #include "win32/windows.h"
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 #include "world/objects/renderer_resource_lookup.h"
 
 HINSTANCE instance_handle = nullptr;

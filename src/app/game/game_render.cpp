@@ -49,7 +49,7 @@
 #include "ui/front_end.h"
 #include "ui/igo_radar_widget.h"
 #include "ui/movie_manager.h"
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 #include "world/effects/ise_manager.h"
 #include "world/lights/world_light_pass.h"
 #include "world/missions/cutscenes/cut_scene_player.h"

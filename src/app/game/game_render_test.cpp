@@ -22,7 +22,7 @@
 #include "render/city/view/world_view.h"
 #include "ui/front_end.h"
 #include "ui/movie_manager.h"
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/streaming/regions/region.h"

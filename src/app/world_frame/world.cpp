@@ -64,7 +64,7 @@
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/script_context.h"
 #include "world/effects/ise_library.h"
-#include "world/effects/particle_generator.h"
+#include "world/effects/particles/particle_generator.h"
 #include "world/lights/qn3light_container.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/objects/sky.h"

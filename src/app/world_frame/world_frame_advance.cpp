@@ -39,7 +39,7 @@
 #include "script/script_manager.h"
 #include "world/effects/ise_manager.h"
 #include "hero/progression/meter_manager.h"
-#include "world/effects/particle_job_type.h"
+#include "world/effects/particles/particle_job_type.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"

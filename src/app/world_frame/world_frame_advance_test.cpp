@@ -18,7 +18,7 @@
 #include "hero/cameras/camera_switch.h"
 #include "interfaces/player/player_interface.h"
 #include "render/city/render_data/camera_render_data.h"
-#include "world/effects/particle_job_type.h"
+#include "world/effects/particles/particle_job_type.h"
 #include "world/peds/crowd/ped_frame.h"
 #include "world/peds/crowd/ped_job_types.h"
 #include "world/zombies/zombie_manager.h"

@@ -1,4 +1,4 @@
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 
 #include <cstring>
 #include <string>
@@ -7,10 +7,10 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "core/memory/heap.h"
 #include "resources/apk/apk_package.h"
-#include "world/effects/efx_builtin_package.h"
-#include "world/effects/efx_directory.h"
-#include "world/effects/efx_section.h"
-#include "world/effects/efx_state.h"
+#include "world/effects/particles/efx_builtin_package.h"
+#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_section.h"
+#include "world/effects/particles/efx_state.h"
 
 namespace {
 efx_sort_callback sort_callback = nullptr;

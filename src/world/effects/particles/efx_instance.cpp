@@ -1,4 +1,4 @@
-#include "world/effects/efx_instance.h"
+#include "world/effects/particles/efx_instance.h"
 
 namespace {
 recursive_lock global_lock{};

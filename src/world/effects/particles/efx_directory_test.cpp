@@ -1,4 +1,4 @@
-#include "world/effects/efx_directory.h"
+#include "world/effects/particles/efx_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include "core/locks/spin_recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/support/debug_capture.h"
-#include "world/effects/efx.h"
-#include "world/effects/efx_resource_dictionary.h"
-#include "world/effects/efx_state.h"
+#include "world/effects/particles/efx.h"
+#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/efx_state.h"
 
 namespace {
 

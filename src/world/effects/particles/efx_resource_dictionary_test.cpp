@@ -1,4 +1,4 @@
-#include "world/effects/efx_resource_dictionary.h"
+#include "world/effects/particles/efx_resource_dictionary.h"
 
 #include <gtest/gtest.h>
 

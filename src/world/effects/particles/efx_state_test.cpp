@@ -1,4 +1,4 @@
-#include "world/effects/efx_state.h"
+#include "world/effects/particles/efx_state.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/locks/spin_recursive_lock.h"
-#include "world/effects/efx.h"
+#include "world/effects/particles/efx.h"
 
 namespace {
 

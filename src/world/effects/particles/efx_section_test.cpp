@@ -1,4 +1,4 @@
-#include "world/effects/efx_section.h"
+#include "world/effects/particles/efx_section.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
 #include "resources/apk/apk_registry.h"
-#include "world/effects/efx.h"
-#include "world/effects/efx_builtin_package.h"
-#include "world/effects/efx_directory.h"
-#include "world/effects/efx_resource_dictionary.h"
-#include "world/effects/efx_state.h"
+#include "world/effects/particles/efx.h"
+#include "world/effects/particles/efx_builtin_package.h"
+#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/efx_state.h"
 
 namespace {
 

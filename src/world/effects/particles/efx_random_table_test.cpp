@@ -1,4 +1,4 @@
-#include "world/effects/efx_random_table.h"
+#include "world/effects/particles/efx_random_table.h"
 
 #include <gtest/gtest.h>
 

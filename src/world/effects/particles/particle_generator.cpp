@@ -1,4 +1,4 @@
-#include "world/effects/particle_generator.h"
+#include "world/effects/particles/particle_generator.h"
 
 #include <atomic>
 
@@ -6,7 +6,7 @@
 #include "entity/interface_tables/generic_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "resources/classes/mash_class_glue.h"
-#include "world/effects/efx_instance.h"
+#include "world/effects/particles/efx_instance.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/effects/particle_generator.h"
+#include "world/effects/particles/particle_generator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
 #include "interfaces/sound/sound_interface.h"
-#include "world/effects/efx_instance.h"
+#include "world/effects/particles/efx_instance.h"
 
 namespace {
 

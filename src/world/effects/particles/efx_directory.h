@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "world/effects/efx_definition.h"
+#include "world/effects/particles/efx_definition.h"
 
 struct FxEffectDirectoryElement {
   FxEffect* definition;  // the free-list link while free

@@ -1,4 +1,4 @@
-#include "world/effects/efx_directory.h"
+#include "world/effects/particles/efx_directory.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include "core/locks/spin_recursive_lock.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
-#include "world/effects/efx_resource_dictionary.h"
-#include "world/effects/efx_state.h"
+#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/efx_state.h"
 
 FxEffect* efx_fallback_effect = nullptr;
 

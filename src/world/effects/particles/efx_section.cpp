@@ -1,4 +1,4 @@
-#include "world/effects/efx_section.h"
+#include "world/effects/particles/efx_section.h"
 
 #include <cstring>
 
@@ -7,7 +7,7 @@
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_lookup.h"
 #include "resources/apk/apk_registry.h"
-#include "world/effects/efx_directory.h"
+#include "world/effects/particles/efx_directory.h"
 
 namespace {
 

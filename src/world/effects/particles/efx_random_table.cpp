@@ -1,4 +1,4 @@
-#include "world/effects/efx_random_table.h"
+#include "world/effects/particles/efx_random_table.h"
 
 // 479 uniform values in [0, 1), each from two draws of the run time's rand()
 // from seed 1 (30 bits, cut to the 24 a float holds exactly), written out once

@@ -1,9 +1,9 @@
-#include "world/effects/particle_job_type.h"
+#include "world/effects/particles/particle_job_type.h"
 
 #include <atomic>
 
 #include "core/base/stub_log.h"
-#include "world/effects/particle_generator.h"
+#include "world/effects/particles/particle_generator.h"
 
 namespace {
 // The frame time the update job works with, set by the frame step.

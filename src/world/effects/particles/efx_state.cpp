@@ -1,4 +1,4 @@
-#include "world/effects/efx_state.h"
+#include "world/effects/particles/efx_state.h"
 
 #include <cassert>
 #include <cstring>
