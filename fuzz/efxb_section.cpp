@@ -9,8 +9,8 @@
 #include "fuzz_support.h"
 #include "resources/apk/apk_format.h"
 #include "resources/apk/apk_package.h"
-#include "world/effects/efx.h"
-#include "world/effects/efx_directory.h"
+#include "world/effects/particles/efx.h"
+#include "world/effects/particles/efx_directory.h"
 
 namespace {
 
