@@ -50,6 +50,9 @@ class spawn_table_manager {
   // An owned position loses its claim, its spawn data and its memory; a
   // borrowed one is only unlisted; one in neither list is left as it is.
   void release_position(reserved_spawn_position* at);
+  // No other held position, owned or borrowed, lies within 90 units of it
+  // in the ground plane.
+  bool is_position_clear(const reserved_spawn_position* at) const;
   // The position searches about the hero (spawn_position_search.h); both
   // fail without a hero.
   bool find_free_position(reserved_spawn_position** out, uint32_t type);

@@ -1,0 +1,144 @@
+#include "world/peds/spawn_tables/active_spawn_item.h"
+
+#include <gtest/gtest.h>
+
+#include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_items.h"
+#include "world/peds/spawn_tables/spawn_position_search.h"
+
+namespace {
+
+// The base form alone: distance and forced despawn.
+struct plain_live_item : active_spawn_item {
+  bool try_activate() override { return true; }
+  bool release(bool) override { return true; }
+  void add_entity(uint32_t) override {}
+  void collect_flag_sets(std::vector<mString>*) const override {}
+};
+
+bool always_in_view(const vector3d&, float) { return true; }
+bool never_in_view(const vector3d&, float) { return false; }
+bool never_culled(const vector3d&, float) { return false; }
+
+class LiveItem : public ::testing::Test {
+ protected:
+  void SetUp() override { at.position = vector3d(100.0f, 50.0f, 0.0f); }
+  void TearDown() override { spawn_view_tests_set(nullptr); }
+  reserved_spawn_position at{};
+};
+
+TEST_F(LiveItem, TheBaseFormGoesOnGroundDistanceAloneOrWhenForced) {
+  plain_live_item item;
+  item.position = &at;
+  struct row {
+    float px, py, pz, radius_sq;
+    bool forced, despawns;
+  };
+  // The position's height (50) never counts; the point's own y does.
+  const row rows[] = {
+      {0.0f, 0.0f, 0.0f, 10000.0f, false, false},   // exactly on the radius: stays
+      {0.0f, 0.0f, 0.0f, 9999.0f, false, true},     // just inside the distance: goes
+      {0.0f, 1.0f, 0.0f, 10000.0f, false, true},    // the point's y adds its square
+      {99.0f, 0.0f, 0.0f, 1.0f, false, false},      // beside it
+      {100.0f, 0.0f, 0.0f, 1.0e9f, true, true},     // forced, however near
+  };
+  for (const row& r : rows) {
+    item.forced_despawn = r.forced ? 1 : 0;
+    EXPECT_EQ(item.should_despawn(r.px, r.py, r.pz, r.radius_sq, false), r.despawns)
+        << r.px << " " << r.py << " " << r.radius_sq;
+  }
+}
+
+TEST_F(LiveItem, TheScriptedFormTracksItsNamedPositionsAndTheViewNotItsReservedPosition) {
+  active_scripted_spawn_item item;
+  item.position = &at;
+  const spawn_view_tests out_of_view{never_in_view, never_culled};
+  const spawn_view_tests in_view{always_in_view, never_culled};
+  spawn_view_tests_set(&out_of_view);
+  // Without named positions or entities nothing holds it.
+  EXPECT_TRUE(item.should_despawn(100.0f, 0.0f, 0.0f, 1.0e9f, false));
+  item.set_named_position(mString("default"), at.position);
+  EXPECT_FALSE(item.should_despawn(0.0f, 0.0f, 0.0f, 22500.0f, false));   // 150 radius
+  EXPECT_TRUE(item.should_despawn(0.0f, 0.0f, 0.0f, 5625.0f, false));     // 75 radius
+  // A later position near the point holds it even when "default" is far.
+  item.set_named_position(mString("meet"), vector3d(10.0f, 0.0f, 0.0f));
+  EXPECT_FALSE(item.should_despawn(0.0f, 0.0f, 0.0f, 5625.0f, false));
+  item.set_named_position(mString("meet"), vector3d(500.0f, 0.0f, 0.0f));  // overwritten
+  EXPECT_TRUE(item.should_despawn(0.0f, 0.0f, 0.0f, 5625.0f, false));
+  // In view it stays however far, but only when the test is asked for.
+  spawn_view_tests_set(&in_view);
+  EXPECT_FALSE(item.should_despawn(0.0f, 0.0f, 0.0f, 5625.0f, true));
+  EXPECT_TRUE(item.should_despawn(0.0f, 0.0f, 0.0f, 5625.0f, false));
+  item.forced_despawn = 1;
+  EXPECT_TRUE(item.should_despawn(0.0f, 0.0f, 0.0f, 5625.0f, true));
+}
+
+TEST_F(LiveItem, OnlyItsOwnInstanceIsItsAndSerialsCountUp) {
+  active_scripted_spawn_item a, b;
+  EXPECT_EQ(b.serial, a.serial + 1);
+  EXPECT_FALSE(a.owns_script_instance(nullptr));  // no instance: null is not it
+  auto* instance = reinterpret_cast<script_instance*>(&b);
+  a.set_script_instance(instance);
+  EXPECT_TRUE(a.owns_script_instance(instance));
+  EXPECT_FALSE(b.owns_script_instance(instance));
+}
+
+TEST_F(LiveItem, WithoutItsScriptPackResidentItNeverAsksForTheExecutable) {
+  scripted_spawn_item owner;
+  owner.script_name = mString("cl_waits");
+  extra_pack_record script_pack;
+  script_pack.pack_name = mString("cl_waits");
+  active_scripted_spawn_item item;
+  item.owner = &owner;
+  item.script_pack = &script_pack;
+  for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(item.try_activate());
+  EXPECT_EQ(item.executable_requested, 0);
+  EXPECT_EQ(item.script, nullptr);
+  EXPECT_EQ(owner.script_executable, nullptr);
+  // No script pack at all is not ready either.
+  item.script_pack = nullptr;
+  EXPECT_FALSE(item.try_activate());
+}
+
+TEST_F(LiveItem, ARetiredPackMarksEveryItemButTheAlwaysOnOnes) {
+  scripted_spawn_item plain;
+  always_on_scripted_spawn_item standing;
+  active_scripted_spawn_item a, b;
+  a.owner = &plain;
+  b.owner = &standing;
+  EXPECT_TRUE(region_pack_mark_pack_leaving(&a));
+  EXPECT_FALSE(region_pack_mark_pack_leaving(&b));
+  EXPECT_EQ(a.pack_leaving, 1);
+  EXPECT_EQ(b.pack_leaving, 0);
+}
+
+TEST_F(LiveItem, ReleaseGivesTheOwnerItsCountBackAndLeavesTheRecordsItStandsIn) {
+  scripted_spawn_item owner;
+  owner.live_count = 2;
+  at.in_use = 1;
+  extra_pack_record flags, script_pack;
+  active_scripted_spawn_item item;
+  item.owner = &owner;
+  item.position = &at;
+  item.flag_pack_groups.push_back({mString("need"), {&flags}});
+  item.script_pack = &script_pack;
+  flags.live_items = {&item};
+  script_pack.live_items = {&item, &item};
+  std::vector<mString> sets;
+  flags.second_name = mString("fc_thugs");
+  item.collect_flag_sets(&sets);
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_STREQ(sets[0].c_str(), "fc_thugs");
+
+  EXPECT_TRUE(item.release(false));  // the packs' own unload: the records stay
+  EXPECT_EQ(owner.live_count, 1u);
+  EXPECT_EQ(at.in_use, 0);
+  EXPECT_EQ(item.position, nullptr);
+  EXPECT_EQ(flags.live_items.size(), 1u);
+  EXPECT_TRUE(item.release(true));
+  EXPECT_TRUE(flags.live_items.empty());
+  EXPECT_TRUE(script_pack.live_items.empty());
+}
+
+}  // namespace
