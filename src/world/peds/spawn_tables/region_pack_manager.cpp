@@ -108,10 +108,7 @@ void region_pack_unlist_live_item(active_spawn_item* item) {
   if (item == nullptr) return;
   // The record is going anyway: the item leaves no pack record of its own.
   item->release(false);
-  if (spawn_table_selection* s = selection()) {
-    s->live_items.erase(std::remove(s->live_items.begin(), s->live_items.end(), item), s->live_items.end());
-    s->new_items.erase(std::remove(s->new_items.begin(), s->new_items.end(), item), s->new_items.end());
-  }
+  if (g_spawn_table_manager != nullptr) g_spawn_table_manager->unlist_live_item(item);
   // No list holds it any more, so it is destroyed here. A cross-
   // neighbourhood spawn's state would point at its live item and must
   // forget it too. TODO(world): that state (cross_neighborhood_spawn::state)

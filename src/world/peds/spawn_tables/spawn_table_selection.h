@@ -206,8 +206,8 @@ struct spawn_table_selection {
   uint32_t active_ambient = 0;
   std::vector<quest_giver_record*> quest_givers;  // the records are the quest code's
   quest_giver_record* nearest_quest_giver = nullptr;
-  // TODO(world): the live items (the city-life issue); until they exist
-  // both lists stay empty.
+  // The live items: started this frame or still waiting for their packs,
+  // then running (owned: whoever takes one out destroys it).
   std::vector<active_spawn_item*> new_items;
   std::vector<active_spawn_item*> live_items;
   std::vector<spawn_respawn_record*> respawn_records;  // owned
@@ -232,8 +232,7 @@ struct spawn_table_selection {
   uint8_t quest_unlimited = 0;
   uint32_t quest_limit = 0;
   float quest_share = 0.0f;
-  // The pacing machine's state (TODO(world): the spawn table manager's
-  // pacing runs it).
+  // The pacing machine's state (the spawn table manager's pacing runs it).
   float spawn_interval_timer = 0.0f;
   float phase_timer = 0.0f;
   float ramp_timer = 0.0f;
@@ -263,7 +262,7 @@ struct spawn_table_selection {
   // Every respawn record goes: its position released, its saved state destroyed.
   void drop_respawn_records();
   // Each live item of the item, in live_items then in new_items, removed
-  // and destroyed. TODO(world): the live items.
+  // and destroyed.
   void despawn_live_items_of(const static_spawn_item* item, bool count_as_quest);
   // The cross-neighbourhood item's markers-placed byte cleared and, with
   // markers, its radar and map markers removed. TODO(world): the cross-
