@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/strings/string_hash.h"
+#include "script/executable/script_executable_format.h"
+#include "script/script_manager.h"
+#include "script/script_scene_test_support.h"
+#include "script/vm/instances/script_instance.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_items.h"
@@ -139,6 +144,99 @@ TEST_F(LiveItem, ReleaseGivesTheOwnerItsCountBackAndLeavesTheRecordsItStandsIn) 
   EXPECT_TRUE(item.release(true));
   EXPECT_TRUE(flags.live_items.empty());
   EXPECT_TRUE(script_pack.live_items.empty());
+}
+
+// A script machine with one executable in the current resource context, and
+// a suspended pack manager so that a record without a pack name counts as
+// resident: the activation's script steps without a pack system.
+class LiveItemScript : public ::testing::Test {
+ protected:
+  reserved_spawn_position at{};
+  void TearDown() override {
+    scene.stop();
+    g_region_pack_manager = saved;
+  }
+  void start(const std::string& source) {
+    ASSERT_EQ(scene.start(source, "cl_street"), "");
+    saved = g_region_pack_manager;
+    packs.suspended = 1;
+    g_region_pack_manager = &packs;
+    owner.script_name = mString("cl_street");
+    script_pack = new extra_pack_record();  // the pack manager's, as its records are
+    packs.optional_loaded.push_back(script_pack);
+  }
+  void bind(active_scripted_spawn_item& item, const char* name) {
+    item.owner = &owner;
+    item.script_pack = script_pack;
+    packs.add_user(script_pack, &item);
+    item.name = mString(name);
+  }
+  int32_t references() {
+    script_executable_entry* e =
+        g_script_manager->find_entry(resource_key(compute_string_hash("cl_street"), script_executable_type));
+    return e != nullptr ? e->references : 0;
+  }
+
+  script_test_scene scene;
+  region_pack_manager packs;
+  region_pack_manager* saved = nullptr;
+  scripted_spawn_item owner;
+  extra_pack_record* script_pack = nullptr;  // no pack name: resident while suspended
+};
+
+constexpr const char* city_life_source =
+    "executable cl_street\n"
+    "object CITY_LIFE_OBJECT size=4\n"
+    "function CITY_LIFE_OBJECT() args=4 ctor\n"
+    "  return\n";
+
+TEST_F(LiveItemScript, ItLoadsTheExecutableOnceThenWaitsForItToStartThenStartsItsNamedInstance) {
+  start(city_life_source);
+  active_scripted_spawn_item a, b;
+  bind(a, "cl_street7");
+  bind(b, "cl_street8");
+  EXPECT_FALSE(a.try_activate());  // loaded now, not started yet
+  EXPECT_EQ(a.executable_requested, 1);
+  ASSERT_NE(owner.script_executable, nullptr);
+  EXPECT_EQ(a.script, nullptr);
+  EXPECT_FALSE(b.try_activate());
+  EXPECT_EQ(references(), 2);  // the second only adds a reference
+  EXPECT_FALSE(a.try_activate());
+  EXPECT_EQ(references(), 2);  // asked for once per item
+  script_machine::frames(1);
+  ASSERT_NE(static_cast<script_executable*>(owner.script_executable)->flags & script_executable_started, 0u);
+  ASSERT_TRUE(a.try_activate());
+  ASSERT_NE(a.script, nullptr);
+  EXPECT_EQ(a.script->name_hash, compute_string_hash("cl_street7"));
+  EXPECT_TRUE(a.owns_script_instance(a.script));
+  EXPECT_NE(owner.script_class, nullptr);
+  ASSERT_TRUE(b.try_activate());
+  EXPECT_NE(b.script, a.script);
+  // Each release drops one reference; the instance goes with it.
+  a.release(true);
+  EXPECT_EQ(a.script, nullptr);
+  EXPECT_EQ(a.executable_requested, 0);
+  EXPECT_EQ(references(), 1);
+  b.release(true);
+  EXPECT_EQ(references(), 0);
+  // Nothing uses the script pack any more: it goes back for unloading.
+  EXPECT_EQ(packs.to_unload, (std::vector<extra_pack_record*>{script_pack}));
+}
+
+TEST_F(LiveItemScript, AnExecutableWithoutTheCityLifeClassStillActivatesTheItemWithoutAScript) {
+  start("executable cl_street\nobject SOMETHING_ELSE size=4\nfunction SOMETHING_ELSE() args=4 ctor\n  return\n");
+  active_scripted_spawn_item a;
+  bind(a, "cl_street1");
+  at.position = vector3d(0.0f, 0.0f, 0.0f);
+  a.position = &at;
+  EXPECT_FALSE(a.try_activate());
+  script_machine::frames(1);
+  EXPECT_TRUE(a.try_activate());
+  EXPECT_EQ(a.script, nullptr);
+  EXPECT_EQ(owner.script_class, nullptr);
+  // With nothing to track it goes by distance: at once.
+  EXPECT_TRUE(a.should_despawn(0.0f, 0.0f, 0.0f, 1.0e9f, false));
+  a.release(true);
 }
 
 }  // namespace
