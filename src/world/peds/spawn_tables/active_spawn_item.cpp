@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include <cstdlib>
+
 #include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
+#include "script/events/brisc_library_parameter_event.h"
+#include "script/events/script_event_raise.h"
+#include "world/peds/stored_entities.h"
+#include "world/peds/spawn_tables/flag_collections.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "entity/model/entity_base.h"
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
@@ -120,6 +129,49 @@ void active_scripted_spawn_item::for_each_record(void (*fn)(extra_pack_record*, 
   for (flag_pack_group& g : flag_pack_groups)
     for (extra_pack_record* r : g.records) fn(r, this);
   if (script_pack != nullptr) fn(script_pack, this);
+}
+
+void active_scripted_spawn_item::spawn_entities(uint32_t count, std::vector<entity_base*>* out, const mString* n) {
+  if (out == nullptr || n == nullptr) return;
+  const flag_pack_group* selected = nullptr;
+  extra_pack_record* chosen = nullptr;
+  for (const flag_pack_group& g : flag_pack_groups) {
+    if (g.requirement == n->c_str()) {
+      selected = &g;
+      break;
+    }
+    if (chosen == nullptr)
+      for (extra_pack_record* r : g.records)
+        if (r != nullptr && r->second_name == n->c_str()) {
+          chosen = r;
+          break;
+        }
+  }
+  // A name that is neither a requirement nor a record's collection makes
+  // nothing.
+  if (selected == nullptr && chosen == nullptr) return;
+  worldly_pack_slot* pack = script_pack != nullptr ? find_named_pack(script_pack->pack_name.c_str()) : nullptr;
+  resource_context_scope scope(pack);
+  const spawn_table_selection* s = g_spawn_table_manager != nullptr ? &g_spawn_table_manager->selection : nullptr;
+  for (uint32_t i = 0; i < count; ++i) {
+    extra_pack_record* r = chosen;
+    if (r == nullptr) {
+      const size_t k = selected->records.size();
+      if (k == 0) break;
+      r = k == 1 ? selected->records[0] : selected->records[static_cast<size_t>(rand()) % k];
+    }
+    if (r == nullptr) continue;
+    entity_base* e = world_create_entity_by_name(scene_entity_world().world_entities(), r->item_name_hash, 1);
+    if (e == nullptr) continue;
+    raise_script_library_event<brisc_sle_MISSION_SPAWN_CREATED_t>(0, {e->handle});
+    const flag_collection_base* fc = s != nullptr ? s->flag_collections.find(r->second_name.c_str()) : nullptr;
+    if (fc != nullptr && !fc->is_meta() && static_cast<const entity_flag_collection*>(fc)->store != 0 &&
+        g_stored_entity_manager != nullptr && owner != nullptr)
+      g_stored_entity_manager->register_stored_entity(
+          e->handle, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(owner->script_executable)),
+          static_cast<uint32_t>(reinterpret_cast<uintptr_t>(script)));
+    out->push_back(e);
+  }
 }
 
 bool active_scripted_spawn_item::try_activate() { return activate_script(); }

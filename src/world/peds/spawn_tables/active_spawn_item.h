@@ -14,6 +14,7 @@
 #include "core/math/vector3d.h"
 #include "core/strings/mstring.h"
 
+class entity_base;
 class meta_spawn_item;
 class script_instance;
 class static_spawn_item;
@@ -54,6 +55,10 @@ class active_spawn_item {
   virtual bool should_despawn(float px, float py, float pz, float squared_distance, bool check_visibility) const;
   virtual void set_named_position(const mString& name, const vector3d& at) {}
   virtual void collect_flag_sets(std::vector<mString>* out) const = 0;
+  // `count` entities of the flag pack group, or of the record, that `name`
+  // selects, appended to `out` (fewer when a creation fails, none when the
+  // name selects nothing).
+  virtual void spawn_entities(uint32_t count, std::vector<entity_base*>* out, const mString* name) {}
 
   reserved_spawn_position* position = nullptr;
   static_spawn_item* owner = nullptr;
@@ -89,6 +94,7 @@ class active_scripted_spawn_item : public active_spawn_item {
   bool should_despawn(float px, float py, float pz, float squared_distance, bool check_visibility) const override;
   void set_named_position(const mString& name, const vector3d& at) override;
   void collect_flag_sets(std::vector<mString>* out) const override;
+  void spawn_entities(uint32_t count, std::vector<entity_base*>* out, const mString* name) override;
 
   // Every record the item stands in: the flag packs', the script pack's and
   // (the extra-pack forms) the extra pack's.

@@ -2,7 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
 #include "core/strings/string_hash.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/events/event.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_world_services.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "script/events/script_event_raise.h"
+#include "world/peds/stored_entities.h"
+#include "world/peds/spawn_tables/flag_collections.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "script/executable/script_executable_format.h"
 #include "script/script_manager.h"
 #include "script/script_scene_test_support.h"
@@ -237,6 +255,123 @@ TEST_F(LiveItemScript, AnExecutableWithoutTheCityLifeClassStillActivatesTheItemW
   // With nothing to track it goes by distance: at once.
   EXPECT_TRUE(a.should_despawn(0.0f, 0.0f, 0.0f, 1.0e9f, false));
   a.release(true);
+}
+
+// Entities of two templates ("thug_a", "thug_b") made into a world list of
+// the test's, the MISSION_SPAWN_CREATED events counted, and a spawn table
+// manager whose flag collections say which entities are stored.
+struct spawn_world {
+  std::unique_ptr<fixture_buffer> image;
+  world_entity_list list;
+  std::vector<uint32_t> created;
+} *g_spawn_world = nullptr;
+
+void note_created(event* e, uint32_t, uint32_t) {
+  script_event_parameter_bytes p = script_event_parameters(e);
+  uint32_t h = 0;
+  if (p.bytes != nullptr && p.size >= 4) std::memcpy(&h, p.bytes, 4);
+  g_spawn_world->created.push_back(h);
+}
+
+class LiveItemEntities : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    g_spawn_world = &store;
+    entity_image_contents c;
+    c.id = compute_string_hash("thug_template");
+    store.image = std::make_unique<fixture_buffer>(entity_image_write(c));
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** image, uint32_t* size, void** slot) {
+      if (name != compute_string_hash("thug_a") && name != compute_string_hash("thug_b")) return false;
+      *image = g_spawn_world->image->data();
+      *size = static_cast<uint32_t>(g_spawn_world->image->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);
+    scene_entity_world_services w{};
+    w.world_entities = [] { return &g_spawn_world->list; };
+    world.emplace(scene_entity_world, w);
+    add_global_event_callback(compute_string_hash("MISSION_SPAWN_CREATED"), note_created, 0, false);
+    saved_manager = g_spawn_table_manager;
+    g_spawn_table_manager = &manager;
+    saved_stored = g_stored_entity_manager;
+    g_stored_entity_manager = &stored;
+    stored_collection.name = mString("fc_stored");
+    stored_collection.store = 1;
+    plain_collection.name = mString("fc_plain");
+    manager.selection.flag_collections.add(&stored_collection);
+    manager.selection.flag_collections.add(&plain_collection);
+    a.item_name_hash = compute_string_hash("thug_a");
+    a.second_name = mString("fc_stored");
+    b.item_name_hash = compute_string_hash("thug_b");
+    b.second_name = mString("fc_plain");
+    missing.item_name_hash = compute_string_hash("no_template");
+    missing.second_name = mString("fc_missing");
+    item.flag_pack_groups.push_back({mString("need_two"), {&a, &b}});
+    item.flag_pack_groups.push_back({mString("need_one"), {&b}});
+    item.flag_pack_groups.push_back({mString("need_missing"), {&missing}});
+    item.owner = &owner;
+    owner.script_executable = &executable_word;
+    item.set_script_instance(reinterpret_cast<script_instance*>(&instance_word));
+  }
+  void TearDown() override {
+    manager.selection.flag_collections.by_name.clear();
+    g_spawn_table_manager = saved_manager;
+    g_stored_entity_manager = saved_stored;
+    while (!store.list.entities.empty()) world_destroy_entity(&store.list, store.list.entities.back());
+    world.reset();
+    g_spawn_world = nullptr;
+    world_fixture::TearDown();
+  }
+  std::vector<entity_base*> spawn(uint32_t count, const char* name) {
+    std::vector<entity_base*> out;
+    const mString n(name);
+    item.spawn_entities(count, &out, &n);
+    return out;
+  }
+
+  spawn_world store;
+  std::optional<scoped_install<scene_entity_world_services>> world;
+  spawn_table_manager manager;
+  stored_entity_manager stored;
+  spawn_table_manager* saved_manager = nullptr;
+  stored_entity_manager* saved_stored = nullptr;
+  entity_flag_collection stored_collection, plain_collection;
+  extra_pack_record a, b, missing;
+  scripted_spawn_item owner;
+  active_scripted_spawn_item item;
+  uint32_t executable_word = 0, instance_word = 0;
+};
+
+TEST_F(LiveItemEntities, AGroupOfOneAlwaysUsesItsRecordAndARecordNameUsesThatRecord) {
+  std::srand(7);
+  const std::vector<entity_base*> one = spawn(3, "need_one");
+  ASSERT_EQ(one.size(), 3u);
+  EXPECT_EQ(store.created.size(), 3u);
+  // By a record's collection name: that record, here thug_a, the stored one.
+  const std::vector<entity_base*> named = spawn(2, "fc_stored");
+  ASSERT_EQ(named.size(), 2u);
+  for (entity_base* e : named) EXPECT_NE(stored.find_owner_record(e->handle), nullptr);
+  for (entity_base* e : one) EXPECT_EQ(stored.find_owner_record(e->handle), nullptr);
+  EXPECT_EQ(store.created.size(), 5u);
+  EXPECT_EQ(store.created[3], named[0]->handle);
+}
+
+TEST_F(LiveItemEntities, AGroupOfTwoDrawsARecordPerEntityAndAFailedCreationIsSkipped) {
+  std::srand(11);
+  const std::vector<entity_base*> two = spawn(8, "need_two");
+  ASSERT_EQ(two.size(), 8u);
+  size_t stored_count = 0;
+  for (entity_base* e : two) stored_count += stored.find_owner_record(e->handle) != nullptr ? 1 : 0;
+  // One draw each: both records turn up over eight.
+  EXPECT_GT(stored_count, 0u);
+  EXPECT_LT(stored_count, 8u);
+  // A record whose type makes nothing, and a name that selects nothing.
+  EXPECT_TRUE(spawn(2, "need_missing").empty());
+  EXPECT_TRUE(spawn(2, "nobody").empty());
+  EXPECT_EQ(store.created.size(), 8u);
 }
 
 }  // namespace
