@@ -105,10 +105,6 @@ float completion_ratio(uint32_t completions, uint32_t to_rest) {
 
 }  // namespace
 
-const spawn_pacing_table* spawn_table_manager::pacing_table() const {
-  return selection.pacing_override != nullptr ? selection.pacing_override : selection.current_pacing_table;
-}
-
 void spawn_table_manager::frame_advance(float dt) {
   update_collectible_orbs(selection.orb_entities, collectibles_disabled != 0);
   frame_trace("spawn_table_manager::frame_advance", dt);
@@ -122,11 +118,8 @@ void spawn_table_manager::frame_advance(float dt) {
 void spawn_table_manager::update_pacing(float dt) {
   spawn_table_selection& s = selection;
   if (s.tables == nullptr) return;
-  for (static_spawn_item* item : s.random_candidates)
-    if (item != nullptr && item->update(dt)) s.ambient_pool.push_back(item);
-  for (static_spawn_item* item : s.always_on_items)
-    if (item != nullptr) item->update(dt);
-  const spawn_pacing_table* t = pacing_table();
+  s.update_pool_items(dt);
+  const spawn_pacing_table* t = s.pacing_table_in_force();
   // TODO(world): the pause state; the manager's pacing runs as if the game
   // were never paused.
   if (t == nullptr) return;
@@ -294,7 +287,7 @@ void spawn_table_manager::fill_quotas(float dt) {
   if (!spawn_search_view_of_hero(view)) return;
   update_respawn_records(dt);
   spawn_table_selection& s = selection;
-  const spawn_pacing_table* t = pacing_table();
+  const spawn_pacing_table* t = s.pacing_table_in_force();
   if (quota_blocked == 0 && t != nullptr && !(t->spawn_interval > s.spawn_interval_timer)) {
     s.spawn_interval_timer = 0.0f;
     const int32_t ambient_rounds = static_cast<int32_t>(s.wanted_ambient - s.active_ambient);
@@ -392,4 +385,20 @@ void spawn_table_manager::despawn_all() {
     }
   selection.active_quest = 0;
   selection.active_ambient = 0;
+}
+
+void spawn_table_manager::reset() {
+  // TODO(world): the cross-neighbourhood items' markers, the mission
+  // categories and the quest giver's pack lock belong to Parts not built
+  // yet (their run-time state, the script services, the quest manager).
+  despawn_all();
+  selection.clear_pools();
+  selection.reset();
+  spawn_min_distance = 90.0f;
+  spawn_max_distance = 200.0f;
+  despawn_distance = 300.0f;
+  lookahead_distance = 24.0f;
+  collectibles_disabled = 0;
+  selection.set_pacing_override(false, 0, 0, 0.0f, 0.0f, 0.0f, 0);
+  distance_override_enabled = 0;
 }

@@ -87,8 +87,10 @@ class spawn_table_manager {
   // The live item running the instance has succeeded: it despawns without a
   // respawn, and the pacing counts a completion.
   void record_city_life_success(const script_instance* instance);
-  // The pacing table in force: the override, else the current one.
-  const spawn_pacing_table* pacing_table() const;
+  // A mission's start or clean-up, or a restart of play: every live item
+  // gone, the pools and zones emptied, the placement figures back to 90,
+  // 200, 300 and 24, the collectibles shown and the pacing override gone.
+  void reset();
   // An owned position loses its claim, its spawn data and its memory; a
   // borrowed one is only unlisted; one in neither list is left as it is.
   void release_position(reserved_spawn_position* at);

@@ -335,4 +335,26 @@ TEST_F(SpawnTableManager, StartedItemsArePromotedInOrderAndTheOthersWait) {
   EXPECT_EQ(m.selection.new_items, (std::vector<active_spawn_item*>{b}));
 }
 
+TEST_F(SpawnTableManager, ResetDespawnsEverythingAndRestoresTheFiguresAScriptChanged) {
+  scripted_spawn_item plain;
+  live_at(10.0f, 48.0f, &plain);
+  m.selection.active_ambient = 1;
+  m.spawn_min_distance = 10.0f;
+  m.spawn_max_distance = 20.0f;
+  m.despawn_distance = 30.0f;
+  m.lookahead_distance = 4.0f;
+  m.collectibles_disabled = 1;
+  m.selection.set_pacing_override(true, 1, 2, 3.0f, 4.0f, 5.0f, 6);
+  m.reset();
+  EXPECT_TRUE(m.selection.live_items.empty());
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(m.selection.active_ambient, 0u);
+  EXPECT_EQ(m.spawn_min_distance, 90.0f);
+  EXPECT_EQ(m.spawn_max_distance, 200.0f);
+  EXPECT_EQ(m.despawn_distance, 300.0f);
+  EXPECT_EQ(m.lookahead_distance, 24.0f);
+  EXPECT_EQ(m.collectibles_disabled, 0);
+  EXPECT_EQ(m.selection.pacing_override, nullptr);
+}
+
 }  // namespace

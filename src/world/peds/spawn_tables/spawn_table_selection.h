@@ -132,8 +132,8 @@ struct spawn_table_selection {
   // The pacing's first steps, nothing without tables: each random
   // candidate whose update answers yes joins the ambient pool, again when
   // it stands there already, so the pool grows until the pools clear; each
-  // always-on item's update runs (its answer unused). TODO(world): the
-  // spawn table manager's pacing runs it every frame.
+  // always-on item's update runs (its answer unused). The spawn table
+  // manager's pacing runs it every frame.
   void update_pool_items(float dt);
 
   // ---- the quest system's and the missions' items ----
@@ -189,9 +189,8 @@ struct spawn_table_selection {
   // no-spawn set in force.
   bool is_in_no_spawn_zone(const vector3d& point) const;
 
-  // Back to no choice: both zone collections go. TODO(world): the
-  // manager's reset (a mission's start and clean-up, a restart of play)
-  // runs it.
+  // Back to no choice: both zone collections go. The manager's reset (a
+  // mission's start and clean-up, a restart of play) runs it.
   void reset() {
     no_spawn_zones.clear();
     arbitrary_regions.clear();
