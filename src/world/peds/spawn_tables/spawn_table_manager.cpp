@@ -6,6 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
+#include "script/vm/instances/script_instance.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
@@ -28,6 +29,16 @@ void spawn_table_manager::release_position(reserved_spawn_position* at) {
   }
   auto borrowed = std::find(borrowed_positions.begin(), borrowed_positions.end(), at);
   if (borrowed != borrowed_positions.end()) borrowed_positions.erase(borrowed);
+}
+
+void spawn_table_manager::release_respawn_position(reserved_spawn_position* at, bool borrowed) {
+  if (at == nullptr) return;
+  const bool listed = std::find(owned_positions.begin(), owned_positions.end(), at) != owned_positions.end() ||
+                      std::find(borrowed_positions.begin(), borrowed_positions.end(), at) != borrowed_positions.end();
+  // Listed again only to be freed: a record's time-out must not leak it.
+  if (!listed && borrowed) return;
+  if (!listed) owned_positions.push_back(at);
+  release_position(at);
 }
 
 bool spawn_table_manager::is_position_clear(const reserved_spawn_position* at) const {
@@ -222,8 +233,7 @@ void spawn_table_manager::despawn_far_items() {
         record->position_was_borrowed = 1;
       record->item = owner;
       record->counted_as_quest = item->counted_as_quest;
-      if (auto* scripted = dynamic_cast<active_scripted_spawn_item*>(item))
-        record->instance_name = compute_string_hash(scripted->name.c_str());
+      record->instance_name = item->script->name_hash;
       // The record holds the position now: the live item's release must not
       // give it back.
       item->position = nullptr;
@@ -245,7 +255,7 @@ void spawn_table_manager::update_respawn_records(float dt) {
     record->age += dt;
     const float time_out = record->saved_state != nullptr ? record->saved_state->number : respawn_time_out;
     if (record->age >= time_out) {
-      release_position(record->position);
+      release_respawn_position(record->position, record->position_was_borrowed != 0);
       delete record->saved_state;
       delete record;
       it = records.erase(it);
@@ -254,12 +264,11 @@ void spawn_table_manager::update_respawn_records(float dt) {
     if (hero && record->item != nullptr && record->position != nullptr) {
       const float dx = record->position->position.x - r.x, dz = record->position->position.z - r.z;
       if (dx * dx + dz * dz < respawn_distance_sq) {
-        // The position goes back to its list first, so the item's start
-        // finds it held (and clear of every other).
-        auto& list = record->position_was_borrowed != 0 ? borrowed_positions : owned_positions;
-        list.push_back(record->position);
+        // Outside both lists while the item starts: a failed start then
+        // leaves the position to the record, which keeps trying.
         active_spawn_item* item = record->item->spawn(record->position);
         if (item != nullptr) {
+          (record->position_was_borrowed != 0 ? borrowed_positions : owned_positions).push_back(record->position);
           item->owner = record->item;
           item->counted_as_quest = record->counted_as_quest;
           if (counted(item)) ++(record->counted_as_quest != 0 ? selection.active_quest : selection.active_ambient);
@@ -269,7 +278,6 @@ void spawn_table_manager::update_respawn_records(float dt) {
           it = records.erase(it);
           continue;
         }
-        take(list, record->position);
       }
     }
     ++it;

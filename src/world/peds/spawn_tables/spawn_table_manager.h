@@ -94,6 +94,10 @@ class spawn_table_manager {
   // An owned position loses its claim, its spawn data and its memory; a
   // borrowed one is only unlisted; one in neither list is left as it is.
   void release_position(reserved_spawn_position* at);
+  // A respawn record's position: one still listed is released as any; one
+  // the record took out of its list is freed when the manager made it and
+  // left alone when it belongs to spawn point data.
+  void release_respawn_position(reserved_spawn_position* at, bool borrowed);
   // No other held position, owned or borrowed, lies within 90 units of it
   // in the ground plane.
   bool is_position_clear(const reserved_spawn_position* at) const;

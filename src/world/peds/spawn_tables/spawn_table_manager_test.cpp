@@ -13,6 +13,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "script/events/script_event_raise.h"
+#include "script/vm/instances/script_instance.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
@@ -124,7 +125,9 @@ class SpawnTableManager : public ::testing::Test {
   std::vector<ready_item*> items;
   int released = 0;
   spawn_table_manager* saved_manager = nullptr;
-  script_instance* instance = reinterpret_cast<script_instance*>(&table_words[8]);
+  // Only its name hash is read (the respawn record keeps it).
+  alignas(8) uint8_t instance_bytes[sizeof(script_instance)] = {};
+  script_instance* instance = reinterpret_cast<script_instance*>(instance_bytes);
 };
 
 TEST_F(SpawnTableManager, PacingRestsBuildsUpHoldsThePressureAndRestsAgainOverCompletions) {
@@ -275,12 +278,14 @@ TEST_F(SpawnTableManager, ARequeuedItemLeavesARespawnRecordThatRespawnsWithin300
   respawning_item owner;
   owner.released = &released;
   owner.requeue_on_despawn = 1;
+  instance->name_hash = compute_string_hash("cl_requeued");
   ready_item* item = live_at(400.0f, 48.0f, &owner);
   item->script = instance;
   m.despawn_far_items();
   ASSERT_EQ(m.selection.respawn_records.size(), 1u);
   spawn_respawn_record* record = m.selection.respawn_records[0];
   EXPECT_EQ(record->item, &owner);
+  EXPECT_EQ(record->instance_name, compute_string_hash("cl_requeued"));
   EXPECT_EQ(record->position_was_borrowed, 0);
   EXPECT_TRUE(m.owned_positions.empty());  // the record holds it now
 
@@ -317,6 +322,31 @@ TEST_F(SpawnTableManager, ARequeuedItemLeavesARespawnRecordThatRespawnsWithin300
   EXPECT_EQ(m.selection.active_quest, 1u);
   EXPECT_EQ(m.owned_positions, (std::vector<reserved_spawn_position*>{held}));
   items.push_back(owner.made[0]);
+}
+
+TEST_F(SpawnTableManager, ARespawnThatKeepsFailingKeepsItsPositionUntilItTimesOut) {
+  // A scripted item whose start fails (no pack manager), at the hero's feet.
+  scripted_spawn_item owner;
+  owner.requeue_on_despawn = 1;
+  owner.script_name = mString("cl_fails");
+  auto* at = new reserved_spawn_position{};
+  at->position = vector3d(0.0f, 0.0f, 48.0f);
+  auto* record = new spawn_respawn_record();
+  record->position = at;
+  record->item = &owner;
+  m.selection.respawn_records.push_back(record);
+  for (int i = 0; i < 4; ++i) {
+    m.update_respawn_records(1.0f);
+    ASSERT_EQ(m.selection.respawn_records.size(), 1u);
+    EXPECT_EQ(record->position, at);
+    EXPECT_TRUE(m.owned_positions.empty());
+    EXPECT_TRUE(m.selection.new_items.empty());
+  }
+  EXPECT_EQ(owner.live_count, 0u);
+  // The manager made it, so the time-out frees it (no list holds it).
+  m.update_respawn_records(1.0f);
+  EXPECT_TRUE(m.selection.respawn_records.empty());
+  EXPECT_TRUE(m.owned_positions.empty());
 }
 
 TEST_F(SpawnTableManager, StartedItemsArePromotedInOrderAndTheOthersWait) {

@@ -267,7 +267,7 @@ void spawn_table_selection::update_pool_items(float dt) {
 void spawn_table_selection::drop_respawn_records() {
   for (spawn_respawn_record* r : respawn_records) {
     if (g_spawn_table_manager != nullptr && r->position != nullptr)
-      g_spawn_table_manager->release_position(r->position);
+      g_spawn_table_manager->release_respawn_position(r->position, r->position_was_borrowed != 0);
     delete r->saved_state;
     delete r;
   }
