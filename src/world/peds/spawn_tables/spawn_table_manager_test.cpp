@@ -232,22 +232,21 @@ TEST_F(SpawnTableManager, TheDespawnPassUsesTheOrdinaryFriendlyAndPackLeavingRad
       {&friendly, 151.0f, false, true}, {&plain, 74.0f, true, false},      {&plain, 76.0f, true, true},
   };
   std::vector<ready_item*> made;
+  std::vector<float> want;  // the serials of those that go, in order
   for (const row& r : rows) {
     ready_item* item = live_at(r.distance, 48.0f, r.owner);
     item->pack_leaving = r.leaving ? 1 : 0;
     made.push_back(item);
+    if (r.goes) want.push_back(static_cast<float>(item->serial));
   }
   m.despawn_far_items();
-  std::vector<float> want;
   for (size_t i = 0; i < made.size(); ++i) {
     const bool still = std::find(m.selection.live_items.begin(), m.selection.live_items.end(), made[i]) !=
                        m.selection.live_items.end();
     EXPECT_EQ(!still, rows[i].goes) << i;
     if (still) items.push_back(made[i]);
-    if (rows[i].goes) want.push_back(static_cast<float>(made[i]->serial));
   }
-  // Serials are read before the items are destroyed.
-  EXPECT_EQ(despawned.size(), want.size());
+  EXPECT_EQ(despawned, want);
   EXPECT_EQ(released, 3);
 }
 
