@@ -14,7 +14,9 @@
 #include "entity/model/entity.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
+#include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_items.h"
@@ -346,6 +348,68 @@ TEST_F(SpawnTableManager, ARespawnThatKeepsFailingKeepsItsPositionUntilItTimesOu
   m.update_respawn_records(1.0f);
   EXPECT_TRUE(m.selection.respawn_records.empty());
   EXPECT_TRUE(m.owned_positions.empty());
+}
+
+TEST_F(SpawnTableManager, QuotasFillOnlyWhileThePackManagerIsIdleOrSuspendedAndTheMemoryServiceIsNotLoading) {
+  respawning_item pooled;
+  pooled.released = &released;
+  m.selection.ambient_pool = {&pooled};
+  m.selection.wanted_ambient = 1;
+  region_pack_manager packs;
+  mission_memory_manager memory;
+  region_pack_manager* saved_packs = g_region_pack_manager;
+  mission_memory_manager* saved_memory = g_mission_memory_manager;
+  g_region_pack_manager = &packs;
+  g_mission_memory_manager = &memory;
+  struct row {
+    int32_t state;
+    uint8_t suspended;
+    int32_t in_flight;
+    bool fills;
+  };
+  const row rows[] = {
+      {region_pack_manager::state_idle, 0, 0, true},     {region_pack_manager::state_load_lists, 0, 0, false},
+      {region_pack_manager::state_load_lists, 1, 0, true}, {region_pack_manager::state_idle, 0, 1, false},
+      {region_pack_manager::state_unload, 1, 1, false},
+  };
+  for (const row& r : rows) {
+    packs.state = r.state;
+    packs.suspended = r.suspended;
+    memory.in_flight = r.in_flight;
+    m.selection.active_ambient = 0;
+    const size_t before = pooled.made.size();
+    m.fill_quotas(1.0f / 30.0f);
+    EXPECT_EQ(pooled.made.size() - before, r.fills ? 1u : 0u) << r.state << " " << int{r.suspended} << " " << r.in_flight;
+  }
+  memory.in_flight = 0;
+  g_region_pack_manager = saved_packs;
+  g_mission_memory_manager = saved_memory;
+  for (ready_item* i : pooled.made) items.push_back(i);
+  m.selection.ambient_pool.clear();
+}
+
+// Stars mode and the distance override have no switch, and the base count,
+// the street percent and the limit of active items have no reader: a run
+// with other values paces exactly as one with the first ones.
+TEST_F(SpawnTableManager, TheUnreadFiguresChangeNothingAndStarsModeNeverStarts) {
+  spawn_table_manager other;
+  other.selection.tables = m.selection.tables;
+  other.selection.current_pacing_table = &table;
+  other.pacing = 3;
+  other.street_percent = 0.9f;
+  other.street_percent_override = 1;
+  other.selection.max_active_spawn_items = 1;
+  for (int frame = 0; frame < 3000; ++frame) {
+    m.frame_advance(1.0f / 30.0f);
+    other.update_pacing(1.0f / 30.0f);
+    ASSERT_EQ(m.selection.total_wanted, other.selection.total_wanted) << frame;
+    ASSERT_EQ(m.selection.pacing_state, other.selection.pacing_state) << frame;
+  }
+  EXPECT_EQ(m.selection.stars_mode, 0);
+  EXPECT_EQ(m.stars_damage_enabled, 0);
+  EXPECT_EQ(m.distance_override_enabled, 0);
+  other.selection.tables = nullptr;
+  other.selection.current_pacing_table = nullptr;
 }
 
 TEST_F(SpawnTableManager, StartedItemsArePromotedInOrderAndTheOthersWait) {
