@@ -13,10 +13,10 @@
 // the selection never frees an item, and a pool may hold one item more
 // than once.
 //
-// TODO(world): the live spawn items (the city-life issue): despawning the
-// live items of an item a rule removes, the markers of the cross-
-// neighbourhood items, the mission items' script packs and the city-life
-// categories of a mission; the entry points are here.
+// The live items of an item a rule removes are despawned through the spawn
+// table manager. TODO(world): the markers of the cross-neighbourhood items,
+// the mission items' script packs and the city-life categories of a
+// mission; the entry points are here.
 
 #include <cstdint>
 #include <map>
@@ -69,8 +69,8 @@ struct spawn_persistence_record {
 };
 
 // A despawned live item kept ready to come back where it stood when the
-// hero returns. TODO(world): the spawn table manager's despawn pass makes
-// them and its respawn pass spends them.
+// hero returns. The spawn table manager's despawn pass makes them and its
+// respawn pass spends them.
 struct spawn_respawn_record {
   reserved_spawn_position* position = nullptr;
   static_spawn_item* item = nullptr;
