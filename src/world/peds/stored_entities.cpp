@@ -16,6 +16,8 @@
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 stored_entity_manager* g_stored_entity_manager = nullptr;
 
@@ -156,9 +158,13 @@ void stored_entity_manager::convert(const conversion_request& request) {
     if (script_instance* instance = live_instance(request.owner.instance))
       instance->add_owned(script_owned_kind_referenced_entities, made->handle);
     register_stored_entity(made->handle, request.owner.executable, request.owner.instance);
-    // TODO(world): every live spawn item that runs the owner instance adds
-    // the new entity to its entities (live items come with the spawn table
-    // manager's core).
+    // Every live item that runs the owner instance keeps the new entity
+    // too, so it holds the item by distance as the old one did.
+    if (g_spawn_table_manager != nullptr && request.owner.instance != 0)
+      for (active_spawn_item* live : g_spawn_table_manager->selection.live_items)
+        if (live != nullptr &&
+            live->owns_script_instance(reinterpret_cast<const script_instance*>(uintptr_t{request.owner.instance})))
+          live->add_entity(made->handle);
     if (source != nullptr)
       raise_script_library_event<brisc_sle_CONVERT_SPAWNED_t>(source->handle, {made->handle});
   }

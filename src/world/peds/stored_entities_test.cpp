@@ -26,6 +26,8 @@
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/vm_pools.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -177,7 +179,16 @@ TEST_F(StoredEntities, AConversionMakesAScriptEntityWhereTheOldOneStands) {
   m.request_conversion("brute_variant", old->handle);  // two in one frame: two entities
   m.request_conversion("no_such_template", old->handle);
   EXPECT_EQ(m.pending_conversions(), 3u);
+  // The live item that runs the owner keeps the new entities; another not.
+  spawn_table_manager manager;
+  spawn_table_manager* saved_manager = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  active_scripted_spawn_item runner, other_item;
+  runner.set_script_instance(owner);
+  manager.selection.live_items = {&other_item, &runner};
   m.frame_advance(1.0f / 30);
+  manager.selection.live_items.clear();
+  g_spawn_table_manager = saved_manager;
   EXPECT_EQ(m.pending_conversions(), 0u);
   ASSERT_EQ(store.converted.size(), 2u);
   std::vector<uint32_t> made_handles;
@@ -202,6 +213,10 @@ TEST_F(StoredEntities, AConversionMakesAScriptEntityWhereTheOldOneStands) {
   std::sort(listed.begin(), listed.end());
   std::sort(made_handles.begin(), made_handles.end());
   EXPECT_EQ(listed, made_handles);
+  std::vector<uint32_t> kept = runner.entities;
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, made_handles);
+  EXPECT_TRUE(other_item.entities.empty());
   EXPECT_NE(entity_from_handle(old->handle), nullptr);  // the script destroys the old one itself
 }
 

@@ -9,7 +9,9 @@
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/mission_memory_manager.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
+#include "world/peds/spawn_tables/spawn_items.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -88,18 +90,30 @@ void set_slot_sizes(uint32_t* a, uint32_t* b) {
 // ---- live item entry points ----
 
 bool region_pack_mark_pack_leaving(active_spawn_item* item) {
-  stub_call("region_pack_mark_pack_leaving");
-  return item != nullptr;
+  // An always-on item stays: its pack is asked for again as it respawns.
+  if (item == nullptr || (item->owner != nullptr && item->owner->is_always_on())) return false;
+  item->pack_leaving = 1;
+  return true;
 }
 
-bool region_pack_any_pack_leaving() { return false; }
+bool region_pack_any_pack_leaving() {
+  const spawn_table_selection* s = selection();
+  if (s == nullptr) return false;
+  for (const active_spawn_item* item : s->live_items)
+    if (item != nullptr && item->pack_leaving != 0) return true;
+  return false;
+}
 
 void region_pack_unlist_live_item(active_spawn_item* item) {
-  stub_call("region_pack_unlist_live_item");
-  if (spawn_table_selection* s = selection()) {
-    s->live_items.erase(std::remove(s->live_items.begin(), s->live_items.end(), item), s->live_items.end());
-    s->new_items.erase(std::remove(s->new_items.begin(), s->new_items.end(), item), s->new_items.end());
-  }
+  if (item == nullptr) return;
+  // The record is going anyway: the item leaves no pack record of its own.
+  item->release(false);
+  if (g_spawn_table_manager != nullptr) g_spawn_table_manager->unlist_live_item(item);
+  // No list holds it any more, so it is destroyed here. A cross-
+  // neighbourhood spawn's state would point at its live item and must
+  // forget it too. TODO(world): that state (cross_neighborhood_spawn::state)
+  // is not built; nothing points at a live item from there yet.
+  delete item;
 }
 
 // ---- construction ----

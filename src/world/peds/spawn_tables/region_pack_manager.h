@@ -13,10 +13,6 @@
 // of the population frame and takes at most one step of the state machine,
 // none while the memory service still has a request in flight.
 //
-// TODO(world): the live spawn items (the city-life issue). Until they exist
-// a live item is an opaque pointer here: marking its pack as leaving, its
-// always-on test and its own release are recorded entry points, and the
-// unlist only takes it out of the selection's lists.
 
 #include <cstdint>
 #include <vector>
@@ -173,14 +169,13 @@ class region_pack_manager {
 };
 
 // The live item's pack is leaving; false for an item that stays (always
-// on). TODO(world): the live items' pack leaving flag.
+// on).
 bool region_pack_mark_pack_leaving(active_spawn_item* item);
 // Whether any of the selection's live items still has its pack leaving.
-// TODO(world): the live items' pack leaving flag; none has it yet.
 bool region_pack_any_pack_leaving();
 // The unload pass's unlist of a live item: out of the selection's lists,
-// then released, destroyed and any cross-neighbourhood link to it cleared.
-// TODO(world): the release, the destroy and the link, once live items exist.
+// then released (leaving its packs alone: the record goes anyway) and
+// destroyed, since no list holds it any more.
 void region_pack_unlist_live_item(active_spawn_item* item);
 
 extern region_pack_manager* g_region_pack_manager;

@@ -15,6 +15,7 @@
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/mission_memory_manager.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -234,13 +235,21 @@ TEST_F(RegionPackManager, AnUnknownPackIsAskedAgainEachFrameWithOneRecordAndTheR
   EXPECT_FALSE(held("rp_a1"));
 }
 
+// A live item that says when it is destroyed.
+struct counted_live_item : active_scripted_spawn_item {
+  explicit counted_live_item(int* destroyed) : destroyed(destroyed) {}
+  ~counted_live_item() override { ++*destroyed; }
+  int* destroyed;
+};
+
 TEST_F(RegionPackManager, ARetiredRecordReleasesItsLiveItemsBeforeItsPackGoes) {
   usual_city();
   packs().update_pack_selection();
   settle();
-  int a = 0, b = 0;
-  auto* item_a = reinterpret_cast<active_spawn_item*>(&a);
-  auto* item_b = reinterpret_cast<active_spawn_item*>(&b);
+  // The unload pass takes them out of every list, so it destroys them.
+  int destroyed = 0;
+  active_spawn_item* item_a = new counted_live_item(&destroyed);
+  active_spawn_item* item_b = new counted_live_item(&destroyed);
   spawn_table_selection& s = g_spawn_table_manager->selection;
   s.live_items = {item_a, item_b};
   extra_pack_record* c1 = packs().table_packs[3];
@@ -255,10 +264,12 @@ TEST_F(RegionPackManager, ARetiredRecordReleasesItsLiveItemsBeforeItsPackGoes) {
   ASSERT_EQ(packs().to_unload.size(), 4u);
   run(2);  // idle -> 2; rp_a1's item goes (also taken out of rp_c1's record)
   EXPECT_EQ(s.live_items, (std::vector<active_spawn_item*>{item_b}));
+  EXPECT_EQ(destroyed, 1);
   EXPECT_TRUE(held("rp_a1"));
   EXPECT_TRUE(c1->live_items == std::vector<active_spawn_item*>{item_b});
   settle();
   EXPECT_TRUE(s.live_items.empty());
+  EXPECT_EQ(destroyed, 2);
   EXPECT_TRUE(packs().to_unload.empty());
   for (const char* name : {"rp_a1", "rp_a2", "rp_b1", "rp_c1"}) EXPECT_FALSE(held(name)) << name;
   EXPECT_EQ(g_spawn_table_manager->quota_blocked, 0);

@@ -73,7 +73,7 @@ region_spawn_manager::region_spawn_manager() {
 region_spawn_manager::~region_spawn_manager() {
   platform::call_log_record("engine", "region_spawn_manager::~region_spawn_manager");
   if (made_spawn_table_manager) {
-    // TODO(world): its despawn_all once it holds live items.
+    g_spawn_table_manager->despawn_all();
     g_spawn_table_manager->selection.reset();
     delete g_spawn_table_manager;
     g_spawn_table_manager = nullptr;

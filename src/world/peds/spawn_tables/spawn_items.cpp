@@ -4,6 +4,8 @@
 
 #include "core/debug/debug.h"
 #include "core/math/scalar/random.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
@@ -60,7 +62,10 @@ void static_spawn_item::release_members() {
 
 void static_spawn_item::on_active_item_ended(reserved_spawn_position* held) {
   if (live_count > 0) --live_count;
-  if (held != nullptr) held->in_use = 0;
+  if (held != nullptr) {
+    held->in_use = 0;
+    if (g_spawn_table_manager != nullptr) g_spawn_table_manager->release_position(held);
+  }
 }
 
 bool static_spawn_item::find_spawn_position(reserved_spawn_position** out) {
@@ -68,15 +73,114 @@ bool static_spawn_item::find_spawn_position(reserved_spawn_position** out) {
   return g_spawn_table_manager != nullptr && g_spawn_table_manager->find_free_position(out, spawn_point_type);
 }
 
-active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at) {
-  if (at == nullptr) {
-    reserved_spawn_position* found = nullptr;
-    if (!item.find_spawn_position(&found) || found == nullptr) return nullptr;
-    // TODO(world): the live item stands here; until it exists the position
-    // goes back so that nothing holds it.
-    if (g_spawn_table_manager != nullptr) g_spawn_table_manager->release_position(found);
+namespace {
+
+// The scripted form of the start: owner, position, name, flag packs and the
+// script pack; the item stands in every record it got.
+bool start_scripted(scripted_spawn_item& item, active_scripted_spawn_item& live, reserved_spawn_position* at) {
+  live.owner = &item;
+  live.start_thread = nullptr;
+  live.script = nullptr;
+  spawn_table_manager* m = g_spawn_table_manager;
+  if (at != nullptr) {
+    if (m == nullptr || !m->is_position_clear(at)) return false;
+    live.position = at;
+  } else if (!item.find_spawn_position(&live.position) || live.position == nullptr) {
+    live.position = nullptr;
+    return false;
   }
-  return nullptr;
+  live.name = item.next_instance_name();
+  region_pack_manager* packs = g_region_pack_manager;
+  if (packs == nullptr) return false;
+  std::vector<flag_pack_match> groups;
+  const int32_t slot = packs->collect_flag_packs(item.flag_requirements, &groups);
+  for (const flag_pack_match& g : groups) {
+    flag_pack_group group;
+    if (g.requirement != nullptr) group.requirement = *g.requirement;
+    for (uint32_t i : g.sources)
+      if (i < packs->table_packs.size()) group.records.push_back(packs->table_packs[i]);
+    live.flag_pack_groups.push_back(std::move(group));
+  }
+  live.script_pack = packs->request_optional(item.script_name, slot);
+  if (live.script_pack != nullptr) packs->add_user(live.script_pack, &live);
+  for (flag_pack_group& g : live.flag_pack_groups)
+    for (extra_pack_record* r : g.records) packs->add_user(r, &live);
+  live.set_named_position(mString("default"), live.position->position);
+  return live.flag_pack_groups.size() == item.flag_requirements.count && live.script_pack != nullptr;
+}
+
+// The extra-pack form: the scripted start, then the item's own pack in the
+// script pack's slot (required for an always-on item, else optional).
+bool start_extra_pack(extra_pack_optional_spawn_item& item, active_extra_pack_item& live,
+                      reserved_spawn_position* at) {
+  if (!start_scripted(item, live, at)) return false;
+  region_pack_manager* packs = g_region_pack_manager;
+  const int32_t slot = live.script_pack->slot;
+  const bool wants = item.uses_extra_pack() && !item.extra_pack_name.empty();
+  if (wants && item.is_always_on())
+    live.extra_pack = packs->request_required(item.extra_pack_name, slot);
+  else if (wants)
+    live.extra_pack = packs->request_optional(item.extra_pack_name, slot);
+  if (wants && live.extra_pack == nullptr) return false;
+  if (live.extra_pack != nullptr) packs->add_user(live.extra_pack, &live);
+  return true;
+}
+
+// A start that failed: the position back, out of every record, destroyed.
+void discard(active_spawn_item* live) {
+  if (live->position != nullptr) {
+    live->position->in_use = 0;
+    if (g_spawn_table_manager != nullptr) g_spawn_table_manager->release_position(live->position);
+    live->position = nullptr;
+  }
+  if (g_region_pack_manager != nullptr) g_region_pack_manager->remove_user(live, false);
+  delete live;
+}
+
+}  // namespace
+
+active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at) {
+  // A static or meta item has no start of its own.
+  if (!item.is_scripted() || item.is_meta()) return nullptr;
+  auto* scripted = static_cast<scripted_spawn_item*>(&item);
+  auto* extra = dynamic_cast<extra_pack_optional_spawn_item*>(&item);
+  active_scripted_spawn_item* live = nullptr;
+  bool started = false;
+  if (extra != nullptr) {
+    active_extra_pack_item* e = nullptr;
+    if (meta != nullptr && item.uses_extra_pack()) {
+      auto* m = new active_meta_spawn_item_extra_pack();
+      m->meta = meta;
+      e = m;
+    } else if (meta != nullptr) {
+      // A meta child without an extra pack takes the plain meta form; its
+      // start is still the scripted one.
+      auto* m = new active_meta_spawn_item();
+      m->meta = meta;
+      live = m;
+      started = start_scripted(*scripted, *m, at);
+    } else {
+      e = new active_extra_pack_item();
+    }
+    if (e != nullptr) {
+      live = e;
+      started = start_extra_pack(*extra, *e, at);
+    }
+  } else {
+    if (meta != nullptr) {
+      auto* m = new active_meta_spawn_item();
+      m->meta = meta;
+      live = m;
+    } else {
+      live = new active_scripted_spawn_item();
+    }
+    started = start_scripted(*scripted, *live, at);
+  }
+  if (!started) {
+    discard(live);
+    return nullptr;
+  }
+  return live;
 }
 
 // ---- scripted ----
@@ -101,7 +205,7 @@ void scripted_spawn_item::release_members() {
 active_spawn_item* scripted_spawn_item::spawn(reserved_spawn_position* at) {
   if (!may_spawn()) return nullptr;
   active_spawn_item* live = spawn_item_start_live(*this, nullptr, at);
-  if (live != nullptr) on_spawned(at);
+  if (live != nullptr) on_spawned(live->position);
   return live;
 }
 
@@ -244,7 +348,7 @@ active_spawn_item* meta_spawn_item::spawn(reserved_spawn_position* at) {
   static_spawn_item* child = pick_child(g_spawn_table_manager->selection.items);
   if (child == nullptr) return nullptr;
   active_spawn_item* live = spawn_item_start_live(*child, this, at);
-  if (live != nullptr) on_child_spawned(*child, at);
+  if (live != nullptr) on_child_spawned(*child, live->position);
   return live;
 }
 

@@ -23,7 +23,7 @@
 
 class meta_spawn_item;
 struct spawn_item_registry;
-// A live instance of a spawn item. TODO(world): built by the city-life issue.
+// A live instance of a spawn item (active_spawn_item.h).
 class active_spawn_item;
 
 class static_spawn_item : public mash_virtual_base {
@@ -66,8 +66,8 @@ class static_spawn_item : public mash_virtual_base {
   // static item spawns nothing.
   virtual active_spawn_item* spawn(reserved_spawn_position* at) { return nullptr; }
   // A live instance that stood at `held` (null: none) has gone: one fewer
-  // lives, and its position is no longer in use. TODO(world): the spawn
-  // table manager's release_position gives the position back.
+  // lives, and its position is no longer in use: the spawn table manager's
+  // release_position gives it back.
   virtual void on_active_item_ended(reserved_spawn_position* held);
 
   mString name;
@@ -85,10 +85,8 @@ class static_spawn_item : public mash_virtual_base {
 
 // The live-item entry point: makes the live instance of `item` at `at`
 // (null: the item's own position search) and starts it; for a child of a
-// meta item, `meta` is that item. The live instance or null.
-// TODO(world): the city-life issue makes and starts the live items; until
-// then nothing is spawned and the answer is null (a position the item's own
-// search found is given back at once).
+// meta item, `meta` is that item. The live instance, bound to its position
+// and its pack records, or null (everything made on the way given back).
 active_spawn_item* spawn_item_start_live(static_spawn_item& item, meta_spawn_item* meta, reserved_spawn_position* at);
 
 class scripted_spawn_item : public static_spawn_item {

@@ -84,6 +84,7 @@ const std::vector<base_region_point*>* spawn_point_group_find(const region_spawn
 void spawn_point_groups_forget(const region_spawn_interface* in) { groups().erase(in); }
 
 void spawn_view_tests_set(const spawn_view_tests* tests) { g_view_tests = tests != nullptr ? tests : &renderer_tests; }
+const spawn_view_tests* spawn_view_tests_get() { return g_view_tests; }
 
 bool spawn_search_view_of_hero(spawn_search_view& out) {
   entity* hero = region_spawn().hero();

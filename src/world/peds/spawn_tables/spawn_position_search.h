@@ -51,6 +51,8 @@ struct spawn_view_tests {
 };
 // Null puts the renderer's answers back.
 void spawn_view_tests_set(const spawn_view_tests* tests);
+// The tests in force (the live items' view test asks them too).
+const spawn_view_tests* spawn_view_tests_get();
 
 // ---- the searches ----
 

@@ -11,8 +11,12 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_items.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 
 namespace {
@@ -116,8 +120,40 @@ const spawn_data_base* spawn_data_find_optional(const mash_ptr_vector<>* positio
   return found;
 }
 
-const spawn_data_base* find_optional_data(const script_instance*, const char*) { return nullptr; }
-bool has_any_optional_data(const script_instance*) { return false; }
+namespace {
+
+// The first live item, started or still starting, that runs the instance
+// (its constructor runs before the item leaves the starting list).
+const active_spawn_item* live_item_of(const script_instance* instance) {
+  if (instance == nullptr || g_spawn_table_manager == nullptr) return nullptr;
+  const spawn_table_selection& s = g_spawn_table_manager->selection;
+  for (const auto* list : {&s.live_items, &s.new_items})
+    for (const active_spawn_item* item : *list)
+      if (item != nullptr && item->owns_script_instance(instance)) return item;
+  return nullptr;
+}
+
+// Every element type's vector has the one layout; the search takes them as
+// vectors of mash objects.
+const mash_ptr_vector<>* as_records(const mash_ptr_vector<spawn_data_base>* v) {
+  return reinterpret_cast<const mash_ptr_vector<>*>(v);
+}
+
+}  // namespace
+
+const spawn_data_base* find_optional_data(const script_instance* instance, const char* name) {
+  const active_spawn_item* item = live_item_of(instance);
+  if (item == nullptr) return nullptr;
+  return spawn_data_find_optional(item->position != nullptr ? as_records(&item->position->spawn_data) : nullptr,
+                                  item->owner != nullptr ? as_records(&item->owner->spawn_data) : nullptr, name);
+}
+
+bool has_any_optional_data(const script_instance* instance) {
+  const active_spawn_item* item = live_item_of(instance);
+  if (item == nullptr) return false;
+  return (item->position != nullptr && item->position->spawn_data.count != 0) ||
+         (item->owner != nullptr && item->owner->spawn_data.count != 0);
+}
 
 // ---- spawn locations ----
 

@@ -142,8 +142,8 @@ const spawn_data_base* spawn_data_find(const mash_ptr_vector<>& records, const c
 const spawn_data_base* spawn_data_find_optional(const mash_ptr_vector<>* position, const mash_ptr_vector<>* owner,
                                                 const char* name);
 // The optional data of the live spawn item that runs the script instance,
-// and whether it has any. TODO(world): the live spawn items; until they
-// exist no instance is run by one, so there is none.
+// and whether it has any (the position's records, then the owner's); none
+// for an instance that no live item runs.
 const spawn_data_base* find_optional_data(const script_instance* instance, const char* name);
 bool has_any_optional_data(const script_instance* instance);
 

@@ -8,7 +8,11 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "resources/types/resource_type_table.h"
 #include "world/objects/radius_damage/radius_damage_test_support.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_items.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/spawn_record_test_support.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 
@@ -120,9 +124,40 @@ TEST(SpawnData, OptionalDataIsFoundByExactNameOnThePositionBeforeTheOwner) {
   EXPECT_EQ(spawn_data_find_optional(nullptr, o, "delay"), owner.at<spawn_data_num>(1));
   EXPECT_EQ(spawn_data_find_optional(p, nullptr, "anim"), nullptr);
   EXPECT_EQ(spawn_data_find_optional(p, o, nullptr), nullptr);
-  // No live spawn item runs a script yet: nothing has optional data.
   EXPECT_EQ(find_optional_data(nullptr, "delay"), nullptr);
   EXPECT_FALSE(has_any_optional_data(nullptr));
+
+  // Through the live item that runs the instance: its position, then its
+  // owner; an instance no live item runs has none.
+  spawn_table_manager manager;
+  spawn_table_manager* saved = g_spawn_table_manager;
+  g_spawn_table_manager = &manager;
+  reserved_spawn_position at{};
+  scripted_spawn_item item_owner;
+  at.spawn_data.count = p->count;
+  at.spawn_data.data = reinterpret_cast<spawn_data_base**>(p->data);
+  item_owner.spawn_data.count = o->count;
+  item_owner.spawn_data.data = reinterpret_cast<spawn_data_base**>(o->data);
+  active_scripted_spawn_item live;
+  live.position = &at;
+  live.owner = &item_owner;
+  uint32_t words[2] = {};
+  auto* instance = reinterpret_cast<script_instance*>(&words[0]);
+  auto* stranger = reinterpret_cast<script_instance*>(&words[1]);
+  live.set_script_instance(instance);
+  manager.selection.new_items = {&live};  // still starting: its constructor asks
+  EXPECT_EQ(find_optional_data(instance, "delay"), position.at<spawn_data_num>(0));
+  EXPECT_EQ(find_optional_data(instance, "anim"), owner.at<spawn_data_str>(0));
+  EXPECT_TRUE(has_any_optional_data(instance));
+  EXPECT_EQ(find_optional_data(stranger, "delay"), nullptr);
+  EXPECT_FALSE(has_any_optional_data(stranger));
+  manager.selection.new_items.clear();
+  // The vectors are the loaded lists': they must not free them.
+  at.spawn_data.count = 0;
+  at.spawn_data.data = nullptr;
+  item_owner.spawn_data.count = 0;
+  item_owner.spawn_data.data = nullptr;
+  g_spawn_table_manager = saved;
 }
 
 // ---- spawn locations ----

@@ -8,6 +8,7 @@
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
@@ -266,7 +267,7 @@ void spawn_table_selection::update_pool_items(float dt) {
 void spawn_table_selection::drop_respawn_records() {
   for (spawn_respawn_record* r : respawn_records) {
     if (g_spawn_table_manager != nullptr && r->position != nullptr)
-      g_spawn_table_manager->release_position(r->position);
+      g_spawn_table_manager->release_respawn_position(r->position, r->position_was_borrowed != 0);
     delete r->saved_state;
     delete r;
   }
@@ -274,11 +275,17 @@ void spawn_table_selection::drop_respawn_records() {
 }
 
 void spawn_table_selection::despawn_live_items_of(const static_spawn_item* item, bool count_as_quest) {
-  // TODO(world): each live item of the item leaves live_items, then
-  // new_items, through the manager's removal and is destroyed; until live
-  // items exist there are none.
-  (void)item;
-  (void)count_as_quest;
+  if (g_spawn_table_manager == nullptr || &g_spawn_table_manager->selection != this) return;
+  for (auto* list : {&live_items, &new_items})
+    for (auto it = list->begin(); it != list->end();) {
+      active_spawn_item* live = *it;
+      if (live->owner != item) {
+        ++it;
+        continue;
+      }
+      it = g_spawn_table_manager->remove_live_item(*list, live, count_as_quest);
+      delete live;
+    }
 }
 
 void spawn_table_selection::clear_cross_neighborhood_markers(cross_neighborhood_spawn* item, bool remove_markers) {

@@ -13,10 +13,10 @@
 // the selection never frees an item, and a pool may hold one item more
 // than once.
 //
-// TODO(world): the live spawn items (the city-life issue): despawning the
-// live items of an item a rule removes, the markers of the cross-
-// neighbourhood items, the mission items' script packs and the city-life
-// categories of a mission; the entry points are here.
+// The live items of an item a rule removes are despawned through the spawn
+// table manager. TODO(world): the markers of the cross-neighbourhood items,
+// the mission items' script packs and the city-life categories of a
+// mission; the entry points are here.
 
 #include <cstdint>
 #include <map>
@@ -69,8 +69,8 @@ struct spawn_persistence_record {
 };
 
 // A despawned live item kept ready to come back where it stood when the
-// hero returns. TODO(world): the spawn table manager's despawn pass makes
-// them and its respawn pass spends them.
+// hero returns. The spawn table manager's despawn pass makes them and its
+// respawn pass spends them.
 struct spawn_respawn_record {
   reserved_spawn_position* position = nullptr;
   static_spawn_item* item = nullptr;
@@ -132,8 +132,8 @@ struct spawn_table_selection {
   // The pacing's first steps, nothing without tables: each random
   // candidate whose update answers yes joins the ambient pool, again when
   // it stands there already, so the pool grows until the pools clear; each
-  // always-on item's update runs (its answer unused). TODO(world): the
-  // spawn table manager's pacing runs it every frame.
+  // always-on item's update runs (its answer unused). The spawn table
+  // manager's pacing runs it every frame.
   void update_pool_items(float dt);
 
   // ---- the quest system's and the missions' items ----
@@ -189,9 +189,8 @@ struct spawn_table_selection {
   // no-spawn set in force.
   bool is_in_no_spawn_zone(const vector3d& point) const;
 
-  // Back to no choice: both zone collections go. TODO(world): the
-  // manager's reset (a mission's start and clean-up, a restart of play)
-  // runs it.
+  // Back to no choice: both zone collections go. The manager's reset (a
+  // mission's start and clean-up, a restart of play) runs it.
   void reset() {
     no_spawn_zones.clear();
     arbitrary_regions.clear();
@@ -206,8 +205,8 @@ struct spawn_table_selection {
   uint32_t active_ambient = 0;
   std::vector<quest_giver_record*> quest_givers;  // the records are the quest code's
   quest_giver_record* nearest_quest_giver = nullptr;
-  // TODO(world): the live items (the city-life issue); until they exist
-  // both lists stay empty.
+  // The live items: started this frame or still waiting for their packs,
+  // then running (owned: whoever takes one out destroys it).
   std::vector<active_spawn_item*> new_items;
   std::vector<active_spawn_item*> live_items;
   std::vector<spawn_respawn_record*> respawn_records;  // owned
@@ -232,8 +231,7 @@ struct spawn_table_selection {
   uint8_t quest_unlimited = 0;
   uint32_t quest_limit = 0;
   float quest_share = 0.0f;
-  // The pacing machine's state (TODO(world): the spawn table manager's
-  // pacing runs it).
+  // The pacing machine's state (the spawn table manager's pacing runs it).
   float spawn_interval_timer = 0.0f;
   float phase_timer = 0.0f;
   float ramp_timer = 0.0f;
@@ -263,7 +261,7 @@ struct spawn_table_selection {
   // Every respawn record goes: its position released, its saved state destroyed.
   void drop_respawn_records();
   // Each live item of the item, in live_items then in new_items, removed
-  // and destroyed. TODO(world): the live items.
+  // and destroyed.
   void despawn_live_items_of(const static_spawn_item* item, bool count_as_quest);
   // The cross-neighbourhood item's markers-placed byte cleared and, with
   // markers, its radar and map markers removed. TODO(world): the cross-
