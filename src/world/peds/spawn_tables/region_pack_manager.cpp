@@ -106,6 +106,8 @@ bool region_pack_any_pack_leaving() {
 
 void region_pack_unlist_live_item(active_spawn_item* item) {
   if (item == nullptr) return;
+  // Its saved data goes with it, while its instance still names it.
+  if (g_spawn_table_manager != nullptr) g_spawn_table_manager->selection.forget_persistence_of(item);
   // The record is going anyway: the item leaves no pack record of its own.
   item->release(false);
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->unlist_live_item(item);

@@ -273,7 +273,14 @@ void spawn_table_manager::update_respawn_records(float dt) {
           item->counted_as_quest = record->counted_as_quest;
           if (counted(item)) ++(record->counted_as_quest != 0 ? selection.active_quest : selection.active_ambient);
           selection.new_items.push_back(item);
-          if (record->saved_state != nullptr) selection.saved_state_by_item[item] = record->saved_state;
+          if (record->saved_state != nullptr) {
+            // A serial is never reused, but a stale entry must not leak.
+            auto [at, fresh] = selection.saved_state_by_item.try_emplace(item->serial, record->saved_state);
+            if (!fresh) {
+              delete at->second;
+              at->second = record->saved_state;
+            }
+          }
           delete record;
           it = records.erase(it);
           continue;
@@ -355,11 +362,7 @@ void spawn_table_manager::promote_started_items() {
 std::vector<active_spawn_item*>::iterator spawn_table_manager::remove_live_item(std::vector<active_spawn_item*>& list,
                                                                                active_spawn_item* item,
                                                                                bool count_as_quest) {
-  auto saved = selection.saved_state_by_item.find(item);
-  if (saved != selection.saved_state_by_item.end()) {
-    delete saved->second;
-    selection.saved_state_by_item.erase(saved);
-  }
+  selection.forget_persistence_of(item);
   item->release(true);
   if (g_region_pack_manager != nullptr) g_region_pack_manager->remove_user(item, false);
   if (counted(item)) {

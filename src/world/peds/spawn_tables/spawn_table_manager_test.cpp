@@ -451,3 +451,135 @@ TEST_F(SpawnTableManager, ResetDespawnsEverythingAndRestoresTheFiguresAScriptCha
 }
 
 }  // namespace
+
+// ---- persistence of spawn item scripts ----
+
+// A number that counts its destruction, to see which records go.
+struct counted_num : persistence_num {
+  counted_num(float v, int* gone) : persistence_num(v), gone(gone) {}
+  ~counted_num() override { ++*gone; }
+  int* gone;
+};
+
+TEST_F(SpawnTableManager, ASaveHandedToTheRespawnRecordIsReadByTheRespawnedInstance) {
+  respawning_item owner;
+  owner.released = &released;
+  owner.requeue_on_despawn = 1;
+  const uint32_t name = compute_string_hash("cl_saver0");
+  instance->name_hash = name;
+  ready_item* item = live_at(320.0f, 48.0f, &owner);
+  item->script = instance;
+  reserved_spawn_position* held = item->position;
+  m.despawn_far_items();
+  ASSERT_EQ(m.selection.respawn_records.size(), 1u);
+
+  // The script's save: the second value of a name wins.
+  m.selection.persistence_start_save(name, 9.0f);
+  m.selection.persistence_save_value(name, "stage", new persistence_num(3.0f));
+  m.selection.persistence_save_value(name, "stage", new persistence_num(4.0f));
+  m.selection.persistence_end_save(name);
+  EXPECT_TRUE(m.selection.pending_saves.empty());
+  spawn_persistence_record* saved = m.selection.respawn_records[0]->saved_state;
+  ASSERT_NE(saved, nullptr);
+  // Its number is the time-out: 5 s no longer ends the wait.
+  m.update_respawn_records(6.0f);
+  ASSERT_EQ(m.selection.respawn_records.size(), 1u);
+
+  held->position.x = 10.0f;
+  m.update_respawn_records(0.1f);
+  ASSERT_EQ(owner.made.size(), 1u);
+  ready_item* back = owner.made[0];
+  EXPECT_EQ(m.selection.saved_state_by_item.at(back->serial), saved);
+
+  alignas(8) uint8_t other_bytes[sizeof(script_instance)] = {};
+  auto* respawned = reinterpret_cast<script_instance*>(other_bytes);
+  respawned->name_hash = compute_string_hash("cl_saver1");
+  back->script = respawned;
+  EXPECT_TRUE(m.selection.persistence_has_data(respawned));
+  EXPECT_FALSE(m.selection.persistence_has_data(instance));
+  persistence_data_base* stage = m.selection.persistence_get_value(respawned, "stage");
+  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(stage->is_num());
+  EXPECT_EQ(static_cast<persistence_num*>(stage)->value, 4.0f);
+  // A name never saved has no value, and is entered.
+  EXPECT_EQ(m.selection.persistence_get_value(respawned, "never"), nullptr);
+  EXPECT_EQ(saved->values.count(mString("never")), 1u);
+  EXPECT_EQ(m.selection.persistence_get_value(instance, "stage"), nullptr);
+
+  // Its removal (which destroys the item) destroys the record.
+  m.despawn_all();
+  EXPECT_TRUE(m.selection.saved_state_by_item.empty());
+}
+
+TEST_F(SpawnTableManager, AnItemUnlistedByThePackManagerLeavesNoSavedStateForTheNextItem) {
+  scripted_spawn_item plain;
+  const uint32_t name = compute_string_hash("cl_unlisted0");
+  instance->name_hash = name;
+  ready_item* item = live_at(10.0f, 48.0f, &plain);
+  item->script = instance;
+  int gone = 0;
+  auto* record = new spawn_persistence_record();
+  record->values[mString("n")] = new counted_num(1.0f, &gone);
+  m.selection.saved_state_by_item[item->serial] = record;
+  m.selection.persistence_start_save(name, 5.0f);
+  m.selection.persistence_save_value(name, "p", new counted_num(2.0f, &gone));
+
+  region_pack_unlist_live_item(item);  // destroys it
+  EXPECT_TRUE(m.selection.live_items.empty());
+  EXPECT_TRUE(m.selection.saved_state_by_item.empty());
+  EXPECT_TRUE(m.selection.pending_saves.empty());
+  EXPECT_EQ(gone, 2);
+
+  // The next item, wherever it is allocated, finds nothing.
+  ready_item* next = live_at(10.0f, 48.0f, &plain);
+  items.push_back(next);
+  next->script = instance;
+  EXPECT_FALSE(m.selection.persistence_has_data(instance));
+}
+
+TEST_F(SpawnTableManager, ASecondEndOfSaveReplacesAndDestroysTheSavedStateItFinds) {
+  auto* respawn = new spawn_respawn_record();
+  const uint32_t name = compute_string_hash("cl_twice0");
+  respawn->instance_name = name;
+  m.selection.respawn_records.push_back(respawn);
+  int gone = 0;
+  m.selection.persistence_start_save(name, 5.0f);
+  m.selection.persistence_save_value(name, "a", new counted_num(1.0f, &gone));
+  m.selection.persistence_end_save(name);
+  spawn_persistence_record* first = respawn->saved_state;
+  ASSERT_NE(first, nullptr);
+  // A start before any end replaces the pending record, destroying it.
+  m.selection.persistence_start_save(name, 6.0f);
+  m.selection.persistence_save_value(name, "b", new counted_num(2.0f, &gone));
+  m.selection.persistence_start_save(name, 7.0f);
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(m.selection.pending_saves.size(), 1u);
+  // The second end replaces the first saved state and destroys it.
+  m.selection.persistence_end_save(name);
+  EXPECT_EQ(gone, 2);
+  ASSERT_NE(respawn->saved_state, nullptr);
+  EXPECT_EQ(respawn->saved_state->number, 7.0f);
+  EXPECT_TRUE(m.selection.pending_saves.empty());
+  delete respawn->saved_state;
+  respawn->saved_state = nullptr;
+}
+
+TEST_F(SpawnTableManager, AnEndOfSaveWithoutARespawnRecordLeavesItPendingUntilTheInstanceIsReleased) {
+  scripted_spawn_item plain;
+  const uint32_t name = compute_string_hash("cl_pending0");
+  instance->name_hash = name;
+  ready_item* item = live_at(10.0f, 48.0f, &plain);
+  item->script = instance;
+  int gone = 0;
+  m.selection.persistence_start_save(name, 5.0f);
+  m.selection.persistence_save_value(name, "a", new counted_num(1.0f, &gone));
+  m.selection.persistence_end_save(name);
+  EXPECT_EQ(m.selection.pending_saves.count(name), 1u);
+  // Without a pending record a value is freed, not kept.
+  m.selection.persistence_save_value(compute_string_hash("cl_nobody"), "x", new counted_num(0.0f, &gone));
+  EXPECT_EQ(gone, 1);
+
+  m.despawn_all();  // destroys the item
+  EXPECT_TRUE(m.selection.pending_saves.empty());
+  EXPECT_EQ(gone, 2);
+}

@@ -6,6 +6,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "resources/packs/resource_context.h"
+#include "script/vm/instances/script_instance.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
@@ -70,6 +71,7 @@ spawn_table_selection::~spawn_table_selection() {
     delete r;
   }
   for (auto& entry : pending_saves) delete entry.second;
+  for (auto& entry : saved_state_by_item) delete entry.second;
   delete pacing_override;
   destroy_collectible_orbs(orb_entities);
 }
@@ -468,4 +470,87 @@ bool spawn_table_selection::is_in_no_spawn_zone(const vector3d& point) const {
     if (zone != nullptr && zone->contains(point)) return true;
   }
   return false;
+}
+
+// ---- persistence of spawn item scripts ----
+
+void spawn_table_selection::persistence_start_save(uint32_t caller, float number) {
+  auto* record = new spawn_persistence_record();
+  record->number = number;
+  auto [it, fresh] = pending_saves.try_emplace(caller, record);
+  if (!fresh) {
+    delete it->second;
+    it->second = record;
+  }
+}
+
+void spawn_table_selection::persistence_save_value(uint32_t caller, const char* name, persistence_data_base* value) {
+  auto pending = pending_saves.find(caller);
+  if (pending == pending_saves.end() || name == nullptr) {
+    delete value;
+    return;
+  }
+  auto& values = pending->second->values;
+  auto [it, fresh] = values.try_emplace(mString(name), value);
+  if (!fresh) {
+    delete it->second;
+    it->second = value;
+  }
+}
+
+void spawn_table_selection::persistence_end_save(uint32_t caller) {
+  for (spawn_respawn_record* r : respawn_records) {
+    if (r->instance_name != caller) continue;
+    auto pending = pending_saves.find(caller);
+    if (pending == pending_saves.end()) return;
+    // The later save wins; the earlier one would otherwise be lost unowned.
+    delete r->saved_state;
+    r->saved_state = pending->second;
+    pending_saves.erase(pending);
+    return;
+  }
+}
+
+namespace {
+
+const active_spawn_item* listed_item_of(const spawn_table_selection& s, uint32_t serial) {
+  for (const auto* list : {&s.live_items, &s.new_items})
+    for (const active_spawn_item* item : *list)
+      if (item != nullptr && item->serial == serial) return item;
+  return nullptr;
+}
+
+}  // namespace
+
+bool spawn_table_selection::persistence_has_data(const script_instance* caller) const {
+  for (const auto& entry : saved_state_by_item) {
+    const active_spawn_item* item = listed_item_of(*this, entry.first);
+    if (item != nullptr && item->owns_script_instance(caller)) return true;
+  }
+  return false;
+}
+
+persistence_data_base* spawn_table_selection::persistence_get_value(const script_instance* caller, const char* name) {
+  if (name == nullptr) return nullptr;
+  for (auto& entry : saved_state_by_item) {
+    const active_spawn_item* item = listed_item_of(*this, entry.first);
+    if (item == nullptr || !item->owns_script_instance(caller)) continue;
+    return entry.second->values[mString(name)];
+  }
+  return nullptr;
+}
+
+void spawn_table_selection::forget_persistence_of(const active_spawn_item* item) {
+  if (item == nullptr) return;
+  auto saved = saved_state_by_item.find(item->serial);
+  if (saved != saved_state_by_item.end()) {
+    delete saved->second;
+    saved_state_by_item.erase(saved);
+  }
+  if (item->script == nullptr) return;
+  auto pending = pending_saves.find(item->script->name_hash);
+  if (pending != pending_saves.end()) {
+    delete pending->second;
+    pending_saves.erase(pending);
+  }
 }

@@ -33,6 +33,7 @@
 #include "world/peds/spawn_tables/spawn_zone_registries.h"
 
 class entity;
+class script_instance;
 struct quest_giver_descriptor;
 struct quest_giver_record;
 
@@ -55,7 +56,6 @@ struct spawn_point_list_registry {
 
 // One save of a live item's script: how long (seconds) it waits for the
 // item to respawn, and its values by name, owned.
-// TODO(world): made and read by the persistence script functions.
 struct spawn_persistence_record {
   spawn_persistence_record() = default;
   spawn_persistence_record(const spawn_persistence_record&) = delete;
@@ -191,6 +191,31 @@ struct spawn_table_selection {
 
   // Back to no choice: both zone collections go. The manager's reset (a
   // mission's start and clean-up, a restart of play) runs it.
+  // ---- persistence of spawn item scripts ----
+  //
+  // A record is started pending under the caller's name hash, filled by
+  // name, handed at its end to the respawn record the caller's item left,
+  // and read by the item respawned from it. Callers are name hashes for the
+  // writes and instances for the reads, which go through the live items.
+
+  // A new pending record with its time-out; an earlier pending one goes.
+  void persistence_start_save(uint32_t caller, float number);
+  // The value (taken) under the name in the caller's pending record, over
+  // any earlier value of the name; without a pending record it is freed.
+  void persistence_save_value(uint32_t caller, const char* name, persistence_data_base* value);
+  // The pending record handed to the first respawn record of the caller's
+  // name, over (and destroying) a saved state already there; without such
+  // a respawn record or a pending record nothing happens.
+  void persistence_end_save(uint32_t caller);
+  // Whether a listed live item owning the caller has a saved state.
+  bool persistence_has_data(const script_instance* caller) const;
+  // The named value of that saved state, or null (an absent name is
+  // entered with no value); null when no item owning the caller has one.
+  persistence_data_base* persistence_get_value(const script_instance* caller, const char* name);
+  // A live item going: its saved state destroyed and the pending record of
+  // its instance dropped. Called before the item releases its instance.
+  void forget_persistence_of(const active_spawn_item* item);
+
   void reset() {
     no_spawn_zones.clear();
     arbitrary_regions.clear();
@@ -211,7 +236,9 @@ struct spawn_table_selection {
   std::vector<active_spawn_item*> live_items;
   std::vector<spawn_respawn_record*> respawn_records;  // owned
   std::map<uint32_t, spawn_persistence_record*> pending_saves;  // owned
-  std::map<active_spawn_item*, spawn_persistence_record*> saved_state_by_item;
+  // Keyed by the live item's serial, not its address: a freed item's
+  // address comes back for the next one, which must not read its data.
+  std::map<uint32_t, spawn_persistence_record*> saved_state_by_item;  // owned
   spawn_table_interface* tables = nullptr;
   named_zone_registry no_spawn_zones;
   named_zone_registry arbitrary_regions;
