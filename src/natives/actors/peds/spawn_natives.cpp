@@ -7,6 +7,7 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/interpreter/script_stack.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/vm_thread.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
@@ -87,6 +88,146 @@ void end_summon(script_stack*, const uint8_t*) {
   if (g_summon_manager != nullptr) g_summon_manager->end_summon();
 }
 
+// ---- persistence data of spawn item scripts ----
+//
+// The caller is the instance that owns the calling thread; nothing happens
+// (and the reads answer their defaults) without the spawn table manager.
+
+script_instance* caller_of(const script_stack* s) { return s != nullptr && s->owner != nullptr ? s->owner->instance : nullptr; }
+
+spawn_table_selection* persistence_store(const script_stack* s) {
+  return g_spawn_table_manager != nullptr && caller_of(s) != nullptr ? &g_spawn_table_manager->selection : nullptr;
+}
+
+void start_save(script_stack* s, const uint8_t* at) {
+  if (spawn_table_selection* p = persistence_store(s)) p->persistence_start_save(caller_of(s)->name_hash, script_native_num(at, 0));
+}
+
+void end_save(script_stack* s, const uint8_t*) {
+  if (spawn_table_selection* p = persistence_store(s)) p->persistence_end_save(caller_of(s)->name_hash);
+}
+
+void save(script_stack* s, const uint8_t* at, persistence_data_base* value) {
+  spawn_table_selection* p = persistence_store(s);
+  if (p == nullptr) {
+    delete value;
+    return;
+  }
+  p->persistence_save_value(caller_of(s)->name_hash, script_native_str(at, 0), value);
+}
+
+void save_num(script_stack* s, const uint8_t* at) { save(s, at, new persistence_num(script_native_num(at, n))); }
+void save_str(script_stack* s, const uint8_t* at) { save(s, at, new persistence_str(script_native_str(at, n))); }
+void save_vector(script_stack* s, const uint8_t* at) { save(s, at, new persistence_vector3d(script_native_vector(at, n))); }
+
+const script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
+  return reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+}
+
+void save_num_array(script_stack* s, const uint8_t* at) {
+  auto* value = new persistence_num_array();
+  if (const script_ref_item* array = array_at(at, n))
+    for (uint32_t i = 0; i < array->count; ++i) {
+      float f;
+      std::memcpy(&f, script_array_read(s->owner, array, i).bytes, sizeof f);
+      value->values.push_back(f);
+    }
+  save(s, at, value);
+}
+
+void save_str_array(script_stack* s, const uint8_t* at) {
+  auto* value = new persistence_str_array();
+  if (const script_ref_item* array = array_at(at, n))
+    for (uint32_t i = 0; i < array->count; ++i) {
+      const char* text;
+      std::memcpy(&text, script_array_read(s->owner, array, i).bytes, sizeof text);
+      value->values.emplace_back(text != nullptr ? text : "");
+    }
+  save(s, at, value);
+}
+
+void save_vector_array(script_stack* s, const uint8_t* at) {
+  auto* value = new persistence_vector3d_array();
+  value->values = array_points(s, at, n);
+  save(s, at, value);
+}
+
+void has_data(script_stack* s, const uint8_t*) {
+  const spawn_table_selection* p = persistence_store(s);
+  script_stack_push_num(s, p != nullptr && p->persistence_has_data(caller_of(s)) ? 1.0f : 0.0f);
+}
+
+// The named value when it is of the kind asked for; a name without a value,
+// or with one of another kind, reads as the defaults.
+const persistence_data_base* value_of(script_stack* s, const uint8_t* at, bool array, bool (persistence_data_base::*kind)() const) {
+  spawn_table_selection* p = persistence_store(s);
+  if (p == nullptr) return nullptr;
+  const persistence_data_base* value = p->persistence_get_value(caller_of(s), script_native_str(at, 0));
+  return value != nullptr && value->is_array() == array && (value->*kind)() ? value : nullptr;
+}
+
+void get_num(script_stack* s, const uint8_t* at) {
+  const auto* value = static_cast<const persistence_num*>(value_of(s, at, false, &persistence_data_base::is_num));
+  script_stack_push_num(s, value != nullptr ? value->value : -1.0f);
+}
+
+constexpr char no_text[] = "";
+
+void get_str(script_stack* s, const uint8_t* at) {
+  const auto* value = static_cast<const persistence_str*>(value_of(s, at, false, &persistence_data_base::is_str));
+  // The record outlives the call only while its item lives: the script gets
+  // a string of its own.
+  const char* text = no_text;
+  if (value != nullptr)
+    if (char* copy = create_script_string(caller_of(s))) text = script_string_append(copy, value->value.c_str());
+  script_stack_push_word(s, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(text)));
+}
+
+void get_vector(script_stack* s, const uint8_t* at) {
+  const auto* value = static_cast<const persistence_vector3d*>(value_of(s, at, false, &persistence_data_base::is_vector3d));
+  script_native_push_vector(s, value != nullptr ? value->value : vector3d(0.0f, 0.0f, 0.0f));
+}
+
+void append_element(script_stack* s, script_ref_item* array, const void* bytes, uint32_t size) {
+  script_ref_element element{};
+  std::memcpy(element.bytes, bytes, size);
+  const uint32_t end = array->count;
+  script_array_resize(array, end + 1);
+  script_array_write(s->owner, array, end, element);
+}
+
+script_ref_item* out_array(const uint8_t* at) {
+  return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, n)));
+}
+
+void get_num_array(script_stack* s, const uint8_t* at) {
+  const auto* value = static_cast<const persistence_num_array*>(value_of(s, at, true, &persistence_data_base::is_num));
+  script_ref_item* array = out_array(at);
+  if (value == nullptr || array == nullptr) return;
+  for (float f : value->values) append_element(s, array, &f, sizeof f);
+}
+
+void get_str_array(script_stack* s, const uint8_t* at) {
+  const auto* value = static_cast<const persistence_str_array*>(value_of(s, at, true, &persistence_data_base::is_str));
+  script_ref_item* array = out_array(at);
+  if (value == nullptr || array == nullptr) return;
+  for (const mString& text : value->values) {
+    // Each element holds its own string, which the array releases.
+    char* copy = create_script_string(caller_of(s));
+    if (copy == nullptr) continue;
+    script_string_append(copy, text.c_str());
+    append_element(s, array, &copy, sizeof copy);
+  }
+}
+
+void get_vector_array(script_stack* s, const uint8_t* at) {
+  const auto* value =
+      static_cast<const persistence_vector3d_array*>(value_of(s, at, true, &persistence_data_base::is_vector3d));
+  script_ref_item* array = out_array(at);
+  if (value == nullptr || array == nullptr) return;
+  for (const vector3d& p : value->values) append_element(s, array, &p, sizeof p);
+}
+
 constexpr registry_of no_spawn = &spawn_table_selection::no_spawn_zones;
 constexpr registry_of regions = &spawn_table_selection::arbitrary_regions;
 
@@ -102,6 +243,21 @@ constexpr script_core_native all[] = {
     entry<n + v + n, add_debris_sphere>("slf__add_debris_no_spawn_zone__str__vector3d__num__t"),
     entry<2 * n, add_debris_polygon>("slf__add_debris_no_spawn_zone__str__dynamic_array__t"),
     entry<0, end_summon>("slf__end_summon__t"),
+    entry<n, start_save>("slf__start_persistence_data_save__num__t"),
+    entry<2 * n, save_num>("slf__save_persistence_num__str__num__t"),
+    entry<2 * n, save_str>("slf__save_persistence_str__str__str__t"),
+    entry<n + v, save_vector>("slf__save_persistence_vector3d__str__vector3d__t"),
+    entry<2 * n, save_num_array>("slf__save_persistence_num_array__str__dynamic_array__t"),
+    entry<2 * n, save_str_array>("slf__save_persistence_str_array__str__dynamic_array__t"),
+    entry<2 * n, save_vector_array>("slf__save_persistence_vector3d_array__str__dynamic_array__t"),
+    entry<0, end_save>("slf__end_persistance_data_save__t"),
+    entry<0, has_data>("slf__has_persistence_data__t"),
+    entry<n, get_num>("slf__get_persistence_num__str__t"),
+    entry<n, get_str>("slf__get_persistence_str__str__t"),
+    entry<n, get_vector>("slf__get_persistence_vector3d__str__t"),
+    entry<2 * n, get_num_array>("slf__get_persistence_num_array__str__dynamic_array__t"),
+    entry<2 * n, get_str_array>("slf__get_persistence_str_array__str__dynamic_array__t"),
+    entry<2 * n, get_vector_array>("slf__get_persistence_vector3d_array__str__dynamic_array__t"),
 };
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "natives/native_call_test_support.h"
+#include "core/strings/string_hash.h"
+#include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
@@ -92,6 +95,122 @@ TEST_F(SpawnNatives, WithoutTheSpawnTablesNamedZonesAreIgnoredButDebrisZonesAreN
   EXPECT_TRUE(debris_zones_contain(vector3d(1, 0, 1)));
   EXPECT_TRUE(debris_zones_contain(vector3d(18, 0, 12)));
   EXPECT_STREQ((*debris_zones())[1]->name.c_str(), "crater");
+}
+
+}  // namespace
+
+namespace {
+
+// A live item that only owns the instance it is given.
+struct owning_item : active_spawn_item {
+  bool try_activate() override { return true; }
+  bool release(bool) override { return true; }
+  void add_entity(uint32_t) override {}
+  void collect_flag_sets(std::vector<mString>*) const override {}
+};
+
+// The natives called from a thread of a given instance.
+class PersistenceNatives : public SpawnNatives {
+ protected:
+  std::vector<uint32_t> call_as(script_instance* caller, const char* name, std::initializer_list<uint32_t> args) {
+    std::unique_ptr<script_library_function> native;
+    for (const script_core_native& entry : spawn_natives())
+      if (std::string(entry.name) == name) native.reset(entry.make(nullptr));
+    EXPECT_NE(native, nullptr) << name;
+    if (!native) return {};
+    native_test_thread t;
+    t.thread.instance = caller;
+    t.word(0x5A5A5A5A);
+    for (uint32_t w : args) t.word(w);
+    EXPECT_TRUE(t.call(native.get()));
+    std::vector<uint32_t> out = t.words();
+    out.erase(out.begin());
+    return out;
+  }
+  script_instance* instance(uint8_t* bytes, const char* name) {
+    auto* i = reinterpret_cast<script_instance*>(bytes);
+    i->name_hash = compute_string_hash(name);
+    return i;
+  }
+  alignas(8) uint8_t saver_bytes[sizeof(script_instance)] = {};
+  alignas(8) uint8_t reader_bytes[sizeof(script_instance)] = {};
+};
+
+TEST_F(PersistenceNatives, AScriptsSaveIsReadBackByTheInstanceOfTheItemRespawnedFromIt) {
+  script_instance* saver = instance(saver_bytes, "cl_natives0");
+  script_instance* reader = instance(reader_bytes, "cl_natives1");
+  spawn_table_selection& sel = g_spawn_table_manager->selection;
+  auto* respawn = new spawn_respawn_record();
+  respawn->instance_name = saver->name_hash;
+  sel.respawn_records.push_back(respawn);
+
+  call_as(saver, "slf__start_persistence_data_save__num__t", {num(8.0f)});
+  call_as(saver, "slf__save_persistence_num__str__num__t", {text_word("stage"), num(2.0f)});
+  call_as(saver, "slf__save_persistence_str__str__str__t", {text_word("name"), text_word("Vic")});
+  call_as(saver, "slf__save_persistence_vector3d__str__vector3d__t", {text_word("at"), num(1), num(2), num(3)});
+  script_array_resize(array, 2);
+  const float a0 = 5.0f, a1 = 6.0f;
+  std::memcpy(array->elements[0].bytes, &a0, 4);
+  std::memcpy(array->elements[1].bytes, &a1, 4);
+  call_as(saver, "slf__save_persistence_num_array__str__dynamic_array__t", {text_word("counts"), word(array)});
+  points({{1, 0, 0}, {0, 0, 1}});
+  call_as(saver, "slf__save_persistence_vector3d_array__str__dynamic_array__t", {text_word("path"), word(array)});
+  call_as(saver, "slf__end_persistance_data_save__t", {});
+  ASSERT_NE(respawn->saved_state, nullptr);
+  EXPECT_EQ(respawn->saved_state->number, 8.0f);
+
+  // The respawn hands the record to the new item, whose instance reads it.
+  owning_item item;
+  item.set_script_instance(reader);
+  sel.live_items.push_back(&item);
+  sel.saved_state_by_item[item.serial] = respawn->saved_state;
+  respawn->saved_state = nullptr;
+
+  const auto has = [&](script_instance* who) {
+    return word_float(call_as(who, "slf__has_persistence_data__t", {}).at(0));
+  };
+  EXPECT_EQ(has(reader), 1.0f);
+  EXPECT_EQ(has(saver), 0.0f);
+  const auto get_num = [&](const char* name) {
+    return word_float(call_as(reader, "slf__get_persistence_num__str__t", {text_word(name)}).at(0));
+  };
+  EXPECT_EQ(get_num("stage"), 2.0f);
+  EXPECT_EQ(get_num("never"), -1.0f);
+  EXPECT_EQ(get_num("name"), -1.0f) << "a value of another kind reads as the default";
+  const std::vector<uint32_t> text = call_as(reader, "slf__get_persistence_str__str__t", {text_word("name")});
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(text[0])), "Vic");
+  const std::vector<uint32_t> at = call_as(reader, "slf__get_persistence_vector3d__str__t", {text_word("at")});
+  ASSERT_EQ(at.size(), 3u);
+  EXPECT_EQ(word_float(at[2]), 3.0f);
+
+  script_ref_item* out = create_script_array(nullptr);
+  call_as(reader, "slf__get_persistence_num_array__str__dynamic_array__t", {text_word("counts"), word(out)});
+  ASSERT_EQ(out->count, 2u);
+  float f;
+  std::memcpy(&f, out->elements[1].bytes, 4);
+  EXPECT_EQ(f, 6.0f);
+  call_as(reader, "slf__get_persistence_vector3d_array__str__dynamic_array__t", {text_word("path"), word(out)});
+  ASSERT_EQ(out->count, 4u) << "appended after what was there";
+  vector3d p;
+  std::memcpy(&p, out->elements[3].bytes, sizeof p);
+  EXPECT_EQ(p.z, 1.0f);
+  sel.live_items.clear();
+}
+
+TEST_F(PersistenceNatives, WithoutTheManagerTheReadsAnswerTheirDefaultsAndArraysStayAsTheyAre) {
+  script_instance* reader = instance(reader_bytes, "cl_natives2");
+  delete g_spawn_table_manager;
+  g_spawn_table_manager = nullptr;
+  call_as(reader, "slf__start_persistence_data_save__num__t", {num(8.0f)});
+  call_as(reader, "slf__save_persistence_num__str__num__t", {text_word("stage"), num(2.0f)});
+  EXPECT_EQ(word_float(call_as(reader, "slf__has_persistence_data__t", {}).at(0)), 0.0f);
+  EXPECT_EQ(word_float(call_as(reader, "slf__get_persistence_num__str__t", {text_word("stage")}).at(0)), -1.0f);
+  const std::vector<uint32_t> text = call_as(reader, "slf__get_persistence_str__str__t", {text_word("stage")});
+  ASSERT_EQ(text.size(), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(text[0])), "");
+  call_as(reader, "slf__get_persistence_num_array__str__dynamic_array__t", {text_word("stage"), word(array)});
+  EXPECT_EQ(array->count, 0u);
 }
 
 }  // namespace
