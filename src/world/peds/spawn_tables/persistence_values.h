@@ -1,10 +1,8 @@
 #pragma once
 // The values a spawn item's script saves by name so that the encounter that
 // respawns in its place can read them back: numbers, strings and vectors,
-// singly or as arrays. Run-time objects, deleted through their base.
-//
-// TODO(world): the save and read-back of whole records by the spawn
-// tables' live items and their script functions.
+// singly or as arrays. Run-time objects, deleted through their base. The
+// spawn table selection keeps the records that hold them.
 
 #include <vector>
 
