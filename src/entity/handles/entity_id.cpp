@@ -151,16 +151,24 @@ void entity_id_registry_remove(const uint32_t* id) {
 
 // ---- the world's entities ----
 
-void world_entity_list::insert_into_region(region*, entity_base* e) {
+std::vector<entity_base*>& world_entity_list::region_vector(region* r) {
+  if (r == nullptr) return entities;
+  for (region_entities& re : regions)
+    if (re.owner == r) return re.entities;
+  regions.push_back({r, {}});
+  return regions.back().entities;
+}
+
+void world_entity_list::insert_into_region(region* r, entity_base* e) {
   if (!e) return;
-  // TODO(world): every region its own vector; all go to the first for now.
   entity_lock_scope guard(lock);
   if (contains(e)) return;
-  auto free_slot = std::find(entities.begin(), entities.end(), nullptr);
-  if (free_slot != entities.end())
+  std::vector<entity_base*>& v = region_vector(r);
+  auto free_slot = std::find(v.begin(), v.end(), nullptr);
+  if (free_slot != v.end())
     *free_slot = e;
   else
-    entities.push_back(e);
+    v.push_back(e);
 }
 
 void world_entity_list::add_entity(region* r, entity_base* e) {
@@ -178,15 +186,26 @@ void world_entity_list::add_entity_filtered(region* r, entity_base* e) {
 void world_entity_list::remove(entity_base* e) {
   if (!e) return;
   entity_lock_scope guard(lock);
-  auto it = std::find(entities.begin(), entities.end(), e);
-  if (it != entities.end()) entities.erase(it);
+  auto erase_from = [e](std::vector<entity_base*>& v) {
+    auto it = std::find(v.begin(), v.end(), e);
+    if (it == v.end()) return false;
+    v.erase(it);
+    return true;
+  };
+  if (!erase_from(entities))
+    for (region_entities& re : regions)
+      if (erase_from(re.entities)) break;
   delayed.erase(std::remove_if(delayed.begin(), delayed.end(),
                                [e](const delayed_entity_destroy& d) { return d.target == e; }),
                 delayed.end());
 }
 
 bool world_entity_list::contains(const entity_base* e) const {
-  return e != nullptr && std::find(entities.begin(), entities.end(), e) != entities.end();
+  if (e == nullptr) return false;
+  if (std::find(entities.begin(), entities.end(), e) != entities.end()) return true;
+  return std::any_of(regions.begin(), regions.end(), [e](const region_entities& re) {
+    return std::find(re.entities.begin(), re.entities.end(), e) != re.entities.end();
+  });
 }
 
 void world_entity_list::destroy_later(entity_base* e, float seconds) {
@@ -218,28 +237,45 @@ void world_entity_list::destroy_all() {
   if (!live) return;
   live = 0;
   // TODO(world): the root entity goes first once the list has one.
+  std::vector<std::vector<entity_base*>*> lists{&entities};
+  for (region_entities& re : regions) lists.push_back(&re.entities);
   // Conglomerates first: their members go with them (one made at run time
   // is deleted), so each member's entry is cleared, by address alone, before
   // its conglomerate goes and nothing later reads it.
-  for (size_t i = 0; i < entities.size(); ++i) {
-    entity_base* e = entities[i];
-    if (e == nullptr || !e->is_conglomerate()) continue;
-    entities[i] = nullptr;
-    const conglomerate* c = static_cast<const conglomerate*>(e);
-    for (uint32_t m = 0; m < c->members.count; ++m)
-      if (entity_base* member = c->members.data[m]; member != nullptr)
-        std::replace(entities.begin(), entities.end(), member, static_cast<entity_base*>(nullptr));
-    world_destroy_entity(this, e);
+  for (std::vector<entity_base*>* v : lists) {
+    for (size_t i = 0; i < v->size(); ++i) {
+      entity_base* e = (*v)[i];
+      if (e == nullptr || !e->is_conglomerate()) continue;
+      (*v)[i] = nullptr;
+      const conglomerate* c = static_cast<const conglomerate*>(e);
+      for (uint32_t m = 0; m < c->members.count; ++m)
+        if (entity_base* member = c->members.data[m]; member != nullptr)
+          for (std::vector<entity_base*>* w : lists)
+            std::replace(w->begin(), w->end(), member, static_cast<entity_base*>(nullptr));
+      world_destroy_entity(this, e);
+    }
   }
-  for (size_t i = 0; i < entities.size(); ++i) {
-    entity_base* e = entities[i];
-    if (e == nullptr || (e->flags & entity_base::flag_member) != 0) continue;
-    // TODO(world): a light source leaves through the world's removal path
-    // (its light lists) before it is destroyed.
-    entities[i] = nullptr;
-    world_destroy_entity(this, e);
+  for (std::vector<entity_base*>* v : lists) {
+    for (size_t i = 0; i < v->size();) {
+      entity_base* e = (*v)[i];
+      if (e == nullptr || (e->flags & entity_base::flag_member) != 0) {
+        ++i;
+        continue;
+      }
+      // A light source leaves through the world's removal path, which takes
+      // its entry out of the vector (the next entity moves into slot i);
+      // any other has its slot cleared.
+      if (e->is_light_source()) {
+        world_destroy_entity(this, e);
+        continue;
+      }
+      (*v)[i] = nullptr;
+      world_destroy_entity(this, e);
+      ++i;
+    }
   }
   entities.clear();
+  regions.clear();
   delayed.clear();
   // TODO(entity): the world's related global state is reset here.
 }
@@ -265,7 +301,8 @@ entity_base* world_create_entity(world_entity_list* list, uint32_t template_hash
   entity_base* clone = create_entity_from_image(0, image, size, id, nullptr, 0);
   world.resource_context_pop();
   if (!clone) return nullptr;
-  list->add(clone);
+  // Filed under the first region the caller names, if any.
+  list->add_entity_filtered(regions && region_count > 0 ? regions[0] : nullptr, clone);
 
   uint32_t& f = clone->flags;
   if (creation_flags & create_hidden)

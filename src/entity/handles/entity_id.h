@@ -50,9 +50,10 @@ void entity_id_registry_remove(const uint32_t* id);
 // The game world's list of live entities: the entities filed per region
 // (`entities` is the first region's vector, where entities without a region
 // of their own go), the entities waiting to be destroyed after a delay, and
-// the resource contexts pushed while entities are created.
-// TODO(world): the world's root entity, and the regions' own vectors once
-// the region table hands its regions to the list.
+// the resource contexts pushed while entities are created. A region gets its
+// own vector the first time an entity is filed under it.
+// TODO(world): the world's root entity (its id and who reads it are not
+// built yet).
 struct delayed_entity_destroy {
   entity_base* target;
   float seconds;
@@ -65,12 +66,20 @@ struct world_entity_list {
 
   recursive_lock lock = {};
   std::vector<entity_base*> entities;
+  struct region_entities {
+    region* owner;
+    std::vector<entity_base*> entities;
+  };
+  std::vector<region_entities> regions;  // in the order their regions first filed an entity
   std::vector<delayed_entity_destroy> delayed;
   std::vector<void*> context_stack;
   uint8_t live = 1;  // until destroy_all has run
 
+  // The region's vector: `entities` for a null region, else the region's
+  // own, made on first use.
+  std::vector<entity_base*>& region_vector(region* r);
   // The entity into the first free (null) slot of the region's vector, or
-  // appended; an entity already listed stays where it is.
+  // appended; an entity already listed (under any region) stays where it is.
   void insert_into_region(region* r, entity_base* e);
   // insert_into_region; entities of the flavours the world draws with its
   // own passes (ENTITY, MARKER, MIC, LIGHT_SOURCE, CONGLOMERATE, BEAM,
@@ -98,8 +107,9 @@ struct world_entity_list {
   void pop_resource_context();
 
   // The world's end, once: conglomerates first (their members go with them),
-  // then every entity that is not a member of one; the lists and the delayed
-  // list are emptied.
+  // then every entity that is not a member of one, a light source leaving
+  // through remove (out of the list, not a cleared slot) before it goes; the
+  // lists and the delayed list are emptied.
   void destroy_all();
 };
 

@@ -284,6 +284,63 @@ TEST_F(WorldEntityList, EveryDestroyPathTakesTheEntityOutOfTheDelayedList) {
   EXPECT_TRUE(list.delayed.empty());
 }
 
+// Regions are only keys to the list: two distinct addresses stand in for them.
+TEST_F(WorldEntityList, EachRegionFilesItsEntitiesInItsOwnVector) {
+  alignas(8) static unsigned char region_a[16], region_b[16];
+  region* ra = reinterpret_cast<region*>(region_a);
+  region* rb = reinterpret_cast<region*>(region_b);
+  auto* loose = new entity(string_hash("loose"), 0);
+  auto* in_a = new entity(string_hash("in_a"), 0);
+  auto* in_b = new entity(string_hash("in_b"), 0);
+  auto* in_a2 = new entity(string_hash("in_a2"), 0);
+  const uint32_t handles[] = {loose->handle, in_a->handle, in_b->handle, in_a2->handle};
+  list.insert_into_region(nullptr, loose);
+  list.insert_into_region(ra, in_a);
+  list.insert_into_region(rb, in_b);
+  list.insert_into_region(ra, in_a2);
+  // Listed once, wherever it went first.
+  list.insert_into_region(nullptr, in_b);
+  list.insert_into_region(ra, loose);
+  EXPECT_EQ(list.entities, (std::vector<entity_base*>{loose}));
+  ASSERT_EQ(list.regions.size(), 2u);
+  EXPECT_EQ(list.regions[0].owner, ra);
+  EXPECT_EQ(list.regions[0].entities, (std::vector<entity_base*>{in_a, in_a2}));
+  EXPECT_EQ(list.regions[1].owner, rb);
+  EXPECT_EQ(list.regions[1].entities, (std::vector<entity_base*>{in_b}));
+  for (entity* e : {loose, in_a, in_b, in_a2}) EXPECT_TRUE(list.contains(e));
+
+  // Removal and the delayed list reach a region's vector too.
+  list.destroy_later(in_a, 1.0f);
+  world_destroy_entity(&list, in_a);
+  EXPECT_EQ(list.regions[0].entities, (std::vector<entity_base*>{in_a2}));
+  EXPECT_TRUE(list.delayed.empty());
+
+  list.destroy_all();
+  for (uint32_t h : handles) EXPECT_EQ(entity_from_handle(h), nullptr);
+  EXPECT_TRUE(list.entities.empty());
+  EXPECT_TRUE(list.regions.empty());
+}
+
+class light_like_entity : public entity {
+ public:
+  explicit light_like_entity(const char* name) : entity(string_hash(name), 0) {}
+  bool is_light_source() const override { return true; }
+};
+
+// A light source leaves its vector through remove rather than a cleared slot,
+// so the entity that moves up into its slot must still be destroyed.
+TEST_F(WorldEntityList, DestroyAllTakesLightSourcesOutThroughRemovalAndMissesNoNeighbour) {
+  auto* light = new light_like_entity("light");
+  auto* second_light = new light_like_entity("second_light");
+  auto* after = new entity(string_hash("after"), 0);
+  auto* last = new entity(string_hash("last"), 0);
+  const uint32_t handles[] = {light->handle, second_light->handle, after->handle, last->handle};
+  for (entity* e : std::initializer_list<entity*>{light, second_light, after, last}) list.insert_into_region(nullptr, e);
+  list.destroy_all();
+  for (uint32_t h : handles) EXPECT_EQ(entity_from_handle(h), nullptr);
+  EXPECT_TRUE(list.entities.empty());
+}
+
 TEST_F(WorldEntityList, DestroyAllRunsOnceAndLeavesConglomerateMembersAlone) {
   auto* heap = new entity(string_hash("heap"), 0);
   const uint32_t heap_handle = heap->handle;
