@@ -66,6 +66,9 @@ class EfxDirectory : public ::testing::Test {
     instance->definition = definition;
     instance->refs = 1;
     instance->trail_list = efx_no_link;
+    instance->sprite_list = efx_no_link;
+    instance->other_list = efx_no_link;
+    instance->parent = slot;
     efx_ring_publish(state, ticket);
     return instance;
   }

@@ -157,20 +157,6 @@ void efx_collect_instances(efx_state* state) {
   __atomic_store_n(&state->ring_access, 0, __ATOMIC_RELEASE);
 }
 
-int efx_stop_instances_of(const FxEffect* definition) {
-  efx_state* state = efx_get_state();
-  if (state == nullptr || definition == nullptr) return 0;
-  int found = 0;
-  efx_ring_enter_reader(state);
-  const uint32_t published = __atomic_load_n(&state->ring_published, __ATOMIC_ACQUIRE);
-  for (uint32_t p = state->ring_tail; p != published; ++p) {
-    FxInstance* instance = &state->instances[state->ring_slots[p % efx_instance_capacity]];
-    if (instance->definition == definition && (instance->refs & 0xFFFFu) != 0) ++found;
-  }
-  efx_ring_leave_reader(state);
-  return found;
-}
-
 bool efx_plane_collision_test(efx_state*, const segment*) { return false; }
 
 efx_state* efx_state_create() {

@@ -4,9 +4,9 @@
 // instances, and the collector that recycles the dead ones. Nothing here is
 // allocated after efx_init.
 //
-// TODO(world): the instance's spawn, update and stop fill these records; the
-// generators still hold the provisional efx_instance of efx_instance.h until
-// they move onto FxInstance.
+// The instances' spawn, update and stop (efx_instances.h) fill these records.
+// TODO(world): the generators still hold the provisional efx_instance of
+// efx_instance.h until they move onto FxInstance.
 
 #include <cstddef>
 #include <cstdint>
@@ -177,9 +177,8 @@ void efx_collect_instances(efx_state* state);
 // Returns each of the instance's trails to the trail pool.
 void efx_free_instance_trails(efx_state* state, FxInstance* instance);
 
-// Stops every live instance of the definition.
-// TODO(world): the stop itself (removing the instance's particles and trail
-// points) comes with the instances; until then the walk only finds them.
+// Stops every live instance of the definition (efx_instances.cpp), each
+// under its exclusive lock; answers how many it stopped.
 int efx_stop_instances_of(const FxEffect* definition);
 
 // The default collision test: the collision planes.

@@ -1,0 +1,354 @@
+#include "world/effects/particles/efx_instances.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/locks/shared_spin_lock.h"
+#include "core/locks/spin_recursive_lock.h"
+#include "world/effects/particles/efx_definition.h"
+#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_geometry.h"
+#include "world/effects/particles/efx_random_table.h"
+
+namespace {
+
+struct global_lock_scope {
+  global_lock_scope() { global_spin_lock_enter(); }
+  ~global_lock_scope() { global_spin_lock_leave(); }
+};
+
+inline void full_barrier() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
+
+shared_spin_lock* lock_of(FxInstance* instance) { return reinterpret_cast<shared_spin_lock*>(instance); }
+
+constexpr uint32_t box_tag = 0x00584F42u;  // "BOX\0"
+constexpr uint8_t fx_element_trail = 4;
+
+float element_float(const FxElement& element, uint32_t offset) {
+  float value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&element) + offset, 4);
+  return value;
+}
+
+uint16_t slot_of(efx_state* state, const FxInstance* instance) {
+  return static_cast<uint16_t>(instance - state->instances);
+}
+
+vector4 position_of(const matrix4x4& m) { return vector4(m.m[3][0], m.m[3][1], m.m[3][2], 1.0f); }
+
+float distance_between(const vector4& a, const vector4& b) {
+  float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void clear_particle_list(efx_state* state, FxInstance* instance, uint16_t* head) {
+  uint16_t link = *head;
+  *head = efx_no_link;
+  while (FxParticle* particle = efx_particle_at(state, link)) {
+    link = particle->next;
+    efx_pool_push(reinterpret_cast<void**>(&state->free_particles), particle);
+    __atomic_sub_fetch(&state->particles_in_use, 1, __ATOMIC_SEQ_CST);
+    efx_instance_unref(instance);
+  }
+}
+
+}  // namespace
+
+bool efx_spawn_is_culled(efx_state* state, const FxEffect* definition, const matrix4x4& transform) {
+  const uint32_t tested = definition->group_a + definition->group_b;
+  const vector4 position = position_of(transform);
+  const vector4 camera = position_of(state->current_view.camera);
+  for (uint32_t i = 0; i < tested; ++i) {
+    const FxElement& element = definition->elements[i];
+    const float range = element_float(element, 0x10);
+    if (range != 0.0f) {
+      float d = distance_between(position, camera) - element_float(element, 0x0C);
+      if (d < 0.0f || d > range) continue;
+    }
+    if ((element.flags & fx_element_flags::visibility_test) &&
+        efx_view_sphere_at_culled(state->current_view, 6, position, element_float(element, 0x24), false))
+      continue;
+    return false;
+  }
+  return true;
+}
+
+FxInstance* efx_spawn_instance(efx_state* state, FxEffect* definition, double start_ms, const matrix4x4& transform,
+                               uint16_t parent) {
+  if (state == nullptr || definition == nullptr) return nullptr;
+  global_lock_scope lock;
+  if (efx_spawn_is_culled(state, definition, transform)) return nullptr;
+  uint32_t ticket = 0;
+  uint16_t slot = 0;
+  if (!efx_ring_reserve(state, &ticket, &slot)) return nullptr;
+  FxInstance* instance = &state->instances[slot];
+  instance->definition = definition;
+  instance->directory_entry = nullptr;
+  __atomic_store_n(&instance->refs,
+                   definition->duration_ms == 0 ? 0x10000001u : 0x10000001u + efx_refs_self + 1u, __ATOMIC_RELEASE);
+  const int32_t start = static_cast<int32_t>(start_ms);
+  instance->start_time = start;
+  instance->last_time = start;
+  instance->distance = 0.0f;
+  instance->sprite_list = efx_no_link;
+  instance->other_list = efx_no_link;
+  instance->sprite_cursor = efx_no_link;
+  instance->update_frame = 0;
+  instance->culled = 0;
+  // Seeded effects take their offset from the start time, so a replay
+  // places every particle the same way; the others differ each spawn.
+  if (efx_has_seeded_random(definition)) {
+    uint32_t seed = static_cast<uint32_t>(start) * 214013u + 2531011u;
+    instance->random_offset = static_cast<uint16_t>(((seed >> 17) * 479u) >> 15);
+  } else {
+    instance->random_offset = static_cast<uint16_t>(std::rand() % 32768 * 479 / 32768);
+  }
+  instance->trail_list = efx_no_link;
+  for (uint32_t i = 0; i < definition->element_count(); ++i) {
+    if (definition->elements[i].type != fx_element_trail) continue;
+    auto* trail = static_cast<FxTrail*>(
+        efx_pool_pop(reinterpret_cast<void**>(&state->free_trails), &state->trails_in_use));
+    if (trail == nullptr) break;
+    trail->next = instance->trail_list;
+    trail->first_point = efx_no_link;
+    trail->last_point = efx_no_link;
+    trail->element = static_cast<uint8_t>(i);
+    trail->point_counter = 0;
+    trail->path_length = 0.0f;
+    instance->trail_list = efx_trail_link(state, trail);
+  }
+  if (parent == efx_no_parent || parent >= efx_instance_capacity) {
+    instance->parent = slot;
+  } else {
+    instance->parent = parent;
+    __atomic_add_fetch(&state->instances[parent].refs, efx_refs_child + 1u, __ATOMIC_SEQ_CST);
+  }
+  instance->transform = transform;
+  instance->target_transform = transform;
+  instance->previous_transform = transform;
+  full_barrier();
+  efx_ring_publish(state, ticket);
+  // TODO(world): the start emission (group A's first emissions, the first
+  // two points of each trail, group B's bursts) and drawing's per-instance
+  // hook go here.
+  full_barrier();
+  __atomic_add_fetch(&instance->refs, 0xF0000000u, __ATOMIC_SEQ_CST);
+  return instance;
+}
+
+FxInstance* efx_spawn_from_entry(efx_state* state, FxEffectDirectoryEntry* entry, double start_ms,
+                                 const matrix4x4& transform, uint16_t parent) {
+  if (state == nullptr || entry == nullptr) return nullptr;
+  global_lock_scope lock;
+  __atomic_add_fetch(&entry->use_count, 1u, __ATOMIC_SEQ_CST);
+  FxInstance* instance = nullptr;
+  if (FxEffect* definition = entry->first_definition()) {
+    instance = efx_spawn_instance(state, definition, start_ms, transform, parent);
+    if (instance != nullptr) {
+      __atomic_add_fetch(&entry->use_count, 1u, __ATOMIC_SEQ_CST);
+      lock_of(instance)->lock_exclusive();
+      instance->directory_entry = entry;
+      full_barrier();
+      lock_of(instance)->unlock_exclusive();
+    }
+  }
+  __atomic_sub_fetch(&entry->use_count, 1u, __ATOMIC_SEQ_CST);
+  return instance;
+}
+
+FxInstance* efx_spawn(FxEffectDirectoryEntry* entry, double start_ms, const matrix4x4& transform) {
+  return efx_spawn_from_entry(efx_get_state(), entry, start_ms, transform, efx_no_parent);
+}
+
+void efx_instance_free(FxInstance* instance) {
+  efx_state* state = efx_get_state();
+  if (state == nullptr) return;
+  const uint16_t slot = slot_of(state, instance);
+  if (instance->parent != slot && instance->parent < efx_instance_capacity) {
+    FxInstance* parent = &state->instances[instance->parent];
+    uint32_t after = __atomic_sub_fetch(&parent->refs, efx_refs_child + 1u, __ATOMIC_SEQ_CST);
+    if ((after & efx_refs_count_mask) == 0) efx_instance_free(parent);
+  }
+  instance->definition = nullptr;
+  if (FxEffectDirectoryEntry* entry = instance->directory_entry) {
+    __atomic_sub_fetch(&entry->use_count, 1u, __ATOMIC_SEQ_CST);
+    instance->directory_entry = nullptr;
+  }
+  __atomic_store_n(&state->instance_died, 1, __ATOMIC_RELEASE);
+}
+
+void efx_instance_unref(FxInstance* instance) {
+  if ((__atomic_sub_fetch(&instance->refs, 1u, __ATOMIC_SEQ_CST) & efx_refs_count_mask) == 0)
+    efx_instance_free(instance);
+}
+
+void efx_instance_drop_self_ref(FxInstance* instance) {
+  uint32_t refs = __atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE);
+  while (refs & efx_refs_self) {
+    if (__atomic_compare_exchange_n(&instance->refs, &refs, refs & ~efx_refs_self, false, __ATOMIC_SEQ_CST,
+                                    __ATOMIC_SEQ_CST)) {
+      efx_instance_unref(instance);
+      return;
+    }
+  }
+}
+
+void efx_instance_release(FxInstance* instance) {
+  efx_state* state = efx_get_state();
+  if (state == nullptr || instance == nullptr || !state->initialised) return;
+  efx_instance_unref(instance);
+  efx_instance_drop_self_ref(instance);
+}
+
+void efx_instance_clear(FxInstance* instance) {
+  efx_state* state = efx_get_state();
+  if (state == nullptr) return;
+  __atomic_add_fetch(&instance->refs, 1u, __ATOMIC_SEQ_CST);
+  efx_instance_drop_self_ref(instance);
+  clear_particle_list(state, instance, &instance->sprite_list);
+  instance->sprite_cursor = efx_no_link;
+  clear_particle_list(state, instance, &instance->other_list);
+  // TODO(world): each trail's points go back to their pool (dropping their
+  // references) once emission places them.
+  efx_instance_unref(instance);
+}
+
+void efx_instance_stop(FxInstance* instance) {
+  efx_state* state = efx_get_state();
+  if (state == nullptr || instance == nullptr) return;
+  __atomic_add_fetch(&instance->refs, 1u, __ATOMIC_SEQ_CST);
+  efx_instance_clear(instance);
+  if (efx_instance_children(instance) > 0) {
+    const uint16_t slot = slot_of(state, instance);
+    efx_ring_enter_reader(state);
+    uint32_t p = state->ring_tail;
+    for (int walked = 0; walked < efx_instance_capacity && efx_instance_children(instance) > 0; ++walked, ++p) {
+      uint16_t other_slot = state->ring_slots[p % efx_instance_capacity];
+      if (other_slot == slot) continue;
+      FxInstance* other = &state->instances[other_slot];
+      if (other->parent != slot || other->definition == nullptr) continue;
+      lock_of(other)->lock_exclusive();
+      if (efx_instance_count(other) > 0) efx_instance_clear(other);
+      lock_of(other)->unlock_exclusive();
+    }
+    efx_ring_leave_reader(state);
+  }
+  efx_instance_unref(instance);
+}
+
+int efx_stop_instances_of(const FxEffect* definition) {
+  efx_state* state = efx_get_state();
+  if (state == nullptr || definition == nullptr) return 0;
+  int stopped = 0;
+  efx_ring_enter_reader(state);
+  const uint32_t reserved = __atomic_load_n(&state->ring_reserved, __ATOMIC_ACQUIRE);
+  for (uint32_t p = state->ring_tail; p != reserved; ++p) {
+    FxInstance* instance = &state->instances[state->ring_slots[p % efx_instance_capacity]];
+    if (instance->definition != definition || efx_instance_count(instance) == 0) continue;
+    lock_of(instance)->lock_exclusive();
+    efx_instance_stop(instance);
+    lock_of(instance)->unlock_exclusive();
+    ++stopped;
+  }
+  efx_ring_leave_reader(state);
+  return stopped;
+}
+
+void efx_instance_restart(FxInstance* instance, double time_ms) {
+  efx_state* state = efx_get_state();
+  if (state == nullptr || instance == nullptr || instance->definition == nullptr) return;
+  global_lock_scope lock;
+  lock_of(instance)->lock_exclusive();
+  __atomic_add_fetch(&instance->refs, 1u, __ATOMIC_SEQ_CST);
+  if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
+    // TODO(world): group A's finite elements emit all they have left.
+    efx_instance_drop_self_ref(instance);
+  }
+  const int32_t t = static_cast<int32_t>(time_ms);
+  if (t > instance->last_time) {
+    // TODO(world): the old particles are simulated from last_time to t.
+    instance->last_time = t;
+  }
+  instance->start_time = t;
+  instance->distance = 0.0f;
+  // TODO(world): the start emission again at target_transform.
+  if (instance->definition->duration_ms > 0) {
+    // The reference held since the beginning becomes the self reference.
+    __atomic_or_fetch(&instance->refs, efx_refs_self, __ATOMIC_SEQ_CST);
+  }
+  // TODO(world): with t < last_time the new particles are simulated from t
+  // up to last_time, so all of them share one simulated time.
+  const bool drop_hold = instance->definition->duration_ms <= 0;
+  full_barrier();
+  lock_of(instance)->unlock_exclusive();
+  if (drop_hold) efx_instance_unref(instance);
+}
+
+void efx_instance_set_target_transform(FxInstance* instance, const matrix4x4& transform) {
+  instance->target_transform = transform;
+}
+
+void efx_instance_set_transform(FxInstance* instance, const matrix4x4& transform) { instance->transform = transform; }
+
+void efx_update_instance(efx_state* state, FxInstance* instance) {
+  if (efx_instance_count(instance) == 0 || instance->definition == nullptr) return;
+  if (instance->last_time > state->time_ms) return;
+  const FxEffect* definition = instance->definition;
+  const matrix4x4& target = instance->target_transform;
+  const bool boxed = definition->bounds_tag == box_tag;
+  if (boxed) {
+    const float* c = definition->bounds_centre;
+    if (definition->bounds_flags & 0x2) {
+      for (int k = 0; k < 3; ++k)
+        instance->bounds[k] = c[0] * target.m[0][k] + c[1] * target.m[1][k] + c[2] * target.m[2][k] + target.m[3][k];
+    } else {
+      for (int k = 0; k < 3; ++k) instance->bounds[k] = c[k] + target.m[3][k];
+    }
+    instance->bounds[3] = definition->bounds_radius;
+  } else {
+    for (int k = 0; k < 3; ++k) instance->bounds[k] = target.m[3][k];
+    instance->bounds[3] = 1.0f;
+  }
+  const bool culled =
+      boxed && (definition->bounds_flags & 0x1) && efx_view_sphere_culled(state->current_view, 6, instance->bounds, true);
+  const float new_distance =
+      instance->distance + distance_between(position_of(target), position_of(instance->previous_transform));
+  if (culled) {
+    // Time and path stay where they were, so the update that finds it in
+    // view again covers everything since.
+    std::memcpy(instance->previous_transform.m, target.m, sizeof(float) * 12);
+    instance->culled = 1;
+    return;
+  }
+  if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
+    // TODO(world): group A emits over time along the path from
+    // previous_transform to target_transform.
+    if (state->time_ms - instance->start_time > definition->duration_ms) efx_instance_drop_self_ref(instance);
+  }
+  // TODO(world): sprite_list, other_list and the trails are simulated from
+  // last_time to time_ms; drawing's per-instance hook follows.
+  instance->last_time = state->time_ms;
+  instance->previous_transform = target;
+  instance->distance = new_distance;
+  instance->culled = 0;
+}
+
+void efx_update_all() {
+  efx_state* state = efx_get_state();
+  if (state == nullptr) return;
+  global_lock_scope lock;
+  efx_ring_enter_reader(state);
+  const uint32_t published = __atomic_load_n(&state->ring_published, __ATOMIC_ACQUIRE);
+  const uint32_t frame = static_cast<uint32_t>(state->frame_number);
+  for (uint32_t p = state->ring_tail; p != published; ++p) {
+    FxInstance* instance = &state->instances[state->ring_slots[p % efx_instance_capacity]];
+    if (efx_instance_count(instance) == 0) continue;
+    if (__atomic_exchange_n(&instance->update_frame, frame, __ATOMIC_SEQ_CST) == frame) continue;
+    lock_of(instance)->lock_exclusive();
+    efx_update_instance(state, instance);
+    full_barrier();
+    lock_of(instance)->unlock_exclusive();
+  }
+  efx_ring_leave_reader(state);
+}
