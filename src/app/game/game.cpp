@@ -328,7 +328,7 @@ void game::frame_advance(float dt) {
   // A change of mission is under way: the population and the upgrades wait
   // for it, unless a save holds the change back.
   bool mission_changing = g_mission_manager != nullptr && g_mission_manager->is_between_missions() &&
-                          g_mission_manager->pending_transition != 0 && !storage_request_is_pending(storage);
+                          g_mission_manager->game_vars_reset != 0 && !storage_request_is_pending(storage);
   ++frame_count;
 
   frame_time_ring[frame_time_ring_index] = dt;
@@ -356,7 +356,7 @@ void game::frame_step(float dt) {
   game_sound_wait_job(dt);
   game_sound_submit_job();
   if (g_input_mgr != nullptr) g_input_mgr->update_feedback(dt);
-  if (g_mission_manager != nullptr) g_mission_manager->frame(dt);
+  if (g_mission_manager != nullptr) g_mission_manager->update(dt);
   if (g_quest_manager != nullptr) g_quest_manager->frame(dt);
   // The end of the quest frame's availability refresh moves the progression
   // messages on. TODO(world): from inside the refresh once it is built.

@@ -106,8 +106,9 @@ class GameData : public game_test::app_fixture {
 
     data = g_game->storage;
     ASSERT_NE(data, nullptr);
+    g_mission_manager->state = ms_between_missions;  // past its start-up wait
     g_quest_manager->saved_quest_data = {1, 2, 3};
-    for (uint8_t i = 0; i < 20; ++i) g_mission_manager->save_block[i] = static_cast<uint8_t>(40 + i);
+    g_mission_manager->clock_seconds = 40000;  // 11:06:40, kept by the manager's save record
     // Two upgrades, the first purchased and the second available.
     upgrades_writer list_writer;
     list_writer.upgrades.resize(2);
@@ -152,7 +153,7 @@ class GameData : public game_test::app_fixture {
   void change_the_game() {
     write_float("gv_score", 99.0f);
     g_quest_manager->saved_quest_data = {7};
-    std::memset(g_mission_manager->save_block, 0xEE, 20);
+    g_mission_manager->clock_seconds = 0xEE;
     g_upgrade_manager->set_state_saving(0, upgrade_manager::state_locked);
     g_upgrade_manager->set_state_saving(1, upgrade_manager::state_locked);
     g_upgrade_manager->auto_upgrade = true;
@@ -237,7 +238,7 @@ TEST_F(GameData, ASaveWritesTheSlotFileAndALoadBringsTheGameBackAndRunsTheSoftLo
   ASSERT_TRUE(data->apply_loaded_save(storage->get_payload(), storage->get_payload_length()));
   EXPECT_EQ(read_float("gv_score"), 12.0f);
   EXPECT_EQ(g_quest_manager->saved_quest_data, (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(g_mission_manager->save_block[19], 59);
+  EXPECT_EQ(g_mission_manager->clock_seconds, 40000u);
   EXPECT_EQ(g_upgrade_manager->get_state(0), upgrade_manager::state_purchased);
   EXPECT_EQ(g_upgrade_manager->get_state(1), upgrade_manager::state_available);
   EXPECT_FALSE(g_upgrade_manager->auto_upgrade);
@@ -465,7 +466,7 @@ TEST_F(GameData, ADamagedPayloadIsRefusedAndTheGameGoesOnAsItWas) {
     EXPECT_TRUE(capture.contains("the loaded save is damaged")) << capture.text();
     EXPECT_EQ(read_float("gv_score"), 99.0f);
     EXPECT_EQ(g_quest_manager->saved_quest_data, std::vector<uint8_t>{7});
-    EXPECT_EQ(g_mission_manager->save_block[0], 0xEE);
+    EXPECT_EQ(g_mission_manager->clock_seconds, 0xEEu);
     EXPECT_TRUE(achievement_tracker::get()->is_awarded(achievement_known_numbers()[0]));
     EXPECT_EQ(data->state.save_buffer, buffer_before);
     EXPECT_EQ(std::memcmp(&data->state.slot_headers[data->state.current_slot], &current_before,
@@ -580,11 +581,11 @@ TEST_F(GameData, AWatchedChangeIsAutosavedOnceTheWaitHasPassed) {
   quests.notify();
   EXPECT_TRUE(data->state.dirty);
   // During a mission that does not allow saving, the change waits.
-  g_mission_manager->between_missions = false;
+  g_mission_manager->state = ms_in_mission;
   for (int frame = 0; frame < 4000; ++frame) data->frame_advance();
   EXPECT_FALSE(slot_file_exists(0));
   // Between missions the count runs on two a frame until it passes 3600.
-  g_mission_manager->between_missions = true;
+  g_mission_manager->state = ms_between_missions;
   data->state.frames_since_save = 0;
   for (int frame = 0; frame < 1799; ++frame) data->frame_advance();
   EXPECT_FALSE(slot_file_exists(0));
@@ -868,7 +869,7 @@ TEST_F(SaveFlow, NothingMovesWhileAnOverlayABoxOrAServiceIsBusy) {
 TEST_F(SaveFlow, ALoadWaitsForTheGameToBeAtRestAndAnAbandonedOneIsDropped) {
   ASSERT_TRUE(save_to(2));
   change_the_game();
-  g_mission_manager->between_missions = false;
+  g_mission_manager->state = ms_in_mission;
   data->load_request(2);
   for (int frame = 0; frame < 4; ++frame) data->frame_advance();
   // The running mission is ended first, each step, and nothing is loaded
@@ -877,7 +878,7 @@ TEST_F(SaveFlow, ALoadWaitsForTheGameToBeAtRestAndAnAbandonedOneIsDropped) {
   EXPECT_FALSE(calls_named({"mission_manager::end_mission"}).empty());
   EXPECT_EQ(calls_named({"mission_manager::end_mission"}).front(), "mission_manager::end_mission 0 1");
   EXPECT_EQ(read_float("gv_score"), 99.0f);
-  g_mission_manager->between_missions = true;
+  g_mission_manager->state = ms_between_missions;
   data->frame_advance();
   EXPECT_EQ(read_float("gv_score"), 12.0f);
   EXPECT_FALSE(data->state.slot_check_pending);
@@ -929,7 +930,7 @@ TEST_F(SaveFlow, TheAutosaveWaitsForABreakInTheMissionsAndForTheCount) {
     data->state.autosave_enabled = c.enabled;
     data->state.slot_state[0] = c.slot0_state;
     data->state.frames_since_save = c.frames;
-    g_mission_manager->between_missions = c.between_missions;
+    g_mission_manager->state = (c.between_missions) ? ms_between_missions : ms_in_mission;
     g_mission_manager->autosave_allowed = c.allowed;
     g_game->paused = c.paused;
     data->frame_advance();

@@ -214,7 +214,7 @@ void world_load(game* g, float dt) {
 
 bool mission_change_due(game* g) {
   return g_mission_manager != nullptr && g_mission_manager->is_between_missions() &&
-         g_mission_manager->pending_transition != 0 && !storage_request_is_pending(g->storage);
+         g_mission_manager->game_vars_reset != 0 && !storage_request_is_pending(g->storage);
 }
 
 void in_game(game* g, float dt) {

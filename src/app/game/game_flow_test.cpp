@@ -170,8 +170,8 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
       {"play", "main", 9, nothing, "main", 9},
       {"between missions", "main", 9,
        [](GameFlow*) {
-         g_mission_manager->between_missions = true;
-         g_mission_manager->pending_transition = 1;
+         g_mission_manager->state = ms_between_missions;
+         g_mission_manager->game_vars_reset = 1;
        },
        "main", 10},
       {"credits without their movie", "main", 10, nothing, "main", 11},
@@ -194,8 +194,8 @@ TEST_F(GameFlow, EachStateLeadsToItsNextState) {
     // Back to a clean slate for the next row.
     g->restart_requested = false;
     g->quit_requested = false;
-    g_mission_manager->between_missions = true;
-    g_mission_manager->pending_transition = 0;
+    g_mission_manager->state = ms_between_missions;
+    g_mission_manager->game_vars_reset = 0;
     set_option_flag("RESTART_SKIP_THE_TITLE", false);
     if (g_ruvade_toc != nullptr) g_ruvade_toc->flags &= ~1u;
     std::remove((root.folder + "/movies/intro.bik").c_str());
@@ -267,14 +267,14 @@ TEST_F(GameFlow, APendingStorageRequestIsAnsweredFromTheStorage) {
   EXPECT_TRUE(storage_request_is_pending(g->storage));
   enter("main", 9);
   ASSERT_NE(g_mission_manager, nullptr);
-  g_mission_manager->between_missions = true;
-  g_mission_manager->pending_transition = 1;
+  g_mission_manager->state = ms_between_missions;
+  g_mission_manager->game_vars_reset = 1;
   run();
   EXPECT_EQ(game_flow_current_state(g), flow_state_in_game);  // held back
   g->storage->request_pending = false;
   run();
   EXPECT_EQ(game_flow_current_state(g), flow_state_credits);
-  g_mission_manager->pending_transition = 0;
+  g_mission_manager->game_vars_reset = 0;
   g->storage->request_pending = false;
 }
 

@@ -262,7 +262,7 @@ void world_render() {
   if (g_mission_manager != nullptr && g_mission_manager->sky_set == nullptr)
     g_mission_manager->ensure_sky_set("", false);
   hive_mission_flag = hive_mission_flag_for(
-      g_mission_manager != nullptr ? g_mission_manager->running_mission_name.c_str() : nullptr, playing);
+      g_mission_manager != nullptr ? g_mission_manager->get_running_mission_name() : nullptr, playing);
 
   nglSetSceneMatrix(g_world_view.camera);
   nglScene* scene = nglGetCurrentScene();

@@ -435,14 +435,15 @@ TEST_F(GameRender, TheHiveMissionFlag) {
   // The frame sets it from the running mission, and it skips the sky and sun
   // shadow set-ups.
   world_in_region(-1.0f);
-  g_mission_manager->running_mission_name = "act4_hq_assault";
+  g_mission_manager->running.name = "act4_hq_assault";
+  g_mission_manager->state = ms_in_mission;
   g_game->render();
   EXPECT_TRUE(hive_mission_flag);
   std::vector<std::string> calls = frame_calls();
   EXPECT_FALSE(has(calls, "render_data_sky_shadow_setup[game::render]"));
   EXPECT_FALSE(has(calls, "render_data_sun_shadow_setup[game::render]"));
   EXPECT_TRUE(has(calls, "render_data_region_shadows_draw[game::render]"));
-  g_mission_manager->running_mission_name = "";
+  g_mission_manager->state = ms_between_missions;
   g_game->render();
   EXPECT_FALSE(hive_mission_flag);
 }

@@ -105,8 +105,8 @@ TEST_F(Game, AMissionChangeHoldsThePopulationAndTheUpgradesBack) {
   };
   for (const auto& c : cases) {
     g->world_running = c.world_running;
-    g_mission_manager->between_missions = c.between;
-    g_mission_manager->pending_transition = c.pending ? 1 : 0;
+    g_mission_manager->state = (c.between) ? ms_between_missions : ms_in_mission;
+    g_mission_manager->game_vars_reset = c.pending ? 1 : 0;
     platform::call_log_clear();
     g->frame_advance(0.03f);
     SCOPED_TRACE(std::to_string(c.world_running) + std::to_string(c.between) + std::to_string(c.pending));
@@ -125,11 +125,11 @@ TEST_F(Game, TheFrameStepRunsInOrderAndSwitchesTheCameraWhenTheWorldFrameDidNot)
   g->frame_step(0.04f);
   EXPECT_EQ(game_test::calls_named({"camera_render_data_update", "script_control_watchers_frame",
                                     "stream_act_sound_banks", "game_sound_wait_job", "game_sound_submit_job",
-                                    "mission_manager::frame", "quest_manager::frame", "switch_camera",
+                                    "mission_manager::update", "quest_manager::frame", "switch_camera",
                                     "advertising_frame_step"}),
             (std::vector<std::string>{"camera_render_data_update 0", step("script_control_watchers_frame", 0.04f),
                                       step("stream_act_sound_banks", 0.04f), step("game_sound_wait_job", 0.04f),
-                                      "game_sound_submit_job", step("mission_manager::frame", 0.04f),
+                                      "game_sound_submit_job", step("mission_manager::update", 0.04f),
                                       step("quest_manager::frame", 0.04f), step("switch_camera", 0.04f),
                                       "advertising_frame_step"}));
   // Without a current camera its render data is left alone; the rest runs.

@@ -308,6 +308,7 @@ TEST_F(PopulationKit, UnloadingD1AndTheLevelReleasesEveryResource) {
 // fountain's set becomes the no-spawn set in force.
 TEST_F(PopulationKit, AfterTheRefreshTheSelectionsPoolsHoldTheThreeItems) {
   mission_manager missions;  // between missions: the selection may rebuild its pools
+  missions.state = ms_between_missions;
   g_mission_manager = &missions;
   hero_into_d1();
   ASSERT_NE(g_spawn_table_manager, nullptr);

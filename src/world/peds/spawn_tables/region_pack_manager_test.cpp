@@ -40,6 +40,7 @@ class RegionPackManager : public pack_test::system_test {
     system_test::SetUp();
     g_mission_memory_manager = &memory;
     saved_missions = g_mission_manager;
+    missions.state = ms_between_missions;  // past its start-up wait
     g_mission_manager = &missions;
     toc_layout layout;
     for (uint32_t i : {3u, 10u}) {
@@ -279,7 +280,7 @@ TEST_F(RegionPackManager, SuspensionForAMissionUnloadsEverythingAndResumingBring
   usual_city();
   packs().update_pack_selection();
   settle();
-  missions.between_missions = false;
+  missions.state = ms_in_mission;
   packs().set_suspended(true);
   EXPECT_EQ(packs().layout, packs().layout_empty);
   EXPECT_EQ(packs().load_request, 0);
@@ -305,7 +306,7 @@ TEST_F(RegionPackManager, SuspensionForAMissionUnloadsEverythingAndResumingBring
   run(3);
   EXPECT_FALSE(held("rp_opt"));
 
-  missions.between_missions = true;
+  missions.state = ms_between_missions;
   packs().set_suspended(false);
   EXPECT_EQ(packs().layout, built);
   EXPECT_EQ(packs().load_request, 1);

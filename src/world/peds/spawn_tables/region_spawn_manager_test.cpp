@@ -484,6 +484,7 @@ TEST_F(RegionTracking, ANeighbourhoodChangeSelectsTheNeighbourhoodsSpawnTables) 
   mission_manager missions;  // between missions
   mission_manager* saved_missions = g_mission_manager;
   region_spawn_manager* saved_manager = g_region_spawn_manager;
+  missions.state = ms_between_missions;  // past its start-up wait
   g_mission_manager = &missions;
   spawn_table_classes_ready();
   install_spawn_table_resource_handlers();

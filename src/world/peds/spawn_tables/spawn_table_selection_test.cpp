@@ -113,6 +113,7 @@ class SpawnTableSelection : public ::testing::Test {
     install_spawn_table_resource_handlers();
     spawn_table_classes_ready();
     saved_missions = g_mission_manager;
+    missions.state = ms_between_missions;  // past its start-up wait
     g_mission_manager = &missions;
     saved_spawn_manager = g_region_spawn_manager;
     manager = std::make_unique<region_spawn_manager>();
@@ -356,7 +357,7 @@ TEST_F(SpawnTableSelection, DuringAMissionOnlyTheQuestGiversChooseAgain) {
   quest_giver_record g;
   g.entry = &d;
   selection().quest_givers = {&g};
-  missions.between_missions = false;
+  missions.state = ms_in_mission;
   stand_in("hood_b");
   selection().update_for_neighborhood();
   EXPECT_EQ(g.location, &here);

@@ -51,6 +51,8 @@ class StateCondition : public ::testing::Test {
     saved_missions = g_mission_manager;
     saved_quests = g_quest_manager;
     saved_meters = g_meter_manager;
+    missions.state = ms_between_missions;  // past its start-up wait
+    missions.current_act = 0;  // the first act unless a test says otherwise
     g_mission_manager = &missions;
     g_quest_manager = &quests;
     g_meter_manager = &meters;

@@ -1,0 +1,62 @@
+#pragma once
+// What the mission manager asks of the user interface, the front end and
+// the sound system, which sit above the world. The ui and audio install the
+// answers at start-up; until they do, the defaults answer as a game without
+// them would (nothing shown, dialogs closed at once with option 1, loaders
+// idle). Tests install recording fakes.
+
+#include <cstdint>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+
+struct mission_ui_services {
+  // The black screen (fade seconds; the ui's third and last arguments).
+  void (*black_screen_on)(float fade, int32_t third, float last);
+  void (*black_screen_off)(float fade);
+  // The pauseless failure dialog: title and body text ids (body 0: the
+  // text given), the two options' text ids, and whether option 1 shows.
+  void (*open_failure_dialog)(uint32_t title_text, const char* body, uint32_t option1_text,
+                              uint32_t option2_text, bool option1_visible);
+  bool (*is_dialog_open)();
+  // The option chosen in the last dialog (1 or 2).
+  int32_t (*chosen_dialog_option)();
+  // The success dialog and the scrapbook (page, view, entry).
+  void (*open_success_dialog)(int32_t mode, int32_t value);
+  void (*open_scrapbook)(int32_t page, int32_t view, int32_t entry);
+  // The screen the front end keeps for the end of the last mission.
+  void (*open_final_screen)();
+  // The mission's own widgets, put away when it ends.
+  void (*clear_mission_widgets)();
+  void (*remove_all_face_buttons)();
+  // Closes the conversation menu when it is active.
+  void (*close_conversation_menu)();
+  // The zoom map: the selected point of interest (-1 none), removing one's
+  // icon, clearing the selection.
+  int32_t (*zoom_map_selected_id)();
+  void (*zoom_map_remove_icon)(int32_t poi_id);
+  void (*zoom_map_clear_selection)();
+  // The destination marker widget (a point-of-interest widget of kind 6).
+  void (*marker_create)();
+  void (*marker_set_shown)(bool shown);
+  void (*marker_place)(float screen_x, float screen_y, float distance, const char* distance_text, bool visible,
+                       bool behind_flag, bool projection_flag);
+  void (*marker_draw)();
+  // The point-of-interest line check from the camera to the target.
+  bool (*poi_line_check)(const vector3d& from, const vector3d& to);
+  // The online service's presence: a key's value, then the mode.
+  void (*presence_set)(int32_t key, int32_t value);
+  void (*presence_mode)(int32_t mode);
+};
+
+extern service_table<mission_ui_services> mission_ui;
+
+struct mission_sound_services {
+  bool (*sound_bank_loader_idle)();
+  // The act whose sound banks stream.
+  void (*set_sound_act)(int32_t act);
+  void (*post_event)(const char* name);
+  void (*set_fixed_microphone_zoom)(float zoom);
+};
+
+extern service_table<mission_sound_services> mission_sound;
