@@ -1,6 +1,9 @@
 #include "world/missions/mission_manager.h"
 
 #include <cstring>
+#include <string>
+
+#include "core/base/stub_log.h"
 
 #include "world/peds/upgrades/upgrade_manager.h"
 
@@ -11,7 +14,7 @@ void mission_manager::fill_run_record(script_instance* header, mission_run_recor
 void mission_manager::start_from_queue(script_instance* header) { (void)header; }
 void mission_manager::request_mission(const char* mission_name) { (void)mission_name; }
 void mission_manager::end_mission(bool success, bool silent) {
-  (void)success, (void)silent;
+  stub_call("mission_manager::end_mission", std::to_string(success ? 1 : 0) + " " + std::to_string(silent ? 1 : 0));
   // Upgrades lent for the mission go back with it.
   if (g_upgrade_manager != nullptr) g_upgrade_manager->revert_temporary_purchases();
 }

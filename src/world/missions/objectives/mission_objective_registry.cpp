@@ -168,3 +168,7 @@ uint32_t mission_objective_call_owner() {
 }
 
 void mission_objective_forget_owner() { g_remembered_owner = 0; }
+
+void mission_objective_registry::remove_owner(uint32_t owner) {
+  groups_.remove_if([owner](const mission_objective_owner& group) { return group.owner == owner; });
+}

@@ -66,6 +66,10 @@ class mission_objective_registry {
   // reopens with actual := initial.
   bool set_complete(uint32_t owner, uint32_t id, bool on);
 
+  // Removes every record of the owner (the end of its mission); the
+  // mission events never remove.
+  void remove_owner(uint32_t owner);
+
   // Every record of the group in state 1 goes to state 2.
   void promote_group(mission_objective_owner* group);
 
