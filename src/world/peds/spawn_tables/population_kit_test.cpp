@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,15 +19,19 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "ai/pathfinding/navmesh/region_points.h"
 #include "fixtures/city/city_life_kit.h"
 #include "fixtures/scripts/script_machine.h"
+#include "resources/classes/register_mash_classes.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/spawn_table_test_support.h"
@@ -75,6 +80,9 @@ class PopulationKit : public pack_test::system_test {
  protected:
   void SetUp() override {
     system_test::SetUp();
+    // D1's interface holds road points, as the world binds them.
+    bind_region_point_mash_classes();
+    register_mash_classes();
     entity_handle_table_init();
     event_registry_setup();
     active_region_table_reset();
@@ -328,6 +336,40 @@ TEST_F(PopulationKit, AfterTheRefreshTheSelectionsPoolsHoldTheThreeItems) {
   ASSERT_NE(selection.current_no_spawn_set, nullptr);
   EXPECT_TRUE(selection.is_in_no_spawn_zone({50.0f, 0.0f, 50.0f})) << "the fountain at D1's centre";
   EXPECT_FALSE(selection.is_in_no_spawn_zone({10.0f, 0.0f, 10.0f}));
+  g_mission_manager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The city fills: with the hero standing in D1 and the neighbourhood chosen,
+// the population frames spawn the ambient items at the road points of D1's
+// interface, each on its own point, spaced as the search keeps them.
+TEST_F(PopulationKit, ThePopulationFramesSpawnItemsOnTheRoadPointsOfD1) {
+  mission_manager missions;
+  missions.state = ms_between_missions;
+  g_mission_manager = &missions;
+  hero_into_d1();
+  ASSERT_NE(g_spawn_table_manager, nullptr);
+  spawn_table_selection& selection = g_spawn_table_manager->selection;
+  selection.update_for_neighborhood();
+  for (int f = 0; f < 600 && selection.new_items.size() + selection.live_items.size() < 2; ++f) {
+    frame();
+    manager->frame_advance(1.0f / 30.0f);
+  }
+  std::vector<active_spawn_item*> items = selection.new_items;
+  items.insert(items.end(), selection.live_items.begin(), selection.live_items.end());
+  ASSERT_FALSE(items.empty()) << capture_.text();
+  const std::vector<qp_region_point> points = city_life_kit_road_points();
+  for (const active_spawn_item* item : items) {
+    ASSERT_NE(item->position, nullptr);
+    const vector3d at = item->position->position;
+    const bool on_a_point = std::any_of(points.begin(), points.end(), [&](const qp_region_point& p) {
+      return std::fabs(p.position.x - at.x) < 1e-3f && std::fabs(p.position.z - at.z) < 1e-3f;
+    });
+    EXPECT_TRUE(on_a_point) << at.x << ", " << at.z;
+  }
   g_mission_manager = nullptr;
 }
 
