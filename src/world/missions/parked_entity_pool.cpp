@@ -81,9 +81,11 @@ void parked_entity_pool::grow(int32_t n) {
     slot.slot_index = static_cast<int32_t>(block.size() - 1);
     slot.in_use = 0;
   }
-  if (failed != 0)
+  if (failed != 0 && !creation_failure_reported) {
+    creation_failure_reported = true;
     debug_printf("parked_entity_pool: %d of %d entities of template \"%s\" could not be made\n", failed, n,
                  template_name.c_str());
+  }
   if (block.empty()) return;
   blocks.push_back(std::move(block));
   // Linked from the last so the block hands out its entities in the order
@@ -136,6 +138,7 @@ void parked_entity_pool::clear() {
   }
   blocks.clear();
   free_head = nullptr;
+  creation_failure_reported = false;
   total = free_count = initial_count = grow_count = 0;
   template_name = "";
   on_acquire = on_release = on_create = nullptr;

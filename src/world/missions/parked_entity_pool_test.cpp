@@ -238,10 +238,14 @@ TEST_F(ParkedEntityPool, AnUnknownTemplateGivesAnEmptyPoolThatAnswersZero) {
   pool.init("no_such_template", 4, 4, note_acquired, nullptr, note_created, nullptr);
   EXPECT_EQ(pool.total, 0);
   EXPECT_EQ(pool.acquire(), 0u);  // the growth it tries makes nothing either
+  EXPECT_EQ(pool.acquire(), 0u);
   EXPECT_EQ(pool.total, 0);
   EXPECT_TRUE(store.created.empty());
   EXPECT_TRUE(store.acquired.empty());
   EXPECT_TRUE(report.contains("no_such_template"));
+  EXPECT_EQ(report.count(), 1u);  // once, not at every acquire of a dry pool
+  pool.init("no_such_template", 1, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(report.count(), 2u);  // a new init reports again
 }
 
 TEST_F(ParkedEntityPool, ClearDestroysTheEntitiesOnlyWhileTheWorldExists) {
