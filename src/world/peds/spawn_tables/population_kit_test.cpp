@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@
 #include "script/events/script_event_raise.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
+#include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
@@ -371,6 +373,55 @@ TEST_F(PopulationKit, ThePopulationFramesSpawnItemsOnTheRoadPointsOfD1) {
     EXPECT_TRUE(on_a_point) << at.x << ", " << at.z;
   }
   g_mission_manager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The good-spot search on the kit's loaded D1 (its ground slab and four
+// buildings): spots lie outside the inner radius, on loaded ground, and the
+// list is padded with the centre; outside every loaded district nothing is
+// searched.
+TEST_F(PopulationKit, GoodSpotsLieOnLoadedGroundOutsideTheInnerRadius) {
+  ASSERT_TRUE(walk_to(50.0f, 50.0f, true)) << capture_.text();
+  srand(7);
+  const vector3d centre(50.0f, 1.0f, 50.0f);
+  std::vector<vector3d> spots{vector3d(9.0f, 9.0f, 9.0f)};
+  EXPECT_TRUE(find_good_spots(spots, 8, centre, 45.0f, 6.0f, 1.0f));
+  ASSERT_EQ(spots.size(), 8u) << "the list was cleared first";
+  for (const vector3d& p : spots) {
+    const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+    EXPECT_GE(dx * dx + dy * dy + dz * dz, 36.0f);
+    const region* r = find_district_for_point(p, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->is_loaded());
+    // The wall checks keep every spot out of the buildings: one pulled back
+    // off a wall, or lifted onto what was above it, is never inside a box.
+    for (const city_building& b : city_life_kit_city().regions[0].buildings) {
+      const bool inside = std::fabs(p.x - b.centre[0]) < b.half_extents[0] &&
+                          std::fabs(p.y - b.centre[1]) < b.half_extents[1] &&
+                          std::fabs(p.z - b.centre[2]) < b.half_extents[2];
+      EXPECT_FALSE(inside) << p.x << ", " << p.y << ", " << p.z << " in " << b.mesh;
+    }
+  }
+  // A count of 0 finds nothing and still answers that all were found.
+  EXPECT_TRUE(find_good_spots(spots, 0, centre, 20.0f, 6.0f, 1.0f));
+  EXPECT_TRUE(spots.empty());
+
+  // An inner radius beyond the outer one can never be met: 25 failures,
+  // then the centre (lifted off a height just below the ground) as padding.
+  EXPECT_FALSE(find_good_spots(spots, 3, vector3d(50.0f, -0.1f, 50.0f), 10.0f, 500.0f, 1.0f));
+  ASSERT_EQ(spots.size(), 3u);
+  for (const vector3d& p : spots) EXPECT_EQ(p.y, 0.4f);
+
+  // Far outside the city: no search; the copies are appended to the list as
+  // it was.
+  std::vector<vector3d> kept{vector3d(1.0f, 2.0f, 3.0f)};
+  EXPECT_FALSE(find_good_spots(kept, 2, vector3d(5000.0f, 0.0f, 5000.0f), 20.0f, 6.0f, 1.0f));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].x, 1.0f);
+  EXPECT_EQ(kept[2].x, 5000.0f);
 }
 
 }  // namespace
