@@ -383,9 +383,13 @@ TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
   EXPECT_EQ(trace.world_frames, 5u);
 }
 
-// Entering play for the first time sets the starting act, forced, once.
+// Entering play for the first time sets the starting act, forced, and
+// clears the mark so later entries leave the act alone.
 TEST_F(GameFlow, TheFirstEntryIntoPlaySetsTheStartingAct) {
-  const int32_t kept = option_starting_act.value;
+  struct kept_option {
+    int32_t value = option_starting_act.value;
+    ~kept_option() { option_starting_act.value = value; }
+  } kept;
   option_starting_act.value = 0;
   ASSERT_NE(g_mission_manager, nullptr);
   g_mission_manager->act_index = 2;
@@ -397,7 +401,6 @@ TEST_F(GameFlow, TheFirstEntryIntoPlaySetsTheStartingAct) {
   EXPECT_EQ(g_mission_manager->current_act, 0);
   EXPECT_EQ(g_mission_manager->act_not_yet_set, 0);
   EXPECT_STREQ(g_mission_manager->world_name.c_str(), "rovuvura");
-  option_starting_act.value = kept;
 }
 
 // Past its capacity the trace keeps its first entries and counts the rest.
