@@ -32,6 +32,7 @@
 #include "natives/city/traffic_natives.h"
 #include "natives/player/progression_natives.h"
 #include "natives/actors/peds/ped_natives.h"
+#include "natives/actors/peds/population_natives.h"
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/player/player_natives.h"
 #include "natives/city/switch_natives.h"
@@ -188,6 +189,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ped_natives()) v.push_back(native);
     for (const script_core_native& native : spawn_natives()) v.push_back(native);
+    for (const script_core_native& native : population_natives()) v.push_back(native);
     for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
     for (const script_core_native& native : world_object_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);
