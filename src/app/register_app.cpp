@@ -124,7 +124,7 @@ void install_mission_game_services() {
     if (g_game != nullptr) g_game->unpause();
   };
   s.storage_request_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
-  s.undo_hero_holds = [](int32_t freezes, int32_t, int32_t, int32_t) {
+  s.undo_hero_holds = [](int32_t freezes, int32_t, int32_t) {
     for (int32_t i = 0; i < freezes && g_game != nullptr; ++i) g_game->set_hero_frozen(false);
   };
   mission_game.install(s);

@@ -517,8 +517,10 @@ void mission_manager::state_teardown() {
   // TODO(ai): switch off the offscreen density enforcement once traffic has it.
   clock_rate = saved_clock_rate;
   mission_game().release_forced_regions();
-  mission_game().undo_hero_holds(hero_freeze_count, hero_suspend_count, hero_ai_disable_count,
-                                 hero_invulnerable_count);
+  mission_game().undo_hero_holds(hero_freeze_count, hero_suspend_count, hero_invulnerable_count);
+  if (entity* hero = the_hero())
+    if (ai_core* core = ai_core_of(hero))
+      for (int32_t i = 0; i < hero_ai_disable_count; ++i) core->pop_ai_disable();
   hero_freeze_count = hero_suspend_count = hero_ai_disable_count = hero_invulnerable_count = 0;
   if (!is_launch_pending()) {
     flags &= ~mf_launched_from_queue;
@@ -631,8 +633,10 @@ vector3d mission_manager::get_current_key_position() const {
   return state == ms_in_mission ? running.key_position : vector3d{0.0f, 0.0f, 0.0f};
 }
 
+// Truncated: the quest conditions and the save record compare whole points.
 float mission_manager::get_meter_one_value() const {
-  return g_meter_manager != nullptr ? g_meter_manager->get_meter_value(1) : 0.0f;
+  if (g_meter_manager == nullptr) return 0.0f;
+  return static_cast<float>(static_cast<int32_t>(g_meter_manager->get_meter_value(1)));
 }
 
 float mission_manager::mission_count_at(int32_t index) const {

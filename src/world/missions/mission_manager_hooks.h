@@ -88,8 +88,9 @@ struct mission_game_services {
   // snap makes it jump there. False when no camera can be placed.
   bool (*place_camera)(const vector3d& position, const vector3d& target, bool snap);
   // Undoes the hero's holds a mission left behind: that many freeze
-  // releases, unsuspends, AI-disable pops and invulnerability clears.
-  void (*undo_hero_holds)(int32_t freezes, int32_t suspends, int32_t ai_disables, int32_t invulnerables);
+  // releases, unsuspends and invulnerability clears (the manager pops the
+  // AI disables itself).
+  void (*undo_hero_holds)(int32_t freezes, int32_t suspends, int32_t invulnerables);
   // The effect interface of "the_world_entity" reset, and the animated
   // camera's inhibit byte cleared, at a mission's tear-down.
   void (*reset_world_effects)();

@@ -24,6 +24,9 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/interface/hero_frame.h"
+#include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_data_file.h"
+#include "hero/progression/meter_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/objects/city_shape/glass_house.h"
@@ -55,7 +58,7 @@ struct recorder {
   vector3d camera{0, 0, 0}, camera_target{0, 0, 0};
   bool camera_snap = false;
   vector3d teleported_to{0, 0, 0};
-  int32_t holds[4] = {};
+  int32_t holds[3] = {};
   float microphone_zoom = -1.0f;
 };
 recorder* g_rec = nullptr;
@@ -105,9 +108,8 @@ mission_game_services fake_game() {
     note(snap ? "camera_snap" : "camera");
     return true;
   };
-  s.undo_hero_holds = [](int32_t freezes, int32_t suspends, int32_t ai_disables, int32_t invulnerables) {
-    g_rec->holds[0] = freezes, g_rec->holds[1] = suspends, g_rec->holds[2] = ai_disables;
-    g_rec->holds[3] = invulnerables;
+  s.undo_hero_holds = [](int32_t freezes, int32_t suspends, int32_t invulnerables) {
+    g_rec->holds[0] = freezes, g_rec->holds[1] = suspends, g_rec->holds[2] = invulnerables;
   };
   return s;
 }
@@ -224,6 +226,24 @@ TEST_F(MissionFrame, TheStartingActComesFromTheDevelopmentOptionAndTheCurrentAct
     EXPECT_EQ(m.act_not_yet_set, 1);
   }
   option_starting_act.value = saved;
+}
+
+TEST_F(MissionFrame, MeterOneIsAnsweredInWholePoints) {
+  EXPECT_EQ(mm->get_meter_one_value(), 0.0f) << "no meter manager";
+  meter_manager manager;
+  dvx_meter meter;
+  meter.min_value = 0.0f;
+  meter.max_value = 100.0f;
+  meter.value = 37.8f;
+  meter_data_file file{};
+  file.meters.owns_elements = 0;
+  file.meters.push_back(&meter);
+  meter_manager* previous = g_meter_manager;
+  g_meter_manager = &manager;
+  manager.register_meters(&file);
+  EXPECT_EQ(mm->get_meter_one_value(), 37.0f);
+  manager.clear_meters();
+  g_meter_manager = previous;
 }
 
 // ---- the gate ----
@@ -620,12 +640,13 @@ TEST_F(MissionFrame, TheTearDownUndoesTheMissionsCountersAndSwitches) {
     g_traffic.enabled = c.traffic ? 0 : 1;
     g_traffic.density = 0.125f;
     g_peds_enabled = c.peds ? 0 : 1;
+    hero_actor->core->disable_count = 5;  // 3 of them the mission's
     mm->update(0.1f);
     EXPECT_EQ(mm->state, ms_unload_wait) << c.what;
     EXPECT_EQ(rec.holds[0], 2) << c.what;
     EXPECT_EQ(rec.holds[1], 1) << c.what;
-    EXPECT_EQ(rec.holds[2], 3) << c.what;
-    EXPECT_EQ(rec.holds[3], 4) << c.what;
+    EXPECT_EQ(rec.holds[2], 4) << c.what;
+    EXPECT_EQ(hero_actor->core->disable_count, 2) << c.what;
     EXPECT_EQ(mm->hero_freeze_count + mm->hero_suspend_count + mm->hero_ai_disable_count + mm->hero_invulnerable_count,
               0)
         << c.what;
