@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "hero/interface/hero_frame.h"
+#include "script/executable/script_executable_format.h"
+#include "script/vm/instances/script_instance.h"
 #include "hero/progression/game_meter_base.h"
 #include "hero/progression/meter_data_file.h"
 #include "hero/progression/meter_manager.h"
@@ -677,6 +680,45 @@ TEST_F(MissionFrame, TheUnloadLeavesTheBlackScreenUpWhileALaunchOrRestartIsPendi
     EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "black_off"), c.black_off ? 1 : 0) << c.flags;
     EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "conversation_closed"), 1);
   }
+}
+
+TEST_F(MissionFrame, AMissionHeaderWithBit24KeepsTheBlackScreenUpAfterTheUnload) {
+  script_object base{};
+  base.name_hash = string_hash("mission_header_instance_base").value;
+  script_object derived{};
+  derived.name_hash = string_hash("m_test_header").value;
+  derived.parent = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&base));
+  script_object other{};
+  other.name_hash = string_hash("some_other_class").value;
+  script_instance header{};
+  header.construct(string_hash("m_test").value, 120, 0);
+  struct {
+    const char* what;
+    script_object* object;
+    uint32_t header_flags;
+    const char* label;
+    bool black_off;
+  } cases[] = {
+      {"a header class below the base, bit 24", &derived, 1u << 24, "", false},
+      {"the base class, bit 24", &base, 1u << 24, "", false},
+      {"bit 24 clear", &derived, 1u << 23, "", true},
+      {"not a mission header", &other, 1u << 24, "", true},
+      {"a labelled run", &derived, 1u << 24, "restart", true},
+  };
+  for (const auto& c : cases) {
+    rec.log.clear();
+    header.object = c.object;
+    std::memcpy(header.member(60, 4), &c.header_flags, 4);
+    mm->running.header = &header;
+    mm->running.label = c.label;
+    mm->state = ms_unload_wait;
+    mm->flags = 0;
+    mm->update(0.1f);
+    EXPECT_EQ(mm->state, ms_between_missions) << c.what;
+    EXPECT_EQ(std::count(rec.log.begin(), rec.log.end(), "black_off"), c.black_off ? 1 : 0) << c.what;
+  }
+  mm->running.header = nullptr;
+  header.teardown();
 }
 
 // ---- the restart path ----
