@@ -231,6 +231,21 @@ TEST_F(MissionFrame, TheStartingActComesFromTheDevelopmentOptionAndTheCurrentAct
   option_starting_act.value = saved;
 }
 
+TEST_F(MissionFrame, DestructionRemovesTheZoomMapCallbacks) {
+  uint32_t selected = 0, unselected = 0;
+  mm->poi_selected_callback = add_global_event_callback(event_of("ZOOM_MAP_POI_SELECTED"), event_count_callback,
+                                                        reinterpret_cast<uint32_t>(&selected), false);
+  mm->poi_unselected_callback = add_global_event_callback(
+      event_of("ZOOM_MAP_POI_UNSELECTED"), event_count_callback, reinterpret_cast<uint32_t>(&unselected), false);
+  raise_event(event_of("ZOOM_MAP_POI_SELECTED"), 0);
+  ASSERT_EQ(selected, 1u);
+  mm.reset();
+  raise_event(event_of("ZOOM_MAP_POI_SELECTED"), 0);
+  raise_event(event_of("ZOOM_MAP_POI_UNSELECTED"), 0);
+  EXPECT_EQ(selected, 1u);
+  EXPECT_EQ(unselected, 0u);
+}
+
 TEST_F(MissionFrame, MeterOneIsAnsweredInWholePoints) {
   EXPECT_EQ(mm->get_meter_one_value(), 0.0f) << "no meter manager";
   meter_manager manager;
