@@ -35,6 +35,7 @@
 #include "world/objects/city_shape/glass_house.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/mission_memory_manager.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 
 namespace {
@@ -489,14 +490,21 @@ TEST_F(MissionFrame, AChosenMissionIsCopiedIntoTheRunAndPreparedAndItsLoadWaitsW
 }
 
 TEST_F(MissionFrame, PreparationAndUnloadWaitWithoutLimitAndCountTheFramesWaited) {
+  region_pack_manager packs;
+  region_pack_manager* saved_packs = g_region_pack_manager;
+  g_region_pack_manager = &packs;
+  // Suspending the region packs asks their manager to unload and lay out
+  // again; its own frame, which would do that, does not run here.
   mm->state = ms_launch_prepare;
-  mm->act_step = 1;  // an act change that never ends
   frames(3000);
   EXPECT_EQ(mm->state, ms_launch_prepare);
   EXPECT_EQ(mm->wait_frames, 3000u);
-  mm->act_step = 0;
+  EXPECT_NE(packs.suspended, 0) << "the region packs are held for the launch";
+  packs.unload_request = 0;
+  packs.layout_request = 0;
   mm->update(0.1f);
   EXPECT_EQ(mm->state, ms_launch_load);
+  g_region_pack_manager = saved_packs;
 
   g_mission_memory_manager = new mission_memory_manager();
   g_mission_memory_manager->in_flight = 1;  // mission memory still being released
