@@ -325,7 +325,10 @@ TEST_F(IseEfxWrapper, ACloneHoldsAUseOfTheEntryUntilItGoes) {
   EXPECT_EQ(copy->instances.count, 0u);
   delete copy;
   EXPECT_EQ(entry->use_count, 2u);
+  // A loaded list lies in the library data; this one is the test's.
+  mash_vector<uint32_t>* names = definitions.back()->attach_names;
   definitions.back()->release_members();
+  delete names;
   EXPECT_EQ(entry->use_count, 1u);
 }
 
