@@ -308,14 +308,16 @@ bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
     for (int j = i; j > 0 && std::fabs(s[order[j]]) < std::fabs(s[order[j - 1]]); --j) std::swap(order[j], order[j - 1]);
   bool hit = false;
   double fraction = 1.0;
+  constexpr float on_plane = 1e-6f;
   for (int o = 0; o < count; ++o) {
     const float* p = state->collision_planes[order[o]];
     const float si = p[0] * start[0] + p[1] * start[1] + p[2] * start[2] - p[3];
     const float end[3] = {start[0] + move[0], start[1] + move[1], start[2] + move[2]};
-    if (si - radius < 0.0f) {
+    const float gap = si - radius;
+    if (gap < -on_plane) {
       // Starting inside: out along the normal by a little more than the
       // overlap; the end stays, so this plane reports no hit.
-      const float push = (si - radius) * 1.001f;
+      const float push = gap * 1.001f;
       for (int k = 0; k < 3; ++k) {
         start[k] -= p[k] * push;
         move[k] = end[k] - start[k];
@@ -323,8 +325,12 @@ bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
     }
     const float ei = p[0] * end[0] + p[1] * end[1] + p[2] * end[2] - p[3];
     if (ei - radius <= 0.0f && si != ei) {
-      const float f = (si - radius) / (si - ei);
-      if (f > 0.0f && f < 1.0f) {
+      float f = gap / (si - ei);
+      // A start on the plane (a particle that has just bounced there) moving
+      // in hits at once; otherwise it could never come to rest and would
+      // sink through on its next step.
+      if (gap >= -on_plane && f < 0.0f) f = 0.0f;
+      if (f >= 0.0f && f < 1.0f && (f > 0.0f || gap < on_plane)) {
         hit = true;
         std::memcpy(path->normal, p, sizeof path->normal);
         path->distance = p[3];
@@ -334,11 +340,12 @@ bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
     }
   }
   if (!hit) return false;
-  // The hit is start + move x fraction, fraction of the whole step.
+  // The hit is start + move x fraction, fraction of the whole step (the
+  // move is kept whole when the hit is at its very start).
   path->fraction = static_cast<float>(fraction);
   for (int k = 0; k < 3; ++k) {
     path->start[k] = start[k];
-    path->move[k] = static_cast<float>(move[k] / fraction);
+    if (fraction > 0.0) path->move[k] = static_cast<float>(move[k] / fraction);
   }
   return true;
 }
