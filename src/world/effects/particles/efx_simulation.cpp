@@ -14,7 +14,26 @@ namespace {
 
 using namespace fx_element_field;
 
-float rnd(uint32_t index) { return efx_random_table[index % efx_random_table_size]; }
+// A particle's index is below 479 and its offsets below 39, so the table
+// is read without wrapping; the wrap only guards a corrupt index.
+float rnd(uint32_t index) {
+  return efx_random_table[index < static_cast<uint32_t>(efx_random_table_size) ? index
+                                                                               : index % efx_random_table_size];
+}
+
+// floor and ceil through a 32-bit conversion: at -m32 without SSE4.1 the
+// library's are calls that switch the x87 rounding mode, and the curve and
+// the collision take several per particle and step.
+inline double fast_floor(double x) {
+  if (!(x > -2147483648.0 && x < 2147483647.0)) return std::floor(x);
+  const double t = static_cast<double>(static_cast<int32_t>(x));
+  return t > x ? t - 1.0 : t;
+}
+inline double fast_ceil(double x) {
+  if (!(x > -2147483648.0 && x < 2147483647.0)) return std::ceil(x);
+  const double t = static_cast<double>(static_cast<int32_t>(x));
+  return t < x ? t + 1.0 : t;
+}
 
 // One particle over one step.
 struct particle_context {
@@ -31,6 +50,7 @@ struct particle_context {
   float extra[3];
   bool rested;
   double rest_time;
+  double random[3];  // entries r, r + 1, r + 2: the velocity ranges
 };
 
 void to_frame(const matrix4x4& frame, const float* world, float* out) {
@@ -69,6 +89,7 @@ void build_context(FxInstance* instance, FxElement& element, uint32_t emission, 
   c.instance = instance;
   c.element = &element;
   c.r = efx_random_index(instance, element, emission, birth);
+  for (int k = 0; k < 3; ++k) c.random[k] = rnd(c.r + k);
   c.frame_kind = element.flags & fx_element_flags::frame_mask;
   element_frame(instance, element, c.frame_kind, c.r, previous_frame, c.frame);
   c.birth = birth;
@@ -103,7 +124,7 @@ void curve_displacement(const particle_context& c, int block, double t_prev, dou
   if (u0 < 0.0) u0 = 0.0;
   if (u1 > 1.0) u1 = 1.0;
   if (!(u1 > u0)) return;
-  double rv[3] = {rnd(c.r), rnd(c.r + 1), rnd(c.r + 2)};
+  const double* rv = c.random;
   auto value = [&](int sample, int part, int k) {
     const float* s = samples + sample * 24 + block * 12 + part * 6;
     return static_cast<double>(s[k]) + rv[k] * s[3 + k];
@@ -113,8 +134,8 @@ void curve_displacement(const particle_context& c, int block, double t_prev, dou
     const double b = (fb - fa) * c.life - a;
     for (int k = 0; k < 3; ++k) out[k] += value(i, 0, k) * b + value(i + 1, 0, k) * a;
   };
-  int i0 = static_cast<int>(std::floor(n * u0));
-  int i1 = static_cast<int>(std::ceil(n * u1)) - 1;
+  int i0 = static_cast<int>(fast_floor(n * u0));
+  int i1 = static_cast<int>(fast_ceil(n * u1)) - 1;
   if (i0 > n - 1) i0 = n - 1;
   if (i1 < i0) i1 = i0;
   const double f0 = n * u0 - i0, f1 = n * u1 - i1;
@@ -253,7 +274,7 @@ step_result move_colliding(efx_state* state, particle_context& c, double t0, dou
       const float* n = path.normal;
       if (n[1] > 0.7f) c.rested = true;
       for (int k = 0; k < 3; ++k) c.world[k] = path.start[k] + path.move[k] * path.fraction - centre[k];
-      const double th = t + std::floor((t_end - t) * path.fraction);
+      const double th = t + fast_floor((t_end - t) * path.fraction);
       if ((e.flags & fx_element_flags::dies_on_collision) || th == c.end) {
         spawn_follow_up(state, c, e.collision_effect, th, n);
         return (e.flags & fx_element_flags::dies_on_collision) ? step_result::died : step_result::moving;
