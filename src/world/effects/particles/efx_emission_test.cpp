@@ -177,6 +177,49 @@ TEST_F(EfxEmission, FarTrailsKeepOnlyPointsWhoseCounterHasEnoughTrailingZeros) {
   EXPECT_EQ(trail->point_counter, 17);
 }
 
+TEST_F(EfxEmission, ParticlesOfTheMovingFramesFollowTheirInstance) {
+  struct frame_case {
+    uint32_t frame;
+    int32_t sort_key;  // squared distance from the camera at the origin x 128
+  };
+  // Spawned at x = 1; then the transform goes to x = 3 and the target to 5.
+  const frame_case cases[] = {{0x00, 1 * 128}, {0x40, 9 * 128}, {0x80, 25 * 128}};
+  for (const frame_case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    efx_test_effect e(0);
+    e.life(0, 100000);
+    e.elements[0].flags = c.frame;
+    FxInstance* instance = spawn(e, 0, efx_test_at(1, 0, 0));
+    ASSERT_NE(instance, nullptr);
+    FxParticle* p = particles(instance).at(0);
+    EXPECT_FLOAT_EQ(p->position[0], c.frame == 0 ? 1.0f : 0.0f);
+    efx_instance_set_transform(instance, efx_test_at(3, 0, 0));
+    efx_instance_set_target_transform(instance, efx_test_at(5, 0, 0));
+    frame(state->time_ms + 16);
+    EXPECT_EQ(p->sort_key, c.sort_key);
+    efx_instance_release(instance);
+  }
+}
+
+TEST_F(EfxEmission, RestartingEarlierBringsTheNewBurstUpToTheOldTime) {
+  efx_test_effect e(0, 0, 1);
+  e.elements[0].rate = 2;
+  e.life(0, 100000);
+  const float rise[3] = {0, 0.001f, 0};
+  e.world_velocity(0, rise, rise);
+  FxInstance* instance = spawn(e, 100);
+  ASSERT_NE(instance, nullptr);
+  frame(800);
+  efx_instance_restart(instance, 200);
+  std::vector<FxParticle*> all = particles(instance);
+  ASSERT_EQ(all.size(), 4u);
+  for (FxParticle* p : all) EXPECT_EQ(p->simulated_ms, 800);
+  // The new ones were born at 200 and moved 600 ms at 0.001 per ms.
+  EXPECT_EQ(all[0]->birth_ms, 200);
+  EXPECT_NEAR(all[0]->position[1], 0.6f, 1e-4f);
+  EXPECT_NEAR(all[3]->position[1], 0.7f, 1e-4f);
+}
+
 TEST_F(EfxEmission, TheRandomIndexWrapsInUnsignedArithmetic) {
   FxInstance instance;
   std::memset(&instance, 0, sizeof instance);
