@@ -1,0 +1,444 @@
+#include "world/missions/mission_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ai/traffic/pool/traffic_pool.h"
+#include "core/options/program_options.h"
+#include "core/strings/string_hash.h"
+#include "entity/events/event_registry.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
+#include "fixtures/packs/toc_writer.h"
+#include "fixtures/support/debug_capture.h"
+#include "resources/packs/resource_system.h"
+#include "script/executable/script_executable_format.h"
+#include "world/missions/mission_manager_hooks.h"
+#include "world/missions/mission_run_hooks.h"
+#include "world/missions/objectives/mission_objective_registry.h"
+#include "world/missions/objectives/mission_progression_data.h"
+#include "world/peds/crowd/ped_manager.h"
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+bool g_paused = false;
+
+void note(const std::string& s) {
+  if (g_calls != nullptr) g_calls->push_back(s);
+}
+
+mission_ui_services recording_ui() {
+  mission_ui_services s{};
+  s.clear_mission_widgets = [] { note("clear widgets"); };
+  s.black_screen_on = [](float, int32_t, float last) { note("black on " + std::to_string(static_cast<int>(last))); };
+  s.presence_set = [](int32_t key, int32_t value) { note("presence " + std::to_string(key) + "=" + std::to_string(value)); };
+  s.presence_mode = [](int32_t mode) { note("presence mode " + std::to_string(mode)); };
+  return s;
+}
+
+mission_sound_services recording_sound() {
+  mission_sound_services s{};
+  s.post_event = [](const char* name) { note(std::string("sound ") + name); };
+  return s;
+}
+
+mission_game_services game() {
+  mission_game_services s{};
+  s.game_paused = [] { return g_paused; };
+  return s;
+}
+
+uint32_t h(const char* text) { return compute_string_hash(text); }
+
+int g_terminate_events = 0;
+float g_terminate_index = -1.0f;
+
+class MissionRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    entity_handle_table_init();
+    event_registry_setup();
+    g_calls = &calls;
+    g_paused = false;
+    g_terminate_events = 0;
+    g_terminate_index = -1.0f;
+    add_global_event_callback(
+        h("TERMINATE_SCRIPT_CALLED"),
+        [](event* e, uint32_t, uint32_t) {
+          ++g_terminate_events;
+          if (e != nullptr) g_terminate_index = script_event_number(e);
+        },
+        0, false);
+    mission_objective_registry::destroy();
+    mission_progression_registry::destroy();
+    missions.assign(303, 0.0f);
+    mm.missions_var = missions.data();
+    mm.missions_count = static_cast<uint32_t>(missions.size());
+    mm.state = ms_in_mission;
+    mm.running.name = mString("m_test");
+    mm.running.script_index = 120;
+    saved_act_option = option_starting_act.value;
+  }
+  void TearDown() override {
+    option_starting_act.value = saved_act_option;
+    mission_objective_registry::destroy();
+    mission_progression_registry::destroy();
+    event_registry_shutdown();
+    entity_handle_table_free();
+    g_calls = nullptr;
+  }
+  static float script_event_number(event* e);
+
+  bool has_call(const std::string& c) const {
+    for (const auto& x : calls)
+      if (x == c) return true;
+    return false;
+  }
+  // The live registry keeps what is put in it (it is the named value
+  // registry's own work; without it the checkpoint tests cannot be made).
+  bool registry_keeps_values() {
+    named_value_registry probe;
+    float out = 0.0f;
+    probe.get_num(1, 2, 5.0f, &out, false);
+    return probe.has_vector(1, 2) || !probe.empty();
+  }
+  float live_number(const char* scope, const char* name) {
+    return mm.registry_get_number(h(scope), h(name), -1.0f, false);
+  }
+
+  std::vector<std::string> calls;
+  scoped_install<mission_ui_services> ui{mission_ui, recording_ui()};
+  scoped_install<mission_sound_services> sound{mission_sound, recording_sound()};
+  scoped_install<mission_game_services> paused{mission_game, game()};
+  std::vector<float> missions;
+  mission_manager mm;
+  int32_t saved_act_option = 0;
+};
+
+}  // namespace
+
+#include "script/events/brisc_parameter_event.h"
+
+float MissionRun::script_event_number(event* e) {
+  auto* p = dynamic_cast<brisc_parameter_event*>(e);
+  if (p == nullptr || p->blob_size < 4) return -1.0f;
+  float f;
+  std::memcpy(&f, p->blob, 4);
+  return f;
+}
+
+namespace {
+
+TEST_F(MissionRun, ASuccessCountsTheMissionClearsItsRecordsAndTellsTheStateMachine) {
+  mission_objective_registry* objectives = mission_objective_registry::instance();
+  ASSERT_TRUE(objectives->register_objective(120, 1, 0));
+  ASSERT_TRUE(objectives->register_objective(121, 1, 0));  // another mission's record stays
+  mission_progression_registry::instance()->create_stage_data({1, 2, 3}, {0, 0, 1});
+  mm.flags = mf_started_by_trigger;
+  mm.real_seconds = 77;
+  mm.checkpoint_live.get_num(h("S"), h("N"), 3.0f, nullptr, false);
+
+  mm.end_mission(true, false);
+
+  EXPECT_EQ(mm.flags & (mf_succeeded | mf_mission_ended), mf_succeeded | mf_mission_ended);
+  EXPECT_EQ(mm.flags & (mf_ending | mf_show_failure_dialog | mf_started_by_trigger), 0u);
+  EXPECT_EQ(missions[120], 1.0f);
+  EXPECT_EQ(objectives->find_group(120), nullptr);
+  EXPECT_TRUE(objectives->is_registered(121, 1));
+  EXPECT_TRUE(mission_progression_registry::instance()->stages.empty());
+  EXPECT_TRUE(mm.checkpoint_live.empty());
+  EXPECT_TRUE(mm.checkpoint_snapshot.empty());
+  EXPECT_EQ(mm.last_success_time, 77u);
+  EXPECT_EQ(mm.last_mission_time, 77u);
+  EXPECT_EQ(mm.last_destination_time, 77u);
+  EXPECT_EQ(g_terminate_events, 1);
+  EXPECT_EQ(g_terminate_index, 120.0f);
+  EXPECT_TRUE(has_call("clear widgets"));
+  EXPECT_TRUE(has_call("sound stop_voice_bus"));
+  EXPECT_TRUE(has_call("presence 1=4"));
+  EXPECT_EQ(mm.final_mission_done, 0);
+}
+
+TEST_F(MissionRun, EachWayOfEndingSetsItsFlagsAndKeepsOrDropsTheRecords) {
+  struct row {
+    const char* what;
+    int32_t state;
+    uint32_t flags_before;
+    bool success, silent, paused;
+    uint32_t flags_after;
+    float count_after;
+    bool records_kept;
+    int terminate_events;
+  };
+  const row rows[] = {
+      {"success", ms_in_mission, 0, true, false, false, mf_succeeded | mf_mission_ended, 1.0f, false, 1},
+      {"failure: the dialog follows, the end goes on", ms_in_mission, 0, false, false, false,
+       mf_show_failure_dialog | mf_mission_ended | mf_ending, 0.0f, true, 1},
+      {"failure while paused: no dialog", ms_in_mission, 0, false, false, true, mf_mission_ended, 0.0f, false, 1},
+      {"silent success counts nothing", ms_in_mission, 0, true, true, false, mf_mission_ended, 0.0f, false, 1},
+      {"outside a mission", ms_between_missions, 0, true, false, false, 0, 0.0f, true, 0},
+      {"already ended", ms_in_mission, mf_mission_ended, true, false, false, mf_mission_ended, 0.0f, true, 0},
+      {"while ending", ms_in_mission, mf_ending, true, false, false, mf_ending, 0.0f, true, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mission_objective_registry::destroy();
+    ASSERT_TRUE(mission_objective_registry::instance()->register_objective(120, 4, 0));
+    missions[120] = 0.0f;
+    g_terminate_events = 0;
+    g_paused = r.paused;
+    mm.state = r.state;
+    mm.flags = r.flags_before;
+    mm.end_mission(r.success, r.silent);
+    EXPECT_EQ(mm.flags, r.flags_after);
+    EXPECT_EQ(missions[120], r.count_after);
+    EXPECT_EQ(mission_objective_registry::instance()->is_registered(120, 4), r.records_kept);
+    EXPECT_EQ(g_terminate_events, r.terminate_events);
+  }
+}
+
+TEST_F(MissionRun, OnlyTheFirstEndOfAMissionCountsAndItsThreadsStop) {
+  script_executable exe{};
+  exe.suspend_count = 0;
+  mm.running.executable = &exe;
+  mm.end_mission(true, false);  // terminate_script(1)
+  mm.end_mission(false, false);  // terminate_script(0) in the same mission
+  EXPECT_EQ(missions[120], 1.0f);
+  EXPECT_EQ(mm.flags & mf_show_failure_dialog, 0u);
+  EXPECT_EQ(exe.suspend_count, 1);
+  EXPECT_EQ(g_terminate_events, 1);
+}
+
+TEST_F(MissionRun, ACountOutsideTheMissionTableIsDroppedAndTheLastMissionRaisesItsRequest) {
+  mm.running.script_index = 400;
+  mm.end_mission(true, false);
+  for (float c : missions) EXPECT_EQ(c, 0.0f);
+  EXPECT_NE(mm.flags & mf_succeeded, 0u);
+
+  mm.flags = 0;
+  mm.running.script_index = 302;
+  mm.end_mission(true, false);
+  EXPECT_EQ(missions[302], 1.0f);
+  EXPECT_EQ(mm.final_mission_done, 1);
+}
+
+TEST_F(MissionRun, ARetryRaisesTheRetryCountAndRollsTheRegistryBackToTheCheckpoint) {
+  if (!registry_keeps_values()) GTEST_SKIP() << "the named value registry keeps no values yet";
+  mm.registry_get_number(h("m_test"), h("stage"), 1.0f, true);
+  mm.save_checkpoint({10.0f, 0.0f, 20.0f}, {0.0f, 0.0f, 1.0f}, 1.0f);
+  mm.registry_get_number(h("m_test"), h("stage"), 2.0f, true);  // after the checkpoint
+  mm.registry_get_number(h("m_test"), h("late"), 9.0f, true);
+  mm.end_mission(false, false);
+  ASSERT_NE(mm.flags & mf_show_failure_dialog, 0u);
+  mm.state = ms_failure_dialog_wait;  // the dialog answered retry
+
+  mm.retry_mission();
+
+  EXPECT_EQ(mm.pending.retry_count, 1);
+  EXPECT_EQ(mm.pending.retries_since_checkpoint, 1);
+  EXPECT_EQ(mm.running.retry_count, 0);
+  EXPECT_STREQ(mm.pending.name.c_str(), "m_test");
+  EXPECT_EQ(mm.flags & (mf_launch_pending | mf_restart_pending), mf_launch_pending | mf_restart_pending);
+  EXPECT_EQ(live_number("m_test", "stage"), 1.0f);
+  EXPECT_EQ(live_number("m_test", "late"), -1.0f);
+  EXPECT_EQ(mm.restart_position.x, 10.0f);
+  EXPECT_EQ(mm.restart_position.z, 20.0f);
+  EXPECT_EQ(mm.restart_facing.z, 1.0f);
+  EXPECT_TRUE(has_call("black on 45"));
+}
+
+TEST_F(MissionRun, ARetryWithoutACheckpointRestartsWhereTheHeroStands) {
+  mm.end_mission(false, false);
+  mm.state = ms_failure_dialog_wait;
+  mm.retry_mission();
+  EXPECT_NE(mm.flags & mf_launch_pending, 0u);
+  EXPECT_EQ(mm.flags & mf_restart_pending, 0u);
+  EXPECT_EQ(mm.pending.retry_count, 1);
+}
+
+TEST_F(MissionRun, ACheckpointFacingIsFlattenedAndNormalised) {
+  if (!registry_keeps_values()) GTEST_SKIP() << "the named value registry keeps no values yet";
+  struct row {
+    vector3d given;
+    vector3d stored;
+  };
+  const row rows[] = {
+      {{0.0f, 5.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+      {{3.0f, 7.0f, 4.0f}, {0.6f, 0.0f, 0.8f}},
+      {{0.005f, 0.0f, 0.005f}, {1.0f, 0.0f, 0.0f}},
+  };
+  for (const row& r : rows) {
+    mm.running.retries_since_checkpoint = 3;
+    mm.save_checkpoint({1.0f, 2.0f, 3.0f}, r.given, 2.7f);
+    vector3d f = mm.registry_get_vector(h("MISSION_MANAGER"), h("PLAYER_RESTART_XZFACING"), {9, 9, 9}, false);
+    EXPECT_NEAR(f.x, r.stored.x, 1e-6f);
+    EXPECT_EQ(f.y, 0.0f);
+    EXPECT_NEAR(f.z, r.stored.z, 1e-6f);
+    vector3d snap{0, 0, 0};
+    mm.checkpoint_snapshot.get_vector(h("MISSION_MANAGER"), h("PLAYER_RESTART_POSITION"), {9, 9, 9}, &snap, false);
+    EXPECT_EQ(snap.y, 2.0f);
+    EXPECT_EQ(mm.running.retries_since_checkpoint, 0);
+    EXPECT_EQ(mm.checkpoint_number, 2);
+  }
+}
+
+TEST_F(MissionRun, AQuitGoesToHeroStartOrLeavesTheHeroWhereHeStands) {
+  mission_objective_registry::instance()->register_objective(120, 2, 0);
+  mm.flags = mf_wait_leave_area;
+  mm.quit_mission();
+  EXPECT_EQ(mm.flags & mf_restart_pending, 0u) << "neither a restart function nor HERO_START";
+  EXPECT_EQ(mm.flags & mf_wait_leave_area, 0u);
+  EXPECT_FALSE(mission_objective_registry::instance()->is_registered(120, 2));
+
+  entity start(string_hash("HERO_START"), 0);
+  matrix4x4 po;
+  po.set_identity();
+  po.m[2][0] = 0.0f, po.m[2][1] = 0.6f, po.m[2][2] = -0.8f;  // looking down and back
+  po.m[3][0] = 4.0f, po.m[3][1] = 1.0f, po.m[3][2] = -6.0f;
+  start.set_abs_po(po);
+  mm.quit_mission();
+  ASSERT_NE(mm.flags & mf_restart_pending, 0u);
+  EXPECT_EQ(mm.restart_position.x, 4.0f);
+  EXPECT_EQ(mm.restart_position.z, -6.0f);
+  EXPECT_EQ(mm.restart_facing.y, 0.0f);
+  EXPECT_NEAR(mm.restart_facing.z, -1.0f, 1e-6f);
+
+  // A restart asked for already is kept.
+  mm.restart_position = {7, 7, 7};
+  mm.request_hero_start_restart();
+  EXPECT_EQ(mm.restart_position.x, 7.0f);
+}
+
+TEST_F(MissionRun, TheSaveRecordRoundTripsAndADamagedOrPreludeActIsMended) {
+  mm.act_index = 1;
+  mm.clock_seconds = 4321;
+  mission_save_record record{};
+  mm.write_save_record(record);
+  EXPECT_EQ(record.act_index, 1);
+  EXPECT_EQ(record.mission_key, h("m_test"));
+  EXPECT_EQ(record.reserved, 0u);
+  EXPECT_EQ(record.clock_seconds, 4321u);
+  uint8_t block[mission_manager::save_block_size];
+  mm.write_save_block(block);
+  mm.state = ms_between_missions;
+  mission_save_record outside{};
+  mm.write_save_record(outside);
+  EXPECT_EQ(outside.mission_key, 0u);
+
+  struct row {
+    const char* what;
+    int32_t act;
+    uint32_t key;
+    int32_t starting_act;
+  };
+  const row rows[] = {
+      {"the saved act", 1, h("m_test"), 1},
+      {"an act past the last", 7, h("m_test"), 2},
+      {"a negative act", -1, 0, 2},
+      {"the prelude's outro starts the first act", 2, h("act1_prelude_outro"), 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mission_manager loaded;
+    loaded.game_vars_reset = 1;
+    mission_save_record in{r.act, r.key, 0, 0, 99};
+    debug_capture reports;
+    loaded.read_save_record(in);
+    EXPECT_EQ(option_starting_act.value, r.starting_act);
+    EXPECT_EQ(loaded.saved_mission_key.value, r.key);
+    EXPECT_EQ(loaded.clock_seconds, 99u);
+    EXPECT_EQ(loaded.game_vars_reset, 0);
+    EXPECT_EQ(loaded.act_not_yet_set, 0);
+    EXPECT_EQ(reports.count() != 0, r.act < 0 || r.act > 4);
+  }
+  mission_manager from_block;
+  from_block.read_save_block(block);
+  EXPECT_EQ(from_block.clock_seconds, 4321u);
+  EXPECT_EQ(from_block.saved_mission_key.value, h("m_test"));
+}
+
+TEST_F(MissionRun, ANinthDistrictScriptIsRefusedAndAnUnloadMovesTheLastRecordIntoItsPlace) {
+  region* districts[9];
+  for (int i = 0; i < 9; ++i) districts[i] = reinterpret_cast<region*>(static_cast<uintptr_t>(0x1000 + 16 * i));
+  for (int i = 0; i < 8; ++i) mm.side_script_loaded("d", districts[i], nullptr);
+  EXPECT_EQ(mm.side_script_count, 8);
+  EXPECT_EQ(mm.side_scripts[0].key.value, h("_d"));
+  EXPECT_EQ(mm.side_scripts[0].countdown, 3);
+  {
+    debug_capture reports;
+    mm.side_script_loaded("ninth", districts[8], nullptr);
+    EXPECT_EQ(mm.side_script_count, 8);
+    EXPECT_TRUE(reports.contains("ninth")) << reports.text();
+  }
+  mm.side_script_unloaded(districts[2], nullptr);
+  EXPECT_EQ(mm.side_script_count, 7);
+  EXPECT_EQ(mm.side_scripts[2].district, districts[7]);
+  mm.side_script_unloaded(districts[8], nullptr);  // never recorded
+  EXPECT_EQ(mm.side_script_count, 7);
+}
+
+TEST_F(MissionRun, TheMissionsActComesFromItsPacksParent) {
+  toc_writer w;
+  w.packs = {{"m_test", h("act2_pack")}, {"m_upper", h("Big_ACT3")}, {"m_six", h("act6_pack")},
+             {"m_city", h("city_pack")},  {"m_orphan", 0},          {"m_lost", h("nowhere")},
+             {"act2_pack"},                {"Big_ACT3"},             {"act6_pack"},
+             {"city_pack"}};
+  const std::vector<uint8_t> image = w.build();
+  std::unique_ptr<uint8_t[], void (*)(void*)> buf(static_cast<uint8_t*>(std::aligned_alloc(16, (image.size() + 15) & ~15u)),
+                                                 std::free);
+  std::memcpy(buf.get(), image.data(), image.size());
+  ruvade_toc* saved = g_ruvade_toc;
+  g_ruvade_toc = ruvade_toc_fix_up(buf.get(), static_cast<uint32_t>(image.size()));
+  ASSERT_NE(g_ruvade_toc, nullptr);
+  struct row {
+    const char* mission;
+    int32_t act;
+  };
+  for (const row& r : {row{"m_test", 1}, row{"m_upper", 2}, row{"m_six", -1}, row{"m_city", -1},
+                       row{"m_orphan", -1}, row{"m_lost", -1}, row{"m_unknown", -1}}) {
+    EXPECT_EQ(mm.find_mission_act(r.mission), r.act) << r.mission;
+  }
+  g_ruvade_toc = saved;
+}
+
+TEST_F(MissionRun, TheLaunchKeepsTheSwitchesTheClockRateAndReportsPresence) {
+  const uint8_t peds = g_peds_enabled;
+  const uint8_t traffic = g_traffic.enabled;
+  const float density = g_traffic.density;
+  struct row {
+    uint8_t peds, traffic;
+    int32_t script_index;
+    uint32_t bits;
+    std::vector<std::string> presence;
+  };
+  const row rows[] = {
+      {1, 0, 120, mf_peds_were_enabled, {"presence 2=2", "presence 5=4", "presence mode 2"}},
+      {0, 1, 500, mf_traffic_was_enabled, {"presence 3=1", "presence mode 0"}},
+  };
+  for (const row& r : rows) {
+    calls.clear();
+    g_peds_enabled = r.peds;
+    g_traffic.enabled = r.traffic;
+    g_traffic.density = 0.0625f;
+    mm.running.script_index = r.script_index;
+    mm.flags = mf_launch_pending | mf_wait_leave_area | mf_peds_were_enabled | mf_traffic_was_enabled;
+    mm.clock_rate = 25;
+    mm.launch_bookkeeping();
+    EXPECT_EQ(mm.flags & (mf_peds_were_enabled | mf_traffic_was_enabled), r.bits);
+    EXPECT_EQ(mm.flags & mf_wait_leave_area, 0u) << "the header has no bit 26";
+    EXPECT_EQ(mm.saved_clock_rate, 25u);
+    EXPECT_EQ(mm.saved_traffic_density, 0.0625f);
+    EXPECT_EQ(calls, r.presence);
+  }
+  g_peds_enabled = peds;
+  g_traffic.enabled = traffic;
+  g_traffic.density = density;
+}
+
+}  // namespace
