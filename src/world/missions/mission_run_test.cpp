@@ -15,9 +15,13 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "fixtures/packs/toc_writer.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/packs/resource_system.h"
 #include "script/executable/script_executable_format.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/script_library.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/mission_run_hooks.h"
 #include "world/missions/objectives/mission_objective_registry.h"
@@ -439,6 +443,106 @@ TEST_F(MissionRun, TheLaunchKeepsTheSwitchesTheClockRateAndReportsPresence) {
   g_peds_enabled = peds;
   g_traffic.enabled = traffic;
   g_traffic.density = density;
+}
+
+// The mission executables' answers to the manager: a restart position and
+// a failure stinger, and the same functions in a mission whose script never
+// ends them.
+const char* const mission_scripts = R"asm(
+executable m_test
+object m_test global size=4
+function m_test() args=4 ctor
+  return
+function mission_manager_get_restart_position() args=4
+  push_block.3 block 5.0 6.0 7.0
+  return
+function mission_manager_get_failed_music() args=4
+  push.1 str "Stinger_Two"
+  return
+globals m_test
+)asm";
+
+const char* const endless_scripts = R"asm(
+executable m_loop
+native wait_runs 0 0
+object m_loop global size=4
+function m_loop() args=4 ctor
+  return
+function mission_manager_get_restart_position() args=4
+  push.1 num 100000
+  call_native native wait_runs
+  return
+function mission_manager_get_failed_music() args=4
+  push.1 num 100000
+  call_native native wait_runs
+  return
+globals m_loop
+)asm";
+
+class MissionScripts : public MissionRun {
+ protected:
+  void SetUp() override {
+    MissionRun::SetUp();
+    destroy_script_library();
+    machine = std::make_unique<script_machine>();
+    ASSERT_TRUE(register_script_test_natives());
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->load_source(mission_scripts, &error), nullptr) << error;
+    ASSERT_NE(machine->load_source(endless_scripts, &error), nullptr) << error;
+  }
+  void TearDown() override {
+    machine.reset();
+    destroy_script_library();
+    MissionRun::TearDown();
+  }
+  // The mission of that executable runs, ended (its threads suspended).
+  script_executable* run(const char* name) {
+    mm.running.name = mString(name);
+    mm.running.executable = machine->executable(name);
+    mm.running.executable->suspend_count = 1;
+    return mm.running.executable;
+  }
+  std::unique_ptr<script_machine> machine;
+};
+
+TEST_F(MissionScripts, AQuitTakesTheMissionsRestartPositionAndLeavesItSuspended) {
+  script_executable* exe = run("m_test");
+  mm.quit_mission();
+  ASSERT_NE(mm.flags & mf_restart_pending, 0u);
+  EXPECT_EQ(mm.restart_position.x, 5.0f);
+  EXPECT_EQ(mm.restart_position.y, 6.0f);
+  EXPECT_EQ(mm.restart_position.z, 7.0f);
+  EXPECT_EQ(exe->suspend_count, 1);
+}
+
+TEST_F(MissionScripts, TheFailureStingerIsTheMissionsOwnOrTheDefault) {
+  run("m_test");
+  mm.play_failure_stinger();
+  mm.running.executable = nullptr;
+  mm.play_failure_stinger();
+  EXPECT_EQ(calls, (std::vector<std::string>{"sound Stinger_Two", "sound Mission_Failed_Stinger"}));
+}
+
+TEST_F(MissionScripts, AScriptThatNeverAnswersIsEndedReportedAndItsAnswerUnused) {
+  script_executable* exe = run("m_loop");
+  script_instance* global = machine->object("m_loop", "m_loop")->global_instance;
+  ASSERT_NE(global, nullptr);
+  const int32_t threads_before = global->threads.count;
+  {
+    debug_capture reports;
+    mm.quit_mission();
+    EXPECT_TRUE(reports.contains("did not finish")) << reports.text();
+  }
+  EXPECT_EQ(mm.flags & mf_restart_pending, 0u) << "no position, no quest giver, no HERO_START";
+  EXPECT_EQ(global->threads.count, threads_before) << "the endless thread is gone";
+  EXPECT_EQ(exe->suspend_count, 1);
+  {
+    debug_capture reports;
+    mm.play_failure_stinger();
+    EXPECT_TRUE(reports.contains("did not finish")) << reports.text();
+  }
+  EXPECT_EQ(calls.back(), "sound Mission_Failed_Stinger");
 }
 
 }  // namespace
