@@ -7,7 +7,12 @@
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
+#include "fixtures/missions/mission_pack_kit.h"
+#include "fixtures/scripts/script_machine.h"
 #include "natives/native_call_test_support.h"
+#include "script/registry/script_native_registry.h"
+#include "script/script_manager.h"
+#include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/mission_objective_registry.h"
@@ -181,6 +186,48 @@ TEST_F(MissionManagerNatives, TheScreensKeepTheirArgumentsAndTheScrapbookFollows
     call("slf__handle_finished_dialog_selection__t");
     EXPECT_EQ(scrapbook, r.scrapbook) << r.mode;
   }
+}
+
+// The kit's mission executables run with the game's natives: their
+// singleton calls terminate_script as the executable starts.
+class MissionKitScripts : public MissionManagerNatives {
+ protected:
+  void SetUp() override {
+    MissionManagerNatives::SetUp();
+    destroy_script_library();
+    for (const script_core_native& native : mission_manager_natives()) script_native_install(native.name, native.make);
+    register_script_library();
+    machine = std::make_unique<script_machine>();
+    machine->game_vars = mission_kit_game_vars();
+    machine->shared_vars = mission_kit_shared_vars();
+    machine->load_master_vars();
+    mm.missions_var = reinterpret_cast<float*>(g_script_manager->find_game_var("gv_missions"));
+    ASSERT_NE(mm.missions_var, nullptr);
+  }
+  void TearDown() override {
+    machine.reset();
+    destroy_script_library();
+    for (const script_core_native& native : mission_manager_natives()) script_native_install(native.name, nullptr);
+    MissionManagerNatives::TearDown();
+  }
+  void run(const char* name, bool succeeds) {
+    std::string error;
+    ASSERT_NE(machine->add_image(name, mission_kit_script_image(name, succeeds), &error), nullptr) << error;
+    ASSERT_TRUE(machine->load(name));
+    script_machine::frames(1);
+  }
+  std::unique_ptr<script_machine> machine;
+};
+
+TEST_F(MissionKitScripts, TheTestMissionSucceedsAndTheFailingOneOpensTheDialog) {
+  run("m_test", true);
+  EXPECT_EQ(mm.missions_var[120], 1.0f);
+  EXPECT_EQ(mm.flags & (mf_succeeded | mf_mission_ended), mf_succeeded | mf_mission_ended);
+  mm.flags = 0;
+  mm.running.script_index = 121;
+  run("m_fail", false);
+  EXPECT_EQ(mm.missions_var[121], 0.0f);
+  EXPECT_NE(mm.flags & mf_show_failure_dialog, 0u);
 }
 
 }  // namespace
