@@ -147,6 +147,10 @@ TEST_F(MissionRun, ASuccessCountsTheMissionClearsItsRecordsAndTellsTheStateMachi
   mm.flags = mf_started_by_trigger;
   mm.real_seconds = 77;
   mm.checkpoint_live.get_num(h("S"), h("N"), 3.0f, nullptr, false);
+  // The termination event promotes records but never removes them; the
+  // end of the mission does.
+  raise_event(h("MISSION_TERMINATED"), 0);
+  EXPECT_TRUE(objectives->is_registered(120, 1));
 
   mm.end_mission(true, false);
 
@@ -543,6 +547,98 @@ TEST_F(MissionScripts, AScriptThatNeverAnswersIsEndedReportedAndItsAnswerUnused)
     EXPECT_TRUE(reports.contains("did not finish")) << reports.text();
   }
   EXPECT_EQ(calls.back(), "sound Mission_Failed_Stinger");
+}
+
+// A world executable with the header class, for headers the tests fill by
+// hand: position @0, script index @28, name @36, flags @60.
+const char* const header_world = R"asm(
+executable _kitworld
+object mission_header_instance_base size=120
+function mission_header_instance_base() args=4 ctor
+  return
+)asm";
+
+class MissionHeaders : public MissionScripts {
+ protected:
+  void SetUp() override {
+    MissionScripts::SetUp();
+    std::string error;
+    ASSERT_NE(machine->load_source(header_world, &error), nullptr) << error;
+    mm.world_executable = machine->executable("_kitworld");
+  }
+  script_instance* header(const char* instance_name, const char* mission, float index, uint32_t flags) {
+    script_instance* i = machine->instance("mission_header_instance_base", instance_name);
+    if (i == nullptr) return nullptr;
+    const float position[3] = {3.0f, 4.0f, 5.0f};
+    std::memcpy(i->member(0, 12), position, 12);
+    std::memcpy(i->member(28, 4), &index, 4);
+    const auto name = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mission));
+    std::memcpy(i->member(36, 4), &name, 4);
+    std::memcpy(i->member(60, 4), &flags, 4);
+    return i;
+  }
+};
+
+TEST_F(MissionHeaders, AQueuedHeaderFillsThePendingRunAfresh) {
+  script_instance* h = header("h_test", "m_test", 120.7f, 0);
+  ASSERT_NE(h, nullptr);
+  mm.pending.retry_count = 5;
+  mm.pending.retries_since_checkpoint = 2;
+  mm.pending.label = mString("left over");
+  mm.checkpoint_number = 4;
+  mm.flags = 0;
+  mm.start_from_queue(h);
+  EXPECT_EQ(mm.flags, static_cast<uint32_t>(mf_launched_from_queue | mf_launch_pending));
+  EXPECT_STREQ(mm.pending.name.c_str(), "m_test");
+  EXPECT_EQ(mm.pending.script_index, 120);
+  EXPECT_EQ(mm.pending.header, h);
+  EXPECT_EQ(mm.pending.key_position.y, 4.0f);
+  EXPECT_EQ(mm.pending.retry_count, 0);
+  EXPECT_EQ(mm.pending.retries_since_checkpoint, 0);
+  EXPECT_EQ(mm.pending.label.length(), 0u);
+  EXPECT_EQ(mm.pending.executable, nullptr);
+  EXPECT_EQ(mm.checkpoint_number, 0);
+}
+
+TEST_F(MissionHeaders, ARequestEndsTheRunningMissionSilentlyAndQueuesTheNamedHeader) {
+  header("h_test", "m_test", 120.0f, 0);
+  script_instance* other = header("h_other", "m_other", 121.0f, 0);
+  mm.request_mission("m_other");
+  EXPECT_EQ(mm.flags & (mf_mission_ended | mf_succeeded | mf_show_failure_dialog),
+            static_cast<uint32_t>(mf_mission_ended));
+  EXPECT_EQ(missions[120], 0.0f);
+  ASSERT_EQ(mm.request_queue.size(), 1u);
+  EXPECT_EQ(mm.request_queue.front(), other);
+  mm.request_mission("m_nobody");
+  EXPECT_EQ(mm.request_queue.size(), 1u);
+}
+
+TEST_F(MissionHeaders, TheHeadersBitsDecideTheLeaveAreaWaitAndTheOneTimeStartPoint) {
+  script_instance* h = header("h_test", "m_test", 120.0f, (1u << 26) | (1u << 7));
+  mm.fill_run_record(h, mm.running);
+  mm.flags = mf_launch_pending;
+  mm.launch_bookkeeping();
+  EXPECT_NE(mm.flags & mf_wait_leave_area, 0u);
+
+  struct row {
+    const char* what;
+    uint32_t flags;
+    size_t entries_left;
+    uint32_t trigger_after;
+  };
+  const row rows[] = {
+      {"walked into: a one-time start point goes", mf_started_by_trigger, 0, 0},
+      {"from the queue: it stays", mf_started_by_trigger | mf_launched_from_queue, 1, mf_started_by_trigger},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    mm.state = ms_in_mission;
+    mm.flags = r.flags;
+    mm.start_point_list = {mission_entry{-1, h}};
+    mm.end_mission(true, false);
+    EXPECT_EQ(mm.start_point_list.size(), r.entries_left);
+    EXPECT_EQ(mm.flags & mf_started_by_trigger, r.trigger_after);
+  }
 }
 
 }  // namespace
