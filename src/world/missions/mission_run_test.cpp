@@ -19,7 +19,9 @@
 #include "fixtures/scripts/script_test_natives.h"
 #include "fixtures/support/debug_capture.h"
 #include "resources/packs/resource_system.h"
+#include "script/calls/script_calls.h"
 #include "script/executable/script_executable_format.h"
+#include "script/script_manager.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager_hooks.h"
@@ -490,12 +492,14 @@ class MissionScripts : public MissionRun {
     destroy_script_library();
     machine = std::make_unique<script_machine>();
     ASSERT_TRUE(register_script_test_natives());
+    machine->shared_vars.num("g_music_in_mission", 0.0f);
     machine->load_master_vars();
     std::string error;
     ASSERT_NE(machine->load_source(mission_scripts, &error), nullptr) << error;
     ASSERT_NE(machine->load_source(endless_scripts, &error), nullptr) << error;
   }
   void TearDown() override {
+    script_clear_global_object();
     machine.reset();
     destroy_script_library();
     MissionRun::TearDown();
@@ -547,6 +551,36 @@ TEST_F(MissionScripts, AScriptThatNeverAnswersIsEndedReportedAndItsAnswerUnused)
     EXPECT_TRUE(reports.contains("did not finish")) << reports.text();
   }
   EXPECT_EQ(calls.back(), "sound Mission_Failed_Stinger");
+}
+
+// The game's global script object, whose function brings the city's music
+// back.
+const char* const city_music = R"asm(
+executable city_music
+native record 0 2
+object city global size=4
+function city() args=4 ctor
+  return
+function music_enable_city_music() args=4
+  push.1 num 7.0
+  call_native native record
+  return
+globals city
+)asm";
+
+TEST_F(MissionScripts, TheCitysMusicComesBackOnlyWhenAMissionTookItAway) {
+  std::string error;
+  ASSERT_NE(machine->load_source(city_music, &error), nullptr) << error;
+  script_object* city = machine->object("city", "city_music");
+  ASSERT_NE(city, nullptr);
+  script_set_global_object(city, city->global_instance);
+  float* in_mission = reinterpret_cast<float*>(g_script_manager->find_shared_var("g_music_in_mission"));
+  ASSERT_NE(in_mission, nullptr);
+  mm.restore_city_music();
+  EXPECT_TRUE(script_test_recorded_numbers().empty());
+  *in_mission = 1.0f;
+  mm.restore_city_music();
+  EXPECT_EQ(script_test_recorded_numbers(), std::vector<float>{7.0f});
 }
 
 // A world executable with the header class, for headers the tests fill by
