@@ -113,15 +113,23 @@ void clean_up_random_details() {
   call_script_function_with_vectors(nullptr, compute_string_hash("clean_up_random_details(num)"), records);
 }
 
+// The instance an executable's object answers with: its "__global"
+// instance, else its first (a singleton's own).
+script_instance* object_instance(const script_object* object) {
+  if (object == nullptr) return nullptr;
+  return object->global_instance != nullptr ? object->global_instance : object->instances.first;
+}
+
 // The executable's function of that signature: in its globals object first,
-// then in each of its objects, run on that object's "__global" instance.
+// then in each of its objects, run on that object's instance.
 vm_thread* spawn_executable_function(script_executable* exe, const char* signature) {
   if (exe == nullptr) return nullptr;
   const uint32_t hash = compute_string_hash(signature);
   auto try_object = [hash](script_object* object) -> vm_thread* {
-    if (object == nullptr || object->global_instance == nullptr) return nullptr;
+    script_instance* instance = object_instance(object);
+    if (instance == nullptr) return nullptr;
     const int32_t index = script_object_find_function(hash, object);
-    return index >= 0 ? script_thread_spawn(index, object->global_instance, 0) : nullptr;
+    return index >= 0 ? script_thread_spawn(index, instance, 0) : nullptr;
   };
   if ((exe->flags & script_executable_bound) != 0)
     if (vm_thread* t = try_object(exe->globals_object_address())) return t;
@@ -479,9 +487,9 @@ void mission_manager::side_script_loaded(const char* district_name, region* dist
   if (r.executable != nullptr) {
     script_object* info = g_script_manager->find_object(key, compute_string_hash("internal_generated_script_header"));
     int32_t version = 0;
-    if (info != nullptr && info->global_instance != nullptr) {
+    if (script_instance* data = object_instance(info)) {
       float words[2] = {0.0f, 0.0f};
-      if (const uint8_t* p = info->global_instance->member(0, 8)) std::memcpy(words, p, 8);
+      if (const uint8_t* p = data->member(0, 8)) std::memcpy(words, p, 8);
       version = static_cast<int32_t>(words[0]);
       const auto count = static_cast<int32_t>(words[1]);
       if (version >= 2 && count > 0) r.countdown = count;
