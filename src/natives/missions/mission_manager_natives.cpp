@@ -76,9 +76,9 @@ void set_is_quitable(script_stack*, const uint8_t* at) {
   if (mission_manager* m = manager()) m->is_quitable = truth(at, 0) ? 1 : 0;
 }
 
-// The second argument unlocks the quest giver's pack in the region pack
-// manager, as this function has always done here; a heads-up widget reading
-// of it belongs to the natives of the interface.
+// The second argument lifts the region pack manager's lock on the quest
+// giver's pack. TODO(natives): the heads-up widget reading of that argument
+// is settled with the rest of the interface natives.
 void set_finished_screen_has_appeared(script_stack*, const uint8_t* at) {
   mission_manager* m = manager();
   if (m == nullptr) return;
