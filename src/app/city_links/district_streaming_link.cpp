@@ -9,7 +9,6 @@
 #include "hero/traversal/swing_anchor_finder.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
 #include "world/missions/mission_manager.h"
-#include "world/missions/mission_run_hooks.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
@@ -73,14 +72,9 @@ void install_district_streaming_services() {
   // TODO(app): the world's regions-changed byte, once the world keeps one.
   district_streaming.install(s);
   stream_suspension_install();
-  // The end of a failed mission asks whether the game is paused.
-  mission_game_services m{};
-  m.game_paused = [] { return g_game != nullptr && g_game->paused; };
-  mission_game.install(m);
 }
 
 void remove_district_streaming_services() {
-  mission_game.reset();
   stream_suspension_reset();
   district_streaming.reset();
 }

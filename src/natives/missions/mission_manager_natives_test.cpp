@@ -62,11 +62,6 @@ class MissionManagerNatives : public ::testing::Test {
     EXPECT_EQ(out.size(), 1u) << name;
     return out.empty() ? -99.0f : word_float(out[0]);
   }
-  bool registry_keeps_values() {
-    named_value_registry probe;
-    probe.get_num(1, 2, 5.0f, nullptr, false);
-    return !probe.empty();
-  }
 
   std::vector<float> missions;
   mission_manager mm;
@@ -140,7 +135,6 @@ TEST_F(MissionManagerNatives, WithoutAManagerEachAnswersItsDefault) {
 }
 
 TEST_F(MissionManagerNatives, RegistryValuesAreSharedByTheScopesTextAndItsHash) {
-  if (!registry_keeps_values()) GTEST_SKIP() << "the named value registry keeps no values yet";
   const uint32_t scope = compute_string_hash("M_TEST_STATE");
   call("slf__set_registry_value__uint__str__num__t", {scope, text_word("bridges"), num_word(3.0f)});
   EXPECT_EQ(call_num("slf__get_registry_value__str__str__num__t",

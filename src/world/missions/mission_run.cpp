@@ -27,11 +27,11 @@
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/vm_thread.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/missions/mission_run_hooks.h"
 #include "world/missions/objectives/mission_objective_registry.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/mission_memory_manager.h"
+#include "world/peds/script_services/population_services.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
@@ -219,8 +219,6 @@ bool near_zero(const vector3d& v) { return v.x * v.x + v.y * v.y + v.z * v.z <= 
 
 }  // namespace
 
-constinit service_table<mission_game_services> mission_game{answering_nothing<mission_game_services>()};
-
 void mission_manager::fill_run_record(script_instance* header, mission_run_record& record) const {
   const char* name = header_text(header, header_name_at);
   record.name = mString(name != nullptr ? name : "");
@@ -289,7 +287,7 @@ void mission_manager::end_mission(bool success, bool silent) {
     tally_missions();
     if (running.script_index == 302) final_mission_done = 1;
   } else {
-    if (!silent && !mission_game().game_paused()) {
+    if (!silent && !mission_game().paused()) {
       flags |= mf_show_failure_dialog;
     } else {
       // TODO(world): the quest manager hears of the failure (not silent,
@@ -359,9 +357,7 @@ void mission_manager::request_hero_start_restart() {
 }
 
 bool mission_manager::find_hero_start(vector3d& position, vector3d& facing) const {
-  // TODO(world): the spot 3 units in front of the nearest present quest
-  // giver, facing it, comes first once the population's quest giver spot
-  // search exists.
+  if (find_nearest_quest_giver_spot(position, facing)) return true;
   const uint32_t id = compute_string_hash("HERO_START");
   entity_base* start = find_entity_any_flavor(&id);
   if (start == nullptr) return false;

@@ -25,7 +25,6 @@
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager_hooks.h"
-#include "world/missions/mission_run_hooks.h"
 #include "world/missions/objectives/mission_objective_registry.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/peds/crowd/ped_manager.h"
@@ -56,7 +55,7 @@ mission_sound_services recording_sound() {
 
 mission_game_services game() {
   mission_game_services s{};
-  s.game_paused = [] { return g_paused; };
+  s.paused = [] { return g_paused; };
   return s;
 }
 
@@ -105,14 +104,6 @@ class MissionRun : public ::testing::Test {
     for (const auto& x : calls)
       if (x == c) return true;
     return false;
-  }
-  // The live registry keeps what is put in it (it is the named value
-  // registry's own work; without it the checkpoint tests cannot be made).
-  bool registry_keeps_values() {
-    named_value_registry probe;
-    float out = 0.0f;
-    probe.get_num(1, 2, 5.0f, &out, false);
-    return probe.has_vector(1, 2) || !probe.empty();
   }
   float live_number(const char* scope, const char* name) {
     return mm.registry_get_number(h(scope), h(name), -1.0f, false);
@@ -239,7 +230,6 @@ TEST_F(MissionRun, ACountOutsideTheMissionTableIsDroppedAndTheLastMissionRaisesI
 }
 
 TEST_F(MissionRun, ARetryRaisesTheRetryCountAndRollsTheRegistryBackToTheCheckpoint) {
-  if (!registry_keeps_values()) GTEST_SKIP() << "the named value registry keeps no values yet";
   mm.registry_get_number(h("m_test"), h("stage"), 1.0f, true);
   mm.save_checkpoint({10.0f, 0.0f, 20.0f}, {0.0f, 0.0f, 1.0f}, 1.0f);
   mm.registry_get_number(h("m_test"), h("stage"), 2.0f, true);  // after the checkpoint
@@ -273,7 +263,6 @@ TEST_F(MissionRun, ARetryWithoutACheckpointRestartsWhereTheHeroStands) {
 }
 
 TEST_F(MissionRun, ACheckpointFacingIsFlattenedAndNormalised) {
-  if (!registry_keeps_values()) GTEST_SKIP() << "the named value registry keeps no values yet";
   struct row {
     vector3d given;
     vector3d stored;
@@ -355,7 +344,9 @@ TEST_F(MissionRun, TheSaveRecordRoundTripsAndADamagedOrPreludeActIsMended) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
+    option_starting_act.value = 2;  // a manager made now starts in act 2
     mission_manager loaded;
+    ASSERT_EQ(loaded.act_index, 2);
     loaded.game_vars_reset = 1;
     mission_save_record in{r.act, r.key, 0, 0, 99};
     debug_capture reports;
