@@ -37,6 +37,7 @@
 #include "natives/city/switch_natives.h"
 #include "natives/city/radius_damage_natives.h"
 #include "natives/player/manip_natives.h"
+#include "natives/missions/mission_header_natives.h"
 #include "natives/missions/mission_natives.h"
 #include "natives/missions/mission_objective_natives.h"
 #include "natives/player/tentacle_natives.h"
@@ -171,6 +172,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_header_natives()) v.push_back(native);
     for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
