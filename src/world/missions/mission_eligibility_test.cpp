@@ -633,6 +633,39 @@ TEST_F(MissionEligibility, ANearMarkerShowsOnlyWhenTheLineCheckSeesIt) {
   remove_event_callbacks(manager->poi_unselected_callback, compute_string_hash("ZOOM_MAP_POI_UNSELECTED"), 0);
 }
 
+// ---- districts ----
+
+// The district executable starts only when the flush runs its countdown
+// off; its instance of the header's id is then found.
+TEST_F(MissionEligibility, TheDistrictInstanceIsFoundAfterTheFlush) {
+  mission_header_spec h = map_header("hd", 1.0f);
+  h.district_script = "district_a";
+  ASSERT_TRUE(load_headers({h}));
+  std::string error;
+  script_executable* district = machine.add(
+      "executable district_a\n"
+      "object mission_district_instance_base size=4\n"
+      "object district_maker size=4 singleton\n"
+      "function district_maker() args=4 ctor\n"
+      "  push.1 str \"hd\"\n  push.1 object35 mission_district_instance_base\n  adjust_stack short -4\n  return\n",
+      &error);
+  ASSERT_NE(district, nullptr) << error;
+  ASSERT_TRUE(machine.load("district_a"));
+  manager->side_scripts[0].executable = district;
+  manager->side_scripts[0].key = string_hash("district_a");
+  manager->side_scripts[0].countdown = 2;
+  manager->side_script_count = 1;
+  EXPECT_EQ(manager->find_district_instance(header("hd"), false), nullptr);
+  script_instance* found = manager->find_district_instance(header("hd"), true);
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name_hash, compute_string_hash("hd"));
+  EXPECT_EQ(manager->side_scripts[0].countdown, 0);
+  EXPECT_EQ(manager->find_district_instance(header("hd"), false), found);
+  // A header whose district script is not loaded has none.
+  data("hd").district_script = "district_b";
+  EXPECT_EQ(manager->find_district_instance(header("hd"), true), nullptr);
+}
+
 // ---- the tally ----
 
 TEST_F(MissionEligibility, AllMissionsDoneAwardsTheAchievement) {
