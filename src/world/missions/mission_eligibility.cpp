@@ -268,13 +268,17 @@ void mission_manager::load_world_missions(const char* world_name, resource_pack_
   script_manager* m = g_script_manager;
   if (m == nullptr) return;
   const resource_key key(world_executable_key.value, script_executable_type);
-  resource_context_scope scope(slot);
-  if (slot != nullptr) {
-    uint32_t size = 0;
-    resource_pack_slot* found = nullptr;
-    if (slot->get_resource(key, &size, &found) == nullptr) return;
-  } else if (!m->has_executable(key_name.c_str())) {
-    return;
+  // Only the look-up and the load need the pack as the current context; the
+  // starts below take the script manager's lock, which comes first.
+  {
+    resource_context_scope scope(slot);
+    if (slot != nullptr) {
+      uint32_t size = 0;
+      resource_pack_slot* found = nullptr;
+      if (slot->get_resource(key, &size, &found) == nullptr) return;
+    } else if (!m->has_executable(key_name.c_str())) {
+      return;
+    }
   }
   if (m->is_loaded(key)) {
     // The lists point into the old executable's instances.
@@ -286,7 +290,10 @@ void mission_manager::load_world_missions(const char* world_name, resource_pack_
     world_executable = nullptr;
     m->unload_executable_now(key, true);
   }
-  m->load_script_executable(key, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot)));
+  {
+    resource_context_scope scope(slot);
+    m->load_script_executable(key, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(slot)));
+  }
   script_executable* exe = m->find_executable(key);
   if (exe == nullptr) return;
 
@@ -557,7 +564,6 @@ script_instance* mission_manager::find_district_instance(script_instance* header
   script_manager* m = g_script_manager;
   if (flush && m != nullptr && (record->countdown > 0 || record->executable->has_threads())) {
     const resource_key rkey(key, script_executable_type);
-    resource_context_scope scope(record->pack_slot);
     for (int32_t i = 0; i < record->countdown && i < synchronous_start_budget; ++i)
       m->start_executable(rkey, 0, 0.0f, false);
     record->countdown = 0;

@@ -488,6 +488,25 @@ TEST_F(MissionEligibility, AWorldWhoseThreadsNeverSettleGivesNoMissions) {
   EXPECT_TRUE(capture.contains("still has live threads")) << capture.text();
 }
 
+// A second load replaces the executable: nothing of the old one's headers
+// stays in the lists.
+TEST_F(MissionEligibility, ReloadingTheWorldStartsTheListsAfresh) {
+  mission_world_spec kit = mission_kit_world();
+  kit.world = "testworld";
+  ASSERT_TRUE(load(kit));
+  manager->refresh_eligibility();
+  ASSERT_EQ(manager->eligible_list.size(), 2u);
+  manager->load_world_missions("testworld", nullptr);
+  ASSERT_NE(manager->world_executable, nullptr);
+  EXPECT_TRUE(manager->eligible_list.empty());
+  EXPECT_TRUE(manager->start_point_list.empty());
+  EXPECT_TRUE(manager->request_queue.empty());
+  manager->refresh_eligibility();
+  EXPECT_EQ(eligible_events(), 8u);
+  ASSERT_EQ(manager->eligible_list.size(), 2u);
+  EXPECT_EQ(manager->eligible_list[0].header, header("m_map"));
+}
+
 TEST_F(MissionEligibility, AMissingWorldExecutableLoadsNothing) {
   manager->load_world_missions("nowhere", nullptr);
   EXPECT_EQ(manager->world_executable, nullptr);
