@@ -58,10 +58,10 @@ struct world {
     hero->set_abs_position(vector3d(0.0f, 0.0f, 0.0f));
     g_bench_hero = hero.get();
     machine.load_master_vars();
-    mission_world_spec spec;
-    spec.world = "benchworld";
+    mission_world_def def;
+    def.world = "benchworld";
     for (int i = 0; i < header_count; ++i) {
-      mission_header_spec h;
+      mission_header_def h;
       h.instance_name = "h" + std::to_string(i);
       h.name = h.instance_name;
       h.script_index = static_cast<float>(i % 300);
@@ -79,10 +79,10 @@ struct world {
           h.window_end = 7200;
           break;
       }
-      spec.headers.push_back(h);
+      def.headers.push_back(h);
     }
     std::string error;
-    if (machine.add_image(mission_world_executable_name(spec), mission_world_image(spec, &error), &error) == nullptr) {
+    if (machine.add_image(mission_world_executable_name(def), mission_world_image(def, &error), &error) == nullptr) {
       std::fprintf(stderr, "mission_eligibility_bench: %s\n", error.c_str());
       std::abort();
     }
@@ -91,7 +91,7 @@ struct world {
     manager = std::make_unique<mission_manager>();
     manager->missions_var = missions.data();
     manager->missions_count = static_cast<uint32_t>(missions.size());
-    manager->load_world_missions(spec.world.c_str(), nullptr);
+    manager->load_world_missions(def.world.c_str(), nullptr);
     manager->state = ms_between_missions;
     manager->clock_seconds = 43200;
     manager->refresh_eligibility_fully();

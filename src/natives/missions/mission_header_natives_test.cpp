@@ -65,9 +65,9 @@ TEST(MissionHeaderNatives, SetupWithoutADistrictInstanceEndsTheMission) {
 TEST(MissionHeaderNatives, SetupStartsTheDistrictInstancesFunction) {
   script_machine machine;
   machine.load_master_vars();
-  mission_world_spec world;
+  mission_world_def world;
   world.world = "nativeworld";
-  mission_header_spec h;
+  mission_header_def h;
   h.instance_name = "hd";
   h.name = "hd";
   h.district_script = "district_a";

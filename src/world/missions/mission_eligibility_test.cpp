@@ -98,8 +98,8 @@ void note_eligible(event* e, uint32_t, uint32_t) {
   g_eligible_events.emplace_back(args.value, args.number);
 }
 
-mission_header_spec map_header(const std::string& name, float index, uint32_t flags = 0) {
-  mission_header_spec h;
+mission_header_def map_header(const std::string& name, float index, uint32_t flags = 0) {
+  mission_header_def h;
   h.instance_name = name;
   h.name = name;
   h.script_index = index;
@@ -135,21 +135,21 @@ class MissionEligibility : public ::testing::Test {
   }
 
   // Loads the world and enters free roam (state 1).
-  bool load(const mission_world_spec& spec) {
+  bool load(const mission_world_def& def) {
     std::string error;
-    if (machine.add_image(mission_world_executable_name(spec), mission_world_image(spec, &error), &error) == nullptr) {
+    if (machine.add_image(mission_world_executable_name(def), mission_world_image(def, &error), &error) == nullptr) {
       ADD_FAILURE() << error;
       return false;
     }
-    manager->load_world_missions(spec.world.c_str(), nullptr);
+    manager->load_world_missions(def.world.c_str(), nullptr);
     manager->state = ms_between_missions;
     return manager->world_executable != nullptr;
   }
-  bool load_headers(const std::vector<mission_header_spec>& headers) {
-    mission_world_spec spec;
-    spec.world = "testworld";
-    spec.headers = headers;
-    return load(spec);
+  bool load_headers(const std::vector<mission_header_def>& headers) {
+    mission_world_def def;
+    def.world = "testworld";
+    def.headers = headers;
+    return load(def);
   }
 
   script_instance* header(const std::string& name) const {
@@ -187,7 +187,7 @@ class MissionEligibilityRules : public MissionEligibility, public ::testing::Wit
 
 TEST_P(MissionEligibilityRules, OffersExactlyWhatTheRulesAllow) {
   const rule_case& c = GetParam();
-  mission_header_spec h = map_header("h", 10.0f, c.flags);
+  mission_header_def h = map_header("h", 10.0f, c.flags);
   for (size_t i = 0; i < c.requirements.size(); ++i) h.requirements[i] = c.requirements[i];
   h.window_start = c.window_start;
   h.window_end = c.window_end;
@@ -252,13 +252,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Start points stay off the map near where the last mission ended, unless
 // exempt (bit 27).
 TEST_F(MissionEligibility, StartPointsNearTheLastEndWaitUnlessExempt) {
-  mission_header_spec near = map_header("near", 1.0f, bit(4));
+  mission_header_def near = map_header("near", 1.0f, bit(4));
   near.radius = 5.0f;
   near.position[0] = 50.0f;
-  mission_header_spec exempt = near;
+  mission_header_def exempt = near;
   exempt.instance_name = "exempt";
   exempt.flags |= bit(27);
-  mission_header_spec far = near;
+  mission_header_def far = near;
   far.instance_name = "far";
   far.position[0] = 70.0f;
   ASSERT_TRUE(load_headers({near, exempt, far}));
@@ -277,7 +277,7 @@ TEST_F(MissionEligibility, StartPointsNearTheLastEndWaitUnlessExempt) {
 // ---- filing ----
 
 TEST_F(MissionEligibility, EachHeaderIsRaisedOnceAndFiledByKind) {
-  mission_world_spec kit = mission_kit_world();
+  mission_world_def kit = mission_kit_world();
   kit.world = "testworld";
   ASSERT_TRUE(load(kit));
   manager->refresh_eligibility();
@@ -311,7 +311,7 @@ TEST_F(MissionEligibility, EachHeaderIsRaisedOnceAndFiledByKind) {
 }
 
 TEST_F(MissionEligibility, FortyHeadersAreHandled33AtATime) {
-  std::vector<mission_header_spec> headers;
+  std::vector<mission_header_def> headers;
   for (int i = 0; i < 40; ++i) headers.push_back(map_header("h" + std::to_string(i), static_cast<float>(i)));
   ASSERT_TRUE(load_headers(headers));
   manager->refresh_eligibility();
@@ -325,7 +325,7 @@ TEST_F(MissionEligibility, FortyHeadersAreHandled33AtATime) {
 }
 
 TEST_F(MissionEligibility, FullRefreshFilesEveryHeaderButNotInTheStartingState) {
-  std::vector<mission_header_spec> headers;
+  std::vector<mission_header_def> headers;
   for (int i = 0; i < 70; ++i) headers.push_back(map_header("h" + std::to_string(i), static_cast<float>(i)));
   ASSERT_TRUE(load_headers(headers));
   manager->state = ms_starting;
@@ -340,7 +340,7 @@ TEST_F(MissionEligibility, FullRefreshFilesEveryHeaderButNotInTheStartingState) 
 // A queued header that the 33 cut off before it was filed is found eligible
 // on the next walk too: it stays queued once.
 TEST_F(MissionEligibility, AQueuedHeaderIsNotAppendedTwice) {
-  std::vector<mission_header_spec> headers;
+  std::vector<mission_header_def> headers;
   for (int i = 0; i < 33; ++i) headers.push_back(map_header("h" + std::to_string(i), static_cast<float>(i)));
   headers.push_back(map_header("queued", 50.0f, bit(14)));
   ASSERT_TRUE(load_headers(headers));
@@ -389,7 +389,7 @@ TEST_F(MissionEligibility, AWithdrawnHeaderLeavesItsPlaceToTheLastEntry) {
 }
 
 TEST_F(MissionEligibility, AnAlwaysListedHeaderLosesOnlyItsIcon) {
-  mission_header_spec listed = map_header("listed", 1.0f, bit(15) | window);
+  mission_header_def listed = map_header("listed", 1.0f, bit(15) | window);
   listed.window_start = 0;
   listed.window_end = 3600;
   ASSERT_TRUE(load_headers({listed, map_header("other", 2.0f)}));
@@ -407,9 +407,9 @@ TEST_F(MissionEligibility, AnAlwaysListedHeaderLosesOnlyItsIcon) {
 }
 
 TEST_F(MissionEligibility, WithdrawnStartPointsAndQueuedHeadersComeBackLater) {
-  mission_header_spec start = map_header("start", 1.0f, bit(4) | window);
+  mission_header_def start = map_header("start", 1.0f, bit(4) | window);
   start.window_end = 3600;
-  mission_header_spec queued = map_header("queued", 2.0f, bit(14) | window);
+  mission_header_def queued = map_header("queued", 2.0f, bit(14) | window);
   queued.window_end = 3600;
   ASSERT_TRUE(load_headers({start, queued}));
   manager->refresh_eligibility();
@@ -441,7 +441,7 @@ class MissionChildFixup : public MissionEligibility, public ::testing::WithParam
 
 TEST_P(MissionChildFixup, ChildNamesBecomeInstances) {
   const child_case& c = GetParam();
-  mission_header_spec parent = map_header("parent", 5.0f);
+  mission_header_def parent = map_header("parent", 5.0f);
   parent.child = c.child_name;
   missions[5] = c.parent_done;
   ASSERT_TRUE(load_headers({parent, map_header("kid", 6.0f)}));
@@ -459,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissionChildFixup,
                          [](const ::testing::TestParamInfo<child_case>& info) { return std::string(info.param.what); });
 
 TEST_F(MissionEligibility, AChildIsOfferedAfterItsParentSucceedsAndWithdrawnAfterAFailure) {
-  mission_header_spec parent = map_header("parent", 5.0f);
+  mission_header_def parent = map_header("parent", 5.0f);
   parent.child = "kid";
   missions[5] = -1.0f;  // the parent keeps its child back
   ASSERT_TRUE(load_headers({parent, map_header("kid", 6.0f)}));
@@ -477,12 +477,12 @@ TEST_F(MissionEligibility, AChildIsOfferedAfterItsParentSucceedsAndWithdrawnAfte
 }
 
 TEST_F(MissionEligibility, AWorldWhoseThreadsNeverSettleGivesNoMissions) {
-  mission_world_spec spec;
-  spec.world = "testworld";
-  spec.headers = {map_header("a", 1.0f, bit(15))};
-  spec.endless_thread = true;
+  mission_world_def def;
+  def.world = "testworld";
+  def.headers = {map_header("a", 1.0f, bit(15))};
+  def.endless_thread = true;
   debug_capture capture;
-  EXPECT_FALSE(load(spec));
+  EXPECT_FALSE(load(def));
   EXPECT_EQ(manager->world_executable, nullptr);
   EXPECT_TRUE(manager->eligible_list.empty());
   EXPECT_TRUE(capture.contains("still has live threads")) << capture.text();
@@ -491,7 +491,7 @@ TEST_F(MissionEligibility, AWorldWhoseThreadsNeverSettleGivesNoMissions) {
 // A second load replaces the executable: nothing of the old one's headers
 // stays in the lists.
 TEST_F(MissionEligibility, ReloadingTheWorldStartsTheListsAfresh) {
-  mission_world_spec kit = mission_kit_world();
+  mission_world_def kit = mission_kit_world();
   kit.world = "testworld";
   ASSERT_TRUE(load(kit));
   manager->refresh_eligibility();
@@ -515,7 +515,7 @@ TEST_F(MissionEligibility, AMissingWorldExecutableLoadsNothing) {
 }
 
 TEST_F(MissionEligibility, TheDefaultWorldGetsTheMarkerClonePool) {
-  mission_world_spec kit = mission_kit_world();
+  mission_world_def kit = mission_kit_world();
   ASSERT_TRUE(load(kit));
   EXPECT_NE(manager->marker_clone_pool, nullptr);
   EXPECT_EQ(manager->world_executable_key.value, compute_string_hash("_rovuvura"));
@@ -524,14 +524,14 @@ TEST_F(MissionEligibility, TheDefaultWorldGetsTheMarkerClonePool) {
 // A generated header of version 5 or more has the world's init function run
 // between the starts.
 TEST_F(MissionEligibility, VersionFiveRunsTheWorldsInitFunction) {
-  mission_world_spec spec;
-  spec.world = "testworld";
-  spec.version = 5.0f;
-  spec.count = 2.0f;
-  spec.headers = {map_header("a", 1.0f)};
+  mission_world_def def;
+  def.world = "testworld";
+  def.version = 5.0f;
+  def.count = 2.0f;
+  def.headers = {map_header("a", 1.0f)};
   std::string zeros;
   for (int i = 0; i < 30; ++i) zeros += " 0";
-  spec.extra_source =
+  def.extra_source =
       "object world_globals size=4 global\n"
       "function world_globals() args=4 ctor\n  return\n"
       "function testworld_init_all_data() args=4 flags=16\n"
@@ -539,8 +539,26 @@ TEST_F(MissionEligibility, VersionFiveRunsTheWorldsInitFunction) {
       "  adjust_stack short -4\n  return\n"
       "globals world_globals\n";
   // The init function makes a header of its own.
-  ASSERT_TRUE(load(spec));
+  ASSERT_TRUE(load(def));
   EXPECT_NE(header("init"), nullptr);
+}
+
+// A generated header's count is a number of starts: one that no budget
+// allows is cut and reported, and the world still loads.
+TEST_F(MissionEligibility, AnOutlandishStartCountIsCutAndReported) {
+  for (float count : {1.0e9f, -4.0f}) {
+    SCOPED_TRACE(count);
+    mission_world_def def;
+    def.world = count > 0.0f ? "bigcount" : "negcount";
+    def.version = 2.0f;
+    def.count = count;
+    def.headers = {map_header("a", 1.0f, bit(15))};
+    debug_capture capture;
+    ASSERT_TRUE(load(def));
+    EXPECT_TRUE(capture.contains("generated header count")) << capture.text();
+    EXPECT_EQ(manager->eligible_list.size(), 1u);
+    manager = std::make_unique<mission_manager>();
+  }
 }
 
 // ---- start points ----
@@ -557,7 +575,7 @@ class MissionStartPoints : public MissionEligibility, public ::testing::WithPara
 
 TEST_P(MissionStartPoints, TheHeroInsideTheRadiusStartsTheMission) {
   const start_case& c = GetParam();
-  mission_world_spec kit = mission_kit_world();  // start point at (20, 0, 20), radius 5
+  mission_world_def kit = mission_kit_world();  // start point at (20, 0, 20), radius 5
   kit.world = "testworld";
   ASSERT_TRUE(load(kit));
   manager->refresh_eligibility();
@@ -583,7 +601,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissionStartPoints,
 // ---- selection and the marker ----
 
 TEST_F(MissionEligibility, SelectingOnTheMapShowsAndPlacesTheMarker) {
-  mission_header_spec a = map_header("a", 1.0f);
+  mission_header_def a = map_header("a", 1.0f);
   a.position[0] = 0.0f;
   a.position[2] = 100.0f;
   ASSERT_TRUE(load_headers({a}));
@@ -626,7 +644,7 @@ TEST_F(MissionEligibility, SelectingOnTheMapShowsAndPlacesTheMarker) {
 }
 
 TEST_F(MissionEligibility, ANearMarkerShowsOnlyWhenTheLineCheckSeesIt) {
-  mission_header_spec a = map_header("a", 1.0f);
+  mission_header_def a = map_header("a", 1.0f);
   a.position[2] = 10.0f;
   ASSERT_TRUE(load_headers({a}));
   manager->register_map_callbacks();
@@ -657,7 +675,7 @@ TEST_F(MissionEligibility, ANearMarkerShowsOnlyWhenTheLineCheckSeesIt) {
 // The district executable starts only when the flush runs its countdown
 // off; its instance of the header's id is then found.
 TEST_F(MissionEligibility, TheDistrictInstanceIsFoundAfterTheFlush) {
-  mission_header_spec h = map_header("hd", 1.0f);
+  mission_header_def h = map_header("hd", 1.0f);
   h.district_script = "district_a";
   ASSERT_TRUE(load_headers({h}));
   std::string error;
@@ -683,6 +701,30 @@ TEST_F(MissionEligibility, TheDistrictInstanceIsFoundAfterTheFlush) {
   // A header whose district script is not loaded has none.
   data("hd").district_script = "district_b";
   EXPECT_EQ(manager->find_district_instance(header("hd"), true), nullptr);
+}
+
+TEST_F(MissionEligibility, ADistrictScriptThatNeverSettlesGivesNoInstance) {
+  mission_header_def h = map_header("hd", 1.0f);
+  h.district_script = "district_loop";
+  ASSERT_TRUE(load_headers({h}));
+  std::string error;
+  script_executable* district = machine.add(
+      "executable district_loop\n"
+      "object mission_district_instance_base size=4\n"
+      "object district_maker size=4 singleton\n"
+      "function district_maker() args=4 ctor\n"
+      "  push.1 str \"hd\"\n  push.1 object35 mission_district_instance_base\n  adjust_stack short -4\n"
+      "spin:\n  yield\n  jump @spin\n",
+      &error);
+  ASSERT_NE(district, nullptr) << error;
+  ASSERT_TRUE(machine.load("district_loop"));
+  manager->side_scripts[0].executable = district;
+  manager->side_scripts[0].key = string_hash("district_loop");
+  manager->side_scripts[0].countdown = 1;
+  manager->side_script_count = 1;
+  debug_capture capture;
+  EXPECT_EQ(manager->find_district_instance(header("hd"), true), nullptr);
+  EXPECT_TRUE(capture.contains("district_loop still has live threads")) << capture.text();
 }
 
 // ---- the tally ----
