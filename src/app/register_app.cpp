@@ -16,6 +16,8 @@
 #include "app/city_links/district_streaming_link.h"
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/entity_draw_link.h"
+#include "app/game/game.h"
+#include "app/game/game_flow.h"
 #include "app/game/game_render.h"
 #include "app/hero_links/progression/health_screen_effect_link.h"
 #include "app/hero_links/frame/hero_block_link.h"
@@ -64,7 +66,9 @@
 #include "resources/register_resources.h"
 #include "script/register_script.h"
 #include "ui/register_ui.h"
+#include "app/pending_services.h"
 #include "world/effects/particles/efx.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/register_world.h"
 #include "app/world_frame/script_world_objects.h"
@@ -106,7 +110,29 @@ void unregister_libraries() {
   for (uint32_t i = library_registration_count; i-- > 0;) library_registrations[i].unregister_library();
 }
 
+namespace {
+// The game's answers to the mission manager: its pause, its flow, the save
+// system's requests and the hero's freezes.
+// TODO(app): the rest of mission_game_services (the hero's other holds, his
+// hit points and busy flag, the camera, district streaming and the forced
+// regions) as the game comes to keep them.
+void install_mission_game_services() {
+  mission_game_services s{};
+  s.paused = [] { return g_game != nullptr && g_game->paused; };
+  s.in_play = [] { return g_game != nullptr && game_flow_current_state(g_game) == flow_state_in_game; };
+  s.unpause = [] {
+    if (g_game != nullptr) g_game->unpause();
+  };
+  s.storage_request_pending = [] { return g_game != nullptr && storage_request_is_pending(g_game->storage); };
+  s.undo_hero_holds = [](int32_t freezes, int32_t, int32_t) {
+    for (int32_t i = 0; i < freezes && g_game != nullptr; ++i) g_game->set_hero_frozen(false);
+  };
+  mission_game.install(s);
+}
+}  // namespace
+
 void register_app() {
+  install_mission_game_services();
   // Path graphs join the live world's registry as their packs load.
   path_graph_world.install({[]() -> path_graph_ref* {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
@@ -228,6 +254,7 @@ void unregister_app() {
   light_world.reset();
   render_skip.reset();
   region_spawn.reset();
+  mission_game.reset();
   trick_events.reset();
   time_interface_world.reset();
   path_graph_world.reset();

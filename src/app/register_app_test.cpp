@@ -10,6 +10,7 @@
 #include "ai/pathfinding/pathfinder_obstacle_manager.h"
 #include "app/app.h"
 #include "app/game/game.h"
+#include "app/game/game_flow.h"
 #include "app/game/game_test_support.h"
 #include "app/world_frame/world.h"
 #include "core/base/service_table_list.h"
@@ -28,6 +29,8 @@
 #include "world/effects/particles/efx.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
+#include "world/missions/mission_state.h"
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/objects/city_shape/glass_house.h"
@@ -129,6 +132,29 @@ TEST_F(LibraryRegistration, StartAndStopTwiceLeavesEveryTableAtItsDefaultAndEver
     EXPECT_FALSE(resource_system_started()) << round;
     EXPECT_EQ(resource_handlers(), built_in) << round;
   }
+}
+
+// The mission manager answers the objective records and the crowd, and the
+// game answers the mission manager's questions of its pause and flow.
+TEST_F(LibraryRegistration, TheMissionStateAndTheMissionManagersGameQuestionsAreAnsweredByTheirOwners) {
+  service_tables_reset_all();
+  make_app();
+  ASSERT_NE(g_mission_manager, nullptr);
+  g_mission_manager->running.script_index = 120;
+  g_mission_manager->state = ms_in_mission;
+  EXPECT_TRUE(mission_state().is_in_mission());
+  EXPECT_EQ(mission_state().running_script_index(), 120u);
+  g_mission_manager->state = ms_between_missions;
+  EXPECT_FALSE(mission_state().is_in_mission());
+  EXPECT_EQ(mission_state().running_script_index(), 0u);
+  EXPECT_FALSE(mission_state().crowd_blocked());
+  for (bool paused : {true, false}) {
+    g_game->paused = paused;
+    EXPECT_EQ(mission_game().paused(), paused);
+  }
+  EXPECT_EQ(mission_game().in_play(), game_flow_current_state(g_game) == flow_state_in_game);
+  delete g_app;
+  g_app = nullptr;
 }
 
 // The list runs the layers bottom up, each library once.

@@ -6,6 +6,7 @@
 #include "world/effects/ise_library.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/mission_state.h"
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_statics.h"
@@ -56,6 +57,15 @@ void register_world() {
   g_spawn_data_persistence = static_cast<spawn_data_persistence*>(heap_alloc(sizeof(spawn_data_persistence)));
   g_quest_giver_status = new (std::nothrow) quest_giver_status();
   g_mission_manager = new (std::nothrow) mission_manager();
+  // The objective records and the crowd ask the manager through these; the
+  // crowd's blocking keeps its default (never blocked): the manager holds no
+  // such flag.
+  mission_state_services answers{};
+  answers.is_in_mission = [] { return g_mission_manager != nullptr && g_mission_manager->is_in_mission(); };
+  answers.running_script_index = [] {
+    return g_mission_manager != nullptr ? static_cast<uint32_t>(g_mission_manager->get_running_script_index()) : 0u;
+  };
+  mission_state.install(answers);
   g_quest_manager = new (std::nothrow) quest_manager();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
   // The streaming step advances the pack memory service every frame.
@@ -83,6 +93,7 @@ void unregister_world() {
   ped_manager_statics_term();
   advertising_client_shutdown();
   delete_and_clear(g_quest_manager);
+  mission_state.reset();
   delete_and_clear(g_mission_manager);
   delete_and_clear(g_upgrade_manager);
   delete_and_clear(g_stored_entity_manager);

@@ -596,9 +596,12 @@ pack_build city_district_pack(const std::string& name) {
     add_demo_guard_ai(w);
     // The peds' AI, named by the peds' holders.
     add_demo_ped_ai(w);
-    // Its own region spawn interface, the kit's district one; every other
-    // district is served by "global".
-    w.add(name, 53, region_info_image(city_life_kit_district_reactions));
+    // Its own region spawn interface, the kit's district one with its ring
+    // of road points; every other district is served by "global".
+    const city_region_layout& here = *demo_city().find(name);
+    w.add(name, 53,
+          region_info_image(city_life_kit_district_reactions,
+                            city_life_kit_road_points_round(here.centre[0], here.centre[2])));
   }
   add_district_world_data(w, name, environment_boxes_per_district);
   // Its region graph: a floor of 4 x 4 quads over the district's ground,

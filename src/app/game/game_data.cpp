@@ -325,7 +325,11 @@ void game_data::apply_payload(const save_payload_view& view) {
     tracker->read_save_record(view.achievements.data, view.achievements.size);
   if (g_script_manager != nullptr && view.script_vars.size != 0) g_script_manager->restore_game_vars(view.script_vars.data);
   if (g_quest_manager != nullptr) g_quest_manager->read_save_data(view.quest_givers.data, view.quest_givers.size);
-  if (g_mission_manager != nullptr) g_mission_manager->read_save_block(view.mission.data);
+  if (g_mission_manager != nullptr) {
+    g_mission_manager->read_save_block(view.mission.data);
+    // The timers and the clock continue from the loaded variables.
+    g_mission_manager->reload_clocks();
+  }
   if (generic_interface* rpg = hero_interface(interface_type_rpg))
     rpg_interface_read_save(rpg, view.rpg.data, view.rpg.size);
   if (g_upgrade_manager != nullptr) g_upgrade_manager->read_progression(view.progression.data, view.progression.size);

@@ -239,6 +239,10 @@ TEST_F(GameData, ASaveWritesTheSlotFileAndALoadBringsTheGameBackAndRunsTheSoftLo
   EXPECT_EQ(read_float("gv_score"), 12.0f);
   EXPECT_EQ(g_quest_manager->saved_quest_data, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(g_mission_manager->clock_seconds, 40000u);
+  // The real-world timer continues from the loaded variable, and the
+  // reminders count from there.
+  EXPECT_EQ(g_mission_manager->real_seconds, 3725u);
+  EXPECT_EQ(g_mission_manager->last_mission_time, 3725u);
   EXPECT_EQ(g_upgrade_manager->get_state(0), upgrade_manager::state_purchased);
   EXPECT_EQ(g_upgrade_manager->get_state(1), upgrade_manager::state_available);
   EXPECT_FALSE(g_upgrade_manager->auto_upgrade);

@@ -179,6 +179,7 @@ void world_load(game* g, float dt) {
     world_load_started = true;
   }
   g->name = world_name_buffer;
+  if (g_mission_manager != nullptr) g_mission_manager->world_name = world_name_buffer;
   world* w = g->world_object;
   region_table_frame_update(w != nullptr ? w->regions : nullptr, dt);
   if (!g->hero_placed) {
@@ -201,6 +202,12 @@ void world_load(game* g, float dt) {
   if (g_mission_manager != nullptr && g_mission_manager->restart_pending) {
     g_mission_manager->restart_mission(1);
     g_mission_manager->restart_pending = false;
+  }
+  // The first entry into play after start-up or a load sets the act; a
+  // loaded save has put its act into the option.
+  if (g_mission_manager != nullptr && g_mission_manager->act_not_yet_set != 0) {
+    g_mission_manager->set_current_act(mission_manager::starting_act_option(), true);
+    g_mission_manager->act_not_yet_set = 0;
   }
   render_skip_frames_add(world_loaded_hidden_frames);
   g->world_running = true;

@@ -29,6 +29,7 @@
 #include "fixtures/game_data/lang_writer.h"
 #include "resources/text/localized_string_table.h"
 #include "core/options/development_option.h"
+#include "core/options/program_options.h"
 #include "fixtures/support/data_root.h"
 #include "fixtures/support/debug_capture.h"
 #include "fixtures/city/district_graph_writer.h"
@@ -380,6 +381,26 @@ TEST_F(GameFlow, TicksRunFromTheBootLoadIntoPlay) {
   EXPECT_EQ(trace.entries[7].state, flow_state_in_game);
   EXPECT_EQ(trace.entries[7].frame, g->frame_count - 4);
   EXPECT_EQ(trace.world_frames, 5u);
+}
+
+// Entering play for the first time sets the starting act, forced, and
+// clears the mark so later entries leave the act alone.
+TEST_F(GameFlow, TheFirstEntryIntoPlaySetsTheStartingAct) {
+  struct kept_option {
+    int32_t value = option_starting_act.value;
+    ~kept_option() { option_starting_act.value = value; }
+  } kept;
+  option_starting_act.value = 0;
+  ASSERT_NE(g_mission_manager, nullptr);
+  g_mission_manager->act_index = 2;
+  g_mission_manager->current_act = 2;
+  ASSERT_EQ(g_mission_manager->act_not_yet_set, 1);
+  for (int frames = 0; frames < 300 && !g->world_running; ++frames) tick(50);
+  ASSERT_TRUE(g->world_running);
+  EXPECT_EQ(g_mission_manager->act_index, 0);
+  EXPECT_EQ(g_mission_manager->current_act, 0);
+  EXPECT_EQ(g_mission_manager->act_not_yet_set, 0);
+  EXPECT_STREQ(g_mission_manager->world_name.c_str(), "rovuvura");
 }
 
 // Past its capacity the trace keeps its first entries and counts the rest.

@@ -37,6 +37,7 @@
 #include "world/streaming/regions/district_info.h"
 #include "world/streaming/regions/region.h"
 #include "world/weapons/weapon_frames.h"
+#include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
@@ -55,7 +56,7 @@ void start_session_scripts() {
   script_manager* m = g_script_manager;
   if (m == nullptr) return;
   m->load_master_var_files();
-  // TODO(world): the mission manager binds its game variables here.
+  if (g_mission_manager != nullptr) g_mission_manager->bind_game_vars();
   if (g_game != nullptr && g_game->world_object != nullptr) g_game->world_object->busy_teaching = m->find_var("busy_teaching");
   if (!m->has_executable("init_gv")) return;
   const uint32_t owner = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(resource_partition_first_slot(level_partition)));

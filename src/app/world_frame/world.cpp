@@ -108,6 +108,8 @@ world::world()
   // The clock's time source, with its time interface from the start.
   clock.owner = new entity();
   create_time_interface_on_demand(clock.owner);
+  // The world's root, placed at the identity transform (a new entity's).
+  entity_list.root = new entity(string_hash("world_root"), 0);
   // Every fix-up that restores a class table relies on the registry.
   bind_entity_mash_classes();
   bind_script_event_mash_classes();

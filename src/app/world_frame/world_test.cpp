@@ -214,6 +214,18 @@ TEST_F(World, AWorldRegistersTheClassesAndDestroysItsEntities) {
   g_game->world_object = new world();
   g_world = g_game->world_object;
   EXPECT_EQ(entity_from_handle(handle), nullptr);
+  // A new world has its root, at the identity transform, and its end
+  // deletes it with the rest.
+  entity_base* root = g_world->entity_list.root;
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->id, compute_string_hash("world_root"));
+  vector3d at(1.0f, 1.0f, 1.0f);
+  root->get_abs_position(at);
+  EXPECT_EQ(at.x * at.x + at.y * at.y + at.z * at.z, 0.0f);
+  const uint32_t root_handle = root->handle;
+  g_world->entity_list.destroy_all();
+  EXPECT_EQ(g_world->entity_list.root, nullptr);
+  EXPECT_EQ(entity_from_handle(root_handle), nullptr);
   EXPECT_EQ(game_test::calls_named({"world::~world", "world::world", "physical_interface_table_clear"}),
             (std::vector<std::string>{"world::~world", "world::world", "physical_interface_table_clear"}));
   EXPECT_EQ(g_world->hero, nullptr);

@@ -236,7 +236,8 @@ void world_entity_list::destroy_all() {
   entity_lock_scope guard(lock);
   if (!live) return;
   live = 0;
-  // TODO(world): the root entity goes first once the list has one.
+  delete root;
+  root = nullptr;
   std::vector<std::vector<entity_base*>*> lists{&entities};
   for (region_entities& re : regions) lists.push_back(&re.entities);
   // Conglomerates first: their members go with them (one made at run time

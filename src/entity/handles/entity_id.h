@@ -52,8 +52,6 @@ void entity_id_registry_remove(const uint32_t* id);
 // of their own go), the entities waiting to be destroyed after a delay, and
 // the resource contexts pushed while entities are created. A region gets its
 // own vector the first time an entity is filed under it.
-// TODO(world): the world's root entity (its id and who reads it are not
-// built yet).
 struct delayed_entity_destroy {
   entity_base* target;
   float seconds;
@@ -73,6 +71,9 @@ struct world_entity_list {
   std::vector<region_entities> regions;  // in the order their regions first filed an entity
   std::vector<delayed_entity_destroy> delayed;
   std::vector<void*> context_stack;
+  // The world's root entity ("world_root", at the identity transform): made
+  // by the world once the handle table exists, deleted first at its end.
+  entity_base* root = nullptr;
   uint8_t live = 1;  // until destroy_all has run
 
   // The region's vector: `entities` for a null region, else the region's
@@ -106,7 +107,7 @@ struct world_entity_list {
   void push_resource_context(void* context);
   void pop_resource_context();
 
-  // The world's end, once: conglomerates first (their members go with them),
+  // The world's end, once: the root entity, then the conglomerates (their members go with them),
   // then every entity that is not a member of one, a light source leaving
   // through remove (out of the list, not a cleared slot) before it goes; the
   // lists and the delayed list are emptied.

@@ -32,12 +32,14 @@
 #include "natives/city/traffic_natives.h"
 #include "natives/player/progression_natives.h"
 #include "natives/actors/peds/ped_natives.h"
+#include "natives/actors/peds/population_natives.h"
 #include "natives/actors/peds/spawn_natives.h"
 #include "natives/player/player_natives.h"
 #include "natives/city/switch_natives.h"
 #include "natives/city/radius_damage_natives.h"
 #include "natives/player/manip_natives.h"
 #include "natives/missions/mission_header_natives.h"
+#include "natives/missions/mission_clock_natives.h"
 #include "natives/missions/mission_natives.h"
 #include "natives/missions/mission_objective_natives.h"
 #include "natives/player/tentacle_natives.h"
@@ -173,6 +175,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);
     for (const script_core_native& native : mission_header_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_clock_natives()) v.push_back(native);
     for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
@@ -188,6 +191,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : spectacle_natives()) v.push_back(native);
     for (const script_core_native& native : ped_natives()) v.push_back(native);
     for (const script_core_native& native : spawn_natives()) v.push_back(native);
+    for (const script_core_native& native : population_natives()) v.push_back(native);
     for (const script_core_native& native : entity_lookup_natives()) v.push_back(native);
     for (const script_core_native& native : world_object_natives()) v.push_back(native);
     for (const script_core_native& native : traffic_natives()) v.push_back(native);

@@ -1,8 +1,7 @@
 #pragma once
 // The effect kinds whose behaviour lives elsewhere, as far as loading,
-// cloning and class registration need them: the particle wrapper's record
-// is carried whole. TODO(world): the particle wrapper (the particle runtime)
-// is built on this record in place; until then its Update finishes it.
+// cloning and class registration need them: such a kind's record is
+// carried whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +29,5 @@ namespace Ise {
     uint8_t rest[(SIZE) - sizeof(BASE)];                                          \
   };                                                                              \
   static_assert(sizeof(X) == (SIZE))
-
-ISE_CARRIED_KIND(EFX_Wrapper, "EFX_Wrapper", Effect3d, 224, "ise_efx_wrapper");
 
 }  // namespace Ise

@@ -9,6 +9,7 @@
 #include "world/effects/ise_component.h"
 #include "world/effects/ise_effect.h"
 #include "world/effects/ise_cam_shake.h"
+#include "world/effects/ise_efx_wrapper.h"
 #include "world/effects/ise_kinds.h"
 #include "world/effects/ise_point_light.h"
 #include "world/effects/ise_tentacle_orbiter_spawner.h"

@@ -237,4 +237,74 @@ TEST_F(AchievementTracker, ASavedRecordOfThreeIsTwentyThreeBytes) {
   EXPECT_EQ(std::vector<uint8_t>(out.begin() + 4, out.end()), std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
 }
 
+// The tracker's cases as one table: what was done (registered or not, and
+// through which door the number came) and what it left marked.
+TEST_F(AchievementTracker, ConformsToItsCases) {
+  enum door { direct, script_function, script_event, class_event };
+  struct conformance_case {
+    const char* name;
+    bool registered;
+    door through;
+    float number;
+    bool answer;  // award's answer (direct only)
+    bool marked;
+  } cases[] = {
+      {"a known number", true, direct, 84.0f, true, true},
+      {"a number between the known ranges", true, direct, 85.0f, false, false},
+      {"before registration nothing is known", false, direct, 84.0f, false, false},
+      {"the script function marks a known number", true, script_function, 84.0f, true, true},
+      {"the script function ignores an unknown one", true, script_function, 85.0f, false, false},
+      {"the script function before registration", false, script_function, 84.0f, false, false},
+      {"the event with parameter 100", true, script_event, 100.0f, true, true},
+      {"the script event by its class", true, class_event, 100.0f, true, true},
+      {"the event for an unknown number", true, script_event, 107.0f, false, false},
+      {"the event before registration has no callback", false, script_event, 100.0f, false, false},
+  };
+  for (const conformance_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    achievement_tracker::destroy();
+    achievement_tracker* t = achievement_tracker::get();
+    if (c.registered) t->register_all();
+    const uint32_t number = static_cast<uint32_t>(c.number);
+    switch (c.through) {
+      case direct:
+        EXPECT_EQ(t->award(number), c.answer);
+        break;
+      case script_function:
+        award_achievement(c.number);
+        break;
+      case script_event: {
+        parameter_event e(c.number);
+        raise_event_object(&e, 0);
+        break;
+      }
+      case class_event: {
+        award_class_event e(c.number);
+        raise_event_object(&e, 0);
+        break;
+      }
+    }
+    EXPECT_EQ(t->is_awarded(number), c.marked);
+    EXPECT_EQ(awarded_count() == 1u, c.marked);  // nothing else was marked
+    EXPECT_EQ(t->is_ready(), c.registered);
+    // The record the save carries: 8 bytes and 5 per number held.
+    EXPECT_EQ(t->saved_size(), 8u + 5u * (c.registered ? 45u : 0u));
+  }
+}
+
+// The known numbers are exactly 64-84, 87-106, 110-112 and 116: each edge of
+// each range, from either side.
+TEST_F(AchievementTracker, KnownNumbersAndTheirEdges) {
+  achievement_tracker* t = achievement_tracker::get();
+  t->register_all();
+  const uint32_t* listed = achievement_known_numbers();
+  for (uint32_t n = 0; n < 130; ++n) {
+    const bool known = (n >= 64 && n <= 84) || (n >= 87 && n <= 106) || (n >= 110 && n <= 112) || n == 116;
+    EXPECT_EQ(t->award(n), known) << n;
+    EXPECT_EQ(t->is_awarded(n), known) << n;
+  }
+  EXPECT_EQ(awarded_count(), achievement_known_count);
+  for (uint32_t i = 1; i < achievement_known_count; ++i) EXPECT_LT(listed[i - 1], listed[i]);  // inserted in order
+}
+
 }  // namespace

@@ -175,6 +175,15 @@ class mission_manager {
   // The pack-name prefix ("" in the default world, else world name + "_").
   mString world_pack_prefix() const;
   bool in_default_world() const;
+  // The act pack of `act_index` and the time-of-day pack of `tod_current`,
+  // with the world's prefix.
+  mString act_pack_name() const;
+  mString time_of_day_pack_name() const;
+  // The "STARTING_ACT" development option (section "MissionManager").
+  static int32_t starting_act_option();
+  // The current world's name, which the game sets as the front end chose
+  // it; the default world's packs have no prefix.
+  mString world_name{"rovuvura"};
 
   // ---- headers and eligibility (mission_eligibility.cpp) ----
   void load_world_missions(const char* world_name, resource_pack_slot* slot);

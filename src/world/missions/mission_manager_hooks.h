@@ -60,3 +60,41 @@ struct mission_sound_services {
 };
 
 extern service_table<mission_sound_services> mission_sound;
+
+// What the mission manager asks of the game itself, which sits above the
+// world: its pause, its flow, the save system's requests, the hero's holds,
+// the camera and the streaming of the game's world. The app installs the
+// answers; the defaults answer as a game in play, not paused, with none of
+// the rest to do (no hero hit points to read, no camera to place).
+struct mission_game_services {
+  // The game's paused byte.
+  bool (*paused)();
+  // The game flow's top state is play (state id 9).
+  bool (*in_play)();
+  void (*unpause)();
+  // A save, load or slot scan started by the user interface is pending.
+  bool (*storage_request_pending)();
+  // The hero drops what it carries.
+  void (*hero_drop_held)();
+  // The hero's hit points; false when there is no hero to read them of.
+  bool (*hero_hit_points)(float* out);
+  // The hero is flagged busy (the restart path waits until he is not).
+  bool (*hero_busy)();
+  // One step of district streaming, before the restart path's teleport.
+  void (*district_streaming_step)();
+  // Every region forced to stream is let go.
+  void (*release_forced_regions)();
+  // The current camera in mode 11 at the position, looking at the target;
+  // snap makes it jump there. False when no camera can be placed.
+  bool (*place_camera)(const vector3d& position, const vector3d& target, bool snap);
+  // Undoes the hero's holds a mission left behind: that many freeze
+  // releases, unsuspends and invulnerability clears (the manager pops the
+  // AI disables itself).
+  void (*undo_hero_holds)(int32_t freezes, int32_t suspends, int32_t invulnerables);
+  // The effect interface of "the_world_entity" reset, and the animated
+  // camera's inhibit byte cleared, at a mission's tear-down.
+  void (*reset_world_effects)();
+  void (*clear_animated_camera_inhibit)();
+};
+
+extern service_table<mission_game_services> mission_game;

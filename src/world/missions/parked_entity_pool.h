@@ -54,4 +54,7 @@ class parked_entity_pool {
  private:
   std::vector<std::vector<slot_record>> blocks;
   slot_record* free_head = nullptr;
+  // A template that cannot be made is reported once per init: a dry pool
+  // tries to grow on every acquire.
+  bool creation_failure_reported = false;
 };

@@ -32,7 +32,9 @@
 #include "script/calls/script_thread_spawn.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/interpreter/script_stack.h"
+#include "world/missions/mission_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/street_wreckage.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/regions/region_pathfinding.h"
@@ -753,9 +755,8 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
       resource_context_scope scope(slot);
       g_region_spawn_manager->on_region_loaded(this);
     }
-    if (district_streaming().current_act() == 2) {
-      // TODO(world): the region spawning's act-2 district hook.
-    }
+    // The third act lays its street wreckage on the region's roads.
+    if (g_mission_manager != nullptr && g_mission_manager->get_current_act() == 2) place_region_wreckage(this);
     region_pathfinding_loaded(this);
     raise_script_library_event<brisc_sle_REGION_LOADED_t>(0, {compute_string_hash(name.c_str())});
     district_streaming().district_changed(this, true);
@@ -784,9 +785,7 @@ void region::set_pack_loaded(bool loaded, worldly_pack_slot* slot) {
   district_streaming().regions_changed();
   flags &= ~region_flag_loaded;
   set_pathfinding_data(nullptr);
-  if (district_streaming().current_act() == 2) {
-    // TODO(world): the region spawning's act-2 district-unloaded hook.
-  }
+  if (g_mission_manager != nullptr && g_mission_manager->get_current_act() == 2) clear_region_wreckage(this);
   raise_script_library_event<brisc_sle_REGION_UNLOADED_t>(0, {compute_string_hash(name.c_str())});
   district_streaming().district_changed(this, false);
   dynamic_records().give_back(dynamic_data);

@@ -52,11 +52,13 @@
 #include "script/script_manager.h"
 #include "script/executable/script_executable_format.h"
 #include "script/vm/script_library.h"
+#include "world/missions/mission_manager.h"
 #include "world/streaming/regions/district_graph.h"
 #include "world/streaming/district_lod_list.h"
 #include "world/streaming/pack_entity_list.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_zone_registries.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
 
@@ -595,6 +597,62 @@ TEST_F(CityWalk, LoadedDistrictsEnterTheRegionSpawnTableWithTheirOwnSpawnData) {
   EXPECT_TRUE(loaded().empty());
   EXPECT_TRUE(entries().empty());
   g_region_spawn_manager = nullptr;
+}
+
+// In the third act, with its pack resident, a district that loads gets its
+// street wreckage laid (here on no roads: an empty record) and one that
+// unloads has it cleared; in another act the streaming leaves it alone.
+TEST_F(CityWalk, InTheThirdActLoadedDistrictsGetTheirWreckageAndUnloadedOnesLoseIt) {
+  for (const std::string& n : grid_names()) {
+    names[compute_string_hash(n.c_str())] = n;
+    root_.add_pack(n, district_pack(n, {}), district_pack_partition);
+  }
+  pack_writer act;
+  act.add("act_marker", 13, std::vector<uint8_t>(16, 0));
+  root_.add_pack("ACT3", act.build(), 9);
+  std::vector<uint32_t> layout(10, 0);
+  layout[district_partition_index] = 4;
+  layout[9] = 1;
+  start(layout);
+  ASSERT_TRUE(resource_partition_get(9)->streamer.queue_request("ACT3", 0));
+  resource_partition_get(9)->streamer.wait_until_settled(nullptr, 0.02f);
+  table = table_of(district_grid(3, 3, 100.0f, 50.0f));
+  set_world_region_table(table.get());
+  apply_info(*table);
+  mission_manager missions;
+  missions.current_act = 1;
+  g_mission_manager = &missions;
+  struct forget {
+    ~forget() {
+      g_mission_manager = nullptr;
+      clear_all_wreckage();
+      region_wreckage_records().clear();
+    }
+  } forget_missions;
+  table->start_streaming(nullptr);
+  auto with_vectors = [] {
+    std::vector<std::string> out;
+    for (const region_wreckage_record& r : region_wreckage_records())
+      if (r.entities != nullptr) out.push_back((*g_names)[r.region_name_hash]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+
+  ASSERT_TRUE(walk_to(40, 45));
+  EXPECT_TRUE(region_wreckage_records().empty()) << "the second act";
+  ASSERT_TRUE(walk_to(5000.0f, 5000.0f));
+
+  missions.current_act = 2;
+  ASSERT_TRUE(walk_to(40, 45));
+  const std::vector<std::string> first = loaded();
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(with_vectors(), first);
+  ASSERT_TRUE(walk_to(5000.0f, 5000.0f));
+  EXPECT_TRUE(with_vectors().empty());
+  EXPECT_EQ(region_wreckage_records().size(), first.size()) << "the records stay";
+
+  resource_partition_get(9)->unload_all();
+  resource_partition_get(9)->streamer.wait_until_settled(nullptr, 0.02f);
 }
 
 // Damaged collision data is refused at the binding: the district binds

@@ -9,6 +9,10 @@
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/interpreter/vm_thread.h"
+#include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
+#include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/summon_manager.h"
 
@@ -228,6 +232,40 @@ void get_vector_array(script_stack* s, const uint8_t* at) {
   for (const vector3d& p : value->values) append_element(s, array, &p, sizeof p);
 }
 
+// (entity, centre, outer, inner, clearance): the entity goes to the spot
+// found, or to the centre when none is; 1 when a spot was found.
+void find_good_spot_for_entity(script_stack* s, const uint8_t* at) {
+  keld_base* object = entity_from_handle(script_native_word(at, 0));
+  entity_base* e = object != nullptr && object->is_entity_base() ? static_cast<entity_base*>(object) : nullptr;
+  if (e == nullptr) {
+    script_stack_push_num(s, 0.0f);
+    return;
+  }
+  float clearance = script_native_num(at, n + v + 2 * n);
+  if (clearance <= 0.0f)
+    if (actor* a = actor_from_handle(script_native_word(at, 0)); a != nullptr && a->get_colgeom() != nullptr)
+      clearance = a->get_collision_radius();
+  std::vector<vector3d> spots;
+  const bool found = find_good_spots(spots, 1, script_native_vector(at, n), script_native_num(at, n + v),
+                                     script_native_num(at, n + v + n), clearance);
+  if (!spots.empty()) {
+    e->set_abs_position(spots.front());
+    // An entity files itself under the regions of its new place.
+    if (object->is_entity()) static_cast<entity*>(e)->request_region_update();
+  }
+  script_stack_push_num(s, found ? 1.0f : 0.0f);
+}
+
+// (array, centre, outer, inner, clearance): a spot found is appended.
+void find_good_spot_into_array(script_stack* s, const uint8_t* at) {
+  std::vector<vector3d> spots;
+  const bool found = find_good_spots(spots, 1, script_native_vector(at, n), script_native_num(at, n + v),
+                                     script_native_num(at, n + v + n), script_native_num(at, n + v + 2 * n));
+  auto* array = reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, 0)));
+  if (found && array != nullptr) append_element(s, array, &spots.front(), sizeof(vector3d));
+  script_stack_push_num(s, found && array != nullptr ? 1.0f : 0.0f);
+}
+
 constexpr registry_of no_spawn = &spawn_table_selection::no_spawn_zones;
 constexpr registry_of regions = &spawn_table_selection::arbitrary_regions;
 
@@ -243,6 +281,8 @@ constexpr script_core_native all[] = {
     entry<n + v + n, add_debris_sphere>("slf__add_debris_no_spawn_zone__str__vector3d__num__t"),
     entry<2 * n, add_debris_polygon>("slf__add_debris_no_spawn_zone__str__dynamic_array__t"),
     entry<0, end_summon>("slf__end_summon__t"),
+    entry<n + v + 3 * n, find_good_spot_for_entity>("slf__find_good_spot__entity__vector3d__num__num__num__t"),
+    entry<n + v + 3 * n, find_good_spot_into_array>("slf__find_good_spot__dynamic_array__vector3d__num__num__num__t"),
     entry<n, start_save>("slf__start_persistence_data_save__num__t"),
     entry<2 * n, save_num>("slf__save_persistence_num__str__num__t"),
     entry<2 * n, save_str>("slf__save_persistence_str__str__str__t"),

@@ -7,6 +7,8 @@
 
 #include "natives/native_call_test_support.h"
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
 #include "script/vm/instances/script_instance.h"
 #include "script/vm/instances/script_ref_table.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
@@ -211,6 +213,37 @@ TEST_F(PersistenceNatives, WithoutTheManagerTheReadsAnswerTheirDefaultsAndArrays
   EXPECT_STREQ(reinterpret_cast<const char*>(static_cast<uintptr_t>(text[0])), "");
   call_as(reader, "slf__get_persistence_num_array__str__dynamic_array__t", {text_word("stage"), word(array)});
   EXPECT_EQ(array->count, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Outside every loaded district there is nowhere to search: the entity goes
+// to the centre and the call answers 0; the array is left as it is; a
+// missing entity answers 0.
+TEST_F(SpawnNatives, AGoodSpotOutsideTheLoadedCityPlacesTheEntityAtTheCentre) {
+  entity_handle_table_init();
+  auto* e = new entity(string_hash("THUG"), 0);
+  EXPECT_EQ(word_float(call("slf__find_good_spot__entity__vector3d__num__num__num__t",
+                            {e->handle, num(300.0f), num(2.0f), num(-40.0f), num(20.0f), num(5.0f), num(0.0f)})
+                           .at(0)),
+            0.0f);
+  vector3d at;
+  e->get_abs_position(at);
+  EXPECT_EQ(at.x, 300.0f);
+  EXPECT_EQ(at.z, -40.0f);
+  EXPECT_EQ(word_float(call("slf__find_good_spot__entity__vector3d__num__num__num__t",
+                            {0u, num(300.0f), num(2.0f), num(-40.0f), num(20.0f), num(5.0f), num(0.0f)})
+                           .at(0)),
+            0.0f);
+  EXPECT_EQ(word_float(call("slf__find_good_spot__dynamic_array__vector3d__num__num__num__t",
+                            {word(array), num(300.0f), num(2.0f), num(-40.0f), num(20.0f), num(5.0f), num(1.0f)})
+                           .at(0)),
+            0.0f);
+  EXPECT_EQ(array->count, 0u);
+  delete e;
+  entity_handle_table_free();
 }
 
 }  // namespace

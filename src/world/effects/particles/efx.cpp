@@ -9,6 +9,7 @@
 #include "resources/apk/apk_package.h"
 #include "world/effects/particles/efx_builtin_package.h"
 #include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_section.h"
 #include "world/effects/particles/efx_state.h"
 
@@ -66,7 +67,7 @@ void efx_init() {
   state->previous_time_ms = 0;
   state->current_view.valid = 1;
   state->frame_number = 1;
-  // TODO(world): the marks table.
+  efx_marks_init();
   state->initialised = 1;
   state->collision_plane_count = 0;
   state->collision_test = efx_plane_collision_test;

@@ -8,8 +8,10 @@
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx_definition.h"
 #include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_emission.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_random_table.h"
+#include "world/effects/particles/efx_simulation.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ inline void full_barrier() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 shared_spin_lock* lock_of(FxInstance* instance) { return reinterpret_cast<shared_spin_lock*>(instance); }
 
 constexpr uint32_t box_tag = 0x00584F42u;  // "BOX\0"
-constexpr uint8_t fx_element_trail = 4;
 
 float element_float(const FxElement& element, uint32_t offset) {
   float value;
@@ -50,6 +51,41 @@ void clear_particle_list(efx_state* state, FxInstance* instance, uint16_t* head)
     efx_pool_push(reinterpret_cast<void**>(&state->free_particles), particle);
     __atomic_sub_fetch(&state->particles_in_use, 1, __ATOMIC_SEQ_CST);
     efx_instance_unref(instance);
+  }
+}
+
+// Group A's first emissions and trail points, then group B's bursts.
+void start_emission(efx_state* state, FxInstance* instance, const matrix4x4& transform, double time_ms) {
+  const FxEffect* definition = instance->definition;
+  efx_emit_first(state, instance, 0, definition->group_a, transform, time_ms);
+  efx_emit_burst(state, instance, definition->group_a, definition->group_b, transform, time_ms);
+}
+
+void clear_trail_points(efx_state* state, FxInstance* instance) {
+  for (FxTrail* trail = efx_trail_at(state, instance->trail_list); trail != nullptr;
+       trail = efx_trail_at(state, trail->next)) {
+    while (trail->first_point != efx_no_link) efx_remove_trail_point(state, trail->first_point, instance, trail);
+    trail->path_length = 0.0f;
+  }
+}
+
+// The particles and trail points of an instance from t0 to t1; the lists up
+// to their stop links and the trails from their start links (0xFFFF: all).
+void simulate(efx_state* state, FxInstance* instance, double t0, double t1, float path_length,
+              const uint16_t* list_stops, const uint16_t* trail_starts) {
+  efx_update_particle_list(state, instance, t0, t1, list_stops ? list_stops[0] : efx_no_link, efx_list_sprites);
+  efx_update_particle_list(state, instance, t0, t1, list_stops ? list_stops[1] : efx_no_link, efx_list_others);
+  int i = 0;
+  for (FxTrail* trail = efx_trail_at(state, instance->trail_list); trail != nullptr;
+       trail = efx_trail_at(state, trail->next), ++i) {
+    uint16_t start = efx_no_link;
+    if (trail_starts != nullptr) {
+      // Only the points laid after the remembered last one.
+      FxTrailPoint* last = efx_trail_point_at(state, trail_starts[i]);
+      start = last != nullptr ? last->next : trail->first_point;
+      if (start == efx_no_link) continue;
+    }
+    efx_update_trail(state, instance, trail, t0, t1, path_length, start, efx_no_link, instance->target_transform);
   }
 }
 
@@ -129,9 +165,8 @@ FxInstance* efx_spawn_instance(efx_state* state, FxEffect* definition, double st
   instance->previous_transform = transform;
   full_barrier();
   efx_ring_publish(state, ticket);
-  // TODO(world): the start emission (group A's first emissions, the first
-  // two points of each trail, group B's bursts) and drawing's per-instance
-  // hook go here.
+  start_emission(state, instance, transform, start_ms);
+  // TODO(render): drawing's per-instance hook.
   full_barrier();
   __atomic_add_fetch(&instance->refs, 0xF0000000u, __ATOMIC_SEQ_CST);
   return instance;
@@ -209,8 +244,7 @@ void efx_instance_clear(FxInstance* instance) {
   clear_particle_list(state, instance, &instance->sprite_list);
   instance->sprite_cursor = efx_no_link;
   clear_particle_list(state, instance, &instance->other_list);
-  // TODO(world): each trail's points go back to their pool (dropping their
-  // references) once emission places them.
+  clear_trail_points(state, instance);
   efx_instance_unref(instance);
 }
 
@@ -261,24 +295,34 @@ void efx_instance_restart(FxInstance* instance, double time_ms) {
   global_lock_scope lock;
   lock_of(instance)->lock_exclusive();
   __atomic_add_fetch(&instance->refs, 1u, __ATOMIC_SEQ_CST);
+  const FxEffect* definition = instance->definition;
   if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
-    // TODO(world): group A's finite elements emit all they have left.
+    efx_emit_remaining(state, instance, 0, definition->group_a, instance->previous_transform,
+                       instance->target_transform, instance->start_time);
     efx_instance_drop_self_ref(instance);
   }
+  // What exists now bounds the catch-up passes below.
+  const uint16_t list_stops[2] = {instance->sprite_list, instance->other_list};
+  uint16_t trail_lasts[efx_trail_capacity];
+  int trails = 0;
+  for (FxTrail* trail = efx_trail_at(state, instance->trail_list); trail != nullptr && trails < efx_trail_capacity;
+       trail = efx_trail_at(state, trail->next))
+    trail_lasts[trails++] = trail->last_point;
   const int32_t t = static_cast<int32_t>(time_ms);
   if (t > instance->last_time) {
-    // TODO(world): the old particles are simulated from last_time to t.
+    simulate(state, instance, instance->last_time, t, instance->distance, nullptr, nullptr);
     instance->last_time = t;
   }
   instance->start_time = t;
   instance->distance = 0.0f;
-  // TODO(world): the start emission again at target_transform.
-  if (instance->definition->duration_ms > 0) {
+  start_emission(state, instance, instance->target_transform, t);
+  if (definition->duration_ms > 0) {
     // The reference held since the beginning becomes the self reference.
     __atomic_or_fetch(&instance->refs, efx_refs_self, __ATOMIC_SEQ_CST);
   }
-  // TODO(world): with t < last_time the new particles are simulated from t
-  // up to last_time, so all of them share one simulated time.
+  // New particles catch up with the old ones, so all share one time.
+  if (t < instance->last_time) simulate(state, instance, t, instance->last_time, 0.0f, list_stops, trail_lasts);
+  // TODO(render): drawing's per-instance hook.
   const bool drop_hold = instance->definition->duration_ms <= 0;
   full_barrier();
   lock_of(instance)->unlock_exclusive();
@@ -321,17 +365,22 @@ void efx_update_instance(efx_state* state, FxInstance* instance) {
     instance->culled = 1;
     return;
   }
-  if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
-    // TODO(world): group A emits over time along the path from
-    // previous_transform to target_transform.
-    if (state->time_ms - instance->start_time > definition->duration_ms) efx_instance_drop_self_ref(instance);
-  }
-  // TODO(world): sprite_list, other_list and the trails are simulated from
-  // last_time to time_ms; drawing's per-instance hook follows.
-  instance->last_time = state->time_ms;
+  efx_advance_instance(state, instance, instance->last_time, state->time_ms, instance->distance, new_distance);
+  // TODO(render): drawing's per-instance hook.
   instance->previous_transform = target;
   instance->distance = new_distance;
   instance->culled = 0;
+}
+
+void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0, float d1) {
+  const FxEffect* definition = instance->definition;
+  if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
+    efx_emit_over_time(state, instance, 0, definition->group_a, instance->previous_transform,
+                       instance->target_transform, instance->start_time, t0, t1, d0, d1);
+    if (t1 - instance->start_time > definition->duration_ms) efx_instance_drop_self_ref(instance);
+  }
+  simulate(state, instance, t0, t1, d1, nullptr, nullptr);
+  instance->last_time = static_cast<int32_t>(t1);
 }
 
 void efx_update_all() {

@@ -5,10 +5,8 @@
 // the once-a-frame update of every live instance. The exclusive lock of an
 // instance is the top nibble of its refs word (the instance's first two
 // words make a shared_spin_lock).
-//
-// TODO(world): emission (the start emission, over-time emission and the
-// restart's remaining emissions) and the particle and trail simulation of
-// the advance are not built yet; the calls are marked where they go.
+// Emission (efx_emission.h) and the simulation (efx_simulation.h) run
+// inside the spawn, the restart and the update.
 
 #include <cstdint>
 
@@ -54,6 +52,9 @@ void efx_instance_set_transform(FxInstance* instance, const matrix4x4& transform
 // Updates every live instance once in this frame.
 void efx_update_all();
 void efx_update_instance(efx_state* state, FxInstance* instance);
+// Emits over time while the self reference is held, then moves the
+// particles and trails from t0 to t1 over the path lengths d0 to d1.
+void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0, float d1);
 
 inline uint32_t efx_instance_count(const FxInstance* instance) {
   return __atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_count_mask;

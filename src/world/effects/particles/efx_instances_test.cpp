@@ -14,7 +14,8 @@
 namespace {
 
 // A definition of one group-A element (and, when asked, trail elements),
-// made in the test's memory.
+// made in the test's memory. The element is of the kind that makes no
+// particle, so the references counted here are the instance's own.
 struct TestEffect {
   FxEffect effect;
   FxElement elements[3];
@@ -27,6 +28,7 @@ struct TestEffect {
     effect.group_a = 1;
     effect.group_c = static_cast<uint32_t>(trails);
     effect.elements = elements;
+    elements[0].type = 11;
     for (int i = 1; i <= trails; ++i) elements[i].type = 4;
   }
   void put(int element, uint32_t offset, float value) {

@@ -157,8 +157,6 @@ void efx_collect_instances(efx_state* state) {
   __atomic_store_n(&state->ring_access, 0, __ATOMIC_RELEASE);
 }
 
-bool efx_plane_collision_test(efx_state*, const segment*) { return false; }
-
 efx_state* efx_state_create() {
   void* block = aligned_alloc(sizeof(efx_state), 8, 0);
   if (block == nullptr) return nullptr;

@@ -16,7 +16,7 @@
 struct FxEffect;
 struct FxEffectDirectoryEntry;
 struct efx_state;
-struct segment;
+struct efx_segment;
 
 constexpr int efx_instance_capacity = 512;
 constexpr int efx_particle_capacity = 3072;
@@ -76,11 +76,20 @@ struct FxTrail {
 };
 static_assert(sizeof(FxTrail) == 12);
 
-// Its fields are the emission's; the pool only needs its size and first word.
+// One point of a trail, placed by the emission and aged by the simulation.
 struct FxTrailPoint {
-  uint32_t words[8];
+  float position[3];
+  float path_length;  // the instance's distance where it was placed
+  int32_t birth_ms;
+  uint16_t next;
+  int16_t sim_state;  // the simulation's: 1 once the point has died
+  int8_t axes[6];     // two unit axes of the transform there, x 127
+  uint8_t counter;    // the trail's point counter when placed
+  uint8_t pad;
 };
 static_assert(sizeof(FxTrailPoint) == 32);
+static_assert(offsetof(FxTrailPoint, next) == 20);
+static_assert(offsetof(FxTrailPoint, axes) == 24);
 
 struct efx_view {
   int32_t valid;
@@ -96,7 +105,7 @@ struct efx_draw_batch {
   uint32_t words[8];
 };
 
-typedef bool (*efx_collision_test_fn)(efx_state* state, const segment* path);
+typedef bool (*efx_collision_test_fn)(efx_state* state, efx_segment* path);
 
 struct efx_state {
   uint8_t initialised;
@@ -181,9 +190,8 @@ void efx_free_instance_trails(efx_state* state, FxInstance* instance);
 // under its exclusive lock; answers how many it stopped.
 int efx_stop_instances_of(const FxEffect* definition);
 
-// The default collision test: the collision planes.
-// TODO(world): the segment test against the planes of the simulation.
-bool efx_plane_collision_test(efx_state* state, const segment* path);
+// The default collision test: the collision planes (efx_simulation.cpp).
+bool efx_plane_collision_test(efx_state* state, efx_segment* path);
 
 // Start-up's allocation and shut-down's release of the state block.
 efx_state* efx_state_create();

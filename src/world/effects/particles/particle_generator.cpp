@@ -3,9 +3,13 @@
 #include <atomic>
 
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/keld_base.h"
 #include "entity/interface_tables/generic_interface.h"
+#include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/sound/sound_interface.h"
 #include "resources/classes/mash_class_glue.h"
+#include "world/effects/particles/efx_frame.h"
 #include "world/effects/particles/efx_instance.h"
 
 namespace {
@@ -152,4 +156,28 @@ void particle_generator::set_visible(bool on, bool keep) {
   }
 }
 
-void particle_generator_update(float frame_time) { (void)frame_time; }
+namespace {
+
+// The game camera's world transform; false without a camera.
+bool current_camera_po(matrix4x4& out) {
+  keld_base* camera = ise_game().current_camera();
+  if (camera == nullptr || !camera->is_entity_base()) return false;
+  auto* e = static_cast<entity_base*>(camera);
+  const matrix4x4* po = e->world_po != nullptr ? e->world_po : e->local_po;
+  if (po == nullptr) return false;
+  out = *po;
+  return true;
+}
+
+}  // namespace
+
+void particle_generator_update(float frame_time) {
+  matrix4x4 camera;
+  const bool has_camera = current_camera_po(camera);
+  const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), frame_time, has_camera ? &camera : nullptr);
+  // TODO(world): the generators' run step (spawn from their directory entry
+  // at start_ms, restart, stop, release, move to their transforms) goes
+  // here once they hold the runtime's FxInstance instead of efx_instance.
+  (void)start_ms;
+  efx_frame_end();
+}

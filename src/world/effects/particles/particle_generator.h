@@ -83,10 +83,10 @@ struct particle_generator_list {
 };
 particle_generator_list& particle_generators();
 
-// The particle update job's work: starts, runs and stops the listed
-// generators by their control bits.
+// The particle update job's work: the particle runtime's frame
+// (efx_frame.h) around the listed generators' step.
 // TODO(world): the generators' run step (start, update, stop of their
-// effects) comes with the effect system.
+// effects by their control bits) once they hold the runtime's instances.
 void particle_generator_update(float frame_time);
 
 // Binds the generator's class into the class registry.

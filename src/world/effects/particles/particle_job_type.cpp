@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/base/stub_log.h"
+#include "world/effects/particles/efx_state.h"
 #include "world/effects/particles/particle_generator.h"
 
 namespace {
@@ -26,7 +27,9 @@ void particles_frame_advance(float dt) {
     recursive_lock_guard guard(&l.lock);
     listed = l.count;
   }
-  if (listed != 0) particle_frame_advance_job_type.submit(jq_job{});
+  // The runtime's frame runs in the job whether or not a generator is
+  // listed: effect-system instances are updated by it too.
+  if (listed != 0 || efx_get_state() != nullptr) particle_frame_advance_job_type.submit(jq_job{});
 }
 
 void particle_wait_jobs_once(int set_work_event, int set_second_event) {

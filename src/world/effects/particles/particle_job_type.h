@@ -2,8 +2,9 @@
 // The particles' frame step and its job type. The particle jobs submitted by
 // the frame step are waited for later in the same world frame.
 //
-// The frame step queues one update job while any generator is registered;
-// the job runs particle_generator_update with the frame's time.
+// The frame step queues one update job while the particle runtime runs or
+// any generator is registered; the job runs particle_generator_update with
+// the frame's time, which drives the runtime's frame (efx_frame.h).
 
 #include <cstdint>
 

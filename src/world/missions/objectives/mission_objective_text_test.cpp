@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "fixtures/support/debug_capture.h"
 #include "script/script_number.h"
 
 namespace {
@@ -33,6 +34,31 @@ TEST(ObjectiveText, NoTextIdAndNoTable) {
   EXPECT_STREQ(objective_text_of_id(-1, 1.0f, "INVALID TEXT ID").c_str(), "INVALID TEXT ID");
   EXPECT_STREQ(objective_text_of_id(-1, 1.0f, "N/A").c_str(), "N/A");
   EXPECT_STREQ(objective_text_of_id(3, 1.0f, "N/A").c_str(), "");  // no table loaded
+}
+
+TEST(ObjectiveLine, OnlyTheExpectedConversionsAreFormatted) {
+  struct {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"%s %d/%d", "Beat 2/5"},
+      {"%s: %i of %i", "Beat: 2 of 5"},
+      {"%d/%d %s", "%d/%d Beat"},  // out of order: the numbers come after the string
+      {"%s %s", "Beat %s"},
+      {"%s %d %d %d", "Beat 2 5 %d"},  // a fourth conversion has no argument
+      {"%s %f %u %ld %5d %-d %n", "Beat %f %u %ld %5d %-d %n"},
+      {"100%% %s", "100% Beat"},
+      {"%s %", "Beat %"},
+      {"no conversions", "no conversions"},
+      {"", ""},
+  };
+  debug_capture report;
+  for (const auto& c : cases)
+    EXPECT_STREQ(format_objective_line(c.format, "Beat", 2, 5).c_str(), c.expected) << c.format;
+  EXPECT_STREQ(format_objective_line(nullptr, "Beat", 2, 5).c_str(), "");
+  EXPECT_STREQ(format_objective_line("[%s]", nullptr, 2, 5).c_str(), "[]");
+  // A description with percent signs is shown, not read as a format.
+  EXPECT_STREQ(format_objective_line("%s %d", "50%s %n", 2, 5).c_str(), "50%s %n 2");
 }
 
 TEST(ScriptNumber, TruncatesTowardsZero) {

@@ -4,7 +4,9 @@
 
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "script/script_number.h"
 #include "world/missions/objectives/mission_objective_text.h"
+#include "world/missions/objectives/objective_display.h"
 
 namespace {
 
@@ -154,7 +156,102 @@ void mission_progression_registry::clear() {
   global_objectives.clear();
 }
 
-void mission_progression_registry::refresh_objective_display() { ++display_refreshes_; }
+namespace {
+
+constexpr objective_display_services display_defaults = answering_nothing<objective_display_services>();
+
+// Global text 931: a scored objective's line, "<description> <actual>/<target>"
+// in the current language.
+constexpr int32_t scored_line_text = 931;
+constexpr float line_number = 10.0f;
+constexpr float indent_per_level = 10.0f;
+constexpr float required_size = 4.0f;
+constexpr float optional_size = 3.0f;
+
+color32 line_colour(bool required) {
+  color32 c;
+  if (required) {
+    c.b = 0x3f, c.g = 0xd0, c.r = 0xe6, c.a = 0xff;
+  } else {
+    c.b = 0x00, c.g = 0x7f, c.r = 0xff, c.a = 0xff;
+  }
+  return c;
+}
+
+bool shown(const mission_progression_data* d) {
+  return d->has_flag(mission_progression_data::flag_displayable) &&
+         d->has_flag(mission_progression_data::flag_activated);
+}
+
+const mission_objective_data* as_objective(const mission_progression_data* d) {
+  return d != nullptr && d->is_mission_objective_data() ? static_cast<const mission_objective_data*>(d) : nullptr;
+}
+
+}  // namespace
+
+constinit service_table<objective_display_services> objective_display{display_defaults};
+
+void mission_progression_registry::refresh_objective_display() {
+  ++display_refreshes_;
+  objective_display().remove_lines_of_kind(objective_line_kind);
+  // Ids run from 0 without gaps, so the passes count up to each map's size,
+  // taken once before the passes that use it.
+  const uint32_t global_count = static_cast<uint32_t>(global_objectives.size());
+  for (uint32_t i = 0; i < global_count; ++i) {
+    const mission_objective_data* o = retrieve_global_objective_data(i);
+    if (o != nullptr && o->has_flag(mission_progression_data::flag_required)) add_objective_line(o, 1, true);
+  }
+  const uint32_t stage_count = static_cast<uint32_t>(stages.size());
+  // The objectives of the stages that are not completed, required or not.
+  auto stage_pass = [&](bool required) {
+    for (uint32_t s = 0; s < stage_count; ++s) {
+      const mission_stage_data* stage = retrieve_stage_data(s);
+      if (stage == nullptr || stage->has_flag(mission_progression_data::flag_completed)) continue;
+      const uint32_t child_count = static_cast<uint32_t>(stage->children.size());
+      for (uint32_t c = 0; c < child_count; ++c) {
+        const mission_objective_data* o = as_objective(stage->retrieve_child_data(c));
+        if (o != nullptr && o->has_flag(mission_progression_data::flag_required) == required && shown(o))
+          add_objective_line(o, 1, required);
+      }
+    }
+  };
+  stage_pass(true);
+  for (uint32_t i = 0; i < global_count; ++i) {
+    const mission_objective_data* o = retrieve_global_objective_data(i);
+    if (o != nullptr && !o->has_flag(mission_progression_data::flag_required) && shown(o))
+      add_objective_line(o, 1, false);
+  }
+  stage_pass(false);
+}
+
+void mission_progression_registry::add_objective_line(const mission_objective_data* objective, uint32_t depth,
+                                                      bool required) {
+  if (objective == nullptr || !shown(objective) || objective->has_flag(mission_progression_data::flag_completed))
+    return;
+  mString text;
+  if (objective->target_score == 0.0f || objective->target_score == 1.0f) {
+    text = objective->short_description;
+  } else {
+    const localized_string_table* table = global_text_table();
+    text = format_objective_line(table != nullptr ? table->get_string_by_index(scored_line_text) : "",
+                                 objective->short_description.c_str(),
+                                 script_number_to_int(objective->actual_score),
+                                 script_number_to_int(objective->target_score));
+  }
+  objective_display_line line;
+  line.text = text.c_str();
+  line.number = line_number;
+  line.kind = objective_line_kind;
+  line.sequence = display_sequence;
+  line.indent = static_cast<float>(depth - 1) * indent_per_level;
+  line.size = required ? required_size : optional_size;
+  line.colour = line_colour(required);
+  objective_display().add_line(&line);
+  ++display_sequence;
+  const uint32_t child_count = static_cast<uint32_t>(objective->children.size());
+  for (uint32_t c = 0; c < child_count; ++c)
+    add_objective_line(as_objective(objective->retrieve_child_data(c)), depth + 1, required);
+}
 
 mission_objective_data* mission_objective_data_from_handle(uint32_t handle) {
   keld_base* k = entity_from_handle(handle);

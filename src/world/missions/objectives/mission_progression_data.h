@@ -149,10 +149,16 @@ class mission_progression_registry {
   // start at 0 again).
   void clear();
 
-  // Rebuilds the objective lines of the heads-up display after a change.
-  // TODO(ui): the announcement box's lines; until the HUD exists only the
-  // change is counted.
+  // Rebuilds the objective lines of the heads-up display after a change
+  // (objective_display.h): every objective line is removed, then the open
+  // objectives are offered in four passes: required global objectives,
+  // required objectives of stages not completed, then the optional ones of
+  // both. Each refresh is counted.
   void refresh_objective_display();
+  // One line for an objective that is displayable, activated and not
+  // completed, then its children one level deeper with the same required
+  // look (a child's own required bit does not matter here).
+  void add_objective_line(const mission_objective_data* objective, uint32_t depth, bool required);
   uint32_t display_refreshes() const { return display_refreshes_; }
 
   std::map<uint32_t, mission_stage_data*> stages;                   // owned

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "entity/handles/entity_handle.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
+#include "fixtures/support/debug_capture.h"
 #include "world/missions/objectives/mission_script_functions.h"
+#include "world/missions/objectives/objective_display.h"
 
 namespace {
 
@@ -117,6 +123,211 @@ TEST_F(MissionProgression, ActualScoreScriptFunctionAndDescriptions) {
   o->set_description(-1);
   EXPECT_STREQ(o->description.c_str(), "INVALID TEXT ID");
   table->release_members();
+}
+
+// ---- the heads-up objective lines ----
+
+struct recorded_line {
+  std::string text;
+  float number, indent, size;
+  uint32_t kind, sequence;
+  uint8_t b, g, r, a;
+};
+
+struct display_record {
+  std::vector<std::string> calls;  // "remove <kind>" and "add <text>" in order
+  std::vector<recorded_line> lines;
+} *g_display = nullptr;
+
+class ObjectiveDisplay : public MissionProgression {
+ protected:
+  void SetUp() override {
+    MissionProgression::SetUp();
+    g_display = &record;
+    objective_display_services s{};
+    s.remove_lines_of_kind = [](uint32_t kind) { g_display->calls.push_back("remove " + std::to_string(kind)); };
+    s.add_line = [](const objective_display_line* l) {
+      g_display->calls.push_back(std::string("add ") + l->text);
+      g_display->lines.push_back({l->text, l->number, l->indent, l->size, l->kind, l->sequence, l->colour.b,
+                                  l->colour.g, l->colour.r, l->colour.a});
+    };
+    display.emplace(objective_display, s);
+  }
+  void TearDown() override {
+    if (table != nullptr) table->release_members();
+    display.reset();
+    g_display = nullptr;
+    MissionProgression::TearDown();
+  }
+
+  // Global text 931 of the current language.
+  void scored_line_format(const char* format) {
+    lang_writer w;
+    w.set_text(931, format);
+    text_buffer.emplace(w.finish());
+    table = localized_string_table_fixup(text_buffer->data(), text_buffer->size());
+    ASSERT_NE(table, nullptr);
+    global_text_table_set(table);
+  }
+  // Shown: displayable and activated, with its description and scores.
+  static mission_objective_data* shown(mission_objective_data* o, const char* text, float actual = 0.0f,
+                                       float target = 1.0f) {
+    o->set_flag(mission_progression_data::flag_activated, true);
+    o->short_description = text;
+    o->init_tracking_scores(actual, target);
+    return o;
+  }
+  mission_objective_data* global(bool required, const char* text) {
+    return shown(reg->create_global_objective_data(required, false, false, true), text);
+  }
+  static mission_objective_data* child(mission_progression_data* parent, bool required, const char* text) {
+    return shown(parent->create_child_data(required, false, false, true), text);
+  }
+  std::vector<std::string> refresh() {
+    record = {};
+    reg->refresh_objective_display();
+    std::vector<std::string> texts;
+    for (const recorded_line& l : record.lines) texts.push_back(l.text);
+    return texts;
+  }
+
+  display_record record;
+  std::optional<scoped_install<objective_display_services>> display;
+  std::optional<fixture_buffer> text_buffer;
+  localized_string_table* table = nullptr;
+};
+
+TEST_F(ObjectiveDisplay, AScoredObjectiveShowsText931WithItsWholeScores) {
+  scored_line_format("%s: %d of %d");
+  mission_objective_data* o = global(true, "Beat thugs");
+  struct score_case {
+    float actual, target;
+    const char* line;
+  } cases[] = {
+      {2.0f, 5.0f, "Beat thugs: 2 of 5"},
+      {2.9f, 5.7f, "Beat thugs: 2 of 5"},  // truncated, not rounded
+      {-1.5f, 3.0f, "Beat thugs: -1 of 3"},
+      {0.3f, 1.0f, "Beat thugs"},  // a target of exactly 0 or 1 shows the description alone
+      {4.0f, 0.0f, "Beat thugs"},
+      {0.0f, 1.0001f, "Beat thugs: 0 of 1"},
+  };
+  for (const score_case& c : cases) {
+    o->actual_score = c.actual;
+    o->target_score = c.target;
+    EXPECT_EQ(refresh(), std::vector<std::string>{c.line}) << c.actual << " of " << c.target;
+  }
+}
+
+TEST_F(ObjectiveDisplay, RequiredAndOptionalLinesHaveTheirSizesColoursAndSequence) {
+  mission_objective_data* optional = global(false, "optional");
+  child(optional, true, "required child under optional");
+  mission_objective_data* required = global(true, "required");
+  child(required, false, "optional child under required");
+
+  const std::vector<std::string> expected_calls = {
+      "remove 23876", "add required", "add optional child under required", "add optional",
+      "add required child under optional"};
+  refresh();
+  EXPECT_EQ(record.calls, expected_calls);
+  ASSERT_EQ(record.lines.size(), 4u);
+  struct look {
+    float indent, size;
+    uint8_t b, g, r, a;
+  } expected[] = {
+      {0.0f, 4.0f, 0x3f, 0xd0, 0xe6, 0xff},
+      {10.0f, 4.0f, 0x3f, 0xd0, 0xe6, 0xff},  // a child takes its parent's look, whatever its own bit
+      {0.0f, 3.0f, 0x00, 0x7f, 0xff, 0xff},
+      {10.0f, 3.0f, 0x00, 0x7f, 0xff, 0xff},
+  };
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(record.lines[i].text);
+    EXPECT_EQ(record.lines[i].number, 10.0f);
+    EXPECT_EQ(record.lines[i].kind, 23876u);
+    EXPECT_EQ(record.lines[i].sequence, i);
+    EXPECT_EQ(record.lines[i].indent, expected[i].indent);
+    EXPECT_EQ(record.lines[i].size, expected[i].size);
+    EXPECT_EQ(record.lines[i].b, expected[i].b);
+    EXPECT_EQ(record.lines[i].g, expected[i].g);
+    EXPECT_EQ(record.lines[i].r, expected[i].r);
+    EXPECT_EQ(record.lines[i].a, expected[i].a);
+  }
+  // The sequence goes on rising across refreshes.
+  refresh();
+  ASSERT_EQ(record.lines.size(), 4u);
+  EXPECT_EQ(record.lines[0].sequence, 4u);
+  EXPECT_EQ(reg->display_sequence, 8u);
+}
+
+TEST_F(ObjectiveDisplay, AnObjectiveThatIsNotShownHidesItsChildren) {
+  struct gate_case {
+    const char* name;
+    uint32_t set, clear;
+  } cases[] = {
+      {"completed", mission_progression_data::flag_completed, 0},
+      {"not activated", 0, mission_progression_data::flag_activated},
+      {"not displayable", 0, mission_progression_data::flag_displayable},
+  };
+  for (const gate_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reg->clear();
+    mission_objective_data* parent = global(true, "parent");
+    mission_objective_data* kid = child(parent, true, "child");
+    child(kid, true, "grandchild");
+    EXPECT_EQ(refresh(), (std::vector<std::string>{"parent", "child", "grandchild"}));
+    parent->set_flag(c.set, true);
+    parent->set_flag(c.clear, false);
+    EXPECT_EQ(refresh(), std::vector<std::string>{});
+    parent->set_flag(c.set, false);
+    parent->set_flag(c.clear, true);
+    kid->set_flag(c.set, true);
+    kid->set_flag(c.clear, false);
+    EXPECT_EQ(refresh(), std::vector<std::string>{"parent"});
+  }
+}
+
+TEST_F(ObjectiveDisplay, StagesShowTheirObjectivesUntilCompleted) {
+  mission_stage_data* first = reg->create_stage_data(vector3d(0, 0, 0), vector3d(0, 0, 1));
+  mission_stage_data* second = reg->create_stage_data(vector3d(0, 0, 0), vector3d(0, 0, 1));
+  child(first, false, "first optional");
+  child(first, true, "first required");
+  child(second, true, "second required");
+  child(second, false, "second optional");
+  mission_objective_data* waiting = child(second, true, "second waiting");
+  waiting->set_flag(mission_progression_data::flag_activated, false);
+  global(false, "global optional");
+  global(true, "global required");
+
+  // Required globals, required stage objectives, optional globals, optional stage objectives.
+  EXPECT_EQ(refresh(), (std::vector<std::string>{"global required", "first required", "second required",
+                                                 "global optional", "first optional", "second optional"}));
+  first->set_flag(mission_progression_data::flag_failed, true);  // a failed stage still shows
+  EXPECT_EQ(refresh().size(), 6u);
+  first->set_flag(mission_progression_data::flag_completed, true);
+  EXPECT_EQ(refresh(), (std::vector<std::string>{"global required", "second required", "global optional",
+                                                 "second optional"}));
+}
+
+TEST_F(ObjectiveDisplay, ChangesThatRefreshRebuildTheLines) {
+  mission_objective_data* o = global(true, "Beat thugs");
+  scored_line_format("%s %d/%d");
+  o->init_tracking_scores(0.0f, 5.0f);
+  mission_objective_data_set_actual_score(o->handle, 3.0f);
+  ASSERT_FALSE(record.lines.empty());
+  EXPECT_EQ(record.lines.back().text, "Beat thugs 3/5");
+  record = {};
+  o->restart();  // no longer activated: only the removal
+  EXPECT_EQ(record.calls, std::vector<std::string>{"remove 23876"});
+}
+
+TEST_F(ObjectiveDisplay, Text931IsNeverReadAsACFormat) {
+  debug_capture report;
+  // Conversions other than %s, %d, %d in that order would read arguments
+  // that were never passed (or write through %n): they stay text.
+  scored_line_format("%n%x %d %s %s %d %d %5d %d %p %");
+  mission_objective_data* o = global(true, "Beat thugs");
+  o->init_tracking_scores(2.0f, 5.0f);
+  EXPECT_EQ(refresh(), std::vector<std::string>{"%n%x %d Beat thugs %s 2 5 %5d %d %p %"});
+  EXPECT_TRUE(report.contains("kept as text"));
 }
 
 }  // namespace

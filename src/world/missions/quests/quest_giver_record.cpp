@@ -22,6 +22,16 @@ vector3d quest_giver_record::get_position() {
   return cached_position;
 }
 
+vector3d quest_giver_record::get_facing() {
+  if (giver_entity != nullptr && giver_entity->world_po != nullptr) {
+    const auto& m = giver_entity->world_po->m;
+    cached_position = vector3d(m[3][0], m[3][1], m[3][2]);
+    return vector3d(m[2][0], m[2][1], m[2][2]);
+  }
+  if (location != nullptr) return location->location_facing();
+  return vector3d(1.0f, 0.0f, 0.0f);
+}
+
 void quest_giver_record::spawn_entity() { stub_call("quest_giver_spawn_entity"); }
 
 void quest_giver_record::despawn_entity() {

@@ -48,6 +48,10 @@ struct quest_giver_record {
   // The entity's world position (kept as the cached one) or, without an
   // entity, the cached position.
   vector3d get_position();
+  // The way the giver faces: its entity's forward axis (the cached
+  // position refreshed on the way), else its location's facing, else
+  // (1, 0, 0).
+  vector3d get_facing();
   // The giver's entity is made at its location. TODO(world): the giver
   // spawner; until it exists the request is recorded and nothing is made.
   void spawn_entity();

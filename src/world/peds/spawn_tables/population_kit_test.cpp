@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,15 +20,20 @@
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
+#include "ai/pathfinding/navmesh/region_points.h"
 #include "fixtures/city/city_life_kit.h"
 #include "fixtures/scripts/script_machine.h"
+#include "resources/classes/register_mash_classes.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
+#include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
+#include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/spawn_table_test_support.h"
@@ -75,6 +82,9 @@ class PopulationKit : public pack_test::system_test {
  protected:
   void SetUp() override {
     system_test::SetUp();
+    // D1's interface holds road points, as the world binds them.
+    bind_region_point_mash_classes();
+    register_mash_classes();
     entity_handle_table_init();
     event_registry_setup();
     active_region_table_reset();
@@ -329,6 +339,89 @@ TEST_F(PopulationKit, AfterTheRefreshTheSelectionsPoolsHoldTheThreeItems) {
   EXPECT_TRUE(selection.is_in_no_spawn_zone({50.0f, 0.0f, 50.0f})) << "the fountain at D1's centre";
   EXPECT_FALSE(selection.is_in_no_spawn_zone({10.0f, 0.0f, 10.0f}));
   g_mission_manager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The city fills: with the hero standing in D1 and the neighbourhood chosen,
+// the population frames spawn the ambient items at the road points of D1's
+// interface, each on its own point, spaced as the search keeps them.
+TEST_F(PopulationKit, ThePopulationFramesSpawnItemsOnTheRoadPointsOfD1) {
+  mission_manager missions;
+  missions.state = ms_between_missions;
+  g_mission_manager = &missions;
+  hero_into_d1();
+  ASSERT_NE(g_spawn_table_manager, nullptr);
+  spawn_table_selection& selection = g_spawn_table_manager->selection;
+  selection.update_for_neighborhood();
+  for (int f = 0; f < 600 && selection.new_items.size() + selection.live_items.size() < 2; ++f) {
+    frame();
+    manager->frame_advance(1.0f / 30.0f);
+  }
+  std::vector<active_spawn_item*> items = selection.new_items;
+  items.insert(items.end(), selection.live_items.begin(), selection.live_items.end());
+  ASSERT_FALSE(items.empty()) << capture_.text();
+  const std::vector<qp_region_point> points = city_life_kit_road_points();
+  for (const active_spawn_item* item : items) {
+    ASSERT_NE(item->position, nullptr);
+    const vector3d at = item->position->position;
+    const bool on_a_point = std::any_of(points.begin(), points.end(), [&](const qp_region_point& p) {
+      return std::fabs(p.position.x - at.x) < 1e-3f && std::fabs(p.position.z - at.z) < 1e-3f;
+    });
+    EXPECT_TRUE(on_a_point) << at.x << ", " << at.z;
+  }
+  g_mission_manager = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The good-spot search on the kit's loaded D1 (its ground slab and four
+// buildings): spots lie outside the inner radius, on loaded ground, and the
+// list is padded with the centre; outside every loaded district nothing is
+// searched.
+TEST_F(PopulationKit, GoodSpotsLieOnLoadedGroundOutsideTheInnerRadius) {
+  ASSERT_TRUE(walk_to(50.0f, 50.0f, true)) << capture_.text();
+  srand(7);
+  const vector3d centre(50.0f, 1.0f, 50.0f);
+  std::vector<vector3d> spots{vector3d(9.0f, 9.0f, 9.0f)};
+  EXPECT_TRUE(find_good_spots(spots, 8, centre, 45.0f, 6.0f, 1.0f));
+  ASSERT_EQ(spots.size(), 8u) << "the list was cleared first";
+  for (const vector3d& p : spots) {
+    const float dx = p.x - centre.x, dy = p.y - centre.y, dz = p.z - centre.z;
+    EXPECT_GE(dx * dx + dy * dy + dz * dz, 36.0f);
+    const region* r = find_district_for_point(p, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->is_loaded());
+    // The wall checks keep every spot out of the buildings: one pulled back
+    // off a wall, or lifted onto what was above it, is never inside a box.
+    for (const city_building& b : city_life_kit_city().regions[0].buildings) {
+      const bool inside = std::fabs(p.x - b.centre[0]) < b.half_extents[0] &&
+                          std::fabs(p.y - b.centre[1]) < b.half_extents[1] &&
+                          std::fabs(p.z - b.centre[2]) < b.half_extents[2];
+      EXPECT_FALSE(inside) << p.x << ", " << p.y << ", " << p.z << " in " << b.mesh;
+    }
+  }
+  // A count of 0 finds nothing and still answers that all were found.
+  EXPECT_TRUE(find_good_spots(spots, 0, centre, 20.0f, 6.0f, 1.0f));
+  EXPECT_TRUE(spots.empty());
+
+  // An inner radius beyond the outer one can never be met: 25 failures,
+  // then the centre (lifted off a height just below the ground) as padding.
+  EXPECT_FALSE(find_good_spots(spots, 3, vector3d(50.0f, -0.1f, 50.0f), 10.0f, 500.0f, 1.0f));
+  ASSERT_EQ(spots.size(), 3u);
+  for (const vector3d& p : spots) EXPECT_EQ(p.y, 0.4f);
+
+  // Far outside the city: no search; the copies are appended to the list as
+  // it was.
+  std::vector<vector3d> kept{vector3d(1.0f, 2.0f, 3.0f)};
+  EXPECT_FALSE(find_good_spots(kept, 2, vector3d(5000.0f, 0.0f, 5000.0f), 20.0f, 6.0f, 1.0f));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].x, 1.0f);
+  EXPECT_EQ(kept[2].x, 5000.0f);
 }
 
 }  // namespace

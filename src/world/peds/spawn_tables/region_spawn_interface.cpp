@@ -1,12 +1,15 @@
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/keys/resource_key.h"
 #include "resources/packs/resource_context.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_position_search.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 
 namespace {
@@ -19,6 +22,26 @@ constexpr int32_t no_district = 42;
 bool building_district = false;
 
 }  // namespace
+
+void region_spawn_interface::unmash(mash_info& info, void* owner, uint32_t section) {
+  spawn_points.unmash_count(info, this, section);
+  spawn_points.unmash(info, this, section);
+}
+
+void region_spawn_interface::post_unmash() {
+  name_word = 0;
+  spawn_points.owns_elements = 1;
+  spawn_points.post_unmash_elements();
+  std::map<uint32_t, std::vector<base_region_point*>> by_type;
+  for (base_region_point* p : spawn_points)
+    if (p != nullptr) by_type[spawn_point_type_of(p)].push_back(p);
+  for (auto& [type, points] : by_type) spawn_point_group_set(this, type, std::move(points));
+}
+
+void region_spawn_interface::release_members() {
+  spawn_point_groups_forget(this);
+  spawn_points.clear();
+}
 
 void region_spawn_interface_complete(region_spawn_interface* in, const region_spawn_interface* global,
                                      const region_spawn_interface* district) {

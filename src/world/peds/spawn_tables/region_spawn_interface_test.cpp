@@ -17,7 +17,9 @@
 #include "fixtures/support/debug_capture.h"
 #include "world/streaming/regions/region.h"
 #include "resources/handlers/mashable_resource_handler.h"
+#include "resources/classes/register_mash_classes.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_position_search.h"
 #include "world/peds/spawn_tables/region_spawn_test_support.h"
 
 namespace {
@@ -27,13 +29,55 @@ region_spawn_interface with(int32_t a, int32_t b, int32_t c) { return {0, {a, b,
 TEST(RegionSpawnInterface, TheWriterPutsTheThreeReactionsAtFourEightAndTwelve) {
   const std::vector<uint8_t> image = region_info_image({-1, 2, 7});
   byte_writer hand;
-  hand.zeros(32);
+  hand.zeros(64);
   hand.patch_u32(4, 16);  // root offset
-  hand.patch_u32(8, 32);  // end of the data stream
+  hand.patch_u32(8, 64);  // end of the data stream: the 36-byte root, padded
   hand.patch_u32(20, 0xFFFFFFFFu);
   hand.patch_u32(24, 2);
   hand.patch_u32(28, 7);
+  hand.u32(0);  // the prefix stream: no spawn points
   EXPECT_EQ(image, hand.bytes);
+}
+
+// The points load with the interface, grouped by the type they serve, and
+// the groups go when the interface is released.
+TEST(RegionSpawnInterface, ItsPointsAreGroupedByKindAtLoadAndForgottenAtRelease) {
+  bind_region_point_mash_classes();
+  register_mash_classes();
+  std::vector<qp_region_point> points(4);
+  points[0].position = {10.0f, 0.0f, 20.0f};
+  points[1].class_name = "region_roof_point";
+  points[1].position = {30.0f, 12.0f, 40.0f};
+  points[1].fill = 3;
+  points[2].position = {50.0f, 0.0f, 60.0f};
+  points[3].class_name = "hand_selected_region_wall_point";
+  points[3].position = {70.0f, 5.0f, 80.0f};
+  fixture_buffer bytes(region_info_image({1, 2, 3}, points));
+  resource_entry entry{};
+  entry.type = region_spawn_interface_resource_type;
+  entry.size = bytes.size();
+  entry.data = bytes.data();
+  entry.object = bytes.data() + 16;
+  debug_capture report;
+  auto* in = unmash_resource<region_spawn_interface>(&entry);
+  ASSERT_NE(in, nullptr) << report.text();
+  EXPECT_EQ(in->ped_reaction[2], 3);
+  const struct {
+    uint32_t type;
+    std::vector<float> xs;
+  } groups[] = {{region_point_kind_road, {10.0f, 50.0f}},
+                {region_point_kind_roof, {30.0f}},
+                {region_point_kind_wall, {}},
+                {region_point_kind_hand_selected_wall, {70.0f}}};
+  for (const auto& g : groups) {
+    const std::vector<base_region_point*>* group = spawn_point_group_find(in, g.type);
+    std::vector<float> xs;
+    if (group != nullptr)
+      for (const base_region_point* p : *group) xs.push_back(p->position.x);
+    EXPECT_EQ(xs, g.xs) << "type " << g.type;
+  }
+  release_resource<region_spawn_interface>(&entry);
+  EXPECT_EQ(spawn_point_group_find(in, region_point_kind_road), nullptr);
 }
 
 TEST(RegionSpawnInterface, CompletionKeepsValidValuesAndFillsTheOthersDistrictFirst) {
@@ -41,7 +85,7 @@ TEST(RegionSpawnInterface, CompletionKeepsValidValuesAndFillsTheOthersDistrictFi
   const region_spawn_interface global = with(2, 3, 5);
   struct {
     const char* what;
-    region_spawn_interface in;
+    region_spawn_interface in{};
     const region_spawn_interface* g;
     const region_spawn_interface* d;
     std::array<int32_t, 3> out;

@@ -25,8 +25,8 @@ struct region_spawn_interface;
 
 // The points of one spawn point type that a region's interface offers (the
 // points belong to the region's data; the group only refers to them).
-// TODO(world): the region spawn data's loading fills the groups and forgets
-// them as the region unloads.
+// A region spawn interface files its points here as it loads and forgets
+// them as it is released.
 void spawn_point_group_set(const region_spawn_interface* in, uint32_t type, std::vector<base_region_point*> points);
 // The group of that type, or null for none.
 const std::vector<base_region_point*>* spawn_point_group_find(const region_spawn_interface* in, uint32_t type);

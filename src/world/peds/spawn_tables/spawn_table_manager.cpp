@@ -7,7 +7,9 @@
 #include "script/events/brisc_library_parameter_event.h"
 #include "script/events/script_event_raise.h"
 #include "script/vm/instances/script_instance.h"
+#include "entity/events/event_registry.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
@@ -131,13 +133,11 @@ void spawn_table_manager::update_pacing(float dt) {
   if (s.tables == nullptr) return;
   s.update_pool_items(dt);
   const spawn_pacing_table* t = s.pacing_table_in_force();
-  // TODO(world): the pause state; the manager's pacing runs as if the game
-  // were never paused.
-  if (t == nullptr) return;
+  // The timed pacing stands still while the game is paused.
+  if (t == nullptr || mission_game().paused()) return;
   s.city_life_timer += dt;
   if (s.city_life_timer >= 75.0f && between_missions()) {
-    // TODO(script): "LONG_TIME_LAST_CITY_LIFE" has no library event class
-    // to raise yet; the timer starts again all the same.
+    raise_event(string_hash("LONG_TIME_LAST_CITY_LIFE").value, 0);
     s.city_life_timer = 0.0f;
   }
   s.spawn_interval_timer += dt;
@@ -335,6 +335,7 @@ active_spawn_item* spawn_table_manager::spawn_random_from(const std::vector<stat
 }
 
 void spawn_table_manager::spawn_standing_items(float dt) {
+  if (mission_game().paused()) return;
   spawn_table_selection& s = selection;
   auto stand = [&](static_spawn_item* item) {
     if (item == nullptr) return;

@@ -1,3 +1,5 @@
+#include "world/missions/mission_manager.h"
+#include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +121,7 @@ class SpawnTableManager : public ::testing::Test {
   }
 
   spawn_table_manager m;
+  mission_manager missions_between;
   spawn_pacing_table table{};
   uint32_t table_words[16] = {};
   std::unique_ptr<entity> hero;
@@ -218,6 +221,36 @@ TEST_F(SpawnTableManager, ALongFrameLeavesBuildUpAtTheTopOfTheRamp) {
   EXPECT_EQ(s.pacing_state, 1u);
   EXPECT_EQ(s.completions, 0u);  // not 4 - 6, wrapped
   EXPECT_EQ(s.total_wanted, 10u);
+}
+
+int g_long_time_raised = 0;
+void note_long_time(event*, uint32_t, uint32_t) { ++g_long_time_raised; }
+
+// While the game is paused the timed pacing stands still; between missions
+// 75 s of it without a success raise LONG_TIME_LAST_CITY_LIFE once and start
+// the timer again.
+TEST_F(SpawnTableManager, PausedPacingStandsStillAndSeventyFiveSecondsWithoutASuccessAreRaised) {
+  missions_between.state = ms_between_missions;
+  mission_manager* saved = g_mission_manager;
+  g_mission_manager = &missions_between;
+  g_long_time_raised = 0;
+  add_global_event_callback(compute_string_hash("LONG_TIME_LAST_CITY_LIFE"), note_long_time, 0, false);
+  spawn_table_selection& s = m.selection;
+  {
+    mission_game_services paused{};
+    paused.paused = [] { return true; };
+    scoped_install<mission_game_services> pause(mission_game, paused);
+    m.update_pacing(100.0f);
+    EXPECT_EQ(s.city_life_timer, 0.0f);
+    EXPECT_EQ(s.ramp_timer, 0.0f);
+    EXPECT_EQ(g_long_time_raised, 0);
+  }
+  m.update_pacing(74.0f);
+  EXPECT_EQ(g_long_time_raised, 0);
+  m.update_pacing(1.0f);
+  EXPECT_EQ(g_long_time_raised, 1);
+  EXPECT_EQ(s.city_life_timer, 0.0f);
+  g_mission_manager = saved;
 }
 
 TEST_F(SpawnTableManager, TheDespawnPassUsesTheOrdinaryFriendlyAndPackLeavingRadii) {

@@ -81,6 +81,14 @@ struct spawn_respawn_record {
   spawn_persistence_record* saved_state = nullptr;  // owned
 };
 
+// A mission's category of city-life encounters: its id comes from the live
+// items' serial counter, so ids and serials never meet.
+struct mission_category_record {
+  uint32_t id = 0;
+  const script_instance* owner = nullptr;
+  std::map<std::string, uint32_t> important_entities;  // entity handles
+};
+
 struct spawn_table_selection {
   spawn_table_selection() = default;
   spawn_table_selection(const spawn_table_selection&) = delete;
@@ -253,6 +261,8 @@ struct spawn_table_selection {
   std::vector<static_spawn_item*> quest_pool;
   std::vector<static_spawn_item*> quest_always_on_items;
   std::vector<cross_neighborhood_spawn*> quest_cross_neighborhood_items;
+  // The city-life categories missions made, by name (empty until the first).
+  std::map<std::string, std::vector<mission_category_record>> mission_categories;
   const spawn_pacing_table* current_pacing_table = nullptr;  // not owned
   spawn_pacing_table* pacing_override = nullptr;             // owned
   uint8_t quest_unlimited = 0;

@@ -78,6 +78,16 @@ void named_zone_registry::clear() {
 
 std::vector<region_wreckage_record>& region_wreckage_records() { return g_wreckage_records; }
 
+region_wreckage_record& region_wreckage_find_or_add(uint32_t region_name_hash) {
+  for (region_wreckage_record& record : g_wreckage_records)
+    if (record.region_name_hash == region_name_hash) {
+      if (record.entities == nullptr) record.entities = new std::vector<uint32_t>();
+      return record;
+    }
+  g_wreckage_records.push_back({region_name_hash, new std::vector<uint32_t>()});
+  return g_wreckage_records.back();
+}
+
 const std::vector<no_spawn_base*>* debris_zones() { return g_debris_zones; }
 
 void add_debris_zone(no_spawn_base* zone) {

@@ -62,10 +62,13 @@ struct region_wreckage_record {
   uint32_t region_name_hash;
   std::vector<uint32_t>* entities;
 };
-// One record per region, in the order the placement made them.
-// TODO(world): the wreckage placement fills it and the region unload empties
-// it.
+// One record per region, in the order the placement made them; records are
+// never taken out, a cleared one keeps its hash.
 std::vector<region_wreckage_record>& region_wreckage_records();
+// The record of the region's name hash, given a new empty vector when it has
+// none; a region seen for the first time gets a new record at the end. The
+// reference holds until the next record is added.
+region_wreckage_record& region_wreckage_find_or_add(uint32_t region_name_hash);
 
 // The debris zones, null until the first is added. Names are kept but never
 // looked up: several zones may share one.
