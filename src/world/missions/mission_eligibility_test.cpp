@@ -727,6 +727,36 @@ TEST_F(MissionEligibility, ADistrictScriptThatNeverSettlesGivesNoInstance) {
   EXPECT_TRUE(capture.contains("district_loop still has live threads")) << capture.text();
 }
 
+// The marker's side flag: the target lies behind the plane of the camera's
+// x axis and the hero's up axis. A selected start point has its marker
+// placed by the start-point check, on its own position.
+TEST_F(MissionEligibility, TheMarkerKnowsATargetBehindTheCamera) {
+  mission_header_def ahead = map_header("ahead", 1.0f);
+  ahead.position[2] = 100.0f;
+  mission_header_def behind = map_header("behind", 2.0f, bit(4));
+  behind.position[2] = -100.0f;
+  behind.radius = 1.0f;
+  ASSERT_TRUE(load_headers({ahead, behind}));
+  manager->register_map_callbacks();
+  manager->refresh_eligibility();
+  g_world_view.camera.set_identity();
+  g_world_view.view.set_identity();
+  g_world_view.projection_to_screen.set_identity();
+  manager->selected_entry = manager->eligible_list[0];
+  manager->update_map_marker();
+  EXPECT_FALSE(recorded_ui::place_behind);
+  manager->selected_entry = manager->start_point_list[0];
+  recorded_ui::places = 0;
+  manager->update_map_marker();  // a start point's marker is not the map's
+  EXPECT_EQ(recorded_ui::places, 0);
+  manager->check_start_points();
+  EXPECT_EQ(recorded_ui::places, 1);
+  EXPECT_TRUE(recorded_ui::place_behind);
+  EXPECT_FLOAT_EQ(recorded_ui::place_y, 0.0f);
+  remove_event_callbacks(manager->poi_selected_callback, compute_string_hash("ZOOM_MAP_POI_SELECTED"), 0);
+  remove_event_callbacks(manager->poi_unselected_callback, compute_string_hash("ZOOM_MAP_POI_UNSELECTED"), 0);
+}
+
 // ---- the tally ----
 
 TEST_F(MissionEligibility, AllMissionsDoneAwardsTheAchievement) {
