@@ -127,26 +127,22 @@ class SessionMissions : public SessionScripts {
   void SetUp() override {
     with_missions = true;
     SessionScripts::SetUp();
-    g_mission_manager = &missions;
   }
-  void TearDown() override {
-    g_mission_manager = nullptr;
-    SessionScripts::TearDown();
-  }
-  mission_manager missions;
 };
 
 TEST_F(SessionMissions, TheSessionLoadsTheWorldsMissionHeaders) {
   play();
-  ASSERT_NE(missions.world_executable, nullptr) << capture.text();
-  EXPECT_EQ(missions.world_executable_key.value, compute_string_hash("_rovuvura"));
-  script_instance* parent = missions.world_executable->find_instance(compute_string_hash(mission_header_class_name),
-                                                                     compute_string_hash("m_map"));
-  script_instance* child = missions.world_executable->find_instance(compute_string_hash(mission_header_class_name),
-                                                                    compute_string_hash("m_map_child"));
+  const mission_manager* missions = g_mission_manager;
+  ASSERT_NE(missions, nullptr);
+  ASSERT_NE(missions->world_executable, nullptr) << capture.text();
+  EXPECT_EQ(missions->world_executable_key.value, compute_string_hash("_rovuvura"));
+  script_instance* parent = missions->world_executable->find_instance(compute_string_hash(mission_header_class_name),
+                                                                      compute_string_hash("m_map"));
+  script_instance* child = missions->world_executable->find_instance(compute_string_hash(mission_header_class_name),
+                                                                     compute_string_hash("m_map_child"));
   ASSERT_NE(parent, nullptr);
   EXPECT_EQ(mission_header_of(parent)->child, child);
-  EXPECT_NE(missions.marker_clone_pool, nullptr);
+  EXPECT_NE(missions->marker_clone_pool, nullptr);
 }
 
 TEST_F(SessionScripts, TheWorldKeepsBusyTeachingAndTheNamedObjectsResolveThroughTheirClasses) {
