@@ -28,6 +28,7 @@
 #include "fixtures/city/district_info_writer.h"
 #include "fixtures/entities/hero_template_writer.h"
 #include "fixtures/game_data/level_descriptor_writer.h"
+#include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/packs/resource_system.h"
 #include "entity/actor/actor.h"
@@ -35,6 +36,8 @@
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
+#include "world/missions/mission_header.h"
+#include "world/missions/mission_manager.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
@@ -55,6 +58,7 @@ class SessionScripts : public game_test::app_fixture {
     level_pack.add("level.TXT", 3, text_resource_image("a level with scripts"));
     if (with_scripts) add_demo_scripts(level_pack);
     if (with_hero) add_hero_template(level_pack);
+    if (with_missions) level_pack.add("_rovuvura.PCSX", 9, mission_world_image(mission_kit_world()));
     if (with_districts) {
       level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
       district_info_desc a;
@@ -95,6 +99,7 @@ class SessionScripts : public game_test::app_fixture {
   pack_reading reading;
   bool with_scripts = true;
   bool with_hero = false;
+  bool with_missions = false;
   bool with_districts = false;
   data_root root;
 };
@@ -113,6 +118,31 @@ TEST_F(SessionScripts, TheSessionStartRunsTheVariableSetUpScriptsOnce) {
   // The session's end forgets the master files.
   g_game->end_session();
   EXPECT_FALSE(m->master_vars_loaded());
+}
+
+// The session hands its level to the mission manager, which finds the
+// world's mission executable in the level's pack and fixes its headers up.
+class SessionMissions : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_missions = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionMissions, TheSessionLoadsTheWorldsMissionHeaders) {
+  play();
+  const mission_manager* missions = g_mission_manager;
+  ASSERT_NE(missions, nullptr);
+  ASSERT_NE(missions->world_executable, nullptr) << capture.text();
+  EXPECT_EQ(missions->world_executable_key.value, compute_string_hash("_rovuvura"));
+  script_instance* parent = missions->world_executable->find_instance(compute_string_hash(mission_header_class_name),
+                                                                      compute_string_hash("m_map"));
+  script_instance* child = missions->world_executable->find_instance(compute_string_hash(mission_header_class_name),
+                                                                     compute_string_hash("m_map_child"));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(mission_header_of(parent)->child, child);
+  EXPECT_NE(missions->marker_clone_pool, nullptr);
 }
 
 TEST_F(SessionScripts, TheWorldKeepsBusyTeachingAndTheNamedObjectsResolveThroughTheirClasses) {
