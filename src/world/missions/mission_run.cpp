@@ -609,8 +609,10 @@ bool mission_manager::launch_load_executable() {
   worldly_pack_slot* slot = find_named_pack(running.name.c_str());
   if (slot == nullptr) return false;
   resource_key key;
-  if (!acquire_script_executable_in(running.name.c_str(), &key, slot))
-    return false;
+  // Loaded, not started: its first start comes with the script manager's
+  // next step, once the mission runs (state 4), so that a script ending the
+  // mission at once ends a running one.
+  if (!load_script_executable_in(running.name.c_str(), &key, slot)) return false;
   running.executable = g_script_manager->find_executable(key);
   if (running.executable == nullptr) return false;
   running.executable->suspend_count = 0;
