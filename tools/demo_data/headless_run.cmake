@@ -6,7 +6,8 @@
 #         [-DEXPECT_WORLD_FRAMES=<n>] [-DEXPECT_PRESENTED=<n>] [-DEXPECT_MESH_SECTIONS=<n>] [-DREPEAT=ON]
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
-#         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] -P headless_run.cmake
+#         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
+#         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
 # those worker counts: the threaded frame must give the inline frame's
@@ -176,6 +177,14 @@ summary_count("combo tracker: ([0-9]+) tables found" "the combo tracker's table"
               combo_tables)
 summary_count("combo tracker: [0-9]+ tables found [(][0-9]+ moves, [0-9]+ tricks[)], stepped ([0-9]+) frames with the hero"
               "the combo tracker's frames" "the combo tracker never stepped with the hero" combo_frames)
+# The world's start-point mission at the walk's end: the hero walks into it,
+# the mission launches in its pack's act, succeeds and is torn down, back to
+# free roam (EXPECT_MISSION_RUN=ON for runs whose walk reaches it).
+if(EXPECT_MISSION_RUN)
+  if(NOT run_output MATCHES "missions: states 0 1 2 3 4 13 14 4 7 8 1, 1 completion, act index 1")
+    message(FATAL_ERROR "the world's mission did not run from its start point to its success:\n${run_output}")
+  endif()
+endif()
 # The world's entities are filed into the districts they stand in and the
 # frame's visibility pass asks the visible ones to draw.
 summary_count("entities drawn ([0-9]+) times" "the entity draws" "no entity was drawn" entity_draws)

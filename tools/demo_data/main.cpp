@@ -47,6 +47,8 @@
 #include "fixtures/city/district_pack_writer.h"
 #include "fixtures/city/region_info_writer.h"
 #include "fixtures/entities/hero_template_writer.h"
+#include "fixtures/missions/mission_pack_kit.h"
+#include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/hero_kit/anims/hero_als.h"
 #include "fixtures/hero_kit/hero_graphs.h"
 #include "fixtures/hero_kit/hero_kit.h"
@@ -100,11 +102,29 @@ toc_layout demo_layout() {
   layout.partitions[0] = {0, {one_mib, 0}, 1};      // "game"
   layout.partitions[1] = {0, {one_mib, 0}, 1};      // the level pack
   layout.partitions[2] = {0, {one_mib / 4, 0}, 1};  // the global texts
+  layout.partitions[3] = {0, {one_mib / 4, 0}, 1};  // mission packs
   layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // the level's pack
   layout.partitions[7] = {0, {one_mib / 8, 0}, 4};  // district packs
   layout.partitions[9] = {0, {one_mib / 4, 0}, 2};  // optional packs
   layout.partitions[11] = {2, {one_mib / 4, 0}, 2}; // region packs
   return layout;
+}
+
+// The demo world's one mission: a start point round the last point of the
+// run's walk (250, 250), where the hero ends up and stays, script index 120,
+// counted by the tally.
+mission_world_def demo_mission_world() {
+  mission_world_def def;
+  mission_header_def start;
+  start.instance_name = "m_demo_start";
+  start.name = "m_test";
+  start.position[0] = 250.0f;
+  start.position[2] = 250.0f;
+  start.script_index = 120.0f;
+  start.flags = (1u << 4) | (1u << 30);
+  start.radius = 30.0f;
+  def.headers = {start};
+  return def;
 }
 
 // The world the game loads unless the front end chooses another.
@@ -501,6 +521,10 @@ void fill_level_pack(pack_writer& w) {
   w.add(std::string(level_name) + "_renderer", 25, level_renderer_package(), true);
   add_demo_world_data(w);
   add_demo_scripts(w);
+  // The world's missions: one start-point mission round the hero's start,
+  // the kit's "m_test", which succeeds as soon as it runs.
+  w.add("_rovuvura.PCSX", 9, mission_world_image(demo_mission_world()));
+  add_mission_kit_marker_template(w);
   w.add(district_graph_file_name(level_name), 6, demo_city().graph().build());
   std::vector<district_info_desc> info;
   for (const std::string& name : district_names()) {
@@ -684,6 +708,7 @@ int main(int argc, char** argv) {
   root.add_pack("game", game.build(), 0);
   root.add_pack(level_name, level.build(), 6);
   root.add_pack("globaltext_ENGLISH", english_text_pack(), 2);
+  add_mission_kit_packs(root);
   for (const std::string& name : district_names())
     root.add_pack(name, city_district_pack(name), district_pack_partition, level_name);
   if (!root.write_toc()) {

@@ -8,6 +8,7 @@
 #include "app/demo/drives/demo_walk.h"
 #include "app/demo/drives/hero_ground_probe.h"
 #include "app/demo/reports/interface_report.h"
+#include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/run_checksum.h"
 #include "app/world_frame/frame_observers.h"
@@ -26,6 +27,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_animation, [](world*, float) { interface_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { ai_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { ped_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { mission_report_sample(); }},
     {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_crate_drop_step(w); }},

@@ -8,6 +8,7 @@
 #include "app/demo/reports/city_view_report.h"
 #include "app/demo/drives/demo_pad_script.h"
 #include "app/demo/reports/interface_report.h"
+#include "app/demo/reports/mission_report.h"
 #include "app/demo/reports/ped_report.h"
 #include "app/demo/reports/post_process_report.h"
 #include "app/demo/reports/run_checksum.h"
@@ -57,6 +58,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(animated_actor_report_line);
   print_line(ai_report_line);
   print_line(ped_report_line);
+  print_line(mission_report_line);
   print_line(interface_report_line);
   print_line(interface_report_damage_path_line);
   print_line(interface_report_orbiter_line);
