@@ -137,13 +137,35 @@ void important_entity(script_stack* s, const uint8_t* at) {
 }
 
 // ---- safe-zone walls ----
-// TODO(world): the cross-neighbourhood spawns' stages; until they run no
-// caller is a cross-neighbourhood spawn's script, so the defaults answer.
 
-void set_wall_index(script_stack*, const uint8_t*) {}
-void get_wall_index(script_stack* s, const uint8_t*) { script_stack_push_num(s, -1.0f); }
-void save_wall_percentages(script_stack*, const uint8_t*) {}
-void get_wall_percentages(script_stack*, const uint8_t*) {}
+void set_wall_index(script_stack* s, const uint8_t* at) {
+  population_set_safe_zone_wall_index(caller_of(s), identifier(script_native_num(at, 0)));
+}
+
+void get_wall_index(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, static_cast<float>(population_safe_zone_wall_index(caller_of(s))));
+}
+
+void save_wall_percentages(script_stack* s, const uint8_t* at) {
+  script_ref_item* array = array_at(at, 0);
+  if (array == nullptr) return;
+  std::vector<float> fractions;
+  for (uint32_t i = 0; i < array->count; ++i) {
+    const script_ref_element e = script_array_read(s->owner, array, i);
+    float f;
+    std::memcpy(&f, e.bytes, sizeof f);
+    fractions.push_back(f);
+  }
+  population_save_safe_zone_wall_percentages(caller_of(s), fractions);
+}
+
+void get_wall_percentages(script_stack* s, const uint8_t* at) {
+  script_ref_item* array = array_at(at, 0);
+  if (array == nullptr) return;
+  std::vector<float> fractions;
+  population_safe_zone_wall_percentages(caller_of(s), fractions);
+  for (float f : fractions) append_num(s, array, f);
+}
 
 // ---- entity types registered with the spawn manager ----
 
