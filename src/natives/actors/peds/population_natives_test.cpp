@@ -151,6 +151,18 @@ TEST_F(SafeZoneWalls, ACallerThatIsNoCrossSpawnsScriptGetsTheDefaults) {
   EXPECT_EQ(timers(), (std::vector<float>{5.0f, 5.0f}));
 }
 
+TEST_F(SafeZoneWalls, ACrossSpawnIsActiveWhileEitherListHoldsOne) {
+  constexpr const char* active = "slf__is_cross_neighborhood_spawn_active__t";
+  EXPECT_EQ(call(active, nullptr, {}), std::vector<float>{1.0f});
+  manager.selection.cross_neighborhood_items.clear();
+  EXPECT_EQ(call(active, nullptr, {}), std::vector<float>{0.0f});
+  manager.selection.quest_cross_neighborhood_items.push_back(&item);
+  EXPECT_EQ(call(active, nullptr, {}), std::vector<float>{1.0f});
+  g_spawn_table_manager = nullptr;
+  EXPECT_EQ(call(active, nullptr, {}), std::vector<float>{0.0f}) << "no manager";
+  g_spawn_table_manager = &manager;
+}
+
 TEST_F(SafeZoneWalls, TheQuestListsItemsAnswerTooAndTheFirstListedWins) {
   cross_neighborhood_spawn quest_item;
   quest_item.stage_time = 10.0f;

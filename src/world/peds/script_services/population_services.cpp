@@ -178,6 +178,13 @@ uint32_t population_important_entity(uint32_t id, const char* name) {
   return result;
 }
 
+// ---- cross-neighbourhood items ----
+
+bool population_cross_spawn_active() {
+  const spawn_table_selection* s = selection();
+  return s != nullptr && (!s->cross_neighborhood_items.empty() || !s->quest_cross_neighborhood_items.empty());
+}
+
 // ---- safe-zone walls ----
 
 void population_set_safe_zone_wall_index(const script_instance* caller, uint32_t index) {
