@@ -299,7 +299,10 @@ active_spawn_item* cross_neighborhood_spawn::spawn(reserved_spawn_position*) {
   }
   active_spawn_item* live = scripted_spawn_item::spawn(nearest);
   s.live_item = live;
-  s.quest_event_sent = 0;
+  // The event belongs to the live instance: a new one may send it again.
+  // A start that failed (packs busy, no clear point) keeps the mark, or the
+  // arrival would be sent again every frame until a start succeeds.
+  if (live != nullptr) s.quest_event_sent = 0;
   return live;
 }
 

@@ -355,6 +355,19 @@ TEST_F(CrossSpawn, TheStandingStepSpawnsAtTheNearestPointAndEndsTheItemWhenTheHe
   EXPECT_TRUE(m->selection.new_items.empty());
 }
 
+TEST_F(CrossSpawn, AStartThatKeepsFailingSendsTheArrivalOnce) {
+  quest_manager quests;
+  quest_manager* saved = g_quest_manager;
+  g_quest_manager = &quests;
+  cross_neighborhood_spawn& item = load(cross_desc({{"a"}}, 30.0f, 10.0f));
+  hero_at(100, 0, 0);
+  ASSERT_NE(g_region_pack_manager->layout_request, 0u) << "the pack manager refuses every record";
+  for (int i = 0; i < 3; ++i) m->spawn_standing_items(0.1f);
+  EXPECT_TRUE(m->selection.new_items.empty());
+  EXPECT_EQ(quest_events(), std::vector<std::string>{"5 courier_met"});
+  g_quest_manager = saved;
+}
+
 TEST_F(CrossSpawn, ALiveItemTheUnloadPassDestroysIsForgotten) {
   cross_neighborhood_spawn& item = load(cross_desc({{"a"}}, 30.0f, 10.0f));
   hero_at(0, 0, -500);
