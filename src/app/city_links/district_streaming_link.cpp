@@ -7,6 +7,8 @@
 #include "app/world_frame/world.h"
 #include "hero/cameras/camera.h"
 #include "hero/traversal/swing_anchor_finder.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "world/missions/mission_manager.h"
 #include "world/streaming/district_streaming.h"
 #include "world/streaming/regions/region.h"
 #include "world/streaming/stream_suspension.h"
@@ -45,6 +47,16 @@ void district_changed(const region* r, bool loaded) {
   fflush(stdout);
 }
 
+// A district's script executable runs beside the missions while the
+// district is loaded.
+void mission_district_loaded(region* r, worldly_pack_slot* slot) {
+  if (g_mission_manager != nullptr) g_mission_manager->side_script_loaded(r->name.c_str(), r, slot);
+}
+
+void mission_district_going(region* r, worldly_pack_slot* slot) {
+  if (g_mission_manager != nullptr) g_mission_manager->side_script_unloaded(r, slot);
+}
+
 }  // namespace
 
 void install_district_streaming_services() {
@@ -55,6 +67,8 @@ void install_district_streaming_services() {
   s.hero_placed = hero_placed;
   s.camera_position = camera_position;
   s.district_changed = district_changed;
+  s.mission_district_loaded = mission_district_loaded;
+  s.mission_district_going = mission_district_going;
   // TODO(app): the world's regions-changed byte, once the world keeps one.
   district_streaming.install(s);
   stream_suspension_install();

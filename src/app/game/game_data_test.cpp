@@ -879,8 +879,10 @@ TEST_F(SaveFlow, ALoadWaitsForTheGameToBeAtRestAndAnAbandonedOneIsDropped) {
   // The running mission is ended first, each step, and nothing is loaded
   // while the mission manager still says a mission runs.
   EXPECT_TRUE(data->state.slot_check_pending);
-  EXPECT_FALSE(calls_named({"mission_manager::end_mission"}).empty());
-  EXPECT_EQ(calls_named({"mission_manager::end_mission"}).front(), "mission_manager::end_mission 0 1");
+  // Ended silently: neither counted as a success nor sent to the failure
+  // dialog.
+  EXPECT_EQ(g_mission_manager->flags & (mf_mission_ended | mf_succeeded | mf_show_failure_dialog),
+            static_cast<uint32_t>(mf_mission_ended));
   EXPECT_EQ(read_float("gv_score"), 99.0f);
   g_mission_manager->state = ms_between_missions;
   data->frame_advance();

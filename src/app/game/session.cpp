@@ -129,9 +129,13 @@ void start_game_session(bool request_only, bool already_requested) {
   // The level's district info says which districts stream.
   if (w != nullptr) apply_level_district_info(w->regions, g->level_name.c_str());
   // TODO(render): the level data (type 7) with the flicker start.
-  // TODO(world): the level handed to the mission manager, the quest manager,
-  // the spawn-data persistence and the quest giver status; the light
-  // flickers and the vehicle placement.
+  // The level's mission headers, from the world's mission executable in the
+  // level's pack.
+  if (g_mission_manager != nullptr)
+    g_mission_manager->load_world_missions(g->level_name.c_str(), resource_partition_first_slot(level_partition));
+  // TODO(world): the level handed to the quest manager, the spawn-data
+  // persistence and the quest giver status; the light flickers and the
+  // vehicle placement.
   // The region spawn manager binds the level's neighbourhoods and starts
   // its region table over before any district of this session loads.
   if (g_region_spawn_manager != nullptr)

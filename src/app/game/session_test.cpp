@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "fixtures/city/district_info_writer.h"
 #include "fixtures/entities/hero_template_writer.h"
 #include "fixtures/game_data/level_descriptor_writer.h"
+#include "fixtures/missions/mission_pack_kit.h"
+#include "fixtures/missions/mission_world_writer.h"
 #include "fixtures/packs/pack_writer.h"
 #include "resources/packs/resource_system.h"
 #include "entity/actor/actor.h"
@@ -35,9 +38,39 @@
 #include "entity/model/entity.h"
 #include "script/script_controller.h"
 #include "script/script_manager.h"
+#include "entity/events/event.h"
+#include "entity/events/event_registry.h"
+#include "world/missions/achievement_tracker.h"
+#include "world/missions/mission_header.h"
+#include "world/missions/mission_manager.h"
 #include "world/streaming/regions/region.h"
 
 namespace {
+
+// The world of the mission run: the start-point mission "m_test" (script
+// index 120, radius 5 at (20, 0, 20), counted by the tally) whose child is a
+// map mission that requires the parent's success.
+mission_world_def mission_run_world() {
+  mission_world_def def;
+  mission_header_def start;
+  start.instance_name = "m_test_start";
+  start.name = "m_test";
+  start.position[0] = 20.0f;
+  start.position[2] = 20.0f;
+  start.script_index = 120.0f;
+  start.flags = (1u << 4) | (1u << 30);
+  start.radius = 5.0f;
+  start.child = "m_test_next";
+  mission_header_def next;
+  next.instance_name = "m_test_next";
+  next.name = "m_test_next";
+  next.position[0] = 60.0f;
+  next.script_index = 124.0f;
+  next.flags = 1u << 3;  // requires gv_missions[120]: the parent done
+  next.requirements[0] = 120.0f;
+  def.headers = {start, next};
+  return def;
+}
 
 class SessionScripts : public game_test::app_fixture {
  protected:
@@ -55,6 +88,16 @@ class SessionScripts : public game_test::app_fixture {
     level_pack.add("level.TXT", 3, text_resource_image("a level with scripts"));
     if (with_scripts) add_demo_scripts(level_pack);
     if (with_hero) add_hero_template(level_pack);
+    if (with_missions) level_pack.add("_rovuvura.PCSX", 9, mission_world_image(mission_kit_world()));
+    if (with_mission_run) {
+      // The mission kit's level scripts and a world whose start-point
+      // mission "m_test" has a follow-up on the map.
+      add_mission_kit_level_scripts(level_pack);
+      level_pack.add("_rovuvura.PCSX", 9, mission_world_image(mission_run_world()));
+      add_mission_kit_packs(root);
+      root.toc.layouts[0] = simple_layout({1, 1, 1, 1, 0, 0, 1}, 0x10000);
+      root.toc.pool_size[0] = layout_pool_size(root.toc.layouts[0]);
+    }
     if (with_districts) {
       level_pack.add(district_graph_file_name("rovuvura"), 6, district_grid(2, 1, 100, 40, "d").build());
       district_info_desc a;
@@ -95,6 +138,8 @@ class SessionScripts : public game_test::app_fixture {
   pack_reading reading;
   bool with_scripts = true;
   bool with_hero = false;
+  bool with_missions = false;
+  bool with_mission_run = false;
   bool with_districts = false;
   data_root root;
 };
@@ -113,6 +158,31 @@ TEST_F(SessionScripts, TheSessionStartRunsTheVariableSetUpScriptsOnce) {
   // The session's end forgets the master files.
   g_game->end_session();
   EXPECT_FALSE(m->master_vars_loaded());
+}
+
+// The session hands its level to the mission manager, which finds the
+// world's mission executable in the level's pack and fixes its headers up.
+class SessionMissions : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_missions = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionMissions, TheSessionLoadsTheWorldsMissionHeaders) {
+  play();
+  const mission_manager* missions = g_mission_manager;
+  ASSERT_NE(missions, nullptr);
+  ASSERT_NE(missions->world_executable, nullptr) << capture.text();
+  EXPECT_EQ(missions->world_executable_key.value, compute_string_hash("_rovuvura"));
+  script_instance* parent = missions->world_executable->find_instance(compute_string_hash(mission_header_class_name),
+                                                                      compute_string_hash("m_map"));
+  script_instance* child = missions->world_executable->find_instance(compute_string_hash(mission_header_class_name),
+                                                                     compute_string_hash("m_map_child"));
+  ASSERT_NE(parent, nullptr);
+  EXPECT_EQ(mission_header_of(parent)->child, child);
+  EXPECT_NE(missions->marker_clone_pool, nullptr);
 }
 
 TEST_F(SessionScripts, TheWorldKeepsBusyTeachingAndTheNamedObjectsResolveThroughTheirClasses) {
@@ -181,6 +251,73 @@ TEST_F(SessionWithHero, TheHeroIsMadeWithItsChaseCameraAndPlacedAtTheStart) {
   g_game->end_session();
   EXPECT_EQ(entity_from_handle(hero), nullptr);
   EXPECT_EQ(g_game->current_camera, nullptr);
+}
+
+// A mission offered, launched and ended in the game: the world's headers
+// load from the level, the first refresh offers each once, the hero walks
+// into the start point and the manager runs the launch in the mission's act,
+// the mission script ends it with a success, the count goes into
+// gv_missions, the follow-up is offered and the tally awards the achievement
+// for all missions done.
+std::vector<std::string>* g_run_events = nullptr;
+void note_run_event(event* e, uint32_t, uint32_t) {
+  if (g_run_events == nullptr) return;
+  for (const char* name : {"MISSION_ELIGIBLE", "MISSION_LAUNCHED", "MISSION_TERMINATED"})
+    if (e->name == compute_string_hash(name)) g_run_events->push_back(name);
+}
+
+class SessionMissionRun : public SessionScripts {
+ protected:
+  void SetUp() override {
+    with_scripts = false;
+    with_hero = true;
+    with_mission_run = true;
+    SessionScripts::SetUp();
+  }
+};
+
+TEST_F(SessionMissionRun, AStartPointMissionRunsFromItsHeaderToItsSuccessAndOffersItsChild) {
+  g_game->saved_hero_position = vector3d(-50.0f, 0.5f, -50.0f);
+  play();
+  mission_manager* mm = g_mission_manager;
+  ASSERT_NE(mm, nullptr);
+  ASSERT_NE(mm->world_executable, nullptr) << capture.text();
+  std::vector<std::string> events;
+  g_run_events = &events;
+  for (const char* name : {"MISSION_ELIGIBLE", "MISSION_LAUNCHED", "MISSION_TERMINATED"})
+    add_global_event_callback(compute_string_hash(name), note_run_event, 0, false);
+  std::vector<int32_t> states{mm->get_state()};
+  auto run_frames = [&](int frames) {
+    for (int f = 0; f < frames; ++f) {
+      tick(33);
+      if (mm->get_state() != states.back()) states.push_back(mm->get_state());
+    }
+  };
+  // Past the start-up wait into free roam, away from the start point.
+  run_frames(60);
+  ASSERT_TRUE(mm->is_between_missions()) << capture.text();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "MISSION_ELIGIBLE"), 1) << "the child waits for its parent";
+  // Into the start point's radius.
+  g_game->teleport_hero(g_world, vector3d(21.0f, 0.5f, 20.0f), false, false);
+  for (int f = 0; f < 600 && !(states.size() > 2 && mm->is_between_missions()); ++f) run_frames(1);
+  const std::vector<int32_t> expected{ms_between_missions, ms_launch_prepare, ms_launch_load, ms_in_mission,
+                                      ms_success_pause,    ms_success_report, ms_in_mission,  ms_teardown,
+                                      ms_unload_wait,      ms_between_missions};
+  ASSERT_GE(states.size(), expected.size()) << capture.text();
+  EXPECT_EQ(std::vector<int32_t>(states.end() - static_cast<long>(expected.size()), states.end()), expected);
+  EXPECT_EQ(mm->get_act_index(), 1) << "the act of the mission's pack, act2_pack";
+  EXPECT_EQ(mm->mission_count_at(120), 1.0f);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "MISSION_LAUNCHED"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "MISSION_TERMINATED"), 1);
+  // The follow-up is offered once, the first in the refresh after the success.
+  EXPECT_EQ(std::count(events.begin(), events.end(), "MISSION_ELIGIBLE"), 2);
+  const bool child_offered = std::any_of(mm->eligible_list.begin(), mm->eligible_list.end(), [](const mission_entry& e) {
+    return e.header != nullptr && e.header->name_hash == compute_string_hash("m_test_next");
+  });
+  EXPECT_TRUE(child_offered);
+  ASSERT_NE(achievement_tracker::get(), nullptr);
+  EXPECT_TRUE(achievement_tracker::get()->is_awarded(66)) << "every counted mission is done";
+  g_run_events = nullptr;
 }
 
 class SessionWithDistricts : public SessionScripts {

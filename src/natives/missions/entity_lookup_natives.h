@@ -1,9 +1,9 @@
 #pragma once
-// The scripts' look-up of a world entity by its name.
+// The scripts' look-up of a world entity by its name, and the thin making
+// and destruction of entities from templates that a minimal mission needs.
 //
-// TODO(natives): entity making and destruction ("create_entity", its
-// preregistered forms, "destroy_entity") and the look-ups by id and by
-// existence join these.
+// TODO(natives): the preregistered forms of "create_entity" and the
+// look-ups by id and by existence join these.
 
 #include <span>
 

@@ -4,6 +4,7 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
 #include "natives/native_call_test_support.h"
 
@@ -26,6 +27,32 @@ TEST_F(EntityLookupNatives, AnEntityIsFoundByItsNameWhateverItsKind) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], r.found) << (r.text != nullptr ? r.text : "(none)");
   }
+}
+
+entity_base* g_destroyed = nullptr;
+
+// Without a template nothing is made; a live entity is destroyed through
+// the world, a stale handle not at all.
+TEST_F(EntityLookupNatives, EntitiesAreMadeFromKnownTemplatesOnlyAndDestroyedThroughTheWorld) {
+  EXPECT_EQ(call_listed_native(entity_lookup_natives(), "slf__create_entity__str__t", {text_word("no_template")}),
+            std::vector<uint32_t>{0});
+  EXPECT_EQ(call_listed_native(entity_lookup_natives(), "slf__create_entity__str__str__t",
+                               {text_word("no_template"), text_word("MY_ENT")}),
+            std::vector<uint32_t>{0});
+  scene_entity_world_services s{};
+  s.destroy_entity = [](entity_base* e) { g_destroyed = e; };
+  scoped_install<scene_entity_world_services> world{scene_entity_world, s};
+  g_destroyed = nullptr;
+  uint32_t stale = 0;
+  {
+    entity gone(string_hash("demo_gone"), 0);
+    stale = gone.handle;
+  }
+  call_listed_native(entity_lookup_natives(), "slf__destroy_entity__entity__t", {stale});
+  EXPECT_EQ(g_destroyed, nullptr);
+  entity doomed(string_hash("demo_doomed"), 0);
+  call_listed_native(entity_lookup_natives(), "slf__destroy_entity__entity__t", {doomed.handle});
+  EXPECT_EQ(g_destroyed, &doomed);
 }
 
 }  // namespace

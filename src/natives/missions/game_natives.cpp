@@ -38,7 +38,9 @@
 #include "natives/city/switch_natives.h"
 #include "natives/city/radius_damage_natives.h"
 #include "natives/player/manip_natives.h"
+#include "natives/missions/mission_header_natives.h"
 #include "natives/missions/mission_clock_natives.h"
+#include "natives/missions/mission_manager_natives.h"
 #include "natives/missions/mission_natives.h"
 #include "natives/missions/mission_objective_natives.h"
 #include "natives/player/tentacle_natives.h"
@@ -173,8 +175,10 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_header_natives()) v.push_back(native);
     for (const script_core_native& native : mission_clock_natives()) v.push_back(native);
     for (const script_core_native& native : mission_objective_natives()) v.push_back(native);
+    for (const script_core_native& native : mission_manager_natives()) v.push_back(native);
     for (const script_core_native& native : player_natives()) v.push_back(native);
     for (const script_core_native& native : switch_natives()) v.push_back(native);
     for (const script_core_native& native : hero_natives()) v.push_back(native);

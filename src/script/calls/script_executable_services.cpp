@@ -54,6 +54,21 @@ bool acquire_script_executable_by_key(resource_key key, resource_key* found_key,
   return manager->is_loaded(key);
 }
 
+bool load_script_executable_in(const char* name, resource_key* key_out, resource_pack_slot* slot) {
+  script_manager* manager = g_script_manager;
+  if (manager == nullptr) return false;
+  const resource_key key = script_executable_key(name);
+  recursive_lock_guard manager_guard(&manager->lock);
+  resource_context_scope scope(slot);
+  bool found = false;
+  resource_pack_slot* where = find_packed(key, slot, &found);
+  if (!found) return false;
+  if (key_out != nullptr) *key_out = key;
+  const uint32_t owner_word = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(where));
+  manager->load_script_executable(key, 0, owner_word);
+  return manager->is_loaded(key);
+}
+
 bool acquire_script_executable(const char* name, resource_key* key_out, const entity_base* entity) {
   return acquire_script_executable_in(name, key_out, pack_slot_of(entity));
 }

@@ -25,6 +25,10 @@ bool acquire_script_executable_by_key(resource_key key, resource_key* found_key,
 // The key built from the name (type 9), in the entity's pack or the slot's.
 bool acquire_script_executable(const char* name, resource_key* key_out, const entity_base* entity);
 bool acquire_script_executable_in(const char* name, resource_key* key_out, resource_pack_slot* slot);
+// The same load without the start: a first load waits in the manager's start
+// queue for its next step (a mission's executable, whose scripts may end the
+// mission, starts only once the mission runs).
+bool load_script_executable_in(const char* name, resource_key* key_out, resource_pack_slot* slot);
 
 // Finds the executable as the acquire does and drops one reference on it in
 // the manager, which unloads it at zero; answers whether it was found.

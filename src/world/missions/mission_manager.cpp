@@ -502,6 +502,10 @@ void mission_manager::state_teardown() {
     const resource_key key(string_hash(running.name.c_str()).value, script_executable_type);
     if (g_script_manager->is_loaded(key)) g_script_manager->unload_executable(key, true);
   }
+  // The mission's pack goes back to the memory service with it: the unload
+  // wait that follows waits for partition 3 to be empty.
+  if (g_mission_memory_manager != nullptr && !running.name.empty())
+    g_mission_memory_manager->request_unload(running.name.c_str(), mission_memory_manager::any_tag);
   refresh_eligibility();
   mission_game().clear_animated_camera_inhibit();
   mission_ui().remove_all_face_buttons();

@@ -53,8 +53,10 @@ struct district_streaming_services {
   void (*regions_changed)();
   // Told of each district bound (true) and unbound (false), after its event.
   void (*district_changed)(const region* r, bool loaded);
-  // TODO(world): the mission manager's district notices and current act;
-  // the act-2 district hooks of the region spawning.
+  // The mission manager's district notices: the district's script runs
+  // beside the missions while it is loaded.
+  // TODO(world): the current act and the act-2 district hooks of the region
+  // spawning.
   void (*mission_district_loaded)(region* r, worldly_pack_slot* slot);
   void (*mission_district_going)(region* r, worldly_pack_slot* slot);
   uint32_t (*current_act)();

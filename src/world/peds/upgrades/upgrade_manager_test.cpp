@@ -21,6 +21,8 @@
 #include "resources/mash/mash_object.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/objectives/mission_objective_registry.h"
+#include "world/missions/objectives/mission_progression_data.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 
@@ -429,11 +431,15 @@ TEST_F(UpgradeStore, TemporaryPurchasesGoBackWhenTheMissionEnds) {
   EXPECT_EQ(state(1), upgrade_manager::state_temporarily_purchased);
   EXPECT_EQ(state(2), upgrade_manager::state_purchased);  // final
   EXPECT_TRUE(store.is_upgrade_purchased(0));
+  // A mission that succeeds gives the loans back as it ends.
   mission_manager missions;
-  missions.end_mission(0, 0);
+  missions.state = ms_in_mission;
+  missions.end_mission(true, false);
   EXPECT_EQ(state(0), upgrade_manager::state_locked);
   EXPECT_EQ(state(1), upgrade_manager::state_available);
   EXPECT_EQ(state(2), upgrade_manager::state_purchased);
+  mission_objective_registry::destroy();
+  mission_progression_registry::destroy();
 }
 
 // A script that lends every upgrade twice in one mission (two calls of
