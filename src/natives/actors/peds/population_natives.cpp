@@ -136,14 +136,42 @@ void important_entity(script_stack* s, const uint8_t* at) {
   script_stack_push_word(s, population_important_entity(identifier(script_native_num(at, 0)), script_native_str(at, n)));
 }
 
-// ---- safe-zone walls ----
-// TODO(world): the cross-neighbourhood spawns' stages; until they run no
-// caller is a cross-neighbourhood spawn's script, so the defaults answer.
+// ---- cross-neighbourhood items ----
 
-void set_wall_index(script_stack*, const uint8_t*) {}
-void get_wall_index(script_stack* s, const uint8_t*) { script_stack_push_num(s, -1.0f); }
-void save_wall_percentages(script_stack*, const uint8_t*) {}
-void get_wall_percentages(script_stack*, const uint8_t*) {}
+void cross_spawn_active(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, population_cross_spawn_active() ? 1.0f : 0.0f);
+}
+
+// ---- safe-zone walls ----
+
+void set_wall_index(script_stack* s, const uint8_t* at) {
+  population_set_safe_zone_wall_index(caller_of(s), identifier(script_native_num(at, 0)));
+}
+
+void get_wall_index(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, static_cast<float>(population_safe_zone_wall_index(caller_of(s))));
+}
+
+void save_wall_percentages(script_stack* s, const uint8_t* at) {
+  script_ref_item* array = array_at(at, 0);
+  if (array == nullptr) return;
+  std::vector<float> fractions;
+  for (uint32_t i = 0; i < array->count; ++i) {
+    const script_ref_element e = script_array_read(s->owner, array, i);
+    float f;
+    std::memcpy(&f, e.bytes, sizeof f);
+    fractions.push_back(f);
+  }
+  population_save_safe_zone_wall_percentages(caller_of(s), fractions);
+}
+
+void get_wall_percentages(script_stack* s, const uint8_t* at) {
+  script_ref_item* array = array_at(at, 0);
+  if (array == nullptr) return;
+  std::vector<float> fractions;
+  population_safe_zone_wall_percentages(caller_of(s), fractions);
+  for (float f : fractions) append_num(s, array, f);
+}
 
 // ---- entity types registered with the spawn manager ----
 
@@ -169,6 +197,7 @@ constexpr script_core_native all[] = {
     entry<n, create_category>("slf__create_category_for_mission__str__t"),
     entry<2 * n, register_important>("slf__register_important_city_life_entity__str__entity__t"),
     entry<2 * n, important_entity>("slf__get_important_city_life_entity__num__str__t"),
+    entry<0, cross_spawn_active>("slf__is_cross_neighborhood_spawn_active__t"),
     entry<n, set_wall_index>("slf__set_safe_zone_wall_index__num__t"),
     entry<0, get_wall_index>("slf__get_safe_zone_wall_index__t"),
     entry<n, save_wall_percentages>("slf__save_safe_zone_wall_percentages__dynamic_array__t"),

@@ -8,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
 #include "world/missions/quests/quest_giver_record.h"
+#include "world/peds/cross/cross_spawn_state.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -175,6 +176,46 @@ uint32_t population_important_entity(uint32_t id, const char* name) {
     for (mission_category_record& r : records)
       if (r.id == id) result = r.important_entities[name];
   return result;
+}
+
+// ---- cross-neighbourhood items ----
+
+bool population_cross_spawn_active() {
+  const spawn_table_selection* s = selection();
+  return s != nullptr && (!s->cross_neighborhood_items.empty() || !s->quest_cross_neighborhood_items.empty());
+}
+
+// ---- safe-zone walls ----
+
+void population_set_safe_zone_wall_index(const script_instance* caller, uint32_t index) {
+  cross_neighborhood_spawn* item = cross_spawn_of_script(caller);
+  if (item != nullptr) item->run_state().current_stage = index;
+}
+
+int32_t population_safe_zone_wall_index(const script_instance* caller) {
+  const cross_neighborhood_spawn* item = cross_spawn_of_script(caller);
+  return item != nullptr ? static_cast<int32_t>(item->state->current_stage) : -1;
+}
+
+void population_save_safe_zone_wall_percentages(const script_instance* caller, const std::vector<float>& fractions) {
+  cross_neighborhood_spawn* item = cross_spawn_of_script(caller);
+  if (item == nullptr) return;
+  cross_spawn_state& s = item->run_state();
+  s.timers.clear();
+  for (float f : fractions) s.timers.push_back(f * item->stage_time);
+  // The countdown walks the timers by point: a save made before the points
+  // changed must neither leave points without a timer nor keep timers
+  // past the last point. The points it does not cover start a full stage.
+  // An empty save still empties them (the markers refill them at their
+  // full time when they are placed again).
+  if (!fractions.empty()) s.timers.resize(s.points.size(), item->stage_time);
+}
+
+void population_safe_zone_wall_percentages(const script_instance* caller, std::vector<float>& out) {
+  const cross_neighborhood_spawn* item = cross_spawn_of_script(caller);
+  if (item == nullptr) return;
+  // Without a stage time nothing counts down: every wall reads as spent.
+  for (float left : item->state->timers) out.push_back(item->stage_time != 0.0f ? left / item->stage_time : 0.0f);
 }
 
 void population_register_entity(const char* item_name, const char* flag_collection) {

@@ -44,6 +44,20 @@ void population_create_mission_category(const script_instance* caller, const cha
 void population_register_important_entity(const script_instance* caller, const char* name, uint32_t handle);
 uint32_t population_important_entity(uint32_t id, const char* name);
 
+// ---- cross-neighbourhood items ----
+// Whether the selection holds any, ordinary or the quests'.
+bool population_cross_spawn_active();
+
+// ---- safe-zone walls: the stages of the caller's cross-neighbourhood item ----
+// The current stage := the index; nothing for a caller that runs no such item.
+void population_set_safe_zone_wall_index(const script_instance* caller, uint32_t index);
+// The current stage, or -1.
+int32_t population_safe_zone_wall_index(const script_instance* caller);
+// The timers := the fractions of the stage time left, one per point.
+void population_save_safe_zone_wall_percentages(const script_instance* caller, const std::vector<float>& fractions);
+// The fraction of the stage time each timer has left (0 with no stage time).
+void population_safe_zone_wall_percentages(const script_instance* caller, std::vector<float>& out);
+
 // ---- entity types registered with the spawn manager ----
 void population_register_entity(const char* item_name, const char* flag_collection);
 void population_unregister_entity(const char* item_name);

@@ -8,6 +8,7 @@
 #include "core/strings/string_hash.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
+#include "world/peds/cross/cross_spawn_state.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
@@ -111,10 +112,9 @@ void region_pack_unlist_live_item(active_spawn_item* item) {
   // The record is going anyway: the item leaves no pack record of its own.
   item->release(false);
   if (g_spawn_table_manager != nullptr) g_spawn_table_manager->unlist_live_item(item);
-  // No list holds it any more, so it is destroyed here. A cross-
-  // neighbourhood spawn's state would point at its live item and must
-  // forget it too. TODO(world): that state (cross_neighborhood_spawn::state)
-  // is not built; nothing points at a live item from there yet.
+  // No list holds it any more, so it is destroyed here, and a cross-
+  // neighbourhood item whose live instance it was forgets it.
+  cross_spawns_forget_live_item(item);
   delete item;
 }
 

@@ -290,30 +290,7 @@ bool always_on_scripted_spawn_item::should_spawn(float dt) {
   return true;
 }
 
-// ---- cross-neighbourhood ----
-
-void cross_neighborhood_spawn::unmash(mash_info& info, void* owner, uint32_t section) {
-  extra_pack_optional_spawn_item::unmash(info, owner, section);
-  stages.unmash(info, this, section);
-  quest_event_name.unmash(info, this, section);
-  home_neighbourhood.unmash(info, this, section);
-}
-
-void cross_neighborhood_spawn::post_unmash() {
-  extra_pack_optional_spawn_item::post_unmash();
-  quest_event_name.count_instance();
-  home_neighbourhood.count_instance();
-  dialog_callback = 0;
-  dialog_due = 1;
-  state = nullptr;  // TODO(world): a new, empty cross state
-}
-
-void cross_neighborhood_spawn::release_members() {
-  home_neighbourhood.finalize();
-  quest_event_name.finalize();
-  stages.release();
-  extra_pack_optional_spawn_item::release_members();
-}
+// ---- cross-neighbourhood: cross/cross_neighborhood_spawn.cpp ----
 
 // ---- meta ----
 

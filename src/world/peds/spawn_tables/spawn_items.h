@@ -3,10 +3,6 @@
 // (type 66, spawn_table_images.h): each class reads its members in place,
 // answers the spawn table manager's type tests and quota, and spawns
 // through the live-item entry point below.
-//
-// TODO(world): the live spawn items (the city-life issue) fill the entry
-// point and the position searches; the cross-neighbourhood items' stages
-// and state are theirs too.
 #pragma once
 
 #include <cstdint>
@@ -225,9 +221,13 @@ class always_on_scripted_spawn_item : public extra_pack_optional_spawn_item {
   float respawn_delay;  // run time
 };
 
-// TODO(world): the stages' countdown, the arrival test, the dialog and the
-// cross state record belong to the cross-neighbourhood spawns; here the
-// item loads, releases and answers its type tests.
+// The cross-neighbourhood items' run-time state (cross/cross_spawn_state.h).
+struct cross_spawn_state;
+
+// An encounter waiting somewhere in the city: its spawn points come in
+// stages, shown as zoom-map points while their time runs down (or as radar
+// fog markers when the stages have no time), and it goes live at the nearest
+// point when the hero arrives. Its run time is in cross/cross_neighborhood_spawn.cpp.
 class cross_neighborhood_spawn : public extra_pack_optional_spawn_item {
   MASH_CLASS_GLUE(cross_neighborhood_spawn, "cross_neighborhood_spawn", extra_pack_optional_spawn_item)
 
@@ -244,16 +244,32 @@ class cross_neighborhood_spawn : public extra_pack_optional_spawn_item {
   // The extra-pack part, the stages, the quest event name, the home
   // neighbourhood.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // A new, empty state; the dialog due, no callback.
   void post_unmash() override;
+  // The state goes: its points given back, its markers removed, an open
+  // dialog's callback taken away.
   void release_members() override;
 
   bool is_scripted() const override { return !script_name.empty(); }
   bool is_always_on() const override { return true; }
   // One instance at most, and only with a script.
-  bool may_spawn() const override { return live_count == 0 && !script_name.empty(); }
+  bool may_spawn() const override;
   bool is_cross_neighborhood() const override { return true; }
+  // Whether the hero is here; shows or hides the markers, counts the
+  // stage down, sends the quest event or opens the dialog.
+  bool update(float dt) override;
+  // The live instance at the state's point nearest the hero within the
+  // radius (else at one the item finds), kept in the state; `at` is not
+  // used: the item chooses its own point.
+  active_spawn_item* spawn(reserved_spawn_position* at) override;
 
   bool has_text() const { return !home_neighbourhood.empty(); }
+  // Every radar fog marker and zoom-map point removed.
+  void remove_markers();
+  // The live instance forgotten (its markers come back on the next update).
+  void forget_live_item();
+  // The state, made when the item has none yet (an item built at run time).
+  cross_spawn_state& run_state();
 
   uint32_t dialog_callback;  // run time
   float stage_time;
@@ -266,7 +282,7 @@ class cross_neighborhood_spawn : public extra_pack_optional_spawn_item {
   uint8_t ask_first;
   uint8_t dialog_due;  // run time
   uint8_t pad_214_[2];
-  void* state;  // run time
+  cross_spawn_state* state;  // run time
 };
 
 class meta_spawn_item : public static_spawn_item {

@@ -4,6 +4,7 @@
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
 #include "resources/packs/resource_context.h"
+#include "world/peds/cross/cross_spawn_state.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_selection.h"
 #include "world/peds/spawn_tables/state_condition.h"
@@ -243,7 +244,16 @@ void spawn_point_list_collection::post_unmash() {
   for_each_record(lists, [](spawn_point_list& l) { l.post_unmash(); });
 }
 
-void spawn_point_list_collection::release_members() { release_records(lists); }
+void spawn_point_list_collection::release_members() {
+  // The manager and the cross-neighbourhood items may still hold some of
+  // these records: they let go of them before the block goes.
+  std::vector<reserved_spawn_position*> going;
+  for_each_record(lists, [&](spawn_point_list& l) {
+    for_each_record(l.points, [&](reserved_spawn_position& p) { going.push_back(&p); });
+  });
+  cross_spawns_forget_points(going);
+  release_records(lists);
+}
 
 // ---- type 66 ----
 

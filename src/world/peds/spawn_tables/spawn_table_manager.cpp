@@ -10,6 +10,7 @@
 #include "entity/events/event_registry.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_manager_hooks.h"
+#include "world/peds/cross/cross_spawn_state.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
@@ -344,8 +345,10 @@ void spawn_table_manager::spawn_standing_items(float dt) {
   for (static_spawn_item* item : s.always_on_items) stand(item);
   if (!between_missions()) return;
   for (static_spawn_item* item : s.quest_always_on_items) stand(item);
-  // TODO(world): the cross-neighbourhood items' update, spawn and stop
-  // belong to their run-time state, which is not built yet.
+  // By index: a live item's end may reach back into the selection.
+  for (auto* list : {&s.cross_neighborhood_items, &s.quest_cross_neighborhood_items})
+    for (size_t i = 0; i < list->size(); ++i)
+      if ((*list)[i] != nullptr) cross_spawn_stand(*(*list)[i], dt);
 }
 
 void spawn_table_manager::promote_started_items() {
@@ -364,6 +367,8 @@ std::vector<active_spawn_item*>::iterator spawn_table_manager::remove_live_item(
                                                                                active_spawn_item* item,
                                                                                bool count_as_quest) {
   selection.forget_persistence_of(item);
+  // The caller destroys it: a cross-neighbourhood item must not keep it.
+  cross_spawns_forget_live_item(item);
   item->release(true);
   if (g_region_pack_manager != nullptr) g_region_pack_manager->remove_user(item, false);
   if (counted(item)) {
@@ -400,9 +405,12 @@ void spawn_table_manager::despawn_all() {
 }
 
 void spawn_table_manager::reset() {
-  // TODO(world): the cross-neighbourhood items' markers, the mission
-  // categories and the quest giver's pack lock belong to Parts not built
-  // yet (their run-time state, the script services, the quest manager).
+  // TODO(world): the mission categories and the quest giver's pack lock
+  // belong to Parts not built yet (the script services, the quest manager).
+  for (cross_neighborhood_spawn* item : selection.quest_cross_neighborhood_items)
+    if (item != nullptr) item->remove_markers();
+  for (cross_neighborhood_spawn* item : selection.cross_neighborhood_items)
+    if (item != nullptr) item->remove_markers();
   despawn_all();
   selection.clear_pools();
   selection.reset();

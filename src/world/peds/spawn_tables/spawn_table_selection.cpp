@@ -291,10 +291,10 @@ void spawn_table_selection::despawn_live_items_of(const static_spawn_item* item,
 }
 
 void spawn_table_selection::clear_cross_neighborhood_markers(cross_neighborhood_spawn* item, bool remove_markers) {
-  // TODO(world): the item's run-time state (its markers-placed byte, its
-  // radar and map markers) belongs to the cross-neighbourhood spawns.
-  (void)item;
-  (void)remove_markers;
+  // The item keeps no markers-placed byte: its update places the markers
+  // again whenever they no longer match its points, so only the removal
+  // has anything to do.
+  if (item != nullptr && remove_markers) item->remove_markers();
 }
 
 // ---- the quest system's and the missions' items ----

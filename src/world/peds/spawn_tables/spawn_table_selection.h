@@ -14,9 +14,8 @@
 // than once.
 //
 // The live items of an item a rule removes are despawned through the spawn
-// table manager. TODO(world): the markers of the cross-neighbourhood items,
-// the mission items' script packs and the city-life categories of a
-// mission; the entry points are here.
+// table manager. TODO(world): the mission items' script packs and the
+// city-life categories of a mission; the entry points are here.
 
 #include <cstdint>
 #include <map>
@@ -300,9 +299,8 @@ struct spawn_table_selection {
   // Each live item of the item, in live_items then in new_items, removed
   // and destroyed.
   void despawn_live_items_of(const static_spawn_item* item, bool count_as_quest);
-  // The cross-neighbourhood item's markers-placed byte cleared and, with
-  // markers, its radar and map markers removed. TODO(world): the cross-
-  // neighbourhood items' run-time state.
+  // With markers, the cross-neighbourhood item's radar and map markers
+  // removed.
   void clear_cross_neighborhood_markers(cross_neighborhood_spawn* item, bool remove_markers);
 };
 
