@@ -224,10 +224,13 @@ TEST_F(SpawnSearchCity, TheClosestFinderAddsNoOffsetToThePositionAndTwiceItToThe
   expect_near(position, p, 1e-5f);
   expect_near(target, vector3d_add(p, vector3d_scale(o, 2.0f)), 1e-5f);
   expect_near(direction, vector3d_scale(o, 2.0f), 1e-5f);
-  // As near as the kept one: the earlier stays; nearer: it wins.
-  const vector3d tie(-20, 0, 30), nearer(0, 0, 5);
+  // As near as the kept one: the earlier stays; nearer: it wins. The kept
+  // position is p up to the rounding of its random blend, so the tie is its
+  // mirror image across the centre's axis, exactly as far.
+  const vector3d kept = position;
+  const vector3d tie(-kept.x, kept.y, kept.z), nearer(0, 0, 5);
   f.accept(tie, tie, s, 0);
-  expect_near(position, p, 1e-5f);
+  EXPECT_EQ(position.x, kept.x) << "a tie keeps the earlier";
   f.accept(nearer, nearer, s, 0);
   expect_near(position, nearer, 1e-5f);
 }
