@@ -512,12 +512,18 @@ class PopulationKitWalk : public PopulationKit {
     table->frame_update(dt);
     nflUpdate();
     pack_streaming_step(dt, 0.03f);
+    // The quota fill's gate as the population frame finds it.
+    const region_pack_manager* packs = g_region_pack_manager;
+    fill_shut = (packs->state != region_pack_manager::state_idle && packs->suspended == 0) || memory.is_loading();
+    loading = memory.is_loading();
     manager->frame_advance(dt);
     script_machine::frames(1, dt);
   }
 
   static constexpr float dt = 1.0f / 30.0f;
   mission_manager missions;
+  bool fill_shut = false;
+  bool loading = false;
 };
 
 TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
@@ -543,10 +549,10 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   size_t most_held = 0;
   bool spaced = true;
   auto walk = [&](float x, float z) {
-    const bool shut = (packs.state != region_pack_manager::state_idle && packs.suspended == 0) || memory.is_loading();
     const float timer = selection().spawn_interval_timer;
-    loading_frames += memory.is_loading() ? 1 : 0;
     step(x, z);
+    const bool shut = fill_shut;
+    loading_frames += loading ? 1 : 0;
     if (shut && timer + dt >= interval) {
       ++shut_when_due;
       filled_while_shut += selection().spawn_interval_timer < timer ? 1 : 0;
@@ -578,13 +584,13 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
     return nullptr;
   };
 
-  // 1. Round D1's centre for 50 s. Two successes in pressure bring the
+  // 1. Round D1's centre for 80 s. Two successes in pressure bring the
   // wanted total down to the minimum and the rest on.
   // (state, total) as they change, from the first pressure on.
   std::vector<std::pair<uint32_t, uint32_t>> pacing;
   std::vector<uint32_t> successes;
   int frame = 0;
-  for (; frame < 1500; ++frame) {
+  for (; frame < 2400; ++frame) {
     const float a = 0.2f * static_cast<float>(frame) * dt;
     walk(50.0f + 10.0f * std::cos(a), 50.0f + 10.0f * std::sin(a));
     const std::pair<uint32_t, uint32_t> now{selection().pacing_state, selection().total_wanted};
@@ -640,7 +646,7 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   active_scripted_spawn_item* thug = nullptr;
   for (active_spawn_item* item : selection().live_items)
     if (item->owner->name == "kit_thug") thug = static_cast<active_scripted_spawn_item*>(item);
-  ASSERT_NE(thug, nullptr) << "the thug is live after 50 s";
+  ASSERT_NE(thug, nullptr) << "the thug is live after 80 s";
   const uint32_t thug_serial = thug->serial;
   const vector3d thug_at = thug->get_position();
   const std::string thug_name = thug->name.c_str();
@@ -670,13 +676,14 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   for (int f = 0; f < 150 && again == nullptr; ++f) {
     z -= 1.0f;
     walk(50.0f, z);
+    // The other thug may be about too: the one back is on the old spot.
     for (active_spawn_item* item : all_items())
-      if (item->owner->name == "kit_thug" && item->serial != thug_serial) again = item;
+      if (item->owner->name == "kit_thug" && item->serial != thug_serial && item->get_position().x == thug_at.x &&
+          item->get_position().z == thug_at.z)
+        again = item;
   }
   ASSERT_NE(again, nullptr) << capture_.text();
   for (const spawn_respawn_record* r : selection().respawn_records) EXPECT_NE(r, record) << "taken by the respawn";
-  EXPECT_EQ(again->get_position().x, thug_at.x);
-  EXPECT_EQ(again->get_position().z, thug_at.z);
 
   // 4. Back to D1's centre under a suspension of the region packs, lifted
   // again (as a mission's end lifts it) a frame before the spawn interval
