@@ -13,13 +13,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/services/entity_world_services.h"
+#include "resources/packs/resource_context.h"
 #include "entity/model/entity.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "fixtures/city/city_life_kit.h"
@@ -32,6 +38,7 @@
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
 #include "world/peds/mission_memory_manager.h"
+#include "world/peds/script_services/population_services.h"
 #include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
@@ -455,7 +462,31 @@ struct walk_events {
   std::vector<uint32_t> started;  // one per CITY_LIFE_OBJECT instance made
   std::vector<uint32_t> despawned;
   std::vector<uint32_t> completed;
+  std::vector<uint32_t> created;  // MISSION_SPAWN_CREATED's entity handles
+  world_entity_list world;        // where live items make their entities
 } g_walk;
+
+void on_created(event* e, uint32_t, uint32_t) {
+  script_event_parameter_bytes p = script_event_parameters(e);
+  uint32_t h = 0;
+  if (p.bytes != nullptr && p.size >= sizeof h) std::memcpy(&h, p.bytes, sizeof h);
+  g_walk.created.push_back(h);
+}
+
+// Entity templates as the game finds them: in the current resource context
+// and its parents.
+bool kit_entity_template(uint32_t name_hash, uint8_t** image, uint32_t* size, void** pack_slot) {
+  resource_pack_slot* top = resource_context_current();
+  pack_directory* d = top != nullptr ? top->directory : nullptr;
+  resource_entry* entry = nullptr;
+  resource_pack_slot* where = nullptr;
+  if (d == nullptr || !d->find_entry(resource_key(name_hash, 92), nullptr, &where, &entry) || entry->data == nullptr)
+    return false;
+  *image = entry->data;
+  *size = entry->size;
+  *pack_slot = where;
+  return true;
+}
 
 uint32_t serial_of(event* e) {
   script_event_parameter_bytes p = script_event_parameters(e);
@@ -490,10 +521,23 @@ class PopulationKitWalk : public PopulationKit {
     add_global_event_callback(compute_string_hash(city_life_kit_started_event), on_started, 0, false);
     add_global_event_callback(compute_string_hash("CITY_LIFE_DESPAWNED"), on_despawned, 0, false);
     add_global_event_callback(compute_string_hash("CITY_LIFE_COMPLETED"), on_completed, 0, false);
+    add_global_event_callback(compute_string_hash("MISSION_SPAWN_CREATED"), on_created, 0, false);
     missions.state = ms_between_missions;
     g_mission_manager = &missions;
+    // The gang's entities are made from their template's image.
+    bind_entity_mash_classes();
+    entity_world_services e = entity_world();
+    e.find_entity_template = kit_entity_template;
+    e.resource_context_push = [](void* slot) { resource_context_push(static_cast<resource_pack_slot*>(slot)); };
+    e.resource_context_pop = [] { resource_context_pop(); };
+    entities.emplace(entity_world, e);
+    scene_entity_world_services w = scene_entity_world();
+    w.world_entities = [] { return &g_walk.world; };
+    scene.emplace(scene_entity_world, w);
   }
   void TearDown() override {
+    scene.reset();
+    entities.reset();
     g_mission_manager = nullptr;
     vm_set_event_hooks(vm_event_hooks{});
     PopulationKit::TearDown();
@@ -524,6 +568,8 @@ class PopulationKitWalk : public PopulationKit {
   mission_manager missions;
   bool fill_shut = false;
   bool loading = false;
+  std::optional<scoped_install<entity_world_services>> entities;
+  std::optional<scoped_install<scene_entity_world_services>> scene;
 };
 
 TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
@@ -647,6 +693,16 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   for (active_spawn_item* item : selection().live_items)
     if (item->owner->name == "kit_thug") thug = static_cast<active_scripted_spawn_item*>(item);
   ASSERT_NE(thug, nullptr) << "the thug is live after 80 s";
+  // The thug's script asks for two of its gang (get_entities with its flag
+  // requirement): made from the gang's type in its script pack, each raising
+  // MISSION_SPAWN_CREATED.
+  std::vector<entity_base*> gang;
+  population_get_entities(thug->script, 2, kit::flag_collection, gang);
+  ASSERT_EQ(gang.size(), 2u) << capture_.text();
+  EXPECT_EQ(g_walk.created, (std::vector<uint32_t>{gang[0]->handle, gang[1]->handle}));
+  EXPECT_NE(gang[0], gang[1]);
+  // Done with them before the thug's pack can go.
+  for (entity_base* e : gang) world_destroy_entity(&g_walk.world, e);
   const uint32_t thug_serial = thug->serial;
   const vector3d thug_at = thug->get_position();
   const std::string thug_name = thug->name.c_str();
