@@ -761,6 +761,19 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   EXPECT_TRUE(memory.is_pack_held(kit::gang_pack));
   EXPECT_GT(seen.size(), listed_before) << "the city fills again";
 
+  // 5. The hero gone for 3 s (between one world and the next): nothing is
+  // spawned, despawned or respawned without him.
+  std::set<uint32_t> before;
+  for (active_spawn_item* item : all_items()) before.insert(item->serial);
+  const size_t records_before = selection().respawn_records.size();
+  g_kit_hero = nullptr;
+  for (int f = 0; f < 90; ++f) walk(50.0f, 50.0f);
+  g_kit_hero = hero.get();
+  std::set<uint32_t> after;
+  for (active_spawn_item* item : all_items()) after.insert(item->serial);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(selection().respawn_records.size(), records_before);
+
   // Spawns happened, several at once, spaced; the fill never ran in a frame
   // shut by the pack manager's work or the memory service's loads.
   EXPECT_GE(most_held, 2u);
