@@ -590,7 +590,7 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   std::set<uint32_t> seen, activated;
   // A shut frame whose spawn interval had come round: the fill must not
   // run (it would restart the interval).
-  int shut_frames = 0, listed_while_shut = 0, listed = 0, shut_when_due = 0, filled_while_shut = 0, loading_frames = 0;
+  int shut_frames = 0, listed_while_shut = 0, shut_when_due = 0, filled_while_shut = 0, loading_frames = 0;
   const float interval = selection().pacing_table_in_force()->spawn_interval;
   size_t most_held = 0;
   bool spaced = true;
@@ -605,11 +605,8 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
     }
     if (states.empty() || states.back() != selection().pacing_state) states.push_back(selection().pacing_state);
     shut_frames += shut ? 1 : 0;
-    for (active_spawn_item* item : all_items()) {
-      if (!seen.insert(item->serial).second) continue;
-      ++listed;
-      listed_while_shut += shut ? 1 : 0;
-    }
+    for (active_spawn_item* item : all_items())
+      if (seen.insert(item->serial).second && shut) ++listed_while_shut;
     for (active_spawn_item* item : selection().live_items)
       if (static_cast<active_scripted_spawn_item*>(item)->script != nullptr) activated.insert(item->serial);
     // Held positions keep 90 units apart on the ground.
@@ -631,8 +628,8 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   };
 
   // 1. Round D1's centre for 80 s. Two successes in pressure bring the
-  // wanted total down to the minimum and the rest on.
-  // (state, total) as they change, from the first pressure on.
+  // wanted total down to the minimum and the rest on. The pacing is kept
+  // as (state, total) as they change, from the first pressure on.
   std::vector<std::pair<uint32_t, uint32_t>> pacing;
   std::vector<uint32_t> successes;
   int frame = 0;
@@ -778,7 +775,7 @@ TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
   // shut by the pack manager's work or the memory service's loads.
   EXPECT_GE(most_held, 2u);
   EXPECT_TRUE(spaced);
-  EXPECT_GT(listed, 3);
+  EXPECT_GT(seen.size(), 3u);
   EXPECT_GT(shut_frames, 0);
   EXPECT_GT(loading_frames, 0);
   EXPECT_EQ(listed_while_shut, 0);
