@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -562,6 +563,9 @@ class PopulationKitWalk : public PopulationKit {
     loading = memory.is_loading();
     manager->frame_advance(dt);
     script_machine::frames(1, dt);
+    // A frame takes real time while reads are in flight, as a game's does,
+    // so a pack comes in within a few frames however busy the machine is.
+    if (memory.is_loading() || !streamer_is_at_equilibrium()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 
   static constexpr float dt = 1.0f / 30.0f;
