@@ -21,8 +21,9 @@
 // time, script data and physical interfaces, each crate a physical one, and
 // its region spawn interface), the population's spawn resources of the
 // city-life kit in the level's pack, and the English
-// text pack. Later data joins here as the engine learns to read
-// it.
+// text pack, and in partition 3 the population's packs of the city-life
+// kit (its items' script packs and its gang pack). Later data joins here as
+// the engine learns to read it.
 
 #include <array>
 #include <cstdio>
@@ -94,15 +95,15 @@ const char* const game_shared_ini =
     "VOLUME_MASTER = 100\n";
 
 // The memory layout of the run: the boot, level and text partitions with
-// one slot each, two optional packs, four district packs at a time and a
-// heap for region packs.
+// one slot each, two optional packs, four district packs at a time, a heap
+// for the population's packs and a heap for region packs.
 toc_layout demo_layout() {
   toc_layout layout;
   const uint32_t one_mib = 0x100000;
   layout.partitions[0] = {0, {one_mib, 0}, 1};      // "game"
   layout.partitions[1] = {0, {one_mib, 0}, 1};      // the level pack
   layout.partitions[2] = {0, {one_mib / 4, 0}, 1};  // the global texts
-  layout.partitions[3] = {0, {one_mib / 4, 0}, 1};  // mission packs
+  layout.partitions[3] = {2, {one_mib / 8, 0}, 8};  // the population's and the missions' packs
   layout.partitions[6] = {0, {one_mib / 4, 0}, 1};  // the level's pack
   layout.partitions[7] = {0, {one_mib / 8, 0}, 4};  // district packs
   layout.partitions[9] = {0, {one_mib / 4, 0}, 2};  // optional packs
@@ -711,6 +712,9 @@ int main(int argc, char** argv) {
   add_mission_kit_packs(root);
   for (const std::string& name : district_names())
     root.add_pack(name, city_district_pack(name), district_pack_partition, level_name);
+  // The packs the kit's spawn resources name: its items' script packs and
+  // the gang pack of "hood_a"'s pack list, for the region pack manager.
+  city_life_kit_add_population_packs(root, level_name);
   if (!root.write_toc()) {
     fprintf(stderr, "ruvade_demo_data: cannot write %s\n", (folder / "ruvade.toc").c_str());
     return 1;

@@ -13,12 +13,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
+#include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/handles/entity_id.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/services/entity_world_services.h"
+#include "resources/packs/resource_context.h"
 #include "entity/model/entity.h"
 #include "ai/pathfinding/navmesh/region_points.h"
 #include "fixtures/city/city_life_kit.h"
@@ -26,11 +34,16 @@
 #include "resources/classes/register_mash_classes.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/events/script_event_raise.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/interpreter/vm_execute.h"
 #include "script/vm/script_library.h"
 #include "world/missions/mission_manager.h"
+#include "world/peds/mission_memory_manager.h"
+#include "world/peds/script_services/population_services.h"
 #include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_interface.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
@@ -111,10 +124,20 @@ class PopulationKit : public pack_test::system_test {
     add_global_event_callback(compute_string_hash("NEIGHBORHOOD_CHANGED"), on_neighborhood_changed, 0, false);
 
     city_life_kit_write(root_, level_partition);
-    std::vector<uint32_t> layout(district_partition_index + 1, 0);
-    layout[level_partition] = 1;
-    layout[district_partition_index] = 2;
-    start(layout, 0x40000);
+    std::vector<uint32_t> slots(district_partition_index + 1, 0);
+    slots[level_partition] = 1;
+    slots[district_partition_index] = 2;
+    // Partition 3, where the region pack manager brings the population
+    // packs, cuts its slots from a heap.
+    toc_layout layout = simple_layout(slots, 0x40000);
+    layout.partitions[city_life_kit_population_partition].kind = 2;
+    layout.partitions[city_life_kit_population_partition].slot_size[0] = 0x20000;
+    layout.partitions[city_life_kit_population_partition].slot_count = 8;
+    root_.toc.layouts.push_back(layout);
+    root_.toc.pool_size[0] = layout_pool_size(layout);
+    ASSERT_TRUE(root_.write_toc());
+    resource_system_start();
+    g_mission_memory_manager = &memory;
     // The city's region table, made before the baseline: its region names
     // live as long as it does.
     std::vector<uint8_t> graph_bytes = city_life_kit_city().graph().build();
@@ -157,6 +180,7 @@ class PopulationKit : public pack_test::system_test {
     entity_handle_table_free();
     g_kit_hero = nullptr;
     system_test::TearDown();
+    g_mission_memory_manager = nullptr;
   }
 
   region* d1() { return region_table_find(table.get(), compute_string_hash(kit::district)); }
@@ -185,6 +209,7 @@ class PopulationKit : public pack_test::system_test {
     manager->frame_advance(1.0f / 60.0f);
   }
 
+  mission_memory_manager memory;
   std::unique_ptr<entity> hero;
   std::unique_ptr<scoped_install<district_streaming_services>> streaming;
   std::unique_ptr<scoped_install<region_spawn_services>> spawn;
@@ -219,8 +244,12 @@ TEST_F(PopulationKit, TheSpawnResourcesLoadFromTheKitsPacksWithTheirReferencesRe
   EXPECT_EQ(global_table->spawn_point_collections[0]->resource, points);
   ASSERT_EQ(global_table->static_item_collections.count, 1u);
   EXPECT_EQ(global_table->static_item_collections[0]->resource, items);
-  ASSERT_EQ(global_table->flag_collections.count, 1u);
+  ASSERT_EQ(global_table->flag_collections.count, 2u);
   EXPECT_STREQ(global_table->flag_collections[0]->name.c_str(), kit::flag_collection);
+  EXPECT_STREQ(global_table->flag_collections[1]->name.c_str(), kit::gang_flags);
+  // The neighbourhood's pack list: the gang pack, its entity type, the
+  // collection describing it.
+  ASSERT_EQ(hood_table->name_triple_rules.count, 1u);
 
   // The neighbourhood's table: "ALL", a pacing table, the sphere zone.
   EXPECT_STREQ(hood_table->neighborhood.c_str(), kit::neighborhood);
@@ -422,6 +451,340 @@ TEST_F(PopulationKit, GoodSpotsLieOnLoadedGroundOutsideTheInnerRadius) {
   ASSERT_EQ(kept.size(), 3u);
   EXPECT_EQ(kept[0].x, 1.0f);
   EXPECT_EQ(kept[2].x, 5000.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// What the walk hears: the kit scripts' start event and the city-life
+// events with their serials.
+struct walk_events {
+  std::vector<uint32_t> started;  // one per CITY_LIFE_OBJECT instance made
+  std::vector<uint32_t> despawned;
+  std::vector<uint32_t> completed;
+  std::vector<uint32_t> created;  // MISSION_SPAWN_CREATED's entity handles
+  world_entity_list world;        // where live items make their entities
+} g_walk;
+
+void on_created(event* e, uint32_t, uint32_t) {
+  script_event_parameter_bytes p = script_event_parameters(e);
+  uint32_t h = 0;
+  if (p.bytes != nullptr && p.size >= sizeof h) std::memcpy(&h, p.bytes, sizeof h);
+  g_walk.created.push_back(h);
+}
+
+// Entity templates as the game finds them: in the current resource context
+// and its parents.
+bool kit_entity_template(uint32_t name_hash, uint8_t** image, uint32_t* size, void** pack_slot) {
+  resource_pack_slot* top = resource_context_current();
+  pack_directory* d = top != nullptr ? top->directory : nullptr;
+  resource_entry* entry = nullptr;
+  resource_pack_slot* where = nullptr;
+  if (d == nullptr || !d->find_entry(resource_key(name_hash, 92), nullptr, &where, &entry) || entry->data == nullptr)
+    return false;
+  *image = entry->data;
+  *size = entry->size;
+  *pack_slot = where;
+  return true;
+}
+
+uint32_t serial_of(event* e) {
+  script_event_parameter_bytes p = script_event_parameters(e);
+  float n = -1.0f;
+  if (p.bytes != nullptr && p.size >= sizeof n) std::memcpy(&n, p.bytes, sizeof n);
+  return static_cast<uint32_t>(n);
+}
+void on_started(event*, uint32_t, uint32_t) { g_walk.started.push_back(0); }
+void on_despawned(event* e, uint32_t, uint32_t) { g_walk.despawned.push_back(serial_of(e)); }
+void on_completed(event* e, uint32_t, uint32_t) { g_walk.completed.push_back(serial_of(e)); }
+
+// A scripted hero walks the kit for a few thousand frames at 30 a second
+// with everything real below the population frame: the pack streamers and
+// district streaming bring D1 in, the region spawn manager picks "hood_a",
+// the region pack manager brings in the gang pack and the items' script
+// packs, and the spawn table manager paces, fills and despawns.
+class PopulationKitWalk : public PopulationKit {
+ protected:
+  void SetUp() override {
+    PopulationKit::SetUp();
+    if (HasFatalFailure()) return;
+    // The kit's executables as the script machine answers for them (the
+    // same sources the script packs hold).
+    for (const char* item : city_life_kit_items) {
+      std::string error;
+      ASSERT_NE(machine->add(city_life_kit_script_source(item), &error), nullptr) << error;
+    }
+    vm_event_hooks hooks = {};
+    script_event_raise_hooks(&hooks);
+    vm_set_event_hooks(hooks);
+    g_walk = {};
+    add_global_event_callback(compute_string_hash(city_life_kit_started_event), on_started, 0, false);
+    add_global_event_callback(compute_string_hash("CITY_LIFE_DESPAWNED"), on_despawned, 0, false);
+    add_global_event_callback(compute_string_hash("CITY_LIFE_COMPLETED"), on_completed, 0, false);
+    add_global_event_callback(compute_string_hash("MISSION_SPAWN_CREATED"), on_created, 0, false);
+    missions.state = ms_between_missions;
+    g_mission_manager = &missions;
+    // The gang's entities are made from their template's image.
+    bind_entity_mash_classes();
+    entity_world_services e = entity_world();
+    e.find_entity_template = kit_entity_template;
+    e.resource_context_push = [](void* slot) { resource_context_push(static_cast<resource_pack_slot*>(slot)); };
+    e.resource_context_pop = [] { resource_context_pop(); };
+    entities.emplace(entity_world, e);
+    scene_entity_world_services w = scene_entity_world();
+    w.world_entities = [] { return &g_walk.world; };
+    scene.emplace(scene_entity_world, w);
+  }
+  void TearDown() override {
+    scene.reset();
+    entities.reset();
+    g_mission_manager = nullptr;
+    vm_set_event_hooks(vm_event_hooks{});
+    PopulationKit::TearDown();
+  }
+
+  spawn_table_selection& selection() { return g_spawn_table_manager->selection; }
+  std::vector<active_spawn_item*> all_items() {
+    std::vector<active_spawn_item*> v = selection().new_items;
+    v.insert(v.end(), selection().live_items.begin(), selection().live_items.end());
+    return v;
+  }
+  // One game frame: the hero where the walk puts him, streaming, the
+  // population frame, the script machine.
+  void step(float x, float z) {
+    hero->set_rel_position(vector3d(x, 10.0f, z));
+    table->frame_update(dt);
+    nflUpdate();
+    pack_streaming_step(dt, 0.03f);
+    // The quota fill's gate as the population frame finds it.
+    const region_pack_manager* packs = g_region_pack_manager;
+    fill_shut = (packs->state != region_pack_manager::state_idle && packs->suspended == 0) || memory.is_loading();
+    loading = memory.is_loading();
+    manager->frame_advance(dt);
+    script_machine::frames(1, dt);
+    // A frame takes real time while reads are in flight, as a game's does,
+    // so a pack comes in within a few frames however busy the machine is.
+    if (memory.is_loading() || !streamer_is_at_equilibrium()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+
+  static constexpr float dt = 1.0f / 30.0f;
+  mission_manager missions;
+  bool fill_shut = false;
+  bool loading = false;
+  std::optional<scoped_install<entity_world_services>> entities;
+  std::optional<scoped_install<scene_entity_world_services>> scene;
+};
+
+TEST_F(PopulationKitWalk, TheCityFillsRoundAScriptedHeroAndEmptiesBehindHim) {
+  hero_into_d1();
+  selection().update_for_neighborhood();
+  region_pack_manager& packs = *g_region_pack_manager;
+  spawn_table_manager& stm = *g_spawn_table_manager;
+  const std::vector<qp_region_point> ring = city_life_kit_road_points();
+  auto on_ring = [&](const vector3d& at) {
+    return std::any_of(ring.begin(), ring.end(), [&](const qp_region_point& p) {
+      return std::fabs(p.position.x - at.x) < 1e-3f && std::fabs(p.position.z - at.z) < 1e-3f;
+    });
+  };
+
+  // Watched every frame: the pacing states in turn, and what the quota fill
+  // may do in a frame whose gate is shut.
+  std::vector<uint32_t> states;
+  std::set<uint32_t> seen, activated;
+  // A shut frame whose spawn interval had come round: the fill must not
+  // run (it would restart the interval).
+  int shut_frames = 0, listed_while_shut = 0, shut_when_due = 0, filled_while_shut = 0, loading_frames = 0;
+  const float interval = selection().pacing_table_in_force()->spawn_interval;
+  size_t most_held = 0;
+  bool spaced = true;
+  auto walk = [&](float x, float z) {
+    const float timer = selection().spawn_interval_timer;
+    step(x, z);
+    const bool shut = fill_shut;
+    loading_frames += loading ? 1 : 0;
+    if (shut && timer + dt >= interval) {
+      ++shut_when_due;
+      filled_while_shut += selection().spawn_interval_timer < timer ? 1 : 0;
+    }
+    if (states.empty() || states.back() != selection().pacing_state) states.push_back(selection().pacing_state);
+    shut_frames += shut ? 1 : 0;
+    for (active_spawn_item* item : all_items())
+      if (seen.insert(item->serial).second && shut) ++listed_while_shut;
+    for (active_spawn_item* item : selection().live_items)
+      if (static_cast<active_scripted_spawn_item*>(item)->script != nullptr) activated.insert(item->serial);
+    // Held positions keep 90 units apart on the ground.
+    const std::vector<active_spawn_item*> items = all_items();
+    most_held = std::max(most_held, items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        if (items[i]->position == nullptr || items[j]->position == nullptr) continue;
+        const vector3d a = items[i]->position->position, b = items[j]->position->position;
+        if ((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z) < 8100.0f) spaced = false;
+      }
+  };
+  auto live_with_script = [&](const char* not_owner) -> active_scripted_spawn_item* {
+    for (active_spawn_item* item : selection().live_items) {
+      auto* scripted = static_cast<active_scripted_spawn_item*>(item);
+      if (scripted->script != nullptr && item->owner->name != not_owner) return scripted;
+    }
+    return nullptr;
+  };
+
+  // 1. Round D1's centre for 80 s. Two successes in pressure bring the
+  // wanted total down to the minimum and the rest on. The pacing is kept
+  // as (state, total) as they change, from the first pressure on.
+  std::vector<std::pair<uint32_t, uint32_t>> pacing;
+  std::vector<uint32_t> successes;
+  int frame = 0;
+  for (; frame < 2400; ++frame) {
+    const float a = 0.2f * static_cast<float>(frame) * dt;
+    walk(50.0f + 10.0f * std::cos(a), 50.0f + 10.0f * std::sin(a));
+    const std::pair<uint32_t, uint32_t> now{selection().pacing_state, selection().total_wanted};
+    if ((!pacing.empty() || now.first == 1) && (pacing.empty() || pacing.back() != now)) pacing.push_back(now);
+    if (selection().pacing_state == 1) {
+      // Not the thug's: it must go by distance and come back.
+      active_scripted_spawn_item* done = live_with_script("kit_thug");
+      if (done != nullptr && successes.size() < 2 && frame % 60 == 0) {
+        stm.record_city_life_success(done->script);
+        successes.push_back(done->serial);
+      }
+    }
+  }
+  ASSERT_EQ(successes.size(), 2u) << "live items with running scripts in pressure";
+  EXPECT_EQ(g_walk.completed, successes);
+  // Rest (its first state) -> build-up -> pressure -> rest -> build-up.
+  ASSERT_GE(states.size(), 5u);
+  EXPECT_EQ(std::vector<uint32_t>(states.begin(), states.begin() + 5), (std::vector<uint32_t>{2, 0, 1, 2, 0}));
+  // Pressure starts at the table's maximum, each success takes one off, and
+  // the minimum is the rest's; the build-up after it climbs from there.
+  ASSERT_GE(pacing.size(), 4u);
+  using pacing_list = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(pacing_list(pacing.begin(), pacing.begin() + 4), (pacing_list{{1, 3}, {1, 2}, {2, 1}, {0, 1}}));
+
+  // The gang pack came into partition 3's common space and met the thug's
+  // flag requirement; every item that started had its script pack resident
+  // and made its instance "<script>%d", which raised the kit's event.
+  EXPECT_TRUE(memory.is_pack_held(kit::gang_pack));
+  std::vector<active_spawn_item*> items = all_items();
+  ASSERT_FALSE(items.empty());
+  size_t running = 0;
+  for (active_spawn_item* item : selection().live_items) {
+    auto* scripted = static_cast<active_scripted_spawn_item*>(item);
+    ASSERT_NE(scripted->script, nullptr) << item->owner->name.c_str();
+    ++running;
+    const std::string script = city_life_kit_script_name(item->owner->name.c_str());
+    EXPECT_TRUE(memory.is_pack_held(script.c_str())) << script;
+    const std::string name = scripted->name.c_str();
+    EXPECT_EQ(name.rfind(script, 0), 0u) << name;
+    EXPECT_GT(name.size(), script.size());
+    EXPECT_EQ(scripted->script->name_hash, compute_string_hash(name.c_str()));
+    if (item->owner->name == "kit_thug") {
+      ASSERT_EQ(scripted->flag_pack_groups.size(), 1u);
+      ASSERT_EQ(scripted->flag_pack_groups[0].records.size(), 1u);
+      EXPECT_STREQ(scripted->flag_pack_groups[0].records[0]->pack_name.c_str(), kit::gang_pack);
+      EXPECT_EQ(scripted->flag_pack_groups[0].records[0]->slot, -1);
+    }
+  }
+  EXPECT_GE(running, 2u);
+  EXPECT_EQ(g_walk.started.size(), activated.size());
+  for (active_spawn_item* item : items)
+    if (!item->owner->is_friendly()) EXPECT_TRUE(on_ring(item->get_position()));
+  active_scripted_spawn_item* thug = nullptr;
+  for (active_spawn_item* item : selection().live_items)
+    if (item->owner->name == "kit_thug") thug = static_cast<active_scripted_spawn_item*>(item);
+  ASSERT_NE(thug, nullptr) << "the thug is live after 80 s";
+  // The thug's script asks for two of its gang (get_entities with its flag
+  // requirement): made from the gang's type in its script pack, each raising
+  // MISSION_SPAWN_CREATED.
+  std::vector<entity_base*> gang;
+  population_get_entities(thug->script, 2, kit::flag_collection, gang);
+  ASSERT_EQ(gang.size(), 2u) << capture_.text();
+  EXPECT_EQ(g_walk.created, (std::vector<uint32_t>{gang[0]->handle, gang[1]->handle}));
+  EXPECT_NE(gang[0], gang[1]);
+  // Done with them before the thug's pack can go.
+  for (entity_base* e : gang) world_destroy_entity(&g_walk.world, e);
+  const uint32_t thug_serial = thug->serial;
+  const vector3d thug_at = thug->get_position();
+  const std::string thug_name = thug->name.c_str();
+
+  // 2. Away along his facing until the thug falls 300 behind: everything
+  // behind goes with CITY_LIFE_DESPAWNED, the thug leaving a respawn record.
+  const size_t despawns_before = g_walk.despawned.size();
+  float z = 50.0f;
+  for (int f = 0; f < 600 && std::count(g_walk.despawned.begin(), g_walk.despawned.end(), thug_serial) == 0; ++f) {
+    z += 1.0f;
+    walk(50.0f, z);
+  }
+  ASSERT_EQ(std::count(g_walk.despawned.begin(), g_walk.despawned.end(), thug_serial), 1);
+  EXPECT_GT(g_walk.despawned.size(), despawns_before);
+  for (active_spawn_item* item : all_items()) EXPECT_NE(item->serial, thug_serial);
+  const spawn_respawn_record* record = nullptr;
+  for (const spawn_respawn_record* r : selection().respawn_records)
+    if (r->position != nullptr && r->position->position.x == thug_at.x && r->position->position.z == thug_at.z)
+      record = r;
+  ASSERT_NE(record, nullptr) << "the thug asks to come back";
+  EXPECT_EQ(record->item->name, "kit_thug");
+  EXPECT_EQ(record->instance_name, compute_string_hash(thug_name.c_str()));
+
+  // 3. Back a few steps: within 300 again before the record's 5 s are up,
+  // the thug respawns on its old position once its script pack is back.
+  active_spawn_item* again = nullptr;
+  for (int f = 0; f < 150 && again == nullptr; ++f) {
+    z -= 1.0f;
+    walk(50.0f, z);
+    // The other thug may be about too: the one back is on the old spot.
+    for (active_spawn_item* item : all_items())
+      if (item->owner->name == "kit_thug" && item->serial != thug_serial && item->get_position().x == thug_at.x &&
+          item->get_position().z == thug_at.z)
+        again = item;
+  }
+  ASSERT_NE(again, nullptr) << capture_.text();
+  for (const spawn_respawn_record* r : selection().respawn_records) EXPECT_NE(r, record) << "taken by the respawn";
+
+  // 4. Back to D1's centre under a suspension of the region packs, lifted
+  // again (as a mission's end lifts it) a frame before the spawn interval
+  // comes round: the retired packs go and come back through states 2, 5
+  // and 3 while the fill waits, and then the city fills again.
+  packs.set_suspended(true);
+  auto homeward = [&] {
+    z = std::max(50.0f, z - 1.0f);
+    walk(50.0f, z);
+  };
+  for (int f = 0; f < 300 && !(packs.is_settled() && z == 50.0f); ++f) homeward();
+  ASSERT_TRUE(packs.is_settled());
+  for (int f = 0; f < 120 && selection().spawn_interval_timer + 2.0f * dt < interval; ++f) homeward();
+  packs.set_suspended(false);
+  const int due_before = shut_when_due;
+  const size_t listed_before = seen.size();
+  for (int f = 0; f < 900 && !(packs.is_settled() && seen.size() > listed_before); ++f) homeward();
+  EXPECT_GT(shut_when_due, due_before);
+  EXPECT_TRUE(memory.is_pack_held(kit::gang_pack));
+  EXPECT_GT(seen.size(), listed_before) << "the city fills again";
+
+  // 5. The hero gone for 3 s (between one world and the next): nothing is
+  // spawned, despawned or respawned without him.
+  std::set<uint32_t> before;
+  for (active_spawn_item* item : all_items()) before.insert(item->serial);
+  const size_t records_before = selection().respawn_records.size();
+  g_kit_hero = nullptr;
+  for (int f = 0; f < 90; ++f) walk(50.0f, 50.0f);
+  g_kit_hero = hero.get();
+  std::set<uint32_t> after;
+  for (active_spawn_item* item : all_items()) after.insert(item->serial);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(selection().respawn_records.size(), records_before);
+
+  // Spawns happened, several at once, spaced; the fill never ran in a frame
+  // shut by the pack manager's work or the memory service's loads.
+  EXPECT_GE(most_held, 2u);
+  EXPECT_TRUE(spaced);
+  EXPECT_GT(seen.size(), 3u);
+  EXPECT_GT(shut_frames, 0);
+  EXPECT_GT(loading_frames, 0);
+  EXPECT_EQ(listed_while_shut, 0);
+  EXPECT_EQ(filled_while_shut, 0);
+  EXPECT_EQ(capture_.text(), "") << "nothing refused on the walk";
 }
 
 }  // namespace
