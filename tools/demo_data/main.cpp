@@ -621,8 +621,11 @@ pack_build city_district_pack(const std::string& name) {
     add_demo_guard_ai(w);
     // The peds' AI, named by the peds' holders.
     add_demo_ped_ai(w);
-    // Its own region spawn interface, the kit's district one with its ring
-    // of road points; every other district is served by "global".
+  }
+  // Every district's own region spawn interface, the kit's district one with
+  // its ring of road points round the district's centre, where city life
+  // spawns while the district is loaded.
+  {
     const city_region_layout& here = *demo_city().find(name);
     w.add(name, 53,
           region_info_image(city_life_kit_district_reactions,

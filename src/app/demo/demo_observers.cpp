@@ -2,6 +2,7 @@
 
 #include "app/demo/reports/ai_report.h"
 #include "app/demo/reports/animated_actor_report.h"
+#include "app/demo/reports/city_life_report.h"
 #include "app/demo/reports/city_view_report.h"
 #include "app/demo/drives/demo_crate_drop.h"
 #include "app/demo/drives/demo_pad_script.h"
@@ -28,6 +29,7 @@ constexpr placed_observer observers[] = {
     {frame_point_after_ai, [](world*, float) { ai_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { ped_report_sample(); }},
     {frame_point_after_ai, [](world*, float) { mission_report_sample(); }},
+    {frame_point_after_ai, [](world*, float) { city_life_report_sample(); }},
     {frame_point_after_triggers, [](world* w, float dt) { demo_walk_step(w, dt); }},
     {frame_point_after_triggers, [](world* w, float) { hero_ground_probe_step(w); }},
     {frame_point_after_triggers, [](world* w, float) { demo_crate_drop_step(w); }},

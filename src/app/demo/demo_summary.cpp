@@ -5,6 +5,7 @@
 #include "app/app.h"
 #include "app/demo/reports/ai_report.h"
 #include "app/demo/reports/animated_actor_report.h"
+#include "app/demo/reports/city_life_report.h"
 #include "app/demo/reports/city_view_report.h"
 #include "app/demo/drives/demo_pad_script.h"
 #include "app/demo/reports/interface_report.h"
@@ -59,6 +60,7 @@ void demo_summary_print(double step, int exit_code) {
   print_line(ai_report_line);
   print_line(ped_report_line);
   print_line(mission_report_line);
+  print_line(city_life_report_line);
   print_line(interface_report_line);
   print_line(interface_report_damage_path_line);
   print_line(interface_report_orbiter_line);
