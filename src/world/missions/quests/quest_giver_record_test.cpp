@@ -17,6 +17,7 @@
 #include "resources/mash/mash_object.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_resources.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -213,6 +214,32 @@ TEST_F(QuestGiverRecord, APatrolGivesItsRouteAndTakesItBack) {
   EXPECT_EQ(ai_get_patrol_waypoint_count(&giver.a), 0);
   patrol_list->release_members();
   EXPECT_EQ(patrol->points.count, 0u);
+}
+
+TEST_F(QuestGiverRecord, AMadeRecordIsListedAndGoesWithItsQuestList) {
+  EXPECT_EQ(quest_giver_record::create(g1), nullptr) << "nothing would own it without the spawn side";
+  spawn_table_manager* saved = g_spawn_table_manager;
+  spawn_table_manager manager;
+  g_spawn_table_manager = &manager;
+  quest_giver_record* made = quest_giver_record::create(g1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(g1->record, made);
+  EXPECT_EQ(made->entry, g1);
+  EXPECT_EQ(made->location, standing);
+  EXPECT_EQ(made->present, 1);
+  EXPECT_EQ(made->cached_position.z, 20.0f);
+  ASSERT_EQ(manager.selection.quest_givers.size(), 1u);
+  EXPECT_EQ(manager.selection.quest_givers[0], made);
+
+  giver_actor giver("g1");
+  made->set_giver_entity(&giver.a);
+  made->location->location_apply(*made, true);
+  ASSERT_NE(ai_has_target(&giver.a, 5), 0u);
+  list->release_members();
+  list = nullptr;
+  EXPECT_TRUE(manager.selection.quest_givers.empty()) << "no record outlives the locations it points into";
+  EXPECT_EQ(ai_has_target(&giver.a, 5), 0u) << "its location was released first";
+  g_spawn_table_manager = saved;
 }
 
 }  // namespace
