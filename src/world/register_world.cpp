@@ -9,6 +9,7 @@
 #include "world/missions/mission_state.h"
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_resources.h"
 #include "world/missions/quests/quest_statics.h"
 #include "world/objects/advertising_client.h"
 #include "world/objects/triggers/box_trigger_info.h"
@@ -44,6 +45,7 @@ void register_world() {
   install_region_spawn_interface_resource_handler();
   install_neighborhood_resource_handler();
   install_spawn_table_resource_handlers();
+  install_quest_resource_handlers();
   Ise::install_ise_library_handler();
   install_small_image_resource_handlers();
   g_glass_house = new (std::nothrow) glass_house();

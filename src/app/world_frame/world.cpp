@@ -70,6 +70,7 @@
 #include "world/objects/sky.h"
 #include "world/peds/spawn_tables/spawn_records.h"
 #include "world/peds/spawn_tables/spawn_table_images.h"
+#include "world/missions/quests/quest_resources.h"
 #include "world/streaming/regions/region.h"
 
 world* g_world = nullptr;
@@ -146,6 +147,7 @@ world::world()
   bind_sky_mash_class();
   bind_spawn_record_mash_classes();
   bind_spawn_table_mash_classes();
+  bind_quest_mash_classes();
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();

@@ -1,9 +1,116 @@
 #include "world/missions/quests/quest_giver_record.h"
 
+#include <cstring>
+#include <new>
+
 #include "core/base/stub_log.h"
+#include "core/debug/debug.h"
 #include "entity/model/entity.h"
+#include "resources/classes/mash_class_registry.h"
+#include "resources/mash/mash_info.h"
+#include "resources/mash/mash_object.h"
 #include "world/missions/quests/quest_giver_location.h"
-#include "world/peds/spawn_tables/state_condition.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
+
+namespace {
+
+quest_giver_offer_test offer_test = nullptr;
+
+// A location as the giver's list stores it. A class whose registered size
+// is below the location base's would have the base's fields fixed up past
+// its own bytes, over the next object: refused before its fix-up runs, as
+// is a class the registry does not hold at all (the reader's own check).
+quest_giver_location_item* read_location(mash_info& info, void* owner, uint32_t section) {
+  info.skip_padding(section);
+  if (!info.ok()) return nullptr;
+  uint32_t hash = 0;
+  if (info.room(section) >= sizeof(hash)) {
+    std::memcpy(&hash, info.here(section), sizeof(hash));
+    const mash_class_entry* entry = mash_class_registry::find(hash);
+    if (entry == nullptr || entry->vtable == nullptr) {
+      debug_printf("quest giver location: class 0x%08x is not a registered class; the quest list is refused\n", hash);
+    } else if (entry->size < sizeof(quest_giver_location_item)) {
+      debug_printf("quest giver location: class 0x%08x is %u bytes, below the location's %u; the quest list is refused\n",
+                   hash, entry->size, static_cast<unsigned>(sizeof(quest_giver_location_item)));
+      info.fail(mash_fault_class_too_large);
+      return nullptr;
+    }
+  }
+  return mash_read_object<quest_giver_location_item>(info, owner, section);
+}
+
+}  // namespace
+
+// ---- the descriptor ----
+
+void quest_giver_descriptor::unmash(mash_info& info, void* owner, uint32_t section) {
+  locations.owns_elements = 1;
+  locations.unmash_count(info, this, section);
+  locations.data = mash_ptr_slots_unmash<quest_giver_location_item>(
+      info, section, locations.count, [&] { return read_location(info, this, section); });
+  locations.capacity = locations.count;
+  locations.in_place_extent =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&locations));
+  name.unmash(info, this, section);
+  display_name.unmash(info, this, section);
+  text_a.unmash(info, this, section);
+  text_b.unmash(info, this, section);
+  conversation.unmash(info, this, section);
+  intro_text.unmash(info, this, section);
+  greeting_text.unmash(info, this, section);
+  hero_goodbye_text.unmash(info, this, section);
+  giver_goodbye_text.unmash(info, this, section);
+  marker_record = nullptr;
+  record = nullptr;
+}
+
+void quest_giver_descriptor::post_unmash() {
+  for (mString* s : {&name, &display_name, &text_a, &text_b, &conversation, &intro_text, &greeting_text,
+                     &hero_goodbye_text, &giver_goodbye_text})
+    s->count_instance();
+  locations.post_unmash_elements();
+  marker_record = nullptr;
+  record = nullptr;
+}
+
+void quest_giver_descriptor::release_members() {
+  // The record must not outlive the locations it points into.
+  if (record != nullptr) {
+    if (record->location != nullptr) record->location->location_release(*record);
+    record->location = nullptr;
+    if (g_spawn_table_manager != nullptr) g_spawn_table_manager->selection.remove_quest_giver_record(this);
+    if (record != nullptr) record->entry = nullptr;
+    record = nullptr;
+  }
+  // TODO(world): the giver's marker record is the quest markers'.
+  marker_record = nullptr;
+  locations.owns_elements = 1;
+  locations.clear();
+  for (mString* s : {&giver_goodbye_text, &hero_goodbye_text, &greeting_text, &intro_text, &conversation, &text_b,
+                     &text_a, &display_name, &name})
+    s->finalize();
+}
+
+// ---- the record ----
+
+quest_giver_record* quest_giver_record::create(quest_giver_descriptor* entry) {
+  if (entry == nullptr || g_spawn_table_manager == nullptr) return nullptr;
+  auto* r = new (std::nothrow) quest_giver_record;
+  if (r == nullptr) return nullptr;
+  r->entry = entry;
+  if (entity* e = r->giver_entity()) e->get_abs_position(r->cached_position);
+  if (r->location == nullptr) r->choose_location();
+  g_spawn_table_manager->selection.quest_givers.push_back(r);
+  entry->record = r;
+  return r;
+}
+
+entity* quest_giver_record::giver_entity() const {
+  keld_base* object = entity_from_handle(giver_handle);
+  return object != nullptr && object->is_entity() ? static_cast<entity*>(object) : nullptr;
+}
+
+void quest_giver_record::set_giver_entity(entity* e) { giver_handle = e != nullptr ? e->handle : 0; }
 
 void quest_giver_record::choose_location() {
   if (entry == nullptr) return;
@@ -11,20 +118,25 @@ void quest_giver_record::choose_location() {
   // Every condition is tested every time: a later location overrides an
   // earlier one as the story moves on.
   for (quest_giver_location_item* l : entry->locations)
-    if (l != nullptr && (l->condition == nullptr || l->condition->evaluate())) chosen = l;
+    if (l != nullptr && l->holds()) chosen = l;
   if (chosen == location) return;
+  if (location != nullptr) location->location_release(*this);
   location = chosen;
-  if (location != nullptr) location->location_position(cached_position);
+  if (location != nullptr) {
+    location->location_apply(*this, true);
+    location->location_position(cached_position);
+  }
 }
 
 vector3d quest_giver_record::get_position() {
-  if (giver_entity != nullptr) giver_entity->get_abs_position(cached_position);
+  if (entity* e = giver_entity()) e->get_abs_position(cached_position);
   return cached_position;
 }
 
 vector3d quest_giver_record::get_facing() {
-  if (giver_entity != nullptr && giver_entity->world_po != nullptr) {
-    const auto& m = giver_entity->world_po->m;
+  entity* e = giver_entity();
+  if (e != nullptr && e->world_po != nullptr) {
+    const auto& m = e->world_po->m;
     cached_position = vector3d(m[3][0], m[3][1], m[3][2]);
     return vector3d(m[2][0], m[2][1], m[2][2]);
   }
@@ -35,9 +147,16 @@ vector3d quest_giver_record::get_facing() {
 void quest_giver_record::spawn_entity() { stub_call("quest_giver_spawn_entity"); }
 
 void quest_giver_record::despawn_entity() {
-  if (giver_entity == nullptr) return;
+  if (giver_entity() == nullptr) {
+    giver_handle = 0;
+    return;
+  }
   stub_call("quest_giver_record::despawn_entity");
-  giver_entity = nullptr;
+  giver_handle = 0;
 }
 
-bool quest_giver_offers_quest(const quest_giver_descriptor* entry) { return entry != nullptr && entry->offers_quest != 0; }
+bool quest_giver_offers_quest(const quest_giver_descriptor* entry) {
+  return entry != nullptr && offer_test != nullptr && offer_test(entry);
+}
+
+void quest_giver_set_offer_test(quest_giver_offer_test test) { offer_test = test; }

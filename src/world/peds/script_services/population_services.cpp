@@ -260,7 +260,7 @@ bool find_nearest_quest_giver_spot(vector3d& position, vector3d& facing) {
   for (quest_giver_record* r : s->quest_givers) {
     if (r == nullptr || r->location == nullptr) continue;
     if (r->entry != nullptr && r->entry->special != 0) continue;
-    if (r->giver_entity != nullptr) r->giver_entity->get_abs_position(r->cached_position);
+    if (entity* e = r->giver_entity()) e->get_abs_position(r->cached_position);
     const float dx = r->cached_position.x - at.x, dz = r->cached_position.z - at.z;
     const float d = dx * dx + dz * dz;
     if (r->present == 0) continue;

@@ -308,7 +308,7 @@ void region_pack_manager::step_swap() {
   if (giver_current != nullptr) {
     const mString pack = giver_current->entry != nullptr ? giver_current->entry->name : mString();
     if (is_resident(pack)) {
-      if (giver_current->giver_entity != nullptr) {
+      if (giver_current->giver_entity() != nullptr) {
         giver_current->despawn_entity();
       } else {
         // TODO(ui): the conversation menu closes first unless it holds
@@ -337,7 +337,7 @@ void region_pack_manager::step_swap() {
       giver_current = giver_requested;
       giver_requested = nullptr;
       swap_request = 0;
-      if (giver_current->giver_entity == nullptr) giver_current->spawn_entity();
+      if (giver_current->giver_entity() == nullptr) giver_current->spawn_entity();
       state = state_idle;
     } else {
       request_load(pack, -1);

@@ -401,8 +401,8 @@ void spawn_table_selection::update_nearest_quest_giver() {
       // A special giver stands in the world only while it has a quest to
       // give, and is never the one whose pack is chosen.
       if (quest_giver_offers_quest(g->entry)) {
-        if (g->giver_entity == nullptr && g->present != 0) g->spawn_entity();
-      } else if (g->giver_entity != nullptr) {
+        if (g->giver_entity() == nullptr && g->present != 0) g->spawn_entity();
+      } else if (g->giver_entity() != nullptr) {
         g->despawn_entity();
       }
       continue;

@@ -353,7 +353,7 @@ TEST_F(SpawnTableSelection, DuringAMissionOnlyTheQuestGiversChooseAgain) {
   quest_giver_descriptor d;
   static_quest_giver_location here;
   here.position = vector3d(3.0f, 0.0f, 4.0f);
-  d.locations = {&here};
+  d.locations.push_back(&here);
   quest_giver_record g;
   g.entry = &d;
   selection().quest_givers = {&g};
@@ -601,7 +601,7 @@ class NearestQuestGiver : public SpawnTableSelection {
     auto& loc = locations.emplace_back(std::make_unique<static_quest_giver_location>());
     loc->position = vector3d(x, 0.0f, z);
     auto& d = descriptors.emplace_back(std::make_unique<quest_giver_descriptor>());
-    d->locations = {loc.get()};
+    d->locations.push_back(loc.get());
     d->special = special ? 1 : 0;
     auto* g = new quest_giver_record;
     g->entry = d.get();
@@ -666,21 +666,24 @@ TEST_F(NearestQuestGiver, ThePresentGiverNearestInTheGroundPlaneIsRequested) {
 }
 
 TEST_F(NearestQuestGiver, ASpecialGiverStandsInTheWorldOnlyWhileItOffersAQuest) {
+  static const quest_giver_descriptor* offering = nullptr;
+  quest_giver_set_offer_test([](const quest_giver_descriptor* d) { return d == offering; });
   quest_giver_record* g = giver(5.0f, 5.0f, true, true);
   selection().update_nearest_quest_giver();
   EXPECT_TRUE(engine_calls_named("quest_giver_spawn_entity").empty());
-  g->entry->offers_quest = 1;
+  offering = g->entry;
   selection().update_nearest_quest_giver();
   EXPECT_EQ(engine_calls_named("quest_giver_spawn_entity").size(), 1u);
   EXPECT_EQ(selection().nearest_quest_giver, nullptr);
 
   entity stand_in_entity(string_hash("special_giver"), 0);
-  g->giver_entity = &stand_in_entity;
+  g->set_giver_entity(&stand_in_entity);
   selection().update_nearest_quest_giver();
   EXPECT_EQ(engine_calls_named("quest_giver_spawn_entity").size(), 1u) << "it has its entity";
-  g->entry->offers_quest = 0;
+  offering = nullptr;
   selection().update_nearest_quest_giver();
-  EXPECT_EQ(g->giver_entity, nullptr);
+  quest_giver_set_offer_test(nullptr);
+  EXPECT_EQ(g->giver_entity(), nullptr);
   EXPECT_EQ(engine_calls_named("quest_giver_record::despawn_entity").size(), 1u);
 }
 
