@@ -7,6 +7,7 @@
 #         [-DDAMAGE=toc] [-DWALK=<x:z,x:z,...>] [-DEXPECT_DISTRICTS=<names>] [-DEXPECT_HERO_REGIONS=<names>]
 #         [-DEXPECT_GROUND_PROBE=<text>] [-DEXPECT_CRATES=<n>] [-DEXPECT_WALKER_KILLED=ON] [-DEXPECT_ORBS=ON]
 #         [-DWORKERS=<n>] [-DCOMPARE_WORKERS=<n;...>] [-DEXPECT_PEDS_WALK=ON] [-DEXPECT_MISSION_RUN=ON]
+#         [-DEXPECT_CITY_LIFE=ON]
 #         -P headless_run.cmake
 # WORKERS is the game's --workers: with 0 every job runs on the main thread
 # in the order queued. COMPARE_WORKERS runs the game again with each of
@@ -183,6 +184,13 @@ summary_count("combo tracker: [0-9]+ tables found [(][0-9]+ moves, [0-9]+ tricks
 if(EXPECT_MISSION_RUN)
   if(NOT run_output MATCHES "missions: states 0 1 2 3 4 13 14 4 7 8 1, 1 completion, act index 1")
     message(FATAL_ERROR "the world's mission did not run from its start point to its success:\n${run_output}")
+  endif()
+endif()
+# After the mission the neighbourhood is chosen and city life spawns round
+# the hero (EXPECT_CITY_LIFE=ON for runs long enough for its first item).
+if(EXPECT_CITY_LIFE)
+  if(NOT run_output MATCHES "city life: neighbourhood hood_a, [1-9][0-9]* items? started")
+    message(FATAL_ERROR "city life started nothing in the demo's neighbourhood:\n${run_output}")
   endif()
 endif()
 # The world's entities are filed into the districts they stand in and the
