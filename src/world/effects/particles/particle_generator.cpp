@@ -224,8 +224,7 @@ void retire(particle_generator& g) {
     recursive_lock_guard guard(&l.lock);
     if (g.list == &l) {
       unlink(l, &g);
-      // TODO(render): the renderer's registration of the generator goes
-      // with this bit once the renderer keeps one.
+      // TODO(render): and the renderer's registration with it.
       g.control &= ~particle_generator::control_handled;
     }
   }
@@ -250,6 +249,8 @@ void step_generator(particle_generator& g, int32_t start_ms) {
     return;
   }
   g.last_update_time = start_ms;
+  // TODO(render): the generator is registered with the renderer here once
+  // the renderer keeps such a registration; until then only the bit says so.
   if (!(g.control & particle_generator::control_handled) && g.instance != nullptr)
     g.control |= particle_generator::control_handled;
   const matrix4x4 emitter = emitter_matrix(g);
@@ -315,6 +316,8 @@ void step_generators(int32_t start_ms) {
 }  // namespace
 
 void particle_generator_update(float frame_time) {
+  // TODO(app): a paused game skips the whole particle frame; the world has no
+  // hook that asks the game whether it is paused yet.
   matrix4x4 camera;
   const bool has_camera = current_camera_po(camera);
   const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), frame_time, has_camera ? &camera : nullptr);

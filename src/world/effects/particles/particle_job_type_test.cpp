@@ -236,7 +236,8 @@ scene_result play_scene(bool on_worker) {
   auto place = [&](const char* effect_name, float x, float y, float z) {
     generators.push_back(std::make_unique<particle_generator>(string_hash(effect_name)));
     particle_generator* g = generators.back().get();
-    g->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
+    // Its own placement, which its tear-down frees.
+    if (g->local_po == nullptr) g->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
     g->local_po->set_identity();
     g->local_po->m[3][0] = x;
     g->local_po->m[3][1] = y;
