@@ -8,6 +8,7 @@
 #include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_instances.h"
+#include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_random_table.h"
 
 namespace {
@@ -217,18 +218,22 @@ void efx_emit_particle(efx_state* state, FxInstance* instance, uint32_t element_
     spawn_nested(state, instance, element, transform, birth, r);
     return;
   }
+  uint32_t mark = efx_no_mark;
   if (element.type == fx_element_mark) {
-    // TODO(world): a mark of the marks table goes with the particle; with
-    // life_min 0 the mark lives alone. Without the table no mark is free.
-    return;
+    mark = efx_mark_create(element, transform, r, nullptr);
+    if (mark == efx_no_mark) return;
+    if (efx_element_int(element, life_min) == 0) return;  // a static mark lives alone
   }
   if (element.type == fx_element_no_particle) return;
 
   // 8. A particle already dead by now is not made, unless it has follow-ups.
   const int32_t life = efx_element_life(element, r);
-  if (!efx_element_has_sub_effect(element) && static_cast<int64_t>(birth) + life <= state->time_ms) return;
+  if (!efx_element_has_sub_effect(element) && static_cast<int64_t>(birth) + life <= state->time_ms) {
+    if (mark != efx_no_mark) efx_mark_release(mark);
+    return;
+  }
 
-  // 9. The record.
+  // 9. The record (without one, a mark taken for it stays with the table).
   auto* particle =
       static_cast<FxParticle*>(efx_pool_pop(reinterpret_cast<void**>(&state->free_particles), &state->particles_in_use));
   if (particle == nullptr) return;
@@ -240,7 +245,7 @@ void efx_emit_particle(efx_state* state, FxInstance* instance, uint32_t element_
   particle->birth_ms = birth;
   particle->simulated_ms = birth;
   particle->extra_velocity[0] = particle->extra_velocity[1] = particle->extra_velocity[2] = 0.0f;
-  particle->per_type = 0;
+  particle->per_type = mark != efx_no_mark ? mark : 0;
 
   // 10-11. Position (in the frame's space where the frame moves) and key.
   const uint32_t frame = element.flags & fx_element_flags::frame_mask;
@@ -266,6 +271,7 @@ void efx_emit_particle(efx_state* state, FxInstance* instance, uint32_t element_
 
   // 12. Sprites (types 0 to 6) and the others (7 to 12).
   link_particle(state, element.type <= 6 ? &instance->sprite_list : &instance->other_list, particle);
+  if (mark != efx_no_mark) efx_mark_set_owner(mark, particle);
 }
 
 void efx_emit_burst(efx_state* state, FxInstance* instance, uint32_t first, uint32_t count,

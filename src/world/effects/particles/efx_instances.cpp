@@ -10,6 +10,7 @@
 #include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_emission.h"
 #include "world/effects/particles/efx_geometry.h"
+#include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_random_table.h"
 #include "world/effects/particles/efx_simulation.h"
 
@@ -46,8 +47,12 @@ float distance_between(const vector4& a, const vector4& b) {
 void clear_particle_list(efx_state* state, FxInstance* instance, uint16_t* head) {
   uint16_t link = *head;
   *head = efx_no_link;
+  const FxEffect* definition = instance->definition;
   while (FxParticle* particle = efx_particle_at(state, link)) {
     link = particle->next;
+    // A cleared mark particle gives its mark back as a dying one does.
+    if (definition != nullptr && definition->elements[particle->element].type == fx_element_mark)
+      efx_mark_release_owned(particle->per_type & 0xFFFFu, particle);
     efx_pool_push(reinterpret_cast<void**>(&state->free_particles), particle);
     __atomic_sub_fetch(&state->particles_in_use, 1, __ATOMIC_SEQ_CST);
     efx_instance_unref(instance);

@@ -235,6 +235,24 @@ void efx_mark_release(uint32_t handle) {
   efx_mark_free(&the_marks->records[handle], &the_marks->draw_head);
 }
 
+void efx_mark_set_owner(uint32_t handle, FxParticle* owner) {
+  if (the_marks == nullptr || handle >= static_cast<uint32_t>(efx_mark_capacity)) return;
+  marks_lock_scope lock;
+  the_marks->records[handle].owner = owner;
+}
+
+bool efx_mark_owned_by(uint32_t handle, const FxParticle* owner) {
+  if (the_marks == nullptr || handle >= static_cast<uint32_t>(efx_mark_capacity) || owner == nullptr) return false;
+  return the_marks->records[handle].owner == owner;
+}
+
+void efx_mark_release_owned(uint32_t handle, const FxParticle* owner) {
+  if (the_marks == nullptr || handle >= static_cast<uint32_t>(efx_mark_capacity) || owner == nullptr) return;
+  marks_lock_scope lock;
+  FxMark& mark = the_marks->records[handle];
+  if (mark.owner == owner) efx_mark_free(&mark, &the_marks->draw_head);
+}
+
 void efx_mark_free_oldest() {
   efx_marks* marks = the_marks;
   if (marks == nullptr) return;

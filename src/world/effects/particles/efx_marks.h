@@ -61,6 +61,15 @@ uint32_t efx_mark_create(const FxElement& element, const matrix4x4& instance_tra
                          FxParticle* owner);
 // Frees the handle's record (nothing for an out-of-range handle).
 void efx_mark_release(uint32_t handle);
+// A mark is taken before its particle exists (the particle may then not be
+// made at all); once made, the particle is recorded as the mark's owner.
+void efx_mark_set_owner(uint32_t handle, FxParticle* owner);
+// Whether the handle's record still belongs to the particle: once the
+// record has been recycled for another emission it names another owner.
+bool efx_mark_owned_by(uint32_t handle, const FxParticle* owner);
+// A particle that goes gives its mark back only while the record is still
+// its own, so it never frees the mark of the particle that took it over.
+void efx_mark_release_owned(uint32_t handle, const FxParticle* owner);
 void efx_mark_free(FxMark* mark, uint16_t* draw_head);
 void efx_mark_free_oldest();
 // Before the first mark of its material, or at the head when it overlaps a

@@ -11,6 +11,7 @@
 #include "world/effects/particles/efx_definition.h"
 #include "world/effects/particles/efx_random_table.h"
 #include "world/effects/particles/efx_state.h"
+#include "world/effects/particles/efx_test_support.h"
 
 namespace {
 
@@ -272,6 +273,117 @@ TEST(EfxMarkBox, TheProjectionMapsTheCentreToAHalfAndTheFarCornerToOne) {
   // Corner 4 is corner 0 minus 2Y: the far face of the projection.
   EXPECT_NEAR(project(corners[4], 2), 0.0f, 1e-5f);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(p[3][k], 0.0f);
+}
+
+// Marks through the runtime: a type-12 element's emission takes a mark for
+// its particle, and the particle gives it back when it goes.
+class EfxMarkParticles : public efx_runtime_test {
+ protected:
+  // One type-12 element in group A with the given life; its visual samples
+  // size a static mark 2 x 3 x 4.
+  struct mark_effect : efx_test_effect {
+    float visual_samples[2][12];
+    explicit mark_effect(int32_t life_ms) : efx_test_effect(0) {
+      std::memset(visual_samples, 0, sizeof visual_samples);
+      FxElement& e = elements[0];
+      e.type = fx_element_mark;
+      e.visual_count = 1;
+      e.visuals.pointer = reinterpret_cast<void*>(uintptr_t{0x40});
+      e.flags = separate_height;
+      life(0, life_ms);
+      const float* samples = visual_samples[0];
+      std::memcpy(e.bytes_b8, &samples, sizeof samples);
+      for (auto& sample : visual_samples) {
+        sample[3] = 2.0f;
+        sample[4] = 3.0f;
+        sample[5] = 4.0f;
+      }
+    }
+  };
+  static int live_marks() {
+    int n = 0;
+    for (const FxMark& mark : efx_get_marks()->records) n += mark.stamp != efx_mark_free_stamp;
+    return n;
+  }
+};
+
+TEST_F(EfxMarkParticles, AnAnimatedMarkBelongsToItsParticleAndStaysHiddenUntilItsRefresh) {
+  mark_effect e(100);
+  FxInstance* instance = spawn(e);
+  ASSERT_NE(instance, nullptr);
+  std::vector<FxParticle*> made = particles(instance);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(instance->other_list, efx_particle_link(state, made[0]));  // types 7 to 12
+  const uint32_t handle = made[0]->per_type & 0xFFFFu;
+  ASSERT_LT(handle, static_cast<uint32_t>(efx_mark_capacity));
+  const FxMark& mark = efx_get_marks()->records[handle];
+  EXPECT_EQ(mark.owner, made[0]);
+  EXPECT_EQ(mark.radius, 0.0f);
+  EXPECT_EQ(mark.material, 0x40u);
+  EXPECT_EQ(draw_order(), std::vector<uint16_t>{static_cast<uint16_t>(handle)});
+  frame(50);
+  EXPECT_EQ(particles(instance).size(), 1u);
+  EXPECT_EQ(mark.owner, made[0]);
+  efx_instance_release(instance);
+}
+
+TEST_F(EfxMarkParticles, AStaticMarkLivesAloneWithItsBoxFixed) {
+  mark_effect e(0);
+  FxInstance* instance = spawn(e, 0.0, efx_test_at(5, 0, 0));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_TRUE(particles(instance).empty());
+  EXPECT_EQ(efx_instance_count(instance), 1u);  // only the creator's: no particle holds it
+  ASSERT_EQ(live_marks(), 1);
+  const FxMark& mark = efx_get_marks()->records[efx_get_marks()->draw_head];
+  EXPECT_EQ(mark.owner, nullptr);
+  EXPECT_EQ(mark.half_width, 2.0f);
+  EXPECT_EQ(mark.half_height, 3.0f);
+  EXPECT_EQ(mark.half_depth, 2.0f);
+  EXPECT_EQ(mark.transform.m[3][0], 5.0f);
+  efx_instance_release(instance);
+  EXPECT_EQ(live_marks(), 1);  // it stays until it is recycled
+}
+
+// However a mark particle goes, its mark goes back to the table with it.
+TEST_F(EfxMarkParticles, AMarkParticleGivesItsMarkBackHoweverItGoes) {
+  enum class end { life_over, stopped, dead_when_emitted };
+  for (end how : {end::life_over, end::stopped, end::dead_when_emitted}) {
+    efx_marks_init();
+    mark_effect e(100);
+    state->time_ms = how == end::dead_when_emitted ? 5000 : 0;
+    FxInstance* instance = spawn(e);
+    ASSERT_NE(instance, nullptr);
+    if (how == end::life_over) {
+      ASSERT_EQ(live_marks(), 1);
+      frame(100);
+    } else if (how == end::stopped) {
+      ASSERT_EQ(live_marks(), 1);
+      global_lock hold;
+      efx_instance_stop(instance);
+    }
+    EXPECT_TRUE(particles(instance).empty()) << static_cast<int>(how);
+    EXPECT_EQ(live_marks(), 0) << static_cast<int>(how);
+    EXPECT_EQ(efx_get_marks()->draw_head, efx_no_mark) << static_cast<int>(how);
+    efx_instance_release(instance);
+  }
+}
+
+// A full table recycles the particle's mark for a newer one: the particle
+// dies at its next step, and its going frees nothing of the new owner's.
+TEST_F(EfxMarkParticles, AParticleWhoseMarkWasRecycledDiesAndLeavesTheNewMark) {
+  mark_effect e(1000);
+  FxInstance* instance = spawn(e);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_EQ(particles(instance).size(), 1u);
+  const uint32_t handle = particles(instance)[0]->per_type & 0xFFFFu;
+  mark_element other(2);
+  for (int i = 0; i < efx_mark_capacity; ++i) efx_mark_create(other.e, at(100.0f * i, 50, 0), 0, owner(i));
+  ASSERT_EQ(efx_get_marks()->records[handle].owner, owner(efx_mark_capacity - 1));
+  frame(10);
+  EXPECT_TRUE(particles(instance).empty());
+  EXPECT_EQ(efx_get_marks()->records[handle].owner, owner(efx_mark_capacity - 1));
+  EXPECT_EQ(live_marks(), efx_mark_capacity);
+  efx_instance_release(instance);
 }
 
 }  // namespace

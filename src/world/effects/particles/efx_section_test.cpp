@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "core/strings/string_hash.h"
@@ -126,6 +127,37 @@ TEST_F(EfxSection, StoredReferencePointersAreClearedAtLoad) {
   ASSERT_NE(loaded, efx_fallback_effect);
   EXPECT_EQ(loaded->elements[0].death_effect.pointer, nullptr);
   EXPECT_TRUE(loaded->elements[0].flags & fx_element_flags::unresolved);
+}
+
+// The words a test writes over an element, its samples and its trail
+// definition are where the runtime reads them once the package is loaded.
+TEST_F(EfxSection, WrittenFieldsSamplesAndTrailWordsReadBackInPlace) {
+  effect e = spark();
+  element& el = e.group_a[0];
+  el.velocity_intervals = 2;
+  el.set(0x30, 700).set(0x98, 1.25f);
+  el.velocity(96 * 2 + 4 * 13, 0.5f);          // last sample, world y
+  el.visual(48 * 1 + 24, 0x11223344u);          // second sample's second colour
+  el.trail_definition = {0, 100, 25};
+  load({e});
+  FxEffect* loaded = find("spark");
+  ASSERT_NE(loaded, efx_fallback_effect);
+  const FxElement& read = loaded->elements[0];
+  int32_t life;
+  float gravity;
+  std::memcpy(&life, reinterpret_cast<const uint8_t*>(&read) + 0x30, 4);
+  std::memcpy(&gravity, reinterpret_cast<const uint8_t*>(&read) + 0x98, 4);
+  EXPECT_EQ(life, 700);
+  EXPECT_EQ(gravity, 1.25f);
+  EXPECT_EQ(static_cast<const float*>(read.velocity_samples)[2 * 24 + 13], 0.5f);
+  const uint32_t* visual_samples;
+  std::memcpy(&visual_samples, read.bytes_b8, sizeof visual_samples);
+  EXPECT_EQ(visual_samples[12 + 6], 0x11223344u);
+  const int32_t* trail;
+  std::memcpy(&trail, reinterpret_cast<const uint8_t*>(&read) + 0x104, sizeof trail);
+  ASSERT_NE(trail, nullptr);
+  EXPECT_EQ(trail[2], 25);
+  EXPECT_EQ(read.rate, 100);  // the named fields stay as they were
 }
 
 TEST_F(EfxSection, AZeroIntervalCountIsTakenAsOne) {

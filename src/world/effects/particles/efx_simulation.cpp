@@ -8,6 +8,7 @@
 #include "world/effects/particles/efx_emission.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_instances.h"
+#include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_random_table.h"
 
 namespace {
@@ -373,8 +374,8 @@ bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
 
 bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
   FxElement& element = instance->definition->elements[particle->element];
-  // TODO(world): a mark particle whose mark another particle has taken over
-  // in the marks table dies here.
+  // A mark particle whose record was recycled for another emission dies.
+  if (element.type == fx_element_mark && !efx_mark_owned_by(particle->per_type & 0xFFFFu, particle)) return false;
   particle_context c;
   build_context(instance, element, particle->emission, particle->birth_ms, particle->position,
                 particle->extra_velocity, false, c);
@@ -464,8 +465,8 @@ void efx_remove_particle(efx_state* state, uint16_t link, FxInstance* instance, 
   }
   if (FxParticle* next = efx_particle_at(state, particle->next)) next->previous = particle->previous;
   if (list == efx_list_sprites && instance->sprite_cursor == link) instance->sprite_cursor = particle->next;
-  // TODO(world): a mark particle gives its mark back to the marks table
-  // when the table still names it as the owner.
+  if (instance->definition->elements[particle->element].type == fx_element_mark)
+    efx_mark_release_owned(particle->per_type & 0xFFFFu, particle);
   efx_pool_push(reinterpret_cast<void**>(&state->free_particles), particle);
   __atomic_sub_fetch(&state->particles_in_use, 1, __ATOMIC_SEQ_CST);
   efx_instance_unref(instance);

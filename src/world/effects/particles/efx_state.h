@@ -4,9 +4,9 @@
 // instances, and the collector that recycles the dead ones. Nothing here is
 // allocated after efx_init.
 //
-// The instances' spawn, update and stop (efx_instances.h) fill these records.
-// TODO(world): the generators still hold the provisional efx_instance of
-// efx_instance.h until they move onto FxInstance.
+// The instances' spawn, update and stop (efx_instances.h) fill these records;
+// the world's particle generators and the effect system's particle wrapper
+// hold instances of them.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "world/effects/particles/particle_generator.h"
 
-#include <atomic>
-
+#include "core/locks/shared_spin_lock.h"
+#include "core/locks/spin_recursive_lock.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/keld_base.h"
@@ -9,12 +9,22 @@
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/sound/sound_interface.h"
 #include "resources/classes/mash_class_glue.h"
+#include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_frame.h"
-#include "world/effects/particles/efx_instance.h"
+#include "world/effects/particles/efx_instances.h"
+#include "world/effects/particles/efx_state.h"
 
 namespace {
 
-constexpr float registered_distance = 150.0f;
+constexpr float registered_radius = 150.0f;
+
+struct global_lock_scope {
+  global_lock_scope() { global_spin_lock_enter(); }
+  ~global_lock_scope() { global_spin_lock_leave(); }
+};
+
+// An instance's first two words are its shared spin lock.
+shared_spin_lock* lock_of(FxInstance* instance) { return reinterpret_cast<shared_spin_lock*>(instance); }
 
 // Under the list lock.
 void link_at_head(particle_generator_list& l, particle_generator* g) {
@@ -42,6 +52,8 @@ void unlink(particle_generator_list& l, particle_generator* g) {
   --l.count;
 }
 
+void drop_entry_use(FxEffectDirectoryEntry* entry) { __atomic_sub_fetch(&entry->use_count, 1u, __ATOMIC_SEQ_CST); }
+
 }  // namespace
 
 particle_generator_list& particle_generators() {
@@ -55,10 +67,10 @@ particle_generator::particle_generator(string_hash id)
     : entity(id, 0),
       start_time(0),
       last_update_time(0),
-      distance(0.0f),
+      visual_radius(0.0f),
       instance(nullptr),
-      instance_reference(nullptr),
-      effect_word(0),
+      entry(nullptr),
+      effect_name(0),
       run_state(run_registered),
       prev(nullptr),
       next(nullptr),
@@ -79,9 +91,9 @@ void particle_generator::unmash(mash_info& info, void* owner, uint32_t section) 
 
 void particle_generator::post_unmash() {
   entity::post_unmash();
+  // Run-time words of the image: whatever they hold is not of this run.
   instance = nullptr;
-  instance_reference = nullptr;
-  effect_word = 0;
+  entry = nullptr;
   prev = next = nullptr;
   list = nullptr;
   lock = recursive_lock{};
@@ -97,8 +109,8 @@ void particle_generator::register_generator(bool start) {
   flags |= flag_shown;
   control = 0;
   instance = nullptr;
-  instance_reference = nullptr;
-  distance = registered_distance;
+  entry = nullptr;
+  visual_radius = registered_radius;
   start_time = last_update_time = 0;
   particle_generator_list& l = particle_generators();
   recursive_lock_guard guard(&l.lock);
@@ -107,20 +119,34 @@ void particle_generator::register_generator(bool start) {
   if (start) control |= control_start;
 }
 
+bool particle_generator::instance_finished() const {
+  return instance != nullptr && efx_instance_count(instance) == 1;
+}
+
+bool particle_generator::plays_now() const {
+  if (entity::is_visible_now()) return true;
+  return instance != nullptr && !instance_finished();
+}
+
 void particle_generator::stop() {
   recursive_lock_guard own(&lock);
+  // The instance and the entry live in the runtime's blocks: once it has
+  // shut down there is nothing left to stop or to give back.
+  const bool runtime = efx_get_state() != nullptr;
   if (instance != nullptr) {
-    recursive_lock_guard effects(&efx_global_lock());
-    efx_instance* running = instance;
-    running->lock.lock_exclusive();
-    efx_instance_stop(running);
-    efx_instance_release(running);
-    running->lock.unlock_exclusive();
+    if (runtime) {
+      global_lock_scope effects;
+      FxInstance* running = instance;
+      lock_of(running)->lock_exclusive();
+      efx_instance_stop(running);
+      efx_instance_release(running);
+      lock_of(running)->unlock_exclusive();
+    }
     instance = nullptr;
   }
-  if (instance_reference != nullptr) {
-    std::atomic_ref<int32_t>(*const_cast<int32_t*>(instance_reference)).fetch_sub(1);
-    instance_reference = nullptr;
+  if (entry != nullptr) {
+    if (runtime) drop_entry_use(entry);
+    entry = nullptr;
   }
   {
     particle_generator_list& l = particle_generators();
@@ -146,7 +172,7 @@ void particle_generator::set_visible(bool on, bool keep) {
   if (on) {
     if (instance == nullptr) {
       control = (control & ~(control_stop | control_restart | control_handled)) | control_start;
-      start_time = last_update_time = efx_current_time();
+      start_time = last_update_time = efx_get_time_ms();
     } else {
       control = (control & ~(control_start | control_stop | control_handled)) | control_restart;
     }
@@ -169,15 +195,134 @@ bool current_camera_po(matrix4x4& out) {
   return true;
 }
 
+// The generator's world transform with a clean fourth column: what its
+// instance is spawned at and follows.
+matrix4x4 emitter_matrix(const particle_generator& g) {
+  matrix4x4 m;
+  const matrix4x4* po = g.world_po != nullptr ? g.world_po : g.local_po;
+  if (po != nullptr)
+    m = *po;
+  else
+    m.set_identity();
+  m.m[0][3] = m.m[1][3] = m.m[2][3] = 0.0f;
+  m.m[3][3] = 1.0f;
+  return m;
+}
+
+void move_instance(FxInstance* instance, const matrix4x4& emitter) {
+  lock_of(instance)->lock_exclusive();
+  efx_instance_set_target_transform(instance, emitter);
+  lock_of(instance)->unlock_exclusive();
+}
+
+// Out of the live list with its radius at 0; a finished instance is
+// released and the entry's use given back.
+void retire(particle_generator& g) {
+  g.run_state = particle_generator::run_stopped;
+  {
+    particle_generator_list& l = particle_generators();
+    recursive_lock_guard guard(&l.lock);
+    if (g.list == &l) {
+      unlink(l, &g);
+      // TODO(render): and the renderer's registration with it.
+      g.control &= ~particle_generator::control_handled;
+    }
+  }
+  g.visual_radius = 0.0f;
+  if (g.instance_finished()) {
+    global_lock_scope effects;
+    efx_instance_release(g.instance);
+    g.instance = nullptr;
+    if (g.entry != nullptr) drop_entry_use(g.entry);
+    g.entry = nullptr;
+  }
+}
+
+// One generator's part of the frame, under its own lock. start_ms is the
+// runtime's time before this frame's advance: new instances start there and
+// the update that follows brings them to the frame's time.
+void step_generator(particle_generator& g, int32_t start_ms) {
+  recursive_lock_guard own(&g.lock);
+  // A new generator is only marked in its first frame.
+  if (g.run_state == particle_generator::run_registered) {
+    g.run_state = particle_generator::run_requested;
+    return;
+  }
+  g.last_update_time = start_ms;
+  // TODO(render): the generator is registered with the renderer here once
+  // the renderer keeps such a registration; until then only the bit says so.
+  if (!(g.control & particle_generator::control_handled) && g.instance != nullptr)
+    g.control |= particle_generator::control_handled;
+  const matrix4x4 emitter = emitter_matrix(g);
+
+  if (g.control & particle_generator::control_start) {
+    global_lock_scope effects;
+    if (g.entry == nullptr) {
+      g.entry = efx_directory_find_entry(g.effect_name);
+      if (g.entry != nullptr) __atomic_add_fetch(&g.entry->use_count, 1u, __ATOMIC_SEQ_CST);
+    }
+    // Without a definition of the name yet, the request waits for one.
+    if (g.entry == nullptr || g.entry->first_definition() == nullptr) return;
+    g.start_time = start_ms;
+    g.instance = efx_spawn(g.entry, start_ms, emitter);
+    if (g.instance == nullptr) return;  // culled or no room: tried again next frame
+    g.control &= ~particle_generator::control_start;
+  } else if (g.control & particle_generator::control_restart) {
+    if (g.instance != nullptr) {
+      global_lock_scope effects;
+      move_instance(g.instance, emitter);
+      efx_instance_restart(g.instance, g.start_time);
+    }
+    g.control &= ~particle_generator::control_restart;
+  } else if (g.control & particle_generator::control_stop) {
+    if (g.instance != nullptr) {
+      global_lock_scope effects;
+      lock_of(g.instance)->lock_exclusive();
+      efx_instance_stop(g.instance);
+      lock_of(g.instance)->unlock_exclusive();
+    }
+    g.control &= ~particle_generator::control_stop;
+  }
+
+  if (g.instance == nullptr) return;
+  if (g.plays_now() && !g.instance_finished()) {
+    move_instance(g.instance, emitter);
+    return;
+  }
+  retire(g);
+}
+
+// The live list is read under its lock a link at a time, so a generator
+// that retires (and leaves the list) meanwhile takes the list lock after its
+// own, as its stop does.
+void step_generators(int32_t start_ms) {
+  particle_generator_list& l = particle_generators();
+  particle_generator* g;
+  {
+    recursive_lock_guard guard(&l.lock);
+    g = l.head;
+  }
+  while (g != nullptr) {
+    particle_generator* next;
+    {
+      recursive_lock_guard guard(&l.lock);
+      next = g->next;
+    }
+    step_generator(*g, start_ms);
+    g = next;
+  }
+}
+
 }  // namespace
 
 void particle_generator_update(float frame_time) {
+  // TODO(app): a paused game skips the whole particle frame; the world has no
+  // hook that asks the game whether it is paused yet.
   matrix4x4 camera;
   const bool has_camera = current_camera_po(camera);
   const int32_t start_ms = efx_frame_begin(vector3d(0.0f, 1.0f, 0.0f), frame_time, has_camera ? &camera : nullptr);
-  // TODO(world): the generators' run step (spawn from their directory entry
-  // at start_ms, restart, stop, release, move to their transforms) goes
-  // here once they hold the runtime's FxInstance instead of efx_instance.
-  (void)start_ms;
+  // Without the runtime nothing can play: the generators wait as they are.
+  if (efx_get_state() == nullptr) return;
+  step_generators(start_ms);
   efx_frame_end();
 }

@@ -1,9 +1,12 @@
 #pragma once
-// particle_generator: a world entity that runs one particle effect. Every
-// generator that is registered sits in one process-wide list that the
-// particle update job walks; the generator's control word tells the job
-// what to do with it next (start, stop, restart), and its visibility asks
-// for those.
+// particle_generator: a world entity that plays one particle effect at its
+// own transform. Every generator that is registered sits in one
+// process-wide live list that the particle job walks each frame; the
+// generator's control word tells the job what to do with it next (start,
+// restart, stop), and its visibility asks for those. The job spawns the
+// generator's instance from the effect directory, moves it to the
+// generator's transform, and retires the generator once its instance has
+// finished.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,19 +14,21 @@
 #include "core/locks/recursive_lock.h"
 #include "entity/model/entity.h"
 
-struct efx_instance;
+struct FxInstance;
+struct FxEffectDirectoryEntry;
 struct particle_generator_list;
 
 class particle_generator : public entity {
   MASH_CLASS_GLUE(particle_generator, "particle_generator", entity)
 
  public:
-  // Run states.
+  // Run states: new (first marked by the job, started a frame later),
+  // running, finished (retired, out of the live list).
   static constexpr uint32_t run_registered = 0;
   static constexpr uint32_t run_requested = 1;
   static constexpr uint32_t run_stopped = 2;
   // Control bits.
-  static constexpr uint32_t control_handled = 0x1;        // the update job has acted on the last request
+  static constexpr uint32_t control_handled = 0x1;  // taken on by the job (registered for drawing)
   static constexpr uint32_t control_start = 0x4;
   static constexpr uint32_t control_stop = 0x8;
   static constexpr uint32_t control_restart = 0x10;
@@ -36,10 +41,13 @@ class particle_generator : public entity {
   ~particle_generator() override;
 
   bool is_particle_generator() const override { return true; }
+  // The radius the visibility tests use: 150 while it plays, 0 once retired.
+  float get_visual_radius() override { return visual_radius; }
 
   // The entity's own; the members need no work.
   void unmash(mash_info& info, void* owner, uint32_t section) override;
-  // The entity's step; the effect and the links cleared; registered asking to start.
+  // The entity's step; the instance, the entry and the links cleared (the
+  // effect's name is data and stays); registered asking to start.
   void post_unmash() override;
   // Stopped, then the entity's release.
   void release_members() override;
@@ -47,32 +55,42 @@ class particle_generator : public entity {
   // start, restart or stop request, the generator put back in the list.
   void set_visible(bool on, bool keep) override;
 
-  // Shown, control word clear, no effect, 150 for the distance, times 0;
+  // Shown, control word clear, no instance, 150 for the radius, times 0;
   // in the list (once) in state 0; with `start` the start request.
   void register_generator(bool start);
-  // The effect stopped at once and released, the reference dropped, out of
-  // the list in state 2 with its sound event posted, the start time 0.
+  // The instance stopped at once and released, the entry's use dropped, out
+  // of the list in state 2 with its sound event posted, the start time 0.
   void stop();
 
   bool in_list() const { return list != nullptr; }
+  // The instance has only the generator's own reference left: it emits no
+  // more and its particles, trail points and children are gone.
+  bool instance_finished() const;
+  // What keeps the instance playing in the frame: the entity is visible, or
+  // its instance has not finished yet. (Not the entity's is_visible_now: the
+  // entity's set_visible tests that first, and a hidden generator with a
+  // running instance could then never be shown again.)
+  bool plays_now() const;
 
   // ---- fields, in order ----
-  uint32_t start_time;        // 160: effect clock at the last start request
-  uint32_t last_update_time;  // 164
-  float distance;             // 168: 150 at registration
-  efx_instance* instance;     // 172: the running effect, or null
-  volatile int32_t* instance_reference;  // 176: a reference held on an effect's count, or null
-  uint32_t effect_word;       // 180: the third word of the effect record
-  uint32_t run_state;         // 184
-  particle_generator* prev;   // 188
-  particle_generator* next;   // 192
-  particle_generator_list* list;  // 196: the list it is in, or null
-  uint32_t control;           // 200
-  uint32_t sound_event;       // 204: posted when it stops
-  recursive_lock lock;        // 208
+  int32_t start_time;            // 160: runtime time of the last start request
+  int32_t last_update_time;      // 164: runtime time of the frame that last updated it
+  float visual_radius;           // 168: 150 at registration, 0 once retired
+  FxInstance* instance;          // 172: the running effect instance, or null
+  FxEffectDirectoryEntry* entry; // 176: its effect's entry, whose first word (the use count) it holds one of
+  uint32_t effect_name;          // 180: string_hash of the effect's name
+  uint32_t run_state;            // 184
+  particle_generator* prev;      // 188
+  particle_generator* next;      // 192
+  particle_generator_list* list; // 196: the list it is in, or null
+  uint32_t control;              // 200
+  uint32_t sound_event;          // 204: posted when it stops
+  recursive_lock lock;           // 208
 };
 static_assert(offsetof(particle_generator, start_time) == 160);
+static_assert(offsetof(particle_generator, entry) == 176);
 static_assert(offsetof(particle_generator, lock) == 208);
+static_assert(sizeof(particle_generator) == 224);
 
 // The process-wide list of registered generators, newest first.
 struct particle_generator_list {
@@ -83,10 +101,9 @@ struct particle_generator_list {
 };
 particle_generator_list& particle_generators();
 
-// The particle update job's work: the particle runtime's frame
-// (efx_frame.h) around the listed generators' step.
-// TODO(world): the generators' run step (start, update, stop of their
-// effects by their control bits) once they hold the runtime's instances.
+// The particle job's work: the particle runtime's frame (efx_frame.h)
+// around the live generators' step, which starts, restarts, stops, moves
+// and retires their instances.
 void particle_generator_update(float frame_time);
 
 // Binds the generator's class into the class registry.

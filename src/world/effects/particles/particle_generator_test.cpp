@@ -10,24 +10,71 @@
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/services/entity_world_services.h"
+#include "fixtures/effects/efxb_writer.h"
+#include "fixtures/packs/byte_writer.h"
 #include "interfaces/sound/sound_interface.h"
-#include "world/effects/particles/efx_instance.h"
+#include "resources/apk/apk_package.h"
+#include "resources/apk/apk_registry.h"
+#include "world/effects/particles/efx.h"
+#include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_emission.h"
+#include "world/effects/particles/efx_frame.h"
+#include "world/effects/particles/efx_instances.h"
+#include "world/effects/particles/efx_resource_dictionary.h"
+#include "world/effects/particles/efx_state.h"
 
 namespace {
+
+using pg = particle_generator;
+
+// "smoke" emits every 100 ms for a second, each particle living 300 ms;
+// "puff" is a burst of three particles of 200 ms and nothing after.
+std::vector<efxb_writer::effect> effects() {
+  efxb_writer::effect smoke;
+  smoke.name = "smoke";
+  smoke.duration_ms = 1000;
+  efxb_writer::element stream;
+  stream.rate = 100;
+  stream.count = 0x7FFFFFFF;
+  stream.set(fx_element_field::life_min, 300);
+  smoke.group_a = {stream};
+  efxb_writer::effect puff;
+  puff.name = "puff";
+  efxb_writer::element burst;
+  burst.rate = 3;
+  burst.set(fx_element_field::life_min, 200);
+  puff.group_b = {burst};
+  return {smoke, puff};
+}
 
 class ParticleGenerator : public ::testing::Test {
  protected:
   void SetUp() override {
     entity_handle_table_init();
     pose.set_identity();
+    saved_bits = efx_resource_dictionary.random_bits;
+    saved_pairs = efx_resource_dictionary.pairs_left;
+    efx_init();
+    state = efx_get_state();
+    ASSERT_NE(state, nullptr);
   }
   void TearDown() override {
+    for (auto& g : generators) g->stop();
     generators.clear();
-    efx_set_current_time(0);
+    for (apk_directory* dir : open) apk_close(dir);
+    efx_shutdown();
+    efx_resource_dictionary.random_bits = saved_bits;
+    efx_resource_dictionary.pairs_left = saved_pairs;
     entity_world.reset();
     entity_handle_table_free();
   }
-  particle_generator* make(const char* name) {
+  void load(const std::vector<efxb_writer::effect>& list) {
+    auto& buffer = buffers.emplace_back(std::make_unique<fixture_buffer>(efxb_writer::package(list), 16));
+    apk_directory* dir = apk_open(buffer->data(), buffer->size());
+    ASSERT_NE(dir, nullptr);
+    open.push_back(dir);
+  }
+  particle_generator* make(const char* name, const char* effect = nullptr) {
     generators.push_back(std::make_unique<particle_generator>(string_hash(name)));
     particle_generator* g = generators.back().get();
     // The generator's own placement: its tear-down frees what a program-made
@@ -35,6 +82,18 @@ class ParticleGenerator : public ::testing::Test {
     if (g->local_po == nullptr) g->local_po = static_cast<matrix4x4*>(heap_alloc(sizeof(matrix4x4)));
     *g->local_po = pose;
     g->world_po = g->local_po;
+    if (effect != nullptr) g->effect_name = compute_string_hash(effect);
+    return g;
+  }
+  // A generator that has been through its marking frame, its start and the
+  // frame that takes it on.
+  particle_generator* running(const char* effect) {
+    particle_generator* g = make("running", effect);
+    g->register_generator(true);
+    frame();
+    frame();
+    frame();
+    EXPECT_NE(g->instance, nullptr);
     return g;
   }
   static std::vector<particle_generator*> listed() {
@@ -42,15 +101,25 @@ class ParticleGenerator : public ::testing::Test {
     for (particle_generator* g = particle_generators().head; g != nullptr; g = g->next) out.push_back(g);
     return out;
   }
+  void frame() { particle_generator_update(0.05f); }
+  uint32_t uses(const char* effect) {
+    FxEffectDirectoryEntry* entry = efx_directory_find_entry(compute_string_hash(effect));
+    return entry != nullptr ? entry->use_count : 0xFFFFFFFFu;
+  }
+
   matrix4x4 pose;
+  efx_state* state = nullptr;
   std::vector<std::unique_ptr<particle_generator>> generators;
+  std::vector<std::unique_ptr<fixture_buffer>> buffers;
+  std::vector<apk_directory*> open;
+  uint32_t saved_bits = 0, saved_pairs = 0;
 };
 
 TEST_F(ParticleGenerator, RegisteringLinksOnceAtTheHeadAndAsksToStartOnlyWhenTold) {
   particle_generator* a = make("a");
   particle_generator* b = make("b");
   a->control = 0xFF;
-  a->distance = 3.0f;
+  a->visual_radius = 3.0f;
   a->register_generator(false);
   b->register_generator(true);
   a->register_generator(false);  // again: still once
@@ -58,10 +127,11 @@ TEST_F(ParticleGenerator, RegisteringLinksOnceAtTheHeadAndAsksToStartOnlyWhenTol
   EXPECT_EQ(particle_generators().count, 2u);
   EXPECT_EQ(particle_generators().tail, a);
   EXPECT_EQ(a->control, 0u);
-  EXPECT_EQ(b->control, particle_generator::control_start);
-  EXPECT_EQ(a->distance, 150.0f);
+  EXPECT_EQ(b->control, pg::control_start);
+  EXPECT_EQ(a->visual_radius, 150.0f);
+  EXPECT_EQ(a->get_visual_radius(), 150.0f);
   EXPECT_NE(a->flags & entity_base::flag_shown, 0u);
-  EXPECT_EQ(a->run_state, particle_generator::run_registered);
+  EXPECT_EQ(a->run_state, pg::run_registered);
   generators.clear();  // a generator that goes leaves the list
   EXPECT_EQ(particle_generators().count, 0u);
   EXPECT_EQ(particle_generators().head, nullptr);
@@ -69,7 +139,6 @@ TEST_F(ParticleGenerator, RegisteringLinksOnceAtTheHeadAndAsksToStartOnlyWhenTol
 }
 
 TEST_F(ParticleGenerator, VisibilityAsksForStartRestartOrStopAndLinksOnce) {
-  using pg = particle_generator;
   struct row {
     bool on;
     bool running;
@@ -82,18 +151,18 @@ TEST_F(ParticleGenerator, VisibilityAsksForStartRestartOrStopAndLinksOnce) {
        pg::control_stop | pg::control_handled},
       {false, false, pg::control_start | pg::control_restart | pg::control_handled, pg::control_handled},
   };
-  efx_instance running;
-  efx_set_current_time(77);
+  FxInstance playing{};  // only its presence is read
+  state->time_ms = 77;
   for (const row& r : rows) {
     particle_generator* g = make("smoke");
-    g->instance = r.running ? &running : nullptr;
+    g->instance = r.running ? &playing : nullptr;
     g->control = r.before;
     g->set_visible(r.on, false);
     g->set_visible(r.on, false);  // twice: linked once
     EXPECT_EQ(g->control, r.after) << r.on << r.running;
     EXPECT_EQ(g->run_state, pg::run_requested);
     EXPECT_EQ(particle_generators().count, 1u);
-    const uint32_t stamped = (r.on && !r.running) ? 77u : 0u;
+    const int32_t stamped = (r.on && !r.running) ? 77 : 0;
     EXPECT_EQ(g->start_time, stamped);
     EXPECT_EQ(g->last_update_time, stamped);
     g->instance = nullptr;
@@ -103,62 +172,207 @@ TEST_F(ParticleGenerator, VisibilityAsksForStartRestartOrStopAndLinksOnce) {
 
 TEST_F(ParticleGenerator, AGeneratorNotDrivenByVisibilityIgnoresIt) {
   particle_generator* g = make("torch");
-  g->control = particle_generator::control_not_by_visibility;
+  g->control = pg::control_not_by_visibility;
   g->set_visible(true, false);
-  EXPECT_EQ(g->control, particle_generator::control_not_by_visibility);
+  EXPECT_EQ(g->control, pg::control_not_by_visibility);
   EXPECT_FALSE(g->in_list());
-  EXPECT_EQ(g->run_state, particle_generator::run_registered);
+  EXPECT_EQ(g->run_state, pg::run_registered);
 }
 
-TEST_F(ParticleGenerator, StoppingEndsTheEffectDropsTheReferenceAndLeavesTheList) {
-  particle_generator* g = make("fire");
+// Marked in the frame it is first met, started in the next at the time read
+// before that frame's advance, then moved to its transform every frame.
+TEST_F(ParticleGenerator, ANewGeneratorStartsInItsSecondFrameAndFollowsItsTransform) {
+  load(effects());
+  pose.m[3][0] = 1.0f;
+  pose.m[3][1] = 2.0f;
+  pose.m[3][2] = 3.0f;
+  pose.m[0][3] = 7.0f;  // a dirty fourth column is not the emitter's
+  particle_generator* g = make("gen", "smoke");
+  g->register_generator(true);
+  frame();
+  EXPECT_EQ(g->run_state, pg::run_requested);
+  EXPECT_EQ(g->instance, nullptr);
+  EXPECT_EQ(g->control, pg::control_start);
+  const int32_t before = efx_get_time_ms();
+  frame();
+  FxInstance* instance = g->instance;
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(g->control, 0u);  // taken on (registered for drawing) by its next step
+  EXPECT_EQ(g->start_time, before);
+  EXPECT_EQ(g->last_update_time, before);
+  EXPECT_EQ(instance->start_time, before);
+  EXPECT_EQ(instance->last_time, efx_get_time_ms());  // brought to the frame's time by the update
+  EXPECT_EQ(instance->target_transform.m[3][1], 2.0f);
+  EXPECT_EQ(instance->target_transform.m[0][3], 0.0f);
+  EXPECT_EQ(uses("smoke"), 2u);  // the generator's and the instance's
+  EXPECT_EQ(instance->directory_entry, g->entry);
+
+  g->local_po->m[3][1] = 9.0f;
+  frame();
+  EXPECT_EQ(instance->target_transform.m[3][1], 9.0f);
+  EXPECT_EQ(g->control, pg::control_handled);
+
+  // Shown again while it plays: the same instance restarts at the stored time.
+  g->flags &= ~entity_base::flag_visible;
+  g->set_visible(true, false);
+  EXPECT_EQ(g->control, pg::control_restart);
+  frame();
+  EXPECT_EQ(g->instance, instance);
+  EXPECT_EQ(instance->start_time, before);
+  EXPECT_EQ(g->control & pg::control_restart, 0u);
+}
+
+// A start for a name the directory does not have yet is tried every frame;
+// a restart or a stop asked for meanwhile waits for the start.
+TEST_F(ParticleGenerator, AStartWaitsForItsEffectAndOtherRequestsWaitForTheStart) {
+  particle_generator* g = make("late", "puff");
+  g->register_generator(true);
+  g->control |= pg::control_restart | pg::control_stop;
+  for (int i = 0; i < 3; ++i) frame();
+  EXPECT_EQ(g->instance, nullptr);
+  EXPECT_EQ(g->entry, nullptr);
+  EXPECT_EQ(g->control, pg::control_start | pg::control_restart | pg::control_stop);
+  EXPECT_TRUE(g->in_list());
+  load(effects());
+  frame();
+  ASSERT_NE(g->instance, nullptr);
+  EXPECT_EQ(g->control, pg::control_restart | pg::control_stop);
+  frame();
+  EXPECT_EQ(g->control & pg::control_restart, 0u);
+  EXPECT_NE(g->control & pg::control_stop, 0u);
+}
+
+// Hidden or shown, a generator whose instance has finished is retired: out
+// of the list, radius 0, its instance released and its entry given back.
+TEST_F(ParticleGenerator, AGeneratorRetiresOnceItsInstanceHasFinished) {
+  load(effects());
+  struct row {
+    const char* effect;
+    bool visible;
+    int32_t retired_after;  // ms from registration to the end of the frame that retires it
+  } rows[] = {
+      // Burst at 50 ms, gone with the update to 250: retired by the next step.
+      {"puff", false, 300},
+      // Emits until its second has passed (the last at 1050), and that
+      // particle goes with the update to 1350.
+      {"smoke", true, 1400},
+  };
+  for (const row& r : rows) {
+    particle_generator* g = make("gen", r.effect);
+    if (r.visible) g->flags |= entity_base::flag_visible;
+    g->register_generator(true);
+    const int32_t registered = efx_get_time_ms();
+    int32_t retired_after = -1;
+    FxInstance* instance = nullptr;
+    for (int i = 0; i < 100 && retired_after < 0; ++i) {
+      frame();
+      if (g->instance != nullptr) instance = g->instance;
+      if (!g->in_list()) retired_after = efx_get_time_ms() - registered;
+    }
+    EXPECT_EQ(retired_after, r.retired_after) << r.effect;
+    EXPECT_EQ(g->run_state, pg::run_stopped);
+    EXPECT_EQ(g->visual_radius, 0.0f);
+    EXPECT_EQ(g->instance, nullptr);
+    EXPECT_EQ(g->entry, nullptr);
+    EXPECT_EQ(uses(r.effect), 0u);
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(efx_instance_count(instance), 0u);
+    generators.clear();
+  }
+}
+
+TEST_F(ParticleGenerator, HidingStopsAndRetiresItAndShowingStartsAFreshInstance) {
+  load(effects());
+  particle_generator* g = running("smoke");
+  g->flags |= entity_base::flag_visible;
+  FxInstance* first = g->instance;
+  ASSERT_GT(state->particles_in_use, 0);
+  g->set_visible(false, false);
+  EXPECT_EQ(g->control, pg::control_handled | pg::control_stop);
+  frame();
+  EXPECT_EQ(state->particles_in_use, 0);
+  EXPECT_EQ(g->instance, nullptr);
+  EXPECT_FALSE(g->in_list());
+  EXPECT_EQ(efx_instance_count(first), 0u);
+  EXPECT_EQ(uses("smoke"), 0u);
+
+  g->set_visible(true, false);
+  const int32_t shown = efx_get_time_ms();
+  EXPECT_EQ(g->start_time, shown);
+  frame();  // no marking frame: it is already running
+  ASSERT_NE(g->instance, nullptr);
+  EXPECT_EQ(g->instance->start_time, shown);
+  EXPECT_TRUE(g->in_list());
+}
+
+TEST_F(ParticleGenerator, StoppingEndsTheEffectDropsTheEntryAndLeavesTheList) {
+  load(effects());
+  particle_generator* g = running("smoke");
   sound_interface* sound = create_sound_interface_on_demand(g);
   ASSERT_NE(sound, nullptr);
-  g->register_generator(true);
-  efx_instance effect;
-  volatile int32_t held = 2;
-  g->instance = &effect;
-  g->instance_reference = &held;
-  g->control |= particle_generator::control_handled;
-  g->start_time = 5;
-  g->sound_event = compute_string_hash("fire_out");
+  FxInstance* instance = g->instance;
+  g->sound_event = compute_string_hash("smoke_out");
+  ASSERT_EQ(uses("smoke"), 2u);
   ASSERT_EQ(sound->registered, 0);
   g->stop();
-  EXPECT_TRUE(effect.stopped);
-  EXPECT_EQ(effect.references.load(), 0);
-  EXPECT_EQ(effect.lock.lock_word, 0u);  // given back
+  EXPECT_EQ(efx_instance_count(instance), 0u);  // cleared and released: freed
+  EXPECT_EQ(instance->definition, nullptr);
+  EXPECT_EQ(instance->refs >> 28, 0u);  // its lock given back
+  EXPECT_EQ(state->particles_in_use, 0);
   EXPECT_EQ(g->instance, nullptr);
-  EXPECT_EQ(held, 1);
-  EXPECT_EQ(g->instance_reference, nullptr);
-  EXPECT_EQ(g->run_state, particle_generator::run_stopped);
+  EXPECT_EQ(g->entry, nullptr);
+  EXPECT_EQ(uses("smoke"), 0u);
+  EXPECT_EQ(g->run_state, pg::run_stopped);
   EXPECT_FALSE(g->in_list());
   EXPECT_EQ(particle_generators().count, 0u);
-  EXPECT_EQ(g->control & particle_generator::control_handled, 0u);
-  EXPECT_EQ(g->start_time, 0u);
+  EXPECT_EQ(g->control & pg::control_handled, 0u);
+  EXPECT_EQ(g->start_time, 0);
   EXPECT_EQ(sound->registered, 1);  // the first post registers the sound object
 
   // Stopping again: nothing left to end.
   g->stop();
-  EXPECT_EQ(g->run_state, particle_generator::run_stopped);
-  EXPECT_EQ(effect.references.load(), 0);
-  EXPECT_EQ(held, 1);
+  EXPECT_EQ(g->run_state, pg::run_stopped);
+  EXPECT_EQ(uses("smoke"), 0u);
 }
 
 TEST_F(ParticleGenerator, ALoadedGeneratorRegistersAskingToStartAndStopsWhenReleased) {
-  particle_generator* g = make("steam");
+  particle_generator* g = make("steam", "steam_fx");
   // Standing for a pack's image that the test, not the pack, holds.
   g->flags2 |= entity_base::flags2_image_not_owned;
-  efx_instance stale;
-  g->instance = &stale;  // bytes of the pack, not an effect of this run
+  FxInstance stale{};
+  g->instance = &stale;  // bytes of the pack, not an instance of this run
+  g->entry = reinterpret_cast<FxEffectDirectoryEntry*>(&stale);
   g->prev = g->next = g;
   g->post_unmash();
   EXPECT_EQ(g->instance, nullptr);
+  EXPECT_EQ(g->entry, nullptr);
+  EXPECT_EQ(g->effect_name, compute_string_hash("steam_fx"));  // data, kept
   EXPECT_EQ(listed(), std::vector<particle_generator*>{g});
-  EXPECT_EQ(g->control, particle_generator::control_start);
+  EXPECT_EQ(g->control, pg::control_start);
   g->release_members();
-  EXPECT_EQ(g->run_state, particle_generator::run_stopped);
+  EXPECT_EQ(g->run_state, pg::run_stopped);
   EXPECT_EQ(particle_generators().count, 0u);
-  EXPECT_FALSE(stale.stopped);
+  EXPECT_EQ(stale.refs, 0u);
+}
+
+// Generators that outlive the runtime let go of what was in its blocks
+// without touching them.
+TEST_F(ParticleGenerator, StoppingAfterTheRuntimeHasGoneTouchesNothingOfIt) {
+  load(effects());
+  particle_generator* g = running("smoke");
+  for (apk_directory* dir : open) apk_close(dir);
+  open.clear();
+  efx_shutdown();
+  g->stop();
+  EXPECT_EQ(g->instance, nullptr);
+  EXPECT_EQ(g->entry, nullptr);
+  EXPECT_EQ(g->run_state, pg::run_stopped);
+  // The directory's pools are whole: a new run finds both effects again.
+  efx_init();
+  load(effects());
+  EXPECT_NE(efx_directory_find_entry(compute_string_hash("smoke")), nullptr);
+  EXPECT_NE(efx_directory_find_entry(compute_string_hash("puff")), nullptr);
+  EXPECT_EQ(uses("smoke"), 0u);
 }
 
 }  // namespace
