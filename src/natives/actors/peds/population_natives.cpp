@@ -11,7 +11,11 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "script/vm/interpreter/script_stack.h"
 #include "script/vm/interpreter/vm_thread.h"
+#include "world/peds/mission_memory_manager.h"
 #include "world/peds/script_services/population_services.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/reserved_spawn_position.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
 
@@ -181,6 +185,104 @@ void register_entity(script_stack*, const uint8_t* at) {
 
 void unregister_entity(script_stack*, const uint8_t* at) { population_unregister_entity(script_native_str(at, 0)); }
 
+// ---- city life's figures, pacing and mission population ----
+
+spawn_table_manager* city_life() { return g_spawn_table_manager; }
+
+void set_max_active(script_stack*, const uint8_t* at) {
+  if (spawn_table_manager* m = city_life()) m->selection.max_active_spawn_items = identifier(script_native_num(at, 0));
+}
+
+void set_placement_figures(script_stack*, const uint8_t* at) {
+  spawn_table_manager* m = city_life();
+  if (m == nullptr) return;
+  m->spawn_min_distance = script_native_num(at, 0);
+  m->spawn_max_distance = script_native_num(at, n);
+  m->despawn_distance = script_native_num(at, 2 * n);
+  m->lookahead_distance = script_native_num(at, 3 * n);
+}
+
+void set_street_percent(script_stack*, const uint8_t* at) {
+  spawn_table_manager* m = city_life();
+  if (m == nullptr) return;
+  m->street_percent = script_native_num(at, 0);
+  m->street_percent_override = script_native_num(at, n) != 0.0f ? 1 : 0;
+}
+
+void set_collectibles_disabled(script_stack*, const uint8_t* at) {
+  if (spawn_table_manager* m = city_life()) m->collectibles_disabled = script_native_num(at, 0) != 0.0f ? 1 : 0;
+}
+
+// (on, min, max, ramp, rest, hold, completions to rest).
+void override_pacing(script_stack*, const uint8_t* at) {
+  spawn_table_manager* m = city_life();
+  if (m == nullptr) return;
+  m->selection.set_pacing_override(script_native_num(at, 0) != 0.0f, identifier(script_native_num(at, n)),
+                                   identifier(script_native_num(at, 2 * n)), script_native_num(at, 3 * n),
+                                   script_native_num(at, 4 * n), script_native_num(at, 5 * n),
+                                   identifier(script_native_num(at, 6 * n)));
+}
+
+// Two numbers popped, nothing else: the distance override stays off.
+void override_distance(script_stack*, const uint8_t*) {}
+
+void has_succeeded(script_stack* s, const uint8_t*) {
+  if (spawn_table_manager* m = city_life()) m->record_city_life_success(caller_of(s));
+}
+
+void populate_cleanup(script_stack*, const uint8_t*) {
+  if (spawn_table_manager* m = city_life()) m->despawn_all();
+}
+
+void stars_mode(script_stack* s, const uint8_t*) {
+  spawn_table_manager* m = city_life();
+  script_stack_push_num(s, m != nullptr && m->selection.stars_mode != 0 ? 1.0f : 0.0f);
+}
+
+void populate_begin(script_stack* s, const uint8_t*) {
+  if (g_region_spawn_manager != nullptr) g_region_spawn_manager->populating_mission = 1;
+  script_stack_push_num(s, 1.0f);
+}
+
+void populate_end(script_stack* s, const uint8_t*) {
+  if (g_region_spawn_manager != nullptr) g_region_spawn_manager->populating_mission = 0;
+  script_stack_push_num(s, 1.0f);
+}
+
+// (type): a free position of that spawn point type about the hero, the
+// origin when none; the search's reservation is given back at once, since
+// nothing holds it for the script.
+void spawn_position_of_type(script_stack* s, const uint8_t* at) {
+  vector3d where(0.0f, 0.0f, 0.0f);
+  spawn_table_manager* m = city_life();
+  reserved_spawn_position* found = nullptr;
+  if (m != nullptr && m->find_free_position(&found, identifier(script_native_num(at, 0))) && found != nullptr) {
+    where = found->position;
+    m->release_position(found);  // the manager made it: this frees it
+  }
+  script_native_push_vector(s, where);
+}
+
+// The mission's extra spawn items: nothing without the region spawn
+// manager; while the memory service loads the call waits and is made again.
+template <bool push>
+class mission_item_native final : public script_library_function {
+ public:
+  explicit mission_item_native(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr || g_region_spawn_manager == nullptr) return true;
+    if (g_mission_memory_manager != nullptr && g_mission_memory_manager->is_loading()) return false;
+    if (spawn_table_manager* m = city_life()) {
+      if (push)
+        m->selection.push_mission_item(script_native_str(at, 0));
+      else
+        m->selection.pop_mission_item(script_native_str(at, 0));
+    }
+    return true;
+  }
+};
+
 constexpr script_core_native all[] = {
     entry<0, spawn_position>("slf__get_spawn_position__t"),
     entry<0, neighborhood_center>("slf__get_neighborhood_center__t"),
@@ -204,6 +306,20 @@ constexpr script_core_native all[] = {
     entry<n, get_wall_percentages>("slf__get_safe_zone_wall_percentages__dynamic_array__t"),
     entry<2 * n, register_entity>("slf__register_entity_with_spawn_manager__str__str__t"),
     entry<n, unregister_entity>("slf__unregister_entity_with_spawn_manager__str__t"),
+    entry<n, set_max_active>("slf__set_max_active_spawn_items__num__t"),
+    entry<4 * n, set_placement_figures>("slf__set_spawn_placement_figures__num__num__num__num__t"),
+    entry<2 * n, set_street_percent>("slf__set_street_percent_override__num__num__t"),
+    entry<n, set_collectibles_disabled>("slf__set_collectibles_disabled__num__t"),
+    entry<7 * n, override_pacing>("slf__toggle_override_spawn_pacing_in_mission__num__num__num__num__num__num__num__t"),
+    entry<2 * n, override_distance>("slf__toggle_override_spawn_distance_in_mission__num__num__t"),
+    entry<0, has_succeeded>("slf__has_succeeded_city_life__t"),
+    entry<0, populate_cleanup>("slf__force_populate_mission_cleanup__t"),
+    entry<0, stars_mode>("slf__is_in_stars_mode__t"),
+    entry<0, populate_begin>("slf__begin_populate_mission_with_entities__t"),
+    entry<0, populate_end>("slf__end_populate_mission_with_entities__t"),
+    entry<n, spawn_position_of_type>("slf__get_spawn_position__num__t"),
+    script_native_entry<mission_item_native<true>>("slf__push_spawn_item_during_mission__str__t"),
+    script_native_entry<mission_item_native<false>>("slf__pop_spawn_item_during_mission__str__t"),
 };
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/reserved_spawn_position.h"
 #include "world/peds/spawn_tables/spawn_items.h"
+#include "world/peds/mission_memory_manager.h"
+#include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
@@ -230,6 +232,66 @@ TEST_F(SafeZoneWalls, TheQuestListsItemsAnswerTooAndTheFirstListedWins) {
   EXPECT_EQ(call("slf__get_safe_zone_wall_index__t", ours, {}), std::vector<float>{1.0f});
   manager.selection.quest_cross_neighborhood_items.clear();
   quest_item.release_members();
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t num_word(float f) {
+  uint32_t w;
+  std::memcpy(&w, &f, 4);
+  return w;
+}
+
+// The figures scripts set on city life land in the manager's fields.
+TEST_F(PopulationNatives, TheCityLifeSettersReachTheManagersFields) {
+  call_as(caller(), "slf__set_max_active_spawn_items__num__t", {num_word(7.9f)});
+  EXPECT_EQ(manager.selection.max_active_spawn_items, 7u);
+  call_as(caller(), "slf__set_spawn_placement_figures__num__num__num__num__t",
+          {num_word(50.0f), num_word(120.0f), num_word(250.0f), num_word(30.0f)});
+  EXPECT_EQ(manager.spawn_min_distance, 50.0f);
+  EXPECT_EQ(manager.spawn_max_distance, 120.0f);
+  EXPECT_EQ(manager.despawn_distance, 250.0f);
+  EXPECT_EQ(manager.lookahead_distance, 30.0f);
+  call_as(caller(), "slf__set_street_percent_override__num__num__t", {num_word(0.6f), num_word(1.0f)});
+  EXPECT_EQ(manager.street_percent, 0.6f);
+  EXPECT_EQ(manager.street_percent_override, 1);
+  call_as(caller(), "slf__set_collectibles_disabled__num__t", {num_word(1.0f)});
+  EXPECT_EQ(manager.collectibles_disabled, 1);
+  call_as(caller(), "slf__toggle_override_spawn_pacing_in_mission__num__num__num__num__num__num__num__t",
+          {num_word(1.0f), num_word(2.5f), num_word(6.0f), num_word(10.0f), num_word(4.0f), num_word(8.0f),
+           num_word(3.0f)});
+  const spawn_pacing_table* t = manager.selection.pacing_table_in_force();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->min_count, 2u);
+  EXPECT_EQ(t->max_count, 6u);
+  EXPECT_EQ(t->completions_to_rest, 3u);
+  EXPECT_EQ(word_float(call_as(caller(), "slf__is_in_stars_mode__t", {}).at(0)), 0.0f);
+}
+
+// A mission's extra item waits while the memory service loads: the call is
+// not finished and is made again.
+TEST_F(PopulationNatives, AMissionItemWaitsWhileTheMemoryServiceLoads) {
+  region_spawn_manager* saved_spawn = g_region_spawn_manager;
+  alignas(8) uint8_t spawn_bytes[sizeof(region_spawn_manager)] = {};
+  g_region_spawn_manager = reinterpret_cast<region_spawn_manager*>(spawn_bytes);  // only its presence is asked
+  mission_memory_manager memory;
+  mission_memory_manager* saved_memory = g_mission_memory_manager;
+  g_mission_memory_manager = &memory;
+  memory.in_flight = 1;
+  std::unique_ptr<script_library_function> native;
+  for (const script_core_native& entry : population_natives())
+    if (std::string(entry.name) == "slf__push_spawn_item_during_mission__str__t") native.reset(entry.make(nullptr));
+  ASSERT_NE(native, nullptr);
+  native_test_thread t;
+  t.thread.instance = caller();
+  t.word(text_word("mission_thug"));
+  EXPECT_FALSE(t.call(native.get())) << "it waits for the load";
+  memory.in_flight = 0;
+  EXPECT_TRUE(t.call(native.get()));
+  g_mission_memory_manager = saved_memory;
+  g_region_spawn_manager = saved_spawn;
 }
 
 }  // namespace
