@@ -83,6 +83,7 @@
 #include "ui/front_end.h"
 #include "world/objects/advertising_client.h"
 #include "world/missions/mission_manager.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/peds/crowd/fake_peds.h"
 #include "world/peds/crowd/ped_frame.h"
@@ -407,6 +408,9 @@ void game::end_session() {
   session_ending = true;
   hero_reflex_statistics_end();
   if (g_summon_manager != nullptr) g_summon_manager->clear();
+  // City life's live items run instances of the session's scripts: they go
+  // (with their positions and packs) before the scripts and the world do.
+  if (g_spawn_table_manager != nullptr) g_spawn_table_manager->reset();
   script_controllers_release();
   if (world_object != nullptr && world_object->regions != nullptr) {
     world_object->regions->flush_and_release_streaming();

@@ -298,14 +298,15 @@ TEST(AiPath, PathsComeAndGoOnSeveralThreadsWhileTheRegistryIsWalked) {
       finished.fetch_add(1);
     });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (finished.load() < 4) {
+  // At least one walk of each kind, however soon the makers are done.
+  do {
     ai_path_check_all();
     ai_path_on_region_unloaded(unloading);
     if (std::chrono::steady_clock::now() > deadline) {
       std::fprintf(stderr, "the path registry is deadlocked\n");
       std::abort();
     }
-  }
+  } while (finished.load() < 4);
   for (std::thread& t : makers) t.join();
   EXPECT_EQ(ai_path_registry_count(), before);
   EXPECT_STREQ(checked.message.c_str(), ai_path_regions_not_loaded_message);
