@@ -396,7 +396,7 @@ void efx_update_all() {
     if (__atomic_exchange_n(&instance->update_frame, frame, __ATOMIC_SEQ_CST) == frame) continue;
     lock_of(instance)->lock_exclusive();
     efx_update_instance(state, instance);
-    full_barrier();
+    // The unlock puts its own full barrier before the release.
     lock_of(instance)->unlock_exclusive();
   }
   efx_ring_leave_reader(state);

@@ -14,9 +14,21 @@ namespace {
 
 using namespace fx_element_field;
 
+// The per-particle path runs once for every particle of every instance each
+// frame. At -m32 a double passed to a call goes on the stack, often as two
+// 32-bit pushes that the callee reads back as one 64-bit load, which stalls;
+// so the steps of one particle are folded into one body.
+#define EFX_HOT inline __attribute__((always_inline))
+
+const matrix4x4 identity_frame = [] {
+  matrix4x4 m;
+  m.set_identity();
+  return m;
+}();
+
 // A particle's index is below 479 and its offsets below 39, so the table
 // is read without wrapping; the wrap only guards a corrupt index.
-float rnd(uint32_t index) {
+EFX_HOT float rnd(uint32_t index) {
   return efx_random_table[index < static_cast<uint32_t>(efx_random_table_size) ? index
                                                                                : index % efx_random_table_size];
 }
@@ -24,12 +36,12 @@ float rnd(uint32_t index) {
 // floor and ceil through a 32-bit conversion: at -m32 without SSE4.1 the
 // library's are calls that switch the x87 rounding mode, and the curve and
 // the collision take several per particle and step.
-inline double fast_floor(double x) {
+EFX_HOT double fast_floor(double x) {
   if (!(x > -2147483648.0 && x < 2147483647.0)) return std::floor(x);
   const double t = static_cast<double>(static_cast<int32_t>(x));
   return t > x ? t - 1.0 : t;
 }
-inline double fast_ceil(double x) {
+EFX_HOT double fast_ceil(double x) {
   if (!(x > -2147483648.0 && x < 2147483647.0)) return std::ceil(x);
   const double t = static_cast<double>(static_cast<int32_t>(x));
   return t < x ? t + 1.0 : t;
@@ -41,7 +53,8 @@ struct particle_context {
   FxElement* element;
   uint32_t r;
   uint32_t frame_kind;
-  matrix4x4 frame;
+  const matrix4x4* frame;  // the instance's own, the identity, or special below
+  matrix4x4 special;       // frame 0xC0's, built for the particle
   double birth;
   double life;
   double end;
@@ -53,45 +66,48 @@ struct particle_context {
   double random[3];  // entries r, r + 1, r + 2: the velocity ranges
 };
 
-void to_frame(const matrix4x4& frame, const float* world, float* out) {
+EFX_HOT void to_frame(const matrix4x4& frame, const float* world, float* out) {
   float d[3] = {world[0] - frame.m[3][0], world[1] - frame.m[3][1], world[2] - frame.m[3][2]};
   for (int k = 0; k < 3; ++k) out[k] = d[0] * frame.m[k][0] + d[1] * frame.m[k][1] + d[2] * frame.m[k][2];
 }
 
-void from_frame(const matrix4x4& frame, const float* local, float* out) {
+EFX_HOT void from_frame(const matrix4x4& frame, const float* local, float* out) {
   for (int k = 0; k < 3; ++k)
     out[k] = local[0] * frame.m[0][k] + local[1] * frame.m[1][k] + local[2] * frame.m[2][k] + frame.m[3][k];
 }
 
-void in_axes(const matrix4x4& frame, const double* v, double* out) {
+EFX_HOT void in_axes(const matrix4x4& frame, const double* v, double* out) {
   for (int k = 0; k < 3; ++k) out[k] = v[0] * frame.m[0][k] + v[1] * frame.m[1][k] + v[2] * frame.m[2][k];
 }
 
-void element_frame(const FxInstance* instance, const FxElement& element, uint32_t kind, uint32_t r, bool previous,
-                   matrix4x4& out) {
+// The instance's frames are read where they lie: nothing the particle step
+// does changes its own instance's transforms.
+EFX_HOT void element_frame(const FxInstance* instance, const FxElement& element, uint32_t kind, uint32_t r,
+                           bool previous, particle_context& c) {
   switch (kind) {
     case fx_element_flags::frame_transform:
-      out = instance->transform;
+      c.frame = &instance->transform;
       break;
     case fx_element_flags::frame_target:
-      out = previous ? instance->previous_transform : instance->target_transform;
+      c.frame = previous ? &instance->previous_transform : &instance->target_transform;
       break;
     case fx_element_flags::frame_special:
-      efx_particle_frame(element, instance->target_transform, nullptr, r, out);
+      efx_particle_frame(element, instance->target_transform, nullptr, r, c.special);
+      c.frame = &c.special;
       break;
     default:
-      out.set_identity();
+      c.frame = &identity_frame;
   }
 }
 
-void build_context(FxInstance* instance, FxElement& element, uint32_t emission, int32_t birth,
+EFX_HOT void build_context(FxInstance* instance, FxElement& element, uint32_t emission, int32_t birth,
                    const float* position, const float* extra, bool previous_frame, particle_context& c) {
   c.instance = instance;
   c.element = &element;
   c.r = efx_random_index(instance, element, emission, birth);
   for (int k = 0; k < 3; ++k) c.random[k] = rnd(c.r + k);
   c.frame_kind = element.flags & fx_element_flags::frame_mask;
-  element_frame(instance, element, c.frame_kind, c.r, previous_frame, c.frame);
+  element_frame(instance, element, c.frame_kind, c.r, previous_frame, c);
   c.birth = birth;
   c.life = efx_element_life(element, c.r);
   c.end = c.birth + c.life;
@@ -101,7 +117,7 @@ void build_context(FxInstance* instance, FxElement& element, uint32_t emission, 
   if (c.frame_kind == 0) {
     std::memcpy(c.world, position, sizeof c.world);
   } else {
-    from_frame(c.frame, position, c.world);
+    from_frame(*c.frame, position, c.world);
   }
   if (extra != nullptr) {
     std::memcpy(c.extra, extra, sizeof c.extra);
@@ -114,7 +130,7 @@ void build_context(FxInstance* instance, FxElement& element, uint32_t emission, 
 // The displacement of one velocity block between two times: the curve of
 // linear pieces between samples, measured with the whole life as the time
 // scale, so a long step costs what a short one does.
-void curve_displacement(const particle_context& c, int block, double t_prev, double t, double* out) {
+EFX_HOT void curve_displacement(const particle_context& c, int block, double t_prev, double t, double* out) {
   out[0] = out[1] = out[2] = 0.0;
   const FxElement& e = *c.element;
   const auto* samples = static_cast<const float*>(e.velocity_samples);
@@ -149,7 +165,7 @@ void curve_displacement(const particle_context& c, int block, double t_prev, dou
   piece(i1, 0.0, f1);
 }
 
-void attraction(const particle_context& c, const float* p, double* a) {
+EFX_HOT void attraction(const particle_context& c, const float* p, double* a) {
   a[0] = a[1] = a[2] = 0.0;
   const float strength = efx_element_float(*c.element, attractor_strength);
   if (strength == 0.0f) return;
@@ -163,7 +179,7 @@ void attraction(const particle_context& c, const float* p, double* a) {
 
 // The free step from t_prev to t: attraction, the curve, then the extra
 // velocity and gravity.
-void free_step(particle_context& c, double t_prev, double t, bool curve, bool with_gravity) {
+EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve, bool with_gravity) {
   const double dt = (t - t_prev) * 0.001;
   if (!(dt > 0.0)) return;
   const double carried[3] = {c.extra[0], c.extra[1], c.extra[2]};
@@ -172,10 +188,10 @@ void free_step(particle_context& c, double t_prev, double t, bool curve, bool wi
   const uint32_t flags = c.element->flags;
   if (flags & fx_element_flags::attract_in_frame) {
     float local[3];
-    to_frame(c.frame, c.world, local);
+    to_frame(*c.frame, c.world, local);
     double a[3], aw[3];
     attraction(c, local, a);
-    in_axes(c.frame, a, aw);
+    in_axes(*c.frame, a, aw);
     for (int k = 0; k < 3; ++k) {
       w[k] += aw[k] * dt * dt / 2.0;
       extra[k] += aw[k] * dt;
@@ -186,7 +202,7 @@ void free_step(particle_context& c, double t_prev, double t, bool curve, bool wi
     if (flags & fx_element_flags::frame_space_velocity) {
       double dw[3];
       curve_displacement(c, 0, t_prev, t, d);
-      in_axes(c.frame, d, dw);
+      in_axes(*c.frame, d, dw);
       for (int k = 0; k < 3; ++k) w[k] += dw[k];
     }
     if (flags & fx_element_flags::world_space_velocity) {
@@ -225,7 +241,7 @@ uint8_t rest_age_at(const particle_context& c, double age) {
 
 // A follow-up at the particle, with the frame's axes, or y along a normal.
 void transform_at(const particle_context& c, const float* normal, matrix4x4& out) {
-  out = c.frame;
+  out = *c.frame;
   if (normal != nullptr) {
     vector4 y(normal[0], normal[1], normal[2], 0.0f), x;
     efx_perpendicular(y, x);
@@ -244,74 +260,7 @@ void spawn_follow_up(efx_state* state, const particle_context& c, const FxRefere
   efx_spawn_child_effect(state, c.instance, static_cast<FxEffect*>(effect.pointer), time, at);
 }
 
-enum class step_result { moving, rested, died };
-
-// Sub-steps of at most 50 ms against the collision test.
-step_result move_colliding(efx_state* state, particle_context& c, double t0, double t1) {
-  const FxElement& e = *c.element;
-  const float centre[3] = {(e.collision_min[0] + e.collision_max[0]) / 2.0f,
-                           (e.collision_min[1] + e.collision_max[1]) / 2.0f,
-                           (e.collision_min[2] + e.collision_max[2]) / 2.0f};
-  const float radius = (e.collision_max[0] - e.collision_min[0]) / 2.0f;
-  for (double t = t0; t < t1;) {
-    const double t_end = t + efx_collision_step_ms < t1 ? t + efx_collision_step_ms : t1;
-    // A particle caught between planes could bounce without end inside one
-    // sub-step; after a few hits the rest of it is given up.
-    for (int hits = 0; t < t_end; ++hits) {
-      const float old[3] = {c.world[0], c.world[1], c.world[2]};
-      c.rested = false;
-      free_step(c, t, t_end, true, true);
-      efx_segment path;
-      for (int k = 0; k < 3; ++k) {
-        path.start[k] = old[k] + centre[k];
-        path.move[k] = c.world[k] - old[k];
-      }
-      path.radius = radius;
-      if (hits >= 8 || state->collision_test == nullptr || !state->collision_test(state, &path)) {
-        t = t_end;
-        break;
-      }
-      const float* n = path.normal;
-      if (n[1] > 0.7f) c.rested = true;
-      for (int k = 0; k < 3; ++k) c.world[k] = path.start[k] + path.move[k] * path.fraction - centre[k];
-      const double th = t + fast_floor((t_end - t) * path.fraction);
-      if ((e.flags & fx_element_flags::dies_on_collision) || th == c.end) {
-        spawn_follow_up(state, c, e.collision_effect, th, n);
-        return (e.flags & fx_element_flags::dies_on_collision) ? step_result::died : step_result::moving;
-      }
-      // The step's gravity after the hit is taken back; the free step from
-      // the hit gives it again.
-      c.extra[1] += static_cast<float>(c.gravity * 0.001 * (t_end - th));
-      vector4 v;
-      efx_velocity_at(e, c.r, static_cast<float>(c.life), static_cast<float>(th - c.birth), c.frame,
-                      vector4(c.extra[0], c.extra[1], c.extra[2], 0.0f), v);
-      const float scale = efx_element_float(e, restitution) + rnd(c.r + 16) * efx_element_float(e, restitution_range);
-      const vector4 vs(v.x * scale, v.y * scale, v.z * scale, 0.0f);
-      const float speed2 = v.x * v.x + v.y * v.y + v.z * v.z;
-      const float scaled2 = vs.x * vs.x + vs.y * vs.y + vs.z * vs.z;
-      if (e.collision_effect.hash != 0 && speed2 > 1.0f) spawn_follow_up(state, c, e.collision_effect, th, n);
-      if (th == t && scaled2 <= 1.0f && n[1] > 0.7f) {
-        c.rest_time = th;
-        return step_result::rested;
-      }
-      const float dot = n[0] * vs.x + n[1] * vs.y + n[2] * vs.z;
-      const float reflected[3] = {vs.x - 2 * dot * n[0], vs.y - 2 * dot * n[1], vs.z - 2 * dot * n[2]};
-      c.extra[0] += reflected[0] - v.x;
-      c.extra[1] += reflected[1] - v.y;
-      c.extra[2] += reflected[2] - v.z;
-      t = th;
-    }
-  }
-  return step_result::moving;
-}
-
-void die(efx_state* state, particle_context& c, double t0) {
-  spawn_follow_up(state, c, c.element->death_effect, std::trunc(t0), nullptr);
-}
-
-}  // namespace
-
-bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
+EFX_HOT bool plane_collision_test(const efx_state* state, efx_segment* path) {
   int count = state->collision_plane_count;
   if (count > 6) count = 6;
   if (count <= 0) return false;
@@ -371,7 +320,86 @@ bool efx_plane_collision_test(efx_state* state, efx_segment* path) {
   return true;
 }
 
-bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
+// The default test is taken inline; another installed test is called.
+EFX_HOT bool collision_hit(efx_state* state, efx_segment* path) {
+  const efx_collision_test_fn test = state->collision_test;
+  if (test == efx_plane_collision_test) return plane_collision_test(state, path);
+  return test != nullptr && test(state, path);
+}
+
+
+enum class step_result { moving, rested, died };
+
+// Sub-steps of at most 50 ms against the collision test.
+EFX_HOT step_result move_colliding(efx_state* state, particle_context& c, double t0, double t1) {
+  const FxElement& e = *c.element;
+  const float centre[3] = {(e.collision_min[0] + e.collision_max[0]) / 2.0f,
+                           (e.collision_min[1] + e.collision_max[1]) / 2.0f,
+                           (e.collision_min[2] + e.collision_max[2]) / 2.0f};
+  const float radius = (e.collision_max[0] - e.collision_min[0]) / 2.0f;
+  for (double t = t0; t < t1;) {
+    const double t_end = t + efx_collision_step_ms < t1 ? t + efx_collision_step_ms : t1;
+    // A particle caught between planes could bounce without end inside one
+    // sub-step; after a few hits the rest of it is given up.
+    for (int hits = 0; t < t_end; ++hits) {
+      const float old[3] = {c.world[0], c.world[1], c.world[2]};
+      c.rested = false;
+      free_step(c, t, t_end, true, true);
+      efx_segment path;
+      for (int k = 0; k < 3; ++k) {
+        path.start[k] = old[k] + centre[k];
+        path.move[k] = c.world[k] - old[k];
+      }
+      path.radius = radius;
+      if (hits >= 8 || !collision_hit(state, &path)) {
+        t = t_end;
+        break;
+      }
+      const float* n = path.normal;
+      if (n[1] > 0.7f) c.rested = true;
+      for (int k = 0; k < 3; ++k) c.world[k] = path.start[k] + path.move[k] * path.fraction - centre[k];
+      const double th = t + fast_floor((t_end - t) * path.fraction);
+      if ((e.flags & fx_element_flags::dies_on_collision) || th == c.end) {
+        spawn_follow_up(state, c, e.collision_effect, th, n);
+        return (e.flags & fx_element_flags::dies_on_collision) ? step_result::died : step_result::moving;
+      }
+      // The step's gravity after the hit is taken back; the free step from
+      // the hit gives it again.
+      c.extra[1] += static_cast<float>(c.gravity * 0.001 * (t_end - th));
+      vector4 v;
+      efx_velocity_at(e, c.r, static_cast<float>(c.life), static_cast<float>(th - c.birth), *c.frame,
+                      vector4(c.extra[0], c.extra[1], c.extra[2], 0.0f), v);
+      const float scale = efx_element_float(e, restitution) + rnd(c.r + 16) * efx_element_float(e, restitution_range);
+      const vector4 vs(v.x * scale, v.y * scale, v.z * scale, 0.0f);
+      const float speed2 = v.x * v.x + v.y * v.y + v.z * v.z;
+      const float scaled2 = vs.x * vs.x + vs.y * vs.y + vs.z * vs.z;
+      if (e.collision_effect.hash != 0 && speed2 > 1.0f) spawn_follow_up(state, c, e.collision_effect, th, n);
+      if (th == t && scaled2 <= 1.0f && n[1] > 0.7f) {
+        c.rest_time = th;
+        return step_result::rested;
+      }
+      const float dot = n[0] * vs.x + n[1] * vs.y + n[2] * vs.z;
+      const float reflected[3] = {vs.x - 2 * dot * n[0], vs.y - 2 * dot * n[1], vs.z - 2 * dot * n[2]};
+      c.extra[0] += reflected[0] - v.x;
+      c.extra[1] += reflected[1] - v.y;
+      c.extra[2] += reflected[2] - v.z;
+      t = th;
+    }
+  }
+  return step_result::moving;
+}
+
+void die(efx_state* state, particle_context& c, double t0) {
+  spawn_follow_up(state, c, c.element->death_effect, std::trunc(t0), nullptr);
+}
+
+}  // namespace
+
+bool efx_plane_collision_test(efx_state* state, efx_segment* path) { return plane_collision_test(state, path); }
+
+namespace {
+
+EFX_HOT bool update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
   FxElement& element = instance->definition->elements[particle->element];
   // TODO(world): a mark particle whose mark another particle has taken over
   // in the marks table dies here.
@@ -386,8 +414,8 @@ bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* par
   bool dies_after = false;
   if (!(c.life > 0.0) || (c.end <= t1 && !has_path) || (!(t1 > t0) && c.end <= t0)) {
     if (c.frame_kind == fx_element_flags::frame_target) {
-      element_frame(instance, element, c.frame_kind, c.r, true, c.frame);
-      from_frame(c.frame, particle->position, c.world);
+      element_frame(instance, element, c.frame_kind, c.r, true, c);
+      from_frame(*c.frame, particle->position, c.world);
     }
     die(state, c, t0);
     return false;
@@ -417,8 +445,8 @@ bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* par
     path.instance = instance;
     path.element = &element;
     path.random_index = c.r;
-    path.from = c.frame;
-    path.to = c.frame;
+    path.from = *c.frame;
+    path.to = *c.frame;
     for (int k = 0; k < 3; ++k) {
       path.from.m[3][k] = before[k];
       path.to.m[3][k] = c.world[k];
@@ -434,7 +462,7 @@ bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* par
   if (c.frame_kind == 0) {
     std::memcpy(particle->position, c.world, sizeof particle->position);
   } else {
-    to_frame(c.frame, c.world, particle->position);
+    to_frame(*c.frame, c.world, particle->position);
   }
   std::memcpy(particle->extra_velocity, c.extra, sizeof c.extra);
   particle->simulated_ms = static_cast<int32_t>(t1);
@@ -451,6 +479,12 @@ bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* par
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1) {
+  return update_particle(state, instance, particle, t0, t1);
 }
 
 void efx_remove_particle(efx_state* state, uint16_t link, FxInstance* instance, int list) {
@@ -481,7 +515,7 @@ void efx_update_particle_list(efx_state* state, FxInstance* instance, double t0,
     for (uint16_t link = from; link != limit && link != efx_no_link;) {
       FxParticle* particle = efx_particle_at(state, link);
       const uint16_t next = particle->next;
-      if (!efx_update_particle(state, instance, particle, t0, t1)) {
+      if (!update_particle(state, instance, particle, t0, t1)) {
         if (link == first) first = next;
         efx_remove_particle(state, link, instance, list);
       }
@@ -514,7 +548,7 @@ bool update_trail_point(efx_state*, FxInstance* instance, FxElement& element, Fx
   particle_context c;
   build_context(instance, element, point->counter, point->birth_ms, point->position, nullptr, false, c);
   c.frame_kind = 0;
-  c.frame.set_identity();
+  c.frame = &identity_frame;
   std::memcpy(c.world, point->position, sizeof c.world);
   const bool alive = c.end > t0 || element.path_effect.hash != 0;
   if (t0 < c.birth) t0 = c.birth;
