@@ -33,18 +33,12 @@ EFX_HOT float rnd(uint32_t index) {
                                                                                : index % efx_random_table_size];
 }
 
-// floor and ceil through a 32-bit conversion: at -m32 without SSE4.1 the
-// library's are calls that switch the x87 rounding mode, and the curve and
-// the collision take several per particle and step.
+// floor through a 32-bit conversion: at -m32 without SSE4.1 the library's
+// is a call that switches the x87 rounding mode.
 EFX_HOT double fast_floor(double x) {
   if (!(x > -2147483648.0 && x < 2147483647.0)) return std::floor(x);
   const double t = static_cast<double>(static_cast<int32_t>(x));
   return t > x ? t - 1.0 : t;
-}
-EFX_HOT double fast_ceil(double x) {
-  if (!(x > -2147483648.0 && x < 2147483647.0)) return std::ceil(x);
-  const double t = static_cast<double>(static_cast<int32_t>(x));
-  return t < x ? t + 1.0 : t;
 }
 
 // One particle over one step.
@@ -64,6 +58,8 @@ struct particle_context {
   bool rested;
   double rest_time;
   double random[3];  // entries r, r + 1, r + 2: the velocity ranges
+  const float* samples;  // the element's velocity samples (null: none)
+  int intervals;         // their interval count, at least 1
 };
 
 EFX_HOT void to_frame(const matrix4x4& frame, const float* world, float* out) {
@@ -105,7 +101,11 @@ EFX_HOT void build_context(FxInstance* instance, FxElement& element, uint32_t em
   c.instance = instance;
   c.element = &element;
   c.r = efx_random_index(instance, element, emission, birth);
-  for (int k = 0; k < 3; ++k) c.random[k] = rnd(c.r + k);
+  c.random[0] = rnd(c.r);
+  c.random[1] = rnd(c.r + 1);
+  c.random[2] = rnd(c.r + 2);
+  c.samples = static_cast<const float*>(element.velocity_samples);
+  c.intervals = element.velocity_interval_count ? element.velocity_interval_count : 1;
   c.frame_kind = element.flags & fx_element_flags::frame_mask;
   element_frame(instance, element, c.frame_kind, c.r, previous_frame, c);
   c.birth = birth;
@@ -127,42 +127,83 @@ EFX_HOT void build_context(FxInstance* instance, FxElement& element, uint32_t em
   c.rested = false;
 }
 
-// The displacement of one velocity block between two times: the curve of
-// linear pieces between samples, measured with the whole life as the time
-// scale, so a long step costs what a short one does.
-EFX_HOT void curve_displacement(const particle_context& c, int block, double t_prev, double t, double* out) {
-  out[0] = out[1] = out[2] = 0.0;
-  const FxElement& e = *c.element;
-  const auto* samples = static_cast<const float*>(e.velocity_samples);
-  if (samples == nullptr || !(c.life > 0.0)) return;
-  const int n = e.velocity_interval_count ? e.velocity_interval_count : 1;
+struct dvec {
+  double x, y, z;
+};
+
+// Where one step falls on the velocity curve; both blocks share it.
+struct curve_span {
+  bool empty;
+  int i0, i1;
+  double f0, f1;
+};
+
+EFX_HOT curve_span span_of(const particle_context& c, double t_prev, double t) {
+  curve_span span;
+  span.empty = true;
+  if (c.samples == nullptr || !(c.life > 0.0)) return span;
+  const int n = c.intervals;
   double u0 = (t_prev - c.birth) / c.life, u1 = (t - c.birth) / c.life;
   if (u0 < 0.0) u0 = 0.0;
   if (u1 > 1.0) u1 = 1.0;
-  if (!(u1 > u0)) return;
-  const double* rv = c.random;
-  auto value = [&](int sample, int part, int k) {
-    const float* s = samples + sample * 24 + block * 12 + part * 6;
-    return static_cast<double>(s[k]) + rv[k] * s[3 + k];
-  };
-  auto piece = [&](int i, double fa, double fb) {
-    const double a = (fb * fb - fa * fa) * c.life / 2.0;
-    const double b = (fb - fa) * c.life - a;
-    for (int k = 0; k < 3; ++k) out[k] += value(i, 0, k) * b + value(i + 1, 0, k) * a;
-  };
-  int i0 = static_cast<int>(fast_floor(n * u0));
-  int i1 = static_cast<int>(fast_ceil(n * u1)) - 1;
+  if (!(u1 > u0)) return span;
+  // 0 <= u0 < u1 <= 1 here, so n u0 and n u1 lie in 0..n and truncation
+  // is their floor; one interval needs neither.
+  int i0 = 0, i1 = 0;
+  if (n != 1) {
+    const double x0 = n * u0, x1 = n * u1;
+    i0 = static_cast<int>(x0);
+    i1 = static_cast<int>(x1);
+    if (i1 < x1) ++i1;
+    --i1;
+  }
   if (i0 > n - 1) i0 = n - 1;
   if (i1 < i0) i1 = i0;
-  const double f0 = n * u0 - i0, f1 = n * u1 - i1;
-  if (i0 == i1) {
-    piece(i0, f0, f1);
-    return;
+  span.empty = false;
+  span.i0 = i0;
+  span.i1 = i1;
+  span.f0 = n * u0 - i0;
+  span.f1 = n * u1 - i1;
+  return span;
+}
+
+// A sample's velocity of one block and part: base + range x the particle's
+// three random values.
+EFX_HOT dvec sample_velocity(const float* s, const double* rv) {
+  return {static_cast<double>(s[0]) + rv[0] * s[3], static_cast<double>(s[1]) + rv[1] * s[4],
+          static_cast<double>(s[2]) + rv[2] * s[5]};
+}
+
+// The displacement of one velocity block over a step: the curve of linear
+// pieces between samples, measured with the whole life as the time scale,
+// so a long step costs what a short one does.
+EFX_HOT dvec curve_displacement(const particle_context& c, int block, const curve_span& span) {
+  dvec out{0.0, 0.0, 0.0};
+  if (span.empty) return out;
+  const float* samples = c.samples + block * 12;
+  const double life = c.life;
+  auto piece = [&](int i, double fa, double fb) {
+    const double a = (fb * fb - fa * fa) * life / 2.0;
+    const double b = (fb - fa) * life - a;
+    const dvec v0 = sample_velocity(samples + i * 24, c.random);
+    const dvec v1 = sample_velocity(samples + (i + 1) * 24, c.random);
+    out.x += v0.x * b + v1.x * a;
+    out.y += v0.y * b + v1.y * a;
+    out.z += v0.z * b + v1.z * a;
+  };
+  if (span.i0 == span.i1) {
+    piece(span.i0, span.f0, span.f1);
+    return out;
   }
-  piece(i0, f0, 1.0);
-  for (int i = i0 + 1; i < i1; ++i)
-    for (int k = 0; k < 3; ++k) out[k] += value(i, 1, k) * c.life;
-  piece(i1, 0.0, f1);
+  piece(span.i0, span.f0, 1.0);
+  for (int i = span.i0 + 1; i < span.i1; ++i) {
+    const dvec mean = sample_velocity(samples + i * 24 + 6, c.random);
+    out.x += mean.x * life;
+    out.y += mean.y * life;
+    out.z += mean.z * life;
+  }
+  piece(span.i1, 0.0, span.f1);
+  return out;
 }
 
 EFX_HOT void attraction(const particle_context& c, const float* p, double* a) {
@@ -178,13 +219,14 @@ EFX_HOT void attraction(const particle_context& c, const float* p, double* a) {
 }
 
 // The free step from t_prev to t: attraction, the curve, then the extra
-// velocity and gravity.
+// velocity and gravity. Kept in scalars: the step's few sums would
+// otherwise go through arrays on the stack.
 EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve, bool with_gravity) {
   const double dt = (t - t_prev) * 0.001;
   if (!(dt > 0.0)) return;
-  const double carried[3] = {c.extra[0], c.extra[1], c.extra[2]};
-  double w[3] = {c.world[0], c.world[1], c.world[2]};
-  double extra[3] = {c.extra[0], c.extra[1], c.extra[2]};
+  const double cx = c.extra[0], cy = c.extra[1], cz = c.extra[2];
+  double wx = c.world[0], wy = c.world[1], wz = c.world[2];
+  double ex = cx, ey = cy, ez = cz;
   const uint32_t flags = c.element->flags;
   if (flags & fx_element_flags::attract_in_frame) {
     float local[3];
@@ -192,44 +234,55 @@ EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve,
     double a[3], aw[3];
     attraction(c, local, a);
     in_axes(*c.frame, a, aw);
-    for (int k = 0; k < 3; ++k) {
-      w[k] += aw[k] * dt * dt / 2.0;
-      extra[k] += aw[k] * dt;
-    }
+    wx += aw[0] * dt * dt / 2.0;
+    wy += aw[1] * dt * dt / 2.0;
+    wz += aw[2] * dt * dt / 2.0;
+    ex += aw[0] * dt;
+    ey += aw[1] * dt;
+    ez += aw[2] * dt;
   }
-  if (curve) {
-    double d[3];
+  if (curve && (flags & (fx_element_flags::frame_space_velocity | fx_element_flags::world_space_velocity))) {
+    const curve_span span = span_of(c, t_prev, t);
     if (flags & fx_element_flags::frame_space_velocity) {
-      double dw[3];
-      curve_displacement(c, 0, t_prev, t, d);
-      in_axes(*c.frame, d, dw);
-      for (int k = 0; k < 3; ++k) w[k] += dw[k];
+      const dvec d = curve_displacement(c, 0, span);
+      const float(*m)[4] = c.frame->m;
+      wx += d.x * m[0][0] + d.y * m[1][0] + d.z * m[2][0];
+      wy += d.x * m[0][1] + d.y * m[1][1] + d.z * m[2][1];
+      wz += d.x * m[0][2] + d.y * m[1][2] + d.z * m[2][2];
     }
     if (flags & fx_element_flags::world_space_velocity) {
-      curve_displacement(c, 1, t_prev, t, d);
-      for (int k = 0; k < 3; ++k) w[k] += d[k];
+      const dvec d = curve_displacement(c, 1, span);
+      wx += d.x;
+      wy += d.y;
+      wz += d.z;
     }
   }
   if (flags & fx_element_flags::attract_in_world) {
-    const float here[3] = {static_cast<float>(w[0]), static_cast<float>(w[1]), static_cast<float>(w[2])};
+    const float here[3] = {static_cast<float>(wx), static_cast<float>(wy), static_cast<float>(wz)};
     double a[3];
     attraction(c, here, a);
-    for (int k = 0; k < 3; ++k) {
-      w[k] += a[k] * dt * dt / 2.0;
-      extra[k] += a[k] * dt;
-    }
+    wx += a[0] * dt * dt / 2.0;
+    wy += a[1] * dt * dt / 2.0;
+    wz += a[2] * dt * dt / 2.0;
+    ex += a[0] * dt;
+    ey += a[1] * dt;
+    ez += a[2] * dt;
   }
   // The velocity carried into the step moves the particle; what the step
   // adds was already integrated above.
-  for (int k = 0; k < 3; ++k) w[k] += carried[k] * dt;
+  wx += cx * dt;
+  wy += cy * dt;
+  wz += cz * dt;
   if (with_gravity) {
-    extra[1] -= c.gravity * dt;
-    w[1] -= c.gravity * dt * dt / 2.0;
+    ey -= c.gravity * dt;
+    wy -= c.gravity * dt * dt / 2.0;
   }
-  for (int k = 0; k < 3; ++k) {
-    c.world[k] = static_cast<float>(w[k]);
-    c.extra[k] = static_cast<float>(extra[k]);
-  }
+  c.world[0] = static_cast<float>(wx);
+  c.world[1] = static_cast<float>(wy);
+  c.world[2] = static_cast<float>(wz);
+  c.extra[0] = static_cast<float>(ex);
+  c.extra[1] = static_cast<float>(ey);
+  c.extra[2] = static_cast<float>(ez);
 }
 
 uint8_t rest_age_at(const particle_context& c, double age) {
