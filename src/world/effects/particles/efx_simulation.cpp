@@ -320,15 +320,18 @@ EFX_HOT bool plane_collision_test(const efx_state* state, efx_segment* path) {
   float start[3] = {path->start[0], path->start[1], path->start[2]};
   float move[3] = {path->move[0], path->move[1], path->move[2]};
   const float radius = path->radius;
-  float s[6];
-  int order[6];
-  for (int i = 0; i < count; ++i) {
-    const float* p = state->collision_planes[i];
-    s[i] = p[0] * start[0] + p[1] * start[1] + p[2] * start[2] - p[3];
-    order[i] = i;
+  int order[6] = {0, 1, 2, 3, 4, 5};
+  // The nearest plane first; the particle generators set only one.
+  if (count > 1) {
+    float s[6];
+    for (int i = 0; i < count; ++i) {
+      const float* p = state->collision_planes[i];
+      s[i] = p[0] * start[0] + p[1] * start[1] + p[2] * start[2] - p[3];
+    }
+    for (int i = 1; i < count; ++i)
+      for (int j = i; j > 0 && std::fabs(s[order[j]]) < std::fabs(s[order[j - 1]]); --j)
+        std::swap(order[j], order[j - 1]);
   }
-  for (int i = 1; i < count; ++i)
-    for (int j = i; j > 0 && std::fabs(s[order[j]]) < std::fabs(s[order[j - 1]]); --j) std::swap(order[j], order[j - 1]);
   bool hit = false;
   double fraction = 1.0;
   constexpr float on_plane = 1e-6f;
@@ -399,10 +402,12 @@ EFX_HOT step_result move_colliding(efx_state* state, particle_context& c, double
       c.rested = false;
       free_step(c, t, t_end, true, true);
       efx_segment path;
-      for (int k = 0; k < 3; ++k) {
-        path.start[k] = old[k] + centre[k];
-        path.move[k] = c.world[k] - old[k];
-      }
+      path.start[0] = old[0] + centre[0];
+      path.start[1] = old[1] + centre[1];
+      path.start[2] = old[2] + centre[2];
+      path.move[0] = c.world[0] - old[0];
+      path.move[1] = c.world[1] - old[1];
+      path.move[2] = c.world[2] - old[2];
       path.radius = radius;
       if (hits >= 8 || !collision_hit(state, &path)) {
         t = t_end;
