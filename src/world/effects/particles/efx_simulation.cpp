@@ -563,8 +563,8 @@ void efx_remove_particle(efx_state* state, uint16_t link, FxInstance* instance, 
   efx_instance_unref(instance);
 }
 
-void efx_update_particle_list(efx_state* state, FxInstance* instance, double t0, double t1, uint16_t stop,
-                              int list) {
+EFX_SSE_ARGS void efx_update_particle_list(efx_state* state, FxInstance* instance, double t0, double t1,
+                                           uint16_t stop, int list) {
   uint16_t* head = list == efx_list_sprites ? &instance->sprite_list : &instance->other_list;
   uint16_t from = *head;
   uint16_t limit = stop;
