@@ -1,5 +1,7 @@
 #include "world/effects/particles/efx_simulation.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -218,12 +220,88 @@ EFX_HOT void attraction(const particle_context& c, const float* p, double* a) {
   for (int k = 0; k < 3; ++k) a[k] = d[k] * strength / squared;
 }
 
+// Two floats of a record widened to two doubles in one register.
+EFX_HOT __m128d load_pair(const float* p) {
+  return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))));
+}
+EFX_HOT void store_pair(float* p, __m128d v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), _mm_cvtpd_ps(v)); }
+
+// The free step of an element that moves in world space only, without
+// attraction: most elements. x and y go two lanes at a time and z alone;
+// every lane does the scalar step's operations in the same order, so the
+// results are the same to the bit.
+EFX_HOT void free_step_world(particle_context& c, double t_prev, double t, double dt, bool curve,
+                             bool with_gravity) {
+  const __m128d carried = load_pair(c.extra);
+  const double cz = c.extra[2];
+  __m128d w = load_pair(c.world);
+  double wz = c.world[2];
+  if (curve && (c.element->flags & fx_element_flags::world_space_velocity)) {
+    const curve_span span = span_of(c, t_prev, t);
+    __m128d d = _mm_setzero_pd();
+    double dz = 0.0;
+    if (!span.empty) {
+      const float* samples = c.samples + 12;
+      const __m128d rv = _mm_loadu_pd(c.random);
+      const double rz = c.random[2];
+      const double life = c.life;
+      auto sample = [&](const float* at, __m128d& xy, double& z) {
+        xy = _mm_add_pd(load_pair(at), _mm_mul_pd(rv, load_pair(at + 3)));
+        z = static_cast<double>(at[2]) + rz * at[5];
+      };
+      auto piece = [&](int i, double fa, double fb) {
+        const double a = (fb * fb - fa * fa) * life / 2.0;
+        const double b = (fb - fa) * life - a;
+        __m128d v0, v1;
+        double z0, z1;
+        sample(samples + i * 24, v0, z0);
+        sample(samples + (i + 1) * 24, v1, z1);
+        d = _mm_add_pd(d, _mm_add_pd(_mm_mul_pd(v0, _mm_set1_pd(b)), _mm_mul_pd(v1, _mm_set1_pd(a))));
+        dz += z0 * b + z1 * a;
+      };
+      if (span.i0 == span.i1) {
+        piece(span.i0, span.f0, span.f1);
+      } else {
+        piece(span.i0, span.f0, 1.0);
+        for (int i = span.i0 + 1; i < span.i1; ++i) {
+          __m128d mean;
+          double mz;
+          sample(samples + i * 24 + 6, mean, mz);
+          d = _mm_add_pd(d, _mm_mul_pd(mean, _mm_set1_pd(life)));
+          dz += mz * life;
+        }
+        piece(span.i1, 0.0, span.f1);
+      }
+    }
+    w = _mm_add_pd(w, d);
+    wz += dz;
+  }
+  w = _mm_add_pd(w, _mm_mul_pd(carried, _mm_set1_pd(dt)));
+  wz += cz * dt;
+  __m128d e = carried;
+  if (with_gravity) {
+    // Only y falls; x takes away a zero, which leaves it as it was.
+    const double fall = c.gravity * dt;
+    e = _mm_sub_pd(e, _mm_set_pd(fall, 0.0));
+    w = _mm_sub_pd(w, _mm_set_pd(fall * dt / 2.0, 0.0));
+  }
+  store_pair(c.world, w);
+  c.world[2] = static_cast<float>(wz);
+  store_pair(c.extra, e);
+  c.extra[2] = static_cast<float>(cz);
+}
+
 // The free step from t_prev to t: attraction, the curve, then the extra
 // velocity and gravity. Kept in scalars: the step's few sums would
 // otherwise go through arrays on the stack.
 EFX_HOT void free_step(particle_context& c, double t_prev, double t, bool curve, bool with_gravity) {
   const double dt = (t - t_prev) * 0.001;
   if (!(dt > 0.0)) return;
+  if (!(c.element->flags & (fx_element_flags::attract_in_frame | fx_element_flags::attract_in_world |
+                            fx_element_flags::frame_space_velocity))) {
+    free_step_world(c, t_prev, t, dt, curve, with_gravity);
+    return;
+  }
   const double cx = c.extra[0], cy = c.extra[1], cz = c.extra[2];
   double wx = c.world[0], wy = c.world[1], wz = c.world[2];
   double ex = cx, ey = cy, ez = cz;
