@@ -11,8 +11,9 @@
 // index, the life, the closed-form curve displacement from the age, gravity
 // on the extra velocity, the plane test in sub-steps of at most 50 ms with
 // the bounce, and the record writes (position, extra velocity, time, sort
-// key). The runtime's update should come within 1.5x of it.
-// Figures: ns per particle per frame.
+// key). The runtime's update should come within 1.5x of it. The pass over
+// the same instances without particles shows what the instances alone cost.
+// Figures: ns per particle (or instance) per frame.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -73,7 +74,7 @@ struct scene_effect {
   }
 };
 
-bool build_scene(scene_effect& effect) {
+bool build_scene(scene_effect& effect, int expected_particles = particles) {
   efx_shutdown();
   efx_init();
   efx_state* state = efx_get_state();
@@ -90,7 +91,7 @@ bool build_scene(scene_effect& effect) {
     at.m[3][2] = static_cast<float>(i / 32) * 2.0f;
     if (efx_spawn_instance(state, &effect.effect, 0, at, efx_no_parent) == nullptr) return false;
   }
-  return state->particles_in_use == particles;
+  return state->particles_in_use == expected_particles;
 }
 
 void BM_efx_update_all(benchmark::State& bench) {
@@ -249,6 +250,34 @@ void BM_floor(benchmark::State& bench) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_floor)->Name("efx_update_all/floor")->Unit(benchmark::kMillisecond);
+
+// The same 512 instances without particles: what the pass costs an instance
+// (the ring walk, the interlocked frame stamp, the exclusive lock, bounds and
+// path length, the empty lists) before any particle moves; the Parts ask for
+// all of it, the floor loop has none. Figures: ns per instance per frame.
+void BM_instances_alone(benchmark::State& bench) {
+  scene_effect effect;
+  for (FxElement& e : effect.elements) e.rate = 0;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    if (!build_scene(effect, 0)) {
+      bench.SkipWithError("the scene has particles");
+      break;
+    }
+    efx_state* state = efx_get_state();
+    bench.ResumeTiming();
+    for (int f = 0; f < frames; ++f) {
+      state->time_ms += frame_ms;
+      ++state->frame_number;
+      efx_update_all();
+    }
+  }
+  efx_shutdown();
+  bench.counters["ns_per_instance"] = benchmark::Counter(
+      static_cast<double>(bench.iterations()) * frames * instances,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_instances_alone)->Name("efx_update_all/instances_alone")->Unit(benchmark::kMillisecond);
 
 // Positions and velocities in arrays, stepped by explicit Euler; the second
 // half bounces on y = 0.

@@ -398,13 +398,15 @@ EFX_HOT bool plane_collision_test(const efx_state* state, efx_segment* path) {
   float start[3] = {path->start[0], path->start[1], path->start[2]};
   float move[3] = {path->move[0], path->move[1], path->move[2]};
   const float radius = path->radius;
-  int order[6] = {0, 1, 2, 3, 4, 5};
+  int order[6];
+  order[0] = 0;
   // The nearest plane first; the particle generators set only one.
   if (count > 1) {
     float s[6];
     for (int i = 0; i < count; ++i) {
       const float* p = state->collision_planes[i];
       s[i] = p[0] * start[0] + p[1] * start[1] + p[2] * start[2] - p[3];
+      order[i] = i;
     }
     for (int i = 1; i < count; ++i)
       for (int j = i; j > 0 && std::fabs(s[order[j]]) < std::fabs(s[order[j - 1]]); --j)
