@@ -372,8 +372,8 @@ void efx_update_instance(efx_state* state, FxInstance* instance) {
   instance->culled = 0;
 }
 
-__attribute__((sseregparm)) void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1,
-                                                      float d0, float d1) {
+EFX_SSE_ARGS void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0,
+                                       float d1) {
   const FxEffect* definition = instance->definition;
   if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
     efx_emit_over_time(state, instance, 0, definition->group_a, instance->previous_transform,

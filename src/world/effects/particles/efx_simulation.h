@@ -33,11 +33,6 @@ constexpr double efx_collision_step_ms = 50.0;
 
 enum efx_particle_list_index { efx_list_sprites = 0, efx_list_others = 1 };
 
-// The update passes its two times in SSE registers: on the stack a copied
-// double goes as two 32-bit pushes, which the callee's one 64-bit load waits
-// on, twice an instance in every frame.
-#define EFX_SSE_ARGS __attribute__((sseregparm))
-
 // Updates one list from its head down to the stop link (exclusive; 0xFFFF
 // for the whole list), removing the particles that die.
 EFX_SSE_ARGS void efx_update_particle_list(efx_state* state, FxInstance* instance, double t0, double t1,
