@@ -120,25 +120,6 @@ thread_local int extent_depth = 0;
 
 }  // namespace
 
-uint32_t efx_random_index(const FxInstance* instance, const FxElement& element, uint32_t emission, int32_t time_ms) {
-  if (element.flags & fx_element_flags::fixed_random_index) {
-    const uint8_t seed = reinterpret_cast<const uint8_t*>(&element)[seed_offset];
-    return (seed + emission) % efx_random_table_values;
-  }
-  return (emission * 296u + instance->random_offset + static_cast<uint32_t>(time_ms)) % efx_random_table_values;
-}
-
-int32_t efx_random_scaled(int32_t n, uint32_t index) {
-  return static_cast<int32_t>((static_cast<int64_t>(efx_random_fraction(index % efx_random_table_size)) *
-                               (static_cast<int64_t>(n) + 1)) >> 16);
-}
-
-int32_t efx_element_life(const FxElement& element, uint32_t r) {
-  int32_t life = efx_element_int(element, life_min);
-  int32_t range = efx_element_int(element, life_range);
-  return range != 0 ? life + efx_random_scaled(range, r + 17) : life;
-}
-
 bool efx_element_has_sub_effect(const FxElement& element) {
   return element.collision_effect.hash != 0 || element.death_effect.hash != 0 || element.path_effect.hash != 0;
 }

@@ -14,6 +14,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "world/effects/particles/efx_definition.h"
+#include "world/effects/particles/efx_random_table.h"
 #include "world/effects/particles/efx_state.h"
 
 namespace fx_element_flags {
@@ -81,11 +82,26 @@ inline int32_t efx_element_int(const FxElement& element, uint32_t offset) {
 // taken in u32 arithmetic, so it wraps at 2^32 instead of overflowing: a
 // negative time counts as t + 2^32, and an emission index past 14 510 000
 // (where s x 296 leaves 32 bits) starts a new run of indexes.
-uint32_t efx_random_index(const FxInstance* instance, const FxElement& element, uint32_t emission, int32_t time_ms);
+// Inline: the simulation asks for both for every particle in every frame.
+inline uint32_t efx_random_index(const FxInstance* instance, const FxElement& element, uint32_t emission,
+                                 int32_t time_ms) {
+  if (element.flags & fx_element_flags::fixed_random_index) {
+    const uint8_t seed = reinterpret_cast<const uint8_t*>(&element)[fx_element_field::seed_offset];
+    return (seed + emission) % efx_random_table_values;
+  }
+  return (emission * 296u + instance->random_offset + static_cast<uint32_t>(time_ms)) % efx_random_table_values;
+}
 // (f16 of entry index x (n + 1)) >> 16: an integer 0..n.
-int32_t efx_random_scaled(int32_t n, uint32_t index);
+inline int32_t efx_random_scaled(int32_t n, uint32_t index) {
+  return static_cast<int32_t>((static_cast<int64_t>(efx_random_fraction(index % efx_random_table_size)) *
+                               (static_cast<int64_t>(n) + 1)) >> 16);
+}
 // The element's life in ms for random index r.
-int32_t efx_element_life(const FxElement& element, uint32_t r);
+inline int32_t efx_element_life(const FxElement& element, uint32_t r) {
+  const int32_t life = efx_element_int(element, fx_element_field::life_min);
+  const int32_t range = efx_element_int(element, fx_element_field::life_range);
+  return range != 0 ? life + efx_random_scaled(range, r + 17) : life;
+}
 // True when the element has a collision, death or path effect.
 bool efx_element_has_sub_effect(const FxElement& element);
 

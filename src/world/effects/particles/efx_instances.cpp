@@ -377,7 +377,8 @@ void efx_update_instance(efx_state* state, FxInstance* instance) {
   instance->culled = 0;
 }
 
-void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0, float d1) {
+EFX_SSE_ARGS void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0,
+                                       float d1) {
   const FxEffect* definition = instance->definition;
   if (__atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_self) {
     efx_emit_over_time(state, instance, 0, definition->group_a, instance->previous_transform,
@@ -401,7 +402,7 @@ void efx_update_all() {
     if (__atomic_exchange_n(&instance->update_frame, frame, __ATOMIC_SEQ_CST) == frame) continue;
     lock_of(instance)->lock_exclusive();
     efx_update_instance(state, instance);
-    full_barrier();
+    // The unlock puts its own full barrier before the release.
     lock_of(instance)->unlock_exclusive();
   }
   efx_ring_leave_reader(state);

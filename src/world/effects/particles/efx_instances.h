@@ -54,7 +54,8 @@ void efx_update_all();
 void efx_update_instance(efx_state* state, FxInstance* instance);
 // Emits over time while the self reference is held, then moves the
 // particles and trails from t0 to t1 over the path lengths d0 to d1.
-void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0, float d1);
+EFX_SSE_ARGS void efx_advance_instance(efx_state* state, FxInstance* instance, double t0, double t1, float d0,
+                                       float d1);
 
 inline uint32_t efx_instance_count(const FxInstance* instance) {
   return __atomic_load_n(&instance->refs, __ATOMIC_ACQUIRE) & efx_refs_count_mask;

@@ -35,8 +35,8 @@ enum efx_particle_list_index { efx_list_sprites = 0, efx_list_others = 1 };
 
 // Updates one list from its head down to the stop link (exclusive; 0xFFFF
 // for the whole list), removing the particles that die.
-void efx_update_particle_list(efx_state* state, FxInstance* instance, double t0, double t1, uint16_t stop,
-                              int list);
+EFX_SSE_ARGS void efx_update_particle_list(efx_state* state, FxInstance* instance, double t0, double t1,
+                                           uint16_t stop, int list);
 // Moves one particle; false when it died (its death effect is spawned).
 bool efx_update_particle(efx_state* state, FxInstance* instance, FxParticle* particle, double t0, double t1);
 void efx_remove_particle(efx_state* state, uint16_t link, FxInstance* instance, int list);

@@ -60,7 +60,8 @@ void* efx_pool_pop(void** head, int32_t* in_use) {
   for (;;) {
     void* record = __atomic_load_n(head, __ATOMIC_ACQUIRE);
     if (record == nullptr) return nullptr;
-    full_barrier();
+    // The exchange below is a locked instruction, itself the full barrier
+    // before it: a fence here would only make a second one.
     void* next;
     std::memcpy(&next, record, sizeof next);
     if (__atomic_compare_exchange_n(head, &record, next, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) {
@@ -75,7 +76,7 @@ void efx_pool_push(void** head, void* record) {
   for (;;) {
     void* current = __atomic_load_n(head, __ATOMIC_ACQUIRE);
     std::memcpy(record, &current, sizeof current);
-    full_barrier();
+    // The locked exchange is the barrier that publishes the link.
     if (__atomic_compare_exchange_n(head, &current, record, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) return;
   }
 }

@@ -25,6 +25,16 @@ constexpr int efx_trail_point_capacity = 512;
 // A pooled record's link: its byte offset from its pool's start / 4.
 constexpr uint16_t efx_no_link = 0xFFFF;
 
+// The update's calls that take times pass them in SSE registers: on the
+// stack a copied double goes as two 32-bit pushes, which the callee's one
+// 64-bit load waits on, several times an instance in every frame. (Clang
+// does not know the attribute; its build passes them on the stack.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__i386__)
+#define EFX_SSE_ARGS __attribute__((sseregparm))
+#else
+#define EFX_SSE_ARGS
+#endif
+
 // One running copy of an effect definition.
 struct FxInstance {
   FxEffect* definition;  // null: the slot is free
