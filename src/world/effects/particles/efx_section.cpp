@@ -42,6 +42,36 @@ FxEffect* definition_of(apk_directory* dir, apk_entry* entry, uint8_t** sections
   return reinterpret_cast<FxEffect*>(at);
 }
 
+// A trail's cross-section: V vertices of 20 bytes and E / 2 edge pairs of two
+// u16 vertex numbers, each below V (the drawing indexes the vertices by them).
+constexpr uint8_t trail_element_type = 4;
+constexpr uint32_t trail_definition_offset = 0x104;
+
+bool trail_section_in_bounds(const FxElement& element, const extent& e) {
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(&element) + trail_definition_offset;
+  const uint8_t* definition;
+  std::memcpy(&definition, at, sizeof definition);
+  if (definition == nullptr) return true;
+  if (!e.holds(definition, 0x1C)) return false;
+  int32_t vertex_count, index_count;
+  const uint8_t *vertices, *pairs;
+  std::memcpy(&vertex_count, definition + 0x0C, 4);
+  std::memcpy(&vertices, definition + 0x10, sizeof vertices);
+  std::memcpy(&index_count, definition + 0x14, 4);
+  std::memcpy(&pairs, definition + 0x18, sizeof pairs);
+  if (vertex_count < 0 || index_count < 0) return false;
+  if (vertex_count > 0 && !e.holds(vertices, uint64_t(vertex_count) * 20)) return false;
+  const uint32_t edge_pairs = static_cast<uint32_t>(index_count) / 2;
+  if (edge_pairs == 0) return true;
+  if (!e.holds(pairs, uint64_t{edge_pairs} * 4)) return false;
+  for (uint32_t k = 0; k < edge_pairs * 2; ++k) {
+    uint16_t v;
+    std::memcpy(&v, pairs + 2 * k, 2);
+    if (v >= vertex_count) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool efx_definition_in_bounds(FxEffect* definition, const uint8_t* begin, const uint8_t* end) {
@@ -69,6 +99,8 @@ bool efx_definition_in_bounds(FxEffect* definition, const uint8_t* begin, const 
       return refuse(definition, "visual samples outside");
     if (element->visual_count > 1 && !e.holds(element->visuals.pointer, uint64_t{element->visual_count} * 8))
       return refuse(definition, "visuals outside");
+    if (element->type == trail_element_type && !trail_section_in_bounds(*element, e))
+      return refuse(definition, "trail section outside or its edges past its vertices");
   }
   // The resolved pointers of references are run-time words: whatever the
   // data holds there is not an address, and resolution keeps a non-null one.

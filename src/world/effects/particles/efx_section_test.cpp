@@ -340,4 +340,33 @@ TEST(EfxDefinitionLayout, AHandWrittenDefinitionReadsAtItsOffsets) {
   EXPECT_TRUE(capture.contains("velocity samples outside"));
 }
 
+// A trail element's cross-section: its edges name vertex numbers below its
+// vertex count, or the definition is refused.
+TEST(EfxDefinitionBounds, ATrailWhoseEdgesPassItsVerticesIsRefused) {
+  alignas(16) static uint8_t image[0x44 + 332 + 2 * 96 + 0x1C + 2 * 20 + 8];
+  std::memset(image, 0, sizeof image);
+  auto put = [](uint32_t at, uint32_t v) { std::memcpy(&image[at], &v, 4); };
+  auto address = [](uint32_t at) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&image[at])); };
+  const uint32_t element = 0x44, samples = element + 332, trail = samples + 2 * 96, vertices = trail + 0x1C,
+                 pairs = vertices + 2 * 20;
+  put(0x14, 1);
+  put(0x1C, address(element));
+  image[element + 0x0B0] = 4;  // a trail
+  put(element + 0x0B4, address(samples));
+  put(element + 0x104, address(trail));
+  put(trail + 0x0C, 2);  // two vertices
+  put(trail + 0x10, address(vertices));
+  put(trail + 0x14, 4);  // two edges
+  put(trail + 0x18, address(pairs));
+  const uint16_t good[4] = {0, 1, 1, 0};
+  std::memcpy(&image[pairs], good, sizeof good);
+  FxEffect* e = reinterpret_cast<FxEffect*>(image);
+  EXPECT_TRUE(efx_definition_in_bounds(e, image, image + sizeof image));
+  const uint16_t bad[4] = {0, 1, 1, 2};  // vertex 2 of two
+  std::memcpy(&image[pairs], bad, sizeof bad);
+  debug_capture capture;
+  EXPECT_FALSE(efx_definition_in_bounds(e, image, image + sizeof image));
+  EXPECT_TRUE(capture.contains("edges past its vertices")) << capture.text();
+}
+
 }  // namespace
