@@ -27,6 +27,8 @@
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/objects/city_shape/glass_house.h"
 #include "world/peds/crowd/ped_manager.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/resource_context.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -497,10 +499,15 @@ void mission_manager::state_teardown() {
   if (running.executable != nullptr) running.executable->suspend_count = 0;
   running.executable = nullptr;
   if (!is_launch_pending()) restore_city_music();
-  // TODO(world): inside the mission pack's resource context.
+  // In the mission pack's resource context: the executable is the pack's.
   if (g_script_manager != nullptr && !running.name.empty()) {
     const resource_key key(string_hash(running.name.c_str()).value, script_executable_type);
-    if (g_script_manager->is_loaded(key)) g_script_manager->unload_executable(key, true);
+    if (g_script_manager->is_loaded(key)) {
+      // The script manager's lock comes before the resource locks.
+      recursive_lock_guard manager_guard(&g_script_manager->lock);
+      resource_context_scope scope(find_named_pack(running.name.c_str()));
+      g_script_manager->unload_executable(key, true);
+    }
   }
   // The mission's pack goes back to the memory service with it: the unload
   // wait that follows waits for partition 3 to be empty.
