@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/math/geometry/segment_geometry.h"
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
@@ -37,7 +38,7 @@ matrix4x4 affine_po(const matrix4x4& po) {
 }
 
 // Squared distance from p to the segment a–b.
-float segment_point_distance(const vector3d& p, const vector3d& a, const vector3d& b) {
+float squared_distance_to_segment(const vector3d& p, const vector3d& a, const vector3d& b) {
   vector3d ab = v3_sub(b, a);
   vector3d ap = v3_sub(p, a);
   float len2 = ab.length_squared();
@@ -46,27 +47,6 @@ float segment_point_distance(const vector3d& p, const vector3d& a, const vector3
   if (t > 1.0f) t = 1.0f;
   vector3d closest = v3_add(a, v3_scale(ab, t));
   return v3_sub(p, closest).length_squared();
-}
-
-// The segment p1–p2 against a sphere: the first point of entry from p1.
-bool segment_hits_sphere(const vector3d& p1, const vector3d& p2, const vector3d& centre, float radius,
-                         vector3d& hit) {
-  vector3d d = v3_sub(p2, p1);
-  vector3d m = v3_sub(p1, centre);
-  float a = d.length_squared();
-  float c = m.length_squared() - radius * radius;
-  if (c <= 0.0f) {
-    hit = p1;
-    return true;
-  }
-  if (a <= 0.0f) return false;
-  float b = vector3d_dot(m, d);
-  float disc = b * b - a * c;
-  if (b > 0.0f || disc < 0.0f) return false;
-  float t = (-b - std::sqrt(disc)) / a;
-  if (t > 1.0f) return false;
-  hit = v3_add(p1, v3_scale(d, t));
-  return true;
 }
 
 entity_base* owner_of_member(entity_base* e) { return e->is_member() ? e->get_conglom_owner() : nullptr; }
@@ -201,7 +181,9 @@ bool actor::line_check(const vector3d& p1, const vector3d& p2, vector3d* hit, ve
   if (colgeom) {
     found = actor_physics().segment_test(p1, p2, this, colgeom, &h, &n);
   } else if (world_po) {
-    found = segment_hits_sphere(p1, p2, po_position(*world_po), radius, h);
+    // The collision's sphere test: a segment that starts inside and leaves
+    // hits where it leaves, so the normal back to its start is defined.
+    found = segment_sphere_first_hit(p1, p2, po_position(*world_po), radius, h);
     if (found) {
       n = v3_sub(p1, h);
       n.normalize();
@@ -215,8 +197,8 @@ bool actor::line_check(const vector3d& p1, const vector3d& p2, vector3d* hit, ve
     a = po_transform_point(po, a);
     b = po_transform_point(po, b);
     float r2 = r * r;
-    float d1 = segment_point_distance(p1, a, b);
-    float d2 = segment_point_distance(p2, a, b);
+    float d1 = squared_distance_to_segment(p1, a, b);
+    float d2 = squared_distance_to_segment(p2, a, b);
     if (r2 > d1 || r2 > d2) {
       h = d2 > d1 ? p1 : p2;
       n = v3_sub(h, d2 > d1 ? p2 : p1);

@@ -202,6 +202,12 @@ TEST_F(ActorPairTest, LineCheckFallsBackToTheSphereAndTheCapsuleEnds) {
   EXPECT_FLOAT_EQ(hit.x, -1.0f);
   EXPECT_FLOAT_EQ(normal.x, -1.0f);
   EXPECT_FALSE(a.line_check(vector3d(-5, 3, 0), vector3d(5, 3, 0), &hit, &normal, 1.0f, 0));
+  // Starting inside and leaving: the hit is where it leaves, the normal
+  // points from there back to the start.
+  EXPECT_TRUE(a.line_check(vector3d(0.2f, 0, 0), vector3d(5, 0, 0), &hit, &normal, 1.0f, 0));
+  EXPECT_NEAR(hit.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(normal.x, -1.0f, 1e-6f);
+  EXPECT_NEAR(normal.y, 0.0f, 1e-6f);
   // A capsule whose own test misses: an end inside the capsule is the hit.
   test_colgeom g;
   g.kind = 1;

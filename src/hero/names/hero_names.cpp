@@ -124,6 +124,16 @@ const built_names<hero_other_name_count>& other_names() {
   return built;
 }
 
+constexpr const char* startup_texts[] = {
+#define HERO_STARTUP(ident, text) text,
+#include "hero/names/hero_names.inc"
+};
+
+const built_names<hero_startup_name_count>& startup_names() {
+  static const built_names<hero_startup_name_count> built(startup_texts);
+  return built;
+}
+
 template <std::size_t N>
 const hero_name* entry(const built_names<N>& built, int32_t i) {
   return i >= 0 && std::size_t(i) < N ? &built.names[std::size_t(i)] : nullptr;
@@ -182,4 +192,16 @@ const hero_name_table& hero_other_names() { return other_names().table; }
 string_hash hero_other_hash(hero_other_name n) {
   const hero_name* e = entry(other_names(), n);
   return e ? e->hash : string_hash();
+}
+
+const hero_name_table& hero_startup_names() { return startup_names().table; }
+
+string_hash hero_startup_hash(hero_startup_name n) {
+  const hero_name* e = entry(startup_names(), n);
+  return e ? e->hash : string_hash();
+}
+
+const char* hero_startup_text(hero_startup_name n) {
+  const hero_name* e = entry(startup_names(), n);
+  return e ? e->text : nullptr;
 }

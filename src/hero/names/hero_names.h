@@ -75,6 +75,14 @@ enum hero_other_name : int32_t {
 };
 }  // namespace hero_other_name_scope
 
+namespace hero_startup_name_scope {
+enum hero_startup_name : int32_t {
+#define HERO_STARTUP(ident, text) ident,
+#include "hero/names/hero_names.inc"
+  hero_startup_name_end,
+};
+}  // namespace hero_startup_name_scope
+
 }  // namespace hero_names
 
 using hero_names::hero_anim_scope::hero_anim;
@@ -82,6 +90,7 @@ using hero_names::hero_anim_family_scope::hero_anim_family;
 using hero_names::hero_class_scope::hero_class;
 using hero_names::hero_graph_scope::hero_graph;
 using hero_names::hero_other_name_scope::hero_other_name;
+using hero_names::hero_startup_name_scope::hero_startup_name;
 
 // ---- ALS parameters ------------------------------------------------------
 
@@ -130,6 +139,8 @@ inline constexpr int32_t hero_other_name_count = 3;
 static_assert(hero_class::hero_class_end == hero_class_count);
 static_assert(hero_graph::hero_graph_end == hero_graph_count);
 static_assert(hero_other_name::hero_other_name_end == hero_other_name_count);
+inline constexpr int32_t hero_startup_name_count = 33;
+static_assert(hero_startup_name::hero_startup_name_end == hero_startup_name_count);
 
 // The state and transition classes, in the module's order.
 const hero_name_table& hero_class_names();
@@ -162,3 +173,10 @@ string_hash hero_graph_hash(hero_graph g);
 // "aggression", "chase_distance" (vehicle AI parameters), "voice_box_inode".
 const hero_name_table& hero_other_names();
 string_hash hero_other_hash(hero_other_name n);
+
+// The names the hero's modules hash at start-up ("redsuit_behaviors",
+// "quell_meter", "frame_advance(num)", "WEB_UPGRADE_POWER_1", ...), one
+// shared table in the modules' order.
+const hero_name_table& hero_startup_names();
+string_hash hero_startup_hash(hero_startup_name n);
+const char* hero_startup_text(hero_startup_name n);

@@ -6,8 +6,15 @@
 #include <set>
 #include <string>
 
+#include "ai/pathfinding/graphs/nugget.h"
 #include "anim/als/definition/als_class_names.h"
 #include "core/strings/string_hash.h"
+#include "hero/player/hero_attack_classes.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/attacks/plr_combat_attack.h"
+#include "hero/player_interface/player_jump_info.h"
+#include "hero/player_interface/tricks/trick_moves.h"
+#include "interfaces/player/player_interface.h"
 #include "resources/classes/mash_class_table.h"
 
 namespace {
@@ -189,4 +196,69 @@ TEST(HeroNames, GraphAndNeighbourNames) {
   EXPECT_EQ(hero_graph_names().count, 2);
   EXPECT_EQ(hero_other_names().count, 3);
   EXPECT_EQ(hero_graph_hash(hero_graph(2)), string_hash());
+}
+
+TEST(HeroNames, StartUpNamesHashTheirTexts) {
+  const hero_name_table& names = hero_startup_names();
+  ASSERT_EQ(names.count, hero_startup_name_count);
+  for (const hero_name& n : names) EXPECT_EQ(n.hash, string_hash(n.text)) << n.text;
+  struct {
+    hero_startup_name id;
+    const char* text;
+  } cases[] = {
+      {hero_startup_name::redsuit_behaviors, "redsuit_behaviors"},
+      {hero_startup_name::rarurored_behaviors, "rarurored_behaviors"},
+      {hero_startup_name::quell_meter, "quell_meter"},
+      {hero_startup_name::frame_advance_num, "frame_advance(num)"},
+      {hero_startup_name::WEB_UPGRADE_POWER_1, "WEB_UPGRADE_POWER_1"},
+      {hero_startup_name::WEB_UPGRADE_POWER_3, "WEB_UPGRADE_POWER_3"},
+      {hero_startup_name::gravity_filter_up_only, "gravity_filter_up_only"},
+      {hero_startup_name::cam_use_midpoint, "cam_use_midpoint"},
+      {hero_startup_name::ise_webcast_counter_reversal, "ise_webcast_counter_reversal"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(hero_startup_text(c.id), c.text);
+    EXPECT_EQ(hero_startup_hash(c.id), string_hash(c.text));
+  }
+  // Upper-case names hash as their lower-case forms.
+  EXPECT_EQ(hero_startup_hash(hero_startup_name::WEB_UPGRADE_POWER_2), string_hash("web_upgrade_power_2"));
+  EXPECT_EQ(hero_startup_hash(hero_startup_name(hero_startup_name_count)), string_hash());
+  EXPECT_EQ(hero_startup_text(hero_startup_name(-1)), nullptr);
+  // No name is listed twice.
+  for (int32_t i = 0; i < names.count; ++i) EXPECT_EQ(names.find(names.names[i].hash), i) << names.names[i].text;
+}
+
+TEST(HeroNames, ClassKeysAreTheHashesOfTheirNames) {
+  struct {
+    uint32_t key;
+    const char* name;
+  } cases[] = {
+      {nugget::mash_class_hash, "nugget"},
+      {player_jump_info::mash_class_hash, "player_jump_info"},
+      {player_charged_jump_info::mash_class_hash, "player_charged_jump_info"},
+      {plr_combat_attack::mash_class_hash, "plr_combat_attack"},
+      {plr_trick_move::mash_class_hash, "plr_trick_move"},
+      {player_interface::mash_class_hash, "player_interface"},
+      {quellan_dvx_player_interface::mash_class_hash, "quellan_dvx_player_interface"},
+      {quellan_dvx_grapple_attack::mash_class_hash, "quellan_dvx_grapple_attack"},
+      {quellan_dvx_air_attack::mash_class_hash, "quellan_dvx_air_attack"},
+      {quellan_dvx_air_jump_attack::mash_class_hash, "quellan_dvx_air_jump_attack"},
+      {quellan_dvx_car_finish_attack::mash_class_hash, "quellan_dvx_car_finish_attack"},
+      {quellan_dvx_throw_manip_attack::mash_class_hash, "quellan_dvx_throw_manip_attack"},
+      {quellan_dvx_web_yank_attack::mash_class_hash, "quellan_dvx_web_yank_attack"},
+      {quellan_dvx_melee_or_car_combat_attack::mash_class_hash, "quellan_dvx_melee_or_car_combat_attack"},
+      {quellan_dvx_momentum_attack::mash_class_hash, "quellan_dvx_momentum_attack"},
+      {quellan_dvx_civ_save_attack::mash_class_hash, "quellan_dvx_civ_save_attack"},
+      {quellan_dvx_wall_attack::mash_class_hash, "quellan_dvx_wall_attack"},
+      {quellan_dvx_pole_swing_attack::mash_class_hash, "quellan_dvx_pole_swing_attack"},
+      {quellan_dvx_swing_attack::mash_class_hash, "quellan_dvx_swing_attack"},
+      {quellan_dvx_melee_or_car_combat_ground_attack::mash_class_hash,
+       "quellan_dvx_melee_or_car_combat_ground_attack"},
+      {quellan_dvx_special_attack::mash_class_hash, "quellan_dvx_special_attack"},
+      {quellan_dvx_special_x_attack::mash_class_hash, "quellan_dvx_special_x_attack"},
+      {quellan_dvx_special_y_attack::mash_class_hash, "quellan_dvx_special_y_attack"},
+      {quellan_dvx_special_b_attack::mash_class_hash, "quellan_dvx_special_b_attack"},
+      {quellan_dvx_counter_attack::mash_class_hash, "quellan_dvx_counter_attack"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.key, compute_string_hash(c.name)) << c.name;
 }

@@ -6,6 +6,7 @@
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "hero/names/hero_names.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 
 namespace {
@@ -49,9 +50,9 @@ struct level_table_hashes {
 };
 
 // The power upgrades that raise the web damage, strongest first.
-const uint32_t web_power_3 = compute_string_hash("WEB_UPGRADE_POWER_3");
-const uint32_t web_power_2 = compute_string_hash("WEB_UPGRADE_POWER_2");
-const uint32_t web_power_1 = compute_string_hash("WEB_UPGRADE_POWER_1");
+const uint32_t web_power_3 = hero_startup_hash(hero_startup_name::WEB_UPGRADE_POWER_3).value;
+const uint32_t web_power_2 = hero_startup_hash(hero_startup_name::WEB_UPGRADE_POWER_2).value;
+const uint32_t web_power_1 = hero_startup_hash(hero_startup_name::WEB_UPGRADE_POWER_1).value;
 
 bool purchased(uint32_t name) {
   const hero_upgrade_services& store = hero_upgrades();

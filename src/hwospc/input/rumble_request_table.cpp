@@ -101,7 +101,10 @@ void rumble_request_table::apply_level(float level, float dt) {
   const float old_target = target_level;
   const float old_output = output_level;
   target_level = owner->rumble_muted ? 0.0f : level;
-  output_level = std::max(0.0f, (old_target - old_output) * dt * 30.0f + old_output);
+  // The smoothing closes at most the whole gap in one step: a long frame
+  // (a hitch, a cut scene's 0.5 s) would otherwise overshoot it many times.
+  const float blend = std::min(1.0f, dt * 30.0f);
+  output_level = std::max(0.0f, (old_target - old_output) * blend + old_output);
   if (target_level - output_level > 0.0001f) {
     target_level = std::min(1.0f, target_level + (target_level - output_level));
   } else if (target_level > old_output) {

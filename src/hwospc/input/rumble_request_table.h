@@ -63,9 +63,10 @@ class rumble_request_table {
   void clear();
   // Smooths the level and sends it to the input manager's current device
   // (none: nothing happens), once a frame; 0 while the manager's rumble is
-  // muted. A rising level is sent with the lag of the smoothed output added
-  // (at most 1), a short kick; a falling one is sent at once. The lock is
-  // held.
+  // muted. The smoothed level moves dt x 30 of the way (at most all of it)
+  // towards the level last sent. A rising level is sent with the lag of the
+  // smoothed output added (at most 1), a short kick; a falling one is sent
+  // at once. The lock is held.
   void apply_level(float level, float dt);
 
   uint32_t next_id;  // the id last handed out

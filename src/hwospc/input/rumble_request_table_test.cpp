@@ -105,6 +105,27 @@ TEST_F(RumbleTable, LevelsSentFrameByFrame) {
         {step::update, 0, 0, frame}},
        {1.0f, 0.7f, 0.5f, 0.0f}},
       {"nothing asked, 0 sent", {{step::update, 0, 0, frame}}, {0.0f}},
+      {"a rise of 0.4 in a 1/60 s frame is sent doubled",
+       {{step::add, 0.4f, 0.0f}, {step::update, 0, 0, 1.0f / 60.0f}},
+       {0.8f}},
+      // The 0.7 request runs out in the second step: 0.7 still, then 0.3.
+      {"the stronger request expires: its level holds one frame more",
+       {{step::add, 0.3f, 0.0f},
+        {step::add, 0.7f, 0.05f},
+        {step::update, 0, 0, frame},
+        {step::update, 0, 0, frame},
+        {step::update, 0, 0, frame}},
+       {1.0f, 0.7f, 0.3f}},
+      // A 0.5 s frame moves the smoothed level the whole gap (0 to 0.8) and
+      // no further; unclamped it would reach 12 and swallow the next rise.
+      {"a long frame closes the gap once",
+       {{step::add, 0.4f, 0.0f},
+        {step::update, 0, 0, 1.0f / 60.0f},
+        {step::remove, 1},
+        {step::update, 0, 0, 0.5f},
+        {step::add, 0.5f, 0.0f},
+        {step::update, 0, 0, 1.0f / 60.0f}},
+       {0.8f, 0.0f, 0.6f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

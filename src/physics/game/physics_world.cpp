@@ -8,6 +8,7 @@
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/transform_routines.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "physics/engine/phys_world.h"
@@ -48,9 +49,7 @@ void force_w_column(matrix4x4* m) {
 
 void phys_pose_relative_to_parent(matrix4x4& out, const matrix4x4& world, entity_base* parent) {
   force_w_column(parent->world_po);
-  matrix4x4 inverse;
-  matrix4x4_orthonormal_inverse(inverse, *parent->world_po);
-  matrix4x4_multiply(out, world, inverse);
+  transform_relative_to(out, world, *parent->world_po);
 }
 
 // TODO(weapons): the parent-link lock's own walk over the conglomerate

@@ -17,6 +17,7 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/measures/entity_position.h"
 #include "hero/cameras/game_axis.h"
+#include "hero/names/hero_names.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_queries.h"
@@ -405,7 +406,7 @@ vector3d* plr_combat_attack::get_up(vector3d* out, player_interface* pi, const v
 }
 
 float plr_combat_attack::score_target(target_hit_info* hit, player_interface* pi, uint32_t mask_override) {
-  static const uint32_t maintain = compute_string_hash("maintain_current_target");
+  static const uint32_t maintain = hero_startup_hash(hero_startup_name::maintain_current_target).value;
   entity_base* e = resolve(hit->handle);
   if (e == nullptr) return -1.0f;
   if (pi->get_state_id() == hero_state_combat) {
@@ -436,13 +437,13 @@ bool plr_combat_attack::keeps_target(const target_hit_info* hit, player_interfac
 }
 
 float plr_combat_attack::get_window_begin(int32_t roster_index, player_interface* pi, als_inode* anim) {
-  static const uint32_t begin = compute_string_hash("combat_button_begin_time");
+  static const uint32_t begin = hero_startup_hash(hero_startup_name::combat_button_begin_time).value;
   if (anim == nullptr) return 0.0f;
   return anim->get_float_param_or_default(begin, 0, 0.0f, nullptr);
 }
 
 float plr_combat_attack::get_window_end(int32_t roster_index, player_interface* pi, als_inode* anim) {
-  static const uint32_t end = compute_string_hash("combat_button_end_time");
+  static const uint32_t end = hero_startup_hash(hero_startup_name::combat_button_end_time).value;
   if (anim == nullptr) return 0.0f;
   return anim->get_float_param_or_default(end, 0, anim->get_layer_anim_duration(0), nullptr);
 }

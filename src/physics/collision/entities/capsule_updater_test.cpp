@@ -94,6 +94,19 @@ TEST(capsule_updater, ResetFittedModeWithEmptyGroupsStandsAtTheOrigin) {
   expect_shape(p.capsule, vector3d(0, 0, 0), vector3d(0, 0.01f, 0), 0.25f);
 }
 
+// The actor's post-load reset: the mode stays, the previous mode catches up
+// with it and the rebuild bit is set beside the flags already held.
+TEST(capsule_updater, ResetAfterLoadingKeepsTheModeAndAsksForARebuild) {
+  plain_actor p;
+  p.u.set_mode(2);
+  p.u.previous_mode = 0;
+  p.u.set_floor_clamp(true);
+  p.u.reset(true);
+  EXPECT_EQ(p.u.mode, 2);
+  EXPECT_EQ(p.u.previous_mode, 2);
+  EXPECT_EQ(p.u.flags, capsule_flag_floor_clamp | capsule_flag_keep);
+}
+
 TEST(capsule_updater, NormalisingCountsEntriesUpToTheEndMarker) {
   capsule_updater u{};
   u.reset(false);

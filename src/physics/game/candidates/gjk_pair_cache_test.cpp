@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "physics/engine/phys_test_world.h"
 
 namespace {
@@ -33,6 +35,58 @@ TEST_F(PairCache, BothOrdersShareOneRecordAndTheOtherOrderTurnsIt) {
   EXPECT_EQ(r->gjk.points_b[0].x, 1.0f);
   EXPECT_EQ(gjk_pair_cache_get(100, 200, true), r);  // same order: unchanged
   EXPECT_EQ(r->gjk.direction.x, -1.0f);
+}
+
+TEST(PairCacheOrient, FlipCases) {
+  auto record = [](uint32_t flags, int32_t points) {
+    gjk_pair_cache c{};
+    c.direction = vector4(1, -2, 3, -4);
+    for (int i = 0; i < 3; ++i) {
+      c.points_a[i] = vector4(float(i), 10, 0, 1);
+      c.points_b[i] = vector4(float(i), 20, 0, 1);
+    }
+    c.point_count = points;
+    c.key[0] = 5;
+    c.key[1] = 9;
+    c.flags = flags;
+    return c;
+  };
+  const uint32_t both = gjk_cache_direction | gjk_cache_simplex;
+  struct {
+    const char* name;
+    uint32_t flags;
+    int32_t points;
+    bool swapped;
+    bool flips, direction_negated;
+    int32_t points_moved;
+  } cases[] = {
+      {"already in the asked order", both, 3, false, false, false, 0},
+      {"already swapped", both | gjk_cache_swapped, 3, true, false, false, 0},
+      {"a full simplex turns", both, 3, true, true, true, 3},
+      {"only the points in use move", both, 2, true, true, true, 2},
+      {"no points in use", both, 0, true, true, true, 0},
+      {"an invalid direction stays", gjk_cache_simplex, 1, true, true, false, 1},
+      {"invalid points stay", gjk_cache_direction | gjk_cache_swapped, 3, false, true, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gjk_pair_cache before = record(c.flags, c.points);
+    gjk_pair_cache r = before;
+    gjk_pair_cache_orient(r, c.swapped);
+    EXPECT_EQ((r.flags & gjk_cache_swapped) != 0, c.swapped);
+    EXPECT_EQ(r.flags ^ before.flags, c.flips ? gjk_cache_swapped : 0u);
+    EXPECT_EQ(r.direction.x, c.direction_negated ? -1.0f : 1.0f);
+    EXPECT_EQ(r.direction.w, c.direction_negated ? 4.0f : -4.0f);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(r.points_a[i].y, i < c.points_moved ? 20.0f : 10.0f) << "point " << i;
+      EXPECT_EQ(r.points_b[i].y, i < c.points_moved ? 10.0f : 20.0f) << "point " << i;
+    }
+    EXPECT_EQ(r.key[0], 5u);
+    // Turning back restores the record byte for byte.
+    gjk_pair_cache_orient(r, !c.swapped);
+    gjk_pair_cache_orient(r, (before.flags & gjk_cache_swapped) != 0);
+    EXPECT_EQ(std::memcmp(&r, &before, sizeof r), 0);
+  }
 }
 
 TEST_F(PairCache, AgingDropsRecordsTheFrameDidNotUse) {
