@@ -11,11 +11,21 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "core/strings/string_hash.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "fixtures/missions/summon_progression_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
+#include "resources/packs/pack_test_support.h"
+#include "script/script_scene_test_support.h"
+#include "world/missions/mission_manager.h"
+#include "world/peds/mission_memory_manager.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_test_support.h"
 #include "world/peds/spawn_tables/state_condition.h"
@@ -68,16 +78,22 @@ struct hero_side {
 
 std::shared_ptr<condition_desc> act_is(const char* op, const char* value) { return condition_node("act", value, op); }
 
-// Without a mission manager the act reads 1: "act = 1" holds, "act >= 2"
-// does not.
+// Without a mission manager the act reads 1: "act = 1" holds; no act
+// reaches 99.
 std::shared_ptr<condition_desc> holds() { return act_is("=", "1"); }
-std::shared_ptr<condition_desc> fails() { return act_is(">=", "2"); }
+std::shared_ptr<condition_desc> fails() { return act_is(">=", "99"); }
 
 summon_desc summon(const char* name) {
   summon_desc d;
   d.name = name;
   d.allow_other = 1;
   return d;
+}
+
+std::string names(const std::vector<summon_descriptor*>& v) {
+  std::string out;
+  for (const summon_descriptor* d : v) out += (out.empty() ? "" : " ") + std::string(d->name.c_str());
+  return out;
 }
 
 class Summons : public ::testing::Test {
@@ -105,11 +121,6 @@ class Summons : public ::testing::Test {
     ASSERT_NE(image->root, nullptr);
     manager = std::make_unique<summon_manager>();
     manager->load_from(image->root);
-  }
-  static std::string names(const std::vector<summon_descriptor*>& v) {
-    std::string out;
-    for (const summon_descriptor* d : v) out += (out.empty() ? "" : " ") + std::string(d->name.c_str());
-    return out;
   }
 
   scoped_install<summon_services> game{summon_game, hero_side::services()};
@@ -348,6 +359,214 @@ TEST_F(Summons, AScriptsCallInNeedsAKnownNameAndNothingUnderWay) {
   EXPECT_EQ(manager->scripted_call, 0);
   EXPECT_EQ(manager->call_pending, 0);
   EXPECT_EQ(manager->find("a")->recharge, 0.0f);
+}
+
+// ---- the call-in through the character slot ----
+
+// The ally's script: its constructor records the level it was given, its
+// end 7 and its special move 9.
+constexpr const char* ally_source = R"asm(
+executable ally
+native record 0 2
+object SUMMON_OBJECT size=4
+function SUMMON_OBJECT(num) args=8 ctor
+  push.1 local -4
+  call_native native record
+  return
+function SUMMON_END() args=4
+  push.1 num 7
+  call_native native record
+  return
+function SUMMON_SPECIAL_MOVE() args=4
+  push.1 num 9
+  call_native native record
+  return
+)asm";
+
+constexpr const char* objectless_source = R"asm(
+executable ally
+object SOMETHING_ELSE size=4
+function SOMETHING_ELSE() args=4 ctor
+  return
+)asm";
+
+// The packs of partitions 3 and 10 over a real table of contents with the
+// memory service over them, the ally's pack "ally" naming its script
+// executable, the region spawn manager's three managers, and a script
+// machine with the ally's source.
+class SummonCallIn : public pack_test::system_test {
+ protected:
+  void SetUp() override {
+    system_test::SetUp();
+    hero_side::reset();
+    g_mission_memory_manager = &memory;
+    saved_missions = g_mission_manager;
+    missions.state = ms_between_missions;
+    g_mission_manager = &missions;
+    toc_layout layout;
+    for (uint32_t i : {3u, 10u}) {
+      layout.partitions[i].kind = 2;
+      layout.partitions[i].slot_size[0] = 0x20000;
+      layout.partitions[i].slot_count = 8;
+    }
+    pack_writer base;
+    base.add("note.TXT", 3, text_resource_image("base"));
+    root_.add_pack("sm_base", base.build(), 3, "");
+    pack_writer ally;
+    std::vector<uint8_t> block(2 * sizeof(mash_header), 0);
+    const uint32_t object_offset = sizeof(mash_header);
+    std::memcpy(block.data() + 4, &object_offset, 4);
+    ally.add_hashed(compute_string_hash("ally"), 9, block);
+    root_.add_pack("ally", ally.build(), 3, "sm_base");
+    root_.toc.layouts.push_back(layout);
+    root_.toc.pool_size[0] = layout_pool_size(layout);
+    ASSERT_TRUE(root_.write_toc());
+    resource_system_start();
+    spawn_manager = std::make_unique<region_spawn_manager>();
+    g_region_spawn_manager = spawn_manager.get();
+    ASSERT_NE(g_summon_manager, nullptr);
+    ASSERT_NE(g_region_pack_manager, nullptr);
+    g_region_pack_manager->layout_request = 0;
+    g_region_pack_manager->swap_request = 0;
+  }
+  void TearDown() override {
+    if (scene_started) scene.stop();
+    spawn_manager.reset();
+    g_region_spawn_manager = nullptr;
+    image.reset();
+    hero_side::hero = nullptr;
+    hero_entity.reset();
+    if (events_up) event_registry_shutdown();
+    g_mission_manager = saved_missions;
+    system_test::TearDown();
+    g_mission_memory_manager = nullptr;
+  }
+  void start(const char* source, float drain_rate) {
+    ASSERT_EQ(scene.start(source, "ally"), "");
+    scene_started = true;
+    event_registry_setup();
+    events_up = true;
+    hero_entity = std::make_unique<entity>(string_hash("summon_hero"), 0);
+    hero_entity->set_abs_position(vector3d(0.0f, 50.0f, 0.0f));
+    hero_side::hero = hero_entity.get();
+    summon_desc a = summon("ally");
+    a.drain_rate = drain_rate;
+    a.recharge_time = 1.0f;
+    a.levels = {{"l0", nullptr}, {"l1", nullptr}, {"l2", fails()}};
+    image = std::make_unique<loaded_spawn_image<summon_progression>>(
+        summon_progression_image({{nullptr, {"ally"}, {}}}, {a}), summon_progression_resource_type);
+    ASSERT_NE(image->root, nullptr);
+    summons().load_from(image->root);
+    summons().update_progression();
+  }
+  // One population frame of the two managers, the streaming behind it and
+  // one frame of the script machine.
+  void frame(float dt = 0.5f) {
+    summons().frame_advance(dt);
+    g_region_pack_manager->frame_advance(dt);
+    EXPECT_TRUE(pump_until([this] { return !memory.is_loading(); }));
+    script_machine::frames(1);
+  }
+  // Frames until the test holds; false when it never did.
+  template <class F>
+  bool frames_until(F test, int limit = 40) {
+    for (int i = 0; i < limit; ++i) {
+      if (test()) return true;
+      frame();
+    }
+    return test();
+  }
+  summon_manager& summons() { return *g_summon_manager; }
+  bool held(const char* name) { return memory.is_pack_held(name); }
+
+  scoped_install<summon_services> game{summon_game, hero_side::services()};
+  scoped_install<region_spawn_services> spawn{region_spawn, hero_side::spawn_services()};
+  mission_memory_manager memory;
+  mission_manager missions;
+  mission_manager* saved_missions = nullptr;
+  std::unique_ptr<region_spawn_manager> spawn_manager;
+  script_test_scene scene;
+  bool scene_started = false;
+  bool events_up = false;
+  std::unique_ptr<entity> hero_entity;
+  std::unique_ptr<loaded_spawn_image<summon_progression>> image;
+};
+
+TEST_F(SummonCallIn, TheCallLoadsThePackThroughTheCharacterSlotRunsTheAllyAndItsEndGivesTheSlotBack) {
+  start(ally_source, 10.0f);
+  frame();
+  ASSERT_EQ(names(summons().available), "ally");
+  hero_side::held = {{summon_manager::control_call_id, 1.0f}};
+  frame();
+  hero_side::held.clear();
+  summon_descriptor* ally = summons().find("ally");
+  ASSERT_EQ(summons().current, ally);
+  EXPECT_EQ(summons().call_pending, 1);
+  ASSERT_TRUE(frames_until([&] { return summons().instance != nullptr; }));
+  EXPECT_TRUE(summons().available.empty()) << "nothing is offered while a summon is current";
+  EXPECT_EQ(g_region_pack_manager->summon_current, ally);
+  EXPECT_TRUE(held("ally"));
+  EXPECT_EQ(summons().call_pending, 0);
+  // The constructor was given the summon's level.
+  EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{1.0f}));
+
+  // Present: the meter drains by drain_rate per second.
+  const float before = hero_side::meter[0];
+  frame(0.5f);
+  EXPECT_FLOAT_EQ(hero_side::meter[0], before - 5.0f);
+
+  // The special move needs its cost and then waits 3 s.
+  ally->special_cost = 20.0f;
+  hero_side::held = {{summon_manager::control_call_id, 1.0f}};
+  frame(0.5f);
+  frame(0.5f);
+  hero_side::held.clear();
+  EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{1.0f, 9.0f}));
+  EXPECT_GT(summons().special_cooldown, 0.0f);
+
+  // Dismissed with meter left: its end runs and the meter keeps its value.
+  const float left = hero_side::meter[0];
+  hero_side::held = {{summon_manager::control_dismiss_id, 1.0f}};
+  frame(0.5f);
+  hero_side::held.clear();
+  EXPECT_EQ(hero_side::meter[0], left);
+  EXPECT_EQ(summons().ending, 1);
+  EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{1.0f, 9.0f, 7.0f}));
+
+  // Its script ends the summon: the slot is given back and the pack goes.
+  ally->recharge_time = 100.0f;
+  summons().end_summon();
+  ASSERT_TRUE(frames_until([&] { return g_region_pack_manager->summon_current == nullptr && !held("ally"); }));
+  EXPECT_EQ(summons().current, nullptr);
+  EXPECT_EQ(summons().instance, nullptr);
+  EXPECT_EQ(summons().executable, nullptr);
+  EXPECT_LT(ally->recharge, ally->recharge_time) << "ending restarts the recharge";
+}
+
+TEST_F(SummonCallIn, AMeterRunDryEndsTheSummonThroughItsEnd) {
+  start(ally_source, 400.0f);
+  summons().call_in_summon("ally");  // by script: no drain
+  ASSERT_TRUE(frames_until([&] { return summons().instance != nullptr; }));
+  frame(0.5f);
+  EXPECT_EQ(hero_side::meter[0], 100.0f);
+  EXPECT_EQ(summons().ending, 0);
+  summons().scripted_call = 0;  // as a called-in one
+  frame(0.5f);
+  EXPECT_EQ(hero_side::meter[0], -100.0f) << "the last drain is kept";
+  EXPECT_EQ(summons().ending, 1);
+  EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{1.0f, 7.0f}));
+}
+
+TEST_F(SummonCallIn, AnAllyScriptWithoutItsObjectEndsTheCallSoSummonsComeBack) {
+  start(objectless_source, 10.0f);
+  summons().call_in_summon("ally");
+  ASSERT_TRUE(frames_until([&] { return summons().current == nullptr; }));
+  EXPECT_EQ(summons().instance, nullptr);
+  EXPECT_EQ(summons().call_pending, 0);
+  EXPECT_TRUE(capture_.text().find("SUMMON_OBJECT") != std::string::npos) << capture_.text();
+  ASSERT_TRUE(frames_until([&] { return g_region_pack_manager->summon_current == nullptr && !held("ally"); }));
+  // Recharged again, it is offered once more.
+  ASSERT_TRUE(frames_until([&] { return names(summons().available) == "ally"; }));
 }
 
 }  // namespace
