@@ -23,10 +23,13 @@
 #include "fixtures/scripts/script_test_natives.h"
 #include "resources/packs/pack_test_support.h"
 #include "script/script_scene_test_support.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_giver_record.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
+#include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/spawn_table_test_support.h"
 #include "world/peds/spawn_tables/state_condition.h"
 
@@ -361,6 +364,26 @@ TEST_F(Summons, AScriptsCallInNeedsAKnownNameAndNothingUnderWay) {
   EXPECT_EQ(manager->find("a")->recharge, 0.0f);
 }
 
+std::vector<std::string> g_summon_events;
+void note_summon_event(event*, uint32_t, uint32_t data) {
+  g_summon_events.push_back(data == 1 ? "available" : data == 2 ? "unavailable" : "activated");
+}
+
+TEST_F(Summons, EveryFiveSecondsAnEventSaysWhetherASummonIsAvailable) {
+  g_summon_events.clear();
+  add_global_event_callback(compute_string_hash("SUMMON_AVAILABLE"), note_summon_event, 1, false);
+  add_global_event_callback(compute_string_hash("SUMMON_UNAVAILABLE"), note_summon_event, 2, false);
+  load({{nullptr, {"a"}, {}}}, {summon("a")});
+  manager->update_progression();
+  for (int i = 0; i < 5; ++i) manager->frame_advance(1.0f);
+  EXPECT_TRUE(g_summon_events.empty()) << "the timer must pass 5.0";
+  manager->frame_advance(1.0f);
+  EXPECT_EQ(g_summon_events, (std::vector<std::string>{"available"}));
+  hero_side::meter[0] = 10.0f;
+  for (int i = 0; i < 6; ++i) manager->frame_advance(1.0f);
+  EXPECT_EQ(g_summon_events, (std::vector<std::string>{"available", "unavailable"}));
+}
+
 // ---- the call-in through the character slot ----
 
 // The ally's script: its constructor records the level it was given, its
@@ -494,11 +517,17 @@ class SummonCallIn : public pack_test::system_test {
 
 TEST_F(SummonCallIn, TheCallLoadsThePackThroughTheCharacterSlotRunsTheAllyAndItsEndGivesTheSlotBack) {
   start(ally_source, 10.0f);
+  g_summon_events.clear();
+  add_global_event_callback(compute_string_hash("SUMMON_ACTIVATED"), note_summon_event, 3, false);
   frame();
   ASSERT_EQ(names(summons().available), "ally");
+  hero_side::held = {{summon_manager::control_call_id, 0.25f}};  // not past 0.25 yet
+  frame();
+  EXPECT_EQ(summons().current, nullptr);
   hero_side::held = {{summon_manager::control_call_id, 1.0f}};
   frame();
   hero_side::held.clear();
+  EXPECT_EQ(g_summon_events, (std::vector<std::string>{"activated"}));
   summon_descriptor* ally = summons().find("ally");
   ASSERT_EQ(summons().current, ally);
   EXPECT_EQ(summons().call_pending, 1);
@@ -555,6 +584,49 @@ TEST_F(SummonCallIn, AMeterRunDryEndsTheSummonThroughItsEnd) {
   EXPECT_EQ(hero_side::meter[0], -100.0f) << "the last drain is kept";
   EXPECT_EQ(summons().ending, 1);
   EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{1.0f, 7.0f}));
+}
+
+TEST_F(SummonCallIn, ACutSceneOrTheFrontEndsModalScreenEndsAPresentSummon) {
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which == 0 ? "cut scene" : "modal screen");
+    if (which == 0) start(ally_source, 1.0f);
+    summons().call_in_summon("ally");
+    ASSERT_TRUE(frames_until([&] { return summons().instance != nullptr; }));
+    cut_scene_player scenes;
+    cut_scene_player* saved_scenes = g_cut_scene_player;
+    if (which == 0) {
+      scenes.playing = true;
+      g_cut_scene_player = &scenes;
+    } else {
+      hero_side::modal = true;
+    }
+    frame();
+    EXPECT_EQ(summons().current, nullptr);
+    EXPECT_EQ(summons().instance, nullptr);
+    g_cut_scene_player = saved_scenes;
+    hero_side::modal = false;
+    ASSERT_TRUE(frames_until([&] { return g_region_pack_manager->summon_current == nullptr && !held("ally"); }));
+  }
+}
+
+TEST_F(SummonCallIn, NearAQuestGiverNothingIsOfferedUnlessTheGiverLockIsSet) {
+  start(ally_source, 1.0f);
+  quest_giver_record giver;
+  giver.cached_position = vector3d(0.0f, 50.0f, 199.0f);
+  g_spawn_table_manager->selection.nearest_quest_giver = &giver;
+  frame();
+  EXPECT_EQ(summons().near_giver, 1);
+  EXPECT_TRUE(summons().available.empty());
+  EXPECT_FALSE(summons().can_summon());
+  giver.cached_position = vector3d(0.0f, 50.0f, 201.0f);
+  frame();
+  EXPECT_EQ(names(summons().available), "ally");
+  giver.cached_position = vector3d(0.0f, 50.0f, 10.0f);
+  g_region_pack_manager->giver_lock = 1;
+  frame();
+  EXPECT_EQ(names(summons().available), "ally") << "a locked giver does not count";
+  g_region_pack_manager->giver_lock = 0;
+  g_spawn_table_manager->selection.nearest_quest_giver = nullptr;
 }
 
 TEST_F(SummonCallIn, AnAllyScriptWithoutItsObjectEndsTheCallSoSummonsComeBack) {
