@@ -141,6 +141,8 @@ TEST_F(Summons, TheProgressionReadsBackItsStagesAndSummons) {
   a.allow_low = 1;
   a.levels = {{"first", nullptr}, {"second", holds()}};
   summon_stage_desc stage{fails(), {"a"}, {"b", "c"}};
+  spawn_table_classes_ready();
+  const int live = mString::live_count();
   load({stage}, {a});
   const summon_progression* p = image->root;
   ASSERT_EQ(p->stages.count, 1u);
@@ -165,6 +167,12 @@ TEST_F(Summons, TheProgressionReadsBackItsStagesAndSummons) {
   EXPECT_EQ(d->recharge, d->recharge_time);
   EXPECT_EQ(manager->find("a"), d);
   EXPECT_EQ(manager->find("A"), nullptr);
+  // The summon's name and its two levels', the stage's three names, and
+  // the two conditions' subjects.
+  EXPECT_EQ(mString::live_count(), live + 8);
+  manager.reset();
+  image.reset();
+  EXPECT_EQ(mString::live_count(), live);
 }
 
 TEST_F(Summons, TheUnlockedSummonsFollowTheStagesWhoseConditionsHold) {
@@ -453,9 +461,11 @@ class SummonCallIn : public pack_test::system_test {
     g_region_pack_manager->swap_request = 0;
   }
   void TearDown() override {
-    if (scene_started) scene.stop();
+    // A summon still there takes its script down with the manager, while
+    // the machine stands.
     spawn_manager.reset();
     g_region_spawn_manager = nullptr;
+    if (scene_started) scene.stop();
     image.reset();
     hero_side::hero = nullptr;
     hero_entity.reset();
