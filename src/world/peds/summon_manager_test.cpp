@@ -639,6 +639,36 @@ TEST_F(SummonCallIn, NearAQuestGiverNothingIsOfferedUnlessTheGiverLockIsSet) {
   g_spawn_table_manager->selection.nearest_quest_giver = nullptr;
 }
 
+TEST_F(SummonCallIn, ThePackManagerReleasesTheAllyBeforeItsPackGoes) {
+  start(ally_source, 1.0f);
+  summons().call_in_summon("ally");
+  ASSERT_TRUE(frames_until([&] { return summons().instance != nullptr; }));
+  g_region_pack_manager->retire_all(true);  // the slot is taken back
+  for (int i = 0; i < 40 && held("ally"); ++i) {
+    frame();
+    if (!held("ally")) EXPECT_EQ(summons().instance, nullptr) << "the pack went under a running script";
+  }
+  EXPECT_FALSE(held("ally"));
+  EXPECT_EQ(summons().current, nullptr);
+  EXPECT_EQ(summons().executable, nullptr);
+}
+
+TEST_F(SummonCallIn, WithoutASpecialMoveTheCallDoesNothingAndStartsNoCooldown) {
+  start(R"asm(
+executable ally
+object SUMMON_OBJECT size=4
+function SUMMON_OBJECT(num) args=8 ctor
+  return
+)asm",
+        0.0f);
+  summons().call_in_summon("ally");
+  ASSERT_TRUE(frames_until([&] { return summons().instance != nullptr; }));
+  hero_side::held = {{summon_manager::control_call_id, 1.0f}};
+  frame();
+  EXPECT_EQ(summons().special_cooldown, 0.0f);
+  EXPECT_NE(summons().instance, nullptr);
+}
+
 TEST_F(SummonCallIn, AnAllyScriptWithoutItsObjectEndsTheCallSoSummonsComeBack) {
   start(objectless_source, 10.0f);
   summons().call_in_summon("ally");
