@@ -10,6 +10,7 @@
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
+#include "world/peds/summon_manager.h"
 #include "world/missions/quests/quest_statics.h"
 #include "world/objects/advertising_client.h"
 #include "world/objects/triggers/box_trigger_info.h"
@@ -46,6 +47,7 @@ void register_world() {
   install_neighborhood_resource_handler();
   install_spawn_table_resource_handlers();
   install_quest_resource_handlers();
+  install_summon_progression_handler();
   Ise::install_ise_library_handler();
   install_small_image_resource_handlers();
   g_glass_house = new (std::nothrow) glass_house();

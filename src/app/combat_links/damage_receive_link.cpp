@@ -19,6 +19,15 @@ namespace {
 // manager is there to end what an ally summon started.
 bool summon_manager_exists() { return g_summon_manager != nullptr; }
 
+// The ally is the entity its script stored with the manager.
+bool is_summoned_ally(const entity_base* e) {
+  return g_summon_manager != nullptr && e != nullptr && g_summon_manager->is_stored_actor(e->handle);
+}
+
+void summon_add_meter(bool dealt, float amount) {
+  if (g_summon_manager != nullptr) g_summon_manager->summon_meter_on_damage(dealt, static_cast<int32_t>(amount));
+}
+
 // A weapon names the character holding it; a dropped weapon (or one whose
 // holder is gone) has none.
 entity_base* weapon_holder_of(entity_base* source) {
@@ -51,9 +60,8 @@ bool occupant_hated_by(entity_base* v, uint32_t team) {
 void install_damage_receive_services() {
   damage_receive_services s{};
   s.summon_manager_exists = summon_manager_exists;
-  // TODO(world): is_summoned_ally and summon_add_meter, once the summon
-  // manager runs summons (until then no entity is an ally and no meter
-  // runs, as the defaults answer).
+  s.is_summoned_ally = is_summoned_ally;
+  s.summon_add_meter = summon_add_meter;
   s.weapon_holder_of = weapon_holder_of;
   // TODO(ai): combat_modifier and ai_notify_damaged: the AI core has no
   // combat modifier nor a damage notification yet.

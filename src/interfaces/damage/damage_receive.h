@@ -49,9 +49,9 @@ struct damage_receive_services {
   // ---- the summon manager (null answers: none exists) ----
   // True while the summon manager exists.
   bool (*summon_manager_exists)();
-  // TODO(world): whether the entity is the running summon's ally.
+  // Whether the entity is the running summon's ally.
   bool (*is_summoned_ally)(const entity_base* e);
-  // TODO(world): credits the running summon's meter; dealt true for damage
+  // Credits the running summon's meter; dealt true for damage
   // the ally dealt, false for damage it took.
   void (*summon_add_meter)(bool dealt, float amount);
 

@@ -258,9 +258,11 @@ void reset_population_for_mission() {
   // once the manager keeps one.
 }
 
-// TODO(world): the summon manager's mission overrides (forced availabilities,
-// all-forbidden, summons enabled) once it keeps them.
-void reset_summon_overrides() {}
+// The forced availabilities, all-forbidden and summons enabled of the
+// mission before go.
+void reset_summon_overrides() {
+  if (g_summon_manager != nullptr) g_summon_manager->reset_mission_overrides();
+}
 
 // The ally summon ended; true while its pack is still resident.
 bool summon_pack_still_resident() {
@@ -563,8 +565,7 @@ void mission_manager::state_unload_wait() {
     }
     reselect_spawn_tables();
   }
-  // TODO(world): the summon manager's unlocked summons rebuilt
-  // (update_progression) once it keeps a progression.
+  if (g_summon_manager != nullptr) g_summon_manager->update_progression();
   if (g_mission_memory_manager != nullptr) g_mission_memory_manager->clear_current_name();
   if ((flags & (mf_launch_pending | mf_restart_pending)) == 0 && !header_keeps_black_screen(running) &&
       !mission_game().storage_request_pending())

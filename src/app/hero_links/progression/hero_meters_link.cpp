@@ -5,6 +5,7 @@
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
+#include "hero/player_interface/controls/game_control.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/meter_behavior.h"
 #include "hero/progression/meter_manager.h"
@@ -19,6 +20,38 @@ void set_game_time_scale(float scale) {
 
 bool summon_manager_exists() { return g_summon_manager != nullptr; }
 
+// ---- the summon manager's view of the hero ----
+
+float meter_value(uint32_t type) { return g_meter_manager != nullptr ? g_meter_manager->get_meter_value(type) : 0.0f; }
+float meter_min(uint32_t type) { return g_meter_manager != nullptr ? g_meter_manager->get_meter_min(type) : 0.0f; }
+float meter_max(uint32_t type) { return g_meter_manager != nullptr ? g_meter_manager->get_meter_max(type) : 0.0f; }
+void set_meter(uint32_t type, float v) {
+  if (g_meter_manager != nullptr) g_meter_manager->set_meter_value(type, v);
+}
+void add_to_meter(uint32_t type, float v) {
+  if (g_meter_manager != nullptr) g_meter_manager->add_to_meter(type, v);
+}
+void subtract_from_meter(uint32_t type, float v) {
+  if (g_meter_manager != nullptr) g_meter_manager->subtract_from_meter(type, v);
+}
+
+// The summon controls, made on first use on their own slots and enabled;
+// their value is the time held.
+bool update_summon_control(int32_t id, float dt, float* value) {
+  static constexpr int32_t ids[4] = {24, 22, 21, 23};
+  static game_control controls[4] = {game_control(24), game_control(22), game_control(21), game_control(23)};
+  for (int i = 0; i < 4; ++i) {
+    if (ids[i] != id) continue;
+    game_control& c = controls[i];
+    c.flags = static_cast<uint16_t>(c.flags & ~game_control::flag_disabled);
+    c.update(dt, false, false);
+    *value = c.get_value(false);
+    return c.is_down(false);
+  }
+  *value = 0.0f;
+  return false;
+}
+
 }  // namespace
 
 void install_hero_meter_services() {
@@ -28,11 +61,25 @@ void install_hero_meter_services() {
   meter_behavior_services behaviors{};
   behaviors.summon_manager_exists = &summon_manager_exists;
   meter_behavior_hooks.install(behaviors);
+  summon_services summons{};
+  summons.meter_value = &meter_value;
+  summons.meter_min = &meter_min;
+  summons.meter_max = &meter_max;
+  summons.set_meter = &set_meter;
+  summons.add_to_meter = &add_to_meter;
+  summons.subtract_from_meter = &subtract_from_meter;
+  summons.update_control = &update_summon_control;
+  // TODO(hero): hero_traversing, once the player interface answers whether
+  // it is in one of its traversal states; until then only the low and other
+  // cases apply. TODO(ui): front_end_modal keeps its default (no modal
+  // screen) until the front end answers.
+  summon_game.install(summons);
 }
 
 void remove_hero_meter_services() {
   hero_reflexes.reset();
   meter_behavior_hooks.reset();
+  summon_game.reset();
 }
 
 int hero_meters_report_line(char* out, size_t size) {

@@ -14,6 +14,7 @@
 #include "entity/model/entity.h"
 #include "world/peds/good_spots.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/summon_manager.h"
 
 namespace {
@@ -88,8 +89,49 @@ void add_debris_polygon(script_stack* s, const uint8_t* at) {
   add_debris_zone(make_polygon_zone(script_native_str(at, 0), points.data(), static_cast<uint32_t>(points.size())));
 }
 
+// ---- ally summons: nothing happens (and the queries answer 0) without the
+// summon manager ----
+
 void end_summon(script_stack*, const uint8_t*) {
   if (g_summon_manager != nullptr) g_summon_manager->end_summon();
+}
+
+void call_in_summon(script_stack*, const uint8_t* at) {
+  if (g_summon_manager != nullptr) g_summon_manager->call_in_summon(script_native_str(at, 0));
+}
+
+void summon_deduct_meter(script_stack*, const uint8_t*) {
+  if (g_summon_manager != nullptr) g_summon_manager->deduct_special_cost();
+}
+
+void toggle_summon_ability(script_stack*, const uint8_t* at) {
+  if (g_summon_manager != nullptr) g_summon_manager->set_enabled(static_cast<int32_t>(script_native_num(at, 0)) != 0);
+}
+
+void is_summon_summoned(script_stack* s, const uint8_t* at) {
+  const bool yes = g_summon_manager != nullptr && g_summon_manager->is_summon_summoned(script_native_str(at, 0));
+  script_stack_push_num(s, yes ? 1.0f : 0.0f);
+}
+
+void force_summon_availability(script_stack*, const uint8_t* at) {
+  if (g_summon_manager != nullptr)
+    g_summon_manager->force_availability(script_native_str(at, 0), static_cast<int32_t>(script_native_num(at, n)) != 0);
+}
+
+void summon_ability_toggled(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, g_summon_manager != nullptr && g_summon_manager->is_enabled() ? 1.0f : 0.0f);
+}
+
+void set_stored_summon_actor(script_stack*, const uint8_t* at) {
+  if (g_summon_manager != nullptr) g_summon_manager->set_stored_actor(script_native_word(at, 0));
+}
+
+void can_summon(script_stack* s, const uint8_t*) {
+  script_stack_push_num(s, g_summon_manager != nullptr && g_summon_manager->can_summon() ? 1.0f : 0.0f);
+}
+
+void despawn_and_lock_quest_giver(script_stack*, const uint8_t*) {
+  if (g_region_pack_manager != nullptr) g_region_pack_manager->set_quest_giver_lock(true);
 }
 
 // ---- persistence data of spawn item scripts ----
@@ -281,6 +323,15 @@ constexpr script_core_native all[] = {
     entry<n + v + n, add_debris_sphere>("slf__add_debris_no_spawn_zone__str__vector3d__num__t"),
     entry<2 * n, add_debris_polygon>("slf__add_debris_no_spawn_zone__str__dynamic_array__t"),
     entry<0, end_summon>("slf__end_summon__t"),
+    entry<n, call_in_summon>("slf__call_in_summon__str__t"),
+    entry<0, summon_deduct_meter>("slf__summon_deduct_meter_for_special_attack__t"),
+    entry<n, toggle_summon_ability>("slf__toggle_summon_ability_in_script__num__t"),
+    entry<n, is_summon_summoned>("slf__is_summon_summoned__str__t"),
+    entry<2 * n, force_summon_availability>("slf__mission_force_summon_availability__str__num__t"),
+    entry<0, summon_ability_toggled>("slf__get_is_summon_ability_script_toggled__t"),
+    entry<n, set_stored_summon_actor>("slf__set_current_stored_summon_actor__entity__t"),
+    entry<0, can_summon>("slf__can_summon__t"),
+    entry<0, despawn_and_lock_quest_giver>("slf__despawn_and_lock_quest_giver_in_mission__t"),
     entry<n + v + 3 * n, find_good_spot_for_entity>("slf__find_good_spot__entity__vector3d__num__num__num__t"),
     entry<n + v + 3 * n, find_good_spot_into_array>("slf__find_good_spot__dynamic_array__vector3d__num__num__num__t"),
     entry<n, start_save>("slf__start_persistence_data_save__num__t"),

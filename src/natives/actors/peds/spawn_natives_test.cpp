@@ -13,7 +13,9 @@
 #include "script/vm/instances/script_ref_table.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
+#include "world/peds/summon_manager.h"
 
 namespace {
 
@@ -244,6 +246,90 @@ TEST_F(SpawnNatives, AGoodSpotOutsideTheLoadedCityPlacesTheEntityAtTheCentre) {
   EXPECT_EQ(array->count, 0u);
   delete e;
   entity_handle_table_free();
+}
+
+}  // namespace
+
+namespace {
+
+// The summon functions reach the manager and do nothing (the queries
+// answer 0) without it; numbers are truncated toward zero.
+class SummonNatives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = g_summon_manager;
+    saved_packs = g_region_pack_manager;
+    ally.name = mString("ally");
+    slots[0] = &ally;
+    progression.descriptors.data = slots;
+    progression.descriptors.count = 1;
+  }
+  void TearDown() override {
+    g_summon_manager = saved;
+    g_region_pack_manager = saved_packs;
+  }
+  float answer(const char* name, std::initializer_list<uint32_t> args = {}) {
+    const std::vector<uint32_t> out = call_listed_native(spawn_natives(), name, args);
+    return out.size() == 1 ? word_float(out[0]) : -1.0f;
+  }
+  summon_descriptor ally{};
+  summon_descriptor* slots[1] = {};
+  summon_progression progression{};
+  summon_manager* saved = nullptr;
+  region_pack_manager* saved_packs = nullptr;
+};
+
+constexpr const char* can_summon = "slf__can_summon__t";
+constexpr const char* toggled = "slf__get_is_summon_ability_script_toggled__t";
+constexpr const char* summoned = "slf__is_summon_summoned__str__t";
+
+TEST_F(SummonNatives, TheyReachTheSummonManager) {
+  summon_manager summons;
+  summons.load_from(&progression);
+  g_summon_manager = &summons;
+  EXPECT_EQ(answer(can_summon), 1.0f);
+  EXPECT_EQ(answer(toggled), 1.0f);
+  call_listed_native(spawn_natives(), "slf__toggle_summon_ability_in_script__num__t", {num(0.75f)});
+  EXPECT_EQ(answer(toggled), 0.0f) << "0.75 is 0";
+  call_listed_native(spawn_natives(), "slf__toggle_summon_ability_in_script__num__t", {num(-1.0f)});
+  EXPECT_EQ(answer(toggled), 1.0f);
+
+  call_listed_native(spawn_natives(), "slf__mission_force_summon_availability__str__num__t", {text_word("ally"), num(0.5f)});
+  call_listed_native(spawn_natives(), "slf__mission_force_summon_availability__str__num__t", {text_word("All"), num(0.0f)});
+  ASSERT_EQ(summons.forced.size(), 1u);
+  EXPECT_EQ(summons.forced[0].name, "ally");
+  EXPECT_EQ(summons.forced[0].allowed, 0);
+  EXPECT_EQ(summons.all_forbidden, 1);
+
+  call_listed_native(spawn_natives(), "slf__call_in_summon__str__t", {text_word("ally")});
+  EXPECT_EQ(summons.current, &ally);
+  EXPECT_EQ(answer(summoned, {text_word("ally")}), 1.0f);
+  EXPECT_EQ(answer(summoned, {text_word("Ally")}), 0.0f);
+  EXPECT_EQ(answer(can_summon), 0.0f);
+
+  call_listed_native(spawn_natives(), "slf__set_current_stored_summon_actor__entity__t", {0x1234u});
+  EXPECT_TRUE(summons.is_stored_actor(0x1234u));
+  call_listed_native(spawn_natives(), "slf__end_summon__t", {});
+  EXPECT_EQ(summons.end_request, 1);
+
+  region_pack_manager packs;
+  g_region_pack_manager = &packs;
+  call_listed_native(spawn_natives(), "slf__despawn_and_lock_quest_giver_in_mission__t", {});
+  EXPECT_EQ(packs.giver_lock, 1);
+  g_region_pack_manager = nullptr;
+  summons.current = nullptr;
+}
+
+TEST_F(SummonNatives, WithoutTheManagerTheQueriesAnswerZero) {
+  g_summon_manager = nullptr;
+  g_region_pack_manager = nullptr;
+  EXPECT_EQ(answer(can_summon), 0.0f);
+  EXPECT_EQ(answer(toggled), 0.0f);
+  EXPECT_EQ(answer(summoned, {text_word("ally")}), 0.0f);
+  for (const char* name : {"slf__end_summon__t", "slf__summon_deduct_meter_for_special_attack__t",
+                           "slf__despawn_and_lock_quest_giver_in_mission__t"})
+    EXPECT_TRUE(call_listed_native(spawn_natives(), name, {}).empty()) << name;
+  EXPECT_TRUE(call_listed_native(spawn_natives(), "slf__call_in_summon__str__t", {text_word("ally")}).empty());
 }
 
 }  // namespace

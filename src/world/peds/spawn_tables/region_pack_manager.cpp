@@ -297,9 +297,9 @@ void region_pack_manager::step_required() {
 
 void region_pack_manager::step_swap() {
   if (summon_current != nullptr) {
-    if (is_resident(summon_current->pack_name)) {
-      if (g_summon_manager != nullptr) g_summon_manager->end_summon();
-      request_unload(summon_current->pack_name);
+    if (is_resident(summon_current->name)) {
+      if (g_summon_manager != nullptr) g_summon_manager->release_summon();
+      request_unload(summon_current->name);
     } else {
       summon_current = nullptr;
     }
@@ -321,13 +321,13 @@ void region_pack_manager::step_swap() {
     return;
   }
   if (summon_requested != nullptr) {
-    if (is_resident(summon_requested->pack_name)) {
+    if (is_resident(summon_requested->name)) {
       summon_current = summon_requested;
       summon_requested = nullptr;
       swap_request = 0;
       state = state_idle;
     } else {
-      request_load(summon_requested->pack_name, -1);
+      request_load(summon_requested->name, -1);
     }
     return;
   }
@@ -562,11 +562,11 @@ void region_pack_manager::set_quest_giver_lock(bool on) {
 // ---- queries ----
 
 bool region_pack_manager::is_summon_pack_loaded() const {
-  return summon_current != nullptr && is_resident(summon_current->pack_name);
+  return summon_current != nullptr && is_resident(summon_current->name);
 }
 
 bool region_pack_manager::is_pack_loaded(const summon_pack_descriptor* s) const {
-  return s != nullptr && is_resident(s->pack_name);
+  return s != nullptr && is_resident(s->name);
 }
 
 bool region_pack_manager::is_item_pack_ready(const extra_pack_record* r) const {

@@ -45,11 +45,10 @@ struct pack_layout {
   uint32_t count() const { return words[0]; }
 };
 
-// What the manager reads of a summon descriptor: the ally's pack.
-// TODO(world): the summon progression's descriptors carry it.
-struct summon_pack_descriptor {
-  mString pack_name;
-};
+// A summon of the summon progression (summon_manager.h): its name is its
+// pack's.
+struct summon_descriptor;
+using summon_pack_descriptor = summon_descriptor;
 
 class region_pack_manager {
  public:

@@ -20,6 +20,7 @@
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 #include "world/peds/spawn_tables/spawn_table_test_support.h"
+#include "world/peds/summon_manager.h"
 
 namespace {
 
@@ -321,7 +322,8 @@ TEST_F(RegionPackManager, TheCharacterSlotSwapsTheGiverOutForTheSummonAndBack) {
   entry.name = "rp_giver";
   quest_giver_record giver;
   giver.entry = &entry;
-  summon_pack_descriptor summon{mString("rp_summon")};
+  summon_descriptor summon{};
+  summon.name = mString("rp_summon");
   ASSERT_TRUE(packs().request_quest_giver_pack(&giver));
   EXPECT_EQ(packs().swap_request, 1);
   quest_giver_record other;
