@@ -155,7 +155,8 @@ void quest_manager::init() {
   auto* list = static_cast<quest_list*>(
       resource_find(resource_key(compute_string_hash("quests"), quest_list_resource_type), nullptr, nullptr));
   if (list == nullptr) {
-    debug_printf("quest manager: the quest list \"quests\" is not loaded; no quests run\n");
+    // A level without side quests has no list: nothing runs, and the save
+    // bytes are kept as given.
     shutdown();
     return;
   }
