@@ -406,6 +406,24 @@ TEST_F(QuestKit, ALoadResetsQuestsWithAResetEventAndSetsTheNarrationVariables) {
   EXPECT_EQ(engine_calls("quest_set_game_variable"), std::vector<std::string>{"gv_end_bridge_narration 1"});
 }
 
+TEST_F(QuestKit, TheFinalQuestDoneBetweenMissionsResetsTheGameAndEveryQuest) {
+  std::vector<quest_desc> quests = quest_kit_quests();
+  quests[2].name = "Fight Mega Murkhal 4";
+  load(quests);
+  ASSERT_EQ(qm.final_quest, 2);
+  qm.frame(0.1f);
+  qm.activate_quest(index("q_punch"));
+  qm.quests[2].progress = quest_manager::quest_awaiting_turn_in;
+  missions.state = ms_in_mission;
+  qm.frame(0.1f);
+  EXPECT_EQ(state("q_punch"), quest_manager::quest_active) << "not while a mission runs";
+  missions.state = ms_between_missions;
+  qm.frame(0.1f);
+  for (const auto& q : qm.quests) EXPECT_EQ(q.progress, quest_manager::quest_locked) << q.name;
+  EXPECT_EQ(missions.game_vars_reset, 1);
+  EXPECT_EQ(qm.availability_dirty, 1) << "the quests are offered again next frame";
+}
+
 TEST_F(QuestKit, WithoutAListTheSaveBytesAreKeptAsGiven) {
   const uint8_t bytes[] = {1, 2, 3};
   qm.read_save_data(bytes, 3);
