@@ -198,6 +198,13 @@ void quest_manager::init_with_list(quest_list* list) {
   final_quest = find_quest_index("Fight Mega Murkhal 4");
   list_loaded = 1;
   availability_dirty = 1;
+  // A saved game read before the list was here left its bytes as given:
+  // they are the quests' progress and apply now.
+  if (!saved_quest_data.empty()) {
+    std::vector<uint8_t> bytes;
+    bytes.swap(saved_quest_data);
+    read_save_data(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  }
 }
 
 void quest_manager::shutdown() {

@@ -369,7 +369,17 @@ TEST_F(QuestKit, TheSaveBlockRoundTripsAndRefusesWhatDoesNotFit) {
   }
   EXPECT_EQ(other.quest_progress(punch), quest_manager::quest_locked);
   EXPECT_EQ(other.quest_progress(mission), quest_manager::quest_completed);
+  // Bytes read before the list loads are kept and apply once it does.
+  quest_manager early;
+  g_quest_manager = &early;
+  early.read_save_data(block.data(), size);
+  EXPECT_EQ(early.save_data_size(), size);
+  early.init_with_list(list);
+  EXPECT_EQ(early.quest_progress(punch), quest_manager::quest_locked) << "the odd state, as above";
+  EXPECT_EQ(early.quest_progress(mission), quest_manager::quest_completed);
+  EXPECT_TRUE(early.saved_quest_data.empty());
   g_quest_manager = &qm;
+  early.shutdown();
   other.shutdown();
   fresh.shutdown();
 }
@@ -422,6 +432,18 @@ TEST_F(QuestKit, TheFinalQuestDoneBetweenMissionsResetsTheGameAndEveryQuest) {
   for (const auto& q : qm.quests) EXPECT_EQ(q.progress, quest_manager::quest_locked) << q.name;
   EXPECT_EQ(missions.game_vars_reset, 1);
   EXPECT_EQ(qm.availability_dirty, 1) << "the quests are offered again next frame";
+}
+
+TEST_F(QuestKit, TheMissionManagerMarksAvailabilityAndResetsTheQuests) {
+  load();
+  qm.frame(0.1f);
+  qm.frame(0.1f);  // the first frame's activation asks for one more pass
+  ASSERT_EQ(qm.availability_dirty, 0);
+  missions.award_meter_points(0);
+  EXPECT_EQ(qm.availability_dirty, 1);
+  qm.frame(0.1f);
+  missions.reset_game_vars();
+  for (const auto& q : qm.quests) EXPECT_EQ(q.progress, quest_manager::quest_locked) << q.name;
 }
 
 TEST_F(QuestKit, WithoutAListTheSaveBytesAreKeptAsGiven) {
