@@ -109,6 +109,9 @@ TEST_F(QuestKit, TheListBuildsLockedRecordsAndTheFirstFrameOffersThem) {
   EXPECT_EQ(state("q_punch"), quest_manager::quest_available) << "a giver offers it";
   EXPECT_EQ(state("q_series"), quest_manager::quest_active) << "no giver: taken at once";
   EXPECT_TRUE(qm.giver_offers_quest(list->givers.data[0]));
+  quest_manager_install_giver_offer_test();
+  EXPECT_TRUE(quest_giver_offers_quest(list->givers.data[0])) << "the spawn side hears the manager's answer";
+  quest_giver_set_offer_test(nullptr);
   // Queries by mask; silent kinds would need a negative mask.
   EXPECT_EQ(qm.count_quests(quest_manager::quest_available), 3);
   EXPECT_EQ(qm.count_quests(quest_manager::quest_available | quest_manager::quest_active), 4);
@@ -214,6 +217,46 @@ TEST_F(QuestKit, OncePerEntityCountsAnEntityOnceUntilAResetAndRemembersSixtyFour
   qm.on_quest_event(5, "series", 500);
   EXPECT_EQ(counter("q_series"), 68) << "beyond the table the same entity counts every time";
   EXPECT_EQ(qm.counted_count, 64u);
+}
+
+TEST_F(QuestKit, DamageAndDefeatsCountByKindAndOncePerEntity) {
+  struct damage_case {
+    int32_t kind;
+    uint32_t flags, flags2;
+    bool defeated;
+    int32_t expected;  // after the same victim twice
+  };
+  const damage_case cases[] = {
+      {7, 0, 0, false, 1},              // any damage
+      {8, 0, 0, false, 0},              // a defeat is needed
+      {8, 0, 0, true, 1},               // the same victim defeated twice counts once
+      {9, 1u << 17, 0, false, 1},       // damage of the type of bit 17
+      {10, 1u << 17, 0, false, 0},      // bit 15 wanted
+      {15, 1u << 17, 0, false, 0},      // a defeat by it wanted
+      {15, 1u << 17, 0, true, 1},
+      {26, 0, 1u << 4, true, 1},        // defeat with bit 4 of the second word
+  };
+  int victim_a = 0;
+  auto* victim = reinterpret_cast<entity_base*>(&victim_a);
+  for (const damage_case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TearDown();
+    SetUp();
+    std::vector<quest_desc> quests = quest_kit_quests();
+    quests[3].once_per_entity = 1;
+    quests[3].objectives[0] = quest_objective_desc{c.kind, "", 5, "HITS"};
+    load(quests);
+    qm.frame(0.1f);
+    quest_damage d;
+    d.flags = c.flags;
+    d.flags2 = c.flags2;
+    qm.on_damage(&d, victim, 10, c.defeated, false);
+    qm.on_damage(&d, victim, 10, c.defeated, false);
+    EXPECT_EQ(counter("q_series"), c.expected);
+  }
+  // A kind that tests flags fails without a damage record.
+  qm.on_damage(nullptr, reinterpret_cast<entity_base*>(&victim_a + 1), 10, true, false);
+  EXPECT_EQ(counter("q_series"), 1);
 }
 
 TEST_F(QuestKit, CountedSeriesThinTheirProgressMessages) {
