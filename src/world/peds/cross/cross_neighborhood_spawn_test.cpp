@@ -88,7 +88,8 @@ struct courier_quest {
     g_quest_manager = &manager;
   }
   ~courier_quest() {
-      manager.quests.clear();
+    g_quest_manager = saved;
+    manager.quests.clear();
     group->release_members();
   }
   int32_t count() const { return manager.quests[0].counter[0]; }
