@@ -478,12 +478,8 @@ void quest_manager::grant_rewards(int32_t i) {
     quest_manager_hooks().hero_position(&centre);
     int32_t paid = 0;
     for (int32_t k = 0; k < n; ++k) {
-      int32_t portion = 20;
-      if (capped) {
-        if (k == n - 1) portion = amount - paid;
-      } else if (k == 0 && amount % 20 != 0) {
-        portion = amount % 20;
-      }
+      int32_t portion = k == 0 && amount % 20 != 0 ? amount % 20 : 20;
+      if (capped && k == n - 1) portion = amount - paid;
       paid += portion;
       const float angle = static_cast<float>(k) * 360.0f / static_cast<float>(n) * 3.14159265f / 180.0f;
       const vector3d at(centre.x + 4.0f * std::cos(angle), centre.y, centre.z + 4.0f * std::sin(angle));

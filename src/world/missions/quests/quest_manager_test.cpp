@@ -343,7 +343,7 @@ TEST_F(QuestKit, RewardsPayAtMostSixtyFourPortionsTheLastTakingTheRest) {
     float reward;
     std::vector<int32_t> first_and_last;  // count, first, last
   };
-  const reward_case cases[] = {{100.0f, {5, 20, 20}}, {45.0f, {3, 5, 20}}, {2000.0f, {64, 20, 740}}};
+  const reward_case cases[] = {{100.0f, {5, 20, 20}}, {45.0f, {3, 5, 20}}, {2000.0f, {64, 20, 740}}, {2005.0f, {64, 5, 760}}};
   for (const reward_case& c : cases) {
     SCOPED_TRACE(c.reward);
     TearDown();
