@@ -71,6 +71,7 @@ void register_world() {
   };
   mission_state.install(answers);
   g_quest_manager = new (std::nothrow) quest_manager();
+  quest_manager_install_giver_offer_test();
   g_upgrade_manager = new (std::nothrow) upgrade_manager();
   // The streaming step advances the pack memory service every frame.
   g_mission_memory_manager = new (std::nothrow) mission_memory_manager();
@@ -96,6 +97,7 @@ void unregister_world() {
   trigger_manager_destroy();
   ped_manager_statics_term();
   advertising_client_shutdown();
+  quest_giver_set_offer_test(nullptr);
   delete_and_clear(g_quest_manager);
   mission_state.reset();
   delete_and_clear(g_mission_manager);

@@ -10,6 +10,7 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/peds/summon_manager.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -68,8 +69,21 @@ void install_damage_receive_services() {
   s.ai_set_flag = raise_basic_flag;
   // TODO(weapons): partial_body_hit and apply_hit_reaction: no hit
   // reactions exist yet.
-  // TODO(world): quest_damage_dealt, quest_game_event and
-  // quest_experience_pools: the quest manager keeps no objectives yet.
+  s.quest_damage_dealt = [](uint32_t attack, entity_base* victim, int32_t raw, bool died, bool) {
+    if (g_quest_manager == nullptr) return;
+    quest_damage d;
+    if (const damage_attack_description* a = damage_attack_of(attack)) {
+      d.flags = a->flags;
+      d.flags2 = a->flags2;
+    }
+    // TODO(world): the special-hit flag, once the damage path reports it.
+    g_quest_manager->on_damage(&d, victim, raw, died, false);
+  };
+  s.quest_game_event = [](int32_t event) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
+  };
+  // TODO(world): quest_experience_pools, from the quest list's combat
+  // reward records (the combat identities' code).
   s.vehicle_mode = vehicle_mode;
   // TODO(vehicle): vehicle_set_impact: the vehicle keeps no drive or impact
   // record yet.

@@ -38,6 +38,7 @@
 #include "world/streaming/regions/region.h"
 #include "world/weapons/weapon_frames.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 
@@ -133,9 +134,11 @@ void start_game_session(bool request_only, bool already_requested) {
   // level's pack.
   if (g_mission_manager != nullptr)
     g_mission_manager->load_world_missions(g->level_name.c_str(), resource_partition_first_slot(level_partition));
-  // TODO(world): the level handed to the quest manager, the spawn-data
-  // persistence and the quest giver status; the light flickers and the
-  // vehicle placement.
+  // The quest manager reads the quest list before the region spawn manager
+  // sets up the level, so the givers' records are there for its selection.
+  if (g_quest_manager != nullptr) g_quest_manager->init();
+  // TODO(world): the level handed to the spawn-data persistence and the
+  // quest giver status; the light flickers and the vehicle placement.
   // The region spawn manager binds the level's neighbourhoods and starts
   // its region table over before any district of this session loads.
   if (g_region_spawn_manager != nullptr)

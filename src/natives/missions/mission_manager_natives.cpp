@@ -8,6 +8,7 @@
 #include "script/library/script_native_frame.h"
 #include "script/vm/interpreter/vm_thread.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "script/vm/instances/script_instance.h"
@@ -85,8 +86,7 @@ void set_finished_screen_has_appeared(script_stack*, const uint8_t* at) {
   const bool shown = truth(at, 0);
   m->finished_screen_shown = shown ? 1 : 0;
   if (!shown) return;
-  // TODO(world): the quest manager hears at once that the running mission
-  // succeeded, once it takes mission results.
+  if (g_quest_manager != nullptr) g_quest_manager->on_mission_succeeded(m->running.name.c_str());
   if (truth(at, n) && g_region_pack_manager != nullptr) g_region_pack_manager->set_quest_giver_lock(false);
 }
 

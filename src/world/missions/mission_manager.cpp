@@ -23,6 +23,7 @@
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager_hooks.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/missions/mission_state.h"
 #include "world/missions/objectives/mission_progression_data.h"
 #include "world/objects/city_shape/glass_house.h"
@@ -147,7 +148,9 @@ void mission_manager::update(float dt) {
       case ms_failure_dialog_wait: state_failure_dialog_wait(); break;
       case ms_success_pause: state = ms_success_report; break;
       case ms_success_report:
-        // TODO(world): the quest manager's mission result, once it takes one.
+        // A success the finished screen already reported is not told twice.
+        if (finished_screen_shown == 0 && g_quest_manager != nullptr)
+          g_quest_manager->on_mission_succeeded(running.name.c_str());
         flags &= ~mf_ending;
         state = ms_in_mission;
         break;

@@ -29,6 +29,7 @@
 #include "world/missions/mission_manager_hooks.h"
 #include "world/missions/objectives/mission_objective_registry.h"
 #include "world/missions/objectives/mission_progression_data.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/peds/crowd/ped_manager.h"
 #include "world/peds/mission_memory_manager.h"
 #include "world/peds/script_services/population_services.h"
@@ -290,8 +291,7 @@ void mission_manager::end_mission(bool success, bool silent) {
     if (!silent && !mission_game().paused()) {
       flags |= mf_show_failure_dialog;
     } else {
-      // TODO(world): the quest manager hears of the failure (not silent,
-      // paused) once it takes mission results.
+      if (!silent && g_quest_manager != nullptr) g_quest_manager->on_mission_failed(running.name.c_str());
       clear_mission_records(owner);
     }
   }
@@ -325,8 +325,7 @@ void mission_manager::restart_mission_core() {
 }
 
 void mission_manager::quit_mission() {
-  // TODO(world): the quest manager hears of the failure once it takes
-  // mission results.
+  if (g_quest_manager != nullptr) g_quest_manager->on_mission_failed(running.name.c_str());
   mission_objective_registry::instance()->remove_owner(static_cast<uint32_t>(running.script_index));
   mission_progression_registry::instance()->clear();
   flags &= ~mf_wait_leave_area;
@@ -427,8 +426,7 @@ void mission_manager::read_save_record(const mission_save_record& record) {
   // The hero's player interface always answers its meter query with 1.
   if (g_meter_manager != nullptr)
     g_meter_manager->add_to_meter(1, static_cast<float>(record.meter_one) - get_meter_one_value());
-  // TODO(world): the quest manager's availability is marked dirty once it
-  // keeps that mark.
+  if (g_quest_manager != nullptr) g_quest_manager->mark_availability_dirty();
   int32_t act = record.act_index;
   if (record.mission_key == compute_string_hash("act1_prelude_outro")) act = 0;
   if (act < 0 || act > 4) {
@@ -445,8 +443,7 @@ void mission_manager::read_save_record(const mission_save_record& record) {
 
 void mission_manager::award_meter_points(int32_t amount) {
   if (g_meter_manager != nullptr) g_meter_manager->add_to_meter(1, static_cast<float>(amount));
-  // TODO(world): the quest manager's availability is marked dirty once it
-  // keeps that mark.
+  if (g_quest_manager != nullptr) g_quest_manager->mark_availability_dirty();
 }
 
 void mission_manager::reset_game_vars() {
@@ -459,7 +456,7 @@ void mission_manager::reset_game_vars() {
       if (acquire_script_executable_in(name, nullptr, slot)) release_script_executable_in(name, slot);
     }
   }
-  // TODO(world): the quest manager resets all quests once it keeps them.
+  if (g_quest_manager != nullptr) g_quest_manager->reset_all();
 }
 
 void mission_manager::side_script_loaded(const char* district_name, region* district, resource_pack_slot* slot) {
@@ -577,8 +574,7 @@ void mission_manager::launch_bookkeeping() {
       !g_mission_memory_manager->is_pack_held(running.name.c_str()))
     g_mission_memory_manager->load_pack(running.name.c_str(), -1, mission_memory_manager::mission_partition);
   if (launching) raise_named("MISSION_LAUNCHED");
-  // TODO(world): the quest manager hears that the mission starts once it
-  // takes mission results.
+  if (g_quest_manager != nullptr) g_quest_manager->on_mission_started(running.name.c_str());
   if (launching) {
     const int32_t presence = mission_presence_id(1, running.script_index);
     if (presence >= 0) {

@@ -7,6 +7,7 @@
 #include "hero/interface/hero_defence.h"
 #include "hero/states/combat/hero_block_services.h"
 #include "interfaces/time/time_interface.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -43,6 +44,9 @@ hero_blocked_source_kind classify_source(entity_base* source, int32_t* damage) {
 void install_hero_block_services() {
   hero_block_services block{};
   block.start_world_dilation = start_world_dilation;
+  block.quest_event = [](int32_t number, const char* name) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(number, name, 0);
+  };
   hero_block.install(block);
   hero_defence_services defence{};
   defence.classify_source = classify_source;

@@ -4,12 +4,18 @@
 #include "resources/text/global_text_table.h"
 #include "resources/text/localized_string_table.h"
 #include "world/missions/achievement_tracker.h"
+#include "world/missions/quests/quest_manager.h"
 
 void install_reward_services() {
   reward_services s = rewards();
   s.award_achievement = [](int32_t id) {
     if (achievement_tracker* tracker = achievement_tracker::existing()) tracker->award(static_cast<uint32_t>(id));
   };
+  s.quest_game_event = [](int32_t event) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
+  };
+  // TODO(world): quest_experience_pools, from the quest list's combat
+  // reward records (the combat identities' code).
   s.find_global_text_index = [](uint32_t name_hash) { return find_global_text_index(name_hash); };
   s.global_text_by_index = [](int32_t index) -> const char* {
     const localized_string_table* table = global_text_table();

@@ -6,7 +6,7 @@
 // selection keeps the records and chooses from them the nearest giver,
 // whose pack the region pack manager brings in.
 //
-// TODO(world): the quest manager answers whether a giver offers a quest and
+// The quest manager answers whether a giver offers a quest. TODO(world): it
 // unregisters a giver entity that goes; the giver spawner makes the entity
 // and the world destroys it. Until then those steps are recorded.
 
@@ -111,7 +111,7 @@ struct quest_giver_record {
 };
 
 // Whether the giver of the descriptor has a quest on offer: the installed
-// answer's (TODO(world): the quest manager's), false while none is.
+// answer's (the quest manager's, installed with it), false while none is.
 bool quest_giver_offers_quest(const quest_giver_descriptor* entry);
 using quest_giver_offer_test = bool (*)(const quest_giver_descriptor* entry);
 void quest_giver_set_offer_test(quest_giver_offer_test test);

@@ -1,88 +1,245 @@
 #pragma once
-// The quest manager: quest givers' quests and their progress.
-// Created by the app and reached through a process-wide pointer.
+// The quest manager: the side quests that givers hand out, their progress,
+// and everything that reports to them. Nothing here polls: named quest
+// events, damage, reset events and mission results come in through the
+// entry points below, and the frame runs the timers, completion, failure,
+// reminders and availability. Created by the app and reached through a
+// process-wide pointer.
 //
-// TODO(world): everything the manager does.
+// TODO(world): conversation with givers and their markers belong to the
+// giver code; the calls are left where they go.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+
+class entity_base;
+struct quest_descriptor;
+struct quest_descriptions;
+struct quest_list;
+struct quest_giver_descriptor;
+
+// One quest's progress: the unit of the save block.
+struct quest_progress {
+  int32_t counter[4];
+  int32_t reserved[4];
+  int32_t state;
+  float timer;
+};
+static_assert(sizeof(quest_progress) == 40);
+
+// One giver's saved state.
+struct quest_giver_state {
+  uint8_t met;
+  uint8_t pad[3];
+  uint32_t marker_state;
+};
+static_assert(sizeof(quest_giver_state) == 8);
+
+struct counted_entity_record {
+  int16_t quest;
+  int16_t objective;
+  uint32_t entity;
+};
+static_assert(sizeof(counted_entity_record) == 8);
+
+// What the quest manager needs of the areas above it (the heads-up display,
+// the hero, the front end, the save system). The defaults record the
+// visible calls in the call log and answer as a game without them would.
+struct quest_manager_services {
+  // A HUD message box entry: text, display time, tag, line, two timing
+  // values and colour.
+  void (*hud_message)(const char* text, float time, int32_t tag, int32_t line, float t0, float t1,
+                      uint32_t colour);
+  void (*hud_expire_tag)(int32_t tag);
+  // The objective text area (display value -2.0: until replaced); an empty
+  // text clears it.
+  void (*objective_text)(const char* text, float display);
+  // A portion of experience handed to the hero's role-playing interface.
+  void (*rpg_reward)(int32_t amount, int32_t kind, const vector3d& position);
+  // The hero's position; false without a hero.
+  bool (*hero_position)(vector3d* out);
+  // -1 no hero, 0 off the ground, 1 both ground flags set.
+  int32_t (*hero_ground_state)();
+  // The player interface's quest-reset query.
+  bool (*hero_quest_reset)();
+  // A named event raised at the hero.
+  void (*raise_at_hero)(const char* name);
+  // The localised text of that index, null when there is none.
+  const char* (*localized_text)(int32_t index);
+  // The streamer reached equilibrium and the region packs have no work.
+  bool (*load_settled)();
+  bool (*save_in_progress)();
+  void (*lift_black_screen)(float fade);
+  void (*mark_save_changed)();
+  void (*request_autosave)();
+  void (*close_conversation_menu)();
+  void (*set_game_variable)(const char* name, float value);
+  // Whether the victim answers the objective's name (the combat identity).
+  bool (*victim_matches)(entity_base* victim, const char* name);
+};
+extern service_table<quest_manager_services> quest_manager_hooks;
+
+// What a damage brings for the quests' damage objectives.
+struct quest_damage {
+  uint32_t flags = 0;   // bit 15, 16, 17: damage types; 18 momentum; 19 swing kick
+  uint32_t flags2 = 0;  // bit 4: the defeat kind 26 counts
+};
 
 class quest_manager {
  public:
   quest_manager();
   ~quest_manager();
 
-  // Raises game event 3 once when a combat move was started since the last
-  // frame.
+  // ---- states: single bits, queried by mask ----
+  static constexpr uint32_t quest_locked = 1;
+  static constexpr uint32_t quest_available = 2;
+  static constexpr uint32_t quest_active = 4;
+  static constexpr uint32_t quest_awaiting_turn_in = 8;
+  static constexpr uint32_t quest_completed = 16;
+  static constexpr uint32_t quest_failed = 32;
+  static constexpr uint32_t quest_retired = 64;
+  static constexpr int32_t all_quests_mask = static_cast<int32_t>(0x8000007Fu);
+
+  struct quest_record {
+    std::string name;
+    uint32_t progress;  // the state bit
+    quest_descriptor* desc = nullptr;
+    int32_t counter[4] = {};
+    int32_t reserved[4] = {};
+    float timer = 0.0f;
+  };
+  std::vector<quest_record> quests;  // table order
+
+  // Reads the quest list "quests" and builds the tables (any earlier ones
+  // dropped first).
+  void init();
+  // The same from a list at hand.
+  void init_with_list(quest_list* list);
+  // Drops the tables and the givers' records.
+  void shutdown();
+
+  // The per-frame update after the mission manager's.
   void frame(float dt);
 
   // A fighter started a combat move. Combat states run inside the AI jobs,
-  // so the note is an atomic flag that the main thread's frame takes.
+  // so the note is an atomic flag that the main thread's frame takes (as
+  // reset event 3).
   void note_combat_move() { combat_move_noted.store(true, std::memory_order_relaxed); }
-  // A game event for the quests. TODO(world): the quests' reactions; until
-  // they exist the event is recorded.
-  void on_game_event(int32_t event);
   std::atomic<bool> combat_move_noted{false};
 
-  // The quest givers' block of the save payload. TODO(world): the quest
-  // givers' own state; until they keep one the manager hands back the bytes
-  // it was given.
-  uint32_t save_data_size() const { return static_cast<uint32_t>(saved_quest_data.size()); }
+  // ---- events ----
+  void on_quest_event(int32_t kind, const char* name, uint32_t entity);
+  void on_damage(const quest_damage* source, entity_base* victim, int32_t hit_points, bool defeated,
+                 bool special);
+  void on_game_event(int32_t event);
+  void on_suit_changed(bool black);
+  void on_mission_started(const char* mission_name);
+  void on_mission_succeeded(const char* mission_name);
+  void on_mission_failed(const char* mission_name);
+  void advance_objective(int32_t quest, int32_t objective, uint32_t entity);
+
+  // ---- quest operations ----
+  void make_available(int32_t quest);
+  void activate_quest(int32_t quest);
+  void on_objectives_complete(int32_t quest);
+  void finish_quest(int32_t quest);
+  void fail_quest(int32_t quest);
+  void retire_quest(int32_t quest);
+  void release_quest_content(int32_t quest);
+  void start_mission_objectives(int32_t quest);
+  void grant_rewards(int32_t quest);
+  void remind(int32_t quest, bool awaiting_turn_in);
+  void show_objective_lines(int32_t quest);
+  void refresh_availability();
+  void watch_hero();
+  bool is_quest_complete(int32_t quest);
+  bool is_quest_failed(int32_t quest);
+  bool is_quest_done(int32_t quest) const;
+  bool is_quest_completed(int32_t quest) const;
+  void mark_availability_dirty() { availability_dirty = 1; }
+  void reset_all();
+  void remind_waiting_now();
+  void give_quest(const char*) {}
+
+  // Quests whose state has a bit of the mask, silent kinds left out unless
+  // the mask is negative; get_quest counts from the last backwards.
+  int32_t count_quests(int32_t mask) const;
+  const quest_descriptor* get_quest(int32_t mask, int32_t k) const;
+  const quest_record* get_quest_record(int32_t mask, int32_t k) const;
+  // Whether the giver has a quest available or awaiting turn-in.
+  bool giver_offers_quest(const quest_giver_descriptor* giver) const;
+
+  // ---- the save block ----
+  // Without a quest list the bytes given are kept and handed back as they
+  // were, so a save taken before a game starts loses nothing.
+  uint32_t save_data_size() const;
   void write_save_data(uint8_t* out) const;
   void read_save_data(const uint8_t* in, uint32_t size);
-
   std::vector<uint8_t> saved_quest_data;
 
-  // ---- quest progress and collectibles, as the upgrade store reads them ----
-  // TODO(world): filled from the quest table and the collectibles' flags
-  // once they load; until then their callers set them.
-  static constexpr uint32_t quest_active = 4;            // taken, under way
-  static constexpr uint32_t quest_awaiting_turn_in = 8;  // done, not yet handed in
-  static constexpr uint32_t quest_completed = 16;
-  struct quest_record {
-    std::string name;
-    uint32_t progress;  // quest_completed once done
-  };
-  std::vector<quest_record> quests;  // table order
-  int32_t collected_count = 0;       // collectibles picked up
-  int32_t total_collectibles = 0;
-  // The first quest of exactly that name, or null.
+  // ---- names ----
+  // The first quest of exactly that name, or null; its index or -1; and
+  // the state of an index, 0 outside the table.
   const quest_record* find_quest(const char* name) const;
-  // The table index of that quest, or -1; and the progress state of an
-  // index, 0 outside the table.
   int32_t find_quest_index(const char* name) const;
   uint32_t quest_progress(int32_t index) const {
     return index >= 0 && static_cast<uint32_t>(index) < quests.size() ? quests[index].progress : 0;
   }
-  // A collectible picked up: the count rises and the upgrade store hears the
-  // new count. TODO(world): the collectible's own flag.
-  void on_collectible_collected();
 
-  // ---- the collectibles scattered through the city ----
+  // ---- collectibles, as the upgrade store and the orbs read them ----
+  int32_t collected_count = 0;  // collectibles picked up
+  int32_t total_collectibles = 0;
+  void on_collectible_collected();
   // The orb spawner sorts every uncollected position in one fixed buffer of
   // this many entries, so no list is kept longer.
   static constexpr uint32_t max_collectibles = 2160;
-  // The positions of the quest list's collectibles, every one not yet
-  // taken. A longer list is cut to max_collectibles with one report.
-  // TODO(world): the quest list's loader calls it.
+  // A longer list is cut to max_collectibles with one report.
   void set_collectible_positions(const std::vector<vector3d>& positions);
   const std::vector<vector3d>& get_collectible_positions() const { return collectible_positions; }
   uint32_t collectible_count() const { return static_cast<uint32_t>(collectible_positions.size()); }
-  // The byte a collectible was taken with, 0 while it waits (and outside
-  // the list).
   uint8_t is_collected(uint32_t index) const { return index < collected.size() ? collected[index] : 0; }
-  // Takes collectible `index` with `value` (non-zero), once: the byte is
-  // kept and the count rises. An index outside the list takes nothing.
-  // TODO(world): the pick-up sound, the tier messages and effect, the zoom
-  // map's refresh and the achievements; the bytes in the save block.
+  // Takes collectible `index` with `value` (non-zero), once. TODO(world):
+  // the pick-up sound, the tier messages and effect, the zoom map's refresh
+  // and the achievements.
   void take_collectible(uint32_t index, uint8_t value);
-
   std::vector<vector3d> collectible_positions;
   std::vector<uint8_t> collected;  // one per position
+
+  // ---- the rest of the manager's state ----
+  uint8_t pending_fade_in = 1;
+  uint8_t first_frame = 1;
+  uint8_t availability_dirty = 0;
+  uint8_t hero_grounded_before = 0;
+  uint8_t hero_condition_before = 0;
+  uint8_t list_loaded = 0;
+  int32_t final_quest = -1;
+  std::vector<quest_giver_descriptor*> givers;
+  std::vector<quest_giver_state> giver_states;
+  static constexpr uint32_t max_counted = 64;
+  uint32_t counted_count = 0;
+  counted_entity_record counted_entities[max_counted] = {};
+  std::vector<std::string> pending_missions;
+  // Development options of section "QUEST", one-shot.
+  bool complete_active_quests = false;
+  bool pick_up_available_quests = false;
+
+ private:
+  void drop_counted(int32_t quest);
+  void show_line(int32_t quest, int32_t objective, int32_t text_index, int32_t c, float t1);
+  void localize_texts(int32_t quest);
+  void apply_loaded_state();
+  bool objective_counts_damage(int32_t kind, const quest_damage* source, bool defeated, bool special) const;
 };
 
 extern quest_manager* g_quest_manager;
+
+// Quest kinds 3, 4, 6 and 7 show nothing; 8 and 9 are counted series.
+bool quest_kind_is_silent(int32_t kind);
+bool quest_kind_is_series(int32_t kind);
+// Installs the manager's answer to whether a giver offers a quest.
+void quest_manager_install_giver_offer_test();

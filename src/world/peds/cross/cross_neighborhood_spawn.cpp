@@ -41,12 +41,9 @@ float distance_sq(const vector3d& a, const vector3d& b) {
   return dx * dx + dy * dy + dz * dz;
 }
 
-// TODO(world): quest_manager::on_quest_event (kind, upper-cased name, no
-// entity) once the quest manager keeps its quests' progress; until then the
-// event is recorded.
+// The quest manager upper-cases the name; an arrival has no entity.
 void send_quest_event(const mString& name) {
-  if (g_quest_manager == nullptr) return;
-  stub_call("quest_manager::on_quest_event", std::to_string(arrival_event_kind) + " " + name.c_str());
+  if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(arrival_event_kind, name.c_str(), 0);
 }
 
 // A restart of the mission under way holds the arrival back, as does the

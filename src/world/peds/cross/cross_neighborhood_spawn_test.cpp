@@ -14,7 +14,11 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_names.h"
+#include "fixtures/missions/quest_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "resources/mash/mash_object.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_resources.h"
 #include "world/peds/cross/cross_spawn_ui.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/neighborhood_info.h"
@@ -67,12 +71,33 @@ cross_spawn_ui_services recording_ui() {
   return s;
 }
 
-std::vector<std::string> quest_events() {
-  std::vector<std::string> out;
-  for (const platform::call_record& r : platform::call_log_snapshot())
-    if (r.channel == "engine" && r.call == "quest_manager::on_quest_event") out.push_back(r.args);
-  return out;
-}
+// A quest manager with one active quest whose kind-5 objective counts the
+// arrivals' event "COURIER_MET".
+struct courier_quest {
+  courier_quest() {
+    quest_desc q;
+    q.name = "q_courier";
+    q.kind = 1;
+    q.objectives[0] = quest_objective_desc{5, "COURIER_MET", 5, ""};
+    image = std::make_unique<fixture_buffer>(quest_descriptions_image(0, {q}));
+    group = mash_fixup_resource<quest_descriptions>(image->data(), image->size());
+    quest_manager::quest_record r{"q_courier", quest_manager::quest_active};
+    r.desc = group->quests.data[0];
+    manager.quests.push_back(r);
+    saved = g_quest_manager;
+    g_quest_manager = &manager;
+  }
+  ~courier_quest() {
+    g_quest_manager = saved;
+    manager.quests.clear();
+    group->release_members();
+  }
+  int32_t count() const { return manager.quests[0].counter[0]; }
+  quest_manager manager;
+  quest_manager* saved = nullptr;
+  std::unique_ptr<fixture_buffer> image;
+  quest_descriptions* group = nullptr;
+};
 
 // A live item that is ready at once and gives its position back as the
 // real ones do.
@@ -284,25 +309,20 @@ TEST_F(CrossSpawn, NoStageTimeShowsFogMarkersAndNeverAdvances) {
 }
 
 TEST_F(CrossSpawn, ArrivalSendsTheQuestEventOnceAndWaitsForTheBlackScreen) {
-  quest_manager quests;
-  quest_manager* saved = g_quest_manager;
-  g_quest_manager = &quests;
+  courier_quest quests;
   cross_neighborhood_spawn& item = load(cross_desc({{"a"}}, 30.0f, 10.0f));
   hero_at(100, 0, 0);
   ui.black = true;
   EXPECT_TRUE(item.update(0.1f));
-  EXPECT_TRUE(quest_events().empty()) << "not behind the loading screen";
+  EXPECT_EQ(quests.count(), 0) << "not behind the loading screen";
   ui.black = false;
   item.update(0.1f);
   item.update(0.1f);
-  EXPECT_EQ(quest_events(), std::vector<std::string>{"5 courier_met"});
-  g_quest_manager = saved;
+  EXPECT_EQ(quests.count(), 1);
 }
 
 TEST_F(CrossSpawn, TheDialogAsksOncePerVisitAndOnlyOptionTwoSendsTheEvent) {
-  quest_manager quests;
-  quest_manager* saved = g_quest_manager;
-  g_quest_manager = &quests;
+  courier_quest quests;
   spawn_item_desc d = cross_desc({{"a"}}, 30.0f, 10.0f);
   d.ask_first = true;
   cross_neighborhood_spawn& item = load(d);
@@ -315,7 +335,7 @@ TEST_F(CrossSpawn, TheDialogAsksOncePerVisitAndOnlyOptionTwoSendsTheEvent) {
   raise_event(event_id::DIALOG_3D_SELECTION, 0);
   EXPECT_EQ(item.dialog_callback, 0u);
   EXPECT_FALSE(event_has_callbacks(0, event_id::DIALOG_3D_SELECTION)) << "any answer removes the callback";
-  EXPECT_TRUE(quest_events().empty());
+  EXPECT_EQ(quests.count(), 0);
 
   hero_at(0, 0, -500);
   item.update(0.1f);
@@ -325,8 +345,7 @@ TEST_F(CrossSpawn, TheDialogAsksOncePerVisitAndOnlyOptionTwoSendsTheEvent) {
   ui.selection = 2;
   raise_event(event_id::DIALOG_3D_SELECTION, 0);
   raise_event(event_id::DIALOG_3D_SELECTION, 0);
-  EXPECT_EQ(quest_events(), std::vector<std::string>{"5 courier_met"});
-  g_quest_manager = saved;
+  EXPECT_EQ(quests.count(), 1);
 }
 
 TEST_F(CrossSpawn, TheStandingStepSpawnsAtTheNearestPointAndEndsTheItemWhenTheHeroLeaves) {
@@ -356,16 +375,13 @@ TEST_F(CrossSpawn, TheStandingStepSpawnsAtTheNearestPointAndEndsTheItemWhenTheHe
 }
 
 TEST_F(CrossSpawn, AStartThatKeepsFailingSendsTheArrivalOnce) {
-  quest_manager quests;
-  quest_manager* saved = g_quest_manager;
-  g_quest_manager = &quests;
+  courier_quest quests;
   cross_neighborhood_spawn& item = load(cross_desc({{"a"}}, 30.0f, 10.0f));
   hero_at(100, 0, 0);
   ASSERT_NE(g_region_pack_manager->layout_request, 0u) << "the pack manager refuses every record";
   for (int i = 0; i < 3; ++i) m->spawn_standing_items(0.1f);
   EXPECT_TRUE(m->selection.new_items.empty());
-  EXPECT_EQ(quest_events(), std::vector<std::string>{"5 courier_met"});
-  g_quest_manager = saved;
+  EXPECT_EQ(quests.count(), 1);
 }
 
 TEST_F(CrossSpawn, ALiveItemTheUnloadPassDestroysIsForgotten) {
