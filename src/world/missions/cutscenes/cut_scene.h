@@ -223,9 +223,6 @@ struct cut_scene {
   uint8_t red_suit;  // wins over black_suit
   uint32_t pad292;
 
-  // Nothing is touched: a loaded scene is "constructed" over its bytes.
-  cut_scene() {}
-
   void unmash(mash_info& info, void* owner, uint32_t section);
   // Refuses a scene whose parts the walk could not vouch for.
   bool check_loaded(char* why, uint32_t why_size) const;

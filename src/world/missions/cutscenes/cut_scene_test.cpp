@@ -157,6 +157,27 @@ TEST_F(CutScenePack, AShotWhoseAnimationIsMissingLastsNothing) {
   EXPECT_EQ(scene->duration(), 0.0f);
 }
 
+// Without the app's answers the lookup is the resources' own, made while
+// the pack loads, and finds nothing in a pack without scene animations.
+TEST(CutSceneDefaults, TheSceneAnimationLookupRunsInsideTheLoad) {
+  install_cut_scene_resource_handler();
+  pack_writer w;
+  w.add("plain", cut_scene_type, cut_scene_image(cut_scene_kit_toa_scene("plain", cut_scene_kit::anim_two_seconds)));
+  auto pack = std::make_unique<pack_test::loaded_pack>(w);
+  bool loaded = false;
+  {
+    resource_context_scope loading(&pack->slot);
+    loaded = pack->slot.directory != nullptr && !pack->slot.load_step(nullptr);
+    ASSERT_TRUE(loaded);
+    cut_scene* scene = cut_scene_find("plain");
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->shot(0)->scene_anim, nullptr);
+    EXPECT_EQ(scene->duration(), 0.0f);
+  }
+  pack->slot.unload_step(nullptr);
+  resource_handler_table_reset();
+}
+
 // Inserted in ascending key order, a list would grow one deep per actor; the
 // tree stays within the height-balanced bound and keeps key order, with
 // absent slots left out.
