@@ -105,6 +105,9 @@ class ToaChain : public ::testing::Test {
     install_cut_scene_resource_handler();
     pack_writer w;
     for (const cut_scene_kit_resource& r : cut_scene_kit_resources()) w.add(r.name, r.type, r.bytes);
+    cut_scene_desc to_end = cut_scene_kit_toa_scene("toa_to_end", k::anim_three_seconds);
+    to_end.prompt_to_end = 1;
+    w.add("toa_to_end", cut_scene_type, cut_scene_image(to_end));
     pack = std::make_unique<pack_test::loaded_pack>(w);
     {
       resource_context_scope loading(&pack->slot);
@@ -311,6 +314,35 @@ TEST_F(ToaChain, AMissingSceneStopsTheChain) {
   run({});
   EXPECT_FALSE(t->is_running());
   EXPECT_EQ(std::count(rec.events.begin(), rec.events.end(), "CUT_SCENE_TOA_FAILURE"), 0);
+}
+
+// A scene that prompts until its end is not failed by its window: a miss
+// holds its animation, and the prompt pressed then still succeeds.
+TEST_F(ToaChain, APromptToTheEndHoldsTheSceneInsteadOfFailing) {
+  ASSERT_TRUE(loaded);
+  toa_cutscene* t = toa_cutscene::instance();
+  ASSERT_TRUE(t->start({"toa_to_end", k::toa_scenes[1]}, {1}, {4}, {-2.0f}, {-1.0f}, false));
+  const float dt = 1.0f / 30;
+  int frames = 0;
+  // The held animation keeps the scene's clock where it is.
+  for (; frames < 300 && !t->animation_held; ++frames) {
+    player.clock_seconds += dt;
+    t->update(dt);
+  }
+  ASSERT_EQ(t->animation_held, 1u);
+  EXPECT_EQ(t->failed, 0u);
+  EXPECT_GE(player.clock_seconds, 2.9f) << "held once less than 0.1 s is left";
+  EXPECT_TRUE(rec.sounds.empty()) << "no failure stinger";
+  rec.down = {toa_cutscene::button_control_id(4)};
+  t->update(dt);
+  rec.down.clear();
+  t->update(dt);
+  EXPECT_EQ(t->animation_held, 0u) << "the success releases the hold";
+  EXPECT_EQ(t->stage_succeeded, 1u);
+  player.playing = false;
+  for (int i = 0; i < 3 && t->is_running(); ++i) t->update(dt);
+  EXPECT_FALSE(t->is_running());
+  EXPECT_EQ(rec.events.back(), "CUT_SCENE_TOA_SUCCESS");
 }
 
 TEST(ToaButtons, ButtonsMapToControlsAndControlsToGlyphs) {
