@@ -20,6 +20,7 @@
 #include "fixtures/city/district_graph_writer.h"
 #include "fixtures/city/district_info_writer.h"
 #include "fixtures/city/small_image_writers.h"
+#include "fixtures/missions/cut_scene_writer.h"
 #include "fixtures/game_data/lang_writer.h"
 #include "fixtures/scripts/pad_script_writer.h"
 #include "fixtures/interfaces/interface_writer.h"
@@ -303,6 +304,10 @@ int main(int argc, char** argv) {
     d.records.push_back({"", {}});
     seed("small_images", "two_records.sin", typed(0, sin_container_image(d)));
     seed("small_images", "three.terrain", typed(1, terrain_types_set_image({"grass", "", "asphalt"})));
+  }
+  {
+    seed("cut_scene", "kit.cut", cut_scene_image(cut_scene_kit_scene()));
+    seed("cut_scene", "toa_stage.cut", cut_scene_image(cut_scene_kit_toa_scene("stage", "anim")));
   }
   {
     path_graph_writer g;

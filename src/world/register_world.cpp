@@ -4,6 +4,7 @@
 
 #include "core/memory/heap.h"
 #include "world/effects/ise_library.h"
+#include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/mission_state.h"
@@ -50,6 +51,7 @@ void register_world() {
   install_summon_progression_handler();
   Ise::install_ise_library_handler();
   install_small_image_resource_handlers();
+  install_cut_scene_resource_handler();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();

@@ -521,7 +521,7 @@ void mission_manager::state_teardown() {
   refresh_eligibility();
   mission_game().clear_animated_camera_inhibit();
   mission_ui().remove_all_face_buttons();
-  toa_cutscene::instance()->running = false;
+  toa_cutscene::instance()->reset();
   set_glass_house_level(1.0f);
   peds_set_enabled((flags & mf_peds_were_enabled) != 0);
   flags &= ~mf_peds_were_enabled;
