@@ -4,6 +4,7 @@
 
 #include "core/memory/heap.h"
 #include "world/effects/ise_library.h"
+#include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/mission_manager.h"
@@ -82,11 +83,13 @@ void register_world() {
   pack_streaming.install(streaming);
   g_stored_entity_manager = new (std::nothrow) stored_entity_manager();
   quest_name_tables_init();
+  combat_move_registry_init();
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
 }
 
 void unregister_world() {
+  combat_move_registry_shutdown();
   pack_streaming.reset(&pack_streaming_services::mission_memory_advance);
   delete_and_clear(g_mission_memory_manager);
   remove_ped_navmesh_services();

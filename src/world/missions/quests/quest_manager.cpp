@@ -1,5 +1,7 @@
 #include "world/missions/quests/quest_manager.h"
 
+#include "world/missions/collectibles.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -982,8 +984,5 @@ void quest_manager::set_collectible_positions(const std::vector<vector3d>& posit
   total_collectibles = static_cast<int32_t>(count);
 }
 
-void quest_manager::take_collectible(uint32_t index, uint8_t value) {
-  if (index >= collected.size() || collected[index] != 0) return;
-  collected[index] = value;
-  on_collectible_collected();
-}
+// The whole take (sound, tiers, texts, achievements) is the collectibles'.
+void quest_manager::take_collectible(uint32_t index, uint8_t value) { ::take_collectible(*this, index, value); }

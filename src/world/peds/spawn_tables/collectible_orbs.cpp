@@ -11,6 +11,7 @@
 #include "resources/packs/partitions/resource_partition.h"
 #include "resources/packs/resource_context.h"
 #include "script/events/script_event_raise.h"
+#include "world/missions/collectibles.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -72,7 +73,7 @@ void update_collectible_orbs(entity* const (&orbs)[collectible_orb_count], bool 
     const float dx = position.x - at.x, dy = position.y - at.y, dz = position.z - at.z;
     const float d2 = dx * dx + dy * dy + dz * dz;
     if (d2 < collectible_pickup_distance_sq) {
-      quests.take_collectible(i, 1);
+      take_collectible(quests, i, 1);
       raise_script_library_event<brisc_sle_ORB_COLLECTED_t>(0, {position});
       continue;
     }
