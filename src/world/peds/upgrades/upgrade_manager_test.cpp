@@ -597,7 +597,9 @@ TEST_F(UpgradeStore, ARefundGivesAPurchaseBackAndMarksItByWhereItCameFrom) {
     EXPECT_FLOAT_EQ(rpg.experience_pool, c.orbs_after);
     const bool refunded = c.state == upgrade_manager::state_purchased;
     EXPECT_EQ(store.dirty, refunded);
-    if (refunded) EXPECT_EQ(r->previous_state, upgrade_manager::state_purchased);
+    if (refunded) {
+      EXPECT_EQ(r->previous_state, upgrade_manager::state_purchased);
+    }
   }
   // Indices outside the list change nothing.
   store.refund_upgrade(-1, true);
