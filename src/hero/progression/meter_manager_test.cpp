@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <initializer_list>
 
 #include "core/strings/string_hash.h"
 #include "fixtures/support/debug_capture.h"
+#include "hero/player/hero_webs.h"
 #include "hero/progression/meters_test_support.h"
 
 namespace {
@@ -160,6 +162,28 @@ TEST_F(MeterBehaviorSets, LoadingASetThePacksLackKeepsItsNameWithNothing) {
   manager.load_behavior_file(name);
   EXPECT_TRUE(manager.has_behavior_file(name));
   EXPECT_EQ(manager.find_behavior_file(name), nullptr);
+}
+
+// The level's set-up asks for both suits' sets and applies the worn one's;
+// its end forgets both. Without packs both are kept as not found, and the
+// apply names the worn suit's set in its report.
+TEST_F(MeterBehaviorSets, TheLevelLoadsBothSuitsSetsAppliesTheWornOneAndForgetsThemAtItsEnd) {
+  const uint32_t red = compute_string_hash(hero_red_suit_behaviours);
+  const uint32_t black = compute_string_hash(hero_black_suit_behaviours);
+  for (const bool black_suit : {false, true}) {
+    SCOPED_TRACE(black_suit ? "black suit" : "red suit");
+    debug_capture report;
+    hero_meters_level_start(black_suit);
+    EXPECT_TRUE(manager.has_behavior_file(red));
+    EXPECT_TRUE(manager.has_behavior_file(black));
+    char worn[16];
+    std::snprintf(worn, sizeof worn, "0x%08x", black_suit ? black : red);
+    EXPECT_TRUE(report.contains(worn)) << report.text();
+    EXPECT_EQ(quell.active_behavior, &quell_default);
+    hero_meters_level_end();
+    EXPECT_FALSE(manager.has_behavior_file(red));
+    EXPECT_FALSE(manager.has_behavior_file(black));
+  }
 }
 
 }  // namespace
