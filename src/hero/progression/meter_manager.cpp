@@ -223,6 +223,19 @@ void meter_manager::unload_behavior_file(uint32_t name_hash) {
   behavior_files.erase(name_hash);
 }
 
+void meter_manager::forget_behavior_file(const meter_behavior_file* file) {
+  if (file == nullptr) return;
+  for (auto it = behavior_files.begin(); it != behavior_files.end();) {
+    if (it->second != file) {
+      ++it;
+      continue;
+    }
+    const uint32_t name = it->first;
+    ++it;
+    unload_behavior_file(name);
+  }
+}
+
 void hero_meters_level_start(bool black_suit) {
   if (g_meter_manager == nullptr) return;
   const uint32_t red = compute_string_hash(hero_red_suit_behaviours);

@@ -70,6 +70,9 @@ class meter_manager {
   void restore_default_behaviors(uint32_t name_hash);
   // The defaults back, then the name forgotten.
   void unload_behavior_file(uint32_t name_hash);
+  // A set whose resource is going: unloaded under every name that holds it,
+  // so no meter keeps a behaviour that lies in it.
+  void forget_behavior_file(const meter_behavior_file* file);
 
  private:
   // The behaviours of a set that apply and restore may use: nothing (and a

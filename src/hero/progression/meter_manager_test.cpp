@@ -164,6 +164,22 @@ TEST_F(MeterBehaviorSets, LoadingASetThePacksLackKeepsItsNameWithNothing) {
   EXPECT_EQ(manager.find_behavior_file(name), nullptr);
 }
 
+// A set whose pack goes while it drives the meters: the meters take their
+// own behaviours back and the set is forgotten, under every name.
+TEST_F(MeterBehaviorSets, ASetThatGoesGivesTheMetersTheirOwnBehavioursBack) {
+  black_quell_meter_behavior red_quell;
+  auto* set = new test_set{&red_quell};
+  manager.set_behavior_file(red_set, &set->file);
+  manager.set_behavior_file(black_set, &set->file);
+  manager.apply_behaviors(red_set);
+  ASSERT_EQ(quell.active_behavior, &red_quell);
+  delete set;  // releases the set's members, as its pack's unload does
+  EXPECT_EQ(quell.active_behavior, &quell_default);
+  EXPECT_EQ(red_quell.meter, nullptr);
+  EXPECT_FALSE(manager.has_behavior_file(red_set));
+  EXPECT_FALSE(manager.has_behavior_file(black_set));
+}
+
 // The level's set-up asks for both suits' sets and applies the worn one's;
 // its end forgets both. Without packs both are kept as not found, and the
 // apply names the worn suit's set in its report.
