@@ -26,7 +26,9 @@
 #include "hero/interface/hero_shared_utilities.h"
 #include "hero/player_interface/attacks/combo_move_tracker_hooks.h"
 #include "hero/player_interface/player_interface_steps.h"
+#include "hero/progression/meter_manager.h"
 #include "hero/progression/progression_messages.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/static_world/region_graph.h"
 #include "audio/game_sound.h"
 #include "render/postprocess/post_process_resources.h"
@@ -169,6 +171,11 @@ void start_game_session(bool request_only, bool already_requested) {
   // The progression messages start over with the world's "global" list.
   if (g_progression_message_tracker != nullptr) g_progression_message_tracker->load();
   world_start_hero(w, g->hero_character, 0);
+  // Both suits' meter behaviour sets, the worn suit's on the meters.
+  {
+    const player_interface* player = w != nullptr && w->hero != nullptr ? player_interface_of(w->hero) : nullptr;
+    hero_meters_level_start(player != nullptr && player->is_in_black_mode());
+  }
   // Districts stream around the hero: a level with no district that
   // streams, or a session without a hero, loads none, so no district-loaded
   // hook would ever place the hero and the world load would wait for ever.

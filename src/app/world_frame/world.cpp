@@ -186,6 +186,9 @@ world::~world() {
   if (camera_object == hero_camera) camera_object = nullptr;
   delete hero_camera;
   hero_camera = nullptr;
+  // The suits' behaviour sets lie in the level's packs: the meters take
+  // their own behaviours back before the packs go.
+  hero_meters_level_end();
   // The meters let the hero go before he does.
   if (g_meter_manager != nullptr && hero != nullptr && g_meter_manager->get_owner() == hero)
     g_meter_manager->set_owner(nullptr);

@@ -50,6 +50,18 @@ void strength_test_event::init_with_name(uint32_t name_hash) {
   extra_actors.release();
 }
 
+void strength_test_event::init_targets(const entity_handle* handles, uint32_t count, bool trigger_flag) {
+  if (handles == nullptr) count = 0;
+  // An empty list would leave the first handle unread memory.
+  opponent = count != 0 ? handles[0] : 0;
+  test_name = 0;
+  trigger = trigger_flag ? 1 : 0;
+  // Emptied with its storage kept; the appends grow it past a full or
+  // in-place block.
+  extra_actors.count = 0;
+  for (uint32_t i = 1; i < count; ++i) extra_actors.push_back(handles[i]);
+}
+
 // ---- agility test ----
 
 agility_test_event::agility_test_event()

@@ -35,6 +35,10 @@ class strength_test_event : public event {
   void init_with_opponent(entity_handle opponent_handle, bool trigger_flag);
   // A named test: no opponent, no trigger, no extra actors.
   void init_with_name(uint32_t name_hash);
+  // A test against the first of the handles, the others its extra actors in
+  // order; no name. The strength-test native hands its target and array
+  // here. No handles: no opponent and no extra actors.
+  void init_targets(const entity_handle* handles, uint32_t count, bool trigger_flag);
 
   entity_handle opponent;
   uint32_t test_name;  // string_hash; 0 for none

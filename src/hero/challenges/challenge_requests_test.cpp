@@ -109,6 +109,38 @@ TEST_F(ChallengeRequests, ANewStrengthRequestReplacesAPendingOneExtraActorsAndAl
   EXPECT_FALSE(pi.is_strength_test_flag());
 }
 
+// The target list of the strength-test native: the first handle is the
+// opponent, the rest the extra actors in order, whatever the event held.
+TEST_F(ChallengeRequests, ATargetListGivesTheOpponentAndTheExtraActors) {
+  const struct {
+    const char* what;
+    std::vector<entity_handle> handles;
+    bool trigger;
+    entity_handle opponent;
+    std::vector<entity_handle> extras;
+  } cases[] = {
+      {"empty", {}, false, 0, {}},
+      {"target alone", {0x40}, true, 0x40, {}},
+      {"target and three", {0x40, 1, 2, 3}, false, 0x40, {1, 2, 3}},
+      {"past one block of eight", {9, 1, 2, 3, 4, 5, 6, 7, 8, 10}, false, 9, {1, 2, 3, 4, 5, 6, 7, 8, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    strength_test_event e;
+    e.init_with_name(string_hash("OLD").value);
+    for (entity_handle h : {0x91u, 0x92u}) e.extra_actors.push_back(h);
+    e.init_targets(c.handles.data(), static_cast<uint32_t>(c.handles.size()), c.trigger);
+    EXPECT_EQ(e.opponent, c.opponent);
+    EXPECT_EQ(e.test_name, 0u);
+    EXPECT_EQ(e.trigger, c.trigger ? 1 : 0);
+    EXPECT_EQ(items(e.extra_actors), c.extras);
+  }
+  strength_test_event e;
+  e.init_targets(nullptr, 3, false);
+  EXPECT_EQ(e.opponent, 0u);
+  EXPECT_TRUE(e.extra_actors.empty());
+}
+
 TEST_F(ChallengeRequests, EventsRaisedOnTheHeroFillHisRecordsAndOthersAreRefused) {
   entity hero(string_hash("challenged_hero"), 0);
   pi.set_owner(&hero);

@@ -3,6 +3,7 @@
 #include "core/base/stub_log.h"
 #include "hero/player/quellan_dvx_player_interface.h"
 #include "hero/player/swing_param_block.h"
+#include "hero/progression/meter_manager.h"
 #include "hero/player_interface/webs/web_dangle.h"
 #include "hero/player_interface/webs/web_line.h"
 
@@ -10,7 +11,10 @@ namespace {
 
 constexpr hero_webs_services webs_defaults = [] {
   hero_webs_services s = answering_nothing<hero_webs_services>();
-  s.apply_meter_behaviours = [](string_hash) { stub_call("meter_manager::apply_behaviours"); };
+  // The meters are the hero's own: the suit's set goes straight to them.
+  s.apply_meter_behaviours = [](string_hash set) {
+    if (g_meter_manager != nullptr) g_meter_manager->apply_behaviors(set.value);
+  };
   s.on_suit_changed = [](bool) { stub_call("quest_manager::on_suit_changed"); };
   s.polytube_web_set_up = [](tentacle_state*, entity_base*, float) { stub_call("polytube_web_set_up"); };
   return s;

@@ -17,8 +17,7 @@ struct tentacle_state;
 
 struct hero_webs_services {
   // Every behaviour of the named behaviour set replaces the behaviour of the
-  // meter of its type.
-  // TODO(world): the meter manager's behaviour sets.
+  // meter of its type (meter_manager::apply_behaviors).
   void (*apply_meter_behaviours)(string_hash set_name);
   // The quest manager hears of the suit change: game event 6, then 7 for
   // black or 8 for red, then quest event 25 with an empty name.

@@ -5,6 +5,7 @@
 #include "core/base/stub_log.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "hero/progression/game_meter_base.h"
+#include "hero/progression/meter_manager.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
 
@@ -176,4 +177,9 @@ void meter_behavior_file::post_unmash() {
   behaviors.post_unmash_elements();
 }
 
-void meter_behavior_file::release_members() { behaviors.clear(); }
+void meter_behavior_file::release_members() {
+  // A pack that goes before the level's end takes the suit's behaviours
+  // with it: the meters get their own back first.
+  if (g_meter_manager != nullptr) g_meter_manager->forget_behavior_file(this);
+  behaviors.clear();
+}

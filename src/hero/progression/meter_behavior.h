@@ -149,9 +149,8 @@ class dual_xp_meter_behavior : public meter_behavior {
 static_assert(sizeof(dual_xp_meter_behavior) == 12);
 
 // A behaviour set of one suit (resource type 55): its key word, then the
-// loaded behaviours.
-// TODO(world): loading the suits' sets by name and swapping them onto the
-// meters (the suit change's apply_meter_behaviours hook).
+// loaded behaviours. The meter manager loads the suits' sets by name and
+// swaps them onto the meters.
 struct meter_behavior_file {
   uint32_t key;
   mash_ptr_vector<mash_virtual_base> behaviors;

@@ -31,6 +31,10 @@ constexpr upgrade_store_services store_defaults = [] {
     stub_call("upgrade_store::hero_exists");
     return false;
   };
+  s.show_hud_message = [](const upgrade_hud_message*) {
+    stub_call("upgrade_store::show_hud_message");
+    return false;
+  };
   return s;
 }();
 
@@ -144,6 +148,9 @@ void upgrade_manager::frame(float dt) {
   if (rpg == nullptr) return;
   const float orbs = hero_orbs(rpg);
   if (!dirty && last_orbs == orbs && !auto_purchased) return;
+  // A pass that follows a buying pass belongs to the same run: the message
+  // it showed stands.
+  if (!auto_purchased) points_message_shown = false;
   last_orbs = orbs;
   dirty = false;
   auto_purchased = false;
@@ -157,6 +164,10 @@ void upgrade_manager::frame(float dt) {
     --pass_depth;
   }
   advance_cursors();
+  if (auto_purchased && !points_message_shown && auto_upgrade) {
+    const upgrade_hud_message message{points_message_text, 2.0f, 0, 0, {0.0f, 0.0f}, 0xFFECB4FFu};
+    if (game.show_hud_message(&message)) points_message_shown = true;
+  }
 }
 
 // ---- lookups ----
@@ -554,6 +565,43 @@ bool upgrade_manager::is_purchasable(int32_t index) const {
     default:
       return false;
   }
+}
+
+// ---- refunds ----
+
+void upgrade_manager::find_dependents(int32_t index, std::vector<int32_t>& out) const {
+  if (entry(index) == nullptr) return;
+  for (size_t i = 0; i < upgrades.size(); ++i) {
+    const rpg_upgrade* r = upgrades[i];
+    if (r == nullptr || static_cast<int32_t>(i) == index) continue;
+    for (uint32_t p = 0; p < r->prerequisites.count; ++p)
+      if (r->prerequisites.data[p] == index) {
+        out.push_back(static_cast<int32_t>(i));
+        break;
+      }
+  }
+}
+
+void upgrade_manager::refund_upgrade(int32_t index, bool cascade) {
+  rpg_upgrade* r = entry(index);
+  // Only a purchase for good is given back; a refunded upgrade is no longer
+  // in state 3, so a cycle of prerequisites ends the cascade.
+  if (r == nullptr || r->state != state_purchased) return;
+  if (r->previous_state == state_locked) {
+    r->is_new = 1;
+    if (auto_upgrade) dirty = true;
+  } else if (r->previous_state != state_available) {
+    r->is_new = 0;
+  }
+  r->previous_state = state_purchased;
+  r->state = state_available;
+  // A sum below zero leaves the orbs as they are.
+  if (rpg_interface* rpg = upgrade_store().hero_rpg()) rpg->add_to_pool(r->cost);
+  dirty = true;
+  if (!cascade) return;
+  std::vector<int32_t> dependents;
+  find_dependents(index, dependents);
+  for (int32_t d : dependents) refund_upgrade(d, true);
 }
 
 // ---- the save block ----

@@ -19,9 +19,9 @@
 // tier rewards = level_rewards; tier thresholds = level_thresholds; collected
 // count = last_collected; tiers reached = collectible_level; prerequisite_met
 // = is_quest_requirement_met; can_purchase = is_purchasable;
-// watch_upgrade_points = frame. TODO(world): the two remaining flags (the
-// frame's busy byte, the empty-store byte) and refund_upgrade with
-// find_dependents come with the skills page.
+// watch_upgrade_points = frame; get_upgrade_state = get_state.
+// TODO(world): the two remaining flags (the frame's busy byte, the
+// empty-store byte) come with the skills page.
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +33,16 @@ struct rpg_upgrade;
 struct rpg_upgrades;
 class rpg_interface;
 
+// One line for the HUD's message box.
+struct upgrade_hud_message {
+  uint32_t text_id;
+  float display_time;
+  uint32_t tag;
+  uint32_t line;
+  float timing[2];
+  uint32_t colour;  // 0xRRGGBBAA
+};
+
 // What the store asks of the game above it; the app installs it. The
 // default answers that there is no hero.
 struct upgrade_store_services {
@@ -41,7 +51,11 @@ struct upgrade_store_services {
   rpg_interface* (*hero_rpg)();
   // A hero exists (with or without the interface).
   bool (*hero_exists)();
+  // Adds a localised text to the HUD's message box; false (nothing shown)
+  // while there is no HUD or it has no message box.
+  bool (*show_hud_message)(const upgrade_hud_message* message);
 };
+
 extern service_table<upgrade_store_services> upgrade_store;
 
 class upgrade_manager {
@@ -79,8 +93,10 @@ class upgrade_manager {
   // While a hero with an rpg interface exists and the orbs changed, or an
   // update is due, or the last one auto-purchased: every upgrade's
   // availability in index order, then the cursors.
-  // TODO(ui): the auto-upgrade message (text 3272) on the HUD's message box.
+  // A pass that bought something in the auto-upgrade mode tells the HUD's
+  // message box once (text 3272), until the orbs change by other means.
   void frame(float dt);
+  static constexpr uint32_t points_message_text = 3272;
 
   // ---- lookups ----
   int32_t get_upgrade_count() const { return static_cast<int32_t>(upgrades.size()); }
@@ -170,6 +186,15 @@ class upgrade_manager {
   bool is_quest_requirement_met(int32_t index) const;
   bool is_purchasable(int32_t index) const;
 
+  // ---- refunds (the skills page) ----
+  // Appends, in list order, every other upgrade whose prerequisites name
+  // the index.
+  void find_dependents(int32_t index, std::vector<int32_t>& out) const;
+  // Only a purchased upgrade (state 3) goes back to available: its cost
+  // returns to the orbs and an update is due. With cascade, every
+  // purchased upgrade that requires it goes too, depth first in list order.
+  void refund_upgrade(int32_t index, bool cascade);
+
   // ---- the save block: count + 1 words ----
   // out[i] = state i, out[count] = 3 in the auto-upgrade mode, else 0;
   // answers the count. out holds count + 1 words.
@@ -199,6 +224,9 @@ class upgrade_manager {
   std::vector<int32_t> level_thresholds;
   int32_t last_collected = 0;
   int32_t collectible_level = 0;
+  // The auto-upgrade message went to the HUD in the current run of buying
+  // passes.
+  bool points_message_shown = false;
   // The resource the records lie in; null before a load.
   const rpg_upgrades* source = nullptr;
 

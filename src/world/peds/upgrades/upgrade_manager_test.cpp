@@ -557,4 +557,154 @@ TEST_F(UpgradeStore, AShortBlockKeepsWhatItLacksAndAStrangeStateLoadsLocked) {
   EXPECT_EQ(state(1), upgrade_manager::state_purchased);
 }
 
+// ---- refunds ----
+
+// One refund without cascade: only state 3 goes back; the new mark follows
+// the state the purchase came from; the cost returns to the orbs unless the
+// sum would be negative.
+TEST_F(UpgradeStore, ARefundGivesAPurchaseBackAndMarksItByWhereItCameFrom) {
+  const struct {
+    const char* what;
+    int32_t state;
+    int32_t previous;
+    uint8_t is_new;
+    float cost;
+    int32_t state_after;
+    uint8_t is_new_after;
+    float orbs_after;  // from 10
+  } cases[] = {
+      {"bought from locked: new again", 3, 0, 0, 4.0f, 1, 1, 14.0f},
+      {"bought from available: the mark stays (off)", 3, 1, 0, 4.0f, 1, 0, 14.0f},
+      {"bought from available: the mark stays (on)", 3, 1, 1, 4.0f, 1, 1, 14.0f},
+      {"bought from a loan: not new", 3, 2, 1, 4.0f, 1, 0, 14.0f},
+      {"a price that would leave the orbs negative", 3, 1, 0, -50.0f, 1, 0, 10.0f},
+      {"lent, not bought: nothing", 2, 1, 0, 4.0f, 2, 0, 10.0f},
+      {"available: nothing", 1, 0, 1, 4.0f, 1, 1, 10.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    load({u("A", 0, 1.0f)});
+    rpg_upgrade* r = store.upgrades[0];
+    r->state = c.state;
+    r->previous_state = c.previous;
+    r->is_new = c.is_new;
+    r->cost = c.cost;
+    rpg.experience_pool = 10.0f;
+    store.dirty = false;
+    store.refund_upgrade(0, false);
+    EXPECT_EQ(r->state, c.state_after);
+    EXPECT_EQ(r->is_new, c.is_new_after);
+    EXPECT_FLOAT_EQ(rpg.experience_pool, c.orbs_after);
+    const bool refunded = c.state == upgrade_manager::state_purchased;
+    EXPECT_EQ(store.dirty, refunded);
+    if (refunded) {
+      EXPECT_EQ(r->previous_state, upgrade_manager::state_purchased);
+    }
+  }
+  // Indices outside the list change nothing.
+  store.refund_upgrade(-1, true);
+  store.refund_upgrade(1, true);
+}
+
+// ROOT <- MID <- LEAF, and ROOT <- SIDE (lent, so skipped) and ROOT <- LAST:
+// a cascading refund of ROOT gives back every purchase that needs it, and
+// nothing it does not need; without cascade the dependents stay.
+TEST_F(UpgradeStore, ACascadingRefundTakesEveryPurchaseThatNeedsTheRefundedOne) {
+  load({u("ROOT", 0, 10.0f), u("MID", 0, 5.0f, {0}), u("LEAF", 0, 3.0f, {1}), u("SIDE", 0, 7.0f, {0}),
+        u("LAST", 1, 2.0f, {3, 0}), u("OTHER", 0, 1.0f)});
+  std::vector<int32_t> dependents;
+  store.find_dependents(0, dependents);
+  EXPECT_EQ(dependents, (std::vector<int32_t>{1, 3, 4}));
+  dependents.clear();
+  store.find_dependents(6, dependents);
+  EXPECT_TRUE(dependents.empty());
+
+  auto buy_all = [&] {
+    for (int32_t i : {0, 1, 2, 4, 5}) store.purchase(i, true);
+    store.temporarily_purchase(3);
+    rpg.experience_pool = 0.0f;
+  };
+  buy_all();
+  store.refund_upgrade(0, false);
+  EXPECT_EQ(state(0), upgrade_manager::state_available);
+  EXPECT_EQ(state(1), upgrade_manager::state_purchased);
+  EXPECT_FLOAT_EQ(rpg.experience_pool, 10.0f);
+
+  buy_all();
+  store.refund_upgrade(0, true);
+  const int32_t expected[] = {1, 1, 1, 2, 1, 3};
+  for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(state(i), expected[i]) << store.upgrades[i]->name.c_str();
+  EXPECT_FLOAT_EQ(rpg.experience_pool, 20.0f);
+}
+
+// A prerequisite cycle in the data ends the cascade: each refunded upgrade
+// is no longer purchased when the cycle comes back to it.
+TEST_F(UpgradeStore, ACascadeAroundAPrerequisiteCycleEnds) {
+  load({u("A", 0, 1.0f, {1}), u("B", 0, 1.0f, {0})});
+  store.purchase(0, true);
+  store.purchase(1, true);
+  rpg.experience_pool = 0.0f;
+  store.refund_upgrade(0, true);
+  EXPECT_EQ(state(0), upgrade_manager::state_available);
+  EXPECT_EQ(state(1), upgrade_manager::state_available);
+  EXPECT_FLOAT_EQ(rpg.experience_pool, 2.0f);
+}
+
+// ---- the auto-upgrade message ----
+
+std::vector<upgrade_hud_message>* g_messages = nullptr;
+bool g_hud_answers = true;
+
+// A run of buying passes tells the HUD once; the run ends when a pass buys
+// nothing, and a later change of the orbs starts a new one. A HUD that could
+// not show it is asked again by the next buying pass; outside the
+// auto-upgrade mode nothing is shown.
+TEST_F(UpgradeStore, TheAutoUpgradeMessageIsShownOncePerRunOfPurchases) {
+  std::vector<upgrade_hud_message> messages;
+  g_messages = &messages;
+  g_hud_answers = true;
+  upgrade_store_services s{};
+  s.hero_rpg = [] { return g_rpg; };
+  s.hero_exists = [] { return g_hero_exists; };
+  s.show_hud_message = [](const upgrade_hud_message* m) {
+    if (g_hud_answers) g_messages->push_back(*m);
+    return g_hud_answers;
+  };
+  store_installed.reset();
+  store_installed.emplace(upgrade_store, s);
+
+  load({u("R0", 0, 10.0f, {}, 0), u("R1", 0, 10.0f, {}, 1), u("R2", 0, 10.0f, {}, 2), u("R3", 0, 10.0f, {}, 3)});
+  store.auto_upgrade = true;
+  frame_with_orbs(15.0f);  // buys R0
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text_id, 3272u);
+  EXPECT_FLOAT_EQ(messages[0].display_time, 2.0f);
+  EXPECT_EQ(messages[0].colour, 0xFFECB4FFu);
+  store.frame(0.016f);  // R1 is out of reach: the run ends
+  store.frame(0.016f);  // nothing changed
+  EXPECT_EQ(messages.size(), 1u);
+
+  frame_with_orbs(25.0f);  // buys R1: a new run
+  EXPECT_EQ(messages.size(), 2u);
+  store.frame(0.016f);  // buys R2 in the same run
+  EXPECT_EQ(state(2), upgrade_manager::state_purchased);
+  EXPECT_EQ(messages.size(), 2u);
+
+  g_hud_answers = false;
+  store.frame(0.016f);  // nothing bought
+  frame_with_orbs(10.0f);  // buys R3 with no HUD
+  EXPECT_EQ(state(3), upgrade_manager::state_purchased);
+  EXPECT_FALSE(store.points_message_shown);
+
+  // Without the mode a purchase shows nothing.
+  load({u("FREE", 0, 0.0f), u("PAID", 0, 10.0f)});
+  g_hud_answers = true;
+  store.auto_upgrade = false;
+  store.purchase(1, false);
+  store.auto_purchased = true;
+  store.frame(0.016f);
+  EXPECT_EQ(messages.size(), 2u);
+  g_messages = nullptr;
+}
+
 }  // namespace
