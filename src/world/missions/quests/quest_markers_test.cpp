@@ -138,6 +138,7 @@ class QuestMarkers : public entity_test::world_fixture {
   void load() {
     std::vector<quest_desc> quests = quest_kit_quests();
     quests[1].turn_in_giver = "g2";
+    quests[1].reward_factors = {1.5f, 2.5f};
     quests[3].giver = "g1";
     quest_desc silent = quests[0];
     silent.name = "q_silent";
@@ -366,6 +367,12 @@ TEST_F(QuestMarkers, QueriesAnswerByStateAndGiveNeutralAnswersForUnknownNames) {
   EXPECT_TRUE(quest_is_kind_8(qm, qm.find_quest_index("q_series")));
   EXPECT_TRUE(quest_has_objective_named(qm, "q_punch", "PUNCH"));
   EXPECT_FALSE(quest_has_objective_named(qm, "q_punch", "punch"));
+  float factors[2] = {-1.0f, -1.0f};
+  get_mission_quest_reward_factors(qm, "m_test", factors);
+  EXPECT_EQ(factors[0], 1.5f) << "the mission name upper-cased";
+  EXPECT_EQ(factors[1], 2.5f);
+  get_mission_quest_reward_factors(qm, "PUNCH", factors);
+  EXPECT_EQ(factors[0], 0.0f) << "only mission objectives count";
   EXPECT_FALSE(mark_giver_met(qm, "g2"));
   EXPECT_TRUE(mark_giver_met(qm, "g2"));
   update_quest_giver_marker(qm, "g1");
