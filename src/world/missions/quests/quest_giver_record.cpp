@@ -10,6 +10,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
 #include "world/missions/quests/quest_giver_location.h"
+#include "world/missions/quests/quest_markers.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
 namespace {
@@ -82,8 +83,7 @@ void quest_giver_descriptor::release_members() {
     if (record != nullptr) record->entry = nullptr;
     record = nullptr;
   }
-  // TODO(world): the giver's marker record is the quest markers'.
-  marker_record = nullptr;
+  destroy_quest_giver_marker(this);
   locations.owns_elements = 1;
   locations.clear();
   for (mString* s : {&giver_goodbye_text, &hero_goodbye_text, &greeting_text, &intro_text, &conversation, &text_b,

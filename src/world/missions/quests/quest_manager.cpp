@@ -15,6 +15,7 @@
 #include "resources/packs/resource_context.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_markers.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -187,7 +188,8 @@ void quest_manager::init_with_list(quest_list* list) {
     quest_giver_descriptor* giver = list->givers.data[g];
     givers.push_back(giver);
     giver_states.push_back(quest_giver_state{0, {}, 1});
-    // TODO(world): the giver's two texts localised (the giver markers' code).
+    localize_text(giver->text_a);
+    localize_text(giver->text_b);
     if (giver->record == nullptr) quest_giver_record::create(giver);
   }
   std::vector<vector3d> positions;
@@ -322,18 +324,14 @@ bool quest_manager::is_quest_failed(int32_t i) {
 // ---- quest operations ----
 
 void quest_manager::localize_texts(int32_t i) {
-  quest_descriptor* d = quests[i].desc;
-  if (d->texts_localized != 0) return;
-  // TODO(world): the texts taken from the localised table (the quest
-  // queries' code); until then they stay as authored.
-  d->texts_localized = 1;
+  localize_quest_texts(quests[i].desc);
 }
 
 void quest_manager::make_available(int32_t i) {
   localize_texts(i);
   quests[i].progress = quest_available;
   if (!quests[i].desc->giver.empty() && !pick_up_available_quests) {
-    // TODO(world): the giver's marker is refreshed.
+    update_quest_giver_marker(*this, quests[i].desc->giver.c_str());
   } else {
     activate_quest(i);
   }
@@ -376,7 +374,8 @@ void quest_manager::activate_quest(int32_t i) {
   if (g_spawn_table_manager != nullptr)
     for (uint32_t s = 0; s < d->spawn_tables.count; ++s)
       g_spawn_table_manager->selection.add_quest_item(d->spawn_tables.data[s]->c_str());
-  // TODO(world): the giver's and the turn-in giver's markers are refreshed.
+  update_quest_giver_marker(*this, d->giver.c_str());
+  update_quest_giver_marker(*this, d->turn_in_giver.c_str());
   availability_dirty = 1;
   mark_save_changed();
 }
@@ -423,7 +422,7 @@ void quest_manager::on_objectives_complete(int32_t i) {
       quest_manager_hooks().objective_text(text.c_str(), -2.0f);
       stub_call("quest_sound", "ui_quest_complete");
     }
-    // TODO(world): the turn-in giver's marker is refreshed.
+    update_quest_giver_marker(*this, d->turn_in_giver.c_str());
   } else {
     finish_quest(i);
     if (!quest_kind_is_silent(d->kind) && !has_mission_objective(d) && d->notify != 0) {
@@ -504,7 +503,7 @@ void quest_manager::fail_quest(int32_t i) {
   }
   quests[i].progress = quest_failed;
   drop_counted(i);
-  // TODO(world): the offering giver's marker is refreshed.
+  update_quest_giver_marker(*this, d->giver.c_str());
   mark_save_changed();
 }
 
@@ -521,7 +520,7 @@ void quest_manager::retire_quest(int32_t i) {
     case quest_failed: q.progress = quest_retired; break;
     default: break;
   }
-  // TODO(world): the offering giver's marker is refreshed.
+  update_quest_giver_marker(*this, q.desc->giver.c_str());
 }
 
 void quest_manager::remind(int32_t i, bool awaiting_turn_in) {
@@ -658,8 +657,8 @@ void quest_manager::frame(float dt) {
   // The combat move note is taken even without a hero.
   if (combat_move_noted.exchange(false, std::memory_order_relaxed)) on_game_event(3);
   refresh_availability();
-  // TODO(world): the registered giver entities turn towards the hero and
-  // the giver markers follow their givers (the giver code).
+  // TODO(world): the registered giver entities turn towards the hero.
+  follow_quest_giver_markers(*this);
   if (final_quest >= 0 && is_quest_done(final_quest) && m != nullptr && m->is_between_missions()) {
     m->reset_game_vars();
     m->game_vars_reset = 1;
@@ -857,7 +856,7 @@ void quest_manager::on_mission_failed(const char* mission_name) {
         q.counter[k] = 2;
         q.progress = quest_failed;
         mark_save_changed();
-        // TODO(world): the giver's marker is refreshed.
+        update_quest_giver_marker(*this, q.desc->giver.c_str());
         const int32_t r = q.desc->restart_quest.empty() ? -1 : find_quest_index(q.desc->restart_quest.c_str());
         if (r >= 0) {
           for (int32_t back = i; back > r; --back) quests[back].progress = quest_locked;
@@ -956,8 +955,7 @@ void quest_manager::apply_loaded_state() {
         if (q.name == v.quest) quest_manager_hooks().set_game_variable(v.variable, 1.0f);
     }
   }
-  // TODO(world): the giver markers deleted and made again for givers in
-  // state 2 or 8.
+  rebuild_quest_giver_markers(*this);
   collected_count = 0;
   for (uint8_t b : collected)
     if (b != 0) ++collected_count;

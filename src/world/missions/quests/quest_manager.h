@@ -6,8 +6,9 @@
 // reminders and availability. Created by the app and reached through a
 // process-wide pointer.
 //
-// TODO(world): conversation with givers and their markers belong to the
-// giver code; the calls are left where they go.
+// The givers' markers are quest_markers.h's and follow the states from here.
+// TODO(world): conversation with givers belongs to the giver code; the calls
+// are left where they go.
 
 #include <atomic>
 #include <cstdint>
