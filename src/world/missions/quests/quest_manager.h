@@ -6,8 +6,9 @@
 // reminders and availability. Created by the app and reached through a
 // process-wide pointer.
 //
-// TODO(world): conversation with givers and their markers belong to the
-// giver code; the calls are left where they go.
+// Conversation with giver entities is `talk` (quest_conversation.h).
+// TODO(world): the givers' markers belong to the giver code; the calls are
+// left where they go.
 
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "world/missions/quests/quest_conversation.h"
 
 class entity_base;
 struct quest_descriptor;
@@ -227,6 +229,8 @@ class quest_manager {
   // Development options of section "QUEST", one-shot.
   bool complete_active_quests = false;
   bool pick_up_available_quests = false;
+  // The registered giver entities and their conversations.
+  quest_giver_talk talk{*this};
 
  private:
   void drop_counted(int32_t quest);
