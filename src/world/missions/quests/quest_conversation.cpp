@@ -5,10 +5,16 @@
 #include <string>
 #include <string_view>
 
+#include "ai/aiming/aim_util_inode.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/locomotion/als_inode.h"
+#include "ai/locomotion/swift/swift_surface_layer_inode.h"
+#include "ai/services/ai_script_services.h"
 #include "core/base/stub_log.h"
 #include "core/debug/debug.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity.h"
+#include "interfaces/physical/physical_interface.h"
 #include "resources/handlers/mashable_resource_handler.h"
 #include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_info.h"
@@ -61,8 +67,28 @@ void entry_as_line(const char* entry, quest_conversation_item* out) {
   out->label = entry;
   out->line = entry;
 }
-void record_face(entity*, const vector3d& d) {
-  stub_call("quest_giver_face", stub_arg(d.x) + " " + stub_arg(d.y) + " " + stub_arg(d.z));
+// The giver's AI and animation, which sit below the world: answered here.
+constexpr uint32_t aim_util_kind = 1;
+constexpr uint32_t als_face_request = 143;
+constexpr uint32_t physical_giver_flag = 0x100;
+
+ai_core* giver_core(entity* e) { return e != nullptr && e->is_actor() ? ai_core_of(e) : nullptr; }
+
+void mark_ai_giver(entity* e) {
+  if (ai_core* core = giver_core(e))
+    if (info_node* aim = core->get_inode(aim_util_kind))
+      static_cast<aim_util_inode*>(aim)->flags |= aim_util_flag::eyes_a;
+  if (physical_interface* p = find_physical_interface(e)) p->flags |= physical_giver_flag;
+}
+bool ai_giver_fighting(entity* e) { return giver_core(e) != nullptr && ai_get_var(e, "currently_fighting") != 0.0f; }
+bool ai_giver_still(entity* e) {
+  ai_core* core = giver_core(e);
+  const swift_surface_layer_inode* layer = core != nullptr ? find_swift_surface_layer(core) : nullptr;
+  return layer != nullptr && layer->get_last_desired_goto_speed() == 0.0f;
+}
+void face_through_als(entity* e, const vector3d& d) {
+  ai_core* core = giver_core(e);
+  if (als_inode* als = core != nullptr ? ai_core_als_of(core) : nullptr) als->set_vector_param(als_face_request, d, 0);
 }
 
 constexpr quest_conversation_services defaults = [] {
@@ -78,7 +104,10 @@ constexpr quest_conversation_services defaults = [] {
   s.open_conversation = record_open;
   s.drop_conversation = record_drop;
   s.item_from_entry = entry_as_line;
-  s.face_direction = record_face;
+  s.mark_giver = mark_ai_giver;
+  s.giver_fighting = ai_giver_fighting;
+  s.giver_standing_still = ai_giver_still;
+  s.face_direction = face_through_als;
   return s;
 }();
 

@@ -124,9 +124,10 @@ struct quest_conversation_services {
   void (*open_conversation)(quest_conversation* c, bool met, int32_t value);
   void (*drop_conversation)(quest_conversation* c);
   void (*item_from_entry)(const char* entry, quest_conversation_item* out);
-  // The giver's AI: marks the aim-util and physical flags of a giver; its
-  // "currently_fighting" value; whether its surface layer's last desired
-  // goto speed is 0; request 143 with the direction to its animation layer 0.
+  // The giver's AI (answered by the AI itself unless replaced): marks the
+  // aim-util and physical flags of a giver; its "currently_fighting" value;
+  // whether its surface layer's last desired goto speed is 0; request 143
+  // with the direction to its animation layer 0.
   void (*mark_giver)(entity* e);
   bool (*giver_fighting)(entity* e);
   bool (*giver_standing_still)(entity* e);

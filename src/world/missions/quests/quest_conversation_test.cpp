@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ai/locomotion/swift/swift_actor_test_support.h"
+#include "ai/modules/ai_basic_inode.h"
+#include "ai/services/ai_script_services.h"
 #include "common/call_log.h"
 #include "core/strings/string_hash.h"
 #include "entity/model/entity_test_support.h"
@@ -42,6 +45,7 @@ int32_t g_ground = 1;
 bool g_fighting = false;
 bool g_still = false;
 vector3d g_hero{0.0f, 0.0f, 0.0f};
+std::vector<vector3d> g_faces;
 
 constexpr quest_manager_services hero_services = [] {
   quest_manager_services s{};
@@ -56,6 +60,7 @@ constexpr quest_conversation_services giver_services = [] {
   quest_conversation_services s{};
   s.giver_fighting = [](entity*) { return g_fighting; };
   s.giver_standing_still = [](entity*) { return g_still; };
+  s.face_direction = [](entity*, const vector3d& d) { g_faces.push_back(d); };
   return s;
 }();
 
@@ -84,6 +89,7 @@ class QuestTalk : public entity_test::world_fixture {
     g_ground = 1;
     g_fighting = false;
     g_still = false;
+    g_faces.clear();
   }
   void TearDown() override {
     qm.reset();
@@ -407,7 +413,7 @@ TEST_F(QuestTalk, AGoneGiverCountsAsNone) {
   EXPECT_EQ(r->giver(), nullptr);
   g_still = true;
   talk().face_hero_frame();
-  EXPECT_TRUE(engine_calls("quest_giver_face").empty());
+  EXPECT_TRUE(g_faces.empty());
   talk().on_talk_pressed(r);  // the conversation opens with no partner to suspend
   EXPECT_EQ(talk().conversation_partner, 0u);
   talk().on_giver_leave(r);
@@ -422,10 +428,36 @@ TEST_F(QuestTalk, StillGiversTurnTowardsTheHero) {
   talk().register_quest_giver_entity(&g1, 0);
   g_hero = vector3d(1.0f, 0.0f, 9.0f);  // eight ahead: a unit vector along z
   qm->frame(0.1f);
-  EXPECT_TRUE(engine_calls("quest_giver_face").empty()) << "a walking giver keeps its way";
+  EXPECT_TRUE(g_faces.empty()) << "a walking giver keeps its way";
   g_still = true;
   qm->frame(0.1f);
-  EXPECT_EQ(engine_calls("quest_giver_face"), std::vector<std::string>{"0 0 1"});
+  ASSERT_EQ(g_faces.size(), 1u);
+  EXPECT_EQ(g_faces[0].x, 0.0f);
+  EXPECT_EQ(g_faces[0].z, 1.0f);
+}
+
+TEST_F(QuestTalk, TheGiversOwnAiAnswersFightingAndFacing) {
+  load();
+  quest_conversation_hooks.reset();  // the AI's own answers; the fixture puts its fakes back
+  swift_test::swift_actor giver("g1");
+  giver.a.core->add_inode(new ai_basic_inode());  // holds the AI's variables
+  talk().register_quest_giver_entity(&giver.a, 0);
+  quest_giver_entity_record* r = talk().find_record(&giver.a);
+  ai_set_var(&giver.a, "currently_fighting", 1.0f);
+  talk().on_giver_enter(r);
+  EXPECT_EQ(r->button, 0u) << "a fighting giver shows no prompt";
+  ai_set_var(&giver.a, "currently_fighting", 0.0f);
+  talk().on_giver_leave(r);
+  talk().on_giver_enter(r);
+  EXPECT_NE(r->button, 0u);
+  // A surface layer that last asked for no speed: the animation's base
+  // layer gets request 143 with the way to the hero.
+  g_hero = vector3d(0.0f, 0.0f, 8.0f);
+  talk().face_hero_frame();
+  ASSERT_EQ(giver.anim.base.vector_writes.size(), 1u);
+  EXPECT_EQ(giver.anim.base.vector_writes[0].first, 143u);
+  EXPECT_EQ(giver.anim.base.vector_writes[0].second.z, 1.0f);
+  talk().unregister_quest_giver_entity(&giver.a);
 }
 
 }  // namespace
