@@ -21,6 +21,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
@@ -458,6 +459,24 @@ TEST_F(QuestTalk, TheGiversOwnAiAnswersFightingAndFacing) {
   EXPECT_EQ(giver.anim.base.vector_writes[0].first, 143u);
   EXPECT_EQ(giver.anim.base.vector_writes[0].second.z, 1.0f);
   talk().unregister_quest_giver_entity(&giver.a);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuestTalk, ADespawnedGiverIsUnregistered) {
+  load();
+  entity g1(string_hash("g1"), 0);
+  talk().register_quest_giver_entity(&g1, 0);
+  talk().attach_quest_conversation(&g1, quest_kit::conversation, 1);
+  quest_giver_record* record = qm->givers[0]->record;
+  ASSERT_NE(record, nullptr);
+  record->set_giver_entity(&g1);
+  record->despawn_entity();
+  EXPECT_EQ(talk().find_record(&g1), nullptr);
+  EXPECT_EQ(engine_calls("quest_conversation_drop").size(), 1u);
+  EXPECT_EQ(engine_calls("quest_sphere_trigger_delete").size(), 1u);
 }
 
 }  // namespace
