@@ -26,6 +26,7 @@
 #include "natives/city/road_natives.h"
 #include "natives/missions/script_controller_natives.h"
 #include "natives/missions/script_support_natives.h"
+#include "natives/missions/quest_giver_natives.h"
 #include "natives/missions/stored_entity_natives.h"
 #include "natives/city/vehicle_purpose_natives.h"
 #include "natives/actors/peds/attraction_natives.h"
@@ -202,6 +203,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : ai_weapon_natives()) v.push_back(native);
     for (const script_core_native& native : script_support_natives()) v.push_back(native);
     for (const script_core_native& native : stored_entity_natives()) v.push_back(native);
+    for (const script_core_native& native : quest_giver_natives()) v.push_back(native);
     for (const script_core_native& native : collision_check_natives()) v.push_back(native);
     for (const script_core_native& native : script_controller_natives()) v.push_back(native);
     return v;

@@ -10,6 +10,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_object.h"
 #include "world/missions/quests/quest_giver_location.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/missions/quests/quest_markers.h"
 #include "world/peds/spawn_tables/spawn_table_manager.h"
 
@@ -151,6 +152,8 @@ void quest_giver_record::despawn_entity() {
     giver_handle = 0;
     return;
   }
+  // Its trigger, prompt and conversation go before the entity does.
+  if (g_quest_manager != nullptr) g_quest_manager->talk.unregister_quest_giver_entity(giver_entity());
   stub_call("quest_giver_record::despawn_entity");
   giver_handle = 0;
 }

@@ -105,8 +105,9 @@ struct quest_giver_record {
   // The giver's entity is made at its location. TODO(world): the giver
   // spawner; until it exists the request is recorded and nothing is made.
   void spawn_entity();
-  // The giver's entity goes. TODO(world): unregistered from the quest
-  // manager and destroyed through the world; until then it is forgotten.
+  // The giver's entity goes: unregistered from the quest manager's giver
+  // entities. TODO(world): destroyed through the world; until then it is
+  // forgotten.
   void despawn_entity();
 };
 

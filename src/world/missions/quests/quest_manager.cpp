@@ -657,7 +657,7 @@ void quest_manager::frame(float dt) {
   // The combat move note is taken even without a hero.
   if (combat_move_noted.exchange(false, std::memory_order_relaxed)) on_game_event(3);
   refresh_availability();
-  // TODO(world): the registered giver entities turn towards the hero.
+  talk.face_hero_frame();
   follow_quest_giver_markers(*this);
   if (final_quest >= 0 && is_quest_done(final_quest) && m != nullptr && m->is_between_missions()) {
     m->reset_game_vars();

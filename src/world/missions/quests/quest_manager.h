@@ -6,9 +6,8 @@
 // reminders and availability. Created by the app and reached through a
 // process-wide pointer.
 //
-// The givers' markers are quest_markers.h's and follow the states from here.
-// TODO(world): conversation with givers belongs to the giver code; the calls
-// are left where they go.
+// The givers' markers are quest_markers.h's and follow the states from here;
+// conversation with giver entities is `talk` (quest_conversation.h).
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "core/base/service_table.h"
 #include "core/math/vector3d.h"
+#include "world/missions/quests/quest_conversation.h"
 
 class entity_base;
 struct quest_descriptor;
@@ -228,6 +228,8 @@ class quest_manager {
   // Development options of section "QUEST", one-shot.
   bool complete_active_quests = false;
   bool pick_up_available_quests = false;
+  // The registered giver entities and their conversations.
+  quest_giver_talk talk{*this};
 
  private:
   void drop_counted(int32_t quest);

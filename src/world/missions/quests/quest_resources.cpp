@@ -5,6 +5,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/packs/record_vector_unmash.h"
 #include "resources/packs/resource_context.h"
+#include "world/missions/quests/quest_conversation.h"
 #include "world/missions/quests/quest_giver_location.h"
 #include "world/peds/spawn_tables/state_condition.h"
 
@@ -215,6 +216,7 @@ void install_quest_resource_handlers() {
   resource_handler_table_set(quest_list_resource_type, &make_resource_handler<mashable_resource_handler<quest_list>>);
   resource_handler_table_set(environment_progression_resource_type,
                              &make_resource_handler<mashable_resource_handler<environment_progression>>);
+  install_quest_conversation_handler();
 }
 
 void bind_quest_mash_classes() { bind_quest_giver_location_mash_classes(); }

@@ -1,0 +1,181 @@
+#pragma once
+// Quest givers in conversation. A giver entity that a script or the giver
+// spawner registers gets a trigger sphere of radius 2.0; while the hero
+// stands inside, a button prompt shows and the light-melee command is off,
+// so SQUARE_PRESSED (raised by the script control watchers) opens the
+// giver's conversation instead of a punch. The conversation is built from
+// the giver's descriptor and from every quest the giver offers, takes back
+// or reminds about; the conversation menu plays it and sends its accept and
+// turn-in choices back here. The quest manager owns one of these (`talk`).
+//
+// The trigger sphere belongs to the world objects and the prompt, the
+// controller-button event source and the conversation menu to the ui, both
+// above this library: they are reached through quest_conversation_hooks,
+// whose defaults record the calls and answer as a game without them would.
+// TODO(world objects): the sphere trigger's ENTER/LEAVE callbacks.
+// TODO(ui): the face-button prompt, the press callback and the menu.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/service_table.h"
+#include "core/math/vector3d.h"
+#include "entity/handles/entity_handle.h"
+#include "resources/mash/mash_string_array.h"
+
+class entity;
+class quest_manager;
+struct mash_info;
+struct quest_descriptor;
+struct quest_giver_descriptor;
+
+inline constexpr uint32_t quest_conversation_resource_type = 59;  // JSON_CONVERSATION
+
+// The conversation resource as the quest side reads it: 68 bytes, a source
+// id, the entries the menu turns into items, and the menu's flag byte.
+struct quest_conversation_resource {
+  uint32_t name_word;
+  uint32_t source_id;
+  mash_string_array entries;
+  uint8_t flag;
+  uint8_t pad[39];
+
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  void post_unmash() { name_word = 0; }
+  void release_members();
+};
+static_assert(sizeof(quest_conversation_resource) == 68);
+static_assert(offsetof(quest_conversation_resource, entries) == 8);
+static_assert(offsetof(quest_conversation_resource, flag) == 28);
+// Installs the handler of type 59 over the placeholder.
+void install_quest_conversation_handler();
+
+// One line of a conversation as the menu plays it.
+struct quest_conversation_item {
+  std::string label;
+  std::string line;
+  int32_t sequence = 0;
+  std::string event;  // the quest name of accept and turn-in items
+  int32_t action = 0;
+  int32_t kind = 0;
+  std::string quest;  // the quest name on the first line of a quest's block
+  int32_t style = 0;
+
+  // Actions and kinds the quest side sets.
+  static constexpr int32_t action_accept = 1;
+  static constexpr int32_t action_turn_in = 2;
+  static constexpr int32_t action_decline = 4;
+  static constexpr int32_t action_end = 5;
+  static constexpr int32_t action_hero_goodbye = 8;
+  static constexpr int32_t kind_offer = 3;
+  static constexpr int32_t kind_reminder = 4;
+  static constexpr int32_t kind_turn_in = 5;
+  static constexpr int32_t kind_introduction = 7;
+};
+
+struct quest_conversation {
+  struct offer {
+    uint32_t kind = 1;
+    std::string quest;
+  };
+  uint32_t source_id = 0;
+  std::vector<std::string> extra_lines;  // the resource's entries
+  std::vector<offer> offers;
+  std::vector<quest_conversation_item> items;  // in play order
+  uint8_t owned = 0;        // built here: the quest side deletes it
+  uint8_t caller_flag = 0;  // read by the menu
+};
+
+// One registered giver entity. The entity is kept by handle and resolved
+// at each use, so an entity destroyed without unregistering counts as none.
+struct quest_giver_entity_record {
+  entity_handle handle = 0;
+  uint32_t trigger = 0;  // the sphere trigger's id, 0 when none
+  quest_conversation* conversation = nullptr;
+  std::string display_name;
+  uint8_t auto_accept = 0;
+  uint32_t button = 0;          // the prompt on screen, 0 when none
+  uint32_t press_callback = 0;  // the SQUARE_PRESSED callback, 0 when none
+
+  entity* giver() const;
+};
+
+struct quest_conversation_services {
+  // A sphere trigger of that radius attached to the entity, whose ENTER and
+  // LEAVE run quest_giver_talk::on_giver_enter / on_giver_leave with the
+  // record; its id (0: none).
+  uint32_t (*create_sphere_trigger)(entity* e, float radius, quest_giver_entity_record* record);
+  void (*delete_sphere_trigger)(uint32_t id);
+  // The face-button system: a prompt of that glyph type -> id.
+  uint32_t (*show_game_button)(int32_t type, float a, float b);
+  void (*remove_game_button)(uint32_t id);
+  void (*remove_all_game_buttons)();
+  // A callback for the controller-button event that runs
+  // quest_giver_talk::on_talk_pressed with the record -> id.
+  uint32_t (*add_press_callback)(const char* event, quest_giver_entity_record* record);
+  void (*remove_press_callback)(uint32_t id);
+  // A number value on the hero.
+  void (*set_hero_value)(const char* name, float value);
+  // The conversation menu: open (conversation, met, 1), drop a conversation
+  // it may still hold, and the item it makes of a resource entry.
+  void (*open_conversation)(quest_conversation* c, bool met, int32_t value);
+  void (*drop_conversation)(quest_conversation* c);
+  void (*item_from_entry)(const char* entry, quest_conversation_item* out);
+  // The giver's AI (answered by the AI itself unless replaced): marks the
+  // aim-util and physical flags of a giver; its "currently_fighting" value;
+  // whether its surface layer's last desired goto speed is 0; request 143
+  // with the direction to its animation layer 0.
+  void (*mark_giver)(entity* e);
+  bool (*giver_fighting)(entity* e);
+  bool (*giver_standing_still)(entity* e);
+  void (*face_direction)(entity* e, const vector3d& direction);
+};
+extern service_table<quest_conversation_services> quest_conversation_hooks;
+
+class quest_giver_talk {
+ public:
+  explicit quest_giver_talk(quest_manager& owner) : qm(owner) {}
+  ~quest_giver_talk();
+  quest_giver_talk(const quest_giver_talk&) = delete;
+  quest_giver_talk& operator=(const quest_giver_talk&) = delete;
+
+  void register_quest_giver_entity(entity* e, uint8_t auto_accept);
+  void unregister_quest_giver_entity(entity* e);
+  // For every record of the entity: a fresh conversation with that caller
+  // flag. The one it replaces is dropped by the menu first and deleted when
+  // owned.
+  void attach_quest_conversation(entity* e, const char* name, uint8_t flag);
+  quest_conversation* build_quest_conversation(entity* e, const char* name);
+
+  void accept_from_conversation(const char* quest_name);
+  void turn_in_from_conversation(const char* quest_name);
+  void accept_all_from_giver(const char* giver_name);
+  // Whether the giver had been met before; it is met from now on.
+  bool mark_giver_met(const char* giver_name);
+  void set_conversation_entity(entity* e);
+  void end_conversation();
+
+  void on_giver_enter(quest_giver_entity_record* record);
+  void on_giver_leave(quest_giver_entity_record* record);
+  void on_talk_pressed(quest_giver_entity_record* record);
+  // Registered givers that stand still turn towards the hero.
+  void face_hero_frame();
+
+  // Every record unregistered.
+  void clear();
+
+  // The first record of the entity, or null.
+  quest_giver_entity_record* find_record(entity* e) const;
+  std::vector<std::unique_ptr<quest_giver_entity_record>> giver_entities;
+  entity_handle conversation_partner = 0;
+
+ private:
+  const quest_giver_descriptor* giver_for(entity* e) const;
+  void release(quest_giver_entity_record& record);
+  void discard_conversation(quest_giver_entity_record& record);
+
+  quest_manager& qm;
+};
