@@ -127,6 +127,7 @@ void install_mission_game_services() {
   s.undo_hero_holds = [](int32_t freezes, int32_t, int32_t) {
     for (int32_t i = 0; i < freezes && g_game != nullptr; ++i) g_game->set_hero_frozen(false);
   };
+  s.end_hero_reflexes = &end_world_hero_reflexes;
   mission_game.install(s);
 }
 }  // namespace

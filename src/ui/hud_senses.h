@@ -1,6 +1,10 @@
 #pragma once
-// The HUD's presentation of the hero's sense mode.
+// The front end's presentation of the hero's sense mode.
 
-// Starts it (with the shockwave's ring when asked).
-// TODO(ui): the sense-mode widgets.
-void hud_senses_start(bool with_shockwave);
+// Shows it (with its start sound when asked): the hero hears
+// SENSES_ENTERED. TODO(ui): the sense-mode widgets, the event and
+// "start_quellsense".
+void hud_senses_start(bool with_sound);
+// Hides it (with its exit sound when asked): the hero hears SENSES_EXITED.
+// TODO(ui): the widgets, the event and "exit_quellsense".
+void hud_senses_end(bool with_sound);

@@ -58,6 +58,7 @@
 #include "hero/cameras/camera_game_services.h"
 #include "hero/cameras/modes/camera_mode_services.h"
 #include "hero/cameras/camera_switch.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/controls/default_controls.h"
 #include "hwospc/input/input_mgr.h"
 #include "hwospc/input/rumble_request_table.h"
@@ -406,7 +407,8 @@ void game::end_session() {
     return;
   }
   session_ending = true;
-  hero_reflex_statistics_end();
+  // The next session's variable files may hold the statistic elsewhere.
+  quell_reflexes_statistic_end();
   if (g_summon_manager != nullptr) g_summon_manager->clear();
   // City life's live items run instances of the session's scripts: they go
   // (with their positions and packs) before the scripts and the world do.

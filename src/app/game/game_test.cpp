@@ -254,14 +254,14 @@ TEST_F(Game, EndingASessionReplacesTheWorldAndClearsTheSession) {
   EXPECT_EQ(g_world, g->world_object);
   EXPECT_EQ(g->world_object->hero, nullptr);
   EXPECT_EQ(entity_from_handle(hero_handle), nullptr);  // destroyed with the old world
-  EXPECT_EQ(game_test::calls_named({"hero_reflex_statistics_end", "summon_manager::clear",
+  EXPECT_EQ(game_test::calls_named({"summon_manager::clear",
                                     "script_controllers_release", "road_graph_end_session", "traffic_end_session",
                                     "material_anim_params_clear", "camera_director::reset_cameras",
                                     "sound_end_session", "entity_registries_clear", "tree_layer_end_session",
                                     "world::~world", "script_manager::end_session", "entity_search_statics_reset",
                                     "script_debugger_link_delete", "world::world", "material_animators_reset",
                                     "fake_ped_textures_reset", "collision_debug_draw_reset"}),
-            (std::vector<std::string>{"hero_reflex_statistics_end", "summon_manager::clear",
+            (std::vector<std::string>{"summon_manager::clear",
                                       "script_controllers_release", "road_graph_end_session", "traffic_end_session",
                                       "material_anim_params_clear", "camera_director::reset_cameras",
                                       "sound_end_session", "entity_registries_clear", "tree_layer_end_session",

@@ -21,6 +21,7 @@
 #include "hero/player/swing_param_block.h"
 #include "hero/player_interface/player_interface_frame.h"
 #include "hero/player_interface/player_interface_setup.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "hero/player_interface/tricks/trick_moves.h"
 #include "hero/player_interface/webs/web_dangle.h"
 #include "hero/player_interface/webs/web_line.h"
@@ -373,6 +374,8 @@ void quellan_dvx_player_interface::release_members() {
 }
 
 void quellan_dvx_player_interface::release_hero_members(bool keep_owned) {
+  // The slowed world and the sense display must not outlive the hero.
+  quell_abilities_release(*this);
   if (!keep_owned) {
     // The objects lie in the image's memory: ending them gives back what
     // they took since loading, and the pointers go.

@@ -16,6 +16,7 @@
 #include "hero/cameras/game_axis.h"
 #include "hero/player_interface/attacks/attack_roster.h"
 #include "hero/player_interface/controls/game_control.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "hero/player_interface/searches/interaction_searches.h"
 #include "hero/player_interface/searches/target_list_search.h"
 #include "hero/player_interface/tricks/trick_events.h"
@@ -35,8 +36,8 @@ constexpr player_frame_services frame_defaults = [] {
   player_frame_services s = answering_nothing<player_frame_services>();
   // Without an allowed-volume set every point is inside.
   s.glass_house_test = [](const vector3d&) { return true; };
-  s.advance_reflexes = [](player_interface*, float clock_dt) { frame_trace("reflexes::frame_advance", clock_dt); };
-  s.advance_senses = [](player_interface*, float clock_dt) { frame_trace("senses::frame_advance", clock_dt); };
+  s.advance_reflexes = [](player_interface* pi, float clock_dt) { player_reflexes(*pi).update(clock_dt); };
+  s.advance_senses = [](player_interface* pi, float clock_dt) { player_senses(*pi).update(clock_dt); };
   return s;
 }();
 

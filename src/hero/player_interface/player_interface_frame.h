@@ -29,7 +29,7 @@ class script_instance;
 // What the frame reaches above the hero's controller. The defaults answer
 // as a process without those areas: no camera, no allowed volume loaded
 // (everywhere is inside), no summon manager, a game clock that stands, no
-// meters, reflexes or senses to advance.
+// meters to advance.
 struct player_frame_services {
   // The current camera's world transform; null without a camera.
   const matrix4x4* (*camera_transform)();
@@ -42,8 +42,8 @@ struct player_frame_services {
   void (*end_summon)();
   // The game clock's frame time in seconds.
   float (*clock_frame_time)();
-  // TODO(hero): the reflexes and senses components' frame updates (they
-  // ask allows_reflexes / allows_senses first), with the clock's frame time.
+  // The reflexes' and then the sense's frame steps, with the clock's frame
+  // time (by default the hero's own; a test may watch them).
   void (*advance_reflexes)(player_interface* pi, float clock_dt);
   void (*advance_senses)(player_interface* pi, float clock_dt);
   // The hero's meters: the meter step with the owner and dt, the meter

@@ -13,43 +13,60 @@
 
 class entity_base;
 
-// What the sense mode asks of its owning player interface.
-// TODO(hero): the player interface class answers it.
-class player_interface_senses {
- public:
-  virtual ~player_interface_senses() = default;
-  // On: the sense-mode value from the current level; off: 0.
-  virtual void notify_senses(bool on) = 0;
-};
-
 // What the sense mode reaches above the hero's controller.
 struct hero_senses_services {
   // The game's hero entity (null without one).
   entity_base* (*hero)();
-  // The HUD's presentation of the sense mode starts.
-  void (*hud_senses_start)(bool with_shockwave);
+  // The interface shows the sense mode (with its sound when asked).
+  void (*hud_senses_start)(bool with_sound);
+  // The interface hides it again (with its sound when asked).
+  void (*hud_senses_end)(bool with_sound);
 };
 extern service_table<hero_senses_services> hero_senses;
 
-enum : int32_t {
+enum : uint32_t {
   senses_lock_free = 0,
-  senses_lock_on = 1,
-  senses_lock_off = 2,
+  senses_lock_on = 1,   // the script keeps it running
+  senses_lock_off = 2,  // starting does nothing
 };
 
-// TODO(hero): leaving the mode, the script locks and the per-frame step.
+// The quell sense, the highlight mode kept in the player interface's senses
+// block: a held button starts it after 0.3 s and its hidden stage after
+// 1.0 s; it ends by itself after a minute, when locked off, or when its step
+// is blocked. Letting go of the button does not end it.
 struct quell_senses_state {
-  player_interface_senses* owner;
-  float stored_value;
-  float current_value;
-  int32_t lock_state;
-  uint8_t on;
-  uint8_t hidden_on;
-  float timer;
+  player_interface* owner;
+  float time_left;    // duration at the start; nothing else reads it here
+  float duration;
+  float hold_time;    // how long the sense button has been held
+  uint32_t lock;      // senses_lock_*
+  uint8_t active;
+  uint8_t hidden_active;
+  uint8_t reserved_16[2];
+  float strength;     // the display's: 0 to 200 over the first 2 s
+  float active_time;  // seconds since the start
 
-  void enter(bool with_shockwave);
-  void enter_hidden();
+  void start(bool with_sound);
+  void start_hidden();
+  void end(bool with_sound);
+  // The per-frame step with the game clock's frame time.
+  void update(float dt);
+  // The stop cut scenes and missions use: an active sense ends (with its
+  // sound) unless it is locked on and force is false.
+  void stop(bool force);
+  // The release of the player interface: an active sense ends without sound
+  // and whatever the lock.
+  void stop_for_release();
 };
+static_assert(sizeof(quell_senses_state) <= sizeof(player_interface::senses));
+static_assert(offsetof(quell_senses_state, lock) == 16);
+static_assert(offsetof(quell_senses_state, active) == 20);
+static_assert(offsetof(quell_senses_state, strength) == 24);
+static_assert(offsetof(quell_senses_state, active_time) == 28);
+static_assert(offsetof(player_interface, senses) % alignof(quell_senses_state) == 0);
+
+// True when a script holds the sense on or off.
+bool quell_sense_is_locked(const quell_senses_state& sense);
 
 // The hero's reflexes, the slowed-time mode: its tuning, the meter it
 // drains while running and recharges after, and the script lock. It is the
@@ -58,7 +75,6 @@ struct quell_senses_state {
 // quell meter the suits' behaviours drain is a game_meter_base of type 0.)
 // The red quell behaviour starts and ends it with quell_reflexes_begin and
 // quell_reflexes_end, and keeps it at its own time scales through lock.
-// TODO(hero): the frame step.
 struct quell_reflexes {
   player_interface* owner;
   float world_time_dilation;    // the world's time scale while active
@@ -77,6 +93,9 @@ struct quell_reflexes {
   // and the owner asks for one, the floor plus 0.0001; then clamped to
   // [0, 1].
   void add(float amount);
+  // The per-frame step with the game clock's frame time: the button, the
+  // locks, the meter's drain and recharge and the time statistic.
+  void update(float dt);
 };
 static_assert(sizeof(quell_reflexes) == sizeof(player_interface::reflexes));
 static_assert(offsetof(quell_reflexes, owner) == 0);  // set_owner writes it
@@ -100,7 +119,8 @@ struct hero_reflexes_services {
 };
 extern service_table<hero_reflexes_services> hero_reflexes;
 
-// Unless active or locked off: the game clock at the record's world scale,
+// Unless active or locked off: the game clock at the record's world scale
+// (a scale that is not above 0 is taken as 0.01: 0 would pause the game),
 // the hero's time interface at hero / world scale (at least 0.0001) in mode
 // 2, "enter_reflexes" on the global sound object, REFLEXES_ENTERED on the
 // hero; the record active.
@@ -119,9 +139,28 @@ inline const quell_reflexes& player_reflexes(const player_interface& pi) {
   return *reinterpret_cast<const quell_reflexes*>(pi.reflexes);
 }
 
-// A challenge keeps the quell sense off while it runs: its display ends when
-// it shows and its lock is not on, then its lock is held off (hold_off) or
-// freed (release). TODO(hero): the sense's state on the interface; until it
-// has one the two only record their calls.
+// The sense the player interface keeps in its block.
+inline quell_senses_state& player_senses(player_interface& pi) {
+  return *reinterpret_cast<quell_senses_state*>(pi.senses);
+}
+inline const quell_senses_state& player_senses(const player_interface& pi) {
+  return *reinterpret_cast<const quell_senses_state*>(pi.senses);
+}
+
+// The player interface's release: an active sense ends without sound, the
+// reflexes end forced. (Its construction zeroes both blocks, so the modes
+// start inactive and every reflexes parameter and the meter at 0 until the
+// scripts and the tunable set them.)
+void quell_abilities_release(player_interface& pi);
+
+// A challenge keeps the quell sense off while it runs: an active sense
+// ends with sound unless locked on, then its lock is held off (hold_off) or
+// freed (release).
 void quellsense_hold_off(player_interface& pi);
 void quellsense_release(player_interface& pi);
+
+// The total time spent in reflexes, "gv_total_time_spent_in_quell_reflexes":
+// kept as the variable's file and offset once found, so the lookup by name
+// runs only until the variable exists. The session's end forgets it: the
+// next session's variable files may place it elsewhere.
+void quell_reflexes_statistic_end();

@@ -2,28 +2,50 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/scripts/script_machine.h"
 #include "hero/cameras/camera_sense_mode.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "hwospc/input/input_mgr.h"
+#include "script/script_manager.h"
 
 namespace {
 
-class test_hero : public entity_base {
+class test_hero : public entity {
  public:
-  test_hero() : entity_base(string_hash("test_hero"), 0) {}
+  test_hero() : entity(string_hash("test_hero"), 0u) {}
   uint32_t add_ise_effect_on(string_hash name, string_hash) override {
     effects.push_back(name.value);
     return 1;
   }
+  bool is_alive() const override { return alive; }
   std::vector<uint32_t> effects;
+  bool alive = true;
 };
 
-struct test_owner : player_interface_senses {
-  void notify_senses(bool on) override { told.push_back(on); }
+// A hero's player interface as the steps ask it: the answers are the
+// test's, and its logical controls are a zeroed array the test presses.
+struct test_interface : player_interface {
+  bool allows_reflexes() const override { return reflexes_allowed; }
+  bool allows_senses() const override { return senses_allowed; }
+  bool reflexes_meter_has_floor() const override { return has_floor; }
+  bool grants_free_reflexes() const override { return free_reflexes; }
+  bool abilities_blocked() const override { return blocked; }
+  bool allows_hidden_sense() const override { return hidden_allowed; }
+  void on_sense_started(bool on) override { told.push_back(on); }
+  bool reflexes_allowed = true, senses_allowed = true, has_floor = false, free_reflexes = false, blocked = false,
+       hidden_allowed = false;
   std::vector<bool> told;
 };
 
@@ -33,74 +55,251 @@ struct floor_interface : player_interface {
   bool has_floor = false;
 };
 
-test_hero* g_hero = nullptr;
-std::vector<int> g_hud;
-uint32_t g_hidden_events = 0;
-void count_hidden(event*, uint32_t, uint32_t) { ++g_hidden_events; }
+std::vector<float> g_scales;
+std::vector<std::string> g_ui;
+uint32_t g_events[5];
+enum { reflexes_entered, reflexes_exited, hidden_entered };
+void count_event(event*, uint32_t, uint32_t which) { ++g_events[which]; }
 
-class senses : public entity_test::world_fixture {
+class quell_fixture : public entity_test::world_fixture {
  protected:
   void SetUp() override {
     world_fixture::SetUp();
-    g_hero = &hero;
-    g_hud.clear();
-    g_hidden_events = 0;
+    g_scales.clear();
+    g_ui.clear();
+    std::memset(g_events, 0, sizeof(g_events));
     camera_sense_mode_value = 0.0f;
-    hero.add_callback(event_id::HIDDEN_SENSES_ENTERED, count_hidden, 0, false);
-    state.owner = &owner;
-    state.stored_value = 0.7f;
+    hero = std::make_unique<test_hero>();
+    hero->add_callback(event_id::REFLEXES_ENTERED, count_event, reflexes_entered, false);
+    hero->add_callback(event_id::REFLEXES_EXITED, count_event, reflexes_exited, false);
+    hero->add_callback(event_id::HIDDEN_SENSES_ENTERED, count_event, hidden_entered, false);
+    pi = static_cast<test_interface*>(interface_table_get_or_create(
+        hero.get(), interface_type_player, []() -> generic_interface* { return new test_interface(); }));
+    controls.assign(player_logical_controls * player_control_record_bytes, 0);
+    pi->logical_controls = reinterpret_cast<game_control*>(controls.data());
+    hero_senses_services s{};
+    s.hud_senses_start = [](bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
+    s.hud_senses_end = [](bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
+    senses_hooks = std::make_unique<scoped_install<hero_senses_services>>(hero_senses, s);
+    reflexes_hooks = std::make_unique<scoped_install<hero_reflexes_services>>(
+        hero_reflexes, hero_reflexes_services{[](float scale) { g_scales.push_back(scale); }});
   }
   void TearDown() override {
-    g_hero = nullptr;
+    pi->logical_controls = nullptr;
+    hero.reset();
+    senses_hooks.reset();
+    reflexes_hooks.reset();
+    quell_reflexes_statistic_end();
     world_fixture::TearDown();
   }
-  hero_senses_services services() const {
-    hero_senses_services s{};
-    s.hero = [] { return static_cast<entity_base*>(g_hero); };
-    s.hud_senses_start = [](bool shockwave) { g_hud.push_back(shockwave ? 1 : 0); };
-    return s;
+  void hold(int32_t command, bool down) {
+    game_control* c = pi->get_logical_control(command);
+    c->flags = down ? game_control::flag_down : 0;
   }
-  test_hero hero;
-  test_owner owner;
-  quell_senses_state state{};
+  quell_reflexes& reflexes() { return player_reflexes(*pi); }
+  quell_senses_state& sense() { return player_senses(*pi); }
+  // A tuned, idle reflexes record (the button let go once).
+  void tune(float meter, float min_engage, float depletion, float recharge = 0.5f, float max_recharge = 1.0f) {
+    quell_reflexes& r = reflexes();
+    r.world_time_dilation = 0.25f;
+    r.quellan_time_dilation = 0.5f;
+    r.depletion_rate = depletion;
+    r.recharge_rate = recharge;
+    r.max_recharge_percent = max_recharge;
+    r.min_engage_percent = min_engage;
+    r.meter = meter;
+  }
+
+  std::unique_ptr<test_hero> hero;
+  test_interface* pi = nullptr;
+  std::vector<uint8_t> controls;
+  std::unique_ptr<scoped_install<hero_senses_services>> senses_hooks;
+  std::unique_ptr<scoped_install<hero_reflexes_services>> reflexes_hooks;
 };
 
-TEST_F(senses, EnteringTellsEveryoneAndStartsTheShockwave) {
-  scoped_install<hero_senses_services> on(hero_senses, services());
-  state.timer = 3.0f;
-  state.enter(true);
-  EXPECT_EQ(state.on, 1);
-  EXPECT_FLOAT_EQ(state.current_value, 0.7f);
-  EXPECT_EQ(state.timer, 0.0f);
-  EXPECT_EQ(hero.effects, std::vector<uint32_t>{string_hash("quelly_sense_shockwave").value});
-  EXPECT_EQ(owner.told, std::vector<bool>{true});
-  EXPECT_EQ(g_hud, std::vector<int>{1});
-  EXPECT_EQ(camera_sense_mode_value, 2.0f);
-  state.enter(false);  // no shockwave the second time
-  EXPECT_EQ(hero.effects.size(), 1u);
-  EXPECT_EQ(g_hud.back(), 0);
+// ---- the sense ----
 
-  state.enter_hidden();
-  EXPECT_EQ(state.hidden_on, 1);
-  EXPECT_EQ(hero.effects.back(), string_hash("quelly_sense_shockwave_hidden").value);
-  EXPECT_EQ(g_hidden_events, 1u);
+using QuellSense = quell_fixture;
+
+TEST_F(QuellSense, StartingTellsEveryoneAndOnlyTheSoundedStartShowsTheShockwave) {
+  sense().duration = 0.7f;
+  sense().active_time = 3.0f;
+  sense().start(true);
+  EXPECT_EQ(sense().active, 1);
+  EXPECT_FLOAT_EQ(sense().time_left, 0.7f);
+  EXPECT_EQ(sense().active_time, 0.0f);
+  EXPECT_EQ(hero->effects, std::vector<uint32_t>{string_hash("quelly_sense_shockwave").value});
+  EXPECT_EQ(pi->told, std::vector<bool>{true});
+  EXPECT_EQ(g_ui, std::vector<std::string>{"enter 1"});
+  EXPECT_EQ(camera_sense_mode_value, 2.0f);
+  sense().start(false);  // no shockwave without the sound
+  EXPECT_EQ(hero->effects.size(), 1u);
+  EXPECT_EQ(g_ui.back(), "enter 0");
+
+  sense().start_hidden();
+  EXPECT_EQ(sense().hidden_active, 1);
+  EXPECT_EQ(hero->effects.back(), string_hash("quelly_sense_shockwave_hidden").value);
+  EXPECT_EQ(g_events[hidden_entered], 1u);
+
+  sense().hold_time = 0.8f;
+  sense().end(false);
+  EXPECT_EQ(sense().active, 0);
+  EXPECT_EQ(sense().hidden_active, 0);
+  EXPECT_EQ(sense().hold_time, 0.0f);
+  EXPECT_EQ(g_ui.back(), "exit 0");
+  sense().end(true);  // not active: nothing
+  EXPECT_EQ(g_ui.back(), "exit 0");
 }
 
-TEST_F(senses, LockedOffChangesNothing) {
-  scoped_install<hero_senses_services> on(hero_senses, services());
-  for (int32_t lock : {senses_lock_off, senses_lock_on}) {
-    state.lock_state = lock;
-    state.enter(true);
-    state.enter_hidden();
+TEST_F(QuellSense, LockedOffStartsNothing) {
+  for (uint32_t lock : {senses_lock_off, senses_lock_on}) {
+    sense().active = sense().hidden_active = 0;
+    hero->effects.clear();
+    pi->told.clear();
+    g_events[hidden_entered] = 0;
+    sense().lock = lock;
+    sense().start(true);
+    sense().start_hidden();
     const bool open = lock != senses_lock_off;
-    EXPECT_EQ(state.on, open ? 1 : 0) << lock;
-    EXPECT_EQ(state.hidden_on, open ? 1 : 0) << lock;
-    EXPECT_EQ(hero.effects.size(), open ? 2u : 0u) << lock;
-    EXPECT_EQ(owner.told.size(), open ? 1u : 0u) << lock;
-    EXPECT_EQ(g_hidden_events, open ? 1u : 0u) << lock;
-    EXPECT_EQ(camera_sense_mode_value, open ? 2.0f : 0.0f) << lock;
+    EXPECT_EQ(sense().active, open ? 1 : 0) << lock;
+    EXPECT_EQ(sense().hidden_active, open ? 1 : 0) << lock;
+    EXPECT_EQ(hero->effects.size(), open ? 2u : 0u) << lock;
+    EXPECT_EQ(pi->told.size(), open ? 1u : 0u) << lock;
+    EXPECT_EQ(g_events[hidden_entered], open ? 1u : 0u) << lock;
   }
 }
+
+// Held at 30 frames a second: nothing before 0.3 s, one start past it, one
+// hidden stage past 1.0 s (only when the hero allows it); letting go does
+// not end the sense; the strength ramps to 100 at 1 s and 200 from 2 s; the
+// sense ends by itself after a minute.
+TEST_F(QuellSense, AHeldButtonStartsTheStagesOnceAndTheSenseRunsAMinute) {
+  for (bool hidden_allowed : {false, true}) {
+    sense() = quell_senses_state{};
+    sense().owner = pi;
+    pi->hidden_allowed = hidden_allowed;
+    pi->told.clear();
+    g_events[hidden_entered] = 0;
+    const float dt = 0.05f;
+    hold(player_command_senses, true);
+    for (int i = 0; i < 5; ++i) sense().update(dt);  // 0.25 s
+    EXPECT_EQ(sense().active, 0) << hidden_allowed;
+    for (int i = 0; i < 2; ++i) sense().update(dt);  // past 0.3 s
+    EXPECT_EQ(sense().active, 1);
+    for (int i = 0; i < 40; ++i) sense().update(dt);  // past 1.0 s, to 2.35 s
+    EXPECT_EQ(pi->told.size(), 1u);
+    EXPECT_EQ(sense().hidden_active, hidden_allowed ? 1 : 0);
+    EXPECT_EQ(g_events[hidden_entered], hidden_allowed ? 1u : 0u);
+    hold(player_command_senses, false);
+    sense().update(dt);
+    EXPECT_EQ(sense().active, 1);
+    EXPECT_EQ(sense().hold_time, 0.0f);
+  }
+  sense() = quell_senses_state{};
+  sense().owner = pi;
+  sense().start(true);
+  sense().update(1.0f);
+  EXPECT_FLOAT_EQ(sense().strength, 100.0f);
+  sense().update(1.0f);
+  EXPECT_FLOAT_EQ(sense().strength, 200.0f);  // 2 s is not above 2: still the ramp's
+  sense().update(0.5f);
+  EXPECT_FLOAT_EQ(sense().strength, 200.0f);
+  sense().active_time = 59.9f;
+  sense().update(0.05f);
+  EXPECT_EQ(sense().active, 1);
+  sense().update(0.1f);
+  EXPECT_EQ(sense().active, 0);
+  EXPECT_EQ(g_ui.back(), "exit 1");
+}
+
+// Every blocked frame ends the sense unless a script holds it on; a lock
+// off ends it and zeroes the strength, a lock on starts it at full strength
+// without the button.
+TEST_F(QuellSense, BlockedFramesAndLocks) {
+  struct row {
+    const char* what;
+    void (*block)(test_interface&, test_hero&, input_mgr&);
+    uint32_t lock;
+    uint8_t active_after;
+    float strength_after;
+  } rows[] = {
+      {"scene anim", [](test_interface&, test_hero&, input_mgr& in) { in.scene_anim_active = true; }, senses_lock_free,
+       0, 50.0f},
+      {"scene anim, locked on", [](test_interface&, test_hero&, input_mgr& in) { in.scene_anim_active = true; },
+       senses_lock_on, 1, 50.0f},
+      {"dead", [](test_interface&, test_hero& h, input_mgr&) { h.alive = false; }, senses_lock_free, 0, 50.0f},
+      {"blocking flag", [](test_interface& pi, test_hero&, input_mgr&) { pi.blocked = true; }, senses_lock_free, 0,
+       50.0f},
+      {"senses not allowed", [](test_interface& pi, test_hero&, input_mgr&) { pi.senses_allowed = false; },
+       senses_lock_free, 0, 50.0f},
+      {"locked off", [](test_interface&, test_hero&, input_mgr&) {}, senses_lock_off, 0, 0.0f},
+      {"locked on", [](test_interface&, test_hero&, input_mgr&) {}, senses_lock_on, 1, 200.0f},
+  };
+  input_mgr* saved = g_input_mgr;
+  for (const row& r : rows) {
+    auto in = std::make_unique<input_mgr>();
+    in->scene_anim_active = false;
+    g_input_mgr = in.get();
+    pi->blocked = false;
+    pi->senses_allowed = true;
+    hero->alive = true;
+    sense() = quell_senses_state{};
+    sense().owner = pi;
+    sense().start(true);
+    sense().strength = 50.0f;
+    sense().lock = r.lock;
+    r.block(*pi, *hero, *in);
+    sense().update(0.1f);
+    EXPECT_EQ(sense().active, r.active_after) << r.what;
+    EXPECT_FLOAT_EQ(sense().strength, r.strength_after) << r.what;
+    // A lock on starts a stopped sense by itself.
+    if (std::string(r.what) == "locked on") {
+      sense().end(true);
+      sense().update(0.1f);
+      EXPECT_EQ(sense().active, 1);
+    }
+  }
+  g_input_mgr = saved;
+}
+
+// The stops of cut scenes, missions, challenges and the interface's release.
+TEST_F(QuellSense, StopsHonourTheLockOnlyWhenTheyAreNotForced) {
+  struct row {
+    uint32_t lock;
+    void (*stop)(quell_senses_state&, player_interface&);
+    uint8_t active_after;
+    uint32_t lock_after;
+    const char* ui_after;
+  } rows[] = {
+      {senses_lock_on, [](quell_senses_state& s, player_interface&) { s.stop(false); }, 1, senses_lock_on, "enter 1"},
+      {senses_lock_on, [](quell_senses_state& s, player_interface&) { s.stop(true); }, 0, senses_lock_on, "exit 1"},
+      {senses_lock_free, [](quell_senses_state& s, player_interface&) { s.stop(false); }, 0, senses_lock_free,
+       "exit 1"},
+      {senses_lock_on, [](quell_senses_state&, player_interface& p) { quellsense_hold_off(p); }, 1, senses_lock_off,
+       "enter 1"},
+      {senses_lock_free, [](quell_senses_state&, player_interface& p) { quellsense_hold_off(p); }, 0, senses_lock_off,
+       "exit 1"},
+      {senses_lock_off, [](quell_senses_state&, player_interface& p) { quellsense_release(p); }, 0, senses_lock_free,
+       "exit 1"},
+      {senses_lock_on, [](quell_senses_state&, player_interface& p) { quell_abilities_release(p); }, 0,
+       senses_lock_on, "exit 0"},
+  };
+  for (const row& r : rows) {
+    sense() = quell_senses_state{};
+    sense().owner = pi;
+    sense().start(true);
+    sense().lock = r.lock;
+    r.stop(sense(), *pi);
+    EXPECT_EQ(sense().active, r.active_after) << &r - rows;
+    EXPECT_EQ(sense().lock, r.lock_after) << &r - rows;
+    EXPECT_EQ(g_ui.back(), r.ui_after) << &r - rows;
+    EXPECT_EQ(quell_sense_is_locked(sense()), r.lock_after != senses_lock_free);
+  }
+}
+
+// ---- the reflexes ----
+
+using QuellReflexes = quell_fixture;
 
 TEST(quell_reflexes, AddsWithinTheRangeAndTheFloor) {
   struct row {
@@ -132,6 +331,200 @@ TEST(quell_reflexes, AddsWithinTheRangeAndTheFloor) {
   m.meter = 0.2f;
   m.add(0.0f);
   EXPECT_EQ(m.meter, 0.2f);
+}
+
+TEST_F(QuellReflexes, TheInterfaceKeepsItsOwnerInBothBlocks) {
+  EXPECT_EQ(reflexes().owner, pi);
+  EXPECT_EQ(sense().owner, pi);
+  // A fresh interface starts idle, with every parameter and the meter at 0.
+  EXPECT_EQ(reflexes().active, 0);
+  EXPECT_EQ(reflexes().ready, 0);
+  EXPECT_EQ(reflexes().meter, 0.0f);
+  EXPECT_EQ(reflexes().depletion_rate, 0.0f);
+  EXPECT_EQ(reflexes().world_time_dilation, 0.0f);
+}
+
+// The world's scale and the hero's own; a world scale not above 0 would
+// pause the game, so it is taken as 0.01.
+TEST_F(QuellReflexes, EnteringSlowsTheWorldAndNeverToAStandstill) {
+  struct row {
+    float world;
+    float expect_scale;
+  } rows[] = {{0.25f, 0.25f}, {0.0f, 0.01f}, {-1.0f, 0.01f}};
+  for (const row& r : rows) {
+    g_scales.clear();
+    reflexes().active = 0;
+    reflexes().lock = reflexes_lock_free;
+    reflexes().world_time_dilation = r.world;
+    reflexes().quellan_time_dilation = 0.5f;
+    quell_reflexes_begin(reflexes());
+    EXPECT_EQ(reflexes().active, 1);
+    ASSERT_EQ(g_scales.size(), 1u);
+    EXPECT_FLOAT_EQ(g_scales[0], r.expect_scale) << r.world;
+    quell_reflexes_end(reflexes(), false);
+    EXPECT_EQ(g_scales.back(), 1.0f);
+  }
+  EXPECT_EQ(g_events[reflexes_entered], 3u);
+  EXPECT_EQ(g_events[reflexes_exited], 3u);
+}
+
+// The button's frame step, frame by frame at dt 0.1.
+TEST_F(QuellReflexes, TheButtonStartsThemOnlyWithEnoughMeter) {
+  struct row {
+    const char* what;
+    float meter, min_engage, depletion, max_recharge;
+    bool free_reflexes;
+    uint8_t active_after;
+    float meter_after;
+  } rows[] = {
+      {"below the engage level: recharges while held", 0.25f, 0.3f, 1.0f, 1.0f, false, 0, 0.3f},
+      {"enough meter", 0.5f, 0.3f, 1.0f, 1.0f, false, 1, 0.5f},
+      {"empty meter", 0.0f, 0.0f, 1.0f, 0.0f, false, 0, 0.0f},
+      {"empty meter, no depletion", 0.0f, 0.0f, 0.0f, 0.0f, false, 1, 0.0f},
+      {"empty meter, free reflexes", 0.0f, 0.0f, 1.0f, 0.0f, true, 1, 0.0f},
+      {"recharge capped at the maximum", 0.25f, 0.3f, 1.0f, 0.2f, false, 0, 0.25f},
+  };
+  for (const row& r : rows) {
+    reflexes().active = 0;
+    reflexes().ready = 1;
+    tune(r.meter, r.min_engage, r.depletion, 0.5f, r.max_recharge);
+    pi->free_reflexes = r.free_reflexes;
+    hold(player_command_reflexes, true);
+    reflexes().update(0.1f);
+    EXPECT_EQ(reflexes().active, r.active_after) << r.what;
+    EXPECT_NEAR(reflexes().meter, r.meter_after, 1e-6f) << r.what;
+    quell_reflexes_end(reflexes(), true);
+  }
+}
+
+TEST_F(QuellReflexes, DrainingToEmptyEndsThemUntilTheButtonIsPressedAgain) {
+  tune(0.25f, 0.0f, 1.0f, 1.0f);
+  hold(player_command_reflexes, false);
+  reflexes().update(0.0f);  // let go: ready
+  hold(player_command_reflexes, true);
+  reflexes().update(0.1f);
+  ASSERT_EQ(reflexes().active, 1);
+  reflexes().update(0.1f);
+  EXPECT_NEAR(reflexes().meter, 0.15f, 1e-6f);
+  reflexes().update(0.1f);
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  EXPECT_EQ(reflexes().meter, 0.0f);
+  EXPECT_EQ(reflexes().ready, 0);
+  // Still held: the meter comes back but the mode does not.
+  for (int i = 0; i < 5; ++i) reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  EXPECT_NEAR(reflexes().meter, 0.5f, 1e-5f);
+  hold(player_command_reflexes, false);
+  reflexes().update(0.1f);
+  hold(player_command_reflexes, true);
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 1);
+  // Letting go ends them (and drains that last frame).
+  hold(player_command_reflexes, false);
+  const float before = reflexes().meter;
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  EXPECT_NEAR(reflexes().meter, before - 0.1f, 1e-6f);
+}
+
+// A script's lock on keeps them running with the button up and the meter
+// untouched; a blocked frame does not end them then, but does once free.
+TEST_F(QuellReflexes, ALockOnHoldsThemWithoutDrainAndThroughBlockedFrames) {
+  tune(0.6f, 0.0f, 1.0f, 1.0f);
+  hold(player_command_reflexes, false);
+  quell_reflexes_begin(reflexes());
+  reflexes().lock = reflexes_lock_on;
+  for (int i = 0; i < 10; ++i) reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 1);
+  EXPECT_EQ(reflexes().meter, 0.6f);
+  pi->blocked = true;
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 1);
+  reflexes().lock = reflexes_lock_free;
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  // Blocked, a lock on does not start them either; freed it does.
+  reflexes().lock = reflexes_lock_on;
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  pi->blocked = false;
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 1);
+  // Locked off ends them and the button cannot start them.
+  reflexes().lock = reflexes_lock_off;
+  hold(player_command_reflexes, true);
+  reflexes().update(0.1f);
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  // Freed, the button was never let go since: it must be, before it starts
+  // them. The interface's release ends them whatever the lock.
+  reflexes().lock = reflexes_lock_free;
+  reflexes().update(0.1f);
+  EXPECT_EQ(reflexes().active, 0);
+  hold(player_command_reflexes, false);
+  reflexes().update(0.1f);
+  hold(player_command_reflexes, true);
+  reflexes().update(0.1f);
+  ASSERT_EQ(reflexes().active, 1);
+  reflexes().lock = reflexes_lock_on;
+  quell_abilities_release(*pi);
+  EXPECT_EQ(reflexes().active, 0);
+}
+
+// A scene animation holds the sense back, not the reflexes.
+TEST_F(QuellReflexes, ASceneAnimationEndsTheSenseButNotTheReflexes) {
+  input_mgr* saved = g_input_mgr;
+  auto in = std::make_unique<input_mgr>();
+  in->scene_anim_active = true;
+  g_input_mgr = in.get();
+  tune(0.6f, 0.0f, 1.0f, 1.0f);
+  quell_reflexes_begin(reflexes());
+  hold(player_command_reflexes, true);
+  sense().start(true);
+  reflexes().update(0.1f);
+  sense().update(0.1f);
+  EXPECT_EQ(reflexes().active, 1);
+  EXPECT_EQ(sense().active, 0);
+  g_input_mgr = saved;
+}
+
+// The statistic grows only while the reflexes run; it is looked for until
+// it exists; a new session's files may place it elsewhere, and the session's
+// end makes the next frames find it there.
+TEST_F(QuellReflexes, TheTimeStatisticFollowsTheVariableFiles) {
+  tune(0.9f, 0.0f, 0.0f);
+  hold(player_command_reflexes, true);
+  reflexes().ready = 1;
+  reflexes().update(0.5f);  // starts: nothing counted yet
+  ASSERT_EQ(reflexes().active, 1);
+  reflexes().update(0.5f);  // no variable files: nothing to count into
+  auto stat = [] {
+    return reinterpret_cast<float*>(g_script_manager->find_var("gv_total_time_spent_in_quell_reflexes"));
+  };
+  {
+    script_machine machine;
+    machine.game_vars.num("gv_total_time_spent_in_quell_reflexes", 10.0f);
+    machine.load_master_vars();
+    reflexes().update(0.25f);
+    reflexes().update(0.25f);
+    EXPECT_FLOAT_EQ(*stat(), 10.5f);
+    quell_reflexes_end(reflexes(), true);
+    reflexes().ready = 0;
+    reflexes().update(0.25f);
+    EXPECT_FLOAT_EQ(*stat(), 10.5f);
+  }
+  quell_reflexes_statistic_end();
+  {
+    script_machine machine;
+    machine.game_vars.num("gv_first", 1.0f);
+    machine.shared_vars.num("gv_total_time_spent_in_quell_reflexes", 2.0f);
+    machine.load_master_vars();
+    quell_reflexes_begin(reflexes());
+    reflexes().update(0.5f);
+    EXPECT_FLOAT_EQ(*stat(), 2.5f);
+    EXPECT_FLOAT_EQ(*reinterpret_cast<float*>(g_script_manager->find_var("gv_first")), 1.0f);
+  }
 }
 
 }  // namespace

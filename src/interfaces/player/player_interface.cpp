@@ -263,12 +263,13 @@ entity_base* player_interface::set_owner(entity_base* e) {
         &wall_zip_latch.owner, &wall_tap_latch.owner, &ground_bounce_latch.owner, &zip_latch.owner,
         &wall_sprint_detector.owner, &super_speed_detector.owner})
     *back = this;
-  // The reflexes component keeps its owner in its first word (its floor
-  // asks the owner).
+  // The reflexes and senses components keep their owner in their first
+  // word (their steps ask the owner).
   player_interface* self = this;
   std::memcpy(reflexes, &self, sizeof(self));
-  // TODO(hero): the back pointers of the senses component and of the records
-  // in the reserved runs, once their types are built.
+  std::memcpy(senses, &self, sizeof(self));
+  // TODO(hero): the back pointers of the records in the reserved runs, once
+  // their types are built.
   null_move_detector.attach(this);
   message_display = new (std::nothrow) player_message_display();
   trick_disp = new (std::nothrow) trick_display();

@@ -731,6 +731,15 @@ class player_interface : public actor_interface {
   // Whether the reflexes meter is lifted to its floor when it falls below
   // it; the base keeps no floor.
   virtual bool reflexes_meter_has_floor() const { return false; }
+  // The reflexes and sense steps' questions of their owner: reflexes that
+  // cost no meter, the blocking flag that holds both modes back, and whether
+  // the sense may go on to its hidden stage. The base: none of them.
+  // TODO(hero): the hero's bytes behind the blocking and hidden-sense flags.
+  virtual bool grants_free_reflexes() const { return false; }
+  virtual bool abilities_blocked() const { return false; }
+  virtual bool allows_hidden_sense() const { return false; }
+  // The sense started (true); the hero derives its sense value from it.
+  virtual void on_sense_started(bool on) {}
   // ---- operations the hero's subclass replaces ----
   // Applies a control configuration through player_interface_setup (below):
   // false when the number is the present one and force is clear.

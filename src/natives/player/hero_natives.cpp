@@ -2,8 +2,10 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
+#include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
 #include "script/vm/script_library.h"
 
@@ -222,6 +224,87 @@ enum : int32_t {
   webcast_branch_b = 2,
 };
 
+// ---- the reflexes and the quell sense ----
+
+template <void (*act)(player_interface&, const uint8_t*)>
+void on_hero(script_stack*, const uint8_t* at) {
+  if (player_interface* pi = hero_player()) act(*pi, at);
+}
+
+void lock_reflexes_on(player_interface& pi, const uint8_t*) {
+  quell_reflexes& r = player_reflexes(pi);
+  quell_reflexes_begin(r);
+  r.lock = reflexes_lock_on;
+}
+
+// Off and unlock end the mode first: a lock on still holds it then, and the
+// new lock takes over from the next frame.
+template <uint32_t lock>
+void relock_reflexes(player_interface& pi, const uint8_t*) {
+  quell_reflexes& r = player_reflexes(pi);
+  quell_reflexes_end(r, false);
+  r.lock = lock;
+}
+
+bool with_sound(const uint8_t* at) { return script_native_num(at, 0) > 0.5f; }
+
+void lock_senses_on(player_interface& pi, const uint8_t* at) {
+  quell_senses_state& s = player_senses(pi);
+  s.start(with_sound(at));
+  s.lock = senses_lock_on;
+}
+
+template <uint32_t lock>
+void relock_senses(player_interface& pi, const uint8_t* at) {
+  quell_senses_state& s = player_senses(pi);
+  if (s.active != 0 && s.lock != senses_lock_on) s.end(with_sound(at));
+  s.lock = lock;
+}
+
+template <float quell_reflexes::*field>
+void set_reflexes_value(player_interface& pi, const uint8_t* at) {
+  player_reflexes(pi).*field = script_native_num(at, 0);
+}
+
+template <float quell_reflexes::*field>
+void get_reflexes_value(script_stack* stack, const uint8_t*) {
+  const player_interface* pi = hero_player();
+  script_stack_push_num(stack, pi != nullptr ? player_reflexes(*pi).*field : 0.0f);
+}
+
+void reflexes_on(script_stack* stack, const uint8_t*) {
+  const player_interface* pi = hero_player();
+  script_native_push_bool(stack, pi != nullptr && player_reflexes(*pi).active != 0);
+}
+
+// TODO(ui): the front end's letterbox flag also answers 1 here.
+void senses_on(script_stack* stack, const uint8_t*) {
+  const player_interface* pi = hero_player();
+  script_native_push_bool(stack, pi != nullptr && player_senses(*pi).active != 0);
+}
+
+// The entity's own player interface, for the entity class's questions.
+const player_interface* player_of(const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  if (e == nullptr || !interface_table_has_player(e)) return nullptr;
+  return static_cast<const player_interface*>(entity_get_interface(e, interface_type_player));
+}
+
+void entity_in_reflexes(script_stack* stack, const uint8_t* at) {
+  const player_interface* pi = player_of(at);
+  script_native_push_bool(stack, pi != nullptr && player_reflexes(*pi).active != 0);
+}
+
+void entity_in_senses(script_stack* stack, const uint8_t* at) {
+  const player_interface* pi = player_of(at);
+  script_native_push_bool(stack, pi != nullptr && player_senses(*pi).active != 0);
+}
+
+template <uint32_t bytes, auto run>
+constexpr script_core_native arg_entry(const char* name) {
+  return script_argument_entry<bytes, run>(name);
+}
+
 const script_core_native all[] = {
     script_native_entry<slf__quellan_set_rpg_progress__num__t>("slf__quellan_set_rpg_progress__num__t"),
     script_native_entry<slf__quellan_lock_suit__num__num__t>("slf__quellan_lock_suit__num__num__t"),
@@ -253,6 +336,32 @@ const script_core_native all[] = {
         "slf__quellan_is_in_webcast_approach_normal_hit_range__t"),
     script_native_entry<webcast_range_is<&player_interface::is_in_webcast_approach_critical_hit_range>>(
         "slf__quellan_is_in_webcast_approach_critical_hit_range__t"),
+    arg_entry<0, on_hero<lock_reflexes_on>>("slf__quellan_lock_quell_reflexes_on__t"),
+    arg_entry<0, on_hero<relock_reflexes<reflexes_lock_off>>>("slf__quellan_lock_quell_reflexes_off__t"),
+    arg_entry<0, on_hero<relock_reflexes<reflexes_lock_free>>>("slf__quellan_unlock_quell_reflexes__t"),
+    arg_entry<0, reflexes_on>("slf__quellan_is_quell_reflexes_on__t"),
+    arg_entry<n, on_hero<lock_senses_on>>("slf__quellan_lock_quell_senses_on__num__t"),
+    arg_entry<n, on_hero<relock_senses<senses_lock_off>>>("slf__quellan_lock_quell_senses_off__num__t"),
+    arg_entry<n, on_hero<relock_senses<senses_lock_free>>>("slf__quellan_unlock_quell_senses__num__t"),
+    arg_entry<0, senses_on>("slf__quellan_is_quell_senses_on__t"),
+    arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::depletion_rate>>>(
+        "slf__set_quell_reflexes_depletion_rate__num__t"),
+    arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::recharge_rate>>>(
+        "slf__set_quell_reflexes_recharge_rate__num__t"),
+    arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::max_recharge_percent>>>(
+        "slf__set_quell_reflexes_max_recharge_percent__num__t"),
+    arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::min_engage_percent>>>(
+        "slf__set_quell_reflexes_min_engage_percent__num__t"),
+    arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::quellan_time_dilation>>>(
+        "slf__set_quell_reflexes_quellan_time_dilation__num__t"),
+    arg_entry<n, on_hero<set_reflexes_value<&quell_reflexes::world_time_dilation>>>(
+        "slf__set_quell_reflexes_world_time_dilation__num__t"),
+    arg_entry<0, get_reflexes_value<&quell_reflexes::quellan_time_dilation>>(
+        "slf__get_quell_reflexes_quellan_time_dilation__t"),
+    arg_entry<0, get_reflexes_value<&quell_reflexes::world_time_dilation>>(
+        "slf__get_quell_reflexes_world_time_dilation__t"),
+    arg_entry<n, entity_in_reflexes>("slf__entity__is_in_reflexes__t"),
+    arg_entry<n, entity_in_senses>("slf__entity__is_in_senses__t"),
 };
 
 }  // namespace

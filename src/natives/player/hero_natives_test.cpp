@@ -9,6 +9,7 @@
 
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "natives/native_call_test_support.h"
@@ -168,6 +169,101 @@ TEST_F(HeroSuitNatives, WebcastQueriesCompareTheResultAndBranch) {
   pi->kind = 0;  // another kind of interface has no webcast
   pi->result = 0;
   EXPECT_EQ(call(results[0]), (std::vector<uint32_t>{zero}));
+}
+
+// ---- the reflexes and the quell sense ----
+
+class HeroQuellNatives : public hero_natives_fixture<player_interface> {
+ protected:
+  quell_reflexes& reflexes() { return player_reflexes(*pi); }
+  quell_senses_state& sense() { return player_senses(*pi); }
+};
+
+// Each setter writes its own parameter of the game hero's reflexes; the two
+// dilations read back; without a hero the setters do nothing and the
+// getters answer 0.
+TEST_F(HeroQuellNatives, TheParametersReachTheHerosReflexes) {
+  struct row {
+    const char* setter;
+    float quell_reflexes::*field;
+    const char* getter;
+  } rows[] = {
+      {"slf__set_quell_reflexes_depletion_rate__num__t", &quell_reflexes::depletion_rate, nullptr},
+      {"slf__set_quell_reflexes_recharge_rate__num__t", &quell_reflexes::recharge_rate, nullptr},
+      {"slf__set_quell_reflexes_max_recharge_percent__num__t", &quell_reflexes::max_recharge_percent, nullptr},
+      {"slf__set_quell_reflexes_min_engage_percent__num__t", &quell_reflexes::min_engage_percent, nullptr},
+      {"slf__set_quell_reflexes_quellan_time_dilation__num__t", &quell_reflexes::quellan_time_dilation,
+       "slf__get_quell_reflexes_quellan_time_dilation__t"},
+      {"slf__set_quell_reflexes_world_time_dilation__num__t", &quell_reflexes::world_time_dilation,
+       "slf__get_quell_reflexes_world_time_dilation__t"},
+  };
+  for (const row& r : rows) {
+    g_hero = nullptr;
+    EXPECT_TRUE(call(r.setter, {num_word(0.75f)}).empty()) << r.setter;
+    EXPECT_EQ(reflexes().*r.field, 0.0f) << r.setter;
+    if (r.getter != nullptr) EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{zero})) << r.getter;
+    g_hero = hero.get();
+    call(r.setter, {num_word(0.75f)});
+    EXPECT_EQ(reflexes().*r.field, 0.75f) << r.setter;
+    for (const row& other : rows)
+      if (&other != &r) EXPECT_EQ(reflexes().*other.field, &other < &r ? 0.75f : 0.0f) << other.setter;
+    if (r.getter != nullptr) EXPECT_EQ(call(r.getter), (std::vector<uint32_t>{num_word(0.75f)})) << r.getter;
+  }
+}
+
+// Lock on starts them; lock off and unlock end them without force, so a
+// lock on still holds them through the off call (the frame step ends them
+// once the lock is off) but not through unlock after that.
+TEST_F(HeroQuellNatives, TheReflexesLocks) {
+  const char* is_on = "slf__quellan_is_quell_reflexes_on__t";
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{zero}));
+  g_hero = hero.get();
+  reflexes().world_time_dilation = 0.5f;
+  reflexes().quellan_time_dilation = 1.0f;
+  call("slf__quellan_lock_quell_reflexes_on__t");
+  EXPECT_EQ(reflexes().lock, reflexes_lock_on);
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call("slf__entity__is_in_reflexes__t", {hero->handle}), (std::vector<uint32_t>{one}));
+  call("slf__quellan_lock_quell_reflexes_off__t");
+  EXPECT_EQ(reflexes().lock, reflexes_lock_off);
+  EXPECT_EQ(reflexes().active, 1);
+  call("slf__quellan_lock_quell_reflexes_on__t");  // already active: only the lock
+  call("slf__quellan_unlock_quell_reflexes__t");
+  EXPECT_EQ(reflexes().active, 1);  // the lock on held through the end
+  EXPECT_EQ(reflexes().lock, reflexes_lock_free);
+  call("slf__quellan_unlock_quell_reflexes__t");
+  EXPECT_EQ(reflexes().active, 0);
+  call("slf__quellan_lock_quell_reflexes_off__t");
+  call("slf__quellan_lock_quell_reflexes_on__t");  // locked off: does not start
+  EXPECT_EQ(reflexes().active, 0);
+  EXPECT_EQ(reflexes().lock, reflexes_lock_on);
+  // An entity without a player interface is in neither mode.
+  entity bare(string_hash("bare"), 0u);
+  EXPECT_EQ(call("slf__entity__is_in_reflexes__t", {bare.handle}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call("slf__entity__is_in_senses__t", {bare.handle}), (std::vector<uint32_t>{zero}));
+}
+
+// The sense's locks: on starts it (its shockwave only with a number above
+// 0.5); off and unlock end an active sense unless it is locked on.
+TEST_F(HeroQuellNatives, TheSenseLocks) {
+  g_hero = hero.get();
+  const char* is_on = "slf__quellan_is_quell_senses_on__t";
+  call("slf__quellan_lock_quell_senses_on__num__t", {num_word(0.5f)});
+  EXPECT_EQ(sense().active, 1);
+  EXPECT_EQ(sense().lock, senses_lock_on);
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call("slf__entity__is_in_senses__t", {hero->handle}), (std::vector<uint32_t>{one}));
+  call("slf__quellan_lock_quell_senses_off__num__t", {one});
+  EXPECT_EQ(sense().active, 1);  // it was locked on
+  EXPECT_EQ(sense().lock, senses_lock_off);
+  call("slf__quellan_unlock_quell_senses__num__t", {one});
+  EXPECT_EQ(sense().active, 0);
+  EXPECT_EQ(sense().lock, senses_lock_free);
+  EXPECT_EQ(call(is_on), (std::vector<uint32_t>{zero}));
+  call("slf__quellan_lock_quell_senses_off__num__t", {zero});
+  call("slf__quellan_lock_quell_senses_on__num__t", {one});  // locked off: no start, the lock still taken
+  EXPECT_EQ(sense().active, 0);
+  EXPECT_EQ(sense().lock, senses_lock_on);
 }
 
 }  // namespace

@@ -669,4 +669,3 @@ float mission_manager::upgrade_value_at(int32_t index) const {
   return upgrades_var[index];
 }
 
-void hero_reflex_statistics_end() { stub_call("hero_reflex_statistics_end"); }

@@ -356,5 +356,3 @@ class mission_manager {
 
 extern mission_manager* g_mission_manager;
 
-// The hero-reflex statistics' end of a session. TODO(world).
-void hero_reflex_statistics_end();

@@ -95,6 +95,8 @@ struct mission_game_services {
   // camera's inhibit byte cleared, at a mission's tear-down.
   void (*reset_world_effects)();
   void (*clear_animated_camera_inhibit)();
+  // The hero's reflexes mode ends (a script's lock on keeps it).
+  void (*end_hero_reflexes)();
 };
 
 extern service_table<mission_game_services> mission_game;

@@ -308,8 +308,9 @@ void mission_manager::retry_mission() {
   clean_up_random_details();
   mission_ui().black_screen_on(0.0f, 0, 45.0f);
   give_hero_full_hit_points();
-  // TODO(world): the hero's ragdoll stopped, his velocity cancelled, the
-  // end of his reflexes mode and of the player interface's ui-tied mode.
+  // TODO(world): the hero's ragdoll stopped, his velocity cancelled and the
+  // player interface's ui-tied mode ended.
+  mission_game().end_hero_reflexes();
   restart_mission_core();
 }
 

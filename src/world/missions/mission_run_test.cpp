@@ -56,6 +56,7 @@ mission_sound_services recording_sound() {
 mission_game_services game() {
   mission_game_services s{};
   s.paused = [] { return g_paused; };
+  s.end_hero_reflexes = [] { note("end reflexes"); };
   return s;
 }
 
@@ -251,6 +252,7 @@ TEST_F(MissionRun, ARetryRaisesTheRetryCountAndRollsTheRegistryBackToTheCheckpoi
   EXPECT_EQ(mm.restart_position.z, 20.0f);
   EXPECT_EQ(mm.restart_facing.z, 1.0f);
   EXPECT_TRUE(has_call("black on 45"));
+  EXPECT_TRUE(has_call("end reflexes"));  // the slowed world does not carry into the retry
 }
 
 TEST_F(MissionRun, ARetryWithoutACheckpointRestartsWhereTheHeroStands) {

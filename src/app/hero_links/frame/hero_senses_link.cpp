@@ -1,6 +1,7 @@
 #include "app/hero_links/frame/hero_senses_link.h"
 
 #include "app/world_frame/world.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "ui/hud_senses.h"
@@ -13,7 +14,15 @@ void install_hero_senses_services() {
   hero_senses_services s{};
   s.hero = &world_hero_entity;
   s.hud_senses_start = &hud_senses_start;
+  s.hud_senses_end = &hud_senses_end;
   hero_senses.install(s);
 }
 
 void remove_hero_senses_services() { hero_senses.reset(); }
+
+void end_world_hero_reflexes() {
+  entity_base* hero = world_hero_entity();
+  if (hero == nullptr || !interface_table_has_player(hero)) return;
+  auto* pi = static_cast<player_interface*>(entity_get_interface(hero, interface_type_player));
+  if (pi != nullptr) quell_reflexes_end(player_reflexes(*pi), false);
+}
