@@ -442,6 +442,9 @@ void quest_manager::finish_quest(int32_t i) {
   grant_rewards(i);
   quests[i].progress = quest_completed;
   availability_dirty = 1;
+  // The turn-in is done: both givers' markers follow the new state.
+  update_quest_giver_marker(*this, quests[i].desc->giver.c_str());
+  update_quest_giver_marker(*this, quests[i].desc->turn_in_giver.c_str());
   const int32_t kind = quests[i].desc->kind;
   if (kind == 5 || kind == 6 || kind == 7 || kind == 9) {
     retire_quest(i);

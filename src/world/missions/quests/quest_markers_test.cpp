@@ -317,6 +317,19 @@ TEST_F(QuestMarkers, TheQuestManagerKeepsMarkersAndRebuildsThemAfterALoad) {
   EXPECT_TRUE(fake_ui::live.empty());
 }
 
+// Finishing a quest at its turn-in takes the turn-in marker down at once.
+TEST_F(QuestMarkers, FinishingAQuestTakesItsTurnInMarkerDown) {
+  load();
+  set_states({{"q_punch", TI}});
+  update_quest_giver_marker(qm, "g1");
+  ASSERT_EQ(stored(), 8u);
+  ASSERT_NE(marker(), nullptr);
+  qm.finish_quest(qm.find_quest_index("q_punch"));
+  EXPECT_EQ(qm.quest_progress(qm.find_quest_index("q_punch")), CO);
+  EXPECT_NE(stored(), 8u);
+  EXPECT_EQ(marker(), nullptr) << "nothing is pending at g1 any more";
+}
+
 TEST_F(QuestMarkers, TrackersNamingAnActiveObjectiveAreQuestTargets) {
   load();
   fake_ui::tracker_names = {{0, {"thug", "PUNCH"}}, {1, {"SERIES"}}, {2, {"punch"}}};
