@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "world/missions/quests/quest_conversation.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/quests/quest_giver_record.h"
 #include "world/missions/quests/quest_manager.h"
@@ -145,7 +147,6 @@ bool mark_giver_met(quest_manager& qm, const char* giver) {
 }
 
 void* attach_conversation_entity(entity_handle entity, const char* conversation, uint8_t flag) {
-  (void)entity;
   if (conversation == nullptr) return nullptr;
   uint32_t size = 0;
   void* r = resource_find(resource_key(compute_string_hash(conversation), conversation_resource_type), &size, nullptr);
@@ -153,8 +154,12 @@ void* attach_conversation_entity(entity_handle entity, const char* conversation,
   // The byte is the conversation's own: every giver sharing the resource
   // sees the new flag.
   if (size > conversation_flag_offset) static_cast<uint8_t*>(r)[conversation_flag_offset] = flag;
-  // TODO(world): the registered giver entities whose entity is `entity` take
-  // the conversation (the givers-in-conversation code keeps them).
+  // The registered giver entities of that entity take the conversation.
+  if (g_quest_manager != nullptr) {
+    keld_base* object = entity_from_handle(entity);
+    if (object != nullptr && object->is_entity())
+      g_quest_manager->talk.attach_quest_conversation(static_cast<::entity*>(object), conversation, flag);
+  }
   return r;
 }
 
