@@ -6,6 +6,8 @@
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/handles/entity_id.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -85,6 +87,13 @@ void restore(uint32_t handle, const cut_scene_actor_entry& entry, bool place) {
   if (place) e->set_abs_position(vector3d(entry.position[0], entry.position[1], entry.position[2]));
 }
 
+// A timed event reaches its entity, or the hero for the scene's own track,
+// under its name. TODO(world): its value as the anim_event's parameter.
+void raise(uint32_t target, uint32_t name_hash, float, uint32_t, const uint32_t*) {
+  if (target == 0) target = g_world != nullptr && g_world->hero != nullptr ? g_world->hero->handle : 0u;
+  if (target != 0 && entity_of(target) != nullptr) raise_event(name_hash, target);
+}
+
 }  // namespace
 
 void install_cut_scene_services() {
@@ -102,6 +111,7 @@ void install_cut_scene_services() {
   s.destroy_entity = destroy;
   s.prepare_actor = prepare;
   s.restore_actor = restore;
+  s.raise_event = raise;
   s.hero_freeze = [](bool frozen) {
     if (g_game != nullptr) g_game->set_hero_frozen(frozen);
   };
