@@ -229,6 +229,15 @@ TEST_F(CutScenePlayer, FadesToBlackStartsTheFirstShotThenFadesBackIn) {
   EXPECT_TRUE(world.logged("letterbox 1.5 60"));
 }
 
+TEST_F(CutScenePlayer, ALongFrameStepsTheFadeByATenthOfASecond) {
+  cut_scene* scene = load(cut_scene_kit_scene());
+  ASSERT_TRUE(player.play(scene));
+  frames(1.0f, 4);
+  EXPECT_EQ(player.fade_state, 1u) << "four long frames count 0.4 s of the 0.5 s fade";
+  frames(1.0f, 2);
+  EXPECT_EQ(player.fade_state, 3u);
+}
+
 TEST_F(CutScenePlayer, PlaysBothShotsThenFadesOutAndRestoresTheActors) {
   cut_scene* scene = load(cut_scene_kit_scene());
   ASSERT_TRUE(player.play(scene));
