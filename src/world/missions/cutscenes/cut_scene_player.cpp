@@ -11,6 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/cutscenes/cut_scene.h"
+#include "world/objects/city_shape/glass_house.h"
 
 namespace {
 
@@ -91,11 +92,15 @@ bool cut_scene_player::play(cut_scene* s) {
     links.hero_set_suit(0.0f, links.hero_black_suit());
 
   flags &= ~flag_stopping;
+  // The city's bounds are off while the scene plays and come back after.
+  // A scene still current keeps the level saved before it.
+  if (scene == nullptr) saved_glass_house_level = g_glass_house != nullptr ? g_glass_house->level : -1;
   stop(nullptr);
   // A scene still in its end fade is finished now, before the new one
   // takes its place.
   if (scene != nullptr) finish();
   fade_state = 0;
+  if (g_glass_house != nullptr) g_glass_house->level = -1;
 
   scene = s;
   loops_left = (s->flags & cut_scene::flag_play_once) != 0 ? 1 : s->loop_count;
@@ -467,7 +472,10 @@ void cut_scene_player::frame_advance(float dt) {
 void cut_scene_player::stop(cut_scene* s) {
   const auto& links = cut_scene_player_links();
   flags &= ~flag_shot_started;
-  if (scene != nullptr) scene->flags &= ~cut_scene::flag_playing;
+  if (scene != nullptr) {
+    scene->flags &= ~cut_scene::flag_playing;
+    if (g_glass_house != nullptr) g_glass_house->level = saved_glass_house_level;
+  }
   if (s != nullptr && s != scene) return;
   if (scene != nullptr) {
     const uint32_t sf = scene->flags;

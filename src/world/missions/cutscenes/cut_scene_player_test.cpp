@@ -17,6 +17,7 @@
 #include "resources/packs/pack_test_support.h"
 #include "resources/packs/resource_context.h"
 #include "world/missions/cutscenes/cut_scene.h"
+#include "world/objects/city_shape/glass_house.h"
 
 namespace {
 
@@ -437,6 +438,23 @@ TEST_F(CutScenePlayer, StoppingWithoutEndFadesFinishesAtOnceAndHandsOverTheEndCa
   EXPECT_EQ(player.scene, nullptr);
   EXPECT_TRUE(world.logged("end camera kit_end_camera"));
   EXPECT_TRUE(world.logged("audio stop"));
+}
+
+TEST_F(CutScenePlayer, TheCityBoundsAreOffWhileAScenePlays) {
+  glass_house house;
+  house.level = 1;
+  g_glass_house = &house;
+  cut_scene* scene = load(cut_scene_kit_scene());
+  player.stop(nullptr);
+  EXPECT_EQ(house.level, 1) << "stopping with no scene leaves the level";
+  ASSERT_TRUE(player.play(scene));
+  EXPECT_EQ(house.level, -1);
+  run(0.1f, 200);
+  EXPECT_FALSE(player.is_playing());
+  EXPECT_EQ(house.level, 1);
+  player.stop(nullptr);
+  EXPECT_EQ(house.level, 1);
+  g_glass_house = nullptr;
 }
 
 TEST_F(CutScenePlayer, UnloadingAPlayingSceneStopsItFirst) {
