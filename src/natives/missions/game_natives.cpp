@@ -43,6 +43,7 @@
 #include "natives/missions/mission_clock_natives.h"
 #include "natives/missions/quest_query_natives.h"
 #include "natives/missions/mission_manager_natives.h"
+#include "natives/missions/cut_scene_natives.h"
 #include "natives/missions/mission_natives.h"
 #include "natives/missions/mission_objective_natives.h"
 #include "natives/player/tentacle_natives.h"
@@ -177,6 +178,7 @@ std::span<const script_core_native> game_natives() {
     for (const script_core_native& native : fakir_natives()) v.push_back(native);
     for (const script_core_native& native : progression_natives()) v.push_back(native);
     for (const script_core_native& native : mission_natives()) v.push_back(native);
+    for (const script_core_native& native : cut_scene_natives()) v.push_back(native);
     for (const script_core_native& native : mission_header_natives()) v.push_back(native);
     for (const script_core_native& native : mission_clock_natives()) v.push_back(native);
     for (const script_core_native& native : quest_query_natives()) v.push_back(native);

@@ -274,8 +274,9 @@ bool summon_pack_still_resident() {
 }
 
 void stop_cut_scene_player() {
-  // TODO(world): the scene's own stop (its audio and resources) once scenes play.
-  if (g_cut_scene_player != nullptr) g_cut_scene_player->playing = false;
+  if (g_cut_scene_player == nullptr) return;
+  g_cut_scene_player->playing = false;
+  g_cut_scene_player->stop(nullptr);
 }
 
 void reselect_spawn_tables() {

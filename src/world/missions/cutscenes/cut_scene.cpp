@@ -1,4 +1,5 @@
 #include "world/missions/cutscenes/cut_scene.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -305,9 +306,8 @@ void cut_scene::post_unmash() {
 void cut_scene::release_members() {
   auto& live = live_scenes();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
-  // TODO(world): the cut-scene player keeps no scene yet; once it does, a
-  // scene it plays is stopped here (cut_scene_player::stop) before its
-  // parts go.
+  // A scene that plays is stopped before its parts go.
+  if (g_cut_scene_player != nullptr) g_cut_scene_player->release_scene(this);
   release_record_vector(shots, [](cut_scene_shot& s) { release_shot(s); });
   release_entry(own_track);
   third_name.finalize();

@@ -71,11 +71,9 @@ float toa_cutscene::window_end() const {
 }
 
 float toa_cutscene::time_left() const {
-  // TODO(world): the player's own time left (the current shot's remaining
-  // animation and the later shots); until the player plays scenes, the
-  // scene's length less the player's clock.
+  // What is left of the current shot's animation and of the shots after it.
   if (!player_busy() || scene == nullptr) return 0.0f;
-  return scene->duration() - g_cut_scene_player->clock_time();
+  return g_cut_scene_player->time_to_scene_end() - g_cut_scene_player->scene_time();
 }
 
 bool toa_cutscene::window_opened() const { return time_left() + window_start() <= 0.0f; }
@@ -149,17 +147,19 @@ cut_scene* toa_cutscene::load_scene(int32_t index, bool main) {
 void toa_cutscene::play(cut_scene* s) {
   s->flags &= ~cut_scene::flag_hide_hud;
   scene = s;
-  // TODO(world): cut_scene_player::play with the scene and these letterbox
-  // flags; until the player plays scenes it is only marked busy with the
-  // scene, its clock restarted.
   if (g_cut_scene_player != nullptr) {
-    g_cut_scene_player->playing = true;
-    g_cut_scene_player->clock_usable = true;
-    g_cut_scene_player->clock_seconds = 0.0f;
-    g_cut_scene_player->has_current_scene = true;
-    g_cut_scene_player->scene_flags = s->flags;
+    // The player takes the chain's letterbox flags before the scene starts.
+    constexpr uint32_t letterbox_flags = player_letterbox_at_first | player_keep_letterbox | player_no_first_letterbox;
+    g_cut_scene_player->flags = (g_cut_scene_player->flags & ~letterbox_flags) | (player_flags & letterbox_flags);
+    g_cut_scene_player->play(s);
   }
   scene_started = 1;
+}
+
+void toa_cutscene::hold_animation(bool held) {
+  if (g_cut_scene_player != nullptr && g_cut_scene_player->anim_instance >= 0)
+    cut_scene_player_links().anim_hold(g_cut_scene_player->anim_instance, held);
+  animation_held = held ? 1 : 0;
 }
 
 void toa_cutscene::show_prompt() {
@@ -235,16 +235,14 @@ void toa_cutscene::update(float dt) {
         if (!failed) sound("TOA_FAILURE");
         failed = 1;
       } else if (!animation_held) {
-        // TODO(world): hold the scene's animation at its frame (the player's
-        // animation instance).
-        animation_held = 1;
+        hold_animation(true);
       }
     }
     // c. The stage's success, then the next stage once its scene has ended.
     if (!failed || player_busy()) {
       if (!stage_succeeded || player_busy()) {
         if (prompt_visible && prompt_allowed() && prompt_index == stage_prompts()) {
-          animation_held = 0;
+          if (animation_held) hold_animation(false);
           stage_succeeded = 1;
           raise("CUT_SCENE_TOA_HIT_BUTTON_SUCCESS");
           sound("TOA_SUCCESS");

@@ -105,7 +105,6 @@ class toa_cutscene {
   uint8_t end_fades = 0;
   uint8_t animation_held = 0;
   // The scene that plays now, and the letterbox flags handed to the player.
-  // TODO(world): the player's own flags word and scene, once it plays.
   cut_scene* scene = nullptr;
   uint32_t player_flags = 0;
 
@@ -130,5 +129,7 @@ class toa_cutscene {
   // when it is not loaded.
   cut_scene* load_scene(int32_t index, bool main);
   void play(cut_scene* s);
+  // Holds the player's shot animation at its frame, or lets it run again.
+  void hold_animation(bool held);
   void show_prompt();
 };

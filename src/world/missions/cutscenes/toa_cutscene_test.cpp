@@ -89,6 +89,36 @@ cut_scene_services kit_anims() {
   return s;
 }
 
+// The player's shot animations: each runs by the frame time unless held.
+struct shot_anims {
+  struct instance {
+    float duration = 0.0f, at = 0.0f;
+    bool held = false;
+  };
+  std::map<int32_t, instance> running;
+  int32_t next = 1;
+  static shot_anims* current;
+  void advance(float dt) {
+    for (auto& [id, in] : running)
+      if (!in.held) in.at = std::min(in.at + dt, in.duration);
+  }
+  static cut_scene_player_services links() {
+    cut_scene_player_services s{};
+    s.anim_start = [](void* a, const char*) {
+      current->running[current->next] = {*static_cast<float*>(a), 0.0f, false};
+      return current->next++;
+    };
+    s.anim_stop = [](int32_t id) { current->running.erase(id); };
+    s.anim_progress = [](int32_t id) {
+      auto it = current->running.find(id);
+      return it == current->running.end() ? -1.0f : it->second.at / it->second.duration;
+    };
+    s.anim_hold = [](int32_t id, bool held) { current->running[id].held = held; };
+    return s;
+  }
+};
+shot_anims* shot_anims::current = nullptr;
+
 // One press: the stage whose main scene plays, the scene clock, the button.
 struct press {
   int32_t stage;
@@ -102,6 +132,7 @@ class ToaChain : public ::testing::Test {
  protected:
   void SetUp() override {
     recording::current = &rec;
+    shot_anims::current = &anims_running;
     install_cut_scene_resource_handler();
     pack_writer w;
     for (const cut_scene_kit_resource& r : cut_scene_kit_resources()) w.add(r.name, r.type, r.bytes);
@@ -124,11 +155,18 @@ class ToaChain : public ::testing::Test {
     pack.reset();
     resource_handler_table_reset();
     recording::current = nullptr;
+    shot_anims::current = nullptr;
+  }
+
+  // One frame of the player: its animations run, then its step.
+  void step(float dt) {
+    anims_running.advance(dt);
+    player.frame_advance(dt);
   }
 
   // Frames at 1/30 s until the chain stops running (at most 30 s): the
-  // player's clock runs while it plays and it stops at the scene's end;
-  // a press holds its button down for one frame.
+  // player plays the scene and stops at its end; a press at a scene time
+  // holds its button down for one frame.
   void run(const std::vector<press>& presses) {
     toa_cutscene* t = toa_cutscene::instance();
     const float dt = 1.0f / 30.0f;
@@ -138,13 +176,10 @@ class ToaChain : public ::testing::Test {
         shown = t->scene;
         played.push_back(shown->name.c_str());
       }
-      if (player.playing) {
-        player.clock_seconds += dt;
-        if (player.clock_seconds >= t->scene->duration()) player.playing = false;
-      }
+      step(dt);
       rec.down.clear();
       for (const press& p : presses)
-        if (p.stage == t->stage && t->scene_index == 2 * t->stage && std::abs(player.clock_seconds - p.at) < dt / 2)
+        if (p.stage == t->stage && t->scene_index == 2 * t->stage && std::abs(player.scene_time() - p.at) < dt / 2)
           rec.down.insert(toa_cutscene::button_control_id(p.button));
       t->update(dt);
     }
@@ -155,6 +190,8 @@ class ToaChain : public ::testing::Test {
   scoped_install<toa_game_services> game{toa_game, recording_game()};
   scoped_install<mission_sound_services> sound{mission_sound, recording_sound()};
   scoped_install<cut_scene_services> anims{cut_scene_links, kit_anims()};
+  shot_anims anims_running;
+  scoped_install<cut_scene_player_services> player_links{cut_scene_player_links, shot_anims::links()};
   cut_scene_player player;
   std::unique_ptr<pack_test::loaded_pack> pack;
   std::unique_ptr<resource_context_scope> scope;
@@ -291,11 +328,11 @@ TEST_F(ToaChain, TheFadesAndTheLetterboxFlagsOfEachScene) {
   EXPECT_NE(first->flags & cut_scene::flag_no_fades, 0u) << "a stage before the last plays without fades";
   EXPECT_EQ(first->flags & cut_scene::flag_hide_hud, 0u);
   EXPECT_EQ(t->player_flags, toa_cutscene::player_keep_letterbox);
-  while (t->is_running() && t->scene == first) {
-    if (player.playing) {
-      player.clock_seconds += 1.0f / 30;
-      if (player.clock_seconds >= first->duration()) player.playing = false;
-    }
+  EXPECT_EQ(player.scene, first);
+  EXPECT_EQ(player.flags & toa_cutscene::player_keep_letterbox, toa_cutscene::player_keep_letterbox)
+      << "the player took the chain's letterbox flags";
+  for (int i = 0; i < 300 && t->is_running() && t->scene == first; ++i) {
+    step(1.0f / 30);
     t->update(1.0f / 30);
   }
   ASSERT_NE(t->scene, first);
@@ -326,12 +363,15 @@ TEST_F(ToaChain, APromptToTheEndHoldsTheSceneInsteadOfFailing) {
   int frames = 0;
   // The held animation keeps the scene's clock where it is.
   for (; frames < 300 && !t->animation_held; ++frames) {
-    player.clock_seconds += dt;
+    step(dt);
     t->update(dt);
   }
   ASSERT_EQ(t->animation_held, 1u);
   EXPECT_EQ(t->failed, 0u);
-  EXPECT_GE(player.clock_seconds, 2.9f) << "held once less than 0.1 s is left";
+  EXPECT_GE(player.scene_time(), 2.9f) << "held once less than 0.1 s is left";
+  const float held_at = player.scene_time();
+  for (int i = 0; i < 10; ++i) step(dt);
+  EXPECT_EQ(player.scene_time(), held_at) << "the held animation keeps the scene where it is";
   EXPECT_TRUE(rec.sounds.empty()) << "no failure stinger";
   rec.down = {toa_cutscene::button_control_id(4)};
   t->update(dt);
@@ -339,8 +379,10 @@ TEST_F(ToaChain, APromptToTheEndHoldsTheSceneInsteadOfFailing) {
   t->update(dt);
   EXPECT_EQ(t->animation_held, 0u) << "the success releases the hold";
   EXPECT_EQ(t->stage_succeeded, 1u);
-  player.playing = false;
-  for (int i = 0; i < 3 && t->is_running(); ++i) t->update(dt);
+  for (int i = 0; i < 30 && t->is_running(); ++i) {
+    step(dt);
+    t->update(dt);
+  }
   EXPECT_FALSE(t->is_running());
   EXPECT_EQ(rec.events.back(), "CUT_SCENE_TOA_SUCCESS");
 }

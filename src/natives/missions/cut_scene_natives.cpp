@@ -1,0 +1,95 @@
+#include "natives/missions/cut_scene_natives.h"
+
+#include <cstring>
+
+#include "core/debug/debug.h"
+#include "script/library/script_native_frame.h"
+#include "script/vm/script_library.h"
+#include "world/missions/cutscenes/cut_scene.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/mission_manager_hooks.h"
+#include "world/peds/spawn_tables/region_pack_manager.h"
+#include "world/peds/summon_manager.h"
+
+namespace {
+
+constexpr uint32_t n = script_slot_bytes;
+
+bool player_busy() { return g_cut_scene_player != nullptr && g_cut_scene_player->is_playing() && !g_cut_scene_player->is_stopping(); }
+
+// The scene by name in the current pack first, its name kept in it; 0 when
+// it is not loaded.
+class create_scene_native : public script_library_function {
+ public:
+  explicit create_scene_native(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const char* name = script_native_str(at, 0);
+    cut_scene* scene = name != nullptr ? cut_scene_find(name) : nullptr;
+    if (scene != nullptr && std::strcmp(scene->name.c_str(), name) != 0) scene->name = name;
+    script_stack_push_word(stack, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(scene)));
+    return true;
+  }
+};
+class slf__create_cut_scene__str__t final : public create_scene_native {
+  using create_scene_native::create_scene_native;
+};
+class slf__create_preregistered_cut_scene__str__t final : public create_scene_native {
+  using create_scene_native::create_scene_native;
+};
+
+// Plays the scene and waits while it plays. A dead hero ends the wait at
+// once, a running ally summon is ended first, and a scene that another one
+// still playing would replace is not started.
+class slf__wait_play__cut_scene__t final : public script_library_function {
+ public:
+  explicit slf__wait_play__cut_scene__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, n);
+    if (at == nullptr) return true;
+    const uint32_t word = script_native_word(at, 0);
+    float hit_points = 0.0f;
+    if (mission_game().hero_hit_points(&hit_points) && hit_points < 1.0f) return true;
+    if (g_summon_manager != nullptr && g_region_pack_manager != nullptr) g_summon_manager->end_summon();
+    // A pointer from a script is read only once it is known to be a live scene.
+    cut_scene* scene = cut_scene_find_live(reinterpret_cast<const void*>(static_cast<uintptr_t>(word)));
+    if (word != 0 && scene == nullptr) debug_printf("wait_play__cut_scene: 0x%08X is no loaded cut scene\n", word);
+    if (scene == nullptr || g_cut_scene_player == nullptr) return true;
+    if (!script_native_resumed(stack)) {
+      if (player_busy()) return true;
+      return !g_cut_scene_player->play(scene);
+    }
+    return !player_busy();
+  }
+};
+
+class slf__is_cut_scene_playing__t final : public script_library_function {
+ public:
+  explicit slf__is_cut_scene_playing__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    script_native_push_bool(stack, g_cut_scene_player != nullptr && g_cut_scene_player->is_playing());
+    return true;
+  }
+};
+
+class slf__stop_cut_scene__t final : public script_library_function {
+ public:
+  explicit slf__stop_cut_scene__t(script_library_class* owner) : script_library_function(owner) {}
+  bool body(script_stack*) override {
+    if (player_busy()) g_cut_scene_player->stop(nullptr);
+    return true;
+  }
+};
+
+const script_core_native all[] = {
+    script_native_entry<slf__create_cut_scene__str__t>("slf__create_cut_scene__str__t"),
+    script_native_entry<slf__create_preregistered_cut_scene__str__t>("slf__create_preregistered_cut_scene__str__t"),
+    script_native_entry<slf__wait_play__cut_scene__t>("slf__wait_play__cut_scene__t"),
+    script_native_entry<slf__is_cut_scene_playing__t>("slf__is_cut_scene_playing__t"),
+    script_native_entry<slf__stop_cut_scene__t>("slf__stop_cut_scene__t"),
+};
+
+}  // namespace
+
+std::span<const script_core_native> cut_scene_natives() { return all; }

@@ -1,0 +1,155 @@
+#include "natives/missions/cut_scene_natives.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "fixtures/missions/cut_scene_writer.h"
+#include "fixtures/packs/pack_writer.h"
+#include "resources/handlers/resource_handler.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
+#include "script/library/script_native_test_support.h"
+#include "world/missions/cutscenes/cut_scene.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/mission_manager_hooks.h"
+
+namespace {
+
+namespace k = cut_scene_kit;
+constexpr uint32_t marker = 0x5A5A5A5A;
+
+std::unique_ptr<script_library_function> make_native(const char* name) {
+  for (const script_core_native& native : cut_scene_natives())
+    if (std::string(native.name) == name) return std::unique_ptr<script_library_function>(native.make(nullptr));
+  return nullptr;
+}
+
+uint32_t word_of(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+
+float hero_hit_points = 100.0f;
+
+// The kit's scenes loaded from a pack, with scene animations of their own
+// lengths, and a player of the test's own.
+class CutSceneNatives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install_cut_scene_resource_handler();
+    pack_writer w;
+    for (const cut_scene_kit_resource& r : cut_scene_kit_resources()) w.add(r.name, r.type, r.bytes);
+    pack = std::make_unique<pack_test::loaded_pack>(w);
+    {
+      resource_context_scope loading(&pack->slot);
+      loaded = pack->slot.directory != nullptr && !pack->slot.load_step(nullptr);
+    }
+    scope = std::make_unique<resource_context_scope>(&pack->slot);
+    g_cut_scene_player = &player;
+    hero_hit_points = 100.0f;
+  }
+  void TearDown() override {
+    scope.reset();
+    if (loaded) pack->slot.unload_step(nullptr);
+    pack.reset();
+    g_cut_scene_player = nullptr;
+    resource_handler_table_reset();
+  }
+  static mission_game_services game() {
+    mission_game_services s{};
+    s.hero_hit_points = [](float* out) {
+      *out = hero_hit_points;
+      return true;
+    };
+    return s;
+  }
+  cut_scene* scene() const { return cut_scene_find(k::scene); }
+
+  scoped_install<mission_game_services> hero{mission_game, game()};
+  cut_scene_player player;
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  std::unique_ptr<resource_context_scope> scope;
+  bool loaded = false;
+};
+
+TEST_F(CutSceneNatives, CreateAnswersTheLoadedSceneByNameOrZero) {
+  ASSERT_TRUE(loaded);
+  for (const char* name : {"slf__create_cut_scene__str__t", "slf__create_preregistered_cut_scene__str__t"}) {
+    auto native = make_native(name);
+    ASSERT_NE(native, nullptr) << name;
+    native_test_thread t;
+    t.word(marker).str(k::scene);
+    ASSERT_TRUE(t.call(native.get()));
+    EXPECT_EQ(t.words(), (std::vector<uint32_t>{marker, word_of(scene())})) << name;
+    native_test_thread missing;
+    missing.word(marker).str("no_such_scene");
+    ASSERT_TRUE(missing.call(native.get()));
+    EXPECT_EQ(missing.words(), (std::vector<uint32_t>{marker, 0u})) << name;
+  }
+}
+
+TEST_F(CutSceneNatives, TheWaitPlaysTheSceneAndEndsWhenItHasPlayed) {
+  auto wait = make_native("slf__wait_play__cut_scene__t");
+  auto playing = make_native("slf__is_cut_scene_playing__t");
+  ASSERT_TRUE(loaded);
+  native_test_thread t;
+  t.word(marker).word(word_of(scene()));
+  EXPECT_FALSE(t.call(wait.get())) << "the first call starts the scene and waits";
+  EXPECT_EQ(player.scene, scene());
+  native_test_thread ask;
+  ASSERT_TRUE(ask.call(playing.get()));
+  EXPECT_EQ(ask.nums(), std::vector<float>{1.0f});
+  int calls = 0;
+  while (!t.call(wait.get()) && calls < 200) {
+    player.frame_advance(0.1f);
+    ++calls;
+  }
+  EXPECT_LT(calls, 200);
+  EXPECT_FALSE(player.is_playing());
+  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+}
+
+TEST_F(CutSceneNatives, TheWaitEndsAtOnceWithoutStartingAScene) {
+  auto wait = make_native("slf__wait_play__cut_scene__t");
+  ASSERT_TRUE(loaded);
+  cut_scene* other = cut_scene_find(k::toa_scenes[0]);
+  ASSERT_NE(other, nullptr);
+  struct row {
+    const char* why;
+    uint32_t scene;
+    float hit_points;
+    bool another_playing;
+  };
+  const int32_t stray = 0x1234;
+  const row rows[] = {
+      {"a null scene", 0u, 100.0f, false},
+      {"a pointer that is no loaded scene", word_of(&stray), 100.0f, false},
+      {"a dead hero", word_of(scene()), 0.5f, false},
+      {"another scene still playing", word_of(scene()), 100.0f, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    if (r.another_playing) ASSERT_TRUE(player.play(other));
+    hero_hit_points = r.hit_points;
+    native_test_thread t;
+    t.word(marker).word(r.scene);
+    EXPECT_TRUE(t.call(wait.get()));
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+    EXPECT_EQ(player.scene, r.another_playing ? other : nullptr);
+    player.stop(nullptr);
+    for (int i = 0; i < 50 && player.is_playing(); ++i) player.frame_advance(0.1f);
+  }
+}
+
+TEST_F(CutSceneNatives, StopEndsThePlayingScene) {
+  auto stop = make_native("slf__stop_cut_scene__t");
+  ASSERT_TRUE(player.play(scene()));
+  native_test_thread t;
+  ASSERT_TRUE(t.call(stop.get()));
+  EXPECT_EQ(player.flags & cut_scene_player::flag_playing, 0u);
+  EXPECT_EQ(player.fade_state, 1u) << "the kit's scene fades out at its end";
+}
+
+}  // namespace
