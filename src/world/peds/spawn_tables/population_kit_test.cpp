@@ -149,6 +149,9 @@ class PopulationKit : public pack_test::system_test {
     info.ground_height = 3.4028235e38f;
     table->apply_district_info(&info, 1);
 
+    // The process's id family is made once, by the first entity that takes
+    // a generated id; it is not the kit's, so it is made before counting.
+    entity_id_family_find_or_add(mString("_ENTID"));
     live_before_load = mString::live_count();
     ASSERT_TRUE(resource_partition_get(level_partition)->streamer.queue_request(kit::level, 0));
     ASSERT_TRUE(pump_until_settled(level_partition));
