@@ -82,8 +82,13 @@ void install_damage_receive_services() {
   s.quest_game_event = [](int32_t event) {
     if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
   };
-  // TODO(world): quest_experience_pools, from the quest list's combat
-  // reward records (the combat identities' code).
+  s.quest_experience_pools = [](entity_base* victim, int32_t* pools) {
+    // 23 and 17 for a victim no combat reward record names.
+    uint32_t a = 23, b = 17;
+    if (g_quest_manager != nullptr) g_quest_manager->experience_pools(victim, &a, &b);
+    pools[0] = static_cast<int32_t>(a);
+    pools[1] = static_cast<int32_t>(b);
+  };
   s.vehicle_mode = vehicle_mode;
   // TODO(vehicle): vehicle_set_impact: the vehicle keeps no drive or impact
   // record yet.

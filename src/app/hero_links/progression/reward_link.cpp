@@ -14,8 +14,13 @@ void install_reward_services() {
   s.quest_game_event = [](int32_t event) {
     if (g_quest_manager != nullptr) g_quest_manager->on_game_event(event);
   };
-  // TODO(world): quest_experience_pools, from the quest list's combat
-  // reward records (the combat identities' code).
+  s.quest_experience_pools = [](entity_base* victim, float pools[2]) {
+    uint32_t a = 0, b = 0;
+    if (g_quest_manager == nullptr || !g_quest_manager->experience_pools(victim, &a, &b)) return false;
+    pools[0] = static_cast<float>(a);
+    pools[1] = static_cast<float>(b);
+    return true;
+  };
   s.find_global_text_index = [](uint32_t name_hash) { return find_global_text_index(name_hash); };
   s.global_text_by_index = [](int32_t index) -> const char* {
     const localized_string_table* table = global_text_table();

@@ -166,8 +166,14 @@ void quest_manager::init() {
   init_with_list(list);
 }
 
-void quest_manager::init_with_list(quest_list* list) {
+bool quest_manager::experience_pools(const entity_base* victim, uint32_t* pool_a, uint32_t* pool_b) const {
+  return list != nullptr && get_combat_rewards(list, victim, pool_a, pool_b);
+}
+
+void quest_manager::init_with_list(quest_list* quest_list_in) {
   shutdown();
+  quest_list* list = quest_list_in;
+  this->list = quest_list_in;
   for (uint32_t g = 0; g < list->groups.count; ++g) {
     quest_descriptions* group = list->groups.data[g].descriptions;
     if (group == nullptr) continue;
@@ -212,6 +218,7 @@ void quest_manager::init_with_list(quest_list* list) {
 }
 
 void quest_manager::shutdown() {
+  list = nullptr;
   // The givers' records belong to the spawn table selection and go with the
   // list's pack.
   quests.clear();

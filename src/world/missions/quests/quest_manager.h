@@ -121,6 +121,11 @@ class quest_manager {
   void init();
   // The same from a list at hand.
   void init_with_list(quest_list* list);
+  // The victim's two experience pools from the list's combat reward
+  // records; false (the outputs untouched) without a list or a match.
+  bool experience_pools(const entity_base* victim, uint32_t* pool_a, uint32_t* pool_b) const;
+  // The list the quests were built from; null before and after.
+  const quest_list* list = nullptr;
   // Drops the tables and the givers' records.
   void shutdown();
 
