@@ -1,4 +1,5 @@
 #include "world/missions/quests/quest_markers.h"
+#include "world/peds/spawn_tables/spawn_items.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,7 @@ class QuestMarkers : public entity_test::world_fixture {
     silent.kind = 3;
     silent.objectives[0] = quest_objective_desc{5, "QUIET", 1, "Q_QUIET"};
     quests.push_back(silent);
+    quests[0].spawn_tables = {"kit_quest_thug"};
     quest_list_desc l = quest_kit_list();
     quest_giver_desc g2 = l.givers[0];
     g2.name = "g2";
@@ -328,6 +330,23 @@ TEST_F(QuestMarkers, FinishingAQuestTakesItsTurnInMarkerDown) {
   EXPECT_EQ(qm.quest_progress(qm.find_quest_index("q_punch")), CO);
   EXPECT_NE(stored(), 8u);
   EXPECT_EQ(marker(), nullptr) << "nothing is pending at g1 any more";
+}
+
+// When the spawn side is rebuilt the active quests hand their items back;
+// the others do not.
+TEST_F(QuestMarkers, TheActiveQuestsHandTheirItemsBackToTheRebuiltSelection) {
+  load();
+  static_spawn_item thug;
+  tables.selection.items.by_name["kit_quest_thug"] = &thug;
+  set_states({{"q_punch", AV}});
+  add_active_quest_items(qm);
+  EXPECT_TRUE(tables.selection.quest_pool.empty()) << "an offered quest adds nothing";
+  set_states({{"q_punch", AC}});
+  add_active_quest_items(qm);
+  ASSERT_EQ(tables.selection.quest_pool.size(), 1u);
+  EXPECT_EQ(tables.selection.quest_pool[0], &thug);
+  tables.selection.quest_pool.clear();
+  tables.selection.items.by_name.clear();
 }
 
 TEST_F(QuestMarkers, TrackersNamingAnActiveObjectiveAreQuestTargets) {

@@ -9,6 +9,8 @@
 #include "script/vm/instances/script_instance.h"
 #include "world/missions/mission_manager.h"
 #include "world/missions/quests/quest_giver_record.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/missions/quests/quest_queries.h"
 #include "world/peds/spawn_tables/active_spawn_item.h"
 #include "world/peds/spawn_tables/collectible_orbs.h"
 #include "world/peds/spawn_tables/no_spawn_zones.h"
@@ -171,6 +173,8 @@ void spawn_table_selection::update_for_neighborhood() {
   // the hero any more, however near he is.
   if (changed) drop_respawn_records();
   if (spawn_item_collection* t = find_spawn_table("cross_neighborhood_hard_coded")) apply_item_rules(*t);
+  // The pools were emptied: the running quests' items come back.
+  if (g_quest_manager != nullptr) add_active_quest_items(*g_quest_manager);
 }
 
 bool spawn_table_selection::apply_item_rules(spawn_item_collection& table) {
