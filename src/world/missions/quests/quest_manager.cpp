@@ -1,7 +1,5 @@
 #include "world/missions/quests/quest_manager.h"
 
-#include "world/missions/collectibles.h"
-
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "resources/packs/resource_context.h"
 #include "world/missions/achievement_tracker.h"
 #include "world/missions/mission_manager.h"
+#include "world/missions/collectibles.h"
 #include "world/missions/quests/quest_markers.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/peds/spawn_tables/region_spawn_manager.h"
@@ -58,6 +57,8 @@ constexpr quest_manager_services defaults = [] {
   s.hero_ground_state = no_hero;
   s.raise_at_hero = record_raise_at_hero;
   s.set_game_variable = record_set_game_variable;
+  // A named victim is one whose id or combat identity is that name.
+  s.victim_matches = [](entity_base* victim, const char* name) { return matches_combat_identity(victim, name); };
   return s;
 }();
 
@@ -585,9 +586,10 @@ void quest_manager::refresh_availability() {
     if (g_region_spawn_manager != nullptr) g_region_spawn_manager->refresh_neighborhood();
     g_spawn_table_manager->selection.update_for_neighborhood();
   }
-  // TODO(world): the summons rebuilt from their progression stages, the
-  // progression messages moved on and the trackers' quest-target flags set
-  // again (their owners' code).
+  if (g_summon_manager != nullptr) g_summon_manager->update_progression();
+  // TODO(app): the progression messages move on from the game frame, after
+  // this frame (the hero's tracker sits above the world).
+  mark_quest_target_trackers(*this);
 }
 
 void quest_manager::watch_hero() {

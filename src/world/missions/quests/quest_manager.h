@@ -209,9 +209,9 @@ class quest_manager {
   const std::vector<vector3d>& get_collectible_positions() const { return collectible_positions; }
   uint32_t collectible_count() const { return static_cast<uint32_t>(collectible_positions.size()); }
   uint8_t is_collected(uint32_t index) const { return index < collected.size() ? collected[index] : 0; }
-  // Takes collectible `index` with `value` (non-zero), once. TODO(world):
-  // the pick-up sound, the tier messages and effect, the zoom map's refresh
-  // and the achievements.
+  // Takes collectible `index` with `value` (non-zero), once, with the
+  // pick-up sound, the tier messages and effect, the zoom map's refresh and
+  // the achievements (collectibles.h).
   void take_collectible(uint32_t index, uint8_t value);
   std::vector<vector3d> collectible_positions;
   std::vector<uint8_t> collected;  // one per position
