@@ -21,14 +21,14 @@ namespace {
 
 spawn_table_selection* selection() { return g_spawn_table_manager != nullptr ? &g_spawn_table_manager->selection : nullptr; }
 
-// Every live item, running first, then starting.
+// Every running live item, in the manager's order (the starting ones are
+// not live to the scripts yet).
 template <class FN>
 void for_each_live_item(FN fn) {
   spawn_table_selection* s = selection();
   if (s == nullptr) return;
-  for (auto* list : {&s->live_items, &s->new_items})
-    for (active_spawn_item* item : *list)
-      if (item != nullptr) fn(item);
+  for (active_spawn_item* item : s->live_items)
+    if (item != nullptr) fn(item);
 }
 
 active_spawn_item* live_item_with_serial(uint32_t serial) {
@@ -49,13 +49,15 @@ bool lists_category(const active_spawn_item* item, const char* category) {
 
 }  // namespace
 
+// Only the running items: a script's first run, inside its item's start
+// (the item still among the starting ones), finds no live item and gets the
+// defaults.
 active_spawn_item* population_live_item_of(const script_instance* caller) {
-  if (caller == nullptr) return nullptr;
-  active_spawn_item* found = nullptr;
-  for_each_live_item([&](active_spawn_item* item) {
-    if (found == nullptr && item->owns_script_instance(caller)) found = item;
-  });
-  return found;
+  spawn_table_selection* s = selection();
+  if (s == nullptr || caller == nullptr) return nullptr;
+  for (active_spawn_item* item : s->live_items)
+    if (item != nullptr && item->owns_script_instance(caller)) return item;
+  return nullptr;
 }
 
 vector3d population_spawn_position(const script_instance* caller) {

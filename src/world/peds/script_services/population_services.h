@@ -18,7 +18,8 @@ class active_spawn_item;
 class entity_base;
 class script_instance;
 
-// The first live item (running, then starting) whose script is the caller's.
+// The first running live item whose script is the caller's (a starting one
+// is not yet the caller's).
 active_spawn_item* population_live_item_of(const script_instance* caller);
 
 // ---- the caller's live item ----

@@ -165,6 +165,21 @@ TEST_F(PopulationServices, ForcedDespawnsAndFlagSetsReachEveryLiveItemOfTheCalle
   EXPECT_FALSE(population_spawn_point_wall_data(script(3), data));
 }
 
+// A script's first run comes inside its item's start, while the item is still
+// among the starting ones: it finds no live item and gets the defaults.
+TEST_F(PopulationServices, AScriptRunningInsideItsItemsStartFindsNoLiveItem) {
+  scripted_item* item = live(script(0));
+  m.selection.live_items.clear();
+  m.selection.new_items.push_back(item);
+  EXPECT_EQ(population_live_item_of(script(0)), nullptr);
+  population_update_point_of_interest(script(0), "door", vector3d(1.0f, 2.0f, 3.0f));
+  population_force_despawn(script(0));
+  EXPECT_EQ(item->forced_despawn, 0);
+  m.selection.new_items.clear();
+  m.selection.live_items.push_back(item);
+  EXPECT_EQ(population_live_item_of(script(0)), item);
+}
+
 // Only a wall point's claim gives its three vectors.
 TEST_F(PopulationServices, TheSpawnPointDataIsAWallPointsThreeVectors) {
   region_wall_point wall;
