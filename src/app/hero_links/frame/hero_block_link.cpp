@@ -5,6 +5,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "hero/interface/hero_defence.h"
+#include "hero/player/hero_webs.h"
 #include "hero/states/combat/hero_block_services.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
@@ -51,9 +52,17 @@ void install_hero_block_services() {
   hero_defence_services defence{};
   defence.classify_source = classify_source;
   hero_defence.install(defence);
+  // The suit change reaches the quest manager (the meters' swap keeps its
+  // default, the hero's own).
+  hero_webs_services webs{};
+  webs.on_suit_changed = [](bool black) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_suit_changed(black);
+  };
+  hero_webs_world.install(webs);
 }
 
 void remove_hero_block_services() {
+  hero_webs_world.reset();
   hero_defence.reset();
   hero_block.reset();
 }
