@@ -7,6 +7,7 @@
 #include "hero/interface/hero_defence.h"
 #include "hero/player/hero_webs.h"
 #include "hero/states/combat/hero_block_services.h"
+#include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/weapons/weapon_interface.h"
@@ -59,9 +60,15 @@ void install_hero_block_services() {
     if (g_quest_manager != nullptr) g_quest_manager->on_suit_changed(black);
   };
   hero_webs_world.install(webs);
+  pole_swing_services poles{};
+  poles.quest_event = [](int32_t type, const char* name, uint32_t entity) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(type, name, entity);
+  };
+  pole_swing_world.install(poles);
 }
 
 void remove_hero_block_services() {
+  pole_swing_world.reset();
   hero_webs_world.reset();
   hero_defence.reset();
   hero_block.reset();

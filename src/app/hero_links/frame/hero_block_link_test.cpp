@@ -12,8 +12,11 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "hero/interface/hero_defence.h"
+#include "hero/player/hero_webs.h"
 #include "hero/states/combat/hero_block_services.h"
+#include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
+#include "world/missions/quests/quest_manager.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -79,6 +82,21 @@ TEST_F(HeroBlockLink, ABlockedWeaponsDamageComesFromItsInterface) {
   add_interface<gun_weapon_interface>(&other);
   hero_defence().classify_source(&other, &damage);
   EXPECT_EQ(damage, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The suit change and the pole swing's events reach the quest manager, not
+// the hero's recording defaults.
+TEST_F(HeroBlockLink, TheSuitChangeAndThePoleSwingReachTheQuestManager) {
+  ASSERT_NE(g_quest_manager, nullptr);
+  platform::call_log_clear();
+  hero_webs_world().on_suit_changed(true);
+  pole_swing_world().quest_event(22, "", 0);
+  EXPECT_FALSE(game_test::has_call("quest_manager::on_suit_changed"));
+  EXPECT_FALSE(game_test::has_call("quest_manager::on_quest_event"));
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ float pole_swing_angle(const actor* hero);
 // What the pole swing tells the areas above the hero.
 struct pole_swing_services {
   // The quest manager hears of the pole (22 a horizontal pole, 23 another,
-  // then 21), with an empty name and the pole's entity (0 for none).
-  // TODO(world): quest_manager::on_quest_event.
+  // then 21), with an empty name and the pole's entity (0 for none); the
+  // app installs it.
   void (*quest_event)(int32_t type, const char* name, uint32_t entity);
 };
 extern service_table<pole_swing_services> pole_swing_world;
