@@ -1,12 +1,18 @@
 #include "natives/player/hero_natives.h"
 
+#include <cstring>
+#include <vector>
+
+#include "core/debug/debug.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
+#include "hero/challenges/challenge_requests.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "script/library/script_argument_native.h"
 #include "script/library/script_native_frame.h"
+#include "script/vm/instances/script_ref_table.h"
 #include "script/vm/script_library.h"
 
 namespace {
@@ -300,6 +306,89 @@ void entity_in_senses(script_stack* stack, const uint8_t* at) {
   script_native_push_bool(stack, pi != nullptr && player_senses(*pi).active != 0);
 }
 
+// ---- the strength tests ----
+
+// The request goes to the hero's player interface, which listens on its own
+// entity; the event lives only for the raise.
+void raise_strength_test(entity_base& e, strength_test_event& request) { e.raise_event_object(&request); }
+
+// (entity, target, unused, unused) and (entity, target): a test against the
+// target, whatever the entity is doing. 0 for a gone entity or no target.
+template <bool Trigger>
+void force_strength_test(script_stack* stack, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  const entity_handle target = script_native_word(at, n);
+  if (e == nullptr || target == 0) {
+    script_native_push_bool(stack, false);
+    return;
+  }
+  strength_test_event request;
+  request.init_with_opponent(target, Trigger);
+  raise_strength_test(*e, request);
+  script_native_push_bool(stack, true);
+}
+
+// The switch hit lets a strength test in only for the way it was asked: the
+// first number lets a test in while the mode word is 1, the second while it
+// is 2. A NaN counts as set.
+bool may_begin_strength_test(const player_interface* pi, const uint8_t* at) {
+  if (pi == nullptr || pi->get_state_id() != hero_state_hit_switch) return false;
+  const int32_t mode = pi->get_scripted_move_state();
+  return (script_native_num(at, 2 * n) != 0.0f && mode == 1) || (script_native_num(at, 3 * n) != 0.0f && mode == 2);
+}
+
+// (entity, target, first, second): as the forced test, only while the
+// entity's player interface lets one begin.
+void begin_strength_test(script_stack* stack, const uint8_t* at) {
+  if (!may_begin_strength_test(player_of(at), at)) {
+    script_native_push_bool(stack, false);
+    return;
+  }
+  force_strength_test<false>(stack, at);
+}
+
+// (entity, target, first, second, further targets): the same test against
+// the target with the array's entities as its other actors, in array order.
+void begin_strength_test_with(script_stack* stack, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  const entity_handle target = script_native_word(at, n);
+  if (e == nullptr || target == 0 || !may_begin_strength_test(player_of(at), at)) {
+    script_native_push_bool(stack, false);
+    return;
+  }
+  std::vector<entity_handle> handles{target};
+  const auto* others = reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, 4 * n)));
+  if (others != nullptr && others->elements != nullptr)
+    for (uint32_t i = 0; i < others->count; ++i) {
+      entity_handle h;
+      std::memcpy(&h, others->elements[i].bytes, sizeof h);
+      handles.push_back(h);
+    }
+  strength_test_event request;
+  request.init_targets(handles.data(), static_cast<uint32_t>(handles.size()), false);
+  raise_strength_test(*e, request);
+  script_native_push_bool(stack, true);
+}
+
+// (entity, name): the named test, without a target.
+void run_strength_test(script_stack* stack, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  const char* name = script_native_str(at, n);
+  if (e == nullptr) {
+    script_native_push_bool(stack, false);
+    return;
+  }
+  if (name == nullptr) {
+    debug_printf("run_strength_test: no test name; no test is run\n");
+    script_native_push_bool(stack, false);
+    return;
+  }
+  strength_test_event request;
+  request.init_with_name(compute_string_hash(name));
+  raise_strength_test(*e, request);
+  script_native_push_bool(stack, true);
+}
+
 template <uint32_t bytes, auto run>
 constexpr script_core_native arg_entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
@@ -362,6 +451,12 @@ const script_core_native all[] = {
         "slf__get_quell_reflexes_world_time_dilation__t"),
     arg_entry<n, entity_in_reflexes>("slf__entity__is_in_reflexes__t"),
     arg_entry<n, entity_in_senses>("slf__entity__is_in_senses__t"),
+    arg_entry<4 * n, force_strength_test<false>>("slf__entity__force_strength_test__entity__num__num__t"),
+    arg_entry<4 * n, begin_strength_test>("slf__entity__begin_strength_test__entity__num__num__t"),
+    arg_entry<5 * n, begin_strength_test_with>(
+        "slf__entity__begin_strength_test__entity__num__num__dynamic_array__t"),
+    arg_entry<2 * n, force_strength_test<true>>("slf__entity__begin_strength_test_trigger__entity__t"),
+    arg_entry<2 * n, run_strength_test>("slf__entity__run_strength_test__str__t"),
 };
 
 }  // namespace

@@ -3,16 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/support/debug_capture.h"
+#include "hero/challenges/challenge_requests.h"
 #include "hero/player_interface/quell_senses_state.h"
 #include "interfaces/effects/ise_effect_services.h"
 #include "interfaces/player/player_interface.h"
 #include "natives/native_call_test_support.h"
+#include "script/vm/instances/script_ref_table.h"
 
 namespace {
 
@@ -264,6 +269,127 @@ TEST_F(HeroQuellNatives, TheSenseLocks) {
   call("slf__quellan_lock_quell_senses_on__num__t", {one});  // locked off: no start, the lock still taken
   EXPECT_EQ(sense().active, 0);
   EXPECT_EQ(sense().lock, senses_lock_on);
+}
+
+// ---- the strength tests ----
+
+// What a raised strength-test request carried.
+struct seen_request {
+  entity_handle opponent;
+  uint32_t test_name;
+  uint8_t trigger;
+  std::vector<entity_handle> extra_actors;
+  bool operator==(const seen_request&) const = default;
+};
+std::vector<seen_request> g_requests;
+
+void record_request(event* e, uint32_t, uint32_t) {
+  auto* r = static_cast<strength_test_event*>(e);
+  g_requests.push_back({r->opponent, r->test_name, r->trigger,
+                        std::vector<entity_handle>(r->extra_actors.begin(), r->extra_actors.end())});
+}
+
+// A player interface whose state and mode word a test sets.
+class switch_interface : public player_interface {
+ public:
+  int32_t mode = 0;
+  int32_t get_scripted_move_state() const override { return mode; }
+};
+
+class HeroStrengthTestNatives : public hero_natives_fixture<switch_interface> {
+ protected:
+  void SetUp() override {
+    hero_natives_fixture::SetUp();
+    g_requests.clear();
+    hero->add_callback(event_id::STRENGTH_TEST_REQUEST, record_request, 0, false);
+  }
+  uint32_t entity_word() const { return hero->handle; }
+};
+
+const char* const force_test = "slf__entity__force_strength_test__entity__num__num__t";
+const char* const begin_test = "slf__entity__begin_strength_test__entity__num__num__t";
+const char* const begin_test_with = "slf__entity__begin_strength_test__entity__num__num__dynamic_array__t";
+const char* const trigger_test = "slf__entity__begin_strength_test_trigger__entity__t";
+const char* const run_test = "slf__entity__run_strength_test__str__t";
+
+// The forced and trigger forms raise a test against the target whatever the
+// hero does; the trigger form marks it. No target or a gone entity: 0, and
+// nothing is raised.
+TEST_F(HeroStrengthTestNatives, ForcedAndTriggerTestsNeedOnlyAnEntityAndATarget) {
+  pi->state_id = hero_state_standing;
+  EXPECT_EQ(call(force_test, {entity_word(), 41, zero, zero}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call(trigger_test, {entity_word(), 42}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call(force_test, {entity_word(), 0, one, one}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call(trigger_test, {0xDEAD0001u, 42}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(g_requests, (std::vector<seen_request>{{41, 0, 0, {}}, {42, 0, 1, {}}}));
+}
+
+// The named test carries the name's hash and no target; a missing name is
+// reported and raises nothing.
+TEST_F(HeroStrengthTestNatives, TheNamedTestCarriesTheNamesHash) {
+  EXPECT_EQ(call(run_test, {entity_word(), text_word("crate_lift")}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call(run_test, {0xDEAD0001u, text_word("crate_lift")}), (std::vector<uint32_t>{zero}));
+  debug_capture log;
+  EXPECT_EQ(call(run_test, {entity_word(), 0}), (std::vector<uint32_t>{zero}));
+  EXPECT_TRUE(log.contains("no test name"));
+  EXPECT_EQ(g_requests, (std::vector<seen_request>{{0, compute_string_hash("crate_lift"), 0, {}}}));
+}
+
+// The two begin forms let a test in only during a switch hit, the first
+// number for mode word 1 and the second for mode word 2 (a NaN is set).
+TEST_F(HeroStrengthTestNatives, BeginFormsNeedTheSwitchHitAndTheMatchingMode) {
+  const uint32_t nan = num_word(std::numeric_limits<float>::quiet_NaN());
+  script_ref_item no_array{nullptr, 0, 0};
+  const uint32_t empty = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&no_array));
+  struct row {
+    const char* what;
+    int32_t state, mode;
+    uint32_t first, second;
+    bool begins;
+  } rows[] = {
+      {"first number, mode 1", hero_state_hit_switch, 1, one, zero, true},
+      {"second number, mode 2", hero_state_hit_switch, 2, zero, one, true},
+      {"NaN first, mode 1", hero_state_hit_switch, 1, nan, zero, true},
+      {"first number, mode 2", hero_state_hit_switch, 2, one, zero, false},
+      {"second number, mode 1", hero_state_hit_switch, 1, zero, one, false},
+      {"both numbers, mode 0", hero_state_hit_switch, 0, one, one, false},
+      {"not in the switch hit", hero_state_combat, 1, one, one, false},
+  };
+  for (const row& r : rows) {
+    pi->state_id = r.state;
+    pi->mode = r.mode;
+    const std::vector<uint32_t> expected{r.begins ? one : zero};
+    g_requests.clear();
+    EXPECT_EQ(call(begin_test, {entity_word(), 7, r.first, r.second}), expected) << r.what;
+    EXPECT_EQ(call(begin_test_with, {entity_word(), 7, r.first, r.second, empty}), expected) << r.what;
+    EXPECT_EQ(g_requests.size(), r.begins ? 2u : 0u) << r.what;
+  }
+  // No target, or an entity without a player interface, begins nothing.
+  pi->state_id = hero_state_hit_switch;
+  pi->mode = 1;
+  g_requests.clear();
+  EXPECT_EQ(call(begin_test, {entity_word(), 0, one, zero}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call(begin_test_with, {entity_word(), 0, one, zero, empty}), (std::vector<uint32_t>{zero}));
+  entity bare(string_hash("bare"), 0u);
+  bare.add_callback(event_id::STRENGTH_TEST_REQUEST, record_request, 0, false);
+  EXPECT_EQ(call(begin_test, {bare.handle, 7, one, one}), (std::vector<uint32_t>{zero}));
+  EXPECT_EQ(call(begin_test_with, {bare.handle, 7, one, one, empty}), (std::vector<uint32_t>{zero}));
+  EXPECT_TRUE(g_requests.empty());
+}
+
+// The array's entities follow the target as the test's other actors, in
+// array order; a null array gives the target alone.
+TEST_F(HeroStrengthTestNatives, TheArrayGivesTheOtherActorsInOrder) {
+  pi->state_id = hero_state_hit_switch;
+  pi->mode = 2;
+  script_ref_element elements[3];
+  const entity_handle others[3] = {31, 32, 33};
+  for (int i = 0; i < 3; ++i) std::memcpy(elements[i].bytes, &others[i], sizeof others[i]);
+  script_ref_item three{elements, 3, 3};
+  const uint32_t array = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&three));
+  EXPECT_EQ(call(begin_test_with, {entity_word(), 30, zero, one, array}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(call(begin_test_with, {entity_word(), 30, zero, one, 0}), (std::vector<uint32_t>{one}));
+  EXPECT_EQ(g_requests, (std::vector<seen_request>{{30, 0, 0, {31, 32, 33}}, {30, 0, 0, {}}}));
 }
 
 }  // namespace
