@@ -91,6 +91,7 @@ void upgrade_manager::build_lists(rpg_upgrades* resource) {
     list.push_back(r);
     if (&list == &upgrades) name_hashes.push_back(compute_string_hash(r->name.c_str()));
   }
+  if (upgrades.empty()) store_empty = true;
   saved_states.assign(upgrades.size(), 0);
   visit_stamp.assign(upgrades.size(), 0);
   in_progress.assign(upgrades.size(), 0);
@@ -145,9 +146,15 @@ void upgrade_manager::frame(float dt) {
   const upgrade_store_services& game = upgrade_store();
   if (!game.hero_exists()) return;
   rpg_interface* rpg = game.hero_rpg();
-  if (rpg == nullptr) return;
+  if (rpg == nullptr) {
+    frame_busy = false;
+    return;
+  }
   const float orbs = hero_orbs(rpg);
-  if (!dirty && last_orbs == orbs && !auto_purchased) return;
+  if (!dirty && last_orbs == orbs && !auto_purchased) {
+    frame_busy = false;
+    return;
+  }
   // A pass that follows a buying pass belongs to the same run: the message
   // it showed stands.
   if (!auto_purchased) points_message_shown = false;
@@ -168,6 +175,7 @@ void upgrade_manager::frame(float dt) {
     const upgrade_hud_message message{points_message_text, 2.0f, 0, 0, {0.0f, 0.0f}, 0xFFECB4FFu};
     if (game.show_hud_message(&message)) points_message_shown = true;
   }
+  frame_busy = false;
 }
 
 // ---- lookups ----

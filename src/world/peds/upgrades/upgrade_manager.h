@@ -20,8 +20,6 @@
 // count = last_collected; tiers reached = collectible_level; prerequisite_met
 // = is_quest_requirement_met; can_purchase = is_purchasable;
 // watch_upgrade_points = frame; get_upgrade_state = get_state.
-// TODO(world): the two remaining flags (the frame's busy byte, the
-// empty-store byte) come with the skills page.
 
 #include <cstdint>
 #include <vector>
@@ -219,6 +217,12 @@ class upgrade_manager {
   bool check_quests = true;
   bool auto_purchased = false;
   bool auto_upgrade = false;
+  // The frame's busy byte: every frame that finds a hero leaves it clear,
+  // whether it re-evaluated or not; a frame without a hero leaves it alone.
+  bool frame_busy = false;
+  // Set when a fill of the lists left the store without upgrades (tier
+  // rewards alone do not count); a later fill does not clear it.
+  bool store_empty = false;
   uint32_t red_cursor = 0;
   uint32_t black_cursor = 0;
   std::vector<int32_t> level_thresholds;

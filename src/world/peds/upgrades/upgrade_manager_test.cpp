@@ -338,6 +338,46 @@ TEST_F(UpgradeStore, TheFrameWorksTheUpgradesOutOnlyWhenSomethingChanged) {
   EXPECT_EQ(state(0), upgrade_manager::state_locked);
 }
 
+// The busy byte is clear after every frame that finds a hero, whichever way
+// the frame ends; a frame without a hero does not touch it.
+TEST_F(UpgradeStore, EveryFrameWithAHeroLeavesTheBusyByteClear) {
+  load({u("A", 0, 10.0f)});
+  frame_with_orbs(5.0f);
+  struct row {
+    const char* what;
+    bool hero, interface, orbs_change;
+    bool busy_after;
+  } rows[] = {
+      {"no hero", false, true, true, true},
+      {"a hero without the interface", true, false, true, false},
+      {"nothing changed", true, true, false, false},
+      {"the orbs changed", true, true, true, false},
+  };
+  float orbs = 5.0f;
+  for (const row& r : rows) {
+    store.frame_busy = true;
+    g_hero_exists = r.hero;
+    g_rpg = r.interface ? &rpg : nullptr;
+    if (r.orbs_change) orbs += 1.0f;
+    frame_with_orbs(orbs);
+    EXPECT_EQ(store.frame_busy, r.busy_after) << r.what;
+  }
+}
+
+// A fill that leaves no upgrades (tier rewards alone) marks the store empty
+// and a later fill with upgrades keeps the mark; no resource is no fill.
+TEST_F(UpgradeStore, AFillWithoutUpgradesMarksTheStoreEmpty) {
+  EXPECT_FALSE(store.store_empty);
+  store.load_from(nullptr, "docks");
+  EXPECT_FALSE(store.store_empty);
+  load({u("A", 0, 10.0f), reward("R", 1)});
+  EXPECT_FALSE(store.store_empty);
+  load({reward("R", 1)});
+  EXPECT_TRUE(store.store_empty);
+  load({u("A", 0, 10.0f)});
+  EXPECT_TRUE(store.store_empty);
+}
+
 // The red track is R0 (order 0), R1 (1), R2 (2), loaded as R2, R0, R1: each
 // frame buys the one entry at the cursor, and the cursor moves past it when
 // the frame ends.
