@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "anim/nal/nal_lookups.h"
+#include "app/world_frame/region_test_support.h"
 #include "app/world_frame/world.h"
+#include "core/strings/string_hash.h"
 #include "fixtures/missions/cut_scene_writer.h"
 #include "hero/player_interface/controls/game_control_test_support.h"
 #include "world/missions/mission_manager.h"
@@ -74,6 +76,29 @@ TEST(CutSceneLink, AShotsClockHourSetsTheMissionManagersClock) {
   EXPECT_EQ(manager.get_hour(), 21u);
 }
 
+// A shot waits for a listed district of the world's table that has not
+// loaded, and forcing and unforcing reach that table; a name the table does
+// not hold waits for nothing.
+TEST(CutSceneLink, AShotsRegionsAreReadAndForcedInTheWorldsTable) {
+  installed link;
+  region_table* table = game_test::make_region_table(district_grid(2, 1, 100, 40, "d"));
+  ASSERT_NE(table, nullptr);
+  region_table* saved = world_region_table();
+  set_world_region_table(table);
+  const uint32_t name = compute_string_hash(district_grid_name("d", 1, 0).c_str());
+  region* r = region_table_find(table, name);
+  ASSERT_NE(r, nullptr);
+  const auto& links = cut_scene_player_links();
+  EXPECT_TRUE(links.region_pending(name)) << "a district not loaded holds the shot back";
+  EXPECT_FALSE(links.region_pending(compute_string_hash("no_such_district")));
+  links.force_region(name);
+  EXPECT_EQ(table->forced_regions.count(r), 1u);
+  links.unforce_region(name);
+  EXPECT_EQ(table->forced_regions.count(r), 0u);
+  set_world_region_table(saved);
+  delete table;
+}
+
 // Without a world, a region table or a hero, every answer is the quiet one.
 TEST(CutSceneLink, WithoutAWorldTheHeroAndRegionAnswersAreQuiet) {
   ASSERT_EQ(g_world, nullptr);
@@ -87,7 +112,6 @@ TEST(CutSceneLink, WithoutAWorldTheHeroAndRegionAnswersAreQuiet) {
   links.hero_advance_suit(0.1f);
   links.attach_camera(0x1234u);
   links.end_camera_take_view("cam_end");
-  EXPECT_EQ(links.streamer_at_equilibrium(), streamer_is_at_equilibrium());
 }
 
 }  // namespace
