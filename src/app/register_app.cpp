@@ -40,6 +40,7 @@
 #include "app/city_links/vehicle_link.h"
 #include "app/city_links/water_link.h"
 #include "app/world_frame/cut_scene_link.h"
+#include "app/world_frame/toa_link.h"
 #include "app/world_frame/world.h"
 #include "app/entity_links/world_interface_link.h"
 #include "audio/register_audio.h"
@@ -202,11 +203,13 @@ void register_app() {
   install_effects_link();
   install_orbiter_services();
   install_cut_scene_services();
+  install_toa_services();
 }
 
 void unregister_app() {
   // The game and its world are gone: what their tear-down asked of these is
   // done.
+  remove_toa_services();
   remove_cut_scene_services();
   remove_orbiter_services();
   remove_effects_link();

@@ -9,6 +9,14 @@
 #include "entity/events/event_registry.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "core/debug/debug.h"
+#include "core/strings/string_hash.h"
+#include "hero/cameras/camera.h"
+#include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "interfaces/player/player_interface.h"
+#include "world/missions/mission_manager.h"
+#include "world/streaming/regions/region.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
 
@@ -94,6 +102,82 @@ void raise(uint32_t target, uint32_t name_hash, float, uint32_t, const uint32_t*
   if (target != 0 && entity_of(target) != nullptr) raise_event(name_hash, target);
 }
 
+quellan_dvx_player_interface* hero_interface() {
+  if (g_world == nullptr || g_world->hero == nullptr) return nullptr;
+  return quellan_dvx_cast(player_interface_of(g_world->hero));
+}
+
+bool hero_black_suit() {
+  quellan_dvx_player_interface* pi = hero_interface();
+  return pi != nullptr && pi->is_in_black_mode();
+}
+
+void hero_set_suit(float blend, bool black) {
+  if (quellan_dvx_player_interface* pi = hero_interface()) pi->set_suit_mode(blend, black);
+}
+
+void hero_advance_suit(float dt) {
+  if (quellan_dvx_player_interface* pi = hero_interface()) pi->tick_suit_change(dt);
+}
+
+// A region the shot lists holds the shot back only while it exists and has
+// not loaded.
+bool region_pending(uint32_t name_hash) {
+  region_table* table = world_region_table();
+  const region* r = table != nullptr ? region_table_find(table, name_hash) : nullptr;
+  return r != nullptr && !r->is_loaded();
+}
+
+void force_region(uint32_t name_hash) {
+  if (region_table* table = world_region_table()) region_table_force_region(table, name_hash);
+}
+
+void unforce_region(uint32_t name_hash) {
+  if (region_table* table = world_region_table()) region_table_unforce_region(table, name_hash);
+}
+
+void set_clock_hour(int32_t hour) {
+  if (g_mission_manager != nullptr && hour >= 0) g_mission_manager->set_game_clock(static_cast<uint32_t>(hour), 0);
+}
+
+// The player's own two skip controls, on input slots 1 and 11, sampled once
+// per frame with the player's step.
+game_control& skip_control(int i) {
+  static game_control controls[2] = {game_control(1), game_control(11)};
+  return controls[i];
+}
+
+bool skip_pressed(float dt) {
+  bool pressed = false;
+  for (int i = 0; i < 2; ++i) {
+    game_control& c = skip_control(i);
+    c.update(dt, false, false);
+    pressed = pressed || c.is_pressed_enabled();
+  }
+  return pressed;
+}
+
+// The shot's cameras ride with the hero.
+void attach_camera(uint32_t name_hash) {
+  if (g_world == nullptr || g_world->hero == nullptr) return;
+  entity_base* e = find_entity_any_flavor(&name_hash);
+  if (e != nullptr && e != g_world->hero) e->set_parent(g_world->hero);
+}
+
+// The scene's end camera takes over from the hero camera only; a scripted
+// camera already in charge keeps the view.
+void end_camera_take_view(const char* name) {
+  if (g_game == nullptr || g_world == nullptr || name == nullptr) return;
+  uint32_t hash = compute_string_hash(name);
+  entity_base* e = find_entity_any_flavor(&hash);
+  if (e == nullptr || !e->is_camera()) {
+    debug_printf("cut scene: end camera %s is no camera\n", name);
+    return;
+  }
+  if (g_game->current_camera != g_world->hero_camera) return;
+  g_game->current_camera = static_cast<camera*>(e);
+}
+
 }  // namespace
 
 void install_cut_scene_services() {
@@ -118,6 +202,19 @@ void install_cut_scene_services() {
   s.hero_release_freezes = [] {
     for (int i = 0; g_game != nullptr && g_game->hero_freeze_count > 0 && i < 64; ++i) g_game->set_hero_frozen(false);
   };
+  s.hero_black_suit = hero_black_suit;
+  s.hero_set_suit = hero_set_suit;
+  s.hero_advance_suit = hero_advance_suit;
+  s.region_pending = region_pending;
+  s.force_region = force_region;
+  s.unforce_region = unforce_region;
+  s.streamer_at_equilibrium = [] { return streamer_is_at_equilibrium(); };
+  s.set_clock_hour = set_clock_hour;
+  s.skip_pressed = skip_pressed;
+  s.attach_camera = attach_camera;
+  s.end_camera_take_view = end_camera_take_view;
+  // TODO(hero): the current camera's focus distances, once the cameras
+  // report them; until then the scene's fixed depth of field stands.
   cut_scene_player_links.install(s);
 }
 

@@ -30,6 +30,7 @@
 #include "interfaces/time/time_interface.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "resources/packs/resource_context.h"
+#include "world/missions/cutscenes/cut_scene_player.h"
 
 namespace {
 
@@ -391,6 +392,24 @@ TEST_F(WorldHeroControls, TheStartedHerosCommandsAreBoundToThePad) {
   EXPECT_EQ(hero->web_shooter.owner, w->hero->handle);
   EXPECT_TRUE(w->hero->has_callbacks(event_id::REMOVE_SCENE_ENTITY));
   EXPECT_NE(hero->trick_begin_callback, 0u);
+}
+
+// The cut scenes read and change the started hero's suit through the app's
+// answers: an instant change, a blended one stepped by the scene's time.
+TEST_F(WorldHeroControls, CutScenesReadAndChangeTheHerosSuit) {
+  world_start_hero(w, mString("ch_test"), 0);
+  ASSERT_NE(w->hero, nullptr);
+  quellan_dvx_player_interface* hero = quellan_dvx_cast(player_interface_of(w->hero));
+  ASSERT_NE(hero, nullptr);
+  const auto& links = cut_scene_player_links();
+  links.hero_set_suit(0.0f, true);
+  EXPECT_TRUE(hero->is_in_black_mode());
+  EXPECT_TRUE(links.hero_black_suit());
+  links.hero_set_suit(2.0f, false);
+  EXPECT_FALSE(links.hero_black_suit());
+  EXPECT_FLOAT_EQ(hero->suit_change_time_left, 2.0f);
+  links.hero_advance_suit(0.5f);
+  EXPECT_FLOAT_EQ(hero->suit_change_time_left, 1.5f);
 }
 
 // The hero thinks and moves as the game's does: the AI his template's holder

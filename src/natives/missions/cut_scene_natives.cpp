@@ -1,12 +1,18 @@
 #include "natives/missions/cut_scene_natives.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/debug/debug.h"
 #include "script/library/script_native_frame.h"
+#include "script/script_manager.h"
+#include "script/vm/instances/script_ref_table.h"
+#include "script/vm/interpreter/script_stack.h"
 #include "script/vm/script_library.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/cutscenes/toa_cutscene.h"
 #include "world/missions/mission_manager_hooks.h"
 #include "world/peds/spawn_tables/region_pack_manager.h"
 #include "world/peds/summon_manager.h"
@@ -82,12 +88,77 @@ class slf__stop_cut_scene__t final : public script_library_function {
   }
 };
 
+const script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
+  return reinterpret_cast<const script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
+}
+
+// A script's number array; a missing array is an empty one.
+std::vector<float> num_array(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  std::vector<float> out;
+  if (const script_ref_item* array = array_at(at, offset)) {
+    out.reserve(array->count);
+    for (uint32_t i = 0; i < array->count; ++i) {
+      float f;
+      std::memcpy(&f, script_array_read(stack->owner, array, i).bytes, sizeof f);
+      out.push_back(f);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> str_array(script_stack* stack, const uint8_t* at, uint32_t offset) {
+  std::vector<std::string> out;
+  if (const script_ref_item* array = array_at(at, offset)) {
+    out.reserve(array->count);
+    for (uint32_t i = 0; i < array->count; ++i) {
+      const char* text;
+      std::memcpy(&text, script_array_read(stack->owner, array, i).bytes, sizeof text);
+      out.emplace_back(text != nullptr ? text : "");
+    }
+  }
+  return out;
+}
+
+// Runs a chain of TOA scenes and waits while it runs: a dead hero or a chain
+// whose first scene is not loaded ends the wait at once; each later call
+// steps the chain with the frame time, and once it no longer runs the
+// runner is reset. The chain's success or failure reaches the script as the
+// hero's events, not through the wait.
+class slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t
+    final : public script_library_function {
+ public:
+  explicit slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t(
+      script_library_class* owner)
+      : script_library_function(owner) {}
+  bool body(script_stack* stack) override {
+    const uint8_t* at = script_native_pop_arguments(stack, 6 * n);
+    if (at == nullptr) return true;
+    toa_cutscene* runner = toa_cutscene::instance();
+    if (!script_native_resumed(stack)) {
+      float hit_points = 0.0f;
+      if (mission_game().hero_hit_points(&hit_points) && !(hit_points > 0.0f)) return true;
+      const bool end_fades = script_native_num(at, 5 * n) > 0.0f;
+      return !runner->start(str_array(stack, at, 0), num_array(stack, at, n), num_array(stack, at, 2 * n),
+                            num_array(stack, at, 3 * n), num_array(stack, at, 4 * n), end_fades);
+    }
+    if (runner->is_running()) {
+      runner->update(g_script_manager != nullptr ? g_script_manager->get_last_frame_time() : 0.0f);
+      return false;
+    }
+    runner->reset();
+    return true;
+  }
+};
+
 const script_core_native all[] = {
     script_native_entry<slf__create_cut_scene__str__t>("slf__create_cut_scene__str__t"),
     script_native_entry<slf__create_preregistered_cut_scene__str__t>("slf__create_preregistered_cut_scene__str__t"),
     script_native_entry<slf__wait_play__cut_scene__t>("slf__wait_play__cut_scene__t"),
     script_native_entry<slf__is_cut_scene_playing__t>("slf__is_cut_scene_playing__t"),
     script_native_entry<slf__stop_cut_scene__t>("slf__stop_cut_scene__t"),
+    script_native_entry<
+        slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t>(
+        "slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t"),
 };
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "script/library/script_native_test_support.h"
 #include "world/missions/cutscenes/cut_scene.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
+#include "world/missions/cutscenes/toa_cutscene.h"
+#include "script/vm/instances/script_ref_table.h"
 #include "world/missions/mission_manager_hooks.h"
 
 namespace {
@@ -150,6 +152,88 @@ TEST_F(CutSceneNatives, StopEndsThePlayingScene) {
   ASSERT_TRUE(t.call(stop.get()));
   EXPECT_EQ(player.flags & cut_scene_player::flag_playing, 0u);
   EXPECT_EQ(player.fade_state, 1u) << "the kit's scene fades out at its end";
+}
+
+// The script's arrays for a TOA chain: names as text pointers, the rest as
+// numbers.
+struct toa_arrays {
+  toa_arrays() { create_script_ref_table(); }
+  ~toa_arrays() { destroy_script_ref_table(); }
+  script_ref_item* texts(const std::vector<const char*>& values) {
+    script_ref_item* a = create_script_array(nullptr);
+    script_array_resize(a, static_cast<uint32_t>(values.size()));
+    for (uint32_t i = 0; i < values.size(); ++i) std::memcpy(a->elements[i].bytes, &values[i], sizeof values[i]);
+    return a;
+  }
+  script_ref_item* nums(const std::vector<float>& values) {
+    script_ref_item* a = create_script_array(nullptr);
+    script_array_resize(a, static_cast<uint32_t>(values.size()));
+    for (uint32_t i = 0; i < values.size(); ++i) std::memcpy(a->elements[i].bytes, &values[i], sizeof values[i]);
+    return a;
+  }
+};
+
+constexpr const char* toa_wait =
+    "slf__wait_run_toa_cutscene__dynamic_array__dynamic_array__dynamic_array__dynamic_array__dynamic_array__num__t";
+
+// A one-stage chain whose stage has no prompts succeeds when its window
+// opens: the wait runs the chain while the player plays it and, once the
+// chain is over, resets the runner and ends.
+TEST_F(CutSceneNatives, TheToaWaitRunsTheChainToItsEndAndResetsTheRunner) {
+  ASSERT_TRUE(loaded);
+  auto wait = make_native(toa_wait);
+  ASSERT_NE(wait, nullptr);
+  toa_arrays arrays;
+  native_test_thread t;
+  t.word(marker)
+      .word(word_of(arrays.texts({k::toa_scenes[0], k::toa_scenes[1]})))
+      .word(word_of(arrays.nums({0.0f})))
+      .word(word_of(arrays.nums({})))
+      .word(word_of(arrays.nums({-2.0f})))
+      .word(word_of(arrays.nums({-1.0f})))
+      .num(0.0f);
+  EXPECT_FALSE(t.call(wait.get())) << "the chain starts and the script waits";
+  toa_cutscene* runner = toa_cutscene::instance();
+  EXPECT_TRUE(runner->is_running());
+  EXPECT_EQ(player.scene, cut_scene_find(k::toa_scenes[0]));
+  int calls = 0;
+  while (!t.call(wait.get()) && calls < 400) {
+    player.frame_advance(0.1f);
+    ++calls;
+  }
+  EXPECT_LT(calls, 400);
+  EXPECT_FALSE(runner->is_running());
+  EXPECT_TRUE(runner->names.empty()) << "the wait's end resets the runner";
+  EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+  for (int i = 0; i < 100 && player.is_playing(); ++i) player.frame_advance(0.1f);
+}
+
+TEST_F(CutSceneNatives, TheToaWaitEndsAtOnceForADeadHeroOrAMissingScene) {
+  ASSERT_TRUE(loaded);
+  auto wait = make_native(toa_wait);
+  struct row {
+    const char* why;
+    const char* first_scene;
+    float hit_points;
+  } rows[] = {{"a dead hero", k::toa_scenes[0], 0.0f}, {"a first scene not loaded", "no_such_scene", 100.0f}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    toa_arrays arrays;
+    hero_hit_points = r.hit_points;
+    native_test_thread t;
+    t.word(marker)
+        .word(word_of(arrays.texts({r.first_scene, k::toa_scenes[1]})))
+        .word(word_of(arrays.nums({1.0f})))
+        .word(word_of(arrays.nums({0.0f})))
+        .word(word_of(arrays.nums({-2.0f})))
+        .word(word_of(arrays.nums({-1.0f})))
+        .num(1.0f);
+    EXPECT_TRUE(t.call(wait.get()));
+    EXPECT_FALSE(toa_cutscene::instance()->is_running());
+    EXPECT_EQ(player.scene, nullptr);
+    EXPECT_EQ(t.words(), std::vector<uint32_t>{marker});
+    toa_cutscene::instance()->reset();
+  }
 }
 
 }  // namespace
