@@ -246,7 +246,7 @@ agility_control_store& agility_controls_store() {
 
 }  // namespace
 
-void hero_agility_test::unmash(mash_info& info, void* owner, uint32_t section) {
+void hero_agility_test::unmash(mash_info& info, void* /*owner*/, uint32_t section) {
   for (mash_vector<uint32_t>* list : {&step_names, &press_counts, &buttons}) {
     list->unmash_count(info, this, section);
     list->unmash(info, this, section);
@@ -267,7 +267,6 @@ void hero_agility_test::unmash(mash_info& info, void* owner, uint32_t section) {
     std::memset(record + offsetof(game_control, child_a), 0, sizeof(void*));
     std::memset(record + offsetof(game_control, child_b), 0, sizeof(void*));
   }
-  (void)owner;
 }
 
 game_control* hero_agility_controls(quellan_dvx_player_interface& pi) {
