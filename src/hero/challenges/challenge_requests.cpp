@@ -1,9 +1,11 @@
 #include "hero/challenges/challenge_requests.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "core/debug/debug.h"
 #include "entity/model/entity_names.h"
@@ -229,10 +231,53 @@ const mash_vector<entity_handle>& hero_strength_test_extra_actors(const quellan_
 
 void hero_strength_test_clear_extra_actors(const quellan_dvx_player_interface& pi) { extra_actors_of(pi).release(); }
 
+namespace {
+
+// The control sets made at run time, the only ones a release frees: a
+// loaded interface's set lies in its pack.
+struct agility_control_store {
+  std::mutex lock;
+  std::set<const game_control*> made;
+};
+agility_control_store& agility_controls_store() {
+  static agility_control_store store;
+  return store;
+}
+
+}  // namespace
+
+void hero_agility_test::unmash(mash_info& info, void* /*owner*/, uint32_t section) {
+  for (mash_vector<uint32_t>* list : {&step_names, &press_counts, &buttons}) {
+    list->unmash_count(info, this, section);
+    list->unmash(info, this, section);
+  }
+  for (mash_vector<float>* list : {&window_starts, &window_ends}) {
+    list->unmash_count(info, this, section);
+    list->unmash(info, this, section);
+  }
+  // The timers of the controls fix up nothing: placing them is all, but for
+  // their child words, which are another run's pointers.
+  static_assert(sizeof(game_control) == 76);
+  static_assert(offsetof(game_control, child_a) == 0x0C && offsetof(game_control, child_b) == 0x10);
+  controls = reinterpret_cast<game_control*>(
+      info.take_array(section, 4, hero_agility_control_count, sizeof(game_control)));
+  if (controls == nullptr) return;
+  for (uint32_t id = 0; id < hero_agility_control_count; ++id) {
+    uint8_t* record = reinterpret_cast<uint8_t*>(controls) + id * sizeof(game_control);
+    std::memset(record + offsetof(game_control, child_a), 0, sizeof(void*));
+    std::memset(record + offsetof(game_control, child_b), 0, sizeof(void*));
+  }
+}
+
 game_control* hero_agility_controls(quellan_dvx_player_interface& pi) {
   hero_agility_test& r = pi.agility_test;
   if (r.controls != nullptr) return r.controls;
   r.controls = new game_control[hero_agility_control_count];
+  {
+    agility_control_store& store = agility_controls_store();
+    std::lock_guard<std::mutex> hold(store.lock);
+    store.made.insert(r.controls);
+  }
   for (uint32_t id = 0; id < hero_agility_control_count; ++id) {
     game_control& c = r.controls[id];
     c.clear();
@@ -249,8 +294,16 @@ game_control* hero_agility_controls(quellan_dvx_player_interface& pi) {
 void hero_challenge_requests_release(quellan_dvx_player_interface& pi) {
   hero_agility_test& r = pi.agility_test;
   if (r.controls != nullptr) {
+    // What the controls took at run time goes in either case; the set
+    // itself only when it was made at run time.
     for (uint32_t id = 0; id < hero_agility_control_count; ++id) r.controls[id].release_children();
-    delete[] r.controls;
+    bool made = false;
+    {
+      agility_control_store& store = agility_controls_store();
+      std::lock_guard<std::mutex> hold(store.lock);
+      made = store.made.erase(r.controls) != 0;
+    }
+    if (made) delete[] r.controls;
     r.controls = nullptr;
   }
   release_step_arrays(r);

@@ -114,8 +114,9 @@ const mash_vector<entity_handle>& hero_strength_test_extra_actors(const quellan_
 // Empties the strength request's extra actors (their storage freed).
 void hero_strength_test_clear_extra_actors(const quellan_dvx_player_interface& pi);
 // The agility request's 25 controls, one per pad control id (0: no
-// button, disabled), each on any device and bound to its own input; made on
-// first use (the interface's load) and kept with the record.
+// button, disabled), each on any device and bound to its own input. A
+// loaded interface's lie in its image; one without them has them made here
+// on first use, kept with the record and freed by its release.
 inline constexpr uint32_t hero_agility_control_count = 25;
 game_control* hero_agility_controls(quellan_dvx_player_interface& pi);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "entity/model/entity.h"
@@ -15,6 +16,8 @@
 #include "fixtures/ai_data/combat/challenge_event_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "hero/player/quellan_dvx_player_interface.h"
+#include "hero/player_interface/controls/game_control.h"
+#include "resources/mash/mash_info.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
@@ -208,6 +211,118 @@ TEST_F(ChallengeRequests, AnAgilityEventFromLoadedDataBringsItsArraysAndTheRecor
   EXPECT_EQ(items(pi.agility_test.press_counts), d.press_counts);
   EXPECT_EQ(items(pi.agility_test.window_ends), d.window_ends);
   EXPECT_EQ(items(pi.agility_test.buttons), d.buttons);
+}
+
+// The agility record's part of an image, by hand: the record itself at the
+// block's start (as it lies in the interface), the data stream behind it
+// starting two bytes off a 4-byte boundary, the counts in their own stream.
+struct agility_record_bytes {
+  static constexpr uint32_t data_at = 96 + 2;  // the data stream's start in the block
+  static constexpr uint32_t control = 76;
+  alignas(8) uint8_t block[4096] = {};
+  alignas(4) uint32_t counts[5];
+  hero_agility_test* record = reinterpret_cast<hero_agility_test*>(block);
+
+  agility_record_bytes(const uint32_t (&n)[5], uint32_t data_bytes) {
+    std::memcpy(counts, n, sizeof(counts));
+    for (uint32_t i = data_at; i < sizeof(block); ++i) block[i] = static_cast<uint8_t>(i);
+    info.set_section(0, block + data_at, data_bytes);
+    info.set_section(1, reinterpret_cast<uint8_t*>(counts), sizeof(counts));
+  }
+  uint8_t* at(uint32_t offset) { return block + offset; }
+  mash_info info{2, block, 0, false};
+};
+
+TEST(AgilityRecordLayout, EachListIsItsCountThenItsFourAlignedElementsInPlaceThenTheControls) {
+  static_assert(sizeof(hero_agility_test) == 92);
+  struct row {
+    const char* what;
+    uint32_t counts[5];
+    // Offsets in the block: each list's elements (0: none) and the controls.
+    uint32_t elements[5];
+    uint32_t controls;
+  } rows[] = {
+      // The first list starts at the boundary after the stream's start.
+      {"all lists filled", {2, 1, 3, 1, 2}, {100, 108, 112, 124, 128}, 136},
+      // An empty list takes only its count: nothing in the data stream.
+      {"empty lists between", {2, 0, 3, 0, 1}, {100, 0, 108, 0, 120}, 124},
+      {"no lists at all", {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 100},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    agility_record_bytes b(r.counts, 4096 - agility_record_bytes::data_at);
+    hero_agility_test& rec = *b.record;
+    // The image's child words are another run's pointers.
+    for (uint32_t i = 0; i < hero_agility_control_count; ++i) {
+      uint8_t* c = b.at(r.controls + i * agility_record_bytes::control);
+      std::memset(c + 0x0C, 0xEE, 8);
+    }
+    const uint32_t source_of_3 = *reinterpret_cast<uint32_t*>(b.at(r.controls + 3 * 76 + 8));
+    rec.unmash(b.info, &rec, 0);
+    ASSERT_TRUE(b.info.ok());
+    const mash_vector<uint32_t>* u32s[] = {&rec.step_names, &rec.press_counts, &rec.buttons};
+    const mash_vector<float>* f32s[] = {&rec.window_starts, &rec.window_ends};
+    auto check = [&](auto* v, uint32_t i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(v->count, r.counts[i]);
+      EXPECT_EQ(v->capacity, r.counts[i]);
+      const void* want = r.elements[i] != 0 ? b.at(r.elements[i]) : nullptr;
+      EXPECT_EQ(static_cast<const void*>(v->data), want);
+      // The extent runs to the end of this list's elements.
+      const uint32_t end = r.elements[i] != 0 ? r.elements[i] + 4 * r.counts[i] : 0;
+      if (end != 0) {
+        EXPECT_EQ(reinterpret_cast<const uint8_t*>(v) + v->in_place_extent, b.at(end));
+        EXPECT_TRUE(v->lies_in_place(v->data));
+      }
+    };
+    for (uint32_t i = 0; i < 3; ++i) check(u32s[i], i);
+    for (uint32_t i = 0; i < 2; ++i) check(f32s[i], 3 + i);
+    EXPECT_EQ(static_cast<const void*>(rec.controls), b.at(r.controls));
+    // 25 controls of 76 bytes: the next member starts 1,900 bytes on.
+    EXPECT_EQ(b.info.here(0), b.at(r.controls + 1900));
+    EXPECT_EQ(b.info.cursor[1], 20u);
+    for (uint32_t i = 0; i < hero_agility_control_count; ++i) {
+      EXPECT_EQ(rec.controls[i].child_a, nullptr) << i;
+      EXPECT_EQ(rec.controls[i].child_b, nullptr) << i;
+    }
+    EXPECT_EQ(rec.controls[3].source, source_of_3) << "the rest of a control is used as it lies";
+    // The record's own elements, read where they lie.
+    if (r.counts[0] == 2) EXPECT_EQ(rec.step_names[1], *reinterpret_cast<const uint32_t*>(b.at(104)));
+  }
+}
+
+TEST(AgilityRecordLayout, AStreamTooShortForTheControlsFaultsAndPlacesNone) {
+  const uint32_t counts[5] = {1, 0, 0, 0, 0};
+  // One list element (2 + 4 bytes from the stream's start), then a byte
+  // less than the 25 controls.
+  agility_record_bytes b(counts, 6 + 1900 - 1);
+  debug_capture capture;
+  b.record->unmash(b.info, b.record, 0);
+  EXPECT_FALSE(b.info.ok());
+  EXPECT_EQ(b.record->controls, nullptr);
+  EXPECT_NE(capture.text(), "");
+}
+
+TEST_F(ChallengeRequests, TheReleaseFreesARunTimeControlSetAndLeavesALoadedOneInItsBytes) {
+  // The run-time set: made once, freed by the release (a sanitizer build
+  // sees a leak or a bad free otherwise).
+  game_control* made = hero_agility_controls(pi);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(hero_agility_controls(pi), made);
+  hero_challenge_requests_release(pi);
+  EXPECT_EQ(pi.agility_test.controls, nullptr);
+  // A set that lies in loaded bytes keeps them: only what it took at run
+  // time (an owned child) is given back.
+  alignas(8) uint8_t bytes[25 * 76] = {};
+  auto* in_place = reinterpret_cast<game_control*>(bytes);
+  for (uint32_t i = 0; i < hero_agility_control_count; ++i) in_place[i].clear();
+  in_place[2].copy_child_a(in_place[2]);
+  ASSERT_NE(in_place[2].child_a, nullptr);
+  pi.agility_test.controls = in_place;
+  hero_challenge_requests_release(pi);
+  EXPECT_EQ(pi.agility_test.controls, nullptr);
+  EXPECT_EQ(in_place[2].child_a, nullptr);
+  EXPECT_EQ(in_place[2].device, game_control::any_device);
 }
 
 }  // namespace

@@ -80,16 +80,21 @@ class AgilityTest : public entity_test::world_fixture {
     world_fixture::SetUp();
     hero_ground_test::bind_rig_classes();
     bind_challenge_event_mash_classes();
-    rig = std::make_unique<ground_rig>(std::vector<std::string>{"standing"}, test_hero_options{}, agility_states());
-    ASSERT_TRUE(rig->ok());
-    rig->pack = std::make_unique<graph_pack>(agility_graph);
-    rig->machine = std::make_unique<state_machine>(rig->hero->ai, rig->pack->graph(), rig->pack->key());
+    build(test_hero_options{});
     // The hook is a plain function: it writes through this test's member, set
     // anew for each test (a pointer kept from the first would outlive it).
     static float* scale;
     scale = &time_scale;
     scale_hook = std::make_unique<scoped_install<hero_reflexes_services>>(
         hero_reflexes, hero_reflexes_services{[](float s) { *scale = s; }});
+  }
+  // The hero (made anew from the options' image) and the test's graph.
+  void build(const test_hero_options& options) {
+    rig.reset();
+    rig = std::make_unique<ground_rig>(std::vector<std::string>{"standing"}, options, agility_states());
+    ASSERT_TRUE(rig->ok());
+    rig->pack = std::make_unique<graph_pack>(agility_graph);
+    rig->machine = std::make_unique<state_machine>(rig->hero->ai, rig->pack->graph(), rig->pack->key());
   }
   void TearDown() override {
     scale_hook.reset();
@@ -181,6 +186,37 @@ TEST_F(AgilityTest, PressesInsideEachWindowCarryTheHeroThroughBothStepsToSuccess
   EXPECT_GT(log.count(event_id::AGILITY_TEST_BUTTON_SHOWN), 0u);
   rig->leave();
   EXPECT_FLOAT_EQ(time_scale, 1.0f);
+}
+
+TEST_F(AgilityTest, TheTestReadsTheListsAndControlsTheHerosImageHolds) {
+  // No request is raised: the lists are the loaded record's, and the
+  // image's control for X (id 1) samples slot 40 in place of slot 1.
+  test_hero_options options;
+  hero_image& img = options.image;
+  for (const char* n : {"Agility_A", "Agility_A_Fail", "Agility_B", "Agility_B_Fail"})
+    img.agility_step_names.push_back(string_hash(n).value);
+  img.agility_press_counts = {1, 1};
+  img.agility_buttons = {8, 8};  // X, then X again
+  img.agility_controls[1].source = 40;
+  ASSERT_NO_FATAL_FAILURE(build(options));
+  const hero_agility_test& record = rig->hero->player->agility_test;
+  ASSERT_NE(record.controls, nullptr);
+  EXPECT_EQ(record.controls[1].source, 40u);
+  EXPECT_EQ(record.press_counts.size(), 2u);
+
+  event_log log(rig->hero->entity->handle, agility_events);
+  auto* s = rig->enter<plr_agility_test_state>("agility");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->press_counts, (std::vector<uint32_t>{1, 1}));
+  EXPECT_EQ(s->buttons, (std::vector<uint32_t>{1, 1}));
+  run(1.2f);
+  ASSERT_TRUE(s->is_window_open());
+  frame({1});  // the pad's X slot reaches no control of the test
+  EXPECT_EQ(s->presses_done, 0u);
+  frame({40});
+  EXPECT_EQ(s->presses_done, 1u);
+  EXPECT_EQ(log.count(event_id::AGILITY_TEST_FAILURE), 0u);
+  rig->leave();
 }
 
 TEST_F(AgilityTest, AWrongButtonOrAMissedWindowPlaysTheFailureThenEndsFailed) {

@@ -140,8 +140,8 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
     for (averaging_channel& c : f->channels) c.ring = nullptr;
   trick_begin_callback = trick_end_callback = 0;
   web_shooter.instance = nullptr;
-  // The agility request's arrays are run-time storage: whatever the image
-  // holds there is not theirs to free.
+  // Until the agility record's own part is read, its words are another
+  // run's: a tear-down after a failed load must find nothing to free.
   std::memset(static_cast<void*>(&agility_test), 0, sizeof(agility_test));
   if (!info.ok()) return;
 
@@ -156,6 +156,8 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   // TODO(hero): the strength-test event record's and the strength-test
   // record's own parts of the image are read here; their records keep
   // nothing out of line yet, so there is nothing to read.
+  // The agility record's lists and its 25 controls, used where they lie.
+  agility_test.unmash(info, this, 0);
   uint8_t* swing = read_tail_object(info, hero_swing_params_bytes);
   uint8_t* lines[hero_web_count];
   for (uint8_t*& at : lines) at = read_tail_object(info, hero_web_line_bytes);
@@ -163,6 +165,7 @@ void quellan_dvx_player_interface::unmash(mash_info& info, void* owner_object, u
   for (uint8_t*& at : dangles) at = read_tail_object(info, hero_web_dangle_bytes);
   if (!info.ok()) {
     debug_printf("quellan_dvx_player_interface: its image cannot be read (fault %u)\n", info.fault);
+    std::memset(static_cast<void*>(&agility_test), 0, sizeof(agility_test));
     return;
   }
   axis_filter* filters[2] = {&facing_filter, &up_filter};

@@ -223,15 +223,28 @@ struct hero_agility_test {
   mash_vector<float> window_starts;
   mash_vector<float> window_ends;
   float time_dilation;
-  // The 25 controls the test reads, one per pad control id; made with the
-  // interface's load (hero_agility_controls) and freed with its release.
+  // The 25 controls the test reads, one per pad control id. A loaded
+  // interface has them in its image (placed by unmash, never freed); one
+  // without them gets a run-time set from hero_agility_controls, which its
+  // release frees.
   game_control* controls;
+
+  // The record's part of the interface's image, read in place: the five
+  // lists (each its count from the prefix stream, then its elements at the
+  // next 4-byte boundary of the section), then the 25 controls.
+  void unmash(mash_info& info, void* owner, uint32_t section);
 };
 static_assert(sizeof(hero_strength_test) == 12);
 static_assert(sizeof(hero_slingshot_test) == 32);
 static_assert(offsetof(hero_slingshot_test, landing_point) == 20);
 static_assert(sizeof(hero_agility_test) == 92);
+static_assert(offsetof(hero_agility_test, step_names) == 4);
+static_assert(offsetof(hero_agility_test, press_counts) == 20);
+static_assert(offsetof(hero_agility_test, buttons) == 36);
+static_assert(offsetof(hero_agility_test, window_starts) == 52);
+static_assert(offsetof(hero_agility_test, window_ends) == 68);
 static_assert(offsetof(hero_agility_test, time_dilation) == 84);
+static_assert(offsetof(hero_agility_test, controls) == 88);
 
 // ---- one thing, one name ----
 // The hero's states, frame and scripts know several of the fields and

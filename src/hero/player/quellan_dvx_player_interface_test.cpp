@@ -207,13 +207,14 @@ TEST_F(HeroInterface, EveryOutOfLinePartIsTakenWhereTheWriterPutItInTheLoadsOrde
   img.webs[0] = false;  // an absent object takes no room
   img.dangles[5] = false;
   const std::vector<hero_image_part> parts = hero_image_parts(img);
-  ASSERT_EQ(parts.size(), 6u + 1u + 1u + 1u + 7u);
+  ASSERT_EQ(parts.size(), 6u + 1u + 1u + 1u + 1u + 7u);
   loaded_image h(img);
   ASSERT_NE(h.pi, nullptr);
   std::vector<const void*> loaded;
   for (axis_filter* f : {&h.pi->facing_filter, &h.pi->up_filter})
     for (const averaging_channel& c : f->channels) loaded.push_back(c.ring);
   loaded.push_back(h.pi->hand_records);
+  loaded.push_back(h.pi->agility_test.controls);
   loaded.push_back(h.pi->swing_params);
   loaded.push_back(h.pi->webs[1]);
   for (uint32_t i = 0; i < 8; ++i)
