@@ -4,6 +4,13 @@
 #include "entity/model/entity_base.h"
 #include "resources/mash/mash_memory.h"
 
+#include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
+#include "core/strings/mstring.h"
+#include "entity/handles/entity_id.h"
+#include "entity/model/entity.h"
+#include "resources/packs/resource_context.h"
+
 void fx_cache_entry_release(mash_ptr_vector<fx_cache_entry>& list, fx_cache_entry*& slot) {
   fx_cache_entry* entry = slot;
   if (entry != nullptr) {
@@ -27,4 +34,120 @@ void fx_cache::release_members() {
   entries.count = 0;
   entries.data = nullptr;
   entries.capacity = 0;
+}
+
+void fx_cache::unmash(mash_info& info, void* owner, uint32_t section) {
+  entries.unmash_count(info, owner, section);
+  entries.data = mash_ptr_slots_unmash<fx_cache_entry>(info, section, entries.count, [&] {
+    return reinterpret_cast<fx_cache_entry*>(info.take(section, 4, sizeof(fx_cache_entry)));
+  });
+  entries.capacity = entries.count;
+  entries.in_place_extent =
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info.here(section)) - reinterpret_cast<uintptr_t>(&entries));
+}
+
+void fx_cache::post_unmash() {
+  prev = nullptr;
+  next = nullptr;
+  reserved_8[0] = reserved_8[1] = 0;
+  resource = nullptr;
+  for (uint32_t i = 0; i < entries.count; ++i)
+    if (fx_cache_entry* e = entries.data[i]) *e = {-1.0f, 0.0f, 0};
+  cursor = 0;
+  flag = 0;
+}
+
+namespace {
+
+void* default_find_resource(resource_key key) { return resource_find(key, nullptr, nullptr); }
+
+entity_base* default_create_entity(uint32_t type_hash, const uint32_t* id) {
+  world_entity_list* list = scene_entity_world().world_entities();
+  if (list == nullptr) return nullptr;
+  return world_create_entity_with_id(list, type_hash, id, 0);
+}
+
+constexpr fx_cache_services defaults = {&default_find_resource, &default_create_entity};
+
+// The instantiated caches, linked through next; one lock for find-or-load.
+struct fx_cache_registry {
+  recursive_lock lock;
+  fx_cache* head;
+};
+fx_cache_registry g_caches{};
+
+// One hidden entity per entry, with an id of the family "fx_cache". A
+// resource asking for more entries than a cache may have keeps the first ones.
+void instantiate(fx_cache* c) {
+  if (c->entries.count > fx_cache_max_entries) {
+    debug_printf("fx_cache %08x: %u entries, only the first %u are made\n", static_cast<unsigned>(c->key[0]),
+                 static_cast<unsigned>(c->entries.count), static_cast<unsigned>(fx_cache_max_entries));
+    c->entries.count = fx_cache_max_entries;
+  }
+  entity_id_family* family = entity_id_family_find_or_add(mString("fx_cache"));
+  for (uint32_t i = 0; i < c->entries.count; ++i) {
+    fx_cache_entry* entry = c->entries.data[i];
+    if (entry == nullptr) continue;
+    uint32_t id = 0;
+    entity_id_family_next_id(&id, family, "");
+    entity_base* e = fx_cache_world().create_entity(c->entity_type[0], &id);
+    if (e == nullptr) continue;
+    e->flags &= ~entity_base::flag_13;
+    e->set_visible(false, false);
+    entry->handle = e->handle;
+  }
+}
+
+void age(fx_cache_entry& entry, float dt) {
+  if (entry.remaining <= 0.0f) return;
+  entry.remaining -= dt;
+  entity_base* e = entity_base_from_handle(entry.handle);
+  if (entry.remaining <= 0.0f) {
+    entry.remaining = -1.0f;
+    if (e != nullptr) {
+      e->set_visible(false, false);
+      e->unlink_from_parent();
+    }
+  } else if (entry.duration > entry.remaining && e != nullptr && e->is_entity()) {
+    auto* full = static_cast<entity*>(e);
+    const uint32_t alpha = static_cast<uint32_t>(entry.remaining / entry.duration * 255.0f + 0.5f);
+    full->set_render_color((full->get_render_color() & 0x00FFFFFFu) | (alpha << 24));
+  }
+}
+
+}  // namespace
+
+constinit service_table<fx_cache_services> fx_cache_world{defaults};
+
+fx_cache* fx_cache_find_or_load(resource_key key) {
+  recursive_lock_guard hold(&g_caches.lock);
+  if (key.name == 0) return nullptr;
+  auto* found = static_cast<fx_cache*>(fx_cache_world().find_resource(key));
+  if (found == nullptr) return nullptr;
+  for (fx_cache* c = g_caches.head; c != nullptr; c = c->next)
+    if (c->key[0] == found->key[0] && c->key[1] == found->key[1] && c->resource == found) {
+      ++c->ref_count;
+      return c;
+    }
+  instantiate(found);
+  ++found->ref_count;
+  found->resource = found;
+  found->prev = nullptr;
+  found->next = g_caches.head;
+  if (g_caches.head != nullptr) g_caches.head->prev = found;
+  g_caches.head = found;
+  return found;
+}
+
+void fx_caches_frame_update(float dt) {
+  for (fx_cache* c = g_caches.head; c != nullptr; c = c->next)
+    for (uint32_t i = 0; i < c->entries.count; ++i)
+      if (fx_cache_entry* entry = c->entries.data[i]) age(*entry, dt);
+}
+
+fx_cache* fx_cache_registry_head() { return g_caches.head; }
+
+void fx_cache_registry_reset() {
+  recursive_lock_guard hold(&g_caches.lock);
+  g_caches.head = nullptr;
 }

@@ -1,18 +1,24 @@
 // fx_cache: a mashed resource naming one entity type and holding a number of
 // pre-created hidden entities that weapons show instead of creating entities
 // per shot.
+// The first find-or-load of a cache makes its entities and files it in the
+// registry; later ones share it by reference count. Once a frame the shown
+// entries are aged, faded and hidden again.
 //
-// TODO(world): unmash and post-load, find-or-load with the registry and its
-// reference counts, instantiation, the per-frame fade, and serving the
-// "fx_cache" resource type with mashable_resource_handler<fx_cache> (the
-// type table is below this area and needs a hook to name it). For now the
-// cache has its layout and its release.
+// TODO(world): serving the "fx_cache" resource type with
+// mashable_resource_handler<fx_cache> (the type table is below this area and
+// needs a hook to name it).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
+#include "resources/keys/resource_key.h"
+#include "resources/mash/mash_info.h"
 #include "resources/mash/mash_ptr_vector.h"
+
+class entity_base;
 
 // One pre-created entity (12 bytes, in place).
 struct fx_cache_entry {
@@ -39,6 +45,13 @@ struct fx_cache {
   uint8_t flag;
   uint8_t pad_73[3];
 
+  // The in-place fix-up: the entries' count, then the slot array and the
+  // 12-byte entries behind it (the keys are plain words).
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  // After loading: links, reserved words, resource, cursor and flag 0, every
+  // entry idle with no entity; ref_count stays as loaded.
+  void post_unmash();
+
   // The resource handler's release: the resource word and the entries go;
   // owned entries are released from the last to the first, their entities
   // destroyed when they still live.
@@ -53,3 +66,30 @@ static_assert(offsetof(fx_cache, flag) == 72);
 // world when the handle still resolves, the handle cleared, the entry freed
 // unless it lies inside the list's loaded bytes; the slot becomes null.
 void fx_cache_entry_release(mash_ptr_vector<fx_cache_entry>& list, fx_cache_entry*& slot);
+
+// A cache makes at most this many entities; a resource asking for more is
+// reported and gets this many.
+constexpr uint32_t fx_cache_max_entries = 64;
+
+// What the cache asks of the world and the resources above it. Defaults:
+// resource_find in the current context, world_create_entity_with_id into
+// the game world's list.
+struct fx_cache_services {
+  void* (*find_resource)(resource_key key);
+  entity_base* (*create_entity)(uint32_t type_hash, const uint32_t* id);
+};
+extern service_table<fx_cache_services> fx_cache_world;
+
+// The instantiated cache of that key (its type the fx_cache type), sharing
+// one already in the registry; null for an empty key or no resource. Each
+// call that answers a cache counts one more user.
+fx_cache* fx_cache_find_or_load(resource_key key);
+// Ages every shown entry of every instantiated cache: a shown entry fades
+// over its last `duration` seconds and is hidden and detached when its time
+// is up.
+void fx_caches_frame_update(float dt);
+// The registry's head (the walk follows next); for the frame step and tests.
+fx_cache* fx_cache_registry_head();
+// Empties the registry without touching the caches (the end of a session;
+// tests).
+void fx_cache_registry_reset();

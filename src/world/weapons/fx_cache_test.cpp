@@ -80,4 +80,184 @@ TEST_F(FxCache, ReleaseOfAListThatDoesNotOwnItsEntriesLeavesThem) {
   EXPECT_EQ(cache.entries.data, nullptr);
 }
 
+// A cache resource of `n` entries laid out as loaded: the cache, its slot
+// array, then the entries, in one block; post_unmash has run.
+struct cache_block {
+  std::vector<unsigned char> bytes;
+  fx_cache* cache() { return reinterpret_cast<fx_cache*>(bytes.data()); }
+  fx_cache_entry& entry(uint32_t i) { return *cache()->entries.data[i]; }
+
+  explicit cache_block(uint32_t n, uint32_t key = 0x1234, uint32_t ref_count = 0) {
+    const uint32_t entries_at = 76 + 4 * n;
+    bytes.assign(entries_at + 12 * n, 0xA1);
+    std::memset(bytes.data(), 0, 76);
+    fx_cache* c = cache();
+    c->entity_type[0] = 0x7777;
+    c->key[0] = key;
+    c->key[1] = 91;
+    c->ref_count = ref_count;
+    c->prev = c;  // stale words the load must clear
+    c->next = c;
+    c->resource = c;
+    c->cursor = 3;
+    c->flag = 1;
+    auto** slots = reinterpret_cast<fx_cache_entry**>(bytes.data() + 76);
+    for (uint32_t i = 0; i < n; ++i) slots[i] = reinterpret_cast<fx_cache_entry*>(bytes.data() + entries_at + 12 * i);
+    c->entries.count = n;
+    c->entries.capacity = n;
+    c->entries.data = n ? slots : nullptr;
+    c->entries.in_place_extent = static_cast<uint32_t>(bytes.size() - 44);
+    c->post_unmash();
+  }
+  ~cache_block() { cache()->entries.data = nullptr; }  // the bytes go with the vector
+};
+
+// An entity that keeps its render colour.
+class coloured : public entity {
+ public:
+  uint32_t colour = 0x11223344u;
+  void set_render_color(uint32_t c) override { colour = c; }
+  uint32_t get_render_color() const override { return colour; }
+};
+
+std::vector<std::unique_ptr<coloured>> g_made;
+std::vector<uint32_t> g_made_types;
+fx_cache* g_resource = nullptr;
+fx_cache* g_other_resource = nullptr;
+
+class FxCacheRegistry : public entity_test::world_fixture {
+ protected:
+  scoped_install<fx_cache_services> services{fx_cache_world, make_services()};
+  static fx_cache_services make_services() {
+    fx_cache_services s = {};
+    s.find_resource = [](resource_key k) -> void* {
+      if (k.name == 0x1234) return g_resource;
+      if (k.name == 0x5678) return g_other_resource;
+      return nullptr;
+    };
+    s.create_entity = [](uint32_t type, const uint32_t*) -> entity_base* {
+      g_made.push_back(std::make_unique<coloured>());
+      g_made.back()->flags |= entity_base::flag_13 | entity_base::flag_visible;
+      g_made_types.push_back(type);
+      return g_made.back().get();
+    };
+    return s;
+  }
+  void SetUp() override {
+    world_fixture::SetUp();
+    fx_cache_registry_reset();
+    g_made.clear();
+    g_made_types.clear();
+    g_resource = g_other_resource = nullptr;
+  }
+  void TearDown() override {
+    fx_cache_registry_reset();
+    g_made.clear();
+    world_fixture::TearDown();
+  }
+};
+
+TEST_F(FxCacheRegistry, PostUnmashClearsRunTimeWordsAndIdlesEveryEntryButKeepsTheCount) {
+  cache_block b(2, 0x1234, 5);
+  fx_cache* c = b.cache();
+  EXPECT_EQ(c->prev, nullptr);
+  EXPECT_EQ(c->next, nullptr);
+  EXPECT_EQ(c->resource, nullptr);
+  EXPECT_EQ(c->cursor, 0u);
+  EXPECT_EQ(c->flag, 0u);
+  EXPECT_EQ(c->ref_count, 5u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(b.entry(i).remaining, -1.0f);
+    EXPECT_EQ(b.entry(i).duration, 0.0f);
+    EXPECT_EQ(b.entry(i).handle, 0u);
+  }
+}
+
+TEST_F(FxCacheRegistry, TwoUsersShareOneSetOfHiddenEntitiesAndAreCounted) {
+  cache_block b(3);
+  g_resource = b.cache();
+  fx_cache* first = fx_cache_find_or_load(resource_key(0x1234, 91));
+  fx_cache* second = fx_cache_find_or_load(resource_key(0x1234, 91));
+  ASSERT_EQ(first, b.cache());
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(first->ref_count, 2u);
+  EXPECT_EQ(first->resource, first);
+  EXPECT_EQ(fx_cache_registry_head(), first);
+  ASSERT_EQ(g_made.size(), 3u);
+  EXPECT_EQ(g_made_types, (std::vector<uint32_t>(3, 0x7777u)));
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(b.entry(i).handle, g_made[i]->handle);
+    EXPECT_EQ(g_made[i]->flags & entity_base::flag_13, 0u);
+    EXPECT_EQ(g_made[i]->flags & entity_base::flag_visible, 0u);
+  }
+}
+
+TEST_F(FxCacheRegistry, EmptyOrUnknownKeysGiveNoCache) {
+  cache_block b(1);
+  g_resource = b.cache();
+  EXPECT_EQ(fx_cache_find_or_load(resource_key(0, 91)), nullptr);
+  EXPECT_EQ(fx_cache_find_or_load(resource_key(0x9999, 91)), nullptr);
+  EXPECT_TRUE(g_made.empty());
+  EXPECT_EQ(fx_cache_registry_head(), nullptr);
+}
+
+TEST_F(FxCacheRegistry, TwoCachesAreBothFiledAndWalked) {
+  cache_block a(1), b(1, 0x5678);
+  g_resource = a.cache();
+  g_other_resource = b.cache();
+  fx_cache_find_or_load(resource_key(0x1234, 91));
+  fx_cache_find_or_load(resource_key(0x5678, 91));
+  EXPECT_EQ(fx_cache_registry_head(), b.cache());
+  EXPECT_EQ(b.cache()->next, a.cache());
+  EXPECT_EQ(a.cache()->prev, b.cache());
+  EXPECT_EQ(a.cache()->ref_count, 1u);
+  EXPECT_EQ(g_made.size(), 2u);
+}
+
+TEST_F(FxCacheRegistry, ACacheOfMoreThanSixtyFourEntriesIsReportedAndCutDown) {
+  cache_block b(70);
+  g_resource = b.cache();
+  ASSERT_NE(fx_cache_find_or_load(resource_key(0x1234, 91)), nullptr);
+  EXPECT_EQ(b.cache()->entries.count, fx_cache_max_entries);
+  EXPECT_EQ(g_made.size(), fx_cache_max_entries);
+}
+
+// remaining, duration and dt → remaining after, alpha byte, still visible.
+TEST_F(FxCacheRegistry, ShownEntriesFadeOverTheirDurationAndHideWhenTimeIsUp) {
+  struct row {
+    float remaining, duration, dt;
+    float after;
+    uint32_t alpha;  // 0x11 when untouched
+    bool visible;
+  } rows[] = {
+      {-1.0f, 1.0f, 0.5f, -1.0f, 0x11, true},  // idle: nothing
+      {1.0f, 1.0f, 0.5f, 0.5f, 128, true},     // 0.5 * 255 + 0.5
+      {0.9f, 1.0f, 0.0f, 0.9f, 230, true},
+      {3.0f, 1.0f, 1.0f, 2.0f, 0x11, true},    // above its duration: full as shown
+      {2.0f, 0.0f, 1.0f, 1.0f, 0x11, true},    // duration 0 never fades
+      {0.25f, 1.0f, 0.5f, -1.0f, 0x11, false}, // time is up
+      {0.5f, 0.0f, 0.5f, -1.0f, 0x11, false},
+  };
+  cache_block b(1);
+  g_resource = b.cache();
+  ASSERT_NE(fx_cache_find_or_load(resource_key(0x1234, 91)), nullptr);
+  coloured& e = *g_made[0];
+  coloured parent;
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.remaining << " " << r.duration << " " << r.dt);
+    e.colour = 0x11223344u;
+    e.set_visible(true, false);
+    e.set_parent(&parent);
+    b.entry(0).remaining = r.remaining;
+    b.entry(0).duration = r.duration;
+    fx_caches_frame_update(r.dt);
+    EXPECT_FLOAT_EQ(b.entry(0).remaining, r.after);
+    EXPECT_EQ(e.colour >> 24, r.alpha);
+    EXPECT_EQ(e.colour & 0xFFFFFFu, 0x223344u);
+    EXPECT_EQ((e.flags & entity_base::flag_visible) != 0, r.visible);
+    EXPECT_EQ(e.parent == nullptr, !r.visible);
+  }
+  e.unlink_from_parent();
+}
+
 }  // namespace
