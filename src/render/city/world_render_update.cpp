@@ -26,6 +26,7 @@ void world_interface_frame_step(float dt) {
   m.vehicle_interfaces(dt);
   m.beams(dt);
   m.weapons(dt);
+  m.fx_caches(dt);
 }
 
 void moved_entities_render_update(world* w, float dt) {

@@ -20,13 +20,15 @@ struct world_interface_services {
   void (*vehicle_interfaces)(float dt);
   void (*beams)(float dt);
   void (*weapons)(float dt);
+  // Ages the shown entries of the weapons' effect caches.
+  void (*fx_caches)(float dt);
 };
 extern service_table<world_interface_services> world_interface_managers;
 
 // The world frame's interface step, after the physics step: up to four
 // queued collision requests, then the frame updates of the grenade, entity
 // effect, gun, thrown-weapon, vehicle interface, beam and weapon managers,
-// in that order, each with the frame time.
+// in that order, each with the frame time, and last the effect caches.
 void world_interface_frame_step(float dt);
 
 // The render refresh of each moved entity that still exists: a collidable

@@ -69,6 +69,7 @@ TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
   MANAGER(vehicle_interfaces);
   MANAGER(beams);
   MANAGER(weapons);
+  MANAGER(fx_caches);
 #undef MANAGER
   {
     scoped_install<world_interface_services> installed(world_interface_managers, s);
@@ -77,7 +78,7 @@ TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
   EXPECT_EQ(updates, (std::vector<std::string>{"collision 4", "grenades 0.500000", "entity_effects 0.500000",
                                                "guns 0.500000", "thrown_weapons 0.500000",
                                                "vehicle_interfaces 0.500000", "beams 0.500000",
-                                               "weapons 0.500000"}));
+                                               "weapons 0.500000", "fx_caches 0.500000"}));
   // Without managers installed the step does nothing.
   updates.clear();
   world_interface_frame_step(0.5f);

@@ -173,6 +173,30 @@ TEST_F(FxCacheRegistry, PostUnmashClearsRunTimeWordsAndIdlesEveryEntryButKeepsTh
   }
 }
 
+// The stored form: the cache, 0xA1 fill to 4, the slot array, then the two
+// entries; the count rides in the prefix stream.
+TEST_F(FxCacheRegistry, UnmashPointsTheSlotsAtTheEntriesBehindThemAndCoversThemInTheExtent) {
+  alignas(8) unsigned char data[76 + 8 + 24 + 4];
+  std::memset(data, 0xA1, sizeof data);
+  std::memset(data, 0, 76);
+  uint32_t prefix[1] = {2};
+  mash_info info(2, data, sizeof data, false);
+  info.set_section(0, data, sizeof data);
+  info.set_section(1, reinterpret_cast<uint8_t*>(prefix), sizeof prefix);
+  auto* c = reinterpret_cast<fx_cache*>(info.take(0, 4, sizeof(fx_cache)));
+  ASSERT_EQ(static_cast<void*>(c), static_cast<void*>(data));
+  c->unmash(info, nullptr, 0);
+  ASSERT_TRUE(info.ok());
+  EXPECT_EQ(c->entries.count, 2u);
+  EXPECT_EQ(c->entries.capacity, 2u);
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(c->entries.data), data + 76);
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(c->entries.data[0]), data + 84);
+  EXPECT_EQ(reinterpret_cast<unsigned char*>(c->entries.data[1]), data + 96);
+  EXPECT_EQ(c->entries.in_place_extent, 108u - 44u);
+  EXPECT_TRUE(c->entries.lies_in_place(c->entries.data[1]));
+  c->entries.data = nullptr;
+}
+
 TEST_F(FxCacheRegistry, TwoUsersShareOneSetOfHiddenEntitiesAndAreCounted) {
   cache_block b(3);
   g_resource = b.cache();
