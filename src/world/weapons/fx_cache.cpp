@@ -145,6 +145,45 @@ void fx_caches_frame_update(float dt) {
       if (fx_cache_entry* entry = c->entries.data[i]) age(*entry, dt);
 }
 
+uint32_t fx_cache::take_entry() {
+  recursive_lock_guard hold(&g_caches.lock);
+  if (entries.count == 0 || entries.data == nullptr) return 0;
+  if (cursor >= entries.count) cursor = 0;
+  fx_cache_entry* entry = entries.data[cursor];
+  cursor = cursor + 1 >= entries.count ? 0 : cursor + 1;
+  if (entry == nullptr) return 0;
+  entry->remaining = lifetime;
+  entry->duration = lifetime * fade_fraction;
+  entity_base* e = entity_base_from_handle(entry->handle);
+  if (e != nullptr && e->is_entity()) {
+    auto* full = static_cast<entity*>(e);
+    full->set_render_color(full->get_render_color() | 0xFF000000u);
+  }
+  return entry->handle;
+}
+
+void fx_cache_drop_reference(fx_cache* cache) {
+  recursive_lock_guard hold(&g_caches.lock);
+  if (cache == nullptr) return;
+  bool registered = false;
+  for (fx_cache* c = g_caches.head; c != nullptr && !registered; c = c->next) registered = c == cache;
+  if (!registered) return;
+  if (cache->ref_count > 0) --cache->ref_count;
+  if (cache->ref_count != 0) return;
+  if (cache->prev != nullptr)
+    cache->prev->next = cache->next;
+  else
+    g_caches.head = cache->next;
+  if (cache->next != nullptr) cache->next->prev = cache->prev;
+  cache->prev = cache->next = nullptr;
+  for (uint32_t i = 0; i < cache->entries.count; ++i) {
+    fx_cache_entry* entry = cache->entries.data[i];
+    if (entry == nullptr) continue;
+    if (entity_base* e = entity_base_from_handle(entry->handle)) scene_entity_world().destroy_entity(e);
+    entry->handle = 0;
+  }
+}
+
 fx_cache* fx_cache_registry_head() { return g_caches.head; }
 
 void fx_cache_registry_reset() {

@@ -52,6 +52,12 @@ struct fx_cache {
   // entry idle with no entity; ref_count stays as loaded.
   void post_unmash();
 
+  // The entry at the cursor is shown anew (its time the lifetime, fading over
+  // lifetime x fade_fraction, its entity back to full alpha) and the cursor
+  // moves on, round to 0; entries are reused in turn even while shown. Its
+  // entity's handle, or 0 with no entries.
+  uint32_t take_entry();
+
   // The resource handler's release: the resource word and the entries go;
   // owned entries are released from the last to the first, their entities
   // destroyed when they still live.
@@ -88,6 +94,10 @@ fx_cache* fx_cache_find_or_load(resource_key key);
 // over its last `duration` seconds and is hidden and detached when its time
 // is up.
 void fx_caches_frame_update(float dt);
+// One user fewer of a registered cache: at none it leaves the registry and
+// its entities that still live are destroyed through the world. A cache not
+// in the registry (or null) is left alone.
+void fx_cache_drop_reference(fx_cache* cache);
 // The registry's head (the walk follows next); for the frame step and tests.
 fx_cache* fx_cache_registry_head();
 // Empties the registry without touching the caches (the end of a session;

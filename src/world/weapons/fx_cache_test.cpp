@@ -284,4 +284,50 @@ TEST_F(FxCacheRegistry, ShownEntriesFadeOverTheirDurationAndHideWhenTimeIsUp) {
   e.unlink_from_parent();
 }
 
+TEST_F(FxCacheRegistry, EntriesAreTakenRoundRobinAndShownAtFullAlphaWithTheirFade) {
+  cache_block b(3);
+  b.cache()->lifetime = 2.0f;
+  b.cache()->fade_fraction = 0.25f;
+  g_resource = b.cache();
+  fx_cache* c = fx_cache_find_or_load(resource_key(0x1234, 91));
+  ASSERT_NE(c, nullptr);
+  g_made[0]->colour = 0x00445566u;  // faded out when it was last shown
+  std::vector<uint32_t> taken;
+  for (int i = 0; i < 4; ++i) taken.push_back(c->take_entry());
+  EXPECT_EQ(taken, (std::vector<uint32_t>{g_made[0]->handle, g_made[1]->handle, g_made[2]->handle,
+                                         g_made[0]->handle}));
+  EXPECT_EQ(c->cursor, 1u);
+  EXPECT_EQ(g_made[0]->colour, 0xFF445566u);
+  EXPECT_EQ(b.entry(1).remaining, 2.0f);
+  EXPECT_EQ(b.entry(1).duration, 0.5f);
+  cache_block empty(0);
+  EXPECT_EQ(empty.cache()->take_entry(), 0u);
+}
+
+TEST_F(FxCacheRegistry, TheLastUserDroppingACacheTakesItOutAndDestroysItsEntities) {
+  scene_entity_world_services s = {};
+  s.destroy_entity = [](entity_base* e) { g_destroyed.push_back(e); };
+  scoped_install<scene_entity_world_services> world(scene_entity_world, s);
+  g_destroyed.clear();
+  cache_block a(2), b(1, 0x5678);
+  g_resource = a.cache();
+  g_other_resource = b.cache();
+  fx_cache* ca = fx_cache_find_or_load(resource_key(0x1234, 91));
+  fx_cache_find_or_load(resource_key(0x1234, 91));
+  fx_cache* cb = fx_cache_find_or_load(resource_key(0x5678, 91));
+  fx_cache_drop_reference(ca);
+  EXPECT_EQ(ca->ref_count, 1u);
+  EXPECT_TRUE(g_destroyed.empty());
+  fx_cache_drop_reference(ca);
+  EXPECT_EQ(fx_cache_registry_head(), cb);
+  EXPECT_EQ(cb->next, nullptr);
+  EXPECT_EQ(g_destroyed, (std::vector<entity_base*>{g_made[0].get(), g_made[1].get()}));
+  EXPECT_EQ(a.entry(0).handle, 0u);
+  fx_cache_drop_reference(ca);  // no longer registered: left alone
+  EXPECT_EQ(ca->ref_count, 0u);
+  cache_block loose(1, 0x9999, 4);
+  fx_cache_drop_reference(loose.cache());
+  EXPECT_EQ(loose.cache()->ref_count, 4u);
+}
+
 }  // namespace
