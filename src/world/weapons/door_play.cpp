@@ -2,8 +2,11 @@
 
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor_services.h"
+#include "entity/events/event_registry.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/door.h"
+#include "interfaces/sound/sound_interface.h"
 #include "world/objects/triggers/trigger.h"
 
 namespace {
@@ -17,8 +20,14 @@ trigger* trigger_of(uint32_t handle) {
 
 door_play_services defaults() {
   door_play_services s;
-  s.raise_event = [](uint32_t, uint32_t) {};
-  s.post_sound = [](door*, const char*) {};
+  s.raise_event = [](uint32_t e, uint32_t recipient) {
+    if (event_registry_ready()) raise_event(e, recipient);
+  };
+  s.post_sound = [](door* d, const char* name) {
+    if (!interface_table_has_sound(d)) return;
+    auto* sound = static_cast<sound_interface*>(entity_get_interface(d, interface_type_sound));
+    if (sound != nullptr) sound->post_event(compute_string_hash(name), false);
+  };
   s.start_script = [](door*, const char*, uint32_t) {};
   s.hero_handle = []() -> uint32_t { return 0; };
   s.resolves = [](uint32_t h) { return h != 0 && entity_from_handle(h) != nullptr; };

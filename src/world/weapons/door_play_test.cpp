@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string>
@@ -281,6 +282,17 @@ TEST_F(DoorPlay, AnimationCompletedReachesOnlyDoors) {
   door_script_animation_completed(d, 0);
   EXPECT_EQ(d->door_flags, closed);
   door_script_animation_completed(nullptr, 1);  // no entity: nothing
+}
+
+TEST_F(DoorPlay, AnimationCompletedIgnoresOtherConglomerates) {
+  alignas(16) unsigned char other_storage[sizeof(door)] = {};
+  auto* other = ::new (other_storage) conglomerate(::mash_in_place);
+  // Where a door keeps its state word, a plain conglomerate keeps whatever.
+  auto* word = reinterpret_cast<uint32_t*>(other_storage + offsetof(door, door_flags));
+  *word = opening;
+  door_script_animation_completed(other, 1);
+  EXPECT_EQ(*word, opening);
+  EXPECT_FALSE(other->is_door());
 }
 
 }  // namespace
