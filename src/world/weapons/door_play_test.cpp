@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/strings/string_hash.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/kinds/door.h"
+#include "world/objects/triggers/trigger.h"
 
 namespace {
 
@@ -293,6 +295,53 @@ TEST_F(DoorPlay, AnimationCompletedIgnoresOtherConglomerates) {
   door_script_animation_completed(other, 1);
   EXPECT_EQ(*word, opening);
   EXPECT_FALSE(other->is_door());
+}
+
+// The default trigger hooks read and switch real triggers: occupants only
+// count when the trigger keeps them, and allow_any_char switches both
+// triggers' active bit.
+TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
+  entity_handle_table_init();
+  {
+    trigger enter(string_hash("trig_enter"));
+    trigger exit(string_hash("trig_exit"));
+    static uint32_t s_enter, s_exit;
+    s_enter = enter.handle;
+    s_exit = exit.handle;
+    door_play_services s = door_play();
+    const door_play_services base = [] {
+      door_play_install({});
+      return door_play();
+    }();
+    s.view_trigger = base.view_trigger;
+    s.set_trigger_enabled = base.set_trigger_enabled;
+    s.find_triggers = [](door*, uint32_t& a, uint32_t& b) {
+      a = s_enter;
+      b = s_exit;
+      return true;
+    };
+    door_play_install(s);
+
+    enter.add_occupant(5);
+    enter.flags |= trigger::flag_occupied;
+    d->door_flags = closed | locked;
+    door_unlock(d);  // keeps no list: opens for the hero
+    EXPECT_EQ(take(), (calls{"sound unlocked", "sound open", "open_door(entity) 5"}));
+
+    enter.occupants->assign({7});
+    enter.flags |= trigger::flag_use_any_char;
+    d->door_flags = closed | locked;
+    door_unlock(d);  // the list holds a stranger who may not open it
+    EXPECT_EQ(take(), (calls{"sound unlocked"}));
+
+    door_set_allow_any_char(d, false);
+    door_set_allow_any_char(d, true);
+    EXPECT_TRUE(enter.has_flag(trigger::flag_active));
+    door_set_allow_any_char(d, false);
+    EXPECT_FALSE(enter.has_flag(trigger::flag_active));
+    EXPECT_FALSE(exit.has_flag(trigger::flag_active));
+  }
+  entity_handle_table_free();
 }
 
 }  // namespace
