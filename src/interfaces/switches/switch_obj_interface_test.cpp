@@ -127,6 +127,29 @@ TEST_F(SwitchUse, WithoutASoundInterfaceOnlyTheEventsGo) {
   EXPECT_TRUE(sounds().empty());
 }
 
+// The field list the switch image is written against: a switch made at run
+// time names itself "HIT_SWITCH", reaches 2.5 and is enabled and web
+// targetable, off and untouched, and answers as both interface classes above it.
+TEST(SwitchDefaults, RunTimeSwitchHasTheFieldDefaultsAndClassChain) {
+  switch_obj_interface s;
+  EXPECT_EQ(s.constructed, 1);
+  EXPECT_EQ(s.owner, nullptr);
+  EXPECT_EQ(s.ai_link, nullptr);
+  EXPECT_EQ(s.words_16[0] | s.words_16[1], 0u);
+  EXPECT_EQ(s.flick_animation, string_hash("HIT_SWITCH").value);
+  EXPECT_EQ(s.state, 0);
+  EXPECT_EQ(s.last_user, 0u);
+  EXPECT_EQ(s.radius_mod, 2.5f);
+  EXPECT_EQ(s.switch_flags, 0x24u);
+  EXPECT_EQ(s.get_type_id(), 5u);
+  EXPECT_EQ(s.get_class_hash(), mash_name_hash("switch_obj_interface"));
+  for (const char* base : {"entity_interface", "generic_interface"}) {
+    SCOPED_TRACE(base);
+    EXPECT_TRUE(s.derives_from(mash_name_hash(base)));
+  }
+  EXPECT_FALSE(s.derives_from(mash_name_hash("sound_interface")));
+}
+
 TEST(SwitchRegistry, LiveSwitchesInOrderLoadedOnesResetAndTheLastLeaverFreesIt) {
   const size_t before = switch_obj_registry().size();
   auto a = std::make_unique<switch_obj_interface>();
