@@ -180,10 +180,10 @@ void web_wall::build_hull() {
   flags2 |= flags2_visual_centre_stale;
 }
 
-void web_walls_frame_update(float dt) {
+void web_walls_frame_update(float dt, web_wall_time_factor_fn factor, const void* context) {
   for (web_wall* wall = g_visible_head; wall != nullptr;) {
-    web_wall* next = wall->next_wall;
-    wall->frame_update(dt);
+    web_wall* next = wall->next_wall;  // a step may hide or destroy the wall
+    wall->frame_update(factor != nullptr ? dt * factor(wall, context) : dt);
     wall = next;
   }
 }

@@ -8,8 +8,7 @@
 // The collision side is web_wall_mesh (the one run-time builder of the
 // wall's thin hull: 8 vertices, 12 triangles); the actor's colgeom slot holds
 // loaded collision geometry only, so the wall keeps the mesh beside it.
-// TODO(world): the COLLIDE_ENTITY code callback of the constructor and the
-// per-entity time interface's scale in web_walls_frame_update.
+// TODO(world): the COLLIDE_ENTITY code callback of the constructor.
 
 #include <cstdint>
 
@@ -107,9 +106,11 @@ class web_wall : public actor {
 // The heads of the two wall lists; a wall is in at most one.
 web_wall* web_walls_visible_head();
 web_wall* web_walls_hidden_head();
-// The per-frame job: every visible wall's build step, with dt already
-// scaled by the world's time factors.
-void web_walls_frame_update(float dt);
+// The per-frame job: every visible wall's build step with dt times the
+// wall's time factor (its time interface's scale, else the world clock's),
+// which the world gives; no factor function means a factor of 1.
+using web_wall_time_factor_fn = float (*)(const entity_base* wall, const void* context);
+void web_walls_frame_update(float dt, web_wall_time_factor_fn factor = nullptr, const void* context = nullptr);
 
 // The world objects' set-up steps that script-made objects go through.
 // TODO(world): each only records its call ("world_objects" channel of the

@@ -141,6 +141,22 @@ TEST_F(WebWall, AHiddenWallPausesAndResumesWhereItStopped) {
   EXPECT_EQ(wall.build_step, 3);
 }
 
+TEST_F(WebWall, TheJobScalesEachWallsStepByItsTimeFactor) {
+  web_wall slow(string_hash("slow"), 0u), fast(string_hash("fast"), 0u);
+  ASSERT_TRUE(fire(slow));
+  ASSERT_TRUE(fire(fast));
+  const web_wall* slow_wall = &slow;
+  const auto factor = [](const entity_base* wall, const void* c) {
+    return wall == *static_cast<const web_wall* const*>(c) ? 0.3f : 1.0f;
+  };
+  for (int i = 0; i < 3; ++i) web_walls_frame_update(1.0f / 60.0f, factor, &slow_wall);
+  EXPECT_EQ(fast.build_step, 3);
+  EXPECT_EQ(slow.build_step, 0);  // 0.9 of an interval so far
+  web_walls_frame_update(1.0f / 60.0f, factor, &slow_wall);
+  EXPECT_EQ(fast.build_step, 4);
+  EXPECT_EQ(slow.build_step, 1);
+}
+
 TEST_F(WebWall, ClearDeletesStrandsAndMaterialIsCut) {
   web_wall wall(string_hash("wall"), 0u);
   const std::string long_name(300, 'm');
