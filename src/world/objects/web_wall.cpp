@@ -5,7 +5,9 @@
 
 #include "common/call_log.h"
 #include "core/strings/mstring.h"
+#include "entity/events/event_registry.h"
 #include "entity/handles/entity_id.h"
+#include "entity/model/entity_names.h"
 #include "entity/polytube/polytube.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
@@ -48,9 +50,14 @@ web_wall_probe_fn g_web_wall_probe = web_wall_probe_world;
 web_wall* web_walls_visible_head() { return g_visible_head; }
 web_wall* web_walls_hidden_head() { return g_hidden_head; }
 
-web_wall::web_wall(string_hash id, uint32_t initial_flags) : actor(id, initial_flags) {}
+web_wall::web_wall(string_hash id, uint32_t initial_flags) : actor(id, initial_flags) {
+  // The wall takes no action on a touch; registering marks the entity as one
+  // that hears its collisions.
+  collide_callback_id = add_callback(event_id::COLLIDE_ENTITY, [](event*, uint32_t, uint32_t) {}, 0, false);
+}
 
 web_wall::~web_wall() {
+  remove_event_callbacks(collide_callback_id, event_id::COLLIDE_ENTITY, handle);
   clear();
   unlink_wall();
 }
@@ -121,6 +128,25 @@ bool web_wall::fire(const vector3d& at, const vector3d& a, const vector3d& b, co
   }
   set_visible(active != 0, false);
   return active != 0;
+}
+
+bool web_wall::fire_at_entity(uint32_t entity_handle, float distance, float probe_length) {
+  entity_base* from = entity_base_from_handle(entity_handle);
+  if (from == nullptr) return false;
+  if (active != 0 && build_step < web_wall_finished_step) return false;
+  clear();
+  target = entity_handle;
+  vector3d at;
+  from->get_abs_position(at);
+  const matrix4x4* po = from->world_po;
+  const vector3d right = po != nullptr ? vector3d(po->m[0][0], po->m[0][1], po->m[0][2]) : vector3d(1.0f, 0.0f, 0.0f);
+  const vector3d up = po != nullptr ? vector3d(po->m[1][0], po->m[1][1], po->m[1][2]) : vector3d(0.0f, 1.0f, 0.0f);
+  const vector3d facing = po != nullptr ? vector3d(po->m[2][0], po->m[2][1], po->m[2][2]) : vector3d(0.0f, 0.0f, 1.0f);
+  const vector3d c(at.x + facing.x * distance + up.x, at.y + facing.y * distance + up.y,
+                   at.z + facing.z * distance + up.z);
+  vector3d hit;
+  if (g_web_wall_probe(at, c, &hit)) return false;
+  return fire(c, right, up, facing, distance, probe_length);
 }
 
 void web_wall::frame_update(float dt) {

@@ -8,7 +8,8 @@
 // The collision side is web_wall_mesh (the one run-time builder of the
 // wall's thin hull: 8 vertices, 12 triangles); the actor's colgeom slot holds
 // loaded collision geometry only, so the wall keeps the mesh beside it.
-// TODO(world): the COLLIDE_ENTITY code callback of the constructor.
+// TODO(world): bit 0x100 of the physical interface's state word, which the
+// finished hull sets, waits for the wall's physical interface.
 
 #include <cstdint>
 
@@ -71,6 +72,11 @@ class web_wall : public actor {
   // the wall cleared and hidden when a probe misses.
   bool fire(const vector3d& at, const vector3d& a, const vector3d& b, const vector3d& depth, float distance,
             float probe_length);
+  // Fires from the entity behind the handle: the centre lies `distance`
+  // along its facing and 1 up, the web in its right-up plane. False for a
+  // dead handle, while building, or (cleared) when the way to the centre is
+  // blocked.
+  bool fire_at_entity(uint32_t entity_handle, float distance, float probe_length);
   void clear();
   // One build step: at most one spiral strand per call.
   void frame_update(float dt);

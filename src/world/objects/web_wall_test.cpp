@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
 
@@ -155,6 +156,33 @@ TEST_F(WebWall, TheJobScalesEachWallsStepByItsTimeFactor) {
   web_walls_frame_update(1.0f / 60.0f, factor, &slow_wall);
   EXPECT_EQ(fast.build_step, 4);
   EXPECT_EQ(slow.build_step, 1);
+}
+
+TEST_F(WebWall, FiresFromAnEntityAlongItsFacingUnlessTheWayIsBlocked) {
+  web_wall wall(string_hash("wall"), 0u);
+  EXPECT_NE(wall.flags2 & entity_base::flags2_collide_entity_callbacks, 0u);
+  entity from(string_hash("from"), 0u);
+  matrix4x4 po;
+  po.set_identity();
+  po.m[3][0] = 1.0f;
+  po.m[3][1] = 2.0f;
+  po.m[3][2] = 3.0f;
+  from.set_abs_po(po);
+  EXPECT_FALSE(wall.fire_at_entity(0, 4.0f, 2.0f));  // dead handle
+  EXPECT_TRUE(g_lengths.empty());
+  // Every segment hits, the first (entity to centre) among them: blocked.
+  EXPECT_FALSE(wall.fire_at_entity(from.handle, 4.0f, 2.0f));
+  EXPECT_EQ(g_lengths.size(), 1u);
+  EXPECT_EQ(wall.target, from.handle);
+  EXPECT_FALSE(wall.is_active());
+  g_miss = 0;  // the way to the centre is clear
+  g_lengths.clear();
+  ASSERT_TRUE(wall.fire_at_entity(from.handle, 4.0f, 2.0f));
+  EXPECT_EQ(g_lengths.size(), 9u);
+  expect_near(wall.centre, vector3d(1.0f, 3.0f, 7.0f));
+  expect_near(wall.depth_axis, vector3d(0.0f, 0.0f, 1.0f));
+  expect_near(wall.anchors[0], vector3d(-1.0f, 2.0f, 7.0f));  // -A - B/2, probe length 2
+  EXPECT_FALSE(wall.fire_at_entity(from.handle, 4.0f, 2.0f));  // building
 }
 
 TEST_F(WebWall, ClearDeletesStrandsAndMaterialIsCut) {
