@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/call_log.h"
+#include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "entity/events/event_registry.h"
 #include "entity/handles/entity_id.h"
@@ -20,8 +21,9 @@ constinit const entfilter<entfilter_AND<entfilter_BLOCKS_BEAMS, entfilter_AND<en
     probe_entity_filter;
 constinit const static_colgeom_filter<static_colgeom_filter_STATIC_COLGEOM_LINE_SEGMENT_TEST> probe_static_filter;
 
-// Walls are made, shown and hidden on the main thread only, so the lists
-// need no lock of their own.
+// Walls are relinked under the lists' lock; the per-frame job, on the main
+// thread, walks the visible list without it.
+recursive_lock g_wall_list_lock{};
 web_wall* g_visible_head = nullptr;
 web_wall* g_hidden_head = nullptr;
 
@@ -59,6 +61,7 @@ web_wall::web_wall(string_hash id, uint32_t initial_flags) : actor(id, initial_f
 web_wall::~web_wall() {
   remove_event_callbacks(collide_callback_id, event_id::COLLIDE_ENTITY, handle);
   clear();
+  recursive_lock_guard guard(&g_wall_list_lock);
   unlink_wall();
 }
 
@@ -73,6 +76,7 @@ void web_wall::unlink_wall() {
 
 void web_wall::set_visible(bool on, bool keep) {
   actor::set_visible(on, keep);
+  recursive_lock_guard guard(&g_wall_list_lock);
   unlink_wall();
   const bool shown = (flags & 0x200u) != 0 && (flags2 & flags2_suspended) == 0;
   web_wall*& head = shown ? g_visible_head : g_hidden_head;

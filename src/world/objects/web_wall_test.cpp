@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,27 @@ TEST_F(WebWall, AHiddenWallPausesAndResumesWhereItStopped) {
   wall.set_visible(true, false);
   web_walls_frame_update(1.0f / 60.0f);
   EXPECT_EQ(wall.build_step, 3);
+}
+
+TEST_F(WebWall, WallsMoveBetweenTheListsAndLeaveThemWhenDestroyed) {
+  web_wall a(string_hash("a"), 0u), c(string_hash("c"), 0u);
+  auto b = std::make_unique<web_wall>(string_hash("b"), 0u);
+  EXPECT_FALSE(in_list(web_walls_visible_head(), &a));  // in neither list before a first set_visible
+  EXPECT_FALSE(in_list(web_walls_hidden_head(), &a));
+  ASSERT_TRUE(fire(a));
+  ASSERT_TRUE(fire(*b));
+  ASSERT_TRUE(fire(c));
+  b->set_visible(false, false);  // from the middle of the visible list
+  EXPECT_TRUE(in_list(web_walls_visible_head(), &a));
+  EXPECT_TRUE(in_list(web_walls_visible_head(), &c));
+  EXPECT_FALSE(in_list(web_walls_visible_head(), b.get()));
+  EXPECT_EQ(web_walls_hidden_head(), b.get());
+  c.set_visible(false, false);
+  b.reset();
+  EXPECT_EQ(web_walls_hidden_head(), &c);
+  EXPECT_EQ(c.next_wall, nullptr);
+  EXPECT_EQ(c.prev_wall, nullptr);
+  EXPECT_EQ(web_walls_visible_head(), &a);
 }
 
 TEST_F(WebWall, TheJobScalesEachWallsStepByItsTimeFactor) {
