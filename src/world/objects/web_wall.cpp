@@ -10,6 +10,7 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_names.h"
 #include "entity/polytube/polytube.h"
+#include "interfaces/physical/physical_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/static_world/web_wall_mesh.h"
@@ -53,6 +54,7 @@ web_wall* web_walls_visible_head() { return g_visible_head; }
 web_wall* web_walls_hidden_head() { return g_hidden_head; }
 
 web_wall::web_wall(string_hash id, uint32_t initial_flags) : actor(id, initial_flags) {
+  create_physical_interface_on_demand(this);
   // The wall takes no action on a touch; registering marks the entity as one
   // that hears its collisions.
   collide_callback_id = add_callback(event_id::COLLIDE_ENTITY, [](event*, uint32_t, uint32_t) {}, 0, false);
@@ -207,6 +209,8 @@ void web_wall::build_hull() {
   flags2 &= ~flags2_15;
   flags |= flag_mesh_collider;  // walkable: the finished web can be walked on
   set_flags(8, true);
+  set_visible(true, false);
+  if (physical_interface* pi = find_physical_interface(this)) pi->set_bit(physical_interface::flag_immobile, true);
   flags2 |= flags2_visual_centre_stale;
 }
 

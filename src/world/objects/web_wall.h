@@ -8,8 +8,6 @@
 // The collision side is web_wall_mesh (the one run-time builder of the
 // wall's thin hull: 8 vertices, 12 triangles); the actor's colgeom slot holds
 // loaded collision geometry only, so the wall keeps the mesh beside it.
-// TODO(world): bit 0x100 of the physical interface's state word, which the
-// finished hull sets, waits for the wall's physical interface.
 
 #include <cstdint>
 

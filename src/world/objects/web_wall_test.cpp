@@ -10,6 +10,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/polytube/polytube.h"
+#include "interfaces/physical/physical_interface.h"
 
 namespace {
 
@@ -73,6 +74,10 @@ TEST_F(WebWall, ProbesAreNotNormalisedAndAnchorsRunAroundTheCentre) {
   wall.get_abs_position(at);
   expect_near(at, vector3d(10.0f, 0.0f, 5.0f));
   EXPECT_NE(wall.hull, nullptr);
+  EXPECT_NE(wall.flags & entity_base::flag_mesh_collider, 0u);  // walkable
+  const physical_interface* pi = find_physical_interface(&wall);
+  ASSERT_NE(pi, nullptr);
+  EXPECT_NE(pi->flags & physical_interface::flag_immobile, 0u);
   EXPECT_TRUE(in_list(web_walls_visible_head(), &wall));
 }
 
