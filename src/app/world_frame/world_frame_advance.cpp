@@ -43,6 +43,7 @@
 #include "world/peds/crowd/ped_frame.h"
 #include "world/missions/quests/quest_giver_status.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
+#include "world/objects/web_wall.h"
 #include "world/weapons/weapon_frames.h"
 #include "world/zombies/zombie_manager.h"
 #include "world/peds/stored_entities.h"
@@ -175,6 +176,10 @@ void world_frame_advance(world* w, float dt) {
   tentacle_orbiter_manager::instance().frame_advance(dt);
 
   grenades_frame_advance(dt);  // 32
+  mark("web_walls_frame_update", dt);
+  web_walls_frame_update(
+      dt, [](const entity_base* wall, const void* c) { return entity_time_factor(wall, *static_cast<const world_clock*>(c)); },
+      &clock);
 
   if (g_game != nullptr) {  // 33
     mark("switch_camera", dt);

@@ -72,6 +72,7 @@ std::vector<std::string> full_frame(float dt, float scaled, float hero_dt) {
     step("damage_interfaces_frame_advance", dt),   // 31
     step("tentacle_orbiter_manager::frame_advance", dt),
     step("grenades_frame_advance", dt),            // 32
+    step("web_walls_frame_update", dt),
     step("switch_camera", dt),                     // 33
     step("player_interface::post_camera_update", hero_dt),  // 34
     step("tentacle_interfaces_frame_advance", scaled),      // 35
