@@ -28,7 +28,7 @@ int32_t whole(float value) {
 void push_text(script_stack* s, const std::string& text) {
   const char* out = no_text;
   if (!text.empty()) {
-    script_instance* owner = s != nullptr && s->owner != nullptr ? s->owner->instance : nullptr;
+    script_instance* owner = script_native_caller(s);
     if (char* copy = create_script_string(owner)) out = script_string_append(copy, text.c_str());
   }
   script_stack_push_word(s, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out)));

@@ -18,6 +18,11 @@ inline const uint8_t* script_native_pop_arguments(script_stack* stack, uint32_t 
   return stack->top;
 }
 
+// The script instance that owns the calling thread; null outside a thread.
+inline script_instance* script_native_caller(const script_stack* stack) {
+  return stack != nullptr && stack->owner != nullptr ? stack->owner->instance : nullptr;
+}
+
 inline float script_native_num(const uint8_t* arguments, uint32_t offset) {
   return script_slot_read<float>(arguments + offset);
 }

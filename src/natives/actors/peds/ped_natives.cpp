@@ -45,11 +45,7 @@ void append(script_stack* stack, script_ref_item* array, const void* value, uint
     debug_printf("%s: no array to append to\n", what);
     return;
   }
-  script_ref_element element{};
-  std::memcpy(element.bytes, value, bytes);
-  const uint32_t at = array->count;
-  script_array_resize(array, at + 1);
-  script_array_write(stack->owner, array, at, element);
+  script_array_append(stack->owner, array, value, bytes);
 }
 
 void append_vector(script_stack* stack, script_ref_item* array, const vector3d& value, const char* what) {

@@ -29,18 +29,14 @@ constexpr script_core_native entry(const char* name) {
   return script_argument_entry<bytes, run>(name);
 }
 
-script_instance* caller_of(const script_stack* s) { return s != nullptr && s->owner != nullptr ? s->owner->instance : nullptr; }
+script_instance* caller_of(const script_stack* s) { return script_native_caller(s); }
 
 script_ref_item* array_at(const uint8_t* at, uint32_t offset) {
   return reinterpret_cast<script_ref_item*>(static_cast<uintptr_t>(script_native_word(at, offset)));
 }
 
 void append(script_stack* s, script_ref_item* array, const void* bytes, uint32_t size) {
-  script_ref_element element{};
-  std::memcpy(element.bytes, bytes, size);
-  const uint32_t end = array->count;
-  script_array_resize(array, end + 1);
-  script_array_write(s->owner, array, end, element);
+  script_array_append(s->owner, array, bytes, size);
 }
 
 void append_num(script_stack* s, script_ref_item* array, float value) { append(s, array, &value, sizeof value); }

@@ -139,7 +139,7 @@ void despawn_and_lock_quest_giver(script_stack*, const uint8_t*) {
 // The caller is the instance that owns the calling thread; nothing happens
 // (and the reads answer their defaults) without the spawn table manager.
 
-script_instance* caller_of(const script_stack* s) { return s != nullptr && s->owner != nullptr ? s->owner->instance : nullptr; }
+script_instance* caller_of(const script_stack* s) { return script_native_caller(s); }
 
 spawn_table_selection* persistence_store(const script_stack* s) {
   return g_spawn_table_manager != nullptr && caller_of(s) != nullptr ? &g_spawn_table_manager->selection : nullptr;
@@ -235,11 +235,7 @@ void get_vector(script_stack* s, const uint8_t* at) {
 }
 
 void append_element(script_stack* s, script_ref_item* array, const void* bytes, uint32_t size) {
-  script_ref_element element{};
-  std::memcpy(element.bytes, bytes, size);
-  const uint32_t end = array->count;
-  script_array_resize(array, end + 1);
-  script_array_write(s->owner, array, end, element);
+  script_array_append(s->owner, array, bytes, size);
 }
 
 script_ref_item* out_array(const uint8_t* at) {

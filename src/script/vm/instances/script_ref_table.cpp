@@ -376,6 +376,15 @@ script_ref_element script_array_read(vm_thread* thread, const script_ref_item* i
   return value;
 }
 
+void script_array_append(vm_thread* thread, script_ref_item* item, const void* bytes, uint32_t size) {
+  if (item == nullptr) return;
+  script_ref_element element{};
+  std::memcpy(element.bytes, bytes, size < sizeof element.bytes ? size : sizeof element.bytes);
+  const uint32_t end = item->count;
+  script_array_resize(item, end + 1);
+  script_array_write(thread, item, end, element);
+}
+
 void script_array_write(vm_thread* thread, script_ref_item* item, uint32_t index, const script_ref_element& value) {
   if (!table || !item) return;
   table_guard g;

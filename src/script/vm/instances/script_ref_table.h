@@ -89,3 +89,5 @@ void untrack_script_refs(const script_function* function, const uint8_t* block, 
 void script_array_resize(script_ref_item* item, uint32_t count);
 script_ref_element script_array_read(vm_thread* thread, const script_ref_item* item, uint32_t index);
 void script_array_write(vm_thread* thread, script_ref_item* item, uint32_t index, const script_ref_element& value);
+// One more element at the array's end, holding `size` bytes of `bytes`.
+void script_array_append(vm_thread* thread, script_ref_item* item, const void* bytes, uint32_t size);
