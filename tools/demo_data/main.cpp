@@ -111,20 +111,28 @@ toc_layout demo_layout() {
   return layout;
 }
 
-// The demo world's one mission: a start point round the last point of the
-// run's walk (250, 250), where the hero ends up and stays, script index 120,
-// counted by the tally.
+// The demo world's missions: start points round the hero's start (where a
+// run without a walk keeps him, script index 121) and round the last point
+// of the run's walk (250, 250), where the walking hero ends up and stays
+// (script index 120); both are the kit's "m_test", which succeeds as soon as
+// it runs, and both are counted by the tally.
 mission_world_def demo_mission_world() {
   mission_world_def def;
-  mission_header_def start;
-  start.instance_name = "m_demo_start";
-  start.name = "m_test";
-  start.position[0] = 250.0f;
-  start.position[2] = 250.0f;
-  start.script_index = 120.0f;
-  start.flags = (1u << 4) | (1u << 30);
-  start.radius = 30.0f;
-  def.headers = {start};
+  mission_header_def walk_end;
+  walk_end.instance_name = "m_demo_start";
+  walk_end.name = "m_test";
+  walk_end.position[0] = 250.0f;
+  walk_end.position[2] = 250.0f;
+  walk_end.script_index = 120.0f;
+  walk_end.flags = (1u << 4) | (1u << 30);
+  walk_end.radius = 30.0f;
+  mission_header_def at_start = walk_end;
+  at_start.instance_name = "m_demo_at_start";
+  at_start.position[0] = 0.0f;
+  at_start.position[2] = 0.0f;
+  at_start.script_index = 121.0f;
+  at_start.radius = 10.0f;
+  def.headers = {walk_end, at_start};
   return def;
 }
 
