@@ -14,6 +14,7 @@
 #include "app/combat_links/damage_frame_link.h"
 #include "app/combat_links/damage_receive_link.h"
 #include "app/city_links/district_streaming_link.h"
+#include "app/city_links/door_link.h"
 #include "app/entity_links/effects_link.h"
 #include "app/entity_links/entity_draw_link.h"
 #include "app/game/game.h"
@@ -175,6 +176,7 @@ void register_app() {
   install_challenge_game_services();
   install_player_frame_services();
   install_water_services();
+  install_door_services();
   install_manip_services();
   install_script_controller_input();  // before the game makes the controller
   install_damage_receive_services();
@@ -238,6 +240,7 @@ void unregister_app() {
   remove_damage_receive_services();
   remove_script_controller_input();
   remove_manip_services();
+  remove_door_services();
   remove_water_services();
   remove_player_frame_services();
   remove_challenge_game_services();

@@ -30,6 +30,7 @@
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
+#include "world/weapons/door_play.h"
 #include "world/weapons/guidance_system.h"
 #include "world/zombies/zombie_manager.h"
 
@@ -86,9 +87,11 @@ void register_world() {
   combat_move_registry_init();
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
+  door_play_register();
 }
 
 void unregister_world() {
+  door_play_unregister();
   combat_move_registry_shutdown();
   pack_streaming.reset(&pack_streaming_services::mission_memory_advance);
   delete_and_clear(g_mission_memory_manager);

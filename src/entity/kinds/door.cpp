@@ -4,6 +4,8 @@
 #include "entity/actor/actor_services.h"
 #include "entity/model/services/entity_trigger_services.h"
 
+constinit service_table<door_services> door_hooks{answering_nothing<door_services>()};
+
 namespace {
 
 // The geometry's door bit, which actor::has_door_collision reads.
@@ -19,6 +21,11 @@ void door::post_unmash() {
   flags2 |= flags2_15;
   set_colgeom_flags(colgeom_door_bit, true);
   set_door_bit(this);
+}
+
+void door::setup(uint32_t arg) {
+  conglomerate::setup(arg);
+  door_hooks().set_up(this);
 }
 
 void door::set_ignore_hero(bool on) { door_flags = on ? (door_flags | door_ignores_hero) : (door_flags & ~door_ignores_hero); }

@@ -6,7 +6,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "entity/conglomerate/conglomerate.h"
+
+class door;
+
+// The door's play lies above the entity model: its set-up pass (subscribing
+// to its triggers) is the door logic's, which installs it.
+struct door_services {
+  void (*set_up)(door* d);
+};
+extern service_table<door_services> door_hooks;
 
 class door : public conglomerate {
   MASH_CLASS_GLUE(door, "door", conglomerate)
@@ -19,6 +29,8 @@ class door : public conglomerate {
   explicit door(mash_in_place_t t) : conglomerate(t) {}
 
   void post_unmash() override;
+  // The conglomerate's set-up pass, then the door logic's.
+  void setup(uint32_t arg) override;
   bool is_door() const override { return true; }
   uint32_t get_object_size() const override { return get_size(); }
 

@@ -7,6 +7,10 @@
 #include "entity/handles/entity_handle.h"
 #include "entity/kinds/door.h"
 #include "interfaces/sound/sound_interface.h"
+#include "script/calls/script_calls.h"
+#include "script/calls/script_thread_spawn.h"
+#include "script/events/brisc_library_parameter_event.h"
+#include "script/vm/interpreter/script_stack.h"
 #include "world/objects/triggers/trigger.h"
 
 namespace {
@@ -18,6 +22,8 @@ trigger* trigger_of(uint32_t handle) {
   return (k != nullptr && k->is_trigger()) ? static_cast<trigger*>(k) : nullptr;
 }
 
+extern door_play_services g_services;
+
 door_play_services defaults() {
   door_play_services s;
   s.raise_event = [](uint32_t e, uint32_t recipient) {
@@ -28,7 +34,17 @@ door_play_services defaults() {
     auto* sound = static_cast<sound_interface*>(entity_get_interface(d, interface_type_sound));
     if (sound != nullptr) sound->post_event(compute_string_hash(name), false);
   };
-  s.start_script = [](door*, const char*, uint32_t) {};
+  // The callback runs on the door's own script instance. A door whose
+  // script lacks it (or that has none) skips the step: its state still says
+  // opening or closing, and only door_animation_completed moves it on.
+  s.start_script = [](door* d, const char* callback, uint32_t entity_handle) {
+    script_instance* own = script_spawn().entity_script_instance(d);
+    const int32_t index = script_instance_find_function(compute_string_hash(callback), own);
+    vm_thread* thread = script_thread_spawn_for_entity(index, own, d);
+    if (thread == nullptr) return;
+    script_thread_push_word(thread, entity_handle);
+    script_thread_run_now(thread);
+  };
   s.hero_handle = []() -> uint32_t { return 0; };
   s.resolves = [](uint32_t h) { return h != 0 && entity_from_handle(h) != nullptr; };
   s.find_triggers = [](door* d, uint32_t& enter, uint32_t& exit) { return d->find_triggers(enter, exit); };
@@ -41,7 +57,16 @@ door_play_services defaults() {
     }
     return v;
   };
-  s.trigger_contains_hero = [](uint32_t) { return false; };
+  // The point test at the hero's position (through the hero hook, so a
+  // world that names its hero answers here too).
+  s.trigger_contains_hero = [](uint32_t h) {
+    trigger* t = trigger_of(h);
+    entity_base* hero = entity_base_from_handle(g_services.hero_handle());
+    if (t == nullptr || hero == nullptr) return false;
+    vector3d at;
+    hero->get_abs_position(at);
+    return t->contains_point(at);
+  };
   s.set_trigger_enabled = [](uint32_t h, bool on) {
     if (trigger* t = trigger_of(h)) t->flags = on ? (t->flags | trigger::flag_active) : (t->flags & ~trigger::flag_active);
   };
@@ -59,6 +84,31 @@ door_play_services g_services = defaults();
 template <class F>
 void keep_or_default(F& slot, F given, F fallback) {
   slot = given != nullptr ? given : fallback;
+}
+
+// The entity a trigger's extended event names.
+template <class EVENT>
+bool crossing_handle(event* e, uint32_t& out) {
+  if (e == nullptr || e->get_class_hash() != script_event_hashes(EVENT::type).class_name) return false;
+  out = static_cast<EVENT*>(e)->parameters.entity;
+  return true;
+}
+
+door* door_of(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return k != nullptr && k->is_door() ? static_cast<door*>(k) : nullptr;
+}
+
+void on_enter_event(event* e, uint32_t, uint32_t door_handle) {
+  uint32_t who = 0;
+  door* d = door_of(door_handle);
+  if (d != nullptr && crossing_handle<brisc_sle_EXTENDED_ENTER_t>(e, who)) door_on_enter(d, who);
+}
+
+void on_leave_event(event* e, uint32_t, uint32_t door_handle) {
+  uint32_t who = 0;
+  door* d = door_of(door_handle);
+  if (d != nullptr && crossing_handle<brisc_sle_EXTENDED_LEAVE_t>(e, who)) door_on_leave(d, who);
 }
 
 bool has(const door* d, uint32_t bits) { return (d->door_flags & bits) != 0; }
@@ -82,6 +132,23 @@ void door_play_install(const door_play_services& s) {
 }
 
 const door_play_services& door_play() { return g_services; }
+
+bool door_bind_triggers(door* d) {
+  uint32_t enter = 0, exit = 0;
+  if (d == nullptr || !d->find_triggers(enter, exit)) return false;
+  for (uint32_t h : {enter, exit}) {
+    if (trigger* t = trigger_of(h)) t->flags |= trigger::flag_extended_events | trigger::flag_script_locked;
+  }
+  // The door is told by handle: it may go before its members' triggers do.
+  add_event_callback(script_event_hashes(script_event_type::EXTENDED_ENTER).name, enter, on_enter_event, d->handle,
+                     false);
+  add_event_callback(script_event_hashes(script_event_type::EXTENDED_LEAVE).name, exit, on_leave_event, d->handle,
+                     false);
+  return true;
+}
+
+void door_play_register() { door_hooks.install({[](door* d) { door_bind_triggers(d); }}); }
+void door_play_unregister() { door_hooks.reset(); }
 
 void door_open(door* d, uint32_t entity_handle) {
   if (has(d, opening | open | locked)) return;

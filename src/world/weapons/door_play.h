@@ -58,6 +58,15 @@ struct door_play_services {
 void door_play_install(const door_play_services& s);
 const door_play_services& door_play();
 
+// The door's set-up: when both triggers exist, they raise their extended
+// events (options 0x20 and 0x1000), and the door hears
+// EXTENDED_ENTER of the enter trigger and EXTENDED_LEAVE of the exit
+// trigger. False without both triggers.
+bool door_bind_triggers(door* d);
+// Makes every door run door_bind_triggers in its set-up pass.
+void door_play_register();
+void door_play_unregister();
+
 void door_open(door* d, uint32_t entity_handle);
 void door_close(door* d, uint32_t entity_handle);
 void door_lock(door* d);

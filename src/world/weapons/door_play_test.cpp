@@ -8,10 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "core/base/service_table.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/images/entity_image.h"
 #include "entity/kinds/door.h"
+#include "entity/model/entity_test_support.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
+#include "script/calls/script_thread_spawn.h"
+#include "script/vm/script_library.h"
 #include "world/objects/triggers/trigger.h"
+#include "world/objects/triggers/trigger_test_support.h"
 
 namespace {
 
@@ -342,6 +352,168 @@ TEST_F(DoorPlay, DefaultTriggerHooksReadRealTriggers) {
     EXPECT_FALSE(exit.has_flag(trigger::flag_active));
   }
   entity_handle_table_free();
+}
+
+// A door loaded from its image, its two trigger members carrying box
+// triggers of the trigger manager's, and the door hooks as the game has them
+// (the hero named by the hero hook).
+uint32_t g_hero_handle = 0;
+
+class DoorInTheWorld : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    trigger_manager_create();
+    door_play_install({});
+    door_play_services s;
+    s.hero_handle = [] { return g_hero_handle; };
+    door_play_install(s);
+  }
+  void TearDown() override {
+    door_play_install({});
+    door_play_unregister();
+    g_hero_handle = 0;
+    for (door* d : doors_) d->release_members();
+    trigger_manager_destroy();
+    world_fixture::TearDown();
+  }
+  door* load(uint32_t flags) {
+    const float at[3] = {0.0f, 0.0f, 0.0f};
+    images_.push_back(
+        std::make_unique<fixture_buffer>(conglomerate_image_write(door_image_contents(0xD00, flags, at, -2.0f, 2.0f))));
+    fixture_buffer& b = *images_.back();
+    entity_base* e = create_entity_from_image(0, &b[0], b.size(), nullptr, nullptr, 0);
+    EXPECT_TRUE(e != nullptr && e->is_door());
+    auto* d = static_cast<door*>(e);
+    doors_.push_back(d);
+    return d;
+  }
+  // A box of half size 1 on the member, offset along x so the two do not
+  // overlap whatever the members' own placement.
+  static box_trigger* box_on(door* d, const char* member, float x) {
+    entity_base* m = d->get_member_by_name(compute_string_hash(member));
+    EXPECT_NE(m, nullptr);
+    auto* t = new box_trigger(string_hash(member), m->handle);
+    t->set_frame_axes(vector3d(1, 0, 0), vector3d(0, 1, 0), vector3d(0, 0, 1));
+    t->set_position(vector3d(x, 0, 0));
+    return t;
+  }
+  static void frame(entity_base* hero) {
+    g_trigger_manager->frame_advance(hero);
+    moved_entity_list_process();
+  }
+
+  std::vector<std::unique_ptr<fixture_buffer>> images_;
+  std::vector<door*> doors_;
+};
+
+// The door's set-up pass subscribes it to its triggers: the hero walking
+// into the enter box opens it, leaving the exit box closes it.
+TEST_F(DoorInTheWorld, TheSetUpPassLetsTheHeroWalkTheDoorOpenAndShut) {
+  door* d = load(closed);
+  box_trigger* enter = box_on(d, "trig_enter", -10.0f);
+  box_trigger* exit = box_on(d, "trig_exit", 10.0f);
+  door_play_register();
+  d->setup(0);
+  for (trigger* t : {static_cast<trigger*>(enter), static_cast<trigger*>(exit)}) {
+    EXPECT_TRUE(t->has_flag(trigger::flag_extended_events));
+    EXPECT_TRUE(t->has_flag(trigger::flag_script_locked));
+  }
+  trigger_test::character hero(vector3d(0, 0, 50), true);
+  g_hero_handle = hero.handle;
+  frame(&hero);
+  EXPECT_EQ(d->door_flags, closed);
+
+  hero.place(enter->get_abs_position());
+  frame(&hero);
+  EXPECT_EQ(d->door_flags, opening);  // no script answers: it stays opening
+  door_script_animation_completed(d, 1);
+  EXPECT_EQ(d->door_flags, open);
+
+  hero.place(exit->get_abs_position());  // leaving the enter box does nothing
+  frame(&hero);
+  EXPECT_EQ(d->door_flags, open);
+  hero.place(vector3d(0, 0, 50));
+  frame(&hero);
+  EXPECT_EQ(d->door_flags, closing);
+  door_script_animation_completed(d, 0);
+  EXPECT_EQ(d->door_flags, closed);
+
+  // Told to ignore the hero, the door stays shut for him; unlocking with
+  // him in the enter box (no occupant list: the point test) reopens it
+  // only for a door that heeds him.
+  d->door_flags |= ignore_hero | locked;
+  hero.place(enter->get_abs_position());
+  frame(&hero);
+  EXPECT_TRUE(door_contains_hero(d));
+  door_unlock(d);
+  EXPECT_EQ(d->door_flags, closed | ignore_hero);
+  d->door_flags = closed | locked;
+  door_unlock(d);
+  EXPECT_EQ(d->door_flags, opening);
+}
+
+// Without both trigger members nothing is subscribed.
+TEST_F(DoorInTheWorld, BindingNeedsBothTriggers) {
+  door* d = load(closed);
+  box_trigger* enter = box_on(d, "trig_enter", -10.0f);
+  EXPECT_FALSE(door_bind_triggers(d));
+  EXPECT_FALSE(enter->has_flag(trigger::flag_extended_events));
+  box_on(d, "trig_exit", 10.0f);
+  EXPECT_TRUE(door_bind_triggers(d));
+  EXPECT_TRUE(enter->has_flag(trigger::flag_extended_events));
+}
+
+// By default the callbacks run on the door's own script, given the entity;
+// a callback the script lacks, or a door without a script, is skipped and
+// the door keeps its opening or closing state.
+const char* const door_script_source = R"asm(
+executable doors
+native record 0 2
+object gate size=4
+function gate() args=4 ctor
+  return
+function open_door(entity) args=8
+  push.1 local -4
+  call_native native record
+  return
+)asm";
+
+script_instance* g_door_script = nullptr;
+
+TEST_F(DoorInTheWorld, CallbacksRunOnTheDoorsOwnScript) {
+  destroy_script_library();
+  {
+    script_machine machine;
+    ASSERT_TRUE(register_script_test_natives());
+    machine.load_master_vars();
+    std::string error;
+    ASSERT_NE(machine.load_source(door_script_source, &error), nullptr) << error;
+    g_door_script = machine.instance("gate");
+    ASSERT_NE(g_door_script, nullptr);
+    door* d = load(closed);
+    door* plain = load(closed);
+    static door* s_scripted;
+    s_scripted = d;
+    script_spawn_services spawn{};
+    spawn.entity_script_instance = [](entity_base* e) { return e == s_scripted ? g_door_script : nullptr; };
+    scoped_install<script_spawn_services> with_scripts(script_spawn, spawn);
+
+    door_open(d, 0x1234);
+    ASSERT_EQ(script_test_native_calls().size(), 1u);
+    EXPECT_EQ(script_test_native_calls()[0].argument, 0x1234u);
+    EXPECT_EQ(d->door_flags, opening);
+    door_on_open_done(d);
+    door_close(d, 0x1234);  // the script has no close_door(entity)
+    EXPECT_EQ(script_test_native_calls().size(), 1u);
+    EXPECT_EQ(d->door_flags, closing);
+
+    door_open(plain, 5);
+    EXPECT_EQ(plain->door_flags, opening);
+    EXPECT_EQ(script_test_native_calls().size(), 1u);
+    g_door_script = nullptr;
+  }
+  destroy_script_library();
 }
 
 }  // namespace
