@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cmath>
 
+#include "anim/als/animation_logic_system.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/scalar/random.h"
+#include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -20,6 +24,20 @@
 
 namespace {
 
+// The clown doors are a state of the owner's layer 10; an owner without that
+// layer, or whose layer lacks the state, keeps its doors as they are.
+void request_clown_door_state(entity_base* owner, const char* name) {
+  if (owner == nullptr || !owner->is_actor()) return;
+  als::animation_logic_system* system = static_cast<actor*>(owner)->get_als();
+  if (system == nullptr) return;
+  als::state_machine* layer = system->get_layer_state_machine(10);
+  if (layer == nullptr) return;
+  const uint32_t state_name = compute_string_hash(name);
+  const als::state* wanted = layer->find_state(state_name);
+  if (wanted == nullptr || layer->get_current_state() == wanted) return;
+  layer->request(state_name, system, false);
+}
+
 constexpr occupant_services occupant_defaults = [] {
   occupant_services s = answering_nothing<occupant_services>();
   s.set_ai_flag = [](entity_base*, uint32_t, bool) { stub_call("occupant::set_ai_flag"); };
@@ -32,7 +50,8 @@ constexpr occupant_services occupant_defaults = [] {
   s.leave_vehicle = [](entity_base*, entity_base*) { stub_call("occupant::leave_vehicle"); };
   s.remove_collision_ignorance = [](entity_base*, entity_base*) { stub_call("actor::remove_collision_ignorance"); };
   s.sync_align = [](entity_base*, entity_base*) { stub_call("occupant::sync_align"); };
-  s.play_vehicle_animation = [](entity_base*, const char*) { stub_call("occupant::play_vehicle_animation"); };
+  s.play_vehicle_animation = request_clown_door_state;
+  s.vehicle_control_doors = [](entity_base*, bool) { return int32_t{-1}; };
   s.orient_to = [](entity_base*, const vector3d&, const vector3d&, bool) { stub_call("entity_orient_to"); };
   return s;
 }();
@@ -412,17 +431,31 @@ void occupant_interface::cancel_exit(entity_base* e) {
 
 void occupant_interface::update_doors(uint8_t force) {
   occupant_lock_scope lock;
-  // Open while somebody is on the way in or out, or when forced.
+  const bool loading = clown_car != 0;
   bool open = force != 0;
-  if (clown_car != 0) {
-    open = open || door_busy != 0 || !entering->empty() || !exiting->empty();
+  if (loading) {
+    open = open || door_busy != 0;
   } else {
     for (uint32_t i = 0; i < seat_count && !open; ++i) open = resolve(reservations[i]) != nullptr;
   }
+  if (!open) {
+    if (owner != nullptr && event_registry_ready()) raise_event(event_id::VEHICLE_LOADING_DONE, owner->handle);
+    // Without anyone boarding a car stands ready to be entered unless it
+    // has a driver.
+    if (!loading) open = resolve(seats[0]) == nullptr;
+  }
   const uint8_t now = open ? 1 : 0;
-  if (now == doors_open) return;
+  bool changed;
+  if (owner != nullptr && owner->is_vehicle()) {
+    int32_t before = occupant_hooks().vehicle_control_doors(owner, open);
+    // A vehicle without its control object: what the last update decided.
+    if (before < 0) before = doors_open;
+    changed = before != now;
+  } else {
+    changed = !(force == 0 && open);
+  }
   doors_open = now;
-  if (clown_car != 0 && owner != nullptr)
+  if (loading && changed && owner != nullptr)
     occupant_hooks().play_vehicle_animation(owner, open ? "OPEN_CLOWN_DOORS" : "CLOSE_CLOWN_DOORS");
 }
 

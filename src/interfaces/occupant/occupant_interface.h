@@ -52,9 +52,14 @@ struct occupant_services {
   void (*remove_collision_ignorance)(entity_base* vehicle, entity_base* e);
   // TODO(anim): keeps the seated entity aligned to the vehicle (sync-align).
   void (*sync_align)(entity_base* e, entity_base* vehicle);
-  // TODO(anim): plays a named animation on the vehicle ("OPEN_CLOWN_DOORS",
-  // "CLOSE_CLOWN_DOORS").
+  // Asks for a clown-door state ("OPEN_CLOWN_DOORS", "CLOSE_CLOWN_DOORS") on
+  // layer 10 of the owner's animation logic system, when that layer knows the
+  // state and is not in it already.
   void (*play_vehicle_animation)(entity_base* vehicle, const char* name);
+  // Hands the doors' state to the vehicle's vehicle-control object and
+  // answers the door state it held before (0 closed, 1 open); -1 when the
+  // vehicle has none. TODO(ai): the traffic AI's control object answers.
+  int32_t (*vehicle_control_doors)(entity_base* vehicle, bool open);
   // The pathfinder's entity_orient_to (installed by the app): the entity's
   // orientation from a forward and an up direction, keeping its position.
   void (*orient_to)(entity_base* e, const vector3d& forward, const vector3d& up, bool force);
@@ -151,7 +156,11 @@ class occupant_interface : public conglomerate_interface {
   void set_car_combat_target(entity_base* e, bool on);
 
   // ---- the doors ----
-  // After every seat operation: whether the doors stand open.
+  // After every seat operation: whether the doors stand open. In clown-car
+  // mode ("loading") open while forced or while someone holds the door; in
+  // seat mode open while forced or someone is on the way to a seat, else
+  // open only without a driver. Whenever nobody is loading the owner hears
+  // VEHICLE_LOADING_DONE. A change plays the clown-door animation.
   void update_doors(uint8_t force);
   // Clown-car mode: who takes the door next.
   void advance_door_queue();

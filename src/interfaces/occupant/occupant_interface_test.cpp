@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity_names.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/vehicle/vehicle_body.h"
 #include "interfaces/vehicle/vehicle_damage.h"
@@ -480,6 +482,88 @@ TEST(OccupantInterfaceImage, ALoadedInterfaceTakesItsDefaultsAndFreshLists) {
   EXPECT_FLOAT_EQ(seats->damage_tolerance, 0.4f);
   seats->release_members();
   EXPECT_EQ(seats->entering, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every VEHICLE_LOADING_DONE raised, by recipient; and what the vehicle's
+// control object was told and answers (-1: the car has none).
+std::vector<uint32_t> g_loading_done;
+std::vector<bool> g_control_told;
+int32_t g_control_before = -1;
+
+// The door decision, case by case: what a clown car ("loading") or a seat
+// car opens for, when the owner hears that loading is done, and when the
+// clown-door animation is asked for: on a change of the doors as the car's
+// control object (or, without one, the last decision) had them, and on an
+// owner that is no vehicle unless it was left open unforced.
+TEST_F(OccupantInterface, ClownDoorsFollowTheLoadingAndTheDoorStateTheyHadBefore) {
+  struct row {
+    const char* name;
+    bool clown;
+    bool vehicle_owner;
+    int32_t control_before;  // -1: no control object
+    uint8_t doors_before;
+    uint8_t busy;
+    bool reserved, driver;
+    uint8_t force;
+    uint8_t doors_after;
+    bool loading_done;
+    const char* animation;  // null: none
+  };
+  const row rows[] = {
+      {"clown, door free: closes", true, true, -1, 1, 0, false, false, 0, 0, true, "CLOSE_CLOWN_DOORS"},
+      {"clown, door held: opens", true, true, -1, 0, 1, false, false, 0, 1, false, "OPEN_CLOWN_DOORS"},
+      {"clown, forced open", true, true, -1, 0, 0, false, false, 1, 1, false, "OPEN_CLOWN_DOORS"},
+      {"clown, already closed", true, true, -1, 0, 0, false, false, 0, 0, true, nullptr},
+      {"clown, control object was open", true, true, 1, 0, 0, false, false, 0, 0, true, "CLOSE_CLOWN_DOORS"},
+      {"clown, control object already closed", true, true, 0, 1, 0, false, false, 0, 0, true, nullptr},
+      {"clown actor, held open unforced", true, false, -1, 0, 1, false, false, 0, 1, false, nullptr},
+      {"clown actor, forced open", true, false, -1, 1, 1, false, false, 1, 1, false, "OPEN_CLOWN_DOORS"},
+      {"clown actor, closes", true, false, -1, 0, 0, false, false, 0, 0, true, "CLOSE_CLOWN_DOORS"},
+      {"seats, someone boarding", false, true, -1, 0, 0, true, false, 0, 1, false, nullptr},
+      {"seats, empty car stands open", false, true, -1, 0, 0, false, false, 0, 1, true, nullptr},
+      {"seats, a driver shuts it", false, true, -1, 1, 0, false, true, 0, 0, true, nullptr},
+  };
+  occupant_services s = recording_hooks();
+  s.vehicle_control_doors = [](entity_base*, bool open) {
+    g_control_told.push_back(open);
+    return g_control_before;
+  };
+  scoped_install<occupant_services> with_control(occupant_hooks, s);
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  actor* walker = rider("walker");
+  for (entity_base* owner : {static_cast<entity_base*>(car), static_cast<entity_base*>(walker)})
+    add_event_callback(event_id::VEHICLE_LOADING_DONE, owner->handle,
+                       [](event*, uint32_t recipient, uint32_t) { g_loading_done.push_back(recipient); }, 0, false);
+  actor* boarder = rider("boarder");
+  actor* driver = rider("driver");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    entity_base* owner = r.vehicle_owner ? static_cast<entity_base*>(car) : walker;
+    occupant_interface* seats = create_occupant_interface_on_demand(owner);
+    seats->clown_car = r.clown ? 1 : 0;
+    seats->door_busy = r.busy;
+    seats->doors_open = r.doors_before;
+    seats->reservations[1] = r.reserved ? boarder->handle : 0;
+    seats->seats[0] = r.driver ? driver->handle : 0;
+    g_control_before = r.control_before;
+    g_loading_done.clear();
+    g_control_told.clear();
+    hooks.calls.clear();
+    seats->update_doors(r.force);
+    EXPECT_EQ(seats->doors_open, r.doors_after);
+    EXPECT_EQ(g_loading_done, r.loading_done ? std::vector<uint32_t>{owner->handle} : std::vector<uint32_t>{});
+    EXPECT_EQ(hooks.calls, r.animation != nullptr ? std::vector<std::string>{r.animation} : std::vector<std::string>{});
+    // Only a vehicle tells its control object.
+    EXPECT_EQ(g_control_told,
+              r.vehicle_owner ? std::vector<bool>{r.doors_after != 0} : std::vector<bool>{});
+    seats->reservations[1] = 0;
+    seats->seats[0] = 0;
+  }
 }
 
 }  // namespace
