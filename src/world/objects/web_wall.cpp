@@ -211,7 +211,9 @@ void web_wall::build_hull() {
   set_flags(8, true);
   set_visible(true, false);
   if (physical_interface* pi = find_physical_interface(this)) pi->set_bit(physical_interface::flag_immobile, true);
-  flags2 |= flags2_visual_centre_stale;
+  // Through the actor's own operation, so the centre follows the new hull
+  // as any actor's does after its geometry moves.
+  mark_visual_centre_stale(0);
 }
 
 void web_walls_frame_update(float dt, web_wall_time_factor_fn factor, const void* context) {
