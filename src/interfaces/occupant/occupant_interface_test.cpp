@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "anim/als/frame/als_actor_test_support.h"
+#include "anim/als/machine/als_state_machine.h"
 #include "entity/actor/actor.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity_names.h"
@@ -564,6 +566,48 @@ TEST_F(OccupantInterface, ClownDoorsFollowTheLoadingAndTheDoorStateTheyHadBefore
     seats->reservations[1] = 0;
     seats->seats[0] = 0;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The clown doors are states of the owner's layer 10: asked for when the
+// doors change, not asked again while the layer stands in the state.
+class ClownDoorLayer : public als_actor_test::actor_world {};
+
+TEST_F(ClownDoorLayer, TheDoorsAskLayerTenForTheirStateUnlessItStandsInIt) {
+  als_actor_test::pack_desc p;
+  als_machine_desc layer;
+  layer.layer_id = 10;
+  for (const char* name : {"Shut", "OPEN_CLOWN_DOORS", "CLOSE_CLOWN_DOORS"}) {
+    als_state_desc s;
+    s.base_layer = false;
+    s.name = name;
+    s.anim_name = "idle_a";
+    layer.states.push_back(s);
+  }
+  p.logic.layers = {layer};
+  load({{"clown", 0.0f, 0.0f}}, p);
+  actor* owner = walker(0);
+  ASSERT_NE(owner->get_als(), nullptr);
+  als::state_machine* doors = owner->get_als()->get_layer_state_machine(10);
+  ASSERT_NE(doors, nullptr);
+  const uint32_t open = compute_string_hash("OPEN_CLOWN_DOORS");
+  const uint32_t close = compute_string_hash("CLOSE_CLOWN_DOORS");
+  occupant_interface* seats = create_occupant_interface_on_demand(owner);
+  seats->set_clown_car(true);
+
+  seats->update_doors(1);  // forced open: a change for an owner that is no vehicle
+  EXPECT_TRUE(doors->is_request_pending_for(open));
+  doors->force_request(open, 0);  // where the layer's own transitions would take it
+  frame();
+  ASSERT_EQ(doors->get_current_state(), doors->find_state(open));
+  ASSERT_FALSE(doors->is_request_pending_for(open));
+  seats->update_doors(1);
+  EXPECT_FALSE(doors->is_request_pending_for(open)) << "already open";
+  seats->update_doors(0);  // nobody holds the door
+  EXPECT_TRUE(doors->is_request_pending_for(close));
 }
 
 }  // namespace
