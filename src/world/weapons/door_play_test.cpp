@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/service_table.h"
+#include "entity/actor/actor_test_support.h"
 #include "core/strings/string_hash.h"
 #include "entity/handles/entity_handle.h"
 #include "entity/images/entity_image.h"
@@ -451,6 +452,32 @@ TEST_F(DoorInTheWorld, TheSetUpPassLetsTheHeroWalkTheDoorOpenAndShut) {
   d->door_flags = closed | locked;
   door_unlock(d);
   EXPECT_EQ(d->door_flags, opening);
+}
+
+// The default camera hook on a door's own geometry: a door loses camera
+// collision while it opens and stands open and regains it on closing,
+// unless it always collides. The geometry is of a kind the actor's flag
+// operation leaves alone, so only the door's own write can change it.
+TEST_F(DoorInTheWorld, CameraCollisionOfTheDoorsGeometryThroughACycle) {
+  scoped_install<actor_physics_services> physics(actor_physics, actor_test::physics_services());
+  for (bool always : {false, true}) {
+    SCOPED_TRACE(always);
+    door* d = load(closed | (always ? always_camera_collide : 0));
+    actor_test::test_colgeom g;
+    g.kind = 1;
+    g.flag_word = door::colgeom_door_bit | 0x1;
+    d->colgeom = actor_test::as_colgeom(&g);
+    const uint32_t kept = always ? door::colgeom_door_bit : 0u;
+    door_open(d, 0);
+    EXPECT_EQ(g.flag_word, kept | 0x1);
+    door_on_open_done(d);
+    EXPECT_EQ(g.flag_word, kept | 0x1);
+    door_close(d, 0);
+    EXPECT_EQ(g.flag_word, door::colgeom_door_bit | 0x1);
+    door_on_close_done(d);
+    EXPECT_EQ(g.flag_word, door::colgeom_door_bit | 0x1);
+    d->colgeom = nullptr;
+  }
 }
 
 // Without both trigger members nothing is subscribed.
