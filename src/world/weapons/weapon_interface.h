@@ -187,7 +187,9 @@ class gun_weapon_interface : public weapon_interface_extender {
   uint32_t shots_fired;
 
   // TODO(world): the stored place of the shot's range (0 or less: 300), the
-  // bolts' homing rate, the two beam descriptions and the bolt list.
+  // bolts' homing rate, the two beam descriptions and the bolt list, and
+  // the gun's unmash (script name, effect records, then each description's
+  // unmash for its second texture).
   float range;
   float homing_rate;
   beam_description shot_beam;
