@@ -21,6 +21,7 @@ void world_interface_frame_step(float dt) {
   m.run_collision_requests(collision_requests_per_frame);
   m.grenades(dt);
   m.entity_effects(dt);
+  m.beam_pools(dt);
   m.guns(dt);
   m.thrown_weapons(dt);
   m.vehicle_interfaces(dt);

@@ -15,6 +15,8 @@ struct world_interface_services {
   void (*run_collision_requests)(uint32_t most);
   void (*grenades)(float dt);
   void (*entity_effects)(float dt);
+  // Ages the guns' tracers before the guns fire again.
+  void (*beam_pools)(float dt);
   void (*guns)(float dt);
   void (*thrown_weapons)(float dt);
   void (*vehicle_interfaces)(float dt);
@@ -27,7 +29,7 @@ extern service_table<world_interface_services> world_interface_managers;
 
 // The world frame's interface step, after the physics step: up to four
 // queued collision requests, then the frame updates of the grenade, entity
-// effect, gun, thrown-weapon, vehicle interface, beam and weapon managers,
+// effect, beam pool, gun, thrown-weapon, vehicle interface, beam and weapon managers,
 // in that order, each with the frame time, and last the effect caches.
 void world_interface_frame_step(float dt);
 

@@ -64,6 +64,7 @@ TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
 #define MANAGER(name) s.name = [](float dt) { updates.push_back(#name " " + std::to_string(dt)); }
   MANAGER(grenades);
   MANAGER(entity_effects);
+  MANAGER(beam_pools);
   MANAGER(guns);
   MANAGER(thrown_weapons);
   MANAGER(vehicle_interfaces);
@@ -76,7 +77,7 @@ TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
     world_interface_frame_step(0.5f);
   }
   EXPECT_EQ(updates, (std::vector<std::string>{"collision 4", "grenades 0.500000", "entity_effects 0.500000",
-                                               "guns 0.500000", "thrown_weapons 0.500000",
+                                               "beam_pools 0.500000", "guns 0.500000", "thrown_weapons 0.500000",
                                                "vehicle_interfaces 0.500000", "beams 0.500000",
                                                "weapons 0.500000", "fx_caches 0.500000"}));
   // Without managers installed the step does nothing.

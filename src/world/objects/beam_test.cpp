@@ -36,4 +36,22 @@ TEST_F(Beam, MidpointIsHalfwayAlongTheZAxis) {
   EXPECT_FLOAT_EQ(mid.z, 3.0f);
 }
 
+TEST_F(Beam, PointToPointOfEqualPointsOnlySetsTheLengthAndAsksForNewChecks) {
+  beam b(string_hash("laser"), 0);
+  matrix4x4 po;
+  matrix4x4_from_vectors(po, vector3d(0, 0, -1), vector3d(0, 1, 0), vector3d(1, 0, 0), vector3d(4, 5, 6));
+  b.set_abs_po(po);
+  b.beam_flags = 1u | beam::flag_no_clip_at_world;
+  b.near_distance = 2.0f;
+  b.set_point_to_point(vector3d(1, 1, 1), vector3d(1, 1, 1));
+  EXPECT_EQ(b.max_length, 0.0f);
+  EXPECT_EQ(b.near_distance, 0.0f);
+  EXPECT_EQ(b.beam_flags, beam::flag_no_clip_at_world);
+  // Where and how it lay before: no direction to turn onto.
+  vector3d at;
+  b.get_abs_position(at);
+  EXPECT_EQ(at.x, 4.0f);
+  EXPECT_EQ(b.world_po->m[2][0], 1.0f);
+}
+
 }  // namespace

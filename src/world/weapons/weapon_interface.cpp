@@ -8,7 +8,7 @@
 
 weapon_interface::weapon_interface()
     : holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{}, flags(0), flags2(0), description{},
-      attached(0), pad_attached{} {}
+      attached(0), pad_attached{}, description_id(0) {}
 
 weapon_interface* create_weapon_interface_on_demand(entity_base* e) {
   return static_cast<weapon_interface*>(interface_table_get_or_create(
@@ -36,8 +36,32 @@ gun_registry g_guns{};
 
 gun_weapon_interface::gun_weapon_interface()
     : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), damage(10), muzzle_offset(0, 0, 0),
-      aim_target(0), aim_point(0, 0, 0), aim_point_set(0), pad_aim{}, clip_size(0), rounds(0), shots_fired(0) {
+      aim_target(0), aim_point(0, 0, 0), aim_point_set(0), pad_aim{}, clip_size(0), rounds(0), shots_fired(0),
+      range(-1.0f), homing_rate(0.0f), shot_beam{}, sight_beam{}, bolts(new std::vector<blaster_beam*>) {
+  shot_beam.set_defaults();
+  sight_beam.set_defaults();
+  shot_beam.owner = this;
+  sight_beam.owner = this;
   link();
+}
+
+entity_base* gun_weapon_interface::set_owner(entity_base* e) {
+  weapon_interface_extender::set_owner(e);
+  if (weapon == nullptr) return e;
+  weapon->flags &= ~(0x40u | 0x8u);
+  // A gun taking a second owner gives its first pool reference back, so
+  // the pool's count stays one per gun.
+  gun_beam_pool_release(shot_beam.pool, this);
+  const bool fires_bolts = (weapon->flags & 0x80u) != 0;
+  shot_beam.pool = gun_beam_pool_acquire(weapon->description_id, fires_bolts, fires_bolts ? 10 : 5);
+  return e;
+}
+
+void gun_weapon_interface::release_beams() {
+  shot_beam.release(this);
+  sight_beam.release(this);
+  delete bolts;
+  bolts = nullptr;
 }
 
 void gun_weapon_interface::get_muzzle_point(vector3d& out) const {
@@ -61,15 +85,24 @@ void gun_weapon_interface::get_muzzle_point(vector3d& out) const {
 void gun_weapon_interface::fire() {
   if (rounds > 0) --rounds;
   ++shots_fired;
+  if (weapon == nullptr || (weapon->flags & 0x20u) == 0) return;
+  vector3d muzzle;
+  get_muzzle_point(muzzle);
+  gun_beam_draw_shot(shot_beam, muzzle, aim_point, this, (weapon->flags & 0x80u) != 0 ? bolts : nullptr, aim_target,
+                     homing_rate);
 }
 
 void gun_weapon_interface::start_aim_beam() {
   if (weapon == nullptr || weapon->holder == 0 || entity_base_from_handle(weapon->holder) == nullptr) return;
   if ((weapon->flags & 0x10u) == 0) return;
+  if (entity_base_from_handle(sight_beam.current_beam) == nullptr)
+    sight_beam.current_beam = gun_beam_make_entity("gun_beam");
   weapon->flags |= 0x40u;
 }
 
 void gun_weapon_interface::stop_aim_beam() {
+  gun_beam_destroy_entity(sight_beam.current_beam);
+  sight_beam.current_beam = 0;
   if (weapon != nullptr) weapon->flags &= ~0x40u;
 }
 
@@ -81,7 +114,10 @@ void thrown_weapon_interface::launch(uint32_t target, const vector3d& target_pos
   last_speed = launch_speed;
 }
 
-gun_weapon_interface::~gun_weapon_interface() { unlink(); }
+gun_weapon_interface::~gun_weapon_interface() {
+  unlink();
+  release_beams();
+}
 
 void gun_weapon_interface::post_unmash() {
   weapon_interface_extender::post_unmash();
@@ -91,11 +127,17 @@ void gun_weapon_interface::post_unmash() {
   prev = nullptr;
   list = nullptr;
   pending_hits = nullptr;
+  shot_beam.bind_texture();
+  sight_beam.bind_texture();
+  shot_beam.owner = this;
+  sight_beam.owner = this;
+  bolts = new std::vector<blaster_beam*>;
   link();
 }
 
 void gun_weapon_interface::release_members() {
   unlink();
+  release_beams();
   owner = nullptr;
   weapon = nullptr;
 }

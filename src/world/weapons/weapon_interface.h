@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/math/vector3d.h"
 #include "interfaces/base/entity_interface.h"
+#include "world/weapons/gun_beam.h"
 
 class entity_base;
 
@@ -48,6 +50,9 @@ class weapon_interface : public entity_interface {
   uint32_t description[25];
   uint8_t attached;
   uint8_t pad_attached[3];
+  // TODO(world): its stored place (after the name). The identity of the
+  // weapon's description: the guns of one description share a beam pool.
+  uint32_t description_id;
 };
 
 // The weapon interface of the entity, made and inserted when it has none.
@@ -151,6 +156,9 @@ class gun_weapon_interface : public weapon_interface_extender {
   // Loaded in place: links cleared, then into the registry.
   void post_unmash() override;
   void release_members() override;
+  // The owner, then the beam pool of the weapon's description (10 bolt
+  // records for a bolt gun, else 5 tracers).
+  entity_base* set_owner(entity_base* e) override;
 
   void link();
   // Out of the registry; nothing when it is not in it.
@@ -178,12 +186,29 @@ class gun_weapon_interface : public weapon_interface_extender {
   int32_t rounds;
   uint32_t shots_fired;
 
+  // TODO(world): the stored place of the shot's range (0 or less: 300), the
+  // bolts' homing rate, the two beam descriptions and the bolt list, and
+  // the gun's unmash (script name, effect records, then each description's
+  // unmash for its second texture).
+  float range;
+  float homing_rate;
+  beam_description shot_beam;
+  beam_description sight_beam;
+  std::vector<blaster_beam*>* bolts;  // bolts in flight; made at fix-up
+
   void get_muzzle_point(vector3d& out) const;
+  // A round spent and the shot counted; a gun that draws beams draws it
+  // from the muzzle to the aim point, as a bolt when it fires bolts.
   void fire();
-  // With a holder and an aim beam the beam goes on. TODO(world): the
-  // "gun_beam" entity.
+  // With a holder and an aim beam the sight beam is made and goes on.
   void start_aim_beam();
+  // The sight beam is destroyed and goes off.
   void stop_aim_beam();
+
+ private:
+  // Both beam descriptions let go (their entities and the pool reference),
+  // and the bolt list goes; safe to run twice.
+  void release_beams();
 };
 static_assert(offsetof(gun_weapon_interface, next) == 16);
 static_assert(offsetof(gun_weapon_interface, damage) == 32);
