@@ -61,6 +61,7 @@
 #include "natives/register_natives.h"
 #include "physics/register_physics.h"
 #include "render/lights/light_services.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/register_render.h"
 #include "render/city/passes/world_scene.h"
 #include "render/city/render_data/render_data.h"
@@ -147,6 +148,8 @@ void register_app() {
   render_skip.install({add_render_skip_frames});
   // The light grids span the world's regions.
   // TODO(world): the mission manager's game time for the light records.
+  // The material kinds scroll their textures by the game object's running time.
+  ngl_shader_game.install({[] { return g_game != nullptr ? g_game->play_time : 0.0f; }});
   light_world.install({nullptr, [](vector3d& lo, vector3d& hi) {
                          if (g_world == nullptr || g_world->regions == nullptr) return false;
                          world_bounds(lo, hi);
@@ -262,6 +265,7 @@ void unregister_app() {
   resource_system_stop();
 
   light_world.reset();
+  ngl_shader_game.reset();
   render_skip.reset();
   region_spawn.reset();
   mission_game.reset();

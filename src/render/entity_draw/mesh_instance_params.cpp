@@ -18,14 +18,15 @@ void mesh_params_register() {
   mesh_param.seed = ngl_register_instance_param();
   mesh_param.variant_extra = ngl_register_instance_param();
   mesh_param.region = ngl_register_instance_param();
-  mesh_param.tint = ngl_register_instance_param();
+  // The material kinds read the tint and the alpha: the renderer's own ids.
+  mesh_param.tint = ngl_instance_ids.colour;
   mesh_param.paint = ngl_register_instance_param();
   mesh_param.blend = ngl_register_instance_param();
-  // The renderer reads these three itself: its own ids.
+  // The renderer reads these itself: its own ids.
   mesh_param.technique = ngl_instance_ids.technique_override;
   mesh_param.highlight = ngl_register_instance_param();
   mesh_param.fx = ngl_instance_ids.effect_override;
-  mesh_param.alpha = ngl_register_instance_param();
+  mesh_param.alpha = ngl_instance_ids.opacity;
   mesh_param.morph = ngl_instance_ids.morph;
 }
 

@@ -11,6 +11,8 @@ ngl_instance_data_ids register_ids() {
   ids.texture_animation = ngl_register_instance_param();
   ids.draw_ranges = ngl_register_instance_param();
   ids.morph = ngl_register_instance_param();
+  ids.colour = ngl_register_instance_param();
+  ids.opacity = ngl_register_instance_param();
   return ids;
 }
 

@@ -14,6 +14,8 @@ struct ngl_instance_data_ids {
   uint32_t texture_animation;   // the frame animated textures show
   uint32_t draw_ranges;         // pairs {start, count} ended by a negative start
   uint32_t morph;               // the instance's morph data
+  uint32_t colour;              // pointer to four floats; its alpha decides the material kinds' blending
+  uint32_t opacity;             // a float factor on that alpha
 };
 extern const ngl_instance_data_ids ngl_instance_ids;
 

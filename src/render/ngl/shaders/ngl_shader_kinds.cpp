@@ -1,9 +1,13 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 
+#include <bit>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "core/debug/debug.h"
+#include "core/math/scalar/saturating_trunc.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/device/ngl_device.h"
@@ -15,8 +19,20 @@
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/meshes/ngl_instance_data.h"
+#include "render/ngl/shaders/qn_material_words.h"
+#include "render/materials/material_animation_context.h"
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
+
+namespace {
+constexpr ngl_shader_game_services game_defaults = [] {
+  ngl_shader_game_services s = answering_nothing<ngl_shader_game_services>();
+  s.game_running_time = [] { return 0.0f; };
+  return s;
+}();
+}  // namespace
+constinit service_table<ngl_shader_game_services> ngl_shader_game{game_defaults};
 
 namespace {
 
@@ -257,31 +273,100 @@ const named_hash* qn3Shader<Kind>::Shader::get_name() {
 
 namespace {
 
-bool kind_blends(const qn_kind_traits& kind, const nglMaterial* material) {
-  // TODO(materials): the instance's colour alpha times its opacity enters
-  // the alpha rules with the instance data; until then it is 1.
-  const float alpha = 1.0f;
+float material_float(const nglMaterial* material, int word) {
+  return std::bit_cast<float>(material_word(material, word));
+}
+
+template <class T>
+T* material_pointer(const nglMaterial* material, int word) {
+  return reinterpret_cast<T*>(static_cast<uintptr_t>(material_word(material, word)));
+}
+
+// The instance's alpha: the fourth float of its colour (1 without one),
+// times its opacity when it has one.
+float instance_alpha(const nglMeshInstance* instance) {
+  float alpha = 1.0f;
+  if (instance == nullptr) return alpha;
+  uint32_t value = 0;
+  if (ngl_instance_value(instance->instance_data, ngl_instance_ids.colour, &value) && value != 0)
+    alpha = reinterpret_cast<const float*>(static_cast<uintptr_t>(value))[3];
+  if (ngl_instance_value(instance->instance_data, ngl_instance_ids.opacity, &value))
+    alpha *= std::bit_cast<float>(value);
+  return alpha;
+}
+
+bool kind_blends(const qn_kind_traits& kind, const nglMeshInstance* instance, const nglMaterial* material) {
   switch (kind.translucency) {
     case qn_translucency::alpha_or_blend:
-      return alpha < 1.0f || material_word(material, kind.blend_word) == 1;
+      return instance_alpha(instance) < 1.0f || material_word(material, kind.blend_word) == 1;
     case qn_translucency::decal:
     case qn_translucency::decal_settings: {
-      if (kind.translucency == qn_translucency::decal && alpha != 1.0f) return true;
-      auto* settings = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(material_word(material, 6)));
-      return settings != nullptr && settings[2] != 0;
+      if (kind.translucency == qn_translucency::decal && instance_alpha(instance) != 1.0f) return true;
+      // A decal without its settings record draws opaque.
+      auto* settings = material_pointer<const uint32_t>(material, qn_words::decal::shadow_settings);
+      return settings != nullptr && settings[qn_words::decal::settings_translucent] != 0;
     }
     case qn_translucency::road:
-      return material_word(material, 9) == 1;
+      return material_word(material, qn_words::road::translucent) == 1;
     case qn_translucency::none:
       break;
   }
   return false;
 }
 
+// Word 10 of a section, its cull-exempt word (non-zero for the skinned
+// sections, whose bones move them away from their rest sphere).
+uint32_t section_cull_exempt(const nglMeshSection* section) { return section->bone_count; }
+
+// The section's sphere, centre through the instance's full matrix, against
+// the scene's six planes: outside when it lies wholly behind one of them.
+bool section_outside(const nglScene& scene, const nglMeshInstance* instance, const nglMeshSection* section) {
+  const ngl_float4& sphere = section->sphere;
+  float p[3] = {sphere.x, sphere.y, sphere.z};
+  if (instance != nullptr) {
+    const matrix4x4& w = instance->local_to_world;
+    for (int c = 0; c < 3; ++c) p[c] = sphere.x * w.m[0][c] + sphere.y * w.m[1][c] + sphere.z * w.m[2][c] + w.m[3][c];
+  }
+  for (const vector4& plane : scene.frustum)
+    if (plane.x * p[0] + plane.y * p[1] + plane.z * p[2] - plane.w + sphere.w < 0.0f) return true;
+  return false;
+}
+
+bool kind_culls(const qn_kind_traits& kind, const nglScene& scene, const nglMeshInstance* instance,
+                const nglMeshSection* section) {
+  if (section == nullptr) return false;
+  switch (kind.cull) {
+    case qn_cull::never:
+      return false;
+    case qn_cull::small:
+      if (section_cull_exempt(section) != 0 || !(section->sphere.w < qn_small_section_radius)) return false;
+      break;
+    case qn_cull::always:
+      break;
+  }
+  return section_outside(scene, instance, section);
+}
+
 uint32_t standard_key(const nglShader* shader, const nglMeshInstance* instance, const nglMeshSection* section) {
   uint32_t bias = instance != nullptr ? instance->sort_override : 0;
   uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)) & 0xFFC0u;
   return ((((shader->id & 63u) | (bias << 6)) << 16) | section_bits) << 9 | 0x7FFFu;
+}
+
+// The level-of-detail kinds sort by the view depth of the instance's
+// position moved by the sphere centre (no rotation or scale) plus the radius,
+// truncated as the x86 conversion does: a NaN or huge depth gives the
+// indefinite integer, never undefined behaviour.
+uint32_t lod_depth_bits(const nglMeshInstance* instance, const nglMeshSection* section) {
+  const nglScene* scene = nglGetCurrentScene();
+  if (scene == nullptr || instance == nullptr || section == nullptr) return 0;
+  const matrix4x4& w = instance->local_to_world;
+  const matrix4x4& v = scene->view;
+  const float x = w.m[3][0] + section->sphere.x;
+  const float y = w.m[3][1] + section->sphere.y;
+  const float z = w.m[3][2] + section->sphere.z;
+  const float depth = x * v.m[0][2] + y * v.m[1][2] + z * v.m[2][2] + v.m[3][2] + section->sphere.w;
+  return static_cast<uint32_t>(truncate_like_x86(depth));
 }
 
 uint32_t opaque_key(const qn_kind_traits& kind, const nglShader* shader, const nglMeshInstance* instance,
@@ -292,45 +377,152 @@ uint32_t opaque_key(const qn_kind_traits& kind, const nglShader* shader, const n
       break;
     case qn_opaque_key::phat: {
       // TODO(render): s, the shadow cascades that hold the section, with the
-      // shadow scenes.
+      // shadow scenes and the world's render settings.
       const uint32_t s = 0;
       uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)) & 0xFFC0u;
-      uint32_t head = ((((shader->id & 63u) | (bias << 6)) << 5) | (material_word(material, 6) & 31u)) << 2 | s;
+      // The group word is what the material's first draw chose: 0 until then.
+      uint32_t group = material_word(material, qn_words::phat::group) & 31u;
+      uint32_t head = ((((shader->id & 63u) | (bias << 6)) << 5) | group) << 2 | s;
       return ((head << 16) | section_bits) << 2 | 0xFFu;
     }
     case qn_opaque_key::road:
-      return ((material_word(material, 6) & 0xFFFFFFF0u) | 0xFFFF0000u) << 12 |
+      return ((material_word(material, qn_words::road::group) & 0xFFFFFFF0u) | 0xFFFF0000u) << 12 |
              ((static_cast<uint32_t>(reinterpret_cast<uintptr_t>(material)) >> 4) & 0xFFFFu);
     case qn_opaque_key::sky:
       return 0xFFFFFFFFu;
     case qn_opaque_key::citylod:
       return 0xFFFFFFFEu;
     case qn_opaque_key::buildinglod:
-    case qn_opaque_key::roadlod: {
-      float depth = node_view_depth_key(instance, section);
-      uint32_t whole = depth > 0.0f ? static_cast<uint32_t>(depth) : 0u;
-      return whole | (kind.key == qn_opaque_key::buildinglod ? 0xE0000000u : 0xF0000000u);
-    }
+      return lod_depth_bits(instance, section) | 0xE0000000u;
+    case qn_opaque_key::roadlod:
+      return lod_depth_bits(instance, section) | 0xF0000000u;
   }
   return standard_key(shader, instance, section);
+}
+
+// qn_retrofit's entry of its material's palette: the parameter record
+// (word 6) names the table, whose count and 48-byte entries follow. Null,
+// reported once, when the chain is broken or the palette is empty: such a
+// material is not drawn.
+const void* retrofit_palette_entry(const nglMaterial* material) {
+  namespace w = qn_words::retrofit;
+  static bool reported_chain = false;
+  static bool reported_empty = false;
+  auto* param = material_pointer<const uint32_t>(material, w::param);
+  auto* table =
+      param != nullptr ? reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(param[w::param_palette])) : nullptr;
+  if (table == nullptr) {
+    if (!reported_chain) debug_printf("qn_retrofit: a material without its palette table is not drawn.\n");
+    reported_chain = true;
+    return nullptr;
+  }
+  const uint32_t count = table[w::table_count];
+  if (count == 0) {
+    if (!reported_empty) debug_printf("qn_retrofit: a material whose palette has no entries is not drawn.\n");
+    reported_empty = true;
+    return nullptr;
+  }
+  const uint32_t index = material_word(material, w::palette_index) % count;
+  return reinterpret_cast<const uint8_t*>(table + w::table_first) + w::entry_bytes * index;
+}
+
+// The material channels and fresnel of the phat kinds, from the material's
+// floats at `first` (qn_phat 16, qn_babyphat 14).
+void put_phat_channels(material_animation_context& c, const nglMaterial* m, int first, bool blends) {
+  auto f = [&](int i) { return material_float(m, first + i); };
+  c.channels[0] = {f(0), f(10), 1.0f, f(6)};
+  c.channels[1] = {f(1), f(11), 0.0f, f(7)};
+  c.channels[2] = {f(2), f(4), f(8), 0.0f};
+  c.channels[3] = {f(3), f(5), f(9), 0.0f};
+  c.fresnel = {-f(12), -f(12), 1.0f - f(13), 1.0f - f(13)};
+  // Without blending the opacity is forced to 1.
+  if (!blends) {
+    c.channels[2].x = 0.0f;
+    c.channels[3].x = 1.0f;
+  }
+}
+
+// qn_phat's texture transform: offsets scroll with the game's running time;
+// a non-zero frame count steps the offset in whole frames (a flip-book).
+void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m, float t) {
+  namespace w = qn_words::phat;
+  float scale[2], offset[2];
+  for (int i = 0; i < 2; ++i) {
+    const float frames = material_float(m, w::uv_frames + i);
+    scale[i] = material_float(m, w::uv_scale + i);
+    offset[i] = material_float(m, w::uv_offset + i) + t * material_float(m, w::uv_speed + i);
+    if (frames != 0.0f) {
+      scale[i] = scale[i] / frames;
+      offset[i] = std::floor(frames * offset[i]) * scale[i];
+    }
+  }
+  matrix4x4& x = c.texture_matrix;
+  x.from_rows({scale[0], 0.0f, 0.0f, 0.0f}, {0.0f, scale[1], 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f},
+              {offset[0], offset[1], 0.0f, 0.0f});
+}
+
+void fill_context(qn_context kind, material_animation_context& context, const nglMeshInstance* instance,
+                  const nglMeshSection* section, const nglMaterial* material) {
+  material_animation_context fresh;
+  fresh.init(instance, section);
+  context = fresh;
+  switch (kind) {
+    case qn_context::phat: {
+      namespace w = qn_words::phat;
+      context.texture = material_pointer<nglTexture>(material, w::diffuse_texture);
+      put_phat_channels(context, material, w::channel_floats, material_word(material, w::blend_mode) == 1);
+      put_phat_texture_matrix(context, material, ngl_shader_game().game_running_time());
+      break;
+    }
+    case qn_context::babyphat: {
+      namespace w = qn_words::babyphat;
+      context.texture = material_pointer<nglTexture>(material, w::diffuse_texture);
+      put_phat_channels(context, material, w::channel_floats, material_word(material, w::blend_mode) == 1);
+      break;
+    }
+    case qn_context::retrofit:
+      context.texture = material_pointer<nglTexture>(material, qn_words::retrofit::diffuse_texture);
+      context.channels[0] = {1.0f, 1.0f, 1.0f, 1.0f};
+      context.channels[1] = {0.0f, 0.0f, 0.0f, 0.0f};
+      context.channels[2] = {1.0f, 1.0f, 1.0f, 1.0f};
+      context.channels[3] = {0.0f, 0.0f, 0.0f, 0.0f};
+      break;
+    case qn_context::none:
+      return;
+  }
+  apply_material_animation(material_pointer<const void>(material, qn_words::animation), instance, context);
 }
 
 }  // namespace
 
 template <const qn_kind_traits& Kind>
 void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
-  // TODO(render): the small-section cull against the scene's frustum, with
-  // the sections' bounding spheres.
   nglScene* scene = nglGetCurrentScene();
   if (scene == nullptr || material == nullptr) return;
+  // Small sections wholly outside the view are dropped before anything is
+  // allocated.
+  if (kind_culls(Kind, *scene, instance, section)) return;
+  const void* palette_entry = nullptr;
+  if constexpr (Kind.context == qn_context::retrofit) {
+    palette_entry = retrofit_palette_entry(material);
+    if (palette_entry == nullptr) return;
+  }
   Node* node = new_node<Node>(instance, section, material);
   if (node == nullptr) return;
-  // TODO(materials): the material animation state of qn_phat, qn_babyphat
-  // and qn_retrofit (and qn_retrofit's palette entry).
-  node->translucent = kind_blends(Kind, material) ? 1 : 0;
+  const bool blends = kind_blends(Kind, instance, material);
+  if constexpr (Kind.context != qn_context::none) {
+    void* block = render_list_alloc(sizeof(material_animation_context), 16);
+    if (block == nullptr) return;  // the arena has reported its overflow; the node joins no list
+    node->context = new (block) material_animation_context;
+    fill_context(Kind.context, *node->context, instance, section, material);
+  }
+  if constexpr (Kind.context == qn_context::retrofit)
+    node->palette_entry = palette_entry;
+  else if constexpr (Kind.key != qn_opaque_key::roadlod && Kind.key != qn_opaque_key::citylod)
+    node->translucent = blends ? 1 : 0;
   const uint32_t mode = instance != nullptr ? instance->draw_kind & 15u : 0u;
   ngl_node_list* list;
-  if (node->translucent) {
+  if (blends) {
     node->key = ngl_float_key(node_view_depth_key(instance, section));
     list = Kind.late_lists && (mode == 5 || mode == 6) ? &scene->late_transparent : &scene->transparent;
   } else {
@@ -352,39 +544,46 @@ void qn3Shader<Kind>::Node::render() {
 namespace {
 using T = qn_translucency;
 using K = qn_opaque_key;
-constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true, "shadow_compressed_vs"};
+using C = qn_cull;
+using X = qn_context;
+constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true, "shadow_compressed_vs",
+                                   C::never, X::phat};
 constexpr qn_kind_traits qn_phatquellan = {"qn_phatquellan", T::alpha_or_blend, 7, K::standard, true,
-                                           "shadow_skinned_512_vs"};
-constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true, "shadow_skinned_vs"};
+                                   "shadow_skinned_512_vs", C::small, X::none};
+constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true, "shadow_skinned_vs",
+                                   C::small, X::none};
 constexpr qn_kind_traits qn_phatcharnormal = {"qn_phatcharnormal", T::alpha_or_blend, 7, K::standard, true,
-                                              "shadow_skinned_vs"};
+                                   "shadow_skinned_vs", C::small, X::none};
 constexpr qn_kind_traits qn_phat_palette = {"qn_phat_palette", T::alpha_or_blend, 8, K::standard, true,
-                                            "shadow_rigid_vs"};
-constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true, nullptr};
-constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr};
-constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true, nullptr};
+                                   "shadow_rigid_vs", C::small, X::none};
+constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true, nullptr,
+                                   C::small, X::none};
+constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr, C::small, X::none};
+constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true, nullptr,
+                                   C::small, X::none};
 constexpr qn_kind_traits qn_phatpalettechar = {"qn_phatpalettechar", T::alpha_or_blend, 8, K::standard, true,
-                                               "shadow_skinned_vs"};
+                                   "shadow_skinned_vs", C::small, X::none};
 constexpr qn_kind_traits qn_phatpalettecharnormal = {"qn_phatpalettecharnormal", T::alpha_or_blend, 8, K::standard,
-                                                     true, "shadow_skinned_vs"};
-constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr};
+                                   true, "shadow_skinned_vs", C::small, X::none};
+constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr, C::small, X::none};
 constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true,
-                                          "shadow_rigid_zw_vs"};
+                                   "shadow_rigid_zw_vs", C::small, X::none};
 constexpr qn_kind_traits qn_phat_palette_normal = {"qn_phat_palette_normal", T::alpha_or_blend, 8, K::standard, true,
-                                                   "shadow_rigid_vs"};
-constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true, nullptr};
-constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true,
-                                        "shadow_compressed_vs"};
+                                   "shadow_rigid_vs", C::small, X::none};
+constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true, nullptr, C::small, X::none};
+constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true, "shadow_compressed_vs",
+                                   C::never, X::babyphat};
 constexpr qn_kind_traits qn_babyphatnormal = {"qn_babyphatnormal", T::alpha_or_blend, 6, K::standard, true,
-                                              "shadow_rigid_texmatrix_vs"};
-constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true,
-                                         "shadow_decalchar_vs"};
-constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr};
-constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true, nullptr};
-constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr};
-constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr};
-constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, nullptr};
-static_assert(sizeof(qn3Shader<qn_phat>::Node) == 32, "a material kind's node is 32 bytes");
+                                   "shadow_rigid_texmatrix_vs", C::small, X::none};
+constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true, "shadow_decalchar_vs",
+                                   C::small, X::none};
+constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr, C::always, X::none};
+constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true, nullptr,
+                                   C::small, X::none};
+constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr, C::small, X::retrofit};
+constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr, C::small, X::none};
+constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, nullptr, C::small, X::none};
+static_assert(sizeof(qn3Shader<qn_phat>::Node) == sizeof(qn_kind_node), "a material kind's node is 32 bytes");
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace
 

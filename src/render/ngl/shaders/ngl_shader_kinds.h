@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
 #include "render/ngl/shaders/ngl_fx_shader.h"  // the effect shader, linked here with the others
 #include "render/ngl/shaders/ngl_geometryshader.h"  // the morph geometry shader, likewise
@@ -53,6 +54,12 @@ enum class qn_translucency : uint8_t {
 };
 // The kind's opaque sort key.
 enum class qn_opaque_key : uint8_t { standard, phat, road, sky, citylod, buildinglod, roadlod };
+// Which sections the kind culls against the scene's frustum before it makes
+// a node: none, the small ones (radius below 30, cull-exempt word 0), or
+// every one.
+enum class qn_cull : uint8_t { never, small, always };
+// The per-node material animation state the kind builds, if any.
+enum class qn_context : uint8_t { none, phat, babyphat, retrofit };
 
 struct qn_kind_traits {
   const char* name;
@@ -61,7 +68,33 @@ struct qn_kind_traits {
   qn_opaque_key key;
   bool late_lists;  // list mode 5 (and 6) reach the late lists
   const char* shadow_vs;  // the kind's shadow vertex program, or null
+  qn_cull cull;
+  qn_context context;
 };
+
+struct material_animation_context;
+
+// The fields every material kind's node has after the shader node's.
+class qn_kind_node : public nglShaderNode {
+ public:
+  union {
+    const void* palette_entry = nullptr;  // qn_retrofit: its 48-byte entry of the material's palette
+    uint8_t translucent;                  // the other kinds: 1 when the node blends
+  };
+  material_animation_context* context = nullptr;  // the kinds that keep one
+};
+static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
+
+// Sections this small (radius below it) are culled by the kinds that cull.
+inline constexpr float qn_small_section_radius = 30.0f;
+
+// What the material kinds need of the game above the renderer.
+struct ngl_shader_game_services {
+  // The game object's running time in seconds: the clock of the scrolling
+  // and flip-book texture transforms. Default: 0.
+  float (*game_running_time)();
+};
+extern service_table<ngl_shader_game_services> ngl_shader_game;
 
 // One material kind: its shader (one static instance) and its node.
 template <const qn_kind_traits& Kind>
@@ -78,13 +111,9 @@ struct qn3Shader {
     static IDirect3DVertexShader9* shadow_vertex_shader;
   };
 
-  class Node final : public nglShaderNode {
+  class Node final : public qn_kind_node {
    public:
     void render() override;
-
-    uint8_t translucent = 0;
-    uint8_t spare[3] = {};
-    void* context = nullptr;  // the material animation state of the kinds that keep one
   };
 };
 

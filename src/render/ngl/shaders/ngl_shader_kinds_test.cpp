@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <string>
+
+#include "render/ngl/shaders/qn_material_words_test_support.h"
+#include "fixtures/support/debug_capture.h"
+#include "render/materials/material_animation_context.h"
+#include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/meshes/ngl_instance_data.h"
 
 #include "render/ngl/frame/ngl_frame.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -264,6 +274,397 @@ TEST_F(kinds_test, TheRotationFramesAreQuarterTurns) {
   EXPECT_EQ(about_x.m[1][2], -1.0f);
   EXPECT_EQ(about_x.m[2][1], 1.0f);
   EXPECT_EQ(about_x.m[0][0], 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- node creation of the material kinds ----------------------------------
+
+// The node a create_node call just pushed (null: none), by comparing the
+// heads of the four lists before and after.
+struct made_node {
+  qn_kind_node* node = nullptr;
+  const char* list = "none";
+};
+
+struct creation_test : kinds_test {
+  // Six planes that hold everything; the table puts a sixth of z >= 50.
+  void SetUp() override {
+    kinds_test::SetUp();
+    for (vector4& plane : scene->frustum) plane = {0.0f, 0.0f, 0.0f, -1000.0f};
+  }
+
+  made_node create(const char* kind, nglMeshInstance& instance, nglMeshSection& section, nglMaterial* material) {
+    ngl_node_list* lists[4] = {&scene->opaque, &scene->transparent, &scene->late_opaque, &scene->late_transparent};
+    const char* names[4] = {"opaque", "transparent", "late opaque", "late transparent"};
+    nglRenderNode* before[4];
+    for (int i = 0; i < 4; ++i) before[i] = lists[i]->head;
+    shader(kind)->create_node(&instance, &section, material);
+    made_node made;
+    for (int i = 0; i < 4; ++i)
+      if (lists[i]->head != before[i]) made = {static_cast<qn_kind_node*>(lists[i]->head), names[i]};
+    return made;
+  }
+};
+
+// An instance's parameter record with its colour and opacity (when given).
+struct instance_record {
+  uint32_t words[2 + 64] = {};
+  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  void set(uint32_t id, uint32_t value) {
+    words[id >> 5] |= 1u << (id & 31);
+    words[2 + id] = value;
+  }
+  void set_alpha(float a) {
+    colour[3] = a;
+    set(ngl_instance_ids.colour, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(colour)));
+  }
+  void set_opacity(float o) { set(ngl_instance_ids.opacity, std::bit_cast<uint32_t>(o)); }
+};
+
+TEST_F(creation_test, CullTranslucencyListsAndKeyBitsOfTheKinds) {
+  constexpr float none = -1.0f;  // no such parameter
+  constexpr float behind = 20.0f, far_behind = -100.0f, front = 60.0f;  // 30 and 150 behind, 10 in front
+  struct {
+    const char* kind;
+    float radius;
+    float z;  // of the section's centre; the sixth plane holds z >= 50
+    uint32_t exempt;
+    float alpha, opacity;
+    uint32_t list_mode, sort_bias;
+    const char* list;
+  } cases[] = {
+      // The small-section cull: 29.9 behind a plane goes, 30.0 or an exempt word stays.
+      {"qn_phatchar", 29.9f, behind, 0, none, none, 0, 0, "none"},
+      {"qn_phatchar", 30.0f, behind, 0, none, none, 0, 0, "opaque"},
+      {"qn_phatchar", 29.9f, behind, 1, none, none, 0, 0, "opaque"},
+      {"qn_phatchar", 29.9f, front, 0, none, none, 0, 0, "opaque"},
+      {"qn_phat", 29.9f, behind, 0, none, none, 0, 0, "opaque"},  // never culls
+      {"qn_babyphat", 1.0f, behind, 0, none, none, 0, 0, "opaque"},
+      {"qn_decal", 29.9f, behind, 0, none, none, 0, 0, "none"},
+      {"qnsky", 29.9f, behind, 0, none, none, 0, 0, "none"},
+      // qn_retrofit culls on the cull-exempt word like the others.
+      {"qn_retrofit", 29.9f, behind, 0, none, none, 0, 0, "none"},
+      {"qn_retrofit", 29.9f, behind, 1, none, none, 0, 0, "opaque"},
+      // qn_roadlod culls every section, whatever its size or word.
+      {"qn_roadlod", 100.0f, far_behind, 1, none, none, 0, 0, "none"},
+      {"qn_roadlod", 100.0f, front, 1, none, none, 5, 0, "opaque"},
+      // Translucency by the instance's alpha.
+      {"qn_phatchar", 40.0f, front, 0, 0.5f, none, 0, 0, "transparent"},
+      {"qn_phatchar", 40.0f, front, 0, none, 0.5f, 0, 0, "transparent"},
+      {"qn_phatchar", 40.0f, front, 0, 2.0f, 0.5f, 0, 0, "opaque"},  // 2 × 0.5 is not below 1
+      {"qn_phatchar", 40.0f, front, 0, 1.5f, none, 0, 0, "opaque"},
+      {"qn_decal", 40.0f, front, 0, 1.5f, none, 0, 0, "transparent"},  // not exactly 1
+      {"qn_decal", 40.0f, front, 0, 1.0f, none, 0, 0, "opaque"},
+      {"qn_decalchar", 40.0f, front, 0, 0.5f, none, 0, 0, "opaque"},  // settings only
+      {"qn_bush", 40.0f, front, 0, 0.5f, none, 0, 0, "opaque"},
+      // The list modes.
+      {"qn_phatchar", 40.0f, front, 0, none, none, 5, 0, "late opaque"},
+      {"qn_phatchar", 40.0f, front, 0, 0.5f, none, 5, 0, "late transparent"},
+      {"qn_phatchar", 40.0f, front, 0, none, none, 6, 0, "opaque"},
+      {"qn_phatchar", 40.0f, front, 0, 0.5f, none, 6, 0, "late transparent"},
+      {"qn_phat", 40.0f, front, 0, 0.5f, none, 6, 0, "late transparent"},
+      {"qn_bush", 40.0f, front, 0, none, none, 5, 0, "late opaque"},
+      {"qn_citylod", 40.0f, front, 0, none, none, 5, 0, "opaque"},
+      // The sort bias takes the top bit of the standard key.
+      {"qn_phatchar", 40.0f, front, 0, none, none, 0, 1, "opaque"},
+      {"qn_babyphatnormal", 40.0f, front, 0, none, none, 0, 1, "opaque"},
+  };
+  static const uint32_t settings[4] = {};
+  retrofit_palette_words<1> palette;
+  struct alignas(64) spaced_section {
+    nglMeshSection section;
+  };
+  static spaced_section section_store;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " r " << c.radius << " z " << c.z
+                                    << " exempt " << c.exempt << " alpha " << c.alpha << " opacity " << c.opacity
+                                    << " mode " << c.list_mode << " bias " << c.sort_bias);
+    scene->frustum[5] = {0.0f, 0.0f, 1.0f, 50.0f};
+    retrofit_material_words retrofit;
+    retrofit.param(palette.param);
+    decal_material_words decal;
+    decal.shadow_settings(settings);
+    phat_material_words plain;
+    const std::string kind = c.kind;
+    nglMaterial* material = kind == "qn_retrofit"            ? retrofit.material()
+                            : kind.starts_with("qn_decal") ? decal.material()
+                                                           : plain.material();
+    instance_record record;
+    if (c.alpha != none) record.set_alpha(c.alpha);
+    if (c.opacity != none) record.set_opacity(c.opacity);
+    nglMeshInstance instance{};
+    instance.local_to_world.set_identity();
+    instance.local_to_world.m[3][2] = c.z;
+    instance.instance_data = record.words;
+    instance.draw_kind = c.list_mode;
+    instance.sort_override = c.sort_bias;
+    nglMeshSection& section = section_store.section;
+    section = {};
+    section.sphere = {0.0f, 0.0f, 0.0f, c.radius};
+    section.bone_count = c.exempt;
+    const uint32_t used = render_list_used();
+    made_node made = create(c.kind, instance, section, material);
+    EXPECT_STREQ(made.list, c.list);
+    if (made.node == nullptr) {
+      EXPECT_EQ(render_list_used(), used);  // nothing allocated for a culled section
+      continue;
+    }
+    const bool translucent = std::string(made.list).ends_with("transparent");
+    if (kind != "qn_retrofit" && kind != "qn_roadlod") {
+      EXPECT_EQ(made.node->translucent, translucent ? 1 : 0);
+    }
+    if (translucent) {
+      // View depth of the centre (its z in the identity view) plus the radius.
+      EXPECT_EQ(ngl_key_float(made.node->key), c.z + c.radius);
+    } else if (kind != "qn_roadlod" && kind != "qn_citylod") {
+      EXPECT_EQ(made.node->key >> 31, c.sort_bias);
+      EXPECT_EQ(made.node->key & 0xFFu, 0xFFu);
+    }
+  }
+}
+
+TEST_F(creation_test, SkyKeysSortLastInTheOpaqueList) {
+  retrofit_palette_words<1> palette;
+  retrofit_material_words m;
+  m.param(palette.param);
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  instance.local_to_world.m[3][2] = 60.0f;
+  static nglMeshSection sections[3];
+  sections[0].sphere = sections[1].sphere = sections[2].sphere = {0.0f, 0.0f, 0.0f, 40.0f};
+  made_node sky = create("qnsky", instance, sections[0], m.material());
+  instance.sort_override = 1;
+  create("qn_phatchar", instance, sections[1], m.material());
+  create("qn_retrofit", instance, sections[2], m.material());
+  create("qn_buildinglod", instance, sections[2], m.material());
+  nglRenderSort(scene.get());
+  nglRenderNode* last = scene->opaque.head;
+  while (last->next != nullptr) last = last->next;
+  EXPECT_EQ(last, sky.node);
+  EXPECT_EQ(scene->opaque.count, 4u);
+}
+
+TEST_F(creation_test, LateListsAreSortedButNoWalkDrawsThem) {
+  // Opaque keys ascending, translucent ones far to near, in lists 2 and 3
+  // as in 0 and 1; the scene's walk sends lists 0, 1 and 5 only (the
+  // sorting is all that reaches them).
+  retrofit_palette_words<1> palette;
+  retrofit_material_words m;
+  m.param(palette.param);
+  instance_record record;
+  record.set_alpha(0.5f);
+  nglMeshInstance near{}, far{};
+  near.local_to_world.set_identity();
+  far.local_to_world.set_identity();
+  near.local_to_world.m[3][2] = 10.0f;
+  far.local_to_world.m[3][2] = 90.0f;
+  near.draw_kind = far.draw_kind = 5;
+  near.instance_data = far.instance_data = record.words;
+  nglMeshSection section{};
+  section.sphere = {0.0f, 0.0f, 0.0f, 40.0f};
+  made_node a = create("qn_phatchar", near, section, m.material());
+  made_node b = create("qn_phatchar", far, section, m.material());
+  ASSERT_STREQ(a.list, "late transparent");
+  ASSERT_STREQ(b.list, "late transparent");
+  EXPECT_EQ(scene->late_transparent.head, b.node);
+  nglRenderSort(scene.get());
+  EXPECT_EQ(scene->late_transparent.head, b.node);  // the far one first
+  EXPECT_EQ(scene->late_transparent.head->next, a.node);
+}
+
+TEST_F(creation_test, LevelOfDetailKeysTruncateTheDepthAsTheProcessorDoes) {
+  struct {
+    float depth;  // of the moved position, before the radius
+    uint32_t building, road;
+  } cases[] = {
+      {5.5f, 0xE0000005u + 1u, 0xF0000005u + 1u},  // 5.5 + 1 truncates to 6
+      {-8.0f, 0xFFFFFFF9u, 0xFFFFFFF9u},             // -7: the integer's own bits
+      {3.0e9f, 0xE0000000u, 0xF0000000u},           // no 32-bit integer: 0x80000000
+      {std::numeric_limits<float>::quiet_NaN(), 0xE0000000u, 0xF0000000u},
+      {std::numeric_limits<float>::infinity(), 0xE0000000u, 0xF0000000u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    kind_material m;
+    nglMeshInstance instance{};
+    // A rotated and scaled instance: only its position row moves the point.
+    instance.local_to_world.set_identity();
+    instance.local_to_world.m[0][0] = 0.0f;
+    instance.local_to_world.m[0][2] = 3.0f;
+    instance.local_to_world.m[3][2] = c.depth - 2.0f;
+    nglMeshSection section{};
+    section.sphere = {2.0f, 0.0f, 2.0f, 1.0f};
+    section.bone_count = 1;
+    made_node building = create("qn_buildinglod", instance, section, m.material());
+    ASSERT_NE(building.node, nullptr);
+    EXPECT_EQ(building.node->key, c.building);
+    made_node road = create("qn_roadlod", instance, section, m.material());
+    ASSERT_NE(road.node, nullptr);
+    EXPECT_EQ(road.node->key, c.road);
+  }
+}
+
+TEST_F(creation_test, ThePhatKeyHoldsTheGroupWordTheFirstDrawChose) {
+  phat_material_words m;
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  nglMeshSection section{};
+  // Before the material's first draw its group word is 0.
+  made_node first = create("qn_phat", instance, section, m.material());
+  ASSERT_NE(first.node, nullptr);
+  EXPECT_EQ((first.node->key >> 20) & 31u, 0u);
+  m.group(0x25);  // only its low five bits enter the key
+  made_node later = create("qn_phat", instance, section, m.material());
+  EXPECT_EQ((later.node->key >> 20) & 31u, 5u);
+  EXPECT_EQ(later.node->key & ~(31u << 20), first.node->key);
+  EXPECT_EQ(first.node->key >> 25, shader("qn_phat")->id & 63u);
+}
+
+float running_time = 0.0f;
+
+TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransform) {
+  scoped_install<ngl_shader_game_services> clock(ngl_shader_game, {[] { return running_time; }});
+  running_time = 3.7f;
+  static const int texture = 0;
+  phat_material_words m;
+  m.diffuse_texture(&texture).blend_mode(0).fresnel(0.25f, 0.125f);
+  for (int i = 0; i < 12; ++i) m.channel(i, static_cast<float>(16 + i));  // float n holds n
+  // Four frames along u stepped a quarter at a time; v scrolls smoothly.
+  m.uv_scale(1.0f, 2.0f).uv_offset(0.0f, 0.5f).uv_speed(0.1f, 0.1f).uv_frames(4.0f, 0.0f);
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  instance.local_to_world.m[3][0] = 7.0f;
+  nglMeshSection section{};
+  made_node made = create("qn_phat", instance, section, m.material());
+  ASSERT_NE(made.node, nullptr);
+  const material_animation_context* c = made.node->context;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % 16, 0u);
+  EXPECT_EQ(c->texture, reinterpret_cast<const nglTexture*>(&texture));
+  EXPECT_EQ(c->local_to_world.m[3][0], 7.0f);
+  auto expect_row = [](const vector4& v, float x, float y, float z, float w) {
+    EXPECT_EQ(v.x, x);
+    EXPECT_EQ(v.y, y);
+    EXPECT_EQ(v.z, z);
+    EXPECT_EQ(v.w, w);
+  };
+  expect_row(c->channels[0], 16, 26, 1, 22);
+  expect_row(c->channels[1], 17, 27, 0, 23);
+  expect_row(c->channels[2], 0, 20, 24, 0);  // not blending: opacity forced to 1
+  expect_row(c->channels[3], 1, 21, 25, 0);
+  expect_row(c->fresnel, -0.25f, -0.25f, 0.875f, 0.875f);  // w too is 1 - w29
+  const matrix4x4& x = c->texture_matrix;
+  // u: offset 0.37 at 3.7 s, a quarter frame of scale 0.25 each: 0.25.
+  const float ou = std::floor(4.0f * (0.0f + 3.7f * 0.1f)) * 0.25f;
+  EXPECT_EQ(ou, 0.25f);
+  expect_row({x.m[0][0], x.m[0][1], x.m[0][2], x.m[0][3]}, 0.25f, 0, 0, 0);
+  expect_row({x.m[1][0], x.m[1][1], x.m[1][2], x.m[1][3]}, 0, 2.0f, 0, 0);
+  expect_row({x.m[2][0], x.m[2][1], x.m[2][2], x.m[2][3]}, 0, 0, 0, 0);
+  expect_row({x.m[3][0], x.m[3][1], x.m[3][2], x.m[3][3]}, ou, 0.5f + 3.7f * 0.1f, 0, 0);
+
+  // A blending material keeps its opacity pair.
+  m.blend_mode(1);
+  made = create("qn_phat", instance, section, m.material());
+  ASSERT_STREQ(made.list, "transparent");
+  expect_row(made.node->context->channels[2], 18, 20, 24, 0);
+  expect_row(made.node->context->channels[3], 19, 21, 25, 0);
+}
+
+TEST_F(creation_test, TheBabyphatContextReadsTheSameFieldsTwoWordsLower) {
+  static const int texture = 0;
+  babyphat_material_words m;
+  m.diffuse_texture(&texture).blend_mode(2).fresnel(0.5f, 0.25f);
+  for (int i = 0; i < 12; ++i) m.channel(i, static_cast<float>(14 + i));
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  nglMeshSection section{};
+  made_node made = create("qn_babyphat", instance, section, m.material());
+  ASSERT_NE(made.node, nullptr);
+  const material_animation_context* c = made.node->context;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->texture, reinterpret_cast<const nglTexture*>(&texture));
+  const float expected[4][4] = {{14, 24, 1, 20}, {15, 25, 0, 21}, {0, 18, 22, 0}, {1, 19, 23, 0}};
+  for (int r = 0; r < 4; ++r) {
+    const float got[4] = {c->channels[r].x, c->channels[r].y, c->channels[r].z, c->channels[r].w};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], expected[r][k]) << "T" << r << "[" << k << "]";
+  }
+  EXPECT_EQ(c->fresnel.x, -0.5f);
+  EXPECT_EQ(c->fresnel.w, 0.75f);
+  // The texture transform is the fresh context's.
+  EXPECT_EQ(c->texture_matrix.m[0][0], 1.0f);
+  EXPECT_EQ(c->texture_matrix.m[3][0], 0.0f);
+}
+
+TEST_F(creation_test, TheRetrofitNodeHoldsItsPaletteEntryAndAPassThroughContext) {
+  static const int texture = 0;
+  retrofit_palette_words<3> palette;
+  retrofit_material_words m;
+  m.param(palette.param).diffuse_texture(&texture).palette_index(7);
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  nglMeshSection section{};
+  made_node made = create("qn_retrofit", instance, section, m.material());
+  ASSERT_STREQ(made.list, "opaque");
+  EXPECT_EQ(made.node->palette_entry, palette.entry(1));  // 7 mod 3
+  const material_animation_context* c = made.node->context;
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->texture, reinterpret_cast<const nglTexture*>(&texture));
+  for (int r = 0; r < 4; ++r) {
+    const float v = r % 2 == 0 ? 1.0f : 0.0f;
+    EXPECT_EQ(c->channels[r].x, v);
+    EXPECT_EQ(c->channels[r].w, v);
+  }
+  // An index past 2^31 stays unsigned.
+  m.palette_index(0x80000001u);
+  made = create("qn_retrofit", instance, section, m.material());
+  EXPECT_EQ(made.node->palette_entry, palette.entry(0x80000001u % 3));
+}
+
+TEST_F(creation_test, ARetrofitWithoutPaletteEntriesMakesNoNodeAndIsReportedOnce) {
+  retrofit_palette_words<1> empty(0);
+  retrofit_palette_words<1> no_table;
+  no_table.param[qn_words::retrofit::param_palette] = 0;
+  retrofit_material_words no_param, empty_palette, broken_chain;
+  empty_palette.param(empty.param);
+  broken_chain.param(no_table.param);
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  nglMeshSection section{};
+  struct {
+    retrofit_material_words* material;
+    size_t reports;
+  } cases[] = {
+      {&empty_palette, 1},
+      {&no_param, 1},
+      {&broken_chain, 0},  // the same fault as the one before: reported already
+      {&empty_palette, 0},
+  };
+  for (const auto& c : cases) {
+    debug_capture capture;
+    const uint32_t used = render_list_used();
+    for (int i = 0; i < 2; ++i)
+      EXPECT_STREQ(create("qn_retrofit", instance, section, c.material->material()).list, "none");
+    EXPECT_EQ(render_list_used(), used);
+    EXPECT_EQ(capture.count(), c.reports);
+    if (c.reports != 0) {
+      EXPECT_TRUE(capture.contains("qn_retrofit")) << capture.text();
+    }
+  }
+}
+
+TEST_F(creation_test, ADecalWithoutShadowSettingsDrawsOpaque) {
+  decal_material_words m;  // no settings record
+  nglMeshInstance instance{};
+  instance.local_to_world.set_identity();
+  nglMeshSection section{};
+  for (const char* kind : {"qn_decal", "qn_decalchar"}) {
+    made_node made = create(kind, instance, section, m.material());
+    EXPECT_STREQ(made.list, "opaque") << kind;
+    EXPECT_EQ(made.node->translucent, 0) << kind;
+  }
 }
 
 }  // namespace

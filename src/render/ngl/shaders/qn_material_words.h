@@ -1,0 +1,65 @@
+#pragma once
+// Where the material kinds keep what their node creation reads: 32-bit words
+// of the loaded material, counted from its first word. One table for the
+// node creation that reads them and the fixture builders that write them.
+
+#include <cstdint>
+
+namespace qn_words {
+
+inline constexpr int shader = 2;     // the material's shader (its id enters the keys)
+inline constexpr int animation = 5;  // the material's animation object, or null
+
+// The alpha-blend kinds keep their blend_mode at one of three words: 8 for
+// qn_phat and the character and palette kinds (layout A), 7 for
+// qn_phatquellan and qn_phatcharnormal (layout B), 6 for the baby kinds
+// (layout C).
+inline constexpr int blend_mode_a = 8;
+inline constexpr int blend_mode_b = 7;
+inline constexpr int blend_mode_c = 6;
+
+namespace phat {
+inline constexpr int group = 6;  // the shader-set word, written on the material's first draw
+inline constexpr int blend_mode = blend_mode_a;
+inline constexpr int shadow_mode = 9;
+inline constexpr int diffuse_texture = 10;
+inline constexpr int channel_floats = 16;  // floats 16-27: the material channels
+inline constexpr int fresnel = 28;         // floats 28 and 29
+inline constexpr int uv_scale = 32;        // su, sv
+inline constexpr int uv_offset = 34;       // ou, ov
+inline constexpr int uv_speed = 36;        // vu, vv
+inline constexpr int uv_frames = 38;       // fu, fv: flip-book frame counts, 0 for smooth
+inline constexpr int count = 40;
+}  // namespace phat
+
+// qn_babyphat: qn_phat's words less two.
+namespace babyphat {
+inline constexpr int blend_mode = blend_mode_c;
+inline constexpr int diffuse_texture = 8;
+inline constexpr int channel_floats = 14;
+inline constexpr int fresnel = 26;
+inline constexpr int count = 28;
+}  // namespace babyphat
+
+namespace decal {
+inline constexpr int shadow_settings = 6;  // pointer to the shadow settings record
+inline constexpr int settings_translucent = 2;  // word of that record: non-zero blends
+}  // namespace decal
+
+namespace road {
+inline constexpr int group = 6;        // enters the road key
+inline constexpr int translucent = 9;  // 1 blends
+}  // namespace road
+
+namespace retrofit {
+inline constexpr int param = 6;  // the retrofit parameter record
+inline constexpr int diffuse_texture = 7;
+inline constexpr int palette_index = 11;
+inline constexpr int param_palette = 3;  // word of the parameter record: the palette table
+inline constexpr int table_count = 5;    // words of the table: the entry count
+inline constexpr int table_first = 6;    //   and the first 48-byte entry
+inline constexpr uint32_t entry_bytes = 48;
+inline constexpr int count = 12;
+}  // namespace retrofit
+
+}  // namespace qn_words
