@@ -1,5 +1,7 @@
 #include "render/materials/material_animation_context.h"
 
+#include <cstring>
+
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 
@@ -27,12 +29,15 @@ material_animation_context build_defaults() {
   return d;
 }
 
+// Built once, before the first frame.
+const material_animation_context defaults = build_defaults();
+
 }  // namespace
 
 material_animation_context& material_animation_context::init(const nglMeshInstance* instance,
                                                              const nglMeshSection* section) {
-  static const material_animation_context defaults = build_defaults();
-  *this = defaults;
+  // One block copy: every node of the three context kinds takes one per frame.
+  std::memcpy(static_cast<void*>(this), &defaults, sizeof defaults);
   if (instance != nullptr) local_to_world = instance->local_to_world;
   seed = temper(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)));
   // TODO(materials): the per-instance values of the instance parameters.

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -332,19 +333,17 @@ bool section_outside(const nglScene& scene, const nglMeshInstance* instance, con
   return false;
 }
 
-bool kind_culls(const qn_kind_traits& kind, const nglScene& scene, const nglMeshInstance* instance,
-                const nglMeshSection* section) {
-  if (section == nullptr) return false;
-  switch (kind.cull) {
-    case qn_cull::never:
-      return false;
-    case qn_cull::small:
+template <qn_cull Cull>
+bool kind_culls(const nglScene& scene, const nglMeshInstance* instance, const nglMeshSection* section) {
+  if constexpr (Cull == qn_cull::never) {
+    return false;
+  } else {
+    if (section == nullptr) return false;
+    if constexpr (Cull == qn_cull::small) {
       if (section_cull_exempt(section) != 0 || !(section->sphere.w < qn_small_section_radius)) return false;
-      break;
-    case qn_cull::always:
-      break;
+    }
+    return section_outside(scene, instance, section);
   }
-  return section_outside(scene, instance, section);
 }
 
 uint32_t standard_key(const nglShader* shader, const nglMeshInstance* instance, const nglMeshSection* section) {
@@ -456,16 +455,18 @@ void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m
       offset[i] = std::floor(frames * offset[i]) * scale[i];
     }
   }
-  matrix4x4& x = c.texture_matrix;
-  x.from_rows({scale[0], 0.0f, 0.0f, 0.0f}, {0.0f, scale[1], 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 0.0f},
-              {offset[0], offset[1], 0.0f, 0.0f});
+  const float rows[4][4] = {{scale[0], 0.0f, 0.0f, 0.0f},
+                            {0.0f, scale[1], 0.0f, 0.0f},
+                            {0.0f, 0.0f, 0.0f, 0.0f},
+                            {offset[0], offset[1], 0.0f, 0.0f}};
+  std::memcpy(c.texture_matrix.m, rows, sizeof rows);
 }
 
 void fill_context(qn_context kind, material_animation_context& context, const nglMeshInstance* instance,
                   const nglMeshSection* section, const nglMaterial* material) {
-  material_animation_context fresh;
-  fresh.init(instance, section);
-  context = fresh;
+  // Initialised in place: the same bytes as a fresh context copied in,
+  // without the second copy.
+  context.init(instance, section);
   switch (kind) {
     case qn_context::phat: {
       namespace w = qn_words::phat;
@@ -501,21 +502,30 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
   if (scene == nullptr || material == nullptr) return;
   // Small sections wholly outside the view are dropped before anything is
   // allocated.
-  if (kind_culls(Kind, *scene, instance, section)) return;
+  if (kind_culls<Kind.cull>(*scene, instance, section)) return;
   const void* palette_entry = nullptr;
   if constexpr (Kind.context == qn_context::retrofit) {
     palette_entry = retrofit_palette_entry(material);
     if (palette_entry == nullptr) return;
   }
-  Node* node = new_node<Node>(instance, section, material);
-  if (node == nullptr) return;
-  const bool blends = kind_blends(Kind, instance, material);
-  if constexpr (Kind.context != qn_context::none) {
-    void* block = render_list_alloc(sizeof(material_animation_context), 16);
-    if (block == nullptr) return;  // the arena has reported its overflow; the node joins no list
-    node->context = new (block) material_animation_context;
+  Node* node;
+  if constexpr (Kind.context == qn_context::none) {
+    node = new_node<Node>(instance, section, material);
+    if (node == nullptr) return;
+  } else {
+    // The node and its context in one bump of the arena: the context
+    // follows the 32-byte node, 16-aligned as both must be.
+    static_assert(sizeof(Node) % alignof(material_animation_context) == 0);
+    void* block = render_list_alloc(sizeof(Node) + sizeof(material_animation_context), 16);
+    if (block == nullptr) return;  // the arena has reported its overflow
+    node = new (block) Node();
+    node->instance = instance;
+    node->section = section;
+    node->material = material;
+    node->context = new (static_cast<uint8_t*>(block) + sizeof(Node)) material_animation_context;
     fill_context(Kind.context, *node->context, instance, section, material);
   }
+  const bool blends = kind_blends(Kind, instance, material);
   if constexpr (Kind.context == qn_context::retrofit)
     node->palette_entry = palette_entry;
   else if constexpr (Kind.key != qn_opaque_key::roadlod && Kind.key != qn_opaque_key::citylod)
