@@ -8,12 +8,15 @@
 // - "add_mesh/floor": the steps node creation cannot skip, in their
 //   cheapest form inline: per instance one arena bump and the matrix copy,
 //   per section the sphere and plane tests of a small section, the arena
-//   bumps of the node (and of its context, copied from a defaults block
-//   with the fields set), the node's writes, its key and the list push.
+//   bumps of the node (and of its context, copied in 16-byte moves from a
+//   defaults block with a few fields set), the node's writes, its key and
+//   the list push.
 // Both give ns per section (the reporter prints ours against the floor).
 
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -107,6 +110,15 @@ bench_world& world() {
   return w;
 }
 
+// Nodes made per frame, and the time per section of the frame.
+void report_sections(benchmark::State& state, uint64_t nodes) {
+  state.counters["nodes_per_frame"] = static_cast<double>(nodes) / static_cast<double>(state.iterations());
+  state.counters["ns_per_section"] = benchmark::Counter(static_cast<double>(sections_per_frame),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+  state.SetItemsProcessed(state.iterations() * sections_per_frame);
+}
+
 void add_mesh_ruvade(benchmark::State& state) {
   bench_world& w = world();
   uint64_t nodes = 0;
@@ -119,11 +131,7 @@ void add_mesh_ruvade(benchmark::State& state) {
     nodes += scene->opaque.count + scene->transparent.count;
     state.ResumeTiming();
   }
-  state.counters["nodes_per_frame"] = static_cast<double>(nodes) / static_cast<double>(state.iterations());
-  state.counters["ns_per_section"] = benchmark::Counter(static_cast<double>(sections_per_frame),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
-  state.SetItemsProcessed(state.iterations() * sections_per_frame);
+  report_sections(state, nodes);
 }
 
 // ---- the floor ----
@@ -192,7 +200,9 @@ void add_mesh_floor(benchmark::State& state) {
         const uint32_t section_bits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(s)) & 0xFFC0u;
         if (w.floor_kinds[i] != floor_kind::standard) {
           auto* c = static_cast<material_animation_context*>(arena.take(sizeof(material_animation_context), 16));
-          std::memcpy(static_cast<void*>(c), &defaults, sizeof defaults);
+          const auto* from = reinterpret_cast<const __m128*>(&defaults);
+          for (size_t k = 0; k < sizeof defaults / sizeof(__m128); ++k)
+            _mm_store_ps(reinterpret_cast<float*>(c) + 4 * k, from[k]);
           c->local_to_world = m;
           c->channels[0] = {1.0f, 1.0f, 1.0f, 1.0f};
           c->channels[2] = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -208,11 +218,7 @@ void add_mesh_floor(benchmark::State& state) {
     nodes += opaque.count;
     benchmark::DoNotOptimize(opaque.head);
   }
-  state.counters["nodes_per_frame"] = static_cast<double>(nodes) / static_cast<double>(state.iterations());
-  state.counters["ns_per_section"] = benchmark::Counter(static_cast<double>(sections_per_frame),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
-  state.SetItemsProcessed(state.iterations() * sections_per_frame);
+  report_sections(state, nodes);
 }
 
 BENCHMARK(add_mesh_ruvade)->Name("add_mesh/ruvade")->Unit(benchmark::kMillisecond);

@@ -1,6 +1,8 @@
 #include "render/materials/material_animation_context.h"
 
-#include <cstring>
+#include <xmmintrin.h>
+
+#include <cstddef>
 
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
@@ -36,8 +38,12 @@ const material_animation_context defaults = build_defaults();
 
 material_animation_context& material_animation_context::init(const nglMeshInstance* instance,
                                                              const nglMeshSection* section) {
-  // One block copy: every node of the three context kinds takes one per frame.
-  std::memcpy(static_cast<void*>(this), &defaults, sizeof defaults);
+  // One block copy in 16-byte moves (both sides are 16-aligned): every node
+  // of the three context kinds takes one per frame, and the compiler's own
+  // copy of this size is a string move, several times slower.
+  const auto* from = reinterpret_cast<const __m128*>(&defaults);
+  auto* to = reinterpret_cast<__m128*>(this);
+  for (size_t i = 0; i < sizeof defaults / sizeof(__m128); ++i) _mm_store_ps(reinterpret_cast<float*>(to + i), from[i]);
   if (instance != nullptr) local_to_world = instance->local_to_world;
   seed = temper(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)));
   // TODO(materials): the per-instance values of the instance parameters.

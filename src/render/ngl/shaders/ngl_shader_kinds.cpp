@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -455,11 +454,12 @@ void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m
       offset[i] = std::floor(frames * offset[i]) * scale[i];
     }
   }
-  const float rows[4][4] = {{scale[0], 0.0f, 0.0f, 0.0f},
-                            {0.0f, scale[1], 0.0f, 0.0f},
-                            {0.0f, 0.0f, 0.0f, 0.0f},
-                            {offset[0], offset[1], 0.0f, 0.0f}};
-  std::memcpy(c.texture_matrix.m, rows, sizeof rows);
+  float(&x)[4][4] = c.texture_matrix.m;
+  for (auto& row : x) row[0] = row[1] = row[2] = row[3] = 0.0f;
+  x[0][0] = scale[0];
+  x[1][1] = scale[1];
+  x[3][0] = offset[0];
+  x[3][1] = offset[1];
 }
 
 void fill_context(qn_context kind, material_animation_context& context, const nglMeshInstance* instance,
