@@ -112,8 +112,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
     while (!fx.list.entities.empty()) world_destroy_entity(&fx.list, fx.list.entities.back());
     weapon.reset();
     fx_cache_registry_reset();
-    fx.cache.entries.data = nullptr;  // the test's own slots go with it
-    fx.cache.entries.count = fx.cache.entries.capacity = 0;
+    fx.cache.release_members();  // its slot array; the entries are the test's
     effects_.reset();
     caches_.reset();
     world_.reset();
@@ -138,6 +137,7 @@ class WeaponFxRecord : public entity_test::world_fixture {
   // A record as a weapon's load leaves it: built from its image in place,
   // walked and fixed up.
   weapon_fx_record* load(const weapon_fx_record_desc& d) {
+    record.reset();  // it lives in the image it replaces
     image = std::make_unique<fixture_buffer>(weapon_fx_record_image(d));
     mash_info info(2, image->data(), static_cast<uint32_t>(image->size()), true);
     EXPECT_TRUE(info.ok());
