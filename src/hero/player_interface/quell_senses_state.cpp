@@ -265,6 +265,15 @@ void quell_abilities_release(player_interface& pi) {
   quell_reflexes_end(player_reflexes(pi), true);
 }
 
+void quell_abilities_reset(player_interface& pi) {
+  quell_reflexes& reflexes = player_reflexes(pi);
+  reflexes.active = 0;
+  reflexes.ready = 0;
+  quell_senses_state& sense = player_senses(pi);
+  sense.active = 0;
+  sense.hidden_active = 0;
+}
+
 void quellsense_hold_off(player_interface& pi) {
   quell_senses_state& sense = player_senses(pi);
   sense.stop(false);

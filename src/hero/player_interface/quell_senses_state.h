@@ -153,6 +153,11 @@ inline const quell_senses_state& player_senses(const player_interface& pi) {
 // scripts and the tunable set them.)
 void quell_abilities_release(player_interface& pi);
 
+// The player interface's reset after loading: an image's running modes
+// are another run's, so the reflexes are neither active nor ready and the
+// sense and its hidden stage are off. Tuning, meter and locks stay.
+void quell_abilities_reset(player_interface& pi);
+
 // A challenge keeps the quell sense off while it runs: an active sense
 // ends with sound unless locked on, then its lock is held off (hold_off) or
 // freed (release).
