@@ -17,10 +17,11 @@ class entity_base;
 struct hero_senses_services {
   // The game's hero entity (null without one).
   entity_base* (*hero)();
-  // The interface shows the sense mode (with its sound when asked).
-  void (*hud_senses_start)(bool with_sound);
+  // The interface shows the sense mode to the hero (null: the game has
+  // none), with its sound when asked.
+  void (*hud_senses_start)(entity_base* hero, bool with_sound);
   // The interface hides it again (with its sound when asked).
-  void (*hud_senses_end)(bool with_sound);
+  void (*hud_senses_end)(entity_base* hero, bool with_sound);
 };
 extern service_table<hero_senses_services> hero_senses;
 

@@ -59,6 +59,7 @@ struct floor_interface : player_interface {
 
 std::vector<float> g_scales;
 std::vector<std::string> g_ui;
+entity_base* g_ui_hero = nullptr;  // whom the front end was told of last
 uint32_t g_events[5];
 enum { reflexes_entered, reflexes_exited, hidden_entered };
 void count_event(event*, uint32_t, uint32_t which) { ++g_events[which]; }
@@ -80,8 +81,8 @@ class quell_fixture : public entity_test::world_fixture {
     controls.assign(player_logical_controls * player_control_record_bytes, 0);
     pi->logical_controls = reinterpret_cast<game_control*>(controls.data());
     hero_senses_services s{};
-    s.hud_senses_start = [](bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
-    s.hud_senses_end = [](bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
+    s.hud_senses_start = [](entity_base*, bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
+    s.hud_senses_end = [](entity_base*, bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
     senses_hooks = std::make_unique<scoped_install<hero_senses_services>>(hero_senses, s);
     reflexes_hooks = std::make_unique<scoped_install<hero_reflexes_services>>(
         hero_reflexes, hero_reflexes_services{[](float scale) { g_scales.push_back(scale); }});
@@ -539,6 +540,7 @@ class HeroQuellAbilities : public hero_test::hero_fixture<> {
     hero_fixture::SetUp();
     hero->hero_reset();
     g_ui.clear();
+    g_ui_hero = nullptr;
     std::memset(g_events, 0, sizeof(g_events));
     owner->add_callback(event_id::HIDDEN_SENSES_ENTERED, count_event, hidden_entered, false);
     controls.assign(player_logical_controls * player_control_record_bytes, 0);
@@ -561,8 +563,14 @@ class HeroQuellAbilities : public hero_test::hero_fixture<> {
   std::vector<uint8_t> controls;
   scoped_install<hero_senses_services> senses_hooks{hero_senses, [] {
     hero_senses_services s{};
-    s.hud_senses_start = [](bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
-    s.hud_senses_end = [](bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
+    s.hud_senses_start = [](entity_base* e, bool sound) {
+      g_ui_hero = e;
+      g_ui.push_back(sound ? "enter 1" : "enter 0");
+    };
+    s.hud_senses_end = [](entity_base* e, bool sound) {
+      g_ui_hero = e;
+      g_ui.push_back(sound ? "exit 1" : "exit 0");
+    };
     return s;
   }()};
   scoped_install<hero_reflexes_services> reflexes_hooks{hero_reflexes,
@@ -577,6 +585,7 @@ TEST_F(HeroQuellAbilities, HoldingTheSensePastASecondStartsTheHiddenStageOnce) {
   EXPECT_EQ(sense.hidden_active, 1);
   EXPECT_EQ(g_events[hidden_entered], 1u);
   EXPECT_EQ(g_ui, std::vector<std::string>{"enter 1"});
+  EXPECT_EQ(g_ui_hero, owner);
   for (int i = 0; i < 8; ++i) frame(0.125f);
   EXPECT_EQ(g_events[hidden_entered], 1u);
 }
