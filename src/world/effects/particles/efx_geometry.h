@@ -43,8 +43,7 @@ void efx_velocity_at(const FxElement& element, uint32_t r, float life, float age
 // The renderer's occlusion test for a sphere (x, y, z, radius); true means
 // hidden. Set on the main thread before drawing; the particle job's bounds
 // test reads the one the previous frame's drawing left.
-// TODO(render): the render target's own occlusion_test field takes this over
-// once the render target record is built.
+// Kept in efx_render (efx_draw.h), beside the frame's depth texture.
 typedef bool (*efx_occlusion_test_fn)(const float* sphere);
 void efx_set_occlusion_test(efx_occlusion_test_fn test);
 
