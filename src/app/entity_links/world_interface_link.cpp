@@ -9,6 +9,7 @@ void install_world_interface_managers() {
   world_interface_services s = {};
   s.run_collision_requests = line_check_queue_work_off;
   s.guns = gun_weapon_interfaces_frame_advance;
+  s.weapons = weapon_interfaces_frame_update;
   s.fx_caches = fx_caches_frame_update;
   world_interface_managers.install(s);
 }

@@ -9,6 +9,8 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/runtime/interface_frames.h"
+#include "world/weapons/weapon_registry.h"
 
 void weapon_attach_info::set_defaults() {
   key = resource_key();
@@ -26,11 +28,48 @@ void weapon_attach_info::set_defaults() {
   holster_offset = vector3d(0, 0, 0);
 }
 
+namespace {
+weapon_registry<weapon_interface> g_weapons{};
+}  // namespace
+
 weapon_interface::weapon_interface()
-    : holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{}, flags(0), flags2(0), description{},
-      attached(0), pad_attached{} {
+    : next(nullptr), prev(nullptr), list(nullptr), holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{},
+      flags(0), flags2(0), description{}, attached(0), pad_attached{} {
   attach.set_defaults();
+  g_weapons.link(this);
 }
+
+weapon_interface::~weapon_interface() { g_weapons.unlink(this); }
+
+void weapon_interface::post_unmash() {
+  entity_interface::post_unmash();
+  constructed = 0;
+  owner = nullptr;
+  next = nullptr;
+  prev = nullptr;
+  list = nullptr;
+  holder = 0;
+  settle_timer = 0.0f;
+  shown = 0;
+  flags &= ~flag_drawn;
+  g_weapons.link(this);
+}
+
+void weapon_interface::release_members() {
+  g_weapons.unlink(this);
+  owner = nullptr;
+}
+
+void weapon_interfaces_frame_update(float dt) {
+  g_weapons.for_each([dt](weapon_interface* w) {
+    entity_base* e = w->get_owner();
+    generic_interface* time =
+        e != nullptr && interface_table_has(e, interface_type_time) ? entity_get_interface(e, interface_type_time) : nullptr;
+    w->frame_advance(dt * time_interface_get_frame_delta(time));
+  });
+}
+
+uint32_t weapon_interface_count() { return g_weapons.size(); }
 
 matrix4x4& matrix4x4_scaled(matrix4x4& out, const matrix4x4& in, float scale) {
   for (int r = 0; r < 4; ++r)
@@ -235,16 +274,7 @@ entity_base* weapon_interface_extender::set_owner(entity_base* e) {
 }
 
 namespace {
-
-// The gun registry: head, tail and count under one lock.
-struct gun_registry {
-  recursive_lock lock;
-  gun_weapon_interface* head;
-  gun_weapon_interface* tail;
-  uint32_t count;
-};
-gun_registry g_guns{};
-
+weapon_registry<gun_weapon_interface> g_guns{};
 }  // namespace
 
 gun_weapon_interface::gun_weapon_interface()
@@ -313,55 +343,18 @@ void gun_weapon_interface::release_members() {
   weapon = nullptr;
 }
 
-void gun_weapon_interface::link() {
-  recursive_lock_guard guard(&g_guns.lock);
-  if (list != nullptr) return;
-  prev = g_guns.tail;
-  next = nullptr;
-  if (g_guns.tail != nullptr)
-    g_guns.tail->next = this;
-  else
-    g_guns.head = this;
-  g_guns.tail = this;
-  list = &g_guns;
-  ++g_guns.count;
-}
+void gun_weapon_interface::link() { g_guns.link(this); }
 
-void gun_weapon_interface::unlink() {
-  recursive_lock_guard guard(&g_guns.lock);
-  if (list != &g_guns) return;
-  if (prev != nullptr)
-    prev->next = next;
-  else
-    g_guns.head = next;
-  if (next != nullptr)
-    next->prev = prev;
-  else
-    g_guns.tail = prev;
-  next = nullptr;
-  prev = nullptr;
-  list = nullptr;
-  --g_guns.count;
-}
+void gun_weapon_interface::unlink() { g_guns.unlink(this); }
 
 void gun_weapon_interface::frame_advance(float dt) { frame_trace("gun_weapon_interface::frame_advance", dt); }
 
 void gun_weapon_interfaces_frame_advance(float dt) {
   frame_trace("gun_weapon_interfaces_frame_advance", dt);
-  recursive_lock_guard guard(&g_guns.lock);
-  // A gun's update may take a gun out of the registry (its own entity
-  // destroyed by the shot), so the next one is read first.
-  for (gun_weapon_interface* g = g_guns.head; g != nullptr;) {
-    gun_weapon_interface* following = g->next;
-    g->frame_advance(dt);
-    g = following;
-  }
+  g_guns.for_each([dt](gun_weapon_interface* g) { g->frame_advance(dt); });
 }
 
-uint32_t gun_weapon_interface_count() {
-  recursive_lock_guard guard(&g_guns.lock);
-  return g_guns.count;
-}
+uint32_t gun_weapon_interface_count() { return g_guns.size(); }
 
 void item_holder_chain_set(weapon_interface* holder, uint32_t value) {
   // Each entity carries at most one weapon interface, so a chain without a

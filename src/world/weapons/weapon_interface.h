@@ -56,9 +56,14 @@ class weapon_interface : public entity_interface {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_interface>(hash); }
   uint32_t get_size() const override { return sizeof(weapon_interface); }
 
-  // The placement defaults, nothing held, hidden.
+  // The placement defaults, nothing held, hidden; into the registry.
   weapon_interface();
   explicit weapon_interface(mash_in_place_t t) : entity_interface(t) {}
+  ~weapon_interface() override;
+  // Loaded in place: nothing held, hidden, not drawn, links cleared, then
+  // into the registry.
+  void post_unmash() override;
+  void release_members() override;
 
   uint32_t get_type_id() const override { return interface_type_weapon; }
 
@@ -87,8 +92,12 @@ class weapon_interface : public entity_interface {
   // The transform is set also without a holder.
   void attach_to_holder(const resource_key& bone, float scale, const vector3d& offset, const vector3d& rotation);
 
-  // TODO(world): the registry links and the fields between them and the
-  // placement (name, description id), and the reaction lists after it.
+  // Every live weapon interface stands in one registry.
+  weapon_interface* next;
+  weapon_interface* prev;
+  void* list;  // the registry holding it; null when unlinked
+  // TODO(world): the name and the description id before the placement, and
+  // the reaction lists after it.
   weapon_attach_info attach;
   uint32_t holder;  // entity handle of the character holding the weapon; 0 none
   uint32_t weapon_flags;
@@ -118,6 +127,12 @@ class weapon_interface : public entity_interface {
 matrix4x4& make_po_from_euler(matrix4x4& out, const vector4& offset, const vector3d& angles, float scale);
 // Every one of the sixteen elements of in times the scale.
 matrix4x4& matrix4x4_scaled(matrix4x4& out, const matrix4x4& in, float scale);
+
+// Advances every registered weapon interface by dt times its owner's time
+// scale (the world's without a time interface).
+void weapon_interfaces_frame_update(float dt);
+// The registry's count, for tests and diagnostics.
+uint32_t weapon_interface_count();
 
 // The weapon interface of the entity, made and inserted when it has none.
 weapon_interface* create_weapon_interface_on_demand(entity_base* e);

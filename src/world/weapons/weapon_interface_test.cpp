@@ -15,6 +15,7 @@
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/runtime/interface_frames.h"
 
 namespace {
 
@@ -332,6 +333,35 @@ TEST_F(WeaponPlacementInWorld, ADroppedWeaponSettlesUntilItSlowsOrItsTimeIsUp) {
     }
     EXPECT_EQ(w->settle_timer, 0.0f);
   }
+}
+
+// Every live weapon interface is in the registry; the frame update advances
+// each by the frame time scaled as its owner's time runs.
+TEST_F(WeaponPlacementInWorld, TheRegistryHoldsEveryLiveWeaponAndTheFrameAdvancesEach) {
+  const uint32_t before = weapon_interface_count();
+  auto pistol = std::make_unique<actor>(string_hash("pistol"), 0u);
+  weapon_interface* second = create_weapon_interface_on_demand(pistol.get());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(weapon_interface_count(), before + 1);
+  EXPECT_EQ(create_weapon_interface_on_demand(pistol.get()), second) << "got, not made again";
+  EXPECT_EQ(weapon_interface_count(), before + 1);
+
+  for (weapon_interface* x : {w, second}) {
+    physical_interface* physics = create_physical_interface_on_demand(x->get_owner());
+    ASSERT_NE(physics, nullptr);
+    physics->flags |= physical_interface::flag_enabled;
+    physics->set_velocity(vector3d(5, 0, 0));
+    x->settle_timer = 1.0f;
+  }
+  weapon_interfaces_frame_update(0.1f);
+  const float step = 0.1f * time_interface_get_frame_delta(nullptr);
+  EXPECT_FLOAT_EQ(w->settle_timer, 1.0f - step);
+  EXPECT_FLOAT_EQ(second->settle_timer, 1.0f - step);
+
+  pistol.reset();
+  EXPECT_EQ(weapon_interface_count(), before) << "a destroyed interface leaves the registry";
+  weapon_interfaces_frame_update(0.1f);  // the one left still advances
+  EXPECT_FLOAT_EQ(w->settle_timer, 1.0f - 2.0f * step);
 }
 
 }  // namespace
