@@ -364,5 +364,45 @@ TEST_F(WeaponPlacementInWorld, TheRegistryHoldsEveryLiveWeaponAndTheFrameAdvance
   EXPECT_FLOAT_EQ(w->settle_timer, 1.0f - 2.0f * step);
 }
 
+// hide and show set whether the weapon is meant to be shown; set_shown
+// only shows or hides it for now. A drawn gun's sight beam follows.
+TEST_F(WeaponPlacementInWorld, HideShowAndSetShownCarryTheDrawnGunsSightBeam) {
+  auto* gun = static_cast<gun_weapon_interface*>(interface_table_get_or_create(
+      rifle.get(), interface_type_gun_weapon, []() -> generic_interface* { return new gun_weapon_interface(); }));
+  ASSERT_NE(gun, nullptr);
+  w->holder = plain_holder()->handle;
+  w->flags |= 0x10u;  // the gun has a sight beam
+  const auto beam_on = [&] { return (w->flags & 0x40u) != 0; };
+  w->draw(true);
+  w->show();
+  EXPECT_TRUE(beam_on());
+  w->hide();
+  EXPECT_TRUE(rifle_hidden());
+  EXPECT_EQ(w->shown, 0);
+  EXPECT_FALSE(beam_on());
+  w->show();
+  EXPECT_TRUE(rifle_shows());
+  EXPECT_EQ(w->shown, 1);
+  EXPECT_TRUE(beam_on());
+  w->set_shown(false);
+  EXPECT_TRUE(rifle_hidden());
+  EXPECT_EQ(w->shown, 1) << "meant to be shown still";
+  EXPECT_FALSE(beam_on());
+  w->set_shown(true);
+  EXPECT_TRUE(rifle_shows());
+  EXPECT_TRUE(beam_on());
+  w->holster(true);
+  EXPECT_FALSE(beam_on()) << "a holstered gun has no sight beam";
+  EXPECT_EQ(w->flags & weapon_interface::flag_drawn, 0u);
+  w->show();
+  EXPECT_FALSE(beam_on()) << "only a drawn gun gets its beam";
+
+  w->attach.attach_flags |= weapon_interface::attach_never_shown;
+  w->hide();
+  w->show();
+  EXPECT_TRUE(rifle_hidden()) << "bit 16: never shown";
+  EXPECT_EQ(w->shown, 0);
+}
+
 }  // namespace
 
