@@ -23,6 +23,7 @@ void install_world_interface_managers() {
   s.run_collision_requests = line_check_queue_work_off;
   s.beam_pools = gun_beam_pools_frame_update;
   s.guns = gun_weapon_interfaces_frame_advance;
+  s.weapons = weapon_interfaces_frame_update;
   s.fx_caches = weapon_effects_frame_update;
   world_interface_managers.install(s);
 }
