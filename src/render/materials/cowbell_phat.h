@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "render/materials/cowbell_phat_adjustment.h"
+#include "render/materials/material_animation_context.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_vector.h"
 
-struct CowbellState;
 
 // Root of the node tree. No members.
 class Cowbell : public mash_virtual_base {

@@ -57,20 +57,10 @@ void take_id_and_register(nglShader* shader) {
 
 // ---- node placement --------------------------------------------------------
 
-// View depth of a section's world centre plus its radius: the float key of
-// the lists sorted far to near.
-float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
+// The far-to-near key of a node in the current scene's view.
+float current_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
   const nglScene* scene = nglGetCurrentScene();
-  if (scene == nullptr || instance == nullptr) return 0.0f;
-  const float centre[3] = {section != nullptr ? section->sphere.x : 0.0f, section != nullptr ? section->sphere.y : 0.0f,
-                           section != nullptr ? section->sphere.z : 0.0f};
-  const float radius = section != nullptr ? section->sphere.w : 0.0f;
-  const matrix4x4& w = instance->local_to_world;
-  const matrix4x4& v = scene->view;
-  float world[3];
-  for (int c = 0; c < 3; ++c)
-    world[c] = centre[0] * w.m[0][c] + centre[1] * w.m[1][c] + centre[2] * w.m[2][c] + w.m[3][c];
-  return world[0] * v.m[0][2] + world[1] * v.m[1][2] + world[2] * v.m[2][2] + v.m[3][2] + radius;
+  return scene != nullptr ? node_view_depth_key(instance, section, scene->view) : 0.0f;
 }
 
 template <class NodeClass>
@@ -120,7 +110,7 @@ class PCUVNode final : public nglShaderNode {
     // Bit 23 of the blend flags (material word 6): blending on.
     out->list = (material_word(material, 6) >> 23) & 1u;
     uint32_t bias = instance != nullptr ? instance->sort_override : 0;
-    out->key = out->list == 1 && bias != 0 ? bias : ngl_float_key(node_view_depth_key(instance, section));
+    out->key = out->list == 1 && bias != 0 ? bias : ngl_float_key(current_view_depth_key(instance, section));
   }
 };
 
@@ -128,7 +118,7 @@ class QNTranslucentNode final : public nglShaderNode {
  public:
   void get_sort_key(nglSortInfo* out) override {
     out->list = 1;
-    out->key = ngl_float_key(node_view_depth_key(instance, section));
+    out->key = ngl_float_key(current_view_depth_key(instance, section));
   }
 };
 
@@ -136,7 +126,7 @@ class QNSimpleNode : public nglShaderNode {
  public:
   void get_sort_key(nglSortInfo* out) override {
     out->list = 0;
-    out->key = ngl_float_key(node_view_depth_key(instance, section));
+    out->key = ngl_float_key(current_view_depth_key(instance, section));
   }
 };
 
@@ -307,7 +297,7 @@ uint32_t opaque_key(const qn_kind_traits& kind, const nglShader* shader, const n
       return 0xFFFFFFFEu;
     case qn_opaque_key::buildinglod:
     case qn_opaque_key::roadlod: {
-      float depth = node_view_depth_key(instance, section);
+      float depth = current_view_depth_key(instance, section);
       uint32_t whole = depth > 0.0f ? static_cast<uint32_t>(depth) : 0u;
       return whole | (kind.key == qn_opaque_key::buildinglod ? 0xE0000000u : 0xF0000000u);
     }
@@ -331,7 +321,7 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
   const uint32_t mode = instance != nullptr ? instance->draw_kind & 15u : 0u;
   ngl_node_list* list;
   if (node->translucent) {
-    node->key = ngl_float_key(node_view_depth_key(instance, section));
+    node->key = ngl_float_key(current_view_depth_key(instance, section));
     list = Kind.late_lists && (mode == 5 || mode == 6) ? &scene->late_transparent : &scene->transparent;
   } else {
     node->key = opaque_key(Kind, this, instance, section, material);

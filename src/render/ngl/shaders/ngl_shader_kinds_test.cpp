@@ -88,16 +88,35 @@ TEST_F(kinds_test, NamesKeepTheirLowerCasedTextAndAreBuiltOnce) {
   EXPECT_EQ(ngl_fx_shader.get_name()->hash.value, compute_string_hash("fx"));
 }
 
-TEST_F(kinds_test, NoShaderMakesAMorphNode) {
-  for (const char* name : {"PCUV", "PUV", "QNSimple", "QNTranslucent", "qn_phat", "qn_bush", "fx"})
-    EXPECT_EQ(shader(name)->create_morph_node(nullptr, nullptr, nullptr), nullptr) << name;
-}
-
 // A material of a kind: the head, then words up to 40.
 struct kind_material {
   uint32_t words[40] = {};
   nglMaterial* material() { return reinterpret_cast<nglMaterial*>(words); }
 };
+
+TEST_F(kinds_test, NoShaderMakesAMorphNode) {
+  for (const char* name : {"PCUV", "PUV", "QNSimple", "QNTranslucent", "qn_phat", "qn_bush", "fx"})
+    EXPECT_EQ(shader(name)->create_morph_node(nullptr, nullptr, nullptr), nullptr) << name;
+  // Every shader of the start-up list but the effect shader, asked with a
+  // real instance, section and material: still none, and no list grows.
+  alignas(64) nglMeshInstance instance = {};
+  instance.local_to_world.set_identity();
+  nglMesh mesh = {};
+  instance.mesh = &mesh;
+  nglMeshSection section = {};
+  kind_material words;
+  int asked = 0;
+  for (int i = 0; i < ngl_start_up_entry_count(); ++i) {
+    auto* kind = dynamic_cast<nglShader*>(ngl_start_up_entry(i));
+    if (kind == nullptr || kind == &ngl_fx_shader) continue;
+    ++asked;
+    EXPECT_EQ(kind->create_morph_node(&instance, &section, words.material()), nullptr) << kind->get_name()->text;
+  }
+  EXPECT_EQ(asked, 27);  // the four simple shaders, the 22 material kinds and the empty shader
+  for (const ngl_node_list* list : {&scene->opaque, &scene->transparent, &scene->late_opaque, &scene->late_transparent})
+    EXPECT_EQ(list->count, 0u);
+}
+
 
 const char* list_of(const nglScene& s, const nglRenderNode* node) {
   struct {
