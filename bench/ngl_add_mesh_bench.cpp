@@ -204,8 +204,8 @@ void add_mesh_floor(benchmark::State& state) {
           for (size_t k = 0; k < sizeof defaults / sizeof(__m128); ++k)
             _mm_store_ps(reinterpret_cast<float*>(c) + 4 * k, from[k]);
           c->local_to_world = m;
-          c->channels[0] = {1.0f, 1.0f, 1.0f, 1.0f};
-          c->channels[2] = {1.0f, 1.0f, 1.0f, 1.0f};
+          c->texture_vectors[0] = {1.0f, 1.0f, 1.0f, 1.0f};
+          c->texture_vectors[2] = {1.0f, 1.0f, 1.0f, 1.0f};
           node->context = c;
         }
         node->key = w.floor_kinds[i] == floor_kind::phat ? ((((id << 5) << 2) << 16 | section_bits) << 2) | 0xFFu

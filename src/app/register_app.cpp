@@ -165,7 +165,7 @@ void register_app() {
     render_setup();
     efx_set_sort_callback(render_data_effect_sort);
     // Effect meshes take the lights of the district they stand in.
-    efx_set_mesh_add_hook(mesh_add_with_district_lights);
+    efx_set_mesh_hook(mesh_add_with_district_lights);
     install_camera_render_services();
   }
 
@@ -257,7 +257,7 @@ void unregister_app() {
 
   if (!pack_mode) {
     remove_camera_render_services();
-    efx_set_mesh_add_hook(nullptr);
+    efx_set_mesh_hook(nullptr);
     efx_set_sort_callback(nullptr);
     render_teardown();
   }

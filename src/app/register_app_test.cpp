@@ -77,7 +77,7 @@ std::vector<named_global> process_globals() {
       {"g_mission_memory_manager", g_mission_memory_manager},
       // The hooks the renderer lends the effects.
       {"efx sort callback", reinterpret_cast<const void*>(efx_get_sort_callback())},
-      {"efx mesh add hook", reinterpret_cast<const void*>(efx_get_mesh_add_hook())},
+      {"efx mesh add hook", reinterpret_cast<const void*>(efx_get_mesh_hook())},
   };
 }
 

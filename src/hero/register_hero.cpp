@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "hero/challenges/challenge_requests.h"
 #include "hero/challenges/detectors/controller_button_pattern_detector_service.h"
 #include "hero/player/hero_attack_classes.h"
 #include "hero/player/hero_queries_link.h"
@@ -26,6 +27,7 @@ void register_hero() {
   bind_hero_attack_mash_classes();
   // The challenges' shared detectors, one of each kind, live as long as the app.
   challenge_detectors_create();
+  challenge_event_pools_set_up();
   install_hero_query_services();
 }
 

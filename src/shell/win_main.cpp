@@ -249,8 +249,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
     }
     ShowCursor(FALSE);
     nglSetHeapSize(3, 16, true);
-    efx_set_capacities(16000);
-    efx_set_capacities(48000);
+    efx_set_vertex_limit(16000);
+    efx_set_index_limit(48000);
     efx_init();
     started.effects = true;
     nglSetResourceHook(renderer_resource_lookup);

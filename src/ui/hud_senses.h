@@ -1,10 +1,20 @@
 #pragma once
-// The front end's presentation of the hero's sense mode.
+// The front end's side of the hero's sense mode (UIFrontEnd::EnterSenses
+// and ExitSenses): the sense view's HUD flag, the hero's events and the
+// sense's sounds.
 
-// Shows it (with its start sound when asked): the hero hears
-// SENSES_ENTERED. TODO(ui): the sense-mode widgets, the event and
-// "start_quellsense".
-void hud_senses_start(bool with_sound);
-// Hides it (with its exit sound when asked): the hero hears SENSES_EXITED.
-// TODO(ui): the widgets, the event and "exit_quellsense".
-void hud_senses_end(bool with_sound);
+class entity_base;
+
+// The sense HUD-force flag: set while the sense view is on, for whatever
+// asks whether the HUD must show.
+extern bool g_ui_senses_hud_force;
+
+// Shows the sense view: the flag is set, the hero (when there is one) hears
+// SENSES_ENTERED and, with the sound, "start_quellsense" goes through the
+// hero's sound interface, or through the global sound object when he has
+// none. TODO(ui): the UI state machine's state 4 for the silent form and its
+// screen step, once the state machine is built.
+void hud_senses_start(entity_base* hero, bool with_sound);
+// Hides it again: the flag cleared, SENSES_EXITED and "exit_quellsense" the
+// same way. TODO(ui): the state machine's state 0 for the silent form.
+void hud_senses_end(entity_base* hero, bool with_sound);

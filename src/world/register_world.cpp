@@ -31,6 +31,7 @@
 #include "world/peds/upgrades/rpg_upgrades.h"
 #include "world/peds/upgrades/upgrade_manager.h"
 #include "world/weapons/door_play.h"
+#include "world/weapons/fx_cache.h"
 #include "world/weapons/guidance_system.h"
 #include "world/zombies/zombie_manager.h"
 
@@ -54,6 +55,7 @@ void register_world() {
   Ise::install_ise_library_handler();
   install_small_image_resource_handlers();
   install_cut_scene_resource_handler();
+  install_fx_cache_resource_handler();
   g_glass_house = new (std::nothrow) glass_house();
   if (g_glass_house != nullptr) g_glass_house->level = 1;
   trigger_manager_create();

@@ -59,6 +59,11 @@ bool als_inode::has_state(string_hash state, int32_t layer) const {
   return m != nullptr && m->find_state(state.value) != nullptr;
 }
 
+bool als_inode::state_has_param(uint32_t name, int32_t layer) const {
+  const als::state_machine* m = get_layer_machine(layer);
+  return m != nullptr && m->has_param(name);
+}
+
 bool als_inode::has_category(string_hash category, int32_t layer) const {
   const als::state_machine* m = get_layer_machine(layer);
   return m != nullptr && m->has_category(category.value);

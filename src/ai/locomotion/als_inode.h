@@ -63,6 +63,9 @@ class als_inode : public info_node {
   bool has_category(string_hash category, int32_t layer) const;
 
   // ---- queries of the layer's current state ----
+  // Whether the layer's current state (or its category) carries a value of
+  // that name, of any kind (false without the layer).
+  bool state_has_param(uint32_t name, int32_t layer) const;
   string_hash* get_state_name(string_hash* out, int32_t layer) const;
   // The category of the layer's current state (empty without the layer or
   // while it is inactive).

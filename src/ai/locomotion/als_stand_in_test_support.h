@@ -64,6 +64,10 @@ class scripted_layer : public als::layer_state_machine {
   }
   void force_request(uint32_t name, uint32_t word) override { requests.push_back({name, true, word}); }
   void request_exit() override { ++exit_requests; }
+  // A named value of the current state: any scripted float, int or hash.
+  bool has_param(uint32_t name) const override {
+    return floats.count(name) != 0 || ints.count(name) != 0 || hashes.count(name) != 0;
+  }
   bool has_category(uint32_t name) const override {
     for (uint32_t c : categories)
       if (c == name) return true;

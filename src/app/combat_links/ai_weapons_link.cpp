@@ -26,20 +26,18 @@ thrown_weapon_interface* thrown_of(entity_base* e) {
   return interface_of<thrown_weapon_interface>(e, interface_type_thrown_weapon);
 }
 
-// TODO(world): the attachment at the holder's holster and hand points and
-// the weapon's visibility; the switches keep the in-hand bit the AI reads.
+// The weapon interface places the weapon and keeps the in-hand bit the AI
+// reads; the AI also remembers which point it asked for.
 void set_holstered(entity_base* e, bool visible) {
   if (weapon_interface* w = weapon_of(e)) {
-    w->flags &= ~weapon_flag::in_hand;
-    w->shown = visible ? 1 : 0;
+    w->holster(visible);
     w->attached = 1;
   }
 }
 
 void set_in_hand(entity_base* e, bool visible) {
   if (weapon_interface* w = weapon_of(e)) {
-    w->flags |= weapon_flag::in_hand;
-    w->shown = visible ? 1 : 0;
+    w->draw(visible);
     w->attached = 2;
   }
 }

@@ -12,6 +12,7 @@
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "world/missions/quests/quest_manager.h"
 #include "world/peds/summon_manager.h"
+#include "world/weapons/hit_reactions.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -67,8 +68,8 @@ void install_damage_receive_services() {
   // TODO(ai): combat_modifier and ai_notify_damaged: the AI core has no
   // combat modifier nor a damage notification yet.
   s.ai_set_flag = raise_basic_flag;
-  // TODO(weapons): partial_body_hit and apply_hit_reaction: no hit
-  // reactions exist yet.
+  s.partial_body_hit = weapon_partial_body_hit;
+  s.apply_hit_reaction = weapon_apply_hit_reaction;
   s.quest_damage_dealt = [](uint32_t attack, entity_base* victim, int32_t raw, bool died, bool) {
     if (g_quest_manager == nullptr) return;
     quest_damage d;

@@ -7,7 +7,10 @@
 
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
+#include "core/jobs/job_queue.h"
+#include "entity/model/entity_test_support.h"
 #include "render/city/world_render_update.h"
+#include "world/weapons/weapon_fx_record.h"
 
 namespace {
 
@@ -26,6 +29,25 @@ TEST(world_interface_link, TheInterfaceStepWorksOffFourLineChecks) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(lines[i]->has_result, 1) << i;
   EXPECT_EQ(lines[5]->entity_filter, local_collision::entfilter_reject_all()) << "the filters it was queued with";
   remove_world_interface_managers();
+}
+
+// The looping props that plays inside jobs left waiting are made by the
+// interface step (here none comes of it: the template is unknown).
+TEST(world_interface_link, TheInterfaceStepMakesTheLoopingPropsJobsAskedFor) {
+  entity_test::world_start();
+  weapon_fx_record flame;
+  flame.effect_template = resource_key(compute_string_hash("flame"), 92);
+  {
+    jq_callback_scope in_a_job;
+    flame.play(true, vector3d(), vector3d(0, 0, 1), nullptr, nullptr, nullptr, vector3d(), false, false, nullptr,
+               -1.0f);
+  }
+  ASSERT_EQ(weapon_fx_records_pending_count(), 1u);
+  install_world_interface_managers();
+  world_interface_frame_step(1.0f / 60);
+  EXPECT_EQ(weapon_fx_records_pending_count(), 0u);
+  remove_world_interface_managers();
+  entity_test::world_stop();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "interfaces/runtime/interface_statics.h"
 #include "render/entity_draw/props/card_impostor.h"
 #include "render/lights/frame_lights.h"
+#include "render/ngl/device/ngl_device.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/shaders/ngl_fx_shader.h"
 #include "render/ngl/frame/ngl_record.h"
@@ -37,6 +38,7 @@
 #include "render/city/render_data/render_material_set.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/legos/render_legos.h"
+#include "render/city/occlusion/occlusion_queries.h"
 #include "render/city/passes/lod_pass.h"
 #include "render/city/passes/region_mesh_pass.h"
 #include "render/city/passes/render_data_handover.h"
@@ -50,6 +52,7 @@
 #include "ui/igo_radar_widget.h"
 #include "ui/movie_manager.h"
 #include "world/effects/particles/efx.h"
+#include "world/effects/particles/efx_draw.h"
 #include "world/effects/ise_manager.h"
 #include "world/lights/world_light_pass.h"
 #include "world/missions/cutscenes/cut_scene_player.h"
@@ -323,9 +326,12 @@ void world_render() {
     return;
   }
 
-  efx_set_render_target(main_scene);
+  // Particles feather against the scene's readable depth copy and skip
+  // what the occluders hide.
   efx_set_sort_callback(render_data_effect_sort);
-  efx_draw_pending();
+  efx_set_depth_texture(nglGetDepthCopyTexture());
+  efx_set_occlusion_test(is_bounding_sphere_culled);
+  efx_draw();
   player_render_prepare();
 
   if (g_frame_render_data != nullptr) world_light_pass(g_frame_render_data->visible_regions, light_view_entity());

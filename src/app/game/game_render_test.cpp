@@ -212,7 +212,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
       "tree_render_lists_build[game::render]",
       "tree_render_lists_flush[game::render]",
       "lod_list_render[game::render]",
-      "efx_draw_pending[game::render]",
+      "efx_draw[game::render]",
       // vehicles, fake peds, zombies, colour adjustments, effects
       "traffic_render_update[game::render]",
       "fake_peds_draw[game::render]",
@@ -274,7 +274,7 @@ TEST_F(GameRender, TheFullFrameOpensItsScenesAndRunsItsPassesInOrder) {
   EXPECT_EQ(main_scene->target_flags, 0x10u | 0x20u | 0x2u);
   EXPECT_FLOAT_EQ(g_world_view.entity_reach, 250.0f);
   EXPECT_EQ(efx_get_sort_callback(), &render_data_effect_sort);
-  EXPECT_EQ(efx_get_mesh_add_hook(), &mesh_add_with_district_lights);
+  EXPECT_EQ(efx_get_mesh_hook(), &mesh_add_with_district_lights);
   // Next frame's region meshes are culled against this frame's world scene;
   // the world scene ends with the post-process chain.
   ASSERT_NE(g_world_view.culling_scene, nullptr);
@@ -301,7 +301,7 @@ TEST_F(GameRender, WithTheZoomMapOpenOnlyTheOverlayAndTheEffectsDrawOverTheWorld
         "entity_visibility_update[game::render]",
         "traffic_render_update[game::render]", "fake_peds_draw[game::render]",
         "zombie_crowd::draw_impostors[game::render]", "traffic_draw[game::render]",
-        "colour_adjustments_draw[game::render]", "efx_draw_pending[game::render]",
+        "colour_adjustments_draw[game::render]", "efx_draw[game::render]",
         "render_data_sky_shadow_setup[game::render]", "render_data_region_shadows_draw[game::render]"})
     EXPECT_FALSE(has(calls, skipped)) << skipped;
   for (const char* kept : {"lod_list_render[game::render]", "Ise::Manager::render[game::render]",

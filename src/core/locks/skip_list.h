@@ -56,6 +56,10 @@ struct skip_list {
   static void free_node(void** node);
 };
 static_assert(sizeof(skip_list) == 16, "skip_list is four words");
+
+// The renderer's name for the same draw: the level of a new node from the
+// list's random source (random_bits, pairs_left). One generator serves both.
+inline int32_t skiplist_random_level(skip_list& list) { return list.random_level(); }
 static_assert(offsetof(skip_list, header) == 8, "header at 8");
 
 // The key of the resource dictionaries: the object's fourth word.

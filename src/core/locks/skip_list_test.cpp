@@ -94,6 +94,69 @@ TEST(SkipList, RandomLevelTakesTwoBitsAStepAndRefillsAfterSeven) {
   for (int i = 0; i < 200; ++i) EXPECT_LE(cap.random_level(), 15);
 }
 
+// Over a million draws each level is a quarter as likely as the one below
+// it, and every rand() value feeds exactly seven 2-bit groups: the next
+// rand() after the draws is the one that follows the groups consumed.
+TEST(SkipList, LevelsOverAMillionDrawsFollowTheQuarterRule) {
+  srand(12345);
+  skip_list list;
+  list.construct();
+  constexpr int draws = 1000000;
+  int64_t count[16] = {};
+  int64_t groups = 0;
+  for (int i = 0; i < draws; ++i) {
+    const int32_t level = skiplist_random_level(list);
+    ASSERT_GE(level, 0);
+    ASSERT_LE(level, 15);
+    ++count[level];
+    groups += level + 1;
+  }
+  // A fraction of a million draws lies within 0.0005 (one standard
+  // deviation) of its probability; 0.002 still tells a group of another
+  // width or an eighth group per value (level 0 near 0.72).
+  double expected = 0.75;
+  for (int level = 0; level < 6; ++level, expected /= 4.0) {
+    EXPECT_NEAR(static_cast<double>(count[level]) / draws, expected, 0.002) << "level " << level;
+  }
+  // construct() drew one value and each seventh group drew the next.
+  const int next = rand();
+  const int64_t values_drawn = 1 + groups / 7;
+  srand(12345);
+  int last = 0;
+  for (int64_t i = 0; i < values_drawn; ++i) last = rand();
+  EXPECT_EQ(next, rand());
+  EXPECT_EQ(list.pairs_left, static_cast<uint32_t>(7 - groups % 7));
+  EXPECT_EQ(list.random_bits, static_cast<uint32_t>(last) >> (2 * (groups % 7)));
+}
+
+// Two rand() values of 0 in a row after an empty word: 21 zero groups, and
+// the level still stops at 15.
+TEST(SkipList, LevelStopsAtFifteenHoweverManyZeroGroupsFollow) {
+  // The generator state whose next two results are both 0: bits 16-30 of
+  // the state are zero after each step.
+  const uint32_t a = 214013u, c = 2531011u;
+  uint32_t a_inverse = a;  // Newton's iteration for a^-1 mod 2^32
+  for (int i = 0; i < 5; ++i) a_inverse *= 2u - a * a_inverse;
+  uint32_t seed = 0;
+  bool found = false;
+  for (uint32_t high = 0; high < 2 && !found; ++high) {
+    for (uint32_t low = 0; low < 0x10000u && !found; ++low) {
+      const uint32_t first = high << 31 | low;
+      const uint32_t second = first * a + c;
+      if ((second >> 16 & 0x7FFFu) != 0) continue;
+      seed = (first - c) * a_inverse;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+  srand(seed);
+  ASSERT_EQ(rand(), 0);
+  ASSERT_EQ(rand(), 0);
+  srand(seed);
+  skip_list list = {0, 7, nullptr, 0};
+  EXPECT_EQ(skiplist_random_level(list), 15);
+}
+
 TEST(SkipList, InsertFindRemoveKeepTheKeyOrder) {
   srand(7);
   skip_list list;

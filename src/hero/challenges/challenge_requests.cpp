@@ -13,6 +13,25 @@
 #include "hero/player_interface/controls/game_control.h"
 #include "resources/classes/mash_class_glue.h"
 
+// ---- the challenge events' pools ----
+
+entity_pool strength_test_event::pool("strength_test_event", sizeof(strength_test_event), 32, true);
+entity_pool slingshot_point_event::pool("slingshot_point_event", sizeof(slingshot_point_event), 32, true);
+
+void* strength_test_event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
+void strength_test_event::operator delete(void* memory, std::size_t size) {
+  event_pool_give_back(pool, memory, size);
+}
+void* slingshot_point_event::operator new(std::size_t size) noexcept { return event_pool_take(pool, size); }
+void slingshot_point_event::operator delete(void* memory, std::size_t size) {
+  event_pool_give_back(pool, memory, size);
+}
+
+void challenge_event_pools_set_up() {
+  for (entity_pool* p : {&strength_test_event::pool, &slingshot_point_event::pool})
+    if (p->block_count() == 0) p->grow(1);
+}
+
 // ---- strength test ----
 
 strength_test_event::strength_test_event()

@@ -6,10 +6,12 @@
 // the challenge states and their default transitions read the records. A
 // new event of a kind overwrites that kind's record, pending or not.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/math/vector3d.h"
 #include "entity/events/event.h"
+#include "entity/model/entity_pool.h"
 #include "entity/handles/entity_handle.h"
 #include "resources/mash/mash_vector.h"
 
@@ -39,6 +41,14 @@ class strength_test_event : public event {
   // order; no name. The strength-test native hands its target and array
   // here. No handles: no opponent and no extra actors.
   void init_targets(const entity_handle* handles, uint32_t count, bool trigger_flag);
+
+  // "strength_test_event": 32 per block, a block more whenever it runs dry. The natives
+  // that ask for the challenge take their event from it.
+  static entity_pool pool;
+  static void* operator new(std::size_t size) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void* memory, std::size_t size);
+  static void operator delete(void*, void*) noexcept {}
 
   entity_handle opponent;
   uint32_t test_name;  // string_hash; 0 for none
@@ -87,6 +97,14 @@ class slingshot_point_event : public event {
   void init(entity_handle anchor_handle, entity_handle attach_1, entity_handle attach_2,
             const vector3d& landing, entity_handle target_handle, bool forced_flag);
 
+  // "slingshot_point_event": 32 per block, a block more whenever it runs dry. The natives
+  // that ask for the challenge take their event from it.
+  static entity_pool pool;
+  static void* operator new(std::size_t size) noexcept;
+  static void* operator new(std::size_t, void* where) noexcept { return where; }
+  static void operator delete(void* memory, std::size_t size);
+  static void operator delete(void*, void*) noexcept {}
+
   entity_handle anchor;
   entity_handle attach_point_1;
   entity_handle attach_point_2;
@@ -99,6 +117,8 @@ static_assert(sizeof(slingshot_point_event) == 48);
 
 // The three classes for loading.
 void bind_challenge_event_mash_classes();
+// The start-up's first block of the strength-test and slingshot pools.
+void challenge_event_pools_set_up();
 
 // The interface's handlers: each copies its event into its record and marks
 // it pending. An event of another class is reported and ignored.

@@ -121,11 +121,12 @@ TEST_F(ChallengeRequests, ATargetListGivesTheOpponentAndTheExtraActors) {
     bool trigger;
     entity_handle opponent;
     std::vector<entity_handle> extras;
+    uint32_t capacity;  // the queue keeps its storage and grows by eights
   } cases[] = {
-      {"empty", {}, false, 0, {}},
-      {"target alone", {0x40}, true, 0x40, {}},
-      {"target and three", {0x40, 1, 2, 3}, false, 0x40, {1, 2, 3}},
-      {"past one block of eight", {9, 1, 2, 3, 4, 5, 6, 7, 8, 10}, false, 9, {1, 2, 3, 4, 5, 6, 7, 8, 10}},
+      {"empty", {}, false, 0, {}, 8},
+      {"target alone", {0x40}, true, 0x40, {}, 8},
+      {"target and three", {0x40, 1, 2, 3}, false, 0x40, {1, 2, 3}, 8},
+      {"past one block of eight", {9, 1, 2, 3, 4, 5, 6, 7, 8, 10}, false, 9, {1, 2, 3, 4, 5, 6, 7, 8, 10}, 16},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,11 +138,40 @@ TEST_F(ChallengeRequests, ATargetListGivesTheOpponentAndTheExtraActors) {
     EXPECT_EQ(e.test_name, 0u);
     EXPECT_EQ(e.trigger, c.trigger ? 1 : 0);
     EXPECT_EQ(items(e.extra_actors), c.extras);
+    EXPECT_EQ(e.extra_actors.capacity, c.capacity);
   }
   strength_test_event e;
   e.init_targets(nullptr, 3, false);
   EXPECT_EQ(e.opponent, 0u);
   EXPECT_TRUE(e.extra_actors.empty());
+}
+
+// Both challenge events come from their own named pools: a block of 32 at
+// start-up, one block more each time a pool runs dry, and each element goes
+// back to its pool.
+TEST(ChallengeEventPools, EachClassTakesThirtyTwoABlockAndGrowsByOneBlockWhenEmpty) {
+  challenge_event_pools_set_up();
+  auto exercise = [](entity_pool& pool, auto make) {
+    SCOPED_TRACE(pool.name());
+    EXPECT_GE(pool.block_count(), 1u);
+    const uint32_t blocks = pool.block_count();
+    const uint32_t in_use = pool.in_use();
+    const uint32_t free_now = blocks * 32 - in_use;
+    std::vector<event*> taken;
+    for (uint32_t i = 0; i < free_now; ++i) taken.push_back(make());
+    EXPECT_EQ(pool.block_count(), blocks);
+    taken.push_back(make());  // the pool was empty: one block more
+    EXPECT_EQ(pool.block_count(), blocks + 1);
+    for (event* e : taken) {
+      EXPECT_TRUE(pool.contains(e));
+      delete e;
+    }
+    EXPECT_EQ(pool.in_use(), in_use);
+  };
+  exercise(strength_test_event::pool, [] { return static_cast<event*>(new strength_test_event()); });
+  exercise(slingshot_point_event::pool, [] { return static_cast<event*>(new slingshot_point_event()); });
+  EXPECT_STREQ(strength_test_event::pool.name(), "strength_test_event");
+  EXPECT_STREQ(slingshot_point_event::pool.name(), "slingshot_point_event");
 }
 
 TEST_F(ChallengeRequests, EventsRaisedOnTheHeroFillHisRecordsAndOthersAreRefused) {

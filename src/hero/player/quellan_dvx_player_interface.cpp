@@ -243,6 +243,10 @@ void quellan_dvx_player_interface::hero_reset() {
   suit_change_state.buffer_timer = 0.0f;
   suit_change_time_left = 0.0f;
   suit_change_time = 0.333f;
+  // The hero reaches the sense's hidden stage from the start; the reflexes
+  // and the sense start idle.
+  hidden_sense_allowed = 1;
+  quell_abilities_reset(*this);
   jump_charge = 0.0f;
   released_jump_charge = 0.0f;
   jump_press_taken_a = jump_press_taken_b = 0;

@@ -438,6 +438,9 @@ class quellan_dvx_player_interface : public player_interface {
   // and write nothing, while the object is absent.
   bool allows_reflexes() const override { return true; }
   bool allows_senses() const override { return true; }
+  // The blocking state's flag in the base image holds both modes back.
+  bool abilities_blocked() const override { return block_state_flag_a != 0; }
+  bool allows_hidden_sense() const override { return hidden_sense_allowed != 0; }
   int32_t get_player_type() const override { return 0; }
   int32_t is_quellan() const override { return 1; }
   float get_block_strength() const override { return 1.0f; }
@@ -1632,7 +1635,8 @@ class quellan_dvx_player_interface : public player_interface {
   uint8_t black_suit;                        // 0x530
   uint8_t suit_locked;                       // 0x531
   uint8_t suit_mode_locked;                  // 0x532
-  uint8_t reserved_533;
+  // The held sense may go on to its hidden stage; every reset grants it.
+  uint8_t hidden_sense_allowed;              // 0x533
   hero_suit_change_state suit_change_state;  // 0x534
   ::web_shooter web_shooter;                 // 0x54C
   uint32_t trick_begin_callback;             // 0x574
@@ -1989,6 +1993,7 @@ static_assert(offsetof(quellan_dvx_player_interface, jump_pairs) == 0xA00);
 static_assert(offsetof(quellan_dvx_player_interface, surface_enables) == 0xA14);
 static_assert(offsetof(quellan_dvx_player_interface, surface_launch) == 0xA17);
 static_assert(offsetof(quellan_dvx_player_interface, ability_mask) == 0xA18);
+static_assert(offsetof(quellan_dvx_player_interface, hidden_sense_allowed) == 0x533);
 static_assert(offsetof(quellan_dvx_player_interface, ability_value) == 0xA1C);
 static_assert(offsetof(quellan_dvx_player_interface, puny_human) == 0xA20);
 static_assert(offsetof(quellan_dvx_player_interface, strength_test) == 0xA24);

@@ -230,7 +230,13 @@ bool quellan_dvx_player_interface::get_ability_flag_3() const {
 // ---- blocking and evades ----
 
 bool quellan_dvx_player_interface::get_block_flag_a() const { return block_flags[0] != 0; }
-void quellan_dvx_player_interface::set_block_flag_a(uint8_t on) { block_flags[0] = on; }
+// The base image's blocking flag follows: what the base's readers ask
+// (the radius damage, and the reflexes and sense steps through
+// abilities_blocked) is the blocking state's word as much as the hero's.
+void quellan_dvx_player_interface::set_block_flag_a(uint8_t on) {
+  block_flags[0] = on;
+  block_state_flag_a = on;
+}
 bool quellan_dvx_player_interface::get_block_flag_b() const { return block_flags[1] != 0; }
 void quellan_dvx_player_interface::set_block_flag_b(uint8_t on) { block_flags[1] = on; }
 bool quellan_dvx_player_interface::get_block_flag_c() const { return block_flags[2] != 0; }

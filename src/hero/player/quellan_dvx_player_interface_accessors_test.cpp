@@ -302,8 +302,16 @@ const row rows[] = {
     // blocking and evades
     {"get_block_flag_a", getter, {{iface, 0x77C, u8, 1}}, B(true), B(false),
      [](player_interface& p) { return B(p.get_block_flag_a()); }},
-    {"set_block_flag_a", setter, {{iface, 0x77C, u8, 1}}, none, none,
+    {"set_block_flag_a", setter, {{iface, 0x77C, u8, 1}, {iface, 0x4A5, u8, 1}}, none, none,
      [](player_interface& p) { p.set_block_flag_a(1); return none; }},
+    // The reflexes and the sense ask the base image's blocking flag and the
+    // hero's own hidden-sense byte.
+    {"abilities_blocked", getter, {{iface, 0x4A5, u8, 1}}, B(true), B(false),
+     [](player_interface& p) { return B(p.abilities_blocked()); }},
+    {"abilities_blocked by the hero's own flag", getter, {{iface, 0x77C, u8, 1}}, B(false), B(false),
+     [](player_interface& p) { return B(p.abilities_blocked()); }},
+    {"allows_hidden_sense", getter, {{iface, 0x533, u8, 1}}, B(true), B(false),
+     [](player_interface& p) { return B(p.allows_hidden_sense()); }},
     {"get_block_flag_b", getter, {{iface, 0x77D, u8, 1}}, B(true), B(false),
      [](player_interface& p) { return B(p.get_block_flag_b()); }},
     {"set_block_flag_b", setter, {{iface, 0x77D, u8, 1}}, none, none,

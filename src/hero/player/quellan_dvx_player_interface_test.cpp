@@ -27,6 +27,7 @@
 #include "hero/player_interface/player_interface_steps.h"
 #include "hero/player_interface/tricks/trick_moves.h"
 #include "hero/player_interface/webs/web_dangle.h"
+#include "hero/player_interface/quell_senses_state.h"
 #include "hero/player_interface/webs/web_line.h"
 #include "interfaces/effects/ise_interface.h"
 #include "resources/classes/register_mash_classes.h"
@@ -314,6 +315,11 @@ TEST_F(HeroInterface, TheResetWritesItsValuesOverWhatTheImageHeldAndKeepsTheSuit
       {"suit_change_time", offsetof(q, suit_change_time), 4, 0.333f, true},
       {"noone_attack_me_time", offsetof(q, noone_attack_me_time), 4, 0, true},
       {"below_world_timer", offsetof(q, below_world_timer), 4, 0, true},
+      {"hidden_sense_allowed", offsetof(q, hidden_sense_allowed), 1, 1, false},
+      {"reflexes active", offsetof(q, reflexes) + offsetof(quell_reflexes, active), 1, 0, false},
+      {"reflexes ready", offsetof(q, reflexes) + offsetof(quell_reflexes, ready), 1, 0, false},
+      {"sense active", offsetof(q, senses) + offsetof(quell_senses_state, active), 1, 0, false},
+      {"sense hidden_active", offsetof(q, senses) + offsetof(quell_senses_state, hidden_active), 1, 0, false},
   };
   hero_image img;
   for (const row& r : rows)

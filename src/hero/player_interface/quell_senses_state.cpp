@@ -19,10 +19,14 @@
 namespace {
 constexpr hero_senses_services senses_defaults = [] {
   hero_senses_services s = answering_nothing<hero_senses_services>();
-  // TODO(ui): the front end's EnterSenses and ExitSenses (the hero's
-  // SENSES_ENTERED / SENSES_EXITED and the quell sense sounds).
-  s.hud_senses_start = [](bool with_sound) { stub_call("UIFrontEnd::EnterSenses", with_sound ? "1" : "0"); };
-  s.hud_senses_end = [](bool with_sound) { stub_call("UIFrontEnd::ExitSenses", with_sound ? "1" : "0"); };
+  // Until the front end installs its EnterSenses and ExitSenses (ui), the
+  // calls are only recorded.
+  s.hud_senses_start = [](entity_base*, bool with_sound) {
+    stub_call("UIFrontEnd::EnterSenses", with_sound ? "1" : "0");
+  };
+  s.hud_senses_end = [](entity_base*, bool with_sound) {
+    stub_call("UIFrontEnd::ExitSenses", with_sound ? "1" : "0");
+  };
   return s;
 }();
 
@@ -114,7 +118,7 @@ void quell_senses_state::start(bool with_sound) {
   time_left = duration;
   active_time = 0.0f;
   if (owner != nullptr) owner->on_sense_started(true);
-  hero_senses().hud_senses_start(with_sound);
+  hero_senses().hud_senses_start(hero, with_sound);
   camera_sense_mode_value = camera_sense_mode_on;
 }
 
@@ -132,7 +136,7 @@ void quell_senses_state::end(bool with_sound) {
   active = 0;
   hidden_active = 0;
   hold_time = 0.0f;
-  hero_senses().hud_senses_end(with_sound);
+  hero_senses().hud_senses_end(sense_hero(*this), with_sound);
 }
 
 void quell_senses_state::stop(bool force) {
@@ -263,6 +267,15 @@ void quell_reflexes::update(float dt) {
 void quell_abilities_release(player_interface& pi) {
   player_senses(pi).stop_for_release();
   quell_reflexes_end(player_reflexes(pi), true);
+}
+
+void quell_abilities_reset(player_interface& pi) {
+  quell_reflexes& reflexes = player_reflexes(pi);
+  reflexes.active = 0;
+  reflexes.ready = 0;
+  quell_senses_state& sense = player_senses(pi);
+  sense.active = 0;
+  sense.hidden_active = 0;
 }
 
 void quellsense_hold_off(player_interface& pi) {

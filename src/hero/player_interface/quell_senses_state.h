@@ -17,10 +17,11 @@ class entity_base;
 struct hero_senses_services {
   // The game's hero entity (null without one).
   entity_base* (*hero)();
-  // The interface shows the sense mode (with its sound when asked).
-  void (*hud_senses_start)(bool with_sound);
+  // The interface shows the sense mode to the hero (null: the game has
+  // none), with its sound when asked.
+  void (*hud_senses_start)(entity_base* hero, bool with_sound);
   // The interface hides it again (with its sound when asked).
-  void (*hud_senses_end)(bool with_sound);
+  void (*hud_senses_end)(entity_base* hero, bool with_sound);
 };
 extern service_table<hero_senses_services> hero_senses;
 
@@ -152,6 +153,11 @@ inline const quell_senses_state& player_senses(const player_interface& pi) {
 // start inactive and every reflexes parameter and the meter at 0 until the
 // scripts and the tunable set them.)
 void quell_abilities_release(player_interface& pi);
+
+// The player interface's reset after loading: an image's running modes
+// are another run's, so the reflexes are neither active nor ready and the
+// sense and its hidden stage are off. Tuning, meter and locks stay.
+void quell_abilities_reset(player_interface& pi);
 
 // A challenge keeps the quell sense off while it runs: an active sense
 // ends with sound unless locked on, then its lock is held off (hold_off) or

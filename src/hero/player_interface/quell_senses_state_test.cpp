@@ -16,8 +16,10 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/scripts/script_machine.h"
 #include "hero/cameras/camera_sense_mode.h"
+#include "hero/player/hero_player_test_support.h"
 #include "hero/player_interface/controls/game_control.h"
 #include "hwospc/input/input_mgr.h"
+#include "interfaces/player/player_interface_blocking.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -57,6 +59,7 @@ struct floor_interface : player_interface {
 
 std::vector<float> g_scales;
 std::vector<std::string> g_ui;
+entity_base* g_ui_hero = nullptr;  // whom the front end was told of last
 uint32_t g_events[5];
 enum { reflexes_entered, reflexes_exited, hidden_entered };
 void count_event(event*, uint32_t, uint32_t which) { ++g_events[which]; }
@@ -78,8 +81,8 @@ class quell_fixture : public entity_test::world_fixture {
     controls.assign(player_logical_controls * player_control_record_bytes, 0);
     pi->logical_controls = reinterpret_cast<game_control*>(controls.data());
     hero_senses_services s{};
-    s.hud_senses_start = [](bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
-    s.hud_senses_end = [](bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
+    s.hud_senses_start = [](entity_base*, bool sound) { g_ui.push_back(sound ? "enter 1" : "enter 0"); };
+    s.hud_senses_end = [](entity_base*, bool sound) { g_ui.push_back(sound ? "exit 1" : "exit 0"); };
     senses_hooks = std::make_unique<scoped_install<hero_senses_services>>(hero_senses, s);
     reflexes_hooks = std::make_unique<scoped_install<hero_reflexes_services>>(
         hero_reflexes, hero_reflexes_services{[](float scale) { g_scales.push_back(scale); }});
@@ -525,6 +528,97 @@ TEST_F(QuellReflexes, TheTimeStatisticFollowsTheVariableFiles) {
     EXPECT_FLOAT_EQ(*stat(), 2.5f);
     EXPECT_FLOAT_EQ(*reinterpret_cast<float*>(g_script_manager->find_var("gv_first")), 1.0f);
   }
+}
+
+// ---- the hero's own interface ----
+
+// The real hero after his reset, pressed through his logical controls: his
+// answers to the steps' questions come from his bytes, not from a test's.
+class HeroQuellAbilities : public hero_test::hero_fixture<> {
+ protected:
+  void SetUp() override {
+    hero_fixture::SetUp();
+    hero->hero_reset();
+    g_ui.clear();
+    g_ui_hero = nullptr;
+    std::memset(g_events, 0, sizeof(g_events));
+    owner->add_callback(event_id::HIDDEN_SENSES_ENTERED, count_event, hidden_entered, false);
+    controls.assign(player_logical_controls * player_control_record_bytes, 0);
+    hero->logical_controls = reinterpret_cast<game_control*>(controls.data());
+    player_reflexes(*hero).owner = &*hero;
+    player_senses(*hero).owner = &*hero;
+  }
+  void TearDown() override {
+    hero->logical_controls = nullptr;
+    hero_fixture::TearDown();
+  }
+  void hold(int32_t command, bool down) {
+    hero->get_logical_control(command)->flags = down ? game_control::flag_down : 0;
+  }
+  // Both steps, as the interface's frame runs them.
+  void frame(float dt) {
+    player_reflexes(*hero).update(dt);
+    player_senses(*hero).update(dt);
+  }
+  std::vector<uint8_t> controls;
+  scoped_install<hero_senses_services> senses_hooks{hero_senses, [] {
+    hero_senses_services s{};
+    s.hud_senses_start = [](entity_base* e, bool sound) {
+      g_ui_hero = e;
+      g_ui.push_back(sound ? "enter 1" : "enter 0");
+    };
+    s.hud_senses_end = [](entity_base* e, bool sound) {
+      g_ui_hero = e;
+      g_ui.push_back(sound ? "exit 1" : "exit 0");
+    };
+    return s;
+  }()};
+  scoped_install<hero_reflexes_services> reflexes_hooks{hero_reflexes,
+                                                        hero_reflexes_services{[](float scale) { g_scales.push_back(scale); }}};
+};
+
+TEST_F(HeroQuellAbilities, HoldingTheSensePastASecondStartsTheHiddenStageOnce) {
+  hold(player_command_senses, true);
+  const quell_senses_state& sense = player_senses(*hero);
+  for (int i = 0; i < 9; ++i) frame(0.125f);  // 1.125 s held
+  EXPECT_EQ(sense.active, 1);
+  EXPECT_EQ(sense.hidden_active, 1);
+  EXPECT_EQ(g_events[hidden_entered], 1u);
+  EXPECT_EQ(g_ui, std::vector<std::string>{"enter 1"});
+  EXPECT_EQ(g_ui_hero, owner);
+  for (int i = 0; i < 8; ++i) frame(0.125f);
+  EXPECT_EQ(g_events[hidden_entered], 1u);
+}
+
+// The blocking state's flag holds both modes back: the running sense ends
+// with its sound, the reflexes cannot start, and letting the block go gives
+// the button back.
+TEST_F(HeroQuellAbilities, TheBlockingStatesFlagHoldsBothModesBack) {
+  quell_reflexes& r = player_reflexes(*hero);
+  r.world_time_dilation = 0.5f;
+  r.quellan_time_dilation = 1.0f;
+  r.depletion_rate = 0.1f;
+  r.meter = 1.0f;
+  r.max_recharge_percent = 1.0f;
+  hold(player_command_senses, true);
+  for (int i = 0; i < 3; ++i) frame(0.125f);
+  ASSERT_EQ(player_senses(*hero).active, 1);
+
+  hero->set_block_flag_a(1);  // as plr_blocking_state does on activation
+  EXPECT_TRUE(player_interface_is_blocking(&*hero));
+  hold(player_command_reflexes, true);
+  frame(0.125f);
+  EXPECT_EQ(player_senses(*hero).active, 0);
+  EXPECT_EQ(g_ui.back(), "exit 1");
+  EXPECT_EQ(r.active, 0);
+
+  hero->set_block_flag_a(0);
+  hold(player_command_reflexes, false);
+  frame(0.125f);  // the release makes the reflexes ready again
+  hold(player_command_reflexes, true);
+  frame(0.125f);
+  EXPECT_EQ(r.active, 1);
+  quell_reflexes_end(r, true);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
-// The dodge and block questions of the damage path: whether a victim dodges
-// (blocks) an attacker's move. The answers belong to the AI (the victim's
-// combat brain, with the attacker/victim pair held while it is asked) and to
-// the hero's player interface, so the damage interface asks them through a
-// table the AI installs. Without it nobody dodges or blocks.
+// The dodge and block offers of the damage path: whether a victim dodges
+// (blocks) an attacker's move (damage_interface::offer_dodge, offer_block).
+// The answers belong to the AI (the victim's combat brain, with the combat
+// interaction lock of the pair held while it is asked) and to the victim's
+// player interface, so the damage interface asks them through a table the
+// AI installs. Without it nobody dodges or blocks; without an attacker
+// nothing is offered.
 
 #include <cstdint>
 

@@ -108,7 +108,7 @@ void webcast_settings::set_defaults() {
   counter_scale = -1.0f;
   counter_chance_1 = -1.0f;
   counter_chance_2 = -1.0f;
-  reserved = 0;
+  counter_base_chance = 0.0f;
   for (float& f : further) f = -1.0f;
 }
 
@@ -299,13 +299,13 @@ void damage_interface::reset_fields() {
   fall_speed_threshold = 10.0f;
   fall_per_point = 0.5f;
   wall_speed_threshold = 10.0f;
-  unnamed_scale = 1.0f;
+  push_scale_dealt = 1.0f;
   wall_angle_threshold = 45.0f;
   for (float& m : attack_class_multipliers) m = 1.0f;
   hit_counter = 0;
   hit_counter_timer = 0.0f;
   hero_scale = 1.0f;
-  unnamed_scale_2 = 1.0f;
+  push_scale_taken = 1.0f;
   reserved_2 = 0;
   kept_damage = nullptr;
   tallies = nullptr;
@@ -338,7 +338,7 @@ void damage_interface::post_unmash() {
   }
   if (zones != nullptr)
     for (uint32_t k = 0; k < damage_zone_count; ++k) zones[k] = nullptr;
-  if (webcast != nullptr) webcast->reserved = 0;
+  if (webcast != nullptr) webcast->counter_base_chance = 0.0f;
   flags &= reset_mask;
   kept_damage = nullptr;
   tallies = nullptr;

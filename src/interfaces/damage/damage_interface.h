@@ -157,11 +157,26 @@ class damage_interface : public actor_interface {
                        const string_hash& type, const vector3d& third_vector, int32_t zone, uint32_t attack,
                        uint8_t* received, uint8_t force_reaction);
   // Whether the owner dodges (blocks) the attacker's move (damage_defence.h:
-  // the AI answers; the combat code passes 1, 0, 0, 4).
-  bool try_dodge(entity_base* attacker, int32_t chain_size, const combo_move_data* move, int32_t a, int32_t b,
-                 int32_t c);
-  bool try_block(entity_base* attacker, int32_t chain_size, const combo_move_data* move,
-                 const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
+  // the AI answers; the combat code passes 1, 0, 0, 4). False without an
+  // attacker.
+  bool offer_dodge(entity_base* attacker, int32_t chain_size, const combo_move_data* move, int32_t a, int32_t b,
+                   int32_t c);
+  bool offer_block(entity_base* attacker, int32_t chain_size, const combo_move_data* move,
+                   const quat3_record* ground_reaction, int32_t a, int32_t b, int32_t c);
+  // ---- hit reactions (damage_reactions.cpp) ----
+  // The partial-body flinch of a hit from the direction, played by the
+  // weapons' answer (damage_receive.h); nothing for a null direction.
+  void play_partial_body_hit(const vector3d* direction);
+  // Pushes the owner's main rigid body by the reaction's level, away from
+  // the hit along the attacker's horizontal and up axes; nothing without a
+  // body.
+  void push_hit_prop(entity_base* attacker, const vector3d& position, const vector3d& direction,
+                     const quat3_record& reaction);
+  // The chance in [0, 1] that the owner counters the hero's web-cast attack.
+  float get_webcast_counter_chance() const;
+  // The entity that did the last damage, null when none or gone.
+  entity_base* get_last_attacker() const;
+
   // The per-frame update (damage_frame.h: one "damage_interface_jqCallback"
   // job each); queue_update puts the interface in the pending list once.
   void frame_advance(float dt);
@@ -213,7 +228,7 @@ class damage_interface : public actor_interface {
   float fall_speed_threshold;   // 228
   float fall_per_point;         // 232
   float wall_speed_threshold;   // 236
-  float unnamed_scale;          // 240
+  float push_scale_dealt;       // 240: a prop this actor hits is pushed this much harder
   float wall_angle_threshold;   // 244: degrees
   uint32_t name;                // 248
   damage_asset_info* asset;     // 252
@@ -227,7 +242,7 @@ class damage_interface : public actor_interface {
   int32_t hit_counter;          // 300
   float hit_counter_timer;      // 304
   float hero_scale;             // 308
-  float unnamed_scale_2;        // 312
+  float push_scale_taken;       // 312: scales every push this actor takes as a hit prop
   uint32_t reserved_2;          // 316
   float* tallies;               // 320: 16, owned
 

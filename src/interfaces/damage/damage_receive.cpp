@@ -223,8 +223,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
   d.source = attacker != nullptr && source != nullptr && interface_table_has(source, interface_type_weapon)
                  ? source->handle
                  : 0u;
-  if (reaction_a != nullptr && reaction_id(reaction_a->word) == -2 && owner != nullptr)
-    svc.partial_body_hit(owner, direction);
+  if (reaction_a != nullptr && reaction_id(reaction_a->word) == -2) play_partial_body_hit(&direction);
 
   d.type = type.value;
   d.position = position;

@@ -67,9 +67,10 @@ struct damage_receive_services {
   void (*ai_set_flag)(entity_base* victim, uint32_t flag);
 
   // ---- weapons ----
-  // TODO(weapons): a partial-body hit on the victim from the direction.
+  // The partial-body flinch of a victim hit from the direction
+  // (damage_interface::play_partial_body_hit asks it).
   void (*partial_body_hit)(entity_base* victim, const vector3d& direction);
-  // TODO(weapons): the hit reaction of vehicles and manipulable objects.
+  // The hit reaction of vehicles and manipulable objects.
   void (*apply_hit_reaction)(entity_base* victim, entity_base* attacker, const vector3d& position,
                              const vector3d& direction, const quat3_record& reaction);
 

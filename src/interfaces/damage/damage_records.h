@@ -123,7 +123,10 @@ static_assert(sizeof(damage_zone) == 12);
 inline constexpr uint32_t damage_zone_count = 10;
 
 // Per-actor settings of the hero's web casts at this actor; made on the first
-// write (then owned by the interface) or packed with it.
+// write (then owned by the interface) or packed with it. From the counter
+// scale on, the record is the actor's counter chances
+// (damage_interface::get_webcast_counter_chance): a negative value is one
+// not given.
 struct webcast_settings {
   uint32_t name;
   float default_level;
@@ -133,14 +136,17 @@ struct webcast_settings {
   uint32_t default_style;
   int32_t style;         // -1: unset
   float counter_scale;
-  float counter_chance_1;
-  float counter_chance_2;
-  uint32_t reserved;
-  float further[6];      // read by the hero's web-cast attack
+  float counter_chance_1;  // the default chance
+  float counter_chance_2;  // the override chance
+  float counter_base_chance;  // 0 by default (a word of 0 in stored data)
+  // The chances when airborne (neither standing flag), standing flag bit 1,
+  // stunned, standing flag bit 3, in the state "Wounded" and in "Combat".
+  float further[6];
 
   void set_defaults();
 };
 static_assert(sizeof(webcast_settings) == 64);
 static_assert(offsetof(webcast_settings, sync_enabled) == 12);
 static_assert(offsetof(webcast_settings, default_style) == 16);
+static_assert(offsetof(webcast_settings, counter_base_chance) == 36);
 static_assert(offsetof(webcast_settings, further) == 40);

@@ -10,6 +10,16 @@
 class entity_base;
 struct damage_info;
 
+// What the owner's AI animation logic shows of its base layer's current
+// state, for the counter chance of the hero's web-cast attack.
+struct damage_animation_state {
+  uint32_t name = 0;  // the state's name hash
+  bool has_counter_chance = false;
+  float counter_chance = 0.0f;  // its named float "webcast_counter_chance"
+  bool has_counter_scale = false;
+  float counter_scale = 0.0f;  // its named float "webcast_counter_scale"
+};
+
 struct damage_interface_services {
   // TODO(world): the population system's special-death handler of the hero;
   // true when it takes this death over (nothing else of the death runs).
@@ -27,6 +37,9 @@ struct damage_interface_services {
   // TODO(ai): whether the animation layer of the owner's AI is in the state
   // of that name.
   bool (*ai_animation_in_state)(entity_base* owner, uint32_t state_name);
+  // True, filling the record, when the owner's AI has an animation-logic
+  // module; false otherwise (the default: no AI answers).
+  bool (*ai_animation_state)(entity_base* owner, damage_animation_state* out);
   // TODO(world): destroys the entity behind a live handle through the world.
   void (*destroy_entity)(uint32_t handle);
   // TODO(world): marks the owner's spawn record (found by its id) active

@@ -164,8 +164,8 @@ void player_interface::post_unmash() {
   player_interface_setup().reset_loaded_controls(*this);
   jump_infos.post_unmash_elements();
   ::new (line_record) line_info();
-  // TODO(hero): the reflexes and senses components' reset, once their types
-  // are built.
+  // The reflexes and senses blocks are the hero's: his subclass's reset
+  // (hero/player_interface/quell_senses_state.h) idles them.
   // The axis classes derive from mash_virtual_base alone, so the object's
   // address is its base's.
   for (auto* axis : game_axes)
@@ -184,8 +184,8 @@ void player_interface::release_members() {
   // Our own record: a subclass answers get_line_record with one of its own,
   // which it releases itself.
   player_interface::get_line_record()->~line_info();
-  // TODO(hero): the reflexes and senses components release theirs, once
-  // their types are built.
+  // The reflexes and senses blocks own nothing; the hero's subclass ends
+  // their modes in its release (quell_abilities_release).
   text_a.finalize();
   text_b.finalize();
   generic_interface::release_members();

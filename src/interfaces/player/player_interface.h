@@ -664,7 +664,9 @@ class player_interface : public actor_interface {
   int32_t current_trick_id;                  // 0x3C8
   int32_t scripted_move_state;               // 0x3CC
   entity_handle interaction_target;          // 0x3D0
-  // The hero's reflexes and senses components. TODO(hero): their types.
+  // The hero's reflexes and senses components, kept as bytes here: their
+  // types are the hero's (quell_reflexes and quell_senses_state in
+  // hero/player_interface/quell_senses_state.h, which pin their sizes).
   uint8_t reflexes[40];                      // 0x3D4
   uint8_t senses[48];                        // 0x3FC
   player_message_display* message_display;   // 0x42C
@@ -733,8 +735,8 @@ class player_interface : public actor_interface {
   virtual bool reflexes_meter_has_floor() const { return false; }
   // The reflexes and sense steps' questions of their owner: reflexes that
   // cost no meter, the blocking flag that holds both modes back, and whether
-  // the sense may go on to its hidden stage. The base: none of them.
-  // TODO(hero): the hero's bytes behind the blocking and hidden-sense flags.
+  // the sense may go on to its hidden stage. The base: none of them; the
+  // hero answers the last two from block_state_flag_a and a byte of his own.
   virtual bool grants_free_reflexes() const { return false; }
   virtual bool abilities_blocked() const { return false; }
   virtual bool allows_hidden_sense() const { return false; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/debug/debug.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "hero/challenges/challenge_requests.h"
@@ -309,8 +310,17 @@ void entity_in_senses(script_stack* stack, const uint8_t* at) {
 // ---- the strength tests ----
 
 // The request goes to the hero's player interface, which listens on its own
-// entity; the event lives only for the raise.
-void raise_strength_test(entity_base& e, strength_test_event& request) { e.raise_event_object(&request); }
+// entity and copies it: the event comes from its pool and goes back after
+// the raise. False when the pool could not give one (it reports itself).
+template <class Fill>
+bool raise_strength_test(entity_base& e, Fill fill) {
+  strength_test_event* request = new strength_test_event();
+  if (request == nullptr) return false;
+  fill(*request);
+  e.raise_event_object(request);
+  delete request;
+  return true;
+}
 
 // (entity, target, unused, unused) and (entity, target): a test against the
 // target, whatever the entity is doing. 0 for a gone entity or no target.
@@ -322,10 +332,9 @@ void force_strength_test(script_stack* stack, const uint8_t* at) {
     script_native_push_bool(stack, false);
     return;
   }
-  strength_test_event request;
-  request.init_with_opponent(target, Trigger);
-  raise_strength_test(*e, request);
-  script_native_push_bool(stack, true);
+  script_native_push_bool(stack, raise_strength_test(*e, [target](strength_test_event& request) {
+    request.init_with_opponent(target, Trigger);
+  }));
 }
 
 // The switch hit lets a strength test in only for the way it was asked: the
@@ -364,10 +373,9 @@ void begin_strength_test_with(script_stack* stack, const uint8_t* at) {
       std::memcpy(&h, others->elements[i].bytes, sizeof h);
       handles.push_back(h);
     }
-  strength_test_event request;
-  request.init_targets(handles.data(), static_cast<uint32_t>(handles.size()), false);
-  raise_strength_test(*e, request);
-  script_native_push_bool(stack, true);
+  script_native_push_bool(stack, raise_strength_test(*e, [&handles](strength_test_event& request) {
+    request.init_targets(handles.data(), static_cast<uint32_t>(handles.size()), false);
+  }));
 }
 
 // (entity, name): the named test, without a target.
@@ -383,10 +391,43 @@ void run_strength_test(script_stack* stack, const uint8_t* at) {
     script_native_push_bool(stack, false);
     return;
   }
-  strength_test_event request;
-  request.init_with_name(compute_string_hash(name));
-  raise_strength_test(*e, request);
-  script_native_push_bool(stack, true);
+  const uint32_t name_hash = compute_string_hash(name);
+  script_native_push_bool(stack, raise_strength_test(*e, [name_hash](strength_test_event& request) {
+    request.init_with_name(name_hash);
+  }));
+}
+
+// ---- the slingshot point ----
+
+// (entity, slingshot point, landing point, target, number): the hero flies
+// off the point's two web attach members to the landing point, or to the
+// target when there is one. A number above 0 forces the test; with 0 it is
+// let in only while the hero has just come into the switch hit from
+// standing. A missing hero or a point that is no conglomerate raises
+// nothing; nothing is pushed either way.
+void begin_slingshot_point_test(script_stack*, const uint8_t* at) {
+  entity_base* e = entity_base_from_handle(script_native_word(at, 0));
+  entity_base* point = entity_base_from_handle(script_native_word(at, n));
+  if (e == nullptr || point == nullptr || !point->is_conglomerate()) return;
+  const float number = script_native_num(at, 6 * n);
+  if (number == 0.0f) {
+    const player_interface* pi = player_of(at);
+    if (pi == nullptr || pi->get_state_id() != hero_state_hit_switch ||
+        pi->get_previous_state_id() != hero_state_standing)
+      return;
+  }
+  auto* slingshot = static_cast<conglomerate*>(point);
+  auto attach_point = [slingshot](const char* member) -> entity_handle {
+    entity_base* m = slingshot->get_member_entity_by_name(compute_string_hash(member));
+    return m != nullptr ? m->handle : 0;
+  };
+  slingshot_point_event* request = new slingshot_point_event();
+  if (request == nullptr) return;  // the pool reported itself
+  request->init(point->handle, attach_point("WEB_ATTACH_POINT1"),
+                attach_point("WEB_ATTACH_POINT2"), script_native_vector(at, 2 * n), script_native_word(at, 5 * n),
+                number > 0.0f);
+  e->raise_event_object(request);
+  delete request;
 }
 
 template <uint32_t bytes, auto run>
@@ -457,6 +498,8 @@ const script_core_native all[] = {
         "slf__entity__begin_strength_test__entity__num__num__dynamic_array__t"),
     arg_entry<2 * n, force_strength_test<true>>("slf__entity__begin_strength_test_trigger__entity__t"),
     arg_entry<2 * n, run_strength_test>("slf__entity__run_strength_test__str__t"),
+    arg_entry<7 * n, begin_slingshot_point_test>(
+        "slf__entity__begin_slingshot_point_test__entity__vector3d__entity__num__t"),
 };
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/support/debug_capture.h"
 #include "hero/challenges/challenge_requests.h"
 #include "hero/player_interface/quell_senses_state.h"
@@ -282,9 +285,11 @@ struct seen_request {
   bool operator==(const seen_request&) const = default;
 };
 std::vector<seen_request> g_requests;
+uint32_t g_pooled_requests;  // raised requests that came from their pool
 
 void record_request(event* e, uint32_t, uint32_t) {
   auto* r = static_cast<strength_test_event*>(e);
+  if (strength_test_event::pool.contains(e)) ++g_pooled_requests;
   g_requests.push_back({r->opponent, r->test_name, r->trigger,
                         std::vector<entity_handle>(r->extra_actors.begin(), r->extra_actors.end())});
 }
@@ -301,6 +306,7 @@ class HeroStrengthTestNatives : public hero_natives_fixture<switch_interface> {
   void SetUp() override {
     hero_natives_fixture::SetUp();
     g_requests.clear();
+    g_pooled_requests = 0;
     hero->add_callback(event_id::STRENGTH_TEST_REQUEST, record_request, 0, false);
   }
   uint32_t entity_word() const { return hero->handle; }
@@ -322,6 +328,17 @@ TEST_F(HeroStrengthTestNatives, ForcedAndTriggerTestsNeedOnlyAnEntityAndATarget)
   EXPECT_EQ(call(force_test, {entity_word(), 0, one, one}), (std::vector<uint32_t>{zero}));
   EXPECT_EQ(call(trigger_test, {0xDEAD0001u, 42}), (std::vector<uint32_t>{zero}));
   EXPECT_EQ(g_requests, (std::vector<seen_request>{{41, 0, 0, {}}, {42, 0, 1, {}}}));
+}
+
+// Each request is taken from the strength-test pool for its raise and given
+// back after it.
+TEST_F(HeroStrengthTestNatives, RequestsComeFromTheirPoolAndGoBackAfterTheRaise) {
+  const uint32_t in_use = strength_test_event::pool.in_use();
+  call(force_test, {entity_word(), 41, zero, zero});
+  call(run_test, {entity_word(), text_word("crate_lift")});
+  EXPECT_EQ(g_requests.size(), 2u);
+  EXPECT_EQ(g_pooled_requests, 2u);
+  EXPECT_EQ(strength_test_event::pool.in_use(), in_use);
 }
 
 // The named test carries the name's hash and no target; a missing name is
@@ -390,6 +407,96 @@ TEST_F(HeroStrengthTestNatives, TheArrayGivesTheOtherActorsInOrder) {
   EXPECT_EQ(call(begin_test_with, {entity_word(), 30, zero, one, array}), (std::vector<uint32_t>{one}));
   EXPECT_EQ(call(begin_test_with, {entity_word(), 30, zero, one, 0}), (std::vector<uint32_t>{one}));
   EXPECT_EQ(g_requests, (std::vector<seen_request>{{30, 0, 0, {31, 32, 33}}, {30, 0, 0, {}}}));
+}
+
+// ---- the slingshot point ----
+
+// What a raised slingshot request carried.
+struct seen_slingshot {
+  entity_handle anchor, attach_1, attach_2, target;
+  vector3d landing;
+  uint8_t forced;
+  bool pooled;
+};
+std::vector<seen_slingshot> g_slingshots;
+
+void record_slingshot(event* e, uint32_t, uint32_t) {
+  auto* r = static_cast<slingshot_point_event*>(e);
+  g_slingshots.push_back({r->anchor, r->attach_point_1, r->attach_point_2, r->target, r->landing_point, r->forced,
+                          slingshot_point_event::pool.contains(e)});
+}
+
+class SlingshotNatives : public hero_natives_fixture<player_interface> {
+ protected:
+  void SetUp() override {
+    hero_natives_fixture::SetUp();
+    g_slingshots.clear();
+    hero->add_callback(event_id::SLINGSHOT_POINT_REQUEST, record_slingshot, 0, false);
+    conglomerate_image_contents c;
+    c.base.id = compute_string_hash("slingshot_point");
+    conglomerate_image_add_flat_members(
+        c, {{compute_string_hash("WEB_ATTACH_POINT1"), 1.0f}, {compute_string_hash("WEB_ATTACH_POINT2"), 2.0f}});
+    image = conglomerate_image_write(c);
+    point = as_conglomerate(
+        create_entity_from_image(0, image.data(), static_cast<uint32_t>(image.size()), nullptr, nullptr, 0));
+    ASSERT_NE(point, nullptr);
+  }
+  void TearDown() override {
+    if (point != nullptr) point->release_members();
+    hero_natives_fixture::TearDown();
+  }
+  // (hero, point, landing (1, 2, 3), target 0x77, number): what it pushed.
+  std::vector<uint32_t> begin(uint32_t hero_word, uint32_t point_word, float number) {
+    return call(slingshot_test, {hero_word, point_word, num_word(1.0f), num_word(2.0f), num_word(3.0f), 0x77,
+                                 num_word(number)});
+  }
+  static constexpr const char* slingshot_test =
+      "slf__entity__begin_slingshot_point_test__entity__vector3d__entity__num__t";
+  std::vector<uint8_t> image;
+  conglomerate* point = nullptr;
+};
+
+// A positive number forces the test whatever the hero does; 0 lets it in
+// only from the switch hit entered from standing. The attach points are the
+// point's two members; the event comes from its pool. Nothing is pushed.
+TEST_F(SlingshotNatives, ThePointsMembersAreTheAttachPointsAndZeroNeedsTheSwitchHitFromStanding) {
+  const entity_handle attach_1 = point->get_member_entity_by_name(compute_string_hash("WEB_ATTACH_POINT1"))->handle;
+  const entity_handle attach_2 = point->get_member_entity_by_name(compute_string_hash("WEB_ATTACH_POINT2"))->handle;
+  ASSERT_NE(attach_1, 0u);
+  ASSERT_NE(attach_2, attach_1);
+  const struct {
+    const char* what;
+    int32_t state, previous;
+    float number;
+    bool raised;
+  } cases[] = {
+      {"forced while standing", hero_state_standing, 0, 1.0f, true},
+      {"switch hit from standing", hero_state_hit_switch, hero_state_standing, 0.0f, true},
+      {"switch hit from elsewhere", hero_state_hit_switch, 2, 0.0f, false},
+      {"standing, not forced", hero_state_standing, hero_state_hit_switch, 0.0f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_slingshots.clear();
+    pi->state_id = c.state;
+    pi->previous_state_id = c.previous;
+    EXPECT_TRUE(begin(hero->handle, point->handle, c.number).empty());
+    ASSERT_EQ(g_slingshots.size(), c.raised ? 1u : 0u);
+    if (!c.raised) continue;
+    const seen_slingshot& r = g_slingshots[0];
+    EXPECT_EQ(r.anchor, point->handle);
+    EXPECT_EQ(r.attach_1, attach_1);
+    EXPECT_EQ(r.attach_2, attach_2);
+    EXPECT_EQ(r.target, 0x77u);
+    EXPECT_EQ(r.landing.x, 1.0f);
+    EXPECT_EQ(r.landing.z, 3.0f);
+    EXPECT_EQ(r.forced, c.number > 0.0f ? 1 : 0);
+    EXPECT_TRUE(r.pooled);
+  }
+  // A point that is no conglomerate, or a gone hero: nothing is raised.
+  EXPECT_TRUE(begin(hero->handle, hero->handle, 1.0f).empty());
+  EXPECT_TRUE(begin(0xDEAD0001u, point->handle, 1.0f).empty());
+  EXPECT_TRUE(g_slingshots.empty());
 }
 
 }  // namespace

@@ -19,15 +19,15 @@ uint32_t temper(uint32_t y) {
 
 material_animation_context build_defaults() {
   material_animation_context d{};
-  d.colour_matrix.set_identity();
+  d.diffuse_colour_matrix.set_identity();
   d.local_to_world.set_identity();
-  d.texture_matrix.set_identity();
-  d.spare_matrix.set_identity();
+  d.texture_transform.set_identity();
+  d.fourth_matrix.set_identity();
   // Every channel passes through: multipliers 1, addends 0.
-  d.channels[0] = {1.0f, 1.0f, 1.0f, 1.0f};
-  d.channels[1] = {0.0f, 0.0f, 0.0f, 0.0f};
-  d.channels[2] = {1.0f, 1.0f, 1.0f, 1.0f};
-  d.channels[3] = {0.0f, 0.0f, 0.0f, 0.0f};
+  d.texture_vectors[0] = {1.0f, 1.0f, 1.0f, 1.0f};
+  d.texture_vectors[1] = {0.0f, 0.0f, 0.0f, 0.0f};
+  d.texture_vectors[2] = {1.0f, 1.0f, 1.0f, 1.0f};
+  d.texture_vectors[3] = {0.0f, 0.0f, 0.0f, 0.0f};
   return d;
 }
 
@@ -45,7 +45,7 @@ material_animation_context& material_animation_context::init(const nglMeshInstan
   auto* to = reinterpret_cast<__m128*>(this);
   for (size_t i = 0; i < sizeof defaults / sizeof(__m128); ++i) _mm_store_ps(reinterpret_cast<float*>(to + i), from[i]);
   if (instance != nullptr) local_to_world = instance->local_to_world;
-  seed = temper(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)));
+  variation_seed = temper(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(section)));
   // TODO(materials): the per-instance values of the instance parameters.
   return *this;
 }

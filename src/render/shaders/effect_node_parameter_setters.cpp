@@ -29,17 +29,13 @@ matrix4x4 product(const matrix4x4& a, const matrix4x4& b, bool affine_a) {
   return out;
 }
 
-// The instance matrix with the block's scale divided back out of its axis
-// rows (w elements too).
-matrix4x4 unscaled(const nglMeshInstance* instance) {
-  matrix4x4 u = instance->local_to_world;
-  const auto* params = reinterpret_cast<const mesh_instance_record*>(instance->params);
-  if (params == nullptr || (params->flags & ngl_instance_scaled) == 0) return u;
-  for (int r = 0; r < 3; ++r) {
-    const float inverse = static_cast<float>(1.0 / static_cast<double>(params->scale[r]));
-    for (int c = 0; c < 4; ++c) u.m[r][c] *= inverse;
-  }
-  return u;
+// The rigid inverse of the instance matrix without its scale. Every form
+// written from it reads only its first three columns or replaces the fourth,
+// so the w column the fast inverse leaves is never seen.
+matrix4x4 unscaled_inverse(const nglMeshInstance* instance) {
+  matrix4x4 out;
+  std::memset(&out, 0, sizeof out);
+  return mesh_instance_unscaled_inverse(instance, out);
 }
 
 matrix4x4 inverse(const matrix4x4& m) {
@@ -118,13 +114,13 @@ void fill(filler kind, nglFXEffect* effect, nglMeshInstance* instance, nglMeshSe
         write_t34(param, w);
         break;
       case 32:
-        write_t34(param, inverse(unscaled(instance)));
+        write_t34(param, unscaled_inverse(instance));
         break;
       case 33:
         write_affine(param, w);
         break;
       case 34:
-        write_affine(param, inverse(unscaled(instance)));
+        write_affine(param, unscaled_inverse(instance));
         break;
       case 43:
       case 44:

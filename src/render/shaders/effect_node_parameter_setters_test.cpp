@@ -12,7 +12,6 @@
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/shaders/ngl_shader.h"
-#include "render/shaders/section_view_depth.h"
 
 namespace {
 
@@ -133,23 +132,6 @@ TEST_F(fx_setters, DecompressionValuesOfCompressedEffects) {
   set_fx_parameters(plain, &instance, &section);
   EXPECT_EQ(values(plain, 0)[0], -99.0f);
   EXPECT_EQ(values(plain, 1)[0], -99.0f);
-}
-
-TEST(section_view_depth, TheSectionCentreThroughWorldAndView) {
-  alignas(64) nglMeshInstance instance = {};
-  instance.local_to_world.set_identity();
-  instance.local_to_world.m[3][2] = 10.0f;
-  nglMeshSection section = {};
-  section.sphere = {0, 0, 2, 100};  // the radius does not count
-  matrix4x4 view;
-  view.set_identity();
-  view.m[3][2] = -3.0f;
-  nglShaderNode node;
-  node.instance = &instance;
-  node.section = &section;
-  EXPECT_EQ(section_view_depth(&node, view), 9.0f);
-  node.section = nullptr;
-  EXPECT_EQ(section_view_depth(&node, view), 0.0f);
 }
 
 }  // namespace

@@ -1,20 +1,39 @@
 #pragma once
-// The point lights that reach a section of a mesh instance: those of the
-// light context the current scene is lit by (the current context when the
-// scene names none) whose spheres meet the section's bounding sphere in
-// world space. The count, at most eight, is kept in the instance node's
-// point-light byte, which the effect nodes read to pick their light variant.
+// The point lights that reach a mesh instance: those of the light context
+// the current scene is lit by (the current context when the scene names
+// none), at most eight, in the context's list order. The count is kept in the
+// instance node's point-light byte, which the effect nodes read to pick their
+// light variant; the positions of the lights taken in the context's list go
+// to the caller's record.
 //
-// TODO(shaders): the eight light indices beside the count and the renderer's
-// point-light table they index, with the lighting constants that read them.
+// TODO(shaders): the renderer's point-light table the indices address, with
+// the lighting constants that read them.
 
 #include <cstdint>
+
+#include "core/math/vector4.h"
 
 struct nglMeshInstance;
 struct nglMeshSection;
 
 constexpr uint32_t instance_light_limit = 8;
 
-// Writes and answers the instance's point-light count; 0 without an
-// instance or a light context. A null section stands for the whole mesh.
-uint32_t instance_light_selection(nglMeshInstance* instance, const nglMeshSection* section);
+// The lights one gather took: how many, and where each stands in the
+// context's light list (counting every record, point or not).
+struct instance_light_set {
+  uint32_t count;
+  uint32_t index[instance_light_limit];
+};
+
+// The lights whose sphere, its radius times `light_scale`, meets the sphere
+// of `reach` around the world point. Writes the count into the instance's
+// byte and `out` (when given), and answers it; 0 without an instance or a
+// light context. `local` is the point before the instance's matrix.
+uint32_t gather_instance_world_lights(instance_light_set* out, nglMeshInstance* instance, const vector4& local,
+                                      const vector4& world, float light_scale, float reach = 0.0f);
+
+// The lights that reach a section: its bounding sphere (the instance's
+// uniform scale on its radius) against each light's. A null section stands
+// for the whole mesh.
+uint32_t instance_light_selection(nglMeshInstance* instance, const nglMeshSection* section,
+                                  instance_light_set* out = nullptr);

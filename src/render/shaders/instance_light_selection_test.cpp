@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "render/ngl/frame/ngl_frame.h"
 #include "render/ngl/meshes/ngl_lights.h"
@@ -10,6 +13,7 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/shaders/ngl_shader.h"
 
 namespace {
 
@@ -85,6 +89,68 @@ TEST_F(light_selection, TheScenesContextAndAtMostEight) {
   nglSetLightContext(nullptr);
   EXPECT_EQ(instance_light_selection(&instance, &section), 0u);
   EXPECT_EQ(instance.point_light_count, 0u);
+}
+
+// Where each light record stands in the context's list.
+uint32_t position_in(const nglLightContext* context, const nglLightRecord* record) {
+  uint32_t position = 0;
+  for (const nglLightRecord* r = context->lights; r != record; r = r->next) ++position;
+  return position;
+}
+
+// The indices name the lights taken, in list order; the ninth reaching
+// light is left out of both the count and the indices.
+TEST_F(light_selection, TheIndicesAreTheListPositionsOfTheLightsTaken) {
+  nglLightContext* context = nglCreateLightContext();
+  std::vector<nglLightRecord*> reaching;
+  for (int i = 0; i < 12; ++i) {
+    nglLightRecord* far = add(ngl_light_point, 200.0f, 1.0f);
+    nglLightRecord* sun = add(ngl_light_directional, 105.0f, 1.0f);
+    (void)far, (void)sun;
+    reaching.push_back(add(ngl_light_point, 105.0f, 1.0f));
+  }
+  std::vector<uint32_t> positions;
+  for (nglLightRecord* r : reaching) positions.push_back(position_in(context, r));
+  std::sort(positions.begin(), positions.end());
+  instance_light_set set;
+  std::memset(&set, 0xEE, sizeof set);
+  EXPECT_EQ(instance_light_selection(&instance, &section, &set), instance_light_limit);
+  ASSERT_EQ(set.count, instance_light_limit);
+  for (uint32_t i = 0; i < instance_light_limit; ++i) EXPECT_EQ(set.index[i], positions[i]) << i;
+}
+
+// The effect nodes' gather: a point of the mesh through the instance's
+// matrix, and the light radii times the instance's uniform scale only when
+// its parameter block says it is scaled. Lives with the selection it shares.
+TEST_F(light_selection, EffectNodesGatherAtAPointWithTheScaledLightRadius) {
+  mesh_instance_record params = {};
+  instance.params = reinterpret_cast<uint32_t*>(&params);
+  instance.scale = 2.0f;
+  const vector4 point(5.0f, 0.0f, 0.0f, 1.0f);  // world x = 105
+  struct {
+    uint32_t flags;
+    float x, radius;
+    uint32_t expected;
+  } const cases[] = {
+      {ngl_instance_scaled, 108.0f, 1.5f, 1},  // 1.5 × 2 reaches the 3 between
+      {ngl_instance_scaled, 108.0f, 1.4f, 0},
+      {0, 108.0f, 1.5f, 0},  // unscaled: the radius as it is
+      {0, 108.0f, 3.0f, 1},
+  };
+  for (const auto& c : cases) {
+    nglCreateLightContext();
+    add(ngl_light_point, c.x, c.radius);
+    params.flags = c.flags;
+    instance_light_set set = {};
+    EXPECT_EQ(fx_gather_instance_lights(&instance, point, &set), c.expected) << c.flags << " " << c.radius;
+    EXPECT_EQ(set.count, c.expected);
+    EXPECT_EQ(instance.point_light_count, c.expected);
+    if (c.expected == 1) EXPECT_EQ(set.index[0], 0u);
+  }
+  instance_light_set set = {};
+  set.count = 5;
+  EXPECT_EQ(fx_gather_instance_lights(nullptr, point, &set), 0u);
+  EXPECT_EQ(set.count, 0u);
 }
 
 }  // namespace

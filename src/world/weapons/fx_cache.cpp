@@ -4,11 +4,16 @@
 #include "entity/model/entity_base.h"
 #include "resources/mash/mash_memory.h"
 
+#include <cassert>
+
 #include "core/debug/debug.h"
+#include "core/jobs/job_queue.h"
 #include "core/locks/recursive_lock.h"
 #include "core/strings/mstring.h"
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity.h"
+#include "resources/handlers/mashable_resource_handler.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/packs/resource_context.h"
 
 void fx_cache_entry_release(mash_ptr_vector<fx_cache_entry>& list, fx_cache_entry*& slot) {
@@ -59,7 +64,12 @@ void fx_cache::post_unmash() {
 
 namespace {
 
-void* default_find_resource(resource_key key) { return resource_find(key, nullptr, nullptr); }
+void* default_find_resource(resource_key key, void** slot) {
+  resource_pack_slot* found_in = nullptr;
+  void* found = resource_find(key, nullptr, &found_in);
+  *slot = found_in;
+  return found;
+}
 
 entity_base* default_create_entity(uint32_t type_hash, const uint32_t* id) {
   world_entity_list* list = scene_entity_world().world_entities();
@@ -76,26 +86,27 @@ struct fx_cache_registry {
 };
 fx_cache_registry g_caches{};
 
-// One hidden entity per entry, with an id of the family "fx_cache". A
+// One hidden entity per entry, with an id of the family "fx_cache", made
+// inside the context of the pack the cache came from (its "fx\\" folder). A
 // resource asking for more entries than a cache may have keeps the first ones.
-void instantiate(fx_cache* c) {
+void instantiate(fx_cache* c, void* slot) {
   if (c->entries.count > fx_cache_max_entries) {
     debug_printf("fx_cache %08x: %u entries, only the first %u are made\n", static_cast<unsigned>(c->key[0]),
                  static_cast<unsigned>(c->entries.count), static_cast<unsigned>(fx_cache_max_entries));
     c->entries.count = fx_cache_max_entries;
   }
-  entity_id_family* family = entity_id_family_find_or_add(mString("fx_cache"));
+  if (slot != nullptr) resource_context_push(static_cast<resource_pack_slot*>(slot));
   for (uint32_t i = 0; i < c->entries.count; ++i) {
     fx_cache_entry* entry = c->entries.data[i];
     if (entry == nullptr) continue;
-    uint32_t id = 0;
-    entity_id_family_next_id(&id, family, "");
+    const uint32_t id = fx_cache_next_entity_id();
     entity_base* e = fx_cache_world().create_entity(c->entity_type[0], &id);
     if (e == nullptr) continue;
     e->flags &= ~entity_base::flag_13;
     e->set_visible(false, false);
     entry->handle = e->handle;
   }
+  if (slot != nullptr) resource_context_pop();
 }
 
 void age(fx_cache_entry& entry, float dt) {
@@ -119,17 +130,28 @@ void age(fx_cache_entry& entry, float dt) {
 
 constinit service_table<fx_cache_services> fx_cache_world{defaults};
 
+void install_fx_cache_resource_handler() {
+  resource_handler_table_set(fx_cache_resource_type, &make_resource_handler<mashable_resource_handler<fx_cache>>);
+}
+
+uint32_t fx_cache_next_entity_id() {
+  uint32_t id = 0;
+  entity_id_family_next_id(&id, entity_id_family_find_or_add(mString("fx_cache")), "");
+  return id;
+}
+
 fx_cache* fx_cache_find_or_load(resource_key key) {
   recursive_lock_guard hold(&g_caches.lock);
   if (key.name == 0) return nullptr;
-  auto* found = static_cast<fx_cache*>(fx_cache_world().find_resource(key));
+  void* slot = nullptr;
+  auto* found = static_cast<fx_cache*>(fx_cache_world().find_resource(key, &slot));
   if (found == nullptr) return nullptr;
   for (fx_cache* c = g_caches.head; c != nullptr; c = c->next)
     if (c->key[0] == found->key[0] && c->key[1] == found->key[1] && c->resource == found) {
       ++c->ref_count;
       return c;
     }
-  instantiate(found);
+  instantiate(found, slot);
   ++found->ref_count;
   found->resource = found;
   found->prev = nullptr;
@@ -140,6 +162,7 @@ fx_cache* fx_cache_find_or_load(resource_key key) {
 }
 
 void fx_caches_frame_update(float dt) {
+  assert(!jq_on_worker_thread());
   for (fx_cache* c = g_caches.head; c != nullptr; c = c->next)
     for (uint32_t i = 0; i < c->entries.count; ++i)
       if (fx_cache_entry* entry = c->entries.data[i]) age(*entry, dt);

@@ -4,10 +4,6 @@
 // The first find-or-load of a cache makes its entities and files it in the
 // registry; later ones share it by reference count. Once a frame the shown
 // entries are aged, faded and hidden again.
-//
-// TODO(world): serving the "fx_cache" resource type with
-// mashable_resource_handler<fx_cache> (the type table is below this area and
-// needs a hook to name it).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +15,9 @@
 #include "resources/mash/mash_ptr_vector.h"
 
 class entity_base;
+
+// Caches are resources of this type (".FX_CACHE").
+inline constexpr uint32_t fx_cache_resource_type = 91;
 
 // One pre-created entity (12 bytes, in place).
 struct fx_cache_entry {
@@ -78,21 +77,33 @@ void fx_cache_entry_release(mash_ptr_vector<fx_cache_entry>& list, fx_cache_entr
 constexpr uint32_t fx_cache_max_entries = 64;
 
 // What the cache asks of the world and the resources above it. Defaults:
-// resource_find in the current context, world_create_entity_with_id into
-// the game world's list.
+// resource_find in the current context (the pack slot it was found in comes
+// back through *slot), world_create_entity_with_id into the game world's
+// list.
 struct fx_cache_services {
-  void* (*find_resource)(resource_key key);
+  void* (*find_resource)(resource_key key, void** slot);
   entity_base* (*create_entity)(uint32_t type_hash, const uint32_t* id);
 };
 extern service_table<fx_cache_services> fx_cache_world;
 
+// Serves the "fx_cache" type with mashable_resource_handler<fx_cache>; the
+// world's registration calls it.
+void install_fx_cache_resource_handler();
+
+// The next unique id of the "fx_cache" family, which the cache's entities
+// and the looping props of weapon effects are named in.
+uint32_t fx_cache_next_entity_id();
+
 // The instantiated cache of that key (its type the fx_cache type), sharing
 // one already in the registry; null for an empty key or no resource. Each
-// call that answers a cache counts one more user.
+// call that answers a cache counts one more user. A new cache's entities are
+// made inside the resource context of the pack the cache was found in, so
+// the templates that come with it in its folder are found first.
 fx_cache* fx_cache_find_or_load(resource_key key);
 // Ages every shown entry of every instantiated cache: a shown entry fades
 // over its last `duration` seconds and is hidden and detached when its time
-// is up.
+// is up. It walks the registry without its lock, so only the game's own
+// thread may call it.
 void fx_caches_frame_update(float dt);
 // One user fewer of a registered cache: at none it leaves the registry and
 // its entities that still live are destroyed through the world. A cache not

@@ -8,7 +8,12 @@
 
 #include "entity/containers/scene_entity_container.h"
 #include "entity/model/entity_test_support.h"
+#include "fixtures/packs/pack_writer.h"
+#include "fixtures/weapons/weapon_fx_writer.h"
+#include "resources/handlers/resource_handler.h"
 #include "resources/mash/mash_memory.h"
+#include "resources/packs/pack_test_support.h"
+#include "resources/packs/resource_context.h"
 
 namespace {
 
@@ -130,7 +135,8 @@ class FxCacheRegistry : public entity_test::world_fixture {
   scoped_install<fx_cache_services> services{fx_cache_world, make_services()};
   static fx_cache_services make_services() {
     fx_cache_services s = {};
-    s.find_resource = [](resource_key k) -> void* {
+    s.find_resource = [](resource_key k, void** slot) -> void* {
+      *slot = nullptr;
       if (k.name == 0x1234) return g_resource;
       if (k.name == 0x5678) return g_other_resource;
       return nullptr;
@@ -328,6 +334,133 @@ TEST_F(FxCacheRegistry, TheLastUserDroppingACacheTakesItOutAndDestroysItsEntitie
   cache_block loose(1, 0x9999, 4);
   fx_cache_drop_reference(loose.cache());
   EXPECT_EQ(loose.cache()->ref_count, 4u);
+}
+
+// The writer's numbers against the class's own.
+TEST(FxCacheLayout, TheWritersOffsetsAreTheClasssOwn) {
+  namespace l = fx_cache_layout;
+  EXPECT_EQ(sizeof(fx_cache), l::size);
+  EXPECT_EQ(offsetof(fx_cache, entity_type), l::entity_type);
+  EXPECT_EQ(offsetof(fx_cache, key), l::key);
+  EXPECT_EQ(offsetof(fx_cache, lifetime), l::lifetime);
+  EXPECT_EQ(offsetof(fx_cache, fade_fraction), l::fade_fraction);
+  EXPECT_EQ(offsetof(fx_cache, entries), l::entries);
+  EXPECT_EQ(offsetof(fx_cache, entries) + offsetof(mash_ptr_vector<fx_cache_entry>, owns_elements), l::entries_owns);
+  EXPECT_EQ(offsetof(fx_cache, ref_count), l::ref_count);
+  EXPECT_EQ(sizeof(fx_cache_entry), l::entry_size);
+}
+
+// A one-entry cache as bytes, written out by hand: header, the 76-byte root
+// at 16, its slot at 92, the entry at 96 (to 108), M padded to 112, then
+// the count.
+TEST(FxCacheLayout, AOneEntryImageIsPinnedByHand) {
+  fx_cache_desc d;
+  d.entity_type = 0x0A0B0C0D;
+  d.key = 0x1234;
+  d.lifetime = 2.0f;       // 0x40000000
+  d.fade_fraction = 0.5f;  // 0x3F000000
+  d.entries = {{-1.0f, 0.0f, 0}};
+  std::vector<uint8_t> want(116, 0);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(&want[at], &v, 4); };
+  put(4, 16);   // root
+  put(8, 112);  // where C starts
+  put(16 + 16, 0x0A0B0C0D);
+  put(16 + 20, 92);
+  put(16 + 24, 0x1234);
+  put(16 + 28, 91);
+  put(16 + 36, 0x40000000);
+  put(16 + 40, 0x3F000000);
+  want[16 + 60] = 1;  // the entries are the cache's own
+  put(96, 0xBF800000);  // remaining -1
+  put(112, 1);          // C: the count
+  EXPECT_EQ(fx_cache_image(d), want);
+}
+
+// The entity creations of a cache and the resource context each ran in.
+struct made_in_context {
+  entity_base* made;
+  resource_pack_slot* context;
+  uint32_t depth;
+};
+std::vector<made_in_context> g_made_in_context;
+
+class FxCachePack : public FxCacheRegistry {
+ protected:
+  void SetUp() override {
+    FxCacheRegistry::SetUp();
+    install_fx_cache_resource_handler();
+    g_made_in_context.clear();
+  }
+  void TearDown() override {
+    if (pack != nullptr && loaded) pack->slot.unload_step(nullptr);
+    pack.reset();
+    resource_handler_table_reset();
+    FxCacheRegistry::TearDown();
+  }
+  void load(const fx_cache_desc& d) {
+    pack_writer w;
+    w.add_hashed(d.key, fx_cache_resource_type, fx_cache_image(d));
+    pack = std::make_unique<pack_test::loaded_pack>(w);
+    resource_context_scope loading(&pack->slot);
+    loaded = pack->slot.directory != nullptr && !pack->slot.load_step(nullptr);
+  }
+  // The real lookup; the creations recorded with their context.
+  scoped_install<fx_cache_services> lookups{fx_cache_world, with_real_lookup()};
+  static fx_cache_services with_real_lookup() {
+    fx_cache_services s = fx_cache_world();
+    s.find_resource = fx_cache_world.defaults().find_resource;
+    s.create_entity = [](uint32_t type, const uint32_t* id) -> entity_base* {
+      entity_base* e = make_services().create_entity(type, id);
+      g_made_in_context.push_back({e, resource_context_current(), resource_context_depth()});
+      return e;
+    };
+    return s;
+  }
+  // The unload destroys the entities it still names; the fixture owns them.
+  scoped_install<scene_entity_world_services> world{scene_entity_world, recording_destroys()};
+  static scene_entity_world_services recording_destroys() {
+    scene_entity_world_services s = scene_entity_world();
+    s.destroy_entity = [](entity_base* e) { g_destroyed.push_back(e); };
+    return s;
+  }
+  std::unique_ptr<pack_test::loaded_pack> pack;
+  bool loaded = false;
+};
+
+TEST_F(FxCachePack, ALoadedCacheIsResetAndMakesItsEntitiesInsideItsPacksContext) {
+  fx_cache_desc d;
+  d.entity_type = 0x7777;
+  d.key = 0x1234;
+  d.lifetime = 2.0f;
+  d.fade_fraction = 0.25f;
+  d.entries = {{0.5f, 1.0f, 0xDEAD}, {3.0f, 2.0f, 0xBEEF}};  // stale: the load idles them
+  d.stale_links = 0x5555;
+  d.stale_cursor = 1;
+  d.stale_flag = 1;
+  load(d);
+  ASSERT_TRUE(loaded);
+  resource_context_scope inside(&pack->slot);
+  const uint32_t depth = resource_context_depth();
+  fx_cache* c = fx_cache_find_or_load(resource_key(0x1234, fx_cache_resource_type));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->resource, c);
+  EXPECT_EQ(c->lifetime, 2.0f);
+  EXPECT_EQ(c->cursor, 0u);
+  EXPECT_EQ(c->flag, 0u);
+  EXPECT_EQ(c->ref_count, 1u);
+  ASSERT_EQ(c->entries.count, 2u);
+  ASSERT_EQ(g_made_in_context.size(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c->entries.data[i]->remaining, -1.0f);
+    EXPECT_EQ(c->entries.data[i]->duration, 0.0f);
+    EXPECT_EQ(c->entries.data[i]->handle, g_made_in_context[i].made->handle);
+    EXPECT_EQ(g_made_in_context[i].context, &pack->slot);
+    EXPECT_EQ(g_made_in_context[i].depth, depth + 1) << "the cache's pack pushed for the creations";
+  }
+  EXPECT_EQ(resource_context_depth(), depth) << "and popped after them";
+  EXPECT_EQ(c->take_entry(), g_made[0]->handle);
+  EXPECT_EQ(c->entries.data[0]->duration, 0.5f);
 }
 
 }  // namespace

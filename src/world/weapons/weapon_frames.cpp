@@ -2,9 +2,13 @@
 
 #include "core/base/stub_log.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "world/weapons/collision_pairs.h"
 #include "world/weapons/damage_job.h"
 
-void timed_entries_frame_advance(float dt) { frame_trace("timed_entries_frame_advance", dt); }
+void timed_entries_frame_advance(float dt) {
+  frame_trace("timed_entries_frame_advance", dt);
+  collision_pair_list_frame_advance(dt);
+}
 void damage_interfaces_frame_advance(float dt) {
   frame_trace("damage_interfaces_frame_advance", dt);
   damage_frame_advance(dt);

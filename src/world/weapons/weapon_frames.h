@@ -2,7 +2,9 @@
 // The weapons' steps of the world frame and their session start.
 //
 // The damage interfaces' step is the damage job (damage_job.h).
-// TODO(world): timed entries, grenades and thrown weapons. Grenades and thrown weapons take their
+// The timed entries are the collision pair list (collision_pairs.h), aged
+// once a frame before the physics step.
+// TODO(world): grenades and thrown weapons. Grenades and thrown weapons take their
 // aim point from guidance_target_point (world/weapons/guidance_system.h).
 
 void timed_entries_frame_advance(float dt);

@@ -4,11 +4,263 @@
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/handles/entity_handle.h"
+#include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
+#include "interfaces/physical/physical_interface.h"
+#include "interfaces/runtime/interface_frames.h"
+#include "world/weapons/weapon_registry.h"
+
+void weapon_attach_info::set_defaults() {
+  key = resource_key();
+  id = string_hash_id();
+  value_a = 0.0f;
+  value_b = 30.0f;
+  attach_flags = 0x4084;
+  hand_bone = resource_key(compute_string_hash("bip01 r hand"), 0);
+  hand_scale = 1.0f;
+  hand_rotation = vector3d(0, 0, 0);
+  hand_offset = vector3d(0, 0, 0);
+  holster_bone = resource_key();
+  holster_scale = 1.0f;
+  holster_rotation = vector3d(0, 0, 0);
+  holster_offset = vector3d(0, 0, 0);
+}
+
+namespace {
+weapon_registry<weapon_interface> g_weapons{};
+}  // namespace
 
 weapon_interface::weapon_interface()
-    : holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{}, flags(0), flags2(0), description{},
-      attached(0), pad_attached{}, description_id(0) {}
+    : next(nullptr), prev(nullptr), list(nullptr), holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{},
+      flags(0), flags2(0), description{}, attached(0), pad_attached{}, description_id(0) {
+  attach.set_defaults();
+  g_weapons.link(this);
+}
+
+weapon_interface::~weapon_interface() { g_weapons.unlink(this); }
+
+void weapon_interface::post_unmash() {
+  entity_interface::post_unmash();
+  constructed = 0;
+  owner = nullptr;
+  next = nullptr;
+  prev = nullptr;
+  list = nullptr;
+  holder = 0;
+  settle_timer = 0.0f;
+  shown = 0;
+  flags &= ~flag_drawn;
+  g_weapons.link(this);
+}
+
+void weapon_interface::release_members() {
+  g_weapons.unlink(this);
+  owner = nullptr;
+}
+
+void weapon_interfaces_frame_update(float dt) {
+  g_weapons.for_each([dt](weapon_interface* w) {
+    entity_base* e = w->get_owner();
+    generic_interface* time =
+        e != nullptr && interface_table_has(e, interface_type_time) ? entity_get_interface(e, interface_type_time) : nullptr;
+    w->frame_advance(dt * time_interface_get_frame_delta(time));
+  });
+}
+
+uint32_t weapon_interface_count() { return g_weapons.size(); }
+
+matrix4x4& matrix4x4_scaled(matrix4x4& out, const matrix4x4& in, float scale) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out.m[r][c] = in.m[r][c] * scale;
+  return out;
+}
+
+matrix4x4& make_po_from_euler(matrix4x4& out, const vector4& offset, const vector3d& angles, float scale) {
+  matrix4x4 rx, ry, rz, xy, r;
+  matrix4x4_from_axis_angle(rx, vector3d(-1.0f, 0.0f, 0.0f), angles.x);
+  matrix4x4_from_axis_angle(ry, vector3d(0.0f, -1.0f, 0.0f), angles.y);
+  matrix4x4_from_axis_angle(rz, vector3d(0.0f, 0.0f, -1.0f), angles.z);
+  matrix4x4_multiply(xy, rx, ry);
+  matrix4x4_multiply(r, xy, rz);
+  for (int row = 0; row < 3; ++row) {
+    for (int c = 0; c < 3; ++c) out.m[row][c] = r.m[row][c] * scale;
+    out.m[row][3] = 0.0f;
+  }
+  out.m[3][0] = offset.x;
+  out.m[3][1] = offset.y;
+  out.m[3][2] = offset.z;
+  out.m[3][3] = 1.0f;
+  return out;
+}
+
+namespace {
+
+// The single-precision pi / 180 the placement data's degrees are turned by.
+constexpr float radians_per_degree = 0.0174532923847f;
+
+// Shown: out of hiding, then visible; hidden: invisible, then out of sight.
+void show_entity(entity_base* e) {
+  if (e->is_entity()) static_cast<entity*>(e)->set_suspended(false);
+  e->set_visible(true, false);
+}
+void hide_entity(entity_base* e) {
+  e->set_visible(false, false);
+  if (e->is_entity()) static_cast<entity*>(e)->set_suspended(true);
+}
+void file_in_regions(entity_base* e) {
+  if (e->is_entity()) static_cast<entity*>(e)->request_region_update();
+}
+bool visible_now(const entity_base* e) {
+  return (e->flags & entity_base::flag_visible) != 0 && (e->flags2 & entity_base::flags2_suspended) == 0;
+}
+uint32_t render_color_of(const entity_base* e) {
+  return e->is_entity() ? static_cast<const entity*>(e)->get_render_color() : 0xFFFFFFFFu;
+}
+
+gun_weapon_interface* gun_on(entity_base* e) {
+  if (e == nullptr || !interface_table_has(e, interface_type_gun_weapon)) return nullptr;
+  return static_cast<gun_weapon_interface*>(entity_get_interface(e, interface_type_gun_weapon));
+}
+
+}  // namespace
+
+void weapon_interface::attach_to_holder(const resource_key& bone, float scale, const vector3d& offset,
+                                        const vector3d& rotation) {
+  if (owner == nullptr) return;
+  if (entity_base* h = entity_base_from_handle(holder)) {
+    entity_base* parent = h;
+    if (h->get_flavor() == 9) {
+      auto* body = static_cast<conglomerate*>(h);
+      const int16_t index = body->find_member_index(bone.name);
+      if (entity_base* member = index >= 0 ? body->get_member_entity(index) : nullptr) parent = member;
+    }
+    owner->set_parent(parent);
+  }
+  const vector3d radians(rotation.x * radians_per_degree, rotation.y * radians_per_degree,
+                         rotation.z * radians_per_degree);
+  matrix4x4 po;
+  make_po_from_euler(po, vector4(offset.x, offset.y, offset.z, 0.0f), radians, scale);
+  owner->set_rel_po(po);
+}
+
+void weapon_interface::frame_advance(float dt) {
+  if (owner == nullptr) return;
+  physical_interface* body = find_physical_interface(owner);
+  if (entity_base* h = entity_base_from_handle(holder)) {
+    // A held weapon moves with its holder, never by its own physics.
+    if (body != nullptr) body->flags &= ~1u;
+    if (visible_now(h) && shown != 0)
+      show_entity(owner);
+    else
+      hide_entity(owner);
+    if (owner->is_entity()) {
+      auto* weapon_entity = static_cast<entity*>(owner);
+      const uint32_t alpha = render_color_of(h) >> 24;
+      weapon_entity->set_render_color((weapon_entity->get_render_color() & 0x00FFFFFFu) | (alpha << 24));
+    }
+    return;
+  }
+  if (settle_timer <= 0.0f || body == nullptr) return;
+  settle_timer = settle_timer - dt > 0.0f ? settle_timer - dt : 0.0f;
+  if ((body->flags & 1u) != 0) {
+    vector3d v;
+    body->get_velocity(v);
+    if (v.x * v.x + v.y * v.y + v.z * v.z <= 0.0625f || settle_timer == 0.0f) {
+      settle_timer = 0.0f;
+      body->flags &= ~1u;
+      file_in_regions(owner);
+    }
+  }
+  if ((body->flags & 1u) != 0)
+    show_entity(owner);
+  else
+    hide_entity(owner);
+}
+
+void weapon_interface::show_attached(bool show_it) {
+  const bool may_show = show_it && (attach.attach_flags & attach_never_shown) == 0;
+  if (may_show)
+    show_entity(owner);
+  else
+    hide_entity(owner);
+  file_in_regions(owner);
+  shown = may_show ? 1 : 0;
+}
+
+void weapon_interface::draw(bool show_it) {
+  entity_base* h = entity_base_from_handle(holder);
+  if (owner != nullptr && h != nullptr) {
+    attach_to_holder(h->get_flavor() == 9 ? attach.hand_bone : resource_key(), attach.hand_scale, attach.hand_offset,
+                     attach.hand_rotation);
+    show_attached(show_it);
+  } else if (owner != nullptr && show_it && (attach.attach_flags & attach_never_shown) == 0) {
+    show_entity(owner);
+    shown = 1;
+  }
+  // TODO(world): a gun drawn from the holster gets its cool-down set to 0
+  // and its stop_firing, once the gun keeps a rate of fire.
+  flags |= flag_drawn;
+}
+
+void weapon_interface::holster(bool show_it) {
+  entity_base* h = entity_base_from_handle(holder);
+  if (owner != nullptr) {
+    if (attach.holster_bone.name == 0) {
+      hide_entity(owner);
+      shown = 0;
+    } else if (h != nullptr && h->get_flavor() == 9) {
+      attach_to_holder(attach.holster_bone, attach.holster_scale, attach.holster_offset, attach.holster_rotation);
+      show_attached(show_it);
+    } else {
+      // A plain holder has no bone to hang it on: it leaves sight.
+      if (h != nullptr)
+        attach_to_holder(resource_key(), attach.holster_scale, attach.holster_offset, attach.holster_rotation);
+      if (show_it) {
+        hide_entity(owner);
+        shown = 0;
+      }
+    }
+  }
+  // TODO(world): the gun's stop_firing, once the gun fires on its own.
+  if (gun_weapon_interface* gun = gun_on(owner)) gun->stop_aim_beam();
+  flags &= ~flag_drawn;
+}
+
+void weapon_interface::hide() {
+  if (owner != nullptr) hide_entity(owner);
+  shown = 0;
+  if (gun_weapon_interface* gun = gun_on(owner))
+    if ((flags & flag_drawn) != 0) gun->stop_aim_beam();
+}
+
+void weapon_interface::show() {
+  if (owner != nullptr && (attach.attach_flags & attach_never_shown) == 0) {
+    show_entity(owner);
+    shown = 1;
+  }
+  if (gun_weapon_interface* gun = gun_on(owner))
+    if ((flags & flag_drawn) != 0) gun->start_aim_beam();
+}
+
+void weapon_interface::set_shown(bool on) {
+  const bool visible = on && shown != 0;
+  if (owner != nullptr) {
+    if (visible)
+      show_entity(owner);
+    else
+      hide_entity(owner);
+  }
+  if (gun_weapon_interface* gun = gun_on(owner)) {
+    if ((flags & flag_drawn) != 0) {
+      if (visible)
+        gun->start_aim_beam();
+      else
+        gun->stop_aim_beam();
+    }
+  }
+}
 
 weapon_interface* create_weapon_interface_on_demand(entity_base* e) {
   return static_cast<weapon_interface*>(interface_table_get_or_create(
@@ -22,16 +274,7 @@ entity_base* weapon_interface_extender::set_owner(entity_base* e) {
 }
 
 namespace {
-
-// The gun registry: head, tail and count under one lock.
-struct gun_registry {
-  recursive_lock lock;
-  gun_weapon_interface* head;
-  gun_weapon_interface* tail;
-  uint32_t count;
-};
-gun_registry g_guns{};
-
+weapon_registry<gun_weapon_interface> g_guns{};
 }  // namespace
 
 gun_weapon_interface::gun_weapon_interface()
@@ -142,55 +385,18 @@ void gun_weapon_interface::release_members() {
   weapon = nullptr;
 }
 
-void gun_weapon_interface::link() {
-  recursive_lock_guard guard(&g_guns.lock);
-  if (list != nullptr) return;
-  prev = g_guns.tail;
-  next = nullptr;
-  if (g_guns.tail != nullptr)
-    g_guns.tail->next = this;
-  else
-    g_guns.head = this;
-  g_guns.tail = this;
-  list = &g_guns;
-  ++g_guns.count;
-}
+void gun_weapon_interface::link() { g_guns.link(this); }
 
-void gun_weapon_interface::unlink() {
-  recursive_lock_guard guard(&g_guns.lock);
-  if (list != &g_guns) return;
-  if (prev != nullptr)
-    prev->next = next;
-  else
-    g_guns.head = next;
-  if (next != nullptr)
-    next->prev = prev;
-  else
-    g_guns.tail = prev;
-  next = nullptr;
-  prev = nullptr;
-  list = nullptr;
-  --g_guns.count;
-}
+void gun_weapon_interface::unlink() { g_guns.unlink(this); }
 
 void gun_weapon_interface::frame_advance(float dt) { frame_trace("gun_weapon_interface::frame_advance", dt); }
 
 void gun_weapon_interfaces_frame_advance(float dt) {
   frame_trace("gun_weapon_interfaces_frame_advance", dt);
-  recursive_lock_guard guard(&g_guns.lock);
-  // A gun's update may take a gun out of the registry (its own entity
-  // destroyed by the shot), so the next one is read first.
-  for (gun_weapon_interface* g = g_guns.head; g != nullptr;) {
-    gun_weapon_interface* following = g->next;
-    g->frame_advance(dt);
-    g = following;
-  }
+  g_guns.for_each([dt](gun_weapon_interface* g) { g->frame_advance(dt); });
 }
 
-uint32_t gun_weapon_interface_count() {
-  recursive_lock_guard guard(&g_guns.lock);
-  return g_guns.count;
-}
+uint32_t gun_weapon_interface_count() { return g_guns.size(); }
 
 void item_holder_chain_set(weapon_interface* holder, uint32_t value) {
   // Each entity carries at most one weapon interface, so a chain without a

@@ -2,9 +2,9 @@
 // carries, and the three kinds that sit beside it on the same entity and keep
 // a pointer to it (thrown 7, gun 8, melee 9).
 //
-// TODO(world): the weapon interface's placement data, name, hit-reaction
-// lists, settle timer work, frame update, draw and holster; the gun's shots,
-// beams and bolts; the thrown weapon's settings and launch. For now each
+// TODO(world): the weapon interface's name, hit-reaction lists and registry;
+// the gun's shots, beams and bolts; the thrown weapon's settings and launch.
+// For now each
 // class has the fields the holder chain, the owner binding and the gun
 // registry need, in their order.
 #pragma once
@@ -13,11 +13,41 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
+#include "core/math/vector4.h"
+#include "core/strings/string_hash_id.h"
 #include "interfaces/base/entity_interface.h"
 #include "world/weapons/gun_beam.h"
+#include "resources/keys/resource_key.h"
 
 class entity_base;
+
+// Where a weapon sits on its holder: on the hand bone while drawn, on the
+// holster bone while put away, each with a scale, a rotation in degrees and
+// an offset. key, id, the two values and the flag bits other than 16 are
+// carried for the data; nothing here reads them.
+struct weapon_attach_info {
+  resource_key key;
+  string_hash_id id;
+  float value_a;
+  float value_b;
+  uint32_t attach_flags;
+  resource_key hand_bone;
+  float hand_scale;
+  vector3d hand_rotation;  // degrees
+  vector3d hand_offset;
+  resource_key holster_bone;  // empty: no holster bone, a holstered weapon is hidden
+  float holster_scale;
+  vector3d holster_rotation;  // degrees
+  vector3d holster_offset;
+
+  // "bip01 r hand", scales 1, the flags 0x4084, the rest zero and empty.
+  void set_defaults();
+};
+static_assert(sizeof(weapon_attach_info) == 96);
+static_assert(offsetof(weapon_attach_info, hand_bone) == 24);
+static_assert(offsetof(weapon_attach_info, holster_bone) == 60);
 
 class weapon_interface : public entity_interface {
  public:
@@ -28,17 +58,53 @@ class weapon_interface : public entity_interface {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_interface>(hash); }
   uint32_t get_size() const override { return sizeof(weapon_interface); }
 
+  // The placement defaults, nothing held, hidden; into the registry.
   weapon_interface();
   explicit weapon_interface(mash_in_place_t t) : entity_interface(t) {}
+  ~weapon_interface() override;
+  // Loaded in place: nothing held, hidden, not drawn, links cleared, then
+  // into the registry.
+  void post_unmash() override;
+  void release_members() override;
 
   uint32_t get_type_id() const override { return interface_type_weapon; }
 
-  // TODO(world): the registry links and the fields between them and the
-  // holder (name, description id, placement, reaction lists).
+  // attach_flags bit 16: the weapon is never shown while attached.
+  static constexpr uint32_t attach_never_shown = 0x10000;
+  // Bit 0 of the flag word: in the hand (set by draw, cleared by holster).
+  static constexpr uint32_t flag_drawn = 0x1;
+
+  // Held: the weapon follows its holder's visibility (while meant to be
+  // shown) and fade, and its physics stays off. Dropped and settling: the
+  // settle timer runs down until the weapon slows to 0.25 u/s or less (or
+  // the time is up); then its physics stops, it is filed in the regions
+  // again and it is hidden.
+  virtual void frame_advance(float dt);
+  // Onto the holster bone (hidden without one), or the hand bone; shown
+  // when asked and bit 16 of the attach flags allows it.
+  virtual void holster(bool shown);
+  virtual void draw(bool shown);
+  virtual void hide();
+  virtual void show();
+  // Shows or hides for now without changing whether it is meant to be shown.
+  virtual void set_shown(bool on);
+  // Makes the weapon a child of the holder (of the holder's member of the
+  // bone's name when the holder is a conglomerate that has one) and sets its
+  // local transform from the offset, the rotation in degrees and the scale.
+  // The transform is set also without a holder.
+  void attach_to_holder(const resource_key& bone, float scale, const vector3d& offset, const vector3d& rotation);
+
+  // Every live weapon interface stands in one registry.
+  weapon_interface* next;
+  weapon_interface* prev;
+  void* list;  // the registry holding it; null when unlinked
+  // TODO(world): the name and the description id before the placement, and
+  // the reaction lists after it.
+  weapon_attach_info attach;
   uint32_t holder;  // entity handle of the character holding the weapon; 0 none
   uint32_t weapon_flags;
-  float settle_timer;
-  uint8_t shown;
+  float settle_timer;  // seconds left for a dropped weapon to come to rest
+  uint8_t shown;       // the weapon is meant to be visible
   uint8_t pad_25[3];
   // TODO(world): where these lie in the stored interface. The AI's weapon
   // module reads and writes them: bit 0 of the flag word in hand, bit 4 an
@@ -53,7 +119,25 @@ class weapon_interface : public entity_interface {
   // TODO(world): its stored place (after the name). The identity of the
   // weapon's description: the guns of one description share a beam pool.
   uint32_t description_id;
+
+ private:
+  // Attached to the holder: shown when asked and bit 16 allows it, else
+  // hidden; filed in the regions either way.
+  void show_attached(bool show_it);
 };
+
+// The relative transform of an offset (w ignored), three angles in radians
+// and a scale: the rotations about -x, then -y, then -z (row vectors), each
+// axis row times the scale with w 0, and the position row (offset, 1).
+matrix4x4& make_po_from_euler(matrix4x4& out, const vector4& offset, const vector3d& angles, float scale);
+// Every one of the sixteen elements of in times the scale.
+matrix4x4& matrix4x4_scaled(matrix4x4& out, const matrix4x4& in, float scale);
+
+// Advances every registered weapon interface by dt times its owner's time
+// scale (the world's without a time interface).
+void weapon_interfaces_frame_update(float dt);
+// The registry's count, for tests and diagnostics.
+uint32_t weapon_interface_count();
 
 // The weapon interface of the entity, made and inserted when it has none.
 weapon_interface* create_weapon_interface_on_demand(entity_base* e);

@@ -49,7 +49,7 @@ int32_t status_of_new_pair(ai_core* attacker, ai_core* victim) {
 
 bool ai_attack_pair_acquire(ai_core* attacker, ai_core* victim, int32_t* status) {
   int32_t result = ai_attack_pair_status::attacker_busy;
-  if (attacker != nullptr && victim != nullptr && attacker != victim) {
+  if (attacker != nullptr && victim != nullptr) {
     recursive_lock_guard guard(&table_lock);
     if (attack_pair* p = find(attacker, victim)) {
       ++p->count;

@@ -8,6 +8,8 @@
 // both. The same attacker taking the same victim again (the victim's dodge
 // asked from inside the hit) counts a re-entry and succeeds; the pair goes
 // when every acquisition is released. A refused acquisition never waits.
+// A victim may take the pair with itself (an attack from something without
+// AI): it is granted while the victim is in no pair with another actor.
 // Locks, in this order: the combat lock, the pair table, the damage lock.
 
 #include <cstdint>

@@ -20,6 +20,8 @@
 #include "interfaces/damage/damage_defence.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_interface_calls.h"
+#include "interfaces/damage/damage_services.h"
+#include "interfaces/runtime/interface_names.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
@@ -145,43 +147,77 @@ int32_t combo_hit_kind(entity_base* attacker, const combo_move_data* move) {
   return combo_interface::kind_ground - (move->flag(combo_move_flags::combo_kind_bits[1]) ? 1 : 0);
 }
 
+namespace {
+
+actor* as_actor(entity_base* e) { return e != nullptr && e->is_actor() ? static_cast<actor*>(e) : nullptr; }
+
+// The hero answers through his player interface even before it is attached.
+bool answers_as_player(const entity_base* victim) { return victim->is_hero() || interface_table_has_player(victim); }
+
+// The combat interaction lock of an offer: the attacker's core and the
+// victim's, or the victim's alone when the attacker has no AI (a prop, a
+// grenade, a weapon without a holder), so the victim is never asked while
+// it is busy with another partner. Nothing is taken for a victim without
+// AI.
+struct offer_lock {
+  offer_lock(entity_base* victim, entity_base* attacker)
+      : victim_core(core_of_actor(victim)),
+        attacker_core(attacker != nullptr && ai_core_of(attacker) != nullptr ? ai_core_of(attacker) : victim_core) {
+    held = victim_core != nullptr && ai_attack_pair_acquire(attacker_core, victim_core, nullptr);
+  }
+  ~offer_lock() {
+    if (held) ai_attack_pair_release(attacker_core, victim_core);
+  }
+  offer_lock(const offer_lock&) = delete;
+  offer_lock& operator=(const offer_lock&) = delete;
+  // False when the victim has AI and the lock was refused.
+  bool granted() const { return victim_core == nullptr || held; }
+
+  ai_core* victim_core;
+  ai_core* attacker_core;
+  bool held = false;
+};
+
+}  // namespace
+
 bool ai_defence_try_dodge(entity_base* victim, entity_base* attacker, int32_t chain_size,
                           const combo_move_data* move, int32_t a, int32_t b, int32_t c) {
-  if (victim == nullptr) return false;
-  ai_core* vc = core_of_actor(victim);
-  ai_core* ac = attacker != nullptr ? ai_core_of(attacker) : nullptr;
-  const bool paired = vc != nullptr && ac != nullptr;
-  if (paired && !ai_attack_pair_acquire(ac, vc, nullptr)) return false;
-  bool dodged = false;
-  // The hero's player interface never dodges for him; his evades are his
-  // own states.
-  if (!victim->is_hero())
-    if (cpu_combat_inode* brain = ai_cpu_combat_of(vc))
-      dodged = brain->try_dodge(attacker != nullptr && attacker->is_actor() ? static_cast<actor*>(attacker) : nullptr,
-                                chain_size, move, a, b, c);
-  if (paired) ai_attack_pair_release(ac, vc);
-  return dodged;
+  if (victim == nullptr || attacker == nullptr) return false;
+  offer_lock lock(victim, attacker);
+  if (!lock.granted()) return false;
+  // A victim with a player interface answers for itself, and the player
+  // interface never dodges for him: his evades are his own states.
+  if (answers_as_player(victim)) return false;
+  cpu_combat_inode* brain = ai_cpu_combat_of(lock.victim_core);
+  return brain != nullptr && brain->try_dodge(as_actor(attacker), chain_size, move, a, b, c);
 }
 
 bool ai_defence_try_block(entity_base* victim, entity_base* attacker, int32_t chain_size,
                           const combo_move_data* move, const quat3_record* ground_reaction, int32_t a, int32_t b,
                           int32_t c) {
-  if (victim == nullptr) return false;
-  ai_core* vc = core_of_actor(victim);
-  ai_core* ac = attacker != nullptr ? ai_core_of(attacker) : nullptr;
-  const bool paired = vc != nullptr && ac != nullptr;
-  if (paired && !ai_attack_pair_acquire(ac, vc, nullptr)) return false;
-  bool blocked = false;
-  if (victim->is_hero()) {
-    if (attack_hit_world().hero_try_block != nullptr)
-      blocked = attack_hit_world().hero_try_block(victim, attacker, chain_size, move, ground_reaction, a, b, c);
-  } else if (cpu_combat_inode* brain = ai_cpu_combat_of(vc)) {
-    blocked = brain->try_block(attacker != nullptr && attacker->is_actor() ? static_cast<actor*>(attacker) : nullptr,
-                               chain_size, move, ground_reaction != nullptr ? static_cast<int32_t>(ground_reaction->word) : 0,
-                               a, b, c);
+  if (victim == nullptr || attacker == nullptr) return false;
+  offer_lock lock(victim, attacker);
+  if (!lock.granted()) return false;
+  if (answers_as_player(victim)) {
+    // Only the hero's player interface blocks; the base one answers false.
+    return victim->is_hero() && attack_hit_world().hero_try_block != nullptr &&
+           attack_hit_world().hero_try_block(victim, attacker, chain_size, move, ground_reaction, a, b, c);
   }
-  if (paired) ai_attack_pair_release(ac, vc);
-  return blocked;
+  cpu_combat_inode* brain = ai_cpu_combat_of(lock.victim_core);
+  return brain != nullptr &&
+         brain->try_block(as_actor(attacker), chain_size, move,
+                          ground_reaction != nullptr ? static_cast<int32_t>(ground_reaction->word) : 0, a, b, c);
+}
+
+bool ai_damage_animation_state(entity_base* owner, damage_animation_state* out) {
+  const als_inode* als = ai_core_als_of(core_of_actor(owner));
+  if (als == nullptr || out == nullptr) return false;
+  string_hash name;
+  out->name = als->get_state_name(&name, 0)->value;
+  out->counter_chance =
+      als->get_float_param_or_default(webcast_counter_chance_hash, 0, 0.0f, &out->has_counter_chance);
+  out->counter_scale = als->get_float_param_or_default(webcast_counter_scale_hash, 0, 0.0f, &out->has_counter_scale);
+  return true;
 }
 
 void install_ai_damage_defence() {
@@ -189,9 +225,15 @@ void install_ai_damage_defence() {
   s.try_dodge = &ai_defence_try_dodge;
   s.try_block = &ai_defence_try_block;
   damage_defence.install(s);
+  damage_interface_services d = damage_services();
+  d.ai_animation_state = &ai_damage_animation_state;
+  damage_services.install(d);
 }
 
-void remove_ai_damage_defence() { damage_defence.reset(); }
+void remove_ai_damage_defence() {
+  damage_defence.reset();
+  damage_services.reset(&damage_interface_services::ai_animation_state);
+}
 
 vector3d* attack_enabled_state::compute_blast_vector(vector3d* out, const combo_move_data& move,
                                                      uint32_t victim_handle) {
@@ -260,14 +302,14 @@ bool attack_enabled_state::apply_hit(entity_base* victim, const combo_move_data*
   if (can_damage) {
     if ((move == nullptr || !move->flag(combo_move_flags::repeat_hits)) && hit_list != nullptr)
       hit_list->push_back(victim->handle);
-    if (vd->is_alive() && vd->try_dodge(self, 1, move, 0, 0, 4)) can_damage = false;
+    if (vd->is_alive() && vd->offer_dodge(self, 1, move, 0, 0, 4)) can_damage = false;
   }
 
   if (can_damage) {
     const als::state_machine* machine = layer.get_layer_machine(0);
     const quat3_record* ground = hit_react(machine, false, victim);
     const quat3_record* air = hit_react(machine, true, victim);
-    const bool blocked = victim->is_hero() && vd->is_alive() && vd->try_block(self, 1, move, ground, 0, 0, 4);
+    const bool blocked = victim->is_hero() && vd->is_alive() && vd->offer_block(self, 1, move, ground, 0, 0, 4);
     const vector3d from = position_of(self);
     const vector3d dir = vector3d_unit(vector3d_sub(position_of(victim), from));
     if (blocked) {

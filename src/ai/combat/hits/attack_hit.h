@@ -28,16 +28,22 @@ struct attack_hit_services {
 };
 extern service_table<attack_hit_services> attack_hit_world;
 
-// The damage path's dodge and block decisions for a victim: with an AI the
-// attacker/victim pair is registered first (false when refused) and given
-// back after; the hero's player interface answers for the hero, the combat
-// brain for anyone else. Installed into damage_defence at start-up
-// (install_ai_damage_defence).
+// The damage path's dodge and block decisions for a victim: false without an
+// attacker; with an AI victim the combat interaction lock of the pair (the
+// victim with itself when the attacker has no AI) is taken first (false when
+// refused) and given back after; a player interface answers for its owner
+// (only the hero's blocks), the combat brain for anyone else. Installed into
+// damage_defence at start-up (install_ai_damage_defence).
 bool ai_defence_try_dodge(entity_base* victim, entity_base* attacker, int32_t chain_size,
                           const combo_move_data* move, int32_t a, int32_t b, int32_t c);
 bool ai_defence_try_block(entity_base* victim, entity_base* attacker, int32_t chain_size,
                           const combo_move_data* move, const quat3_record* ground_reaction, int32_t a, int32_t b,
                           int32_t c);
+// The base layer's state of the owner's animation logic for the damage
+// interface's counter chance (damage_services.h); false without an ALS
+// module. Installed with the dodge and block answers.
+struct damage_animation_state;
+bool ai_damage_animation_state(entity_base* owner, damage_animation_state* out);
 void install_ai_damage_defence();
 void remove_ai_damage_defence();
 

@@ -10,10 +10,14 @@
 #include "ai/combat/hits/attack_hit_effects_test_support.h"
 #include "ai/combat/hits/attack_hit_test_support.h"
 #include "ai/framework/combat/cpu_combat_inode_test_support.h"
+#include "ai/locomotion/als_stand_in_test_support.h"
+#include "ai/transitions/transition_test_support.h"
 #include "audio/game_sound_objects.h"
 #include "core/base/service_table.h"
+#include "entity/model/entity.h"
 #include "interfaces/combo/combo_interface.h"
 #include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/damage_services.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 
@@ -243,6 +247,47 @@ TEST_F(AttackHits, AVictimThatTakesNoAttackHitsIsNotHurt) {
 
 // A victim whose pair another attacker holds is skipped without sound and
 // stays out of the hit list, so a later frame may hit it.
+// An offer needs an attacker. One without AI (a prop, a weapon without a
+// holder) takes the victim's interaction lock alone, so the victim is asked
+// only while no other actor is engaged with it.
+TEST_F(AttackHits, OffersNeedAnAttackerAndOneWithoutAIHoldsTheVictimAlone) {
+  auto r = make(hit_move(12));
+  ASSERT_TRUE(r->ok());
+  ai_test::fake_cpu_combat_inode* brain = give_brain(*r);
+  brain->dodges = true;
+  brain->blocks = true;
+  damage_interface* vd = r->fighter(1)->damage;
+  ai_core* attacker_core = r->attacker()->ai;
+  ai_core* victim_core = r->fighter(1)->ai;
+  entity crate(string_hash("crate"), 0u);
+
+  EXPECT_FALSE(vd->offer_dodge(nullptr, 1, nullptr, 0, 0, 4));
+  EXPECT_FALSE(vd->offer_block(nullptr, 1, nullptr, nullptr, 0, 0, 4));
+  EXPECT_EQ(brain->count("try_dodge") + brain->count("try_block"), 0u) << "nothing is offered without an attacker";
+
+  struct row {
+    const char* what;
+    ai_core* held_attacker;  // a pair held while the offer is made (null: none)
+    ai_core* held_victim;
+    bool answered;
+  } rows[] = {
+      {"the victim is free", nullptr, nullptr, true},
+      {"another actor attacks the victim", attacker_core, victim_core, false},
+      {"the victim attacks another actor", victim_core, attacker_core, false},
+  };
+  for (const row& c : rows) {
+    SCOPED_TRACE(c.what);
+    const auto dodges = brain->count("try_dodge"), blocks = brain->count("try_block");
+    if (c.held_attacker != nullptr) ASSERT_TRUE(ai_attack_pair_acquire(c.held_attacker, c.held_victim, nullptr));
+    EXPECT_EQ(vd->offer_dodge(&crate, 1, nullptr, 0, 0, 4), c.answered);
+    EXPECT_EQ(vd->offer_block(&crate, 1, nullptr, nullptr, 0, 0, 4), c.answered);
+    EXPECT_EQ(brain->count("try_dodge") - dodges, c.answered ? 1u : 0u);
+    EXPECT_EQ(brain->count("try_block") - blocks, c.answered ? 1u : 0u);
+    if (c.held_attacker != nullptr) ai_attack_pair_release(c.held_attacker, c.held_victim);
+    EXPECT_EQ(ai_attack_pair_count(), 0u) << "the offer gives its lock back";
+  }
+}
+
 TEST_F(AttackHits, AVictimHeldByAnotherAttackerIsSkippedUntouched) {
   auto r = make(hit_move(12));
   ASSERT_TRUE(r->ok());
@@ -271,6 +316,40 @@ TEST_F(AttackHits, AZeroBlastVectorPointsAtTheVictimWithALift) {
   EXPECT_NEAR(b.x, expected.x, 1e-4f);
   EXPECT_NEAR(b.y, expected.y, 1e-4f);
   EXPECT_NEAR(b.z, expected.z, 1e-4f);
+}
+
+}  // namespace
+
+namespace {
+
+class DamageAnimationState : public entity_test::world_fixture {};
+
+// What the damage interface's counter chance reads of the victim's
+// animation: layer 0's state and its two named floats, each only when there.
+TEST_F(DamageAnimationState, ReadsTheBaseLayersStateAndItsCounterValues) {
+  transition_test::subject plain("plain");
+  damage_animation_state out;
+  EXPECT_FALSE(ai_damage_animation_state(&plain.a, &out)) << "no animation-logic module";
+
+  transition_test::subject v("victim");
+  als_stand_in::scripted_system anim;
+  auto* als = static_cast<als_inode*>(v.a.core->add_inode(new als_inode()));
+  als->system = &anim.system;
+  anim.base.current = h("Combat");
+  anim.layer.floats[h("webcast_counter_chance")] = 0.5f;  // another layer's value is not read
+  ASSERT_TRUE(ai_damage_animation_state(&v.a, &out));
+  EXPECT_EQ(out.name, h("Combat"));
+  EXPECT_FALSE(out.has_counter_chance);
+  EXPECT_FALSE(out.has_counter_scale);
+
+  anim.base.floats[h("webcast_counter_chance")] = 0.8f;
+  anim.base.floats[h("webcast_counter_scale")] = 2.0f;
+  ASSERT_TRUE(ai_damage_animation_state(&v.a, &out));
+  EXPECT_TRUE(out.has_counter_chance);
+  EXPECT_EQ(out.counter_chance, 0.8f);
+  EXPECT_TRUE(out.has_counter_scale);
+  EXPECT_EQ(out.counter_scale, 2.0f);
+  als->system = nullptr;
 }
 
 }  // namespace

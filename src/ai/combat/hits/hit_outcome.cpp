@@ -207,7 +207,7 @@ bool combat_state::try_target_dodge(entity_base* target, int32_t chain, const co
   if (!move_flag(m, 2, 8) && (self == nullptr || player_interface_of(self) == nullptr)) return false;
   damage_interface* d = live_damage_of(target);
   if (d == nullptr) return false;
-  if (!d->try_dodge(self, chain, m, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)))
+  if (!d->offer_dodge(self, chain, m, static_cast<int32_t>(a), static_cast<int32_t>(b), static_cast<int32_t>(c)))
     return false;
   note_defence(target, controller, controller_dodged);
   attack_dodged = 1;
@@ -219,7 +219,7 @@ bool combat_state::try_target_block(entity_base* target, int32_t chain, const co
                                     cpu_combat_inode* controller) {
   damage_interface* d = live_damage_of(target);
   if (d == nullptr) return false;
-  if (!d->try_block(get_actor(), chain, m, ground_react, static_cast<int32_t>(a), static_cast<int32_t>(b),
+  if (!d->offer_block(get_actor(), chain, m, ground_react, static_cast<int32_t>(a), static_cast<int32_t>(b),
                     static_cast<int32_t>(c)))
     return false;
   note_defence(target, controller, controller_blocked);

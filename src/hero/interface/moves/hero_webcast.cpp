@@ -31,11 +31,6 @@ namespace {
 constexpr hero_webcast_services webcast_defaults = [] {
   hero_webcast_services s = answering_nothing<hero_webcast_services>();
   s.note_target = [](entity_handle, int32_t) { stub_call("entity_tracker_note_target"); };
-  // Asked every frame an approach is not running: a frame step's record.
-  s.counter_chance = [](const damage_interface*) {
-    frame_trace("damage_interface::get_webcast_counter_chance");
-    return 0.0f;
-  };
   return s;
 }();
 
@@ -147,7 +142,7 @@ void feed_animation(quellan_dvx_player_interface& q, entity_base* hero, als_inod
     if (engaged == nullptr) engaged = entity_base_from_handle(q.get_webcast_target());
     if (engaged != nullptr && hero != nullptr) {
       if (damage_interface* d = damage_interface_of(engaged)) {
-        q.webcast_counter_chance = hero_webcast_world().counter_chance(d);
+        q.webcast_counter_chance = d->get_webcast_counter_chance();
         q.webcast_sync_enabled = d->is_webcast_sync_enabled() ? 1 : 0;
       } else {
         q.webcast_counter_chance = 0.0f;

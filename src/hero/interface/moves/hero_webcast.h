@@ -9,7 +9,6 @@
 #include "core/base/service_table.h"
 #include "entity/handles/entity_handle.h"
 
-class damage_interface;
 
 // What the approach asks of the areas beside and above the hero. The
 // defaults record the call and answer nothing.
@@ -17,9 +16,6 @@ struct hero_webcast_services {
   // TODO(ui): entity_tracker_note_target: the targeting manager hears of
   // the target that counters the hero (kind 1).
   void (*note_target)(entity_handle target, int32_t kind);
-  // TODO(interfaces): damage_interface::get_webcast_counter_chance, the
-  // target's counter chance in [0, 1]; 0 until it is built.
-  float (*counter_chance)(const damage_interface* target);
 };
 extern service_table<hero_webcast_services> hero_webcast_world;
 

@@ -73,10 +73,11 @@ class HeroWebcast : public entity_test::world_fixture {
     ASSERT_NE(target->entity, nullptr);
     ASSERT_NE(target->damage, nullptr);
     ASSERT_NE(target->inode(36), nullptr);
+    // The target's own counter chance: its override.
+    target->damage->get_webcast_settings()->counter_chance_2 = 0.25f;
 
     hero_webcast_services w{};
     w.note_target = [](entity_handle h, int32_t) { g_log->noted.push_back(h); };
-    w.counter_chance = [](const damage_interface*) { return 0.25f; };
     webcast_on = std::make_unique<scoped_install<hero_webcast_services>>(hero_webcast_world, w);
     entity_effect_services fx{};
     fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
@@ -471,15 +472,17 @@ TEST_F(HeroWebcast, TheAnimationHearsTheOutcomeTheBranchAndTheEngagedTarget) {
   // The lock target wins over the webcast target; without either the
   // direction is 0 and the chance is kept.
   q().lock_target = q().owner->handle;  // on top of the hero: no direction
+  damage_interface_of(q().owner)->get_webcast_settings()->counter_chance_2 = 0.75f;
   place_target({3, 0, 1});
   frame(false);
   EXPECT_EQ(q().webcast_direction, 0);
+  EXPECT_FLOAT_EQ(q().webcast_counter_chance, 0.75f) << "the engaged target's own chance";
   q().lock_target = 0;
   q().set_webcast_target(0);
   q().webcast_direction = 2;
   frame(false);
   EXPECT_EQ(q().webcast_direction, 0);
-  EXPECT_FLOAT_EQ(q().webcast_counter_chance, 0.25f);
+  EXPECT_FLOAT_EQ(q().webcast_counter_chance, 0.75f);
 }
 
 TEST_F(HeroWebcast, StepCountsFadeOnlyWhenNoApproachOrAttackHoldsThem) {

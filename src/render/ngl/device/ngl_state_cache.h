@@ -243,5 +243,8 @@ void ngl_state_cache_forget_device_states();
 // device and nulls those entries and the declaration's.
 void ngliUnbindAll();
 // Packs four 0..1 floats into a colour: alpha in the top byte, then red,
-// green, blue; each channel × 255, truncated.
+// green, blue; each channel × 255, truncated. A channel outside 0..1 is held
+// to the nearer end and NaN packs as 0, so no channel spills into another.
 uint32_t nglColorToPacked(float r, float g, float b, float a);
+// The shader nodes' name for the same packing, one conversion for both.
+inline uint32_t color_to_argb32(float r, float g, float b, float a) { return nglColorToPacked(r, g, b, a); }

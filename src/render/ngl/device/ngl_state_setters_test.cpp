@@ -241,9 +241,13 @@ TEST(ngl_state_setters, colour_to_packed) {
       // Outside 0..1: held to the ends, never wrapped into another colour.
       {2, -1, nan, 1, 0xFFFF0000u},
       {1e30f, -1e30f, 1.0001f, -0.0f, 0x00FF00FFu},
+      // A slightly negative red is black, not red 0xFF...-25 spilling into alpha.
+      {-0.1f, 0, 0, 1, 0xFF000000u},
+      {1, 0, 0, 0.5f, 0x7FFF0000u},
+      {0.999f, 0, 0, 0, 0x00FE0000u},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(nglColorToPacked(c.r, c.g, c.b, c.a), c.packed) << c.r << " " << c.g << " " << c.b << " " << c.a;
+    EXPECT_EQ(color_to_argb32(c.r, c.g, c.b, c.a), c.packed) << c.r << " " << c.g << " " << c.b << " " << c.a;
 }
 
 }  // namespace

@@ -228,3 +228,19 @@ nglMeshInstance* nglListAddMeshGeometry(nglMesh* mesh, const matrix4x4& local_to
   return add_instance(mesh, local_to_world, params, instance_data, add_kind::geometry, 0, shader,
                       "nglListAddMeshGeometry");
 }
+
+matrix4x4& mesh_instance_unscaled_matrix(const nglMeshInstance* instance, matrix4x4& out) {
+  out = instance->local_to_world;
+  const auto* params = reinterpret_cast<const mesh_instance_record*>(instance->params);
+  if (params == nullptr || (params->flags & ngl_instance_scaled) == 0) return out;
+  for (int r = 0; r < 3; ++r) {
+    const float inverse = static_cast<float>(1.0 / static_cast<double>(params->scale[r]));
+    for (int c = 0; c < 4; ++c) out.m[r][c] *= inverse;
+  }
+  return out;
+}
+
+matrix4x4& mesh_instance_unscaled_inverse(const nglMeshInstance* instance, matrix4x4& out) {
+  matrix4x4 unscaled;
+  return matrix4x4_fast_inverse(out, mesh_instance_unscaled_matrix(instance, unscaled));
+}

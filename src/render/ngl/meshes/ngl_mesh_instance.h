@@ -27,3 +27,12 @@ struct nglMeshInstance {
 };
 static_assert(sizeof(nglMeshInstance) == 176, "176 bytes");
 static_assert(__builtin_offsetof(nglMeshInstance, mesh) == 128, "mesh after the two matrices");
+
+// The instance's local-to-world matrix with the scale of its parameter block
+// (when the block says it carries one) divided back out of the axis rows, w
+// elements included; the position row is kept. Each reciprocal is taken in
+// double precision and rounded to float, as the constants expect.
+matrix4x4& mesh_instance_unscaled_matrix(const nglMeshInstance* instance, matrix4x4& out);
+// The world-to-local matrix of that rigid transform (matrix4x4_fast_inverse:
+// out's w column is the caller's, its last element negated where it lies).
+matrix4x4& mesh_instance_unscaled_inverse(const nglMeshInstance* instance, matrix4x4& out);

@@ -40,12 +40,27 @@ TEST_F(ngl_node_test, the_generic_add_places_a_node_by_its_list_and_keeps_its_ke
   EXPECT_EQ(opaque_a.key, 5u);
   EXPECT_EQ(s->transparent.count, 1u);
   EXPECT_FLOAT_EQ(ngl_key_float(clear.key), 1.0f);
+  // A second list-1 node goes in front of the first; list numbers past 1
+  // (2, 3, anything) mean the opaque list, never another of the scene's.
+  keyed_node nearer({1, 0x3F000000u}), odd({7, 8}), max({0xFFFFFFFFu, 9});
+  nglListAddNode(&nearer);
+  nglListAddNode(&odd);
+  nglListAddNode(&max);
+  EXPECT_EQ(s->transparent.count, 2u);
+  EXPECT_EQ(s->transparent.head, &nearer);
+  EXPECT_EQ(nearer.next, &clear);
+  EXPECT_EQ(s->opaque.count, 4u);
+  EXPECT_EQ(s->opaque.head, &max);
+  EXPECT_EQ(max.next, &odd);
+  EXPECT_EQ(max.key, 9u);
+  for (const ngl_node_list* other : {&s->late_opaque, &s->late_transparent, &s->refract, &s->highlight})
+    EXPECT_EQ(other->count, 0u);
 
   // With no current scene nothing is added.
   nglSetCurrentScene(nullptr);
   keyed_node lost({1, 1});
   nglListAddNode(&lost);
-  EXPECT_EQ(s->transparent.count, 1u);
+  EXPECT_EQ(s->transparent.count, 2u);
 }
 
 TEST_F(ngl_node_test, a_callback_node_runs_its_function_and_describes_itself) {

@@ -18,7 +18,6 @@
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/shaders/effect_node_parameter_setters.h"
 #include "render/shaders/instance_light_selection.h"
-#include "render/shaders/section_view_depth.h"
 
 constinit nglFXShader ngl_fx_shader;
 
@@ -161,7 +160,7 @@ void add_to_list(nglFXShaderNode* node) {
       ngl_node_list_push(scene->opaque, node);
       break;
     case ngl_fx_pass_translucent: {
-      float depth = section_view_depth(node, scene->view);
+      float depth = node_view_depth_key(node->instance, node->section, scene->view);
       if ((instance_flags(node->instance) & ngl_fx_instance_depth_bias) != 0)
         depth += instance_depth_bias(node->instance);
       node->key = ngl_float_key(depth);
@@ -173,7 +172,7 @@ void add_to_list(nglFXShaderNode* node) {
       ngl_node_list_push(scene->transparent, node);
       break;
     case ngl_fx_pass_refract:
-      node->key = ngl_float_key(section_view_depth(node, scene->view));
+      node->key = ngl_float_key(node_view_depth_key(node->instance, node->section, scene->view));
       ngl_node_list_push(scene->refract, node);
       break;
     case ngl_fx_pass_batched:

@@ -395,7 +395,9 @@ TEST_F(fx_nodes, PassKindsChooseTheListAndTheKey) {
   nglFXEffect* refracting = load("refracting", {{"t"}});
   refracting->techniques[0].technique_flags |= ngl_fx_technique_refract;
   // The section's centre lies 2 in front of the instance, which is 10 in
-  // front of the identity view: depth 12.
+  // front of the identity view: depth 12, key 13 with the radius 1 (the one
+  // far-to-near key of every translucent node), and the instance's depth
+  // bias 0.5 on top under flag 0x200.
   sections[0].sphere = {0, 0, 2, 1};
   instances[0].local_to_world.m[3][2] = 10.0f;
   const uint32_t max_key = std::bit_cast<uint32_t>(3.4028235e38f);
@@ -412,15 +414,15 @@ TEST_F(fx_nodes, PassKindsChooseTheListAndTheKey) {
   } cases[] = {
       {e, 0, 0, false, 5, shader, 3, 0},
       {e, 0, 0, true, 0, opaque, 0, 0},
-      {e, 1, 0, false, 2, transparent, 1, std::bit_cast<uint32_t>(12.0f)},
-      {e, 1, 0x200, false, 2, transparent, 1, std::bit_cast<uint32_t>(12.5f)},
+      {e, 1, 0, false, 2, transparent, 1, std::bit_cast<uint32_t>(13.0f)},
+      {e, 1, 0x200, false, 2, transparent, 1, std::bit_cast<uint32_t>(13.5f)},
       {e, 1, 0x4000, false, 1, opaque, 0, 0xFFFFFFFFu},
       {e, 0, 0x4000, false, 5, shader, 3, 0},
       {e, 0, 0x2000, false, 3, transparent, 1, max_key},
       {e, 1, 0x2000 | 0x4000, false, 3, transparent, 1, max_key},
       {e, 0, 0x400, false, 6, highlight, 4, 0},
       {e, 1, 0x400 | 0x2000, false, 6, highlight, 4, 0},
-      {refracting, 0, 0x400, false, 4, refract, 2, std::bit_cast<uint32_t>(12.0f)},
+      {refracting, 0, 0x400, false, 4, refract, 2, std::bit_cast<uint32_t>(13.0f)},
   };
   for (const auto& c : cases) {
     *scene = nglScene{};

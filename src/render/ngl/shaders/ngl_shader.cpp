@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
+#include "core/math/matrix4x4.h"
+
 #include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
+#include "render/shaders/instance_light_selection.h"
 
 namespace {
 
@@ -34,19 +37,43 @@ bool nglShader::accepts_section(nglMeshSection*) { return true; }
 void nglShader::section_init(nglMeshSection*, nglMesh*) {}
 
 int nglShaderNode::describe(char* buffer, int size) {
+  // Bounded like every node's label: no room, nothing written.
+  if (buffer == nullptr || size <= 0) return 0;
   const nglMesh* mesh = instance != nullptr ? instance->mesh : nullptr;
   uint32_t hash = mesh != nullptr ? mesh->name.hash.value : 0;
   const char* name = "NULL";
   named_hash printed{string_hash(hash)};
   if (hash != 0) name = mesh->name.text != nullptr ? mesh->name.text : printed.c_str();
-  int written = std::snprintf(buffer, size > 0 ? static_cast<size_t>(size) : 0, "nglShaderNode: %s", name);
-  if (written < 1 || size < 1) return written;
+  int written = std::snprintf(buffer, static_cast<size_t>(size), "nglShaderNode: %s", name);
+  if (written < 1) return written;
   int length = written < size ? written : size - 1;
   while (length > 0 && buffer[length - 1] >= '0' && buffer[length - 1] <= '9') buffer[--length] = '\0';
   return length;
 }
 
 uint32_t nglShaderNode::get_list_type() { return 0; }
+
+float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section, const matrix4x4& view) {
+  if (instance == nullptr || section == nullptr) return 0.0f;
+  const float* centre = &section->sphere.x;
+  const matrix4x4& w = instance->local_to_world;
+  float world[3];
+  for (int c = 0; c < 3; ++c)
+    world[c] = centre[0] * w.m[0][c] + centre[1] * w.m[1][c] + centre[2] * w.m[2][c] + w.m[3][c];
+  return world[0] * view.m[0][2] + world[1] * view.m[1][2] + world[2] * view.m[2][2] + view.m[3][2] +
+         section->sphere.w;
+}
+
+uint32_t fx_gather_instance_lights(nglMeshInstance* instance, const vector4& point, instance_light_set* out) {
+  if (instance == nullptr) {
+    if (out != nullptr) out->count = 0;
+    return 0;
+  }
+  const vector4 world = vector4_transform(point, instance->local_to_world);
+  const auto* params = reinterpret_cast<const mesh_instance_record*>(instance->params);
+  const float scale = params != nullptr && (params->flags & ngl_instance_scaled) != 0 ? instance->scale : 1.0f;
+  return gather_instance_world_lights(out, instance, point, world, scale);
+}
 
 void nglEmptyShader::init() {
   ngl_default_material.name = named_hash(string_hash("EmptyMaterial"));

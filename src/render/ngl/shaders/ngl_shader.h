@@ -11,6 +11,9 @@
 #include "render/ngl/meshes/ngl_node.h"
 #include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
 
+struct instance_light_set;
+struct matrix4x4;
+struct vector4;
 struct nglMesh;
 struct nglMeshSection;
 struct nglMeshInstance;
@@ -74,6 +77,21 @@ class nglShaderNode : public nglRenderNode {
   nglMaterial* material = nullptr;
 };
 static_assert(sizeof(nglShaderNode) == 24, "the render node, instance, section, material");
+
+// The float key of the lists sorted far to near, for every translucent node
+// (the simple and material kinds' with the scene's view, the effect nodes'
+// with the view they are given): the view-space depth of the section's
+// bounding-sphere centre, taken through the instance's local-to-world matrix
+// with its position row, plus the sphere's radius, so a large section sorts
+// by its far side. 0 without an instance or a section.
+float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section, const matrix4x4& view);
+
+// The lights an effect node's instance takes at a point of its mesh: the
+// point through the instance's local-to-world matrix (all four columns, w
+// too), each light's radius times the instance's uniform scale when its
+// parameter block says it is scaled, else as it is. Answers the count and
+// fills `out` (when given) with it and the lights' indices.
+uint32_t fx_gather_instance_lights(nglMeshInstance* instance, const vector4& point, instance_light_set* out);
 
 // Draws nothing: the shader of materials whose shader is unknown or refused
 // them. Takes no id and is not registered; its init names the default

@@ -73,20 +73,10 @@ void take_id_and_register(nglShader* shader) {
 
 // ---- node placement --------------------------------------------------------
 
-// View depth of a section's world centre plus its radius: the float key of
-// the lists sorted far to near.
-float node_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
+// The far-to-near key of a node in the current scene's view.
+float current_view_depth_key(const nglMeshInstance* instance, const nglMeshSection* section) {
   const nglScene* scene = nglGetCurrentScene();
-  if (scene == nullptr || instance == nullptr) return 0.0f;
-  const float centre[3] = {section != nullptr ? section->sphere.x : 0.0f, section != nullptr ? section->sphere.y : 0.0f,
-                           section != nullptr ? section->sphere.z : 0.0f};
-  const float radius = section != nullptr ? section->sphere.w : 0.0f;
-  const matrix4x4& w = instance->local_to_world;
-  const matrix4x4& v = scene->view;
-  float world[3];
-  for (int c = 0; c < 3; ++c)
-    world[c] = centre[0] * w.m[0][c] + centre[1] * w.m[1][c] + centre[2] * w.m[2][c] + w.m[3][c];
-  return world[0] * v.m[0][2] + world[1] * v.m[1][2] + world[2] * v.m[2][2] + v.m[3][2] + radius;
+  return scene != nullptr ? node_view_depth_key(instance, section, scene->view) : 0.0f;
 }
 
 template <class NodeClass>
@@ -136,7 +126,7 @@ class PCUVNode final : public nglShaderNode {
     // Bit 23 of the blend flags (material word 6): blending on.
     out->list = (material_word(material, 6) >> 23) & 1u;
     uint32_t bias = instance != nullptr ? instance->sort_override : 0;
-    out->key = out->list == 1 && bias != 0 ? bias : ngl_float_key(node_view_depth_key(instance, section));
+    out->key = out->list == 1 && bias != 0 ? bias : ngl_float_key(current_view_depth_key(instance, section));
   }
 };
 
@@ -144,7 +134,7 @@ class QNTranslucentNode final : public nglShaderNode {
  public:
   void get_sort_key(nglSortInfo* out) override {
     out->list = 1;
-    out->key = ngl_float_key(node_view_depth_key(instance, section));
+    out->key = ngl_float_key(current_view_depth_key(instance, section));
   }
 };
 
@@ -152,7 +142,7 @@ class QNSimpleNode : public nglShaderNode {
  public:
   void get_sort_key(nglSortInfo* out) override {
     out->list = 0;
-    out->key = ngl_float_key(node_view_depth_key(instance, section));
+    out->key = ngl_float_key(current_view_depth_key(instance, section));
   }
 };
 
@@ -428,15 +418,15 @@ const void* retrofit_palette_entry(const nglMaterial* material) {
 // floats at `first` (qn_phat 16, qn_babyphat 14).
 void put_phat_channels(material_animation_context& c, const nglMaterial* m, int first, bool blends) {
   auto f = [&](int i) { return material_float(m, first + i); };
-  c.channels[0] = {f(0), f(10), 1.0f, f(6)};
-  c.channels[1] = {f(1), f(11), 0.0f, f(7)};
-  c.channels[2] = {f(2), f(4), f(8), 0.0f};
-  c.channels[3] = {f(3), f(5), f(9), 0.0f};
+  c.texture_vectors[0] = {f(0), f(10), 1.0f, f(6)};
+  c.texture_vectors[1] = {f(1), f(11), 0.0f, f(7)};
+  c.texture_vectors[2] = {f(2), f(4), f(8), 0.0f};
+  c.texture_vectors[3] = {f(3), f(5), f(9), 0.0f};
   c.fresnel = {-f(12), -f(12), 1.0f - f(13), 1.0f - f(13)};
   // Without blending the opacity is forced to 1.
   if (!blends) {
-    c.channels[2].x = 0.0f;
-    c.channels[3].x = 1.0f;
+    c.texture_vectors[2].x = 0.0f;
+    c.texture_vectors[3].x = 1.0f;
   }
 }
 
@@ -454,7 +444,7 @@ void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m
       offset[i] = std::floor(frames * offset[i]) * scale[i];
     }
   }
-  float(&x)[4][4] = c.texture_matrix.m;
+  float(&x)[4][4] = c.texture_transform.m;
   for (auto& row : x) row[0] = row[1] = row[2] = row[3] = 0.0f;
   x[0][0] = scale[0];
   x[1][1] = scale[1];
@@ -470,23 +460,23 @@ void fill_context(qn_context kind, material_animation_context& context, const ng
   switch (kind) {
     case qn_context::phat: {
       namespace w = qn_words::phat;
-      context.texture = material_pointer<nglTexture>(material, w::diffuse_texture);
+      context.diffuse_texture = material_pointer<nglTexture>(material, w::diffuse_texture);
       put_phat_channels(context, material, w::channel_floats, material_word(material, w::blend_mode) == 1);
       put_phat_texture_matrix(context, material, ngl_shader_game().game_running_time());
       break;
     }
     case qn_context::babyphat: {
       namespace w = qn_words::babyphat;
-      context.texture = material_pointer<nglTexture>(material, w::diffuse_texture);
+      context.diffuse_texture = material_pointer<nglTexture>(material, w::diffuse_texture);
       put_phat_channels(context, material, w::channel_floats, material_word(material, w::blend_mode) == 1);
       break;
     }
     case qn_context::retrofit:
-      context.texture = material_pointer<nglTexture>(material, qn_words::retrofit::diffuse_texture);
-      context.channels[0] = {1.0f, 1.0f, 1.0f, 1.0f};
-      context.channels[1] = {0.0f, 0.0f, 0.0f, 0.0f};
-      context.channels[2] = {1.0f, 1.0f, 1.0f, 1.0f};
-      context.channels[3] = {0.0f, 0.0f, 0.0f, 0.0f};
+      context.diffuse_texture = material_pointer<nglTexture>(material, qn_words::retrofit::diffuse_texture);
+      context.texture_vectors[0] = {1.0f, 1.0f, 1.0f, 1.0f};
+      context.texture_vectors[1] = {0.0f, 0.0f, 0.0f, 0.0f};
+      context.texture_vectors[2] = {1.0f, 1.0f, 1.0f, 1.0f};
+      context.texture_vectors[3] = {0.0f, 0.0f, 0.0f, 0.0f};
       break;
     case qn_context::none:
       return;
@@ -533,7 +523,7 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
   const uint32_t mode = instance != nullptr ? instance->draw_kind & 15u : 0u;
   ngl_node_list* list;
   if (blends) {
-    node->key = ngl_float_key(node_view_depth_key(instance, section));
+    node->key = ngl_float_key(current_view_depth_key(instance, section));
     list = Kind.late_lists && (mode == 5 || mode == 6) ? &scene->late_transparent : &scene->transparent;
   } else {
     node->key = opaque_key(Kind, this, instance, section, material);

@@ -98,16 +98,35 @@ TEST_F(kinds_test, NamesKeepTheirLowerCasedTextAndAreBuiltOnce) {
   EXPECT_EQ(ngl_fx_shader.get_name()->hash.value, compute_string_hash("fx"));
 }
 
-TEST_F(kinds_test, NoShaderMakesAMorphNode) {
-  for (const char* name : {"PCUV", "PUV", "QNSimple", "QNTranslucent", "qn_phat", "qn_bush", "fx"})
-    EXPECT_EQ(shader(name)->create_morph_node(nullptr, nullptr, nullptr), nullptr) << name;
-}
-
 // A material of a kind: the head, then words up to 40.
 struct kind_material {
   uint32_t words[40] = {};
   nglMaterial* material() { return reinterpret_cast<nglMaterial*>(words); }
 };
+
+TEST_F(kinds_test, NoShaderMakesAMorphNode) {
+  for (const char* name : {"PCUV", "PUV", "QNSimple", "QNTranslucent", "qn_phat", "qn_bush", "fx"})
+    EXPECT_EQ(shader(name)->create_morph_node(nullptr, nullptr, nullptr), nullptr) << name;
+  // Every shader of the start-up list but the effect shader, asked with a
+  // real instance, section and material: still none, and no list grows.
+  alignas(64) nglMeshInstance instance = {};
+  instance.local_to_world.set_identity();
+  nglMesh mesh = {};
+  instance.mesh = &mesh;
+  nglMeshSection section = {};
+  kind_material words;
+  int asked = 0;
+  for (int i = 0; i < ngl_start_up_entry_count(); ++i) {
+    auto* kind = dynamic_cast<nglShader*>(ngl_start_up_entry(i));
+    if (kind == nullptr || kind == &ngl_fx_shader) continue;
+    ++asked;
+    EXPECT_EQ(kind->create_morph_node(&instance, &section, words.material()), nullptr) << kind->get_name()->text;
+  }
+  EXPECT_EQ(asked, 27);  // the four simple shaders, the 22 material kinds and the empty shader
+  for (const ngl_node_list* list : {&scene->opaque, &scene->transparent, &scene->late_opaque, &scene->late_transparent})
+    EXPECT_EQ(list->count, 0u);
+}
+
 
 const char* list_of(const nglScene& s, const nglRenderNode* node) {
   struct {
@@ -543,7 +562,7 @@ TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransf
   const material_animation_context* c = made.node->context;
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % 16, 0u);
-  EXPECT_EQ(c->texture, reinterpret_cast<const nglTexture*>(&texture));
+  EXPECT_EQ(c->diffuse_texture, reinterpret_cast<const nglTexture*>(&texture));
   EXPECT_EQ(c->local_to_world.m[3][0], 7.0f);
   auto expect_row = [](const vector4& v, float x, float y, float z, float w) {
     EXPECT_EQ(v.x, x);
@@ -551,12 +570,12 @@ TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransf
     EXPECT_EQ(v.z, z);
     EXPECT_EQ(v.w, w);
   };
-  expect_row(c->channels[0], 16, 26, 1, 22);
-  expect_row(c->channels[1], 17, 27, 0, 23);
-  expect_row(c->channels[2], 0, 20, 24, 0);  // not blending: opacity forced to 1
-  expect_row(c->channels[3], 1, 21, 25, 0);
+  expect_row(c->texture_vectors[0], 16, 26, 1, 22);
+  expect_row(c->texture_vectors[1], 17, 27, 0, 23);
+  expect_row(c->texture_vectors[2], 0, 20, 24, 0);  // not blending: opacity forced to 1
+  expect_row(c->texture_vectors[3], 1, 21, 25, 0);
   expect_row(c->fresnel, -0.25f, -0.25f, 0.875f, 0.875f);  // w too is 1 - w29
-  const matrix4x4& x = c->texture_matrix;
+  const matrix4x4& x = c->texture_transform;
   // u: offset 0.37 at 3.7 s, a quarter frame of scale 0.25 each: 0.25.
   const float ou = std::floor(4.0f * (0.0f + 3.7f * 0.1f)) * 0.25f;
   EXPECT_EQ(ou, 0.25f);
@@ -569,8 +588,8 @@ TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransf
   m.blend_mode(1);
   made = create("qn_phat", instance, section, m.material());
   ASSERT_STREQ(made.list, "transparent");
-  expect_row(made.node->context->channels[2], 18, 20, 24, 0);
-  expect_row(made.node->context->channels[3], 19, 21, 25, 0);
+  expect_row(made.node->context->texture_vectors[2], 18, 20, 24, 0);
+  expect_row(made.node->context->texture_vectors[3], 19, 21, 25, 0);
 }
 
 TEST_F(creation_test, TheBabyphatContextReadsTheSameFieldsTwoWordsLower) {
@@ -585,17 +604,18 @@ TEST_F(creation_test, TheBabyphatContextReadsTheSameFieldsTwoWordsLower) {
   ASSERT_NE(made.node, nullptr);
   const material_animation_context* c = made.node->context;
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->texture, reinterpret_cast<const nglTexture*>(&texture));
+  EXPECT_EQ(c->diffuse_texture, reinterpret_cast<const nglTexture*>(&texture));
   const float expected[4][4] = {{14, 24, 1, 20}, {15, 25, 0, 21}, {0, 18, 22, 0}, {1, 19, 23, 0}};
   for (int r = 0; r < 4; ++r) {
-    const float got[4] = {c->channels[r].x, c->channels[r].y, c->channels[r].z, c->channels[r].w};
+    const vector4& t = c->texture_vectors[r];
+    const float got[4] = {t.x, t.y, t.z, t.w};
     for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], expected[r][k]) << "T" << r << "[" << k << "]";
   }
   EXPECT_EQ(c->fresnel.x, -0.5f);
   EXPECT_EQ(c->fresnel.w, 0.75f);
   // The texture transform is the fresh context's.
-  EXPECT_EQ(c->texture_matrix.m[0][0], 1.0f);
-  EXPECT_EQ(c->texture_matrix.m[3][0], 0.0f);
+  EXPECT_EQ(c->texture_transform.m[0][0], 1.0f);
+  EXPECT_EQ(c->texture_transform.m[3][0], 0.0f);
 }
 
 TEST_F(creation_test, TheRetrofitNodeHoldsItsPaletteEntryAndAPassThroughContext) {
@@ -611,11 +631,11 @@ TEST_F(creation_test, TheRetrofitNodeHoldsItsPaletteEntryAndAPassThroughContext)
   EXPECT_EQ(made.node->palette_entry, palette.entry(1));  // 7 mod 3
   const material_animation_context* c = made.node->context;
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->texture, reinterpret_cast<const nglTexture*>(&texture));
+  EXPECT_EQ(c->diffuse_texture, reinterpret_cast<const nglTexture*>(&texture));
   for (int r = 0; r < 4; ++r) {
     const float v = r % 2 == 0 ? 1.0f : 0.0f;
-    EXPECT_EQ(c->channels[r].x, v);
-    EXPECT_EQ(c->channels[r].w, v);
+    EXPECT_EQ(c->texture_vectors[r].x, v);
+    EXPECT_EQ(c->texture_vectors[r].w, v);
   }
   // An index past 2^31 stays unsigned.
   m.palette_index(0x80000001u);

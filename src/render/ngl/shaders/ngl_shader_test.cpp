@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/math/matrix4x4.h"
+
 #include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
@@ -117,6 +119,19 @@ TEST(NglShaderNode, DescribeDropsOnlyTrailingDigits) {
   for (const auto& c : cases) EXPECT_EQ(describe(c.text, c.hash), c.label) << (c.text ? c.text : "(hash)");
   // A short buffer: what fits, less its trailing digits.
   EXPECT_EQ(describe("lamp2b12", 1, 23), "nglShaderNode: lamp2b");
+  EXPECT_EQ(describe("lamp", 1, 1), "");
+}
+
+// No room means nothing written and a length of 0, as every node class
+// answers: callers index the buffer with the length.
+TEST(NglShaderNode, DescribeWithoutRoomWritesNothing) {
+  nglShaderNode node;
+  char buffer[8];
+  std::memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(node.describe(buffer, 0), 0);
+  EXPECT_EQ(buffer[0], 'x');
+  EXPECT_EQ(node.describe(nullptr, 16), 0);
+  EXPECT_EQ(node.describe(buffer, -1), 0);
 }
 
 TEST(NglShaderNode, NoMeshDescribesAsNullAndHasListTypeZero) {
@@ -124,6 +139,66 @@ TEST(NglShaderNode, NoMeshDescribesAsNullAndHasListTypeZero) {
   char buffer[32];
   EXPECT_EQ(node.describe(buffer, sizeof buffer), 19);
   EXPECT_STREQ(buffer, "nglShaderNode: NULL");
+  EXPECT_EQ(node.get_list_type(), 0u);
+}
+
+// Depth of the world centre in the given view, plus the radius: the key
+// every translucent node sorts by, whatever list it goes to.
+TEST(node_view_depth_key, TheCentreThroughWorldAndViewPlusTheRadius) {
+  alignas(64) nglMeshInstance instance = {};
+  instance.local_to_world.set_identity();
+  instance.local_to_world.m[0][0] = 2.0f;  // the centre's x doubles
+  instance.local_to_world.m[3][0] = 1.0f;
+  instance.local_to_world.m[3][2] = 10.0f;
+  nglMeshSection section = {};
+  section.sphere = {3, 0, 2, 1.5f};  // world centre (7, 0, 12)
+  matrix4x4 view;
+  view.set_identity();
+  view.m[3][2] = -3.0f;
+  // The view's third column, position term included: 12 - 3 + 1.5.
+  EXPECT_EQ(node_view_depth_key(&instance, &section, view), 10.5f);
+  // A view looking along x: the depth comes from the x column of the world.
+  matrix4x4 sideways;
+  sideways.set_identity();
+  sideways.m[0][2] = 1.0f, sideways.m[2][2] = 0.0f;
+  EXPECT_EQ(node_view_depth_key(&instance, &section, sideways), 7.0f + 1.5f);
+  EXPECT_EQ(node_view_depth_key(&instance, nullptr, view), 0.0f);
+  EXPECT_EQ(node_view_depth_key(nullptr, &section, view), 0.0f);
+}
+
+// The byte places of the shader and node fields that data and callers
+// reach by offset: the virtual table first, then the fields in order, four
+// bytes each (a 32-bit build).
+template <class Object, class Field>
+int offset_in(const Object& object, const Field& field) {
+  return static_cast<int>(reinterpret_cast<const char*>(&field) - reinterpret_cast<const char*>(&object));
+}
+
+TEST(NglShaderLayouts, FieldsFollowTheVirtualTableInOrder) {
+  test_shader shader("layout");
+  tlInitListFunction function(nullptr);
+  nglShaderNode node;
+  struct {
+    const char* field;
+    int offset;
+    int expected;
+  } const cases[] = {
+      {"tlInitList::next", offset_in(shader, shader.next), 4},
+      {"tlInitListFunction::function", offset_in(function, function.function), 8},
+      {"nglShader::disabled", offset_in(shader, shader.disabled), 8},
+      {"nglShader::id", offset_in(shader, shader.id), 12},
+      {"nglRenderNode::next", offset_in(node, node.next), 4},
+      {"nglRenderNode::key", offset_in(node, node.key), 8},
+      {"nglShaderNode::instance", offset_in(node, node.instance), 12},
+      {"nglShaderNode::section", offset_in(node, node.section), 16},
+      {"nglShaderNode::material", offset_in(node, node.material), 20},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.offset, c.expected) << c.field;
+  EXPECT_EQ(sizeof(tlInitListFunction), 12u);
+  // A fresh shader has neither a skip mark nor an id, a fresh node no key.
+  EXPECT_EQ(shader.disabled, 0);
+  EXPECT_EQ(shader.id, 0u);
+  EXPECT_EQ(node.key, 0u);
   EXPECT_EQ(node.get_list_type(), 0u);
 }
 

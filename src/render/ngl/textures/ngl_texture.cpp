@@ -8,6 +8,7 @@
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/dictionaries/ngl_resources.h"
 #include "render/ngl/device/ngl_state_cache.h"
+#include "render/shaders/kinds/render_body_functions.h"
 
 bool is_depth_format(uint32_t format) {
   switch (format) {
@@ -348,8 +349,6 @@ bool nglBindTexture(uint32_t stage, nglTexture* texture, uint32_t map_flags, uin
     nglBindVolumeTexture(stage, nglTextureDesc(texture), u, v, w, min_mag, min_mag, mip, anisotropy);
     return true;
   }
-  nglSetD3DTexture(stage, texture->d3d_texture);
-  nglSetSamplerAddress(stage, u, v);
-  nglSetSamplerFilter(stage, min_mag, min_mag, mip, anisotropy);
+  set_texture_with_sampler_states(stage, &texture->d3d_texture, u, v, min_mag, min_mag, mip, anisotropy);
   return true;
 }

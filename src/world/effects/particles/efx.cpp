@@ -4,19 +4,17 @@
 #include <string>
 
 #include "common/call_log.h"
-#include "render/ngl/frame/ngl_record.h"
 #include "core/memory/heap.h"
 #include "resources/apk/apk_package.h"
 #include "world/effects/particles/efx_builtin_package.h"
 #include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_draw.h"
 #include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_section.h"
 #include "world/effects/particles/efx_state.h"
 
 namespace {
 efx_sort_callback sort_callback = nullptr;
-efx_mesh_add_fn mesh_add_hook = nullptr;
-void* render_target = nullptr;
 
 // The built-in package is used in place, so it lives in a block of its own
 // (the compiled-in image is read-only).
@@ -46,9 +44,6 @@ void close_builtin_package() {
 
 apk_directory* efx_builtin_package() { return builtin_directory; }
 
-void efx_set_capacities(uint32_t capacity) {
-  platform::call_log_record("engine", "efx_set_capacities", std::to_string(capacity));
-}
 // Called once, after the renderer's heaps. A second call while the state
 // lives keeps the first state: the instances in it belong to someone.
 void efx_init() {
@@ -56,7 +51,8 @@ void efx_init() {
   if (efx_get_state() != nullptr) return;
   efx_state* state = efx_state_create();
   if (state == nullptr) return;  // aligned_alloc has said why
-  // TODO(render): drawing's three critical sections and its resources.
+  efx_critical_sections_init();
+  efx_render_init();
   efx_directory_init();
   efx_register_section_handler();
   open_builtin_package();
@@ -78,17 +74,10 @@ void efx_shutdown() {
   efx_directory_shutdown();
   close_builtin_package();
   efx_unregister_section_handler();
-  // TODO(render): drawing's resources.
+  efx_render_release();
+  efx_critical_sections_release();
   efx_state_destroy();
 }
 
 void efx_set_sort_callback(efx_sort_callback callback) { sort_callback = callback; }
 efx_sort_callback efx_get_sort_callback() { return sort_callback; }
-efx_mesh_add_fn efx_set_mesh_add_hook(efx_mesh_add_fn hook) {
-  efx_mesh_add_fn previous = mesh_add_hook;
-  mesh_add_hook = hook;
-  return previous;
-}
-efx_mesh_add_fn efx_get_mesh_add_hook() { return mesh_add_hook; }
-void efx_set_render_target(void* target) { render_target = target; }
-void efx_draw_pending() { ngl_record_call("efx_draw_pending"); }

@@ -10,8 +10,10 @@ struct mesh_instance_record;
 struct nglMesh;
 struct nglMeshInstance;
 
-// Called twice before efx_init (16,000 and 48,000).
-void efx_set_capacities(uint32_t capacity);
+// Drawing's capacities per frame, vertices and indices (16000 and 48000 by
+// default); efx_init makes the buffers with them.
+void efx_set_vertex_limit(uint32_t limit);
+void efx_set_index_limit(uint32_t limit);
 void efx_init();
 void efx_shutdown();
 
@@ -20,15 +22,11 @@ void efx_shutdown();
 typedef int (*efx_sort_callback)(const void* a, const void* b);
 void efx_set_sort_callback(efx_sort_callback callback);
 efx_sort_callback efx_get_sort_callback();
-// The scene the pending effects are drawn into, then their draw.
-// TODO(world): the pending effects themselves.
-void efx_set_render_target(void* target);
-void efx_draw_pending();
-
-// The mesh add the runtime calls for effect meshes instead of nglListAddMesh
-// (null: nglListAddMesh itself); setting it answers the one before.
-typedef nglMeshInstance* (*efx_mesh_add_fn)(nglMesh* mesh, const matrix4x4& local_to_world,
-                                            const mesh_instance_record* params, uint32_t* const* instance_data,
-                                            uint32_t draw_kind);
-efx_mesh_add_fn efx_set_mesh_add_hook(efx_mesh_add_fn hook);
-efx_mesh_add_fn efx_get_mesh_add_hook();
+// The mesh add the runtime calls for mesh particles instead of
+// nglListAddMesh (null: nglListAddMesh itself); setting it answers the one
+// before.
+typedef nglMeshInstance* (*efx_mesh_hook_fn)(nglMesh* mesh, const matrix4x4& local_to_world,
+                                             const mesh_instance_record* params, uint32_t* const* parameter_set,
+                                             uint32_t flags);
+efx_mesh_hook_fn efx_set_mesh_hook(efx_mesh_hook_fn hook);
+efx_mesh_hook_fn efx_get_mesh_hook();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "world/effects/particles/efx_definition.h"
+#include "world/effects/particles/efx_draw.h"
 #include "world/effects/particles/efx_random_table.h"
 #include "world/effects/particles/efx_state.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr float two_pi = 6.2831853f;
 
-efx_occlusion_test_fn g_occlusion_test = nullptr;
 
 // The spawn fields sit in the element's unnamed bytes; read them by offset.
 float element_float(const FxElement& element, uint32_t offset) {
@@ -52,19 +52,15 @@ void set_row(matrix4x4& m, int row, const vector4& v, float w) {
   m.m[row][3] = w;
 }
 
-// Sphere (c, radius) wholly outside some plane of the view.
 bool outside_some_plane(const efx_view& view, float x, float y, float z, float radius) {
-  for (int i = 0; i < 6; ++i) {
-    const float* p = view.planes[i];
-    if (p[0] * x + p[1] * y + p[2] * z - p[3] + radius < 0.0f) return true;
-  }
-  return false;
+  return efx_sphere_outside_planes(view, x, y, z, radius);
 }
 
 bool occluded(float x, float y, float z, float radius) {
-  if (!g_occlusion_test) return false;
+  const efx_occlusion_test_fn test = efx_render_data().occlusion_test;
+  if (!test) return false;
   float sphere[4] = {x, y, z, radius};
-  return g_occlusion_test(sphere);
+  return test(sphere);
 }
 
 }  // namespace
@@ -169,7 +165,6 @@ void efx_velocity_at(const FxElement& element, uint32_t r, float life, float age
   }
 }
 
-void efx_set_occlusion_test(efx_occlusion_test_fn test) { g_occlusion_test = test; }
 
 bool efx_view_sphere_culled(const efx_view& view, int, const float* sphere, bool use_occlusion) {
   if (!view.valid) return false;

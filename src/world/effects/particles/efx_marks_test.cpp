@@ -36,9 +36,9 @@ struct mark_element {
     e.visuals.pointer = reinterpret_cast<void*>(material);
     e.flags = separate_height;
     put_i(e, 0x30, life_min);
-    e.pad_b3 = 1;  // one visual interval
+    e.visual_interval_count = 1;  // one visual interval
     const float* p = samples[0];
-    std::memcpy(e.bytes_b8, &p, sizeof p);
+    std::memcpy(&e.visual_samples, &p, sizeof p);
     for (auto& s : samples) {
       s[3] = width;
       s[4] = height;
@@ -292,7 +292,7 @@ class EfxMarkParticles : public efx_runtime_test {
       e.flags = separate_height;
       life(0, life_ms);
       const float* samples = visual_samples[0];
-      std::memcpy(e.bytes_b8, &samples, sizeof samples);
+      std::memcpy(&e.visual_samples, &samples, sizeof samples);
       for (auto& sample : visual_samples) {
         sample[3] = 2.0f;
         sample[4] = 3.0f;

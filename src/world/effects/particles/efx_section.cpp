@@ -93,9 +93,13 @@ bool efx_definition_in_bounds(FxEffect* definition, const uint8_t* begin, const 
     const uint64_t samples = element->velocity_interval_count + 1u;
     if (!e.holds(element->velocity_samples, samples * velocity_sample_bytes))
       return refuse(definition, "velocity samples outside");
+    // Drawing reads sample n + 1 of the visual intervals, so their count
+    // bounds the samples, 0 taken as 1 as for the velocity.
+    if (element->visual_interval_count == 0) element->visual_interval_count = 1;
+    const uint64_t visual_samples_count = element->visual_interval_count + 1u;
     void* visual_samples;
-    std::memcpy(&visual_samples, element->bytes_b8, sizeof visual_samples);
-    if (visual_samples != nullptr && !e.holds(visual_samples, samples * visual_sample_bytes))
+    std::memcpy(&visual_samples, &element->visual_samples, sizeof visual_samples);
+    if (visual_samples != nullptr && !e.holds(visual_samples, visual_samples_count * visual_sample_bytes))
       return refuse(definition, "visual samples outside");
     if (element->visual_count > 1 && !e.holds(element->visuals.pointer, uint64_t{element->visual_count} * 8))
       return refuse(definition, "visuals outside");

@@ -151,7 +151,7 @@ TEST_F(EfxSection, WrittenFieldsSamplesAndTrailWordsReadBackInPlace) {
   EXPECT_EQ(gravity, 1.25f);
   EXPECT_EQ(static_cast<const float*>(read.velocity_samples)[2 * 24 + 13], 0.5f);
   const uint32_t* visual_samples;
-  std::memcpy(&visual_samples, read.bytes_b8, sizeof visual_samples);
+  std::memcpy(&visual_samples, &read.visual_samples, sizeof visual_samples);
   EXPECT_EQ(visual_samples[12 + 6], 0x11223344u);
   const int32_t* trail;
   std::memcpy(&trail, reinterpret_cast<const uint8_t*>(&read) + 0x104, sizeof trail);

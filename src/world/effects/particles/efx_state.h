@@ -109,11 +109,20 @@ struct efx_view {
 };
 static_assert(sizeof(efx_view) == 168);
 
-// Drawing's batch state.
-// TODO(render): the batch fields of the draw entry.
-struct efx_draw_batch {
-  uint32_t words[8];
+// Drawing's open batch: consecutive triangles of one material that become
+// one render-list entry (efx_draw.h). Empty bounds are +100000 in every
+// component of the minimum and -100000 in the maximum.
+struct FxDrawBatch {
+  float bounds_min[4];
+  float bounds_max[4];
+  uint16_t* first_index_data;  // where the batch's first index was written
+  uint32_t index_count;        // added and not yet submitted
+  uint32_t first_index;        // in this frame's index buffer
+  uint32_t material;           // the first word of a visual reference
+  uint32_t primitive;          // Direct3D primitive type (4, triangle list)
+  uint32_t sort_layer;         // of the elements that fill it
 };
+static_assert(sizeof(FxDrawBatch) == 56);
 
 typedef bool (*efx_collision_test_fn)(efx_state* state, efx_segment* path);
 
@@ -142,7 +151,7 @@ struct efx_state {
   uint32_t ring_reserved;
   uint16_t ring_slots[efx_instance_capacity];
   int32_t ring_access;  // readers in the ring, or -1 while the collector or a rebind owns it
-  efx_draw_batch draw_batch;
+  FxDrawBatch draw_batch;
   efx_collision_test_fn collision_test;
   float collision_planes[6][4];
   int32_t collision_plane_count;

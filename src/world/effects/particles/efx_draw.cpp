@@ -1,0 +1,831 @@
+#include "world/effects/particles/efx_draw.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <emmintrin.h>
+
+#include "d3d9/d3d9.h"
+#include "render/ngl/device/ngl_device.h"
+#include "render/ngl/frame/ngl_lists.h"
+#include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_view.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/shaders/ngl_fx.h"
+#include "core/strings/named_hash.h"
+#include "core/strings/string_hash.h"
+#include "world/effects/particles/efx_definition.h"
+#include "world/effects/particles/efx_emission.h"
+#include "world/effects/particles/efx_marks.h"
+#include "world/effects/particles/efx_random_table.h"
+
+// The per-particle paths take their small helpers inline: called through
+// the stack at -m32, they cost more than their work.
+#define EFX_DRAW_FLAT __attribute__((flatten))
+
+namespace {
+
+using namespace fx_element_flags;
+
+efx_render render_data = [] {
+  efx_render r{};
+  r.vertex_limit = efx_default_vertex_limit;
+  r.index_limit = efx_default_index_limit;
+  return r;
+}();
+
+const D3DVERTEXELEMENT9 vertex_elements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+    {0, 16, D3DDECLTYPE_FLOAT2, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END()};
+
+constexpr float empty_bounds = 100000.0f;
+constexpr uint32_t batch_node_hash = 0x9CEA1287u;
+constexpr uint32_t shared_render_flags = 0x80000001u;
+constexpr uint32_t layered_render_flags = 0x201u;
+constexpr float layer_depth_offset = 0.05f;
+// The smallest fade: min(a, b) + 1/510 keeps a faded particle's alpha from
+// rounding to 0 one step before its fade does.
+constexpr float fade_floor = 0.0019607844f;
+
+// Render parameters of layer-0 batches, one block shared by all of them.
+mesh_instance_record shared_render_params = {shared_render_flags, 0, nullptr, 0, {0, 0, 0, 0}, 0.0f, {0, 0, 0}};
+
+// A particle's random index is below 479 and drawing reads at most 38
+// entries after it, all inside the table's repeated tail: no wrap needed.
+static_assert(efx_random_table_values - 1 + 38 < efx_random_table_size);
+float rnd(uint32_t index) { return efx_random_table[index]; }
+
+// efx_random_fraction, inline: the quad writer asks for it per particle.
+uint32_t f16(uint32_t index) {
+  uint32_t bits;
+  std::memcpy(&bits, &efx_random_table[index], sizeof bits);
+  return bits & 0xFFFFu;
+}
+
+float fractional(float x) { return x - std::trunc(x); }
+
+void store(float* out, float x, float y, float z, float w = 0.0f) {
+  out[0] = x;
+  out[1] = y;
+  out[2] = z;
+  out[3] = w;
+}
+
+float length3(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+void unit3(float* v) {
+  const float l = length3(v);
+  if (l > 0.0f) {
+    v[0] /= l;
+    v[1] /= l;
+    v[2] /= l;
+  }
+}
+
+void cross3(const float* a, const float* b, float* out) {
+  const float x = a[1] * b[2] - a[2] * b[1];
+  const float y = a[2] * b[0] - a[0] * b[2];
+  const float z = a[0] * b[1] - a[1] * b[0];
+  store(out, x, y, z);
+}
+
+// v expressed in the frame's axes.
+void in_frame(const matrix4x4& frame, const float* v, float* out) {
+  float r[3];
+  for (int k = 0; k < 3; ++k) r[k] = v[0] * frame.m[0][k] + v[1] * frame.m[1][k] + v[2] * frame.m[2][k];
+  store(out, r[0], r[1], r[2]);
+}
+
+uint32_t sample_word(const float* sample, int word) {
+  uint32_t w;
+  std::memcpy(&w, &sample[word], 4);
+  return w;
+}
+
+// A field pair of a sample: base word, range word and the random entry.
+float sample_value(const float* sample, int base_word, uint32_t r) {
+  return sample[base_word] + rnd(r) * sample[base_word + 6];
+}
+
+// Interpolated between sample i and i + 1; i + 1 is not read when its weight is 0.
+float sample_pair(const float* sample, int base_word, uint32_t r, float fraction, float one_minus_fraction) {
+  float v = one_minus_fraction * sample_value(sample, base_word, r);
+  if (fraction != 0.0f) v += fraction * sample_value(sample + 12, base_word, r);
+  return v;
+}
+
+void release_buffers(efx_render& rd) {
+  for (IDirect3DIndexBuffer9*& b : rd.index_buffers) {
+    if (b != nullptr) b->Release();
+    b = nullptr;
+  }
+  for (IDirect3DVertexBuffer9*& b : rd.vertex_buffers) {
+    if (b != nullptr) b->Release();
+    b = nullptr;
+  }
+  if (rd.vertex_format.declaration != nullptr) rd.vertex_format.declaration->Release();
+  rd.vertex_format.declaration = nullptr;
+  rd.has_buffers = 0;
+}
+
+nglFXEffect* find_shader(const char* name) { return ngl_fx_find_effect(compute_string_hash(name)); }
+
+nglFXParam* find_param(nglFXEffect* effect, const char* name) {
+  if (effect == nullptr) return nullptr;
+  return nglFXFindParam(effect, named_hash(name));
+}
+
+}  // namespace
+
+efx_render& efx_render_data() { return render_data; }
+
+void efx_create_vertex_declaration() {
+  efx_render& rd = render_data;
+  rd.vertex_format.stride = sizeof(efx_vertex);
+  rd.vertex_format.elements = vertex_elements;
+  rd.vertex_format.declaration = nullptr;
+  if (nglDevice != nullptr) nglDevice->CreateVertexDeclaration(vertex_elements, &rd.vertex_format.declaration);
+}
+
+void efx_render_init() {
+  efx_render& rd = render_data;
+  if (rd.initialised) return;
+  rd.has_buffers = 0;
+  efx_register_decal_params();
+  if (nglDevice == nullptr) {
+    rd.initialised = 1;
+    return;
+  }
+  efx_create_vertex_declaration();
+  bool made = rd.vertex_format.declaration != nullptr;
+  for (int i = 0; i < efx_buffer_slots; ++i) {
+    rd.vertex_buffers[i] = nullptr;
+    rd.vertex_buffer_bytes[i] = 0;
+    if (nglDevice->CreateVertexBuffer(rd.vertex_format.stride * rd.vertex_limit, 0, 0, D3DPOOL_MANAGED,
+                                      &rd.vertex_buffers[i], nullptr) == D3D_OK &&
+        rd.vertex_buffers[i] != nullptr) {
+      D3DVERTEXBUFFER_DESC desc{};
+      rd.vertex_buffers[i]->GetDesc(&desc);
+      rd.vertex_buffer_bytes[i] = desc.Size;
+    } else {
+      made = false;
+    }
+  }
+  for (int i = 0; i < efx_buffer_slots; ++i) {
+    rd.index_buffers[i] = nullptr;
+    rd.index_buffer_bytes[i] = 0;
+    if (nglDevice->CreateIndexBuffer(rd.index_limit * 2, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &rd.index_buffers[i],
+                                     nullptr) == D3D_OK &&
+        rd.index_buffers[i] != nullptr) {
+      D3DINDEXBUFFER_DESC desc{};
+      rd.index_buffers[i]->GetDesc(&desc);
+      rd.index_buffer_bytes[i] = desc.Size;
+    } else {
+      made = false;
+    }
+  }
+  // A buffer the device refused leaves drawing off for the process: a frame
+  // would otherwise lock a missing buffer.
+  if (made) {
+    rd.has_buffers = 1;
+  } else {
+    release_buffers(rd);
+  }
+  rd.vertex_slot = rd.index_slot = 0;
+  rd.vertices_used = rd.indices_used = 0;
+  rd.vertex_data = nullptr;
+  rd.index_data = nullptr;
+  rd.default_shader = find_shader("efx_default_shader");
+  rd.default_depth_param = find_param(rd.default_shader, "zbuffertexture");
+  rd.default_feather_param = find_param(rd.default_shader, "zfeatherrange");
+  rd.decal_shader = find_shader("efx_decal_shader");
+  rd.decal_depth_param = find_param(rd.decal_shader, "zbuffertexture");
+  rd.initialised = 1;
+}
+
+void efx_render_release() {
+  efx_render& rd = render_data;
+  if (!rd.initialised) return;
+  rd.default_shader = rd.decal_shader = nullptr;
+  rd.default_depth_param = rd.default_feather_param = rd.decal_depth_param = nullptr;
+  // The buffers hold their own references, so they go even when the
+  // platform's shut-down has let go of the device first: kept, they would
+  // keep the device alive past the end.
+  release_buffers(rd);
+  rd.vertex_data = nullptr;
+  rd.index_data = nullptr;
+  rd.initialised = 0;
+}
+
+// ---- allocation ----
+
+namespace {
+
+// Room in one of the frame's buffers: `extra` more than the count must fit.
+template <typename T>
+bool take_room(T* data, uint32_t& used, uint32_t limit, uint32_t count, uint32_t extra, T** out, uint16_t* first) {
+  if (data == nullptr || uint64_t{used} + count + extra > limit) return false;
+  *first = static_cast<uint16_t>(used);
+  *out = data + used;
+  used += count;
+  return true;
+}
+
+void give_back(uint32_t& used, uint32_t count) {
+  if (used >= count) used -= count;
+}
+
+}  // namespace
+
+bool efx_alloc_vertices(uint32_t count, efx_vertex** vertices, uint16_t* first_vertex) {
+  efx_render& rd = render_data;
+  return take_room(rd.vertex_data, rd.vertices_used, rd.vertex_limit, count, 0, vertices, first_vertex);
+}
+
+void efx_free_vertices(uint32_t count) { give_back(render_data.vertices_used, count); }
+
+bool efx_alloc_indices(uint32_t count, uint16_t** indices, uint16_t* first_index) {
+  efx_render& rd = render_data;
+  return take_room(rd.index_data, rd.indices_used, rd.index_limit, count, count & 1u, indices, first_index);
+}
+
+void efx_free_indices(uint32_t count) { give_back(render_data.indices_used, count); }
+
+bool efx_alloc_geometry(uint32_t vertex_count, efx_vertex** vertices, uint16_t* first_vertex, uint32_t index_count,
+                        uint16_t** indices, uint16_t* first_index) {
+  if (!efx_alloc_vertices(vertex_count, vertices, first_vertex)) return false;
+  if (!efx_alloc_indices(index_count, indices, first_index)) {
+    efx_free_vertices(vertex_count);
+    return false;
+  }
+  return true;
+}
+
+void efx_free_geometry(uint32_t vertex_count, uint32_t index_count) {
+  efx_free_vertices(vertex_count);
+  efx_free_indices(index_count);
+}
+
+// ---- batches ----
+
+void efx_batch_reset(FxDrawBatch* batch) {
+  for (int k = 0; k < 4; ++k) {
+    batch->bounds_min[k] = empty_bounds;
+    batch->bounds_max[k] = -empty_bounds;
+  }
+  batch->first_index_data = nullptr;
+  batch->index_count = 0;
+  batch->first_index = 0;
+  batch->material = 0;
+  batch->primitive = efx_triangle_list;
+  batch->sort_layer = 0;
+}
+
+void efx_batch_flush(FxDrawBatch* batch, efx_state* state) {
+  if (batch->index_count == 0) return;
+  efx_submit_batch(state, batch, nullptr);
+  batch->index_count = 0;
+}
+
+void efx_batch_add(FxDrawBatch* batch, efx_state* state, uint32_t material, uint16_t* first_index_data,
+                   uint16_t first_index, uint32_t index_count) {
+  if (batch->material != material || batch->primitive != efx_triangle_list) {
+    efx_batch_flush(batch, state);
+    for (int k = 0; k < 4; ++k) {
+      batch->bounds_min[k] = empty_bounds;
+      batch->bounds_max[k] = -empty_bounds;
+    }
+    batch->material = material;
+    batch->first_index_data = first_index_data;
+    batch->first_index = first_index;
+    batch->primitive = efx_triangle_list;
+  } else if (batch->index_count == 0) {
+    // The same material after a submit: the batch starts again here.
+    batch->first_index_data = first_index_data;
+    batch->first_index = first_index;
+  }
+  batch->index_count += index_count;
+}
+
+void efx_batch_grow(FxDrawBatch* batch, const float* box_min, const float* box_max) {
+  // Branch-free (minss, maxss): which side wins is as good as random.
+  for (int k = 0; k < 3; ++k) {
+    const float lo = batch->bounds_min[k], hi = batch->bounds_max[k];
+    batch->bounds_min[k] = box_min[k] < lo ? box_min[k] : lo;
+    batch->bounds_max[k] = box_max[k] > hi ? box_max[k] : hi;
+  }
+}
+
+void efx_batch_grow_point(FxDrawBatch* batch, const float* point) { efx_batch_grow(batch, point, point); }
+
+nglMeshInstance* efx_submit_batch(efx_state* state, FxDrawBatch* batch, uint32_t* parameter_set) {
+  return efx_submit_batch_as(state, batch, parameter_set, batch_node_hash,
+                             batch->sort_layer == 0 ? shared_render_flags : layered_render_flags);
+}
+
+nglMeshInstance* efx_submit_batch_as(efx_state*, FxDrawBatch* batch, uint32_t* parameter_set, uint32_t node_hash,
+                                     uint32_t render_flags) {
+  efx_render& rd = render_data;
+  if (!rd.has_buffers) return nullptr;
+  nglSceneUpdateMatricesIfDirty(nglGetCurrentScene());
+  uint32_t per_primitive = 3;
+  switch (batch->primitive) {
+    case 1:
+      per_primitive = 1;
+      break;
+    case 2:
+    case 3:
+      per_primitive = 2;
+      break;
+    default:
+      per_primitive = 3;
+  }
+  // The mesh, its one slot and its section in one block of the frame arena.
+  struct block {
+    nglMesh mesh;
+    nglMeshSectionSlot slot;
+    uint32_t pad[2];
+    nglMeshSection section;
+  };
+  auto* b = static_cast<block*>(render_list_alloc(sizeof(block), 16));
+  if (b == nullptr) return nullptr;
+  std::memset(static_cast<void*>(b), 0, sizeof *b);
+  float centre[3], half[3];
+  for (int k = 0; k < 3; ++k) {
+    centre[k] = (batch->bounds_min[k] + batch->bounds_max[k]) * 0.5f;
+    half[k] = (batch->bounds_max[k] - batch->bounds_min[k]) * 0.5f;
+  }
+  const float radius = std::sqrt(half[0] * half[0] + half[1] * half[1] + half[2] * half[2]);
+  nglMeshSection& s = b->section;
+  s.sphere = {centre[0], centre[1], centre[2], radius};
+  s.extents = {half[0], half[1], half[2], 0.0f};
+  s.material = reinterpret_cast<nglMaterial*>(static_cast<uintptr_t>(batch->material));
+  s.vertex_buffer = rd.vertex_buffers[rd.vertex_slot];
+  s.vertex_offset = 0;
+  s.vertex_count = rd.vertex_buffer_bytes[rd.vertex_slot] / sizeof(efx_vertex);
+  s.vertex_stride = sizeof(efx_vertex);
+  s.index_buffer = rd.index_buffers[rd.index_slot];
+  s.index_offset = 2 * batch->first_index;
+  s.index_count = batch->index_count;
+  s.index_size = 2;
+  s.vertex_format = &rd.vertex_format;
+  s.primitive_type = batch->primitive;
+  s.last_word = -1;
+  nglMesh& m = b->mesh;
+  m.name.text = nullptr;
+  m.name.hash = string_hash(node_hash);
+  m.flags = 0x40000;
+  m.section_count = 1;
+  m.sections = &b->slot;
+  b->slot.slot_flags = 0;
+  b->slot.section = &s;
+  m.sphere = s.sphere;
+  m.extents = s.extents;
+  m.stat_count = batch->index_count / per_primitive;
+  m.last_frame = -1;
+  const mesh_instance_record* params = &shared_render_params;
+  if (render_flags != shared_render_flags) {
+    auto* own = static_cast<mesh_instance_record*>(render_list_alloc(sizeof(mesh_instance_record), 16));
+    if (own == nullptr) return nullptr;
+    std::memset(own, 0, sizeof *own);
+    own->flags = render_flags;
+    if (render_flags == layered_render_flags) own->depth_bias = static_cast<float>(batch->sort_layer) * layer_depth_offset;
+    params = own;
+  }
+  matrix4x4 identity;
+  identity.set_identity();
+  uint32_t* set = parameter_set;
+  return nglListAddMesh(&m, identity, params, set != nullptr ? &set : nullptr, 0);
+}
+
+// ---- the draw state ----
+
+uint32_t efx_element_material(const FxElement* element, uint32_t random_index) {
+  const uint8_t count = element->visual_count;
+  if (count == 0) return 0;
+  const FxReference* list = const_cast<FxElement*>(element)->visual_list();
+  if (list == nullptr) return 0;
+  uint32_t i = count == 1 ? 0 : (f16(random_index % efx_random_table_values + 21) * count) >> 16;
+  if (i >= count) i = count - 1;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list[i].pointer));
+}
+
+void efx_visual_sample_at(const FxElement* element, uint32_t random_index, float normalized_age,
+                          efx_sample_cursor* cursor) {
+  const uint32_t n = element->visual_interval_count != 0 ? element->visual_interval_count : 1;
+  // Past the life (a particle not yet removed) or before it the cursor
+  // stays on the samples there are: sample n is the last.
+  float t = normalized_age;
+  if (!(t > 0.0f)) t = 0.0f;
+  if (t > 1.0f) t = 1.0f;
+  const float f = static_cast<float>(n) * t;
+  uint32_t i = static_cast<uint32_t>(f);  // f >= 0: truncation is the floor
+  float fraction = f - static_cast<float>(i);
+  if (i >= n) {
+    i = n;
+    fraction = 0.0f;
+  }
+  cursor->fraction = fraction;
+  cursor->one_minus_fraction = 1.0f - fraction;
+  cursor->element = element;
+  cursor->sample = element->visual_samples != nullptr ? element->visual_samples + 12 * i : nullptr;
+  cursor->random_index = random_index % efx_random_table_values;
+  cursor->fade = 1.0f;
+}
+
+void efx_visual_sizes(const efx_sample_cursor* cursor, efx_visual_state* visual) {
+  if (cursor->sample == nullptr) {
+    visual->width = visual->height = 0.0f;
+    return;
+  }
+  const uint32_t r = cursor->random_index;
+  visual->width = sample_pair(cursor->sample, 3, r + 26, cursor->fraction, cursor->one_minus_fraction);
+  if (cursor->element->flags & separate_height)
+    visual->height = sample_pair(cursor->sample, 4, r + 27, cursor->fraction, cursor->one_minus_fraction);
+  else
+    visual->height = visual->width;
+}
+
+float efx_sample_height(const float* sample, uint32_t random_index, float fraction, float one_minus_fraction) {
+  if (sample == nullptr) return 0.0f;
+  return sample_pair(sample, 4, random_index + 27, fraction, one_minus_fraction);
+}
+
+float efx_sample_depth(const float* sample, uint32_t random_index, float fraction, float one_minus_fraction) {
+  if (sample == nullptr) return 0.0f;
+  return sample_pair(sample, 5, random_index + 28, fraction, one_minus_fraction);
+}
+
+namespace {
+
+// The four channels of a red-high colour word as fractions of 255, in the
+// word's order (red, green, blue, alpha); one packed division does what
+// four scalar ones would, to the bit.
+__m128 channels(uint32_t rgba) {
+  const __m128i bytes = _mm_set_epi32(static_cast<int>(rgba & 0xFF), static_cast<int>((rgba >> 8) & 0xFF),
+                                      static_cast<int>((rgba >> 16) & 0xFF), static_cast<int>(rgba >> 24));
+  return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+}
+
+// (1 - q) A + q B of one sample's two colours.
+__m128 blend(const float* sample, float q) {
+  const __m128 a = channels(sample_word(sample, 0));
+  const __m128 b = channels(sample_word(sample, 6));
+  return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - q), a), _mm_mul_ps(_mm_set1_ps(q), b));
+}
+
+}  // namespace
+
+void efx_visual_colour(const efx_sample_cursor* cursor, float life_ms, efx_visual_state* visual) {
+  const FxElement* e = cursor->element;
+  const uint32_t r = cursor->random_index;
+  const float start = e->rotation_start + rnd(r + 24) * e->rotation_start_range;
+  const float* s = cursor->sample;
+  if (s == nullptr) {
+    visual->colour = 0;
+    visual->rotation = start;
+    return;
+  }
+  const float f = cursor->fraction, g = cursor->one_minus_fraction;
+  const float q = rnd(r + 23);
+  __m128 c = _mm_mul_ps(blend(s, q), _mm_set1_ps(g));
+  if (f != 0.0f) c = _mm_add_ps(c, _mm_mul_ps(blend(s + 12, q), _mm_set1_ps(f)));
+  // Alpha alone takes the fade; then each channel x 255, truncated and
+  // held to 0..255.
+  c = _mm_mul_ps(c, _mm_set_ps(cursor->fade, 1.0f, 1.0f, 1.0f));
+  c = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  alignas(16) int32_t packed[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_cvttps_epi32(c));
+  visual->colour = (static_cast<uint32_t>(packed[3]) << 24) | (static_cast<uint32_t>(packed[0]) << 16) |
+                   (static_cast<uint32_t>(packed[1]) << 8) | static_cast<uint32_t>(packed[2]);
+  const float speed_i = sample_value(s, 1, r + 25);
+  const float accumulated_i = sample_value(s, 2, r + 25);
+  float spin = speed_i * (f - f * f * 0.5f) + accumulated_i;
+  if (f != 0.0f) spin += sample_value(s + 12, 1, r + 25) * (f * f * 0.5f);
+  visual->rotation = start + life_ms * spin;
+}
+
+void efx_distance_fade(FxDrawState* draw) {
+  const FxElement* e = draw->element;
+  if (e->near_fade_range == 0.0f && e->far_fade_range == 0.0f) return;
+  const float* camera = draw->view->camera.m[3];
+  const float d[3] = {draw->position[0] - camera[0], draw->position[1] - camera[1], draw->position[2] - camera[2]};
+  const float distance = length3(d);
+  float a = 1.0f;
+  if (e->near_fade_range != 0.0f) {
+    const float x = distance - e->near_fade_start;
+    a = x < 0.0f ? 1.0f : x < e->near_fade_range ? 1.0f - x / e->near_fade_range : 0.0f;
+  }
+  float b = 1.0f;
+  if (e->far_fade_range != 0.0f) {
+    const float x = distance - e->far_fade_start;
+    b = x < 0.0f ? 0.0f : x < e->far_fade_range ? x / e->far_fade_range : 1.0f;
+  }
+  draw->cursor.fade = (a < b ? a : b) + fade_floor;
+}
+
+EFX_DRAW_FLAT bool efx_particle_state(FxDrawState* draw, uint32_t emission, int32_t birth_ms, const float* local,
+                        float* normalized_age) {
+  const FxElement& e = *draw->element;
+  const FxInstance* instance = draw->instance;
+  efx_state* state = draw->state;
+  const uint32_t r = efx_random_index(instance, e, emission, birth_ms);
+  draw->random_index = r;
+  draw->life = static_cast<float>(efx_element_life(e, r));
+  draw->age = static_cast<float>(state->time_ms - birth_ms);
+  draw->normalized_age = draw->age / draw->life;
+  switch (e.flags & frame_mask) {
+    case frame_transform:
+      draw->frame = instance->transform;
+      break;
+    case frame_target:
+      draw->frame = instance->target_transform;
+      break;
+    case frame_special:
+      efx_particle_frame(e, instance->target_transform, nullptr, r, draw->frame);
+      break;
+    default:
+      draw->frame.set_identity();
+  }
+  const matrix4x4& m = draw->frame;
+  for (int k = 0; k < 3; ++k)
+    draw->position[k] = local[0] * m.m[0][k] + local[1] * m.m[1][k] + local[2] * m.m[2][k] + m.m[3][k];
+  draw->position[3] = 1.0f;
+  efx_visual_sample_at(&e, r, draw->normalized_age, &draw->cursor);
+  efx_visual_sizes(&draw->cursor, &draw->visual);
+  draw->view = &state->pending_view;
+  efx_distance_fade(draw);
+  if (normalized_age != nullptr) *normalized_age = draw->normalized_age;
+  return true;
+}
+
+void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* ov, float dv[2]) {
+  const FxElement& e = *draw->element;
+  const uint32_t r = draw->random_index;
+  float us = 1.0f, vs = 1.0f, uo = 0.0f, vo = 0.0f;
+  if (e.flags & texture_scrolling) {
+    const float* t = e.texture_scroll;
+    us = t[0] + rnd(r + 29) * t[1];
+    uo = fractional((t[4] + rnd(r + 31) * t[5]) * draw->age + (t[2] + rnd(r + 30) * t[3]));
+    vs = t[6] + rnd(r + 32) * t[7];
+    vo = fractional((t[10] + rnd(r + 34) * t[11]) * draw->age + (t[8] + rnd(r + 33) * t[9]));
+  }
+  float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, su = 0.0f, sv = 0.0f;
+  if (e.flags & texture_flip) {
+    const uint32_t k = e.texture_flip_bits;
+    auto bit = [k](int i) { return static_cast<float>((k >> i) & 1u); };
+    a = bit(0) - bit(4);
+    b = bit(1) - bit(5);
+    c = bit(2) - bit(6);
+    d = bit(3) - bit(7);
+    su = (k & 0x50u) ? 1.0f : 0.0f;
+    sv = (k & 0xA0u) ? 1.0f : 0.0f;
+  }
+  const int32_t n = e.atlas_frame_count;
+  if (n <= 1) {
+    *ou = su * us + uo;
+    *ov = sv * vs + vo;
+    du[0] = a * us;
+    du[1] = b * us;
+    dv[0] = c * vs;
+    dv[1] = d * vs;
+    return;
+  }
+  const uint32_t count = static_cast<uint32_t>(n);
+  uint32_t frame;
+  switch (e.atlas_flags & 3u) {
+    case 0:
+      frame = e.atlas_start_frame;
+      break;
+    case 1:
+      frame = (f16(r + 22) * count) >> 16;
+      break;
+    default:
+      frame = (draw->particle != nullptr ? draw->particle->emission : 0u) & (count - 1);
+  }
+  if (e.atlas_flags & 4u) {
+    frame += static_cast<uint32_t>(static_cast<int32_t>(draw->normalized_age * static_cast<float>(count)));
+  } else if (e.atlas_fps != 0) {
+    frame += static_cast<uint32_t>(static_cast<int32_t>(draw->age) * e.atlas_fps / 1000);
+  }
+  if ((e.atlas_flags & 8u) && frame >= static_cast<uint32_t>(e.atlas_loop_count) * count) frame = count - 1;
+  frame &= count - 1;
+  const uint32_t cb = e.atlas_column_bits & 15u, rb = e.atlas_row_bits & 15u;
+  const float w = us / static_cast<float>(1u << cb);
+  const float h = vs / static_cast<float>(1u << rb);
+  *ou = static_cast<float>(frame & ((1u << cb) - 1)) * w + su * w + uo;
+  *ov = static_cast<float>(frame >> cb) * h + sv * h + vo;
+  du[0] = a * w;
+  du[1] = b * w;
+  dv[0] = c * h;
+  dv[1] = d * h;
+}
+
+// ---- the quad writer and the sprite kinds ----
+
+EFX_DRAW_FLAT void efx_write_quad(FxDrawState* draw, const float* axis_a, const float* axis_b) {
+  efx_vertex* v;
+  uint16_t first_vertex, first_index;
+  uint16_t* indices;
+  if (!efx_alloc_geometry(4, &v, &first_vertex, 6, &indices, &first_index)) return;
+  efx_visual_colour(&draw->cursor, draw->life, &draw->visual);
+  const uint32_t colour = draw->visual.colour;
+  if ((colour >> 24) == 0) {
+    efx_free_geometry(4, 6);
+    return;
+  }
+  FxDrawBatch* batch = &draw->state->draw_batch;
+  efx_batch_add(batch, draw->state, efx_element_material(draw->element, draw->random_index), indices, first_index, 6);
+  // Three word stores: built on the stack and copied, the indices would
+  // wait for their own stores to land.
+  const uint32_t f = first_vertex;
+  const uint32_t words[3] = {f | (f + 1) << 16, (f + 2) | (f + 2) << 16, (f + 3) | f << 16};
+  for (int w = 0; w < 3; ++w) {
+    std::memcpy(indices + 2 * w, &words[w], 4);
+    asm volatile("" ::: "memory");  // kept apart: merged, they go through the stack
+  }
+  const float c = std::cos(draw->visual.rotation), s = std::sin(draw->visual.rotation);
+  float p[3], q[3], centre[3];
+  for (int k = 0; k < 3; ++k) {
+    p[k] = (axis_a[k] * c + axis_b[k] * s) * draw->visual.width;
+    q[k] = (axis_a[k] * s - axis_b[k] * c) * draw->visual.height;
+    centre[k] = draw->position[k];
+  }
+  if (draw->element->flags & quad_pivot) {
+    for (int k = 0; k < 3; ++k) centre[k] = centre[k] - p[k] * draw->element->pivot_x + q[k] * draw->element->pivot_y;
+  }
+  float lo[3], hi[3];
+  for (int k = 0; k < 3; ++k) {
+    const float reach = std::fabs(p[k]) + std::fabs(q[k]);
+    lo[k] = centre[k] - reach;
+    hi[k] = centre[k] + reach;
+  }
+  efx_batch_grow(batch, lo, hi);
+  float ou, ov, du[2], dv[2];
+  efx_texture_coords(draw, &ou, du, &ov, dv);
+  // Corners C - P + Q, C - P - Q, C + P - Q, C + P + Q at origin + dv,
+  // origin, origin + du and origin + du + dv.
+  const float minus[3] = {centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]};
+  const float plus[3] = {centre[0] + p[0], centre[1] + p[1], centre[2] + p[2]};
+  for (int k = 0; k < 3; ++k) {
+    v[0].position[k] = minus[k] + q[k];
+    v[1].position[k] = minus[k] - q[k];
+    v[2].position[k] = plus[k] - q[k];
+    v[3].position[k] = plus[k] + q[k];
+  }
+  v[0].u = ou + dv[0];
+  v[0].v = ov + dv[1];
+  v[1].u = ou;
+  v[1].v = ov;
+  v[2].u = ou + du[0];
+  v[2].v = ov + du[1];
+  v[3].u = ou + du[0] + dv[0];
+  v[3].v = ov + du[1] + dv[1];
+  v[0].colour = v[1].colour = v[2].colour = v[3].colour = colour;
+}
+
+bool efx_particle_culled(const FxDrawState* draw) {
+  const float w = draw->visual.width, h = draw->visual.height;
+  const float sphere[4] = {draw->position[0], draw->position[1], draw->position[2],
+                           (w > h ? w : h) + (w < h ? w : h) * 0.5f};
+  return efx_view_sphere_culled_by_planes(*draw->view, sphere);
+}
+
+bool efx_streak_culled(const FxDrawState* draw) {
+  const float* u = draw->direction;
+  const float two_h = 2.0f * draw->visual.height;
+  const vector4 a(draw->position[0], draw->position[1], draw->position[2], 1.0f);
+  const vector4 b(draw->position[0] - u[0] * two_h, draw->position[1] - u[1] * two_h, draw->position[2] - u[2] * two_h,
+                  1.0f);
+  return efx_view_segment_culled(*draw->view, a, false, b, draw->visual.width);
+}
+
+void efx_draw_billboard(FxDrawState* draw) {
+  const matrix4x4& camera = draw->view->camera;
+  efx_write_quad(draw, camera.m[0], camera.m[1]);
+}
+
+EFX_DRAW_FLAT void efx_draw_billboard_culled(FxDrawState* draw) {
+  if (!efx_particle_culled(draw)) efx_draw_billboard(draw);
+}
+
+void efx_draw_oriented(FxDrawState* draw) {
+  const matrix4x4& frame = draw->frame;
+  const FxElement& e = *draw->element;
+  if (!(e.flags & facing_turn)) {
+    efx_write_quad(draw, frame.m[0], frame.m[1]);
+    return;
+  }
+  float n[4] = {e.facing_x, e.facing_y, e.facing_z, 0.0f};
+  unit3(n);
+  vector4 w;
+  efx_perpendicular(vector4(n[0], n[1], n[2], 0.0f), w);
+  const float wf[4] = {w.x, w.y, w.z, 0.0f};
+  float nw[4], a[4], b[4];
+  cross3(n, wf, nw);
+  in_frame(frame, wf, a);
+  in_frame(frame, nw, b);
+  efx_write_quad(draw, a, b);
+}
+
+void efx_draw_oriented_culled(FxDrawState* draw) {
+  if (!efx_particle_culled(draw)) efx_draw_oriented(draw);
+}
+
+namespace {
+
+// The streak's direction: the particle's velocity at its age, started from
+// its velocity change.
+void streak_direction(FxDrawState* draw) {
+  const FxParticle* p = draw->particle;
+  const vector4 base(p->extra_velocity[0], p->extra_velocity[1], p->extra_velocity[2], 0.0f);
+  vector4 velocity;
+  efx_velocity_at(*draw->element, draw->random_index, draw->life, draw->age, draw->frame, base, velocity);
+  store(draw->direction, velocity.x, velocity.y, velocity.z);
+  unit3(draw->direction);
+}
+
+void write_streak(FxDrawState* draw) {
+  const float* u = draw->direction;
+  const float h = draw->visual.height;
+  for (int k = 0; k < 3; ++k) draw->position[k] -= u[k] * h;
+  const float* camera = draw->view->camera.m[3];
+  const float to_camera[3] = {camera[0] - draw->position[0], camera[1] - draw->position[1],
+                              camera[2] - draw->position[2]};
+  float a[4];
+  cross3(u, to_camera, a);
+  unit3(a);
+  efx_write_quad(draw, a, u);
+}
+
+}  // namespace
+
+void efx_draw_streak(FxDrawState* draw) {
+  streak_direction(draw);
+  write_streak(draw);
+}
+
+void efx_draw_streak_culled(FxDrawState* draw) {
+  streak_direction(draw);
+  if (!efx_streak_culled(draw)) write_streak(draw);
+}
+
+void efx_update_mark_element(FxDrawState* draw) {
+  const FxParticle* p = draw->particle;
+  if (p == nullptr) return;
+  const uint32_t handle = p->per_type & 0xFFFFu;
+  if (!efx_mark_owned_by(handle, p)) return;
+  efx_mark_visual visual;
+  efx_visual_sizes(&draw->cursor, &draw->visual);
+  const efx_sample_cursor& c = draw->cursor;
+  visual.depth = efx_sample_depth(c.sample, c.random_index, c.fraction, c.one_minus_fraction);
+  efx_visual_colour(&draw->cursor, draw->life, &draw->visual);
+  visual.frame = draw->frame;
+  for (int k = 0; k < 3; ++k) visual.frame.m[3][k] = draw->position[k];
+  visual.rotation = draw->visual.rotation;
+  visual.width = draw->visual.width;
+  visual.height = draw->visual.height;
+  visual.colour = draw->visual.colour;
+  visual.element = draw->element;
+  float ou, ov, du[2], dv[2];
+  efx_texture_coords(draw, &ou, du, &ov, dv);
+  const float texture[6] = {du[0], dv[0], ou, du[1], dv[1], ov};
+  std::memcpy(visual.texture_transform, texture, sizeof texture);
+  efx_mark_refresh(handle, p, visual);
+}
+
+// ---- dispatch ----
+
+const efx_draw_fn efx_draw_table_boxed[efx_draw_table_size] = {
+    efx_draw_billboard, efx_draw_oriented, nullptr, efx_draw_streak, nullptr, efx_draw_disc, efx_draw_tube,
+    nullptr, efx_draw_mesh, efx_draw_point_light, efx_draw_directional_light, nullptr, efx_update_mark_element};
+const efx_draw_fn efx_draw_table_culled[efx_draw_table_size] = {
+    efx_draw_billboard_culled, efx_draw_oriented_culled, nullptr, efx_draw_streak_culled, nullptr,
+    efx_draw_disc_culled, efx_draw_tube_culled, nullptr, efx_draw_mesh, efx_draw_point_light_culled,
+    efx_draw_directional_light_culled, nullptr, efx_update_mark_element};
+
+void efx_draw_particle(efx_state* state, FxDrawState* draw, const efx_draw_fn* table, FxParticle* particle,
+                       bool other_list) {
+  FxElement* element = &draw->instance->definition->elements[particle->element];
+  if (element->visual_count == 0 || particle->birth_ms > state->time_ms || element->type >= efx_draw_table_size)
+    return;
+  const efx_draw_fn fn = table[element->type];
+  if (fn == nullptr) return;
+  draw->particle = particle;
+  draw->element = element;
+  FxDrawBatch* batch = &state->draw_batch;
+  if (element->sort_layer != batch->sort_layer) {
+    efx_batch_flush(batch, state);
+    efx_batch_reset(batch);
+    batch->sort_layer = element->sort_layer;
+  }
+  efx_particle_state(draw, particle->emission, particle->birth_ms, particle->position, nullptr);
+  if (other_list) {
+    const float w = std::fabs(draw->visual.width), h = std::fabs(draw->visual.height);
+    if (draw->cursor.fade < 0.00390625f || (w > h ? w : h) < 0.005f) return;
+  }
+  fn(draw);
+}
