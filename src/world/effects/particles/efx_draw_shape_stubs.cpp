@@ -1,6 +1,5 @@
-// Discs, tubes, meshes, lights and trails draw nothing yet.
-// TODO(world): efx_draw_shapes.cpp and efx_draw_trails.cpp define these and
-// this file goes.
+// Discs, tubes, meshes and lights draw nothing yet.
+// TODO(world): efx_draw_shapes.cpp defines these and this file goes.
 
 #include "world/effects/particles/efx_draw.h"
 
@@ -13,4 +12,3 @@ void efx_draw_point_light(FxDrawState*) {}
 void efx_draw_point_light_culled(FxDrawState*) {}
 void efx_draw_directional_light(FxDrawState*) {}
 void efx_draw_directional_light_culled(FxDrawState*) {}
-void efx_draw_trails(FxInstance*, efx_state*, FxDrawState*) {}
