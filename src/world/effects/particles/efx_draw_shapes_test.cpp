@@ -12,7 +12,7 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/meshes/ngl_lights.h"
 #include "render/ngl/meshes/ngl_mesh.h"
-#include "world/effects/particles/efx_draw_shape_fixture.h"
+#include "world/effects/particles/efx_draw_test_support.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "world/effects/particles/efx_draw_shape_fixture.h"
+#include "world/effects/particles/efx_instances.h"
+#include "world/effects/particles/efx_draw_test_support.h"
 
 namespace {
 
@@ -192,6 +193,31 @@ TEST_F(efx_trail_test, refused_room_draws_nothing) {
   EXPECT_EQ(vertices_used(), 6u);
   EXPECT_EQ(indices_used(), 0u);
   EXPECT_EQ(state->draw_batch.index_count, 0u);
+}
+
+TEST_F(efx_trail_test, the_sprite_pass_draws_the_trail_a_moving_instance_left) {
+  element().life_min = 100000;
+  FxInstance* moving = spawn(effect);
+  ASSERT_NE(moving, nullptr);
+  efx_instance_set_target_transform(moving, efx_test_at(3.5f, 0, 0));
+  frame(100);
+  FxTrail* left = efx_trail_at(state, moving->trail_list);
+  ASSERT_NE(left, nullptr);
+  const size_t placed_points = points(left).size();
+  ASSERT_GE(placed_points, 3u);
+
+  efx_draw_sprite_pass(state);
+  EXPECT_EQ(vertices_used(), 2 * placed_points);
+  EXPECT_EQ(indices_used(), 6 * (placed_points - 1));
+  // The first point placed is transparent, the others opaque; the newest
+  // section is at the instance.
+  EXPECT_EQ(vertices[0].colour >> 24, 0u);
+  EXPECT_EQ(vertices[2].colour >> 24, 0xFFu);
+  const efx_vertex* newest = &vertices[2 * (placed_points - 1)];
+  EXPECT_FLOAT_EQ((newest[0].position[0] + newest[1].position[0]) / 2.0f, 3.5f);
+  // The instance's batch is closed before the next instance.
+  EXPECT_EQ(state->draw_batch.index_count, 0u);
+  efx_instance_release(moving);
 }
 
 TEST(efx_trail_section, the_cross_section_is_turned_by_the_rotation_and_scaled_by_the_sizes) {
