@@ -137,6 +137,7 @@ void efx_render_init() {
   efx_render& rd = render_data;
   if (rd.initialised) return;
   rd.has_buffers = 0;
+  efx_register_decal_params();
   if (nglDevice == nullptr) {
     rd.initialised = 1;
     return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace {
 
 class EfxEmission : public efx_runtime_test {
  protected:
+  // In birth order: the sprite list keeps the drawing's order (layer and
+  // element, then distance), which says nothing of when a particle came.
   std::vector<int32_t> births_of(const FxInstance* instance, uint8_t element) {
     std::vector<int32_t> out;
     for (FxParticle* p : particles(instance))
-      if (p->element == element) out.insert(out.begin(), p->birth_ms);
+      if (p->element == element) out.push_back(p->birth_ms);
+    std::sort(out.begin(), out.end());
     return out;
   }
 };
@@ -77,7 +81,8 @@ TEST_F(EfxEmission, BurstsEmitRatePlusTheirRandomShareOfCountAndSkipTrails) {
   // The indexes run 0 .. size - 1 at one time.
   std::vector<int> indexes;
   for (FxParticle* p : particles(instance))
-    if (p->element == 0) indexes.insert(indexes.begin(), p->emission);
+    if (p->element == 0) indexes.push_back(p->emission);
+  std::sort(indexes.begin(), indexes.end());
   EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2, 3, 4}));
   // A restart bursts again.
   efx_instance_restart(instance, 10);

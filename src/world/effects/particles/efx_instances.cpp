@@ -8,6 +8,7 @@
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx_definition.h"
 #include "world/effects/particles/efx_directory.h"
+#include "world/effects/particles/efx_draw.h"
 #include "world/effects/particles/efx_emission.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_marks.h"
@@ -171,7 +172,8 @@ FxInstance* efx_spawn_instance(efx_state* state, FxEffect* definition, double st
   full_barrier();
   efx_ring_publish(state, ticket);
   start_emission(state, instance, transform, start_ms);
-  // TODO(render): drawing's per-instance hook.
+  // Particles just emitted join the sprite list's kept order.
+  efx_sort_new_particles(state, instance);
   full_barrier();
   __atomic_add_fetch(&instance->refs, 0xF0000000u, __ATOMIC_SEQ_CST);
   return instance;
@@ -327,7 +329,8 @@ void efx_instance_restart(FxInstance* instance, double time_ms) {
   }
   // New particles catch up with the old ones, so all share one time.
   if (t < instance->last_time) simulate(state, instance, t, instance->last_time, 0.0f, list_stops, trail_lasts);
-  // TODO(render): drawing's per-instance hook.
+  // Particles just emitted join the sprite list's kept order.
+  efx_sort_new_particles(state, instance);
   const bool drop_hold = instance->definition->duration_ms <= 0;
   full_barrier();
   lock_of(instance)->unlock_exclusive();
@@ -371,7 +374,8 @@ void efx_update_instance(efx_state* state, FxInstance* instance) {
     return;
   }
   efx_advance_instance(state, instance, instance->last_time, state->time_ms, instance->distance, new_distance);
-  // TODO(render): drawing's per-instance hook.
+  // Particles just emitted join the sprite list's kept order.
+  efx_sort_new_particles(state, instance);
   instance->previous_transform = target;
   instance->distance = new_distance;
   instance->culled = 0;

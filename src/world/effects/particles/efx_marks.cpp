@@ -7,8 +7,10 @@
 #include "core/debug/debug.h"
 #include "core/locks/spin_recursive_lock.h"
 #include "core/memory/heap.h"
+#include "render/ngl/frame/ngl_lists.h"
 #include "core/math/vector4.h"
 #include "world/effects/particles/efx_definition.h"
+#include "world/effects/particles/efx_draw.h"
 #include "world/effects/particles/efx_geometry.h"
 #include "world/effects/particles/efx_random_table.h"
 
@@ -23,16 +25,6 @@ struct marks_lock_scope {
 };
 
 constexpr uint32_t facing_turn = 0x00010000;
-constexpr uint32_t separate_height = 0x10000000;
-
-template <typename T>
-T element_at(const FxElement& element, uint32_t offset) {
-  T value;
-  std::memcpy(&value, reinterpret_cast<const uint8_t*>(&element) + offset, sizeof value);
-  return value;
-}
-
-float rnd(uint32_t index) { return efx_random_table[index % efx_random_table_size]; }
 
 uint16_t number_of(const efx_marks* marks, const FxMark* mark) {
   return static_cast<uint16_t>(mark - marks->records);
@@ -53,7 +45,7 @@ vector4 unit(float x, float y, float z) {
 void mark_axes(const FxElement& element, const matrix4x4& frame, float rotation, vector4 axes[3]) {
   vector4 x(1.0f, 0.0f, 0.0f, 0.0f), y(0.0f, 1.0f, 0.0f, 0.0f), z(0.0f, 0.0f, 1.0f, 0.0f);
   if (element.flags & facing_turn) {
-    y = unit(element_at<float>(element, 0x60), element_at<float>(element, 0x68), element_at<float>(element, 0x70));
+    y = unit(element.facing_x, element.facing_y, element.facing_z);
     efx_perpendicular(y, x);
     z = cross(x, y);
   }
@@ -89,45 +81,21 @@ void set_identity_texture(FxMark& mark) {
   std::memcpy(mark.texture_transform, identity, sizeof identity);
 }
 
-// Sample 0 of the element's visual samples: the visual state at age 0.
+// The visual state at normalized age 0 (colour with a life of 0, so the
+// rotation is the initial one), as drawing samples it.
 struct age0_visual {
   float width, height, depth, rotation;
   uint32_t colour;
 };
 
 age0_visual visual_at_age0(const FxElement& element, uint32_t r) {
-  age0_visual v{0.0f, 0.0f, 0.0f, 0.0f, 0};
-  const float* sample = element_at<const float*>(element, 0xB8);
-  v.rotation = element_at<float>(element, 0x90) + rnd(r + 24) * element_at<float>(element, 0x94);
-  if (sample == nullptr) return v;
-  uint32_t colour_a, colour_b;
-  std::memcpy(&colour_a, &sample[0], 4);
-  std::memcpy(&colour_b, &sample[6], 4);
-  v.width = sample[3] + rnd(r + 26) * sample[9];
-  v.height = (element.flags & separate_height) ? sample[4] + rnd(r + 27) * sample[10] : v.width;
-  v.depth = sample[5] + rnd(r + 28) * sample[11];
-  // Data colours are red-high, alpha-low; the mark keeps a D3DCOLOR.
-  const float q = rnd(r + 23);
-  uint32_t packed = 0;
-  for (int shift : {24, 16, 8, 0}) {
-    float a = static_cast<float>((colour_a >> shift) & 0xFF) / 255.0f;
-    float b = static_cast<float>((colour_b >> shift) & 0xFF) / 255.0f;
-    uint32_t c = static_cast<uint32_t>(((1.0f - q) * a + q * b) * 255.0f);
-    if (c > 255) c = 255;
-    packed = (packed << 8) | c;
-  }
-  v.colour = (packed >> 8) | (packed << 24);
-  return v;
-}
-
-uint32_t chosen_material(const FxElement& element, uint32_t r) {
-  const uint8_t count = element.visual_count;
-  if (count == 0) return 0;
-  const FxReference* list = const_cast<FxElement&>(element).visual_list();
-  if (list == nullptr) return 0;
-  uint32_t i = count == 1 ? 0 : (efx_random_fraction(r + 21) * count) >> 16;
-  if (i >= count) i = count - 1;
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list[i].pointer));
+  efx_sample_cursor cursor;
+  efx_visual_sample_at(&element, r, 0.0f, &cursor);
+  efx_visual_state visual;
+  efx_visual_sizes(&cursor, &visual);
+  efx_visual_colour(&cursor, 0.0f, &visual);
+  const float depth = efx_sample_depth(cursor.sample, r, cursor.fraction, cursor.one_minus_fraction);
+  return age0_visual{visual.width, visual.height, depth, visual.rotation, visual.colour};
 }
 
 bool overlaps(const FxMark& a, const FxMark& b) {
@@ -269,8 +237,8 @@ uint32_t efx_mark_create(const FxElement& element, const matrix4x4& instance_tra
                          FxParticle* owner) {
   efx_marks* marks = the_marks;
   if (marks == nullptr) return efx_no_mark;
-  // TODO(render): drawing's critical section 0 is entered around this once
-  // the draw entry's sections exist.
+  // Always the global lock, then critical section 0, then the marks' lock.
+  efx_enter_critical(0);
   marks_lock.enter();
   if (marks->free_head == efx_no_mark) efx_mark_free_oldest();
   const uint16_t n = marks->free_head;
@@ -287,8 +255,8 @@ uint32_t efx_mark_create(const FxElement& element, const matrix4x4& instance_tra
   frame.m[3][1] = position[1];
   frame.m[3][2] = position[2];
 
-  mark.material = chosen_material(element, r);
-  if (element_at<int32_t>(element, 0x30) == 0) {
+  mark.material = efx_element_material(&element, r);
+  if (element.life_min == 0) {
     const age0_visual v = visual_at_age0(element, r);
     vector4 axes[3];
     mark_axes(element, frame, v.rotation, axes);
@@ -305,6 +273,7 @@ uint32_t efx_mark_create(const FxElement& element, const matrix4x4& instance_tra
   efx_mark_link(marks, &marks->draw_head, &mark);
   marks_lock.leave();
   mark.stamp = marks->frame_counter - 1;
+  efx_leave_critical(0);
   return n;
 }
 
@@ -349,15 +318,80 @@ void efx_draw_marks() {
   marks_lock_scope lock;
   uint16_t drawn[FX_MARKS_LIMIT];
   const int count = efx_draw_mark_list(marks, drawn);
-  for (int i = 0; i < count; ++i) {
-    float corners[8][3];
-    float projection[4][4];
-    efx_mark_corners(marks->records[drawn[i]], corners);
-    efx_mark_projection(marks->records[drawn[i]], projection);
-    // TODO(render): the box's 8 vertices and 36 indices from the particle
-    // buffers, the parameter set of the projection and texture matrices and
-    // the decal batch (node 0x37B2715B, render flags 0x2001).
+  for (int i = 0; i < count; ++i) efx_draw_mark(marks, &marks->records[drawn[i]]);
+}
+
+void efx_draw_mark(efx_marks*, FxMark* mark) {
+  efx_vertex* vertices;
+  uint16_t* indices;
+  uint16_t first_vertex, first_index;
+  if (!efx_alloc_geometry(8, &vertices, &first_vertex, 36, &indices, &first_index)) return;
+  float corners[8][3];
+  efx_mark_corners(*mark, corners);
+  FxDrawBatch batch;
+  efx_batch_reset(&batch);
+  for (int i = 0; i < 8; ++i) {
+    std::memcpy(vertices[i].position, corners[i], sizeof corners[i]);
+    vertices[i].colour = mark->colour;
+    vertices[i].u = vertices[i].v = 0.0f;
+    efx_batch_grow_point(&batch, corners[i]);
   }
+  for (int i = 0; i < 36; ++i) indices[i] = static_cast<uint16_t>(first_vertex + efx_mark_box_indices[i]);
+  // The decal shader's two per-draw matrices: the projection into the box's
+  // 0-1 coordinates and the texture transform's two rows.
+  uint32_t* parameters = efx_decal_parameter_set(*mark);
+  if (parameters == nullptr) return;
+  batch.material = mark->material;
+  batch.first_index_data = indices;
+  batch.first_index = first_index;
+  batch.index_count = 36;
+  efx_submit_mark(efx_get_state(), &batch, parameters);
+}
+
+namespace {
+uint32_t decal_projection_id = 0;
+uint32_t decal_texture_id = 0;
+bool decal_ids_registered = false;
+
+void set_param(uint32_t* block, uint32_t id, const void* value) {
+  block[id >> 5] |= 1u << (id & 31);
+  block[2 + id] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+}
+}  // namespace
+
+void efx_register_decal_params() {
+  if (decal_ids_registered) return;
+  decal_ids_registered = true;
+  decal_projection_id = ngl_register_instance_param();
+  decal_texture_id = ngl_register_instance_param();
+}
+
+uint32_t efx_decal_projection_param() { return decal_projection_id; }
+uint32_t efx_decal_texture_param() { return decal_texture_id; }
+
+uint32_t* efx_decal_parameter_set(const FxMark& mark) {
+  efx_register_decal_params();
+  recursive_lock_guard guard(&render_list_lock);
+  const uint32_t size = ngl_instance_params_size();
+  auto* block = static_cast<uint32_t*>(render_list_alloc(size, 16));
+  auto* projection = static_cast<float*>(render_list_alloc(sizeof(float) * 16, 16));
+  auto* texture = static_cast<float*>(render_list_alloc(sizeof(float) * 8, 16));
+  if (block == nullptr || projection == nullptr || texture == nullptr) return nullptr;
+  std::memset(block, 0, size);
+  float rows[4][4];
+  efx_mark_projection(mark, rows);
+  std::memcpy(projection, rows, sizeof rows);
+  for (int row = 0; row < 2; ++row) {
+    for (int k = 0; k < 3; ++k) texture[4 * row + k] = mark.texture_transform[3 * row + k];
+    texture[4 * row + 3] = 0.0f;
+  }
+  set_param(block, decal_projection_id, projection);
+  set_param(block, decal_texture_id, texture);
+  return block;
+}
+
+nglMeshInstance* efx_submit_mark(efx_state* state, FxDrawBatch* batch, uint32_t* parameter_set) {
+  return efx_submit_batch_as(state, batch, parameter_set, efx_mark_node_hash, efx_mark_render_flags);
 }
 
 void efx_mark_corners(const FxMark& mark, float corners[8][3]) {

@@ -12,6 +12,9 @@
 
 struct FxElement;
 struct FxParticle;
+struct FxDrawBatch;
+struct efx_state;
+struct nglMeshInstance;
 
 constexpr int efx_mark_capacity = 1024;
 // The longest walk of the draw list: more visits mean broken links.
@@ -86,9 +89,8 @@ struct efx_mark_visual {
   const FxElement* element;  // for the facing turn
 };
 // The refresh of an animated mark: nothing unless the record still belongs
-// to the particle (a recycled record has a new owner).
-// TODO(render): the type-12 entry of the draw tables calls this from the
-// particle's draw state once particle drawing is built.
+// to the particle (a recycled record has a new owner). The type-12 entry of
+// the draw tables (efx_update_mark_element) calls it.
 void efx_mark_refresh(uint32_t handle, const FxParticle* owner, const efx_mark_visual& visual);
 
 // The records the draw list would draw, in order, at most FX_MARKS_LIMIT
@@ -96,8 +98,21 @@ void efx_mark_refresh(uint32_t handle, const FxParticle* owner, const efx_mark_v
 // radius or a half size not above 0 are skipped (the projection divides by
 // each half size).
 int efx_draw_mark_list(efx_marks* marks, uint16_t* drawn);
-// Under marks_lock: every drawable mark of the list.
+// Under marks_lock, after the particles of the frame: every drawable mark
+// as one box of 8 vertices and 36 indices with its decal parameters.
 void efx_draw_marks();
+void efx_draw_mark(efx_marks* marks, FxMark* mark);
+// Node name hash and render flags of a mark's render-list entry.
+constexpr uint32_t efx_mark_node_hash = 0x37B2715Bu;
+constexpr uint32_t efx_mark_render_flags = 0x2001u;
+nglMeshInstance* efx_submit_mark(efx_state* state, FxDrawBatch* batch, uint32_t* parameter_set);
+// The decal shader's per-draw parameters from the frame arena (null when it
+// is full): the projection matrix (4 x 4 floats) and the texture matrix
+// (two rows of four), each behind its own parameter number.
+uint32_t* efx_decal_parameter_set(const FxMark& mark);
+void efx_register_decal_params();
+uint32_t efx_decal_projection_param();
+uint32_t efx_decal_texture_param();
 
 // The box of a mark: corners 0-3 on the +y face, 4-7 the same minus 2Y.
 void efx_mark_corners(const FxMark& mark, float corners[8][3]);

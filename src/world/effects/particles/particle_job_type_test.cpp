@@ -322,7 +322,7 @@ TEST_F(ParticleStep, TheSceneEndsInTheSameRecordsOnAWorkerAndOnTheMainThread) {
   EXPECT_GT(worker_run.frames_off_main, 0);
   EXPECT_EQ(worker_run.hash, main_run.hash);
   EXPECT_EQ(worker_run.particles, main_run.particles);
-  EXPECT_EQ(main_run.hash, 0xa18e083cde4d5e2dull) << std::hex << main_run.hash;
+  EXPECT_EQ(main_run.hash, 0x56a0b19d5e333210ull) << std::hex << main_run.hash;
 }
 
 }  // namespace
