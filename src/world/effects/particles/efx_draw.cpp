@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "d3d9/d3d9.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -16,6 +18,10 @@
 #include "world/effects/particles/efx_emission.h"
 #include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_random_table.h"
+
+// The per-particle paths take their small helpers inline: called through
+// the stack at -m32, they cost more than their work.
+#define EFX_DRAW_FLAT __attribute__((flatten))
 
 namespace {
 
@@ -47,6 +53,13 @@ constexpr float fade_floor = 0.0019607844f;
 mesh_instance_record shared_render_params = {shared_render_flags, 0, nullptr, 0, {0, 0, 0, 0}, 0.0f, {0, 0, 0}};
 
 float rnd(uint32_t index) { return efx_random_table[index % efx_random_table_size]; }
+
+// efx_random_fraction, inline: the quad writer asks for it per particle.
+uint32_t f16(uint32_t index) {
+  uint32_t bits;
+  std::memcpy(&bits, &efx_random_table[index % efx_random_table_size], sizeof bits);
+  return bits & 0xFFFFu;
+}
 
 float fractional(float x) { return x - std::trunc(x); }
 
@@ -205,35 +218,37 @@ void efx_render_release() {
 
 // ---- allocation ----
 
-bool efx_alloc_vertices(uint32_t count, efx_vertex** vertices, uint16_t* first_vertex) {
-  efx_render& rd = render_data;
-  if (rd.vertex_data == nullptr || uint64_t{rd.vertices_used} + count > rd.vertex_limit) return false;
-  const uint32_t first = rd.vertices_used;
-  rd.vertices_used += count;
-  *first_vertex = static_cast<uint16_t>(first);
-  *vertices = rd.vertex_data + first;
+namespace {
+
+// Room in one of the frame's buffers: `extra` more than the count must fit.
+template <typename T>
+bool take_room(T* data, uint32_t& used, uint32_t limit, uint32_t count, uint32_t extra, T** out, uint16_t* first) {
+  if (data == nullptr || uint64_t{used} + count + extra > limit) return false;
+  *first = static_cast<uint16_t>(used);
+  *out = data + used;
+  used += count;
   return true;
 }
 
-void efx_free_vertices(uint32_t count) {
-  efx_render& rd = render_data;
-  if (rd.vertices_used >= count) rd.vertices_used -= count;
+void give_back(uint32_t& used, uint32_t count) {
+  if (used >= count) used -= count;
 }
+
+}  // namespace
+
+bool efx_alloc_vertices(uint32_t count, efx_vertex** vertices, uint16_t* first_vertex) {
+  efx_render& rd = render_data;
+  return take_room(rd.vertex_data, rd.vertices_used, rd.vertex_limit, count, 0, vertices, first_vertex);
+}
+
+void efx_free_vertices(uint32_t count) { give_back(render_data.vertices_used, count); }
 
 bool efx_alloc_indices(uint32_t count, uint16_t** indices, uint16_t* first_index) {
   efx_render& rd = render_data;
-  if (rd.index_data == nullptr || uint64_t{rd.indices_used} + count + (count & 1u) > rd.index_limit) return false;
-  const uint32_t first = rd.indices_used;
-  rd.indices_used += count;
-  *first_index = static_cast<uint16_t>(first);
-  *indices = rd.index_data + first;
-  return true;
+  return take_room(rd.index_data, rd.indices_used, rd.index_limit, count, count & 1u, indices, first_index);
 }
 
-void efx_free_indices(uint32_t count) {
-  efx_render& rd = render_data;
-  if (rd.indices_used >= count) rd.indices_used -= count;
-}
+void efx_free_indices(uint32_t count) { give_back(render_data.indices_used, count); }
 
 bool efx_alloc_geometry(uint32_t vertex_count, efx_vertex** vertices, uint16_t* first_vertex, uint32_t index_count,
                         uint16_t** indices, uint16_t* first_index) {
@@ -292,9 +307,11 @@ void efx_batch_add(FxDrawBatch* batch, efx_state* state, uint32_t material, uint
 }
 
 void efx_batch_grow(FxDrawBatch* batch, const float* box_min, const float* box_max) {
+  // Branch-free (minss, maxss): which side wins is as good as random.
   for (int k = 0; k < 3; ++k) {
-    if (box_min[k] < batch->bounds_min[k]) batch->bounds_min[k] = box_min[k];
-    if (box_max[k] > batch->bounds_max[k]) batch->bounds_max[k] = box_max[k];
+    const float lo = batch->bounds_min[k], hi = batch->bounds_max[k];
+    batch->bounds_min[k] = box_min[k] < lo ? box_min[k] : lo;
+    batch->bounds_max[k] = box_max[k] > hi ? box_max[k] : hi;
   }
 }
 
@@ -387,7 +404,7 @@ uint32_t efx_element_material(const FxElement* element, uint32_t random_index) {
   if (count == 0) return 0;
   const FxReference* list = const_cast<FxElement*>(element)->visual_list();
   if (list == nullptr) return 0;
-  uint32_t i = count == 1 ? 0 : (efx_random_fraction(random_index + 21) * count) >> 16;
+  uint32_t i = count == 1 ? 0 : (f16(random_index + 21) * count) >> 16;
   if (i >= count) i = count - 1;
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list[i].pointer));
 }
@@ -401,7 +418,7 @@ void efx_visual_sample_at(const FxElement* element, uint32_t random_index, float
   if (!(t > 0.0f)) t = 0.0f;
   if (t > 1.0f) t = 1.0f;
   const float f = static_cast<float>(n) * t;
-  uint32_t i = static_cast<uint32_t>(std::floor(f));
+  uint32_t i = static_cast<uint32_t>(f);  // f >= 0: truncation is the floor
   float fraction = f - static_cast<float>(i);
   if (i >= n) {
     i = n;
@@ -438,6 +455,26 @@ float efx_sample_depth(const float* sample, uint32_t random_index, float fractio
   return sample_pair(sample, 5, random_index + 28, fraction, one_minus_fraction);
 }
 
+namespace {
+
+// The four channels of a red-high colour word as fractions of 255, in the
+// word's order (red, green, blue, alpha); one packed division does what
+// four scalar ones would, to the bit.
+__m128 channels(uint32_t rgba) {
+  const __m128i bytes = _mm_set_epi32(static_cast<int>(rgba & 0xFF), static_cast<int>((rgba >> 8) & 0xFF),
+                                      static_cast<int>((rgba >> 16) & 0xFF), static_cast<int>(rgba >> 24));
+  return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+}
+
+// (1 - q) A + q B of one sample's two colours.
+__m128 blend(const float* sample, float q) {
+  const __m128 a = channels(sample_word(sample, 0));
+  const __m128 b = channels(sample_word(sample, 6));
+  return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - q), a), _mm_mul_ps(_mm_set1_ps(q), b));
+}
+
+}  // namespace
+
 void efx_visual_colour(const efx_sample_cursor* cursor, float life_ms, efx_visual_state* visual) {
   const FxElement* e = cursor->element;
   const uint32_t r = cursor->random_index;
@@ -450,26 +487,17 @@ void efx_visual_colour(const efx_sample_cursor* cursor, float life_ms, efx_visua
   }
   const float f = cursor->fraction, g = cursor->one_minus_fraction;
   const float q = rnd(r + 23);
-  float channel[4];  // red, green, blue, alpha as the data orders them
-  const int shifts[4] = {24, 16, 8, 0};
-  for (int c = 0; c < 4; ++c) {
-    const int sh = shifts[c];
-    auto mix = [&](const float* sample) {
-      const float a = static_cast<float>((sample_word(sample, 0) >> sh) & 0xFF) / 255.0f;
-      const float b = static_cast<float>((sample_word(sample, 6) >> sh) & 0xFF) / 255.0f;
-      return (1.0f - q) * a + q * b;
-    };
-    float v = mix(s) * g;
-    if (f != 0.0f) v += mix(s + 12) * f;
-    channel[c] = v;
-  }
-  channel[3] *= cursor->fade;
-  uint32_t packed[4];
-  for (int c = 0; c < 4; ++c) {
-    const float v = channel[c] * 255.0f;
-    packed[c] = v <= 0.0f ? 0u : v >= 255.0f ? 255u : static_cast<uint32_t>(v);
-  }
-  visual->colour = (packed[3] << 24) | (packed[0] << 16) | (packed[1] << 8) | packed[2];
+  __m128 c = _mm_mul_ps(blend(s, q), _mm_set1_ps(g));
+  if (f != 0.0f) c = _mm_add_ps(c, _mm_mul_ps(blend(s + 12, q), _mm_set1_ps(f)));
+  // Alpha alone takes the fade; then each channel x 255, truncated and
+  // held to 0..255.
+  c = _mm_mul_ps(c, _mm_set_ps(cursor->fade, 1.0f, 1.0f, 1.0f));
+  c = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  alignas(16) int32_t packed[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_cvttps_epi32(c));
+  visual->colour = (static_cast<uint32_t>(packed[3]) << 24) | (static_cast<uint32_t>(packed[0]) << 16) |
+                   (static_cast<uint32_t>(packed[1]) << 8) | static_cast<uint32_t>(packed[2]);
   const float speed_i = sample_value(s, 1, r + 25);
   const float accumulated_i = sample_value(s, 2, r + 25);
   float spin = speed_i * (f - f * f * 0.5f) + accumulated_i;
@@ -496,7 +524,7 @@ void efx_distance_fade(FxDrawState* draw) {
   draw->cursor.fade = (a < b ? a : b) + fade_floor;
 }
 
-bool efx_particle_state(FxDrawState* draw, uint32_t emission, int32_t birth_ms, const float* local,
+EFX_DRAW_FLAT bool efx_particle_state(FxDrawState* draw, uint32_t emission, int32_t birth_ms, const float* local,
                         float* normalized_age) {
   const FxElement& e = *draw->element;
   const FxInstance* instance = draw->instance;
@@ -570,7 +598,7 @@ void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* 
       frame = e.atlas_start_frame;
       break;
     case 1:
-      frame = (efx_random_fraction(r + 22) * count) >> 16;
+      frame = (f16(r + 22) * count) >> 16;
       break;
     default:
       frame = (draw->particle != nullptr ? draw->particle->emission : 0u) & (count - 1);
@@ -595,7 +623,7 @@ void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* 
 
 // ---- the quad writer and the sprite kinds ----
 
-void efx_write_quad(FxDrawState* draw, const float* axis_a, const float* axis_b) {
+EFX_DRAW_FLAT void efx_write_quad(FxDrawState* draw, const float* axis_a, const float* axis_b) {
   efx_vertex* v;
   uint16_t first_vertex, first_index;
   uint16_t* indices;
@@ -608,10 +636,14 @@ void efx_write_quad(FxDrawState* draw, const float* axis_a, const float* axis_b)
   }
   FxDrawBatch* batch = &draw->state->draw_batch;
   efx_batch_add(batch, draw->state, efx_element_material(draw->element, draw->random_index), indices, first_index, 6);
-  const uint16_t f = first_vertex;
-  const uint16_t quad[6] = {f, static_cast<uint16_t>(f + 1), static_cast<uint16_t>(f + 2),
-                            static_cast<uint16_t>(f + 2), static_cast<uint16_t>(f + 3), f};
-  std::memcpy(indices, quad, sizeof quad);
+  // Three word stores: built on the stack and copied, the indices would
+  // wait for their own stores to land.
+  const uint32_t f = first_vertex;
+  const uint32_t words[3] = {f | (f + 1) << 16, (f + 2) | (f + 2) << 16, (f + 3) | f << 16};
+  for (int w = 0; w < 3; ++w) {
+    std::memcpy(indices + 2 * w, &words[w], 4);
+    asm volatile("" ::: "memory");  // kept apart: merged, they go through the stack
+  }
   const float c = std::cos(draw->visual.rotation), s = std::sin(draw->visual.rotation);
   float p[3], q[3], centre[3];
   for (int k = 0; k < 3; ++k) {
@@ -631,16 +663,25 @@ void efx_write_quad(FxDrawState* draw, const float* axis_a, const float* axis_b)
   efx_batch_grow(batch, lo, hi);
   float ou, ov, du[2], dv[2];
   efx_texture_coords(draw, &ou, du, &ov, dv);
-  const float sign_p[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
-  const float sign_q[4] = {1.0f, -1.0f, -1.0f, 1.0f};
-  const float take_du[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-  const float take_dv[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-  for (int i = 0; i < 4; ++i) {
-    for (int k = 0; k < 3; ++k) v[i].position[k] = centre[k] + sign_p[i] * p[k] + sign_q[i] * q[k];
-    v[i].colour = colour;
-    v[i].u = ou + take_du[i] * du[0] + take_dv[i] * dv[0];
-    v[i].v = ov + take_du[i] * du[1] + take_dv[i] * dv[1];
+  // Corners C - P + Q, C - P - Q, C + P - Q, C + P + Q at origin + dv,
+  // origin, origin + du and origin + du + dv.
+  const float minus[3] = {centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]};
+  const float plus[3] = {centre[0] + p[0], centre[1] + p[1], centre[2] + p[2]};
+  for (int k = 0; k < 3; ++k) {
+    v[0].position[k] = minus[k] + q[k];
+    v[1].position[k] = minus[k] - q[k];
+    v[2].position[k] = plus[k] - q[k];
+    v[3].position[k] = plus[k] + q[k];
   }
+  v[0].u = ou + dv[0];
+  v[0].v = ov + dv[1];
+  v[1].u = ou;
+  v[1].v = ov;
+  v[2].u = ou + du[0];
+  v[2].v = ov + du[1];
+  v[3].u = ou + du[0] + dv[0];
+  v[3].v = ov + du[1] + dv[1];
+  v[0].colour = v[1].colour = v[2].colour = v[3].colour = colour;
 }
 
 bool efx_particle_culled(const FxDrawState* draw) {
@@ -664,7 +705,7 @@ void efx_draw_billboard(FxDrawState* draw) {
   efx_write_quad(draw, camera.m[0], camera.m[1]);
 }
 
-void efx_draw_billboard_culled(FxDrawState* draw) {
+EFX_DRAW_FLAT void efx_draw_billboard_culled(FxDrawState* draw) {
   if (!efx_particle_culled(draw)) efx_draw_billboard(draw);
 }
 

@@ -252,9 +252,14 @@ void efx_draw() {
   efx_render& rd = efx_render_data();
   efx_state* state = efx_get_state();
   if (state == nullptr || !rd.initialised || !rd.has_buffers) return;
-  // The ring and the kind lists are walked by the thread that started the
-  // runtime only; the particle jobs of the frame have been waited for.
-  assert(GetCurrentThreadId() == efx_main_thread() && "particles are drawn on the main thread");
+  // The ring and the lists are walked by the thread that started the
+  // runtime only (the particle jobs of the frame have been waited for); a
+  // draw from elsewhere is refused, and stops a debug build.
+  if (GetCurrentThreadId() != efx_main_thread()) {
+    debug_printf("efx_draw: not on the main thread; nothing is drawn\n");
+    assert(!"particles are drawn on the main thread");
+    return;
+  }
   IDirect3DVertexBuffer9* vb = rd.vertex_buffers[rd.vertex_slot];
   IDirect3DIndexBuffer9* ib = rd.index_buffers[rd.index_slot];
   rd.vertices_used = 0;

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
+#include "fixtures/support/debug_capture.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
@@ -766,6 +768,30 @@ TEST_F(EfxDraw, MarksDrawLastAsDecalBoxesWithTheirProjection) {
   ASSERT_EQ(v.size(), 12u);
   EXPECT_EQ(drawn_indices()[6], 4u);  // the box's indices follow the quad's vertices
   efx_instance_release(instance);
+}
+
+TEST_F(EfxDraw, AFrameIsDrawnOnTheMainThreadOnly) {
+  start();
+  sprite_effect e(&material);
+  FxInstance* instance = spawn(e);
+  ASSERT_NE(instance, nullptr);
+  auto off_main = [] {
+    std::thread worker([] { efx_draw(); });
+    worker.join();
+  };
+#ifdef NDEBUG
+  debug_capture capture;
+  d3d9_control_clear_log();
+  off_main();
+  EXPECT_TRUE(capture.contains("not on the main thread")) << capture.text();
+  EXPECT_EQ(d3d9_control_count("Lock"), 0u);
+  EXPECT_TRUE(entries().empty());
+#else
+  EXPECT_DEATH(off_main(), "main thread");
+#endif
+  efx_draw();
+  EXPECT_EQ(entries().size(), 1u);
+  remove(instance);
 }
 
 }  // namespace
