@@ -52,12 +52,15 @@ constexpr float fade_floor = 0.0019607844f;
 // Render parameters of layer-0 batches, one block shared by all of them.
 mesh_instance_record shared_render_params = {shared_render_flags, 0, nullptr, 0, {0, 0, 0, 0}, 0.0f, {0, 0, 0}};
 
-float rnd(uint32_t index) { return efx_random_table[index % efx_random_table_size]; }
+// A particle's random index is below 479 and drawing reads at most 38
+// entries after it, all inside the table's repeated tail: no wrap needed.
+static_assert(efx_random_table_values - 1 + 38 < efx_random_table_size);
+float rnd(uint32_t index) { return efx_random_table[index]; }
 
 // efx_random_fraction, inline: the quad writer asks for it per particle.
 uint32_t f16(uint32_t index) {
   uint32_t bits;
-  std::memcpy(&bits, &efx_random_table[index % efx_random_table_size], sizeof bits);
+  std::memcpy(&bits, &efx_random_table[index], sizeof bits);
   return bits & 0xFFFFu;
 }
 
@@ -404,7 +407,7 @@ uint32_t efx_element_material(const FxElement* element, uint32_t random_index) {
   if (count == 0) return 0;
   const FxReference* list = const_cast<FxElement*>(element)->visual_list();
   if (list == nullptr) return 0;
-  uint32_t i = count == 1 ? 0 : (f16(random_index + 21) * count) >> 16;
+  uint32_t i = count == 1 ? 0 : (f16(random_index % efx_random_table_values + 21) * count) >> 16;
   if (i >= count) i = count - 1;
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(list[i].pointer));
 }
@@ -428,7 +431,7 @@ void efx_visual_sample_at(const FxElement* element, uint32_t random_index, float
   cursor->one_minus_fraction = 1.0f - fraction;
   cursor->element = element;
   cursor->sample = element->visual_samples != nullptr ? element->visual_samples + 12 * i : nullptr;
-  cursor->random_index = random_index;
+  cursor->random_index = random_index % efx_random_table_values;
   cursor->fade = 1.0f;
 }
 
@@ -688,7 +691,7 @@ bool efx_particle_culled(const FxDrawState* draw) {
   const float w = draw->visual.width, h = draw->visual.height;
   const float sphere[4] = {draw->position[0], draw->position[1], draw->position[2],
                            (w > h ? w : h) + (w < h ? w : h) * 0.5f};
-  return efx_view_sphere_culled(*draw->view, 6, sphere, false);
+  return efx_view_sphere_culled_by_planes(*draw->view, sphere);
 }
 
 bool efx_streak_culled(const FxDrawState* draw) {

@@ -220,7 +220,8 @@ void efx_draw_directional_light(FxDrawState* draw);
 void efx_draw_directional_light_culled(FxDrawState* draw);
 // Every trail of the instance's trail list, after its sprites.
 void efx_draw_trails(FxInstance* instance, efx_state* state, FxDrawState* draw);
-// The mark refresh of type 12 (efx_marks.cpp).
+// The mark refresh of type 12: the particle's draw state into its mark
+// (efx_mark_refresh, efx_marks.h).
 void efx_update_mark_element(FxDrawState* draw);
 
 // ---- the mesh hook (efx.h) ----

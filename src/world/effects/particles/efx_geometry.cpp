@@ -52,13 +52,8 @@ void set_row(matrix4x4& m, int row, const vector4& v, float w) {
   m.m[row][3] = w;
 }
 
-// Sphere (c, radius) wholly outside some plane of the view.
 bool outside_some_plane(const efx_view& view, float x, float y, float z, float radius) {
-  for (int i = 0; i < 6; ++i) {
-    const float* p = view.planes[i];
-    if (p[0] * x + p[1] * y + p[2] * z - p[3] + radius < 0.0f) return true;
-  }
-  return false;
+  return efx_sphere_outside_planes(view, x, y, z, radius);
 }
 
 bool occluded(float x, float y, float z, float radius) {

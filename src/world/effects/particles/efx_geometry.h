@@ -12,9 +12,9 @@
 
 #include "core/math/matrix4x4.h"
 #include "core/math/vector4.h"
+#include "world/effects/particles/efx_state.h"
 
 struct FxElement;
-struct efx_view;
 
 namespace fx_element_flags {
 constexpr uint32_t origin_in_frame_axes = 0x00000002;
@@ -51,6 +51,20 @@ void efx_set_occlusion_test(efx_occlusion_test_fn test);
 // culls only by occlusion; six planes are tested whenever it has any (the
 // plane count argument is not read).
 bool efx_view_sphere_culled(const efx_view& view, int plane_count, const float* sphere, bool use_occlusion);
+// The sphere (x, y, z, radius) wholly outside one of the view's six planes.
+// Inline: drawing tests every particle of a culled instance with it.
+inline bool efx_sphere_outside_planes(const efx_view& view, float x, float y, float z, float radius) {
+  for (int i = 0; i < 6; ++i) {
+    const float* p = view.planes[i];
+    if (p[0] * x + p[1] * y + p[2] * z - p[3] + radius < 0.0f) return true;
+  }
+  return false;
+}
+// efx_view_sphere_culled without the occlusion callback.
+inline bool efx_view_sphere_culled_by_planes(const efx_view& view, const float* sphere) {
+  return view.valid && view.plane_count != 0 &&
+         efx_sphere_outside_planes(view, sphere[0], sphere[1], sphere[2], sphere[3]);
+}
 bool efx_view_sphere_at_culled(const efx_view& view, int plane_count, const vector4& centre, float radius,
                                bool use_occlusion);
 // Culled when each end's sphere lies wholly outside some plane (not
