@@ -35,6 +35,28 @@ const shader_register_row pinned[] = {
     {"puv_vs", "LToS", f, 0, 4},
     {"distant_crowd_vs", "local_to_screen", f, 0, 4},
     {"distant_crowd_ps", "diffuse_sampler", s, 0, 1},
+    {"shadow_compressed_vs", "compressed_to_uv", f, 0, 4},
+    {"shadow_compressed_vs", "compressed_to_screen", f, 4, 4},
+    {"shadow_skinned_512_vs", "world", f, 0, 192},
+    {"shadow_skinned_512_vs", "worldViewProj", f, 192, 4},
+    {"shadow_skinned_vs", "world", f, 0, 192},
+    {"shadow_skinned_vs", "worldViewProj", f, 192, 4},
+    {"shadow_skinned_vs", "UVScaleOffset", f, 196, 1},
+    {"shadow_rigid_vs", "worldViewProj", f, 0, 4},
+    {"shadow_rigid_vs", "UVScaleOffset", f, 4, 1},
+    {"shadow_rigid_vs", "VertTrans", f, 5, 1},
+    {"shadow_rigid_zw_vs", "worldViewProj", f, 0, 4},
+    {"shadow_rigid_zw_vs", "UVScaleOffset", f, 4, 1},
+    {"shadow_rigid_zw_vs", "VertTrans", f, 5, 1},
+    {"shadow_rigid_texmatrix_vs", "textureMatrix", f, 0, 4},
+    {"shadow_rigid_texmatrix_vs", "worldViewProj", f, 4, 4},
+    {"shadow_rigid_texmatrix_vs", "VertTrans", f, 8, 1},
+    {"shadow_decalchar_vs", "world", f, 0, 192},
+    {"shadow_decalchar_vs", "screenMatrix", f, 192, 4},
+    {"shadow_decalchar_vs", "localMatrix", f, 196, 4},
+    {"shadow_decalchar_vs", "texcoord0Matrix", f, 200, 4},
+    {"shadow_opacity_ps", "opacitySampler", s, 0, 1},
+    {"qn_depth_shadow_vs", "worldViewProj", f, 0, 4},
 };
 
 std::string text(const shader_register_row& r) {
@@ -54,6 +76,8 @@ TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_t
       {r::pcuv_ps::diffuseSampler, 0},  {r::qnsimple_vs::uv_scroll, 5},  {r::qnsimple_vs::tint_color, 4},
       {r::qnsimple_ps::alpha, 0},       {r::puv_vs::LToS, 0},            {r::distant_crowd_vs::local_to_screen, 0},
       {r::distant_crowd_ps::diffuse_sampler, 0}, {r::qntranslucent_vs::tint_color, 4},
+      {r::shadow_skinned_vs::UVScaleOffset, 196}, {r::shadow_rigid_texmatrix_vs::VertTrans, 8},
+      {r::shadow_decalchar_vs::texcoord0Matrix, 200}, {r::shadow_compressed_vs::compressed_to_screen, 4},
   };
   for (const auto& c : constants) EXPECT_EQ(c[0], c[1]);
 }
@@ -61,7 +85,7 @@ TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_t
 // Each program is a whole blob of its stage whose table is its rows of the
 // register table, its family the hash of its name.
 TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) {
-  ASSERT_EQ(shader_program_set().size(), 10u);
+  ASSERT_EQ(shader_program_set().size(), 20u);
   uint32_t next = 0;
   for (const shader_program& p : shader_program_set()) {
     EXPECT_EQ(p.first_word, next) << p.name;
@@ -74,12 +98,12 @@ TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) 
     std::vector<std::string> declared, rows;
     for (const d3d9_blob::constant& c : blob.constants) {
       declared.push_back(text({p.name, c.name.c_str(), c.register_set, c.register_index, c.register_count}));
-      // A four-register float is a row-major matrix; samplers are 2-D.
+      // Samplers are 2-D; a float's elements fill its registers, a row each.
       if (c.register_set == d3d9_blob::set_sampler) {
         EXPECT_EQ(c.type, d3d9_blob::value_type::sampler_2d) << p.name << " " << c.name;
       } else {
-        EXPECT_EQ(c.klass, c.register_count == 4 ? d3d9_blob::value_class::matrix_rows : d3d9_blob::value_class::vector)
-            << p.name << " " << c.name;
+        EXPECT_EQ(c.type, d3d9_blob::value_type::floating) << p.name << " " << c.name;
+        EXPECT_EQ(c.rows * c.elements, c.register_count) << p.name << " " << c.name;
       }
     }
     for (const shader_register_row& r : shader_program_registers())
@@ -122,8 +146,8 @@ TEST_F(shader_programs_device, every_program_makes_a_shader_within_the_registere
         << p.name;
     made.push_back(shader);
   }
-  EXPECT_EQ(vertex, 5u);
-  EXPECT_EQ(pixel, 5u);
+  EXPECT_EQ(vertex, 13u);
+  EXPECT_EQ(pixel, 7u);
   EXPECT_EQ(d3d9_control_live_shaders(false), vertex_before + vertex);
   EXPECT_EQ(d3d9_control_live_shaders(true), pixel_before + pixel);
   for (IUnknown* shader : made) shader->Release();
