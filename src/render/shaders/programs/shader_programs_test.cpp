@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/strings/string_hash.h"
@@ -15,60 +17,87 @@
 
 namespace {
 
-constexpr uint16_t f = d3d9_blob::set_float, s = d3d9_blob::set_sampler;
-
 // The registers the drawing code uploads to, written out from the shaders'
-// descriptions: the set must declare exactly these, in this order.
-const shader_register_row pinned[] = {
-    {"pcuv_vs", "local_to_screen", f, 0, 4},
-    {"pcuv_vs", "tint_color", f, 4, 1},
-    {"pcuv_ps", "emissive_multiplier", f, 0, 1},
-    {"pcuv_ps", "diffuseSampler", s, 0, 1},
-    {"qntranslucent_vs", "local_to_screen", f, 0, 4},
-    {"qntranslucent_vs", "tint_color", f, 4, 1},
-    {"qntranslucent_ps", "diffuseSampler", s, 0, 1},
-    {"qnsimple_vs", "local_to_screen", f, 0, 4},
-    {"qnsimple_vs", "tint_color", f, 4, 1},
-    {"qnsimple_vs", "uv_scroll", f, 5, 1},
-    {"qnsimple_ps", "alpha", f, 0, 1},
-    {"qnsimple_ps", "diffuseSampler", s, 0, 1},
-    {"puv_vs", "LToS", f, 0, 4},
-    {"distant_crowd_vs", "local_to_screen", f, 0, 4},
-    {"distant_crowd_ps", "diffuse_sampler", s, 0, 1},
-    {"shadow_compressed_vs", "compressed_to_uv", f, 0, 4},
-    {"shadow_compressed_vs", "compressed_to_screen", f, 4, 4},
-    {"shadow_skinned_512_vs", "world", f, 0, 192},
-    {"shadow_skinned_512_vs", "worldViewProj", f, 192, 4},
-    {"shadow_skinned_vs", "world", f, 0, 192},
-    {"shadow_skinned_vs", "worldViewProj", f, 192, 4},
-    {"shadow_skinned_vs", "UVScaleOffset", f, 196, 1},
-    {"shadow_rigid_vs", "worldViewProj", f, 0, 4},
-    {"shadow_rigid_vs", "UVScaleOffset", f, 4, 1},
-    {"shadow_rigid_vs", "VertTrans", f, 5, 1},
-    {"shadow_rigid_zw_vs", "worldViewProj", f, 0, 4},
-    {"shadow_rigid_zw_vs", "UVScaleOffset", f, 4, 1},
-    {"shadow_rigid_zw_vs", "VertTrans", f, 5, 1},
-    {"shadow_rigid_texmatrix_vs", "textureMatrix", f, 0, 4},
-    {"shadow_rigid_texmatrix_vs", "worldViewProj", f, 4, 4},
-    {"shadow_rigid_texmatrix_vs", "VertTrans", f, 8, 1},
-    {"shadow_decalchar_vs", "world", f, 0, 192},
-    {"shadow_decalchar_vs", "screenMatrix", f, 192, 4},
-    {"shadow_decalchar_vs", "localMatrix", f, 196, 4},
-    {"shadow_decalchar_vs", "texcoord0Matrix", f, 200, 4},
-    {"shadow_opacity_ps", "opacitySampler", s, 0, 1},
-    {"qn_depth_shadow_vs", "worldViewProj", f, 0, 4},
+// descriptions, program by program: "name cN xCount" for floats, "name sN"
+// for samplers. The set must declare exactly these, in this order.
+const std::pair<const char*, const char*> pinned[] = {
+    {"pcuv_vs", "local_to_screen c0 x4, tint_color c4 x1"},
+    {"pcuv_ps", "emissive_multiplier c0 x1, diffuseSampler s0"},
+    {"qntranslucent_vs", "local_to_screen c0 x4, tint_color c4 x1"},
+    {"qntranslucent_ps", "diffuseSampler s0"},
+    {"qnsimple_vs", "local_to_screen c0 x4, tint_color c4 x1, uv_scroll c5 x1"},
+    {"qnsimple_ps", "alpha c0 x1, diffuseSampler s0"},
+    {"puv_vs", "LToS c0 x4"},
+    {"puv_ps", ""},
+    {"distant_crowd_vs", "local_to_screen c0 x4"},
+    {"distant_crowd_ps", "diffuse_sampler s0"},
+    {"shadow_compressed_vs", "compressed_to_uv c0 x4, compressed_to_screen c4 x4"},
+    {"shadow_skinned_512_vs", "world c0 x192, worldViewProj c192 x4"},
+    {"shadow_skinned_vs", "world c0 x192, worldViewProj c192 x4, UVScaleOffset c196 x1"},
+    {"shadow_rigid_vs", "worldViewProj c0 x4, UVScaleOffset c4 x1, VertTrans c5 x1"},
+    {"shadow_rigid_zw_vs", "worldViewProj c0 x4, UVScaleOffset c4 x1, VertTrans c5 x1"},
+    {"shadow_rigid_texmatrix_vs", "textureMatrix c0 x4, worldViewProj c4 x4, VertTrans c8 x1"},
+    {"shadow_decalchar_vs", "world c0 x192, screenMatrix c192 x4, localMatrix c196 x4, texcoord0Matrix c200 x4"},
+    {"shadow_opaque_ps", ""},
+    {"shadow_opacity_ps", "opacitySampler s0"},
+    {"qn_depth_shadow_vs", "worldViewProj c0 x4"},
+    {"qn_phatnormal_vs", nullptr},  // the phat45 block below
+    {"qn_babyphat_vs", nullptr},
+    {"qn_babyphatnormal_vs", nullptr},
+    {"qn_decal_vs",
+     "ambient_color_lo c0 x8, ambient_color_hi c8 x8, local_to_gobo c16 x4, texcoord0Matrix c20 x4, "
+     "texcoord1Matrix c24 x4, lightWorldViewProj c28 x4, lightWorldViewProj2 c32 x4, compressed_to_screen c36 x4, "
+     "local_to_ambient c40 x1, fog_eye_to_local c41 x1, fog_normal c42 x1, fog_position0 c43 x1, "
+     "fog_position1 c44 x1, fogs_per_meter c45 x1, horizon_map_matrix_u c46 x1, horizon_map_matrix_v c47 x1, "
+     "compressed_to_local c48 x1"},
+    {"qn_decalchar_vs",
+     "world c0 x192, ambient_color_lo c192 x8, ambient_color_hi c200 x8, local_to_gobo c208 x4, "
+     "screenMatrix c212 x4, localMatrix c216 x4, texcoord0Matrix c220 x4, texcoord1Matrix c224 x4, "
+     "lightWorldViewProj c228 x4, lightWorldViewProj2 c232 x4, local_to_ambient c236 x1, fog_eye_to_local c237 x1, "
+     "fog_normal c238 x1, fog_position0 c239 x1, fog_position1 c240 x1, fogs_per_meter c241 x1, "
+     "horizon_map_matrix_u c242 x1, horizon_map_matrix_v c243 x1"},
+    {"qn_retrofit_vs",
+     "ambient_color_lo c0 x8, ambient_color_hi c8 x8, lightWorldViewProj c16 x4, screenMatrix c20 x4, "
+     "local_to_ambient c24 x1, lodcrossfade_control c25 x1, fog_eye_to_local c26 x1, fog_normal c27 x1, "
+     "fog_position0 c28 x1, fog_position1 c29 x1, fogs_per_meter c30 x1, horizon_map_matrix_u c31 x1, "
+     "horizon_map_matrix_v c32 x1, VertTrans c33 x1"},
+    {"qn_retrofit_ps",
+     "diffuseIrradiance c0 x9, special_effects_matrix c9 x4, colorMatrix c13 x4, local_to_world c17 x3, eye c20 x1, "
+     "ambient_direction c21 x1, fresnel c22 x1, translucentFlag c23 x1, shadow_distance c24 x1, "
+     "depthfog_color c25 x1, depthfog_control c26 x1, fog_color c27 x1, exposure c28 x1, horizon_sky_color c29 x1, "
+     "horizon_sky_direction c30 x1, horizon_sun_color c31 x1, horizon_sun_direction c32 x1, "
+     "horizon_sun_angles c33 x1, horizon_bounce_direction c34 x1, horizon_bounce_angles c35 x1, "
+     "horizon_bounce_ratio c36 x1, horizon_night_color c37 x1, horizon_sampler s0, shadow_sampler0 s1, "
+     "environmentSampler s3, diffuseSampler s4, shininessSampler s5, grungeSampler s6, normalSampler s7"},
 };
+const char* const phat45 =
+    "ambient_color_lo c0 x8, ambient_color_hi c8 x8, local_to_gobo c16 x4, lightWorldViewProj c20 x4, "
+    "lightWorldViewProj2 c24 x4, compressed_to_uv c28 x4, compressed_to_screen c32 x4, local_to_ambient c36 x1, "
+    "fog_eye_to_local c37 x1, fog_normal c38 x1, fog_position0 c39 x1, fog_position1 c40 x1, fogs_per_meter c41 x1, "
+    "horizon_map_matrix_u c42 x1, horizon_map_matrix_v c43 x1, compressed_to_local c44 x1";
 
 std::string text(const shader_register_row& r) {
-  return std::string(r.program) + " " + r.constant + " set " + std::to_string(r.register_set) + " c" +
-         std::to_string(r.first) + " x" + std::to_string(r.count);
+  return std::string(r.constant) + (r.register_set == d3d9_blob::set_sampler
+                                        ? " s" + std::to_string(r.first)
+                                        : " c" + std::to_string(r.first) + " x" + std::to_string(r.count));
+}
+
+// The register table's rows of one program, as the pinned text.
+std::string rows_of(const char* program) {
+  std::string out;
+  for (const shader_register_row& r : shader_program_registers())
+    if (std::string(r.program) == program) out += (out.empty() ? "" : ", ") + text(r);
+  return out;
 }
 
 TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_to) {
-  std::vector<std::string> written, wanted;
-  for (const shader_register_row& r : shader_program_registers()) written.push_back(text(r));
-  for (const shader_register_row& r : pinned) wanted.push_back(text(r));
-  EXPECT_EQ(written, wanted);
+  std::vector<std::string> programs, wanted_programs;
+  for (const shader_program& p : shader_program_set()) programs.push_back(p.name);
+  for (const auto& [program, rows] : pinned) {
+    wanted_programs.push_back(program);
+    EXPECT_EQ(rows_of(program), rows ? rows : phat45) << program;
+  }
+  EXPECT_EQ(programs, wanted_programs);
   // The staging blocks' constants are the same registers.
   namespace r = shader_registers;
   const uint16_t constants[][2] = {
@@ -78,6 +107,9 @@ TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_t
       {r::distant_crowd_ps::diffuse_sampler, 0}, {r::qntranslucent_vs::tint_color, 4},
       {r::shadow_skinned_vs::UVScaleOffset, 196}, {r::shadow_rigid_texmatrix_vs::VertTrans, 8},
       {r::shadow_decalchar_vs::texcoord0Matrix, 200}, {r::shadow_compressed_vs::compressed_to_screen, 4},
+      {r::qn_babyphat_vs::compressed_to_local, 44}, {r::qn_decalchar_vs::horizon_map_matrix_v, 243},
+      {r::qn_retrofit_vs::VertTrans, 33}, {r::qn_retrofit_ps::environmentSampler, 3},
+      {r::qn_retrofit_ps::horizon_night_color, 37},
   };
   for (const auto& c : constants) EXPECT_EQ(c[0], c[1]);
 }
@@ -85,7 +117,7 @@ TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_t
 // Each program is a whole blob of its stage whose table is its rows of the
 // register table, its family the hash of its name.
 TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) {
-  ASSERT_EQ(shader_program_set().size(), 20u);
+  ASSERT_EQ(shader_program_set().size(), std::size(pinned));
   uint32_t next = 0;
   for (const shader_program& p : shader_program_set()) {
     EXPECT_EQ(p.first_word, next) << p.name;
@@ -95,20 +127,22 @@ TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) 
     EXPECT_EQ(blob.words, p.word_count) << p.name;
     EXPECT_EQ(blob.version, p.pixel ? d3d9_blob::pixel_version : d3d9_blob::vertex_version) << p.name;
     EXPECT_EQ(blob.program_id, compute_string_hash(p.name)) << p.name;
-    std::vector<std::string> declared, rows;
+    std::string declared;
     for (const d3d9_blob::constant& c : blob.constants) {
-      declared.push_back(text({p.name, c.name.c_str(), c.register_set, c.register_index, c.register_count}));
-      // Samplers are 2-D; a float's elements fill its registers, a row each.
+      declared += (declared.empty() ? "" : ", ") +
+                  text({p.name, c.name.c_str(), c.register_set, c.register_index, c.register_count});
+      // The environment map is a cube, other samplers 2-D; a float's
+      // elements fill its registers, a row each.
       if (c.register_set == d3d9_blob::set_sampler) {
-        EXPECT_EQ(c.type, d3d9_blob::value_type::sampler_2d) << p.name << " " << c.name;
+        EXPECT_EQ(c.type, c.name == "environmentSampler" ? d3d9_blob::value_type::sampler_cube
+                                                         : d3d9_blob::value_type::sampler_2d)
+            << p.name << " " << c.name;
       } else {
         EXPECT_EQ(c.type, d3d9_blob::value_type::floating) << p.name << " " << c.name;
         EXPECT_EQ(c.rows * c.elements, c.register_count) << p.name << " " << c.name;
       }
     }
-    for (const shader_register_row& r : shader_program_registers())
-      if (std::string(r.program) == p.name) rows.push_back(text(r));
-    EXPECT_EQ(declared, rows) << p.name;
+    EXPECT_EQ(declared, rows_of(p.name)) << p.name;
   }
   EXPECT_EQ(next, shader_programs_data::word_count);
   EXPECT_NE(shader_program_find("qnsimple_ps"), nullptr);
@@ -146,8 +180,8 @@ TEST_F(shader_programs_device, every_program_makes_a_shader_within_the_registere
         << p.name;
     made.push_back(shader);
   }
-  EXPECT_EQ(vertex, 13u);
-  EXPECT_EQ(pixel, 7u);
+  EXPECT_EQ(vertex, 19u);
+  EXPECT_EQ(pixel, 8u);
   EXPECT_EQ(d3d9_control_live_shaders(false), vertex_before + vertex);
   EXPECT_EQ(d3d9_control_live_shaders(true), pixel_before + pixel);
   for (IUnknown* shader : made) shader->Release();
