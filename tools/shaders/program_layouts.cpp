@@ -2,6 +2,8 @@
 // moves a register moves what the body must write.
 #include "shaders/program_layouts.h"
 
+#include <cstdio>
+
 namespace shader_programs_layout {
 namespace {
 
@@ -27,6 +29,104 @@ program_layout phat45_vertex_shader(const char* name) {
            float4("fogs_per_meter", 41), float4("horizon_map_matrix_u", 42), float4("horizon_map_matrix_v", 43),
            float4("compressed_to_local", 44)},
           {}};
+}
+
+// The phat pixel-shader set: one program per (material group, lighting
+// variant) pair. A group says which material channels the surface samples,
+// a variant how it is lit; each program declares exactly the constants and
+// samplers its pair calls for. Samplers keep their stage in every program;
+// the float registers are handed out in the order below, so they differ from
+// program to program and the per-pair records keep them.
+struct phat_group {
+  uint8_t diffuse, opacity, specularity, specular_exponent, emissiveness, normal, environment;
+};
+const phat_group phat_groups[17] = {
+    {1, 0, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 0},
+    {1, 0, 1, 0, 0, 1, 2}, {1, 0, 1, 1, 0, 1, 2}, {1, 0, 1, 1, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 0},
+    {1, 0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0, 2}, {1, 0, 1, 1, 0, 1, 1}, {1, 0, 1, 1, 0, 0, 2}, {1, 0, 0, 0, 0, 1, 1},
+    {0, 0, 1, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 2},
+};
+struct phat_variant {
+  uint8_t horizon, lights, gobo, shadow_maps;
+};
+const phat_variant phat_variants[21] = {
+    {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 2, 0, 2}, {0, 2, 1, 0}, {0, 2, 1, 1}, {0, 2, 1, 2}, {0, 4, 0, 0},
+    {0, 4, 0, 1}, {0, 4, 0, 2}, {0, 4, 1, 0}, {0, 4, 1, 1}, {0, 4, 1, 2}, {1, 0, 0, 0}, {1, 0, 0, 1},
+    {1, 0, 0, 2}, {1, 4, 0, 0}, {1, 4, 0, 1}, {1, 4, 0, 2}, {1, 4, 1, 0}, {1, 4, 1, 1}, {1, 4, 1, 2},
+};
+
+// A float vector of 1 to 4 columns, or an array of `elements` of them of
+// which the program uses `registers`.
+d3d9_blob::constant floats(const char* name, uint16_t first, uint8_t columns, uint16_t registers = 1,
+                           uint16_t elements = 1) {
+  const bool scalar = columns == 1 && elements == 1;
+  return {name, d3d9_blob::set_float, first, registers,
+          scalar ? d3d9_blob::value_class::scalar : d3d9_blob::value_class::vector,
+          d3d9_blob::value_type::floating, 1, columns, elements};
+}
+
+program_layout phat_pixel_shader(int group_number, int variant_number) {
+  const phat_group& g = phat_groups[group_number - 1];
+  const phat_variant& v = phat_variants[variant_number];
+  char name[32];
+  std::snprintf(name, sizeof name, "phat_ps_g%02d_v%02d", group_number, variant_number);
+  std::vector<d3d9_blob::constant> c;
+  uint16_t next = 0;
+  auto add = [&](const char* constant, uint8_t columns, uint16_t registers = 1, uint16_t elements = 1) {
+    c.push_back(floats(constant, next, columns, registers, elements));
+    next = static_cast<uint16_t>(next + registers);
+  };
+  add("diffuseIrradiance", 4, 9, 9);
+  c.push_back(float4x4("diffuse_matrix", next));
+  next = static_cast<uint16_t>(next + 4);
+  add("ambient_direction", 3);
+  add("eye", 3);
+  add("effects_mul", 4);
+  add("effects_add", 4);
+  add("opacity_mad", 3);
+  add("fresnel", 4);
+  add("forcecolor", 4);
+  add("fog_color", 4);
+  add("depthfog_color", 4);
+  add("depthfog_control", 4);
+  add("exposure", 1);
+  if (v.lights > 0) {
+    add("light_position", 3, v.lights, 4);
+    add("light_direction", 4, v.lights, 4);
+    add("light_color", 3, v.lights, 4);
+    add("light_falloff", 4, v.lights, 4);
+    add("rim_lighting", 4);
+  }
+  if (g.normal) add("normal_mad", 4);
+  if (g.environment >= 1) {
+    add("local_to_world_x", 3);
+    add("local_to_world_y", 3);
+    add("local_to_world_z", 3);
+  }
+  if (v.horizon) {
+    for (const char* row : {"horizon_sky_color", "horizon_sky_direction", "horizon_sun_color", "horizon_sun_direction",
+                            "horizon_bounce_direction", "horizon_night_color"})
+      add(row, 3);
+    add("horizon_sun_angles", 2);
+    add("horizon_bounce_angles", 2);
+    add("horizon_bounce_ratio", 1);
+  }
+  if (v.shadow_maps >= 1) add("shadow_distance", 4);
+  if (v.horizon) c.push_back(sampler2d("horizon_sampler", 0));
+  if (v.shadow_maps >= 1) c.push_back(sampler2d("shadow_sampler0", 1));
+  if (v.shadow_maps == 2) c.push_back(sampler2d("shadow_sampler1", 2));
+  if (v.gobo) c.push_back(sampler2d("gobo_sampler", 3));
+  if (g.diffuse) c.push_back(sampler2d("diffuse_sampler", 4));
+  if (g.opacity) c.push_back(sampler2d("opacity_sampler", 5));
+  if (g.specularity) c.push_back(sampler2d("specularity_sampler", 6));
+  if (g.specular_exponent) c.push_back(sampler2d("specularexponent_sampler", 7));
+  if (g.environment == 2) c.push_back(sampler2d("reflectivity_sampler", 8));
+  if (g.emissiveness) c.push_back(sampler2d("emissiveness_sampler", 9));
+  if (g.normal) c.push_back(sampler2d("normal_sampler", 10));
+  if (g.environment >= 1) c.push_back(d3d9_blob::sampler_cube("environment_sampler", 11));
+  // The pair rides in the native parameters, for a device that runs it.
+  return {name, true, "", std::move(c),
+          {static_cast<uint32_t>(group_number), static_cast<uint32_t>(variant_number)}};
 }
 
 std::vector<program_layout> make_layouts() {
@@ -138,10 +238,17 @@ std::vector<program_layout> make_layouts() {
   };
 }
 
+std::vector<program_layout> all_layouts() {
+  std::vector<program_layout> layouts = make_layouts();
+  for (int group = 1; group <= 17; ++group)
+    for (int variant = 0; variant < 21; ++variant) layouts.push_back(phat_pixel_shader(group, variant));
+  return layouts;
+}
+
 }  // namespace
 
 const std::vector<program_layout>& program_layouts() {
-  static const std::vector<program_layout> layouts = make_layouts();
+  static const std::vector<program_layout> layouts = all_layouts();
   return layouts;
 }
 

@@ -16,7 +16,9 @@ namespace shader_programs_layout {
 struct program_layout {
   std::string name;   // also the native family, by its name hash
   bool pixel;
-  std::string block;  // the staging block's name in the register constants
+  // The staging block's name in the register constants; empty for programs
+  // whose registers only the register table keeps.
+  std::string block;
   std::vector<d3d9_blob::constant> constants;
   std::vector<uint32_t> parameters;
 };

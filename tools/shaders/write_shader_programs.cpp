@@ -80,6 +80,7 @@ std::string registers_header(const std::vector<program_layout>& layouts) {
       "// register (a float4x4 takes four, row r in first + r), samplers by stage.\n"
       "#pragma once\n\n#include <cstdint>\n\nnamespace shader_registers {\n";
   for (const program_layout& p : layouts) {
+    if (p.block.empty()) continue;
     out += format("\nnamespace %s {\n", p.block.c_str());
     for (const d3d9_blob::constant& c : p.constants)
       out += format("constexpr uint16_t %s = %u;%s\n", c.name.c_str(), c.register_index,

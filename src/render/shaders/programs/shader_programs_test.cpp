@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,12 +92,19 @@ std::string rows_of(const char* program) {
 }
 
 TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_to) {
+  // The programs written out above, then the 357 of the phat set.
   std::vector<std::string> programs, wanted_programs;
   for (const shader_program& p : shader_program_set()) programs.push_back(p.name);
   for (const auto& [program, rows] : pinned) {
     wanted_programs.push_back(program);
     EXPECT_EQ(rows_of(program), rows ? rows : phat45) << program;
   }
+  char name[32];
+  for (int group = 1; group <= 17; ++group)
+    for (int variant = 0; variant <= 20; ++variant) {
+      std::snprintf(name, sizeof name, "phat_ps_g%02d_v%02d", group, variant);
+      wanted_programs.push_back(name);
+    }
   EXPECT_EQ(programs, wanted_programs);
   // The staging blocks' constants are the same registers.
   namespace r = shader_registers;
@@ -117,7 +125,7 @@ TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_t
 // Each program is a whole blob of its stage whose table is its rows of the
 // register table, its family the hash of its name.
 TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) {
-  ASSERT_EQ(shader_program_set().size(), std::size(pinned));
+  ASSERT_EQ(shader_program_set().size(), std::size(pinned) + 357);
   uint32_t next = 0;
   for (const shader_program& p : shader_program_set()) {
     EXPECT_EQ(p.first_word, next) << p.name;
@@ -134,12 +142,13 @@ TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) 
       // The environment map is a cube, other samplers 2-D; a float's
       // elements fill its registers, a row each.
       if (c.register_set == d3d9_blob::set_sampler) {
-        EXPECT_EQ(c.type, c.name == "environmentSampler" ? d3d9_blob::value_type::sampler_cube
-                                                         : d3d9_blob::value_type::sampler_2d)
+        const bool cube = c.name == "environmentSampler" || c.name == "environment_sampler";
+        EXPECT_EQ(c.type, cube ? d3d9_blob::value_type::sampler_cube : d3d9_blob::value_type::sampler_2d)
             << p.name << " " << c.name;
       } else {
         EXPECT_EQ(c.type, d3d9_blob::value_type::floating) << p.name << " " << c.name;
-        EXPECT_EQ(c.rows * c.elements, c.register_count) << p.name << " " << c.name;
+        EXPECT_GE(c.register_count, 1) << p.name << " " << c.name;
+        EXPECT_LE(c.register_count, c.rows * c.elements) << p.name << " " << c.name;
       }
     }
     EXPECT_EQ(declared, rows_of(p.name)) << p.name;
@@ -149,6 +158,52 @@ TEST(shader_programs, every_program_is_a_blob_whose_table_is_its_register_rows) 
   EXPECT_TRUE(shader_program_find("qnsimple_ps")->pixel);
   EXPECT_EQ(shader_program_find("QNSimple_ps"), nullptr);
   EXPECT_EQ(shader_program_find(nullptr), nullptr);
+}
+
+// The samplers of one program, as "name sN" in stage order.
+std::string samplers_of(const char* program) {
+  std::string out;
+  for (const shader_register_row& r : shader_program_registers())
+    if (std::string(r.program) == program && r.register_set == d3d9_blob::set_sampler)
+      out += (out.empty() ? "" : ", ") + text(r);
+  return out;
+}
+
+// The phat set: each pair declares what its group and variant call for.
+// Group 9 (no channels) lit by variant 12 (horizon only) samples only the
+// horizon map; group 17 (every channel) in variant 20 (horizon, 4 lights,
+// gobo, two shadow maps) samples all twelve stages; a 2-light variant's
+// light arrays hold two registers of their four elements.
+TEST(shader_programs, phat_pairs_declare_what_their_group_and_variant_call_for) {
+  EXPECT_EQ(samplers_of("phat_ps_g09_v12"), "horizon_sampler s0");
+  EXPECT_EQ(samplers_of("phat_ps_g17_v20"),
+            "horizon_sampler s0, shadow_sampler0 s1, shadow_sampler1 s2, gobo_sampler s3, diffuse_sampler s4, "
+            "opacity_sampler s5, specularity_sampler s6, specularexponent_sampler s7, reflectivity_sampler s8, "
+            "emissiveness_sampler s9, normal_sampler s10, environment_sampler s11");
+  EXPECT_EQ(samplers_of("phat_ps_g05_v04"), "shadow_sampler0 s1, gobo_sampler s3, diffuse_sampler s4");
+  // The always-present rows, then the lights: registers in order from c0.
+  EXPECT_EQ(rows_of("phat_ps_g09_v00"),
+            "diffuseIrradiance c0 x9, diffuse_matrix c9 x4, ambient_direction c13 x1, eye c14 x1, "
+            "effects_mul c15 x1, effects_add c16 x1, opacity_mad c17 x1, fresnel c18 x1, forcecolor c19 x1, "
+            "fog_color c20 x1, depthfog_color c21 x1, depthfog_control c22 x1, exposure c23 x1, "
+            "light_position c24 x2, light_direction c26 x2, light_color c28 x2, light_falloff c30 x2, "
+            "rim_lighting c32 x1");
+  const shader_program* two_lights = shader_program_find("phat_ps_g09_v00");
+  ASSERT_NE(two_lights, nullptr);
+  const d3d9_blob::parsed blob = d3d9_blob::parse(shader_program_code(*two_lights), two_lights->word_count);
+  ASSERT_TRUE(blob.ok);
+  EXPECT_EQ(blob.native_parameters, (std::vector<uint32_t>{9, 0}));
+  for (const d3d9_blob::constant& c : blob.constants)
+    if (c.name == "light_color") {
+      EXPECT_EQ(c.elements, 4);
+      EXPECT_EQ(c.columns, 3);
+      EXPECT_EQ(c.register_count, 2);
+    }
+  // Horizon lighting without lights: its rows and no light arrays.
+  const std::string horizon = rows_of("phat_ps_g04_v13");
+  EXPECT_NE(horizon.find("local_to_world_z c26 x1, horizon_sky_color c27 x1"), std::string::npos) << horizon;
+  EXPECT_NE(horizon.find("horizon_bounce_ratio c35 x1, shadow_distance c36 x1"), std::string::npos) << horizon;
+  EXPECT_EQ(horizon.find("light_"), std::string::npos) << horizon;
 }
 
 using shader_programs_device = d3d9_test::device_test;
@@ -181,7 +236,7 @@ TEST_F(shader_programs_device, every_program_makes_a_shader_within_the_registere
     made.push_back(shader);
   }
   EXPECT_EQ(vertex, 19u);
-  EXPECT_EQ(pixel, 8u);
+  EXPECT_EQ(pixel, 8u + 357u);
   EXPECT_EQ(d3d9_control_live_shaders(false), vertex_before + vertex);
   EXPECT_EQ(d3d9_control_live_shaders(true), pixel_before + pixel);
   for (IUnknown* shader : made) shader->Release();
