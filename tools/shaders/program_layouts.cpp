@@ -184,6 +184,18 @@ std::vector<program_layout> make_layouts() {
       {"shadow_opacity_ps", true, "shadow_opacity_ps", {sampler2d("opacitySampler", 0)}, {}},
       // The depth-shadow kind's vertex shader, made though nothing binds it.
       {"qn_depth_shadow_vs", false, "qn_depth_shadow_vs", {float4x4("worldViewProj", 0)}, {}},
+      // The phat kind's main vertex shader: a 48-row staging block uploaded
+      // from register 0 (its depth shader is shadow_compressed_vs).
+      {"qn_phat_vs",
+       false,
+       "qn_phat_vs",
+       {float4("ambient_color_lo", 0, 8), float4("ambient_color_hi", 8, 8), float4x4("local_to_gobo", 16),
+        float4x4("lightWorldViewProj", 20), float4x4("lightWorldViewProj2", 24), float4x4("compressed_to_uv", 28),
+        float4x4("compressed_to_screen", 32), float4x4("compressed_to_local", 36), float4("local_to_ambient", 40),
+        float4("fog_eye_to_local", 41), float4("fog_normal", 42), float4("fog_position0", 43),
+        float4("fog_position1", 44), float4("fogs_per_meter", 45), float4("horizon_map_matrix_u", 46),
+        float4("horizon_map_matrix_v", 47)},
+       {}},
       // The main vertex shaders of the normal and baby phat kinds: one
       // 45-row staging block uploaded from register 0.
       phat45_vertex_shader("qn_phatnormal_vs"),

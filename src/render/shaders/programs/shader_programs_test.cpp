@@ -42,6 +42,11 @@ const std::pair<const char*, const char*> pinned[] = {
     {"shadow_opaque_ps", ""},
     {"shadow_opacity_ps", "opacitySampler s0"},
     {"qn_depth_shadow_vs", "worldViewProj c0 x4"},
+    {"qn_phat_vs",
+     "ambient_color_lo c0 x8, ambient_color_hi c8 x8, local_to_gobo c16 x4, lightWorldViewProj c20 x4, "
+     "lightWorldViewProj2 c24 x4, compressed_to_uv c28 x4, compressed_to_screen c32 x4, compressed_to_local c36 x4, "
+     "local_to_ambient c40 x1, fog_eye_to_local c41 x1, fog_normal c42 x1, fog_position0 c43 x1, "
+     "fog_position1 c44 x1, fogs_per_meter c45 x1, horizon_map_matrix_u c46 x1, horizon_map_matrix_v c47 x1"},
     {"qn_phatnormal_vs", nullptr},  // the phat45 block below
     {"qn_babyphat_vs", nullptr},
     {"qn_babyphatnormal_vs", nullptr},
@@ -117,7 +122,7 @@ TEST(shader_programs, the_register_table_holds_the_registers_the_bodies_upload_t
       {r::shadow_decalchar_vs::texcoord0Matrix, 200}, {r::shadow_compressed_vs::compressed_to_screen, 4},
       {r::qn_babyphat_vs::compressed_to_local, 44}, {r::qn_decalchar_vs::horizon_map_matrix_v, 243},
       {r::qn_retrofit_vs::VertTrans, 33}, {r::qn_retrofit_ps::environmentSampler, 3},
-      {r::qn_retrofit_ps::horizon_night_color, 37},
+      {r::qn_retrofit_ps::horizon_night_color, 37}, {r::qn_phat_vs::horizon_map_matrix_v, 47},
   };
   for (const auto& c : constants) EXPECT_EQ(c[0], c[1]);
 }
@@ -235,7 +240,7 @@ TEST_F(shader_programs_device, every_program_makes_a_shader_within_the_registere
         << p.name;
     made.push_back(shader);
   }
-  EXPECT_EQ(vertex, 19u);
+  EXPECT_EQ(vertex, 20u);
   EXPECT_EQ(pixel, 8u + 357u);
   EXPECT_EQ(d3d9_control_live_shaders(false), vertex_before + vertex);
   EXPECT_EQ(d3d9_control_live_shaders(true), pixel_before + pixel);
