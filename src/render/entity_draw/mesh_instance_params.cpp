@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/ngl/meshes/ngl_instance_data.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 
 mesh_param_numbers mesh_param = {};
 
@@ -19,6 +20,8 @@ void mesh_params_register() {
   mesh_param.variant_extra = ngl_register_instance_param();
   mesh_param.region = ngl_register_instance_param();
   mesh_param.tint = ngl_register_instance_param();
+  // The simple shaders tint by the same four floats.
+  ngl_shader_instance_slot.colour = mesh_param.tint;
   mesh_param.paint = ngl_register_instance_param();
   mesh_param.blend = ngl_register_instance_param();
   // The renderer reads these three itself: its own ids.

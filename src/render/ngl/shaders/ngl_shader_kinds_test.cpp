@@ -330,6 +330,7 @@ struct simple_draw_test : ngl_overlay_test::renderer_test {
   float colour[4] = {1, 1, 1, 1};
   void (*saved_output)(const char*) = nullptr;
   nglTexture* saved_default = nullptr;
+  ngl_shader_instance_slots saved_slots = {};
   nglTexture* texture = nullptr;
   static constexpr uint32_t colour_slot = 40, emissive_slot = 41;
 
@@ -346,6 +347,7 @@ struct simple_draw_test : ngl_overlay_test::renderer_test {
     previous = nglSetCurrentScene(&scene);
     instance.local_to_world.set_identity();
     instance.instance_data = instance_data;
+    saved_slots = ngl_shader_instance_slot;
     ngl_shader_instance_slot.colour = colour_slot;
     ngl_shader_instance_slot.emissive = emissive_slot;
     section = nglCreateMeshSection(D3DPT_TRIANGLELIST, 3, 3, &pcuv_vertex_format);
@@ -360,8 +362,7 @@ struct simple_draw_test : ngl_overlay_test::renderer_test {
   void TearDown() override {
     shadow_pass_active = 0;
     ngl_default_texture = saved_default;
-    ngl_shader_instance_slot.colour = ngl_instance_slot_none;
-    ngl_shader_instance_slot.emissive = ngl_instance_slot_none;
+    ngl_shader_instance_slot = saved_slots;
     platform_hooks.message_output = saved_output;
     if (texture != nullptr) nglDestroyTexture(texture);
     nglSetCurrentScene(previous);
@@ -708,6 +709,31 @@ TEST_F(simple_draw_test, PuvWritesDepthWithABiasOnlyInShadowScenesAndClearsBothB
   const d3d9_draw_snapshot& snap = d3d9_control_current_frame().draws.at(0);
   EXPECT_EQ(snap.vertex_shader_id, compute_string_hash("puv_vs"));
   EXPECT_EQ(snap.pixel_shader_id, compute_string_hash("puv_ps"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pcuv_vertex_format_test, SixteenBytesOfShortPositionColourAndShortTextureCoordinate) {
+  ASSERT_EQ(pcuv_vertex_format.stride, 16u);
+  const D3DVERTEXELEMENT9* e = pcuv_vertex_format.elements;
+  ASSERT_NE(e, nullptr);
+  struct {
+    WORD offset;
+    BYTE type, usage;
+  } expected[] = {{0, D3DDECLTYPE_SHORT4, D3DDECLUSAGE_POSITION},
+                  {8, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR},
+                  {12, D3DDECLTYPE_SHORT2, D3DDECLUSAGE_TEXCOORD}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e[i].Stream, 0u);
+    EXPECT_EQ(e[i].Offset, expected[i].offset);
+    EXPECT_EQ(e[i].Type, expected[i].type);
+    EXPECT_EQ(e[i].Usage, expected[i].usage);
+    EXPECT_EQ(e[i].UsageIndex, 0u);
+  }
+  EXPECT_EQ(e[3].Stream, 0xFFu);  // the end
 }
 
 }  // namespace
