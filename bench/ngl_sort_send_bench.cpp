@@ -15,6 +15,7 @@
 #include <new>
 #include <vector>
 
+#include "bench_ngl_renderer.h"
 #include "bench_ratio.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
@@ -164,20 +165,8 @@ void sort_reference(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 2 * nodes_per_list);
 }
 
-bool renderer_up() {
-  static bool up = [] {
-    ngl_set_recording(false);
-    d3d9_control_set_logging(false);
-    if (!nglSetWindowAndInit(nullptr)) return false;
-    // The frame arena at the size the game's start-up gives it.
-    nglSetHeapSize(0, 0xc00000, true);
-    return true;
-  }();
-  return up;
-}
-
 void send_frame(benchmark::State& state, bool bypass) {
-  if (!renderer_up()) {
+  if (!bench_ngl_renderer_up()) {
     state.SkipWithError("the renderer could not start");
     return;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "render/ngl/meshes/ngl_instance_data.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 
 mesh_param_numbers mesh_param = {};
 
@@ -18,8 +19,10 @@ void mesh_params_register() {
   mesh_param.seed = ngl_register_instance_param();
   mesh_param.variant_extra = ngl_register_instance_param();
   mesh_param.region = ngl_register_instance_param();
-  // The material kinds read the tint and the alpha: the renderer's own ids.
+  // The material kinds read the tint and the alpha: the renderer's own ids;
+  // the simple shaders tint by the same four floats.
   mesh_param.tint = ngl_instance_ids.colour;
+  ngl_shader_instance_slot.colour = mesh_param.tint;
   mesh_param.paint = ngl_register_instance_param();
   mesh_param.blend = ngl_register_instance_param();
   // The renderer reads these itself: its own ids.

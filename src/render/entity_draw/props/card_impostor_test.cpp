@@ -10,6 +10,7 @@
 #include "fixtures/entities/conglomerate_image_writer.h"
 #include "render/entity_draw/entity_draw_test_support.h"
 #include "render/ngl/meshes/ngl_pcuv_material.h"
+#include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/textures/ngl_texture.h"
 
@@ -122,6 +123,8 @@ TEST_F(CardImpostor, HalfFadeTintsAndAnOffsetMovesTheCentre) {
   ASSERT_NE(tint, nullptr);
   EXPECT_FLOAT_EQ(tint[0], 1.0f);
   EXPECT_FLOAT_EQ(tint[3], 127.0f / 255.0f);
+  // The PCUV body tints the plane by that parameter.
+  EXPECT_EQ(ngl_shader_instance_slot.colour, mesh_param.tint);
   const std::vector<ngl_vertex16> v = vertices(meshes()[0]);
   EXPECT_EQ(v[2].z, 300);
 }

@@ -22,6 +22,11 @@
 #include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/ngl/shaders/qn_material_words.h"
 #include "render/materials/material_animation_context.h"
+#include "render/ngl/frame/ngl_view.h"
+#include "render/ngl/textures/ngl_quad.h"
+#include "render/ngl/textures/ngl_texture.h"
+#include "render/city/passes/shadows.h"
+#include "render/shaders/kinds/render_body_functions.h"
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
 
@@ -116,10 +121,114 @@ const D3DVERTEXELEMENT9 pcuv_elements[] = {
     D3DDECL_END(),
 };
 
-// The simple nodes: 24 bytes, the shader node's fields only, each with its
-// own sort record.
-// TODO(render): their render bodies (PCUV, QNTranslucent, QNSimple, PUV)
-// with the section draw and the shadow scenes.
+// ---- the simple shaders' render bodies ------------------------------------
+
+namespace rs = ngl_cached_state;
+constexpr uint32_t colour_write_state = D3DRS_COLORWRITEENABLE;
+constexpr uint32_t blend_zero = 1, blend_one = 2, blend_src_alpha = 5, blend_inv_src_alpha = 6, blend_dest_alpha = 7;
+constexpr uint32_t op_add = 1, op_rev_subtract = 3;
+constexpr uint32_t address_wrap = 1, address_mirror = 2, address_clamp = 3;
+constexpr uint32_t filter_point = 1, filter_linear = 2;
+constexpr uint32_t cull_none = 1, cull_cw = 2;
+constexpr uint32_t compare_greater = 5;
+
+float material_float(const nglMaterial* material, int word) {
+  return std::bit_cast<float>(material_word(material, word));
+}
+
+// W x VP: the instance's local-to-world taken as affine (w column
+// (0, 0, 0, 1)) times the scene's view-projection, each element summed in
+// double precision and rounded once.
+matrix4x4 local_to_screen(const nglMeshInstance* instance, nglScene* scene) {
+  const matrix4x4& vp = nglGetSceneWorldToTarget(scene);
+  matrix4x4 out;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0.0;
+      for (int k = 0; k < 3; ++k) sum += static_cast<double>(instance->local_to_world.m[r][k]) * vp.m[k][c];
+      if (r == 3) sum += static_cast<double>(vp.m[3][c]);
+      out.m[r][c] = static_cast<float>(sum);
+    }
+  }
+  return out;
+}
+
+// The instance's colour parameter (four floats), or null.
+const float* instance_colour(const nglMeshInstance* instance) {
+  uint32_t value = 0;
+  if (instance == nullptr || !ngl_instance_value(instance->instance_data, ngl_shader_instance_slot.colour, &value))
+    return nullptr;
+  return reinterpret_cast<const float*>(static_cast<uintptr_t>(value));
+}
+
+float instance_emissive(const nglMeshInstance* instance) {
+  uint32_t value = 0;
+  if (instance == nullptr || !ngl_instance_value(instance->instance_data, ngl_shader_instance_slot.emissive, &value))
+    return 0.0f;
+  return std::bit_cast<float>(value);
+}
+
+// Stage 0 through the texture and sampler caches, linear with point mips.
+// None of the game's simple materials lacks a texture; one that does draws
+// with the renderer's default texture rather than whatever stage 0 held.
+void bind_simple_texture(const nglMaterial* material, uint32_t address_u, uint32_t address_v) {
+  auto* texture = reinterpret_cast<const nglTexture*>(static_cast<uintptr_t>(material_word(material, 5)));
+  if (texture == nullptr) texture = ngl_default_texture;
+  set_texture_with_sampler_states(0, texture != nullptr ? &texture->d3d_texture : nullptr, address_u, address_v,
+                                  filter_linear, filter_linear, filter_point, 1);
+}
+
+void set_vs_constants(uint32_t first, const float* values, uint32_t registers) {
+  nglDevice->SetVertexShaderConstantF(first, values, registers);
+}
+void set_ps_constants(uint32_t first, const float* values, uint32_t registers) {
+  nglDevice->SetPixelShaderConstantF(first, values, registers);
+}
+
+// The PCUV blend rows, by the exact 64-bit key (source blend high, flags low).
+void set_pcuv_blend(uint32_t source_blend, uint32_t blend_flags) {
+  const uint64_t key = static_cast<uint64_t>(source_blend) << 32 | blend_flags;
+  switch (key) {
+    case 2:
+    case 5ull << 32 | 0x6c10000u:
+      nglSetBlend(blend_src_alpha, blend_inv_src_alpha, 0, op_add);
+      nglSetZWriteEnable(false);
+      nglSetRenderStateCached(colour_write_state, 7);  // no alpha channel
+      break;
+    case 3:
+    case 5ull << 32 | 0x2c10000u:
+      nglSetSeparateBlend(blend_src_alpha, blend_one, 0, blend_zero, blend_one, op_add, op_add);
+      nglSetZWriteEnable(false);
+      break;
+    case 4:
+    case 5ull << 32 | 0x2c30000u:
+      nglSetSeparateBlend(blend_src_alpha, blend_one, 0, blend_zero, blend_one, op_rev_subtract, op_add);
+      nglSetZWriteEnable(false);
+      break;
+    case 7ull << 32 | 0x8c10000u:
+      nglSetSeparateBlend(blend_dest_alpha, blend_one, 0, blend_zero, blend_zero, op_add, op_add);
+      nglSetZWriteEnable(false);
+      break;
+    default:
+      nglSetSeparateBlend(blend_zero, blend_one, 0, blend_zero, blend_one, op_add, op_add);
+      nglDisableAlphaBlend();
+      nglSetZWriteEnable(true);
+      break;
+  }
+}
+
+// Mirror wins over clamp on each axis; neither wraps.
+uint32_t pcuv_address(uint32_t map_flags, uint32_t mirror_bit, uint32_t clamp_bit) {
+  if ((map_flags & mirror_bit) != 0) return address_mirror;
+  return (map_flags & clamp_bit) != 0 ? address_clamp : address_wrap;
+}
+
+uint32_t simple_cull(const nglMaterial* material, int sidedness_word) {
+  return material_word(material, sidedness_word) == 2 ? cull_none : cull_cw;
+}
+
+// The nodes: 24 bytes, the shader node's fields only, each with its own
+// sort record and body.
 class PCUVNode final : public nglShaderNode {
  public:
   void get_sort_key(nglSortInfo* out) override {
@@ -127,6 +236,33 @@ class PCUVNode final : public nglShaderNode {
     out->list = (material_word(material, 6) >> 23) & 1u;
     uint32_t bias = instance != nullptr ? instance->sort_override : 0;
     out->key = out->list == 1 && bias != 0 ? bias : ngl_float_key(current_view_depth_key(instance, section));
+  }
+
+  void render() override {
+    nglScene* scene = nglGetCurrentScene();
+    if (shadow_pass_active != 0 || scene == nullptr || nglDevice == nullptr) return;
+    const uint32_t blend_flags = material_word(material, 6);
+    const uint32_t map_flags = material_word(material, 8);
+    const matrix4x4 screen = local_to_screen(instance, scene);
+    nglSetCullMode(cull_none);
+    set_pcuv_blend(material_word(material, 7), blend_flags);
+    if ((blend_flags & 0x400000u) != 0)
+      set_alpha_test_state(compare_greater, blend_flags & 0xFFu);
+    else
+      nglSetRenderStateCached(rs::alpha_test_enable, 0);
+    nglSetD3DVertexShader(pcuv_vertex_shader);
+    const float* colour = instance_colour(instance);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    set_vs_constants(4, colour != nullptr ? colour : white, 1);
+    set_vs_constants(0, &screen.m[0][0], 4);
+    const float emissive[4] = {instance_emissive(instance), 0.0f, 0.0f, 0.0f};
+    nglSetD3DPixelShader(pcuv_pixel_shader);
+    set_ps_constants(0, emissive, 1);
+    bind_simple_texture(material, pcuv_address(map_flags, 0x80u, 0x10u), pcuv_address(map_flags, 0x100u, 0x20u));
+    nglRenderSection(section);
+    // The blend rows turn depth and alpha writes off: give the scene its own back.
+    nglSetRenderStateCached(colour_write_state, scene->colour_write_mask);
+    nglSetRenderStateCached(rs::depth_write, scene->depth_mode);
   }
 };
 
@@ -136,6 +272,38 @@ class QNTranslucentNode final : public nglShaderNode {
     out->list = 1;
     out->key = ngl_float_key(current_view_depth_key(instance, section));
   }
+
+  // Drawn in every scene, the shadow scenes too.
+  void render() override {
+    nglScene* scene = nglGetCurrentScene();
+    if (scene == nullptr || nglDevice == nullptr) return;
+    const matrix4x4 screen = local_to_screen(instance, scene);
+    nglSetCullMode(simple_cull(material, 13));
+    uint32_t preset = material_word(material, 8);
+    if (preset > 4) {
+      static bool reported = false;
+      if (!reported) {
+        reported = true;
+        debug_printf("QNTranslucent: blend preset %u is not 0-4; drawn without blending\n", preset);
+      }
+      preset = 0;
+    }
+    switch (preset) {
+      case 2: nglSetBlend(blend_src_alpha, blend_inv_src_alpha, 0, op_add); break;
+      case 3: nglSetBlend(blend_src_alpha, blend_one, 0, op_add); break;
+      case 4: nglSetBlend(blend_src_alpha, blend_one, 0, op_rev_subtract); break;
+      default: nglDisableAlphaBlend(); break;
+    }
+    nglSetD3DVertexShader(qn_translucent_vertex_shader);
+    const float* colour = instance_colour(instance);
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    set_vs_constants(0, &screen.m[0][0], 4);
+    set_vs_constants(4, colour != nullptr ? colour : white, 1);
+    nglSetD3DPixelShader(qn_translucent_pixel_shader);
+    bind_simple_texture(material, material_word(material, 6) != 0 ? address_clamp : address_wrap,
+                        material_word(material, 7) != 0 ? address_clamp : address_wrap);
+    nglRenderSection(section);
+  }
 };
 
 class QNSimpleNode : public nglShaderNode {
@@ -144,11 +312,69 @@ class QNSimpleNode : public nglShaderNode {
     out->list = 0;
     out->key = ngl_float_key(current_view_depth_key(instance, section));
   }
+
+  void render() override {
+    nglScene* scene = nglGetCurrentScene();
+    if (shadow_pass_active != 0 || scene == nullptr || nglDevice == nullptr) return;
+    // The unscaled matrix with the scale multiplied back is the instance's
+    // own local-to-world, so the one product serves.
+    struct {
+      matrix4x4 screen;
+      float tint[4];
+      float uv_scroll[4];
+    } vs;
+    vs.screen = local_to_screen(instance, scene);
+    nglSetCullMode(simple_cull(material, 12));
+    bind_simple_texture(material, material_word(material, 6) != 0 ? address_clamp : address_wrap,
+                        material_word(material, 7) != 0 ? address_clamp : address_wrap);
+    nglSetD3DPixelShader(qn_simple_pixel_shader);
+    nglSetD3DVertexShader(qn_simple_vertex_shader);
+    const float t = scene->scene_time;
+    const float su = t * material_float(material, 9), sv = t * material_float(material, 10);
+    vs.uv_scroll[0] = su - std::floor(su);
+    vs.uv_scroll[1] = sv - std::floor(sv);
+    vs.uv_scroll[2] = vs.uv_scroll[3] = 0.0f;
+    vs.tint[0] = vs.tint[1] = vs.tint[2] = vs.tint[3] = 1.0f;
+    if (const float* colour = instance_colour(instance)) {
+      if (material_word(material, 14) != 0)
+        for (int i = 0; i < 3; ++i) vs.tint[i] = colour[i];
+      vs.tint[3] = colour[3];
+    }
+    const bool forced = vs.tint[3] != 1.0f;
+    if (forced) {
+      nglSetBlend(blend_src_alpha, blend_inv_src_alpha, 0, op_add);
+    } else {
+      const uint32_t word = material_word(material, 8);
+      nglSetBlendState(word, static_cast<int32_t>(word) < 0 ? 0xFFFFFFFFu : 0u);
+    }
+    const float alpha[4] = {(1.0f - material_float(material, 11)) * vs.tint[3], 0.0f, 0.0f, 0.0f};
+    set_ps_constants(0, alpha, 1);
+    static_assert(sizeof vs == 6 * 16, "c0-c5 in one upload");
+    set_vs_constants(0, &vs.screen.m[0][0], 6);
+    nglRenderSection(section);
+    if (forced) nglSetRenderStateCached(colour_write_state, scene->colour_write_mask);
+  }
 };
 
-// Shares QNSimple's sort record; draws only in the shadow scenes.
-class PUVNode final : public QNSimpleNode {};
-static_assert(sizeof(PCUVNode) == 24 && sizeof(PUVNode) == 24, "the simple nodes are 24 bytes");
+// Shares QNSimple's sort record; writes depth into the shadow maps only.
+class PUVNode final : public QNSimpleNode {
+ public:
+  void render() override {
+    nglScene* scene = nglGetCurrentScene();
+    if (shadow_pass_active != 1 || scene == nullptr || nglDevice == nullptr) return;
+    nglSetCullMode(cull_cw);
+    nglDisableAlphaBlend();
+    nglSetD3DPixelShader(puv_pixel_shader);
+    nglSetDepthBias(0.0f, 0.001f);
+    nglSetD3DVertexShader(puv_vertex_shader);
+    const matrix4x4 screen = local_to_screen(instance, scene);
+    set_vs_constants(0, &screen.m[0][0], 4);
+    nglRenderSection(section);
+    nglSetDepthBias(0.0f, 0.0f);
+  }
+};
+static_assert(sizeof(PCUVNode) == 24 && sizeof(PUVNode) == 24 && sizeof(QNTranslucentNode) == 24,
+              "the simple nodes are 24 bytes");
 
 template <class NodeClass>
 void add_simple_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
@@ -262,10 +488,6 @@ const named_hash* qn3Shader<Kind>::Shader::get_name() {
 }
 
 namespace {
-
-float material_float(const nglMaterial* material, int word) {
-  return std::bit_cast<float>(material_word(material, word));
-}
 
 template <class T>
 T* material_pointer(const nglMaterial* material, int word) {

@@ -143,11 +143,18 @@ extern nglVertexFormat pcuv_vertex_format;
 // and the city level-of-detail render's two tables of rotation frames
 // (+90°, 0°, −90°, 180° about the vertical axis, −90° about x).
 extern uint32_t ngl_material_kind_scene_param;
+constexpr uint32_t ngl_instance_slot_none = 64;  // past the presence mask: never present
 struct ngl_shader_instance_slots {
   uint32_t effect_override;
   uint32_t technique_override;  // a name hash
   uint32_t texture_animation;
   uint32_t draw_ranges;  // pairs {start, count} ended by a negative start
+  // The tint (a pointer to four floats) and the emissive multiplier (a
+  // float's bits) the simple shaders read. Their owner installs its
+  // parameter numbers here; ngl_instance_slot_none (the default) reads as
+  // absent.
+  uint32_t colour = ngl_instance_slot_none;
+  uint32_t emissive = ngl_instance_slot_none;
 };
 extern ngl_shader_instance_slots ngl_shader_instance_slot;
 constexpr int ngl_rotation_frame_count = 5;

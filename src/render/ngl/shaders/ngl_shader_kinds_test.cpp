@@ -13,6 +13,16 @@
 #include "render/materials/material_animation_context.h"
 #include "render/ngl/frame/ngl_send.h"
 #include "render/ngl/meshes/ngl_instance_data.h"
+#include <algorithm>
+#include <cstdio>
+
+#include "core/debug/platform_hooks.h"
+#include "d3d9/d3d9_control.h"
+#include "d3d9/d3d9_device.h"
+#include "render/city/passes/shadows.h"
+#include "render/ngl/device/ngl_state_cache.h"
+#include "render/ngl/textures/ngl_overlay_test_support.h"
+#include "render/ngl/textures/ngl_texture.h"
 
 #include "render/ngl/frame/ngl_frame.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -685,6 +695,445 @@ TEST_F(creation_test, ADecalWithoutShadowSettingsDrawsOpaque) {
     EXPECT_STREQ(made.list, "opaque") << kind;
     EXPECT_EQ(made.node->translucent, 0) << kind;
   }
+}
+
+}  // namespace
+
+// ---- the simple shaders' bodies, drawn on the device stand-in ---------------
+
+namespace {
+
+std::string messages;
+void capture(const char* text) { messages += text; }
+
+float from_bits(uint32_t word) { return std::bit_cast<float>(word); }
+uint32_t bits(float value) { return std::bit_cast<uint32_t>(value); }
+
+// One node drawn: the device's render states as the draw saw them and as
+// the body left them, from the device's own state and the call log.
+struct drawn {
+  int draws = 0;
+  uint32_t at_draw[256] = {};
+  uint32_t after[256] = {};
+  size_t calls = 0;
+};
+
+// A renderer on a test window, a scene of the test's own (identity view,
+// identity view-projection, colour-write mask 15, depth writes on) and an
+// instance whose data record holds the tint and emissive slots.
+struct simple_draw_test : ngl_overlay_test::renderer_test {
+  nglScene scene{};
+  nglScene* previous = nullptr;
+  alignas(64) nglMeshInstance instance{};
+  nglMeshSection* section = nullptr;
+  uint32_t instance_data[2 + 64] = {};
+  float colour[4] = {1, 1, 1, 1};
+  void (*saved_output)(const char*) = nullptr;
+  nglTexture* saved_default = nullptr;
+  ngl_shader_instance_slots saved_slots = {};
+  nglTexture* texture = nullptr;
+  static constexpr uint32_t colour_slot = 40, emissive_slot = 41;
+
+  void SetUp() override {
+    renderer_test::SetUp();
+    if (HasFatalFailure()) return;
+    saved_output = platform_hooks.message_output;
+    platform_hooks.message_output = capture;
+    messages.clear();
+    scene.view.set_identity();
+    scene.world_to_target.set_identity();  // not dirty: taken as it is
+    scene.colour_write_mask = 15;
+    scene.depth_mode = 1;
+    previous = nglSetCurrentScene(&scene);
+    instance.local_to_world.set_identity();
+    instance.instance_data = instance_data;
+    saved_slots = ngl_shader_instance_slot;
+    ngl_shader_instance_slot.colour = colour_slot;
+    ngl_shader_instance_slot.emissive = emissive_slot;
+    section = nglCreateMeshSection(D3DPT_TRIANGLELIST, 3, 3, &pcuv_vertex_format);
+    ASSERT_NE(section, nullptr);
+    texture = nglCreateTexture(0, D3DFMT_A8R8G8B8, 4, 4, 1, 1);
+    ASSERT_NE(texture, nullptr);
+    saved_default = ngl_default_texture;
+    // The scene's own settings on the device and in the cache.
+    nglSetRenderStateCached(D3DRS_COLORWRITEENABLE, 15);
+    nglSetZWriteEnable(true);
+  }
+  void TearDown() override {
+    shadow_pass_active = 0;
+    ngl_default_texture = saved_default;
+    ngl_shader_instance_slot = saved_slots;
+    platform_hooks.message_output = saved_output;
+    if (texture != nullptr) nglDestroyTexture(texture);
+    nglSetCurrentScene(previous);
+    ngl_release_frame_arena();
+    renderer_test::TearDown();
+  }
+
+  void set_colour(float r, float g, float b, float a) {
+    colour[0] = r, colour[1] = g, colour[2] = b, colour[3] = a;
+    instance_data[colour_slot >> 5] |= 1u << (colour_slot & 31);
+    instance_data[2 + colour_slot] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(colour));
+  }
+  void set_emissive(float e) {
+    instance_data[emissive_slot >> 5] |= 1u << (emissive_slot & 31);
+    instance_data[2 + emissive_slot] = bits(e);
+  }
+
+  // The node the shader made, from whichever list took it.
+  nglRenderNode* make(nglShader& shader, void* material) {
+    for (ngl_node_list* list : {&scene.opaque, &scene.transparent}) *list = {};
+    shader.create_node(&instance, section, static_cast<nglMaterial*>(material));
+    return scene.transparent.head != nullptr ? scene.transparent.head : scene.opaque.head;
+  }
+
+  drawn draw(nglShader& shader, void* material) {
+    drawn out;
+    nglRenderNode* node = make(shader, material);
+    EXPECT_NE(node, nullptr);
+    if (node == nullptr) return out;
+    for (uint32_t s = 0; s < 256; ++s) {
+      DWORD v = 0;
+      nglDevice->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &v);
+      out.at_draw[s] = v;
+    }
+    d3d9_control_clear_log();
+    node->render();
+    uint32_t* states = out.at_draw;
+    std::copy(std::begin(out.at_draw), std::end(out.at_draw), out.after);
+    for (const d3d9_call& c : d3d9_control_current_frame().calls) {
+      if (c.name == "DrawIndexedPrimitive" || c.name == "DrawPrimitive") {
+        if (out.draws++ == 0) {
+          std::copy(std::begin(out.at_draw), std::end(out.at_draw), out.after);
+          states = out.after;
+        }
+      }
+      unsigned state = 0, value = 0;
+      if (c.name == "SetRenderState" && std::sscanf(c.args.c_str(), "%u, %u", &state, &value) == 2 && state < 256)
+        states[state] = value;
+    }
+    out.calls = d3d9_control_current_frame().calls.size();
+    return out;
+  }
+
+  static float vs(int reg, int i) { return device()->constant(false, reg * 4 + i); }
+  static float ps(int reg, int i) { return device()->constant(true, reg * 4 + i); }
+  static d3d9_impl::device_impl* device() { return static_cast<d3d9_impl::device_impl*>(nglDevice); }
+  static DWORD sampler(D3DSAMPLERSTATETYPE type) {
+    DWORD v = 0;
+    nglDevice->GetSamplerState(0, type, &v);
+    return v;
+  }
+};
+
+// A pcuv_material with its three words and a texture.
+pcuv_material pcuv(uint32_t blend_flags, uint32_t source_blend, uint32_t map_flags, nglTexture* texture) {
+  pcuv_material m;
+  pcuv_material_init(&m);
+  m.texture = texture;
+  m.words[0] = blend_flags;
+  m.words[1] = source_blend;
+  m.words[2] = map_flags;
+  return m;
+}
+
+TEST_F(simple_draw_test, PcuvBlendRowsSetBlendDepthAndColourWritesAndGiveTheSceneItsWritesBack) {
+  struct row {
+    uint32_t flags, source;
+    uint32_t list;  // bit 23
+    uint32_t enable, src, dest, op;
+    uint32_t separate, alpha_src, alpha_dest;  // separate 0: not sent (stays as it was)
+    uint32_t depth_write, colour_write;
+  } rows[] = {
+      // Dialogs and text (and the short key 2): no alpha written, no depth.
+      {0x6c10000, 5, 1, 1, 5, 6, 1, 0, 0, 0, 0, 7},
+      {2, 0, 0, 1, 5, 6, 1, 0, 0, 0, 0, 7},
+      // The selection flare: additive colour, alpha kept.
+      {0x2c10000, 5, 1, 1, 5, 2, 1, 1, 1, 2, 0, 15},
+      {4, 0, 0, 1, 5, 2, 3, 1, 1, 2, 0, 15},
+      {0x8c10000, 7, 1, 1, 7, 2, 1, 1, 1, 1, 0, 15},
+      // Any other key: no blending, depth written.
+      {0x400080, 0, 0, 0, 1, 2, 1, 1, 1, 2, 1, 15},
+      {0x6c10000, 6, 1, 0, 1, 2, 1, 1, 1, 2, 1, 15},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << std::hex << r.source << "/" << r.flags);
+    // Separate alpha blending off and the last blend reset between rows.
+    nglSetRenderStateCached(D3DRS_SEPARATEALPHABLENDENABLE, 0);
+    pcuv_material m = pcuv(r.flags, r.source, 0, texture);
+    drawn d = draw(ngl_pcuv_shader, &m);
+    EXPECT_EQ((r.list ? scene.transparent : scene.opaque).count, 1u);
+    ASSERT_EQ(d.draws, 1);
+    EXPECT_EQ(d.at_draw[D3DRS_CULLMODE], static_cast<uint32_t>(D3DCULL_NONE));
+    EXPECT_EQ(d.at_draw[D3DRS_ALPHABLENDENABLE], r.enable);
+    EXPECT_EQ(d.at_draw[D3DRS_SRCBLEND], r.src);
+    EXPECT_EQ(d.at_draw[D3DRS_DESTBLEND], r.dest);
+    EXPECT_EQ(d.at_draw[D3DRS_BLENDOP], r.op);
+    EXPECT_EQ(d.at_draw[D3DRS_SEPARATEALPHABLENDENABLE], r.separate);
+    if (r.separate) {
+      EXPECT_EQ(d.at_draw[D3DRS_SRCBLENDALPHA], r.alpha_src);
+      EXPECT_EQ(d.at_draw[D3DRS_DESTBLENDALPHA], r.alpha_dest);
+      EXPECT_EQ(d.at_draw[D3DRS_BLENDOPALPHA], 1u);
+    }
+    EXPECT_EQ(d.at_draw[D3DRS_ZWRITEENABLE], r.depth_write);
+    EXPECT_EQ(d.at_draw[D3DRS_COLORWRITEENABLE], r.colour_write);
+    // Afterwards the scene's mask and depth-write byte, on the device and in the cache.
+    EXPECT_EQ(d.after[D3DRS_COLORWRITEENABLE], 15u);
+    EXPECT_EQ(d.after[D3DRS_ZWRITEENABLE], 1u);
+    EXPECT_EQ(nglStateCache.render_states[D3DRS_COLORWRITEENABLE], 15u);
+    EXPECT_EQ(nglStateCache.render_states[D3DRS_ZWRITEENABLE], 1u);
+  }
+}
+
+TEST_F(simple_draw_test, PcuvAlphaTestsAboveTheFlagsReferenceOnlyWithBit22) {
+  nglSetRenderStateCached(D3DRS_ALPHATESTENABLE, 1);
+  pcuv_material plain = pcuv(0x0, 0, 0, texture);
+  EXPECT_EQ(draw(ngl_pcuv_shader, &plain).at_draw[D3DRS_ALPHATESTENABLE], 0u);
+  pcuv_material tested = pcuv(0x400080, 0, 0, texture);
+  drawn d = draw(ngl_pcuv_shader, &tested);
+  EXPECT_EQ(scene.opaque.count, 1u);
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHATESTENABLE], 1u);
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHAFUNC], static_cast<uint32_t>(D3DCMP_GREATER));
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHAREF], 0x80u);
+  EXPECT_EQ(d.at_draw[D3DRS_ZWRITEENABLE], 1u);
+}
+
+TEST_F(simple_draw_test, PcuvTranslucentNodesSortBySortBiasWhenTheInstanceHasOne) {
+  instance.local_to_world.m[3][2] = 12.0f;  // view depth 12
+  section->sphere = {0, 0, 0, 0};           // a run-time section's bounds are infinite
+  pcuv_material translucent = pcuv(0x6c10000, 5, 0, texture);
+  pcuv_material opaque = pcuv(0, 0, 0, texture);
+  instance.sort_override = 0;
+  EXPECT_EQ(ngl_key_float(make(ngl_pcuv_shader, &translucent)->key), 12.0f);
+  instance.sort_override = bits(42.5f);
+  EXPECT_EQ(ngl_key_float(make(ngl_pcuv_shader, &translucent)->key), 42.5f);
+  // The opaque list keeps the depth key.
+  EXPECT_EQ(ngl_key_float(make(ngl_pcuv_shader, &opaque)->key), 12.0f);
+}
+
+TEST_F(simple_draw_test, PcuvMapFlagsMirrorBeforeClampBeforeWrap) {
+  struct row {
+    uint32_t map_flags, u, v;
+  } rows[] = {
+      {385, D3DTADDRESS_MIRROR, D3DTADDRESS_MIRROR},  // the selection flare
+      {49, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP},     // dialogs and text
+      {0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},
+      {0x90, D3DTADDRESS_MIRROR, D3DTADDRESS_WRAP},   // mirror and clamp U
+      {0x110, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.map_flags);
+    pcuv_material m = pcuv(0x6c10000, 5, r.map_flags, texture);
+    ASSERT_EQ(draw(ngl_pcuv_shader, &m).draws, 1);
+    EXPECT_EQ(sampler(D3DSAMP_ADDRESSU), r.u);
+    EXPECT_EQ(sampler(D3DSAMP_ADDRESSV), r.v);
+    EXPECT_EQ(sampler(D3DSAMP_MINFILTER), static_cast<DWORD>(D3DTEXF_LINEAR));
+    EXPECT_EQ(sampler(D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_LINEAR));
+    EXPECT_EQ(sampler(D3DSAMP_MIPFILTER), static_cast<DWORD>(D3DTEXF_POINT));
+    const d3d9_draw_snapshot& snap = d3d9_control_current_frame().draws.at(0);
+    EXPECT_EQ(snap.textures[0], texture->d3d_texture);
+    EXPECT_EQ(snap.vertex_shader_id, compute_string_hash("pcuv_vs"));
+    EXPECT_EQ(snap.pixel_shader_id, compute_string_hash("pcuv_ps"));
+    EXPECT_EQ(snap.declaration, pcuv_vertex_format.declaration);
+    EXPECT_EQ(snap.stream_strides[0], 16u);
+  }
+}
+
+TEST_F(simple_draw_test, PcuvUploadsTheAffineLocalToScreenTheTintAndTheEmissiveMultiplier) {
+  matrix4x4 w;
+  w.set_identity();
+  w.m[0][0] = 2.0f;
+  w.m[0][3] = 9.0f;  // not affine: taken as 0
+  w.m[3][0] = 1.0f, w.m[3][1] = 2.0f, w.m[3][2] = 3.0f;
+  w.m[3][3] = 7.0f;  // taken as 1
+  instance.local_to_world = w;
+  matrix4x4& vp = scene.world_to_target;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) vp.m[r][c] = 0.1f * static_cast<float>(r * 4 + c + 1);
+  set_colour(0.25f, 0.5f, 0.75f, 0.5f);
+  set_emissive(3.0f);
+  pcuv_material m = pcuv(0x6c10000, 5, 49, texture);
+  ASSERT_EQ(draw(ngl_pcuv_shader, &m).draws, 1);
+  const double wa[4][4] = {{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {1, 2, 3, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      double sum = 0;
+      for (int k = 0; k < 4; ++k) sum += wa[r][k] * static_cast<double>(vp.m[k][c]);
+      EXPECT_EQ(vs(r, c), static_cast<float>(sum)) << r << c;
+    }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(vs(4, i), colour[i]) << i;
+  EXPECT_EQ(ps(0, 0), 3.0f);
+  EXPECT_EQ(ps(0, 1), 0.0f);
+}
+
+TEST_F(simple_draw_test, PcuvDrawsNothingInTheShadowScenes) {
+  shadow_pass_active = 1;
+  pcuv_material m = pcuv(0x6c10000, 5, 49, texture);
+  drawn d = draw(ngl_pcuv_shader, &m);
+  EXPECT_EQ(d.draws, 0);
+  EXPECT_EQ(d.calls, 0u);
+}
+
+// A simple material's words (5 texture, 6-7 clamp, 8 blend word or preset,
+// 9-10 scroll, 11 transparency, 12/13 sidedness, 14 full tint).
+struct simple_material {
+  uint32_t words[16] = {};
+  explicit simple_material(nglTexture* texture) {
+    words[5] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(texture));
+  }
+};
+
+TEST_F(simple_draw_test, QnSimpleScrollsTintsAndForcesBlendingForAnInstanceAlpha) {
+  scene.scene_time = 3.0f;
+  simple_material m(texture);
+  m.words[6] = 1;  // clamp U
+  m.words[8] = 0;  // blending off, no alpha test
+  m.words[9] = bits(0.5f);
+  m.words[10] = bits(0.0f);
+  m.words[11] = bits(0.25f);
+  set_colour(0.2f, 0.4f, 0.6f, 0.5f);
+  nglSetRenderStateCached(D3DRS_COLORWRITEENABLE, 7);  // as a PCUV dialog leaves it mid-scene
+  drawn d = draw(ngl_qn_simple_shader, m.words);
+  EXPECT_EQ(scene.opaque.count, 1u);
+  ASSERT_EQ(d.draws, 1);
+  EXPECT_EQ(d.at_draw[D3DRS_CULLMODE], static_cast<uint32_t>(D3DCULL_CW));
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(d.at_draw[D3DRS_SRCBLEND], static_cast<uint32_t>(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(d.at_draw[D3DRS_DESTBLEND], static_cast<uint32_t>(D3DBLEND_INVSRCALPHA));
+  // uv_scroll (frac(3 × 0.5), 0, 0, 0); the tint only takes the alpha.
+  const float scroll[4] = {0.5f, 0, 0, 0};
+  const float tint[4] = {1, 1, 1, 0.5f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(vs(5, i), scroll[i]) << i;
+    EXPECT_EQ(vs(4, i), tint[i]) << i;
+  }
+  EXPECT_EQ(ps(0, 0), 0.5f * (1.0f - 0.25f));
+  EXPECT_EQ(sampler(D3DSAMP_ADDRESSU), static_cast<DWORD>(D3DTADDRESS_CLAMP));
+  EXPECT_EQ(sampler(D3DSAMP_ADDRESSV), static_cast<DWORD>(D3DTADDRESS_WRAP));
+  // The forced blend gives the scene its colour-write mask back.
+  EXPECT_EQ(d.after[D3DRS_COLORWRITEENABLE], 15u);
+  const d3d9_draw_snapshot& snap = d3d9_control_current_frame().draws.at(0);
+  EXPECT_EQ(snap.vertex_shader_id, compute_string_hash("qnsimple_vs"));
+  EXPECT_EQ(snap.pixel_shader_id, compute_string_hash("qnsimple_ps"));
+
+  // Full tint, both sides, opaque instance: the blend word decides, c0-c5 as one upload.
+  m.words[12] = 2;
+  m.words[14] = 1;
+  m.words[8] = 0x6c10000;
+  set_colour(0.2f, 0.4f, 0.6f, 1.0f);
+  nglSetRenderStateCached(D3DRS_COLORWRITEENABLE, 7);
+  d = draw(ngl_qn_simple_shader, m.words);
+  EXPECT_EQ(d.at_draw[D3DRS_CULLMODE], static_cast<uint32_t>(D3DCULL_NONE));
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHABLENDENABLE], 1u);
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHATESTENABLE], 1u);
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHAFUNC], static_cast<uint32_t>(D3DCMP_GREATER));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(vs(4, i), colour[i]) << i;
+  EXPECT_EQ(ps(0, 0), 0.75f);
+  EXPECT_EQ(d.after[D3DRS_COLORWRITEENABLE], 7u);  // not forced: left as it was
+  EXPECT_EQ(d3d9_control_count("SetVertexShaderConstantF"), 1u);
+}
+
+TEST_F(simple_draw_test, QnSimpleDrawsNothingInTheShadowScenes) {
+  shadow_pass_active = 1;
+  simple_material m(texture);
+  EXPECT_EQ(draw(ngl_qn_simple_shader, m.words).calls, 0u);
+}
+
+TEST_F(simple_draw_test, QnTranslucentPresetsAndAnUnknownPresetDrawsOpaqueReportedOnce) {
+  struct row {
+    uint32_t preset, enable, src, dest, op;
+  } rows[] = {
+      {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {2, 1, 5, 6, 1}, {3, 1, 5, 2, 1}, {4, 1, 5, 2, 3},
+      {7, 0, 0, 0, 0}, {0xFFFFFFFF, 0, 0, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.preset);
+    nglSetBlend(D3DBLEND_ONE, D3DBLEND_ONE, 0, D3DBLENDOP_ADD);  // blending on before each
+    simple_material m(texture);
+    m.words[8] = r.preset;
+    drawn d = draw(ngl_qn_translucent_shader, m.words);
+    EXPECT_EQ(scene.transparent.count, 1u);
+    ASSERT_EQ(d.draws, 1);
+    EXPECT_EQ(d.at_draw[D3DRS_ALPHABLENDENABLE], r.enable);
+    if (r.enable) {
+      EXPECT_EQ(d.at_draw[D3DRS_SRCBLEND], r.src);
+      EXPECT_EQ(d.at_draw[D3DRS_DESTBLEND], r.dest);
+      EXPECT_EQ(d.at_draw[D3DRS_BLENDOP], r.op);
+    }
+    EXPECT_EQ(d.at_draw[D3DRS_CULLMODE], static_cast<uint32_t>(D3DCULL_CW));
+  }
+  // Two bad presets, one report.
+  size_t first = messages.find("QNTranslucent");
+  ASSERT_NE(first, std::string::npos) << messages;
+  EXPECT_EQ(messages.find("QNTranslucent", first + 1), std::string::npos) << messages;
+}
+
+TEST_F(simple_draw_test, QnTranslucentDrawsInShadowScenesAndANullTextureBindsTheDefault) {
+  shadow_pass_active = 1;
+  ngl_default_texture = texture;
+  nglSetD3DTexture(0, nullptr);
+  set_colour(0.1f, 0.2f, 0.3f, 0.4f);
+  simple_material m(nullptr);
+  m.words[7] = 1;   // clamp V
+  m.words[13] = 2;  // both sides
+  m.words[8] = 2;
+  drawn d = draw(ngl_qn_translucent_shader, m.words);
+  ASSERT_EQ(d.draws, 1);
+  const d3d9_draw_snapshot& snap = d3d9_control_current_frame().draws.at(0);
+  EXPECT_EQ(snap.textures[0], texture->d3d_texture);
+  EXPECT_EQ(snap.vertex_shader_id, compute_string_hash("qntranslucent_vs"));
+  EXPECT_EQ(d.at_draw[D3DRS_CULLMODE], static_cast<uint32_t>(D3DCULL_NONE));
+  EXPECT_EQ(sampler(D3DSAMP_ADDRESSU), static_cast<DWORD>(D3DTADDRESS_WRAP));
+  EXPECT_EQ(sampler(D3DSAMP_ADDRESSV), static_cast<DWORD>(D3DTADDRESS_CLAMP));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(vs(4, i), colour[i]) << i;
+}
+
+TEST_F(simple_draw_test, PuvWritesDepthWithABiasOnlyInShadowScenesAndClearsBothBiases) {
+  simple_material m(texture);
+  EXPECT_EQ(draw(ngl_puv_shader, m.words).calls, 0u);  // an ordinary scene
+
+  shadow_pass_active = 1;
+  nglSetDepthBias(0.5f, 0.25f);  // whatever the last draw left
+  nglSetBlend(D3DBLEND_ONE, D3DBLEND_ONE, 0, D3DBLENDOP_ADD);
+  instance.local_to_world.m[3][0] = 4.0f;
+  drawn d = draw(ngl_puv_shader, m.words);
+  EXPECT_EQ(scene.opaque.count, 1u);
+  ASSERT_EQ(d.draws, 1);
+  EXPECT_EQ(d.at_draw[D3DRS_CULLMODE], static_cast<uint32_t>(D3DCULL_CW));
+  EXPECT_EQ(d.at_draw[D3DRS_ALPHABLENDENABLE], 0u);
+  EXPECT_EQ(from_bits(d.at_draw[D3DRS_SLOPESCALEDEPTHBIAS]), 0.0f);
+  EXPECT_EQ(from_bits(d.at_draw[D3DRS_DEPTHBIAS]), 0.001f);
+  EXPECT_EQ(d.after[D3DRS_SLOPESCALEDEPTHBIAS], 0u);
+  EXPECT_EQ(d.after[D3DRS_DEPTHBIAS], 0u);
+  EXPECT_EQ(vs(3, 0), 4.0f);  // LToS with the identity view-projection
+  const d3d9_draw_snapshot& snap = d3d9_control_current_frame().draws.at(0);
+  EXPECT_EQ(snap.vertex_shader_id, compute_string_hash("puv_vs"));
+  EXPECT_EQ(snap.pixel_shader_id, compute_string_hash("puv_ps"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pcuv_vertex_format_test, SixteenBytesOfShortPositionColourAndShortTextureCoordinate) {
+  ASSERT_EQ(pcuv_vertex_format.stride, 16u);
+  const D3DVERTEXELEMENT9* e = pcuv_vertex_format.elements;
+  ASSERT_NE(e, nullptr);
+  struct {
+    WORD offset;
+    BYTE type, usage;
+  } expected[] = {{0, D3DDECLTYPE_SHORT4, D3DDECLUSAGE_POSITION},
+                  {8, D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR},
+                  {12, D3DDECLTYPE_SHORT2, D3DDECLUSAGE_TEXCOORD}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e[i].Stream, 0u);
+    EXPECT_EQ(e[i].Offset, expected[i].offset);
+    EXPECT_EQ(e[i].Type, expected[i].type);
+    EXPECT_EQ(e[i].Usage, expected[i].usage);
+    EXPECT_EQ(e[i].UsageIndex, 0u);
+  }
+  EXPECT_EQ(e[3].Stream, 0xFFu);  // the end
 }
 
 }  // namespace
