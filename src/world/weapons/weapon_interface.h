@@ -16,8 +16,10 @@
 #include "core/math/vector3d.h"
 #include "interfaces/base/entity_interface.h"
 #include "world/weapons/gun_beam.h"
+#include "world/weapons/weapon_fx_record.h"
 
 class entity_base;
+class grenade;
 
 class weapon_interface : public entity_interface {
  public:
@@ -111,8 +113,11 @@ class thrown_weapon_interface : public weapon_interface_extender {
 
   thrown_weapon_interface()
       : damage(0), submunition_item(0), local_fire_direction(0, 0, 1), launch_speed(10.0f), launches(0),
-        last_target(0), last_target_position(0, 0, 0), last_direction(0, 0, 0), last_speed(0) {}
-  explicit thrown_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
+        last_target(0), last_target_position(0, 0, 0), last_direction(0, 0, 0), last_speed(0),
+        blast_radius(0), proximity_radius(0), rest_fuse(-1.0f), grenades_in_flight(nullptr) {}
+  explicit thrown_weapon_interface(mash_in_place_t t)
+      : weapon_interface_extender(t), arm_effect(t), script_executable_name(mString::in_place_tag{}),
+        script_object_name(mString::in_place_tag{}) {}
 
   uint32_t get_type_id() const override { return interface_type_thrown_weapon; }
 
@@ -134,6 +139,21 @@ class thrown_weapon_interface : public weapon_interface_extender {
   float last_speed;
 
   void launch(uint32_t target, const vector3d& target_position);
+
+  // TODO(world): the stored places of the grenade settings that the grenade
+  // actor reads (after the damage, in the settings block). Until then they
+  // sit here: a blast radius of 0 or less means a fuse clears the grenade,
+  // a negative rest fuse means none, and the two script names name the
+  // object that receives the grenade's callbacks.
+  float blast_radius;
+  float proximity_radius;
+  float rest_fuse;
+  weapon_fx_record arm_effect;
+  mString script_executable_name;
+  mString script_object_name;
+  // The grenades this weapon has thrown and not yet cleared; null until the
+  // weapon's set-up after load makes it.
+  std::vector<grenade*>* grenades_in_flight;
 };
 static_assert(offsetof(thrown_weapon_interface, damage) == 16);
 
