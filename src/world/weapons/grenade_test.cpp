@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "entity/model/entity_names.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
+#include "script/calls/script_calls.h"
+#include "script/vm/script_library.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "world/weapons/weapon_interface.h"
@@ -278,6 +282,28 @@ TEST_F(Grenade, ItSpinsInFlightOnly) {
   EXPECT_EQ(g->local_po->m[0][2], resting.m[0][2]);
 }
 
+TEST_F(Grenade, TheVisualEntityFollowsUntilTheClearTakesItOutOfTheRegions) {
+  entity visual(string_hash("grenade_visual"), 0u);
+  visual.set_visible(true, false);
+  grenade* g = thrown();
+  g->visual_handle = visual.handle;
+  EXPECT_EQ(g->get_visual_entity(), &visual);
+  g->set_rel_position(vector3d(4.0f, 5.0f, 6.0f));
+  g->frame_update(0.1f);
+  vector3d at;
+  visual.get_abs_position(at);
+  EXPECT_EQ(at.x, 4.0f);
+  EXPECT_EQ(at.z, 6.0f);
+  ASSERT_EQ(visual.region_count, 1u);
+  EXPECT_EQ(visual.regions[0], &world_region);
+  g->clear();
+  EXPECT_EQ(visual.region_count, 0u);
+  EXPECT_EQ(visual.flags & entity_base::flag_visible, 0u);
+  g->visual_handle = 0x12345678u;  // stale: reads as none
+  EXPECT_EQ(g->get_visual_entity(), nullptr);
+  g->visual_handle = 0;
+}
+
 TEST_F(Grenade, WithoutABoundScriptObjectTheCallbacksRunNothing) {
   weapon.script_object_name = "no_such_object";
   grenade* g = thrown();
@@ -303,6 +329,65 @@ TEST_F(Grenade, TheJobAdvancesEveryActiveGrenadeThoughOneLeavesInItsUpdate) {
   EXPECT_NEAR(c->arming_timer, 0.75f, 1e-6f) << "one step at the full time scale";
   EXPECT_EQ(grenade_active_head(), c);
   EXPECT_EQ(c->next_grenade, nullptr);
+}
+
+// The weapon's script object defines two of the seven callbacks: each
+// records a number (the time step, and 9 for clear).
+const char* const frag_source = R"asm(
+executable grenades
+native wait_runs 0 0
+native record 0 2
+object frag size=4
+function frame_advance(num) args=8
+  push.1 local -4
+  call_native native record
+  return
+function clear() args=4
+  push.1 num 9
+  call_native native record
+  return
+)asm";
+
+class GrenadeScript : public Grenade {
+ protected:
+  void SetUp() override {
+    Grenade::SetUp();
+    destroy_script_library();
+    machine = std::make_unique<script_machine>();
+    ASSERT_TRUE(register_script_test_natives());
+    machine->load_master_vars();
+    std::string error;
+    ASSERT_NE(machine->load_source(frag_source, &error), nullptr) << error;
+    script_object* frag = script_find_object(compute_string_hash("frag"), "grenades");
+    ASSERT_NE(frag, nullptr);
+    vm_thread* constructor = nullptr;
+    ASSERT_NE(script_object_create_instance("frag", frag, &constructor, 0, 1), nullptr);
+    weapon.script_executable_name = "grenades";
+    weapon.script_object_name = "frag";
+  }
+  void TearDown() override {
+    grenades.clear();
+    machine.reset();
+    destroy_script_library();
+    Grenade::TearDown();
+  }
+  std::unique_ptr<script_machine> machine;
+};
+
+TEST_F(GrenadeScript, TheDefinedCallbacksRunAndTheOthersAreSkipped) {
+  grenade* g = thrown();
+  ASSERT_EQ(g->callbacks.refs.size(), static_cast<size_t>(grenade_callback_count));
+  EXPECT_GE(g->callbacks.refs[grenade_callback_frame_advance].function_index, 0);
+  EXPECT_GE(g->callbacks.refs[grenade_callback_clear].function_index, 0);
+  for (grenade_callback absent : {grenade_callback_launch, grenade_callback_detonate, grenade_callback_allow_target,
+                                  grenade_callback_apply_damage, grenade_callback_bounce})
+    EXPECT_FALSE(g->run_callback(absent, nullptr)) << grenade_callback_signatures[absent];
+  g->frame_update(0.25f);
+  g->request_detonation(0, 0);
+  g->frame_update(0.5f);  // detonates: no frame_advance, and clear runs its callback
+  EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{0.25f, 9.0f}));
+  g->frame_update(0.5f);  // free: nothing runs
+  EXPECT_EQ(script_test_recorded_numbers().size(), 2u);
 }
 
 }  // namespace

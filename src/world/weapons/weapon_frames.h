@@ -2,8 +2,9 @@
 // The weapons' steps of the world frame and their session start.
 //
 // The damage interfaces' step is the damage job (damage_job.h).
-// TODO(world): timed entries, grenades and thrown weapons. Grenades and thrown weapons take their
-// aim point from guidance_target_point (world/weapons/guidance_system.h).
+// The grenade job of the world's interface step is grenades_frame_update (grenade.h).
+// TODO(world): timed entries, the pass grenades_frame_advance names, and thrown weapons. Grenades
+// and thrown weapons take their aim point from guidance_target_point (world/weapons/guidance_system.h).
 
 void timed_entries_frame_advance(float dt);
 void damage_interfaces_frame_advance(float dt);
