@@ -13,6 +13,7 @@
 #include "script/vm/script_library.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
+#include "world/weapons/grenade_pool.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -39,12 +40,13 @@ class Grenade : public entity_test::world_fixture {
     world_fixture::SetUp();
     owner = std::make_unique<entity>(string_hash("thrower"), 0u);
     weapon.set_owner(owner.get());
-    weapon.grenades_in_flight = &in_flight;
+    thrown_weapon_grenade_setup(&weapon);
     watch(event_id::DETONATE, owner->handle, &counts.detonate);
     watch(event_id::ARMED, owner->handle, &counts.armed);
   }
   void TearDown() override {
     grenades.clear();
+    thrown_weapon_grenade_teardown(&weapon);
     live_grenades().clear();
     owner.reset();
     world_fixture::TearDown();
@@ -59,7 +61,7 @@ class Grenade : public entity_test::world_fixture {
     watch(event_id::EXPLODE, g->handle, &counts.explode);
     watch(event_id::FADED_OUT, g->handle, &counts.faded_out);
     g->attach_to_weapon(&weapon);
-    in_flight.push_back(g);
+    weapon.grenades_in_flight->push_back(g);
     live_grenades().push_back(g);
     return g;
   }
@@ -69,13 +71,13 @@ class Grenade : public entity_test::world_fixture {
     pi->set_bit(physical_interface::flag_is_stuck, on);
   }
   bool in_flight_has(const grenade* g) const {
-    return std::find(in_flight.begin(), in_flight.end(), g) != in_flight.end();
+    const std::vector<grenade*>& v = *weapon.grenades_in_flight;
+    return std::find(v.begin(), v.end(), g) != v.end();
   }
 
   region world_region;
   std::unique_ptr<entity> owner;
   thrown_weapon_interface weapon;
-  std::vector<grenade*> in_flight;
   std::vector<std::unique_ptr<grenade>> grenades;
   event_counts counts;
 };
@@ -255,7 +257,9 @@ TEST_F(Grenade, TheRestFuseCountsTimeAtRest) {
 
 TEST_F(Grenade, WithoutAWeaponItAgesButNeverFuses) {
   grenade* g = thrown();
-  g->weapon = nullptr;
+  grenade_remove_from_weapon(g);
+  EXPECT_EQ(g->weapon, nullptr);
+  EXPECT_TRUE(weapon.grenades_in_flight->empty());
   g->life_timer = 0.0f;
   set_resting(g, true);
   for (int i = 0; i < 4; ++i) g->frame_update(0.5f);
