@@ -10,7 +10,6 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
-#include "entity/model/services/entity_world_services.h"
 #include "entity/events/event_registry.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
@@ -265,10 +264,7 @@ void grenade::clear(uint32_t) {
   stop_loop_sound();
   if (entity* v = get_visual_entity()) {
     hide(v);
-    if (entity_world().world_exists()) {
-      // One region at a time; a region that will not let go ends the walk.
-      for (uint32_t guard = v->region_count; v->region_count != 0 && guard != 0; --guard) v->drop_region(v->regions[0]);
-    }
+    v->remove_from_all_regions(false);
   }
   life_timer = 0.0f;
   is_clear_of_holder = false;

@@ -302,6 +302,8 @@ TEST_F(Grenade, TheVisualEntityFollowsUntilTheClearTakesItOutOfTheRegions) {
   EXPECT_EQ(visual.regions[0], &world_region);
   g->clear();
   EXPECT_EQ(visual.region_count, 0u);
+  EXPECT_EQ(std::count(world_region.members.begin(), world_region.members.end(), &visual), 0)
+      << "the region lets go of it too";
   EXPECT_EQ(visual.flags & entity_base::flag_visible, 0u);
   g->visual_handle = 0x12345678u;  // stale: reads as none
   EXPECT_EQ(g->get_visual_entity(), nullptr);
