@@ -394,7 +394,7 @@ void grenade::follow_with_visual() {
 }
 
 void grenade::frame_update(float dt) {
-  // 1: the region watch; the fourth update in a row outside clears.
+  // The region watch: the fourth update in a row outside every region clears.
   if (lacks_region()) {
     if (++frames_outside_region > 3) {
       clear();
@@ -403,7 +403,7 @@ void grenade::frame_update(float dt) {
   } else {
     frames_outside_region = 0;
   }
-  // 2: a requested countdown.
+  // A requested countdown: 0 and 1 both go off on this update.
   if (detonation_countdown >= 0) {
     if (--detonation_countdown <= 0) {
       detonation_countdown = -1;
@@ -414,42 +414,38 @@ void grenade::frame_update(float dt) {
       }
     }
   }
-  // 3.
+  // A detonated or free grenade does nothing more.
   if (is_detonated || is_free) return;
-  // 4.
   {
     const script_argument_record records[] = {{1, &dt, 0}};
     run_callback(grenade_callback_frame_advance, records);
   }
-  // 5.
   // TODO(world): the ignore list's ageing (dropping spent records, the
   // proximity radius) comes with the contact handling.
   for (grenade_ignore_record& r : ignore_list) r.seconds_left -= dt;
   if (is_at_rest) {
-    // 6: detonated or cleared, the update ends there.
+    // Detonated or cleared while lying there, the update ends.
     if (!update_at_rest(dt)) return;
   } else {
-    // 7: TODO(world): a weapon that aligns to the velocity turns the grenade
+    // TODO(world): a weapon that aligns to the velocity turns the grenade
     // to face it (with the flight handling).
-    // 8.
-    spin(dt);
+    spin(dt);  // in flight only
   }
-  update_holder_radius();  // 9
-  update_arming(dt);       // 10
-  // 11.
+  update_holder_radius();
+  update_arming(dt);
+  // The armed timers.
   if (is_armed) {
     const bool runs = weapon != nullptr && weapon->weapon != nullptr &&
                       (weapon->weapon->flags & grenade_weapon_flag::life_timer) != 0 && life_timer > 0.0f;
     life_timer = runs ? std::max(0.0f, life_timer - dt) : 0.0f;
     spare_timer = std::max(0.0f, spare_timer - dt);
   }
-  // 12, 13.
+  // Without a weapon nothing fuses, touches or follows.
   if (weapon != nullptr && !update_fuse()) {
-    // 14: TODO(world): contacts, sticking, bouncing and the touch test.
-    // 15.
+    // TODO(world): contacts, sticking, bouncing and the touch test.
     if (!is_detonated && !is_free) follow_with_visual();
   }
-  // 16.
+  // Bookkeeping, also after a fuse or a contact ended the flight.
   get_abs_position(previous_position);
   if (physical_interface* pi = find_physical_interface(this)) is_at_rest = (pi->flags & physics_rest_bit) != 0;
 }

@@ -149,11 +149,11 @@ class grenade : public actor {
 
  private:
   void bind_callbacks();
-  // Step 6 of the update: false when the grenade detonated or cleared.
+  // The update of a resting grenade: false when it detonated or cleared.
   bool update_at_rest(float dt);
   void update_holder_radius();
   void update_arming(float dt);
-  // Step 13: true when the fuse fired (detonated or cleared).
+  // The life and rest fuses: true when one fired (detonated or cleared).
   bool update_fuse();
   void spin(float dt);
   void follow_with_visual();
