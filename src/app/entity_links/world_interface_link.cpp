@@ -3,6 +3,7 @@
 #include "physics/collision/queries/line_info.h"
 #include "render/city/world_render_update.h"
 #include "world/weapons/fx_cache.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/gun_beam.h"
 #include "world/weapons/weapon_fx_record.h"
 #include "world/weapons/weapon_interface.h"
@@ -21,6 +22,7 @@ void weapon_effects_frame_update(float dt) {
 void install_world_interface_managers() {
   world_interface_services s = {};
   s.run_collision_requests = line_check_queue_work_off;
+  s.grenades = grenades_frame_update;
   s.beam_pools = gun_beam_pools_frame_update;
   s.guns = gun_weapon_interfaces_frame_advance;
   s.weapons = weapon_interfaces_frame_update;

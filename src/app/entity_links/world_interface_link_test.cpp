@@ -10,7 +10,9 @@
 #include "core/jobs/job_queue.h"
 #include "entity/model/entity_test_support.h"
 #include "render/city/world_render_update.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/weapon_fx_record.h"
+#include "world/weapons/weapon_interface.h"
 
 namespace {
 
@@ -47,6 +49,27 @@ TEST(world_interface_link, TheInterfaceStepMakesTheLoopingPropsJobsAskedFor) {
   world_interface_frame_step(1.0f / 60);
   EXPECT_EQ(weapon_fx_records_pending_count(), 0u);
   remove_world_interface_managers();
+  entity_test::world_stop();
+}
+
+// The interface step runs the grenade job: an active grenade outside every
+// region clears itself on the fourth frame.
+TEST(world_interface_link, TheInterfaceStepAdvancesTheActiveGrenades) {
+  entity_test::world_start();
+  {
+    entity thrower(string_hash("thrower"), 0u);
+    thrown_weapon_interface weapon;
+    weapon.set_owner(&thrower);
+    grenade g(string_hash("grenade"), 0x6060u);
+    g.attach_to_weapon(&weapon);
+    install_world_interface_managers();
+    for (int frame = 0; frame < 3; ++frame) world_interface_frame_step(1.0f / 60);
+    EXPECT_EQ(g.frames_outside_region, 3u);
+    EXPECT_FALSE(g.is_free);
+    world_interface_frame_step(1.0f / 60);
+    EXPECT_TRUE(g.is_free);
+    remove_world_interface_managers();
+  }
   entity_test::world_stop();
 }
 

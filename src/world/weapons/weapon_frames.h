@@ -3,9 +3,10 @@
 //
 // The damage interfaces' step is the damage job (damage_job.h).
 // The timed entries are the collision pair list (collision_pairs.h), aged
-// once a frame before the physics step.
-// TODO(world): grenades and thrown weapons. Grenades and thrown weapons take their
-// aim point from guidance_target_point (world/weapons/guidance_system.h).
+// once a frame before the physics step. The grenade job of the world's
+// interface step is grenades_frame_update (grenade.h).
+// TODO(world): the pass grenades_frame_advance names, and thrown weapons. Grenades
+// and thrown weapons take their aim point from guidance_target_point (world/weapons/guidance_system.h).
 
 void timed_entries_frame_advance(float dt);
 void damage_interfaces_frame_advance(float dt);

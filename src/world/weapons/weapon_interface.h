@@ -20,8 +20,10 @@
 #include "interfaces/base/entity_interface.h"
 #include "world/weapons/gun_beam.h"
 #include "resources/keys/resource_key.h"
+#include "world/weapons/weapon_fx_record.h"
 
 class entity_base;
+class grenade;
 
 // Where a weapon sits on its holder: on the hand bone while drawn, on the
 // holster bone while put away, each with a scale, a rotation in degrees and
@@ -195,8 +197,12 @@ class thrown_weapon_interface : public weapon_interface_extender {
 
   thrown_weapon_interface()
       : damage(0), submunition_item(0), local_fire_direction(0, 0, 1), launch_speed(10.0f), launches(0),
-        last_target(0), last_target_position(0, 0, 0), last_direction(0, 0, 0), last_speed(0) {}
-  explicit thrown_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
+        last_target(0), last_target_position(0, 0, 0), last_direction(0, 0, 0), last_speed(0),
+        blast_radius(0), proximity_radius(0), rest_fuse(-1.0f), grenades_in_flight(nullptr), grenade_pool(nullptr),
+        submunition_template(), pending_throw(0), pad_pending{}, pending_target(0), pending_point(0, 0, 0) {}
+  explicit thrown_weapon_interface(mash_in_place_t t)
+      : weapon_interface_extender(t), arm_effect(t), script_executable_name(mString::in_place_tag{}),
+        script_object_name(mString::in_place_tag{}) {}
 
   uint32_t get_type_id() const override { return interface_type_thrown_weapon; }
 
@@ -218,6 +224,41 @@ class thrown_weapon_interface : public weapon_interface_extender {
   float last_speed;
 
   void launch(uint32_t target, const vector3d& target_position);
+
+  // TODO(world): the stored places of the grenade settings that the grenade
+  // actor reads (after the damage, in the settings block). Until then they
+  // sit here: a blast radius of 0 or less means a fuse clears the grenade,
+  // a negative rest fuse means none, and the two script names name the
+  // object that receives the grenade's callbacks.
+  float blast_radius;
+  float proximity_radius;
+  float rest_fuse;
+  weapon_fx_record arm_effect;
+  mString script_executable_name;
+  mString script_object_name;
+  // The grenades this weapon has thrown and not yet cleared; null until the
+  // weapon's set-up after load makes it.
+  std::vector<grenade*>* grenades_in_flight;
+  // The pool shared by the weapons of this kind; null until the owner is set.
+  struct grenade_pool* grenade_pool;
+  // Template of the sub-munition item (an entity carrying its own thrown
+  // weapon); empty none. In a union so the in-place constructor leaves it.
+  union {
+    resource_key submunition_template;
+  };
+  // The throw state, reset by the set-up after load.
+  uint8_t pending_throw;
+  uint8_t pad_pending[3];
+  uint32_t pending_target;
+  vector3d pending_point;
+
+  // Fixed up in place: the set-up after load. Torn down before unload and on
+  // destruction (in-flight grenades cleared, the pool released).
+  void post_unmash() override;
+  void release_members() override;
+  ~thrown_weapon_interface() override;
+  // The owner, then one more user of the grenade pool of the weapon's kind.
+  entity_base* set_owner(entity_base* e) override;
 };
 static_assert(offsetof(thrown_weapon_interface, damage) == 16);
 
