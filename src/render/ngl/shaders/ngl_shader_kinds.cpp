@@ -22,6 +22,7 @@
 #include "render/ngl/meshes/ngl_instance_data.h"
 #include "render/ngl/shaders/qn_material_words.h"
 #include "render/materials/material_animation_context.h"
+#include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
 
@@ -532,12 +533,26 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
   ngl_node_list_push(*list, node);
 }
 
+qn_kind_draw_record qn_kind_last_draw;
+
+void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
+  qn_kind_last_draw = {kind.name, qn_node_draw::material_body, &node, qn_kind_last_draw.calls + 1};
+}
+
+void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node) {
+  qn_kind_last_draw = {kind.name, qn_node_draw::shadow_depth, &node, qn_kind_last_draw.calls + 1};
+}
+
 template <const qn_kind_traits& Kind>
 void qn3Shader<Kind>::Node::render() {
+  // A wireframe left by a debug draw or an effect pass must not reach a
+  // material; the cache makes this free when it is already solid.
   nglSetFillMode(D3DFILL_SOLID);
-  // TODO(materials): the kind's material body outside the shadow scenes and
-  // its shadow-depth draw inside them (none for qn_bright_filter and
-  // qn_depth_shadow, which only set the fill mode).
+  if (shadow_pass_active != 0) {
+    if constexpr (Kind.shadow_depth) qn_kind_shadow_depth_draw(Kind, *this);
+  } else {
+    if constexpr (Kind.material_body) qn_kind_material_body(Kind, *this);
+  }
 }
 
 // The kinds, with the node rules of each.
@@ -557,15 +572,15 @@ constexpr qn_kind_traits qn_phatcharnormal = {"qn_phatcharnormal", T::alpha_or_b
 constexpr qn_kind_traits qn_phat_palette = {"qn_phat_palette", T::alpha_or_blend, 8, K::standard, true,
                                    "shadow_rigid_vs", C::small, X::none};
 constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true, nullptr,
-                                   C::small, X::none};
-constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr, C::small, X::none};
+                                   C::small, X::none, false, false};
+constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr, C::small, X::none, true, false};
 constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true, nullptr,
-                                   C::small, X::none};
+                                   C::small, X::none, false, false};
 constexpr qn_kind_traits qn_phatpalettechar = {"qn_phatpalettechar", T::alpha_or_blend, 8, K::standard, true,
                                    "shadow_skinned_vs", C::small, X::none};
 constexpr qn_kind_traits qn_phatpalettecharnormal = {"qn_phatpalettecharnormal", T::alpha_or_blend, 8, K::standard,
                                    true, "shadow_skinned_vs", C::small, X::none};
-constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr, C::small, X::none};
+constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr, C::small, X::none, true, false};
 constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true,
                                    "shadow_rigid_zw_vs", C::small, X::none};
 constexpr qn_kind_traits qn_phat_palette_normal = {"qn_phat_palette_normal", T::alpha_or_blend, 8, K::standard, true,
@@ -577,11 +592,11 @@ constexpr qn_kind_traits qn_babyphatnormal = {"qn_babyphatnormal", T::alpha_or_b
                                    "shadow_rigid_texmatrix_vs", C::small, X::none};
 constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true, "shadow_decalchar_vs",
                                    C::small, X::none};
-constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr, C::always, X::none};
+constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr, C::always, X::none, true, false};
 constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true, nullptr,
-                                   C::small, X::none};
-constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr, C::small, X::retrofit};
-constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr, C::small, X::none};
+                                   C::small, X::none, true, false};
+constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr, C::small, X::retrofit, true, false};
+constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr, C::small, X::none, true, false};
 constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, nullptr, C::small, X::none};
 static_assert(sizeof(qn3Shader<qn_phat>::Node) == sizeof(qn_kind_node), "a material kind's node is 32 bytes");
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");

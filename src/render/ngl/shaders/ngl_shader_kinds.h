@@ -60,6 +60,8 @@ enum class qn_opaque_key : uint8_t { standard, phat, road, sky, citylod, buildin
 enum class qn_cull : uint8_t { never, small, always };
 // The per-node material animation state the kind builds, if any.
 enum class qn_context : uint8_t { none, phat, babyphat, retrofit };
+// The two draws a kind's node reaches from its render entry.
+enum class qn_node_draw : uint8_t { material_body, shadow_depth };
 
 struct qn_kind_traits {
   const char* name;
@@ -70,6 +72,11 @@ struct qn_kind_traits {
   const char* shadow_vs;  // the kind's shadow vertex program, or null
   qn_cull cull;
   qn_context context;
+  // What the node draws after setting the fill mode: its material body in
+  // the other scenes, its shadow-depth draw while a shadow scene is sent.
+  // A kind without one sets only the fill mode there.
+  bool material_body = true;
+  bool shadow_depth = true;
 };
 
 struct material_animation_context;
@@ -84,6 +91,19 @@ class qn_kind_node : public nglShaderNode {
   material_animation_context* context = nullptr;  // the kinds that keep one
 };
 static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
+
+// The kinds' two draws, reached from their nodes' render entry.
+// TODO(render): each kind's material body and shadow-depth draw; until they
+// are written a call only leaves its record in qn_kind_last_draw.
+void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
+void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node);
+struct qn_kind_draw_record {
+  const char* kind = nullptr;  // the kind's name
+  qn_node_draw draw = qn_node_draw::material_body;
+  const qn_kind_node* node = nullptr;
+  uint32_t calls = 0;  // every call of either draw since the process began
+};
+extern qn_kind_draw_record qn_kind_last_draw;
 
 // Sections this small (radius below it) are culled by the kinds that cull.
 inline constexpr float qn_small_section_radius = 30.0f;
