@@ -310,6 +310,19 @@ struct made_node {
   const char* list = "none";
 };
 
+made_node create_in(nglScene& scene, const char* kind, nglMeshInstance& instance, nglMeshSection& section,
+                    nglMaterial* material) {
+  ngl_node_list* lists[4] = {&scene.opaque, &scene.transparent, &scene.late_opaque, &scene.late_transparent};
+  const char* names[4] = {"opaque", "transparent", "late opaque", "late transparent"};
+  nglRenderNode* before[4];
+  for (int i = 0; i < 4; ++i) before[i] = lists[i]->head;
+  kinds_test::shader(kind)->create_node(&instance, &section, material);
+  made_node made;
+  for (int i = 0; i < 4; ++i)
+    if (lists[i]->head != before[i]) made = {static_cast<qn_kind_node*>(lists[i]->head), names[i]};
+  return made;
+}
+
 struct creation_test : kinds_test {
   // Six planes that hold everything; the table puts a sixth of z >= 50.
   void SetUp() override {
@@ -318,15 +331,7 @@ struct creation_test : kinds_test {
   }
 
   made_node create(const char* kind, nglMeshInstance& instance, nglMeshSection& section, nglMaterial* material) {
-    ngl_node_list* lists[4] = {&scene->opaque, &scene->transparent, &scene->late_opaque, &scene->late_transparent};
-    const char* names[4] = {"opaque", "transparent", "late opaque", "late transparent"};
-    nglRenderNode* before[4];
-    for (int i = 0; i < 4; ++i) before[i] = lists[i]->head;
-    shader(kind)->create_node(&instance, &section, material);
-    made_node made;
-    for (int i = 0; i < 4; ++i)
-      if (lists[i]->head != before[i]) made = {static_cast<qn_kind_node*>(lists[i]->head), names[i]};
-    return made;
+    return create_in(*scene, kind, instance, section, material);
   }
 };
 
@@ -714,15 +719,6 @@ struct node_render_test : ngl_state_cache_device_test {
     kinds_test::clear_registries();
   }
 
-  qn_kind_node* create(const char* kind, nglMeshInstance& instance, nglMeshSection& section, nglMaterial* material) {
-    ngl_node_list* lists[4] = {&scene->opaque, &scene->transparent, &scene->late_opaque, &scene->late_transparent};
-    nglRenderNode* before[4];
-    for (int i = 0; i < 4; ++i) before[i] = lists[i]->head;
-    nglFindShader(ngl_shader_registry, named_hash(kind))->create_node(&instance, &section, material);
-    for (int i = 0; i < 4; ++i)
-      if (lists[i]->head != before[i]) return static_cast<qn_kind_node*>(lists[i]->head);
-    return nullptr;
-  }
 };
 
 TEST_F(node_render_test, EveryKindDrawsSolidAndReachesTheDrawOfItsScene) {
@@ -767,7 +763,7 @@ TEST_F(node_render_test, EveryKindDrawsSolidAndReachesTheDrawOfItsScene) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     nglMaterial* material = std::string(c.kind) == "qn_retrofit" ? retrofit.material() : plain.material();
-    qn_kind_node* node = create(c.kind, instance, section, material);
+    qn_kind_node* node = create_in(*scene, c.kind, instance, section, material).node;
     ASSERT_NE(node, nullptr);
     for (const bool shadow_scene : {false, true}) {
       SCOPED_TRACE(shadow_scene ? "in a shadow scene" : "in the main scene");
