@@ -21,16 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!p.ok) return 0;
   if (p.words < 2 || p.words > words || input[p.words - 1] != d3d9_blob::end_token || input[0] != p.version)
     __builtin_trap();
-  std::vector<uint32_t> again = d3d9_blob::make(p.version, p.program_id, p.constants);
+  std::vector<uint32_t> again = d3d9_blob::make(p.version, {p.program_id, p.native_parameters}, p.constants);
   d3d9_blob::parsed q = d3d9_blob::parse(again.data(), again.size());
-  if (!q.ok || q.words != again.size() || q.program_id != p.program_id || q.constants.size() != p.constants.size())
+  if (!q.ok || q.words != again.size() || q.program_id != p.program_id ||
+      q.native_parameters != p.native_parameters || q.constants != p.constants)
     __builtin_trap();
-  for (size_t i = 0; i < p.constants.size(); ++i) {
-    const d3d9_blob::constant& a = p.constants[i];
-    const d3d9_blob::constant& b = q.constants[i];
-    if (a.name != b.name || a.register_set != b.register_set || a.register_index != b.register_index ||
-        a.register_count != b.register_count)
-      __builtin_trap();
-  }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Test control of the Direct3D 9 stand-in.
 #include "d3d9/d3d9_control.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "d3d9/d3d9_device.h"
@@ -83,6 +84,40 @@ std::vector<uint32_t> d3d9_control_read_texture(IDirect3DTexture9* texture, UINT
   texture_impl* t = static_cast<texture_impl*>(texture);
   return read_pixels(t->surface(0, level));
 }
+
+const d3d9_blob::constant* d3d9_shader_info::find(const std::string& name) const {
+  for (const d3d9_blob::constant& c : constants)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::vector<float> d3d9_snapshot_constant(const d3d9_draw_snapshot& draw, bool pixel, const std::string& name) {
+  const std::shared_ptr<const d3d9_shader_info>& shader = pixel ? draw.pixel_shader : draw.vertex_shader;
+  const std::shared_ptr<const d3d9_constant_image>& image = pixel ? draw.ps_constants : draw.vs_constants;
+  if (!shader || !image) return {};
+  const d3d9_blob::constant* c = shader->find(name);
+  if (!c || c->register_set != d3d9_blob::set_float) return {};
+  const size_t first = size_t{c->register_index} * 4;
+  const size_t end = std::min(first + size_t{c->register_count} * 4, image->size());
+  if (first >= end) return {};
+  return std::vector<float>(image->begin() + static_cast<std::ptrdiff_t>(first),
+                            image->begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::shared_ptr<const d3d9_shader_info> d3d9_control_shader_info(IUnknown* shader) {
+  if (auto* v = dynamic_cast<vertex_shader_impl*>(shader)) return v->info();
+  if (auto* p = dynamic_cast<pixel_shader_impl*>(shader)) return p->info();
+  return nullptr;
+}
+
+std::shared_ptr<const d3d9_shader_info> d3d9_control_bound_shader(bool pixel) {
+  auto* device = static_cast<device_impl*>(d3d9_control_device());
+  if (!device) return nullptr;
+  if (pixel) return device->bound_pixel_shader() ? device->bound_pixel_shader()->info() : nullptr;
+  return device->bound_vertex_shader() ? device->bound_vertex_shader()->info() : nullptr;
+}
+
+size_t d3d9_control_live_shaders(bool pixel) { return static_cast<size_t>(live_shaders[pixel ? 1 : 0].load()); }
 
 uint32_t d3d9_control_shader_program(IUnknown* shader) {
   if (auto* v = dynamic_cast<vertex_shader_impl*>(shader)) return v->program_id();

@@ -3,10 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9_shader_blob.h"
 
 // Direct3D objects and devices alive now (every kind, every pool). An
 // object lives while the program or a binding of the device holds it. The
@@ -41,6 +43,21 @@ struct d3d9_call {
   std::string args;  // "7, 1"
 };
 
+// What a shader was made from: its version, native family and parameters,
+// and its constant table.
+struct d3d9_shader_info {
+  uint32_t version;
+  uint32_t program_id;
+  std::vector<uint32_t> native_parameters;
+  std::vector<d3d9_blob::constant> constants;
+  // The constant of that name, or null.
+  const d3d9_blob::constant* find(const std::string& name) const;
+};
+
+// The float constant registers of one stage, four floats a register
+// (vertex 256 registers, pixel 224).
+using d3d9_constant_image = std::vector<float>;
+
 // What a draw saw.
 struct d3d9_draw_snapshot {
   D3DPRIMITIVETYPE primitive;
@@ -66,7 +83,17 @@ struct d3d9_draw_snapshot {
   std::vector<std::pair<uint32_t, uint32_t>> state_changes;
   // DrawPrimitiveUP: the vertex bytes the draw read (empty for other draws).
   std::vector<uint8_t> user_vertices;
+  // The bound shaders' tables and programs (null: none bound), and every
+  // float constant register. Draws between which nothing changed share them.
+  std::shared_ptr<const d3d9_shader_info> vertex_shader;
+  std::shared_ptr<const d3d9_shader_info> pixel_shader;
+  std::shared_ptr<const d3d9_constant_image> vs_constants;
+  std::shared_ptr<const d3d9_constant_image> ps_constants;
 };
+
+// The registers of the bound shader's float constant of that name as the
+// draw saw them (4 floats each), or empty when the shader has none.
+std::vector<float> d3d9_snapshot_constant(const d3d9_draw_snapshot& draw, bool pixel, const std::string& name);
 
 // What a frame did, from one Present to the next. Calls name the objects
 // they take as "0x%08x" (or "null"). A frame keeps at most 1,048,576 calls
@@ -117,3 +144,9 @@ std::vector<uint32_t> d3d9_control_read_texture(IDirect3DTexture9* texture, UINT
 // The native program id of a shader made from a blob with a "NATV" comment
 // (see d3d9_shader_blob.h), 0 when it has none.
 uint32_t d3d9_control_shader_program(IUnknown* shader);
+// What a shader of the stand-in was made from, or null for anything else.
+std::shared_ptr<const d3d9_shader_info> d3d9_control_shader_info(IUnknown* shader);
+// The shader the process's device has bound now for the stage, or null.
+std::shared_ptr<const d3d9_shader_info> d3d9_control_bound_shader(bool pixel);
+// Vertex or pixel shaders alive now.
+size_t d3d9_control_live_shaders(bool pixel);

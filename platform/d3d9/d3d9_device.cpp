@@ -4,6 +4,7 @@
 #include "d3d9/d3d9_device.h"
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <utility>
 #include <cmath>
@@ -531,6 +532,8 @@ void device_impl::set_defaults() {
   std::memset(stream_strides_, 0, sizeof stream_strides_);
   std::memset(vs_constants_, 0, sizeof vs_constants_);
   std::memset(ps_constants_, 0, sizeof ps_constants_);
+  vs_image_.reset();
+  ps_image_.reset();
   targets_[0] = back_buffer_;  // implicit: not a binding reference
   depth_ = auto_depth_;
   viewport_ = D3DVIEWPORT9{0, 0, parameters_.BackBufferWidth, parameters_.BackBufferHeight, 0.0f, 1.0f};
@@ -918,9 +921,16 @@ HRESULT make_shader(device_impl* device, const DWORD* function, uint32_t kind, F
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (!function) return D3DERR_INVALIDCALL;
-  d3d9_blob::parsed blob = d3d9_blob::parse(function);
+  // Inside a program set's extent the blob may run to its end; from anywhere
+  // else no more than 64 KiB are read.
+  d3d9_blob::parsed blob = d3d9_blob::parse(function, d3d9_blob::readable_words(function));
   if (!blob.ok || blob.version >> 16 != kind) return D3DERR_INVALIDCALL;
-  *out = new Impl(device, std::vector<uint32_t>(function, function + blob.words), blob.program_id);
+  auto info = std::make_shared<d3d9_shader_info>();
+  info->version = blob.version;
+  info->program_id = blob.program_id;
+  info->native_parameters = std::move(blob.native_parameters);
+  info->constants = std::move(blob.constants);
+  *out = new Impl(device, std::vector<uint32_t>(function, function + blob.words), std::move(info));
   return D3D_OK;
 }
 
@@ -1194,6 +1204,7 @@ HRESULT device_impl::SetVertexShaderConstantF(UINT start, const float* data, UIN
   if (note(call::SetVertexShaderConstantF)) log(call::SetVertexShaderConstantF, "%u, %u", start, count);
   if (start > 256 || count > 256 - start || (count && !data)) return D3DERR_INVALIDCALL;
   if (count) std::memcpy(vs_constants_ + start * 4, data, count * 4 * sizeof(float));
+  if (count) vs_image_.reset();
   return D3D_OK;
 }
 
@@ -1201,6 +1212,7 @@ HRESULT device_impl::SetPixelShaderConstantF(UINT start, const float* data, UINT
   if (note(call::SetPixelShaderConstantF)) log(call::SetPixelShaderConstantF, "%u, %u", start, count);
   if (start > 224 || count > 224 - start || (count && !data)) return D3DERR_INVALIDCALL;
   if (count) std::memcpy(ps_constants_ + start * 4, data, count * 4 * sizeof(float));
+  if (count) ps_image_.reset();
   return D3D_OK;
 }
 
@@ -1293,6 +1305,13 @@ void device_impl::snapshot(D3DPRIMITIVETYPE type, bool indexed, bool user_pointe
   d.viewport = viewport_;
   d.scissor = scissor_;
   d.state_changes = std::move(changes);
+  if (vertex_shader_) d.vertex_shader = vertex_shader_->info();
+  if (pixel_shader_) d.pixel_shader = pixel_shader_->info();
+  // The images are copied once per change of the constants, not per draw.
+  if (!vs_image_) vs_image_ = std::make_shared<const d3d9_constant_image>(vs_constants_, vs_constants_ + 256 * 4);
+  if (!ps_image_) ps_image_ = std::make_shared<const d3d9_constant_image>(ps_constants_, ps_constants_ + 224 * 4);
+  d.vs_constants = vs_image_;
+  d.ps_constants = ps_image_;
   if (user_vertices) d.user_vertices.assign(user_vertices, user_vertices + user_bytes);
   control_state& s = control();
   std::lock_guard<std::mutex> guard(s.lock);

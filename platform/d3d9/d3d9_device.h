@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -161,6 +162,8 @@ class device_impl final : public IDirect3DDevice9 {
   // The back buffer's size, format and count as the device chose them.
   void write_back(D3DPRESENT_PARAMETERS* parameters) const;
   float constant(bool pixel, UINT index) const { return pixel ? ps_constants_[index] : vs_constants_[index]; }
+  const vertex_shader_impl* bound_vertex_shader() const { return vertex_shader_; }
+  const pixel_shader_impl* bound_pixel_shader() const { return pixel_shader_; }
 
  private:
   ~device_impl();
@@ -202,6 +205,10 @@ class device_impl final : public IDirect3DDevice9 {
   pixel_shader_impl* pixel_shader_;
   float vs_constants_[256 * 4];
   float ps_constants_[224 * 4];
+  // The constants as the last draw's snapshot copied them; null once they
+  // changed.
+  std::shared_ptr<const d3d9_constant_image> vs_image_;
+  std::shared_ptr<const d3d9_constant_image> ps_image_;
   D3DVIEWPORT9 viewport_;
   RECT scissor_;
   surface_impl* targets_[4];

@@ -588,4 +588,86 @@ TEST_F(D3D9Device, TheNativeCopyProgramFillsTheViewportFromStageZero) {
   other_ps->Release();
 }
 
+// Every draw keeps all float constants of both stages and the bound
+// shaders' tables, so a test reads a constant by its name as the draw saw
+// it; later changes make new images and leave the earlier draws' alone.
+TEST_F(D3D9Device, DrawsKeepEveryFloatConstantAndTheBoundShaders) {
+  D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  std::vector<uint32_t> vblob = d3d9_blob::make(
+      d3d9_blob::vertex_version, {21, {7}}, {d3d9_blob::float4x4("worldViewProj", 0), d3d9_blob::float4("tint", 255)});
+  std::vector<uint32_t> pblob = d3d9_blob::make(d3d9_blob::pixel_version, {22, {1, 2}},
+                                                {d3d9_blob::float4("fog", 223), d3d9_blob::sampler2d("diffuse", 0)});
+  IDirect3DVertexShader9* vs = nullptr;
+  IDirect3DPixelShader9* ps = nullptr;
+  ASSERT_EQ(device_->CreateVertexShader(vblob.data(), &vs), D3D_OK);
+  ASSERT_EQ(device_->CreatePixelShader(pblob.data(), &ps), D3D_OK);
+  device_->SetVertexDeclaration(declaration);
+  float matrix[16];
+  for (int i = 0; i < 16; ++i) matrix[i] = static_cast<float>(i + 1);
+  const float tint[4] = {0.5f, 0.25f, 0.125f, 1.0f};
+  const float fog[4] = {9, 8, 7, 6};
+  device_->SetVertexShaderConstantF(0, matrix, 4);
+  device_->SetVertexShaderConstantF(255, tint, 1);
+  device_->SetPixelShaderConstantF(223, fog, 1);
+  const float points[3 * 2] = {};
+  d3d9_control_clear_log();
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, points, 12), D3D_OK);  // no shaders yet
+  device_->SetVertexShader(vs);
+  device_->SetPixelShader(ps);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, points, 12), D3D_OK);
+  const float other_tint[4] = {1, 1, 1, 0};
+  device_->SetVertexShaderConstantF(255, other_tint, 1);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, points, 12), D3D_OK);
+
+  const std::vector<d3d9_draw_snapshot>& draws = d3d9_control_current_frame().draws;
+  ASSERT_EQ(draws.size(), 3u);
+  EXPECT_EQ(draws[0].vertex_shader, nullptr);
+  EXPECT_EQ(draws[0].pixel_shader, nullptr);
+  EXPECT_TRUE(d3d9_snapshot_constant(draws[0], false, "tint").empty());
+  for (const d3d9_draw_snapshot& d : draws) {
+    ASSERT_NE(d.vs_constants, nullptr);
+    ASSERT_NE(d.ps_constants, nullptr);
+    EXPECT_EQ(d.vs_constants->size(), 256u * 4);
+    EXPECT_EQ(d.ps_constants->size(), 224u * 4);
+    EXPECT_EQ((*d.vs_constants)[15], 16.0f);
+    EXPECT_EQ((*d.ps_constants)[223 * 4 + 3], 6.0f);
+  }
+  // Nothing changed between the first two draws: one image serves both.
+  EXPECT_EQ(draws[0].vs_constants, draws[1].vs_constants);
+  EXPECT_NE(draws[1].vs_constants, draws[2].vs_constants);
+  EXPECT_EQ(draws[1].ps_constants, draws[2].ps_constants);
+
+  const d3d9_draw_snapshot& d = draws[1];
+  ASSERT_NE(d.vertex_shader, nullptr);
+  EXPECT_EQ(d.vertex_shader->program_id, 21u);
+  EXPECT_EQ(d.vertex_shader->native_parameters, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(d.pixel_shader->native_parameters, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(d3d9_snapshot_constant(d, false, "worldViewProj"), std::vector<float>(matrix, matrix + 16));
+  EXPECT_EQ(d3d9_snapshot_constant(d, false, "tint"), std::vector<float>(tint, tint + 4));
+  EXPECT_EQ(d3d9_snapshot_constant(draws[2], false, "tint"), std::vector<float>(other_tint, other_tint + 4));
+  EXPECT_EQ(d3d9_snapshot_constant(d, true, "fog"), std::vector<float>(fog, fog + 4));
+  // A sampler has no float registers, and a name is the shader's own stage.
+  EXPECT_TRUE(d3d9_snapshot_constant(d, true, "diffuse").empty());
+  EXPECT_TRUE(d3d9_snapshot_constant(d, true, "tint").empty());
+  EXPECT_EQ(d.pixel_shader->find("diffuse")->type, d3d9_blob::value_type::sampler_2d);
+
+  // A reset takes the constants back to 0.
+  device_->SetVertexShader(nullptr);
+  device_->SetPixelShader(nullptr);
+  declaration->Release();
+  vs->Release();
+  ps->Release();
+  D3DPRESENT_PARAMETERS p = parameters(64, 32);
+  ASSERT_EQ(device_->Reset(&p), D3D_OK);
+  ASSERT_EQ(device_->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  device_->SetVertexDeclaration(declaration);
+  ASSERT_EQ(device_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, points, 12), D3D_OK);
+  const d3d9_draw_snapshot& after = d3d9_control_current_frame().draws.back();
+  EXPECT_EQ((*after.vs_constants)[15], 0.0f);
+  EXPECT_EQ((*draws[1].vs_constants)[15], 16.0f);
+  declaration->Release();
+}
+
 }  // namespace

@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "d3d9/d3d9.h"
+#include "d3d9/d3d9_control.h"
 
 namespace d3d9_impl {
 
@@ -285,15 +287,19 @@ class declaration_impl final : public IDirect3DVertexDeclaration9, public object
 template <class Face>
 class shader_impl final : public Face, public object_core {
  public:
-  shader_impl(device_impl* device, std::vector<uint32_t> words, uint32_t program_id);
+  shader_impl(device_impl* device, std::vector<uint32_t> words, std::shared_ptr<const d3d9_shader_info> info);
+  ~shader_impl() override;
   D3D9_COUNTED_FACE
   HRESULT GetFunction(void* data, UINT* size) override;
-  uint32_t program_id() const { return program_id_; }
+  uint32_t program_id() const { return info_->program_id; }
+  const std::shared_ptr<const d3d9_shader_info>& info() const { return info_; }
 
  private:
   std::vector<uint32_t> words_;
-  uint32_t program_id_;
+  std::shared_ptr<const d3d9_shader_info> info_;
 };
+// Vertex and pixel shaders alive now.
+extern std::atomic<long> live_shaders[2];
 using vertex_shader_impl = shader_impl<IDirect3DVertexShader9>;
 using pixel_shader_impl = shader_impl<IDirect3DPixelShader9>;
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -614,9 +615,22 @@ HRESULT declaration_impl::GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* coun
   return D3D_OK;
 }
 
+std::atomic<long> live_shaders[2];
+
 template <class Face>
-shader_impl<Face>::shader_impl(device_impl* device, std::vector<uint32_t> words, uint32_t program_id)
-    : object_core(device, D3DPOOL_DEFAULT, true, false), words_(std::move(words)), program_id_(program_id) {}
+constexpr int shader_stage = std::is_same_v<Face, IDirect3DPixelShader9> ? 1 : 0;
+
+template <class Face>
+shader_impl<Face>::shader_impl(device_impl* device, std::vector<uint32_t> words,
+                               std::shared_ptr<const d3d9_shader_info> info)
+    : object_core(device, D3DPOOL_DEFAULT, true, false), words_(std::move(words)), info_(std::move(info)) {
+  ++live_shaders[shader_stage<Face>];
+}
+
+template <class Face>
+shader_impl<Face>::~shader_impl() {
+  --live_shaders[shader_stage<Face>];
+}
 
 template <class Face>
 HRESULT shader_impl<Face>::GetFunction(void* data, UINT* size) {

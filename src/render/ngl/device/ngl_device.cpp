@@ -135,6 +135,7 @@ bool ngl_device_create() {
     return false;
   }
   nglDevice = device;
+  ngl_state_cache_start_device_states();
   nglCreateDefaultHeaps();
   device_caps = {};
   nglDevice->GetDeviceCaps(&device_caps);

@@ -14,6 +14,8 @@
 #include "render/ngl/shaders/ngl_builtin_shaders.h"
 #include "render/ngl/frame/ngl_lists.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_send.h"
+#include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/ngl/frame/ngl_timer.h"
@@ -353,6 +355,83 @@ TEST_F(NglDeviceTest, ResizeDuringAFrameFinishesItFirst) {
     EXPECT_EQ(nglGetSceneCallback(0), nullptr);
     EXPECT_EQ(ngl_frame_arena_size(), 0x20000u);
   }
+}
+
+// The cache as at process start, then a device made: a request of 0 for a
+// state whose default is not 0 (depth writes, culling, the z function's
+// neighbours) reaches the device, as it must for the blends that switch
+// depth writes off before any scene switched them on.
+TEST_F(NglDeviceTest, AtCreationAFirstZeroForAStateWhoseDefaultIsNotZeroReachesTheDevice) {
+  nglStateCache = {};
+  start();
+  ASSERT_EQ(render_state(D3DRS_ZWRITEENABLE), 1u);
+  ASSERT_EQ(render_state(D3DRS_CULLMODE), DWORD{D3DCULL_CCW});
+  nglSetZWriteEnable(false);
+  nglSetCullMode(D3DCULL_NONE);
+  nglSetRenderStateCached(D3DRS_COLORWRITEENABLE, 0);
+  nglSetRenderStateCached(D3DRS_BLENDFACTOR, 0);
+  EXPECT_EQ(render_state(D3DRS_ZWRITEENABLE), 0u);
+  EXPECT_EQ(render_state(D3DRS_CULLMODE), DWORD{D3DCULL_NONE});
+  EXPECT_EQ(render_state(D3DRS_COLORWRITEENABLE), 0u);
+  EXPECT_EQ(render_state(D3DRS_BLENDFACTOR), 0u);
+  // States whose default is 0 still cost nothing for a first 0.
+  d3d9_control_clear_log();
+  nglSetDepthBias(0.0f, 0.0f);
+  nglSetRenderStateCached(D3DRS_STENCILENABLE, 0);
+  EXPECT_EQ(d3d9_control_count("SetRenderState"), 0u);
+}
+
+// A frame of mixed draws and setters: afterwards every entry that is known
+// holds what the device holds.
+TEST_F(NglDeviceTest, AfterAMixedFrameTheCacheEqualsTheDevice) {
+  nglStateCache = {};
+  start();
+  auto cache_matches_device = [](const char* when) {
+    for (uint32_t state = 0; state < 256; ++state) {
+      const uint32_t entry = nglStateCache.render_states[state];
+      if (entry != ngl_state_invalid) {
+        EXPECT_EQ(entry, render_state(static_cast<D3DRENDERSTATETYPE>(state))) << when << ": render state " << state;
+      }
+    }
+    for (DWORD stage = 0; stage < 16; ++stage)
+      for (uint32_t type = 1; type <= 13; ++type) {
+        const uint32_t entry = nglStateCache.sampler_states[stage][type];
+        if (entry != ngl_state_invalid) {
+          EXPECT_EQ(entry, sampler_state(stage, static_cast<D3DSAMPLERSTATETYPE>(type)))
+              << when << ": stage " << stage << " type " << type;
+        }
+      }
+  };
+  cache_matches_device("after start-up");
+
+  nglTexture* texture = nglCreateTexture(0, D3DFMT_A8R8G8B8, 4, 4, 1, 1);
+  ASSERT_NE(texture, nullptr);
+  for (int frame = 0; frame < 2; ++frame) {
+    nglQuad translucent, additive, opaque;
+    for (nglQuad* quad : {&translucent, &additive, &opaque}) {
+      nglInitQuad(quad);
+      nglSetQuadRect(quad, 10, 10, 100, 100);
+      nglSetQuadTexture(quad, texture);
+    }
+    nglSetQuadBlend(&additive, 0x2c10000u, 2);
+    nglSetQuadMapFlags(&opaque, 385);
+    nglSetQuadBlend(&opaque, 0, 0);
+    for (nglQuad* quad : {&translucent, &additive, &opaque}) ASSERT_NE(nglListAddQuad(quad), nullptr);
+    nglSetSeparateBlend(5, 6, 0x80808080u, 2, 1, 1, 3);
+    nglSetDepthBias(0.5f, -0.001f);
+    nglSetZTestFunc(D3DCMP_GREATER);
+    set_alpha_test_state(D3DCMP_GREATER, 0x80);
+    nglSetCullMode(frame ? D3DCULL_CCW : D3DCULL_NONE);
+    nglSetFillMode(D3DFILL_WIREFRAME);
+    nglSetSamplerFilter(3, 3, 3, 3, 8);
+    nglSetSamplerAddress(3, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR);
+    nglPresent();
+    cache_matches_device(frame ? "second frame" : "first frame");
+    nglSetDepthBias(0.0f, 0.0f);
+    nglSetFillMode(D3DFILL_SOLID);
+    nglDisableAlphaBlend();
+  }
+  nglDestroyTexture(texture);
 }
 
 size_t default_pool_at_release = 1000;

@@ -7,14 +7,19 @@
 //
 // Render-state and sampler-state entries start at zero; binding entries
 // (textures, streams, indices, shaders, declaration) take the invalid
-// marker 0xDEADBEEF on nglInvalidateStateCache. After a device reset the
-// device holds its defaults again, so the reset marks the render-state and
-// sampler-state entries unknown too (ngl_state_cache_forget_device_states).
+// marker 0xDEADBEEF on nglInvalidateStateCache. A new device holds the
+// Direct3D defaults, several of them not 0 (depth test and writes on,
+// culling counter-clockwise), so at creation the entries of those states
+// become unknown and the others 0 (ngl_state_cache_start_device_states).
+// After a device reset the device holds its defaults again, so the reset
+// marks every render-state and sampler-state entry unknown
+// (ngl_state_cache_forget_device_states).
 //
 // The state setters are inline: a draw re-sets its whole state and most of
-// it is unchanged, so the common path is one compare per state. Indices
-// past the tables (the vertex-texture samplers, say) go to the device
-// uncached.
+// it is unchanged, so the common path is one compare per state. A state
+// index past the tables is a caller's mistake and is refused (reported
+// once); the vertex-texture samplers, which have no entries, go to the
+// device uncached.
 
 #include <bit>
 #include <cstdint>
@@ -49,6 +54,9 @@ struct nglStateCacheTables {
   // Whether colour writes were switched on for a bound target 0
   // (nglSetRenderTarget).
   uint8_t color_write_on;
+  // Whether a refused render-state or sampler-state index was reported.
+  uint8_t refused_render_state_reported;
+  uint8_t refused_sampler_state_reported;
 };
 extern nglStateCacheTables nglStateCache;
 
@@ -77,21 +85,33 @@ void ngl_state_cache_send_texture(uint32_t stage, IDirect3DBaseTexture9* texture
 void ngl_state_cache_send_vertex_shader(IDirect3DVertexShader9* shader);
 void ngl_state_cache_send_pixel_shader(IDirect3DPixelShader9* shader);
 void ngl_state_cache_send_indices(IDirect3DIndexBuffer9* indices);
+// A write past the tables: nothing reaches the device; the first of each
+// kind is reported.
+HRESULT ngl_state_cache_refuse_render_state(uint32_t state, uint32_t value);
+void ngl_state_cache_refuse_sampler_state(uint32_t stage, uint32_t type, uint32_t value);
+
+// The four vertex-texture samplers' stage numbers (they follow the
+// displacement-map sampler, 256).
+constexpr uint32_t ngl_vertex_texture_sampler_first = 257, ngl_vertex_texture_sampler_count = 4;
 
 // One cached render-state write: 0 when the entry already held the value
-// (nothing sent), else the device's answer.
+// (nothing sent), else the device's answer. A state past 255 is refused.
 inline HRESULT nglSetRenderStateCached(uint32_t state, uint32_t value) {
-  if (state < 256) {
-    if (nglStateCache.render_states[state] == value) return 0;
-    nglStateCache.render_states[state] = value;
-  }
+  if (state >= 256) return ngl_state_cache_refuse_render_state(state, value);
+  if (nglStateCache.render_states[state] == value) return 0;
+  nglStateCache.render_states[state] = value;
   return ngl_state_cache_send_render_state(state, value);
 }
 
+// A stage or type past 15 is refused, except that the vertex-texture
+// samplers go to the device uncached.
 inline void nglSetSamplerStateCached(uint32_t stage, uint32_t type, uint32_t value) {
   if (stage < 16 && type < 16) {
     if (nglStateCache.sampler_states[stage][type] == value) return;
     nglStateCache.sampler_states[stage][type] = value;
+  } else if (type >= 16 || stage - ngl_vertex_texture_sampler_first >= ngl_vertex_texture_sampler_count) {
+    ngl_state_cache_refuse_sampler_state(stage, type, value);
+    return;
   }
   ngl_state_cache_send_sampler_state(stage, type, value);
 }
@@ -237,6 +257,9 @@ void nglSetScissorRect(int left, int top, int right, int bottom);
 
 // The binding entries take the invalid marker.
 void nglInvalidateStateCache();
+// At device creation: the render-state and sampler-state entries of the
+// states whose Direct3D default is not 0 unknown, the others 0.
+void ngl_state_cache_start_device_states();
 // After a device reset: render-state and sampler-state entries unknown too.
 void ngl_state_cache_forget_device_states();
 // Unbinds stream 0, the indices, both shaders and the 16 stages on the

@@ -1,8 +1,10 @@
 #include "render/ngl/device/ngl_state_cache.h"
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
+#include "fixtures/support/debug_capture.h"
 #include "render/ngl/device/ngl_state_cache_test_support.h"
 #include "render/ngl/textures/ngl_texture.h"
 
@@ -278,16 +280,60 @@ TEST_F(ngl_state_cache_device_test, unbind_all_clears_stream_0_indices_shaders_a
   EXPECT_EQ(d3d9_control_count("SetStreamSource"), 1u);
 }
 
-// The vertex-texture samplers and anything else past the tables have no
-// entry: each call goes to the device.
-TEST_F(ngl_state_cache_device_test, indices_past_the_tables_go_to_the_device_uncached) {
+// A state index past the tables is refused with one report per kind; the
+// vertex-texture samplers have no entries and every call reaches the device.
+TEST_F(ngl_state_cache_device_test, indices_past_the_tables_are_refused_but_vertex_texture_samplers_reach_the_device) {
+  debug_capture report;
   for (int i = 0; i < 2; ++i) {
-    nglSetSamplerStateCached(257, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    EXPECT_EQ(nglSetRenderStateCached(256, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(nglSetRenderStateCached(0xFFFFFFFFu, 0), D3DERR_INVALIDCALL);
     nglSetSamplerStateCached(0, 16, 1);
+    nglSetSamplerStateCached(16, D3DSAMP_MAGFILTER, 1);
+    nglSetSamplerStateCached(256, D3DSAMP_MAGFILTER, 1);
+    nglSetSamplerStateCached(261, D3DSAMP_MAGFILTER, 1);
+    nglSetSamplerStateCached(257, 16, 1);
+  }
+  EXPECT_TRUE(d3d9_control_current_frame().calls.empty());
+  EXPECT_EQ(report.count(), 2u) << debug_capture::text();
+  EXPECT_TRUE(report.contains("render state 256")) << debug_capture::text();
+  EXPECT_TRUE(report.contains("sampler state 16 of stage 0")) << debug_capture::text();
+
+  for (int i = 0; i < 2; ++i) {
+    for (uint32_t stage = 257; stage <= 260; ++stage) nglSetSamplerStateCached(stage, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     nglSetD3DTexture(257, nullptr);
   }
-  EXPECT_EQ(d3d9_control_count("SetSamplerState"), 4u);
+  EXPECT_EQ(d3d9_control_count("SetSamplerState"), 8u);
   EXPECT_EQ(d3d9_control_count("SetTexture"), 2u);
+  EXPECT_EQ(calls_named("SetSamplerState")[3], "SetSamplerState(260, 5, 2)");
+  EXPECT_EQ(report.count(), 2u);
+}
+
+// Set against a device fresh from creation: each entry is unknown exactly
+// where the device's default is not 0, so every first request reaching an
+// unknown entry is sent and a first 0 elsewhere rightly sends nothing.
+TEST_F(ngl_state_cache_device_test, device_start_marks_exactly_the_states_whose_default_is_not_zero) {
+  std::fill_n(&nglStateCache.render_states[0], 256, 0x12345678u);
+  ngl_state_cache_start_device_states();
+  for (uint32_t state = 0; state < 256; ++state) {
+    const uint32_t wanted = device_render_state(state) != 0 ? ngl_state_invalid : 0u;
+    EXPECT_EQ(nglStateCache.render_states[state], wanted) << "render state " << state;
+  }
+  for (uint32_t stage = 0; stage < 16; ++stage)
+    for (uint32_t type = 0; type < 16; ++type) {
+      const DWORD on_device = type >= 1 && type <= 13 ? device_sampler_state(stage, type) : 0;
+      EXPECT_EQ(nglStateCache.sampler_states[stage][type], on_device != 0 ? ngl_state_invalid : 0u)
+          << "stage " << stage << " type " << type;
+    }
+
+  nglSetZWriteEnable(false);
+  nglSetCullMode(D3DCULL_NONE);
+  nglSetSamplerAddress(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+  nglSetDepthBias(0.0f, 0.0f);
+  nglSetSamplerStateCached(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+  EXPECT_EQ(state_calls(), (std::vector<std::string>{"SetRenderState(14, 0)", "SetRenderState(22, 1)",
+                                                     "SetSamplerState(0, 1, 1)", "SetSamplerState(0, 2, 1)"}));
+  EXPECT_EQ(device_render_state(D3DRS_ZWRITEENABLE), 0u);
+  EXPECT_EQ(device_render_state(D3DRS_CULLMODE), DWORD{D3DCULL_NONE});
 }
 
 TEST(ngl_state_cache, setters_without_a_device_keep_their_entries_and_call_nothing) {

@@ -1,0 +1,267 @@
+// The registers here are the ones the drawing code uploads to: a row that
+// moves a register moves what the body must write.
+#include "shaders/program_layouts.h"
+
+#include <cstdio>
+
+namespace shader_programs_layout {
+namespace {
+
+using d3d9_blob::float4;
+using d3d9_blob::float4x4;
+using d3d9_blob::sampler2d;
+
+// The skinning palette: 64 bones of three rows, register 3 i + r giving
+// output component r of bone i.
+d3d9_blob::constant bone_palette(uint16_t first) {
+  return {"world", d3d9_blob::set_float, first, 192, d3d9_blob::value_class::matrix_rows,
+          d3d9_blob::value_type::floating, 3, 4, 64};
+}
+
+program_layout phat45_vertex_shader(const char* name) {
+  return {name,
+          false,
+          name,
+          {float4("ambient_color_lo", 0, 8), float4("ambient_color_hi", 8, 8), float4x4("local_to_gobo", 16),
+           float4x4("lightWorldViewProj", 20), float4x4("lightWorldViewProj2", 24), float4x4("compressed_to_uv", 28),
+           float4x4("compressed_to_screen", 32), float4("local_to_ambient", 36), float4("fog_eye_to_local", 37),
+           float4("fog_normal", 38), float4("fog_position0", 39), float4("fog_position1", 40),
+           float4("fogs_per_meter", 41), float4("horizon_map_matrix_u", 42), float4("horizon_map_matrix_v", 43),
+           float4("compressed_to_local", 44)},
+          {}};
+}
+
+// The phat pixel-shader set: one program per (material group, lighting
+// variant) pair. A group says which material channels the surface samples,
+// a variant how it is lit; each program declares exactly the constants and
+// samplers its pair calls for. Samplers keep their stage in every program;
+// the float registers are handed out in the order below, so they differ from
+// program to program and the per-pair records keep them.
+struct phat_group {
+  uint8_t diffuse, opacity, specularity, specular_exponent, emissiveness, normal, environment;
+};
+const phat_group phat_groups[17] = {
+    {1, 0, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 0},
+    {1, 0, 1, 0, 0, 1, 2}, {1, 0, 1, 1, 0, 1, 2}, {1, 0, 1, 1, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 0},
+    {1, 0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0, 2}, {1, 0, 1, 1, 0, 1, 1}, {1, 0, 1, 1, 0, 0, 2}, {1, 0, 0, 0, 0, 1, 1},
+    {0, 0, 1, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 2},
+};
+struct phat_variant {
+  uint8_t horizon, lights, gobo, shadow_maps;
+};
+const phat_variant phat_variants[21] = {
+    {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 2, 0, 2}, {0, 2, 1, 0}, {0, 2, 1, 1}, {0, 2, 1, 2}, {0, 4, 0, 0},
+    {0, 4, 0, 1}, {0, 4, 0, 2}, {0, 4, 1, 0}, {0, 4, 1, 1}, {0, 4, 1, 2}, {1, 0, 0, 0}, {1, 0, 0, 1},
+    {1, 0, 0, 2}, {1, 4, 0, 0}, {1, 4, 0, 1}, {1, 4, 0, 2}, {1, 4, 1, 0}, {1, 4, 1, 1}, {1, 4, 1, 2},
+};
+
+// A float vector of 1 to 4 columns, or an array of `elements` of them of
+// which the program uses `registers`.
+d3d9_blob::constant floats(const char* name, uint16_t first, uint8_t columns, uint16_t registers = 1,
+                           uint16_t elements = 1) {
+  const bool scalar = columns == 1 && elements == 1;
+  return {name, d3d9_blob::set_float, first, registers,
+          scalar ? d3d9_blob::value_class::scalar : d3d9_blob::value_class::vector,
+          d3d9_blob::value_type::floating, 1, columns, elements};
+}
+
+program_layout phat_pixel_shader(int group_number, int variant_number) {
+  const phat_group& g = phat_groups[group_number - 1];
+  const phat_variant& v = phat_variants[variant_number];
+  char name[32];
+  std::snprintf(name, sizeof name, "phat_ps_g%02d_v%02d", group_number, variant_number);
+  std::vector<d3d9_blob::constant> c;
+  uint16_t next = 0;
+  auto add = [&](const char* constant, uint8_t columns, uint16_t registers = 1, uint16_t elements = 1) {
+    c.push_back(floats(constant, next, columns, registers, elements));
+    next = static_cast<uint16_t>(next + registers);
+  };
+  add("diffuseIrradiance", 4, 9, 9);
+  c.push_back(float4x4("diffuse_matrix", next));
+  next = static_cast<uint16_t>(next + 4);
+  add("ambient_direction", 3);
+  add("eye", 3);
+  add("effects_mul", 4);
+  add("effects_add", 4);
+  add("opacity_mad", 3);
+  add("fresnel", 4);
+  add("forcecolor", 4);
+  add("fog_color", 4);
+  add("depthfog_color", 4);
+  add("depthfog_control", 4);
+  add("exposure", 1);
+  if (v.lights > 0) {
+    add("light_position", 3, v.lights, 4);
+    add("light_direction", 4, v.lights, 4);
+    add("light_color", 3, v.lights, 4);
+    add("light_falloff", 4, v.lights, 4);
+    add("rim_lighting", 4);
+  }
+  if (g.normal) add("normal_mad", 4);
+  if (g.environment >= 1) {
+    add("local_to_world_x", 3);
+    add("local_to_world_y", 3);
+    add("local_to_world_z", 3);
+  }
+  if (v.horizon) {
+    for (const char* row : {"horizon_sky_color", "horizon_sky_direction", "horizon_sun_color", "horizon_sun_direction",
+                            "horizon_bounce_direction", "horizon_night_color"})
+      add(row, 3);
+    add("horizon_sun_angles", 2);
+    add("horizon_bounce_angles", 2);
+    add("horizon_bounce_ratio", 1);
+  }
+  if (v.shadow_maps >= 1) add("shadow_distance", 4);
+  if (v.horizon) c.push_back(sampler2d("horizon_sampler", 0));
+  if (v.shadow_maps >= 1) c.push_back(sampler2d("shadow_sampler0", 1));
+  if (v.shadow_maps == 2) c.push_back(sampler2d("shadow_sampler1", 2));
+  if (v.gobo) c.push_back(sampler2d("gobo_sampler", 3));
+  if (g.diffuse) c.push_back(sampler2d("diffuse_sampler", 4));
+  if (g.opacity) c.push_back(sampler2d("opacity_sampler", 5));
+  if (g.specularity) c.push_back(sampler2d("specularity_sampler", 6));
+  if (g.specular_exponent) c.push_back(sampler2d("specularexponent_sampler", 7));
+  if (g.environment == 2) c.push_back(sampler2d("reflectivity_sampler", 8));
+  if (g.emissiveness) c.push_back(sampler2d("emissiveness_sampler", 9));
+  if (g.normal) c.push_back(sampler2d("normal_sampler", 10));
+  if (g.environment >= 1) c.push_back(d3d9_blob::sampler_cube("environment_sampler", 11));
+  // The pair rides in the native parameters, for a device that runs it.
+  return {name, true, "", std::move(c),
+          {static_cast<uint32_t>(group_number), static_cast<uint32_t>(variant_number)}};
+}
+
+std::vector<program_layout> make_layouts() {
+  return {
+      // The screen-quad and simple shaders.
+      {"pcuv_vs", false, "pcuv_vs", {float4x4("local_to_screen", 0), float4("tint_color", 4)}, {}},
+      {"pcuv_ps", true, "pcuv_ps", {float4("emissive_multiplier", 0), sampler2d("diffuseSampler", 0)}, {}},
+      {"qntranslucent_vs", false, "qntranslucent_vs", {float4x4("local_to_screen", 0), float4("tint_color", 4)}, {}},
+      {"qntranslucent_ps", true, "qntranslucent_ps", {sampler2d("diffuseSampler", 0)}, {}},
+      {"qnsimple_vs",
+       false,
+       "qnsimple_vs",
+       {float4x4("local_to_screen", 0), float4("tint_color", 4), float4("uv_scroll", 5)},
+       {}},
+      {"qnsimple_ps", true, "qnsimple_ps", {float4("alpha", 0), sampler2d("diffuseSampler", 0)}, {}},
+      {"puv_vs", false, "puv_vs", {float4x4("LToS", 0)}, {}},
+      {"puv_ps", true, "puv_ps", {}, {}},
+      // The distant crowd.
+      {"distant_crowd_vs", false, "distant_crowd_vs", {float4x4("local_to_screen", 0)}, {}},
+      {"distant_crowd_ps", true, "distant_crowd_ps", {sampler2d("diffuse_sampler", 0)}, {}},
+      // The shadow-depth draws: each kind's depth vertex shader, and the two
+      // pixel shaders every caster draws with.
+      {"shadow_compressed_vs",
+       false,
+       "shadow_compressed_vs",
+       {float4x4("compressed_to_uv", 0), float4x4("compressed_to_screen", 4)},
+       {}},
+      {"shadow_skinned_512_vs", false, "shadow_skinned_512_vs", {bone_palette(0), float4x4("worldViewProj", 192)}, {}},
+      {"shadow_skinned_vs",
+       false,
+       "shadow_skinned_vs",
+       {bone_palette(0), float4x4("worldViewProj", 192), float4("UVScaleOffset", 196)},
+       {}},
+      {"shadow_rigid_vs",
+       false,
+       "shadow_rigid_vs",
+       {float4x4("worldViewProj", 0), float4("UVScaleOffset", 4), float4("VertTrans", 5)},
+       {}},
+      {"shadow_rigid_zw_vs",
+       false,
+       "shadow_rigid_zw_vs",
+       {float4x4("worldViewProj", 0), float4("UVScaleOffset", 4), float4("VertTrans", 5)},
+       {}},
+      {"shadow_rigid_texmatrix_vs",
+       false,
+       "shadow_rigid_texmatrix_vs",
+       {float4x4("textureMatrix", 0), float4x4("worldViewProj", 4), float4("VertTrans", 8)},
+       {}},
+      {"shadow_decalchar_vs",
+       false,
+       "shadow_decalchar_vs",
+       {bone_palette(0), float4x4("screenMatrix", 192), float4x4("localMatrix", 196), float4x4("texcoord0Matrix", 200)},
+       {}},
+      {"shadow_opaque_ps", true, "shadow_opaque_ps", {}, {}},
+      {"shadow_opacity_ps", true, "shadow_opacity_ps", {sampler2d("opacitySampler", 0)}, {}},
+      // The depth-shadow kind's vertex shader, made though nothing binds it.
+      {"qn_depth_shadow_vs", false, "qn_depth_shadow_vs", {float4x4("worldViewProj", 0)}, {}},
+      // The phat kind's main vertex shader: a 48-row staging block uploaded
+      // from register 0 (its depth shader is shadow_compressed_vs).
+      {"qn_phat_vs",
+       false,
+       "qn_phat_vs",
+       {float4("ambient_color_lo", 0, 8), float4("ambient_color_hi", 8, 8), float4x4("local_to_gobo", 16),
+        float4x4("lightWorldViewProj", 20), float4x4("lightWorldViewProj2", 24), float4x4("compressed_to_uv", 28),
+        float4x4("compressed_to_screen", 32), float4x4("compressed_to_local", 36), float4("local_to_ambient", 40),
+        float4("fog_eye_to_local", 41), float4("fog_normal", 42), float4("fog_position0", 43),
+        float4("fog_position1", 44), float4("fogs_per_meter", 45), float4("horizon_map_matrix_u", 46),
+        float4("horizon_map_matrix_v", 47)},
+       {}},
+      // The main vertex shaders of the normal and baby phat kinds: one
+      // 45-row staging block uploaded from register 0.
+      phat45_vertex_shader("qn_phatnormal_vs"),
+      phat45_vertex_shader("qn_babyphat_vs"),
+      phat45_vertex_shader("qn_babyphatnormal_vs"),
+      // The decal kinds' main vertex shaders.
+      {"qn_decal_vs",
+       false,
+       "qn_decal_vs",
+       {float4("ambient_color_lo", 0, 8), float4("ambient_color_hi", 8, 8), float4x4("local_to_gobo", 16),
+        float4x4("texcoord0Matrix", 20), float4x4("texcoord1Matrix", 24), float4x4("lightWorldViewProj", 28),
+        float4x4("lightWorldViewProj2", 32), float4x4("compressed_to_screen", 36), float4("local_to_ambient", 40),
+        float4("fog_eye_to_local", 41), float4("fog_normal", 42), float4("fog_position0", 43),
+        float4("fog_position1", 44), float4("fogs_per_meter", 45), float4("horizon_map_matrix_u", 46),
+        float4("horizon_map_matrix_v", 47), float4("compressed_to_local", 48)},
+       {}},
+      {"qn_decalchar_vs",
+       false,
+       "qn_decalchar_vs",
+       {bone_palette(0), float4("ambient_color_lo", 192, 8), float4("ambient_color_hi", 200, 8),
+        float4x4("local_to_gobo", 208), float4x4("screenMatrix", 212), float4x4("localMatrix", 216),
+        float4x4("texcoord0Matrix", 220), float4x4("texcoord1Matrix", 224), float4x4("lightWorldViewProj", 228),
+        float4x4("lightWorldViewProj2", 232), float4("local_to_ambient", 236), float4("fog_eye_to_local", 237),
+        float4("fog_normal", 238), float4("fog_position0", 239), float4("fog_position1", 240),
+        float4("fogs_per_meter", 241), float4("horizon_map_matrix_u", 242), float4("horizon_map_matrix_v", 243)},
+       {}},
+      // The retrofit kind: one vertex and one pixel shader (one shadow
+      // cascade).
+      {"qn_retrofit_vs",
+       false,
+       "qn_retrofit_vs",
+       {float4("ambient_color_lo", 0, 8), float4("ambient_color_hi", 8, 8), float4x4("lightWorldViewProj", 16),
+        float4x4("screenMatrix", 20), float4("local_to_ambient", 24), float4("lodcrossfade_control", 25),
+        float4("fog_eye_to_local", 26), float4("fog_normal", 27), float4("fog_position0", 28),
+        float4("fog_position1", 29), float4("fogs_per_meter", 30), float4("horizon_map_matrix_u", 31),
+        float4("horizon_map_matrix_v", 32), float4("VertTrans", 33)},
+       {}},
+      {"qn_retrofit_ps",
+       true,
+       "qn_retrofit_ps",
+       {float4("diffuseIrradiance", 0, 9), float4x4("special_effects_matrix", 9), float4x4("colorMatrix", 13),
+        float4("local_to_world", 17, 3), float4("eye", 20), float4("ambient_direction", 21), float4("fresnel", 22),
+        float4("translucentFlag", 23), float4("shadow_distance", 24), float4("depthfog_color", 25),
+        float4("depthfog_control", 26), float4("fog_color", 27), float4("exposure", 28),
+        float4("horizon_sky_color", 29), float4("horizon_sky_direction", 30), float4("horizon_sun_color", 31),
+        float4("horizon_sun_direction", 32), float4("horizon_sun_angles", 33), float4("horizon_bounce_direction", 34),
+        float4("horizon_bounce_angles", 35), float4("horizon_bounce_ratio", 36), float4("horizon_night_color", 37),
+        sampler2d("horizon_sampler", 0), sampler2d("shadow_sampler0", 1), d3d9_blob::sampler_cube("environmentSampler", 3),
+        sampler2d("diffuseSampler", 4), sampler2d("shininessSampler", 5), sampler2d("grungeSampler", 6),
+        sampler2d("normalSampler", 7)},
+       {}},
+  };
+}
+
+std::vector<program_layout> all_layouts() {
+  std::vector<program_layout> layouts = make_layouts();
+  for (int group = 1; group <= 17; ++group)
+    for (int variant = 0; variant < 21; ++variant) layouts.push_back(phat_pixel_shader(group, variant));
+  return layouts;
+}
+
+}  // namespace
+
+const std::vector<program_layout>& program_layouts() {
+  static const std::vector<program_layout> layouts = all_layouts();
+  return layouts;
+}
+
+}  // namespace shader_programs_layout
