@@ -6,6 +6,8 @@
 // functions beside them.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -69,7 +71,6 @@ struct qn_kind_traits {
   uint8_t blend_word;  // the material word of alpha_or_blend
   qn_opaque_key key;
   bool late_lists;  // list mode 5 (and 6) reach the late lists
-  const char* shadow_vs;  // the kind's shadow vertex program, or null
   qn_cull cull;
   qn_context context;
   // What the node draws after setting the fill mode: its material body in
@@ -116,6 +117,14 @@ struct ngl_shader_game_services {
 };
 extern service_table<ngl_shader_game_services> ngl_shader_game;
 
+// Where the shaders' byte code comes from: the embedded program set, by
+// program name (null: the set has no such program). The tests hand in
+// damaged blobs here.
+struct ngl_shader_program_services {
+  const uint32_t* (*program_code)(const char* program);
+};
+extern service_table<ngl_shader_program_services> ngl_shader_programs;
+
 // One material kind: its shader (one static instance) and its node.
 template <const qn_kind_traits& Kind>
 struct qn3Shader {
@@ -125,10 +134,10 @@ struct qn3Shader {
     const named_hash* get_name() override;
     void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
 
-    // The kind's device shaders.
-    static IDirect3DVertexShader9* vertex_shader;
-    static IDirect3DPixelShader9* pixel_shader;
-    static IDirect3DVertexShader9* shadow_vertex_shader;
+    // The kind's device shaders, one per program of its kind-table row in
+    // the row's order (empty until init has run with a device).
+    static std::vector<IDirect3DVertexShader9*> vertex_shaders;
+    static std::vector<IDirect3DPixelShader9*> pixel_shaders;
   };
 
   class Node final : public qn_kind_node {
@@ -179,6 +188,13 @@ void ngl_shader_modules_init();
 // The entries in their construction order, for the start-up's checks.
 int ngl_start_up_entry_count();
 tlInitList* ngl_start_up_entry(int index);
+// The device shaders a kind-table row's shader made, in the row's order
+// (empty for an unknown name; empty or null before init ran with a device).
+struct ngl_kind_shaders {
+  std::span<IDirect3DVertexShader9* const> vertex;
+  std::span<IDirect3DPixelShader9* const> pixel;
+};
+ngl_kind_shaders ngl_kind_shader_handles(const char* kind);
 // Releases every device object the start-up walk made (shaders, the PCUV
 // declaration) and clears their handles.
 void ngl_release_start_up_device_objects();
