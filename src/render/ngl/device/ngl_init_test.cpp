@@ -16,6 +16,7 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
+#include "render/shaders/kinds/kind_table.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/meshes/ngl_material.h"
 #include "render/ngl/shaders/ngl_shader.h"
@@ -71,14 +72,15 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   EXPECT_EQ(nglFindShader(ngl_shader_registry, named_hash("PCUV")), &ngl_pcuv_shader);
   EXPECT_EQ(ngl_pcuv_shader.id, 26u);
   EXPECT_EQ(ngl_default_material.shader, &ngl_empty_shader);
-  // A vertex and a pixel shader for each of the four simple shaders, the 22
-  // material kinds and the two start-up pairs, the shadow vertex shaders of
-  // the twelve kinds that draw into the shadow maps with their own, and
-  // PCUV's declaration, the bright filter's screen programs (a vertex
-  // shader and four pixel shaders); besides them the device's own built-in
-  // shaders.
-  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), 28u + 12u + 1u + ngl_builtin_vertex_shader_count);
-  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), 28u + 4u + ngl_builtin_pixel_shader_count);
+  // Every program of every kind-table row, the two start-up pairs, the
+  // bright filter's screen programs (a vertex shader and four pixel
+  // shaders) and PCUV's declaration; besides them the device's own
+  // built-in shaders.
+  size_t row_programs[2] = {};
+  for (const shader_kind_row& row : shader_kind_table())
+    for (const bool pixel : {false, true}) row_programs[pixel ? 1 : 0] += shader_kind_programs(row, pixel).size();
+  EXPECT_EQ(d3d9_control_count("CreateVertexShader"), row_programs[0] + 2u + 1u + ngl_builtin_vertex_shader_count);
+  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), row_programs[1] + 2u + 4u + ngl_builtin_pixel_shader_count);
   EXPECT_NE(pcuv_vertex_format.declaration, nullptr);
   EXPECT_EQ(pcuv_vertex_format.stride, 16u);
 

@@ -2,8 +2,10 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -25,8 +27,10 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
-#include "render/city/passes/shadows.h"
+#include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
+#include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/render_body_functions.h"
+#include "render/shaders/programs/shader_programs.h"
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
 
@@ -38,6 +42,15 @@ constexpr ngl_shader_game_services game_defaults = [] {
 }();
 }  // namespace
 constinit service_table<ngl_shader_game_services> ngl_shader_game{game_defaults};
+
+namespace {
+const uint32_t* program_set_code(const char* program) {
+  const shader_program* found = shader_program_find(program);
+  return found != nullptr ? shader_program_code(*found) : nullptr;
+}
+constexpr ngl_shader_program_services program_defaults = {program_set_code};
+}  // namespace
+constinit service_table<ngl_shader_program_services> ngl_shader_programs{program_defaults};
 
 namespace {
 
@@ -69,6 +82,59 @@ void create_pixel_shader(IDirect3DPixelShader9** handle, const char* program,
   std::vector<uint32_t> code = d3d9_blob::make(d3d9_blob::pixel_version, compute_string_hash(program), constants);
   nglDevice->CreatePixelShader(code.data(), handle);
   if (*handle != nullptr) made_handles().push_back(reinterpret_cast<IUnknown**>(handle));
+}
+
+// One program of the set into a handle. A blob the device refuses leaves
+// the handle null and is reported; start-up goes on and the draws set the
+// null shader.
+template <class Handle>
+void create_program(Handle** handle, const std::string& program) {
+  if (*handle != nullptr) return;
+  constexpr bool vertex = std::is_same_v<Handle, IDirect3DVertexShader9>;
+  const uint32_t* code = ngl_shader_programs().program_code(program.c_str());
+  // TODO(render): the set does not hold every kind's programs yet (the
+  // character, palette, road, sky, bright-filter, decal pixel, level-of-
+  // detail and bush ones); until it does, such a program is made as a blob
+  // of its name without constants, so each kind still owns its row's
+  // handles.
+  std::vector<uint32_t> stand_in;
+  if (code == nullptr) {
+    stand_in = d3d9_blob::make(vertex ? d3d9_blob::vertex_version : d3d9_blob::pixel_version,
+                               compute_string_hash(program.c_str()), {});
+    code = stand_in.data();
+  }
+  if constexpr (vertex)
+    nglDevice->CreateVertexShader(code, handle);
+  else
+    nglDevice->CreatePixelShader(code, handle);
+  if (*handle != nullptr)
+    made_handles().push_back(reinterpret_cast<IUnknown**>(handle));
+  else
+    debug_printf("shader program %s could not be created; its draws go without it\n", program.c_str());
+}
+
+// Every program of the kind's row, vertex programs first, one handle each.
+void create_row_programs(const char* kind, std::vector<IDirect3DVertexShader9*>& vertex,
+                         std::vector<IDirect3DPixelShader9*>& pixel) {
+  if (nglDevice == nullptr) return;
+  const shader_kind_row* row = shader_kind_find(kind);
+  if (row == nullptr) return;
+  const std::vector<std::string> vs = shader_kind_programs(*row, false);
+  const std::vector<std::string> ps = shader_kind_programs(*row, true);
+  // Sized once: the shut-down keeps the handles' addresses.
+  if (vertex.size() != vs.size()) vertex.assign(vs.size(), nullptr);
+  if (pixel.size() != ps.size()) pixel.assign(ps.size(), nullptr);
+  for (size_t i = 0; i < vs.size(); ++i) create_program(&vertex[i], vs[i]);
+  for (size_t i = 0; i < ps.size(); ++i) create_program(&pixel[i], ps[i]);
+}
+
+// The one vertex and one pixel program of a simple shader's row.
+void create_simple_pair(const char* kind, IDirect3DVertexShader9** vs, IDirect3DPixelShader9** ps) {
+  if (nglDevice == nullptr) return;
+  const shader_kind_row* row = shader_kind_find(kind);
+  if (row == nullptr || row->vertex_programs.size() != 1 || row->pixel_programs.size() != 1) return;
+  create_program(vs, row->vertex_programs[0]);
+  create_program(ps, row->pixel_programs[0]);
 }
 
 void take_id_and_register(nglShader* shader) {
@@ -387,9 +453,7 @@ nglVertexFormat pcuv_vertex_format = {16, pcuv_elements, nullptr};
 
 void PCUVShader::init() {
   take_id_and_register(this);
-  create_vertex_shader(&pcuv_vertex_shader, "pcuv_vs", {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1)});
-  create_pixel_shader(&pcuv_pixel_shader, "pcuv_ps",
-                      {floats("emissive_multiplier", 0, 1), sampler("diffuseSampler", 0)});
+  create_simple_pair("PCUV", &pcuv_vertex_shader, &pcuv_pixel_shader);
   if (nglDevice != nullptr && pcuv_vertex_format.declaration == nullptr) {
     nglDevice->CreateVertexDeclaration(pcuv_elements, &pcuv_vertex_format.declaration);
     if (pcuv_vertex_format.declaration != nullptr)
@@ -406,8 +470,7 @@ void PCUVShader::create_node(nglMeshInstance* instance, nglMeshSection* section,
 
 void PUVShader::init() {
   take_id_and_register(this);
-  create_vertex_shader(&puv_vertex_shader, "puv_vs", {floats("LToS", 0, 4)});
-  create_pixel_shader(&puv_pixel_shader, "puv_ps");
+  create_simple_pair("PUV", &puv_vertex_shader, &puv_pixel_shader);
 }
 const named_hash* PUVShader::get_name() {
   static const named_hash name("PUV");
@@ -419,9 +482,7 @@ void PUVShader::create_node(nglMeshInstance* instance, nglMeshSection* section, 
 
 void QNSimpleShader::init() {
   take_id_and_register(this);
-  create_vertex_shader(&qn_simple_vertex_shader, "qnsimple_vs",
-                       {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1), floats("uv_scroll", 5, 1)});
-  create_pixel_shader(&qn_simple_pixel_shader, "qnsimple_ps", {floats("alpha", 0, 1), sampler("diffuseSampler", 0)});
+  create_simple_pair("QNSimple", &qn_simple_vertex_shader, &qn_simple_pixel_shader);
 }
 const named_hash* QNSimpleShader::get_name() {
   static const named_hash name("QNSimple");
@@ -433,9 +494,7 @@ void QNSimpleShader::create_node(nglMeshInstance* instance, nglMeshSection* sect
 
 void QNTranslucentShader::init() {
   take_id_and_register(this);
-  create_vertex_shader(&qn_translucent_vertex_shader, "qntranslucent_vs",
-                       {floats("local_to_screen", 0, 4), floats("tint_color", 4, 1)});
-  create_pixel_shader(&qn_translucent_pixel_shader, "qntranslucent_ps", {sampler("diffuseSampler", 0)});
+  create_simple_pair("QNTranslucent", &qn_translucent_vertex_shader, &qn_translucent_pixel_shader);
 }
 const named_hash* QNTranslucentShader::get_name() {
   static const named_hash name("QNTranslucent");
@@ -448,23 +507,14 @@ void QNTranslucentShader::create_node(nglMeshInstance* instance, nglMeshSection*
 // ---- the material kinds ---------------------------------------------------
 
 template <const qn_kind_traits& Kind>
-IDirect3DVertexShader9* qn3Shader<Kind>::Shader::vertex_shader = nullptr;
+std::vector<IDirect3DVertexShader9*> qn3Shader<Kind>::Shader::vertex_shaders;
 template <const qn_kind_traits& Kind>
-IDirect3DPixelShader9* qn3Shader<Kind>::Shader::pixel_shader = nullptr;
-template <const qn_kind_traits& Kind>
-IDirect3DVertexShader9* qn3Shader<Kind>::Shader::shadow_vertex_shader = nullptr;
+std::vector<IDirect3DPixelShader9*> qn3Shader<Kind>::Shader::pixel_shaders;
 
 template <const qn_kind_traits& Kind>
 void qn3Shader<Kind>::Shader::init() {
   take_id_and_register(this);
-  // TODO(materials): every program of the kind (its depth, cascade and
-  // variant shaders) with its constant table; for now its main pair and
-  // its shadow vertex shader.
-  std::string vs = std::string(Kind.name) + "_vs";
-  std::string ps = std::string(Kind.name) + "_ps";
-  create_vertex_shader(&vertex_shader, vs.c_str());
-  create_pixel_shader(&pixel_shader, ps.c_str());
-  if (Kind.shadow_vs != nullptr) create_vertex_shader(&shadow_vertex_shader, Kind.shadow_vs);
+  create_row_programs(Kind.name, vertex_shaders, pixel_shaders);
   // The bright filter's screen programs, which the pause-menu blur and the
   // zoom-map effect draw with.
   if (std::string(Kind.name) == "qn_bright_filter") {
@@ -754,12 +804,26 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
   ngl_node_list_push(*list, node);
 }
 
+qn_kind_draw_record qn_kind_last_draw;
+
+void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
+  qn_kind_last_draw = {kind.name, qn_node_draw::material_body, &node, qn_kind_last_draw.calls + 1};
+}
+
+void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node) {
+  qn_kind_last_draw = {kind.name, qn_node_draw::shadow_depth, &node, qn_kind_last_draw.calls + 1};
+}
+
 template <const qn_kind_traits& Kind>
 void qn3Shader<Kind>::Node::render() {
+  // A wireframe left by a debug draw or an effect pass must not reach a
+  // material; the cache makes this free when it is already solid.
   nglSetFillMode(D3DFILL_SOLID);
-  // TODO(materials): the kind's material body outside the shadow scenes and
-  // its shadow-depth draw inside them (none for qn_bright_filter and
-  // qn_depth_shadow, which only set the fill mode).
+  if (shadow_pass_active != 0) {
+    if constexpr (Kind.shadow_depth) qn_kind_shadow_depth_draw(Kind, *this);
+  } else {
+    if constexpr (Kind.material_body) qn_kind_material_body(Kind, *this);
+  }
 }
 
 // The kinds, with the node rules of each.
@@ -768,43 +832,62 @@ using T = qn_translucency;
 using K = qn_opaque_key;
 using C = qn_cull;
 using X = qn_context;
-constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true, "shadow_compressed_vs",
+constexpr qn_kind_traits qn_phat = {"qn_phat", T::alpha_or_blend, 8, K::phat, true,
                                    C::never, X::phat};
 constexpr qn_kind_traits qn_phatquellan = {"qn_phatquellan", T::alpha_or_blend, 7, K::standard, true,
-                                   "shadow_skinned_512_vs", C::small, X::none};
-constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true, "shadow_skinned_vs",
+                                   C::small, X::none};
+constexpr qn_kind_traits qn_phatchar = {"qn_phatchar", T::alpha_or_blend, 8, K::standard, true,
                                    C::small, X::none};
 constexpr qn_kind_traits qn_phatcharnormal = {"qn_phatcharnormal", T::alpha_or_blend, 7, K::standard, true,
-                                   "shadow_skinned_vs", C::small, X::none};
+                                   C::small, X::none};
 constexpr qn_kind_traits qn_phat_palette = {"qn_phat_palette", T::alpha_or_blend, 8, K::standard, true,
-                                   "shadow_rigid_vs", C::small, X::none};
-constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true, nullptr,
                                    C::small, X::none};
-constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, nullptr, C::small, X::none};
-constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true, nullptr,
-                                   C::small, X::none};
+constexpr qn_kind_traits qn_bright_filter = {"qn_bright_filter", T::none, 0, K::standard, true,
+                                   C::small, X::none, false, false};
+constexpr qn_kind_traits qnsky = {"qnsky", T::none, 0, K::sky, true, C::small, X::none, true, false};
+constexpr qn_kind_traits qn_depth_shadow = {"qn_depth_shadow", T::none, 0, K::standard, true,
+                                   C::small, X::none, false, false};
 constexpr qn_kind_traits qn_phatpalettechar = {"qn_phatpalettechar", T::alpha_or_blend, 8, K::standard, true,
-                                   "shadow_skinned_vs", C::small, X::none};
+                                   C::small, X::none};
 constexpr qn_kind_traits qn_phatpalettecharnormal = {"qn_phatpalettecharnormal", T::alpha_or_blend, 8, K::standard,
-                                   true, "shadow_skinned_vs", C::small, X::none};
-constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, nullptr, C::small, X::none};
-constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true,
-                                   "shadow_rigid_zw_vs", C::small, X::none};
+                                   true, C::small, X::none};
+constexpr qn_kind_traits qn_road = {"qn_road", T::road, 0, K::road, true, C::small, X::none, true, false};
+constexpr qn_kind_traits qn_phatnormal = {"qn_phatnormal", T::alpha_or_blend, 8, K::standard, true, C::small, X::none};
 constexpr qn_kind_traits qn_phat_palette_normal = {"qn_phat_palette_normal", T::alpha_or_blend, 8, K::standard, true,
-                                   "shadow_rigid_vs", C::small, X::none};
-constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true, nullptr, C::small, X::none};
-constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true, "shadow_compressed_vs",
+                                   C::small, X::none};
+constexpr qn_kind_traits qn_decal = {"qn_decal", T::decal, 0, K::standard, true, C::small, X::none};
+constexpr qn_kind_traits qn_babyphat = {"qn_babyphat", T::alpha_or_blend, 6, K::standard, true,
                                    C::never, X::babyphat};
 constexpr qn_kind_traits qn_babyphatnormal = {"qn_babyphatnormal", T::alpha_or_blend, 6, K::standard, true,
-                                   "shadow_rigid_texmatrix_vs", C::small, X::none};
-constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true, "shadow_decalchar_vs",
                                    C::small, X::none};
-constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, nullptr, C::always, X::none};
-constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true, nullptr,
+constexpr qn_kind_traits qn_decalchar = {"qn_decalchar", T::decal_settings, 0, K::standard, true,
                                    C::small, X::none};
-constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true, nullptr, C::small, X::retrofit};
-constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, nullptr, C::small, X::none};
-constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, nullptr, C::small, X::none};
+constexpr qn_kind_traits qn_roadlod = {"qn_roadlod", T::none, 0, K::roadlod, false, C::always, X::none, true, false};
+constexpr qn_kind_traits qn_buildinglod = {"qn_buildinglod", T::none, 0, K::buildinglod, true,
+                                   C::small, X::none, true, false};
+constexpr qn_kind_traits qn_retrofit = {"qn_retrofit", T::none, 0, K::standard, true,
+                                   C::small, X::retrofit, true, false};
+constexpr qn_kind_traits qn_citylod = {"qn_citylod", T::none, 0, K::citylod, false, C::small, X::none, true, false};
+constexpr qn_kind_traits qn_bush = {"qn_bush", T::none, 0, K::standard, true, C::small, X::none};
+struct kind_handle_entry {
+  const char* kind;
+  std::vector<IDirect3DVertexShader9*>* vertex;
+  std::vector<IDirect3DPixelShader9*>* pixel;
+};
+template <const qn_kind_traits& Kind>
+kind_handle_entry handles_of() {
+  return {Kind.name, &qn3Shader<Kind>::Shader::vertex_shaders, &qn3Shader<Kind>::Shader::pixel_shaders};
+}
+const kind_handle_entry kind_handle_entries[] = {
+    handles_of<qn_phat>(),         handles_of<qn_phatquellan>(),         handles_of<qn_phatchar>(),
+    handles_of<qn_phatcharnormal>(), handles_of<qn_phat_palette>(),      handles_of<qn_bright_filter>(),
+    handles_of<qnsky>(),           handles_of<qn_depth_shadow>(),        handles_of<qn_phatpalettechar>(),
+    handles_of<qn_phatpalettecharnormal>(), handles_of<qn_road>(),       handles_of<qn_phatnormal>(),
+    handles_of<qn_phat_palette_normal>(), handles_of<qn_decal>(),        handles_of<qn_babyphat>(),
+    handles_of<qn_babyphatnormal>(), handles_of<qn_decalchar>(),         handles_of<qn_roadlod>(),
+    handles_of<qn_buildinglod>(),  handles_of<qn_retrofit>(),            handles_of<qn_citylod>(),
+    handles_of<qn_bush>(),
+};
 static_assert(sizeof(qn3Shader<qn_phat>::Node) == sizeof(qn_kind_node), "a material kind's node is 32 bytes");
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace
@@ -966,6 +1049,23 @@ int ngl_start_up_entry_count() { return start_up_entry_total; }
 
 tlInitList* ngl_start_up_entry(int index) {
   return index >= 0 && index < start_up_entry_total ? start_up_entries[index] : nullptr;
+}
+
+ngl_kind_shaders ngl_kind_shader_handles(const char* kind) {
+  if (kind == nullptr) return {};
+  for (const kind_handle_entry& e : kind_handle_entries)
+    if (std::strcmp(e.kind, kind) == 0) return {*e.vertex, *e.pixel};
+  const struct {
+    const char* kind;
+    IDirect3DVertexShader9* const* vertex;
+    IDirect3DPixelShader9* const* pixel;
+  } simple[] = {{"PUV", &puv_vertex_shader, &puv_pixel_shader},
+                {"QNSimple", &qn_simple_vertex_shader, &qn_simple_pixel_shader},
+                {"QNTranslucent", &qn_translucent_vertex_shader, &qn_translucent_pixel_shader},
+                {"PCUV", &pcuv_vertex_shader, &pcuv_pixel_shader}};
+  for (const auto& e : simple)
+    if (std::strcmp(e.kind, kind) == 0) return {{e.vertex, 1}, {e.pixel, 1}};
+  return {};
 }
 
 void ngl_release_start_up_device_objects() {

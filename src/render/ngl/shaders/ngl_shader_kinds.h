@@ -6,6 +6,8 @@
 // functions beside them.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/base/service_table.h"
 #include "core/math/matrix4x4.h"
@@ -60,6 +62,8 @@ enum class qn_opaque_key : uint8_t { standard, phat, road, sky, citylod, buildin
 enum class qn_cull : uint8_t { never, small, always };
 // The per-node material animation state the kind builds, if any.
 enum class qn_context : uint8_t { none, phat, babyphat, retrofit };
+// The two draws a kind's node reaches from its render entry.
+enum class qn_node_draw : uint8_t { material_body, shadow_depth };
 
 struct qn_kind_traits {
   const char* name;
@@ -67,9 +71,13 @@ struct qn_kind_traits {
   uint8_t blend_word;  // the material word of alpha_or_blend
   qn_opaque_key key;
   bool late_lists;  // list mode 5 (and 6) reach the late lists
-  const char* shadow_vs;  // the kind's shadow vertex program, or null
   qn_cull cull;
   qn_context context;
+  // What the node draws after setting the fill mode: its material body in
+  // the other scenes, its shadow-depth draw while a shadow scene is sent.
+  // A kind without one sets only the fill mode there.
+  bool material_body = true;
+  bool shadow_depth = true;
 };
 
 struct material_animation_context;
@@ -85,6 +93,19 @@ class qn_kind_node : public nglShaderNode {
 };
 static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
 
+// The kinds' two draws, reached from their nodes' render entry.
+// TODO(render): each kind's material body and shadow-depth draw; until they
+// are written a call only leaves its record in qn_kind_last_draw.
+void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
+void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node);
+struct qn_kind_draw_record {
+  const char* kind = nullptr;  // the kind's name
+  qn_node_draw draw = qn_node_draw::material_body;
+  const qn_kind_node* node = nullptr;
+  uint32_t calls = 0;  // every call of either draw since the process began
+};
+extern qn_kind_draw_record qn_kind_last_draw;
+
 // Sections this small (radius below it) are culled by the kinds that cull.
 inline constexpr float qn_small_section_radius = 30.0f;
 
@@ -96,6 +117,14 @@ struct ngl_shader_game_services {
 };
 extern service_table<ngl_shader_game_services> ngl_shader_game;
 
+// Where the shaders' byte code comes from: the embedded program set, by
+// program name (null: the set has no such program). The tests hand in
+// damaged blobs here.
+struct ngl_shader_program_services {
+  const uint32_t* (*program_code)(const char* program);
+};
+extern service_table<ngl_shader_program_services> ngl_shader_programs;
+
 // One material kind: its shader (one static instance) and its node.
 template <const qn_kind_traits& Kind>
 struct qn3Shader {
@@ -105,10 +134,10 @@ struct qn3Shader {
     const named_hash* get_name() override;
     void create_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) override;
 
-    // The kind's device shaders.
-    static IDirect3DVertexShader9* vertex_shader;
-    static IDirect3DPixelShader9* pixel_shader;
-    static IDirect3DVertexShader9* shadow_vertex_shader;
+    // The kind's device shaders, one per program of its kind-table row in
+    // the row's order (empty until init has run with a device).
+    static std::vector<IDirect3DVertexShader9*> vertex_shaders;
+    static std::vector<IDirect3DPixelShader9*> pixel_shaders;
   };
 
   class Node final : public qn_kind_node {
@@ -166,6 +195,13 @@ void ngl_shader_modules_init();
 // The entries in their construction order, for the start-up's checks.
 int ngl_start_up_entry_count();
 tlInitList* ngl_start_up_entry(int index);
+// The device shaders a kind-table row's shader made, in the row's order
+// (empty for an unknown name; empty or null before init ran with a device).
+struct ngl_kind_shaders {
+  std::span<IDirect3DVertexShader9* const> vertex;
+  std::span<IDirect3DPixelShader9* const> pixel;
+};
+ngl_kind_shaders ngl_kind_shader_handles(const char* kind);
 // Releases every device object the start-up walk made (shaders, the PCUV
 // declaration) and clears their handles.
 void ngl_release_start_up_device_objects();

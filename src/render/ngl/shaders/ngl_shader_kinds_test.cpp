@@ -31,6 +31,8 @@
 #include "render/ngl/meshes/ngl_mesh_instance.h"
 #include "render/ngl/meshes/ngl_pcuv_material.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/device/ngl_state_cache_test_support.h"
+#include "render/city/passes/shadows.h"
 
 namespace {
 
@@ -318,6 +320,19 @@ struct made_node {
   const char* list = "none";
 };
 
+made_node create_in(nglScene& scene, const char* kind, nglMeshInstance& instance, nglMeshSection& section,
+                    nglMaterial* material) {
+  ngl_node_list* lists[4] = {&scene.opaque, &scene.transparent, &scene.late_opaque, &scene.late_transparent};
+  const char* names[4] = {"opaque", "transparent", "late opaque", "late transparent"};
+  nglRenderNode* before[4];
+  for (int i = 0; i < 4; ++i) before[i] = lists[i]->head;
+  kinds_test::shader(kind)->create_node(&instance, &section, material);
+  made_node made;
+  for (int i = 0; i < 4; ++i)
+    if (lists[i]->head != before[i]) made = {static_cast<qn_kind_node*>(lists[i]->head), names[i]};
+  return made;
+}
+
 struct creation_test : kinds_test {
   // Six planes that hold everything; the table puts a sixth of z >= 50.
   void SetUp() override {
@@ -326,15 +341,7 @@ struct creation_test : kinds_test {
   }
 
   made_node create(const char* kind, nglMeshInstance& instance, nglMeshSection& section, nglMaterial* material) {
-    ngl_node_list* lists[4] = {&scene->opaque, &scene->transparent, &scene->late_opaque, &scene->late_transparent};
-    const char* names[4] = {"opaque", "transparent", "late opaque", "late transparent"};
-    nglRenderNode* before[4];
-    for (int i = 0; i < 4; ++i) before[i] = lists[i]->head;
-    shader(kind)->create_node(&instance, &section, material);
-    made_node made;
-    for (int i = 0; i < 4; ++i)
-      if (lists[i]->head != before[i]) made = {static_cast<qn_kind_node*>(lists[i]->head), names[i]};
-    return made;
+    return create_in(*scene, kind, instance, section, material);
   }
 };
 
@@ -694,6 +701,106 @@ TEST_F(creation_test, ADecalWithoutShadowSettingsDrawsOpaque) {
     made_node made = create(kind, instance, section, m.material());
     EXPECT_STREQ(made.list, "opaque") << kind;
     EXPECT_EQ(made.node->translucent, 0) << kind;
+  }
+}
+
+// ---- the render entry of the material kinds --------------------------------
+
+// The start-up walk without a device (as kinds_test), then the device of the
+// stand-in with a fresh cache, so a node's render shows its device calls.
+struct node_render_test : ngl_state_cache_device_test {
+  std::unique_ptr<nglScene> scene = std::make_unique<nglScene>();
+  nglScene* previous = nullptr;
+
+  void SetUp() override {
+    ngl_shader_modules_init();
+    kinds_test::clear_registries();
+    ngl_run_init_list();
+    scene->view.set_identity();
+    for (vector4& plane : scene->frustum) plane = {0.0f, 0.0f, 0.0f, -1000.0f};
+    previous = nglSetCurrentScene(scene.get());
+    ngl_state_cache_device_test::SetUp();
+  }
+  void TearDown() override {
+    shadow_pass_active = 0;
+    ngl_state_cache_device_test::TearDown();
+    nglSetCurrentScene(previous);
+    ngl_release_frame_arena();
+    kinds_test::clear_registries();
+  }
+
+};
+
+TEST_F(node_render_test, EveryKindDrawsSolidAndReachesTheDrawOfItsScene) {
+  enum reached { body_and_depth, body_only, fill_only };
+  const struct {
+    const char* kind;
+    reached draws;
+  } cases[] = {
+      {"qn_phat", body_and_depth},
+      {"qn_phatquellan", body_and_depth},
+      {"qn_phatchar", body_and_depth},
+      {"qn_phatcharnormal", body_and_depth},
+      {"qn_phat_palette", body_and_depth},
+      {"qn_bright_filter", fill_only},
+      {"qnsky", body_only},
+      {"qn_depth_shadow", fill_only},
+      {"qn_phatpalettechar", body_and_depth},
+      {"qn_phatpalettecharnormal", body_and_depth},
+      {"qn_road", body_only},
+      {"qn_phatnormal", body_and_depth},
+      {"qn_phat_palette_normal", body_and_depth},
+      {"qn_decal", body_and_depth},
+      {"qn_babyphat", body_and_depth},
+      {"qn_babyphatnormal", body_and_depth},
+      {"qn_decalchar", body_and_depth},
+      {"qn_roadlod", body_only},
+      {"qn_buildinglod", body_only},
+      {"qn_retrofit", body_only},
+      {"qn_citylod", body_only},
+      {"qn_bush", body_and_depth},
+  };
+  retrofit_palette_words<2> palette;
+  retrofit_material_words retrofit;
+  retrofit.param(palette.param);
+  kind_material plain;
+  alignas(64) nglMeshInstance instance = {};
+  instance.local_to_world.set_identity();
+  nglMeshSection section = {};
+  section.sphere = {0.0f, 0.0f, 0.0f, 40.0f};
+  const std::vector<std::string> solid_sent = {"SetRenderState(8, 3)"};
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    nglMaterial* material = std::string(c.kind) == "qn_retrofit" ? retrofit.material() : plain.material();
+    qn_kind_node* node = create_in(*scene, c.kind, instance, section, material).node;
+    ASSERT_NE(node, nullptr);
+    for (const bool shadow_scene : {false, true}) {
+      SCOPED_TRACE(shadow_scene ? "in a shadow scene" : "in the main scene");
+      shadow_pass_active = shadow_scene ? 1 : 0;
+      const bool draws = shadow_scene ? c.draws == body_and_depth : c.draws != fill_only;
+      const qn_kind_draw_record before = qn_kind_last_draw;
+
+      // A wireframe left in the cache (and on the device) by an earlier draw.
+      nglSetFillMode(D3DFILL_WIREFRAME);
+      d3d9_control_clear_log();
+      node->render();
+      EXPECT_EQ(state_calls(), solid_sent);
+      EXPECT_EQ(device_render_state(D3DRS_FILLMODE), static_cast<DWORD>(D3DFILL_SOLID));
+      if (draws) {
+        EXPECT_EQ(qn_kind_last_draw.calls, before.calls + 1);
+        EXPECT_STREQ(qn_kind_last_draw.kind, c.kind);
+        EXPECT_EQ(qn_kind_last_draw.draw, shadow_scene ? qn_node_draw::shadow_depth : qn_node_draw::material_body);
+        EXPECT_EQ(qn_kind_last_draw.node, node);
+      } else {
+        EXPECT_EQ(qn_kind_last_draw.calls, before.calls);  // only the fill mode
+      }
+
+      // Already solid: the same render sends nothing.
+      d3d9_control_clear_log();
+      node->render();
+      EXPECT_TRUE(state_calls().empty());
+    }
   }
 }
 
