@@ -72,6 +72,7 @@
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/streaming/regions/region.h"
+#include "world/weapons/weapon_interface.h"
 
 world* g_world = nullptr;
 
@@ -143,6 +144,7 @@ world::world()
   bind_player_jump_info_mash_classes();
   bind_state_transition_mash_classes();
   bind_world_light_mash_classes();
+  bind_weapon_interface_mash_classes();
   bind_particle_generator_mash_class();
   bind_sky_mash_class();
   bind_spawn_record_mash_classes();

@@ -34,13 +34,27 @@ weapon_registry<weapon_interface> g_weapons{};
 }  // namespace
 
 weapon_interface::weapon_interface()
-    : next(nullptr), prev(nullptr), list(nullptr), holder(0), weapon_flags(0), settle_timer(0), shown(0), pad_25{},
-      flags(0), flags2(0), description{}, attached(0), pad_attached{}, description_id(0) {
+    : next(nullptr), prev(nullptr), list(nullptr), name(), description_id(0), attach(), list_a{}, list_b{}, holder(0), flags(0),
+      settle_timer(0), shown(0), pad_shown{}, weapon_flags(0), flags2(0), description{}, attached(0),
+      pad_attached{} {
   attach.set_defaults();
   g_weapons.link(this);
 }
 
-weapon_interface::~weapon_interface() { g_weapons.unlink(this); }
+weapon_interface::~weapon_interface() {
+  g_weapons.unlink(this);
+  list_a.release();
+  list_b.release();
+  owner = nullptr;
+}
+
+void weapon_interface::unmash(mash_info& info, void* owner_object, uint32_t section) {
+  name.unmash(info, owner_object, section);
+  list_a.unmash_count(info, owner_object, section);
+  list_a.unmash(info, owner_object, section);
+  list_b.unmash_count(info, owner_object, section);
+  list_b.unmash(info, owner_object, section);
+}
 
 void weapon_interface::post_unmash() {
   entity_interface::post_unmash();
@@ -53,13 +67,23 @@ void weapon_interface::post_unmash() {
   settle_timer = 0.0f;
   shown = 0;
   flags &= ~flag_drawn;
+  weapon_flags = 0;
+  flags2 = 0;
+  for (uint32_t& word : description) word = 0;
+  attached = 0;
   g_weapons.link(this);
 }
 
 void weapon_interface::release_members() {
   g_weapons.unlink(this);
+  name.finalize();
+  list_a.release();
+  list_b.release();
+  settle_timer = 0.0f;
   owner = nullptr;
 }
+
+void bind_weapon_interface_mash_classes() { mash_bind_class<weapon_interface>(); }
 
 void weapon_interfaces_frame_update(float dt) {
   g_weapons.for_each([dt](weapon_interface* w) {

@@ -2,11 +2,9 @@
 // carries, and the three kinds that sit beside it on the same entity and keep
 // a pointer to it (thrown 7, gun 8, melee 9).
 //
-// TODO(world): the weapon interface's name, hit-reaction lists and registry;
-// the gun's shots, beams and bolts; the thrown weapon's settings and launch.
-// For now each
-// class has the fields the holder chain, the owner binding and the gun
-// registry need, in their order.
+// TODO(world): the gun's shots, beams and bolts; the thrown weapon's
+// settings and launch. For now those classes have the fields the holder
+// chain, the owner binding and the gun registry need, in their order.
 #pragma once
 
 #include <cstddef>
@@ -16,10 +14,14 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/vector3d.h"
 #include "core/math/vector4.h"
+#include "core/strings/mstring.h"
+#include "core/strings/string_hash.h"
 #include "core/strings/string_hash_id.h"
 #include "interfaces/base/entity_interface.h"
-#include "world/weapons/gun_beam.h"
+#include "resources/classes/mash_class_glue.h"
 #include "resources/keys/resource_key.h"
+#include "world/objects/mash_record_ptr_vector.h"
+#include "world/weapons/gun_beam.h"
 #include "world/weapons/weapon_fx_record.h"
 
 class entity_base;
@@ -51,22 +53,33 @@ static_assert(sizeof(weapon_attach_info) == 96);
 static_assert(offsetof(weapon_attach_info, hand_bone) == 24);
 static_assert(offsetof(weapon_attach_info, holster_bone) == 60);
 
-class weapon_interface : public entity_interface {
- public:
-  using mash_base_class = entity_interface;
-  static constexpr const char* mash_class_name = "weapon_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("weapon_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<entity_interface>(hash); }
-  uint32_t get_size() const override { return sizeof(weapon_interface); }
+// One entry of a weapon's hit-reaction lists: the gun looks its hit up by
+// key and takes the level and the two values for the victim's reaction.
+struct hit_reaction_entry {
+  string_hash key;
+  int32_t level;
+  float value_1;
+  float value_2;
+};
+static_assert(sizeof(hit_reaction_entry) == 16);
 
+class weapon_interface : public entity_interface {
+  MASH_CLASS_GLUE(weapon_interface, "weapon_interface", entity_interface)
+
+ public:
   // The placement defaults, nothing held, hidden; into the registry.
   weapon_interface();
-  explicit weapon_interface(mash_in_place_t t) : entity_interface(t) {}
+  explicit weapon_interface(mash_in_place_t t) : entity_interface(t), name(mString::in_place_tag{}) {}
+  // Out of the registry; the name and the lists go with the object.
   ~weapon_interface() override;
+  // The name's text, then both reaction lists: the slots and each entry
+  // behind them. The description id and the placement's keys and id are
+  // plain words with nothing to fix.
+  void unmash(mash_info& info, void* owner_object, uint32_t section) override;
   // Loaded in place: nothing held, hidden, not drawn, links cleared, then
   // into the registry.
   void post_unmash() override;
+  // Out of the registry; lets go of the name and both lists.
   void release_members() override;
 
   uint32_t get_type_id() const override { return interface_type_weapon; }
@@ -100,33 +113,57 @@ class weapon_interface : public entity_interface {
   weapon_interface* next;
   weapon_interface* prev;
   void* list;  // the registry holding it; null when unlinked
-  // TODO(world): the name and the description id before the placement, and
-  // the reaction lists after it.
-  weapon_attach_info attach;
+  mString name;
+  // string_hash of the weapon's description: the guns of one description
+  // share a beam pool, the thrown weapons of one a grenade pool.
+  uint32_t description_id;
+  // In a union so that the in-place constructor, which does not name it,
+  // leaves the loaded keys and id alone (their own constructors zero them).
+  union {
+    weapon_attach_info attach;
+  };
+  // The entries of a gun hit's first and second reaction block.
+  mash_record_ptr_vector<hit_reaction_entry> list_a;
+  mash_record_ptr_vector<hit_reaction_entry> list_b;
   uint32_t holder;  // entity handle of the character holding the weapon; 0 none
-  uint32_t weapon_flags;
+  // The weapon data flag word: bit 0 in hand, bit 4 an aim beam, bit 6 the
+  // beam on, bit 7 bolts; the rest for the kinds.
+  uint32_t flags;
   float settle_timer;  // seconds left for a dropped weapon to come to rest
   uint8_t shown;       // the weapon is meant to be visible
-  uint8_t pad_25[3];
-  // TODO(world): where these lie in the stored interface. The AI's weapon
-  // module reads and writes them: bit 0 of the flag word in hand, bit 4 an
-  // aim beam, bit 6 the beam on; the second flag word's firing bits; the
-  // description copied in when the weapon is spawned; and the last
-  // attachment asked for (0 none, 1 holster point, 2 hand point).
-  uint32_t flags;
+  uint8_t pad_shown[3];
+  // Run time only, 0 in stored data: what the AI's weapon module keeps on
+  // the weapon. The kind bits of the weapon it spawned (one-handed, aims
+  // once drawn), its second flag word's firing bits, the description copied
+  // in when the weapon is spawned, and the last attachment asked for (0
+  // none, 1 holster point, 2 hand point).
+  uint32_t weapon_flags;
   uint32_t flags2;
   uint32_t description[25];
   uint8_t attached;
   uint8_t pad_attached[3];
-  // TODO(world): its stored place (after the name). The identity of the
-  // weapon's description: the guns of one description share a beam pool.
-  uint32_t description_id;
 
  private:
   // Attached to the holder: shown when asked and bit 16 allows it, else
   // hidden; filed in the regions either way.
   void show_attached(bool show_it);
 };
+static_assert(offsetof(weapon_interface, next) == 12);
+static_assert(offsetof(weapon_interface, name) == 24);
+static_assert(offsetof(weapon_interface, description_id) == 36);
+static_assert(offsetof(weapon_interface, attach) == 40);
+static_assert(offsetof(weapon_interface, list_a) == 136);
+static_assert(offsetof(weapon_interface, list_b) == 152);
+static_assert(offsetof(weapon_interface, holder) == 168);
+static_assert(offsetof(weapon_interface, flags) == 172);
+static_assert(offsetof(weapon_interface, settle_timer) == 176);
+static_assert(offsetof(weapon_interface, shown) == 180);
+static_assert(offsetof(weapon_interface, weapon_flags) == 184);
+static_assert(sizeof(weapon_interface) == 296);
+
+// The mash binding of the weapon interface, run before the class registry
+// is filled.
+void bind_weapon_interface_mash_classes();
 
 // The relative transform of an offset (w ignored), three angles in radians
 // and a scale: the rotations about -x, then -y, then -z (row vectors), each

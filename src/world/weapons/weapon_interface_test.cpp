@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,9 +14,14 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/interfaces/interface_writer_weapon.h"
 #include "fixtures/packs/byte_writer.h"
+#include "fixtures/support/debug_capture.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_frames.h"
+#include "resources/classes/register_mash_classes.h"
+#include "resources/mash/mash_object.h"
 
 namespace {
 
@@ -137,6 +143,10 @@ TEST(WeaponPlacement, ANewWeaponHasTheAttachDefaults) {
   EXPECT_EQ(w.holder, 0u);
   EXPECT_EQ(w.shown, 0);
   EXPECT_EQ(w.flags & weapon_interface::flag_drawn, 0u);
+  EXPECT_TRUE(w.name.empty());
+  EXPECT_EQ(w.description_id, 0u);
+  EXPECT_TRUE(w.list_a.empty());
+  EXPECT_TRUE(w.list_b.empty());
 }
 
 TEST(WeaponPlacement, ATransformFromNoTurnIsTheScaledAxesAndTheOffset) {
@@ -404,5 +414,253 @@ TEST_F(WeaponPlacementInWorld, HideShowAndSetShownCarryTheDrawnGunsSightBeam) {
   EXPECT_EQ(w->shown, 0);
 }
 
-}  // namespace
+// ---- the stored form ----
 
+namespace wl = weapon_interface_layout;
+
+TEST(WeaponLayout, TheWritersLayoutIsTheClasses) {
+  const struct {
+    const char* field;
+    size_t in_class;
+    uint32_t in_writer;
+  } rows[] = {
+      {"name", offsetof(weapon_interface, name), wl::name},
+      {"description_id", offsetof(weapon_interface, description_id), wl::description_id},
+      {"attach", offsetof(weapon_interface, attach), wl::attach},
+      {"list_a", offsetof(weapon_interface, list_a), wl::list_a},
+      {"list_b", offsetof(weapon_interface, list_b), wl::list_b},
+      {"holder", offsetof(weapon_interface, holder), wl::holder},
+      {"flags", offsetof(weapon_interface, flags), wl::flags},
+      {"settle_timer", offsetof(weapon_interface, settle_timer), wl::settle_timer},
+      {"shown", offsetof(weapon_interface, shown), wl::shown},
+      {"size", sizeof(weapon_interface), wl::size},
+      {"attach.id", offsetof(weapon_attach_info, id), wl::attach_id},
+      {"attach.value_b", offsetof(weapon_attach_info, value_b), wl::attach_value_b},
+      {"attach.attach_flags", offsetof(weapon_attach_info, attach_flags), wl::attach_flags},
+      {"attach.hand_bone", offsetof(weapon_attach_info, hand_bone), wl::attach_hand_bone},
+      {"attach.hand_rotation", offsetof(weapon_attach_info, hand_rotation), wl::attach_hand_rotation},
+      {"attach.hand_offset", offsetof(weapon_attach_info, hand_offset), wl::attach_hand_offset},
+      {"attach.holster_bone", offsetof(weapon_attach_info, holster_bone), wl::attach_holster_bone},
+      {"attach.holster_scale", offsetof(weapon_attach_info, holster_scale), wl::attach_holster_scale},
+      {"attach.holster_offset", offsetof(weapon_attach_info, holster_offset), wl::attach_holster_offset},
+      {"entry.value_2", offsetof(hit_reaction_entry, value_2) + 4, wl::entry_size},
+  };
+  for (const auto& r : rows) EXPECT_EQ(r.in_class, r.in_writer) << r.field;
+}
+
+class WeaponImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bind_weapon_interface_mash_classes();
+    register_mash_classes();
+  }
+};
+
+// "pistol" with a hand and a holster bone, flags 0x91 (bit 0 stale), one
+// entry in the first list and two in the second, written by hand: the
+// object at 16, the name at 312, the first list's slot at 320 and its entry
+// at 324, the second's slots at 340 and entries at 348 and 364; the name's
+// length and the two counts in C. It also carries the stale run-time words
+// a load must reset: owner, holder, settle time, shown and the AI's
+// attachment byte.
+std::vector<uint8_t> hand_image() {
+  byte_writer b;
+  b.u32(0);
+  b.u32(16);
+  b.u32(384);  // end of the data stream
+  b.u32(0);
+  const size_t o = b.zeros(296);
+  const size_t a = o + 40;
+  b.patch_u32(o, h("weapon_interface"));
+  b.patch_u32(o + 8, 0x4444);  // a stale owner
+  b.patch_u32(o + 36, 0xD15Cu);
+  b.patch_u32(a + 0, 0x51);  // key
+  b.patch_u32(a + 4, 7);
+  b.patch_u32(a + 8, 0x1D);  // id
+  b.patch_f32(a + 12, 0.5f);
+  b.patch_f32(a + 16, 30.0f);
+  b.patch_u32(a + 20, 0x4084);
+  b.patch_u32(a + 24, h("bip01 r hand"));
+  b.patch_f32(a + 32, 1.0f);
+  b.patch_f32(a + 36, 90.0f);  // hand rotation x
+  b.patch_f32(a + 56, 0.25f);  // hand offset z
+  b.patch_u32(a + 60, h("bip01 spine"));
+  b.patch_f32(a + 68, 2.0f);
+  b.patch_f32(a + 80, -45.0f);  // holster rotation z
+  b.patch_f32(a + 84, 0.1f);    // holster offset x
+  b.patch_u32(o + 168, 0x777);  // a stale holder
+  b.patch_u32(o + 172, 0x91);
+  b.patch_f32(o + 176, 2.5f);  // a stale settle time
+  b.patch_u8(o + 180, 1);      // stale shown
+  b.patch_u8(o + 292, 2);      // stale attachment
+  EXPECT_EQ(b.size(), 312u);
+  b.text("pistol");
+  b.align(4);
+  b.zeros(4);  // the first list's slot
+  for (uint32_t w : {0x1111u, 3u}) b.u32(w);
+  b.f32(0.5f);
+  b.f32(1.5f);
+  b.zeros(8);  // the second list's slots
+  for (uint32_t w : {0x2222u, static_cast<uint32_t>(-2)}) b.u32(w);
+  b.f32(0.25f);
+  b.f32(0.0f);
+  for (uint32_t w : {0x3333u, 19u}) b.u32(w);
+  b.f32(2.0f);
+  b.f32(4.0f);
+  b.align(16);
+  EXPECT_EQ(b.size(), 384u);
+  for (uint32_t count : {6u, 1u, 2u}) b.u32(count);
+  return b.bytes;
+}
+
+weapon_interface_desc hand_desc() {
+  weapon_interface_desc d;
+  d.name = "pistol";
+  d.description_id = 0xD15C;
+  d.attach.key_name = 0x51;
+  d.attach.key_type = 7;
+  d.attach.id = 0x1D;
+  d.attach.value_a = 0.5f;
+  d.attach.hand_rotation[0] = 90.0f;
+  d.attach.hand_offset[2] = 0.25f;
+  d.attach.holster_bone = "bip01 spine";
+  d.attach.holster_scale = 2.0f;
+  d.attach.holster_rotation[2] = -45.0f;
+  d.attach.holster_offset[0] = 0.1f;
+  d.flags = 0x91;
+  d.list_a = {{0x1111, 3, 0.5f, 1.5f}};
+  d.list_b = {{0x2222, -2, 0.25f, 0.0f}, {0x3333, 19, 2.0f, 4.0f}};
+  return d;
+}
+
+TEST_F(WeaponImage, AHandWrittenImageLoadsBothListsInPlaceAndTheWriterWritesItsBytes) {
+  const std::vector<uint8_t> bytes = hand_image();
+  fixture_buffer buf(bytes);
+  const uint32_t before = weapon_interface_count();
+  weapon_interface* w = mash_fixup_resource<weapon_interface>(buf.data(), buf.size());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(w), buf.data() + 16);
+  EXPECT_EQ(weapon_interface_count(), before + 1);
+  EXPECT_EQ(w->constructed, 0);
+  EXPECT_EQ(w->get_owner(), nullptr);
+  EXPECT_STREQ(w->name.c_str(), "pistol");
+  EXPECT_TRUE(w->name.is_mashed());
+  EXPECT_EQ(w->description_id, 0xD15Cu);
+  EXPECT_EQ(w->attach.key, resource_key(0x51, 7));
+  EXPECT_EQ(w->attach.id.id.value, 0x1Du);
+  EXPECT_EQ(w->attach.value_a, 0.5f);
+  EXPECT_EQ(w->attach.hand_bone.name, h("bip01 r hand"));
+  EXPECT_EQ(w->attach.hand_rotation.x, 90.0f);
+  EXPECT_EQ(w->attach.hand_offset.z, 0.25f);
+  EXPECT_EQ(w->attach.holster_bone.name, h("bip01 spine"));
+  EXPECT_EQ(w->attach.holster_scale, 2.0f);
+  EXPECT_EQ(w->attach.holster_rotation.z, -45.0f);
+  EXPECT_EQ(w->attach.holster_offset.x, 0.1f);
+  EXPECT_EQ(w->flags, 0x90u) << "bit 0 is run-time state";
+  EXPECT_EQ(w->holder, 0u);
+  EXPECT_EQ(w->settle_timer, 0.0f);
+  EXPECT_EQ(w->shown, 0);
+  EXPECT_EQ(w->attached, 0);
+
+  ASSERT_EQ(w->list_a.size(), 1u);
+  ASSERT_EQ(w->list_b.size(), 2u);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(w->list_a[0]), buf.data() + 324) << "the entry lies where it was loaded";
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(w->list_b[0]), buf.data() + 348);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(w->list_b[1]), buf.data() + 364);
+  const struct {
+    const hit_reaction_entry* e;
+    uint32_t key;
+    int32_t level;
+    float v1, v2;
+  } entries[] = {{w->list_a[0], 0x1111, 3, 0.5f, 1.5f},
+                 {w->list_b[0], 0x2222, -2, 0.25f, 0.0f},
+                 {w->list_b[1], 0x3333, 19, 2.0f, 4.0f}};
+  for (const auto& r : entries) {
+    EXPECT_EQ(r.e->key.value, r.key);
+    EXPECT_EQ(r.e->level, r.level);
+    EXPECT_EQ(r.e->value_1, r.v1);
+    EXPECT_EQ(r.e->value_2, r.v2);
+  }
+  w->release_members();
+  EXPECT_EQ(weapon_interface_count(), before);
+
+  // The writer leaves the run-time words the hand image makes stale at 0.
+  std::vector<uint8_t> clean = bytes;
+  for (size_t at : {16u + 8u, 16u + 168u, 16u + 176u}) std::memset(&clean[at], 0, 4);
+  for (size_t at : {16u + 180u, 16u + 292u}) clean[at] = 0;
+  EXPECT_EQ(weapon_interface_schema(hand_desc()).image(), clean);
+}
+
+TEST_F(WeaponImage, ReleaseLetsGoOfTheNameAndBothListsAndLeavesTheRegistry) {
+  const std::vector<uint8_t> bytes = weapon_interface_schema(hand_desc()).image();
+  fixture_buffer buf(bytes);
+  const uint32_t weapons = weapon_interface_count();
+  const uint32_t strings = mString::live_count();
+  weapon_interface* w = mash_fixup_resource<weapon_interface>(buf.data(), buf.size());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(mString::live_count(), strings + 1);
+  w->settle_timer = 1.0f;
+  w->release_members();
+  EXPECT_TRUE(w->name.empty());
+  EXPECT_TRUE(w->list_a.empty());
+  EXPECT_TRUE(w->list_b.empty());
+  EXPECT_EQ(w->list_a.data, nullptr);
+  EXPECT_EQ(w->list_b.data, nullptr);
+  EXPECT_EQ(w->settle_timer, 0.0f);
+  EXPECT_EQ(weapon_interface_count(), weapons);
+  EXPECT_EQ(mString::live_count(), strings) << "the loaded name is uncounted";
+}
+
+class WeaponImageWithItsEntity : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    bind_weapon_interface_mash_classes();
+    register_mash_classes();
+  }
+};
+
+// The weapon as an entry of its entity's interface table: found by type,
+// bound to its entity, its lists read, and gone from the registry with it.
+TEST_F(WeaponImageWithItsEntity, TheWeaponComesWithItsEntityAndGoesWithIt) {
+  entity_image_contents c;
+  c.id = 0x77;
+  c.interface_table = true;
+  c.interfaces = {weapon_interface_schema(hand_desc()).table_entry()};
+  fixture_buffer image(entity_image_write(c));
+  const uint32_t before = weapon_interface_count();
+  entity_base* e = create_entity_from_image(0, &image[0], image.size(), nullptr, nullptr, 0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(interface_table_has(e, interface_type_weapon));
+  auto* w = static_cast<weapon_interface*>(entity_get_interface(e, interface_type_weapon));
+  EXPECT_EQ(w->get_owner(), e);
+  EXPECT_STREQ(w->name.c_str(), "pistol");
+  ASSERT_EQ(w->list_b.size(), 2u);
+  EXPECT_EQ(w->list_b[1]->level, 19);
+  EXPECT_EQ(create_weapon_interface_on_demand(e), w) << "the loaded interface serves";
+  EXPECT_EQ(weapon_interface_count(), before + 1);
+  e->release_members();
+  EXPECT_EQ(weapon_interface_count(), before);
+}
+
+TEST_F(WeaponImage, BadImagesAreReportedAndLoadNothing) {
+  const std::vector<uint8_t> whole = weapon_interface_schema(hand_desc()).image();
+  std::vector<std::vector<uint8_t>> bad;
+  for (size_t cut : {size_t{1}, size_t{8}, size_t{40}}) bad.emplace_back(whole.begin(), whole.end() - cut);
+  // A second list whose count cannot fit the data stream.
+  std::vector<uint8_t> huge = whole;
+  const uint32_t many = 0x00FFFFFF;
+  std::memcpy(&huge[huge.size() - 4], &many, 4);
+  bad.push_back(huge);
+  const uint32_t before = weapon_interface_count();
+  for (size_t k = 0; k < bad.size(); ++k) {
+    debug_capture capture;
+    fixture_buffer buf(bad[k]);
+    weapon_interface* w = mash_fixup_resource<weapon_interface>(buf.data(), buf.size());
+    EXPECT_EQ(w, nullptr) << k;
+    EXPECT_GE(capture.count(), 1u) << k;
+    EXPECT_EQ(weapon_interface_count(), before) << k;
+  }
+}
+
+}  // namespace
