@@ -1,0 +1,261 @@
+// The gun's trigger and hits: the scatter cone, the clip, automatic fire,
+// the trace's reach, pending hits summed per victim with strong hits, and
+// who shoots and is pushed where.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "core/math/matrix4x4.h"
+#include "entity/actor/actor.h"
+#include "entity/interface_tables/entity_interface_table.h"
+#include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_interface.h"
+#include "world/weapons/weapon_interface.h"
+
+namespace {
+
+float angle_between(const vector3d& a, const vector3d& b) {
+  const float c = vector3d_dot(a, b) / (a.length() * b.length());
+  return std::acos(std::fmin(1.0f, std::fmax(-1.0f, c)));
+}
+
+TEST(GunScatter, EveryShotStaysInsideTheHalfAngleAndSpinsEvenly) {
+  const vector3d aim = vector3d_unit(vector3d(0.3f, -0.2f, 1.0f));
+  const vector3d side = vector3d_unit(vector3d_cross(vector3d(0, 1, 0), aim));
+  const vector3d up = vector3d_cross(aim, side);
+  const float spread = 0.2f;
+  constexpr int shots = 100000;
+  constexpr int bins = 8;
+  int per_bin[bins] = {};
+  float widest = 0.0f;
+  std::srand(77);
+  for (int i = 0; i < shots; ++i) {
+    const vector3d d = gun_scatter_direction(aim, side, spread, std::rand() % 32768, std::rand() % 32768);
+    ASSERT_NEAR(d.length(), 1.0f, 1e-4f);
+    widest = std::fmax(widest, angle_between(d, aim));
+    const float around = std::atan2(vector3d_dot(d, up), vector3d_dot(d, side)) + 3.14159265f;
+    ++per_bin[std::min(bins - 1, static_cast<int>(around / 6.2831853f * bins))];
+  }
+  EXPECT_LE(widest, spread * 0.5f + 1e-4f);
+  EXPECT_GT(widest, spread * 0.5f * 0.99f) << "the cone's edge is reached";
+  for (int n : per_bin) EXPECT_NEAR(n, shots / bins, shots / bins * 0.05) << "spin is even";
+}
+
+TEST(GunScatter, TheTiltRunsFromMinusToPlusHalfTheSpread) {
+  const vector3d aim(0, 0, 1);
+  const vector3d side(1, 0, 0);
+  struct row {
+    float spread;
+    int32_t r1;
+    float angle;
+  };
+  for (const row& r : {row{0.0f, 32767, 0.0f}, row{0.4f, 32767, 0.2f}, row{0.4f, 0, 0.2f}, row{0.4f, 16384, 0.0f}}) {
+    const vector3d d = gun_scatter_direction(aim, side, r.spread, r.r1, 0);
+    EXPECT_NEAR(angle_between(d, aim), r.angle, 1e-4f) << r.spread << " " << r.r1;
+  }
+  // Tilted about the side axis: the two extremes mirror each other.
+  const vector3d lo = gun_scatter_direction(aim, side, 0.4f, 0, 0);
+  const vector3d hi = gun_scatter_direction(aim, side, 0.4f, 32767, 0);
+  EXPECT_NEAR(lo.y, -hi.y, 1e-5f);
+  EXPECT_NEAR(lo.x, 0.0f, 1e-5f);
+}
+
+class the_victim : public actor {
+ public:
+  explicit the_victim(const char* name) : actor(string_hash(name), 0) {}
+};
+
+class Gun : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    body = std::make_unique<entity>(string_hash("GUN"), 0);
+    weapon = create_weapon_interface_on_demand(body.get());
+    gun = new gun_weapon_interface();
+    interface_table_insert(body->interfaces, gun);
+    gun->set_owner(body.get());
+    gun->aim_point = vector3d(0, 0, 10);
+  }
+  void TearDown() override {
+    victims.clear();
+    body.reset();
+    world_fixture::TearDown();
+  }
+  the_victim* victim_at(const vector3d& at, int32_t hp) {
+    victims.push_back(std::make_unique<the_victim>("VICTIM"));
+    the_victim* v = victims.back().get();
+    v->flags |= entity_base::flag_visible;
+    v->set_abs_position(at);
+    damage_interface* d = create_damage_interface_on_demand(v);
+    d->set_owner(v);
+    d->hit_points.reset(hp, 0, 1000);
+    return v;
+  }
+  static damage_interface* damage_of(entity_base* e) { return damage_interface_of(e); }
+
+  std::unique_ptr<entity> body;
+  weapon_interface* weapon = nullptr;
+  gun_weapon_interface* gun = nullptr;
+  std::vector<std::unique_ptr<the_victim>> victims;
+};
+
+TEST_F(Gun, ADescriptionStartsFromItsDefaults) {
+  EXPECT_EQ(gun->damage, 10);
+  EXPECT_EQ(gun->clip_size, -1);
+  EXPECT_EQ(gun->pellets, 1);
+  EXPECT_EQ(gun->strong_hit_count, -1);
+  EXPECT_FLOAT_EQ(gun->blast_radius, -1.0f);
+  EXPECT_FLOAT_EQ(gun->direct_blast_scale, 1.0f);
+  EXPECT_FLOAT_EQ(gun->bolt_tail_length, 8.0f);
+  EXPECT_FLOAT_EQ(gun->impulse, 20.0f);
+  EXPECT_EQ(gun->reaction_pair_a[0], -4);
+  EXPECT_EQ(gun->reaction_pair_b[1], -2);
+  EXPECT_EQ(gun->reaction_pair_c[0], 0);
+  EXPECT_EQ(gun->max_penetrations, 1);
+  EXPECT_EQ(gun->max_hits_per_victim, 1);
+  EXPECT_EQ(gun->fire_fx.sound_event, string_hash("fire").value);
+  EXPECT_EQ(gun->ricochet_fx.sound_event, string_hash("ricochet").value);
+  EXPECT_EQ(gun->impact_fx.sound_event, 0u);
+  EXPECT_EQ(gun->bodyhit_fx.sound_event, string_hash("bodyhit").value);
+}
+
+TEST_F(Gun, AClipRunsEmptyAfterItsRoundsAndNoClipNeverDoes) {
+  struct row {
+    int32_t clip;
+    int triggers;
+    uint32_t shots;
+    bool clicked;
+  };
+  for (const row& r : {row{6, 7, 6, true}, row{6, 6, 6, false}, row{0, 20, 20, false}, row{-1, 20, 20, false}}) {
+    gun->clip_size = r.clip;
+    gun->reload();
+    gun->shots_fired = 0;
+    gun->refire_interval = 0.5f;
+    for (int i = 0; i < r.triggers; ++i) {
+      gun->cooldown = 0.0f;
+      gun->use(nullptr);
+    }
+    EXPECT_EQ(gun->shots_fired, r.shots) << "clip " << r.clip;
+    EXPECT_EQ(gun->empty_clicked != 0, r.clicked) << "clip " << r.clip;
+    EXPECT_FLOAT_EQ(gun->cooldown, 0.5f) << "an empty click waits as a shot does";
+  }
+  gun->reload();
+  EXPECT_EQ(gun->rounds, 6 == gun->clip_size ? 6 : gun->clip_size);
+  EXPECT_EQ(gun->empty_clicked, 0);
+  EXPECT_EQ(gun->needs_cock, 1);
+  gun->cock();
+  EXPECT_EQ(gun->needs_cock, 0);
+}
+
+TEST_F(Gun, AnAutomaticGunFiresAtItsRefireIntervalUntilASecondTrigger) {
+  weapon->flags |= gun_weapon_interface::flag_automatic;
+  gun->refire_interval = 0.25f;
+  gun->use(nullptr);
+  EXPECT_NE(weapon->flags & gun_weapon_interface::flag_firing, 0u);
+  EXPECT_EQ(gun->shots_fired, 1u);
+  for (int frame = 0; frame < 16; ++frame) gun->frame_advance(0.125f);  // 2 s
+  EXPECT_EQ(gun->shots_fired, 9u);
+  gun->use(nullptr);
+  EXPECT_EQ(weapon->flags & gun_weapon_interface::flag_firing, 0u);
+  for (int frame = 0; frame < 16; ++frame) gun->frame_advance(0.125f);
+  EXPECT_EQ(gun->shots_fired, 9u) << "stopped by the second trigger";
+  EXPECT_FLOAT_EQ(gun->cooldown, 0.0f);
+}
+
+TEST_F(Gun, ATraceWithoutARangeReaches300) {
+  struct row {
+    float range;
+    float reach;
+  };
+  for (const row& r : {row{0.0f, 300.0f}, row{-1.0f, 300.0f}, row{25.0f, 25.0f}}) {
+    gun->range = r.range;
+    gun->aim_target = 99;
+    EXPECT_FALSE(gun->trace_shot(body.get(), 0.0f, true, vector3d(0, 0, 1), true));
+    EXPECT_FLOAT_EQ(gun->aim_point.z, r.reach) << r.range;
+    EXPECT_EQ(gun->aim_target, 0u);
+  }
+}
+
+TEST_F(Gun, AFiringGunWithoutAHolderShootsFromTheWeaponItself) {
+  // Its holder gone while it fires: the weapon entity is the shooter, and
+  // the shot leaves from where the weapon is.
+  body->set_abs_position(vector3d(5, 0, 0));
+  weapon->holder = 0;
+  weapon->flags |= gun_weapon_interface::flag_automatic | gun_weapon_interface::flag_firing;
+  gun->range = 10.0f;
+  gun->aim_point = vector3d(5, 0, 10);
+  gun->frame_advance(0.1f);
+  EXPECT_EQ(gun->shots_fired, 1u);
+  EXPECT_EQ(weapon->flags & gun_weapon_interface::flag_firing, gun_weapon_interface::flag_firing);
+}
+
+TEST_F(Gun, AShotgunSumsItsPelletsOnOneVictimWithStrongHits) {
+  struct row {
+    int32_t strong_from;
+    int32_t kind;
+  };
+  for (const row& r : {row{8, 4}, row{1, 4}, row{9, 5}, row{-1, 5}}) {
+    gun->pellets = 8;
+    gun->strong_hit_count = r.strong_from;
+    the_victim* v = victim_at(vector3d(0, 0, 10), 500);
+    for (int i = 0; i < 8; ++i) gun->apply_hit(body.get(), v, vector3d(0, 0, 10), vector3d(0, 0, 1), 10);
+    ASSERT_EQ(gun->pending_hits->size(), 1u);
+    EXPECT_EQ((*gun->pending_hits)[0].count, 8);
+    EXPECT_EQ(damage_of(v)->hit_points.current, 500) << "nothing dealt before the shot ends";
+    gun->deal_pending_hits(body.get());
+    EXPECT_TRUE(gun->pending_hits->empty());
+    EXPECT_EQ(damage_of(v)->last_damage.damage, 80) << "one hit of 8 x 10, strong from " << r.strong_from;
+    EXPECT_EQ(damage_of(v)->hit_points.current, 460) << "halved between two who are not the hero";
+    EXPECT_EQ(damage_of(v)->last_damage.damage_kind, r.kind) << "strong from " << r.strong_from;
+  }
+}
+
+TEST_F(Gun, ADodgedPelletStillHurtsAndATeamGunInHandSkipsItsPendingHits) {
+  the_victim* v = victim_at(vector3d(0, 0, 10), 100);
+  // What a dodge queues: no damage of its own, but the first record carries
+  // the gun's.
+  gun->queue_hit(v, vector3d(0, 0, 10), vector3d(0, 0, -1), 0, 10);
+  gun->queue_hit(v, vector3d(0, 0, 10), vector3d(0, 0, -1), 0, 10);
+  ASSERT_EQ(gun->pending_hits->size(), 1u);
+  EXPECT_EQ((*gun->pending_hits)[0].damage, 10);
+  EXPECT_EQ((*gun->pending_hits)[0].count, 2);
+  gun->deal_pending_hits(body.get());
+  EXPECT_EQ(damage_of(v)->last_damage.damage, 10);
+  EXPECT_EQ(damage_of(v)->hit_points.current, 95);
+
+  entity holder(string_hash("HOLDER"), 0);
+  weapon->holder = holder.handle;
+  weapon->flags |= gun_weapon_interface::flag_team_gun;
+  gun->queue_hit(v, vector3d(0, 0, 10), vector3d(0, 0, -1), 10, 10);
+  gun->deal_pending_hits(body.get());
+  EXPECT_EQ(damage_of(v)->hit_points.current, 95) << "a team gun with a holder deals no pending hit";
+  EXPECT_TRUE(gun->pending_hits->empty());
+}
+
+TEST_F(Gun, ASingleShotHitsAtOnceAndAVictimAtTheAttackerIsPushedNowhere) {
+  the_victim* v = victim_at(vector3d(0, 0, 0), 100);
+  gun->apply_hit(body.get(), v, vector3d(0, 0, 0), vector3d(0, 0, 1), 10);
+  EXPECT_TRUE(gun->pending_hits->empty());
+  EXPECT_EQ(damage_of(v)->last_damage.damage, 10);
+  EXPECT_EQ(damage_of(v)->last_damage.damage_kind, 5);
+  EXPECT_EQ(damage_of(v)->hit_points.current, 95);
+  const vector3d pushed = damage_of(v)->last_damage.direction;
+  EXPECT_EQ(pushed.x, 0.0f);
+  EXPECT_EQ(pushed.y, 0.0f);
+  EXPECT_EQ(pushed.z, 0.0f);
+}
+
+TEST_F(Gun, TheHolderIsNeverHitByItsOwnGun) {
+  the_victim* holder = victim_at(vector3d(0, 0, 0), 100);
+  weapon->holder = holder->handle;
+  gun->apply_hit(holder, holder, vector3d(0, 0, 0), vector3d(0, 0, 1), 10);
+  gun->pellets = 8;
+  gun->queue_hit(holder, vector3d(0, 0, 0), vector3d(0, 0, 1), 10, 10);
+  gun->deal_pending_hits(holder);
+  EXPECT_EQ(damage_of(holder)->hit_points.current, 100);
+}
+
+}  // namespace
