@@ -12,7 +12,12 @@
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_defence.h"
+#include "interfaces/damage/damage_frame.h"
+#include "interfaces/damage/damage_queries.h"
+#include "interfaces/damage/damage_services.h"
 #include "interfaces/damage/damage_interface.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -256,6 +261,108 @@ TEST_F(Gun, TheHolderIsNeverHitByItsOwnGun) {
   gun->queue_hit(holder, vector3d(0, 0, 0), vector3d(0, 0, 1), 10, 10);
   gun->deal_pending_hits(holder);
   EXPECT_EQ(damage_of(holder)->hit_points.current, 100);
+}
+
+// ---- shots traced through the test city's stand-ins ----
+
+constexpr uint32_t blocks_beams = 0x80000;
+int g_dodges_asked = 0;
+
+class GunShot : public query_test::query_fixture {
+ protected:
+  void SetUp() override {
+    query_fixture::SetUp();
+    shooter = ents->hull_actor;
+    victim = ents->capsule_actor;
+    victim->get_abs_position(at);
+    ents->move(shooter, vector3d(at.x - 10, at.y, at.z));
+    body = std::make_unique<entity>(string_hash("SHOTGUN"), 0);
+    body->set_abs_position(vector3d(at.x - 10, at.y, at.z));
+    weapon = create_weapon_interface_on_demand(body.get());
+    gun = new gun_weapon_interface();
+    interface_table_insert(body->interfaces, gun);
+    gun->set_owner(body.get());
+    gun->aim_point = vector3d(at.x, at.y + 0.5f, at.z);
+    victim_damage = with_damage(victim, 500);
+    g_dodges_asked = 0;
+  }
+  void TearDown() override {
+    for (damage_interface* d : registered) damage_interface_unregister(d);
+    body.reset();
+    query_fixture::TearDown();
+  }
+  // Registered, so that the radius queries of blasts find it.
+  damage_interface* with_damage(entity_base* e, int32_t hp) {
+    damage_interface* d = create_damage_interface_on_demand(e);
+    d->set_owner(e);
+    d->hit_points.reset(hp, 0, 1000);
+    damage_interface_register(d);
+    registered.push_back(d);
+    return d;
+  }
+  std::vector<damage_interface*> registered;
+
+  actor* shooter = nullptr;
+  actor* victim = nullptr;
+  vector3d at{0, 0, 0};
+  std::unique_ptr<entity> body;
+  weapon_interface* weapon = nullptr;
+  gun_weapon_interface* gun = nullptr;
+  damage_interface* victim_damage = nullptr;
+};
+
+TEST_F(GunShot, AShotgunsPelletsOnOneVictimAreDealtAsOneStrongHit) {
+  gun->pellets = 8;
+  gun->spread = 0.02f;
+  gun->strong_hit_count = 8;
+  const vector3d aimed = gun->aim_point;
+  gun->use(shooter);
+  EXPECT_EQ(victim_damage->last_damage.damage, 80);
+  EXPECT_EQ(victim_damage->last_damage.damage_kind, 4);
+  EXPECT_EQ(victim_damage->hit_points.current, 460);
+  EXPECT_EQ(gun->shots_fired, 1u);
+  EXPECT_FLOAT_EQ(gun->aim_point.x, aimed.x) << "the aim is kept for the next shot";
+  EXPECT_NE(shooter->flags & entity_base::flag_collisions, 0u);
+}
+
+TEST_F(GunShot, ADodgedPelletFliesOnAndStillHurtsTheDodger) {
+  damage_defence_services s{};
+  s.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
+    ++g_dodges_asked;
+    return true;
+  };
+  scoped_install<damage_defence_services> dodging(damage_defence, s);
+  // Behind the dodger, something that stops shots.
+  actor* wall = ents->mesh_actor;
+  ents->move(wall, vector3d(at.x + 5, at.y, at.z - 0.5f));
+  wall->flags |= blocks_beams;
+  damage_interface* wall_damage = with_damage(wall, 100);
+  gun->use(shooter);
+  EXPECT_EQ(g_dodges_asked, 1);
+  EXPECT_EQ(victim_damage->last_damage.damage, 10) << "the dodge is queued with the gun's damage";
+  EXPECT_EQ(wall_damage->last_damage.damage, 10) << "the pellet went on past the dodger";
+  EXPECT_EQ(gun->aim_target, 0u) << "the shot's target is put back after the shot";
+}
+
+TEST_F(GunShot, ABlastDealsTheDirectScaleTruncatedToTheEntityHitAndNeverHurtsTheHolder) {
+  gun->blast_radius = 15.0f;
+  gun->direct_blast_scale = 1.55f;
+  actor* near = ents->mesh_actor;
+  ents->move(near, vector3d(at.x + 2, at.y, at.z + 4));
+  damage_interface* near_damage = with_damage(near, 100);
+  damage_interface* holder_damage = with_damage(shooter, 100);
+  for (entity_base* e : {static_cast<entity_base*>(victim), static_cast<entity_base*>(near),
+                         static_cast<entity_base*>(shooter)})
+    e->flags |= entity_base::flag_visible;
+  weapon->holder = shooter->handle;
+  // Capsules as the physics gives them: the blast measures its reach to them.
+  scoped_install<actor_physics_services> shaped(actor_physics, query_test::shaped_actor_physics());
+  gun->apply_hit(shooter, victim, vector3d(at.x, at.y + 0.5f, at.z), vector3d(1, 0, 0), 10);
+  EXPECT_EQ(victim_damage->last_damage.damage, 15) << "10 x 1.55 truncated";
+  EXPECT_EQ(victim_damage->last_damage.damage_kind, 4);
+  EXPECT_EQ(near_damage->last_damage.damage, 10);
+  EXPECT_EQ(holder_damage->hit_points.current, 100);
+  EXPECT_EQ(gun->shot_hit, 0);
 }
 
 }  // namespace
