@@ -23,7 +23,10 @@
 #include "interfaces/damage/damage_interface_calls.h"
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "ai/pathfinding/target_point.h"
+#include "world/objects/beam.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
@@ -92,6 +95,23 @@ void post_sound(entity_base* e, const char* name) {
   if (e == nullptr) return;
   if (auto* s = static_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)))
     s->post_event(string_hash(name).value, false);
+}
+
+beam* beam_at(uint32_t handle) {
+  entity_base* e = resolve(handle);
+  return e != nullptr && e->is_beam() ? static_cast<beam*>(e) : nullptr;
+}
+
+// Adds the entity to the bolt's passed list once, with its collisions bit
+// as it was; a null entity is ignored.
+void bolt_add_hit(blaster_beam* bolt, entity_base* e) {
+  if (e == nullptr) return;
+  for (const blaster_beam_hit& h : bolt->hit_list)
+    if (resolve(h.victim) == e) return;
+  blaster_beam_hit h{};
+  h.victim = e->handle;
+  h.flag = (e->flags & entity_base::flag_collisions) != 0 ? 1 : 0;
+  bolt->hit_list.push_back(h);
 }
 
 }  // namespace
@@ -413,6 +433,150 @@ void gun_weapon_interface::frame_advance(float dt) {
   if ((weapon->flags & sighted) == sighted && shooter != nullptr)
     trace_shot(shooter, 0.0f, false, vector3d(0, 0, 0), false);  // TODO(world): update_sight_beam
   const bool firing = (weapon->flags & (flag_automatic | flag_firing)) == (flag_automatic | flag_firing);
-  if (!firing) return;  // TODO(world): advance_bolts for the bolts in flight
-  if (cooldown <= 0.0f) fire(shooter);
+  if (firing && cooldown <= 0.0f) fire(shooter);
+  // TODO(world): the continuous shot beam following the aim between shots.
+  if (bolts != nullptr && !bolts->empty()) advance_bolts(dt);
+}
+
+bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start, const vector3d& end,
+                                      vector3d* point_out, vector3d* normal_out, entity_base** entity_out,
+                                      uint32_t* part_out) {
+  entity_base* shooter = owner != nullptr ? owner->get_damage_root() : nullptr;
+  entity_base* holder = weapon != nullptr ? resolve(weapon->holder) : nullptr;
+  entity_base* holder_target = holder != nullptr ? holder->get_damage_root() : nullptr;
+  // The bolt's passed victims, the holder and the weapon are left out by
+  // the sweep's own filter rather than by switching their collisions off.
+  shot_filter<shot_predicate> filter;
+  for (const blaster_beam_hit& h : bolt->hit_list)
+    if (entity_base* e = resolve(h.victim)) filter.left_out.push_back(e);
+  if (holder != nullptr) filter.left_out.push_back(holder);
+  if (owner != nullptr) filter.left_out.push_back(owner);
+  entity_base* hit = nullptr;
+  for (;;) {
+    line_info line(start, end);
+    const bool result = line.check_collision(&filter, shared_static_filter(shared_static_filter_line_segment_test));
+    hit = result ? resolve(line.hit_entity) : nullptr;
+    if (result) {
+      if (point_out != nullptr) *point_out = line.hit_position;
+      if (normal_out != nullptr) *normal_out = line.hit_normal;
+      if (part_out != nullptr) *part_out = no_part;
+    }
+    // TODO(world): the finer body-part and collision-geometry test of the
+    // damage interfaces gathered round the segment.
+    entity_base* target = hit != nullptr && hit->get_colgeom() != nullptr ? hit->get_damage_root() : nullptr;
+    damage_interface* d = damage_interface_of(target);
+    bool passes = false;
+    if (d != nullptr) {
+      player_interface* p = player_interface_of(hit);
+      passes = (p != nullptr && p->is_immune_to_gunfire()) || target == shooter || target == holder_target ||
+               d->try_dodge(holder != nullptr ? holder : owner, 1, nullptr, 0, 0, 0);
+    }
+    if (!passes) {
+      if (entity_out != nullptr) *entity_out = hit;
+      return result;
+    }
+    bolt_add_hit(bolt, hit);
+    filter.left_out.push_back(hit);
+    if (bolt->target == hit->handle) bolt->target = 0;
+  }
+}
+
+void gun_weapon_interface::advance_bolts(float dt) {
+  entity_base* holder = weapon != nullptr ? resolve(weapon->holder) : nullptr;
+  entity_base* attacker = holder != nullptr ? holder : owner;
+  for (size_t i = 0; i < bolts->size();) {
+    blaster_beam* bolt = (*bolts)[i];
+    if (bolt == nullptr) {
+      bolts->erase(bolts->begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    if (bolt->delay > 0) {
+      --bolt->delay;
+      ++i;
+      continue;
+    }
+    beam* b = beam_at(bolt->beam);
+    if (b == nullptr) {
+      if (shot_beam.pool != nullptr) shot_beam.pool->release_bolt(bolt);
+      bolts->erase(bolts->begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    const vector3d head = position_of(b);
+    vector3d new_head = head;
+    entity_base* target = bolt->turn_rate > 0.0001f ? resolve(bolt->target) : nullptr;
+    bool hit = false;
+    vector3d point(0, 0, 0), normal(0, 0, 1);
+    entity_base* victim = nullptr;
+    uint32_t part = no_part;
+    const float length = b->max_length;
+    if (bolt->alive) {
+      bolt->range_left -= dt * bolt->speed;
+      if (target != nullptr) {
+        vector3d aim;
+        compute_target_point_by_bounds(aim, target, head);
+        const vector3d to = vector3d_sub(aim, head);
+        if (vector3d_length_squared(to) > 0.0001f * 0.0001f) {
+          // Turned in the plane of the flight and the target, by the angle
+          // between them but no more than the turn rate allows.
+          const vector3d to_unit = vector3d_unit(to);
+          const vector3d& d = bolt->direction;
+          const float c = std::fmin(1.0f, std::fmax(-1.0f, vector3d_dot(d, to_unit)));
+          const float turn = std::fmin(std::acos(c), bolt->turn_rate * dt);
+          const vector3d across = vector3d_unit_or_zero(vector3d_add_scaled(to_unit, d, -c), 1e-12f);
+          if (turn > 0.0f && vector3d_length_squared(across) > 0.0f)
+            bolt->direction = vector3d_unit(vector3d_add(vector3d_scale(d, std::cos(turn)), vector3d_scale(across, std::sin(turn))));
+        }
+      }
+      new_head = vector3d_add_scaled(head, bolt->direction, bolt->speed * dt);
+      if (top_priority != 0) {
+        hit = trace_bolt(bolt, head, vector3d_add_scaled(new_head, bolt->direction, length), &point, &normal, &victim,
+                         &part);
+        active_frames = 0.0f;
+        priority = 0.0f;
+        top_priority = 0;
+      }
+      b->set_point_to_point(new_head, vector3d_add_scaled(new_head, bolt->direction, length));
+    } else {
+      b->set_visible(false, false);
+    }
+    if (bolt_tail_length > 0.0001f) {
+      const vector3d back = vector3d_sub(bolt->tail_position, new_head);
+      const float gap = back.length();
+      if (bolt->alive) {
+        if (gap > bolt_tail_length) bolt->tail_position = vector3d_add_scaled(new_head, back, bolt_tail_length / gap);
+      } else {
+        const float close = bolt->speed * dt;
+        bolt->tail_position = gap <= close ? new_head : vector3d_add_scaled(bolt->tail_position, back, -close / gap);
+      }
+    } else {
+      bolt->tail_position = new_head;
+    }
+    if (bolt->alive) {
+      if (hit) apply_hit(attacker, victim, point, normal, part);
+      bool dies = bolt->range_left <= 0.0f;
+      if (!dies && hit) {
+        if (has_skeletal_body(victim)) {
+          ++bolt->hit_count;
+          if (bolt->hit_count < max_hits_per_victim)
+            bolt_add_hit(bolt, victim);
+          else
+            dies = true;
+        } else {
+          // TODO(world): thin victims passed through, once the damage
+          // interface keeps its bullet pass-through bit.
+          dies = true;
+        }
+      }
+      if (dies) {
+        b->raise_event(string_hash("DESTROYED").value);
+        bolt->alive = false;
+      }
+    }
+    if (!bolt->alive && vector3d_distance(bolt->tail_position, new_head) < 0.0001f) {
+      if (shot_beam.pool != nullptr) shot_beam.pool->release_bolt(bolt);
+      bolts->erase(bolts->begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    ++i;
+  }
 }

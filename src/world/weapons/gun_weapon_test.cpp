@@ -18,6 +18,9 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "physics/collision/queries/query_test_support.h"
+#include "entity/containers/scene_entity_container.h"
+#include "entity/handles/entity_id.h"
+#include "world/objects/beam.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -263,10 +266,105 @@ TEST_F(Gun, TheHolderIsNeverHitByItsOwnGun) {
   EXPECT_EQ(damage_of(holder)->hit_points.current, 100);
 }
 
+// ---- bolts ----
+
+world_entity_list* g_list = nullptr;
+
+// A bolt gun whose pool makes its beams in a world list.
+class GunBolts : public Gun {
+ protected:
+  void SetUp() override {
+    Gun::SetUp();
+    g_list = &list;
+    scene_entity_world_services s = answering_nothing<scene_entity_world_services>();
+    s.world_entities = []() { return g_list; };
+    s.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
+    installed = std::make_unique<scoped_install<scene_entity_world_services>>(scene_entity_world, s);
+    gun->release_members();
+    body.reset();
+    body = std::make_unique<entity>(string_hash("BOLTER"), 0);
+    weapon = create_weapon_interface_on_demand(body.get());
+    weapon->description_id = 0xB017u;
+    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
+    gun = new gun_weapon_interface();
+    interface_table_insert(body->interfaces, gun);
+    gun->set_owner(body.get());
+    gun->shot_beam.bolt_speed = 10.0f;
+    gun->shot_beam.bolt_max_length = 1.0f;
+    gun->aim_point = vector3d(0, 0, 10);
+  }
+  void TearDown() override {
+    gun->release_members();
+    body.reset();
+    installed.reset();
+    list.destroy_all();
+    g_list = nullptr;
+    Gun::TearDown();
+  }
+  vector3d head(const blaster_beam* bolt) const {
+    vector3d p(0, 0, 0);
+    entity_base_from_handle(bolt->beam)->get_abs_position(p);
+    return p;
+  }
+  // A frame of the guns' pass for this gun, which sweeps its bolts.
+  void frame(float dt) {
+    gun->top_priority = 1;
+    gun->frame_advance(dt);
+  }
+
+  world_entity_list list;
+  std::unique_ptr<scoped_install<scene_entity_world_services>> installed;
+};
+
+TEST_F(GunBolts, ABoltWaitsTwoFramesThenTurnsAtMostItsHomingRateTimesDt) {
+  entity aside(string_hash("ASIDE"), 0);
+  aside.set_abs_position(vector3d(10, 0, 0));
+  struct row {
+    float rate;
+    float turned;
+  };
+  for (const row& r : {row{0.0f, 0.0f}, row{1.0f, 0.1f}, row{100.0f, 1.5707963f}}) {
+    gun->homing_rate = r.rate;
+    gun->use(nullptr);
+    ASSERT_EQ(gun->bolts->size(), 1u);
+    blaster_beam* bolt = gun->bolts->back();
+    bolt->target = aside.handle;
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_FLOAT_EQ(head(bolt).z, 0.0f) << "still waiting";
+    frame(0.1f);
+    const vector3d flown = head(bolt);
+    EXPECT_NEAR(flown.length(), 1.0f, 1e-4f) << "speed x dt";
+    EXPECT_NEAR(angle_between(bolt->direction, vector3d(0, 0, 1)), r.turned, 1e-3f) << "rate " << r.rate;
+    EXPECT_NEAR(angle_between(flown, vector3d(0, 0, 1)), r.turned, 1e-3f) << "rate " << r.rate;
+    EXPECT_GE(bolt->direction.x, 0.0f) << "towards the target";
+    gun->bolts->clear();
+    gun->shot_beam.pool->release_bolt(bolt);
+  }
+}
+
+TEST_F(GunBolts, ABoltOutOfRangeHidesAndGoesBackToThePoolOnceItsTailCatchesUp) {
+  gun->range = 2.0f;
+  gun->use(nullptr);
+  ASSERT_EQ(gun->bolts->size(), 1u);
+  blaster_beam* bolt = gun->bolts->back();
+  gun_beam_pool* pool = gun->shot_beam.pool;
+  for (int i = 0; i < 4; ++i) frame(0.1f);  // two waits, two steps of 1
+  EXPECT_FALSE(bolt->alive);
+  ASSERT_EQ(gun->bolts->size(), 1u) << "the tail is still 2 behind";
+  frame(0.1f);
+  EXPECT_EQ((entity_base_from_handle(bolt->beam)->flags & entity_base::flag_visible), 0u) << "hidden once dead";
+  EXPECT_EQ(gun->bolts->size(), 1u) << "the tail closes at speed x dt";
+  frame(0.1f);
+  EXPECT_TRUE(gun->bolts->empty());
+  EXPECT_TRUE(pool->live_bolts.empty());
+}
+
 // ---- shots traced through the test city's stand-ins ----
 
 constexpr uint32_t blocks_beams = 0x80000;
 int g_dodges_asked = 0;
+entity_base* g_dodger = nullptr;
 
 class GunShot : public query_test::query_fixture {
  protected:
@@ -342,6 +440,57 @@ TEST_F(GunShot, ADodgedPelletFliesOnAndStillHurtsTheDodger) {
   EXPECT_EQ(victim_damage->last_damage.damage, 10) << "the dodge is queued with the gun's damage";
   EXPECT_EQ(wall_damage->last_damage.damage, 10) << "the pellet went on past the dodger";
   EXPECT_EQ(gun->aim_target, 0u) << "the shot's target is put back after the shot";
+}
+
+TEST_F(GunShot, ABoltsSweepPassesADodgerAndClearsItAsTheTargetThenReportsWhatIsBehind) {
+  actor* wall = ents->mesh_actor;
+  ents->move(wall, vector3d(at.x + 5, at.y, at.z - 0.5f));
+  wall->flags |= blocks_beams;
+  with_damage(wall, 100);
+  const vector3d from(at.x - 3, at.y + 0.75f, at.z);
+  const vector3d to(at.x + 8, at.y + 0.75f, at.z);
+  struct row {
+    bool dodges;
+    entity_base* reported;
+    size_t passed;
+  };
+  for (const row& r : {row{false, victim, 0}, row{true, wall, 1}}) {
+    damage_defence_services s{};
+    g_dodger = r.dodges ? victim : nullptr;
+    s.try_dodge = [](entity_base* v, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
+      ++g_dodges_asked;
+      return v == g_dodger;
+    };
+    scoped_install<damage_defence_services> dodging(damage_defence, s);
+    blaster_beam bolt;
+    bolt.target = victim->handle;
+    entity_base* hit = nullptr;
+    vector3d point(0, 0, 0);
+    uint32_t part = 0;
+    g_dodges_asked = 0;
+    EXPECT_TRUE(gun->trace_bolt(&bolt, from, to, &point, nullptr, &hit, &part));
+    EXPECT_EQ(hit, r.reported) << "dodges " << r.dodges;
+    EXPECT_EQ(part, 10u);
+    ASSERT_EQ(bolt.hit_list.size(), r.passed);
+    if (r.dodges) {
+      EXPECT_EQ(bolt.hit_list[0].victim, victim->handle);
+      EXPECT_EQ(bolt.target, 0u) << "a target that dodged is no longer chased";
+      EXPECT_GT(point.x, at.x + 3) << "the wall's side, not the dodger's";
+      EXPECT_EQ(g_dodges_asked, 2) << "the dodger, then the wall, which stays";
+    }
+    EXPECT_NE(victim->flags & entity_base::flag_collisions, 0u) << "nobody's collisions are switched";
+  }
+}
+
+TEST_F(GunShot, ABoltNeverHitsTheOneHoldingTheGun) {
+  with_damage(shooter, 100);
+  weapon->holder = shooter->handle;
+  blaster_beam bolt;
+  entity_base* hit = nullptr;
+  // From behind the holder, through him, to the victim.
+  EXPECT_TRUE(gun->trace_bolt(&bolt, vector3d(at.x - 14, at.y + 0.5f, at.z), vector3d(at.x + 0.2f, at.y + 0.5f, at.z),
+                              nullptr, nullptr, &hit, nullptr));
+  EXPECT_EQ(hit, victim);
 }
 
 TEST_F(GunShot, ABlastDealsTheDirectScaleTruncatedToTheEntityHitAndNeverHurtsTheHolder) {

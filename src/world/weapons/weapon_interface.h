@@ -215,6 +215,17 @@ class gun_weapon_interface : public weapon_interface_extender {
   // Deals the summed pending hits (blocks offered, strong hits counted) and
   // empties the list.
   void deal_pending_hits(entity_base* shooter);
+  // Flies every bolt in the list one frame: new bolts wait two frames, a
+  // homing bolt turns at most homing rate x dt towards its target, a
+  // top-priority gun sweeps each step for hits, and dead bolts go back to
+  // the pool once their tail has caught up.
+  void advance_bolts(float dt);
+  // Sweeps a bolt's step for what it hits, passing whoever dodges, is
+  // immune to gunfire, shoots it or holds the gun (each joins the bolt's
+  // hit list and is left out of the rest of the sweep). Every out may be
+  // null.
+  bool trace_bolt(blaster_beam* bolt, const vector3d& start, const vector3d& end, vector3d* point_out,
+                  vector3d* normal_out, entity_base** entity_out, uint32_t* part_out);
 
   gun_weapon_interface* next;
   gun_weapon_interface* prev;
