@@ -3,8 +3,10 @@
 // who shoots and is pushed where.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/damage/damage_interface.h"
+#include "physics/collision/entities/filters/collision_filters.h"
+#include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
@@ -440,6 +444,39 @@ TEST_F(GunShot, ADodgedPelletFliesOnAndStillHurtsTheDodger) {
   EXPECT_EQ(victim_damage->last_damage.damage, 10) << "the dodge is queued with the gun's damage";
   EXPECT_EQ(wall_damage->last_damage.damage, 10) << "the pellet went on past the dodger";
   EXPECT_EQ(gun->aim_target, 0u) << "the shot's target is put back after the shot";
+}
+
+TEST_F(GunShot, AnotherThreadsChecksSeeTheShooterAndTheVictimWhileShotsAreCast) {
+  // Across the shooter and across the victim, from outside them, asking for
+  // their collisions to be on.
+  const auto across = [](const vector3d& p) {
+    line_info line(vector3d(p.x + 0.5f, p.y + 0.5f, p.z - 5), vector3d(p.x + 0.5f, p.y + 0.5f, p.z + 5));
+    line.check_collision(local_collision::shared_entfilter(local_collision::shared_entfilter_entity_lineseg),
+                         local_collision::shared_static_filter(local_collision::shared_static_filter_line_segment_test));
+    return line.hit_entity;
+  };
+  vector3d shooter_at;
+  shooter->get_abs_position(shooter_at);
+  ASSERT_EQ(across(shooter_at), shooter->handle);
+  ASSERT_EQ(across(at), victim->handle);
+  std::atomic<bool> done{false};
+  std::thread shots([&] {
+    for (int i = 0; i < 2000; ++i) {
+      gun->use(shooter);
+      victim_damage->hit_points.reset(500, 0, 1000);
+    }
+    done = true;
+  });
+  int checks = 0;
+  int misses = 0;
+  while (!done.load() || checks < 100) {
+    if (across(shooter_at) != shooter->handle) ++misses;
+    if (across(at) != victim->handle) ++misses;
+    ++checks;
+  }
+  shots.join();
+  EXPECT_EQ(misses, 0) << "of " << checks << " checks";
+  EXPECT_EQ(gun->shots_fired, 2000u);
 }
 
 TEST_F(GunShot, ABoltsSweepPassesADodgerAndClearsItAsTheTargetThenReportsWhatIsBehind) {
