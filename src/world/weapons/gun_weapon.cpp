@@ -193,8 +193,8 @@ void gun_weapon_interface::fire(entity_base* shooter) {
     aim_point = saved_point;
     trace_shot(shooter, spread, true, aim, true);
     const vector3d dir = vector3d_unit_or_zero(vector3d_sub(aim_point, muzzle), 0.0f);
-    // TODO(world): the shot beam kept along an automatic gun's fire, and the
-    // script function called for every pellet.
+    if (i == 0) update_shot_beam();
+    // TODO(world): the script function called for every pellet.
     if ((weapon->flags & flag_beams) != 0)
       gun_beam_draw_shot(shot_beam, muzzle, aim_point, this, fires_bolts ? bolts : nullptr, aim_target, homing_rate);
     if (!fires_bolts) apply_hit(shooter, resolve(aim_target), aim_point, dir, no_part);
@@ -263,7 +263,7 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
     if (from_muzzle)
       get_muzzle_point(origin);
     else
-      origin = position_of(owner);  // TODO(world): the sight beam's origin offset
+      get_sight_point(origin);
     shot_filter<pull_back_predicate> pull;
     pull.left_out = filter.left_out;
     line_info back(origin, vector3d_add_scaled(origin, direction, -0.5f));
@@ -430,12 +430,46 @@ void gun_weapon_interface::frame_advance(float dt) {
   entity_base* holder = resolve(weapon->holder);
   entity_base* shooter = holder != nullptr ? holder : owner;
   const uint32_t sighted = flag_along_barrel | flag_sight_on | flag_sight;
-  if ((weapon->flags & sighted) == sighted && shooter != nullptr)
-    trace_shot(shooter, 0.0f, false, vector3d(0, 0, 0), false);  // TODO(world): update_sight_beam
+  if ((weapon->flags & sighted) == sighted && shooter != nullptr) {
+    trace_shot(shooter, 0.0f, false, vector3d(0, 0, 0), false);
+    update_sight_beam();
+  }
   const bool firing = (weapon->flags & (flag_automatic | flag_firing)) == (flag_automatic | flag_firing);
-  if (firing && cooldown <= 0.0f) fire(shooter);
-  // TODO(world): the continuous shot beam following the aim between shots.
+  if (firing && cooldown <= 0.0f) {
+    fire(shooter);
+  } else if (firing) {
+    // Between shots the continuous beam follows the aim.
+    vector3d muzzle;
+    get_muzzle_point(muzzle);
+    const vector3d aim = (weapon->flags & flag_along_barrel) != 0
+                             ? vector3d(0, 0, 0)
+                             : vector3d_unit_or_zero(vector3d_sub(aim_point, muzzle), 0.0f);
+    const uint32_t saved_target = aim_target;
+    const vector3d saved_point = aim_point;
+    trace_shot(shooter, spread, true, aim, false);
+    update_shot_beam();
+    aim_target = saved_target;
+    aim_point = saved_point;
+  }
   if (bolts != nullptr && !bolts->empty()) advance_bolts(dt);
+}
+
+void gun_weapon_interface::update_shot_beam() {
+  if (weapon == nullptr || (weapon->flags & (flag_automatic | flag_firing)) != (flag_automatic | flag_firing)) return;
+  beam* b = beam_at(shot_beam.current_beam);
+  if (b == nullptr) return;
+  vector3d muzzle;
+  get_muzzle_point(muzzle);
+  // TODO(world): the beam entered in the game's region table.
+  b->set_point_to_point(muzzle, aim_point);
+}
+
+void gun_weapon_interface::update_sight_beam() {
+  beam* b = beam_at(sight_beam.current_beam);
+  if (b == nullptr) return;
+  vector3d from;
+  get_sight_point(from);
+  b->set_point_to_point(from, aim_point);
 }
 
 bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start, const vector3d& end,

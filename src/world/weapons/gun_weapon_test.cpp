@@ -364,6 +364,20 @@ TEST_F(GunBolts, ABoltOutOfRangeHidesAndGoesBackToThePoolOnceItsTailCatchesUp) {
   EXPECT_TRUE(pool->live_bolts.empty());
 }
 
+TEST_F(GunBolts, ASightedGunAlongItsBarrelLaysItsSightBeamOutToWhatTheSightSees) {
+  entity holder(string_hash("HOLDER"), 0);
+  weapon->holder = holder.handle;
+  weapon->flags = gun_weapon_interface::flag_sight | gun_weapon_interface::flag_along_barrel;
+  gun->range = 6.0f;
+  gun->start_aim_beam();
+  beam* sight = static_cast<beam*>(entity_base_from_handle(gun->sight_beam.current_beam));
+  ASSERT_NE(sight, nullptr);
+  gun->frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(sight->max_length, 6.0f) << "along the holder's z axis (the weapon hangs from nothing), out to its range";
+  EXPECT_FLOAT_EQ(gun->aim_point.z, 6.0f);
+  EXPECT_EQ(gun->shots_fired, 0u);
+}
+
 // ---- shots traced through the test city's stand-ins ----
 
 constexpr uint32_t blocks_beams = 0x80000;

@@ -97,15 +97,18 @@ void gun_weapon_interface::release_beams() {
   pending_hits = nullptr;
 }
 
-void gun_weapon_interface::get_muzzle_point(vector3d& out) const {
+void gun_weapon_interface::get_muzzle_point(vector3d& out) const { point_in_weapon_frame(muzzle_offset, out); }
+
+void gun_weapon_interface::get_sight_point(vector3d& out) const { point_in_weapon_frame(sight_beam.origin_offset, out); }
+
+void gun_weapon_interface::point_in_weapon_frame(const vector3d& o, vector3d& out) const {
   vector3d at(0.0f, 0.0f, 0.0f);
   if (owner == nullptr) {
-    out = muzzle_offset;
+    out = o;
     return;
   }
   owner->get_abs_position(at);
   const matrix4x4* r = owner->world_po;
-  const vector3d& o = muzzle_offset;
   if (r == nullptr) {
     out = vector3d(at.x + o.x, at.y + o.y, at.z + o.z);
     return;

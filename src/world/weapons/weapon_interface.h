@@ -278,12 +278,19 @@ class gun_weapon_interface : public weapon_interface_extender {
   std::vector<blaster_beam*>* bolts;  // bolts in flight; made at fix-up
 
   void get_muzzle_point(vector3d& out) const;
+  // The sight beam's origin offset placed as the muzzle is.
+  void get_sight_point(vector3d& out) const;
+  // While an automatic gun fires, its shot beam runs from the muzzle to the
+  // aim point; the sight beam from the sight origin to it.
+  virtual void update_shot_beam();
+  void update_sight_beam();
   // With a holder and an aim beam the sight beam is made and goes on.
   void start_aim_beam();
   // The sight beam is destroyed and goes off.
   void stop_aim_beam();
 
  private:
+  void point_in_weapon_frame(const vector3d& offset, vector3d& out) const;
   // Both beam descriptions let go (their entities and the pool reference),
   // and the bolt list goes; safe to run twice.
   void release_beams();
