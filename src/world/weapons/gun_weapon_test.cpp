@@ -404,6 +404,15 @@ class GunShot : public query_test::query_fixture {
   }
   void TearDown() override {
     for (damage_interface* d : registered) damage_interface_unregister(d);
+    // The stand-ins go without their destructors: the tables made for
+    // their damage interfaces are freed here.
+    for (damage_interface* d : registered) {
+      entity_base* e = d->get_owner();
+      if (e == nullptr || e->interfaces == nullptr) continue;
+      entity_interface_table* table = e->interfaces;
+      e->interfaces = nullptr;
+      delete table;
+    }
     body.reset();
     query_fixture::TearDown();
   }
