@@ -25,7 +25,9 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/player/player_interface.h"
 #include "interfaces/sound/sound_interface.h"
+#include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/target_point.h"
+#include "ai/teams/ai_team_relations.h"
 #include "world/objects/beam.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
@@ -399,8 +401,16 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
       if (!fires_bolts && ((!automatic && pellets != 1) || max_hits_per_victim > 1)) {
         queue_hit(victim, position, dir, damage, part);
       } else if (victim != holder) {
-        // TODO(ai): a team gun held by an actor spares the holder's friends.
-        damage_interface* d = damage_interface_of(victim);
+        // A team gun in the hands of an actor with AI only hurts those its
+        // holder's team hates.
+        bool allowed = true;
+        if ((weapon->flags & flag_team_gun) != 0 && holder != nullptr) {
+          const ai_core* holder_ai = ai_core_of(holder);
+          const ai_core* victim_ai = ai_core_of(victim);
+          if (holder_ai != nullptr && victim_ai != nullptr)
+            allowed = ai_team_hates(ai_core_get_team(holder_ai), ai_core_get_team(victim_ai));
+        }
+        damage_interface* d = allowed ? damage_interface_of(victim) : nullptr;
         if (d != nullptr && !d->try_block(attacker, 1, nullptr, nullptr, 0, 0, 0)) {
           // TODO(world): the reaction blocks of the weapon's hit-reaction lists.
           const quat3_record block_1(static_cast<uint32_t>(levels[0]), 0.0f);

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "ai/framework/ai_actor_test_support.h"
+#include "ai/teams/ai_team_relations.h"
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -258,6 +260,35 @@ TEST_F(Gun, ASingleShotHitsAtOnceAndAVictimAtTheAttackerIsPushedNowhere) {
   EXPECT_EQ(pushed.x, 0.0f);
   EXPECT_EQ(pushed.y, 0.0f);
   EXPECT_EQ(pushed.z, 0.0f);
+}
+
+TEST_F(Gun, ATeamGunInAnActorsHandsOnlyHurtsTheTeamsItsHolderHates) {
+  ai_team_relations_init();
+  uint32_t hater = 0, hated = 0;
+  bool found = false;
+  for (uint32_t a = 0; a < ai_team_count && !found; ++a)
+    for (uint32_t b = 0; b < ai_team_count && !found; ++b)
+      if (ai_team_hates(a, b) && !ai_team_hates(a, a)) {
+        hater = a;
+        hated = b;
+        found = true;
+      }
+  ASSERT_TRUE(found);
+  ai_test::ai_actor holder("HOLDER", hater);
+  weapon->holder = holder.handle;
+  weapon->flags |= gun_weapon_interface::flag_team_gun;
+  struct row {
+    uint32_t team;
+    int32_t hp_after;
+  };
+  for (const row& r : {row{hated, 95}, row{hater, 100}}) {
+    ai_test::ai_actor v("VICTIM", r.team);
+    damage_interface* d = create_damage_interface_on_demand(&v);
+    d->set_owner(&v);
+    d->hit_points.reset(100, 0, 1000);
+    gun->apply_hit(&holder, &v, vector3d(0, 0, 10), vector3d(0, 0, 1), 10);
+    EXPECT_EQ(d->hit_points.current, r.hp_after) << "team " << r.team;
+  }
 }
 
 TEST_F(Gun, TheHolderIsNeverHitByItsOwnGun) {
