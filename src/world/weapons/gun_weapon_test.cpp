@@ -21,6 +21,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/query_test_support.h"
@@ -571,6 +572,33 @@ TEST_F(GunShot, ABoltsSweepPassesADodgerAndClearsItAsTheTargetThenReportsWhatIsB
     }
     EXPECT_NE(victim->flags & entity_base::flag_collisions, 0u) << "nobody's collisions are switched";
   }
+}
+
+// A player who cannot be hurt by gunfire at the moment.
+class immune_player : public player_interface {
+ public:
+  bool is_immune_to_gunfire() const override { return true; }
+};
+
+TEST_F(GunShot, ABoltPassesAPlayerImmuneToGunfireWithoutAskingHimToDodge) {
+  damage_defence_services s{};
+  s.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
+    ++g_dodges_asked;
+    return false;
+  };
+  scoped_install<damage_defence_services> asking(damage_defence, s);
+  g_dodges_asked = 0;
+  auto* immune = new immune_player();
+  immune->set_owner(victim);
+  interface_table_insert(victim->interfaces, immune);
+  blaster_beam bolt;
+  entity_base* hit = nullptr;
+  EXPECT_FALSE(gun->trace_bolt(&bolt, vector3d(at.x - 3, at.y + 0.75f, at.z), vector3d(at.x + 3, at.y + 0.75f, at.z),
+                               nullptr, nullptr, &hit, nullptr));
+  EXPECT_EQ(hit, nullptr);
+  ASSERT_EQ(bolt.hit_list.size(), 1u);
+  EXPECT_EQ(bolt.hit_list[0].victim, victim->handle);
+  EXPECT_EQ(g_dodges_asked, 0);
 }
 
 TEST_F(GunShot, ABoltNeverHitsTheOneHoldingTheGun) {
