@@ -612,6 +612,38 @@ TEST_F(GunShot, ABoltNeverHitsTheOneHoldingTheGun) {
   EXPECT_EQ(hit, victim);
 }
 
+TEST_F(GunShot, AFlyingBoltHurtsWhatItsSweepMeetsAndDiesOnIt) {
+  world_entity_list beams;
+  g_list = &beams;
+  scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
+  w.world_entities = []() { return g_list; };
+  w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
+  {
+    scoped_install<scene_entity_world_services> world(scene_entity_world, w);
+    weapon->description_id = 0xB0175u;
+    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
+    gun->set_owner(body.get());
+    gun->shot_beam.bolt_speed = 100.0f;
+    gun->shot_beam.bolt_max_length = 1.0f;
+    gun->use(shooter);
+    ASSERT_EQ(gun->bolts->size(), 1u);
+    blaster_beam* bolt = gun->bolts->back();
+    EXPECT_EQ(victim_damage->hit_points.current, 500) << "a bolt hits only when it gets there";
+    int frames = 0;
+    while (bolt->alive && frames < 10) {
+      gun->top_priority = 1;
+      gun->frame_advance(0.05f);
+      ++frames;
+    }
+    EXPECT_EQ(frames, 4) << "two waits, then 5 a frame over the 10 to the victim";
+    EXPECT_FALSE(bolt->alive);
+    EXPECT_EQ(victim_damage->last_damage.damage, 10);
+    gun->release_members();
+    beams.destroy_all();
+  }
+  g_list = nullptr;
+}
+
 TEST_F(GunShot, ABlastDealsTheDirectScaleTruncatedToTheEntityHitAndNeverHurtsTheHolder) {
   gun->blast_radius = 15.0f;
   gun->direct_blast_scale = 1.55f;
