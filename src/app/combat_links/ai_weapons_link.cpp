@@ -70,9 +70,10 @@ ai_weapon_interface_services world_weapons() {
     }
   };
   s.has_gun = [](entity_base* e) { return gun_of(e) != nullptr; };
-  // TODO(world): the gun's time until its next shot; every gun is ready
-  // until the weapons keep their rate of fire.
-  s.gun_cool_down = [](entity_base*) { return 0.0f; };
+  s.gun_cool_down = [](entity_base* e) {
+    gun_weapon_interface* g = gun_of(e);
+    return g != nullptr ? g->cooldown : 0.0f;
+  };
   s.muzzle_point = [](entity_base* e, vector3d* out) {
     if (gun_weapon_interface* g = gun_of(e)) g->get_muzzle_point(*out);
   };
@@ -95,7 +96,8 @@ ai_weapon_interface_services world_weapons() {
     if (gun_weapon_interface* g = gun_of(e)) g->rounds = n;
   };
   s.fire = [](entity_base* e) {
-    if (gun_weapon_interface* g = gun_of(e)) g->fire();
+    // The trigger: the holder shoots (a second pull stops an automatic gun).
+    if (gun_weapon_interface* g = gun_of(e)) g->use(nullptr);
   };
   s.start_aim_beam = [](entity_base* e) {
     if (gun_weapon_interface* g = gun_of(e)) g->start_aim_beam();

@@ -54,6 +54,7 @@ TEST_F(AiWeaponsLink, TheAiReadsAndWritesTheWorldsWeaponInterfaces) {
 
   // A scripted shot: an empty clip of 6 gets one round, the aim is stored.
   gun->clip_size = 6;
+  gun->rounds = 0;
   ASSERT_TRUE(fire_weapon(&holder, rifle.handle, 0, true, 0, vector3d(0, 0, 9)));
   EXPECT_EQ(gun->shots_fired, 1u);
   EXPECT_EQ(gun->rounds, 0) << "the refilled round is spent";

@@ -483,11 +483,13 @@ TEST_F(GunBeam, AGunDrawsItsShotOnlyWhenItsWeaponDrawsBeams) {
   EXPECT_TRUE(plain.gun->shot_beam.pool->live_tracers.empty());
   EXPECT_EQ(plain.gun->shots_fired, 1u);
   plain.gun->weapon->flags |= 0x20u;
+  // Nothing in the way: the shot is traced out to the gun's range.
+  plain.gun->range = 10.0f;
   plain.gun->fire();
   ASSERT_EQ(plain.gun->shot_beam.pool->live_tracers.size(), 1u);
   beam* b = beam_at(plain.gun->shot_beam.pool->live_tracers[0]->beam);
   ASSERT_NE(b, nullptr);
-  EXPECT_FLOAT_EQ(b->max_length, 10.0f);  // from the muzzle at the origin to the aim point
+  EXPECT_FLOAT_EQ(b->max_length, 10.0f);  // from the muzzle at the origin to the end of the trace
 }
 
 TEST_F(GunBeam, TheSightBeamIsMadeWithTheAimBeamAndDestroyedWithIt) {

@@ -3,6 +3,7 @@
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/strings/string_hash.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
@@ -304,13 +305,43 @@ weapon_registry<gun_weapon_interface> g_guns{};
 
 gun_weapon_interface::gun_weapon_interface()
     : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), damage(10), muzzle_offset(0, 0, 0),
-      aim_target(0), aim_point(0, 0, 0), aim_point_set(0), pad_aim{}, clip_size(0), rounds(0), shots_fired(0),
-      range(-1.0f), homing_rate(0.0f), shot_beam{}, sight_beam{}, bolts(new std::vector<blaster_beam*>) {
+      aim_target(0), aim_point(0, 0, 0), aim_point_set(0), pad_aim{}, clip_size(-1), rounds(0), shots_fired(0),
+      range(-1.0f), homing_rate(0.0f), shot_beam{}, sight_beam{}, bolts(nullptr) {
+  set_description_defaults();
   shot_beam.set_defaults();
   sight_beam.set_defaults();
   shot_beam.owner = this;
   sight_beam.owner = this;
+  rounds = clip_size;
+  pending_hits = new std::vector<gun_pending_hit>;
+  bolts = new std::vector<blaster_beam*>;
   link();
+}
+
+void gun_weapon_interface::set_description_defaults() {
+  refire_interval = 0.0f;
+  cooldown = 0.0f;
+  spread = 0.0f;
+  pellets = 1;
+  strong_hit_count = -1;
+  fire_fx.sound_event = string_hash("fire").value;
+  ricochet_fx.sound_event = string_hash("ricochet").value;
+  bodyhit_fx.sound_event = string_hash("bodyhit").value;
+  blast_radius = -1.0f;
+  direct_blast_scale = 1.0f;
+  bolt_tail_length = 8.0f;
+  impulse = 20.0f;
+  reaction_pair_a[0] = reaction_pair_a[1] = -4;
+  reaction_pair_b[0] = reaction_pair_b[1] = -2;
+  reaction_pair_c[0] = reaction_pair_c[1] = 0;
+  needs_cock = 0;
+  empty_clicked = 0;
+  shot_hit = 0;
+  top_priority = 0;
+  max_penetrations = 1;
+  max_hits_per_victim = 1;
+  active_frames = 0.0f;
+  priority = 0.0f;
 }
 
 entity_base* gun_weapon_interface::set_owner(entity_base* e) {
@@ -330,17 +361,22 @@ void gun_weapon_interface::release_beams() {
   sight_beam.release(this);
   delete bolts;
   bolts = nullptr;
+  delete pending_hits;
+  pending_hits = nullptr;
 }
 
-void gun_weapon_interface::get_muzzle_point(vector3d& out) const {
+void gun_weapon_interface::get_muzzle_point(vector3d& out) const { point_in_weapon_frame(muzzle_offset, out); }
+
+void gun_weapon_interface::get_sight_point(vector3d& out) const { point_in_weapon_frame(sight_beam.origin_offset, out); }
+
+void gun_weapon_interface::point_in_weapon_frame(const vector3d& o, vector3d& out) const {
   vector3d at(0.0f, 0.0f, 0.0f);
   if (owner == nullptr) {
-    out = muzzle_offset;
+    out = o;
     return;
   }
   owner->get_abs_position(at);
   const matrix4x4* r = owner->world_po;
-  const vector3d& o = muzzle_offset;
   if (r == nullptr) {
     out = vector3d(at.x + o.x, at.y + o.y, at.z + o.z);
     return;
@@ -348,16 +384,6 @@ void gun_weapon_interface::get_muzzle_point(vector3d& out) const {
   out = vector3d(at.x + o.x * r->m[0][0] + o.y * r->m[1][0] + o.z * r->m[2][0],
                  at.y + o.x * r->m[0][1] + o.y * r->m[1][1] + o.z * r->m[2][1],
                  at.z + o.x * r->m[0][2] + o.y * r->m[1][2] + o.z * r->m[2][2]);
-}
-
-void gun_weapon_interface::fire() {
-  if (rounds > 0) --rounds;
-  ++shots_fired;
-  if (weapon == nullptr || (weapon->flags & 0x20u) == 0) return;
-  vector3d muzzle;
-  get_muzzle_point(muzzle);
-  gun_beam_draw_shot(shot_beam, muzzle, aim_point, this, (weapon->flags & 0x80u) != 0 ? bolts : nullptr, aim_target,
-                     homing_rate);
 }
 
 void gun_weapon_interface::start_aim_beam() {
@@ -420,7 +446,19 @@ void gun_weapon_interface::post_unmash() {
   next = nullptr;
   prev = nullptr;
   list = nullptr;
-  pending_hits = nullptr;
+  cooldown = 0.0f;
+  rounds = clip_size;
+  needs_cock = 0;
+  empty_clicked = 0;
+  shot_hit = 0;
+  shots_fired = 0;
+  aim_target = 0;
+  aim_point = vector3d(0, 0, 0);
+  fire_fx.post_unmash();
+  ricochet_fx.post_unmash();
+  impact_fx.post_unmash();
+  bodyhit_fx.post_unmash();
+  pending_hits = new std::vector<gun_pending_hit>;
   shot_beam.bind_texture();
   sight_beam.bind_texture();
   shot_beam.owner = this;
@@ -432,6 +470,10 @@ void gun_weapon_interface::post_unmash() {
 void gun_weapon_interface::release_members() {
   unlink();
   release_beams();
+  fire_fx.release();
+  ricochet_fx.release();
+  impact_fx.release();
+  bodyhit_fx.release();
   owner = nullptr;
   weapon = nullptr;
 }
@@ -440,12 +482,12 @@ void gun_weapon_interface::link() { g_guns.link(this); }
 
 void gun_weapon_interface::unlink() { g_guns.unlink(this); }
 
-void gun_weapon_interface::frame_advance(float dt) { frame_trace("gun_weapon_interface::frame_advance", dt); }
-
 void gun_weapon_interfaces_frame_advance(float dt) {
   frame_trace("gun_weapon_interfaces_frame_advance", dt);
   g_guns.for_each([dt](gun_weapon_interface* g) { g->frame_advance(dt); });
 }
+
+recursive_lock* gun_weapon_lock() { return &g_guns.lock; }
 
 uint32_t gun_weapon_interface_count() { return g_guns.size(); }
 

@@ -299,6 +299,17 @@ class thrown_weapon_interface : public weapon_interface_extender {
 };
 static_assert(offsetof(thrown_weapon_interface, damage) == 16);
 
+// The hits one shot gathers on one damageable root, summed and dealt once
+// the shot's pellets are all traced.
+struct gun_pending_hit {
+  uint32_t victim;  // entity handle of the damageable root
+  int32_t damage;   // summed
+  vector3d position;   // of the latest hit
+  vector3d direction;  // of the latest hit
+  int32_t count;
+  uint32_t part;  // body part handed to the damage; 10 when none was found
+};
+
 // Every gun weapon interface stands in one registry, a doubly linked list.
 class gun_weapon_interface : public weapon_interface_extender {
  public:
@@ -309,9 +320,23 @@ class gun_weapon_interface : public weapon_interface_extender {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
   uint32_t get_size() const override { return sizeof(gun_weapon_interface); }
 
-  // Joins the registry (made on the first registration).
+  // Bits of the weapon interface's flag word a gun reads.
+  static constexpr uint32_t flag_no_sound = 0x2u;
+  static constexpr uint32_t flag_team_gun = 0x4u;
+  static constexpr uint32_t flag_strong_hits = 0x8u;
+  static constexpr uint32_t flag_sight = 0x10u;
+  static constexpr uint32_t flag_beams = 0x20u;
+  static constexpr uint32_t flag_sight_on = 0x40u;
+  static constexpr uint32_t flag_bolts = 0x80u;
+  static constexpr uint32_t flag_automatic = 0x100u;
+  static constexpr uint32_t flag_firing = 0x200u;
+  static constexpr uint32_t flag_along_barrel = 0x400u;
+
+  // Joins the registry (made on the first registration) with the
+  // description's defaults.
   gun_weapon_interface();
-  explicit gun_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
+  explicit gun_weapon_interface(mash_in_place_t t)
+      : weapon_interface_extender(t), fire_fx(t), ricochet_fx(t), impact_fx(t), bodyhit_fx(t) {}
   ~gun_weapon_interface() override;
 
   uint32_t get_type_id() const override { return interface_type_gun_weapon; }
@@ -325,60 +350,131 @@ class gun_weapon_interface : public weapon_interface_extender {
   void link();
   // Out of the registry; nothing when it is not in it.
   void unlink();
-  // TODO(world): aim, fire, shots and bolts in flight.
+  // Cooldown, the sight trace, automatic fire and the continuous beam.
   virtual void frame_advance(float dt);
+
+  // The trigger: the holder shoots when it resolves, else the argument,
+  // else the weapon entity. A second trigger stops an automatic gun.
+  void use(entity_base* shooter);
+  // One shot of every pellet; an empty clip stops the gun and clicks. A
+  // null shooter is the weapon entity.
+  void fire(entity_base* shooter = nullptr);
+  void reload();
+  void cock();
+  virtual void stop_firing();
+  // Traces one pellet from the muzzle (or the sight origin): leaves the end
+  // in aim_point and the entity hit in aim_target; true when it ended on
+  // something. With gather_hits it walks through dodging and repeatedly
+  // hit victims.
+  bool trace_shot(entity_base* shooter, float spread, bool from_muzzle, const vector3d& aim, bool gather_hits);
+  // Adds damage to the pending hit of the victim's damageable root (the
+  // first hit on it records the gun's damage); nothing without a root.
+  void queue_hit(entity_base* victim, const vector3d& position, const vector3d& direction, int32_t damage,
+                 uint32_t part);
+  virtual void apply_hit(entity_base* attacker, entity_base* hit, const vector3d& position, const vector3d& direction,
+                         uint32_t part);
+  // Deals the summed pending hits (blocks offered, strong hits counted) and
+  // empties the list.
+  void deal_pending_hits(entity_base* shooter);
+  // Flies every bolt in the list one frame: new bolts wait two frames, a
+  // homing bolt turns at most homing rate x dt towards its target, a
+  // top-priority gun sweeps each step for hits, and dead bolts go back to
+  // the pool once their tail has caught up.
+  void advance_bolts(float dt);
+  // Sweeps a bolt's step for what it hits, passing whoever dodges, is
+  // immune to gunfire, shoots it or holds the gun (each joins the bolt's
+  // hit list and is left out of the rest of the sweep). Every out may be
+  // null.
+  bool trace_bolt(blaster_beam* bolt, const vector3d& start, const vector3d& end, vector3d* point_out,
+                  vector3d* normal_out, entity_base** entity_out, uint32_t* part_out);
 
   gun_weapon_interface* next;
   gun_weapon_interface* prev;
   void* list;  // the registry holding it; null when unlinked
-  // TODO(world): the hits gathered during one shot (made at fix-up).
-  void* pending_hits;
+  std::vector<gun_pending_hit>* pending_hits;  // made at fix-up
   // Damage per hit (10 unless the data says otherwise); a guard that blocks
   // the shot reads it as the attack's weight.
   int32_t damage;
-  // TODO(world): the rest of the gun's description after the damage; its
-  // aim, clip and muzzle below have no stored place yet. fire spends a
-  // round and counts the shot until the shots themselves are built.
+  // TODO(world): the stored place of the description after the damage and
+  // the gun's unmash (script name, effect records, then each beam
+  // description's unmash for its second texture); the fields below keep
+  // the description's order.
   vector3d muzzle_offset;
   uint32_t aim_target;
   vector3d aim_point;
   uint8_t aim_point_set;
   uint8_t pad_aim[3];
-  int32_t clip_size;
+  int32_t clip_size;  // 0 or less: no clip
   int32_t rounds;
   uint32_t shots_fired;
+  float refire_interval;
+  float cooldown;
+  float spread;  // full opening angle of the scatter cone, radians
+  int32_t pellets;
+  int32_t strong_hit_count;  // pending hits from which the hit is strong; -1 never
+  weapon_fx_record fire_fx;
+  weapon_fx_record ricochet_fx;
+  weapon_fx_record impact_fx;
+  weapon_fx_record bodyhit_fx;
+  float blast_radius;  // 0 or less: no area damage
+  float direct_blast_scale;
+  float bolt_tail_length;
+  float impulse;
+  int32_t reaction_pair_a[2];
+  int32_t reaction_pair_b[2];  // victims whose second flag word has bit 9
+  int32_t reaction_pair_c[2];
+  uint8_t needs_cock;
+  uint8_t empty_clicked;
+  uint8_t shot_hit;
+  uint8_t top_priority;
+  int32_t max_penetrations;
+  int32_t max_hits_per_victim;
+  float active_frames;
+  float priority;
 
-  // TODO(world): the stored place of the shot's range (0 or less: 300), the
-  // bolts' homing rate, the two beam descriptions and the bolt list, and
-  // the gun's unmash (script name, effect records, then each description's
-  // unmash for its second texture).
-  float range;
+  float range;  // 0 or less: 300
   float homing_rate;
   beam_description shot_beam;
   beam_description sight_beam;
   std::vector<blaster_beam*>* bolts;  // bolts in flight; made at fix-up
 
   void get_muzzle_point(vector3d& out) const;
-  // A round spent and the shot counted; a gun that draws beams draws it
-  // from the muzzle to the aim point, as a bolt when it fires bolts.
-  void fire();
+  // The sight beam's origin offset placed as the muzzle is.
+  void get_sight_point(vector3d& out) const;
+  // While an automatic gun fires, its shot beam runs from the muzzle to the
+  // aim point; the sight beam from the sight origin to it.
+  virtual void update_shot_beam();
+  void update_sight_beam();
   // With a holder and an aim beam the sight beam is made and goes on.
   void start_aim_beam();
   // The sight beam is destroyed and goes off.
   void stop_aim_beam();
 
  private:
+  void point_in_weapon_frame(const vector3d& offset, vector3d& out) const;
   // Both beam descriptions let go (their entities and the pool reference),
   // and the bolt list goes; safe to run twice.
   void release_beams();
+  // The description's defaults and the run-time state of a fresh gun.
+  void set_description_defaults();
 };
 static_assert(offsetof(gun_weapon_interface, next) == 16);
 static_assert(offsetof(gun_weapon_interface, damage) == 32);
+
+// A shot direction scattered inside the cone of full angle spread about
+// direction: tilted by (2 r1 / 32767 - 1) * spread / 2 about side, then spun
+// by r2 / 32767 turns about direction (r1, r2 in 0..32767).
+vector3d gun_scatter_direction(const vector3d& direction, const vector3d& side, float spread, int32_t r1,
+                               int32_t r2);
 
 // Advances every gun weapon interface of the registry by dt.
 void gun_weapon_interfaces_frame_advance(float dt);
 // The registry's count, for tests and diagnostics.
 uint32_t gun_weapon_interface_count();
+// The registry's lock, which the guns' frame pass holds: every trigger takes
+// it too, so shots cast from AI jobs run one at a time and never beside the
+// frame pass.
+struct recursive_lock* gun_weapon_lock();
 
 // Stores the holder in the weapon interface and follows the chain of
 // sub-munition items: while the owner of the weapon has a thrown weapon
