@@ -72,6 +72,7 @@
 #include "world/peds/spawn_tables/spawn_table_images.h"
 #include "world/missions/quests/quest_resources.h"
 #include "world/streaming/regions/region.h"
+#include "world/weapons/weapon_interface.h"
 
 world* g_world = nullptr;
 
@@ -151,6 +152,7 @@ world::world()
   bind_combo_move_mash_classes();
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();
+  bind_melee_weapon_mash_classes();
   register_mash_classes();
   Ise::register_ise_classes();
   physical_interface_table_clear();
