@@ -202,26 +202,41 @@ class weapon_interface_extender : public entity_interface {
 };
 static_assert(offsetof(weapon_interface_extender, weapon) == 12);
 
+// A swung weapon (a club, a pipe, any prop): it answers the two hit
+// reaction levels its blows carry and tells listeners each time it is used.
+// The blows themselves are dealt by the combat states.
 class melee_weapon_interface : public weapon_interface_extender {
- public:
-  using mash_base_class = weapon_interface_extender;
-  static constexpr const char* mash_class_name = "melee_weapon_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("melee_weapon_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
-  uint32_t get_size() const override { return sizeof(melee_weapon_interface); }
+  MASH_CLASS_GLUE(melee_weapon_interface, "melee_weapon_interface", weapon_interface_extender)
 
+ public:
   melee_weapon_interface() : words{}, reaction_level_1(0), reaction_level_2(0) {}
   explicit melee_weapon_interface(mash_in_place_t t) : weapon_interface_extender(t) {}
 
+  // Loaded in place: the owner and weapon words of the image are stale, so
+  // the interface answers no owner until set_owner binds it.
+  void post_unmash() override;
+  void release_members() override;
+
   uint32_t get_type_id() const override { return interface_type_melee_weapon; }
 
-  uint32_t words[2];
+  // Raises "USE" on the weapon entity, once per call, whoever swings it.
+  void use(entity_base* user);
+  int32_t get_reaction_level_1() const { return reaction_level_1; }
+  int32_t get_reaction_level_2() const { return reaction_level_2; }
+
+  uint32_t words[2];  // stored with the interface; nothing here reads them
   int32_t reaction_level_1;
   int32_t reaction_level_2;
 };
+static_assert(offsetof(melee_weapon_interface, weapon) == 12);
+static_assert(offsetof(melee_weapon_interface, words) == 16);
 static_assert(offsetof(melee_weapon_interface, reaction_level_1) == 24);
+static_assert(offsetof(melee_weapon_interface, reaction_level_2) == 28);
 static_assert(sizeof(melee_weapon_interface) == 32);
+
+// The mash binding of the melee weapon interface, run before the class
+// registry is filled.
+void bind_melee_weapon_mash_classes();
 
 class thrown_weapon_interface : public weapon_interface_extender {
  public:
