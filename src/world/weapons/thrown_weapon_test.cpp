@@ -1,10 +1,14 @@
 // The thrown weapon loaded in place from a pack: every setting read where the
 // stored layout puts it, the run-time words reset by the fix-up, the walk's
 // strings, the owner's flag word left alone for a loaded weapon, and the
-// layout pinned by hand-written bytes.
+// layout pinned by hand-written bytes. Then the throw: its direction in the
+// thrower's frame and its scatter, the pool shared by two weapons, the
+// physics bits of a launch, the remote detonation and the guidance lock.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -15,12 +19,17 @@
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
+#include "entity/events/event_registry.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/interfaces/interface_writer_thrown.h"
 #include "fixtures/packs/byte_writer.h"
+#include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_image_test_support.h"
 #include "world/weapons/grenade.h"
 #include "world/weapons/grenade_pool.h"
+#include "world/weapons/guidance_system.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -270,6 +279,177 @@ TEST_F(ThrownWeaponImage, AHandWrittenImagePinsTheLayout) {
   EXPECT_STREQ(t->script_executable_name.c_str(), "");
   EXPECT_STREQ(t->script_object_name.c_str(), "obj");
   EXPECT_EQ(t->submunition_item, 0u) << "a template that loads nothing gives no item";
+}
+
+// Thrown weapons of one kind on their own entities, set up as after a load
+// and owned, and a holder that faces world x with its y axis up.
+class ThrownWeaponThrow : public ThrownWeaponImage {
+ protected:
+  void SetUp() override {
+    ThrownWeaponImage::SetUp();
+    srand(11);
+    holder = std::make_unique<entity>(string_hash("thrower"), 0u);
+    matrix4x4 po;
+    po.set_identity();
+    po.m[0][0] = 0.0f, po.m[0][2] = -1.0f;  // x axis: world -z
+    po.m[2][0] = 1.0f, po.m[2][2] = 0.0f;   // z axis: world x
+    holder->set_rel_po(po);
+  }
+  void TearDown() override {
+    for (auto& w : weapons) thrown_weapon_grenade_teardown(w.thrown.get());
+    weapons.clear();
+    holder.reset();
+    ThrownWeaponImage::TearDown();
+  }
+
+  struct weapon_on_entity {
+    std::unique_ptr<entity> body;
+    std::unique_ptr<thrown_weapon_interface> thrown;
+  };
+  thrown_weapon_interface* weapon(uint32_t flags, uint32_t kind = 4) {
+    weapons.push_back({std::make_unique<entity>(string_hash("weapon"), 0u),
+                       std::make_unique<thrown_weapon_interface>()});
+    weapon_on_entity& w = weapons.back();
+    weapon_interface* wi = create_weapon_interface_on_demand(w.body.get());
+    wi->description_id = kind;
+    thrown_weapon_grenade_setup(w.thrown.get());
+    w.thrown->set_owner(w.body.get());
+    wi->flags = flags;  // the data's flags, over the run-time bits
+    return w.thrown.get();
+  }
+  // The velocity the throw gave the grenade, as a unit direction.
+  static vector3d thrown_direction(grenade* g) {
+    physical_interface* p = find_physical_interface(g);
+    vector3d v = p != nullptr ? p->pending_velocity_change : vector3d(0, 0, 0);
+    v.normalize();
+    return v;
+  }
+
+  std::unique_ptr<entity> holder;
+  std::vector<weapon_on_entity> weapons;
+};
+
+TEST_F(ThrownWeaponThrow, TheThrowDirectionIsTurnedByTheThrowersFrameUnlessItAimsInWorldSpace) {
+  struct row {
+    const char* what;
+    uint32_t flags;
+    bool held;
+    vector3d expected;
+  };
+  const float h = 0.70710677f;
+  for (const row& r : {row{"held, default direction", 0, true, vector3d(h, h, 0)},
+                       row{"world aim", thrown_weapon_interface::flag_world_aim, true, vector3d(0, h, h)},
+                       row{"no holder: the thrower", 0, false, vector3d(h, h, 0)}}) {
+    thrown_weapon_interface* t = weapon(r.flags);
+    if (r.held) t->weapon->holder = holder->handle;
+    t->throw_at(r.held ? nullptr : holder.get(), 0, vector3d(0, 0, 0));
+    ASSERT_EQ(t->grenades_in_flight->size(), 1u) << r.what;
+    grenade* g = t->grenades_in_flight->front();
+    const vector3d d = thrown_direction(g);
+    EXPECT_NEAR(d.x, r.expected.x, 1e-4f) << r.what;
+    EXPECT_NEAR(d.y, r.expected.y, 1e-4f) << r.what;
+    EXPECT_NEAR(d.z, r.expected.z, 1e-4f) << r.what;
+    EXPECT_EQ(g->weapon, t) << r.what;
+    EXPECT_FALSE(g->is_free) << r.what;
+  }
+}
+
+TEST_F(ThrownWeaponThrow, TheSpreadScattersWithinHalfItsAngle) {
+  for (float spread : {0.0f, 0.2f}) {
+    thrown_weapon_interface* t = weapon(thrown_weapon_interface::flag_world_aim);
+    t->set_throw_direction(vector3d(1.0f, 0.0f, 0.0f));
+    t->throw_spread = spread;
+    float widest = 0.0f;
+    for (int k = 0; k < 500; ++k) {
+      t->throw_at(nullptr, 0, vector3d(0, 0, 0));
+      grenade* g = t->grenades_in_flight->back();
+      const float angle = std::acos(std::fmin(1.0f, thrown_direction(g).x));
+      widest = std::fmax(widest, angle);
+      g->clear();
+    }
+    if (spread == 0.0f) {
+      EXPECT_LT(widest, 1e-3f) << "no spread: exactly along the aim";
+    } else {
+      EXPECT_LE(widest, 0.1f + 1e-3f);
+      EXPECT_GT(widest, 0.08f) << "the cone is used out to its edge";
+    }
+    EXPECT_EQ(t->grenade_pool->handles.size(), 1u) << "a cleared grenade is thrown again";
+  }
+}
+
+TEST_F(ThrownWeaponThrow, TwoWeaponsOfOneKindThrowTheSameGrenadesInTurn) {
+  thrown_weapon_interface* a = weapon(0, 9);
+  thrown_weapon_interface* b = weapon(0, 9);
+  a->throw_at(nullptr, 0, vector3d(0, 0, 0));
+  grenade* g = a->grenades_in_flight->front();
+  g->clear();
+  EXPECT_TRUE(a->grenades_in_flight->empty());
+  b->throw_at(nullptr, 0, vector3d(0, 0, 0));
+  ASSERT_EQ(b->grenades_in_flight->size(), 1u);
+  EXPECT_EQ(b->grenades_in_flight->front(), g);
+  EXPECT_EQ(g->weapon, b);
+  EXPECT_EQ(a->grenade_pool->handles.size(), 1u);
+}
+
+TEST_F(ThrownWeaponThrow, ALaunchIsAlwaysBouncyAndStickyOnlyWithTheRestFuse) {
+  for (bool rest_fuse : {true, false}) {
+    thrown_weapon_interface* t = weapon(rest_fuse ? grenade_weapon_flag::rest_fuse : 0, rest_fuse ? 5 : 6);
+    t->sticky_offset = 0.125f;
+    t->bounce_factor = 0.5f;
+    t->slide_factor = 0.75f;
+    // A pool grenade left stuck and with the other sticky setting.
+    grenade* g = grenade_pool_create_grenade(t->grenade_pool, t);
+    physical_interface* p = find_physical_interface(g);
+    ASSERT_NE(p, nullptr);
+    p->flags = (p->flags | physical_interface::flag_is_stuck) & ~physical_interface::flag_bouncy;
+    p->set_sticky(!rest_fuse);
+    t->throw_at(nullptr, 0, vector3d(0, 0, 0));
+    ASSERT_EQ(t->grenades_in_flight->front(), g);
+    EXPECT_EQ((p->flags & physical_interface::flag_sticky) != 0, rest_fuse);
+    EXPECT_NE(p->flags & physical_interface::flag_bouncy, 0u) << rest_fuse;
+    EXPECT_EQ(p->flags & physical_interface::flag_is_stuck, 0u) << rest_fuse;
+    EXPECT_EQ(p->sticky_offset, 0.125f);
+    EXPECT_EQ(p->bounce_factor, 0.5f);
+    EXPECT_EQ(p->slide_factor, 0.75f);
+  }
+}
+
+TEST_F(ThrownWeaponThrow, RadioDetonateSetsOffARemoteWeaponsGrenadesWithReasonFour) {
+  thrown_weapon_interface* remote = weapon(grenade_weapon_flag::remote, 7);
+  thrown_weapon_interface* plain = weapon(0, 8);
+  remote->throw_at(nullptr, 0, vector3d(0, 0, 0));
+  plain->throw_at(nullptr, 0, vector3d(0, 0, 0));
+  grenade* r = remote->grenades_in_flight->front();
+  grenade* p = plain->grenades_in_flight->front();
+  EXPECT_NE(r->radio_callback_id, 0u);
+  EXPECT_EQ(p->radio_callback_id, 0u);
+  raise_event(event_id::RADIO_DETONATE, remote->get_owner()->handle);
+  raise_event(event_id::RADIO_DETONATE, plain->get_owner()->handle);
+  EXPECT_TRUE(r->is_detonated);
+  EXPECT_EQ(r->last_detonation_reason, 4);
+  EXPECT_FALSE(p->is_detonated);
+}
+
+TEST_F(ThrownWeaponThrow, AGuidedLaunchLocksOnAsOftenAsItsChanceSays) {
+  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
+  guidance_system_install_physical_services();
+  for (float chance : {1.0f, 0.0f}) {
+    thrown_weapon_interface* t =
+        weapon(grenade_weapon_flag::propelled | grenade_weapon_flag::guided, chance > 0.5f ? 10 : 11);
+    t->guided_lock_chance = chance;
+    int homing = 0;
+    for (int k = 0; k < 50; ++k) {
+      t->throw_at(nullptr, 0, vector3d(0, 0, 0));
+      grenade* g = t->grenades_in_flight->back();
+      auto* rocket = static_cast<rocket_guidance_sys*>(find_physical_interface(g)->get_guidance(0));
+      ASSERT_NE(rocket, nullptr);
+      if ((rocket->flags & 0x1u) != 0) ++homing;
+      EXPECT_EQ(rocket->flags & 0x2u, 0u) << "a guided launch never steers to the point";
+      g->clear();
+    }
+    EXPECT_EQ(homing, chance > 0.5f ? 50 : 0) << chance;
+  }
+  guidance_system_remove_physical_services();
 }
 
 }  // namespace

@@ -201,8 +201,9 @@ class thrown_weapon_interface : public weapon_interface_extender {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
   uint32_t get_size() const override { return sizeof(thrown_weapon_interface); }
 
-  // A run-time weapon: zero settings, no fuse at rest, thrown straight ahead
-  // at 10 u/s, no pool or in-flight array until its owner and set-up.
+  // A run-time weapon: zero settings, no fuse at rest, lobbed forward and 45
+  // degrees up at 10 u/s, no pool or in-flight array until its owner and
+  // its set-up.
   thrown_weapon_interface();
   explicit thrown_weapon_interface(mash_in_place_t t)
       : weapon_interface_extender(t), explode_effect(t), bounce_effect(t), throw_effect(t), arm_effect(t),
@@ -308,11 +309,29 @@ class thrown_weapon_interface : public weapon_interface_extender {
   // weapon's set-up after load makes it.
   std::vector<grenade*>* grenades_in_flight;
 
+  // Weapon flag bits only the throw reads: the throw effect plays without
+  // sound; a pool grenade borrows an actor weapon's model; the throw
+  // direction is a world direction.
+  static constexpr uint32_t flag_silent_throw = 0x2;
+  static constexpr uint32_t flag_borrow_model = 0x100000;
+  static constexpr uint32_t flag_world_aim = 0x800000;
+
+  // throw_direction = the direction normalised (the AI writes it before
+  // each throw).
+  void set_throw_direction(const vector3d& direction);
+  // pending_throw cleared, then a throw at pending_target and pending_point.
+  void use(entity_base* thrower);
   // A throw at the target (a handle, 0 none) and point by the holder, else
-  // the thrower, else the weapon entity.
-  // TODO(world): the throw direction, its spread and the launch of a pool
-  // grenade.
+  // the thrower, else the weapon entity: throw_direction carried into that
+  // thrower's frame (unless it aims in world space), scattered within the
+  // spread cone, launched at throw_speed; then "USE" on the weapon entity.
   void throw_at(entity_base* thrower, uint32_t target, const vector3d& target_point);
+  // A pool grenade put in flight along the unit direction at the speed,
+  // from the position when use_position is set, else from the weapon
+  // entity. The grenade, or null without a pool.
+  grenade* launch(uint32_t target, const vector3d& target_point, const vector3d& direction, float speed,
+                  bool use_position, const vector3d& position);
+  const vector3d& get_last_explosion_position() const { return last_explosion_position; }
 
   // explode, bounce, throw, arm, intercept.
   std::array<weapon_fx_record*, 5> effect_records() {
