@@ -334,15 +334,24 @@ TEST_F(ThrownWeaponThrow, TheThrowDirectionIsTurnedByTheThrowersFrameUnlessItAim
     const char* what;
     uint32_t flags;
     bool held;
+    bool by_use;
     vector3d expected;
   };
   const float h = 0.70710677f;
-  for (const row& r : {row{"held, default direction", 0, true, vector3d(h, h, 0)},
-                       row{"world aim", thrown_weapon_interface::flag_world_aim, true, vector3d(0, h, h)},
-                       row{"no holder: the thrower", 0, false, vector3d(h, h, 0)}}) {
+  entity bystander(string_hash("bystander"), 0u);  // faces world z
+  for (const row& r : {row{"held, default direction", 0, true, false, vector3d(h, h, 0)},
+                       row{"world aim", thrown_weapon_interface::flag_world_aim, true, false, vector3d(0, h, h)},
+                       row{"no holder: the thrower", 0, false, false, vector3d(h, h, 0)},
+                       row{"use: the holder, whoever is given", 0, true, true, vector3d(h, h, 0)}}) {
     thrown_weapon_interface* t = weapon(r.flags);
     if (r.held) t->weapon->holder = holder->handle;
-    t->throw_at(r.held ? nullptr : holder.get(), 0, vector3d(0, 0, 0));
+    if (r.by_use) {
+      t->pending_throw = 1;
+      t->use(&bystander);
+      EXPECT_EQ(t->pending_throw, 0) << r.what;
+    } else {
+      t->throw_at(r.held ? nullptr : holder.get(), 0, vector3d(0, 0, 0));
+    }
     ASSERT_EQ(t->grenades_in_flight->size(), 1u) << r.what;
     grenade* g = t->grenades_in_flight->front();
     const vector3d d = thrown_direction(g);
