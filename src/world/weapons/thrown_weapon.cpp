@@ -191,7 +191,11 @@ grenade* thrown_weapon_interface::launch(uint32_t target, const vector3d& target
     }
   } else if (propelled) {
     if (p != nullptr) {
-      if (auto* rocket = static_cast<rocket_guidance_sys*>(p->get_guidance(1))) {
+      // Made only for a grenade that carries none yet: a pool grenade keeps
+      // its rocket from one throw to the next.
+      guidance_system* guide = p->get_guidance(0);
+      if (guide == nullptr) guide = p->get_guidance(1);
+      if (auto* rocket = static_cast<rocket_guidance_sys*>(guide)) {
         if ((flags & grenade_weapon_flag::guided) != 0)
           rocket->flags = guided_lock_chance >= random_unit_float() ? (rocket->flags | 0x1u) & ~0x2u
                                                                     : rocket->flags & ~0x3u;

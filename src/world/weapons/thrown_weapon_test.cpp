@@ -447,17 +447,23 @@ TEST_F(ThrownWeaponThrow, AGuidedLaunchLocksOnAsOftenAsItsChanceSays) {
         weapon(grenade_weapon_flag::propelled | grenade_weapon_flag::guided, chance > 0.5f ? 10 : 11);
     t->guided_lock_chance = chance;
     int homing = 0;
+    rocket_guidance_sys* first = nullptr;
     for (int k = 0; k < 50; ++k) {
       t->throw_at(nullptr, 0, vector3d(0, 0, 0));
       grenade* g = t->grenades_in_flight->back();
       auto* rocket = static_cast<rocket_guidance_sys*>(find_physical_interface(g)->get_guidance(0));
       ASSERT_NE(rocket, nullptr);
+      if (first == nullptr) first = rocket;
+      EXPECT_EQ(rocket, first) << "the grenade keeps its rocket from throw to throw";
       if ((rocket->flags & 0x1u) != 0) ++homing;
       EXPECT_EQ(rocket->flags & 0x2u, 0u) << "a guided launch never steers to the point";
       g->clear();
     }
     EXPECT_EQ(homing, chance > 0.5f ? 50 : 0) << chance;
   }
+  // The pools' grenades go, their rockets with them, while the services
+  // that delete rockets are still in place.
+  for (auto& w : weapons) thrown_weapon_grenade_teardown(w.thrown.get());
   guidance_system_remove_physical_services();
 }
 
