@@ -107,23 +107,23 @@ ai_weapon_interface_services world_weapons() {
   };
   s.has_thrown = [](entity_base* e) { return thrown_of(e) != nullptr; };
   s.fire_direction = [](entity_base* e, vector3d* out) {
-    if (thrown_weapon_interface* t = thrown_of(e)) *out = t->local_fire_direction;
+    if (thrown_weapon_interface* t = thrown_of(e)) *out = t->throw_direction;
   };
   s.set_fire_direction = [](entity_base* e, const vector3d& d, bool normalise) {
     if (thrown_weapon_interface* t = thrown_of(e)) {
-      t->local_fire_direction = d;
-      if (normalise) t->local_fire_direction.normalize();
+      t->throw_direction = d;
+      if (normalise) t->throw_direction.normalize();
     }
   };
   s.launch_speed = [](entity_base* e) -> float {
     thrown_weapon_interface* t = thrown_of(e);
-    return t != nullptr ? t->launch_speed : 0.0f;
+    return t != nullptr ? t->throw_speed : 0.0f;
   };
   s.set_launch_speed = [](entity_base* e, float v) {
-    if (thrown_weapon_interface* t = thrown_of(e)) t->launch_speed = v;
+    if (thrown_weapon_interface* t = thrown_of(e)) t->throw_speed = v;
   };
   s.launch = [](entity_base* e, uint32_t target, const vector3d& p) {
-    if (thrown_weapon_interface* t = thrown_of(e)) t->launch(target, p);
+    if (thrown_weapon_interface* t = thrown_of(e)) t->throw_at(nullptr, target, p);
   };
   return s;
 }

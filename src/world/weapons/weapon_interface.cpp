@@ -11,7 +11,6 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_frames.h"
-#include "world/weapons/grenade_pool.h"
 #include "world/weapons/weapon_registry.h"
 
 void weapon_attach_info::set_defaults() {
@@ -398,40 +397,6 @@ void gun_weapon_interface::stop_aim_beam() {
   gun_beam_destroy_entity(sight_beam.current_beam);
   sight_beam.current_beam = 0;
   if (weapon != nullptr) weapon->flags &= ~0x40u;
-}
-
-thrown_weapon_interface::~thrown_weapon_interface() { thrown_weapon_grenade_teardown(this); }
-
-void thrown_weapon_interface::post_unmash() {
-  weapon_interface_extender::post_unmash();
-  owner = nullptr;
-  weapon = nullptr;
-  grenade_pool = nullptr;
-  thrown_weapon_grenade_setup(this);
-}
-
-void thrown_weapon_interface::release_members() {
-  thrown_weapon_grenade_teardown(this);
-  weapon_interface_extender::release_members();
-}
-
-entity_base* thrown_weapon_interface::set_owner(entity_base* e) {
-  weapon_interface_extender::set_owner(e);
-  if (weapon == nullptr) return e;
-  if (constructed != 0) weapon->flags = (weapon->flags | 0x2109800u) & ~0x8u;
-  // A second owner gives the first pool reference back, so the pool counts
-  // one user per weapon.
-  grenade_pool_release(grenade_pool);
-  grenade_pool = grenade_pool_acquire(this, 0);
-  return e;
-}
-
-void thrown_weapon_interface::launch(uint32_t target, const vector3d& target_position) {
-  ++launches;
-  last_target = target;
-  last_target_position = target_position;
-  last_direction = local_fire_direction;
-  last_speed = launch_speed;
 }
 
 gun_weapon_interface::~gun_weapon_interface() {

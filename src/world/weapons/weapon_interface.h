@@ -2,11 +2,11 @@
 // carries, and the three kinds that sit beside it on the same entity and keep
 // a pointer to it (thrown 7, gun 8, melee 9).
 //
-// TODO(world): the gun's shots, beams and bolts; the thrown weapon's
-// settings and launch. For now those classes have the fields the holder
-// chain, the owner binding and the gun registry need, in their order.
+// TODO(world): the gun's stored layout and load; the thrown weapon's
+// launch steps that wait for services (see thrown_weapon.cpp).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -238,6 +238,11 @@ static_assert(sizeof(melee_weapon_interface) == 32);
 // registry is filled.
 void bind_melee_weapon_mash_classes();
 
+// A thrown weapon: hand grenades, sticky and remote charges, mines, rockets
+// and the sub-munition items of cluster charges differ only in these
+// settings. The object is loaded in place from a pack with every setting
+// filled in, so its layout is the stored one; post_unmash fixes it up and
+// ends with the grenade set-up (grenade_pool.h).
 class thrown_weapon_interface : public weapon_interface_extender {
  public:
   using mash_base_class = weapon_interface_extender;
@@ -247,65 +252,149 @@ class thrown_weapon_interface : public weapon_interface_extender {
   bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
   uint32_t get_size() const override { return sizeof(thrown_weapon_interface); }
 
-  thrown_weapon_interface()
-      : damage(0), submunition_item(0), local_fire_direction(0, 0, 1), launch_speed(10.0f), launches(0),
-        last_target(0), last_target_position(0, 0, 0), last_direction(0, 0, 0), last_speed(0),
-        blast_radius(0), proximity_radius(0), rest_fuse(-1.0f), grenades_in_flight(nullptr), grenade_pool(nullptr),
-        submunition_template(), pending_throw(0), pad_pending{}, pending_target(0), pending_point(0, 0, 0) {}
+  // A run-time weapon: zero settings, no fuse at rest, lobbed forward and 45
+  // degrees up at 10 u/s, no pool or in-flight array until its owner and
+  // its set-up.
+  thrown_weapon_interface();
   explicit thrown_weapon_interface(mash_in_place_t t)
-      : weapon_interface_extender(t), arm_effect(t), script_executable_name(mString::in_place_tag{}),
+      : weapon_interface_extender(t), explode_effect(t), bounce_effect(t), throw_effect(t), arm_effect(t),
+        intercept_effect(t), script_executable_name(mString::in_place_tag{}),
         script_object_name(mString::in_place_tag{}) {}
 
   uint32_t get_type_id() const override { return interface_type_thrown_weapon; }
 
-  // The first of the grenade's settings: what a guard that blocks the
-  // weapon reads as the attack's weight.
+  // Reaction levels of the three pairs: pair a, the pair for victims whose
+  // second flag word has bit 9, the pair for everyone else.
+  int32_t get_reaction_level(uint32_t which) const;
+
+  // The grenade's damage, blast and timing. A guard that blocks the weapon
+  // reads damage as the attack's weight; a blast radius of 0 or less means a
+  // fuse clears the grenade instead of blowing it up.
   int32_t damage;
-  // TODO(world): the settings after the damage (the blast and timing
-  // settings to the grenade pool and the pending throw) and after the item.
-  uint32_t submunition_item;  // entity handle of the sub-munition item; 0 none
-  // TODO(world): the stored place of the launch settings. The fire direction
-  // is in the holder's frame; launch records the throw until the grenade
-  // pool takes it.
-  vector3d local_fire_direction;
-  float launch_speed;
-  uint32_t launches;
-  uint32_t last_target;
-  vector3d last_target_position;
-  vector3d last_direction;
-  float last_speed;
-
-  void launch(uint32_t target, const vector3d& target_position);
-
-  // TODO(world): the stored places of the grenade settings that the grenade
-  // actor reads (after the damage, in the settings block). Until then they
-  // sit here: a blast radius of 0 or less means a fuse clears the grenade,
-  // a negative rest fuse means none, and the two script names name the
-  // object that receives the grenade's callbacks.
+  float impact;
+  uint32_t word_24;  // stored; nothing reads it
+  uint32_t word_28;  // stored; nothing reads it
+  float direct_hit_factor;
   float blast_radius;
-  float proximity_radius;
-  float rest_fuse;
+  uint32_t word_40;  // stored; nothing reads it
+  float push_force;
+  float life_time;      // seconds, plus life_variance times a draw in [-1, 1]
+  float life_variance;
+  float arming_delay;   // seconds
+  // Copied into the grenade's physics at every throw.
+  float bounce_factor;
+  float slide_factor;
+  uint32_t pad_68;
+  weapon_fx_record explode_effect;
+  weapon_fx_record bounce_effect;
+  weapon_fx_record throw_effect;
   weapon_fx_record arm_effect;
-  mString script_executable_name;
-  mString script_object_name;
-  // The grenades this weapon has thrown and not yet cleared; null until the
-  // weapon's set-up after load makes it.
-  std::vector<grenade*>* grenades_in_flight;
+  weapon_fx_record intercept_effect;
+  // In the thrower's frame (in world space with the world-aim flag); the AI
+  // writes it, normalised, before each throw.
+  vector3d throw_direction;
+  float throw_speed;  // units per second
+  vector3d last_explosion_position;
+  vector3d throw_effect_offset;  // relative to the weapon entity
+  vector3d spin_axis;
+  float spin_rate;
+  float spin_variance;
+  // Template of each grenade's separate visual entity; empty none. Keys sit
+  // in unions so that the in-place constructor leaves their loaded words.
+  union {
+    resource_key visual_template;
+  };
+  // Ise effect names (string hashes; 0 none).
+  uint32_t lifetime_effect_name;
+  uint32_t flight_effect_name;  // only with the rest-fuse flag
+  uint32_t holder_throw_effect_name;
+  uint32_t victim_effect_name;
+  uint32_t fuse_effect_name;
+  uint32_t impact_effect_name;
+  float guided_lock_chance;  // 0 to 1
+  // Copied into the rocket guidance at each propelled launch.
+  float guidance_turn_mode;
+  float guidance_turn_rate;
+  float guidance_acceleration;
+  float guidance_tumble_time;
+  float guidance_steer_delay_base;
+  float guidance_accel_delay_base;
+  float guidance_tumble_time_range;
+  float guidance_steer_delay_range;
+  float guidance_accel_delay_range;
+  float guidance_drive_time;
+  float sticky_offset;
+  float proximity_radius;
+  float visibility_distance;  // 0 or less: none
   // The pool shared by the weapons of this kind; null until the owner is set.
   struct grenade_pool* grenade_pool;
-  // Template of the sub-munition item (an entity carrying its own thrown
-  // weapon); empty none. In a union so the in-place constructor leaves it.
-  union {
-    resource_key submunition_template;
-  };
   // The throw state, reset by the set-up after load.
   uint8_t pending_throw;
   uint8_t pad_pending[3];
   uint32_t pending_target;
   vector3d pending_point;
+  // Template of the sub-munition item (an entity carrying its own thrown
+  // weapon); empty none.
+  union {
+    resource_key submunition_template;
+  };
+  uint32_t submunition_item;  // entity handle made by the set-up; 0 none
+  int32_t submunition_count;
+  float submunition_spread;  // radians
+  // Rows of the detonation frame: +-1 x, +-2 y, +-3 z, negative negated.
+  int32_t submunition_axis;
+  int32_t submunition_turn_axis;
+  float rest_fuse;     // seconds at rest before the fuse fires; negative none
+  float throw_spread;  // full opening angle of the scatter cone; 0 or less none
+  int32_t reaction_pair_a[2];
+  int32_t reaction_pair_tracked[2];
+  int32_t reaction_pair[2];
+  // The game-script object that receives the grenade's callbacks.
+  mString script_executable_name;
+  mString script_object_name;
+  uint8_t guided_redirect;
+  uint8_t plain_visual;
+  uint8_t random_spin_axis;
+  uint8_t align_to_velocity;
+  // The grenades this weapon has thrown and not yet cleared; null until the
+  // weapon's set-up after load makes it.
+  std::vector<grenade*>* grenades_in_flight;
 
-  // Fixed up in place: the set-up after load. Torn down before unload and on
-  // destruction (in-flight grenades cleared, the pool released).
+  // Weapon flag bits only the throw reads: the throw effect plays without
+  // sound; a pool grenade borrows an actor weapon's model; the throw
+  // direction is a world direction.
+  static constexpr uint32_t flag_silent_throw = 0x2;
+  static constexpr uint32_t flag_borrow_model = 0x100000;
+  static constexpr uint32_t flag_world_aim = 0x800000;
+
+  // throw_direction = the direction normalised (the AI writes it before
+  // each throw).
+  void set_throw_direction(const vector3d& direction);
+  // pending_throw cleared, then a throw at pending_target and pending_point.
+  void use(entity_base* thrower);
+  // A throw at the target (a handle, 0 none) and point by the holder, else
+  // the thrower, else the weapon entity: throw_direction carried into that
+  // thrower's frame (unless it aims in world space), scattered within the
+  // spread cone, launched at throw_speed; then "USE" on the weapon entity.
+  void throw_at(entity_base* thrower, uint32_t target, const vector3d& target_point);
+  // A pool grenade put in flight along the unit direction at the speed,
+  // from the position when use_position is set, else from the weapon
+  // entity. The grenade, or null without a pool.
+  grenade* launch(uint32_t target, const vector3d& target_point, const vector3d& direction, float speed,
+                  bool use_position, const vector3d& position);
+  const vector3d& get_last_explosion_position() const { return last_explosion_position; }
+
+  // explode, bounce, throw, arm, intercept.
+  std::array<weapon_fx_record*, 5> effect_records() {
+    return {&explode_effect, &bounce_effect, &throw_effect, &arm_effect, &intercept_effect};
+  }
+
+  // The five effect records' script names, then the two script names (the
+  // keys and effect names are plain words read where they lie).
+  void unmash(mash_info& info, void* owner, uint32_t section) override;
+  // Fixed up in place: owner and weapon cleared, the effect records bound,
+  // then the grenade set-up. Torn down before unload and on destruction
+  // (in-flight grenades cleared, the pool released).
   void post_unmash() override;
   void release_members() override;
   ~thrown_weapon_interface() override;
@@ -313,6 +402,48 @@ class thrown_weapon_interface : public weapon_interface_extender {
   entity_base* set_owner(entity_base* e) override;
 };
 static_assert(offsetof(thrown_weapon_interface, damage) == 16);
+static_assert(offsetof(thrown_weapon_interface, word_24) == 24);
+static_assert(offsetof(thrown_weapon_interface, blast_radius) == 36);
+static_assert(offsetof(thrown_weapon_interface, arming_delay) == 56);
+static_assert(offsetof(thrown_weapon_interface, slide_factor) == 64);
+static_assert(offsetof(thrown_weapon_interface, explode_effect) == 72);
+static_assert(offsetof(thrown_weapon_interface, bounce_effect) == 152);
+static_assert(offsetof(thrown_weapon_interface, throw_effect) == 232);
+static_assert(offsetof(thrown_weapon_interface, arm_effect) == 312);
+static_assert(offsetof(thrown_weapon_interface, intercept_effect) == 392);
+static_assert(offsetof(thrown_weapon_interface, throw_direction) == 472);
+static_assert(offsetof(thrown_weapon_interface, throw_speed) == 484);
+static_assert(offsetof(thrown_weapon_interface, last_explosion_position) == 488);
+static_assert(offsetof(thrown_weapon_interface, throw_effect_offset) == 500);
+static_assert(offsetof(thrown_weapon_interface, spin_axis) == 512);
+static_assert(offsetof(thrown_weapon_interface, spin_variance) == 528);
+static_assert(offsetof(thrown_weapon_interface, visual_template) == 532);
+static_assert(offsetof(thrown_weapon_interface, lifetime_effect_name) == 540);
+static_assert(offsetof(thrown_weapon_interface, impact_effect_name) == 560);
+static_assert(offsetof(thrown_weapon_interface, guided_lock_chance) == 564);
+static_assert(offsetof(thrown_weapon_interface, guidance_turn_mode) == 568);
+static_assert(offsetof(thrown_weapon_interface, guidance_drive_time) == 604);
+static_assert(offsetof(thrown_weapon_interface, sticky_offset) == 608);
+static_assert(offsetof(thrown_weapon_interface, proximity_radius) == 612);
+static_assert(offsetof(thrown_weapon_interface, visibility_distance) == 616);
+static_assert(offsetof(thrown_weapon_interface, grenade_pool) == 620);
+static_assert(offsetof(thrown_weapon_interface, pending_throw) == 624);
+static_assert(offsetof(thrown_weapon_interface, pending_target) == 628);
+static_assert(offsetof(thrown_weapon_interface, pending_point) == 632);
+static_assert(offsetof(thrown_weapon_interface, submunition_template) == 644);
+static_assert(offsetof(thrown_weapon_interface, submunition_item) == 652);
+static_assert(offsetof(thrown_weapon_interface, submunition_turn_axis) == 668);
+static_assert(offsetof(thrown_weapon_interface, rest_fuse) == 672);
+static_assert(offsetof(thrown_weapon_interface, throw_spread) == 676);
+static_assert(offsetof(thrown_weapon_interface, reaction_pair_a) == 680);
+static_assert(offsetof(thrown_weapon_interface, reaction_pair_tracked) == 688);
+static_assert(offsetof(thrown_weapon_interface, reaction_pair) == 696);
+static_assert(offsetof(thrown_weapon_interface, script_executable_name) == 704);
+static_assert(offsetof(thrown_weapon_interface, script_object_name) == 716);
+static_assert(offsetof(thrown_weapon_interface, guided_redirect) == 728);
+static_assert(offsetof(thrown_weapon_interface, align_to_velocity) == 731);
+static_assert(offsetof(thrown_weapon_interface, grenades_in_flight) == 732);
+static_assert(sizeof(thrown_weapon_interface) == 736);
 
 // The hits one shot gathers on one damageable root, summed and dealt once
 // the shot's pellets are all traced.
