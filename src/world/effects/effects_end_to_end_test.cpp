@@ -31,6 +31,7 @@
 #include "world/effects/ise_manager.h"
 #include "world/effects/ise_meta.h"
 #include "world/effects/ise_recording_listener.h"
+#include "world/effects/ise_rom_emitter.h"
 #include "world/effects/ise_trail.h"
 #include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_draw.h"
@@ -102,11 +103,8 @@ struct sparks_definition : efx_test_effect {
 // its owner), the shake and the trail "sword".
 std::vector<uint8_t> combo_library() {
   ise_library_writer w(4);
-  w.effect("combo", "Meta", 124);
-  w.child_names({h("sparks"), h("shake"), h("sword")});
-  const size_t wrapper = w.efx_wrapper("sparks", h("e2e_sparks"), {});
-  w.patch_u8(wrapper + 144, 1);  // follow
-  w.cam_shake("shake", {1.0f, 10.0f, 2.0f}, {1, 0, 0, 0});
+  // The trail first: its emitter holds a lock whose owner word wants 8-byte
+  // alignment, and records stand on 4-byte boundaries; here it lands on 8.
   ise_trail t;
   t.emitter_class = "RomSplineMatrixEmitter";
   t.emitter_size = 192;
@@ -115,6 +113,11 @@ std::vector<uint8_t> combo_library() {
   size_t emitter_at = 0;
   w.trail("sword", t, nullptr, &emitter_at);
   w.patch_u32(emitter_at + 80, h("entity"));
+  w.effect("combo", "Meta", 124);
+  w.child_names({h("sparks"), h("shake"), h("sword")});
+  const size_t wrapper = w.efx_wrapper("sparks", h("e2e_sparks"), {});
+  w.patch_u8(wrapper + 144, 1);  // follow
+  w.cam_shake("shake", {1.0f, 10.0f, 2.0f}, {1, 0, 0, 0});
   return w.finish();
 }
 
@@ -240,6 +243,7 @@ TEST_F(EffectsEndToEnd, ACompositeOfParticlesShakeAndTrailDrawsAndAsksAsPinned) 
   ASSERT_NE(sword, nullptr);
   ASSERT_NE(sword->emitter, nullptr);
   EXPECT_STREQ(sword->emitter->GetTypeName(), "rom-matrix");
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(sword->emitter) % alignof(Ise::RomSplineMatrixEmitter), 0u);
 
   const vector3d up(0, 1, 0);
   const matrix4x4 camera = efx_test_at(0, 0, -10);
