@@ -1,16 +1,18 @@
 // The particle frame's draw: efx_draw over 32 instances of 96 camera-facing
-// sprites each, 3072 quads (every record of the particle pool; the buffers'
-// limit of 4000 quads is more than the pool can hold), each with an atlas
-// frame of its own, written into the stand-in device's locked buffers with
-// the instance sort, the dispatch, the per-particle view test, batching and
-// one render-list entry per instance.
-// Beside it, the floor: the same corners, colour conversion, atlas texture
-// coordinates and indices for the same quads in one plain loop into flat
-// arrays (no draw state, tests, sort or batching), and a memcpy of the same
+// sprites each, 3072 quads, each with an atlas frame of its own, written
+// into the stand-in device's locked buffers with the instance sort, the
+// dispatch, the per-particle view test, batching and one render-list entry
+// per instance. 3072 is every record of the particle pool, and the pool is
+// shared by all instances: more instances bring no more particles, so the
+// buffers' limit of 4000 quads cannot be reached by sprites alone, and the
+// figures are compared per quad.
+// Beside it, the floor (what a sprite needs, in a plain loop into flat
+// arrays; BM_floor says exactly what it holds) and a memcpy of the same
 // vertex and index bytes. efx_draw should come within 1.5x of the floor.
 // Figures: ns per quad.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -157,45 +159,88 @@ void BM_efx_draw(benchmark::State& bench) {
 }
 BENCHMARK(BM_efx_draw)->Name("efx_draw/ruvade")->Unit(benchmark::kMicrosecond);
 
-// The particles' records as the floor reads them: position, random index.
+// The particles' records as the floor reads them: emission index, birth
+// time and local position.
 struct flat_particle {
+  uint32_t emission;
+  int32_t birth_ms;
   float position[3];
-  uint32_t r;
 };
 
+// The floor: per quad, what drawing a sprite cannot do without, each in
+// its plainest form. The random index from the emission, birth time and the
+// instance's offset (mod 479); the life (the element's minimum, its range
+// being 0) and the age, normalized; the visual interval and its fraction;
+// width and height interpolated between two samples with their random
+// entries (r + 26, r + 27); the colour's two words blended by r + 23,
+// interpolated, scaled to 0..255, held and packed alpha-high (the byte
+// fractions of the sample words are constants of the element, taken once);
+// the random first atlas frame (r + 22) and its cell; the camera-facing
+// corners (an angle of zero, as the element's rotation terms are); the
+// quad's six indices. Not in it: the view test, the frame, the distance
+// fade, the bounds, the room checks, the instance sort, the lists and the
+// batching.
 void BM_floor(benchmark::State& bench) {
+  sprite_effect effect(nullptr);
+  const float* s0 = effect.visual[0];
+  const float* s1 = effect.visual[1];
   std::vector<flat_particle> particles(quads);
   for (int i = 0; i < quads; ++i) {
-    particles[i] = {{static_cast<float>(i % 64), static_cast<float>(i / 64), 0.0f},
-                    static_cast<uint32_t>(i * 37 % efx_random_table_values)};
+    particles[i] = {static_cast<uint32_t>(i), -static_cast<int32_t>(i % 50),
+                    {static_cast<float>(i % 64), static_cast<float>(i / 64), 0.0f}};
   }
   std::vector<efx_vertex> vertices(4 * quads);
   std::vector<uint16_t> indices(6 * quads);
   const float axis_a[3] = {1, 0, 0}, axis_b[3] = {0, 1, 0};
-  const float width = 0.5f, height = 0.75f;
-  const uint32_t rgba = 0x80C0FFFFu;
+  const uint32_t offset = 123;
+  const int32_t now = 40;
+  const float life = static_cast<float>(effect.element.life_min);
+  const float intervals = static_cast<float>(effect.element.visual_interval_count);
+  // Each sample's two colours as fractions, red first.
+  float colour_a[2][4], colour_b[2][4];
+  for (int n = 0; n < 2; ++n) {
+    uint32_t a, b;
+    std::memcpy(&a, &effect.visual[n][0], 4);
+    std::memcpy(&b, &effect.visual[n][6], 4);
+    for (int k = 0; k < 4; ++k) {
+      colour_a[n][k] = static_cast<float>((a >> (24 - 8 * k)) & 0xFF) / 255.0f;
+      colour_b[n][k] = static_cast<float>((b >> (24 - 8 * k)) & 0xFF) / 255.0f;
+    }
+  }
   for (auto _ : bench) {
     for (int i = 0; i < quads; ++i) {
       const flat_particle& p = particles[i];
-      // Colour: red-high to alpha-high through the fractions, as drawn.
+      const uint32_t r = (p.emission * 296u + offset + static_cast<uint32_t>(now - p.birth_ms)) %
+                         efx_random_table_values;
+      const float age = static_cast<float>(now - p.birth_ms);
+      const float t = std::min(std::max(age / life, 0.0f), 1.0f);
+      const float at = intervals * t;
+      const float fraction = at - std::trunc(at);
+      const float rest = 1.0f - fraction;
+      const float width = rest * (s0[3] + efx_random_table[r + 26] * s0[9]) +
+                          fraction * (s1[3] + efx_random_table[r + 26] * s1[9]);
+      const float height = rest * (s0[4] + efx_random_table[r + 27] * s0[10]) +
+                           fraction * (s1[4] + efx_random_table[r + 27] * s1[10]);
+      const float q = efx_random_table[r + 23];
       uint32_t c[4];
       for (int k = 0; k < 4; ++k) {
-        const float f = static_cast<float>((rgba >> (24 - 8 * k)) & 0xFF) / 255.0f;
-        c[k] = static_cast<uint32_t>(f * 255.0f);
+        const float x = rest * ((1.0f - q) * colour_a[0][k] + q * colour_b[0][k]) +
+                        fraction * ((1.0f - q) * colour_a[1][k] + q * colour_b[1][k]);
+        c[k] = static_cast<uint32_t>(std::min(std::max(x * 255.0f, 0.0f), 255.0f));
       }
       const uint32_t colour = (c[3] << 24) | (c[0] << 16) | (c[1] << 8) | c[2];
-      const uint32_t frame = (efx_random_fraction(p.r + 22) * 16u) >> 16;
+      const uint32_t frame = (efx_random_fraction(r + 22) * 16u) >> 16;
       const float ou = static_cast<float>(frame & 3u) * 0.25f, ov = static_cast<float>(frame >> 2) * 0.25f;
-      float pp[3], q[3];
+      float pp[3], qq[3];
       for (int k = 0; k < 3; ++k) {
         pp[k] = axis_a[k] * width;
-        q[k] = -axis_b[k] * height;
+        qq[k] = -axis_b[k] * height;
       }
       efx_vertex* v = &vertices[4 * i];
       const float sp[4] = {-1, -1, 1, 1}, sq[4] = {1, -1, -1, 1};
       const float tu[4] = {0, 0, 0.25f, 0.25f}, tv[4] = {0.25f, 0, 0, 0.25f};
       for (int j = 0; j < 4; ++j) {
-        for (int k = 0; k < 3; ++k) v[j].position[k] = p.position[k] + sp[j] * pp[k] + sq[j] * q[k];
+        for (int k = 0; k < 3; ++k) v[j].position[k] = p.position[k] + sp[j] * pp[k] + sq[j] * qq[k];
         v[j].colour = colour;
         v[j].u = ou + tu[j];
         v[j].v = ov + tv[j];

@@ -33,6 +33,9 @@ constexpr uint32_t centred_tube = 0x20000000;
 constexpr uint32_t mesh_faces_camera = 0x40000000;
 }  // namespace fx_element_flags
 
+// Element types the directory treats apart: a mesh visual names a renderer
+// mesh, a nested effect's visuals name definitions.
+constexpr uint8_t fx_element_mesh = 8;
 constexpr uint8_t fx_element_nested_effect = 13;
 
 struct FxElement {

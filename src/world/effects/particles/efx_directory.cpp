@@ -8,6 +8,10 @@
 #include "core/locks/spin_recursive_lock.h"
 #include "core/memory/heap.h"
 #include "core/strings/string_hash.h"
+#include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
+#include "render/ngl/dictionaries/ngl_resources.h"
+#include "render/ngl/meshes/ngl_material.h"
+#include "resources/apk/apk_format.h"
 #include "world/effects/particles/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
 
@@ -268,6 +272,35 @@ void efx_resolve_fallback() {
   efx_resolve_definition(found);
 }
 
+namespace {
+
+// Element types drawn with a material: the sprites, discs, tubes and marks.
+bool drawn_with_material(uint8_t type) { return type <= 6 || type == 12; }
+
+// The material and mesh visuals, through the renderer: a material is the
+// resource of that name when the resource lookup knows it, else the
+// renderer's own material of that name; a mesh comes from the renderer's
+// meshes. What is not loaded stays null until a later resolve finds it:
+// the element draws without it rather than counting as a missing component.
+void resolve_renderer_visuals(FxElement* element) {
+  const bool material = drawn_with_material(element->type);
+  if (!material && element->type != fx_element_mesh) return;
+  FxReference* visuals = element->visual_list();
+  for (int v = 0; visuals != nullptr && v < element->visual_count; ++v) {
+    FxReference& reference = visuals[v];
+    if (reference.hash == 0 || reference.pointer != nullptr) continue;
+    if (material) {
+      void* found = nglGetResource(reference.hash, apk_tag("MAT"));
+      reference.pointer = found != nullptr ? found : ngl_find_material(reference.hash);
+    } else {
+      reference.pointer =
+          ngl_resource_dictionaries[ngl_registry_meshes].find_key<ngl_resource_name_key>(reference.hash);
+    }
+  }
+}
+
+}  // namespace
+
 void efx_resolve_element(FxElement* element) {
   bool any = false;
   bool missing = false;
@@ -280,8 +313,7 @@ void efx_resolve_element(FxElement* element) {
     }
     if (reference.pointer == nullptr) missing = true;
   });
-  // TODO(render): the material and mesh visuals through the renderer's
-  // dictionaries.
+  resolve_renderer_visuals(element);
   if (any) element->flags |= fx_element_flags::has_references;
   if (missing)
     element->flags |= fx_element_flags::unresolved;

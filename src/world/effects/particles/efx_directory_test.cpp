@@ -5,10 +5,16 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "core/locks/spin_recursive_lock.h"
 #include "core/strings/string_hash.h"
 #include "fixtures/support/debug_capture.h"
+#include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
+#include "render/ngl/meshes/ngl_material.h"
+#include "render/ngl/meshes/ngl_mesh.h"
+#include "render/ngl/ngl.h"
+#include "resources/apk/apk_format.h"
 #include "world/effects/particles/efx.h"
 #include "world/effects/particles/efx_resource_dictionary.h"
 #include "world/effects/particles/efx_state.h"
@@ -217,6 +223,83 @@ TEST_F(EfxDirectory, AReferenceToTheFallbackIsLookedUpAgain) {
   efx_resolve_element(&user.element);
   EXPECT_EQ(user.element.death_effect.pointer, spark);
   EXPECT_TRUE(user.element.flags & fx_element_flags::has_references);
+}
+
+// The game's resource lookup as a test installs it: it knows one material,
+// and records the tags it is asked for.
+nglMaterial* hooked_material = nullptr;
+std::vector<uint32_t> hooked_tags;
+void material_hook(void** handle, uint32_t hash, uint32_t tag, void** slot) {
+  hooked_tags.push_back(tag);
+  *handle = hooked_material != nullptr && hash == hooked_material->name.hash.value ? hooked_material : nullptr;
+  *slot = nullptr;
+}
+
+// Materials come from the resource lookup, else the renderer's materials;
+// meshes from the renderer's meshes; what is not loaded stays null without
+// counting as a missing component; resolved visuals and types without
+// renderer visuals are left alone.
+TEST_F(EfxDirectory, MaterialAndMeshVisualsResolveThroughTheRenderer) {
+  nglMaterial by_resource{}, by_dictionary{}, resolved{};
+  by_resource.name.hash = string_hash(compute_string_hash("efx_mat_hooked"));
+  by_dictionary.name.hash = string_hash(compute_string_hash("efx_mat_listed"));
+  nglMesh mesh{};
+  mesh.name.hash = string_hash(compute_string_hash("efx_mesh"));
+  nglSkipList& materials = ngl_resource_dictionaries[ngl_registry_materials];
+  nglSkipList& meshes = ngl_resource_dictionaries[ngl_registry_meshes];
+  materials.insert<ngl_resource_name_key>(&by_dictionary);
+  meshes.insert<ngl_resource_name_key>(&mesh);
+  const ngl_resource_hook previous_hook = nglGetResourceHook();
+  hooked_material = &by_resource;
+  hooked_tags.clear();
+  nglSetResourceHook(material_hook);
+
+  struct row {
+    const char* name;
+    uint8_t type;
+    std::vector<const char*> visuals;  // null: a visual already resolved to `resolved`
+    std::vector<const void*> expected;
+  } rows[] = {
+      {"sprite: resource, dictionary, missing", 0, {"efx_mat_hooked", "efx_mat_listed", "efx_mat_absent"},
+       {&by_resource, &by_dictionary, nullptr}},
+      {"tube", 6, {"efx_mat_listed"}, {&by_dictionary}},
+      {"mark", 12, {"efx_mat_hooked"}, {&by_resource}},
+      {"already resolved", 1, {nullptr, "efx_mat_listed"}, {&resolved, &by_dictionary}},
+      {"mesh: meshes only", 8, {"efx_mesh", "efx_mat_listed"}, {&mesh, nullptr}},
+      {"point light", 9, {"efx_mat_listed"}, {nullptr}},
+      {"trail", 7, {"efx_mesh"}, {nullptr}},
+  };
+  debug_capture capture;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    test_definition& d = make(r.name);
+    std::vector<FxReference> list(r.visuals.size());
+    for (size_t v = 0; v < list.size(); ++v) {
+      list[v].hash = compute_string_hash(r.visuals[v] != nullptr ? r.visuals[v] : "efx_mat_listed");
+      list[v].pointer = r.visuals[v] != nullptr ? nullptr : &resolved;
+    }
+    d.element.type = r.type;
+    d.element.visual_count = static_cast<uint8_t>(list.size());
+    if (list.size() == 1)
+      d.element.visuals = list[0];
+    else
+      d.element.visuals.pointer = list.data();
+    d.element.flags = fx_element_flags::unresolved;
+    efx_resolve_element(&d.element);
+    FxReference* resolved_list = d.element.visual_list();
+    for (size_t v = 0; v < list.size(); ++v) EXPECT_EQ(resolved_list[v].pointer, r.expected[v]) << v;
+    EXPECT_FALSE(d.element.flags & fx_element_flags::unresolved);
+    EXPECT_FALSE(d.element.flags & fx_element_flags::has_references);
+  }
+  EXPECT_EQ(capture.count(), 0u) << "a material not loaded is not reported";
+  // Only materials went to the resource lookup, and only unresolved ones:
+  // hooked, listed, absent, listed, hooked, listed.
+  EXPECT_EQ(hooked_tags, std::vector<uint32_t>(6, apk_tag("MAT")));
+
+  nglSetResourceHook(previous_hook);
+  hooked_material = nullptr;
+  materials.remove<ngl_resource_name_key>(&by_dictionary);
+  meshes.remove<ngl_resource_name_key>(&mesh);
 }
 
 // Data whose sub-effects lead back to themselves ends the walk and counts as

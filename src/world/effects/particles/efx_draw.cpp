@@ -66,6 +66,14 @@ uint32_t f16(uint32_t index) {
 
 float fractional(float x) { return x - std::trunc(x); }
 
+// 2^-bits for bits 0..15, built from its exponent.
+float power_of_two_reciprocal(uint32_t bits) {
+  const uint32_t word = (127u - bits) << 23;
+  float f;
+  std::memcpy(&f, &word, sizeof f);
+  return f;
+}
+
 void store(float* out, float x, float y, float z, float w = 0.0f) {
   out[0] = x;
   out[1] = y;
@@ -431,7 +439,8 @@ void efx_visual_sample_at(const FxElement* element, uint32_t random_index, float
   cursor->one_minus_fraction = 1.0f - fraction;
   cursor->element = element;
   cursor->sample = element->visual_samples != nullptr ? element->visual_samples + 12 * i : nullptr;
-  cursor->random_index = random_index % efx_random_table_values;
+  // The draw state's index is already below the table's count.
+  cursor->random_index = random_index < efx_random_table_values ? random_index : random_index % efx_random_table_values;
   cursor->fade = 1.0f;
 }
 
@@ -460,13 +469,21 @@ float efx_sample_depth(const float* sample, uint32_t random_index, float fractio
 
 namespace {
 
+// Each byte value as a fraction of 255, divided once here: the table holds
+// the very quotients a division per channel would give.
+struct byte_fractions {
+  float of[256];
+  byte_fractions() {
+    for (int i = 0; i < 256; ++i) of[i] = static_cast<float>(i) / 255.0f;
+  }
+};
+const byte_fractions fraction_of_byte;
+
 // The four channels of a red-high colour word as fractions of 255, in the
-// word's order (red, green, blue, alpha); one packed division does what
-// four scalar ones would, to the bit.
+// word's order (red, green, blue, alpha).
 __m128 channels(uint32_t rgba) {
-  const __m128i bytes = _mm_set_epi32(static_cast<int>(rgba & 0xFF), static_cast<int>((rgba >> 8) & 0xFF),
-                                      static_cast<int>((rgba >> 16) & 0xFF), static_cast<int>(rgba >> 24));
-  return _mm_div_ps(_mm_cvtepi32_ps(bytes), _mm_set1_ps(255.0f));
+  const float* f = fraction_of_byte.of;
+  return _mm_set_ps(f[rgba & 0xFF], f[(rgba >> 8) & 0xFF], f[(rgba >> 16) & 0xFF], f[rgba >> 24]);
 }
 
 // (1 - q) A + q B of one sample's two colours.
@@ -614,8 +631,10 @@ void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* 
   if ((e.atlas_flags & 8u) && frame >= static_cast<uint32_t>(e.atlas_loop_count) * count) frame = count - 1;
   frame &= count - 1;
   const uint32_t cb = e.atlas_column_bits & 15u, rb = e.atlas_row_bits & 15u;
-  const float w = us / static_cast<float>(1u << cb);
-  const float h = vs / static_cast<float>(1u << rb);
+  // Times 2^-bits instead of over 2^bits: the reciprocal of a power of two
+  // is exact, so the product rounds as the quotient would.
+  const float w = us * power_of_two_reciprocal(cb);
+  const float h = vs * power_of_two_reciprocal(rb);
   *ou = static_cast<float>(frame & ((1u << cb) - 1)) * w + su * w + uo;
   *ov = static_cast<float>(frame >> cb) * h + sv * h + vo;
   du[0] = a * w;
@@ -647,7 +666,14 @@ EFX_DRAW_FLAT void efx_write_quad(FxDrawState* draw, const float* axis_a, const 
     std::memcpy(indices + 2 * w, &words[w], 4);
     asm volatile("" ::: "memory");  // kept apart: merged, they go through the stack
   }
-  const float c = std::cos(draw->visual.rotation), s = std::sin(draw->visual.rotation);
+  // Most sprites never turn: at an angle of exactly zero the cosine is 1
+  // and the sine the angle itself (keeping a negative zero's sign).
+  const float angle = draw->visual.rotation;
+  float c = 1.0f, s = angle;
+  if (angle != 0.0f) {
+    c = std::cos(angle);
+    s = std::sin(angle);
+  }
   float p[3], q[3], centre[3];
   for (int k = 0; k < 3; ++k) {
     p[k] = (axis_a[k] * c + axis_b[k] * s) * draw->visual.width;

@@ -11,6 +11,7 @@
 #include "d3d9/d3d9_control.h"
 #include "fixtures/support/debug_capture.h"
 #include "render/ngl/device/ngl_device.h"
+#include "render/ngl/dictionaries/ngl_resource_dictionaries.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/frame/ngl_scene.h"
 #include "render/ngl/frame/ngl_view.h"
@@ -20,6 +21,7 @@
 #include "render/ngl/meshes/ngl_mesh.h"
 #include "render/ngl/meshes/ngl_mesh_test_support.h"
 #include "win32/user/user_control.h"
+#include "world/effects/particles/efx_directory.h"
 #include "world/effects/particles/efx_marks.h"
 #include "world/effects/particles/efx_test_support.h"
 
@@ -599,6 +601,27 @@ TEST_F(EfxDraw, AParticleWithNoAlphaOrOutsideTheViewLeavesNothing) {
   efx_draw();
   EXPECT_EQ(efx_render_data().vertices_used, 4u);
   efx_instance_release(instance);
+}
+
+// A visual loaded only by name: resolving the definition finds the
+// renderer's material, and the batch drawn with it carries it.
+TEST_F(EfxDraw, AMaterialResolvedByNameIsTheDrawnBatchsMaterial) {
+  start();
+  material.name.hash = string_hash(compute_string_hash("efx_draw_material"));
+  nglSkipList& materials = ngl_resource_dictionaries[ngl_registry_materials];
+  materials.insert<ngl_resource_name_key>(&material);
+  sprite_effect e(nullptr);
+  e.elements[0].visuals = {nullptr, compute_string_hash("efx_draw_material")};
+  efx_resolve_definition(&e.effect);
+  FxInstance* instance = spawn(e);
+  ASSERT_NE(instance, nullptr);
+  new_frame();
+  efx_draw();
+  ASSERT_EQ(entries().size(), 1u);
+  EXPECT_EQ(section_of(entries()[0])->material, &material);
+  EXPECT_EQ(section_of(entries()[0])->index_count, 6u);
+  remove(instance);
+  materials.remove<ngl_resource_name_key>(&material);
 }
 
 TEST_F(EfxDraw, AFrameWithNothingLocksAndUnlocksAndSubmitsNothingAndTheSlotsTurnZeroOneTwoZero) {
