@@ -168,9 +168,9 @@ void lighting_head(sequential_constants& c) {
   c.rows("local_to_world", 3);
 }
 
-// How many shadow cascades a main pixel program of the lighting set reads:
+// How many shadow cascades a main pixel program reads. In the lighting set
 // the one-cascade program is the two-cascade one without the second map.
-enum class cascades { one, two };
+enum class cascades { none, one, two };
 
 // The lighting set's samplers s0-s4, then the kind's maps from s5 on.
 void lighting_samplers(sequential_constants& c, cascades shadows, std::initializer_list<const char*> maps) {
@@ -301,6 +301,104 @@ program_layout palette_vertex_shader(const char* name) {
 // The programs that read one texture, theSampler at s3, and nothing else.
 program_layout sampler_only_pixel_shader(const char* name) {
   return {name, true, "", {sampler2d("theSampler", 3)}, {}};
+}
+
+// The fog-volume rows, in register order.
+void fog_volume_rows(sequential_constants& c) {
+  for (const char* row : {"fog_eye_to_local", "fog_normal", "fog_position0", "fog_position1", "fogs_per_meter"})
+    c.rows(row);
+}
+
+// The road kind's main pixel programs. The shadowed ones hold
+// shadow_distance at c25 and every later row one register higher than the
+// unshadowed one.
+program_layout road_pixel_shader(const char* name, cascades shadows) {
+  sequential_constants c;
+  c.rows("diffuseIrradiance", 9);
+  c.matrix("special_effects_matrix");
+  c.matrix("colorMatrix");
+  c.rows("tweakScale", 2);
+  c.rows("tweakBias", 2);
+  for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag"}) c.rows(row);
+  if (shadows != cascades::none) c.rows("shadow_distance");
+  for (const char* row : {"depthfog_color", "depthfog_control", "fog_color", "exposure"}) c.rows(row);
+  horizon_rows(c);
+  for (const char* row : {"microCoordPerMeter", "grungeCoordPerMeter", "noiseCoordPerMeter", "microSamplerInvSize",
+                          "grungeSamplerInvSize", "micro_grunge_height_Scale", "noise_micro_DiffuseLevel",
+                          "grungeDiffuseLow", "heightSamplerInvSize"})
+    c.rows(row);
+  c.constants.push_back(sampler2d("horizon_sampler", 0));
+  if (shadows != cascades::none) c.constants.push_back(sampler2d("shadow_sampler0", 1));
+  if (shadows == cascades::two) c.constants.push_back(sampler2d("shadow_sampler1", 2));
+  uint16_t stage = 3;
+  for (const char* map : {"grungeSampler", "noiseSampler", "specularSampler", "specularExpSampler", "diffuseSampler",
+                          "microSampler", "heightSampler"})
+    c.constants.push_back(sampler2d(map, stage++));
+  return {name, true, name, std::move(c.constants), {}};
+}
+
+// The decal pixel programs: bit 0 of the variant adds the environment map
+// (and local_to_world), bit 1 the horizon map and its nine rows, bit 2 the
+// gobo light. qn_decalchar's one program is variant 7's layout.
+program_layout decal_pixel_shader(const char* name, int variant) {
+  const bool environment = variant & 1, horizon = variant & 2, gobo = variant & 4;
+  sequential_constants c;
+  c.rows("diffuseIrradiance", 9);
+  c.matrix("special_effects_matrix");
+  for (const char* light : {"light_position", "light_direction", "light_color", "light_falloff"}) c.rows(light, 4);
+  c.matrix("diffuseColorMatrix");
+  c.matrix("decalColorMatrix");
+  if (environment) c.rows("local_to_world", 3);
+  for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag", "rim_lighting", "shadow_distance",
+                          "depthfog_color", "depthfog_control", "fog_color", "exposure"})
+    c.rows(row);
+  if (horizon) horizon_rows(c);
+  for (const char* row : {"diffuseEffect0", "diffuseEffect1", "decalEffect0", "decalEffect1", "normalMad0",
+                          "normalMad1", "alphaMad0", "alphaMad1", "alphaMad2"})
+    c.rows(row);
+  if (horizon) c.constants.push_back(sampler2d("horizon_sampler", 0));
+  c.constants.push_back(sampler2d("shadow_sampler0", 1));
+  c.constants.push_back(sampler2d("shadow_sampler1", 2));
+  uint16_t stage = 3;
+  if (environment) c.constants.push_back(d3d9_blob::sampler_cube("environmentSampler", stage++));
+  if (gobo) c.constants.push_back(sampler2d("goboSampler", stage++));
+  for (const char* map : {"diffuseSpecularSampler", "diffuseNormalSampler", "decalAlphaSampler", "decalNormalSampler"})
+    c.constants.push_back(sampler2d(map, stage++));
+  return {name, true, name, std::move(c.constants), {}};
+}
+
+// The building level-of-detail pixel programs: the second is the first
+// without translucentFlag, its later registers one lower.
+program_layout building_lod_pixel_shader(const char* name, bool translucent_flag) {
+  sequential_constants c;
+  c.next = 5;
+  for (const char* row : {"m_fresnel", "sky_color", "m_fixx", "m_hozz", "horizon_color"}) c.rows(row);
+  c.next = 140;
+  c.rows("diffuseIrradiance", 9);
+  c.rows("eye");
+  c.rows("ambient_direction");
+  if (translucent_flag) c.rows("translucentFlag");
+  for (const char* row : {"depthfog_color", "depthfog_control", "fog_color", "exposure"}) c.rows(row);
+  horizon_rows(c);
+  c.constants.push_back(d3d9_blob::sampler_cube("environmentSampler", 3));
+  c.constants.push_back(sampler2d("shininessSampler", 4));
+  c.constants.push_back(sampler2d("diffuseSampler", 5));
+  return {name, true, name, std::move(c.constants), {}};
+}
+
+// The level-of-detail vertex programs of the road and city: the ambient
+// bands, a 4-row view matrix, world, the ambient and fog rows and the
+// sphere translation at c30.
+program_layout lod_vertex_shader(const char* name, const char* view, const char* translation) {
+  sequential_constants c;
+  c.rows("ambient_color_lo", 8);
+  c.rows("ambient_color_hi", 8);
+  c.matrix(view);
+  c.matrix("world");
+  c.rows("local_to_ambient");
+  fog_volume_rows(c);
+  c.rows(translation);
+  return {name, false, name, std::move(c.constants), {}};
 }
 
 std::vector<program_layout> make_layouts() {
@@ -459,6 +557,103 @@ std::vector<program_layout> all_layouts() {
     for (int i = 0; i < k.sampler_programs; ++i)
       layouts.push_back(sampler_only_pixel_shader((kind + "_sampler_ps" + std::to_string(i)).c_str()));
   }
+  // The road kind: one vertex program for every case, three main pixel
+  // programs by shadow cascades.
+  {
+    sequential_constants c;
+    c.rows("ambient_color_lo", 8);
+    c.rows("ambient_color_hi", 8);
+    for (const char* m : {"local_to_gobo", "worldViewProj", "lightWorldViewProj", "lightWorldViewProj2"}) c.matrix(m);
+    c.rows("local_to_ambient");
+    fog_volume_rows(c);
+    for (const char* row : {"horizon_map_matrix_u", "horizon_map_matrix_v", "VertTrans"}) c.rows(row);
+    layouts.push_back({"qn_road_vs", false, "qn_road_vs", std::move(c.constants), {}});
+  }
+  layouts.push_back(road_pixel_shader("qn_road_ps_unshadowed", cascades::none));
+  layouts.push_back(road_pixel_shader("qn_road_ps_one_cascade", cascades::one));
+  layouts.push_back(road_pixel_shader("qn_road_ps_two_cascades", cascades::two));
+  // The decal kinds' pixel programs, and qn_decal's one without constants.
+  for (int variant = 0; variant < 8; ++variant)
+    layouts.push_back(decal_pixel_shader(("qn_decal_ps" + std::to_string(variant)).c_str(), variant));
+  layouts.push_back({"qn_decal_plain_ps", true, "", {}, {}});
+  layouts.push_back(decal_pixel_shader("qn_decalchar_ps", 7));
+  // The level-of-detail kinds.
+  layouts.push_back(lod_vertex_shader("qn_roadlod_vs", "worldViewProj", "VertTrans"));
+  {
+    sequential_constants c;
+    c.rows("diffuseIrradiance", 9);
+    c.matrix("special_effects_matrix");
+    c.matrix("colorMatrix");
+    c.rows("tweakScale", 2);
+    c.rows("tweakBias", 2);
+    for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag", "depthfog_color",
+                            "depthfog_control", "fog_color", "exposure"})
+      c.rows(row);
+    horizon_rows(c);
+    for (const char* row : {"noiseCoordPerMeter", "noiseDiffuseLevel", "roadLodAlpha"}) c.rows(row);
+    c.constants.push_back(sampler2d("horizon_sampler", 0));
+    uint16_t stage = 3;
+    for (const char* map : {"noiseSampler", "specularSampler", "specularExpSampler", "diffuseSampler"})
+      c.constants.push_back(sampler2d(map, stage++));
+    layouts.push_back({"qn_roadlod_ps", true, "qn_roadlod_ps", std::move(c.constants), {}});
+  }
+  {
+    sequential_constants c;
+    c.matrix("screenMatrix");
+    c.rows("worldTranslate");
+    c.next = 140;
+    c.rows("ambient_color_lo", 8);
+    c.rows("ambient_color_hi", 8);
+    c.rows("local_to_ambient");
+    fog_volume_rows(c);
+    layouts.push_back({"qn_buildinglod_vs", false, "qn_buildinglod_vs", std::move(c.constants), {}});
+  }
+  layouts.push_back(building_lod_pixel_shader("qn_buildinglod_ps0", true));
+  layouts.push_back(building_lod_pixel_shader("qn_buildinglod_ps1", false));
+  layouts.push_back(lod_vertex_shader("qn_citylod_vs", "screenMatrix", "vertTrans"));
+  {
+    sequential_constants c;
+    c.rows("diffuseIrradiance", 9);
+    c.matrix("special_effects_matrix");
+    c.matrix("colorMatrix");
+    for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag", "depthfog_color",
+                            "depthfog_control", "fog_color", "exposure"})
+      c.rows(row);
+    horizon_rows(c);
+    c.rows("shiny");
+    layouts.push_back({"qn_citylod_ps", true, "qn_citylod_ps", std::move(c.constants), {}});
+  }
+  // The bush kind: its vertex program, the unshadowed pixel program its
+  // draw binds and the one without constants.
+  {
+    sequential_constants c;
+    c.rows("ambient_color_lo", 8);
+    c.rows("ambient_color_hi", 8);
+    for (const char* m : {"local_to_gobo", "screenMatrix", "localMatrix", "lightWorldViewProj", "lightWorldViewProj2"})
+      c.matrix(m);
+    c.rows("local_to_ambient");
+    fog_volume_rows(c);
+    for (const char* row : {"horizon_map_matrix_u", "horizon_map_matrix_v", "Movement_1", "TIME"}) c.rows(row);
+    layouts.push_back({"qn_bush_vs", false, "qn_bush_vs", std::move(c.constants), {}});
+  }
+  {
+    sequential_constants c;
+    c.rows("diffuseIrradiance", 9);
+    c.matrix("special_effects_matrix");
+    for (const char* light : {"light_position", "light_direction", "light_color", "light_falloff"}) c.rows(light, 4);
+    c.matrix("diffuseColorMatrix");
+    c.rows("local_to_world", 3);
+    for (const char* row : {"eye", "ambient_direction", "fresnel", "rim_lighting", "depthfog_color", "depthfog_control",
+                            "fog_color", "exposure"})
+      c.rows(row);
+    horizon_rows(c);
+    c.constants.push_back(sampler2d("horizon_sampler", 0));
+    c.constants.push_back(d3d9_blob::sampler_cube("environmentSampler", 3));
+    c.constants.push_back(sampler2d("goboSampler", 4));
+    c.constants.push_back(sampler2d("diffuseSpecularSampler", 5));
+    layouts.push_back({"qn_bush_ps_unshadowed", true, "qn_bush_ps_unshadowed", std::move(c.constants), {}});
+  }
+  layouts.push_back({"qn_bush_plain_ps", true, "", {}, {}});
   // The other kinds' theSampler programs.
   for (const char* name : {"qn_road_sampler_ps0", "qn_road_sampler_ps1", "qn_decal_sampler_ps0", "qn_decal_sampler_ps1",
                            "qn_roadlod_sampler_ps0", "qn_bush_sampler_ps0", "qn_bush_sampler_ps1"})
