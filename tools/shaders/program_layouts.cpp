@@ -309,20 +309,34 @@ void fog_volume_rows(sequential_constants& c) {
     c.rows(row);
 }
 
+// The leading rows of the road and level-of-detail pixel programs: the
+// irradiance, the two colour matrices, the road's texel remapping pairs
+// (when it has them) and the view rows.
+void surface_head(sequential_constants& c, bool tweaks) {
+  c.rows("diffuseIrradiance", 9);
+  c.matrix("special_effects_matrix");
+  c.matrix("colorMatrix");
+  if (tweaks) {
+    c.rows("tweakScale", 2);
+    c.rows("tweakBias", 2);
+  }
+  for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag"}) c.rows(row);
+}
+
+// The fog colours, the exposure and the nine horizon rows that follow.
+void fog_colours_and_horizon(sequential_constants& c) {
+  for (const char* row : {"depthfog_color", "depthfog_control", "fog_color", "exposure"}) c.rows(row);
+  horizon_rows(c);
+}
+
 // The road kind's main pixel programs. The shadowed ones hold
 // shadow_distance at c25 and every later row one register higher than the
 // unshadowed one.
 program_layout road_pixel_shader(const char* name, cascades shadows) {
   sequential_constants c;
-  c.rows("diffuseIrradiance", 9);
-  c.matrix("special_effects_matrix");
-  c.matrix("colorMatrix");
-  c.rows("tweakScale", 2);
-  c.rows("tweakBias", 2);
-  for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag"}) c.rows(row);
+  surface_head(c, true);
   if (shadows != cascades::none) c.rows("shadow_distance");
-  for (const char* row : {"depthfog_color", "depthfog_control", "fog_color", "exposure"}) c.rows(row);
-  horizon_rows(c);
+  fog_colours_and_horizon(c);
   for (const char* row : {"microCoordPerMeter", "grungeCoordPerMeter", "noiseCoordPerMeter", "microSamplerInvSize",
                           "grungeSamplerInvSize", "micro_grunge_height_Scale", "noise_micro_DiffuseLevel",
                           "grungeDiffuseLow", "heightSamplerInvSize"})
@@ -378,8 +392,7 @@ program_layout building_lod_pixel_shader(const char* name, bool translucent_flag
   c.rows("eye");
   c.rows("ambient_direction");
   if (translucent_flag) c.rows("translucentFlag");
-  for (const char* row : {"depthfog_color", "depthfog_control", "fog_color", "exposure"}) c.rows(row);
-  horizon_rows(c);
+  fog_colours_and_horizon(c);
   c.constants.push_back(d3d9_blob::sampler_cube("environmentSampler", 3));
   c.constants.push_back(sampler2d("shininessSampler", 4));
   c.constants.push_back(sampler2d("diffuseSampler", 5));
@@ -581,15 +594,8 @@ std::vector<program_layout> all_layouts() {
   layouts.push_back(lod_vertex_shader("qn_roadlod_vs", "worldViewProj", "VertTrans"));
   {
     sequential_constants c;
-    c.rows("diffuseIrradiance", 9);
-    c.matrix("special_effects_matrix");
-    c.matrix("colorMatrix");
-    c.rows("tweakScale", 2);
-    c.rows("tweakBias", 2);
-    for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag", "depthfog_color",
-                            "depthfog_control", "fog_color", "exposure"})
-      c.rows(row);
-    horizon_rows(c);
+    surface_head(c, true);
+    fog_colours_and_horizon(c);
     for (const char* row : {"noiseCoordPerMeter", "noiseDiffuseLevel", "roadLodAlpha"}) c.rows(row);
     c.constants.push_back(sampler2d("horizon_sampler", 0));
     uint16_t stage = 3;
@@ -613,13 +619,8 @@ std::vector<program_layout> all_layouts() {
   layouts.push_back(lod_vertex_shader("qn_citylod_vs", "screenMatrix", "vertTrans"));
   {
     sequential_constants c;
-    c.rows("diffuseIrradiance", 9);
-    c.matrix("special_effects_matrix");
-    c.matrix("colorMatrix");
-    for (const char* row : {"eye", "ambient_direction", "fresnel", "translucentFlag", "depthfog_color",
-                            "depthfog_control", "fog_color", "exposure"})
-      c.rows(row);
-    horizon_rows(c);
+    surface_head(c, false);
+    fog_colours_and_horizon(c);
     c.rows("shiny");
     layouts.push_back({"qn_citylod_ps", true, "qn_citylod_ps", std::move(c.constants), {}});
   }
