@@ -94,10 +94,11 @@ void create_program(Handle** handle, const std::string& program) {
   const uint32_t* code = ngl_shader_programs().program_code(program.c_str());
   // TODO(render): the set does not hold every kind's programs yet (the
   // unshadowed main pixel programs of the character and palette kinds, the
-  // sky and bright-filter programs, qn_decal's eye-only program and the
-  // bush's one-cascade program); until it does, such a program is made as a
-  // blob of its name without constants, so each kind still owns its row's
-  // handles.
+  // three main pixel programs of qn_phatnormal, qn_babyphat and
+  // qn_babyphatnormal, the sky and bright-filter programs, qn_decal's
+  // eye-only program and the bush's one-cascade program); until it does,
+  // such a program is made as a blob of its name without constants, so each
+  // kind still owns its row's handles.
   std::vector<uint32_t> stand_in;
   if (code == nullptr) {
     stand_in = d3d9_blob::make(vertex ? d3d9_blob::vertex_version : d3d9_blob::pixel_version,
