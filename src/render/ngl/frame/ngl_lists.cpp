@@ -12,6 +12,7 @@
 #include "render/ngl/frame/ngl_scene.h"
 
 recursive_lock render_list_lock = {};
+ngl_frame_arena_state ngl_frame_arena;
 
 namespace {
 
@@ -19,14 +20,7 @@ namespace {
 // it has set its heap sizes.
 constexpr uint32_t own_block_size = 12582912;
 
-struct arena {
-  uint8_t* base = nullptr;
-  uint32_t reserved = 0;
-  uint32_t cursor = 0;  // offset from base
-  uint32_t generation = 0;
-  bool given = false;  // the block is the heap set-up's, not our own
-};
-arena frame_arena;
+ngl_frame_arena_state& frame_arena = ngl_frame_arena;
 uint8_t* own_block = nullptr;
 
 void use_own_block() {

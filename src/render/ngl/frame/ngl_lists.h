@@ -20,6 +20,34 @@
 // thread hold the render-list lock.
 void* render_list_alloc(uint32_t size, uint32_t alignment);
 extern recursive_lock render_list_lock;
+
+// The arena's block and cursor, for the inline bump that node creation
+// makes many thousand times a frame; the rest goes through the call above.
+struct ngl_frame_arena_state {
+  uint8_t* base = nullptr;
+  uint32_t reserved = 0;
+  uint32_t cursor = 0;  // offset from base
+  uint32_t generation = 0;
+  bool given = false;  // the block is the heap set-up's, not our own
+};
+extern ngl_frame_arena_state ngl_frame_arena;
+
+// render_list_alloc for a constant power-of-two alignment: the same bytes
+// and the same overflow report, the common case without a call.
+template <uint32_t Alignment>
+inline void* render_list_take(uint32_t size) {
+  static_assert(Alignment != 0 && (Alignment & (Alignment - 1)) == 0);
+  ngl_frame_arena_state& a = ngl_frame_arena;
+  if (a.base != nullptr) {
+    const uint64_t base = reinterpret_cast<uintptr_t>(a.base);
+    const uint64_t at = (base + a.cursor + Alignment - 1) & ~static_cast<uint64_t>(Alignment - 1);
+    if (at + size <= base + a.reserved) {
+      a.cursor = static_cast<uint32_t>(at + size - base);
+      return reinterpret_cast<void*>(static_cast<uintptr_t>(at));
+    }
+  }
+  return render_list_alloc(size, Alignment);
+}
 // Bytes of the arena handed out this frame (the cursor's offset).
 uint32_t render_list_used();
 

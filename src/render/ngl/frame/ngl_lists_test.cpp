@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "fixtures/support/debug_capture.h"
+#include "render/ngl/frame/ngl_frame.h"
 #include "render/ngl/frame/ngl_record.h"
 
 namespace {
@@ -45,6 +46,23 @@ TEST_F(ngl_arena_test, blocks_are_aligned_and_an_overflow_answers_null_with_the_
   EXPECT_EQ(capture.count(), 2u);
 }
 
+// The inline bump hands out what the call does, from the same cursor, and
+// an overflow takes the call's report and null.
+TEST_F(ngl_arena_test, the_inline_bump_follows_the_same_cursor_and_overflow) {
+  EXPECT_EQ(render_list_take<4>(5), block);
+  EXPECT_EQ(render_list_alloc(8, 16), block + 16);
+  EXPECT_EQ(render_list_take<16>(8), block + 32);
+  EXPECT_EQ(render_list_used(), 40u);
+  debug_capture capture;
+  EXPECT_EQ(render_list_take<16>(32), nullptr);
+  EXPECT_EQ(capture.text(), "Render list allocation overflow. Reserved = 64 Requested = 32 Free = 16.\n");
+  EXPECT_EQ(render_list_take<16>(0xFFFFFFF0u), nullptr);
+  EXPECT_EQ(render_list_used(), 40u);
+  EXPECT_EQ(render_list_take<16>(16), block + 48);
+  EXPECT_EQ(render_list_used(), 64u);
+  EXPECT_EQ(capture.count(), 2u);
+}
+
 TEST_F(ngl_arena_test, the_reset_starts_at_the_base_and_counts_itself) {
   render_list_alloc(24, 8);
   uint32_t generation = ngl_frame_arena_generation();
@@ -79,6 +97,13 @@ TEST(ngl_arena_own_block_test, without_a_given_block_the_arena_uses_its_own) {
   void* p = render_list_alloc(100, 16);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+  // After the shut-down's release the inline bump finds no block and the
+  // call makes a fresh one of our own.
+  ngl_free_frame_arena();
+  void* q = render_list_take<16>(32);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 16, 0u);
+  EXPECT_EQ(render_list_used(), 32u);
   ngl_reset_frame();
 }
 

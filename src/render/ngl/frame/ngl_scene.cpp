@@ -100,7 +100,7 @@ void open_frame() {
 
 // A scene call before any frame start opens the frame itself.
 void ensure_frame() {
-  if (!frame_open || frame_generation != ngl_frame_arena_generation()) open_frame();
+  if (!frame_open || frame_generation != ngl_frame_arena.generation) open_frame();
 }
 
 void report_no_scene(const char* op) {

@@ -158,7 +158,7 @@ nglMeshInstance* add_instance(nglMesh* mesh, const matrix4x4& local_to_world, co
   nglMesh* drawn = choose_lod(mesh, flags, params, centre);
 
   recursive_lock_guard guard(&render_list_lock);
-  auto* node = static_cast<nglMeshInstance*>(render_list_alloc(sizeof(nglMeshInstance), 64));
+  auto* node = static_cast<nglMeshInstance*>(render_list_take<64>(sizeof(nglMeshInstance)));
   if (node == nullptr) return nullptr;
   std::memset(static_cast<void*>(node), 0, sizeof *node);
   node->mesh = drawn;

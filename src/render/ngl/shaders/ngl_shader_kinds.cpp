@@ -93,10 +93,12 @@ void create_program(Handle** handle, const std::string& program) {
   constexpr bool vertex = std::is_same_v<Handle, IDirect3DVertexShader9>;
   const uint32_t* code = ngl_shader_programs().program_code(program.c_str());
   // TODO(render): the set does not hold every kind's programs yet (the
-  // character, palette, road, sky, bright-filter, decal pixel, level-of-
-  // detail and bush ones); until it does, such a program is made as a blob
-  // of its name without constants, so each kind still owns its row's
-  // handles.
+  // unshadowed main pixel programs of the character and palette kinds, the
+  // three main pixel programs of qn_phatnormal, qn_babyphat and
+  // qn_babyphatnormal, the sky and bright-filter programs, qn_decal's
+  // eye-only program and the bush's one-cascade program); until it does,
+  // such a program is made as a blob of its name without constants, so each
+  // kind still owns its row's handles.
   std::vector<uint32_t> stand_in;
   if (code == nullptr) {
     stand_in = d3d9_blob::make(vertex ? d3d9_blob::vertex_version : d3d9_blob::pixel_version,
@@ -152,7 +154,7 @@ float current_view_depth_key(const nglMeshInstance* instance, const nglMeshSecti
 
 template <class NodeClass>
 NodeClass* new_node(nglMeshInstance* instance, nglMeshSection* section, nglMaterial* material) {
-  void* block = render_list_alloc(sizeof(NodeClass), 16);
+  void* block = render_list_take<16>(sizeof(NodeClass));
   if (block == nullptr) return nullptr;  // the arena has reported its overflow
   auto* node = new (block) NodeClass();
   node->instance = instance;
@@ -546,7 +548,7 @@ T* material_pointer(const nglMaterial* material, int word) {
 
 // The instance's alpha: the fourth float of its colour (1 without one),
 // times its opacity when it has one.
-float instance_alpha(const nglMeshInstance* instance) {
+[[gnu::always_inline]] inline float instance_alpha(const nglMeshInstance* instance) {
   float alpha = 1.0f;
   if (instance == nullptr) return alpha;
   uint32_t value = 0;
@@ -557,7 +559,10 @@ float instance_alpha(const nglMeshInstance* instance) {
   return alpha;
 }
 
-bool kind_blends(const qn_kind_traits& kind, const nglMeshInstance* instance, const nglMaterial* material) {
+// Inlined into each kind's node creation, where the kind is a constant and
+// only its own case is left.
+[[gnu::always_inline]] inline bool kind_blends(const qn_kind_traits& kind, const nglMeshInstance* instance,
+                                               const nglMaterial* material) {
   switch (kind.translucency) {
     case qn_translucency::alpha_or_blend:
       return instance_alpha(instance) < 1.0f || material_word(material, kind.blend_word) == 1;
@@ -589,9 +594,12 @@ bool section_outside(const nglScene& scene, const nglMeshInstance* instance, con
     const matrix4x4& w = instance->local_to_world;
     for (int c = 0; c < 3; ++c) p[c] = sphere.x * w.m[0][c] + sphere.y * w.m[1][c] + sphere.z * w.m[2][c] + w.m[3][c];
   }
+  // Every plane, without a branch each: which plane a sphere falls behind
+  // is unpredictable, one test of the result is not.
+  bool outside = false;
   for (const vector4& plane : scene.frustum)
-    if (plane.x * p[0] + plane.y * p[1] + plane.z * p[2] - plane.w + sphere.w < 0.0f) return true;
-  return false;
+    outside |= plane.x * p[0] + plane.y * p[1] + plane.z * p[2] - plane.w + sphere.w < 0.0f;
+  return outside;
 }
 
 template <qn_cull Cull>
@@ -617,8 +625,7 @@ uint32_t standard_key(const nglShader* shader, const nglMeshInstance* instance, 
 // position moved by the sphere centre (no rotation or scale) plus the radius,
 // truncated as the x86 conversion does: a NaN or huge depth gives the
 // indefinite integer, never undefined behaviour.
-uint32_t lod_depth_bits(const nglMeshInstance* instance, const nglMeshSection* section) {
-  const nglScene* scene = nglGetCurrentScene();
+uint32_t lod_depth_bits(const nglScene* scene, const nglMeshInstance* instance, const nglMeshSection* section) {
   if (scene == nullptr || instance == nullptr || section == nullptr) return 0;
   const matrix4x4& w = instance->local_to_world;
   const matrix4x4& v = scene->view;
@@ -629,7 +636,9 @@ uint32_t lod_depth_bits(const nglMeshInstance* instance, const nglMeshSection* s
   return static_cast<uint32_t>(truncate_like_x86(depth));
 }
 
-uint32_t opaque_key(const qn_kind_traits& kind, const nglShader* shader, const nglMeshInstance* instance,
+[[gnu::always_inline]] inline uint32_t opaque_key(const nglScene* scene, const qn_kind_traits& kind,
+                                                  const nglShader* shader,
+                    const nglMeshInstance* instance,
                     const nglMeshSection* section, const nglMaterial* material) {
   uint32_t bias = instance != nullptr ? instance->sort_override : 0;
   switch (kind.key) {
@@ -653,9 +662,9 @@ uint32_t opaque_key(const qn_kind_traits& kind, const nglShader* shader, const n
     case qn_opaque_key::citylod:
       return 0xFFFFFFFEu;
     case qn_opaque_key::buildinglod:
-      return lod_depth_bits(instance, section) | 0xE0000000u;
+      return lod_depth_bits(scene, instance, section) | 0xE0000000u;
     case qn_opaque_key::roadlod:
-      return lod_depth_bits(instance, section) | 0xF0000000u;
+      return lod_depth_bits(scene, instance, section) | 0xF0000000u;
   }
   return standard_key(shader, instance, section);
 }
@@ -702,6 +711,16 @@ void put_phat_channels(material_animation_context& c, const nglMaterial* m, int 
   }
 }
 
+// std::floor without the library call the 32-bit build makes for it: the
+// same value for every float, the sign of a zero and NaN included. From
+// 2^23 up a float is whole already.
+float floor_exact(float x) {
+  if (!(std::fabs(x) < 8388608.0f)) return x;
+  const int32_t whole = static_cast<int32_t>(x);
+  const int32_t below = static_cast<float>(whole) > x ? whole - 1 : whole;
+  return below == 0 ? std::copysign(0.0f, x) : static_cast<float>(below);
+}
+
 // qn_phat's texture transform: offsets scroll with the game's running time;
 // a non-zero frame count steps the offset in whole frames (a flip-book).
 void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m, float t) {
@@ -713,7 +732,7 @@ void put_phat_texture_matrix(material_animation_context& c, const nglMaterial* m
     offset[i] = material_float(m, w::uv_offset + i) + t * material_float(m, w::uv_speed + i);
     if (frames != 0.0f) {
       scale[i] = scale[i] / frames;
-      offset[i] = std::floor(frames * offset[i]) * scale[i];
+      offset[i] = floor_exact(frames * offset[i]) * scale[i];
     }
   }
   float(&x)[4][4] = c.texture_transform.m;
@@ -778,7 +797,7 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
     // The node and its context in one bump of the arena: the context
     // follows the 32-byte node, 16-aligned as both must be.
     static_assert(sizeof(Node) % alignof(material_animation_context) == 0);
-    void* block = render_list_alloc(sizeof(Node) + sizeof(material_animation_context), 16);
+    void* block = render_list_take<16>(sizeof(Node) + sizeof(material_animation_context));
     if (block == nullptr) return;  // the arena has reported its overflow
     node = new (block) Node();
     node->instance = instance;
@@ -795,10 +814,10 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
   const uint32_t mode = instance != nullptr ? instance->draw_kind & 15u : 0u;
   ngl_node_list* list;
   if (blends) {
-    node->key = ngl_float_key(current_view_depth_key(instance, section));
+    node->key = ngl_float_key(node_view_depth_key(instance, section, scene->view));
     list = Kind.late_lists && (mode == 5 || mode == 6) ? &scene->late_transparent : &scene->transparent;
   } else {
-    node->key = opaque_key(Kind, this, instance, section, material);
+    node->key = opaque_key(scene, Kind, this, instance, section, material);
     list = Kind.late_lists && mode == 5 ? &scene->late_opaque : &scene->opaque;
   }
   ngl_node_list_push(*list, node);

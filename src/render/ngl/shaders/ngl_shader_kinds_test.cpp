@@ -609,6 +609,27 @@ TEST_F(creation_test, ThePhatContextTakesTheMaterialsChannelsAndItsTextureTransf
   expect_row(made.node->context->texture_vectors[3], 19, 21, 25, 0);
 }
 
+// The flip-book steps down to the frame at or below the scrolled offset,
+// backwards scrolls included: offset u of four frames, scale 0.25 each.
+TEST_F(creation_test, ThePhatFlipBookFloorsTheScrolledOffset) {
+  scoped_install<ngl_shader_game_services> clock(ngl_shader_game, {[] { return 0.0f; }});
+  const struct {
+    float offset, stepped;
+  } cases[] = {{0.37f, 0.25f}, {0.99f, 0.75f}, {-0.3f, -0.5f}, {-0.25f, -0.25f}, {-0.01f, -0.25f}, {0.0f, 0.0f}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.offset);
+    phat_material_words m;
+    m.uv_scale(1.0f, 1.0f).uv_offset(k.offset, 0.0f).uv_speed(0.0f, 0.0f).uv_frames(4.0f, 0.0f);
+    nglMeshInstance instance{};
+    instance.local_to_world.set_identity();
+    nglMeshSection section{};
+    made_node made = create("qn_phat", instance, section, m.material());
+    ASSERT_NE(made.node, nullptr);
+    ASSERT_NE(made.node->context, nullptr);
+    EXPECT_EQ(made.node->context->texture_transform.m[3][0], k.stepped);
+  }
+}
+
 TEST_F(creation_test, TheBabyphatContextReadsTheSameFieldsTwoWordsLower) {
   static const int texture = 0;
   babyphat_material_words m;
