@@ -313,6 +313,14 @@ entity_base* weapon_interface_extender::set_owner(entity_base* e) {
 
 namespace {
 weapon_registry<gun_weapon_interface> g_guns{};
+// The guns one frame of the guns' job ranks: kept between frames so that it
+// only grows to the most guns ever considered at once. A gun leaving the
+// registry during the job is blanked here, so that no later step of the
+// job reaches it. Never freed, as guns may leave at exit after statics go.
+std::vector<gun_weapon_interface*>& considered_guns() {
+  static auto* guns = new std::vector<gun_weapon_interface*>;
+  return *guns;
+}
 }  // namespace
 
 gun_weapon_interface::gun_weapon_interface()
@@ -458,7 +466,12 @@ void gun_weapon_interface::release_members() {
 
 void gun_weapon_interface::link() { g_guns.link(this); }
 
-void gun_weapon_interface::unlink() { g_guns.unlink(this); }
+void gun_weapon_interface::unlink() {
+  recursive_lock_guard guard(&g_guns.lock);
+  g_guns.unlink(this);
+  for (gun_weapon_interface*& g : considered_guns())
+    if (g == this) g = nullptr;
+}
 
 bool gun_rank_greater(const gun_weapon_interface* a, const gun_weapon_interface* b) {
   return a->active_frames + a->priority > b->active_frames + b->priority;
@@ -466,9 +479,6 @@ bool gun_rank_greater(const gun_weapon_interface* a, const gun_weapon_interface*
 
 namespace {
 
-// The guns one frame ranks: kept between frames so that it only grows to
-// the most guns ever considered at once.
-std::vector<gun_weapon_interface*> g_considered_guns;
 // The guns per frame that may sweep their bolts.
 constexpr size_t top_guns = 4;
 
@@ -499,7 +509,7 @@ void gun_weapon_interfaces_frame_advance(float dt) {
   frame_trace("gun_weapon_interfaces_frame_advance", dt);
   // Triggers take the same lock, so no shot from a job lands mid-ranking.
   recursive_lock_guard guard(&g_guns.lock);
-  std::vector<gun_weapon_interface*>& considered = g_considered_guns;
+  std::vector<gun_weapon_interface*>& considered = considered_guns();
   considered.clear();
   g_guns.for_each([&considered](gun_weapon_interface* g) {
     if (!gun_considered(g)) {
@@ -520,8 +530,9 @@ void gun_weapon_interfaces_frame_advance(float dt) {
   // The four best first, then the rest: every considered gun moves on.
   for (size_t i = 0; i < n; ++i) {
     gun_weapon_interface* g = considered[i];
-    g->frame_advance(owner_scaled_step(g->get_owner(), dt, true));
+    if (g != nullptr) g->frame_advance(owner_scaled_step(g->get_owner(), dt, true));
   }
+  considered.clear();
 }
 
 recursive_lock* gun_weapon_lock() { return &g_guns.lock; }

@@ -261,6 +261,30 @@ TEST_F(GunJob, WithFewerThanFourConsideredGunsEachGetsTopPriority) {
   EXPECT_EQ(seen, (std::vector<counting_gun*>{a, b})) << "equal ranks keep the registry's order";
 }
 
+// A gun whose frame takes another gun away (its shot destroys the other's
+// entity): the job never reaches the one gone.
+TEST_F(GunJob, AGunTakenAwayDuringTheJobIsNotAdvanced) {
+  class spoiler : public counting_gun {
+   public:
+    using counting_gun::counting_gun;
+    void frame_advance(float dt) override {
+      counting_gun::frame_advance(dt);
+      victim->reset();
+    }
+    std::unique_ptr<counting_gun>* victim = nullptr;
+  };
+  auto first = std::make_unique<spoiler>(&seen, gun_weapon_interface::flag_firing);
+  add_gun(gun_weapon_interface::flag_firing);
+  counting_gun* third = add_gun(gun_weapon_interface::flag_firing);
+  first->victim = &guns[0];
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_EQ(seen, (std::vector<counting_gun*>{first.get(), third}));
+  EXPECT_EQ(guns[0], nullptr);
+  seen.clear();
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_EQ(seen, (std::vector<counting_gun*>{first.get(), third}));
+}
+
 // More considered guns than the ranking ever held: the scratch grows and
 // every one of them is advanced, the best four first.
 TEST_F(GunJob, ManyConsideredGunsAreAllAdvancedTheBestFirst) {
