@@ -500,6 +500,10 @@ void tentacle_interfaces_frame_advance(float dt) {
   const std::vector<tentacle_interface*> live = registry();
   for (tentacle_interface* t : live) {
     if (std::find(registry().begin(), registry().end(), t) == registry().end()) continue;
+    // An owner marked for removal keeps its interface registered until it
+    // goes, but its tentacles no longer move.
+    const entity_base* owner = t->get_owner();
+    if (owner == nullptr || (owner->flags & entity_base::flag_in_limbo) != 0) continue;
     t->frame_advance(dt);
   }
 }

@@ -172,7 +172,8 @@ static_assert(offsetof(tentacle_interface, style_index) == 80);
 static_assert(offsetof(tentacle_interface, tentacle_count_at_start) == 84);
 static_assert(sizeof(tentacle_interface) == 100);
 
-// Every live tentacle interface, advanced once per frame by the world frame.
+// Every live tentacle interface whose owner is there and not marked for
+// removal, advanced once per frame by the world frame with the dt given.
 void tentacle_interfaces_frame_advance(float dt);
 uint32_t tentacle_interface_registry_count();
 

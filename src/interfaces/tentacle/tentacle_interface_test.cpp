@@ -276,6 +276,21 @@ TEST_F(TentacleInterface, ExtendsOverFramesAndLaysItsPolytube) {
   EXPECT_FLOAT_EQ(p->width_scale, 0.5f);
 }
 
+// The frame's walk passes over an interface whose owner is marked for
+// removal, which stays registered, and moves it again once the mark is off.
+TEST_F(TentacleInterface, TheFrameWalkSkipsAnOwnerMarkedForRemoval) {
+  own({description({"t1", "t2"}, 50.0f)});
+  tentacle_interface::tentacle_info* info = ifc_->info(0);
+  info->current_pct = 0.0f;
+  body_->flags |= entity_base::flag_in_limbo;
+  tentacle_interfaces_frame_advance(0.001f);
+  EXPECT_FLOAT_EQ(info->current_pct, 0.0f);
+  EXPECT_EQ(tentacle_interface_registry_count(), 1u);
+  body_->flags &= ~entity_base::flag_in_limbo;
+  tentacle_interfaces_frame_advance(0.001f);
+  EXPECT_FLOAT_EQ(info->current_pct, 30.0f);
+}
+
 // An owner that is no longer visible draws every tentacle in within a frame;
 // the slow flag withdraws them at 600 points a second.
 TEST_F(TentacleInterface, HiddenOwnerWithdrawsItsTentacles) {

@@ -19,14 +19,14 @@ void world_interface_frame_step(float dt) {
   frame_trace("world_interface_frame_step", dt);
   const world_interface_services& m = world_interface_managers();
   m.run_collision_requests(collision_requests_per_frame);
-  m.grenades(dt);
-  m.entity_effects(dt);
+  m.weapons(dt);
   m.beam_pools(dt);
   m.guns(dt);
+  m.grenades(dt);
+  m.entity_effects(dt);
   m.thrown_weapons(dt);
   m.vehicle_interfaces(dt);
   m.beams(dt);
-  m.weapons(dt);
   m.fx_caches(dt);
 }
 

@@ -13,24 +13,26 @@ class world;
 struct world_interface_services {
   // Runs up to `most` queued requests of the collision request ring.
   void (*run_collision_requests)(uint32_t most);
-  void (*grenades)(float dt);
-  void (*entity_effects)(float dt);
+  // The weapon interfaces follow their holders before the guns aim.
+  void (*weapons)(float dt);
   // Ages the guns' tracers before the guns fire again.
   void (*beam_pools)(float dt);
   void (*guns)(float dt);
+  void (*grenades)(float dt);
+  void (*entity_effects)(float dt);
   void (*thrown_weapons)(float dt);
   void (*vehicle_interfaces)(float dt);
   void (*beams)(float dt);
-  void (*weapons)(float dt);
   // Ages the shown entries of the weapons' effect caches.
   void (*fx_caches)(float dt);
 };
 extern service_table<world_interface_services> world_interface_managers;
 
 // The world frame's interface step, after the physics step: up to four
-// queued collision requests, then the frame updates of the grenade, entity
-// effect, beam pool, gun, thrown-weapon, vehicle interface, beam and weapon managers,
-// in that order, each with the frame time, and last the effect caches.
+// queued collision requests, then the frame updates of the weapon, beam
+// pool, gun, grenade, entity effect, thrown-weapon, vehicle interface and
+// beam managers, in that order, each with the frame time, and last the
+// effect caches.
 void world_interface_frame_step(float dt);
 
 // The render refresh of each moved entity that still exists: a collidable

@@ -62,24 +62,24 @@ TEST(WorldInterfaceFrameStep, CollisionRequestsThenTheManagersInOrder) {
   world_interface_services s = {};
   s.run_collision_requests = [](uint32_t most) { updates.push_back("collision " + std::to_string(most)); };
 #define MANAGER(name) s.name = [](float dt) { updates.push_back(#name " " + std::to_string(dt)); }
-  MANAGER(grenades);
-  MANAGER(entity_effects);
+  MANAGER(weapons);
   MANAGER(beam_pools);
   MANAGER(guns);
+  MANAGER(grenades);
+  MANAGER(entity_effects);
   MANAGER(thrown_weapons);
   MANAGER(vehicle_interfaces);
   MANAGER(beams);
-  MANAGER(weapons);
   MANAGER(fx_caches);
 #undef MANAGER
   {
     scoped_install<world_interface_services> installed(world_interface_managers, s);
     world_interface_frame_step(0.5f);
   }
-  EXPECT_EQ(updates, (std::vector<std::string>{"collision 4", "grenades 0.500000", "entity_effects 0.500000",
-                                               "beam_pools 0.500000", "guns 0.500000", "thrown_weapons 0.500000",
-                                               "vehicle_interfaces 0.500000", "beams 0.500000",
-                                               "weapons 0.500000", "fx_caches 0.500000"}));
+  EXPECT_EQ(updates, (std::vector<std::string>{"collision 4", "weapons 0.500000", "beam_pools 0.500000",
+                                               "guns 0.500000", "grenades 0.500000", "entity_effects 0.500000",
+                                               "thrown_weapons 0.500000", "vehicle_interfaces 0.500000",
+                                               "beams 0.500000", "fx_caches 0.500000"}));
   // Without managers installed the step does nothing.
   updates.clear();
   world_interface_frame_step(0.5f);

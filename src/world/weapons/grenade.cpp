@@ -14,7 +14,6 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
-#include "interfaces/time/time_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/local_collision_query.h"
 #include "script/calls/script_calls.h"
@@ -72,13 +71,6 @@ void hide(entity_base* e) {
   e->flags &= ~entity_base::flag_13;
 }
 
-// The step a grenade advances by: its time interface's full factor, else
-// the world's five factors.
-float full_scaled_step(entity_base* e, float dt) {
-  auto* t = static_cast<time_interface*>(entity_get_interface(e, interface_type_time));
-  return dt * (t != nullptr ? t->get_frame_delta() : time_interface_world_factor(false));
-}
-
 const local_collision::static_colgeom_filter<local_collision::static_colgeom_filter_STATIC_COLGEOM_SPHERE_TEST>
     static_geometry_only;
 
@@ -120,7 +112,7 @@ void grenade_remove_from_weapon(grenade* g) {
 void grenades_frame_update(float dt) {
   for (grenade* g = g_active_head; g != nullptr;) {
     grenade* next = g->next_grenade;
-    g->frame_update(full_scaled_step(g, dt));
+    g->frame_update(owner_scaled_step(g, dt, false));
     g = next;
   }
 }

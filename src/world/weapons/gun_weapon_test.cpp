@@ -379,6 +379,20 @@ TEST_F(GunBolts, ABoltWaitsTwoFramesThenTurnsAtMostItsHomingRateTimesDt) {
   }
 }
 
+// Neither sighted nor firing, a bolt gun stays in the guns' job while its
+// newest bolt has its beam: the bolt flies and sweeps, which uses up the
+// gun's top priority.
+TEST_F(GunBolts, TheGunJobAdvancesABoltGunWhileItsNewestBoltHasItsBeam) {
+  gun->use(nullptr);
+  ASSERT_EQ(gun->bolts->size(), 1u);
+  ASSERT_EQ(weapon->flags & (gun_weapon_interface::flag_sight_on | gun_weapon_interface::flag_firing), 0u);
+  blaster_beam* bolt = gun->bolts->back();
+  for (int i = 0; i < 3; ++i) gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_NEAR(head(bolt).length(), 1.0f, 1e-4f) << "two waits, then one step of speed x dt";
+  EXPECT_EQ(gun->top_priority, 0);
+  EXPECT_EQ(gun->active_frames, 0.0f);
+}
+
 TEST_F(GunBolts, ABoltOutOfRangeHidesAndGoesBackToThePoolOnceItsTailCatchesUp) {
   gun->range = 2.0f;
   gun->use(nullptr);

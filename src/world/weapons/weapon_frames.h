@@ -5,8 +5,12 @@
 // The timed entries are the collision pair list (collision_pairs.h), aged
 // once a frame before the physics step. The grenade job of the world's
 // interface step is grenades_frame_update (grenade.h).
-// TODO(world): the pass grenades_frame_advance names, and thrown weapons. Grenades
-// and thrown weapons take their aim point from guidance_target_point (world/weapons/guidance_system.h).
+// The world frame's step after the damage job, grenades_frame_advance, is the
+// morph interfaces' blink pass: each registered morph interface advanced by
+// the unscaled dt. TODO(anim): the morph interface has no blink advance yet,
+// so the pass walks nothing. TODO(world): thrown weapons' pass. Grenades and
+// thrown weapons take their aim point from guidance_target_point
+// (world/weapons/guidance_system.h).
 
 void timed_entries_frame_advance(float dt);
 void damage_interfaces_frame_advance(float dt);

@@ -1,5 +1,9 @@
 #include "world/weapons/weapon_interface.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 #include "core/base/stub_log.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
@@ -11,6 +15,8 @@
 #include "entity/model/entity_base.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_frames.h"
+#include "interfaces/time/time_interface.h"
+#include "render/entity_draw/camera_render_globals.h"
 #include "world/weapons/weapon_registry.h"
 
 void weapon_attach_info::set_defaults() {
@@ -85,13 +91,20 @@ void weapon_interface::release_members() {
 
 void bind_weapon_interface_mash_classes() { mash_bind_class<weapon_interface>(); }
 
+float owner_scaled_step(entity_base* owner, float dt, bool reduced) {
+  generic_interface* time = owner != nullptr && interface_table_has(owner, interface_type_time)
+                                ? entity_get_interface(owner, interface_type_time)
+                                : nullptr;
+  if (time == nullptr) return dt * time_interface_world_factor(reduced);
+  if (!reduced) return dt * time_interface_get_frame_delta(time);
+  // Only a time_interface has a factor to give; anything else of its type id
+  // runs the owner at the rate it is given.
+  if (!time->is_a(time_interface::mash_class_hash)) return dt;
+  return dt * static_cast<time_interface*>(time)->get_frame_delta_weapon();
+}
+
 void weapon_interfaces_frame_update(float dt) {
-  g_weapons.for_each([dt](weapon_interface* w) {
-    entity_base* e = w->get_owner();
-    generic_interface* time =
-        e != nullptr && interface_table_has(e, interface_type_time) ? entity_get_interface(e, interface_type_time) : nullptr;
-    w->frame_advance(dt * time_interface_get_frame_delta(time));
-  });
+  g_weapons.for_each([dt](weapon_interface* w) { w->frame_advance(owner_scaled_step(w->get_owner(), dt, false)); });
 }
 
 uint32_t weapon_interface_count() { return g_weapons.size(); }
@@ -300,6 +313,14 @@ entity_base* weapon_interface_extender::set_owner(entity_base* e) {
 
 namespace {
 weapon_registry<gun_weapon_interface> g_guns{};
+// The guns one frame of the guns' job ranks: kept between frames so that it
+// only grows to the most guns ever considered at once. A gun leaving the
+// registry during the job is blanked here, so that no later step of the
+// job reaches it. Never freed, as guns may leave at exit after statics go.
+std::vector<gun_weapon_interface*>& considered_guns() {
+  static auto* guns = new std::vector<gun_weapon_interface*>;
+  return *guns;
+}
 }  // namespace
 
 gun_weapon_interface::gun_weapon_interface()
@@ -445,11 +466,73 @@ void gun_weapon_interface::release_members() {
 
 void gun_weapon_interface::link() { g_guns.link(this); }
 
-void gun_weapon_interface::unlink() { g_guns.unlink(this); }
+void gun_weapon_interface::unlink() {
+  recursive_lock_guard guard(&g_guns.lock);
+  g_guns.unlink(this);
+  for (gun_weapon_interface*& g : considered_guns())
+    if (g == this) g = nullptr;
+}
+
+bool gun_rank_greater(const gun_weapon_interface* a, const gun_weapon_interface* b) {
+  return a->active_frames + a->priority > b->active_frames + b->priority;
+}
+
+namespace {
+
+// The guns per frame that may sweep their bolts.
+constexpr size_t top_guns = 4;
+
+bool gun_considered(const gun_weapon_interface* g) {
+  if (g->weapon == nullptr) return false;
+  const uint32_t f = g->weapon->flags;
+  if ((f & (gun_weapon_interface::flag_sight_on | gun_weapon_interface::flag_firing)) != 0) return true;
+  if ((f & gun_weapon_interface::flag_bolts) == 0 || g->bolts == nullptr || g->bolts->empty()) return false;
+  return entity_base_from_handle(g->bolts->back()->beam) != nullptr;
+}
+
+// The score of a gun aimed at t: a target on screen weighs five times one
+// off it, the weight falls off from 20 to 100 units from the camera, and
+// the hero always counts for something.
+float gun_target_score(const entity_base* t) {
+  const float weight = t->is_culled() ? 4.0f : 20.0f;
+  vector3d at(0, 0, 0);
+  t->get_abs_position(at);
+  const float d2 = std::clamp(vector3d_length_squared(vector3d_sub(at, camera_position())), 400.0f, 10000.0f);
+  float score = (1.0f - (d2 - 400.0f) / 9600.0f) * weight;
+  if (t->is_hero()) score += 5.0f;
+  return score;
+}
+
+}  // namespace
 
 void gun_weapon_interfaces_frame_advance(float dt) {
   frame_trace("gun_weapon_interfaces_frame_advance", dt);
-  g_guns.for_each([dt](gun_weapon_interface* g) { g->frame_advance(dt); });
+  // Triggers take the same lock, so no shot from a job lands mid-ranking.
+  recursive_lock_guard guard(&g_guns.lock);
+  std::vector<gun_weapon_interface*>& considered = considered_guns();
+  considered.clear();
+  g_guns.for_each([&considered](gun_weapon_interface* g) {
+    if (!gun_considered(g)) {
+      g->active_frames = 0.0f;
+      g->priority = 0.0f;
+      return;
+    }
+    g->active_frames += 1.0f;
+    const entity_base* target = entity_base_from_handle(g->aim_target);
+    if (target != nullptr) g->priority = gun_target_score(target);
+    considered.push_back(g);
+  });
+  const size_t n = considered.size();
+  // Every considered gun is ranked, however many there are; equals keep
+  // their registry order.
+  std::stable_sort(considered.begin(), considered.end(), gun_rank_greater);
+  for (size_t i = 0; i < std::min(n, top_guns); ++i) considered[i]->top_priority = 1;
+  // The four best first, then the rest: every considered gun moves on.
+  for (size_t i = 0; i < n; ++i) {
+    gun_weapon_interface* g = considered[i];
+    if (g != nullptr) g->frame_advance(owner_scaled_step(g->get_owner(), dt, true));
+  }
+  considered.clear();
 }
 
 recursive_lock* gun_weapon_lock() { return &g_guns.lock; }

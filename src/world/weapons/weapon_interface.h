@@ -172,8 +172,14 @@ matrix4x4& make_po_from_euler(matrix4x4& out, const vector4& offset, const vecto
 // Every one of the sixteen elements of in times the scale.
 matrix4x4& matrix4x4_scaled(matrix4x4& out, const matrix4x4& in, float scale);
 
-// Advances every registered weapon interface by dt times its owner's time
-// scale (the world's without a time interface).
+// The frame step of an object its owner entity times: dt times the owner's
+// time interface scale, else the world's time scale. The full form takes the
+// world's fifth factor (unless the interface is exempt from it); the reduced
+// form, which the guns run on, never does.
+float owner_scaled_step(entity_base* owner, float dt, bool reduced);
+
+// Advances every registered weapon interface, in list order, by its owner's
+// full scaled step.
 void weapon_interfaces_frame_update(float dt);
 // The registry's count, for tests and diagnostics.
 uint32_t weapon_interface_count();
@@ -613,8 +619,17 @@ static_assert(offsetof(gun_weapon_interface, damage) == 32);
 vector3d gun_scatter_direction(const vector3d& direction, const vector3d& side, float spread, int32_t r1,
                                int32_t r2);
 
-// Advances every gun weapon interface of the registry by dt.
+// The guns' frame job. A gun is considered while its sight is on, it fires,
+// or it flies bolts whose newest still has its beam; any other gun has its
+// ranking cleared and is not advanced. A considered gun gains an active
+// frame and, with a live target, a score: up to 20 for a target drawn this
+// frame (4 when not drawn), falling from the camera's 20 units out to 100,
+// plus 5 for the hero. The four best ranked get top priority (the bolt
+// sweep, which uses it up), then every considered gun is advanced, the best
+// first, by its owner's reduced scaled step.
 void gun_weapon_interfaces_frame_advance(float dt);
+// The guns' ranking: a's active frames and score above b's.
+bool gun_rank_greater(const gun_weapon_interface* a, const gun_weapon_interface* b);
 // The registry's count, for tests and diagnostics.
 uint32_t gun_weapon_interface_count();
 // The registry's lock, which the guns' frame pass holds: every trigger takes

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/base/stub_log.h"
@@ -20,6 +22,9 @@
 #include "fixtures/support/debug_capture.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_frames.h"
+#include "interfaces/time/time_interface.h"
+#include "render/city/world_clock.h"
+#include "render/entity_draw/camera_render_globals.h"
 #include "resources/classes/register_mash_classes.h"
 #include "resources/mash/mash_object.h"
 
@@ -89,13 +94,20 @@ TEST_F(WeaponInterface, HolderChainWithoutAThrownInterfaceOrLoopingBackEnds) {
   EXPECT_EQ(t->weapon->holder, 6u);
 }
 
+// A gun that logs its frames, with weapon data of its own (firing unless
+// told otherwise) so that the guns' job considers it.
 class counting_gun : public gun_weapon_interface {
  public:
-  explicit counting_gun(std::vector<counting_gun*>* log) : seen(log) {}
+  explicit counting_gun(std::vector<counting_gun*>* log, uint32_t data_flags = flag_firing) : seen(log) {
+    data.flags = data_flags;
+    weapon = &data;
+  }
+  ~counting_gun() override { weapon = nullptr; }
   void frame_advance(float dt) override {
     seen->push_back(this);
     last_dt = dt;
   }
+  weapon_interface data;
   std::vector<counting_gun*>* seen;
   float last_dt = 0;
 };
@@ -124,6 +136,206 @@ TEST_F(WeaponInterface, EveryRegisteredGunAdvancesOncePerFrameInOrder) {
   a.reset();
   c.reset();
   EXPECT_EQ(gun_weapon_interface_count(), before);
+}
+
+// ---- the guns' frame job ----
+
+class GunJob : public WeaponInterface {
+ protected:
+  void SetUp() override {
+    WeaponInterface::SetUp();
+    clock_ptr = nullptr;
+    clock_install.emplace(time_interface_world, time_interface_world_services{[] { return clock_ptr; }});
+    set_camera(vector3d(100, 0, 0));
+  }
+  void TearDown() override {
+    guns.clear();
+    targets.clear();
+    clock_install.reset();
+    clock_ptr = nullptr;
+    camera_globals_reset();
+    WeaponInterface::TearDown();
+  }
+  static void set_camera(const vector3d& at) {
+    g_world_view.camera.m[3][0] = at.x;
+    g_world_view.camera.m[3][1] = at.y;
+    g_world_view.camera.m[3][2] = at.z;
+  }
+  counting_gun* add_gun(uint32_t data_flags = gun_weapon_interface::flag_sight_on) {
+    guns.push_back(std::make_unique<counting_gun>(&seen, data_flags));
+    return guns.back().get();
+  }
+  // A target `distance` from the camera, drawn this frame or not.
+  entity* add_target(float distance, bool drawn, bool hero) {
+    targets.push_back(std::make_unique<entity>(string_hash("TARGET"), 0));
+    entity* t = targets.back().get();
+    t->set_abs_position(vector3d(100 + distance, 0, 0));
+    t->set_culled(!drawn);
+    if (hero) t->flags2 |= entity_base::flags2_hero;
+    return t;
+  }
+
+  std::vector<counting_gun*> seen;
+  std::vector<std::unique_ptr<counting_gun>> guns;
+  std::vector<std::unique_ptr<entity>> targets;
+  world_clock clock;
+  static inline const world_clock* clock_ptr = nullptr;
+  std::optional<scoped_install<time_interface_world_services>> clock_install;
+};
+
+TEST_F(GunJob, AConsideredGunScoresItsTargetByScreenDistanceAndTheHero) {
+  struct row {
+    float distance;
+    bool drawn;
+    bool hero;
+    float priority;
+  };
+  const row rows[] = {
+      {20, true, true, 25.0f},    // on screen at the near limit, the hero
+      {150, true, true, 5.0f},    // beyond 100 only the hero's 5 is left
+      {20, true, false, 20.0f},
+      {5, true, false, 20.0f},    // nearer than 20 counts as 20
+      {20, false, false, 4.0f},   // not drawn this frame
+      {20, false, true, 9.0f},
+      {60, true, false, (1.0f - 3200.0f / 9600.0f) * 20.0f},
+  };
+  for (const row& r : rows) {
+    counting_gun* g = add_gun();
+    g->aim_target = add_target(r.distance, r.drawn, r.hero)->handle;
+  }
+  gun_weapon_interfaces_frame_advance(0.1f);
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    EXPECT_NEAR(guns[i]->priority, rows[i].priority, 1e-4f) << "row " << i;
+    EXPECT_EQ(guns[i]->active_frames, 1.0f) << "row " << i;
+  }
+}
+
+TEST_F(GunJob, WhatMakesAGunConsideredAndWhatAnUnconsideredOneLoses) {
+  counting_gun* sighted = add_gun(gun_weapon_interface::flag_sight_on);
+  counting_gun* firing = add_gun(gun_weapon_interface::flag_firing);
+  counting_gun* idle = add_gun(gun_weapon_interface::flag_sight | gun_weapon_interface::flag_automatic);
+  counting_gun* no_bolts = add_gun(gun_weapon_interface::flag_bolts);  // its bolt list is empty
+  idle->active_frames = 3.0f;
+  idle->priority = 9.0f;
+  // Without a live target the score stays as it was.
+  sighted->priority = 7.0f;
+  entity* gone = add_target(20, true, false);
+  sighted->aim_target = gone->handle;
+  targets.clear();
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_EQ(seen, (std::vector<counting_gun*>{sighted, firing}));
+  EXPECT_EQ(sighted->priority, 7.0f);
+  EXPECT_EQ(sighted->active_frames, 1.0f);
+  for (counting_gun* g : {idle, no_bolts}) {
+    EXPECT_EQ(g->active_frames, 0.0f);
+    EXPECT_EQ(g->priority, 0.0f);
+    EXPECT_EQ(g->top_priority, 0);
+  }
+}
+
+// Six guns want the bolt sweep: the four best ranked get it and are advanced
+// first, and the other two still move on. A gun long passed over wins a
+// place with its active frames.
+TEST_F(GunJob, TheFourBestRankedGunsGetTopPriorityAndEveryConsideredGunAdvances) {
+  const float distances[] = {90, 20, 70, 150, 40, 60};
+  for (float d : distances) add_gun()->aim_target = add_target(d, true, false)->handle;
+  guns[3]->active_frames = 30.0f;  // beyond the falloff, but waiting long
+  counting_gun* unconsidered = add_gun(0);
+  gun_weapon_interfaces_frame_advance(0.1f);
+  const std::vector<counting_gun*> ranked = {guns[3].get(), guns[1].get(), guns[4].get(),
+                                             guns[5].get(), guns[2].get(), guns[0].get()};
+  EXPECT_EQ(seen, ranked);
+  for (size_t i = 0; i < ranked.size(); ++i) EXPECT_EQ(ranked[i]->top_priority, i < 4 ? 1 : 0) << i;
+  EXPECT_EQ(unconsidered->top_priority, 0);
+  EXPECT_TRUE(gun_rank_greater(guns[1].get(), guns[4].get()));
+  EXPECT_FALSE(gun_rank_greater(guns[4].get(), guns[1].get()));
+  EXPECT_FALSE(gun_rank_greater(guns[1].get(), guns[1].get())) << "strictly greater";
+}
+
+TEST_F(GunJob, WithFewerThanFourConsideredGunsEachGetsTopPriority) {
+  counting_gun* a = add_gun();
+  counting_gun* b = add_gun(gun_weapon_interface::flag_firing);
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_EQ(a->top_priority, 1);
+  EXPECT_EQ(b->top_priority, 1);
+  EXPECT_EQ(seen, (std::vector<counting_gun*>{a, b})) << "equal ranks keep the registry's order";
+}
+
+// A gun whose frame takes another gun away (its shot destroys the other's
+// entity): the job never reaches the one gone.
+TEST_F(GunJob, AGunTakenAwayDuringTheJobIsNotAdvanced) {
+  class spoiler : public counting_gun {
+   public:
+    using counting_gun::counting_gun;
+    void frame_advance(float dt) override {
+      counting_gun::frame_advance(dt);
+      victim->reset();
+    }
+    std::unique_ptr<counting_gun>* victim = nullptr;
+  };
+  auto first = std::make_unique<spoiler>(&seen, gun_weapon_interface::flag_firing);
+  add_gun(gun_weapon_interface::flag_firing);
+  counting_gun* third = add_gun(gun_weapon_interface::flag_firing);
+  first->victim = &guns[0];
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_EQ(seen, (std::vector<counting_gun*>{first.get(), third}));
+  EXPECT_EQ(guns[0], nullptr);
+  seen.clear();
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_EQ(seen, (std::vector<counting_gun*>{first.get(), third}));
+}
+
+// More considered guns than the ranking ever held: the scratch grows and
+// every one of them is advanced, the best four first.
+TEST_F(GunJob, ManyConsideredGunsAreAllAdvancedTheBestFirst) {
+  constexpr size_t count = 300;
+  for (size_t i = 0; i < count; ++i) add_gun();
+  for (size_t i = 0; i < 4; ++i) guns[count - 1 - i]->active_frames = 10.0f;
+  gun_weapon_interfaces_frame_advance(0.1f);
+  ASSERT_EQ(seen.size(), count);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(seen[i]->active_frames, 11.0f) << i;
+  size_t top = 0;
+  for (const auto& g : guns) top += g->top_priority;
+  EXPECT_EQ(top, 4u);
+}
+
+// Guns run on the reduced step, which never takes the world's fifth factor;
+// weapon interfaces on the full one.
+TEST_F(GunJob, GunsStepOnTheReducedTimeScaleAndWeaponInterfacesOnTheFullOne) {
+  clock_ptr = &clock;
+  clock.factor_c = 0.8f;
+  clock.owner_scale = 0.5f;  // the fifth factor
+  entity plain(string_hash("PLAIN"), 0);
+  entity timed(string_hash("TIMED"), 0);
+  auto* t = add_interface<time_interface>(&timed);
+  t->base_scale = 2.0f;
+  t->time_mode = 0;
+  struct row {
+    entity_base* owner;
+    bool reduced;
+    float step;
+  };
+  const row rows[] = {
+      {nullptr, false, 0.1f * 0.4f}, {nullptr, true, 0.1f * 0.8f}, {&plain, false, 0.1f * 0.4f},
+      {&plain, true, 0.1f * 0.8f},   {&timed, false, 0.1f * 0.4f * 2.0f}, {&timed, true, 0.1f * 0.8f * 2.0f},
+  };
+  for (const row& r : rows)
+    EXPECT_FLOAT_EQ(owner_scaled_step(r.owner, 0.1f, r.reduced), r.step)
+        << (r.owner ? "owner" : "none") << " reduced " << r.reduced;
+
+  counting_gun* g = add_gun();
+  gun_weapon_interfaces_frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(g->last_dt, 0.1f * 0.8f);
+
+  entity rifle(string_hash("RIFLE"), 0);
+  weapon_interface* w = create_weapon_interface_on_demand(&rifle);
+  physical_interface* physics = create_physical_interface_on_demand(&rifle);
+  ASSERT_NE(physics, nullptr);
+  physics->flags |= physical_interface::flag_enabled;
+  physics->set_velocity(vector3d(5, 0, 0));
+  w->settle_timer = 1.0f;
+  weapon_interfaces_frame_update(0.1f);
+  EXPECT_FLOAT_EQ(w->settle_timer, 1.0f - 0.1f * 0.4f);
 }
 
 // ---- placement, visibility and settling ----
