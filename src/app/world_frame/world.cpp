@@ -154,6 +154,7 @@ world::world()
   bind_meter_mash_classes();
   bind_challenge_event_mash_classes();
   bind_melee_weapon_mash_classes();
+  bind_gun_weapon_mash_classes();
   register_mash_classes();
   Ise::register_ise_classes();
   physical_interface_table_clear();

@@ -324,9 +324,9 @@ std::vector<gun_weapon_interface*>& considered_guns() {
 }  // namespace
 
 gun_weapon_interface::gun_weapon_interface()
-    : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), damage(10), muzzle_offset(0, 0, 0),
-      aim_target(0), aim_point(0, 0, 0), aim_point_set(0), pad_aim{}, clip_size(-1), rounds(0), shots_fired(0),
-      range(-1.0f), homing_rate(0.0f), shot_beam{}, sight_beam{}, bolts(nullptr) {
+    : next(nullptr), prev(nullptr), list(nullptr), pending_hits(nullptr), rounds(0), shots_fired(0), aim_target(0),
+      aim_point(0, 0, 0), shot_beam{}, sight_beam{}, bolts(nullptr), pad_shot_hit(0), aim_point_set(0),
+      pad_run_time{} {
   set_description_defaults();
   shot_beam.set_defaults();
   sight_beam.set_defaults();
@@ -339,6 +339,14 @@ gun_weapon_interface::gun_weapon_interface()
 }
 
 void gun_weapon_interface::set_description_defaults() {
+  damage = 10;
+  word_36 = -1;
+  word_40 = 0.0f;
+  clip_size = -1;
+  range = -1.0f;
+  word_68 = 1.0f;
+  muzzle_offset = vector3d(0, 0, 0);
+  homing_rate = 0.0f;
   refire_interval = 0.0f;
   cooldown = 0.0f;
   spread = 0.0f;
@@ -440,10 +448,8 @@ void gun_weapon_interface::post_unmash() {
   shots_fired = 0;
   aim_target = 0;
   aim_point = vector3d(0, 0, 0);
-  fire_fx.post_unmash();
-  ricochet_fx.post_unmash();
-  impact_fx.post_unmash();
-  bodyhit_fx.post_unmash();
+  aim_point_set = 0;
+  for (weapon_fx_record* r : effect_records()) r->post_unmash();
   pending_hits = new std::vector<gun_pending_hit>;
   shot_beam.bind_texture();
   sight_beam.bind_texture();
@@ -453,16 +459,29 @@ void gun_weapon_interface::post_unmash() {
   link();
 }
 
+void gun_weapon_interface::unmash(mash_info& info, void* owner_word, uint32_t section) {
+  script_function.unmash(info, owner_word, section);
+  for (weapon_fx_record* r : effect_records()) r->unmash(info, owner_word, section);
+  // The second textures come after every effect record's name; a fault in
+  // the shot beam's leaves the sight beam unread.
+  if (shot_beam.unmash(info, owner_word, section)) sight_beam.unmash(info, owner_word, section);
+}
+
 void gun_weapon_interface::release_members() {
   unlink();
   release_beams();
-  fire_fx.release();
-  ricochet_fx.release();
-  impact_fx.release();
-  bodyhit_fx.release();
+  for (weapon_fx_record* r : effect_records()) r->release();
+  // A loaded gun's strings lie in its pack and are let go here; a
+  // constructed one lets go of its own in its destructor.
+  if (constructed == 0) {
+    for (weapon_fx_record* r : effect_records()) r->script_function.finalize();
+    script_function.finalize();
+  }
   owner = nullptr;
   weapon = nullptr;
 }
+
+void bind_gun_weapon_mash_classes() { mash_bind_class<gun_weapon_interface>(); }
 
 void gun_weapon_interface::link() { g_guns.link(this); }
 

@@ -2,8 +2,8 @@
 // carries, and the three kinds that sit beside it on the same entity and keep
 // a pointer to it (thrown 7, gun 8, melee 9).
 //
-// TODO(world): the gun's stored layout and load; the thrown weapon's
-// launch steps that wait for services (see thrown_weapon.cpp).
+// TODO(world): the thrown weapon's launch steps that wait for services (see
+// thrown_weapon.cpp).
 #pragma once
 
 #include <array>
@@ -463,14 +463,13 @@ struct gun_pending_hit {
 };
 
 // Every gun weapon interface stands in one registry, a doubly linked list.
+//
+// A loaded gun lies in its pack in the layout below: the stored fields in
+// the description's order, then the run-time words, which the fix-up clears.
 class gun_weapon_interface : public weapon_interface_extender {
+  MASH_CLASS_GLUE(gun_weapon_interface, "gun_weapon_interface", weapon_interface_extender)
+
  public:
-  using mash_base_class = weapon_interface_extender;
-  static constexpr const char* mash_class_name = "gun_weapon_interface";
-  static constexpr uint32_t mash_class_hash = mash_name_hash("gun_weapon_interface");
-  uint32_t get_class_hash() const override { return mash_class_hash; }
-  bool derives_from(uint32_t hash) const override { return mash_chain_has<weapon_interface_extender>(hash); }
-  uint32_t get_size() const override { return sizeof(gun_weapon_interface); }
 
   // Bits of the weapon interface's flag word a gun reads.
   static constexpr uint32_t flag_no_sound = 0x2u;
@@ -488,11 +487,16 @@ class gun_weapon_interface : public weapon_interface_extender {
   // description's defaults.
   gun_weapon_interface();
   explicit gun_weapon_interface(mash_in_place_t t)
-      : weapon_interface_extender(t), fire_fx(t), ricochet_fx(t), impact_fx(t), bodyhit_fx(t) {}
+      : weapon_interface_extender(t), script_function(mString::in_place_tag{}), fire_fx(t), ricochet_fx(t),
+        impact_fx(t), bodyhit_fx(t) {}
   ~gun_weapon_interface() override;
 
   uint32_t get_type_id() const override { return interface_type_gun_weapon; }
-  // Loaded in place: links cleared, then into the registry.
+  // The walk after the fixed part: the script name, the four effect
+  // records' script names, then each beam description's second texture.
+  void unmash(mash_info& info, void* owner_object, uint32_t section) override;
+  // Loaded in place: links and run-time words cleared, the effect records
+  // and beam textures bound, then into the registry.
   void post_unmash() override;
   void release_members() override;
   // The owner, then the beam pool of the weapon's description (10 bolt
@@ -547,23 +551,23 @@ class gun_weapon_interface : public weapon_interface_extender {
   // Damage per hit (10 unless the data says otherwise); a guard that blocks
   // the shot reads it as the attack's weight.
   int32_t damage;
-  // TODO(world): the stored place of the description after the damage and
-  // the gun's unmash (script name, effect records, then each beam
-  // description's unmash for its second texture); the fields below keep
-  // the description's order.
-  vector3d muzzle_offset;
-  uint32_t aim_target;
-  vector3d aim_point;
-  uint8_t aim_point_set;
-  uint8_t pad_aim[3];
+  int32_t word_36;  // stored, -1 by default; nothing here reads it
+  float word_40;    // stored, 0 by default; nothing here reads it
   int32_t clip_size;  // 0 or less: no clip
   int32_t rounds;
   uint32_t shots_fired;
   float refire_interval;
   float cooldown;
-  float spread;  // full opening angle of the scatter cone, radians
+  float range;    // 0 or less: 300
+  float word_68;  // stored, 1 by default; nothing here reads it
+  float spread;   // full opening angle of the scatter cone, radians
   int32_t pellets;
   int32_t strong_hit_count;  // pending hits from which the hit is strong; -1 never
+  // What the shot aims at, and after a shot what it hit.
+  uint32_t aim_target;
+  vector3d aim_point;
+  vector3d muzzle_offset;
+  mString script_function;  // called for every pellet; empty none
   weapon_fx_record fire_fx;
   weapon_fx_record ricochet_fx;
   weapon_fx_record impact_fx;
@@ -575,20 +579,33 @@ class gun_weapon_interface : public weapon_interface_extender {
   int32_t reaction_pair_a[2];
   int32_t reaction_pair_b[2];  // victims whose second flag word has bit 9
   int32_t reaction_pair_c[2];
+  // In unions so that the in-place constructor, which does not name them,
+  // leaves the loaded texture keys alone.
+  union {
+    beam_description shot_beam;
+  };
+  union {
+    beam_description sight_beam;
+  };
+  std::vector<blaster_beam*>* bolts;  // bolts in flight; made at fix-up
   uint8_t needs_cock;
   uint8_t empty_clicked;
   uint8_t shot_hit;
-  uint8_t top_priority;
+  uint8_t pad_shot_hit;
   int32_t max_penetrations;
+  float homing_rate;  // radians per second
   int32_t max_hits_per_victim;
+  // Written each frame by the guns' frame pass.
   float active_frames;
   float priority;
+  uint8_t top_priority;
+  // Run time only, after the stored words: the AI has written an aim point
+  // of its own (cleared at load).
+  uint8_t aim_point_set;
+  uint8_t pad_run_time[2];
 
-  float range;  // 0 or less: 300
-  float homing_rate;
-  beam_description shot_beam;
-  beam_description sight_beam;
-  std::vector<blaster_beam*>* bolts;  // bolts in flight; made at fix-up
+  // fire, ricochet, impact, body hit.
+  std::array<weapon_fx_record*, 4> effect_records() { return {&fire_fx, &ricochet_fx, &impact_fx, &bodyhit_fx}; }
 
   void get_muzzle_point(vector3d& out) const;
   // The sight beam's origin offset placed as the muzzle is.
@@ -611,7 +628,46 @@ class gun_weapon_interface : public weapon_interface_extender {
   void set_description_defaults();
 };
 static_assert(offsetof(gun_weapon_interface, next) == 16);
+static_assert(offsetof(gun_weapon_interface, pending_hits) == 28);
 static_assert(offsetof(gun_weapon_interface, damage) == 32);
+static_assert(offsetof(gun_weapon_interface, word_36) == 36);
+static_assert(offsetof(gun_weapon_interface, clip_size) == 44);
+static_assert(offsetof(gun_weapon_interface, rounds) == 48);
+static_assert(offsetof(gun_weapon_interface, refire_interval) == 56);
+static_assert(offsetof(gun_weapon_interface, range) == 64);
+static_assert(offsetof(gun_weapon_interface, spread) == 72);
+static_assert(offsetof(gun_weapon_interface, pellets) == 76);
+static_assert(offsetof(gun_weapon_interface, strong_hit_count) == 80);
+static_assert(offsetof(gun_weapon_interface, aim_target) == 84);
+static_assert(offsetof(gun_weapon_interface, aim_point) == 88);
+static_assert(offsetof(gun_weapon_interface, muzzle_offset) == 100);
+static_assert(offsetof(gun_weapon_interface, script_function) == 112);
+static_assert(offsetof(gun_weapon_interface, fire_fx) == 128);  // 8-aligned: the records hold locks
+static_assert(offsetof(gun_weapon_interface, ricochet_fx) == 208);
+static_assert(offsetof(gun_weapon_interface, impact_fx) == 288);
+static_assert(offsetof(gun_weapon_interface, bodyhit_fx) == 368);
+static_assert(offsetof(gun_weapon_interface, blast_radius) == 448);
+static_assert(offsetof(gun_weapon_interface, impulse) == 460);
+static_assert(offsetof(gun_weapon_interface, reaction_pair_a) == 464);
+static_assert(offsetof(gun_weapon_interface, reaction_pair_b) == 472);
+static_assert(offsetof(gun_weapon_interface, reaction_pair_c) == 480);
+static_assert(offsetof(gun_weapon_interface, shot_beam) == 488);
+static_assert(offsetof(gun_weapon_interface, sight_beam) == 560);
+static_assert(offsetof(gun_weapon_interface, bolts) == 632);
+static_assert(offsetof(gun_weapon_interface, needs_cock) == 636);
+static_assert(offsetof(gun_weapon_interface, shot_hit) == 638);
+static_assert(offsetof(gun_weapon_interface, max_penetrations) == 640);
+static_assert(offsetof(gun_weapon_interface, homing_rate) == 644);
+static_assert(offsetof(gun_weapon_interface, max_hits_per_victim) == 648);
+static_assert(offsetof(gun_weapon_interface, active_frames) == 652);
+static_assert(offsetof(gun_weapon_interface, top_priority) == 660);
+static_assert(offsetof(gun_weapon_interface, aim_point_set) == 661);
+static_assert(sizeof(gun_weapon_interface) == 664);
+static_assert(alignof(gun_weapon_interface) == 8);
+
+// The mash binding of the gun weapon interface, run before the class
+// registry is filled.
+void bind_gun_weapon_mash_classes();
 
 // A shot direction scattered inside the cone of full angle spread about
 // direction: tilted by (2 r1 / 32767 - 1) * spread / 2 about side, then spun
