@@ -5,6 +5,7 @@
 #include "ai/civilian/registry/civilian_registry_test_support.h"
 #include "ai/data/state_graph.h"
 #include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/combat_state.h"
 #include "ai/framework/states/enhanced_state.h"
 #include "ai/framework/states/state_factory.h"
 #include "ai/framework/states/state_machine.h"
@@ -33,12 +34,13 @@ struct flinching_actor : transition_test::subject {
 };
 
 // A state the AI counts as a combat state.
-class probe_combat_state : public enhanced_state {
-  MASH_CLASS(probe_combat_state, "hit_reactions_test_combat_state", enhanced_state)
+// A real combat state (the actor's combat queries cast the running state to
+// one), with nothing of its own.
+class probe_combat_state : public combat_state {
+  MASH_CLASS(probe_combat_state, "hit_reactions_test_combat_state", combat_state)
 
  public:
   probe_combat_state() {}
-  bool is_combat_state() override { return true; }
 };
 
 // The actor's base machine running a one-node graph of the combat state.

@@ -109,7 +109,9 @@ TEST_F(init_test, MaterialKindNodesDrawSolidWhateverTheLastFillMode) {
   nglScene scene{};
   scene.view.set_identity();
   nglScene* previous = nglSetCurrentScene(&scene);
-  uint32_t material[16] = {};
+  // Room for every word the kinds' node creation reads (qn_phat's context
+  // reads past word 40).
+  uint32_t material[128] = {};
   nglMeshInstance instance{};
   nglMeshSection section{};
   for (const char* kind : {"qn_road", "qn_bright_filter", "qn_phat"}) {
