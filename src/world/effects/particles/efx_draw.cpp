@@ -741,45 +741,45 @@ inline __attribute__((always_inline)) void put_quad(efx_state* state, efx_vertex
     std::memcpy(indices + 2 * w, &words[w], 4);
     asm volatile("" ::: "memory");  // kept apart: merged, they go through the stack
   }
-  const float c = qv.c, s = qv.s;
-  float p[3], q[3], centre[3];
-  for (int k = 0; k < 3; ++k) {
-    p[k] = (axis_a[k] * c + axis_b[k] * s) * qv.width;
-    q[k] = (axis_a[k] * s - axis_b[k] * c) * qv.height;
-    centre[k] = position[k];
-  }
+  // Four lanes for x, y and z (the fourth is never kept), each lane doing
+  // the scalar operations in the same order. The axes and the position are
+  // 4-float vectors.
+  const __m128 a = _mm_loadu_ps(axis_a), b = _mm_loadu_ps(axis_b);
+  const __m128 c = _mm_set1_ps(qv.c), s = _mm_set1_ps(qv.s);
+  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, s)), _mm_set1_ps(qv.width));
+  const __m128 q = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, s), _mm_mul_ps(b, c)), _mm_set1_ps(qv.height));
+  __m128 centre = _mm_loadu_ps(position);
   if (qv.pivot != nullptr) {
-    for (int k = 0; k < 3; ++k) centre[k] = centre[k] - p[k] * qv.pivot->pivot_x + q[k] * qv.pivot->pivot_y;
+    centre = _mm_add_ps(_mm_sub_ps(centre, _mm_mul_ps(p, _mm_set1_ps(qv.pivot->pivot_x))),
+                        _mm_mul_ps(q, _mm_set1_ps(qv.pivot->pivot_y)));
   }
-  float lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) {
-    const float reach = std::fabs(p[k]) + std::fabs(q[k]);
-    lo[k] = centre[k] - reach;
-    hi[k] = centre[k] + reach;
-  }
-  efx_batch_grow(batch, lo, hi);
-  const float ou = qv.ou, ov = qv.ov;
-  const float* du = qv.du;
-  const float* dv = qv.dv;
+  // efx_batch_grow: minss and maxss keep the batch's side unless the box
+  // is beyond it, the bounds' fourth word untouched.
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 reach = _mm_add_ps(_mm_and_ps(p, magnitude), _mm_and_ps(q, magnitude));
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 old_lo = _mm_loadu_ps(batch->bounds_min), old_hi = _mm_loadu_ps(batch->bounds_max);
+  const __m128 lo = _mm_min_ps(_mm_sub_ps(centre, reach), old_lo);
+  const __m128 hi = _mm_max_ps(_mm_add_ps(centre, reach), old_hi);
+  _mm_storeu_ps(batch->bounds_min, _mm_or_ps(_mm_and_ps(xyz, lo), _mm_andnot_ps(xyz, old_lo)));
+  _mm_storeu_ps(batch->bounds_max, _mm_or_ps(_mm_and_ps(xyz, hi), _mm_andnot_ps(xyz, old_hi)));
   // Corners C - P + Q, C - P - Q, C + P - Q, C + P + Q at origin + dv,
-  // origin, origin + du and origin + du + dv.
-  const float minus[3] = {centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]};
-  const float plus[3] = {centre[0] + p[0], centre[1] + p[1], centre[2] + p[2]};
-  for (int k = 0; k < 3; ++k) {
-    v[0].position[k] = minus[k] + q[k];
-    v[1].position[k] = minus[k] - q[k];
-    v[2].position[k] = plus[k] - q[k];
-    v[3].position[k] = plus[k] + q[k];
+  // origin, origin + du and origin + du + dv; each corner's position and
+  // colour in one store, its u and v in another.
+  const __m128 minus = _mm_sub_ps(centre, p), plus = _mm_add_ps(centre, p);
+  const __m128 corners[4] = {_mm_add_ps(minus, q), _mm_sub_ps(minus, q), _mm_sub_ps(plus, q), _mm_add_ps(plus, q)};
+  const __m128 colour = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(qv.colour)));
+  const __m128 origin = _mm_setr_ps(qv.ou, qv.ov, 0.0f, 0.0f);
+  const __m128 du = _mm_setr_ps(qv.du[0], qv.du[1], 0.0f, 0.0f);
+  const __m128 dv = _mm_setr_ps(qv.dv[0], qv.dv[1], 0.0f, 0.0f);
+  const __m128 along_u = _mm_add_ps(origin, du);
+  const __m128 uv[4] = {_mm_add_ps(origin, dv), origin, along_u, _mm_add_ps(along_u, dv)};
+  for (int j = 0; j < 4; ++j) {
+    // (x, y, z, colour): z and the colour word side by side, then after x, y.
+    const __m128 z_colour = _mm_unpackhi_ps(corners[j], colour);
+    _mm_storeu_ps(v[j].position, _mm_shuffle_ps(corners[j], z_colour, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[j].u), uv[j]);
   }
-  v[0].u = ou + dv[0];
-  v[0].v = ov + dv[1];
-  v[1].u = ou;
-  v[1].v = ov;
-  v[2].u = ou + du[0];
-  v[2].v = ov + du[1];
-  v[3].u = ou + du[0] + dv[0];
-  v[3].v = ov + du[1] + dv[1];
-  v[0].colour = v[1].colour = v[2].colour = v[3].colour = qv.colour;
 }
 
 // Most sprites never turn: at an angle of exactly zero the cosine is 1
@@ -961,11 +961,15 @@ EFX_DRAW_FLAT void efx_draw_sprite(const efx_sprite_setup& setup, efx_state* sta
   const float life = setup.fixed_life ? setup.life : static_cast<float>(efx_element_life(e, r));
   const float age = static_cast<float>(state->time_ms - birth_ms);
   const float normalized_age = age / life;
+  // The frame's rows a lane each of x, y and z, in efx_particle_state's
+  // order.
   const matrix4x4& m = *setup.frame;
   const float* local = particle->position;
-  float position[3];
-  for (int k = 0; k < 3; ++k)
-    position[k] = local[0] * m.m[0][k] + local[1] * m.m[1][k] + local[2] * m.m[2][k] + m.m[3][k];
+  alignas(16) float position[4];
+  __m128 at_frame = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(local[0]), _mm_loadu_ps(m.m[0])),
+                               _mm_mul_ps(_mm_set1_ps(local[1]), _mm_loadu_ps(m.m[1])));
+  at_frame = _mm_add_ps(at_frame, _mm_mul_ps(_mm_set1_ps(local[2]), _mm_loadu_ps(m.m[2])));
+  _mm_store_ps(position, _mm_add_ps(at_frame, _mm_loadu_ps(m.m[3])));
   // efx_visual_sample_at. n is below 16 and at in 0..n: the signed
   // conversions give what the unsigned ones would, and cost far less at -m32.
   const int32_t n = static_cast<int32_t>(setup.intervals);
