@@ -493,12 +493,42 @@ __m128 blend(const float* sample, float q) {
   return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - q), a), _mm_mul_ps(_mm_set1_ps(q), b));
 }
 
+// The colour word at a cursor: blend(0) and blend(1) give (1 - q) A + q B
+// of sample i and i + 1, the second read only when its weight is not 0.
+template <typename Blend>
+inline __attribute__((always_inline)) uint32_t colour_word(Blend blend, float f, float g, float fade) {
+  __m128 c = _mm_mul_ps(blend(0), _mm_set1_ps(g));
+  if (f != 0.0f) c = _mm_add_ps(c, _mm_mul_ps(blend(1), _mm_set1_ps(f)));
+  // Alpha alone takes the fade; then each channel x 255, truncated and
+  // held to 0..255.
+  c = _mm_mul_ps(c, _mm_set_ps(fade, 1.0f, 1.0f, 1.0f));
+  c = _mm_mul_ps(c, _mm_set1_ps(255.0f));
+  c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+  alignas(16) int32_t packed[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_cvttps_epi32(c));
+  return (static_cast<uint32_t>(packed[3]) << 24) | (static_cast<uint32_t>(packed[0]) << 16) |
+         (static_cast<uint32_t>(packed[1]) << 8) | static_cast<uint32_t>(packed[2]);
+}
+
+float rotation_start(const FxElement* e, uint32_t r) {
+  return e->rotation_start + rnd(r + 24) * e->rotation_start_range;
+}
+
+// The angle at sample s for a life in ms, from its start.
+float rotation_at(const float* s, uint32_t r, float f, float start, float life_ms) {
+  const float speed_i = sample_value(s, 1, r + 25);
+  const float accumulated_i = sample_value(s, 2, r + 25);
+  float spin = speed_i * (f - f * f * 0.5f) + accumulated_i;
+  if (f != 0.0f) spin += sample_value(s + 12, 1, r + 25) * (f * f * 0.5f);
+  return start + life_ms * spin;
+}
+
 }  // namespace
 
 void efx_visual_colour(const efx_sample_cursor* cursor, float life_ms, efx_visual_state* visual) {
   const FxElement* e = cursor->element;
   const uint32_t r = cursor->random_index;
-  const float start = e->rotation_start + rnd(r + 24) * e->rotation_start_range;
+  const float start = rotation_start(e, r);
   const float* s = cursor->sample;
   if (s == nullptr) {
     visual->colour = 0;
@@ -507,29 +537,18 @@ void efx_visual_colour(const efx_sample_cursor* cursor, float life_ms, efx_visua
   }
   const float f = cursor->fraction, g = cursor->one_minus_fraction;
   const float q = rnd(r + 23);
-  __m128 c = _mm_mul_ps(blend(s, q), _mm_set1_ps(g));
-  if (f != 0.0f) c = _mm_add_ps(c, _mm_mul_ps(blend(s + 12, q), _mm_set1_ps(f)));
-  // Alpha alone takes the fade; then each channel x 255, truncated and
-  // held to 0..255.
-  c = _mm_mul_ps(c, _mm_set_ps(cursor->fade, 1.0f, 1.0f, 1.0f));
-  c = _mm_mul_ps(c, _mm_set1_ps(255.0f));
-  c = _mm_min_ps(_mm_max_ps(c, _mm_setzero_ps()), _mm_set1_ps(255.0f));
-  alignas(16) int32_t packed[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(packed), _mm_cvttps_epi32(c));
-  visual->colour = (static_cast<uint32_t>(packed[3]) << 24) | (static_cast<uint32_t>(packed[0]) << 16) |
-                   (static_cast<uint32_t>(packed[1]) << 8) | static_cast<uint32_t>(packed[2]);
-  const float speed_i = sample_value(s, 1, r + 25);
-  const float accumulated_i = sample_value(s, 2, r + 25);
-  float spin = speed_i * (f - f * f * 0.5f) + accumulated_i;
-  if (f != 0.0f) spin += sample_value(s + 12, 1, r + 25) * (f * f * 0.5f);
-  visual->rotation = start + life_ms * spin;
+  visual->colour = colour_word([s, q](int k) { return blend(s + 12 * k, q); }, f, g, cursor->fade);
+  visual->rotation = rotation_at(s, r, f, start, life_ms);
 }
 
-void efx_distance_fade(FxDrawState* draw) {
-  const FxElement* e = draw->element;
-  if (e->near_fade_range == 0.0f && e->far_fade_range == 0.0f) return;
-  const float* camera = draw->view->camera.m[3];
-  const float d[3] = {draw->position[0] - camera[0], draw->position[1] - camera[1], draw->position[2] - camera[2]};
+namespace {
+
+bool has_distance_fade(const FxElement* e) { return e->near_fade_range != 0.0f || e->far_fade_range != 0.0f; }
+
+// The fade of an element with one at a position, from the view's camera.
+float distance_fade_at(const FxElement* e, const efx_view& view, const float* position) {
+  const float* camera = view.camera.m[3];
+  const float d[3] = {position[0] - camera[0], position[1] - camera[1], position[2] - camera[2]};
   const float distance = length3(d);
   float a = 1.0f;
   if (e->near_fade_range != 0.0f) {
@@ -541,7 +560,13 @@ void efx_distance_fade(FxDrawState* draw) {
     const float x = distance - e->far_fade_start;
     b = x < 0.0f ? 0.0f : x < e->far_fade_range ? x / e->far_fade_range : 1.0f;
   }
-  draw->cursor.fade = (a < b ? a : b) + fade_floor;
+  return (a < b ? a : b) + fade_floor;
+}
+
+}  // namespace
+
+void efx_distance_fade(FxDrawState* draw) {
+  if (has_distance_fade(draw->element)) draw->cursor.fade = distance_fade_at(draw->element, *draw->view, draw->position);
 }
 
 EFX_DRAW_FLAT bool efx_particle_state(FxDrawState* draw, uint32_t emission, int32_t birth_ms, const float* local,
@@ -579,39 +604,42 @@ EFX_DRAW_FLAT bool efx_particle_state(FxDrawState* draw, uint32_t emission, int3
   return true;
 }
 
-void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* ov, float dv[2]) {
-  const FxElement& e = *draw->element;
-  const uint32_t r = draw->random_index;
+namespace {
+
+// A quad's texture terms before the atlas: scale and offset by the scroll,
+// the flip's axes and shifts.
+struct texture_terms {
   float us = 1.0f, vs = 1.0f, uo = 0.0f, vo = 0.0f;
-  if (e.flags & texture_scrolling) {
-    const float* t = e.texture_scroll;
-    us = t[0] + rnd(r + 29) * t[1];
-    uo = fractional((t[4] + rnd(r + 31) * t[5]) * draw->age + (t[2] + rnd(r + 30) * t[3]));
-    vs = t[6] + rnd(r + 32) * t[7];
-    vo = fractional((t[10] + rnd(r + 34) * t[11]) * draw->age + (t[8] + rnd(r + 33) * t[9]));
-  }
   float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, su = 0.0f, sv = 0.0f;
+};
+
+texture_terms texture_terms_of(const FxElement& e, uint32_t r, float age) {
+  texture_terms t;
+  if (e.flags & texture_scrolling) {
+    const float* s = e.texture_scroll;
+    t.us = s[0] + rnd(r + 29) * s[1];
+    t.uo = fractional((s[4] + rnd(r + 31) * s[5]) * age + (s[2] + rnd(r + 30) * s[3]));
+    t.vs = s[6] + rnd(r + 32) * s[7];
+    t.vo = fractional((s[10] + rnd(r + 34) * s[11]) * age + (s[8] + rnd(r + 33) * s[9]));
+  }
   if (e.flags & texture_flip) {
     const uint32_t k = e.texture_flip_bits;
     auto bit = [k](int i) { return static_cast<float>((k >> i) & 1u); };
-    a = bit(0) - bit(4);
-    b = bit(1) - bit(5);
-    c = bit(2) - bit(6);
-    d = bit(3) - bit(7);
-    su = (k & 0x50u) ? 1.0f : 0.0f;
-    sv = (k & 0xA0u) ? 1.0f : 0.0f;
+    t.a = bit(0) - bit(4);
+    t.b = bit(1) - bit(5);
+    t.c = bit(2) - bit(6);
+    t.d = bit(3) - bit(7);
+    t.su = (k & 0x50u) ? 1.0f : 0.0f;
+    t.sv = (k & 0xA0u) ? 1.0f : 0.0f;
   }
-  const int32_t n = e.atlas_frame_count;
-  if (n <= 1) {
-    *ou = su * us + uo;
-    *ov = sv * vs + vo;
-    du[0] = a * us;
-    du[1] = b * us;
-    dv[0] = c * vs;
-    dv[1] = d * vs;
-    return;
-  }
-  const uint32_t count = static_cast<uint32_t>(n);
+  return t;
+}
+
+// The atlas frame of a particle (emission index) of an element with more
+// than one frame.
+inline __attribute__((always_inline)) uint32_t atlas_frame(const FxElement& e, uint32_t r, uint32_t emission,
+                                                           float normalized_age, float age) {
+  const uint32_t count = static_cast<uint32_t>(e.atlas_frame_count);
   uint32_t frame;
   switch (e.atlas_flags & 3u) {
     case 0:
@@ -621,29 +649,151 @@ void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* 
       frame = (f16(r + 22) * count) >> 16;
       break;
     default:
-      frame = (draw->particle != nullptr ? draw->particle->emission : 0u) & (count - 1);
+      frame = emission & (count - 1);
   }
   if (e.atlas_flags & 4u) {
-    frame += static_cast<uint32_t>(static_cast<int32_t>(draw->normalized_age * static_cast<float>(count)));
+    frame += static_cast<uint32_t>(static_cast<int32_t>(normalized_age * static_cast<float>(count)));
   } else if (e.atlas_fps != 0) {
-    frame += static_cast<uint32_t>(static_cast<int32_t>(draw->age) * e.atlas_fps / 1000);
+    frame += static_cast<uint32_t>(static_cast<int32_t>(age) * e.atlas_fps / 1000);
   }
   if ((e.atlas_flags & 8u) && frame >= static_cast<uint32_t>(e.atlas_loop_count) * count) frame = count - 1;
-  frame &= count - 1;
-  const uint32_t cb = e.atlas_column_bits & 15u, rb = e.atlas_row_bits & 15u;
-  // Times 2^-bits instead of over 2^bits: the reciprocal of a power of two
-  // is exact, so the product rounds as the quotient would.
-  const float w = us * power_of_two_reciprocal(cb);
-  const float h = vs * power_of_two_reciprocal(rb);
-  *ou = static_cast<float>(frame & ((1u << cb) - 1)) * w + su * w + uo;
-  *ov = static_cast<float>(frame >> cb) * h + sv * h + vo;
-  du[0] = a * w;
-  du[1] = b * w;
-  dv[0] = c * h;
-  dv[1] = d * h;
+  return frame & (count - 1);
+}
+
+// A quad's texture origin and axes for an atlas frame. Times 2^-bits
+// instead of over 2^bits: the reciprocal of a power of two is exact, so
+// the product rounds as the quotient would.
+struct atlas_cell {
+  uint32_t column_bits, column_mask;
+  float w, h, shift_u, shift_v, du[2], dv[2];
+};
+
+atlas_cell atlas_cell_of(const FxElement& e, const texture_terms& t) {
+  atlas_cell a;
+  a.column_bits = e.atlas_column_bits & 15u;
+  a.column_mask = (1u << a.column_bits) - 1;
+  a.w = t.us * power_of_two_reciprocal(a.column_bits);
+  a.h = t.vs * power_of_two_reciprocal(e.atlas_row_bits & 15u);
+  a.shift_u = t.su * a.w;
+  a.shift_v = t.sv * a.h;
+  a.du[0] = t.a * a.w;
+  a.du[1] = t.b * a.w;
+  a.dv[0] = t.c * a.h;
+  a.dv[1] = t.d * a.h;
+  return a;
+}
+
+}  // namespace
+
+void efx_texture_coords(const FxDrawState* draw, float* ou, float du[2], float* ov, float dv[2]) {
+  const FxElement& e = *draw->element;
+  const texture_terms t = texture_terms_of(e, draw->random_index, draw->age);
+  if (e.atlas_frame_count <= 1) {
+    *ou = t.su * t.us + t.uo;
+    *ov = t.sv * t.vs + t.vo;
+    du[0] = t.a * t.us;
+    du[1] = t.b * t.us;
+    dv[0] = t.c * t.vs;
+    dv[1] = t.d * t.vs;
+    return;
+  }
+  const uint32_t frame = atlas_frame(e, draw->random_index, draw->particle != nullptr ? draw->particle->emission : 0u,
+                                     draw->normalized_age, draw->age);
+  const atlas_cell a = atlas_cell_of(e, t);
+  *ou = static_cast<float>(frame & a.column_mask) * a.w + a.shift_u + t.uo;
+  *ov = static_cast<float>(frame >> a.column_bits) * a.h + a.shift_v + t.vo;
+  for (int k = 0; k < 2; ++k) {
+    du[k] = a.du[k];
+    dv[k] = a.dv[k];
+  }
 }
 
 // ---- the quad writer and the sprite kinds ----
+
+namespace {
+
+// A quad's values once its colour and material are known: the sizes, the
+// angle's cosine and sine, the pivot's element (null: none) and the
+// texture origin and axes.
+struct quad_values {
+  uint32_t colour;
+  uint32_t material;
+  float width, height, c, s;
+  const FxElement* pivot;
+  float ou, ov;
+  const float* du;
+  const float* dv;
+};
+
+// The quad into its four vertices and six indices, its triangles into the
+// batch and its box into the batch's bounds.
+inline __attribute__((always_inline)) void put_quad(efx_state* state, efx_vertex* v, uint16_t* indices,
+                                                    uint16_t first_vertex, uint16_t first_index,
+                                                    const quad_values& qv, const float* position,
+                                                    const float* axis_a, const float* axis_b) {
+  FxDrawBatch* batch = &state->draw_batch;
+  efx_batch_add(batch, state, qv.material, indices, first_index, 6);
+  // Three word stores: built on the stack and copied, the indices would
+  // wait for their own stores to land.
+  const uint32_t f = first_vertex;
+  const uint32_t words[3] = {f | (f + 1) << 16, (f + 2) | (f + 2) << 16, (f + 3) | f << 16};
+  for (int w = 0; w < 3; ++w) {
+    std::memcpy(indices + 2 * w, &words[w], 4);
+    asm volatile("" ::: "memory");  // kept apart: merged, they go through the stack
+  }
+  // Four lanes for x, y and z (the fourth is never kept), each lane doing
+  // the scalar operations in the same order. The axes and the position are
+  // 4-float vectors.
+  const __m128 a = _mm_loadu_ps(axis_a), b = _mm_loadu_ps(axis_b);
+  const __m128 c = _mm_set1_ps(qv.c), s = _mm_set1_ps(qv.s);
+  const __m128 p = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, c), _mm_mul_ps(b, s)), _mm_set1_ps(qv.width));
+  const __m128 q = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, s), _mm_mul_ps(b, c)), _mm_set1_ps(qv.height));
+  __m128 centre = _mm_loadu_ps(position);
+  if (qv.pivot != nullptr) {
+    centre = _mm_add_ps(_mm_sub_ps(centre, _mm_mul_ps(p, _mm_set1_ps(qv.pivot->pivot_x))),
+                        _mm_mul_ps(q, _mm_set1_ps(qv.pivot->pivot_y)));
+  }
+  // efx_batch_grow: minss and maxss keep the batch's side unless the box
+  // is beyond it, the bounds' fourth word untouched.
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 reach = _mm_add_ps(_mm_and_ps(p, magnitude), _mm_and_ps(q, magnitude));
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+  const __m128 old_lo = _mm_loadu_ps(batch->bounds_min), old_hi = _mm_loadu_ps(batch->bounds_max);
+  const __m128 lo = _mm_min_ps(_mm_sub_ps(centre, reach), old_lo);
+  const __m128 hi = _mm_max_ps(_mm_add_ps(centre, reach), old_hi);
+  _mm_storeu_ps(batch->bounds_min, _mm_or_ps(_mm_and_ps(xyz, lo), _mm_andnot_ps(xyz, old_lo)));
+  _mm_storeu_ps(batch->bounds_max, _mm_or_ps(_mm_and_ps(xyz, hi), _mm_andnot_ps(xyz, old_hi)));
+  // Corners C - P + Q, C - P - Q, C + P - Q, C + P + Q at origin + dv,
+  // origin, origin + du and origin + du + dv; each corner's position and
+  // colour in one store, its u and v in another.
+  const __m128 minus = _mm_sub_ps(centre, p), plus = _mm_add_ps(centre, p);
+  const __m128 corners[4] = {_mm_add_ps(minus, q), _mm_sub_ps(minus, q), _mm_sub_ps(plus, q), _mm_add_ps(plus, q)};
+  const __m128 colour = _mm_castsi128_ps(_mm_set1_epi32(static_cast<int32_t>(qv.colour)));
+  const __m128 origin = _mm_setr_ps(qv.ou, qv.ov, 0.0f, 0.0f);
+  const __m128 du = _mm_setr_ps(qv.du[0], qv.du[1], 0.0f, 0.0f);
+  const __m128 dv = _mm_setr_ps(qv.dv[0], qv.dv[1], 0.0f, 0.0f);
+  const __m128 along_u = _mm_add_ps(origin, du);
+  const __m128 uv[4] = {_mm_add_ps(origin, dv), origin, along_u, _mm_add_ps(along_u, dv)};
+  for (int j = 0; j < 4; ++j) {
+    // (x, y, z, colour): z and the colour word side by side, then after x, y.
+    const __m128 z_colour = _mm_unpackhi_ps(corners[j], colour);
+    _mm_storeu_ps(v[j].position, _mm_shuffle_ps(corners[j], z_colour, _MM_SHUFFLE(1, 0, 1, 0)));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&v[j].u), uv[j]);
+  }
+}
+
+// Most sprites never turn: at an angle of exactly zero the cosine is 1
+// and the sine the angle itself (keeping a negative zero's sign).
+inline void angle_terms(float angle, float* c, float* s) {
+  *c = 1.0f;
+  *s = angle;
+  if (angle != 0.0f) {
+    *c = std::cos(angle);
+    *s = std::sin(angle);
+  }
+}
+
+}  // namespace
 
 EFX_DRAW_FLAT void efx_write_quad(FxDrawState* draw, const float* axis_a, const float* axis_b) {
   efx_vertex* v;
@@ -656,61 +806,18 @@ EFX_DRAW_FLAT void efx_write_quad(FxDrawState* draw, const float* axis_a, const 
     efx_free_geometry(4, 6);
     return;
   }
-  FxDrawBatch* batch = &draw->state->draw_batch;
-  efx_batch_add(batch, draw->state, efx_element_material(draw->element, draw->random_index), indices, first_index, 6);
-  // Three word stores: built on the stack and copied, the indices would
-  // wait for their own stores to land.
-  const uint32_t f = first_vertex;
-  const uint32_t words[3] = {f | (f + 1) << 16, (f + 2) | (f + 2) << 16, (f + 3) | f << 16};
-  for (int w = 0; w < 3; ++w) {
-    std::memcpy(indices + 2 * w, &words[w], 4);
-    asm volatile("" ::: "memory");  // kept apart: merged, they go through the stack
-  }
-  // Most sprites never turn: at an angle of exactly zero the cosine is 1
-  // and the sine the angle itself (keeping a negative zero's sign).
-  const float angle = draw->visual.rotation;
-  float c = 1.0f, s = angle;
-  if (angle != 0.0f) {
-    c = std::cos(angle);
-    s = std::sin(angle);
-  }
-  float p[3], q[3], centre[3];
-  for (int k = 0; k < 3; ++k) {
-    p[k] = (axis_a[k] * c + axis_b[k] * s) * draw->visual.width;
-    q[k] = (axis_a[k] * s - axis_b[k] * c) * draw->visual.height;
-    centre[k] = draw->position[k];
-  }
-  if (draw->element->flags & quad_pivot) {
-    for (int k = 0; k < 3; ++k) centre[k] = centre[k] - p[k] * draw->element->pivot_x + q[k] * draw->element->pivot_y;
-  }
-  float lo[3], hi[3];
-  for (int k = 0; k < 3; ++k) {
-    const float reach = std::fabs(p[k]) + std::fabs(q[k]);
-    lo[k] = centre[k] - reach;
-    hi[k] = centre[k] + reach;
-  }
-  efx_batch_grow(batch, lo, hi);
-  float ou, ov, du[2], dv[2];
-  efx_texture_coords(draw, &ou, du, &ov, dv);
-  // Corners C - P + Q, C - P - Q, C + P - Q, C + P + Q at origin + dv,
-  // origin, origin + du and origin + du + dv.
-  const float minus[3] = {centre[0] - p[0], centre[1] - p[1], centre[2] - p[2]};
-  const float plus[3] = {centre[0] + p[0], centre[1] + p[1], centre[2] + p[2]};
-  for (int k = 0; k < 3; ++k) {
-    v[0].position[k] = minus[k] + q[k];
-    v[1].position[k] = minus[k] - q[k];
-    v[2].position[k] = plus[k] - q[k];
-    v[3].position[k] = plus[k] + q[k];
-  }
-  v[0].u = ou + dv[0];
-  v[0].v = ov + dv[1];
-  v[1].u = ou;
-  v[1].v = ov;
-  v[2].u = ou + du[0];
-  v[2].v = ov + du[1];
-  v[3].u = ou + du[0] + dv[0];
-  v[3].v = ov + du[1] + dv[1];
-  v[0].colour = v[1].colour = v[2].colour = v[3].colour = colour;
+  float du[2], dv[2];
+  quad_values qv;
+  qv.colour = colour;
+  qv.material = efx_element_material(draw->element, draw->random_index);
+  qv.width = draw->visual.width;
+  qv.height = draw->visual.height;
+  angle_terms(draw->visual.rotation, &qv.c, &qv.s);
+  qv.pivot = (draw->element->flags & quad_pivot) ? draw->element : nullptr;
+  efx_texture_coords(draw, &qv.ou, du, &qv.ov, dv);
+  qv.du = du;
+  qv.dv = dv;
+  put_quad(draw->state, v, indices, first_vertex, first_index, qv, draw->position, axis_a, axis_b);
 }
 
 bool efx_particle_culled(const FxDrawState* draw) {
@@ -736,6 +843,210 @@ void efx_draw_billboard(FxDrawState* draw) {
 
 EFX_DRAW_FLAT void efx_draw_billboard_culled(FxDrawState* draw) {
   if (!efx_particle_culled(draw)) efx_draw_billboard(draw);
+}
+
+// ---- the sprite list's camera-facing path ----
+
+namespace {
+
+const matrix4x4 identity_frame = [] {
+  matrix4x4 m;
+  m.set_identity();
+  return m;
+}();
+
+bool zero_bits(float x) {
+  uint32_t w;
+  std::memcpy(&w, &x, 4);
+  return w == 0;
+}
+
+}  // namespace
+
+bool efx_sprite_setup_make(efx_sprite_setup* setup, efx_state* state, const FxInstance* instance,
+                           const FxElement* element, const efx_draw_fn* table) {
+  const FxElement& e = *element;
+  setup->element = element;
+  setup->usable = false;
+  // Only what the path reproduces exactly: a billboard of either table,
+  // with samples, no particle frame of its own and no scrolling; the rest
+  // goes the dispatch.
+  if (table != efx_draw_table_boxed && table != efx_draw_table_culled) return false;
+  if (e.type != 0 || e.visual_count == 0 || e.visual_samples == nullptr) return false;
+  if ((e.flags & frame_mask) == frame_special || (e.flags & texture_scrolling)) return false;
+  const uint32_t n = e.visual_interval_count != 0 ? e.visual_interval_count : 1;
+  if (n + 1 > efx_sprite_setup_samples) return false;
+  const efx_view& view = state->pending_view;
+  setup->view_test = table == efx_draw_table_culled && view.valid && view.plane_count != 0;
+  // The six planes by component, the last two lanes repeating the first
+  // plane.
+  for (int lane = 0; lane < 8; ++lane) {
+    const float* plane = view.planes[lane < 6 ? lane : 0];
+    for (int k = 0; k < 4; ++k) setup->planes[lane / 4][k][lane % 4] = plane[k];
+  }
+  setup->fade = has_distance_fade(element);
+  setup->fixed_life = efx_element_int(e, fx_element_field::life_range) == 0;
+  setup->life = static_cast<float>(efx_element_int(e, fx_element_field::life_min));
+  setup->single_material = e.visual_count == 1;
+  setup->material = setup->single_material ? efx_element_material(element, 0) : 0;
+  setup->pivot = (e.flags & quad_pivot) != 0;
+  setup->separate_height = (e.flags & separate_height) != 0;
+  switch (e.flags & frame_mask) {
+    case frame_transform:
+      setup->frame = &instance->transform;
+      break;
+    case frame_target:
+      setup->frame = &instance->target_transform;
+      break;
+    default:
+      setup->frame = &identity_frame;
+  }
+  setup->samples = e.visual_samples;
+  setup->intervals = n;
+  // With every rotation term +0 the angle is +0 whatever the random
+  // entries, the fraction and the life: each product is a signed zero that
+  // adds to +0.
+  bool still = zero_bits(e.rotation_start) && zero_bits(e.rotation_start_range);
+  for (uint32_t i = 0; i <= n; ++i) {
+    const float* sample = e.visual_samples + 12 * i;
+    for (int word : {0, 6}) {
+      const __m128 c = channels(sample_word(sample, word));
+      _mm_store_ps(setup->channels[i][word == 0 ? 0 : 1], c);
+    }
+    for (int word : {1, 2, 7, 8}) still = still && zero_bits(sample[word]);
+  }
+  setup->no_rotation = still;
+  const texture_terms t = texture_terms_of(e, 0, 0.0f);
+  setup->atlas_count = e.atlas_frame_count > 1 ? static_cast<uint32_t>(e.atlas_frame_count) : 0u;
+  if (setup->atlas_count == 0) {
+    setup->ou = t.su * t.us + t.uo;
+    setup->ov = t.sv * t.vs + t.vo;
+    setup->du[0] = t.a * t.us;
+    setup->du[1] = t.b * t.us;
+    setup->dv[0] = t.c * t.vs;
+    setup->dv[1] = t.d * t.vs;
+  } else {
+    const atlas_cell a = atlas_cell_of(e, t);
+    setup->column_bits = a.column_bits;
+    setup->column_mask = a.column_mask;
+    setup->cell_w = a.w;
+    setup->cell_h = a.h;
+    setup->shift_u = a.shift_u;
+    setup->shift_v = a.shift_v;
+    setup->ou = t.uo;
+    setup->ov = t.vo;
+    for (int k = 0; k < 2; ++k) {
+      setup->du[k] = a.du[k];
+      setup->dv[k] = a.dv[k];
+    }
+  }
+  setup->usable = true;
+  return true;
+}
+
+// The dispatch, efx_particle_state, the view test and efx_write_quad for a
+// billboard, in the same operations from the setup's terms.
+EFX_DRAW_FLAT void efx_draw_sprite(const efx_sprite_setup& setup, efx_state* state, const FxInstance* instance,
+                                   const FxParticle* particle) {
+  const FxElement& e = *setup.element;
+  const int32_t birth_ms = particle->birth_ms;
+  if (birth_ms > state->time_ms) return;
+  FxDrawBatch* batch = &state->draw_batch;
+  if (e.sort_layer != batch->sort_layer) {
+    efx_batch_flush(batch, state);
+    efx_batch_reset(batch);
+    batch->sort_layer = e.sort_layer;
+  }
+  const uint32_t r = efx_random_index(instance, e, particle->emission, birth_ms);
+  const float life = setup.fixed_life ? setup.life : static_cast<float>(efx_element_life(e, r));
+  const float age = static_cast<float>(state->time_ms - birth_ms);
+  const float normalized_age = age / life;
+  // The frame's rows a lane each of x, y and z, in efx_particle_state's
+  // order.
+  const matrix4x4& m = *setup.frame;
+  const float* local = particle->position;
+  alignas(16) float position[4];
+  __m128 at_frame = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(local[0]), _mm_loadu_ps(m.m[0])),
+                               _mm_mul_ps(_mm_set1_ps(local[1]), _mm_loadu_ps(m.m[1])));
+  at_frame = _mm_add_ps(at_frame, _mm_mul_ps(_mm_set1_ps(local[2]), _mm_loadu_ps(m.m[2])));
+  _mm_store_ps(position, _mm_add_ps(at_frame, _mm_loadu_ps(m.m[3])));
+  // efx_visual_sample_at. n is below 16 and at in 0..n: the signed
+  // conversions give what the unsigned ones would, and cost far less at -m32.
+  const int32_t n = static_cast<int32_t>(setup.intervals);
+  float t = normalized_age;
+  if (!(t > 0.0f)) t = 0.0f;
+  if (t > 1.0f) t = 1.0f;
+  const float at = static_cast<float>(n) * t;
+  int32_t i = static_cast<int32_t>(at);
+  float f = at - static_cast<float>(i);
+  if (i >= n) {
+    i = n;
+    f = 0.0f;
+  }
+  const float g = 1.0f - f;
+  const float* s = setup.samples + 12 * i;
+  const float width = sample_pair(s, 3, r + 26, f, g);
+  const float height = setup.separate_height ? sample_pair(s, 4, r + 27, f, g) : width;
+  const efx_view& view = state->pending_view;
+  const float fade = setup.fade ? distance_fade_at(&e, view, position) : 1.0f;
+  if (setup.view_test) {
+    const float w = width, h = height;
+    // efx_sphere_outside_planes, four planes a lane: each lane does the
+    // same operations in the same order.
+    const __m128 x = _mm_set1_ps(position[0]), y = _mm_set1_ps(position[1]), z = _mm_set1_ps(position[2]);
+    const __m128 radius = _mm_set1_ps((w > h ? w : h) + (w < h ? w : h) * 0.5f);
+    int outside = 0;
+    for (int half = 0; half < 2; ++half) {
+      const float(*p)[4] = setup.planes[half];
+      __m128 d = _mm_add_ps(_mm_mul_ps(_mm_load_ps(p[0]), x), _mm_mul_ps(_mm_load_ps(p[1]), y));
+      d = _mm_add_ps(d, _mm_mul_ps(_mm_load_ps(p[2]), z));
+      d = _mm_add_ps(_mm_sub_ps(d, _mm_load_ps(p[3])), radius);
+      outside |= _mm_movemask_ps(_mm_cmplt_ps(d, _mm_setzero_ps()));
+    }
+    if (outside != 0) return;
+  }
+  efx_render& rd = render_data;
+  if (rd.vertex_data == nullptr || rd.index_data == nullptr || uint64_t{rd.vertices_used} + 4 > rd.vertex_limit ||
+      uint64_t{rd.indices_used} + 6 > rd.index_limit)
+    return;
+  const float q = rnd(r + 23);
+  const float(*ch)[2][4] = setup.channels + i;
+  const uint32_t colour = colour_word(
+      [ch, q](int k) {
+        return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - q), _mm_load_ps(ch[k][0])),
+                          _mm_mul_ps(_mm_set1_ps(q), _mm_load_ps(ch[k][1])));
+      },
+      f, g, fade);
+  if ((colour >> 24) == 0) return;
+  const uint16_t first_vertex = static_cast<uint16_t>(rd.vertices_used);
+  const uint16_t first_index = static_cast<uint16_t>(rd.indices_used);
+  efx_vertex* v = rd.vertex_data + rd.vertices_used;
+  uint16_t* indices = rd.index_data + rd.indices_used;
+  rd.vertices_used += 4;
+  rd.indices_used += 6;
+  quad_values qv;
+  qv.colour = colour;
+  qv.material = setup.single_material ? setup.material : efx_element_material(&e, r);
+  qv.width = width;
+  qv.height = height;
+  if (setup.no_rotation) {
+    qv.c = 1.0f;
+    qv.s = 0.0f;
+  } else {
+    angle_terms(rotation_at(s, r, f, rotation_start(&e, r), life), &qv.c, &qv.s);
+  }
+  qv.pivot = setup.pivot ? &e : nullptr;
+  qv.ou = setup.ou;
+  qv.ov = setup.ov;
+  if (setup.atlas_count != 0) {
+    const uint32_t frame = atlas_frame(e, r, particle->emission, normalized_age, age);
+    qv.ou = static_cast<float>(frame & setup.column_mask) * setup.cell_w + setup.shift_u + setup.ou;
+    qv.ov = static_cast<float>(frame >> setup.column_bits) * setup.cell_h + setup.shift_v + setup.ov;
+  }
+  qv.du = setup.du;
+  qv.dv = setup.dv;
+  const matrix4x4& camera = view.camera;
+  put_quad(state, v, indices, first_vertex, first_index, qv, position, camera.m[0], camera.m[1]);
 }
 
 void efx_draw_oriented(FxDrawState* draw) {

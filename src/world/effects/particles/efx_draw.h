@@ -203,6 +203,46 @@ void efx_draw_oriented(FxDrawState* draw);
 void efx_draw_oriented_culled(FxDrawState* draw);
 void efx_draw_streak(FxDrawState* draw);
 void efx_draw_streak_culled(FxDrawState* draw);
+// A camera-facing sprite element's terms that hold for every one of its
+// particles in a list, taken once instead of field by field per particle:
+// the instance's frame, the samples' colour channels, the fixed life, the
+// single material, the view test, the rotation when every rotation term is
+// zero and the texture terms without scrolling. The sprite list draws each
+// particle of such an element with efx_draw_sprite, to the same bits as the
+// dispatch would.
+constexpr int efx_sprite_setup_samples = 16;
+struct efx_sprite_setup {
+  const FxElement* element;  // the element it was made for
+  bool usable;               // false: the element goes the dispatch
+  bool view_test;            // the culled table's sphere test, with planes
+  bool fade;                 // a distance fade
+  bool fixed_life;
+  bool single_material;
+  bool no_rotation;  // the angle is exactly +0 for every particle
+  bool pivot;
+  bool separate_height;
+  const matrix4x4* frame;
+  const float* samples;
+  uint32_t intervals;
+  float life;
+  uint32_t material;
+  // The texture origin and axes: without an atlas whole; with one, the
+  // cell's size and the flip terms scaled by it.
+  uint32_t atlas_count;  // 0 without an atlas
+  uint32_t column_bits, column_mask;
+  float cell_w, cell_h, shift_u, shift_v, du[2], dv[2], ou, ov;
+  // Per sample, colours A and B as fractions (red, green, blue, alpha).
+  alignas(16) float channels[efx_sprite_setup_samples][2][4];
+  // The view's planes four at a time, by component (x, y, z, w).
+  alignas(16) float planes[2][4][4];
+};
+// Fills the setup for the element of an instance drawn with `table`;
+// answers setup->usable.
+bool efx_sprite_setup_make(efx_sprite_setup* setup, efx_state* state, const FxInstance* instance,
+                           const FxElement* element, const efx_draw_fn* table);
+// One particle of the setup's element in the sprite list.
+void efx_draw_sprite(const efx_sprite_setup& setup, efx_state* state, const FxInstance* instance,
+                     const FxParticle* particle);
 // The dispatch of one particle of a list with the table of its instance;
 // `other_list` applies the other list's fade and size gates.
 void efx_draw_particle(efx_state* state, FxDrawState* draw, const efx_draw_fn* table, FxParticle* particle,

@@ -162,8 +162,20 @@ void efx_draw_other_list(FxInstance* instance, efx_state* state, const efx_draw_
 void efx_draw_sprite_list(FxInstance* instance, efx_state* state, const efx_draw_fn* table) {
   FxDrawState draw;
   begin_draw_state(&draw, state, instance);
-  for (FxParticle* p = efx_particle_at(state, instance->sprite_list); p != nullptr; p = efx_particle_at(state, p->next))
-    efx_draw_particle(state, &draw, table, p, false);
+  // The list keeps each element's particles together: the sprite terms are
+  // taken again only when the element changes.
+  efx_sprite_setup setup;
+  setup.element = nullptr;
+  FxElement* elements = instance->definition->elements;
+  for (FxParticle* p = efx_particle_at(state, instance->sprite_list); p != nullptr;
+       p = efx_particle_at(state, p->next)) {
+    const FxElement* element = &elements[p->element];
+    if (element != setup.element) efx_sprite_setup_make(&setup, state, instance, element, table);
+    if (setup.usable)
+      efx_draw_sprite(setup, state, instance, p);
+    else
+      efx_draw_particle(state, &draw, table, p, false);
+  }
 }
 
 void efx_draw_other_pass(efx_state* state) {

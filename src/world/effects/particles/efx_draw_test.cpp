@@ -818,3 +818,212 @@ TEST_F(EfxDraw, AFrameIsDrawnOnTheMainThreadOnly) {
 }
 
 }  // namespace
+
+// The sprite list takes a camera-facing element's terms once and draws its
+// particles from them; what it writes must be the dispatch's to the bit,
+// for every setting the path takes (and the settings it leaves to the
+// dispatch must still go there).
+TEST_F(EfxDraw, TheSpriteListWritesWhatTheDispatchWritesToTheBit) {
+  start();
+  static nglMaterial* materials[2];
+  materials[0] = &material;
+  materials[1] = &other_material;
+  struct row {
+    const char* name;
+    bool sprite_path;
+    void (*setup)(FxElement&, float (*samples)[12]);
+  } rows[] = {
+      {"a random atlas frame", true,
+       [](FxElement& e, float (*)[12]) {
+         e.atlas_frame_count = 16;
+         e.atlas_column_bits = 2;
+         e.atlas_row_bits = 2;
+         e.atlas_flags = 1;
+       }},
+      {"turning", true,
+       [](FxElement& e, float (*s)[12]) {
+         e.rotation_start = 0.3f;
+         e.rotation_start_range = 0.5f;
+         for (int i = 0; i < 3; ++i) {
+           s[i][1] = 0.002f * static_cast<float>(i + 1);
+           s[i][7] = 0.001f;
+           s[i][2] = 0.1f;
+           s[i][8] = -0.05f;
+         }
+       }},
+      // Not +0: the angle is worked out, and a negative zero keeps its sign.
+      {"a start of negative zero", true, [](FxElement& e, float (*)[12]) { e.rotation_start = -0.0f; }},
+      {"a spin in the last sample only", true, [](FxElement&, float (*s)[12]) { s[2][1] = 0.004f; }},
+      {"pivot and flip", true,
+       [](FxElement& e, float (*)[12]) {
+         e.flags |= fx_element_flags::quad_pivot | fx_element_flags::texture_flip;
+         e.pivot_x = 0.5f;
+         e.pivot_y = -0.25f;
+         e.texture_flip_bits = 0x96;
+       }},
+      {"atlas by emission at a frame rate, stopping at the last", true,
+       [](FxElement& e, float (*)[12]) {
+         e.atlas_frame_count = 8;
+         e.atlas_column_bits = 3;
+         e.atlas_flags = 2 | 8;
+         e.atlas_fps = 30;
+         e.atlas_loop_count = 1;
+         e.flags |= fx_element_flags::texture_flip;
+         e.texture_flip_bits = 0x21;
+       }},
+      {"atlas over the life", true,
+       [](FxElement& e, float (*)[12]) {
+         e.atlas_frame_count = 4;
+         e.atlas_column_bits = 1;
+         e.atlas_row_bits = 1;
+         e.atlas_flags = 4;
+         e.atlas_start_frame = 1;
+       }},
+      {"near and far fades", true,
+       [](FxElement& e, float (*)[12]) {
+         e.near_fade_start = 12.0f;
+         e.near_fade_range = 4.0f;
+         e.far_fade_start = 9.0f;
+         e.far_fade_range = 3.0f;
+       }},
+      {"a life range in the instance's frame", true,
+       [](FxElement& e, float (*)[12]) {
+         e.life_range = 300;
+         e.flags |= frame_transform;
+       }},
+      {"the target's frame, one height", true,
+       [](FxElement& e, float (*)[12]) {
+         e.flags = (e.flags & ~fx_element_flags::separate_height) | frame_target;
+       }},
+      {"two visuals", true,
+       [](FxElement& e, float (*)[12]) {
+         static FxReference list[2];
+         list[0].pointer = materials[0];
+         list[1].pointer = materials[1];
+         e.visual_count = 2;
+         e.visuals.pointer = list;
+       }},
+      {"another layer, a fixed random index", true,
+       [](FxElement& e, float (*)[12]) {
+         e.sort_layer = 2;
+         e.flags |= fixed_random_index;
+       }},
+      {"no alpha in the middle sample", true,
+       [](FxElement&, float (*s)[12]) {
+         const uint32_t clear = 0x40404000u;
+         put_colour(s[1], 0, clear);
+         put_colour(s[1], 6, clear);
+       }},
+      {"scrolling goes the dispatch", false,
+       [](FxElement& e, float (*)[12]) {
+         e.flags |= texture_scrolling;
+         e.texture_scroll[0] = 1.0f;
+         e.texture_scroll[4] = 0.001f;
+         e.texture_scroll[6] = 1.0f;
+       }},
+      {"an oriented sprite goes the dispatch", false, [](FxElement& e, float (*)[12]) { e.type = 1; }},
+  };
+  for (const efx_draw_fn* table : {efx_draw_table_culled, efx_draw_table_boxed}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.name);
+      SCOPED_TRACE(table == efx_draw_table_culled ? "culled" : "boxed");
+      sprite_effect e(&material);
+      // Three samples (two intervals), every sample apart and every random
+      // range used.
+      float samples[3][12] = {};
+      for (int i = 0; i < 3; ++i) {
+        put_colour(samples[i], 0, 0x80C0FF40u + 0x10203010u * static_cast<uint32_t>(i));
+        put_colour(samples[i], 6, 0x204060F0u - 0x01020304u * static_cast<uint32_t>(i));
+        samples[i][3] = 0.5f + 0.25f * static_cast<float>(i);
+        samples[i][9] = 0.3f;
+        samples[i][4] = 1.5f - 0.5f * static_cast<float>(i);
+        samples[i][10] = 0.7f;
+      }
+      FxElement& el = e.elements[0];
+      el.rate = 12;
+      el.life_min = 400;
+      el.visual_samples = samples[0];
+      el.visual_interval_count = 2;
+      r.setup(el, samples);
+      matrix4x4 at = efx_test_at(2.0f, -1.0f, 3.0f);
+      at.m[0][0] = 0.0f;
+      at.m[0][1] = 1.0f;
+      at.m[1][0] = -1.0f;
+      at.m[1][1] = 0.0f;
+      state->time_ms = 0;
+      FxInstance* instance = spawn(e, at);
+      ASSERT_NE(instance, nullptr);
+      instance->target_transform = efx_test_at(-4.0f, 0.5f, 1.0f);
+      const std::vector<FxParticle*> ps = sprites(instance);
+      ASSERT_GE(ps.size(), 6u);
+      state->time_ms = 500;
+      for (size_t i = 0; i < ps.size(); ++i) {
+        const float x = static_cast<float>(i);
+        ps[i]->emission = static_cast<uint8_t>(i * 37);
+        // Young and old, one past its life and one not yet born; two far
+        // outside the view, by the second plane and by the last.
+        ps[i]->birth_ms = state->time_ms - static_cast<int32_t>((i * 131) % 520) + (i == 1 ? 60 : 0);
+        ps[i]->position[0] = i == 2 ? 5000.0f : 0.7f * x - 3.0f;
+        ps[i]->position[1] = 0.3f * x;
+        ps[i]->position[2] = i == 4 ? -0.0f : i == 3 ? 3000.0f : 8.0f - x;
+      }
+      state->pending_view.plane_count = 6;
+      const float planes[6][4] = {{1, 0, 0, -1000}, {-1, 0, 0, -1000}, {0, 1, 0, -1000},
+                                  {0, -1, 0, -1000}, {0, 0, 1, -1000}, {0, 0, -1, -1000}};
+      std::memcpy(state->pending_view.planes, planes, sizeof planes);
+      efx_sprite_setup setup;
+      EXPECT_EQ(efx_sprite_setup_make(&setup, state, instance, &el, table), r.sprite_path);
+
+      struct written {
+        std::vector<efx_vertex> vertices;
+        std::vector<uint16_t> indices;
+        FxDrawBatch batch;
+        std::vector<uint32_t> entries;
+      };
+      auto draw = [&](bool through_list) {
+        efx_render& rd = efx_render_data();
+        const efx_render saved = rd;
+        written w;
+        w.vertices.assign(4 * ps.size(), efx_vertex{});
+        w.indices.assign(6 * ps.size(), 0);
+        rd.vertex_data = w.vertices.data();
+        rd.index_data = w.indices.data();
+        rd.vertices_used = rd.indices_used = 0;
+        new_frame();
+        efx_batch_reset(&state->draw_batch);
+        if (through_list) {
+          efx_draw_sprite_list(instance, state, table);
+        } else {
+          FxDrawState d;
+          std::memset(&d, 0, sizeof d);
+          d.state = state;
+          d.instance = instance;
+          d.view = &state->pending_view;
+          for (FxParticle* p : ps) efx_draw_particle(state, &d, table, p, false);
+        }
+        w.vertices.resize(rd.vertices_used);
+        w.indices.resize(rd.indices_used);
+        w.batch = state->draw_batch;
+        w.batch.first_index_data = nullptr;
+        for (const ngl_mesh_add& add : entries()) {
+          const nglMeshSection* s = section_of(add);
+          uint32_t radius;
+          std::memcpy(&radius, &s->sphere.w, 4);
+          w.entries.insert(w.entries.end(), {s->index_offset, s->index_count, radius});
+        }
+        rd = saved;
+        return w;
+      };
+      const written list = draw(true);
+      const written dispatch = draw(false);
+      EXPECT_GE(dispatch.vertices.size(), 8u);
+      ASSERT_EQ(list.vertices.size(), dispatch.vertices.size());
+      EXPECT_EQ(std::memcmp(list.vertices.data(), dispatch.vertices.data(), list.vertices.size() * sizeof(efx_vertex)),
+                0);
+      EXPECT_EQ(list.indices, dispatch.indices);
+      EXPECT_EQ(std::memcmp(&list.batch, &dispatch.batch, sizeof(FxDrawBatch)), 0);
+      EXPECT_EQ(list.entries, dispatch.entries);
+      remove(instance);
+    }
+  }
+}
