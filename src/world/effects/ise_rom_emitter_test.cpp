@@ -89,6 +89,23 @@ Ise::Library* load_library(const std::vector<uint8_t>& bytes) {
   return Ise::ise_library_load(buffer, static_cast<uint32_t>(bytes.size()), 0);
 }
 
+// Registers the library with a cleared manager and plays "sword" for the
+// listener: the trail, or null.
+Ise::Trail* play_sword(Ise::Library* lib, Ise::Listener* l) {
+  Ise::Manager* m = Ise::Manager::instance();
+  m->clear_effects();
+  m->register_library(lib);
+  return static_cast<Ise::Trail*>(m->create_effect(h("sword"), l, 0));
+}
+
+// Ends what play_sword started and takes the library apart.
+void drop_library(Ise::Library* lib) {
+  Ise::Manager* m = Ise::Manager::instance();
+  m->clear_effects();
+  m->unregister_library(lib);
+  Ise::ise_library_teardown(lib);
+}
+
 TEST(RomEmitter, TheFirstSampleIsStoredTwiceWithACopyAhead) {
   auto* def = record(4, 3);
   matrix_listener l;
@@ -233,11 +250,8 @@ TEST(RomEmitter, AnEmitterOffAnEightByteBoundaryLoadsAndLocksAligned) {
   ASSERT_NE(def->emitter, nullptr);
   ASSERT_EQ(reinterpret_cast<uintptr_t>(def->emitter) % 8, 4u);
 
-  Ise::Manager* m = Ise::Manager::instance();
-  m->clear_effects();
-  m->register_library(lib);
   matrix_listener l;
-  auto* trail = static_cast<Ise::Trail*>(m->create_effect(h("sword"), &l, 0));
+  Ise::Trail* trail = play_sword(lib, &l);
   ASSERT_NE(trail, nullptr);
   auto* e = static_cast<Ise::RomSplineMatrixEmitter*>(trail->emitter);
   ASSERT_NE(e, nullptr);
@@ -245,7 +259,7 @@ TEST(RomEmitter, AnEmitterOffAnEightByteBoundaryLoadsAndLocksAligned) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(&e->lock->owner) % 8, 0u);
   for (int f = 0; f < 5; ++f) {
     l.owner.m[3][0] = static_cast<float>(f);
-    m->update(0.1f);
+    Ise::Manager::instance()->update(0.1f);
   }
   EXPECT_EQ(trail->state, Ise::state_running);
   EXPECT_EQ(e->ReadNewestMatrix().m[3][0], 4.0f);
@@ -256,9 +270,7 @@ TEST(RomEmitter, AnEmitterOffAnEightByteBoundaryLoadsAndLocksAligned) {
   e->Unlock();
   e->Unlock();
   EXPECT_EQ(e->lock->owner, 0u);
-  m->clear_effects();
-  m->unregister_library(lib);
-  Ise::ise_library_teardown(lib);
+  drop_library(lib);
 }
 
 // A record without subdivisions refuses its library with one report; with
@@ -277,10 +289,8 @@ TEST(RomEmitter, ZeroSubdivisionsRefuseTheLibraryAndATrailRunsOnTheRest) {
     }
     ASSERT_NE(lib, nullptr);
     Ise::Manager* m = Ise::Manager::instance();
-    m->clear_effects();
-    m->register_library(lib);
     matrix_listener l;
-    auto* trail = static_cast<Ise::Trail*>(m->create_effect(h("sword"), &l, 0));
+    Ise::Trail* trail = play_sword(lib, &l);
     ASSERT_NE(trail, nullptr);
     ASSERT_NE(trail->emitter, nullptr);
     EXPECT_STREQ(trail->emitter->GetTypeName(), "rom-matrix");
@@ -295,9 +305,7 @@ TEST(RomEmitter, ZeroSubdivisionsRefuseTheLibraryAndATrailRunsOnTheRest) {
     EXPECT_EQ(trail->state, Ise::state_stopping);
     m->update(0.1f);
     EXPECT_EQ(trail->state, Ise::state_finished);
-    m->clear_effects();
-    m->unregister_library(lib);
-    Ise::ise_library_teardown(lib);
+    drop_library(lib);
   }
 }
 
