@@ -103,8 +103,9 @@ struct sparks_definition : efx_test_effect {
 // its owner), the shake and the trail "sword".
 std::vector<uint8_t> combo_library() {
   ise_library_writer w(4);
-  // The trail first: its emitter holds a lock whose owner word wants 8-byte
-  // alignment, and records stand on 4-byte boundaries; here it lands on 8.
+  // The trail first: the checksums below were taken with the records in this
+  // order (its emitter lands on an 8-byte boundary here; the emitter tests
+  // cover one on 4 mod 8).
   ise_trail t;
   t.emitter_class = "RomSplineMatrixEmitter";
   t.emitter_size = 192;

@@ -33,7 +33,8 @@ RomSplineEmitter::RomSplineEmitter(const RomSplineEmitter& source) : TrailEmitte
   point_count = 0;
   first_segment = 0;
   reserved_52 = 0;
-  std::memset(&lock, 0, sizeof lock);
+  lock = new recursive_lock();
+  std::memset(reserved_lock, 0, sizeof reserved_lock);
   const uint32_t entries = segments + 2;
   channels.data = new RomChannel[channel_capacity]();
   channels.count = channels.capacity = channel_capacity;
@@ -52,6 +53,8 @@ RomSplineEmitter::~RomSplineEmitter() {
     delete[] channels.data;
   }
   channels.data = nullptr;
+  delete lock;
+  lock = nullptr;
 }
 
 void RomSplineEmitter::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -70,7 +73,8 @@ void RomSplineEmitter::post_unmash() {
   listener = nullptr;
   point_count = 0;
   first_segment = 0;
-  std::memset(&lock, 0, sizeof lock);
+  // Whatever the stored bytes hold, a definition owns no lock.
+  lock = nullptr;
 }
 
 TrailEmitter* RomSplineEmitter::Clone() const {

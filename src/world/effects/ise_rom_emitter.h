@@ -48,7 +48,7 @@ class RomSplineEmitter : public TrailEmitter {
  public:
   static constexpr uint32_t channel_capacity = 16;
 
-  RomSplineEmitter() {}
+  RomSplineEmitter() : lock(nullptr) {}
   // The copy: its own bank of 16 channels with rings of segments + 2.
   RomSplineEmitter(const RomSplineEmitter& source);
   ~RomSplineEmitter() override;
@@ -68,8 +68,14 @@ class RomSplineEmitter : public TrailEmitter {
   bool IsStarted() const override;
   bool IsFinished() const override { return point_count < 2; }
   void Reset() override;
-  void Lock() override { recursive_lock_enter(&lock); }
-  void Unlock() override { recursive_lock_release(&lock); }
+  // A definition has no lock: it keeps no samples, so there is nothing to
+  // guard.
+  void Lock() override {
+    if (lock != nullptr) recursive_lock_enter(lock);
+  }
+  void Unlock() override {
+    if (lock != nullptr) recursive_lock_release(lock);
+  }
   uint32_t GetPointCount() const override { return point_count; }
   uint32_t GetMaxPointCount() const override { return (segments - 1) * subdivisions + 1; }
   float GetPointAge(uint32_t i) const override;
@@ -99,7 +105,13 @@ class RomSplineEmitter : public TrailEmitter {
   uint32_t point_count;              // 44
   uint32_t first_segment;            // 48: segments dropped from the tail
   uint32_t reserved_52;
-  recursive_lock lock;               // 56
+  // 56: the lock lives in a block of its own, owned by the live copy that
+  // holds the channels. Records stand on 4-byte boundaries in a library, and
+  // the owner word's 64-bit compare-exchange is only atomic on an 8-byte
+  // boundary (off it the word may straddle a cache line); kept out of the
+  // record, the lock asks nothing of where the record lies.
+  recursive_lock* lock;
+  uint32_t reserved_lock[3];         // 60: the rest of the stored lock's room
 
  protected:
   bool HasBank() const { return channels.data != nullptr && segments >= 2 && subdivisions != 0; }
@@ -109,6 +121,7 @@ class RomSplineEmitter : public TrailEmitter {
 static_assert(sizeof(RomSplineEmitter) == 72);
 static_assert(offsetof(RomSplineEmitter, point_count) == 44);
 static_assert(offsetof(RomSplineEmitter, lock) == 56);
+static_assert(alignof(RomSplineEmitter) == 4, "a library may place the record on any 4-byte boundary");
 
 class RomSplineMatrixEmitter : public RomSplineEmitter {
   MASH_CLASS(RomSplineMatrixEmitter, "RomSplineMatrixEmitter", RomSplineEmitter)

@@ -62,6 +62,50 @@ Ise::RomSplineMatrixEmitter* live(const Ise::RomSplineMatrixEmitter* def, Ise::L
   return e;
 }
 
+// A library with the trail "sword" (segments 4, its emitter following the
+// owner), after a camera shake when `shake_first`.
+std::vector<uint8_t> sword_library(uint32_t subdivisions, bool shake_first) {
+  ise_library_writer w(shake_first ? 2 : 1);
+  if (shake_first) w.cam_shake("shake", {1.0f, 10.0f, 2.0f}, {1, 0, 0, 0});
+  ise_trail t;
+  t.emitter_class = "RomSplineMatrixEmitter";
+  t.emitter_size = 192;
+  t.segments = 4;
+  t.subdivisions = subdivisions;
+  size_t emitter_at = 0;
+  w.trail("sword", t, nullptr, &emitter_at);
+  w.patch_u32(emitter_at + 80, h("entity"));
+  return w.finish();
+}
+
+// Loads the bytes from a 16-aligned buffer, as a pack places a resource.
+Ise::Library* load_library(const std::vector<uint8_t>& bytes) {
+  alignas(16) static uint8_t buffer[4096];
+  if (bytes.size() > sizeof buffer) {
+    ADD_FAILURE() << "library of " << bytes.size() << " bytes";
+    return nullptr;
+  }
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  return Ise::ise_library_load(buffer, static_cast<uint32_t>(bytes.size()), 0);
+}
+
+// Registers the library with a cleared manager and plays "sword" for the
+// listener: the trail, or null.
+Ise::Trail* play_sword(Ise::Library* lib, Ise::Listener* l) {
+  Ise::Manager* m = Ise::Manager::instance();
+  m->clear_effects();
+  m->register_library(lib);
+  return static_cast<Ise::Trail*>(m->create_effect(h("sword"), l, 0));
+}
+
+// Ends what play_sword started and takes the library apart.
+void drop_library(Ise::Library* lib) {
+  Ise::Manager* m = Ise::Manager::instance();
+  m->clear_effects();
+  m->unregister_library(lib);
+  Ise::ise_library_teardown(lib);
+}
+
 TEST(RomEmitter, TheFirstSampleIsStoredTwiceWithACopyAhead) {
   auto* def = record(4, 3);
   matrix_listener l;
@@ -194,26 +238,49 @@ TEST(RomEmitter, ACameraFacingRibbonKeepsItsOrientationOverATinyStep) {
   delete def;
 }
 
+// Records stand on 4-byte boundaries in a library; here a camera shake ahead
+// of the trail puts the emitter on 4 mod 8. It loads, and the copy a trail
+// plays takes and leaves its lock on an 8-byte boundary, recursively.
+TEST(RomEmitter, AnEmitterOffAnEightByteBoundaryLoadsAndLocksAligned) {
+  Ise::register_ise_classes();
+  Ise::Library* lib = load_library(sword_library(3, true));
+  ASSERT_NE(lib, nullptr);
+  auto* def = static_cast<Ise::Trail*>(Ise::ise_library_find(lib, h("sword")));
+  ASSERT_NE(def, nullptr);
+  ASSERT_NE(def->emitter, nullptr);
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(def->emitter) % 8, 4u);
+
+  matrix_listener l;
+  Ise::Trail* trail = play_sword(lib, &l);
+  ASSERT_NE(trail, nullptr);
+  auto* e = static_cast<Ise::RomSplineMatrixEmitter*>(trail->emitter);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->lock, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&e->lock->owner) % 8, 0u);
+  for (int f = 0; f < 5; ++f) {
+    l.owner.m[3][0] = static_cast<float>(f);
+    Ise::Manager::instance()->update(0.1f);
+  }
+  EXPECT_EQ(trail->state, Ise::state_running);
+  EXPECT_EQ(e->ReadNewestMatrix().m[3][0], 4.0f);
+  e->Lock();
+  e->Lock();
+  EXPECT_EQ(e->lock->owner, static_cast<uint64_t>(recursive_lock_thread_id()));
+  EXPECT_EQ(e->lock->count, 2u);
+  e->Unlock();
+  e->Unlock();
+  EXPECT_EQ(e->lock->owner, 0u);
+  drop_library(lib);
+}
+
 // A record without subdivisions refuses its library with one report; with
 // them, the trail plays and ends through the emitter.
 TEST(RomEmitter, ZeroSubdivisionsRefuseTheLibraryAndATrailRunsOnTheRest) {
   Ise::register_ise_classes();
   for (uint32_t subdivisions : {0u, 3u}) {
-    ise_trail t;
-    t.emitter_class = "RomSplineMatrixEmitter";
-    t.emitter_size = 192;
-    t.segments = 4;
-    t.subdivisions = subdivisions;
-    ise_library_writer w(1);
-    size_t emitter_at = 0;
-    w.trail("sword", t, nullptr, &emitter_at);
-    w.patch_u32(emitter_at + 80, h("entity"));
-    std::vector<uint8_t> bytes = w.finish();
-    alignas(16) static uint8_t buffer[4096];
-    ASSERT_LE(bytes.size(), sizeof buffer);
-    std::memcpy(buffer, bytes.data(), bytes.size());
+    std::vector<uint8_t> bytes = sword_library(subdivisions, false);
     debug_capture capture;
-    Ise::Library* lib = Ise::ise_library_load(buffer, static_cast<uint32_t>(bytes.size()), 0);
+    Ise::Library* lib = load_library(bytes);
     if (subdivisions == 0) {
       EXPECT_EQ(lib, nullptr);
       EXPECT_EQ(capture.messages(), 1);
@@ -222,10 +289,8 @@ TEST(RomEmitter, ZeroSubdivisionsRefuseTheLibraryAndATrailRunsOnTheRest) {
     }
     ASSERT_NE(lib, nullptr);
     Ise::Manager* m = Ise::Manager::instance();
-    m->clear_effects();
-    m->register_library(lib);
     matrix_listener l;
-    auto* trail = static_cast<Ise::Trail*>(m->create_effect(h("sword"), &l, 0));
+    Ise::Trail* trail = play_sword(lib, &l);
     ASSERT_NE(trail, nullptr);
     ASSERT_NE(trail->emitter, nullptr);
     EXPECT_STREQ(trail->emitter->GetTypeName(), "rom-matrix");
@@ -240,9 +305,7 @@ TEST(RomEmitter, ZeroSubdivisionsRefuseTheLibraryAndATrailRunsOnTheRest) {
     EXPECT_EQ(trail->state, Ise::state_stopping);
     m->update(0.1f);
     EXPECT_EQ(trail->state, Ise::state_finished);
-    m->clear_effects();
-    m->unregister_library(lib);
-    Ise::ise_library_teardown(lib);
+    drop_library(lib);
   }
 }
 

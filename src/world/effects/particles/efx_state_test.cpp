@@ -8,6 +8,7 @@
 
 #include "core/locks/spin_recursive_lock.h"
 #include "world/effects/particles/efx.h"
+#include "world/effects/particles/efx_resource_dictionary.h"
 
 namespace {
 
@@ -15,6 +16,8 @@ namespace {
 class EfxState : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_bits = efx_resource_dictionary.random_bits;
+    saved_pairs = efx_resource_dictionary.pairs_left;
     efx_init();
     state = efx_get_state();
     ASSERT_NE(state, nullptr);
@@ -23,6 +26,11 @@ class EfxState : public ::testing::Test {
   void TearDown() override {
     global_spin_lock_leave();
     efx_shutdown();
+    // Starting the runtime puts its package into the resource dictionary,
+    // which draws from the dictionary's level generator: later tests find it
+    // as it was.
+    efx_resource_dictionary.random_bits = saved_bits;
+    efx_resource_dictionary.pairs_left = saved_pairs;
   }
 
   // Reserves and publishes one instance slot, alive with one reference.
@@ -42,6 +50,7 @@ class EfxState : public ::testing::Test {
   uint16_t ring_at(uint32_t position) { return state->ring_slots[position % efx_instance_capacity]; }
 
   efx_state* state = nullptr;
+  uint32_t saved_bits = 0, saved_pairs = 0;
 };
 
 TEST_F(EfxState, StartsWithItsClockViewAndEveryPoolFree) {
