@@ -99,6 +99,17 @@ void post_sound(entity_base* e, const char* name) {
     s->post_event(string_hash(name).value, false);
 }
 
+// Whether a shot or a bolt that has already passed `passes` victims goes on
+// through e: a thin prop (no skeletal body) whose damage interface lets
+// bullets through, not made invulnerable, and never for a blasting gun.
+bool passes_through(const gun_weapon_interface& gun, const entity_base* e, const damage_interface* d, int32_t passes) {
+  if (e == nullptr || d == nullptr || passes >= gun.max_penetrations || gun.blast_radius > 0.0f) return false;
+  if ((d->flags & damage_interface::flag_bullets_pass_through) == 0) return false;
+  if ((e->flags2 & entity_base::flags2_invulnerable) != 0) return false;
+  const collision_geometry* g = e->get_colgeom();
+  return g != nullptr && g->get_geometry_kind() != colgeom_kind_capsule;
+}
+
 beam* beam_at(uint32_t handle) {
   entity_base* e = resolve(handle);
   return e != nullptr && e->is_beam() ? static_cast<beam*>(e) : nullptr;
@@ -301,10 +312,12 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
     damage_interface* d = damage_interface_of(e);
     if (e == nullptr || d == nullptr) break;
     const vector3d back_normal = vector3d_scale(line.hit_normal, -1.0f);
-    // TODO(world): the pass-through of thin victims (max_penetrations),
-    // once the damage interface keeps its bullet pass-through bit.
-    (void)passes;
-    if (has_skeletal_body(e) && d->offer_dodge(shooter, 1, nullptr, 0, 0, 0)) {
+    if (passes_through(*this, e, d, passes)) {
+      queue_hit(e, line.hit_position, back_normal, damage, no_part);
+      ++passes;
+      // TODO(interfaces): the damage interface's own hit effect at the hit
+      // point and normal, when its hit points exceed the gun's damage.
+    } else if (has_skeletal_body(e) && d->offer_dodge(shooter, 1, nullptr, 0, 0, 0)) {
       // A dodged pellet still counts on the victim: the gun's damage is
       // recorded with it.
       queue_hit(e, line.hit_position, back_normal, 0, no_part);
@@ -605,9 +618,12 @@ void gun_weapon_interface::advance_bolts(float dt) {
             bolt_add_hit(bolt, victim);
           else
             dies = true;
+        } else if (passes_through(*this, victim, damage_interface_of(victim), bolt->penetration_count)) {
+          bolt_add_hit(bolt, victim);
+          ++bolt->penetration_count;
+          // TODO(interfaces): the pass-through wound effect, when the
+          // victim's hit points exceed the gun's damage.
         } else {
-          // TODO(world): thin victims passed through, once the damage
-          // interface keeps its bullet pass-through bit.
           dies = true;
         }
       }

@@ -574,6 +574,115 @@ TEST_F(GunShot, ABoltsSweepPassesADodgerAndClearsItAsTheTargetThenReportsWhatIsB
   }
 }
 
+TEST_F(GunShot, AShotPassesThroughAsManyThinPropsAsTheGunPenetrates) {
+  // A thin prop halfway to the victim.
+  actor* prop = ents->mesh_actor;
+  ents->move(prop, vector3d(at.x - 5, at.y, at.z - 0.5f));
+  prop->flags |= blocks_beams;
+  damage_interface* prop_damage = with_damage(prop, 100);
+  struct row {
+    const char* name;
+    bool lets_through;
+    int32_t penetrations;
+    bool invulnerable;
+    float blast;
+    bool victim_hurt;
+  };
+  for (const row& r : {row{"passed", true, 1, false, -1.0f, true}, row{"no pass bit", false, 1, false, -1.0f, false},
+                       row{"no penetrations", true, 0, false, -1.0f, false},
+                       row{"invulnerable prop", true, 1, true, -1.0f, false},
+                       row{"blasting gun", true, 1, false, 0.5f, false}}) {
+    prop_damage->hit_points.reset(100, 0, 1000);
+    victim_damage->hit_points.reset(500, 0, 1000);
+    prop_damage->set_flags(damage_interface::flag_bullets_pass_through, r.lets_through);
+    if (r.invulnerable)
+      prop->flags2 |= entity_base::flags2_invulnerable;
+    else
+      prop->flags2 &= ~entity_base::flags2_invulnerable;
+    gun->max_penetrations = r.penetrations;
+    gun->blast_radius = r.blast;
+    gun->use(shooter);
+    EXPECT_EQ(victim_damage->hit_points.current, r.victim_hurt ? 495 : 500) << r.name;
+    if (!r.invulnerable && r.blast <= 0.0f)
+      EXPECT_EQ(prop_damage->hit_points.current, 95) << r.name << ": the prop is hurt whether passed or not";
+    EXPECT_TRUE(gun->pending_hits->empty()) << r.name;
+  }
+}
+
+TEST_F(GunShot, AGunWithRepeatedHitsGoesOnThroughBodiesUntilItsHitsAreSpent) {
+  // A second body right behind the victim, and a third behind that.
+  actor* second = ents->actor_at(vector3d(at.x + 3, at.y, at.z), ents->capsule_geometry(0.5f));
+  actor* third = ents->actor_at(vector3d(at.x + 6, at.y, at.z), ents->capsule_geometry(0.5f));
+  entity_grid_update(second);
+  entity_grid_update(third);
+  damage_interface* second_damage = with_damage(second, 500);
+  damage_interface* third_damage = with_damage(third, 500);
+  struct row {
+    int32_t hits_per_victim;
+    int32_t hurt;  // of the three, front to back
+  };
+  for (const row& r : {row{1, 1}, row{2, 2}, row{3, 3}, row{9, 3}}) {
+    damage_interface* all[3] = {victim_damage, second_damage, third_damage};
+    for (damage_interface* d : all) d->hit_points.reset(500, 0, 1000);
+    gun->max_hits_per_victim = r.hits_per_victim;
+    gun->use(shooter);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(all[i]->hit_points.current, i < r.hurt ? 495 : 500) << "body " << i << ", hits " << r.hits_per_victim;
+    EXPECT_TRUE(gun->pending_hits->empty());
+  }
+}
+
+TEST_F(GunShot, ABoltFliesOnThroughAThinPropThatLetsShotsThrough) {
+  actor* prop = ents->mesh_actor;
+  ents->move(prop, vector3d(at.x - 5, at.y, at.z - 0.5f));
+  prop->flags |= blocks_beams;
+  damage_interface* prop_damage = with_damage(prop, 100);
+  world_entity_list beams;
+  g_list = &beams;
+  scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
+  w.world_entities = []() { return g_list; };
+  w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
+  {
+    scoped_install<scene_entity_world_services> world(scene_entity_world, w);
+    weapon->description_id = 0xB0176u;
+    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
+    gun->set_owner(body.get());
+    gun->shot_beam.bolt_speed = 100.0f;
+    gun->shot_beam.bolt_max_length = 1.0f;
+    struct row {
+      bool lets_through;
+      int32_t penetrations;
+      int32_t victim_hp;
+    };
+    for (const row& r : {row{true, 1, 495}, row{false, 1, 500}, row{true, 0, 500}}) {
+      prop_damage->hit_points.reset(100, 0, 1000);
+      victim_damage->hit_points.reset(500, 0, 1000);
+      prop_damage->set_flags(damage_interface::flag_bullets_pass_through, r.lets_through);
+      gun->max_penetrations = r.penetrations;
+      gun->use(shooter);
+      ASSERT_EQ(gun->bolts->size(), 1u);
+      blaster_beam* bolt = gun->bolts->back();
+      for (int frames = 0; bolt->alive && frames < 20; ++frames) {
+        gun->top_priority = 1;
+        gun->frame_advance(0.05f);
+      }
+      EXPECT_FALSE(bolt->alive);
+      EXPECT_EQ(prop_damage->hit_points.current, 95) << "pass " << r.lets_through;
+      EXPECT_EQ(victim_damage->hit_points.current, r.victim_hp) << "pass " << r.lets_through << " pens " << r.penetrations;
+      EXPECT_EQ(bolt->penetration_count, r.victim_hp == 495 ? 1 : 0);
+      if (r.victim_hp == 495) {
+        ASSERT_FALSE(bolt->hit_list.empty());
+        EXPECT_EQ(bolt->hit_list[0].victim, prop->handle) << "the prop is passed once, not hit again";
+      }
+      gun->bolts->clear();
+      gun->shot_beam.pool->release_bolt(bolt);
+    }
+    gun->release_members();
+    beams.destroy_all();
+  }
+  g_list = nullptr;
+}
+
 // A player who cannot be hurt by gunfire at the moment.
 class immune_player : public player_interface {
  public:
