@@ -22,6 +22,7 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision/queries/query_test_support.h"
@@ -300,6 +301,56 @@ TEST_F(Gun, TheHolderIsNeverHitByItsOwnGun) {
   gun->queue_hit(holder, vector3d(0, 0, 0), vector3d(0, 0, 1), 10, 10);
   gun->deal_pending_hits(holder);
   EXPECT_EQ(damage_of(holder)->hit_points.current, 100);
+}
+
+TEST_F(Gun, AHitTakesItsReactionFromTheListsByCombatIdThenGroupThenTheEntryForAll) {
+  // The group's entry stands before the id's: the id still wins.
+  hit_reaction_entry thugs{string_hash("THUGS"), 6, 0.5f, 0.25f};
+  hit_reaction_entry all{string_hash(""), 5, 1.5f, 2.5f};
+  hit_reaction_entry goon{string_hash("GOON"), 7, 3.0f, 4.0f};
+  hit_reaction_entry thugs_again{string_hash("THUGS"), 9, 0.0f, 0.0f};
+  hit_reaction_entry second{string_hash("THUGS"), 3, 8.0f, 0.0f};
+  hit_reaction_entry* list_a[] = {&thugs, &all, &goon, &thugs_again};
+  hit_reaction_entry* list_b[] = {&second};
+  weapon->list_a.count = 4;
+  weapon->list_a.data = list_a;
+  weapon->list_b.count = 1;
+  weapon->list_b.data = list_b;
+  struct row {
+    const char* id;     // null: no script data at all
+    const char* group;
+    int32_t level_a;
+    float value_1, value_2;
+    int32_t level_b;
+  };
+  for (const row& r : {row{"GOON", "THUGS", 7, 3.0f, 4.0f, 3}, row{"GOON", "", 7, 3.0f, 4.0f, 0},
+                       row{"NOBODY", "THUGS", 6, 0.5f, 0.25f, 3}, row{"NOBODY", "ELSE", 5, 1.5f, 2.5f, 0},
+                       row{nullptr, nullptr, 5, 1.5f, 2.5f, 0}}) {
+    the_victim* v = victim_at(vector3d(0, 0, 10), 100);
+    if (r.id != nullptr) {
+      script_data_interface* data = create_script_data_interface_on_demand(v);
+      data->set_string(string_hash("Combat_ID"), r.id, 0);
+      data->set_string(string_hash("hit_react_group"), r.group, 0);
+    }
+    gun->apply_hit(body.get(), v, vector3d(0, 0, 10), vector3d(0, 0, 1), 10);
+    const damage_summary& got = damage_of(v)->last_damage;
+    const char* name = r.id != nullptr ? r.id : "(no data)";
+    EXPECT_EQ(got.reaction_a, r.level_a) << name;
+    EXPECT_FLOAT_EQ(got.reaction_a_entries[0][0], r.value_1) << name;
+    EXPECT_FLOAT_EQ(got.reaction_a_entries[0][1], 0.0f) << name;
+    EXPECT_FLOAT_EQ(got.reaction_a_entries[1][0], r.value_2) << name;
+    EXPECT_EQ(got.reaction_b, r.level_b) << name << ": the second list, else the gun's second level";
+  }
+  // With empty lists the gun's own levels, in a block of the plain entries.
+  weapon->list_a.count = 0;
+  weapon->list_b.count = 0;
+  the_victim* v = victim_at(vector3d(0, 0, 10), 100);
+  gun->reaction_pair_c[0] = 2;
+  gun->apply_hit(body.get(), v, vector3d(0, 0, 10), vector3d(0, 0, 1), 10);
+  EXPECT_EQ(damage_of(v)->last_damage.reaction_a, 2);
+  EXPECT_FLOAT_EQ(damage_of(v)->last_damage.reaction_a_entries[0][0], 1.0f);
+  weapon->list_a.data = nullptr;
+  weapon->list_b.data = nullptr;
 }
 
 // ---- bolts ----
