@@ -33,6 +33,8 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/candidates/convex_tests.h"
+#include "world/streaming/district_streaming.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -147,6 +149,15 @@ quat3_record reaction_block(const hit_reaction_entry* entry, int32_t default_lev
   r.entries[1][0] = entry->value_2;
   r.last = 0;
   return r;
+}
+
+// The hero's own collision geometry against the segment, whatever his
+// collisions bit says; false without a hero or his geometry.
+bool hero_segment_test(entity_base* hero, const vector3d& from, const vector3d& to, vector3d& point,
+                       vector3d& normal) {
+  if (hero == nullptr || hero->get_colgeom() == nullptr || hero->world_po == nullptr) return false;
+  matrix4x4 at = *hero->world_po;
+  return colgeom_segment_test(from, to, hero, at, point, normal);
 }
 
 beam* beam_at(uint32_t handle) {
@@ -340,8 +351,19 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
   if (world_hit) end = world.hit_position;
   line_info line(origin, end);
   shot_hit = line.check_collision(&filter, static_filter_reject_all()) ? 1 : 0;
-  // TODO(world): the hero's own collision geometry tested from the origin
-  // when the entity test did not already hit him.
+  // The hero is tested on his own, up to what the entity test met: the
+  // line checks may not see him (his capsule may be off while he moves).
+  entity_base* hero = district_streaming().hero();
+  if (hero != nullptr && (shot_hit == 0 || resolve(line.hit_entity) != hero) &&
+      std::find(filter.left_out.begin(), filter.left_out.end(), hero) == filter.left_out.end()) {
+    vector3d p, n;
+    if (hero_segment_test(hero, origin, shot_hit != 0 ? line.hit_position : end, p, n)) {
+      line.hit_position = p;
+      line.hit_normal = n;
+      line.hit_entity = hero->handle;
+      shot_hit = 1;
+    }
+  }
 
   const bool fires_bolts = weapon != nullptr && (weapon->flags & flag_bolts) != 0;
   int32_t passes = 0;
