@@ -48,7 +48,7 @@ constexpr int32_t damage_category_gun = 8;
 constexpr int32_t hit_kind_strong = 4;
 constexpr int32_t hit_kind_plain = 5;
 constexpr uint32_t flags2_partial_body = 0x200;
-constexpr uint32_t flag_no_blast = 0x20000;
+constexpr uint32_t flag_not_a_target = 0x20000;  // left out of blasts and bolt sweeps
 
 // What a pellet may hit: targets, and what blocks beams.
 using shot_predicate =
@@ -151,9 +151,9 @@ quat3_record reaction_block(const hit_reaction_entry* entry, int32_t default_lev
   return r;
 }
 
-// The hero's own collision geometry against the segment, whatever his
-// collisions bit says; false without a hero or his geometry.
-bool hero_segment_test(entity_base* hero, const vector3d& from, const vector3d& to, vector3d& point,
+// The entity's own collision geometry against the segment, whatever its
+// collisions bit says; false without an entity or its geometry.
+bool geometry_segment_test(entity_base* hero, const vector3d& from, const vector3d& to, vector3d& point,
                        vector3d& normal) {
   if (hero == nullptr || hero->get_colgeom() == nullptr || hero->world_po == nullptr) return false;
   matrix4x4 at = *hero->world_po;
@@ -357,7 +357,7 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
   if (hero != nullptr && (shot_hit == 0 || resolve(line.hit_entity) != hero) &&
       std::find(filter.left_out.begin(), filter.left_out.end(), hero) == filter.left_out.end()) {
     vector3d p, n;
-    if (hero_segment_test(hero, origin, shot_hit != 0 ? line.hit_position : end, p, n)) {
+    if (geometry_segment_test(hero, origin, shot_hit != 0 ? line.hit_position : end, p, n)) {
       line.hit_position = p;
       line.hit_normal = n;
       line.hit_entity = hero->handle;
@@ -445,7 +445,7 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         damage_radius_query(position, blast_radius, damage_query_geometry);
         for (damage_interface* d : damage_victim_list()) {
           entity_base* v = d != nullptr ? d->get_owner() : nullptr;
-          if (v == nullptr || (v->flags & entity_base::flag_visible) == 0 || (v->flags & flag_no_blast) != 0) continue;
+          if (v == nullptr || (v->flags & entity_base::flag_visible) == 0 || (v->flags & flag_not_a_target) != 0) continue;
           if (!d->is_alive()) continue;
           victims.push_back(v);
         }
@@ -567,18 +567,49 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
     if (entity_base* e = resolve(h.victim)) filter.left_out.push_back(e);
   if (holder != nullptr) filter.left_out.push_back(holder);
   if (owner != nullptr) filter.left_out.push_back(owner);
+  entity_base* hero = district_streaming().hero();
+  bool hero_pass = false;
   entity_base* hit = nullptr;
+  std::vector<entity_base*> near;
   for (;;) {
     line_info line(start, end);
-    const bool result = line.check_collision(&filter, shared_static_filter(shared_static_filter_line_segment_test));
+    bool result = line.check_collision(&filter, shared_static_filter(shared_static_filter_line_segment_test));
     hit = result ? resolve(line.hit_entity) : nullptr;
     if (result) {
       if (point_out != nullptr) *point_out = line.hit_position;
       if (normal_out != nullptr) *normal_out = line.hit_normal;
       if (part_out != nullptr) *part_out = no_part;
     }
-    // TODO(world): the finer body-part and collision-geometry test of the
-    // damage interfaces gathered round the segment.
+    // The finer test: the damageable entities round the part of the segment
+    // before the hit, against their own geometry. It finds what the line
+    // check's filter lets by (a small prop before a wall), and the hero
+    // whose capsule is off; every hit shortens the segment, so the nearest
+    // is reported.
+    vector3d far = result ? line.hit_position : end;
+    const vector3d mid = vector3d_scale(vector3d_add(start, far), 0.5f);
+    near.clear();
+    {
+      damage_lock_scope hold;
+      damage_radius_query(mid, vector3d_distance(mid, start), damage_query_shown | damage_query_geometry);
+      for (damage_interface* d : damage_victim_list())
+        if (entity_base* e = d != nullptr ? d->get_owner() : nullptr) near.push_back(e);
+    }
+    if (!hero_pass && hero != nullptr && damage_interface_of(hero) != nullptr) near.push_back(hero);
+    for (entity_base* e : near) {
+      if ((e->flags & flag_not_a_target) != 0 || e == shooter || e == holder_target) continue;
+      if (std::find(filter.left_out.begin(), filter.left_out.end(), e) != filter.left_out.end()) continue;
+      if (e->get_colgeom() == nullptr) continue;
+      if ((e->flags & entity_base::flag_collisions) == 0 && !(e->is_hero() && !hero_pass)) continue;
+      // No body-part table yet: every entity is tested as its geometry.
+      vector3d p, n;
+      if (!geometry_segment_test(e, start, far, p, n)) continue;
+      result = true;
+      hit = e;
+      far = p;
+      if (point_out != nullptr) *point_out = p;
+      if (normal_out != nullptr) *normal_out = n;
+      if (part_out != nullptr) *part_out = no_part;
+    }
     entity_base* target = hit != nullptr && hit->get_colgeom() != nullptr ? hit->get_damage_root() : nullptr;
     damage_interface* d = damage_interface_of(target);
     bool passes = false;
@@ -593,6 +624,7 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
     }
     bolt_add_hit(bolt, hit);
     filter.left_out.push_back(hit);
+    if (hit->is_hero()) hero_pass = true;
     if (bolt->target == hit->handle) bolt->target = 0;
   }
 }

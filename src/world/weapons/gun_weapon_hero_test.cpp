@@ -9,6 +9,7 @@
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/damage/damage_services.h"
+#include "interfaces/player/player_interface.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "world/streaming/district_streaming.h"
 #include "world/weapons/weapon_interface.h"
@@ -91,6 +92,45 @@ TEST_F(GunAtHero, TheHeroIsShotThroughHisOwnGeometryUpToWhatTheLineChecksMet) {
     EXPECT_EQ(prop_damage->hit_points.current, r.prop_in_front ? 95 : 100) << r.name;
   }
   victim->flags |= entity_base::flag_collisions;
+}
+
+// A hero who cannot be hurt by gunfire at the moment.
+class immune_player : public player_interface {
+ public:
+  bool is_immune_to_gunfire() const override { return true; }
+};
+
+TEST_F(GunAtHero, ABoltsSweepFindsTheHeroWithHisCapsuleOffAndPassesHimWhenImmune) {
+  with_damage(victim, 500);
+  victim->flags &= ~entity_base::flag_collisions;
+  victim->flags2 |= entity_base::flags2_hero;
+  g_hero = victim;
+  // A wall behind him.
+  actor* wall = ents->mesh_actor;
+  ents->move(wall, vector3d(at.x + 5, at.y, at.z - 0.5f));
+  wall->flags |= blocks_beams;
+  const vector3d from(at.x - 3, at.y + 0.75f, at.z);
+  const vector3d to(at.x + 8, at.y + 0.75f, at.z);
+  {
+    blaster_beam bolt;
+    entity_base* hit = nullptr;
+    vector3d point(0, 0, 0);
+    EXPECT_TRUE(gun->trace_bolt(&bolt, from, to, &point, nullptr, &hit, nullptr));
+    EXPECT_EQ(hit, victim) << "his own geometry, though the line check cannot see him";
+    EXPECT_LT(point.x, at.x);
+    EXPECT_TRUE(bolt.hit_list.empty());
+  }
+  auto* immune = new immune_player();
+  immune->set_owner(victim);
+  interface_table_insert(victim->interfaces, immune);
+  blaster_beam bolt;
+  entity_base* hit = nullptr;
+  EXPECT_TRUE(gun->trace_bolt(&bolt, from, to, nullptr, nullptr, &hit, nullptr));
+  EXPECT_EQ(hit, wall) << "passed through the immune hero";
+  ASSERT_EQ(bolt.hit_list.size(), 1u);
+  EXPECT_EQ(bolt.hit_list[0].victim, victim->handle);
+  victim->flags |= entity_base::flag_collisions;
+  victim->flags2 &= ~entity_base::flags2_hero;
 }
 
 }  // namespace

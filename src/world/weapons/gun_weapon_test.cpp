@@ -734,6 +734,36 @@ TEST_F(GunShot, ABoltFliesOnThroughAThinPropThatLetsShotsThrough) {
   g_list = nullptr;
 }
 
+TEST_F(GunShot, ABoltsSweepReportsASmallPropBeforeWhatItsLineCheckMet) {
+  // A prop the line check's filter lets by (it blocks no beams), before
+  // the victim; its damage interface is found round the segment.
+  actor* prop = ents->mesh_actor;
+  ents->move(prop, vector3d(at.x - 4, at.y, at.z - 0.5f));
+  with_damage(prop, 100);
+  scoped_install<actor_physics_services> shaped(actor_physics, query_test::shaped_actor_physics());
+  struct row {
+    const char* name;
+    uint32_t set;    // on the prop's first flag word
+    uint32_t clear;
+    entity_base* reported;
+  };
+  for (const row& r : {row{"a shown prop", entity_base::flag_visible, 0, prop},
+                       row{"its collisions off", entity_base::flag_visible, entity_base::flag_collisions, victim},
+                       row{"not a target", entity_base::flag_visible | 0x20000u, 0, victim},
+                       row{"hidden", 0, entity_base::flag_visible, victim}}) {
+    prop->flags |= entity_base::flag_collisions;
+    prop->flags &= ~(entity_base::flag_visible | 0x20000u);
+    prop->flags = (prop->flags | r.set) & ~r.clear;
+    blaster_beam bolt;
+    entity_base* hit = nullptr;
+    vector3d point(0, 0, 0);
+    EXPECT_TRUE(gun->trace_bolt(&bolt, vector3d(at.x - 8, at.y + 0.5f, at.z), vector3d(at.x + 3, at.y + 0.5f, at.z),
+                                &point, nullptr, &hit, nullptr));
+    EXPECT_EQ(hit, r.reported) << r.name;
+    if (r.reported == prop) EXPECT_LT(point.x, at.x - 2) << "the prop's face, not the victim's";
+  }
+}
+
 // A player who cannot be hurt by gunfire at the moment.
 class immune_player : public player_interface {
  public:
