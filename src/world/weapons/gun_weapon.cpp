@@ -165,6 +165,14 @@ beam* beam_at(uint32_t handle) {
   return e != nullptr && e->is_beam() ? static_cast<beam*>(e) : nullptr;
 }
 
+// Lays the beam from one point to the other and has the region table file
+// it again where it now runs, as the beam pool does with its shots.
+void lay_beam(beam* b, const vector3d& from, const vector3d& to) {
+  b->set_point_to_point(from, to);
+  b->flags &= ~entity_base::flag_manual_regions;
+  b->request_region_update();
+}
+
 // Adds the entity to the bolt's passed list once, with its collisions bit
 // as it was; a null entity is ignored.
 void bolt_add_hit(blaster_beam* bolt, entity_base* e) {
@@ -542,8 +550,7 @@ void gun_weapon_interface::update_shot_beam() {
   if (b == nullptr) return;
   vector3d muzzle;
   get_muzzle_point(muzzle);
-  // TODO(world): the beam entered in the game's region table.
-  b->set_point_to_point(muzzle, aim_point);
+  lay_beam(b, muzzle, aim_point);
 }
 
 void gun_weapon_interface::update_sight_beam() {
@@ -551,7 +558,7 @@ void gun_weapon_interface::update_sight_beam() {
   if (b == nullptr) return;
   vector3d from;
   get_sight_point(from);
-  b->set_point_to_point(from, aim_point);
+  lay_beam(b, from, aim_point);
 }
 
 bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start, const vector3d& end,

@@ -28,6 +28,7 @@
 #include "physics/collision/queries/query_test_support.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
+#include "entity/frame/moved_entity_list.h"
 #include "world/objects/beam.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -459,6 +460,23 @@ TEST_F(GunBolts, ASightedGunAlongItsBarrelLaysItsSightBeamOutToWhatTheSightSees)
   EXPECT_FLOAT_EQ(sight->max_length, 6.0f) << "along the holder's z axis (the weapon hangs from nothing), out to its range";
   EXPECT_FLOAT_EQ(gun->aim_point.z, 6.0f);
   EXPECT_EQ(gun->shots_fired, 0u);
+}
+
+TEST_F(GunBolts, ASightBeamLaidOutIsFiledByTheRegionTableAgain) {
+  entity holder(string_hash("HOLDER"), 0);
+  weapon->holder = holder.handle;
+  weapon->flags = gun_weapon_interface::flag_sight | gun_weapon_interface::flag_along_barrel;
+  gun->range = 6.0f;
+  gun->start_aim_beam();
+  beam* sight = static_cast<beam*>(entity_base_from_handle(gun->sight_beam.current_beam));
+  ASSERT_NE(sight, nullptr);
+  // Placed by hand before (a pooled beam's last owner): the gun's beam
+  // follows the aim, so the regions must follow it too.
+  sight->flags |= entity_base::flag_manual_regions;
+  moved_entity_list_discard();
+  gun->frame_advance(0.1f);
+  EXPECT_EQ(sight->flags & entity_base::flag_manual_regions, 0u);
+  EXPECT_GE(moved_entity_list_count(), 1u) << "queued for its region update";
 }
 
 // ---- shots traced through the test city's stand-ins ----
