@@ -29,6 +29,7 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
+#include "world/weapons/gun_shot_filter.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -42,16 +43,11 @@ constexpr float spread = 0.1f;
 constexpr float range = 60.0f;
 constexpr int32_t plenty = 1000000000;
 
-// The gun's entity test: targets, and what blocks beams.
-using shot_predicate =
-    entfilter_AND<entfilter_AND<entfilter_OR<entfilter_ALLOWED_TARGET, entfilter_AND<entfilter_BLOCKS_BEAMS, entfilter_NO_CAPSULES>>,
-                                entfilter_OR<entfilter_BLOCKS_BEAMS, entfilter_CAPSULES_ONLY>>,
-                  entfilter_LINESEG_TEST>;
-
+// The gun's own entity test.
 class shot_filter final : public entfilter_base {
  public:
   bool accept(entity_base* e, entity_base* clone, const local_collision_query* q) const override {
-    return shot_predicate::test(e, clone, q);
+    return gun_shot_predicate::test(e, clone, q);
   }
 };
 

@@ -35,6 +35,7 @@
 #include "physics/collision_geometry.h"
 #include "physics/game/candidates/convex_tests.h"
 #include "world/streaming/district_streaming.h"
+#include "world/weapons/gun_shot_filter.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -50,11 +51,7 @@ constexpr int32_t hit_kind_plain = 5;
 constexpr uint32_t flags2_partial_body = 0x200;
 constexpr uint32_t flag_not_a_target = 0x20000;  // left out of blasts and bolt sweeps
 
-// What a pellet may hit: targets, and what blocks beams.
-using shot_predicate =
-    entfilter_AND<entfilter_AND<entfilter_OR<entfilter_ALLOWED_TARGET, entfilter_AND<entfilter_BLOCKS_BEAMS, entfilter_NO_CAPSULES>>,
-                                entfilter_OR<entfilter_BLOCKS_BEAMS, entfilter_CAPSULES_ONLY>>,
-                  entfilter_LINESEG_TEST>;
+using shot_predicate = gun_shot_predicate;
 // What the muzzle is pulled back from: solid entities other than characters.
 using pull_back_predicate = entfilter_AND<entfilter_ENTITY, entfilter_NO_CAPSULES>;
 

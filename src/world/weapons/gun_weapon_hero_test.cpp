@@ -6,70 +6,32 @@
 #include <memory>
 
 #include "core/base/service_table.h"
-#include "entity/interface_tables/entity_interface_table.h"
-#include "interfaces/damage/damage_interface.h"
-#include "interfaces/damage/damage_services.h"
 #include "interfaces/player/player_interface.h"
-#include "physics/collision/queries/query_test_support.h"
 #include "world/streaming/district_streaming.h"
-#include "world/weapons/weapon_interface.h"
+#include "world/weapons/gun_weapon_test_support.h"
 
 namespace {
 
-constexpr uint32_t blocks_beams = 0x80000;
 entity* g_hero = nullptr;
 
-class GunAtHero : public query_test::query_fixture {
+// The shots' stand-ins, with the hero named by district streaming.
+class GunAtHero : public GunShot {
  protected:
   void SetUp() override {
-    query_fixture::SetUp();
+    GunShot::SetUp();
     district_streaming_services ds = district_streaming();
     ds.hero = []() { return g_hero; };
     with_hero = std::make_unique<scoped_install<district_streaming_services>>(district_streaming, ds);
-    shooter = ents->hull_actor;
-    victim = ents->capsule_actor;
-    victim->get_abs_position(at);
-    ents->move(shooter, vector3d(at.x - 10, at.y, at.z));
-    body = std::make_unique<entity>(string_hash("GUN"), 0);
-    body->set_abs_position(vector3d(at.x - 10, at.y, at.z));
-    create_weapon_interface_on_demand(body.get());
-    gun = new gun_weapon_interface();
-    interface_table_insert(body->interfaces, gun);
-    gun->set_owner(body.get());
-    gun->aim_point = vector3d(at.x, at.y + 0.5f, at.z);
   }
   void TearDown() override {
     g_hero = nullptr;
-    // The stand-ins go without their destructors: the tables made for
-    // their damage interfaces are freed here.
-    for (entity_base* e : with_damage_made) {
-      entity_interface_table* table = e->interfaces;
-      e->interfaces = nullptr;
-      delete table;
-    }
-    body.reset();
     with_hero.reset();
-    query_fixture::TearDown();
+    GunShot::TearDown();
   }
-  damage_interface* with_damage(entity_base* e, int32_t hp) {
-    damage_interface* d = create_damage_interface_on_demand(e);
-    d->set_owner(e);
-    d->hit_points.reset(hp, 0, 1000);
-    with_damage_made.push_back(e);
-    return d;
-  }
-
   std::unique_ptr<scoped_install<district_streaming_services>> with_hero;
-  std::vector<entity_base*> with_damage_made;
-  actor* shooter = nullptr;
-  actor* victim = nullptr;
-  vector3d at{0, 0, 0};
-  std::unique_ptr<entity> body;
-  gun_weapon_interface* gun = nullptr;
 };
 
 TEST_F(GunAtHero, TheHeroIsShotThroughHisOwnGeometryUpToWhatTheLineChecksMet) {
-  damage_interface* victim_damage = with_damage(victim, 500);
   // His capsule off for the line checks, as while he swings.
   victim->flags &= ~entity_base::flag_collisions;
   actor* prop = ents->mesh_actor;
@@ -101,7 +63,6 @@ class immune_player : public player_interface {
 };
 
 TEST_F(GunAtHero, ABoltsSweepFindsTheHeroWithHisCapsuleOffAndPassesHimWhenImmune) {
-  with_damage(victim, 500);
   victim->flags &= ~entity_base::flag_collisions;
   victim->flags2 |= entity_base::flags2_hero;
   g_hero = victim;

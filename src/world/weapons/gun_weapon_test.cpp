@@ -25,11 +25,11 @@
 #include "interfaces/script_data/script_data_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
-#include "physics/collision/queries/query_test_support.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
 #include "entity/frame/moved_entity_list.h"
 #include "world/objects/beam.h"
+#include "world/weapons/gun_weapon_test_support.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -456,86 +456,22 @@ TEST_F(GunBolts, ASightedGunAlongItsBarrelLaysItsSightBeamOutToWhatTheSightSees)
   gun->start_aim_beam();
   beam* sight = static_cast<beam*>(entity_base_from_handle(gun->sight_beam.current_beam));
   ASSERT_NE(sight, nullptr);
+  // Placed by hand before (a pooled beam's last owner): the beam follows
+  // the aim, so the regions that file it must follow too.
+  sight->flags |= entity_base::flag_manual_regions;
+  moved_entity_list_discard();
   gun->frame_advance(0.1f);
   EXPECT_FLOAT_EQ(sight->max_length, 6.0f) << "along the holder's z axis (the weapon hangs from nothing), out to its range";
   EXPECT_FLOAT_EQ(gun->aim_point.z, 6.0f);
   EXPECT_EQ(gun->shots_fired, 0u);
-}
-
-TEST_F(GunBolts, ASightBeamLaidOutIsFiledByTheRegionTableAgain) {
-  entity holder(string_hash("HOLDER"), 0);
-  weapon->holder = holder.handle;
-  weapon->flags = gun_weapon_interface::flag_sight | gun_weapon_interface::flag_along_barrel;
-  gun->range = 6.0f;
-  gun->start_aim_beam();
-  beam* sight = static_cast<beam*>(entity_base_from_handle(gun->sight_beam.current_beam));
-  ASSERT_NE(sight, nullptr);
-  // Placed by hand before (a pooled beam's last owner): the gun's beam
-  // follows the aim, so the regions must follow it too.
-  sight->flags |= entity_base::flag_manual_regions;
-  moved_entity_list_discard();
-  gun->frame_advance(0.1f);
   EXPECT_EQ(sight->flags & entity_base::flag_manual_regions, 0u);
   EXPECT_GE(moved_entity_list_count(), 1u) << "queued for its region update";
 }
 
 // ---- shots traced through the test city's stand-ins ----
 
-constexpr uint32_t blocks_beams = 0x80000;
 int g_dodges_asked = 0;
 entity_base* g_dodger = nullptr;
-
-class GunShot : public query_test::query_fixture {
- protected:
-  void SetUp() override {
-    query_fixture::SetUp();
-    shooter = ents->hull_actor;
-    victim = ents->capsule_actor;
-    victim->get_abs_position(at);
-    ents->move(shooter, vector3d(at.x - 10, at.y, at.z));
-    body = std::make_unique<entity>(string_hash("SHOTGUN"), 0);
-    body->set_abs_position(vector3d(at.x - 10, at.y, at.z));
-    weapon = create_weapon_interface_on_demand(body.get());
-    gun = new gun_weapon_interface();
-    interface_table_insert(body->interfaces, gun);
-    gun->set_owner(body.get());
-    gun->aim_point = vector3d(at.x, at.y + 0.5f, at.z);
-    victim_damage = with_damage(victim, 500);
-    g_dodges_asked = 0;
-  }
-  void TearDown() override {
-    for (damage_interface* d : registered) damage_interface_unregister(d);
-    // The stand-ins go without their destructors: the tables made for
-    // their damage interfaces are freed here.
-    for (damage_interface* d : registered) {
-      entity_base* e = d->get_owner();
-      if (e == nullptr || e->interfaces == nullptr) continue;
-      entity_interface_table* table = e->interfaces;
-      e->interfaces = nullptr;
-      delete table;
-    }
-    body.reset();
-    query_fixture::TearDown();
-  }
-  // Registered, so that the radius queries of blasts find it.
-  damage_interface* with_damage(entity_base* e, int32_t hp) {
-    damage_interface* d = create_damage_interface_on_demand(e);
-    d->set_owner(e);
-    d->hit_points.reset(hp, 0, 1000);
-    damage_interface_register(d);
-    registered.push_back(d);
-    return d;
-  }
-  std::vector<damage_interface*> registered;
-
-  actor* shooter = nullptr;
-  actor* victim = nullptr;
-  vector3d at{0, 0, 0};
-  std::unique_ptr<entity> body;
-  weapon_interface* weapon = nullptr;
-  gun_weapon_interface* gun = nullptr;
-  damage_interface* victim_damage = nullptr;
-};
 
 TEST_F(GunShot, AShotgunsPelletsOnOneVictimAreDealtAsOneStrongHit) {
   gun->pellets = 8;
@@ -558,6 +494,7 @@ TEST_F(GunShot, ADodgedPelletFliesOnAndStillHurtsTheDodger) {
     return true;
   };
   scoped_install<damage_defence_services> dodging(damage_defence, s);
+  g_dodges_asked = 0;
   // Behind the dodger, something that stops shots.
   actor* wall = ents->mesh_actor;
   ents->move(wall, vector3d(at.x + 5, at.y, at.z - 0.5f));
@@ -701,23 +638,44 @@ TEST_F(GunShot, AGunWithRepeatedHitsGoesOnThroughBodiesUntilItsHitsAreSpent) {
   }
 }
 
+// While it lasts, the gun fires bolts of 100 u/s whose beams live in a
+// world list of their own.
+class bolt_world {
+ public:
+  bolt_world(gun_weapon_interface* gun, weapon_interface* weapon, entity* body, uint32_t description)
+      : gun_(gun), world_(scene_entity_world, services()) {
+    g_list = &beams_;
+    weapon->description_id = description;
+    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
+    gun->set_owner(body);
+    gun->shot_beam.bolt_speed = 100.0f;
+    gun->shot_beam.bolt_max_length = 1.0f;
+  }
+  ~bolt_world() {
+    gun_->release_members();
+    beams_.destroy_all();
+    g_list = nullptr;
+  }
+
+ private:
+  static scene_entity_world_services services() {
+    scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
+    w.world_entities = []() { return g_list; };
+    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
+    return w;
+  }
+  gun_weapon_interface* gun_;
+  world_entity_list beams_;
+  scoped_install<scene_entity_world_services> world_;
+};
+
 TEST_F(GunShot, ABoltFliesOnThroughAThinPropThatLetsShotsThrough) {
   actor* prop = ents->mesh_actor;
   ents->move(prop, vector3d(at.x - 5, at.y, at.z - 0.5f));
   prop->flags |= blocks_beams;
   damage_interface* prop_damage = with_damage(prop, 100);
-  world_entity_list beams;
-  g_list = &beams;
-  scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
-  w.world_entities = []() { return g_list; };
-  w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
   {
-    scoped_install<scene_entity_world_services> world(scene_entity_world, w);
-    weapon->description_id = 0xB0176u;
-    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
-    gun->set_owner(body.get());
-    gun->shot_beam.bolt_speed = 100.0f;
-    gun->shot_beam.bolt_max_length = 1.0f;
+    bolt_world bolts(gun, weapon, body.get(), 0xB0176u);
     struct row {
       bool lets_through;
       int32_t penetrations;
@@ -746,10 +704,7 @@ TEST_F(GunShot, ABoltFliesOnThroughAThinPropThatLetsShotsThrough) {
       gun->bolts->clear();
       gun->shot_beam.pool->release_bolt(bolt);
     }
-    gun->release_members();
-    beams.destroy_all();
   }
-  g_list = nullptr;
 }
 
 TEST_F(GunShot, ABoltsSweepReportsASmallPropBeforeWhatItsLineCheckMet) {
@@ -821,18 +776,8 @@ TEST_F(GunShot, ABoltNeverHitsTheOneHoldingTheGun) {
 }
 
 TEST_F(GunShot, AFlyingBoltHurtsWhatItsSweepMeetsAndDiesOnIt) {
-  world_entity_list beams;
-  g_list = &beams;
-  scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
-  w.world_entities = []() { return g_list; };
-  w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
   {
-    scoped_install<scene_entity_world_services> world(scene_entity_world, w);
-    weapon->description_id = 0xB0175u;
-    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
-    gun->set_owner(body.get());
-    gun->shot_beam.bolt_speed = 100.0f;
-    gun->shot_beam.bolt_max_length = 1.0f;
+    bolt_world bolts(gun, weapon, body.get(), 0xB0175u);
     gun->use(shooter);
     ASSERT_EQ(gun->bolts->size(), 1u);
     blaster_beam* bolt = gun->bolts->back();
@@ -846,10 +791,7 @@ TEST_F(GunShot, AFlyingBoltHurtsWhatItsSweepMeetsAndDiesOnIt) {
     EXPECT_EQ(frames, 4) << "two waits, then 5 a frame over the 10 to the victim";
     EXPECT_FALSE(bolt->alive);
     EXPECT_EQ(victim_damage->last_damage.damage, 10);
-    gun->release_members();
-    beams.destroy_all();
   }
-  g_list = nullptr;
 }
 
 TEST_F(GunShot, ABlastDealsTheDirectScaleTruncatedToTheEntityHitAndNeverHurtsTheHolder) {
