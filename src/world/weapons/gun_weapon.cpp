@@ -262,7 +262,9 @@ void gun_weapon_interface::fire(entity_base* shooter) {
     trace_shot(shooter, spread, true, aim, true);
     const vector3d dir = vector3d_unit_or_zero(vector3d_sub(aim_point, muzzle), 0.0f);
     if (i == 0) update_shot_beam();
-    // TODO(world): the script function called for every pellet.
+    // TODO(world): the script function called for every pellet (dir, the
+    // aim point, the entity hit, the weapon), once the gun keeps the
+    // description's script name.
     if ((weapon->flags & flag_beams) != 0)
       gun_beam_draw_shot(shot_beam, muzzle, aim_point, this, fires_bolts ? bolts : nullptr, aim_target, homing_rate);
     if (!fires_bolts) apply_hit(shooter, resolve(aim_target), aim_point, dir, no_part);
@@ -388,7 +390,8 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
       // recorded with it.
       queue_hit(e, line.hit_position, back_normal, 0, no_part);
     } else if (blast_radius <= 0.0f && has_skeletal_body(e) && max_hits_per_victim > 1 && hits < max_hits_per_victim) {
-      // TODO(world): the body part query of the damage interface.
+      // TODO(interfaces): the body part the shot struck, once the damage
+      // interface has its body-part table; until then every hit is part 10.
       apply_hit(shooter, e, line.hit_position, line.hit_normal, no_part);
       ++hits;
     } else {
@@ -604,7 +607,8 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
       if (std::find(filter.left_out.begin(), filter.left_out.end(), e) != filter.left_out.end()) continue;
       if (e->get_colgeom() == nullptr) continue;
       if ((e->flags & entity_base::flag_collisions) == 0 && !(e->is_hero() && !hero_pass)) continue;
-      // No body-part table yet: every entity is tested as its geometry.
+      // TODO(interfaces): the body-part segment test of the damage
+      // interface first; without its table every entity is its geometry.
       vector3d p, n;
       if (!geometry_segment_test(e, start, far, p, n)) continue;
       result = true;
