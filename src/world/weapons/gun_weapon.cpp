@@ -24,6 +24,7 @@
 #include "interfaces/damage/damage_queries.h"
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "ai/framework/actor_core/ai_core.h"
 #include "ai/pathfinding/target_point.h"
@@ -32,6 +33,9 @@
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
 #include "physics/collision_geometry.h"
+#include "physics/game/candidates/convex_tests.h"
+#include "world/streaming/district_streaming.h"
+#include "world/weapons/gun_shot_filter.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -45,13 +49,9 @@ constexpr int32_t damage_category_gun = 8;
 constexpr int32_t hit_kind_strong = 4;
 constexpr int32_t hit_kind_plain = 5;
 constexpr uint32_t flags2_partial_body = 0x200;
-constexpr uint32_t flag_no_blast = 0x20000;
+constexpr uint32_t flag_not_a_target = 0x20000;  // left out of blasts and bolt sweeps
 
-// What a pellet may hit: targets, and what blocks beams.
-using shot_predicate =
-    entfilter_AND<entfilter_AND<entfilter_OR<entfilter_ALLOWED_TARGET, entfilter_AND<entfilter_BLOCKS_BEAMS, entfilter_NO_CAPSULES>>,
-                                entfilter_OR<entfilter_BLOCKS_BEAMS, entfilter_CAPSULES_ONLY>>,
-                  entfilter_LINESEG_TEST>;
+using shot_predicate = gun_shot_predicate;
 // What the muzzle is pulled back from: solid entities other than characters.
 using pull_back_predicate = entfilter_AND<entfilter_ENTITY, entfilter_NO_CAPSULES>;
 
@@ -99,9 +99,75 @@ void post_sound(entity_base* e, const char* name) {
     s->post_event(string_hash(name).value, false);
 }
 
+// Whether a shot or a bolt that has already passed `passes` victims goes on
+// through e: a thin prop (no skeletal body) whose damage interface lets
+// bullets through, not made invulnerable, and never for a blasting gun.
+bool passes_through(const gun_weapon_interface& gun, const entity_base* e, const damage_interface* d, int32_t passes) {
+  if (e == nullptr || d == nullptr || passes >= gun.max_penetrations || gun.blast_radius > 0.0f) return false;
+  if ((d->flags & damage_interface::flag_bullets_pass_through) == 0) return false;
+  if ((e->flags2 & entity_base::flags2_invulnerable) != 0) return false;
+  const collision_geometry* g = e->get_colgeom();
+  return g != nullptr && g->get_geometry_kind() != colgeom_kind_capsule;
+}
+
+// The victim's entry of a hit-reaction list: the one keyed by its
+// "Combat_ID" at once, else the first keyed by its "hit_react_group", else
+// the first for everybody (the empty key); null when none fits.
+const hit_reaction_entry* find_hit_reaction(const mash_record_ptr_vector<hit_reaction_entry>& list,
+                                            const entity_base* victim) {
+  uint32_t id = 0;
+  uint32_t group = 0;
+  if (script_data_interface* s = entity_script_data(victim)) {
+    const char* text = "";
+    if (s->get_string(string_hash("Combat_ID"), text, 0) && text != nullptr) id = string_hash(text).value;
+    text = "";
+    if (s->get_string(string_hash("hit_react_group"), text, 0) && text != nullptr) group = string_hash(text).value;
+  }
+  const hit_reaction_entry* by_group = nullptr;
+  const hit_reaction_entry* for_all = nullptr;
+  for (uint32_t i = 0; i < list.size(); ++i) {
+    const hit_reaction_entry* e = list[i];
+    if (e == nullptr) continue;
+    if (e->key.value == id) return e;
+    if (by_group == nullptr && e->key.value == group) by_group = e;
+    if (for_all == nullptr && e->key.value == 0) for_all = e;
+  }
+  return by_group != nullptr ? by_group : for_all;
+}
+
+// A reaction block from the entry found for the victim: its level and its
+// two values; without one, the gun's default level.
+quat3_record reaction_block(const hit_reaction_entry* entry, int32_t default_level) {
+  if (entry == nullptr) return quat3_record(static_cast<uint32_t>(default_level), 0.0f);
+  quat3_record r(static_cast<uint32_t>(entry->level), 0.0f);
+  for (auto& row : r.entries)
+    for (float& f : row) f = 0.0f;
+  r.entries[0][0] = entry->value_1;
+  r.entries[1][0] = entry->value_2;
+  r.last = 0;
+  return r;
+}
+
+// The entity's own collision geometry against the segment, whatever its
+// collisions bit says; false without an entity or its geometry.
+bool geometry_segment_test(entity_base* hero, const vector3d& from, const vector3d& to, vector3d& point,
+                       vector3d& normal) {
+  if (hero == nullptr || hero->get_colgeom() == nullptr || hero->world_po == nullptr) return false;
+  matrix4x4 at = *hero->world_po;
+  return colgeom_segment_test(from, to, hero, at, point, normal);
+}
+
 beam* beam_at(uint32_t handle) {
   entity_base* e = resolve(handle);
   return e != nullptr && e->is_beam() ? static_cast<beam*>(e) : nullptr;
+}
+
+// Lays the beam from one point to the other and has the region table file
+// it again where it now runs, as the beam pool does with its shots.
+void lay_beam(beam* b, const vector3d& from, const vector3d& to) {
+  b->set_point_to_point(from, to);
+  b->flags &= ~entity_base::flag_manual_regions;
+  b->request_region_update();
 }
 
 // Adds the entity to the bolt's passed list once, with its collisions bit
@@ -196,7 +262,9 @@ void gun_weapon_interface::fire(entity_base* shooter) {
     trace_shot(shooter, spread, true, aim, true);
     const vector3d dir = vector3d_unit_or_zero(vector3d_sub(aim_point, muzzle), 0.0f);
     if (i == 0) update_shot_beam();
-    // TODO(world): the script function called for every pellet.
+    // TODO(world): the script function called for every pellet (dir, the
+    // aim point, the entity hit, the weapon), once the gun keeps the
+    // description's script name.
     if ((weapon->flags & flag_beams) != 0)
       gun_beam_draw_shot(shot_beam, muzzle, aim_point, this, fires_bolts ? bolts : nullptr, aim_target, homing_rate);
     if (!fires_bolts) apply_hit(shooter, resolve(aim_target), aim_point, dir, no_part);
@@ -290,8 +358,19 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
   if (world_hit) end = world.hit_position;
   line_info line(origin, end);
   shot_hit = line.check_collision(&filter, static_filter_reject_all()) ? 1 : 0;
-  // TODO(world): the hero's own collision geometry tested from the origin
-  // when the entity test did not already hit him.
+  // The hero is tested on his own, up to what the entity test met: the
+  // line checks may not see him (his capsule may be off while he moves).
+  entity_base* hero = district_streaming().hero();
+  if (hero != nullptr && (shot_hit == 0 || resolve(line.hit_entity) != hero) &&
+      std::find(filter.left_out.begin(), filter.left_out.end(), hero) == filter.left_out.end()) {
+    vector3d p, n;
+    if (geometry_segment_test(hero, origin, shot_hit != 0 ? line.hit_position : end, p, n)) {
+      line.hit_position = p;
+      line.hit_normal = n;
+      line.hit_entity = hero->handle;
+      shot_hit = 1;
+    }
+  }
 
   const bool fires_bolts = weapon != nullptr && (weapon->flags & flag_bolts) != 0;
   int32_t passes = 0;
@@ -301,15 +380,18 @@ bool gun_weapon_interface::trace_shot(entity_base* shooter, float spread_angle, 
     damage_interface* d = damage_interface_of(e);
     if (e == nullptr || d == nullptr) break;
     const vector3d back_normal = vector3d_scale(line.hit_normal, -1.0f);
-    // TODO(world): the pass-through of thin victims (max_penetrations),
-    // once the damage interface keeps its bullet pass-through bit.
-    (void)passes;
-    if (has_skeletal_body(e) && d->offer_dodge(shooter, 1, nullptr, 0, 0, 0)) {
+    if (passes_through(*this, e, d, passes)) {
+      queue_hit(e, line.hit_position, back_normal, damage, no_part);
+      ++passes;
+      // TODO(interfaces): the damage interface's own hit effect at the hit
+      // point and normal, when its hit points exceed the gun's damage.
+    } else if (has_skeletal_body(e) && d->offer_dodge(shooter, 1, nullptr, 0, 0, 0)) {
       // A dodged pellet still counts on the victim: the gun's damage is
       // recorded with it.
       queue_hit(e, line.hit_position, back_normal, 0, no_part);
     } else if (blast_radius <= 0.0f && has_skeletal_body(e) && max_hits_per_victim > 1 && hits < max_hits_per_victim) {
-      // TODO(world): the body part query of the damage interface.
+      // TODO(interfaces): the body part the shot struck, once the damage
+      // interface has its body-part table; until then every hit is part 10.
       apply_hit(shooter, e, line.hit_position, line.hit_normal, no_part);
       ++hits;
     } else {
@@ -371,7 +453,7 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         damage_radius_query(position, blast_radius, damage_query_geometry);
         for (damage_interface* d : damage_victim_list()) {
           entity_base* v = d != nullptr ? d->get_owner() : nullptr;
-          if (v == nullptr || (v->flags & entity_base::flag_visible) == 0 || (v->flags & flag_no_blast) != 0) continue;
+          if (v == nullptr || (v->flags & entity_base::flag_visible) == 0 || (v->flags & flag_not_a_target) != 0) continue;
           if (!d->is_alive()) continue;
           victims.push_back(v);
         }
@@ -385,9 +467,8 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         vector3d dir = vector3d_sub(position_of(v), position);
         dir = vector3d_length_squared(dir) <= 0.001f ? vector3d(0, 1, 0) : vector3d_unit(dir);
         if (d->offer_block(blocker_of, 1, nullptr, nullptr, 0, 0, 0)) continue;
-        // TODO(world): the reaction blocks of the weapon's hit-reaction lists.
-        const quat3_record block_1(static_cast<uint32_t>(levels[0]), 0.0f);
-        const quat3_record block_2(static_cast<uint32_t>(levels[1]), 0.0f);
+        const quat3_record block_1 = reaction_block(find_hit_reaction(weapon->list_a, v), levels[0]);
+        const quat3_record block_2 = reaction_block(find_hit_reaction(weapon->list_b, v), levels[1]);
         const int32_t amount =
             v == hit ? static_cast<int32_t>(static_cast<float>(damage) * direct_blast_scale) : damage;
         d->receive_damage(attacker, owner, amount, 0.0f, damage_category_gun, hit_kind_strong, &block_1, &block_2,
@@ -412,9 +493,8 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         }
         damage_interface* d = allowed ? damage_interface_of(victim) : nullptr;
         if (d != nullptr && !d->offer_block(attacker, 1, nullptr, nullptr, 0, 0, 0)) {
-          // TODO(world): the reaction blocks of the weapon's hit-reaction lists.
-          const quat3_record block_1(static_cast<uint32_t>(levels[0]), 0.0f);
-          const quat3_record block_2(static_cast<uint32_t>(levels[1]), 0.0f);
+          const quat3_record block_1 = reaction_block(find_hit_reaction(weapon->list_a, victim), levels[0]);
+          const quat3_record block_2 = reaction_block(find_hit_reaction(weapon->list_b, victim), levels[1]);
           d->apply_damage(attacker, owner, damage, damage_category_gun,
                           (weapon->flags & flag_strong_hits) != 0 ? hit_kind_strong : hit_kind_plain, &block_1, &block_2,
                           position, dir, 0, string_hash(), vector3d_scale(dir, impulse), static_cast<int32_t>(part), 0,
@@ -470,8 +550,7 @@ void gun_weapon_interface::update_shot_beam() {
   if (b == nullptr) return;
   vector3d muzzle;
   get_muzzle_point(muzzle);
-  // TODO(world): the beam entered in the game's region table.
-  b->set_point_to_point(muzzle, aim_point);
+  lay_beam(b, muzzle, aim_point);
 }
 
 void gun_weapon_interface::update_sight_beam() {
@@ -479,7 +558,7 @@ void gun_weapon_interface::update_sight_beam() {
   if (b == nullptr) return;
   vector3d from;
   get_sight_point(from);
-  b->set_point_to_point(from, aim_point);
+  lay_beam(b, from, aim_point);
 }
 
 bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start, const vector3d& end,
@@ -495,18 +574,50 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
     if (entity_base* e = resolve(h.victim)) filter.left_out.push_back(e);
   if (holder != nullptr) filter.left_out.push_back(holder);
   if (owner != nullptr) filter.left_out.push_back(owner);
+  entity_base* hero = district_streaming().hero();
+  bool hero_pass = false;
   entity_base* hit = nullptr;
+  std::vector<entity_base*> near;
   for (;;) {
     line_info line(start, end);
-    const bool result = line.check_collision(&filter, shared_static_filter(shared_static_filter_line_segment_test));
+    bool result = line.check_collision(&filter, shared_static_filter(shared_static_filter_line_segment_test));
     hit = result ? resolve(line.hit_entity) : nullptr;
     if (result) {
       if (point_out != nullptr) *point_out = line.hit_position;
       if (normal_out != nullptr) *normal_out = line.hit_normal;
       if (part_out != nullptr) *part_out = no_part;
     }
-    // TODO(world): the finer body-part and collision-geometry test of the
-    // damage interfaces gathered round the segment.
+    // The finer test: the damageable entities round the part of the segment
+    // before the hit, against their own geometry. It finds what the line
+    // check's filter lets by (a small prop before a wall), and the hero
+    // whose capsule is off; every hit shortens the segment, so the nearest
+    // is reported.
+    vector3d far = result ? line.hit_position : end;
+    const vector3d mid = vector3d_scale(vector3d_add(start, far), 0.5f);
+    near.clear();
+    {
+      damage_lock_scope hold;
+      damage_radius_query(mid, vector3d_distance(mid, start), damage_query_shown | damage_query_geometry);
+      for (damage_interface* d : damage_victim_list())
+        if (entity_base* e = d != nullptr ? d->get_owner() : nullptr) near.push_back(e);
+    }
+    if (!hero_pass && hero != nullptr && damage_interface_of(hero) != nullptr) near.push_back(hero);
+    for (entity_base* e : near) {
+      if ((e->flags & flag_not_a_target) != 0 || e == shooter || e == holder_target) continue;
+      if (std::find(filter.left_out.begin(), filter.left_out.end(), e) != filter.left_out.end()) continue;
+      if (e->get_colgeom() == nullptr) continue;
+      if ((e->flags & entity_base::flag_collisions) == 0 && !(e->is_hero() && !hero_pass)) continue;
+      // TODO(interfaces): the body-part segment test of the damage
+      // interface first; without its table every entity is its geometry.
+      vector3d p, n;
+      if (!geometry_segment_test(e, start, far, p, n)) continue;
+      result = true;
+      hit = e;
+      far = p;
+      if (point_out != nullptr) *point_out = p;
+      if (normal_out != nullptr) *normal_out = n;
+      if (part_out != nullptr) *part_out = no_part;
+    }
     entity_base* target = hit != nullptr && hit->get_colgeom() != nullptr ? hit->get_damage_root() : nullptr;
     damage_interface* d = damage_interface_of(target);
     bool passes = false;
@@ -521,6 +632,7 @@ bool gun_weapon_interface::trace_bolt(blaster_beam* bolt, const vector3d& start,
     }
     bolt_add_hit(bolt, hit);
     filter.left_out.push_back(hit);
+    if (hit->is_hero()) hero_pass = true;
     if (bolt->target == hit->handle) bolt->target = 0;
   }
 }
@@ -605,9 +717,12 @@ void gun_weapon_interface::advance_bolts(float dt) {
             bolt_add_hit(bolt, victim);
           else
             dies = true;
+        } else if (passes_through(*this, victim, damage_interface_of(victim), bolt->penetration_count)) {
+          bolt_add_hit(bolt, victim);
+          ++bolt->penetration_count;
+          // TODO(interfaces): the pass-through wound effect, when the
+          // victim's hit points exceed the gun's damage.
         } else {
-          // TODO(world): thin victims passed through, once the damage
-          // interface keeps its bullet pass-through bit.
           dies = true;
         }
       }

@@ -22,12 +22,14 @@
 #include "interfaces/damage/damage_services.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/player/player_interface.h"
+#include "interfaces/script_data/script_data_interface.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
-#include "physics/collision/queries/query_test_support.h"
 #include "entity/containers/scene_entity_container.h"
 #include "entity/handles/entity_id.h"
+#include "entity/frame/moved_entity_list.h"
 #include "world/objects/beam.h"
+#include "world/weapons/gun_weapon_test_support.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -302,6 +304,56 @@ TEST_F(Gun, TheHolderIsNeverHitByItsOwnGun) {
   EXPECT_EQ(damage_of(holder)->hit_points.current, 100);
 }
 
+TEST_F(Gun, AHitTakesItsReactionFromTheListsByCombatIdThenGroupThenTheEntryForAll) {
+  // The group's entry stands before the id's: the id still wins.
+  hit_reaction_entry thugs{string_hash("THUGS"), 6, 0.5f, 0.25f};
+  hit_reaction_entry all{string_hash(""), 5, 1.5f, 2.5f};
+  hit_reaction_entry goon{string_hash("GOON"), 7, 3.0f, 4.0f};
+  hit_reaction_entry thugs_again{string_hash("THUGS"), 9, 0.0f, 0.0f};
+  hit_reaction_entry second{string_hash("THUGS"), 3, 8.0f, 0.0f};
+  hit_reaction_entry* list_a[] = {&thugs, &all, &goon, &thugs_again};
+  hit_reaction_entry* list_b[] = {&second};
+  weapon->list_a.count = 4;
+  weapon->list_a.data = list_a;
+  weapon->list_b.count = 1;
+  weapon->list_b.data = list_b;
+  struct row {
+    const char* id;     // null: no script data at all
+    const char* group;
+    int32_t level_a;
+    float value_1, value_2;
+    int32_t level_b;
+  };
+  for (const row& r : {row{"GOON", "THUGS", 7, 3.0f, 4.0f, 3}, row{"GOON", "", 7, 3.0f, 4.0f, 0},
+                       row{"NOBODY", "THUGS", 6, 0.5f, 0.25f, 3}, row{"NOBODY", "ELSE", 5, 1.5f, 2.5f, 0},
+                       row{nullptr, nullptr, 5, 1.5f, 2.5f, 0}}) {
+    the_victim* v = victim_at(vector3d(0, 0, 10), 100);
+    if (r.id != nullptr) {
+      script_data_interface* data = create_script_data_interface_on_demand(v);
+      data->set_string(string_hash("Combat_ID"), r.id, 0);
+      data->set_string(string_hash("hit_react_group"), r.group, 0);
+    }
+    gun->apply_hit(body.get(), v, vector3d(0, 0, 10), vector3d(0, 0, 1), 10);
+    const damage_summary& got = damage_of(v)->last_damage;
+    const char* name = r.id != nullptr ? r.id : "(no data)";
+    EXPECT_EQ(got.reaction_a, r.level_a) << name;
+    EXPECT_FLOAT_EQ(got.reaction_a_entries[0][0], r.value_1) << name;
+    EXPECT_FLOAT_EQ(got.reaction_a_entries[0][1], 0.0f) << name;
+    EXPECT_FLOAT_EQ(got.reaction_a_entries[1][0], r.value_2) << name;
+    EXPECT_EQ(got.reaction_b, r.level_b) << name << ": the second list, else the gun's second level";
+  }
+  // With empty lists the gun's own levels, in a block of the plain entries.
+  weapon->list_a.count = 0;
+  weapon->list_b.count = 0;
+  the_victim* v = victim_at(vector3d(0, 0, 10), 100);
+  gun->reaction_pair_c[0] = 2;
+  gun->apply_hit(body.get(), v, vector3d(0, 0, 10), vector3d(0, 0, 1), 10);
+  EXPECT_EQ(damage_of(v)->last_damage.reaction_a, 2);
+  EXPECT_FLOAT_EQ(damage_of(v)->last_damage.reaction_a_entries[0][0], 1.0f);
+  weapon->list_a.data = nullptr;
+  weapon->list_b.data = nullptr;
+}
+
 // ---- bolts ----
 
 world_entity_list* g_list = nullptr;
@@ -418,69 +470,22 @@ TEST_F(GunBolts, ASightedGunAlongItsBarrelLaysItsSightBeamOutToWhatTheSightSees)
   gun->start_aim_beam();
   beam* sight = static_cast<beam*>(entity_base_from_handle(gun->sight_beam.current_beam));
   ASSERT_NE(sight, nullptr);
+  // Placed by hand before (a pooled beam's last owner): the beam follows
+  // the aim, so the regions that file it must follow too.
+  sight->flags |= entity_base::flag_manual_regions;
+  moved_entity_list_discard();
   gun->frame_advance(0.1f);
   EXPECT_FLOAT_EQ(sight->max_length, 6.0f) << "along the holder's z axis (the weapon hangs from nothing), out to its range";
   EXPECT_FLOAT_EQ(gun->aim_point.z, 6.0f);
   EXPECT_EQ(gun->shots_fired, 0u);
+  EXPECT_EQ(sight->flags & entity_base::flag_manual_regions, 0u);
+  EXPECT_GE(moved_entity_list_count(), 1u) << "queued for its region update";
 }
 
 // ---- shots traced through the test city's stand-ins ----
 
-constexpr uint32_t blocks_beams = 0x80000;
 int g_dodges_asked = 0;
 entity_base* g_dodger = nullptr;
-
-class GunShot : public query_test::query_fixture {
- protected:
-  void SetUp() override {
-    query_fixture::SetUp();
-    shooter = ents->hull_actor;
-    victim = ents->capsule_actor;
-    victim->get_abs_position(at);
-    ents->move(shooter, vector3d(at.x - 10, at.y, at.z));
-    body = std::make_unique<entity>(string_hash("SHOTGUN"), 0);
-    body->set_abs_position(vector3d(at.x - 10, at.y, at.z));
-    weapon = create_weapon_interface_on_demand(body.get());
-    gun = new gun_weapon_interface();
-    interface_table_insert(body->interfaces, gun);
-    gun->set_owner(body.get());
-    gun->aim_point = vector3d(at.x, at.y + 0.5f, at.z);
-    victim_damage = with_damage(victim, 500);
-    g_dodges_asked = 0;
-  }
-  void TearDown() override {
-    for (damage_interface* d : registered) damage_interface_unregister(d);
-    // The stand-ins go without their destructors: the tables made for
-    // their damage interfaces are freed here.
-    for (damage_interface* d : registered) {
-      entity_base* e = d->get_owner();
-      if (e == nullptr || e->interfaces == nullptr) continue;
-      entity_interface_table* table = e->interfaces;
-      e->interfaces = nullptr;
-      delete table;
-    }
-    body.reset();
-    query_fixture::TearDown();
-  }
-  // Registered, so that the radius queries of blasts find it.
-  damage_interface* with_damage(entity_base* e, int32_t hp) {
-    damage_interface* d = create_damage_interface_on_demand(e);
-    d->set_owner(e);
-    d->hit_points.reset(hp, 0, 1000);
-    damage_interface_register(d);
-    registered.push_back(d);
-    return d;
-  }
-  std::vector<damage_interface*> registered;
-
-  actor* shooter = nullptr;
-  actor* victim = nullptr;
-  vector3d at{0, 0, 0};
-  std::unique_ptr<entity> body;
-  weapon_interface* weapon = nullptr;
-  gun_weapon_interface* gun = nullptr;
-  damage_interface* victim_damage = nullptr;
-};
 
 TEST_F(GunShot, AShotgunsPelletsOnOneVictimAreDealtAsOneStrongHit) {
   gun->pellets = 8;
@@ -503,6 +508,7 @@ TEST_F(GunShot, ADodgedPelletFliesOnAndStillHurtsTheDodger) {
     return true;
   };
   scoped_install<damage_defence_services> dodging(damage_defence, s);
+  g_dodges_asked = 0;
   // Behind the dodger, something that stops shots.
   actor* wall = ents->mesh_actor;
   ents->move(wall, vector3d(at.x + 5, at.y, at.z - 0.5f));
@@ -588,6 +594,163 @@ TEST_F(GunShot, ABoltsSweepPassesADodgerAndClearsItAsTheTargetThenReportsWhatIsB
   }
 }
 
+TEST_F(GunShot, AShotPassesThroughAsManyThinPropsAsTheGunPenetrates) {
+  // A thin prop halfway to the victim.
+  actor* prop = ents->mesh_actor;
+  ents->move(prop, vector3d(at.x - 5, at.y, at.z - 0.5f));
+  prop->flags |= blocks_beams;
+  damage_interface* prop_damage = with_damage(prop, 100);
+  struct row {
+    const char* name;
+    bool lets_through;
+    int32_t penetrations;
+    bool invulnerable;
+    float blast;
+    bool victim_hurt;
+  };
+  for (const row& r : {row{"passed", true, 1, false, -1.0f, true}, row{"no pass bit", false, 1, false, -1.0f, false},
+                       row{"no penetrations", true, 0, false, -1.0f, false},
+                       row{"invulnerable prop", true, 1, true, -1.0f, false},
+                       row{"blasting gun", true, 1, false, 0.5f, false}}) {
+    prop_damage->hit_points.reset(100, 0, 1000);
+    victim_damage->hit_points.reset(500, 0, 1000);
+    prop_damage->set_flags(damage_interface::flag_bullets_pass_through, r.lets_through);
+    if (r.invulnerable)
+      prop->flags2 |= entity_base::flags2_invulnerable;
+    else
+      prop->flags2 &= ~entity_base::flags2_invulnerable;
+    gun->max_penetrations = r.penetrations;
+    gun->blast_radius = r.blast;
+    gun->use(shooter);
+    EXPECT_EQ(victim_damage->hit_points.current, r.victim_hurt ? 495 : 500) << r.name;
+    if (!r.invulnerable && r.blast <= 0.0f)
+      EXPECT_EQ(prop_damage->hit_points.current, 95) << r.name << ": the prop is hurt whether passed or not";
+    EXPECT_TRUE(gun->pending_hits->empty()) << r.name;
+  }
+}
+
+TEST_F(GunShot, AGunWithRepeatedHitsGoesOnThroughBodiesUntilItsHitsAreSpent) {
+  // A second body right behind the victim, and a third behind that.
+  actor* second = ents->actor_at(vector3d(at.x + 3, at.y, at.z), ents->capsule_geometry(0.5f));
+  actor* third = ents->actor_at(vector3d(at.x + 6, at.y, at.z), ents->capsule_geometry(0.5f));
+  entity_grid_update(second);
+  entity_grid_update(third);
+  damage_interface* second_damage = with_damage(second, 500);
+  damage_interface* third_damage = with_damage(third, 500);
+  struct row {
+    int32_t hits_per_victim;
+    int32_t hurt;  // of the three, front to back
+  };
+  for (const row& r : {row{1, 1}, row{2, 2}, row{3, 3}, row{9, 3}}) {
+    damage_interface* all[3] = {victim_damage, second_damage, third_damage};
+    for (damage_interface* d : all) d->hit_points.reset(500, 0, 1000);
+    gun->max_hits_per_victim = r.hits_per_victim;
+    gun->use(shooter);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(all[i]->hit_points.current, i < r.hurt ? 495 : 500) << "body " << i << ", hits " << r.hits_per_victim;
+    EXPECT_TRUE(gun->pending_hits->empty());
+  }
+}
+
+// While it lasts, the gun fires bolts of 100 u/s whose beams live in a
+// world list of their own.
+class bolt_world {
+ public:
+  bolt_world(gun_weapon_interface* gun, weapon_interface* weapon, entity* body, uint32_t description)
+      : gun_(gun), world_(scene_entity_world, services()) {
+    g_list = &beams_;
+    weapon->description_id = description;
+    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
+    gun->set_owner(body);
+    gun->shot_beam.bolt_speed = 100.0f;
+    gun->shot_beam.bolt_max_length = 1.0f;
+  }
+  ~bolt_world() {
+    gun_->release_members();
+    beams_.destroy_all();
+    g_list = nullptr;
+  }
+
+ private:
+  static scene_entity_world_services services() {
+    scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
+    w.world_entities = []() { return g_list; };
+    w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
+    return w;
+  }
+  gun_weapon_interface* gun_;
+  world_entity_list beams_;
+  scoped_install<scene_entity_world_services> world_;
+};
+
+TEST_F(GunShot, ABoltFliesOnThroughAThinPropThatLetsShotsThrough) {
+  actor* prop = ents->mesh_actor;
+  ents->move(prop, vector3d(at.x - 5, at.y, at.z - 0.5f));
+  prop->flags |= blocks_beams;
+  damage_interface* prop_damage = with_damage(prop, 100);
+  {
+    bolt_world bolts(gun, weapon, body.get(), 0xB0176u);
+    struct row {
+      bool lets_through;
+      int32_t penetrations;
+      int32_t victim_hp;
+    };
+    for (const row& r : {row{true, 1, 495}, row{false, 1, 500}, row{true, 0, 500}}) {
+      prop_damage->hit_points.reset(100, 0, 1000);
+      victim_damage->hit_points.reset(500, 0, 1000);
+      prop_damage->set_flags(damage_interface::flag_bullets_pass_through, r.lets_through);
+      gun->max_penetrations = r.penetrations;
+      gun->use(shooter);
+      ASSERT_EQ(gun->bolts->size(), 1u);
+      blaster_beam* bolt = gun->bolts->back();
+      for (int frames = 0; bolt->alive && frames < 20; ++frames) {
+        gun->top_priority = 1;
+        gun->frame_advance(0.05f);
+      }
+      EXPECT_FALSE(bolt->alive);
+      EXPECT_EQ(prop_damage->hit_points.current, 95) << "pass " << r.lets_through;
+      EXPECT_EQ(victim_damage->hit_points.current, r.victim_hp) << "pass " << r.lets_through << " pens " << r.penetrations;
+      EXPECT_EQ(bolt->penetration_count, r.victim_hp == 495 ? 1 : 0);
+      if (r.victim_hp == 495) {
+        ASSERT_FALSE(bolt->hit_list.empty());
+        EXPECT_EQ(bolt->hit_list[0].victim, prop->handle) << "the prop is passed once, not hit again";
+      }
+      gun->bolts->clear();
+      gun->shot_beam.pool->release_bolt(bolt);
+    }
+  }
+}
+
+TEST_F(GunShot, ABoltsSweepReportsASmallPropBeforeWhatItsLineCheckMet) {
+  // A prop the line check's filter lets by (it blocks no beams), before
+  // the victim; its damage interface is found round the segment.
+  actor* prop = ents->mesh_actor;
+  ents->move(prop, vector3d(at.x - 4, at.y, at.z - 0.5f));
+  with_damage(prop, 100);
+  scoped_install<actor_physics_services> shaped(actor_physics, query_test::shaped_actor_physics());
+  struct row {
+    const char* name;
+    uint32_t set;    // on the prop's first flag word
+    uint32_t clear;
+    entity_base* reported;
+  };
+  for (const row& r : {row{"a shown prop", entity_base::flag_visible, 0, prop},
+                       row{"its collisions off", entity_base::flag_visible, entity_base::flag_collisions, victim},
+                       row{"not a target", entity_base::flag_visible | 0x20000u, 0, victim},
+                       row{"hidden", 0, entity_base::flag_visible, victim}}) {
+    prop->flags |= entity_base::flag_collisions;
+    prop->flags &= ~(entity_base::flag_visible | 0x20000u);
+    prop->flags = (prop->flags | r.set) & ~r.clear;
+    blaster_beam bolt;
+    entity_base* hit = nullptr;
+    vector3d point(0, 0, 0);
+    EXPECT_TRUE(gun->trace_bolt(&bolt, vector3d(at.x - 8, at.y + 0.5f, at.z), vector3d(at.x + 3, at.y + 0.5f, at.z),
+                                &point, nullptr, &hit, nullptr));
+    EXPECT_EQ(hit, r.reported) << r.name;
+    if (r.reported == prop) EXPECT_LT(point.x, at.x - 2) << "the prop's face, not the victim's";
+  }
+}
+
 // A player who cannot be hurt by gunfire at the moment.
 class immune_player : public player_interface {
  public:
@@ -627,18 +790,8 @@ TEST_F(GunShot, ABoltNeverHitsTheOneHoldingTheGun) {
 }
 
 TEST_F(GunShot, AFlyingBoltHurtsWhatItsSweepMeetsAndDiesOnIt) {
-  world_entity_list beams;
-  g_list = &beams;
-  scene_entity_world_services w = answering_nothing<scene_entity_world_services>();
-  w.world_entities = []() { return g_list; };
-  w.destroy_entity = [](entity_base* e) { world_destroy_entity(g_list, e); };
   {
-    scoped_install<scene_entity_world_services> world(scene_entity_world, w);
-    weapon->description_id = 0xB0175u;
-    weapon->flags = gun_weapon_interface::flag_beams | gun_weapon_interface::flag_bolts;
-    gun->set_owner(body.get());
-    gun->shot_beam.bolt_speed = 100.0f;
-    gun->shot_beam.bolt_max_length = 1.0f;
+    bolt_world bolts(gun, weapon, body.get(), 0xB0175u);
     gun->use(shooter);
     ASSERT_EQ(gun->bolts->size(), 1u);
     blaster_beam* bolt = gun->bolts->back();
@@ -652,10 +805,7 @@ TEST_F(GunShot, AFlyingBoltHurtsWhatItsSweepMeetsAndDiesOnIt) {
     EXPECT_EQ(frames, 4) << "two waits, then 5 a frame over the 10 to the victim";
     EXPECT_FALSE(bolt->alive);
     EXPECT_EQ(victim_damage->last_damage.damage, 10);
-    gun->release_members();
-    beams.destroy_all();
   }
-  g_list = nullptr;
 }
 
 TEST_F(GunShot, ABlastDealsTheDirectScaleTruncatedToTheEntityHitAndNeverHurtsTheHolder) {
