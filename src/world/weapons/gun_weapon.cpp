@@ -36,6 +36,7 @@
 #include "physics/game/candidates/convex_tests.h"
 #include "world/streaming/district_streaming.h"
 #include "world/weapons/gun_shot_filter.h"
+#include "world/weapons/weapon_fx_record.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -262,9 +263,9 @@ void gun_weapon_interface::fire(entity_base* shooter) {
     trace_shot(shooter, spread, true, aim, true);
     const vector3d dir = vector3d_unit_or_zero(vector3d_sub(aim_point, muzzle), 0.0f);
     if (i == 0) update_shot_beam();
-    // TODO(world): the script function called for every pellet (dir, the
-    // aim point, the entity hit, the weapon), once the gun keeps the
-    // description's script name.
+    if (!script_function.empty())
+      weapon_script_call(script_function.c_str(), dir, aim_point, resolve(aim_target), owner,
+                         owner != nullptr && owner->is_actor() ? owner : nullptr);
     if ((weapon->flags & flag_beams) != 0)
       gun_beam_draw_shot(shot_beam, muzzle, aim_point, this, fires_bolts ? bolts : nullptr, aim_target, homing_rate);
     if (!fires_bolts) apply_hit(shooter, resolve(aim_target), aim_point, dir, no_part);

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <memory>
 #include <vector>
@@ -29,6 +31,11 @@
 #include "entity/handles/entity_id.h"
 #include "entity/frame/moved_entity_list.h"
 #include "world/objects/beam.h"
+#include "fixtures/scripts/script_machine.h"
+#include "fixtures/scripts/script_test_natives.h"
+#include "script/calls/script_calls.h"
+#include "script/vm/instances/script_instance.h"
+#include "script/vm/script_library.h"
 #include "world/weapons/gun_weapon_test_support.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -194,6 +201,60 @@ TEST_F(Gun, ATraceWithoutARangeReaches300) {
     EXPECT_FLOAT_EQ(gun->aim_point.z, r.reach) << r.range;
     EXPECT_EQ(gun->aim_target, 0u);
   }
+}
+
+// The gun's script function, called as a global function (the weapon is
+// no actor) for every pellet with (direction, end point, entity hit, weapon).
+const char* const pellet_script = R"asm(
+executable pellets
+native record 0 2
+object world global size=4
+function world(uint) args=4 ctor
+  return
+function on_pellet(vector3d,vector3d,entity,entity) args=32
+  push.1 local -24
+  call_native native record
+  push.1 local -12
+  call_native native record
+  push.1 local -8
+  call_native native record
+  push.1 local -4
+  call_native native record
+  return
+globals world
+)asm";
+
+TEST_F(Gun, EveryPelletCallsTheGunsScriptFunction) {
+  destroy_script_library();
+  {
+    script_machine machine;
+    ASSERT_TRUE(register_script_test_natives());
+    machine.load_master_vars();
+    std::string error;
+    ASSERT_NE(machine.load_source(pellet_script, &error), nullptr) << error;
+    script_object* world = script_find_object(compute_string_hash("world"), "pellets");
+    ASSERT_NE(world, nullptr);
+    script_set_global_object(world, world->global_instance);
+    script_test_native_calls().clear();
+    gun->script_function = "on_pellet";
+    gun->pellets = 2;
+    gun->range = 10.0f;
+    gun->fire(body.get());
+    script_machine::frames(1);
+    std::vector<uint32_t> words;
+    for (const script_test_native_call& c : script_test_native_calls()) words.push_back(c.argument);
+    const float one = 1.0f, ten = 10.0f;
+    uint32_t one_w, ten_w;
+    std::memcpy(&one_w, &one, 4);
+    std::memcpy(&ten_w, &ten, 4);
+    const std::vector<uint32_t> one_pellet = {one_w, ten_w, 0u, body->handle};
+    std::vector<uint32_t> both = one_pellet;
+    both.insert(both.end(), one_pellet.begin(), one_pellet.end());
+    EXPECT_EQ(words, both);
+    gun->script_function = mString();
+    script_clear_global_object();
+  }
+  destroy_script_library();
 }
 
 TEST_F(Gun, AFiringGunWithoutAHolderShootsFromTheWeaponItself) {

@@ -142,32 +142,37 @@ void show(weapon_fx_record& r, bool looping, uint32_t prop, const matrix4x4& m, 
   if (looping) r.ise_handle = id;
 }
 
-// "<name>(vector3d,vector3d,entity,entity)" with the four arguments, left to
-// the script manager's frame: on an actor owner, or its weapon's holder
+// The record's script function on an actor owner, or its weapon's holder
 // when the owner has no such function; as a global function otherwise.
 void call_script(const weapon_fx_record& r, const vector3d& position, const vector3d& direction,
                  entity_base* owner, entity_base* other) {
-  const std::string signature = std::string(r.script_function.c_str()) + "(vector3d,vector3d,entity,entity)";
-  const uint32_t hash = compute_string_hash(signature.c_str());
-  const uint32_t other_handle = other != nullptr ? other->handle : 0;
-  const uint32_t owner_handle = owner != nullptr ? owner->handle : 0;
-  const script_argument_record a1{script_argument_vector3d, &position, 0};
-  const script_argument_record a2{script_argument_vector3d, &direction, 0};
-  const script_argument_record a3{script_argument_entity, &other_handle, 0};
-  const script_argument_record a4{script_argument_entity, &owner_handle, 0};
-  const script_argument_record* const records[script_call_argument_limit] = {&a1, &a2, &a3, &a4};
+  const char* name = r.script_function.c_str();
   if (owner == nullptr || !owner->is_actor()) {
-    call_script_function_with_vectors(nullptr, hash, records);
+    weapon_script_call(name, position, direction, other, owner, nullptr);
     return;
   }
-  if (call_script_function_with_vectors(owner, hash, records)) return;
+  if (weapon_script_call(name, position, direction, other, owner, owner)) return;
   auto* weapon = static_cast<weapon_interface*>(entity_get_interface(owner, interface_type_weapon));
   if (weapon == nullptr) return;
   if (entity_base* holder = entity_base_from_handle(weapon->holder))
-    call_script_function_with_vectors(holder, hash, records);
+    weapon_script_call(name, position, direction, other, owner, holder);
 }
 
 }  // namespace
+
+bool weapon_script_call(const char* name, const vector3d& a, const vector3d& b, entity_base* c, entity_base* d,
+                        entity_base* on) {
+  const std::string signature = std::string(name) + "(vector3d,vector3d,entity,entity)";
+  const uint32_t hash = compute_string_hash(signature.c_str());
+  const uint32_t c_handle = c != nullptr ? c->handle : 0;
+  const uint32_t d_handle = d != nullptr ? d->handle : 0;
+  const script_argument_record a1{script_argument_vector3d, &a, 0};
+  const script_argument_record a2{script_argument_vector3d, &b, 0};
+  const script_argument_record a3{script_argument_entity, &c_handle, 0};
+  const script_argument_record a4{script_argument_entity, &d_handle, 0};
+  const script_argument_record* const records[script_call_argument_limit] = {&a1, &a2, &a3, &a4};
+  return call_script_function_with_vectors(on, hash, records);
+}
 
 weapon_fx_record::weapon_fx_record()
     : effect_template(),

@@ -104,5 +104,12 @@ static_assert(alignof(weapon_fx_record) == 8);
 // whose record was stopped, played again or released meanwhile is not made.
 // The game's own thread only (the world-objects step).
 void weapon_fx_records_create_pending();
+
+// Starts "<name>(vector3d,vector3d,entity,entity)" with the four arguments
+// on the entity's script instance, or as a global function for null; the
+// call runs with the script manager's frame. False when there is no such
+// function. The weapons' script callbacks (effect records, gun pellets).
+bool weapon_script_call(const char* name, const vector3d& a, const vector3d& b, entity_base* c, entity_base* d,
+                        entity_base* on);
 // Looping props waiting to be created (tests and diagnostics).
 uint32_t weapon_fx_records_pending_count();
