@@ -237,8 +237,12 @@ void weapon_interface::draw(bool show_it) {
     show_entity(owner);
     shown = 1;
   }
-  // TODO(world): a gun drawn from the holster gets its cool-down set to 0
-  // and its stop_firing, once the gun keeps a rate of fire.
+  // A gun just taken from the holster is ready at once and not firing.
+  if ((flags & flag_drawn) == 0)
+    if (gun_weapon_interface* gun = gun_on(owner)) {
+      gun->cooldown = 0.0f;
+      gun->stop_firing();
+    }
   flags |= flag_drawn;
 }
 
@@ -261,16 +265,20 @@ void weapon_interface::holster(bool show_it) {
       }
     }
   }
-  // TODO(world): the gun's stop_firing, once the gun fires on its own.
-  if (gun_weapon_interface* gun = gun_on(owner)) gun->stop_aim_beam();
+  if (gun_weapon_interface* gun = gun_on(owner)) {
+    gun->stop_aim_beam();
+    gun->stop_firing();
+  }
   flags &= ~flag_drawn;
 }
 
 void weapon_interface::hide() {
   if (owner != nullptr) hide_entity(owner);
   shown = 0;
-  if (gun_weapon_interface* gun = gun_on(owner))
+  if (gun_weapon_interface* gun = gun_on(owner)) {
     if ((flags & flag_drawn) != 0) gun->stop_aim_beam();
+    gun->stop_firing();
+  }
 }
 
 void weapon_interface::show() {
@@ -278,8 +286,10 @@ void weapon_interface::show() {
     show_entity(owner);
     shown = 1;
   }
-  if (gun_weapon_interface* gun = gun_on(owner))
+  if (gun_weapon_interface* gun = gun_on(owner)) {
     if ((flags & flag_drawn) != 0) gun->start_aim_beam();
+    gun->stop_firing();
+  }
 }
 
 void weapon_interface::set_shown(bool on) {
@@ -297,6 +307,7 @@ void weapon_interface::set_shown(bool on) {
       else
         gun->stop_aim_beam();
     }
+    gun->stop_firing();
   }
 }
 

@@ -626,6 +626,42 @@ TEST_F(WeaponPlacementInWorld, HideShowAndSetShownCarryTheDrawnGunsSightBeam) {
   EXPECT_EQ(w->shown, 0);
 }
 
+TEST_F(WeaponPlacementInWorld, AGunStopsFiringWheneverItIsDrawnHolsteredHiddenOrShown) {
+  auto* gun = static_cast<gun_weapon_interface*>(interface_table_get_or_create(
+      rifle.get(), interface_type_gun_weapon, []() -> generic_interface* { return new gun_weapon_interface(); }));
+  ASSERT_NE(gun, nullptr);
+  gun->set_owner(rifle.get());
+  w->holder = plain_holder()->handle;
+  const auto fire = [&] {
+    w->flags |= gun_weapon_interface::flag_firing;
+    gun->cooldown = 0.5f;
+  };
+  const auto firing = [&] { return (w->flags & gun_weapon_interface::flag_firing) != 0; };
+  fire();
+  w->draw(true);
+  EXPECT_FALSE(firing());
+  EXPECT_EQ(gun->cooldown, 0.0f) << "taken from the holster: ready at once";
+  fire();
+  w->draw(true);
+  EXPECT_TRUE(firing()) << "drawn already: it fires on";
+  EXPECT_EQ(gun->cooldown, 0.5f) << "drawn already: its cool-down runs on";
+  const struct {
+    const char* what;
+    void (*call)(weapon_interface*);
+  } calls[] = {
+      {"hide", [](weapon_interface* x) { x->hide(); }},
+      {"show", [](weapon_interface* x) { x->show(); }},
+      {"set_shown(false)", [](weapon_interface* x) { x->set_shown(false); }},
+      {"set_shown(true)", [](weapon_interface* x) { x->set_shown(true); }},
+      {"holster", [](weapon_interface* x) { x->holster(true); }},
+  };
+  for (const auto& c : calls) {
+    fire();
+    c.call(w);
+    EXPECT_FALSE(firing()) << c.what;
+  }
+}
+
 // ---- the stored form ----
 
 namespace wl = weapon_interface_layout;
