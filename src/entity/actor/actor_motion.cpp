@@ -4,6 +4,7 @@
 
 #include "core/memory/heap.h"
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_collision_history.h"
 #include "entity/actor/actor_services.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
@@ -75,6 +76,16 @@ void actor::reset_motion() {
   vector3d now = world_po ? po_position(*world_po) : vector3d(0, 0, 0);
   r->distance = v3_sub(now, r->last_position).length();
   r->last_position = now;
+}
+
+void actor_reset_collision_history(actor* a) {
+  if (a == nullptr || a->world_po == nullptr) return;
+  if (a->collision_placement != nullptr) a->collision_placement->po = *a->world_po;
+  if (a->extension != nullptr && a->extension->motion != nullptr) {
+    motion_record* r = a->extension->motion;
+    r->last_position = po_position(*a->world_po);
+    r->distance = 0.0f;
+  }
 }
 
 bool actor::is_motion_active() const { return extension && extension->motion && extension->motion->active; }

@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <functional>
+#include <new>
 
+#include "entity/actor/actor_collision_history.h"
 #include "entity/actor/actor_test_support.h"
+#include "core/memory/heap.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
@@ -268,6 +271,37 @@ TEST_F(Actor, MotionsOfOneFrameComposeAndTheResetMeasuresTheDistance) {
   vector3d p;
   a.get_abs_position(p);
   EXPECT_EQ(p.z, 2.0f);
+}
+
+// Put somewhere new at once, the actor's collision records start there: no
+// sweep from the old place, no distance moved, and the reported place is
+// the new one even before the frame's reset.
+TEST_F(Actor, ResettingTheCollisionHistoryStartsBothRecordsWhereTheActorIsNow) {
+  actor a(string_hash("h"), 0);
+  a.set_abs_position(vector3d(0, 0, 0));
+  a.apply_relative_translation(vector3d(1, 0, 0), 0.5f);  // a motion record at the origin
+  void* block = heap_alloc_aligned(sizeof(actor_collision_placement), 16);
+  ASSERT_NE(block, nullptr);
+  a.collision_placement = ::new (block) actor_collision_placement{};
+  a.collision_placement->po = translation(0, 0, 0);
+  a.collision_placement->stamp = -1;
+  a.set_abs_position(vector3d(7, 0, 3));
+  actor_reset_collision_history(&a);
+  const vector3d placed = po_position(a.collision_placement->po);
+  EXPECT_EQ(placed.x, 7.0f);
+  EXPECT_EQ(placed.z, 3.0f);
+  EXPECT_EQ(a.get_motion_record()->distance, 0.0f);
+  vector3d p;
+  a.get_abs_position(p);
+  EXPECT_EQ(p.x, 7.0f);
+  EXPECT_EQ(p.z, 3.0f);
+
+  actor bare(string_hash("b"), 0);
+  bare.set_abs_position(vector3d(1, 2, 3));
+  actor_reset_collision_history(&bare);
+  EXPECT_EQ(bare.collision_placement, nullptr) << "records it does not have are not made";
+  EXPECT_EQ(bare.extension, nullptr);
+  actor_reset_collision_history(nullptr);
 }
 
 // A search over a crowd may keep where each actor's position lives and

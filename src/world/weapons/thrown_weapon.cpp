@@ -4,11 +4,13 @@
 #include "core/math/matrix4x4.h"
 #include "core/math/scalar/random.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor_collision_history.h"
 #include "entity/events/event_registry.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/measures/distance_clip_range.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/sound/sound_interface.h"
 #include "world/weapons/grenade.h"
@@ -50,6 +52,11 @@ vector3d random_tumble() {
 }
 
 entity_base* entity_of(uint32_t handle) { return handle != 0 ? entity_base_from_handle(handle) : nullptr; }
+
+// Its regions follow from where it is at the next region update.
+void file_in_regions(entity_base* e) {
+  if (e->is_entity()) static_cast<entity*>(e)->request_region_update();
+}
 
 void post_sound(entity_base* e, const char* event) {
   if (auto* s = static_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)))
@@ -230,8 +237,10 @@ grenade* thrown_weapon_interface::launch(uint32_t target, const vector3d& target
   else if (weapon_entity != nullptr)
     weapon_entity->get_abs_position(from);
   g->set_rel_position(from);
+  // A pool grenade last flew somewhere else: without this its first sweep
+  // would run from where it came to rest to the thrower's hand.
+  actor_reset_collision_history(g);
   g->get_abs_position(g->previous_position);
-  // TODO(world): the collision history reset to the new place.
 
   // The visual entity follows the grenade's frame and shows or not as the
   // weapon's data says.
@@ -241,11 +250,11 @@ grenade* thrown_weapon_interface::launch(uint32_t target, const vector3d& target
     v->flags |= 0x2000u;
     v->set_visible(false, false);
     v->set_visible(true, false);
-    // TODO(world): the visual's distance clip from visibility_distance and
-    // its region membership.
+    if (visibility_distance > 0.0f) entity_set_distance_clip_for(v, visibility_distance, 0);
     v->flags |= 0x40u;
     if (physical_interface* vp = find_physical_interface(v)) vp->set_physics_enabled(false);
     v->enable_collisions(0, 1);
+    file_in_regions(v);
   }
   entity_base* looks = v != nullptr ? v : g;
   if (plain_visual != 0)
@@ -253,14 +262,18 @@ grenade* thrown_weapon_interface::launch(uint32_t target, const vector3d& target
   else
     looks->flags |= 0x800000u;
 
-  // Regions: taken over from the weapon entity, else the holder.
-  // TODO(world): the grenade stops sharing them at once.
+  // Regions: taken over from the weapon entity, else the holder, and let go
+  // of at once, so that from the next region update its own regions follow
+  // from where it flies.
   entity_base* source = weapon_entity != nullptr && !weapon_entity->lacks_region() ? weapon_entity : nullptr;
   if (source == nullptr && weapon != nullptr) {
     entity_base* holder = entity_of(weapon->holder);
     if (holder != nullptr && !holder->lacks_region()) source = holder;
   }
-  if (source != nullptr && source->is_entity()) g->copy_regions_from(static_cast<entity*>(source));
+  if (source != nullptr && source->is_entity()) {
+    g->copy_regions_from(static_cast<entity*>(source));
+    g->clear_manual_regions();
+  }
 
   g->enable_collisions(0, 1);
   g->flags |= 0x40u | 0x2000u;
@@ -285,6 +298,11 @@ grenade* thrown_weapon_interface::launch(uint32_t target, const vector3d& target
     p->set_physics_enabled(true);
     p->set_suspended(false);
     p->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
+  }
+  // A grenade put away in limbo comes back with its script running.
+  g->leave_limbo();
+  file_in_regions(g);
+  if (p != nullptr) {
     if (guidance_system* guide = p->get_guidance(0))
       guide->launch(d, speed);
     else

@@ -3,7 +3,9 @@
 // strings, the owner's flag word left alone for a loaded weapon, and the
 // layout pinned by hand-written bytes. Then the throw: its direction in the
 // thrower's frame and its scatter, the pool shared by two weapons, the
-// physics bits of a launch, the remote detonation and the guidance lock.
+// physics bits of a launch, the grenade's fresh start where it is put (its
+// collision records, limbo, its visual's clip and regions, the regions it
+// takes over and lets go), the remote detonation and the guidance lock.
 
 #include <gtest/gtest.h>
 
@@ -18,15 +20,19 @@
 #include "core/strings/mstring.h"
 #include "core/strings/string_hash.h"
 #include "entity/containers/scene_entity_container.h"
+#include "entity/frame/moved_entity_list.h"
 #include "entity/handles/entity_id.h"
 #include "entity/events/event_registry.h"
 #include "entity/model/entity.h"
+#include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/measures/distance_clip_range.h"
 #include "fixtures/interfaces/interface_writer_thrown.h"
 #include "fixtures/packs/byte_writer.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/runtime/interface_image_test_support.h"
+#include "physics/sweep/trajectory_support.h"
 #include "world/weapons/grenade.h"
 #include "world/weapons/grenade_pool.h"
 #include "world/weapons/guidance_system.h"
@@ -420,6 +426,85 @@ TEST_F(ThrownWeaponThrow, ALaunchIsAlwaysBouncyAndStickyOnlyWithTheRestFuse) {
     EXPECT_EQ(p->sticky_offset, 0.125f);
     EXPECT_EQ(p->bounce_factor, 0.5f);
     EXPECT_EQ(p->slide_factor, 0.75f);
+  }
+}
+
+bool marked_moved(const entity_base* e) {
+  const uint32_t n = moved_entity_list_count();
+  for (uint32_t k = 0; k < n; ++k)
+    if (moved_entity_list[k] == e->handle) return true;
+  return false;
+}
+
+TEST_F(ThrownWeaponThrow, APoolGrenadeStartsItsFlightAfreshWhereItIsPut) {
+  thrown_weapon_interface* t = weapon(0);
+  t->get_owner()->set_rel_position(vector3d(5.0f, 2.0f, 0.0f));
+  // Left from an earlier flight at the origin: a motion record and a swept
+  // placement there, and put away in limbo.
+  grenade* g = grenade_pool_create_grenade(t->grenade_pool, t);
+  g->apply_relative_translation(vector3d(1.0f, 0.0f, 0.0f), 1.0f);
+  matrix4x4 there;
+  there.set_identity();
+  trajectory_store_previous_record(g, nullptr, there, motion_capsule{});
+  g->flags |= entity_base::flag_in_limbo;
+
+  t->throw_at(nullptr, 0, vector3d(0, 0, 0));
+  ASSERT_EQ(t->grenades_in_flight->front(), g);
+  const vector3d at(5.0f, 2.0f, 0.0f);
+  for (const vector3d& p : {g->previous_position, g->get_motion_record()->last_position,
+                            po_position(g->collision_placement->po)}) {
+    EXPECT_EQ(p.x, at.x);
+    EXPECT_EQ(p.y, at.y);
+    EXPECT_EQ(p.z, at.z);
+  }
+  EXPECT_EQ(g->get_motion_record()->distance, 0.0f) << "the jump to the hand is no distance moved";
+  EXPECT_EQ(g->flags & entity_base::flag_in_limbo, 0u);
+}
+
+TEST_F(ThrownWeaponThrow, TheVisualTakesItsClipFromTheVisibilityDistanceAndIsFiledAgain) {
+  for (float distance : {0.0f, 60.0f, 400.0f}) {
+    thrown_weapon_interface* t = weapon(0, 20 + static_cast<uint32_t>(distance));
+    t->visibility_distance = distance;
+    grenade* g = grenade_pool_create_grenade(t->grenade_pool, t);
+    entity visual(string_hash("visual"), 0u);
+    visual.set_distance_clip(3, 0);
+    g->visual_handle = visual.handle;
+    moved_entity_list_process();
+    t->throw_at(nullptr, 0, vector3d(0, 0, 0));
+    ASSERT_EQ(t->grenades_in_flight->front(), g);
+    EXPECT_EQ(visual.get_distance_clip(), distance > 0.0f ? find_nearest_distance_clip(distance) : 3u)
+        << distance << ": no distance keeps the clip it had";
+    EXPECT_TRUE(marked_moved(&visual)) << distance << ": its regions follow from where it is put";
+    g->visual_handle = 0;
+    g->clear();
+  }
+}
+
+TEST_F(ThrownWeaponThrow, TheGrenadeTakesOverTheRegionsOfTheWeaponElseTheHolderAndLetsGoAtOnce) {
+  struct row {
+    const char* what;
+    bool weapon_filed;
+    bool holder_filed;
+  };
+  for (const row& r : {row{"the weapon's", true, true}, row{"the holder's", false, true},
+                       row{"none to take", false, false}}) {
+    thrown_weapon_interface* t = weapon(0, r.weapon_filed ? 30 : r.holder_filed ? 31 : 32);
+    t->weapon->holder = holder->handle;
+    region weapon_region, holder_region;
+    if (r.weapon_filed) entity_test::add_entity(&weapon_region, static_cast<entity*>(t->get_owner()));
+    if (r.holder_filed) entity_test::add_entity(&holder_region, holder.get());
+    grenade* g = grenade_pool_create_grenade(t->grenade_pool, t);
+    moved_entity_list_process();
+    t->throw_at(nullptr, 0, vector3d(0, 0, 0));
+    ASSERT_EQ(t->grenades_in_flight->front(), g) << r.what;
+    region* expected = r.weapon_filed ? &weapon_region : r.holder_filed ? &holder_region : nullptr;
+    EXPECT_EQ(g->get_primary_region(), expected) << r.what;
+    EXPECT_EQ(g->flags & entity_base::flag_manual_regions, 0u) << r.what << ": it does not keep sharing them";
+    EXPECT_TRUE(marked_moved(g)) << r.what << ": its own regions follow from its position";
+    g->clear();
+    g->remove_from_all_regions(false);
+    if (r.weapon_filed) entity_test::remove_entity(&weapon_region, static_cast<entity*>(t->get_owner()));
+    if (r.holder_filed) entity_test::remove_entity(&holder_region, holder.get());
   }
 }
 
