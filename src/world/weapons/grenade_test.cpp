@@ -399,16 +399,13 @@ TEST_F(Grenade, AWeaponThatAlignsToTheVelocityTurnsTheFlyingGrenadeToFaceIt) {
     find_physical_interface(g)->set_velocity(r.velocity);
     g->frame_update(0.0f);
     const matrix4x4& po = *g->world_po;
-    const vector3d y(po.m[1][0], po.m[1][1], po.m[1][2]), z(po.m[2][0], po.m[2][1], po.m[2][2]);
-    EXPECT_NEAR(y.x, r.y.x, 1e-5f) << r.what;
-    EXPECT_NEAR(y.y, r.y.y, 1e-5f) << r.what;
-    EXPECT_NEAR(y.z, r.y.z, 1e-5f) << r.what;
-    EXPECT_NEAR(z.x, r.z.x, 1e-5f) << r.what;
-    EXPECT_NEAR(z.y, r.z.y, 1e-5f) << r.what;
-    EXPECT_NEAR(z.z, r.z.z, 1e-5f) << r.what;
-    EXPECT_EQ(po.m[3][0], 1.0f) << r.what << ": the position stays";
-    EXPECT_EQ(po.m[3][1], 2.0f) << r.what;
-    EXPECT_EQ(po.m[3][2], 3.0f) << r.what;
+    // Rows 1 and 2 are the y and z axes, row 3 the position.
+    const vector3d expected[3] = {r.y, r.z, vector3d(1.0f, 2.0f, 3.0f)};
+    for (int row_index = 1; row_index <= 3; ++row_index) {
+      const vector3d& e = expected[row_index - 1];
+      const float want[3] = {e.x, e.y, e.z};
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(po.m[row_index][c], want[c], 1e-5f) << r.what << " row " << row_index;
+    }
   }
 }
 
