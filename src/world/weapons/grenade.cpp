@@ -18,6 +18,7 @@
 #include "physics/collision/queries/local_collision_query.h"
 #include "script/calls/script_calls.h"
 #include "script/script_instance_shadow.h"
+#include "script/vm/interpreter/vm_thread.h"
 #include "world/weapons/weapon_interface.h"
 
 const char* const grenade_callback_signatures[grenade_callback_count] = {
@@ -268,10 +269,14 @@ void grenade::clear(uint32_t) {
   is_first_frame = true;
   spare_flag = true;
   is_deflected = false;
-  // TODO(world): a script thread the throw attaches is killed through the
-  // script manager here; no code attaches one yet.
-  script_thread[0] = 0;
-  script_thread[1] = 0;
+  if (script_thread[0] != 0 || script_thread[1] != 0) {
+    // Either word may have gone stale: a dead instance or thread is left be.
+    script_instance* instance = script_instance_from_handle(script_thread[0]);
+    if (vm_thread* thread = vm_thread_find(instance, script_thread[1]))
+      script_thread_kill_if_alive(thread, script_thread[1], instance);
+    script_thread[0] = 0;
+    script_thread[1] = 0;
+  }
   if (physical_interface* pi = find_physical_interface(this)) {
     pi->flags &= ~(physics_rest_bit | physical_interface::flag_has_bounced);
     pi->cancel_velocity(vector3d(0.0f, 0.0f, 0.0f), true);
@@ -377,6 +382,57 @@ void grenade::spin(float dt) {
   set_rel_po(turned);
 }
 
+void grenade::age_ignore_list(float dt) {
+  if (ignore_list.empty()) return;
+  const bool proximity = weapon != nullptr && weapon->weapon != nullptr &&
+                         (weapon->weapon->flags & grenade_weapon_flag::proximity) != 0;
+  const float base = proximity ? weapon->proximity_radius : 0.5f;
+  vector3d at;
+  get_abs_position(at);
+  auto spent = [&](grenade_ignore_record& r) {
+    r.seconds_left = std::max(0.0f, r.seconds_left - dt);
+    if (r.seconds_left <= 0.0f) return true;
+    entity_base* e = entity_of(r.entity_handle);
+    if (e == nullptr) return true;
+    float radius = 1.0f;
+    if (e->is_actor()) {
+      auto* a = static_cast<actor*>(e);
+      radius = a->get_colgeom() != nullptr ? a->get_collision_radius() : a->get_visual_radius();
+    }
+    vector3d there;
+    e->get_abs_position(there);
+    const float dx = there.x - at.x, dy = there.y - at.y, dz = there.z - at.z;
+    const float reach = radius + base + 0.5f + r.extra_radius;
+    return dx * dx + dy * dy + dz * dz > reach * reach;
+  };
+  ignore_list.erase(std::remove_if(ignore_list.begin(), ignore_list.end(), spent), ignore_list.end());
+}
+
+void grenade::face_velocity() {
+  physical_interface* pi = find_physical_interface(this);
+  if (pi == nullptr || world_po == nullptr) return;
+  vector3d v;
+  pi->get_velocity(v);
+  const float speed_sq = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (speed_sq <= 0.01f * 0.01f) return;
+  const float inv = 1.0f / std::sqrt(speed_sq);
+  const vector3d facing(v.x * inv, v.y * inv, v.z * inv);
+  const matrix4x4& po = *world_po;
+  vector3d up(po.m[1][0], po.m[1][1], po.m[1][2]);
+  const vector3d c(up.y * facing.z - up.z * facing.y, up.z * facing.x - up.x * facing.z,
+                   up.x * facing.y - up.y * facing.x);
+  if (c.x * c.x + c.y * c.y + c.z * c.z < 0.01f) {
+    // Flying along its own y axis: the z axis is the up hint, turned away
+    // from the flight when the grenade climbs along y.
+    const bool along_y = up.x * facing.x + up.y * facing.y + up.z * facing.z > 0.0f;
+    up = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
+    if (along_y) up = vector3d(-up.x, -up.y, -up.z);
+  }
+  matrix4x4 faced;
+  faced.set_from_facing_up(facing, up, vector3d(po.m[3][0], po.m[3][1], po.m[3][2]));
+  set_abs_po(faced);
+}
+
 void grenade::follow_with_visual() {
   entity* v = get_visual_entity();
   if (is_detonated || v == nullptr) return;
@@ -412,15 +468,12 @@ void grenade::frame_update(float dt) {
     const script_argument_record records[] = {{1, &dt, 0}};
     run_callback(grenade_callback_frame_advance, records);
   }
-  // TODO(world): the ignore list's ageing (dropping spent records, the
-  // proximity radius) comes with the contact handling.
-  for (grenade_ignore_record& r : ignore_list) r.seconds_left -= dt;
+  age_ignore_list(dt);
   if (is_at_rest) {
     // Detonated or cleared while lying there, the update ends.
     if (!update_at_rest(dt)) return;
   } else {
-    // TODO(world): a weapon that aligns to the velocity turns the grenade
-    // to face it (with the flight handling).
+    if (weapon != nullptr && weapon->align_to_velocity != 0) face_velocity();
     spin(dt);  // in flight only
   }
   update_holder_radius();

@@ -110,6 +110,13 @@ class grenade : public actor {
   // Runs one callback with its argument records; false when the bound
   // object does not define it or nothing is bound.
   bool run_callback(grenade_callback which, const script_argument_record* records);
+  // Every record ages by dt (to 0 at least); one goes when its time is up,
+  // its entity has gone or the entity is out of reach (its radius, the
+  // proximity base, 0.5 and the record's extra radius). Order is kept.
+  void age_ignore_list(float dt);
+  // The orientation rebuilt to face the velocity, the position kept; nothing
+  // at 0.01 u/s or slower.
+  void face_velocity();
 
   grenade* next_grenade = nullptr;
   grenade* prev_grenade = nullptr;
@@ -140,6 +147,8 @@ class grenade : public actor {
   vector3d previous_position{0.0f, 0.0f, 0.0f};
   vector3d spin_axis{0.0f, 0.0f, 0.0f};
   float spin_rate = 0.0f;
+  // A script thread attached to the grenade: its instance's shadow handle
+  // and the thread's id, both of which go stale safely. Killed on clear.
   uint32_t script_thread[2] = {0, 0};
   uint32_t flight_effect = 0;
   uint32_t lifetime_effect = 0;

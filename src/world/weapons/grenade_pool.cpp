@@ -8,6 +8,9 @@
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/physical/physical_interface.h"
+#include "resources/packs/partitions/resource_pack_slot.h"
+#include "resources/packs/partitions/resource_partition.h"
+#include "resources/packs/resource_context.h"
 #include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -35,6 +38,29 @@ uint32_t family_id(const char* family) {
   return id;
 }
 
+// The separate visual entity drawn in a pool grenade's place, from the
+// weapon's visual template. An actor weapon's template lives in that actor's
+// pack; any other is looked for where we are, then in the first pack of the
+// world partition.
+entity_base* create_grenade_visual(thrown_weapon_interface* w, entity_base* weapon_entity) {
+  const uint32_t id = family_id("grenade_visual");
+  matrix4x4 identity;
+  identity.set_identity();
+  auto create = [&] {
+    return world_create_entity(world_list(), w->visual_template.name, &id, &identity, 0x2000u, nullptr, 0, 0);
+  };
+  if (weapon_entity != nullptr && weapon_entity->is_actor()) {
+    resource_context_scope scope(static_cast<actor*>(weapon_entity)->pack_slot);
+    return create();
+  }
+  entity_base* made = create();
+  if (made == nullptr) {
+    resource_context_scope scope(resource_partition_first_slot(3));
+    made = create();
+  }
+  return made;
+}
+
 }  // namespace
 
 std::vector<grenade_pool*>* grenade_pools() { return g_pools; }
@@ -43,14 +69,24 @@ recursive_lock& grenade_pool_list_lock() { return g_pool_list_lock; }
 grenade* grenade_pool_create_grenade(grenade_pool* pool, thrown_weapon_interface* w) {
   recursive_lock_guard guard(&pool->lock);
   auto* g = new grenade(string_hash(family_id("grenade")), 0x6060u);
-  // TODO(world): the look of a pool grenade (the weapon entity's model when
-  // it borrows it, else a visual entity from the weapon's visual template)
-  // and the hand scale come with the throw.
   entity_base* weapon_entity = w != nullptr ? w->get_owner() : nullptr;
+  const weapon_interface* wi = w != nullptr ? w->weapon : nullptr;
+  // The look: an actor weapon may lend its own model, else the weapon's
+  // visual template gives a separate entity drawn in the grenade's place.
+  if (wi != nullptr && (wi->flags & thrown_weapon_interface::flag_borrow_model) != 0 && weapon_entity != nullptr &&
+      weapon_entity->is_actor()) {
+    g->mesh = static_cast<actor*>(weapon_entity)->mesh;
+  } else if (w != nullptr && w->visual_template.name != 0) {
+    if (entity_base* visual = create_grenade_visual(w, weapon_entity)) {
+      if (physical_interface* vpi = find_physical_interface(visual)) vpi->set_physics_enabled(false);
+      visual->enable_collisions(0, 1);
+      g->visual_handle = visual->handle;
+    }
+  }
   const physical_interface* weapon_physics = weapon_entity != nullptr ? find_physical_interface(weapon_entity) : nullptr;
   if (physical_interface* pi = find_physical_interface(g))
     pi->mass = weapon_physics != nullptr && weapon_physics->mass > 0.0f ? weapon_physics->mass : 1.0f;
-  g->scale = 1.0f;
+  g->scale = wi != nullptr ? wi->attach.hand_scale : 1.0f;
   g->enable_collisions(0, 1);
   g->weapon = nullptr;
   entity_release_to_world(world_list(), g);

@@ -12,12 +12,17 @@
 #include "entity/handles/entity_id.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_world_services.h"
+#include "fixtures/entities/entity_image_writer.h"
+#include "fixtures/packs/byte_writer.h"
+#include "interfaces/physical/physical_interface.h"
 #include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
 
 world_entity_list* g_list = nullptr;
+fixture_buffer* g_visual_image = nullptr;
 
 void count_event(event*, uint32_t, uint32_t data) { ++*reinterpret_cast<int*>(data); }
 
@@ -168,6 +173,93 @@ TEST_F(GrenadePool, WithoutALoadableSubmunitionTemplateTheWeaponHasNoItem) {
     EXPECT_EQ(w.pending_target, 0u);
     thrown_weapon_grenade_teardown(&w);
   }
+}
+
+// The look and size of the grenades a pool makes: a borrowed actor model,
+// a separate visual entity from the weapon's template, or neither; the
+// grenade takes the weapon's hand scale.
+class GrenadePoolLook : public GrenadePool {
+ protected:
+  void SetUp() override {
+    GrenadePool::SetUp();
+    entity_image_contents c;
+    c.id = compute_string_hash("look_id");
+    image = std::make_unique<fixture_buffer>(entity_image_write(c));
+    g_visual_image = image.get();
+    entity_world_services s = entity_world();
+    s.find_entity_template = [](uint32_t name, uint8_t** bytes, uint32_t* size, void** slot) {
+      if (name != compute_string_hash("frag_look")) return false;
+      *bytes = g_visual_image->data();
+      *size = static_cast<uint32_t>(g_visual_image->size());
+      *slot = nullptr;
+      return true;
+    };
+    entity_world.install(s);  // the fixture's tear-down resets it
+  }
+  void TearDown() override {
+    for (auto& w : thrown) thrown_weapon_grenade_teardown(w.get());
+    thrown.clear();
+    actors.clear();
+    while (!list.entities.empty()) world_destroy_entity(&list, list.entities.back());
+    GrenadePool::TearDown();
+    g_visual_image = nullptr;
+  }
+  // A thrown weapon whose owner is an actor carrying a model of its own.
+  thrown_weapon_interface* actor_weapon(uint32_t flags, uint32_t visual_template, float hand_scale) {
+    actors.push_back(std::make_unique<actor>(string_hash("weapon_actor"), 0u));
+    actor* body = actors.back().get();
+    body->mesh = reinterpret_cast<nglMesh*>(&model_stand_in);
+    weapon_interface* wi = create_weapon_interface_on_demand(body);
+    wi->description_id = 77 + static_cast<uint32_t>(actors.size());  // a pool of its own
+    wi->attach.hand_scale = hand_scale;
+    thrown.push_back(std::make_unique<thrown_weapon_interface>());
+    thrown_weapon_interface* w = thrown.back().get();
+    w->visual_template = resource_key(visual_template, 92);
+    thrown_weapon_grenade_setup(w);
+    w->set_owner(body);
+    wi->flags = flags;  // after the owner, whose run-time bits would lend the model
+    return w;
+  }
+
+  std::unique_ptr<fixture_buffer> image;
+  int model_stand_in = 0;
+  std::vector<std::unique_ptr<actor>> actors;
+  std::vector<std::unique_ptr<thrown_weapon_interface>> thrown;
+};
+
+TEST_F(GrenadePoolLook, APoolGrenadeBorrowsTheModelOrWearsTheVisualTemplate) {
+  const uint32_t borrow = thrown_weapon_interface::flag_borrow_model;
+  const uint32_t look = compute_string_hash("frag_look");
+  struct row {
+    const char* what;
+    uint32_t flags;
+    uint32_t visual_template;
+    bool borrows;
+    bool has_visual;
+  };
+  for (const row& r : {row{"borrows the actor's model", borrow, look, true, false},
+                       row{"wears the template", 0u, look, false, true},
+                       row{"an unknown template leaves it plain", 0u, compute_string_hash("nothing"), false, false},
+                       row{"no template leaves it plain", 0u, 0u, false, false}}) {
+    thrown_weapon_interface* w = actor_weapon(r.flags, r.visual_template, 1.0f);
+    grenade* g = grenade_pool_take(w->grenade_pool, w);
+    ASSERT_NE(g, nullptr) << r.what;
+    EXPECT_EQ(g->mesh != nullptr, r.borrows) << r.what;
+    if (r.borrows) EXPECT_EQ(g->mesh, actors.back()->mesh);
+    entity* visual = g->get_visual_entity();
+    EXPECT_EQ(visual != nullptr, r.has_visual) << r.what;
+    if (visual != nullptr) {
+      if (const physical_interface* pi = find_physical_interface(visual)) EXPECT_FALSE(pi->flags & 1u);
+    }
+    g->clear();
+    thrown_weapon_grenade_teardown(w);
+  }
+}
+
+TEST_F(GrenadePoolLook, APoolGrenadeFliesAtTheWeaponsHandScale) {
+  thrown_weapon_interface* w = actor_weapon(0u, 0u, 0.4f);
+  grenade* g = grenade_pool_take(w->grenade_pool, w);
+  EXPECT_FLOAT_EQ(g->scale, 0.4f);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/math/matrix4x4.h"
 #include "entity/model/entity_names.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
 #include "script/calls/script_calls.h"
+#include "script/script_instance_shadow.h"
+#include "script/vm/interpreter/vm_thread.h"
 #include "script/vm/script_library.h"
 #include "entity/model/entity_test_support.h"
 #include "interfaces/physical/physical_interface.h"
@@ -337,6 +340,75 @@ TEST_F(Grenade, TheJobAdvancesEveryActiveGrenadeThoughOneLeavesInItsUpdate) {
   EXPECT_EQ(c->next_grenade, nullptr);
 }
 
+TEST_F(Grenade, TheIgnoreListDropsSpentGoneAndFarRecordsAndKeepsTheRestInOrder) {
+  grenade* g = thrown();
+  g->set_abs_position(vector3d(0.0f, 0.0f, 0.0f));
+  // Plain entities reach 1.0 + 0.5 + 0.5 = 2.0 plus the record's extra radius.
+  std::vector<std::unique_ptr<entity>> others;
+  auto at = [&](float x) {
+    others.push_back(std::make_unique<entity>(string_hash("bystander"), 0u));
+    others.back()->set_abs_position(vector3d(x, 0.0f, 0.0f));
+    return others.back()->handle;
+  };
+  const uint32_t near = at(1.9f), far = at(2.1f), far_but_wide = at(2.1f), gone = at(0.0f), short_lived = at(0.0f);
+  others[3].reset();
+  g->ignore_list = {{near, 5.0f, 0.0f},
+                    {far, 5.0f, 0.0f},
+                    {far_but_wide, 5.0f, 0.5f},
+                    {gone, 5.0f, 0.0f},
+                    {short_lived, 0.1f, 0.0f}};
+  g->frame_update(0.25f);
+  ASSERT_EQ(g->ignore_list.size(), 2u);
+  EXPECT_EQ(g->ignore_list[0].entity_handle, near);
+  EXPECT_FLOAT_EQ(g->ignore_list[0].seconds_left, 4.75f);
+  EXPECT_EQ(g->ignore_list[1].entity_handle, far_but_wide);
+
+  // With the proximity bit the proximity radius takes the place of the 0.5.
+  weapon.weapon->flags |= grenade_weapon_flag::proximity;
+  weapon.proximity_radius = 3.0f;
+  const uint32_t in_reach = at(4.4f), out_of_reach = at(4.6f);
+  g->ignore_list = {{in_reach, 5.0f, 0.0f}, {out_of_reach, 5.0f, 0.0f}};
+  g->frame_update(0.25f);
+  ASSERT_EQ(g->ignore_list.size(), 1u);
+  EXPECT_EQ(g->ignore_list[0].entity_handle, in_reach);
+}
+
+TEST_F(Grenade, AWeaponThatAlignsToTheVelocityTurnsTheFlyingGrenadeToFaceIt) {
+  struct row {
+    const char* what;
+    bool aligns;
+    vector3d velocity;
+    vector3d y, z;  // the axes after the update
+  };
+  const vector3d x_axis(1.0f, 0.0f, 0.0f), y_axis(0.0f, 1.0f, 0.0f), z_axis(0.0f, 0.0f, 1.0f);
+  for (const row& r : {row{"faces its flight", true, vector3d(10.0f, 0.0f, 0.0f), y_axis, x_axis},
+                       row{"climbing along y takes the turned z as up", true, vector3d(0.0f, 5.0f, 0.0f),
+                           vector3d(0.0f, 0.0f, -1.0f), y_axis},
+                       row{"falling along y takes z as up", true, vector3d(0.0f, -5.0f, 0.0f), z_axis,
+                           vector3d(0.0f, -1.0f, 0.0f)},
+                       row{"too slow to turn", true, vector3d(0.005f, 0.0f, 0.0f), y_axis, z_axis},
+                       row{"a weapon that does not align", false, vector3d(10.0f, 0.0f, 0.0f), y_axis, z_axis}}) {
+    grenade* g = thrown();
+    weapon.align_to_velocity = r.aligns ? 1 : 0;
+    matrix4x4 start;
+    start.set_identity();
+    start.m[3][0] = 1.0f;
+    start.m[3][1] = 2.0f;
+    start.m[3][2] = 3.0f;
+    g->set_abs_po(start);
+    find_physical_interface(g)->set_velocity(r.velocity);
+    g->frame_update(0.0f);
+    const matrix4x4& po = *g->world_po;
+    // Rows 1 and 2 are the y and z axes, row 3 the position.
+    const vector3d expected[3] = {r.y, r.z, vector3d(1.0f, 2.0f, 3.0f)};
+    for (int row_index = 1; row_index <= 3; ++row_index) {
+      const vector3d& e = expected[row_index - 1];
+      const float want[3] = {e.x, e.y, e.z};
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(po.m[row_index][c], want[c], 1e-5f) << r.what << " row " << row_index;
+    }
+  }
+}
+
 // The weapon's script object defines two of the seven callbacks: each
 // records a number (the time step, and 9 for clear).
 const char* const frag_source = R"asm(
@@ -367,7 +439,8 @@ class GrenadeScript : public Grenade {
     script_object* frag = script_find_object(compute_string_hash("frag"), "grenades");
     ASSERT_NE(frag, nullptr);
     vm_thread* constructor = nullptr;
-    ASSERT_NE(script_object_create_instance("frag", frag, &constructor, 0, 1), nullptr);
+    instance = script_object_create_instance("frag", frag, &constructor, 0, 1);
+    ASSERT_NE(instance, nullptr);
     weapon.script_executable_name = "grenades";
     weapon.script_object_name = "frag";
   }
@@ -378,6 +451,7 @@ class GrenadeScript : public Grenade {
     Grenade::TearDown();
   }
   std::unique_ptr<script_machine> machine;
+  script_instance* instance = nullptr;
 };
 
 TEST_F(GrenadeScript, TheDefinedCallbacksRunAndTheOthersAreSkipped) {
@@ -394,6 +468,32 @@ TEST_F(GrenadeScript, TheDefinedCallbacksRunAndTheOthersAreSkipped) {
   EXPECT_EQ(script_test_recorded_numbers(), (std::vector<float>{0.25f, 9.0f}));
   g->frame_update(0.5f);  // free: nothing runs
   EXPECT_EQ(script_test_recorded_numbers().size(), 2u);
+}
+
+TEST_F(GrenadeScript, ClearKillsTheScriptThreadAttachedToTheGrenade) {
+  grenade* g = thrown();
+  vm_thread* thread = script_thread_spawn_by_signature(compute_string_hash("frame_advance(num)"), instance, 0);
+  ASSERT_NE(thread, nullptr);
+  const uint32_t id = thread->id;
+  g->script_thread[0] = script_instance_get_handle(instance);
+  g->script_thread[1] = id;
+  ASSERT_TRUE(vm_thread_is_alive(instance, id));
+  g->clear();
+  EXPECT_FALSE(vm_thread_is_alive(instance, id));
+  EXPECT_EQ(g->script_thread[0], 0u);
+  EXPECT_EQ(g->script_thread[1], 0u);
+
+  // Words gone stale (a finished thread, a dead instance) are only dropped.
+  grenade* other = thrown();
+  other->script_thread[0] = script_instance_get_handle(instance);
+  other->script_thread[1] = id;
+  other->clear();
+  other = thrown();
+  other->script_thread[0] = 0xDEADu;
+  other->script_thread[1] = 7u;
+  other->clear();
+  EXPECT_EQ(other->script_thread[0], 0u);
+  EXPECT_EQ(other->script_thread[1], 0u);
 }
 
 }  // namespace

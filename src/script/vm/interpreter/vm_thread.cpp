@@ -489,14 +489,16 @@ bool vm_thread_kill_tree(script_instance* instance, vm_thread* thread, const vm_
   return reached;
 }
 
-bool vm_thread_is_alive(const script_instance* instance, uint32_t id) {
-  if (instance == nullptr || id == 0) return false;
+bool vm_thread_is_alive(const script_instance* instance, uint32_t id) { return vm_thread_find(instance, id) != nullptr; }
+
+vm_thread* vm_thread_find(const script_instance* instance, uint32_t id) {
+  if (instance == nullptr || id == 0) return nullptr;
   // Game code asks from job workers too: the list is read under the locks
   // that guard its changes.
   instance_locks locks(const_cast<script_instance*>(instance));
-  for (const vm_thread* thread = instance->threads.first; thread != nullptr; thread = thread->next)
-    if (thread->id == id) return true;
-  return false;
+  for (vm_thread* thread = instance->threads.first; thread != nullptr; thread = thread->next)
+    if (thread->id == id) return thread;
+  return nullptr;
 }
 
 void vm_thread_skip_prologue(vm_thread* thread, const script_object* object) {

@@ -176,6 +176,8 @@ bool vm_thread_kill_matching(script_instance* instance, const script_function* f
 // `except`; answers whether `except` was one of the descendants.
 bool vm_thread_kill_tree(script_instance* instance, vm_thread* thread, const vm_thread* except);
 bool vm_thread_is_alive(const script_instance* instance, uint32_t id);
+// The instance's thread with that id, or null (also for a null instance).
+vm_thread* vm_thread_find(const script_instance* instance, uint32_t id);
 // The pc moves by the object's word +48 (bit 0 cleared), a signed byte count.
 void vm_thread_skip_prologue(vm_thread* thread, const script_object* object);
 // Depth 0: the current "this"; n >= 1: the n-th frame's saved "this", newest
