@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "interfaces/damage/damage_info.h"
@@ -18,6 +19,11 @@ namespace {
 std::vector<int32_t> g_achievements;
 std::vector<int32_t> g_quest_events;
 int32_t g_level_effects = 0;
+struct screen_effect {
+  uint32_t name;
+  float x, y, depth;
+};
+std::vector<screen_effect> g_screen_effects;
 struct award {
   float amount;
   int32_t kind;
@@ -31,10 +37,14 @@ class Combo : public ::testing::Test {
     g_quest_events.clear();
     g_orbs.clear();
     g_level_effects = 0;
+    g_screen_effects.clear();
     reward_services s{};
     s.award_achievement = [](int32_t id) { g_achievements.push_back(id); };
     s.quest_game_event = [](int32_t e) { g_quest_events.push_back(e); };
-    s.play_screen_point_effect = [](uint32_t, float, float, float) { ++g_level_effects; };
+    s.play_screen_point_effect = [](uint32_t name, float x, float y, float depth) {
+      ++g_level_effects;
+      g_screen_effects.push_back({name, x, y, depth});
+    };
     s.spawn_reward_orb = [](entity_base*, float amount, int32_t kind, const vector3d&, uint32_t) {
       g_orbs.push_back({amount, kind});
       return true;
@@ -116,6 +126,58 @@ TEST_F(Combo, LevelsClimbAndNeverFallOnALowerCount) {
   EXPECT_EQ(g_level_effects, 2);
   combo.set_combo_counter(1);
   EXPECT_EQ(combo.level_index, 1);
+}
+
+// Whatever sets the counter, each change that passes one or more levels plays
+// the two level effects once, at the same screen point, in order.
+TEST_F(Combo, SettingTheCounterClimbsLevelsAndPlaysTheLevelEffectsOnce) {
+  struct row {
+    int32_t start;  // counter before (set without counting effects)
+    int32_t set;
+    int32_t stored;
+    int32_t level;
+    bool effects;
+  };
+  const row rows[] = {
+      {0, 60, 60, 2, true},      // across all three levels in one change
+      {0, 1500, 999, 2, true},   // clamped, then climbed
+      {0, -3, 0, -1, false},     // clamped to 0: no level, nothing played
+      {0, 4, 4, -1, false},      // just below the first level's start
+      {5, 19, 19, 0, false},     // already at level 0, below level 1's 20
+      {5, 20, 20, 1, true},      // exactly the start value of the next level
+      {50, 0, 0, 2, false},      // a lower count never lowers the level
+      {50, 999, 999, 2, false},  // no level beyond the last to climb
+  };
+  for (const row& r : rows) {
+    combo.level_index = -1;
+    combo.set_combo_counter(r.start);
+    g_screen_effects.clear();
+    combo.set_combo_counter(r.set);
+    EXPECT_EQ(combo.hit_count, r.stored) << r.set;
+    EXPECT_EQ(combo.level_index, r.level) << r.set;
+    if (!r.effects) {
+      EXPECT_TRUE(g_screen_effects.empty()) << r.set;
+      continue;
+    }
+    ASSERT_EQ(g_screen_effects.size(), 2u) << r.set;
+    EXPECT_EQ(g_screen_effects[0].name, compute_string_hash("update_current_combo_level_effect_1"));
+    EXPECT_EQ(g_screen_effects[1].name, compute_string_hash("update_current_combo_level_effect_2"));
+    for (const screen_effect& e : g_screen_effects) {
+      EXPECT_EQ(e.x, 480.0f);
+      EXPECT_EQ(e.y, 85.0f);
+    }
+    EXPECT_EQ(g_screen_effects[0].depth, 5.0f);
+    EXPECT_EQ(g_screen_effects[1].depth, 10.0f);
+  }
+}
+
+TEST_F(Combo, AHitThatPassesThreeLevelsPlaysEachEffectOnce) {
+  combo.inc_combo_counter(2.0f, combo_interface::kind_ground);
+  EXPECT_TRUE(g_screen_effects.empty());
+  combo.inc_combo_counter(48.0f, combo_interface::kind_ground);
+  EXPECT_EQ(combo.level_index, 2);
+  ASSERT_EQ(g_screen_effects.size(), 2u);
+  EXPECT_NE(g_screen_effects[0].name, g_screen_effects[1].name);
 }
 
 TEST_F(Combo, HoldTimeDelaysTheEndAndTheEndResetsAndTellsTheQuests) {

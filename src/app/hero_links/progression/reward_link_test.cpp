@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "core/strings/string_hash.h"
+#include "entity/model/entity.h"
+#include "entity/model/entity_base.h"
+#include "entity/model/services/entity_effect_services.h"
+#include "hero/cameras/modes/camera_mode_services.h"
+#include "interfaces/effects/ise_interface.h"
 #include "interfaces/rpg/reward_services.h"
 #include "world/missions/achievement_tracker.h"
 
@@ -20,6 +28,58 @@ TEST(RewardLink, AchievementsReachTheGamesTracker) {
   EXPECT_EQ(rewards().find_global_text_index(0x12345678u), -1) << "no global texts loaded";
   remove_reward_services();
   achievement_tracker::destroy();
+}
+
+struct played_effect {
+  entity_base* on;
+  uint32_t name;
+  uint32_t kind;
+  bool has_po;
+  vector3d at;
+};
+std::vector<played_effect> g_played;
+
+// The level effects of the combo reach the world entity at the point the
+// view shows at the screen point and depth, through the installed rewards.
+TEST(RewardLink, ScreenPointEffectsPlayOnTheWorldEntityAtTheUnprojectedPoint) {
+  g_played.clear();
+  entity_effect_services fx = entity_effects();
+  fx.ise_request = [](entity_base* e, const ise_effect_request& r) -> uint32_t {
+    vector3d at(0, 0, 0);
+    if (r.offset_po != nullptr) at = vector3d(r.offset_po->m[3][0], r.offset_po->m[3][1], r.offset_po->m[3][2]);
+    g_played.push_back({e, r.name.value, r.kind, r.offset_po != nullptr, at});
+    return 1;
+  };
+  scoped_install<entity_effect_services> effects_installed(entity_effects, fx);
+  camera_mode_services view = camera_mode_world();
+  // A view that keeps screen coordinates, seen from 100 units along x.
+  view.render_unproject = [](float x, float y, float depth, vector3d* out) { *out = vector3d(x, y, depth); };
+  view.render_view_matrix = [](matrix4x4* out) {
+    out->set_identity();
+    out->m[3][0] = -100.0f;
+  };
+  scoped_install<camera_mode_services> view_installed(camera_mode_world, view);
+  install_reward_services();
+
+  const uint32_t name = compute_string_hash("update_current_combo_level_effect_1");
+  rewards().play_screen_point_effect(name, 480.0f, 85.0f, 5.0f);
+  EXPECT_TRUE(g_played.empty()) << "outside a world there is no world entity to play on";
+
+  entity world_entity;
+  entity_base* saved = ise_world_entity;
+  ise_world_entity = &world_entity;
+  rewards().play_screen_point_effect(name, 480.0f, 85.0f, 5.0f);
+  ise_world_entity = saved;
+  remove_reward_services();
+
+  ASSERT_EQ(g_played.size(), 1u);
+  EXPECT_EQ(g_played[0].on, &world_entity);
+  EXPECT_EQ(g_played[0].name, name);
+  EXPECT_EQ(g_played[0].kind, 1u);
+  ASSERT_TRUE(g_played[0].has_po);
+  EXPECT_NEAR(g_played[0].at.x, 580.0f, 1e-3f);
+  EXPECT_NEAR(g_played[0].at.y, 85.0f, 1e-3f);
+  EXPECT_NEAR(g_played[0].at.z, 5.0f, 1e-3f);
 }
 
 }  // namespace
