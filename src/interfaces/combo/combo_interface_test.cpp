@@ -212,6 +212,46 @@ TEST_F(Combo, MeterRisesByTheDamageValueAndEmptiesAtTheEnd) {
   EXPECT_EQ(combo.meter, 0.0f);
 }
 
+// Level names are the localized texts keyed by the hash of the level
+// record's name; no level, an unnamed text or a missing text give "".
+TEST_F(Combo, LevelNamesAreTheLocalizedTextOfTheLevelsName) {
+  combo.levels[0]->name = mString("combo_good");
+  combo.levels[1]->name = mString("combo_untranslated");
+  combo.levels[2]->name = mString("combo_great");
+  reward_services s = rewards();
+  s.find_global_text_index = [](uint32_t hash) -> int32_t {
+    if (hash == compute_string_hash("combo_good")) return 3;
+    if (hash == compute_string_hash("combo_great")) return 4;
+    return -1;
+  };
+  s.global_text_by_index = [](int32_t index) -> const char* {
+    return index == 3 ? "Good" : index == 4 ? "Great" : nullptr;
+  };
+  scoped_install<reward_services> texts(rewards, s);
+  struct row {
+    int32_t level;
+    const char* text;
+  };
+  for (const row& r : {row{-1, ""}, row{0, "Good"}, row{1, ""}, row{2, "Great"}, row{3, ""}}) {
+    combo.level_index = r.level;
+    combo.best_level = r.level;
+    mString now, best;
+    now = mString("stale");
+    best = mString("stale");
+    combo.get_level_name(now);
+    combo.get_best_level_name(best);
+    EXPECT_STREQ(now.c_str(), r.text) << r.level;
+    EXPECT_STREQ(best.c_str(), r.text) << r.level;
+  }
+  combo.level_index = 2;
+  combo.best_level = 0;
+  mString now, best;
+  combo.get_level_name(now);
+  combo.get_best_level_name(best);
+  EXPECT_STREQ(now.c_str(), "Great");
+  EXPECT_STREQ(best.c_str(), "Good") << "the best level is read from its own index";
+}
+
 TEST_F(Combo, SavedWordsRoundTrip) {
   combo.best_hit_count = 123;
   combo.best_level = 2;

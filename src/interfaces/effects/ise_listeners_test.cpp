@@ -207,6 +207,27 @@ TEST_F(IseListener, PlacesComeFromTheOwnerAndEntitiesWithTheirWColumnCleared) {
   EXPECT_FLOAT_EQ(out.m[3][0], -1.0f);
 }
 
+// A member named by id stands for itself, not for the body it hangs from:
+// only a holder's first child replaces the entity looked up.
+TEST_F(IseListener, AMemberWithAParentGivesItsOwnPlaceNotTheParents) {
+  entity body, member;
+  body.set_rel_position(vector3d(10, 0, 0));
+  member.id = compute_string_hash("fx_member");
+  member.register_by_id();
+  member.flags |= entity_base::flag_member;
+  member.set_parent(&body);
+  member.set_rel_position(vector3d(0, 3, 0));
+  matrix4x4 out;
+  out.set_identity();
+  listener.get_entity_po(out, member.id);
+  EXPECT_FLOAT_EQ(out.m[3][0], 10.0f) << "the member's world place rides on the body";
+  EXPECT_FLOAT_EQ(out.m[3][1], 3.0f) << "but it is the member's own, not the body's";
+  EXPECT_FLOAT_EQ(out.m[0][3], 0.0f);
+  EXPECT_FLOAT_EQ(out.m[3][3], 1.0f);
+  member.unlink_from_parent();
+  member.unregister_by_id();
+}
+
 TEST_F(IseListener, ALightSitsInTheOwnersFrameAndScalesWithItsIntensity) {
   matrix4x4 po;
   po.set_identity();

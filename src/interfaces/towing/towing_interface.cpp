@@ -1,6 +1,7 @@
 #include "interfaces/towing/towing_interface.h"
 
 #include "anim/mocomp/mocomp_interfaces.h"
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "interfaces/towing/live_registry.h"
@@ -27,6 +28,15 @@ void towing_interface::release_members() {
   owner = nullptr;
 }
 
+void towing_interface::set_partner(uint32_t handle) {
+  if (owner != nullptr && owner->is_actor()) {
+    auto* a = static_cast<actor*>(owner);
+    a->remove_collision_ignorance(partner);
+    a->add_collision_ignorance(handle);
+  }
+  partner = handle;
+}
+
 towing_interface* entity_towing_interface(const entity_base* e) {
   if (!interface_table_has(e, interface_type_towing)) return nullptr;
   return static_cast<towing_interface*>(entity_get_interface(e, interface_type_towing));
@@ -44,7 +54,7 @@ void towing_attach(entity_base* tower, float tx, float ty, float tz, entity_base
   if (a == nullptr || b == nullptr) return;
   b->partner = tower->handle;
   a->tow_point = vector3d(tx, ty, tz);
-  a->partner = towed->handle;
+  a->set_partner(towed->handle);
   b->towed_point = vector3d(dx, dy, dz);
 }
 

@@ -25,6 +25,10 @@ class towing_interface : public entity_interface {
   void post_unmash() override;
   // Out of the registry, no owner.
   void release_members() override;
+  // Stores the partner; an actor owner stops colliding with the new partner
+  // and collides again with the one it had, so that a towed body is not
+  // kept apart from its tower.
+  void set_partner(uint32_t handle);
 
   uint32_t flags;
   uint32_t partner;  // handle of the entity this one tows or is towed by

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "anim/mocomp/mocomp_interfaces.h"
+#include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
@@ -60,6 +61,28 @@ TEST_F(Towing, AttachCreatesTheMissingInterfaceAndSetsBothEnds) {
   auto loose = std::make_unique<entity>(string_hash("loose"), 0u);
   EXPECT_FALSE(mocomp_interfaces().get_tow_link(loose.get(), &tower, &offset));
   mocomp_interfaces.install(saved);
+}
+
+TEST_F(Towing, AnActorTowerIgnoresOnlyItsCurrentPartnerInCollision) {
+  auto truck = std::make_unique<actor>(string_hash("tow_truck"), 0u);
+  auto first = std::make_unique<entity>(string_hash("first_trailer"), 0u);
+  auto second = std::make_unique<entity>(string_hash("second_trailer"), 0u);
+  ASSERT_TRUE(truck->can_collide_with(first->handle, true));
+
+  towing_attach(truck.get(), 0, 0, 0, first.get(), 0, 0, 0);
+  EXPECT_FALSE(truck->can_collide_with(first->handle, true)) << "the towed body is let through";
+  EXPECT_TRUE(truck->can_collide_with(second->handle, true));
+
+  entity_towing_interface(truck.get())->set_partner(second->handle);
+  EXPECT_EQ(entity_towing_interface(truck.get())->partner, second->handle);
+  EXPECT_TRUE(truck->can_collide_with(first->handle, true)) << "the old partner collides again";
+  EXPECT_FALSE(truck->can_collide_with(second->handle, true));
+
+  // A plain entity tower just stores the handle.
+  auto cart = std::make_unique<entity>(string_hash("cart"), 0u);
+  towing_interface* plain = create_towing_interface_on_demand(cart.get());
+  plain->set_partner(first->handle);
+  EXPECT_EQ(plain->partner, first->handle);
 }
 
 }  // namespace

@@ -183,6 +183,31 @@ void weapon_interface::attach_to_holder(const resource_key& bone, float scale, c
   owner->set_rel_po(po);
 }
 
+entity_base* weapon_interface::aim_reference(entity_base* fallback) const {
+  if (entity_base* h = entity_base_from_handle(holder)) return h;
+  return fallback != nullptr ? fallback : owner;
+}
+
+namespace {
+
+vector3d turned_by_axes(const vector3d& local, const entity_base* e, bool orthonormal) {
+  if (e == nullptr || e->world_po == nullptr) return local;
+  matrix4x4 axes = *e->world_po;
+  if (orthonormal) matrix4x4_orthonormalize(axes);
+  const vector4 r = vector4_transform(vector4(local.x, local.y, local.z, 0.0f), axes);
+  return vector3d(r.x, r.y, r.z);
+}
+
+}  // namespace
+
+vector3d weapon_interface::aim_direction(const vector3d& local, entity_base* fallback) const {
+  return turned_by_axes(local, aim_reference(fallback), true);
+}
+
+vector3d weapon_interface::aim_direction_raw(const vector3d& local, entity_base* fallback) const {
+  return turned_by_axes(local, aim_reference(fallback), false);
+}
+
 void weapon_interface::frame_advance(float dt) {
   if (owner == nullptr) return;
   physical_interface* body = find_physical_interface(owner);

@@ -109,6 +109,16 @@ class weapon_interface : public entity_interface {
   // The transform is set also without a holder.
   void attach_to_holder(const resource_key& bone, float scale, const vector3d& offset, const vector3d& rotation);
 
+  // The entity the weapon aims in the frame of: the holder while alive, else
+  // the fallback, else the weapon's owner (null with none of them).
+  entity_base* aim_reference(entity_base* fallback) const;
+  // A direction local to the aim reference turned into world space, by its
+  // axes rebuilt orthonormal (scale and shear of a stretched body dropped)
+  // or by its axes as they stand. Neither moves it: a direction has no
+  // place. Unturned without a reference or a world transform.
+  vector3d aim_direction(const vector3d& local, entity_base* fallback) const;
+  vector3d aim_direction_raw(const vector3d& local, entity_base* fallback) const;
+
   // Every live weapon interface stands in one registry.
   weapon_interface* next;
   weapon_interface* prev;

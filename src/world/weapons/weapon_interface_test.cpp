@@ -911,4 +911,68 @@ TEST_F(WeaponImage, BadImagesAreReportedAndLoadNothing) {
   }
 }
 
+// The aim frame: holder while alive, else the fallback, else the owner; the
+// re-orthonormalised axes drop the owner's stretch, the raw ones keep it, and
+// neither adds the position.
+TEST_F(WeaponInterface, AimDirectionTurnsByTheLiveReferenceAxesWithoutMoving) {
+  auto place = [](entity_base& e, float position_x) {
+    // Turned a quarter about z (x -> y), stretched 2x along its own x.
+    matrix4x4 po;
+    po.set_identity();
+    po.m[0][0] = 0; po.m[0][1] = 2;
+    po.m[1][0] = -1; po.m[1][1] = 0;
+    po.m[3][0] = position_x;
+    e.set_abs_po(po);
+  };
+  entity rifle(string_hash("AIM_RIFLE"), 0);
+  auto* w = add_interface<weapon_interface>(&rifle);
+  matrix4x4 identity;
+  identity.set_identity();
+  rifle.set_abs_po(identity);
+  entity held_by(string_hash("AIM_HOLDER"), 0);
+  entity fallback(string_hash("AIM_FALLBACK"), 0);
+  place(held_by, 50.0f);
+  place(fallback, -50.0f);
+  auto dead = std::make_unique<entity>(string_hash("AIM_GONE"), 0);
+  const uint32_t dead_handle = dead->handle;
+  dead.reset();
+
+  struct row {
+    const char* what;
+    uint32_t holder;
+    entity_base* fallback;
+    entity_base* reference;
+  };
+  const row rows[] = {
+      {"live holder over the fallback", held_by.handle, &fallback, &held_by},
+      {"dead holder: the fallback", dead_handle, &fallback, &fallback},
+      {"no holder, no fallback: the owner", 0u, nullptr, &rifle},
+      {"dead holder, no fallback: the owner", dead_handle, nullptr, &rifle},
+  };
+  for (const row& r : rows) {
+    w->holder = r.holder;
+    EXPECT_EQ(w->aim_reference(r.fallback), r.reference) << r.what;
+    const vector3d unit = w->aim_direction(vector3d(1, 0, 0), r.fallback);
+    const vector3d raw = w->aim_direction_raw(vector3d(1, 0, 0), r.fallback);
+    if (r.reference == &rifle) {
+      EXPECT_NEAR(unit.x, 1, 1e-5f) << r.what;
+      EXPECT_NEAR(raw.x, 1, 1e-5f) << r.what;
+      EXPECT_NEAR(unit.y, 0, 1e-5f) << r.what;
+      continue;
+    }
+    EXPECT_NEAR(unit.x, 0, 1e-5f) << r.what << ": no translation";
+    EXPECT_NEAR(unit.y, 1, 1e-5f) << r.what << ": unit length";
+    EXPECT_NEAR(unit.z, 0, 1e-5f) << r.what;
+    EXPECT_NEAR(raw.x, 0, 1e-5f) << r.what;
+    EXPECT_NEAR(raw.y, 2, 1e-5f) << r.what << ": the stretch kept";
+    EXPECT_NEAR(raw.z, 0, 1e-5f) << r.what;
+  }
+  // y turns into -x either way (that axis is not stretched).
+  w->holder = held_by.handle;
+  const vector3d side = w->aim_direction(vector3d(0, 1, 0), nullptr);
+  EXPECT_NEAR(side.x, -1, 1e-5f);
+  EXPECT_NEAR(side.y, 0, 1e-5f);
+  w->holder = 0;
+}
+
 }  // namespace
