@@ -51,8 +51,9 @@ class damage_interface : public actor_interface {
   static constexpr uint32_t flag_invulnerable = 1u << 28;
   static constexpr uint32_t flag_only_hero_damages = 1u << 30;
   // A shot passes through (a thin prop): the gun's trace queues the hit and
-  // goes on to what is behind.
-  static constexpr uint32_t flag_bullets_pass_through = 1u << 31;
+  // goes on to what is behind. Authored data, so one of the bits a reset
+  // keeps (bit 31 is the die-on-any-impact bit).
+  static constexpr uint32_t flag_bullets_pass_through = 1u << 13;
   // What a reset keeps: bits 0-3, 8-10, 13, 15 and 16-18.
   static constexpr uint32_t reset_mask = 0x7a70f;
 

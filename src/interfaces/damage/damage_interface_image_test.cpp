@@ -125,6 +125,7 @@ TEST(DamageInterfaceImage, ALoadResetsTheRunTimePartsOfEveryRecord) {
   EXPECT_EQ(d->overkill.current, 20);
   EXPECT_EQ(d->armour.maximum, 10);
   EXPECT_EQ(d->flags, damage_interface::reset_mask);
+  EXPECT_NE(d->flags & damage_interface::flag_bullets_pass_through, 0u) << "a loaded prop still lets shots through";
   EXPECT_EQ(d->flags2, 0x3fu & ~damage_interface::flag2_webcast_owned) << "a packed webcast record is not ours";
   EXPECT_EQ(d->last_damage.damage, 0);
   EXPECT_EQ(d->last_damage.direction.z, 1.0f);
