@@ -255,6 +255,15 @@ void sound_interface_update_all_modulators(float dt) {
   sound_modulators_advance(dt);
 }
 
+void sound_interface_frame_advance_all(float dt) {
+  std::vector<sound_interface*> all;
+  {
+    recursive_lock_guard guard(&g_sound_list_lock);
+    if (g_sound_interfaces != nullptr) all = *g_sound_interfaces;
+  }
+  for (sound_interface* si : all) si->frame_advance(dt);
+}
+
 void sound_value_approach(sound_value& v, float dt) {
   const float gap = v.target - v.current;
   if (gap > 0.0f) {

@@ -185,6 +185,9 @@ void play_footstep(entity_base* e);
 void sound_interface_install_actor_services();
 void sound_interface_remove_actor_services();
 
+// Once per sound job frame: every listed interface's frame_advance.
+void sound_interface_frame_advance_all(float dt);
+
 // Once per world frame: the sound layer's modulators, under the list's lock.
 void sound_interface_update_all_modulators(float dt);
 

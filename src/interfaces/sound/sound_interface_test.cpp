@@ -11,6 +11,8 @@
 #include "entity/actor/actor_test_support.h"
 #include "entity/events/entity_event_services.h"
 #include "entity/events/event.h"
+#include "entity/model/services/entity_effect_services.h"
+#include "interfaces/effects/ise_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "physics/collision/queries/query_test_support.h"
@@ -383,6 +385,17 @@ TEST_F(SoundFrame, TheTerrainSwitchFollowsTheFloorOnChangeOnly) {
   }
 }
 
+TEST_F(SoundFrame, StopAllSoundsPostsTheOwnersStopEvenWithoutAReplacement) {
+  sound->stop_all_sounds();
+  sound->remaps.push_back({compute_string_hash("stop_all_sounds"), compute_string_hash("crate_stop")});
+  sound->stop_all_sounds();
+  const auto p = calls(sound_object_call::post);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].name, compute_string_hash("stop_all_sounds"));
+  EXPECT_EQ(p[1].name, compute_string_hash("crate_stop"));
+  sound->remaps.release();
+}
+
 TEST_F(SoundFrame, AnInactiveInterfaceOnlyStopsSliding) {
   sound->sliding = 1;
   sound->inactive = 1;
@@ -467,6 +480,51 @@ TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWith
   delete a.interfaces;
   a.interfaces = nullptr;
   actor_ai.install(saved_ai);
+  entity_event_cues.install(saved_cues);
+}
+
+std::vector<ise_effect_request> g_effect_requests;
+
+TEST(SoundEventCues, FeetAddTheirEffectAndTrailsStartOnANameAndStopOtherwise) {
+  const entity_event_services saved_cues = entity_event_cues();
+  const entity_effect_services saved_effects = entity_effects();
+  sound_interface_install_event_cues();
+  entity_effect_services fx = saved_effects;
+  fx.ise_request = [](entity_base*, const ise_effect_request& r) {
+    g_effect_requests.push_back(r);
+    return 7u;
+  };
+  entity_effects.install(fx);
+  g_effect_requests.clear();
+
+  actor a(string_hash("a"), 0);
+  entity_event_cues().footstep(nullptr, &a, true);
+  entity_event_cues().footstep(nullptr, &a, false);
+  ASSERT_EQ(g_effect_requests.size(), 2u);
+  EXPECT_EQ(g_effect_requests[0].name.value, compute_string_hash("footstepL"));
+  EXPECT_EQ(g_effect_requests[1].name.value, compute_string_hash("footstepR"));
+  EXPECT_EQ(entity_get_interface(&a, interface_type_sound), nullptr) << "no actor with an AI: no footstep sound";
+
+  g_effect_requests.clear();
+  auto start = cue_event({{1, compute_string_hash("blade_trail")}});
+  entity_event_cues().trail(start.get(), &a, 2);
+  auto* ise = static_cast<ise_interface*>(entity_get_interface(&a, interface_type_ise));
+  ASSERT_NE(ise, nullptr) << "made on demand";
+  EXPECT_EQ(ise->trail_ids[2], 7u);
+  ASSERT_EQ(g_effect_requests.size(), 1u);
+  EXPECT_EQ(g_effect_requests[0].name.value, compute_string_hash("blade_trail"));
+
+  auto other = cue_event({{2, compute_string_hash("blade_trail")}});
+  entity_event_cues().trail(other.get(), &a, 2);
+  EXPECT_EQ(ise->trail_ids[2], 0u);
+  ASSERT_EQ(g_effect_requests.size(), 2u);
+  EXPECT_EQ(g_effect_requests[1].kind, 3u) << "stopped";
+  entity_event_cues().trail(start.get(), &a, 4);  // past the four slots: nothing
+  EXPECT_EQ(g_effect_requests.size(), 2u);
+
+  delete a.interfaces;
+  a.interfaces = nullptr;
+  entity_effects.install(saved_effects);
   entity_event_cues.install(saved_cues);
 }
 
