@@ -300,6 +300,43 @@ TEST_F(SoundFrame, AGenericSlideIsNeverPlayed) {
   EXPECT_TRUE(calls(sound_object_call::rtpc).empty());
 }
 
+// A member of a conglomerate slides with the names its root gives its
+// type, not with its own.
+TEST_F(SoundFrame, AMembersSlideTakesItsNamesFromTheRootsMemberMap) {
+  actor* root = query_test::make_in_place<actor>();
+  sound_interface* root_sound = create_sound_interface_on_demand(root);
+  root_sound->part_table = make_part_table();
+  root_sound->part_table->remaps[2].release();
+  root_sound->part_table->part_count = 1;
+  owner->type_hash = compute_string_hash("left_arm");
+  root_sound->part_table->part_names[0] = owner->type_hash;
+  const char* names[][2] = {{"slide", "arm_slide"}, {"slide_force", "arm_force"}, {"slide_stop", "arm_stop"}};
+  for (const auto& n : names)
+    root_sound->part_table->remaps[0].push_back({compute_string_hash(n[0]), compute_string_hash(n[1])});
+  sound->remaps.push_back({compute_string_hash("slide"), compute_string_hash("own_slide")});
+  owner->flags |= entity_base::flag_member;
+  owner->parent = root;
+
+  sound->slide_input() = 1.0f;
+  sound->frame_advance(0.01f);
+  sound->frame_advance(0.01f);
+  sound->frame_advance(0.01f);
+  EXPECT_EQ(sound->sliding, 0);
+  EXPECT_EQ(posts_of("arm_slide").size(), 1u);
+  EXPECT_TRUE(posts_of("own_slide").empty());
+  EXPECT_EQ(posts_of("arm_stop").size(), 1u);
+  const auto values = calls(sound_object_call::rtpc);
+  ASSERT_FALSE(values.empty());
+  for (const sound_object_call& c : values) EXPECT_EQ(c.name, compute_string_hash("arm_force"));
+
+  owner->parent = nullptr;
+  owner->flags &= ~entity_base::flag_member;
+  sound->remaps.release();
+  delete root->interfaces;
+  root->interfaces = nullptr;
+  query_test::drop_in_place(root);
+}
+
 TEST_F(SoundFrame, ObstructionTargetsFollowDistanceAndLineOfSight) {
   const struct {
     float distance;
