@@ -58,6 +58,13 @@ bool sound_set_switch(uint32_t group_hash, uint32_t state_hash, uint32_t object)
   return true;
 }
 
+// The occlusion is always 0 from the entities' frame; the listener goes in
+// the state word.
+void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction, float occlusion) {
+  (void)occlusion;
+  keep({sound_object_call::obstruction, object, 0, listener, obstruction});
+}
+
 // TODO(audio): the modulators' own step. The world frame's order is traced
 // by the sound interfaces' step that calls this one.
 void sound_modulators_advance(float dt) {}

@@ -28,6 +28,8 @@ void sound_set_position(uint32_t object, const vector3d& position, const vector3
 uint32_t sound_post_event(uint32_t event_hash, uint32_t object);
 void sound_set_rtpc(uint32_t name_hash, float value, uint32_t object);
 bool sound_set_switch(uint32_t group_hash, uint32_t state_hash, uint32_t object);
+// The object's obstruction and occlusion toward a listener (0 to 1).
+void sound_set_obstruction(uint32_t object, uint32_t listener, float obstruction, float occlusion);
 
 inline constexpr uint32_t sound_modulator_count = 64;
 // Advances the 64 modulators by dt.
@@ -35,11 +37,11 @@ void sound_modulators_advance(float dt);
 
 // What the sound layer was asked, in order (for tests).
 struct sound_object_call {
-  enum kind_t : uint32_t { post, rtpc, set_switch, position } kind;
+  enum kind_t : uint32_t { post, rtpc, set_switch, position, obstruction } kind;
   uint32_t object;
   uint32_t name;   // event, parameter or switch group
   uint32_t state;  // switch state
-  float value;     // parameter value
+  float value;     // parameter value; the obstruction
 };
 // The recent calls (a long run keeps only the latest few hundred).
 const std::vector<sound_object_call>& sound_object_calls();

@@ -19,6 +19,7 @@ void register_interfaces() {
   physical_interface_install_services();
   standing_interface_install_services();
   sound_interface_install_actor_services();
+  sound_interface_install_event_cues();
 }
 
 void unregister_interfaces() {
@@ -27,6 +28,7 @@ void unregister_interfaces() {
   damage_interface_services_remove();
   interface_contract_remove();
   sound_interface_remove_actor_services();
+  sound_interface_remove_event_cues();
   standing_interface_remove_services();
   physical_interface_remove_services();
 }

@@ -99,8 +99,13 @@ void post_sound_event(entity_base* owner, uint32_t event) {
   if (sound_interface* s = sound_of(owner)) s->post_event(event, false);
 }
 
+// The kit stops what the source plays; the posted stop reaches its members'
+// own voices too.
 void stop_all_sounds(entity_base* e) {
-  if (sound_interface* s = sound_of(e)) s->stop_all();
+  if (sound_interface* s = sound_of(e)) {
+    s->stop_all();
+    s->stop_all_sounds();
+  }
 }
 
 // ---- vehicles ----

@@ -1,7 +1,8 @@
 #pragma once
 // What the entity layer's event handlers hand on to the areas above it.
-// TODO(world): the weapons' foot, hand, sound and trail cues and the
-// mission manager's state; TODO(physics): the ragdoll collision's data.
+// The foot, hand, sound and trail cues are the sound interfaces'
+// (interfaces/sound). TODO(world): the mission manager's state;
+// TODO(physics): the ragdoll collision's data.
 // Until installed a cue plays nothing and no ragdoll event carries data.
 
 #include <cstdint>

@@ -26,6 +26,7 @@ void standing_interfaces_frame_advance(float dt) {
 }
 void sound_emitters_frame_advance(float dt) {
   frame_trace("sound_emitters_frame_advance", dt);
+  sound_interface_frame_advance_all(dt);
   sound_interface_update_all_modulators(dt);
 }
 void sound_requests_frame_advance(float dt) { frame_trace("sound_requests_frame_advance", dt); }

@@ -1,16 +1,23 @@
 #include "interfaces/sound/sound_interface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "audio/game_sound_objects.h"
 #include "core/debug/debug.h"
 #include "core/base/stub_log.h"
 #include "core/strings/string_hash.h"
+#include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/events/entity_event_services.h"
+#include "entity/events/event.h"
 #include "entity/model/entity.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/standing/standing_interface.h"
+#include "script/script_manager.h"
 #include "resources/mash/mash_info.h"
 
 namespace {
@@ -18,6 +25,11 @@ namespace {
 recursive_lock g_sound_list_lock{};
 std::vector<sound_interface*>* g_sound_interfaces = nullptr;
 uint32_t g_registered_objects = 0;
+bool g_occlusion_on = true;
+
+// Beyond 150 units a sound is fully obstructed without a line check.
+constexpr float obstruction_range_squared = 22500.0f;
+constexpr float slide_stop_force = 0.1f;
 
 constexpr sound_interface_services_t service_defaults = answering_nothing<sound_interface_services_t>();
 
@@ -42,10 +54,11 @@ sound_interface::sound_interface()
       part_table(nullptr),
       modulators{},
       tuning{0.0f, 1.0f, 2.5f, 2.5f, 1.0f, 0.0f},
-      float_112(0),
-      byte_116(0),
+      last_surface(0),
+      sliding(0),
       registered(0),
-      pad_118{} {
+      inactive(0),
+      pad_119(0) {
   join_global_list();
 }
 
@@ -90,10 +103,11 @@ void sound_interface::restore_defaults() {
   modulators[0] = modulators[1] = 0;
   const float tuning_defaults[6] = {0.0f, 1.0f, 2.5f, 2.5f, 1.0f, 0.0f};
   std::copy(std::begin(tuning_defaults), std::end(tuning_defaults), tuning);
-  float_112 = 0;
-  byte_116 = 0;
+  last_surface = 0;
+  sliding = 0;
   registered = 0;
-  pad_118[0] = pad_118[1] = 0;
+  inactive = 0;
+  pad_119 = 0;
 }
 
 void sound_interface::post_unmash() {
@@ -241,6 +255,15 @@ void sound_interface_update_all_modulators(float dt) {
   sound_modulators_advance(dt);
 }
 
+void sound_interface_frame_advance_all(float dt) {
+  std::vector<sound_interface*> all;
+  {
+    recursive_lock_guard guard(&g_sound_list_lock);
+    if (g_sound_interfaces != nullptr) all = *g_sound_interfaces;
+  }
+  for (sound_interface* si : all) si->frame_advance(dt);
+}
+
 void sound_value_approach(sound_value& v, float dt) {
   const float gap = v.target - v.current;
   if (gap > 0.0f) {
@@ -286,4 +309,217 @@ void sound_interface_install_actor_services() {
 void sound_interface_remove_actor_services() {
   actor_interfaces.reset(&actor_interface_services::sound_post_event);
   actor_interfaces.reset(&actor_interface_services::sound_set_rtpc);
+}
+
+void sound_set_occlusion_enabled(bool on) { g_occlusion_on = on; }
+bool sound_occlusion_enabled() { return g_occlusion_on; }
+
+sound_value& sound_interface::obstruction() {
+  static_assert(sizeof(sound_value) == 4 * sizeof(float));
+  return *reinterpret_cast<sound_value*>(&tuning[1]);
+}
+
+uint32_t sound_interface::remap_event(uint32_t event) const {
+  for (const sound_event_remap& pair : remaps)
+    if (pair.event == event) return pair.replacement;
+  return event;
+}
+
+uint32_t sound_interface::remap_member_event(uint32_t member_type, uint32_t event) const {
+  if (part_table == nullptr || part_table->remaps == nullptr || part_table->part_names == nullptr) return event;
+  for (uint32_t i = 0; i < part_table->part_count && i < 10; ++i) {
+    if (part_table->part_names[i] != member_type) continue;
+    for (const sound_event_remap& pair : part_table->remaps[i])
+      if (pair.event == event) return pair.replacement;
+  }
+  return event;
+}
+
+namespace {
+
+sound_interface* sound_of(entity_base* e) {
+  return e != nullptr ? dynamic_cast<sound_interface*>(entity_get_interface(e, interface_type_sound)) : nullptr;
+}
+
+// A member of a conglomerate takes its events from the root's member map;
+// anything else from its own interface.
+uint32_t slide_event_for(sound_interface& si, uint32_t event) {
+  entity_base* owner = si.owner;
+  if (owner != nullptr && owner->is_member()) {
+    if (sound_interface* root = sound_of(owner->get_member_root())) {
+      string_hash type;
+      owner->get_type_hash(type);
+      return root->remap_member_event(type.value, event);
+    }
+  }
+  return si.remap_event(event);
+}
+
+}  // namespace
+
+void sound_interface::frame_advance(float dt) {
+  recursive_lock_guard guard(&lock);
+  if (inactive != 0) {
+    sliding = 0;
+    return;
+  }
+  if (owner == nullptr) return;
+
+  // Placement and obstruction.
+  if (!g_occlusion_on) {
+    sound_set_obstruction(get_game_object_id(), 0, 0.0f, 0.0f);
+  } else {
+    vector3d position, orientation;
+    get_emitter_position(position, orientation);
+    sound_set_position(get_game_object_id(), position, orientation);
+    vector3d listener;
+    vector3d owner_position;
+    owner->get_abs_position(owner_position);
+    const bool heard = sound_interface_services().listener_position(&listener);
+    const float d2 = heard ? vector3d_sub(owner_position, listener).length_squared() : listener_distance_squared();
+    listener_distance_squared() = d2;
+    // The hero's own voice is never obstructed.
+    if (heard && !owner->is_hero()) {
+      sound_value& o = obstruction();
+      sound_value_approach(o, dt);
+      o.target = 1.0f;
+      if (d2 < obstruction_range_squared && !sound_interface_services().line_blocked(listener, owner_position))
+        o.target = d2 / obstruction_range_squared;
+      sound_set_obstruction(get_game_object_id(), 0, o.current, 0.0f);
+    }
+  }
+
+  // The slide: started only by an entity-specific "slide".
+  const uint32_t slide = compute_string_hash("slide");
+  if (slide_input() > 0.0f && slide_force() == 0.0f) {
+    const uint32_t event = slide_event_for(*this, slide);
+    if (event != slide) {
+      post_event(event, false);
+      sliding = 1;
+    }
+  }
+  if (sliding != 0) {
+    const float k = std::pow(slide_smoothing_base(), 100.0f * dt);
+    slide_force() += (slide_input() - slide_force()) * k;
+    slide_input() = 0.0f;
+    set_rtpc(slide_event_for(*this, compute_string_hash("slide_force")), slide_force());
+    if (slide_force() <= slide_stop_force) {
+      slide_force() = 0.0f;
+      post_event(slide_event_for(*this, compute_string_hash("slide_stop")), false);
+      sliding = 0;
+    }
+  }
+
+  // The floor's terrain.
+  standing_interface* standing = find_standing_interface(owner);
+  if (standing == nullptr) return;
+  int32_t index = -1;
+  if (standing->is_standing()) {
+    entity_base* parent = standing->get_standing_parent();
+    index = parent != nullptr ? sound_interface_services().entity_terrain(parent) : standing->surface_id;
+  }
+  uint32_t surface = compute_string_hash("DEFAULT");
+  if (const char* terrain = sound_interface_services().terrain_name(index)) surface = compute_string_hash(terrain);
+  if (surface == last_surface) return;
+  const uint32_t state = surface == compute_string_hash("default") ? compute_string_hash("concrete") : surface;
+  if (registered == 0) register_game_object();
+  sound_set_switch(compute_string_hash("terrain_type"), state, get_game_object_id());
+  last_surface = surface;
+}
+
+void sound_interface::stop_all_sounds() {
+  recursive_lock_guard guard(&lock);
+  const uint32_t stop = compute_string_hash("stop_all_sounds");
+  post_event(stop, false);
+  if (owner == nullptr || !owner->is_a(conglomerate::mash_class_hash)) return;
+  for (entity_base* member = owner->first_child; member != nullptr; member = member->next_sibling) {
+    sound_interface* theirs = sound_of(member);
+    if (theirs == nullptr) continue;
+    string_hash type;
+    member->get_type_hash(type);
+    const uint32_t replacement = remap_member_event(type.value, stop);
+    if (replacement != stop) theirs->post_event(replacement, false);
+  }
+}
+
+// ---- the entity layer's animation cues ----
+
+namespace {
+
+// An anim_event's first parameter (kind, value); none for other events.
+bool first_param(event* ev, uint32_t* kind, uint32_t* value) {
+  if (ev == nullptr ||
+      (ev->get_class_hash() != anim_event::mash_class_hash && !ev->derives_from(anim_event::mash_class_hash)))
+    return false;
+  auto* a = static_cast<anim_event*>(ev);
+  if (a->records == nullptr || a->record_count == 0) return false;
+  *kind = a->records[0].name.value;
+  *value = a->records[0].value;
+  return true;
+}
+
+actor* live_actor_with_ai(entity_base* e) {
+  if (e == nullptr || !e->is_a(actor::mash_class_hash)) return nullptr;
+  auto* a = static_cast<actor*>(e);
+  return a->is_alive() && a->get_ai_core() != nullptr ? a : nullptr;
+}
+
+float* g_steps_taken = nullptr;
+
+void cue_footstep(event*, entity_base* e, bool left) {
+  e->add_ise_effect_on(string_hash(left ? "footstepL" : "footstepR"), string_hash());
+  play_footstep(e);
+}
+
+void cue_hand_plant(event*, entity_base* e) {
+  if (live_actor_with_ai(e) == nullptr) return;
+  if (sound_interface* si = sound_of(e)) si->post_event(compute_string_hash("hand_slap"), false);
+}
+
+void cue_play_sound(event* ev, entity_base* e) {
+  uint32_t kind = 0, value = 0;
+  if (!first_param(ev, &kind, &value) || (kind != 1 && kind != 2)) return;
+  if (sound_interface* si = create_sound_interface_on_demand(e)) si->post_event(value, false);
+}
+
+void cue_trail(event* ev, entity_base* e, uint32_t index) {
+  if (index >= ise_interface::trail_count) return;
+  ise_interface* ise = create_ise_interface_on_demand(e);
+  if (ise == nullptr) return;
+  uint32_t kind = 0, value = 0;
+  if (first_param(ev, &kind, &value) && kind == 1)
+    ise->set_trail_effect(value, index);
+  else
+    ise->stop_trail(index);
+}
+
+}  // namespace
+
+void play_footstep(entity_base* e) {
+  actor* a = live_actor_with_ai(e);
+  if (a == nullptr) return;
+  if (a->is_hero()) {
+    // Looked up once and kept; a miss is tried again on the next step.
+    if (g_steps_taken == nullptr && g_script_manager != nullptr)
+      g_steps_taken = reinterpret_cast<float*>(g_script_manager->find_var("gv_number_steps_taken_literally"));
+    if (g_steps_taken != nullptr) *g_steps_taken += 1.0f;
+  }
+  if (sound_interface* si = sound_of(a)) si->post_event(compute_string_hash("play_footstep"), false);
+}
+
+void sound_interface_install_event_cues() {
+  entity_event_services s = entity_event_cues();
+  s.footstep = cue_footstep;
+  s.hand_plant = cue_hand_plant;
+  s.play_sound = cue_play_sound;
+  s.trail = cue_trail;
+  entity_event_cues.install(s);
+}
+
+void sound_interface_remove_event_cues() {
+  entity_event_cues.reset(&entity_event_services::footstep);
+  entity_event_cues.reset(&entity_event_services::hand_plant);
+  entity_event_cues.reset(&entity_event_services::play_sound);
+  entity_event_cues.reset(&entity_event_services::trail);
+  g_steps_taken = nullptr;
 }

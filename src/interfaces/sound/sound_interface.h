@@ -23,6 +23,19 @@
 struct sound_interface_services_t {
   // TODO(world): cut_scene_player::is_playing.
   bool (*cut_scene_playing)();
+  // The frame's listener: false when there is none (the interfaces are then
+  // placed but their obstruction is left alone).
+  // TODO(audio): the listener's position.
+  bool (*listener_position)(vector3d* out);
+  // True when the static geometry blocks the line from 'from' to 'to'.
+  // TODO(physics): the static-geometry line check.
+  bool (*line_blocked)(const vector3d& from, const vector3d& to);
+  // The terrain type table's name for an index; null for none.
+  // TODO(physics): the terrain type table.
+  const char* (*terrain_name)(int32_t index);
+  // The terrain byte of an entity others stand on.
+  // TODO(entity): the standing parent's terrain byte.
+  int32_t (*entity_terrain)(entity_base* e);
 };
 extern service_table<sound_interface_services_t> sound_interface_services;
 
@@ -40,6 +53,14 @@ struct sound_part_table {
   uint32_t* part_names;                    // 10 part name hashes
 };
 static_assert(sizeof(sound_part_table) == 212);
+
+// A value that follows its target at a rate up and a rate down per second.
+struct sound_value {
+  float current;
+  float rate_up;
+  float rate_down;
+  float target;
+};
 
 class sound_interface : public entity_base_interface {
   MASH_CLASS_GLUE(sound_interface, "sound_interface", entity_base_interface)
@@ -89,6 +110,25 @@ class sound_interface : public entity_base_interface {
   // The first free slot of two; a third link is ignored.
   void add_modulator(uint32_t link);
   void remove_modulator(uint32_t link);
+  // Once per sound job frame: placement and obstruction, the slide sound
+  // and the "terrain_type" switch.
+  void frame_advance(float dt);
+  // The entity's own event for a generic one; the event itself without one.
+  uint32_t remap_event(uint32_t event) const;
+  // The replacement a member of the owner's conglomerate of that type hash
+  // uses; the event itself without one.
+  uint32_t remap_member_event(uint32_t member_type, uint32_t event) const;
+  // Stops the owner's sounds and those of its members that have their own.
+  void stop_all_sounds();
+  // The smoothing base of the slide force (-1 in the data: 0.8).
+  float slide_smoothing_base() const { return 0.8f; }
+
+  // The frame's state, kept in the interface's tuning words.
+  float& slide_input() { return tuning[0]; }
+  sound_value& obstruction();
+  float& slide_force() { return tuning[5]; }
+  float& listener_distance_squared() { return float_72; }
+
   // A part's parameter of one of the five arrays; -1 without a table.
   float get_part_param(int32_t array, int32_t part) const;
 
@@ -97,14 +137,17 @@ class sound_interface : public entity_base_interface {
   recursive_lock lock;
   uint32_t object_id;  // no_object until one is taken
   float impact_params[5];  // -1: the impact routine's default
-  float float_72;
+  float float_72;  // the listener's distance squared at the last frame
   sound_part_table* part_table;  // null when absent
   uint32_t modulators[2];        // 0: free slot
+  // The slide input, the obstruction (a sound_value: current, rise and fall
+  // rates per second, target) and the slide force.
   float tuning[6];
-  float float_112;
-  uint8_t byte_116;
+  uint32_t last_surface;  // the "terrain_type" state set last; 0: none yet
+  uint8_t sliding;
   uint8_t registered;
-  uint8_t pad_118[2];
+  uint8_t inactive;  // set: the interface plays nothing
+  uint8_t pad_119;
 
  private:
   void restore_defaults();
@@ -114,6 +157,7 @@ static_assert(offsetof(sound_interface, lock) == 32);
 static_assert(offsetof(sound_interface, object_id) == 48);
 static_assert(offsetof(sound_interface, part_table) == 76);
 static_assert(offsetof(sound_interface, registered) == 117);
+static_assert(offsetof(sound_interface, last_surface) == 112);
 static_assert(sizeof(sound_interface) == 120);
 
 // The process-wide list's count, for tests and diagnostics.
@@ -121,8 +165,19 @@ uint32_t sound_interface_count();
 // The count of sound objects registered with the sound layer.
 uint32_t sound_registered_object_count();
 
+// Switches the obstruction update of every interface ("sound_occlusion_enable").
+void sound_set_occlusion_enabled(bool on);
+bool sound_occlusion_enabled();
+
 // The entity's sound interface, made with its defaults when it has none.
 sound_interface* create_sound_interface_on_demand(entity_base* e);
+
+// The entity layer's foot, hand, sound and trail cues answered with the
+// entity's sound and Ise interfaces. Installed when the interfaces register.
+void sound_interface_install_event_cues();
+void sound_interface_remove_event_cues();
+// A live actor's footstep: the hero's step count and "play_footstep".
+void play_footstep(entity_base* e);
 
 // The entity model's sound services ("pain", "start_hero", collision sounds,
 // the "damage" parameter) answered by the entity's own sound interface;
@@ -130,15 +185,11 @@ sound_interface* create_sound_interface_on_demand(entity_base* e);
 void sound_interface_install_actor_services();
 void sound_interface_remove_actor_services();
 
+// Once per sound job frame: every listed interface's frame_advance.
+void sound_interface_frame_advance_all(float dt);
+
 // Once per world frame: the sound layer's modulators, under the list's lock.
 void sound_interface_update_all_modulators(float dt);
 
-// A value that follows its target at a rate up and a rate down per second.
-struct sound_value {
-  float current;
-  float rate_up;
-  float rate_down;
-  float target;
-};
 // Moves current toward target by at most rate x dt; lands on it when closer.
 void sound_value_approach(sound_value& v, float dt);

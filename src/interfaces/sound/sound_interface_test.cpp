@@ -8,6 +8,12 @@
 #include "core/math/matrix4x4.h"
 #include "core/strings/string_hash.h"
 #include "entity/actor/actor.h"
+#include "entity/actor/actor_test_support.h"
+#include "entity/events/entity_event_services.h"
+#include "entity/events/event.h"
+#include "entity/model/services/entity_effect_services.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/standing/standing_interface.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "physics/collision/queries/query_test_support.h"
 
@@ -177,3 +183,386 @@ TEST(SoundInterface, TheEntityModelsSoundCallsReachTheEntitysInterface) {
   owner->interfaces = nullptr;
   query_test::drop_in_place(owner);
 }
+
+namespace {
+
+// The frame's fixture: an actor owner at the origin, a listener placed by
+// the test, a line check and terrain table answered by the test, and the
+// sound layer's call log read back.
+struct frame_world {
+  static inline vector3d listener{0, 0, 0};
+  static inline bool has_listener = true;
+  static inline bool blocked = false;
+  static inline int line_checks = 0;
+};
+
+class SoundFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = sound_interface_services();
+    sound_interface_services_t s = saved;
+    s.listener_position = [](vector3d* out) {
+      *out = frame_world::listener;
+      return frame_world::has_listener;
+    };
+    s.line_blocked = [](const vector3d&, const vector3d&) {
+      ++frame_world::line_checks;
+      return frame_world::blocked;
+    };
+    s.terrain_name = [](int32_t index) -> const char* {
+      switch (index) {
+        case 3: return "default";
+        case 4: return "GRASS";
+        default: return nullptr;
+      }
+    };
+    sound_interface_services.install(s);
+    frame_world::listener = vector3d(0, 0, 0);
+    frame_world::has_listener = true;
+    frame_world::blocked = false;
+    frame_world::line_checks = 0;
+    owner = query_test::make_in_place<actor>();
+    pose.set_identity();
+    owner->world_po = owner->local_po = &pose;
+    sound = create_sound_interface_on_demand(owner);
+    sound_object_calls_clear();
+  }
+  void TearDown() override {
+    sound_interface_services.install(saved);
+    delete owner->interfaces;
+    owner->interfaces = nullptr;
+    query_test::drop_in_place(owner);
+  }
+  std::vector<sound_object_call> calls(sound_object_call::kind_t kind) const {
+    std::vector<sound_object_call> out;
+    for (const sound_object_call& c : sound_object_calls())
+      if (c.kind == kind) out.push_back(c);
+    return out;
+  }
+  std::vector<sound_object_call> posts_of(const char* name) const {
+    std::vector<sound_object_call> out;
+    for (const sound_object_call& c : calls(sound_object_call::post))
+      if (c.name == compute_string_hash(name)) out.push_back(c);
+    return out;
+  }
+
+  sound_interface_services_t saved{};
+  actor* owner = nullptr;
+  matrix4x4 pose;
+  sound_interface* sound = nullptr;
+};
+
+TEST_F(SoundFrame, TheSlideForceFollowsItsInputBySmoothingThatDependsOnTheFrameTime) {
+  const struct {
+    float dt, force;
+  } cases[] = {{0.01f, 0.8f}, {0.02f, 0.64f}};
+  for (const auto& c : cases) {
+    sound->remaps.push_back({compute_string_hash("slide"), compute_string_hash("crate_slide")});
+    sound->slide_input() = 1.0f;
+    sound->slide_force() = 0.0f;
+    sound->sliding = 0;
+    sound_object_calls_clear();
+    sound->frame_advance(c.dt);
+    EXPECT_NEAR(sound->slide_force(), c.force, 1e-4f) << c.dt;
+    EXPECT_EQ(sound->slide_input(), 0.0f) << "consumed";
+    EXPECT_EQ(sound->sliding, 1);
+    EXPECT_EQ(posts_of("crate_slide").size(), 1u);
+    const auto values = calls(sound_object_call::rtpc);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].name, compute_string_hash("slide_force"));
+    EXPECT_NEAR(values[0].value, c.force, 1e-4f);
+    sound->remaps.release();
+  }
+}
+
+TEST_F(SoundFrame, WithoutInputTheSlideFadesAndStopsAtOneTenth) {
+  sound->remaps.push_back({compute_string_hash("slide"), compute_string_hash("crate_slide")});
+  sound->slide_input() = 1.0f;
+  sound->frame_advance(0.01f);
+  int frames = 0;
+  while (sound->sliding != 0 && frames < 100) {
+    sound->frame_advance(0.01f);
+    ++frames;
+  }
+  // 1 -> 0.8 -> 0.16 -> 0.032: stopped on the second quiet frame.
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(sound->slide_force(), 0.0f);
+  EXPECT_EQ(posts_of("slide_stop").size(), 1u);
+  EXPECT_EQ(posts_of("crate_slide").size(), 1u) << "started once";
+}
+
+TEST_F(SoundFrame, AGenericSlideIsNeverPlayed) {
+  sound->slide_input() = 1.0f;
+  sound->frame_advance(0.01f);
+  sound->frame_advance(0.01f);
+  EXPECT_EQ(sound->sliding, 0);
+  EXPECT_TRUE(calls(sound_object_call::post).empty());
+  EXPECT_TRUE(calls(sound_object_call::rtpc).empty());
+}
+
+// A member of a conglomerate slides with the names its root gives its
+// type, not with its own.
+TEST_F(SoundFrame, AMembersSlideTakesItsNamesFromTheRootsMemberMap) {
+  actor* root = query_test::make_in_place<actor>();
+  sound_interface* root_sound = create_sound_interface_on_demand(root);
+  root_sound->part_table = make_part_table();
+  root_sound->part_table->remaps[2].release();
+  root_sound->part_table->part_count = 1;
+  owner->type_hash = compute_string_hash("left_arm");
+  root_sound->part_table->part_names[0] = owner->type_hash;
+  const char* names[][2] = {{"slide", "arm_slide"}, {"slide_force", "arm_force"}, {"slide_stop", "arm_stop"}};
+  for (const auto& n : names)
+    root_sound->part_table->remaps[0].push_back({compute_string_hash(n[0]), compute_string_hash(n[1])});
+  sound->remaps.push_back({compute_string_hash("slide"), compute_string_hash("own_slide")});
+  owner->flags |= entity_base::flag_member;
+  owner->parent = root;
+
+  sound->slide_input() = 1.0f;
+  sound->frame_advance(0.01f);
+  sound->frame_advance(0.01f);
+  sound->frame_advance(0.01f);
+  EXPECT_EQ(sound->sliding, 0);
+  EXPECT_EQ(posts_of("arm_slide").size(), 1u);
+  EXPECT_TRUE(posts_of("own_slide").empty());
+  EXPECT_EQ(posts_of("arm_stop").size(), 1u);
+  const auto values = calls(sound_object_call::rtpc);
+  ASSERT_FALSE(values.empty());
+  for (const sound_object_call& c : values) EXPECT_EQ(c.name, compute_string_hash("arm_force"));
+
+  owner->parent = nullptr;
+  owner->flags &= ~entity_base::flag_member;
+  sound->remaps.release();
+  delete root->interfaces;
+  root->interfaces = nullptr;
+  query_test::drop_in_place(root);
+}
+
+TEST_F(SoundFrame, ObstructionTargetsFollowDistanceAndLineOfSight) {
+  const struct {
+    float distance;
+    bool blocked, hero;
+    float target;
+    int line_checks, obstruction_calls;
+  } cases[] = {
+      {200.0f, false, false, 1.0f, 0, 1},  // beyond 150: no line check
+      {75.0f, false, false, 0.25f, 1, 1},
+      {75.0f, true, false, 1.0f, 1, 1},
+      {75.0f, false, true, 1.0f, 0, 0},  // the hero's own voice: untouched
+  };
+  for (const auto& c : cases) {
+    sound->obstruction() = sound_value{1.0f, 2.5f, 2.5f, 1.0f};
+    frame_world::listener = vector3d(c.distance, 0, 0);
+    frame_world::blocked = c.blocked;
+    frame_world::line_checks = 0;
+    owner->flags2 = c.hero ? entity_base::flags2_hero : 0u;
+    sound_object_calls_clear();
+    sound->frame_advance(0.1f);
+    EXPECT_FLOAT_EQ(sound->obstruction().target, c.target) << c.distance << c.blocked << c.hero;
+    EXPECT_FLOAT_EQ(sound->listener_distance_squared(), c.distance * c.distance);
+    EXPECT_EQ(frame_world::line_checks, c.line_checks);
+    EXPECT_EQ(static_cast<int>(calls(sound_object_call::obstruction).size()), c.obstruction_calls);
+    EXPECT_EQ(calls(sound_object_call::position).size(), 1u) << "always placed";
+  }
+  owner->flags2 = 0;
+}
+
+TEST_F(SoundFrame, ObstructionMovesByItsRatesTowardLastFramesTarget) {
+  frame_world::listener = vector3d(75.0f, 0, 0);
+  sound->obstruction() = sound_value{1.0f, 2.5f, 2.5f, 1.0f};
+  sound->frame_advance(0.1f);  // the target is set after the move
+  EXPECT_FLOAT_EQ(sound->obstruction().current, 1.0f);
+  sound_object_calls_clear();
+  sound->frame_advance(0.1f);
+  EXPECT_FLOAT_EQ(sound->obstruction().current, 0.75f);
+  const auto sent = calls(sound_object_call::obstruction);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FLOAT_EQ(sent[0].value, 0.75f);
+
+  sound_set_occlusion_enabled(false);
+  sound_object_calls_clear();
+  sound->frame_advance(0.1f);
+  sound_set_occlusion_enabled(true);
+  const auto off = calls(sound_object_call::obstruction);
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].value, 0.0f);
+  EXPECT_FLOAT_EQ(sound->obstruction().current, 0.75f) << "not moved while switched off";
+}
+
+TEST_F(SoundFrame, TheTerrainSwitchFollowsTheFloorOnChangeOnly) {
+  standing_interface* standing = create_standing_interface_on_demand(owner);
+  ASSERT_NE(standing, nullptr);
+  const uint32_t group = compute_string_hash("terrain_type");
+  const struct {
+    bool standing;
+    int32_t surface;
+    const char* state;  // null: no switch this frame
+  } cases[] = {
+      {true, 4, "GRASS"},
+      {true, 3, "concrete"},  // named "default"
+      // Names hash folded to lower case, so the unnamed floor's "DEFAULT"
+      // is the same surface as "default": nothing changes.
+      {true, 9, nullptr},
+      {false, 4, nullptr},  // not standing: index -1, "DEFAULT" again
+      {true, 4, "GRASS"},
+      {true, 4, nullptr},
+  };
+  for (const auto& c : cases) {
+    standing->set_bit(standing_interface::flag_standing, c.standing);
+    standing->surface_id = c.surface;
+    sound_object_calls_clear();
+    sound->frame_advance(0.01f);
+    const auto switches = calls(sound_object_call::set_switch);
+    if (c.state == nullptr) {
+      EXPECT_TRUE(switches.empty()) << c.surface;
+      continue;
+    }
+    ASSERT_EQ(switches.size(), 1u) << c.state;
+    EXPECT_EQ(switches[0].name, group);
+    EXPECT_EQ(switches[0].state, compute_string_hash(c.state));
+  }
+}
+
+TEST_F(SoundFrame, StopAllSoundsPostsTheOwnersStopEvenWithoutAReplacement) {
+  sound->stop_all_sounds();
+  sound->remaps.push_back({compute_string_hash("stop_all_sounds"), compute_string_hash("crate_stop")});
+  sound->stop_all_sounds();
+  const auto p = calls(sound_object_call::post);
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].name, compute_string_hash("stop_all_sounds"));
+  EXPECT_EQ(p[1].name, compute_string_hash("crate_stop"));
+  sound->remaps.release();
+}
+
+TEST_F(SoundFrame, AnInactiveInterfaceOnlyStopsSliding) {
+  sound->sliding = 1;
+  sound->inactive = 1;
+  sound->frame_advance(0.01f);
+  EXPECT_EQ(sound->sliding, 0);
+  EXPECT_TRUE(sound_object_calls().empty());
+}
+
+TEST(SoundInterface, MemberRemapsTakeTheFirstMatchingTypeThatHasTheEvent) {
+  sound_interface s;
+  s.part_table = make_part_table();
+  s.part_table->remaps[2].release();
+  s.part_table->part_count = 3;
+  s.part_table->part_names[0] = 10;
+  s.part_table->part_names[1] = 20;
+  s.part_table->part_names[2] = 20;
+  s.part_table->remaps[1].push_back({5, 51});
+  s.part_table->remaps[2].push_back({6, 62});
+  s.part_table->remaps[2].push_back({5, 52});
+  s.remaps.push_back({5, 99});
+  const struct {
+    uint32_t type, event, expected;
+  } cases[] = {{20, 5, 51}, {20, 6, 62}, {10, 5, 5}, {30, 6, 6}};
+  for (const auto& c : cases) EXPECT_EQ(s.remap_member_event(c.type, c.event), c.expected) << c.type << " " << c.event;
+  EXPECT_EQ(s.remap_event(5), 99u);
+  EXPECT_EQ(s.remap_event(6), 6u);
+  s.remaps.release();
+}
+
+std::unique_ptr<anim_event> cue_event(std::vector<std::pair<uint32_t, uint32_t>> params) {
+  auto e = std::make_unique<anim_event>(string_hash("cue"), 0u, static_cast<uint32_t>(params.size()), 0.0f);
+  for (size_t i = 0; i < params.size(); ++i) {
+    e->records[i].name = string_hash(params[i].first);
+    e->records[i].value = params[i].second;
+  }
+  return e;
+}
+
+// The entity layer's cues as the sound interfaces answer them.
+TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWithAnAi) {
+  const entity_event_services saved_cues = entity_event_cues();
+  const actor_ai_services saved_ai = actor_ai();
+  sound_interface_install_event_cues();
+  actor_ai_services ai = actor_test::ai_services();
+  ai.is_alive = [](const ai_core*) { return true; };
+  actor_ai.install(ai);
+
+  actor a(string_hash("a"), 0);
+  matrix4x4 pose;
+  pose.set_identity();
+  a.world_po = a.local_po = &pose;
+  sound_object_calls_clear();
+
+  entity_event_cues().hand_plant(nullptr, &a);  // no sound interface yet
+  auto other_kind = cue_event({{3, compute_string_hash("grunt")}});
+  entity_event_cues().play_sound(other_kind.get(), &a);
+  EXPECT_TRUE(sound_object_calls().empty());
+  EXPECT_EQ(entity_get_interface(&a, interface_type_sound), nullptr);
+
+  auto grunt = cue_event({{2, compute_string_hash("grunt")}});
+  entity_event_cues().play_sound(grunt.get(), &a);
+  ASSERT_NE(entity_get_interface(&a, interface_type_sound), nullptr) << "made on demand";
+
+  entity_event_cues().hand_plant(nullptr, &a);  // no AI: nothing
+  play_footstep(&a);
+  ai_holder holder{};
+  int core = 0;
+  holder.core = reinterpret_cast<ai_core*>(&core);
+  a.ai_holder = &holder;
+  entity_event_cues().hand_plant(nullptr, &a);
+  play_footstep(&a);
+
+  std::vector<uint32_t> posted;
+  for (const sound_object_call& c : sound_object_calls())
+    if (c.kind == sound_object_call::post) posted.push_back(c.name);
+  const std::vector<uint32_t> expected = {compute_string_hash("grunt"), compute_string_hash("hand_slap"),
+                                          compute_string_hash("play_footstep")};
+  EXPECT_EQ(posted, expected);
+
+  a.ai_holder = nullptr;
+  a.world_po = a.local_po = nullptr;  // the pose is the test's
+  delete a.interfaces;
+  a.interfaces = nullptr;
+  actor_ai.install(saved_ai);
+  entity_event_cues.install(saved_cues);
+}
+
+std::vector<ise_effect_request> g_effect_requests;
+
+TEST(SoundEventCues, FeetAddTheirEffectAndTrailsStartOnANameAndStopOtherwise) {
+  const entity_event_services saved_cues = entity_event_cues();
+  const entity_effect_services saved_effects = entity_effects();
+  sound_interface_install_event_cues();
+  entity_effect_services fx = saved_effects;
+  fx.ise_request = [](entity_base*, const ise_effect_request& r) {
+    g_effect_requests.push_back(r);
+    return 7u;
+  };
+  entity_effects.install(fx);
+  g_effect_requests.clear();
+
+  actor a(string_hash("a"), 0);
+  entity_event_cues().footstep(nullptr, &a, true);
+  entity_event_cues().footstep(nullptr, &a, false);
+  ASSERT_EQ(g_effect_requests.size(), 2u);
+  EXPECT_EQ(g_effect_requests[0].name.value, compute_string_hash("footstepL"));
+  EXPECT_EQ(g_effect_requests[1].name.value, compute_string_hash("footstepR"));
+  EXPECT_EQ(entity_get_interface(&a, interface_type_sound), nullptr) << "no actor with an AI: no footstep sound";
+
+  g_effect_requests.clear();
+  auto start = cue_event({{1, compute_string_hash("blade_trail")}});
+  entity_event_cues().trail(start.get(), &a, 2);
+  auto* ise = static_cast<ise_interface*>(entity_get_interface(&a, interface_type_ise));
+  ASSERT_NE(ise, nullptr) << "made on demand";
+  EXPECT_EQ(ise->trail_ids[2], 7u);
+  ASSERT_EQ(g_effect_requests.size(), 1u);
+  EXPECT_EQ(g_effect_requests[0].name.value, compute_string_hash("blade_trail"));
+
+  auto other = cue_event({{2, compute_string_hash("blade_trail")}});
+  entity_event_cues().trail(other.get(), &a, 2);
+  EXPECT_EQ(ise->trail_ids[2], 0u);
+  ASSERT_EQ(g_effect_requests.size(), 2u);
+  EXPECT_EQ(g_effect_requests[1].kind, 3u) << "stopped";
+  entity_event_cues().trail(start.get(), &a, 4);  // past the four slots: nothing
+  EXPECT_EQ(g_effect_requests.size(), 2u);
+
+  delete a.interfaces;
+  a.interfaces = nullptr;
+  entity_effects.install(saved_effects);
+  entity_event_cues.install(saved_cues);
+}
+
+}  // namespace
