@@ -6,6 +6,7 @@
 #include "core/jobs/job_batch.h"
 #include "core/locks/recursive_lock.h"
 #include "core/math/matrix4x4.h"
+#include "core/math/matrix_builders.h"
 #include "entity/actor/actor.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
@@ -44,10 +45,8 @@ void turn(const simple_rotator& record, float dt) {
   entity_base* e = entity_base_from_handle(record.handle);
   if (e == nullptr || e->local_po == nullptr) return;
   vector3d v(record.rate[0] * dt, record.rate[1] * dt, record.rate[2] * dt);
-  float length = v.length();
-  vector3d axis = length > 0.0f ? vector3d(v.x / length, v.y / length, v.z / length) : vector3d(0, 0, 0);
   matrix4x4 rotation;
-  matrix4x4_from_axis_angle(rotation, axis, -length);
+  rotation_from_vector(rotation, v);
   matrix4x4 po;
   matrix4x4_multiply(po, rotation, *e->local_po);
   matrix4x4_orthonormalize(po);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/math/matrix_builders.h"
 #include "entity/frame/moved_entity_list.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
@@ -35,16 +36,6 @@ rigid_body* ragdoll_body(physical_interface* pi, int32_t i) {
   ragdoll* r = pi->get_biped_physics();
   if (r == nullptr || i >= r->physics.bodies.count) return nullptr;
   return r->physics.bodies[i];
-}
-
-// The rotation about v's direction by |v| radians, as rows.
-matrix4x4 rotation_from_vector(const vector3d& v) {
-  matrix4x4 m;
-  m.set_identity();
-  const float angle = v.length();
-  if (angle <= 0.0f) return m;
-  matrix4x4_from_axis_angle(m, v3_scale(v, 1.0f / angle), angle);
-  return m;
 }
 
 thread_local bool t_first_body_only = false;
@@ -93,7 +84,8 @@ void physical_interface_driver_basic::commit(physical_interface* pi, float dt, c
       pi->set_velocity(vector3d(0, 0, 0));
       pi->angular_velocity = vector3d(0, 0, 0);
     }
-    matrix4x4 turn = rotation_from_vector(v3_scale(pi->angular_velocity, dt));
+    matrix4x4 turn;
+    rotation_from_vector(turn, v3_scale(pi->angular_velocity, dt));
     matrix4x4 m;
     matrix4x4_multiply_rotation(m, po, turn);
     po_set_position(m, po_position(po));

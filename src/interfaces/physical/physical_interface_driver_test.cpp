@@ -189,7 +189,9 @@ TEST_F(PhysicalMotion, TheCommitTurnsByTheAngularVelocity) {
   pi->angular_velocity = vector3d(0, 1, 0);
   pi->driver->commit(pi, 0.5f, at(vector3d(0, 0, 0)), vector3d(0, 0, 0));
   const vector3d x = po_axis(*owner->world_po, 0);
-  EXPECT_NEAR(std::fabs(x.z), std::sin(0.5f), 1e-5f);
+  // The turn is rotation_from_vector's, the same sense as the simple
+  // rotators: about +y the x axis swings toward +z.
+  EXPECT_NEAR(x.z, std::sin(0.5f), 1e-5f);
   EXPECT_NEAR(x.x, std::cos(0.5f), 1e-5f);
 }
 
