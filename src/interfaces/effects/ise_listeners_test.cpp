@@ -226,6 +226,8 @@ TEST_F(IseListener, AMemberWithAParentGivesItsOwnPlaceNotTheParents) {
   EXPECT_FLOAT_EQ(out.m[3][3], 1.0f);
   member.unlink_from_parent();
   member.unregister_by_id();
+  // Made as a plain entity: it gives its own transform back as one.
+  member.flags &= ~entity_base::flag_member;
 }
 
 TEST_F(IseListener, ALightSitsInTheOwnersFrameAndScalesWithItsIntensity) {
