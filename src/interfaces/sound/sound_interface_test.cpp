@@ -483,7 +483,7 @@ TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWith
   actor a(string_hash("a"), 0);
   matrix4x4 pose;
   pose.set_identity();
-  a.world_po = a.local_po = &pose;
+  *a.local_po = pose;
   sound_object_calls_clear();
 
   entity_event_cues().hand_plant(nullptr, &a);  // no sound interface yet
@@ -513,7 +513,6 @@ TEST(SoundEventCues, PlaySoundMakesTheInterfaceAndHandsAndFeetNeedALiveActorWith
   EXPECT_EQ(posted, expected);
 
   a.ai_holder = nullptr;
-  a.world_po = a.local_po = nullptr;  // the pose is the test's
   delete a.interfaces;
   a.interfaces = nullptr;
   actor_ai.install(saved_ai);
