@@ -101,7 +101,8 @@ SplineEmitter::SplineEmitter(const SplineEmitter& source) : TrailEmitter() {
   point_count = 0;
   reserved_64 = 0;
   reserved_68 = 0;
-  std::memset(&lock, 0, sizeof lock);
+  lock = new recursive_lock();
+  std::memset(reserved_lock, 0, sizeof reserved_lock);
   // Everything a clone needs, allocated once.
   channels.data = new SplineChannel[channel_capacity]();
   channels.count = channels.capacity = channel_capacity;
@@ -123,6 +124,8 @@ SplineEmitter::~SplineEmitter() {
     delete[] channels.data;
   }
   channels.data = nullptr;
+  delete lock;
+  lock = nullptr;
 }
 
 void SplineEmitter::post_unmash() {
@@ -136,7 +139,8 @@ void SplineEmitter::post_unmash() {
   point_count = 0;
   reserved_64 = 0;
   head_time = -1.0f;
-  std::memset(&lock, 0, sizeof lock);
+  // Whatever the stored bytes hold, a definition owns no lock.
+  lock = nullptr;
 }
 
 TrailEmitter* SplineEmitter::Clone() const {

@@ -81,7 +81,7 @@ class SplineEmitter : public TrailEmitter {
  public:
   static constexpr uint32_t channel_capacity = 16;
 
-  SplineEmitter() {}
+  SplineEmitter() : lock(nullptr) {}
   // The copy: its own bank of 16 channels with rings of `segments` entries,
   // the configuration copied, no listener, bindings or time.
   SplineEmitter(const SplineEmitter& source);
@@ -97,8 +97,14 @@ class SplineEmitter : public TrailEmitter {
   bool IsStarted() const override;
   bool IsFinished() const override;
   void Reset() override;
-  void Lock() override { recursive_lock_enter(&lock); }
-  void Unlock() override { recursive_lock_release(&lock); }
+  // A definition has no lock: it keeps no samples, so there is nothing to
+  // guard; a live copy made by Clone owns one.
+  void Lock() override {
+    if (lock != nullptr) recursive_lock_enter(lock);
+  }
+  void Unlock() override {
+    if (lock != nullptr) recursive_lock_release(lock);
+  }
   uint32_t GetPointCount() const override { return point_count; }
   uint32_t GetMaxPointCount() const override { return subdivisions * segments + 1; }
   float GetPointAge(uint32_t i) const override;
@@ -135,7 +141,11 @@ class SplineEmitter : public TrailEmitter {
   uint32_t point_count;              // 60
   uint32_t reserved_64;
   uint32_t reserved_68;
-  recursive_lock lock;               // 72
+  // 72: the lock lives in a block of its own, owned by the live copy: a
+  // library places records on 4-byte boundaries, and the lock's 64-bit
+  // owner word must not straddle them.
+  recursive_lock* lock;
+  uint32_t reserved_lock[3];         // 76: the rest of the stored lock's room
 
  protected:
   // The kind's sampling at time t (a listener is set).
@@ -152,6 +162,7 @@ static_assert(offsetof(SplineEmitter, channels) == 8);
 static_assert(offsetof(SplineEmitter, listener) == 32);
 static_assert(offsetof(SplineEmitter, head_time) == 56);
 static_assert(offsetof(SplineEmitter, lock) == 72);
+static_assert(alignof(SplineEmitter) == 4);
 
 class SplinePointEmitter : public SplineEmitter {
   MASH_CLASS(SplinePointEmitter, "SplinePointEmitter", SplineEmitter)

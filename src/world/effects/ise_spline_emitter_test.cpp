@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -100,6 +102,37 @@ TEST(SplineFitter, EachCubicContinuesThePreviousAndMeetsTheLastTwoSamples) {
 
 // The first sample fills the ring with the constant and places the times; a
 // second one at the same time, or within 1e-8 s, changes nothing.
+// A library places its records on 4-byte boundaries: a definition that lies
+// 4 off an 8-byte boundary keeps no lock of its own, and its live copy's lock
+// is aligned and works.
+TEST(SplineEmitter, ADefinitionOffAnEightByteBoundaryLeavesTheLockToItsLiveCopy) {
+  static_assert(alignof(Ise::SplinePointEmitter) == 4);
+  alignas(8) static uint8_t room[sizeof(Ise::SplinePointEmitter) + 8];
+  auto* def = new (room + 4) Ise::SplinePointEmitter();
+  std::memset(reinterpret_cast<uint8_t*>(def) + 4, 0xEE, sizeof(Ise::SplinePointEmitter) - 4);  // stale bytes
+  def->segments = 8;
+  def->subdivisions = 4;
+  std::memset(&def->channels, 0, sizeof def->channels);
+  def->post_unmash();
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(def) % 8, 4u);
+  EXPECT_EQ(def->lock, nullptr);
+  def->Lock();  // nothing to take
+  def->Unlock();
+  placing_listener l;
+  auto* e = live(def, 2.0f, &l);
+  ASSERT_NE(e->lock, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(&e->lock->owner) % 8, 0u);
+  e->Lock();
+  e->Lock();
+  EXPECT_EQ(e->lock->owner, static_cast<uint64_t>(recursive_lock_thread_id()));
+  EXPECT_EQ(e->lock->count, 2u);
+  e->Unlock();
+  e->Unlock();
+  EXPECT_EQ(e->lock->owner, 0u);
+  delete e;
+  def->~SplinePointEmitter();
+}
+
 TEST(SplineEmitter, TheFirstSampleFillsTheRingAndARepeatedTimeIsIgnored) {
   auto* def = record<Ise::SplinePointEmitter>(8, 4);
   placing_listener l;
