@@ -77,3 +77,10 @@ matrix4x4& po_from_yaw(const yaw_placement& record, matrix4x4& out) {
   out.m[3][0] = record.x, out.m[3][1] = record.y, out.m[3][2] = record.z, out.m[3][3] = 1.0f;
   return out;
 }
+
+matrix4x4& scale_matrix(matrix4x4& out, float x, float y, float z) {
+  const float diagonal[3] = {x, y, z};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out.m[r][c] = r == c ? (r < 3 ? diagonal[r] : 1.0f) : 0.0f;
+  return out;
+}

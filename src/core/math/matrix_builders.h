@@ -33,6 +33,9 @@ matrix4x4& rotation_from_vector(matrix4x4& out, const vector3d& v);
 // along the view (or zero) is replaced by some axis perpendicular to it.
 matrix4x4& view_matrix_look_at(matrix4x4& out, const vector3d& eye, const vector3d& target, const vector3d& up);
 
+// diag(x, y, z) in rows 0-2, row 3 (0, 0, 0, 1).
+matrix4x4& scale_matrix(matrix4x4& out, float x, float y, float z);
+
 // A placement by yaw: the first word is not read here.
 struct yaw_placement {
   uint32_t unused;

@@ -75,12 +75,12 @@ TEST_F(init_test, StartUpThenShutDownLeavesNoDeviceObject) {
   // Every program of every kind-table row, the two start-up pairs, the
   // bright filter's screen programs (a vertex shader and four pixel
   // shaders) and PCUV's declaration; besides them the device's own
-  // built-in shaders.
+  // built-in shaders and the opaque shadow casters' pixel program.
   size_t row_programs[2] = {};
   for (const shader_kind_row& row : shader_kind_table())
     for (const bool pixel : {false, true}) row_programs[pixel ? 1 : 0] += shader_kind_programs(row, pixel).size();
   EXPECT_EQ(d3d9_control_count("CreateVertexShader"), row_programs[0] + 2u + 1u + ngl_builtin_vertex_shader_count);
-  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), row_programs[1] + 2u + 4u + ngl_builtin_pixel_shader_count);
+  EXPECT_EQ(d3d9_control_count("CreatePixelShader"), row_programs[1] + 2u + 4u + ngl_builtin_pixel_shader_count + 1u);
   EXPECT_NE(pcuv_vertex_format.declaration, nullptr);
   EXPECT_EQ(pcuv_vertex_format.stride, 16u);
 

@@ -6,6 +6,7 @@
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
+#include "render/shaders/kinds/shadow_depth.h"
 
 namespace {
 
@@ -87,9 +88,13 @@ void ngliCreateBuiltinShaders() {
         d3d9_blob::make(d3d9_blob::pixel_version, ngl_builtin_pixel_program(i), pixel_constants(i));
     nglDevice->CreatePixelShader(blob.data(), &pixel_shaders[i].d3d_shader);
   }
+  // The opaque shadow casters' program comes with the device, before any
+  // kind's init.
+  shadow_opaque_ps_create();
 }
 
 void ngliReleaseBuiltinShaders() {
+  shadow_opaque_ps_release();
   for (nglVertexFormat& format : formats) {
     if (format.declaration != nullptr) format.declaration->Release();
     format.declaration = nullptr;

@@ -30,6 +30,7 @@
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/render_body_functions.h"
+#include "render/shaders/kinds/shadow_depth.h"
 #include "render/shaders/programs/shader_programs.h"
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
@@ -829,8 +830,10 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
   qn_kind_last_draw = {kind.name, qn_node_draw::material_body, &node, qn_kind_last_draw.calls + 1};
 }
 
-void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node) {
+void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,
+                               IDirect3DVertexShader9* depth_vs) {
   qn_kind_last_draw = {kind.name, qn_node_draw::shadow_depth, &node, qn_kind_last_draw.calls + 1};
+  if (body != nullptr) render_shadow_depth(*body, node, depth_vs, qn_depth_shadow_opacity_ps());
 }
 
 template <const qn_kind_traits& Kind>
@@ -839,7 +842,15 @@ void qn3Shader<Kind>::Node::render() {
   // material; the cache makes this free when it is already solid.
   nglSetFillMode(D3DFILL_SOLID);
   if (shadow_pass_active != 0) {
-    if constexpr (Kind.shadow_depth) qn_kind_shadow_depth_draw(Kind, *this);
+    if constexpr (Kind.shadow_depth) {
+      constexpr const qn_shadow_body* body = qn_shadow_body_of(Kind.name);
+      IDirect3DVertexShader9* depth_vs = nullptr;
+      if constexpr (body != nullptr) {
+        const std::vector<IDirect3DVertexShader9*>& programs = Shader::vertex_shaders;
+        if (body->vertex_program < programs.size()) depth_vs = programs[body->vertex_program];
+      }
+      qn_kind_shadow_depth_draw(Kind, *this, body, depth_vs);
+    }
   } else {
     if constexpr (Kind.material_body) qn_kind_material_body(Kind, *this);
   }
@@ -908,6 +919,14 @@ const kind_handle_entry kind_handle_entries[] = {
     handles_of<qn_bush>(),
 };
 static_assert(sizeof(qn3Shader<qn_phat>::Node) == sizeof(qn_kind_node), "a material kind's node is 32 bytes");
+}  // namespace
+
+IDirect3DPixelShader9* qn_depth_shadow_opacity_ps() {
+  const std::vector<IDirect3DPixelShader9*>& programs = qn3Shader<qn_depth_shadow>::Shader::pixel_shaders;
+  return programs.empty() ? nullptr : programs[0];
+}
+
+namespace {
 static_assert(sizeof(qn3Shader<qn_phat>::Shader) == sizeof(nglShader), "a shader is its four words");
 }  // namespace
 

@@ -93,11 +93,17 @@ class qn_kind_node : public nglShaderNode {
 };
 static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
 
-// The kinds' two draws, reached from their nodes' render entry.
-// TODO(render): each kind's material body and shadow-depth draw; until they
-// are written a call only leaves its record in qn_kind_last_draw.
+// The kinds' two draws, reached from their nodes' render entry; each call
+// leaves its record in qn_kind_last_draw. The shadow-depth draw runs the
+// caster's body (null for a kind with a body of its own elsewhere) with the
+// kind's depth program.
+// TODO(render): each kind's material body, and the bush's shadow draw.
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
-void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node);
+struct qn_shadow_body;
+void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,
+                               IDirect3DVertexShader9* depth_vs);
+// The depth-shadow kind's alpha-tested program, null before its init.
+IDirect3DPixelShader9* qn_depth_shadow_opacity_ps();
 struct qn_kind_draw_record {
   const char* kind = nullptr;  // the kind's name
   qn_node_draw draw = qn_node_draw::material_body;

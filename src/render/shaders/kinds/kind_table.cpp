@@ -60,7 +60,7 @@ constexpr const char* qn_road_vs[] = {"qn_road_vs"};
 constexpr const char* qn_road_ps[] = {
     "qn_road_ps_unshadowed", "qn_road_ps_one_cascade", "qn_road_ps_two_cascades", "qn_road_sampler_ps0",
     "qn_road_sampler_ps1"};
-constexpr const char* qn_phatnormal_vs[] = {"qn_phatnormal_vs", "shadow_rigid_texmatrix_vs"};
+constexpr const char* qn_phatnormal_vs[] = {"qn_phatnormal_vs", "shadow_rigid_zw_vs"};
 constexpr const char* qn_phatnormal_ps[] = {
     "qn_phatnormal_ps_unshadowed", "qn_phatnormal_ps_one_cascade", "qn_phatnormal_ps_two_cascades"};
 constexpr const char* qn_phat_palette_normal_vs[] = {"qn_phat_palette_normal_vs", "shadow_rigid_vs"};
