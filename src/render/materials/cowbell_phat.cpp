@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/stub_log.h"
+#include "render/materials/adjustment_layers.h"
 #include "render/materials/matrix_adjustment.h"
 
 void CowbellPhat::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -44,4 +45,5 @@ void bind_material_animation_mash_classes() {
   mash_bind_class<MatrixAdjustmentScaleOffset>();
   mash_bind_class<MatrixAdjustmentPivot>();
   mash_bind_class<MatrixAdjustmentRotation>();
+  bind_adjustment_layer_mash_classes();
 }
