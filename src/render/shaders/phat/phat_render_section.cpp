@@ -238,6 +238,9 @@ void phat_render_section(uint32_t* group_word, const phat_draw_params& params, c
                          const material_animation_context& context, phat_variant_flags& flags,
                          nglMeshSection* section) {
   if (lighting.gobo_light == -1) flags.gobo = 0;
+  // A material that arrives with its group already set never runs the
+  // selection that builds the index; its variants must not all read 0.
+  if (phat_variant_index_built == 0) phat_build_variant_index();
   // A word that names no group (stale or damaged material data) is chosen
   // afresh rather than trusted as an index into the records.
   if (*group_word == 0 || *group_word > static_cast<uint32_t>(phat_group_count))

@@ -228,6 +228,20 @@ TEST_F(phat_draw_test, a_word_naming_no_group_is_chosen_and_a_chosen_one_is_kept
   EXPECT_EQ(group, 9u);
 }
 
+// A material whose group is already set still draws the variant of its
+// flags when no selection has built the index yet.
+TEST_F(phat_draw_test, a_preset_group_draws_its_variant_before_any_selection) {
+  std::memset(phat_variant_index, 0, sizeof phat_variant_index);
+  phat_variant_index_built = 0;
+  uint32_t group = 17;
+  phat_variant_flags flags{1, 4, 1, 2};
+  lighting.gobo_light = 0;
+  phat_render_section(&group, params, lighting, context, flags, &section);
+  EXPECT_EQ(d3d9_control_current_frame().draws.back().pixel_shader_id,
+            d3d9_control_shader_program(phat_pixel_shaders[phat_pair_index(17, 20)]));
+  EXPECT_EQ(phat_variant_index_built, 1);
+}
+
 // The gobo flag falls when no light carries the gobo.
 TEST_F(phat_draw_test, a_gobo_without_its_light_draws_a_variant_without_gobo) {
   uint32_t group = 5;
