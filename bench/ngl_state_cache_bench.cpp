@@ -7,13 +7,13 @@
 
 #include <vector>
 
+#include "bench_d3d9_device.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/ngl/device/ngl_device.h"
 #include "render/ngl/device/ngl_state_cache.h"
 #include "win32/user/user_control.h"
-#include "win32/user/user_test_window.h"
 
 namespace {
 
@@ -42,20 +42,8 @@ struct bench_device {
   bool ok = false;
 
   bench_device() {
-    HWND window = platform::create_test_render_window(64, "");
-    d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!d3d) return;
-    D3DPRESENT_PARAMETERS parameters{};
-    parameters.BackBufferWidth = 64;
-    parameters.BackBufferHeight = 64;
-    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-    parameters.BackBufferCount = 1;
-    parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    parameters.hDeviceWindow = window;
-    parameters.Windowed = TRUE;
-    if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &parameters, &device) !=
-        D3D_OK)
-      return;
+    device = bench_d3d9_device(d3d);
+    if (!device) return;
     static const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
                                                  {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                                  D3DDECL_END()};

@@ -32,29 +32,33 @@ program_layout phat45_vertex_shader(const char* name) {
           {}};
 }
 
+}  // namespace
+
 // The phat pixel-shader set: one program per (material group, lighting
 // variant) pair. A group says which material channels the surface samples,
 // a variant how it is lit; each program declares exactly the constants and
 // samplers its pair calls for. Samplers keep their stage in every program;
 // the float registers are handed out in the order below, so they differ from
 // program to program and the per-pair records keep them.
-struct phat_group {
-  uint8_t diffuse, opacity, specularity, specular_exponent, emissiveness, normal, environment;
-};
 const phat_group phat_groups[17] = {
     {1, 0, 1, 0, 0, 1, 0}, {1, 0, 1, 0, 0, 1, 1}, {1, 0, 1, 0, 0, 0, 0}, {1, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 0},
     {1, 0, 1, 0, 0, 1, 2}, {1, 0, 1, 1, 0, 1, 2}, {1, 0, 1, 1, 0, 1, 0}, {0, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 1, 0},
     {1, 0, 1, 0, 1, 0, 0}, {1, 0, 1, 0, 0, 0, 2}, {1, 0, 1, 1, 0, 1, 1}, {1, 0, 1, 1, 0, 0, 2}, {1, 0, 0, 0, 0, 1, 1},
     {0, 0, 1, 0, 0, 0, 1}, {1, 1, 1, 1, 1, 1, 2},
 };
-struct phat_variant {
-  uint8_t horizon, lights, gobo, shadow_maps;
-};
 const phat_variant phat_variants[21] = {
     {0, 2, 0, 0}, {0, 2, 0, 1}, {0, 2, 0, 2}, {0, 2, 1, 0}, {0, 2, 1, 1}, {0, 2, 1, 2}, {0, 4, 0, 0},
     {0, 4, 0, 1}, {0, 4, 0, 2}, {0, 4, 1, 0}, {0, 4, 1, 1}, {0, 4, 1, 2}, {1, 0, 0, 0}, {1, 0, 0, 1},
     {1, 0, 0, 2}, {1, 4, 0, 0}, {1, 4, 0, 1}, {1, 4, 0, 2}, {1, 4, 1, 0}, {1, 4, 1, 1}, {1, 4, 1, 2},
 };
+
+std::string phat_program_name(int group, int variant) {
+  char name[32];
+  std::snprintf(name, sizeof name, "phat_ps_g%02d_v%02d", group, variant);
+  return name;
+}
+
+namespace {
 
 // A float vector of 1 to 4 columns, or an array of `elements` of them of
 // which the program uses `registers`.
@@ -69,8 +73,7 @@ d3d9_blob::constant floats(const char* name, uint16_t first, uint8_t columns, ui
 program_layout phat_pixel_shader(int group_number, int variant_number) {
   const phat_group& g = phat_groups[group_number - 1];
   const phat_variant& v = phat_variants[variant_number];
-  char name[32];
-  std::snprintf(name, sizeof name, "phat_ps_g%02d_v%02d", group_number, variant_number);
+  const std::string name = phat_program_name(group_number, variant_number);
   std::vector<d3d9_blob::constant> c;
   uint16_t next = 0;
   auto add = [&](const char* constant, uint8_t columns, uint16_t registers = 1, uint16_t elements = 1) {

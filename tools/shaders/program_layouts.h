@@ -23,6 +23,20 @@ struct program_layout {
   std::vector<uint32_t> parameters;
 };
 
+// The phat pixel-shader set's description: 17 material groups (1-17), the
+// channels each samples, by 21 lighting variants (0-20); one program per
+// pair, named by phat_program_name. The writer also emits these two tables
+// and the per-pair register records from them, for the engine to read.
+struct phat_group {
+  uint8_t diffuse, opacity, specularity, specular_exponent, emissiveness, normal, environment;
+};
+struct phat_variant {
+  uint8_t horizon, lights, gobo, shadow_maps;
+};
+extern const phat_group phat_groups[17];
+extern const phat_variant phat_variants[21];
+std::string phat_program_name(int group, int variant);
+
 // Every program, in the order the set holds them.
 const std::vector<program_layout>& program_layouts();
 

@@ -7,9 +7,14 @@
 //     register, count) the tests read;
 //   shader_program_registers.h: per staging block, a constant per
 //     register the block's body uploads to.
-// Both come from the layout rows of program_layouts.cpp.
+// and render/shaders/phat/ gets
+//   phat_variant_records.cpp: the phat set's group and variant tables and
+//     one record per pair with the registers its program's table gives the
+//     named constants (-1 for those it lacks).
+// All come from the layout rows of program_layouts.cpp.
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -91,6 +96,59 @@ std::string registers_header(const std::vector<program_layout>& layouts) {
   return out;
 }
 
+// The phat records' constants, in record order.
+const char* const phat_record_constants[] = {
+    "ambient_direction", "light_position", "light_direction", "light_color", "light_falloff", "rim_lighting",
+    "normal_mad", "local_to_world_x", "local_to_world_y", "local_to_world_z", "diffuse_matrix", "eye",
+    "effects_mul", "effects_add", "opacity_mad", "fresnel", "forcecolor", "fog_color", "depthfog_color",
+    "depthfog_control", "exposure", "horizon_sun_color", "horizon_sun_angles", "horizon_sun_direction",
+    "horizon_sky_color", "horizon_sky_direction", "horizon_bounce_direction", "horizon_bounce_angles",
+    "horizon_bounce_ratio", "horizon_night_color", "shadow_distance", "diffuseIrradiance"};
+
+const program_layout* find_layout(const std::vector<program_layout>& layouts, const std::string& name) {
+  for (const program_layout& p : layouts)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+// Empty when a pair's program is missing from the layouts.
+std::string phat_records_source(const std::vector<program_layout>& layouts) {
+  using shader_programs_layout::phat_groups;
+  using shader_programs_layout::phat_variants;
+  std::string out =
+      "// Written by tools/shaders/write_shader_programs from its layout rows; not edited by hand.\n"
+      "#include \"render/shaders/phat/phat_shader_table.h\"\n\n"
+      "const phat_group_caps_row phat_group_caps[phat_group_count] = {\n";
+  for (const auto& g : phat_groups)
+    out += format("    {%u, %u, %u, %u, %u, %u, %u},\n", g.diffuse, g.opacity, g.specularity, g.specular_exponent,
+                  g.emissiveness, g.normal, g.environment);
+  out += "};\n\nconst phat_variant_key phat_variant_keys[phat_lighting_variants] = {\n";
+  for (const auto& v : phat_variants) out += format("    {%u, %u, %u, %u},\n", v.horizon, v.lights, v.gobo, v.shadow_maps);
+  out += "};\n\nconst char* const phat_constant_names[phat_constant_count] = {\n";
+  for (const char* name : phat_record_constants) out += format("    \"%s\",\n", name);
+  out += "};\n\nconst phat_variant_record phat_variant_records[phat_pair_count] = {\n";
+  int index = 0;
+  for (int group = 1; group <= 17; ++group)
+    for (int variant = 0; variant < 21; ++variant, ++index) {
+      const std::string name = shader_programs_layout::phat_program_name(group, variant);
+      const program_layout* p = find_layout(layouts, name);
+      if (p == nullptr) {
+        std::fprintf(stderr, "write_shader_programs: no program %s\n", name.c_str());
+        return {};
+      }
+      out += format("    // %s\n    {&phat_pixel_shaders[%d], %u, {", name.c_str(), index, phat_variants[variant].lights);
+      for (size_t i = 0; i < std::size(phat_record_constants); ++i) {
+        int reg = -1;
+        for (const d3d9_blob::constant& c : p->constants)
+          if (c.register_set == d3d9_blob::set_float && c.name == phat_record_constants[i]) reg = c.register_index;
+        out += format("%s%d", i == 0 ? "" : ", ", reg);
+      }
+      out += "}},\n";
+    }
+  out += "};\n";
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,5 +160,8 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(argv[1]) + "/render/shaders/programs/";
   if (!write_file(folder + "shader_program_data.cpp", data_source(layouts))) return 1;
   if (!write_file(folder + "shader_program_registers.h", registers_header(layouts))) return 1;
+  const std::string records = phat_records_source(layouts);
+  if (records.empty()) return 1;
+  if (!write_file(std::string(argv[1]) + "/render/shaders/phat/phat_variant_records.cpp", records)) return 1;
   return 0;
 }

@@ -31,6 +31,7 @@
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/render_body_functions.h"
 #include "render/shaders/kinds/shadow_depth.h"
+#include "render/shaders/phat/phat_shader_table.h"
 #include "render/shaders/programs/shader_programs.h"
 
 qn_bright_filter_programs qn_bright_filter_shaders = {};
@@ -123,12 +124,16 @@ void create_row_programs(const char* kind, std::vector<IDirect3DVertexShader9*>&
   const shader_kind_row* row = shader_kind_find(kind);
   if (row == nullptr) return;
   const std::vector<std::string> vs = shader_kind_programs(*row, false);
-  const std::vector<std::string> ps = shader_kind_programs(*row, true);
+  // qn_phat's variants go to the phat set's own handles, after its programs.
+  const std::vector<std::string> ps =
+      row->phat_variants ? std::vector<std::string>(row->pixel_programs.begin(), row->pixel_programs.end())
+                         : shader_kind_programs(*row, true);
   // Sized once: the shut-down keeps the handles' addresses.
   if (vertex.size() != vs.size()) vertex.assign(vs.size(), nullptr);
   if (pixel.size() != ps.size()) pixel.assign(ps.size(), nullptr);
   for (size_t i = 0; i < vs.size(); ++i) create_program(&vertex[i], vs[i]);
   for (size_t i = 0; i < ps.size(); ++i) create_program(&pixel[i], ps[i]);
+  if (row->phat_variants) phat_create_pixel_shaders();
 }
 
 // The one vertex and one pixel program of a simple shader's row.
@@ -169,6 +174,10 @@ uint32_t material_word(const nglMaterial* material, int word) {
 }
 
 }  // namespace
+
+void ngl_create_pixel_program(IDirect3DPixelShader9** handle, const char* program) {
+  if (nglDevice != nullptr && handle != nullptr && program != nullptr) create_program(handle, program);
+}
 
 // ---- the screen-quad and simple shaders -----------------------------------
 
@@ -1092,7 +1101,12 @@ tlInitList* ngl_start_up_entry(int index) {
 ngl_kind_shaders ngl_kind_shader_handles(const char* kind) {
   if (kind == nullptr) return {};
   for (const kind_handle_entry& e : kind_handle_entries)
-    if (std::strcmp(e.kind, kind) == 0) return {*e.vertex, *e.pixel};
+    if (std::strcmp(e.kind, kind) == 0) {
+      // qn_phat's pixel shaders are its own (none today) then the phat set's.
+      const shader_kind_row* row = shader_kind_find(kind);
+      if (row != nullptr && row->phat_variants && e.pixel->empty()) return {*e.vertex, phat_pixel_shaders};
+      return {*e.vertex, *e.pixel};
+    }
   const struct {
     const char* kind;
     IDirect3DVertexShader9* const* vertex;

@@ -130,6 +130,10 @@ struct ngl_shader_program_services {
   const uint32_t* (*program_code)(const char* program);
 };
 extern service_table<ngl_shader_program_services> ngl_shader_programs;
+// One pixel program of the set into a handle, kept when already made. A
+// blob the device refuses leaves the handle null and is reported; the
+// start-up's release (ngl_release_start_up_device_objects) covers it.
+void ngl_create_pixel_program(IDirect3DPixelShader9** handle, const char* program);
 
 // One material kind: its shader (one static instance) and its node.
 template <const qn_kind_traits& Kind>

@@ -23,8 +23,16 @@ inline constexpr int group = 6;  // the shader-set word, written on the material
 inline constexpr int blend_mode = blend_mode_a;
 inline constexpr int shadow_mode = 9;
 inline constexpr int diffuse_texture = 10;
+// The channel textures the pixel-shader set samples (pointers, null: none).
+inline constexpr int opacity_texture = 11;
+inline constexpr int specularity_texture = 12;
+inline constexpr int specular_exponent_texture = 13;
+inline constexpr int reflectivity_texture = 14;
+inline constexpr int emissiveness_texture = 15;
 inline constexpr int channel_floats = 16;  // floats 16-27: the material channels
 inline constexpr int fresnel = 28;         // floats 28 and 29
+inline constexpr int normal_texture = 30;
+inline constexpr int environment_texture = 31;
 inline constexpr int uv_scale = 32;        // su, sv
 inline constexpr int uv_offset = 34;       // ou, ov
 inline constexpr int uv_speed = 36;        // vu, vv

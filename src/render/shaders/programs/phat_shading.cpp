@@ -1,0 +1,227 @@
+#include "render/shaders/programs/phat_shading.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+struct f3 {
+  float x, y, z;
+};
+f3 operator+(f3 a, f3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+f3 operator-(f3 a, f3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+f3 operator*(f3 a, f3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+f3 operator*(f3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+f3& operator+=(f3& a, f3 b) { return a = a + b; }
+float dot(f3 a, f3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+f3 rgb(const vector4& v) { return {v.x, v.y, v.z}; }
+f3 unit(f3 v) {
+  const vector4 n = phat_normalise({v.x, v.y, v.z, 0.0f});
+  return {n.x, n.y, n.z};
+}
+float finite(float v) {
+  if (std::isnan(v)) return 0.0f;
+  if (std::isinf(v)) return v > 0 ? FLT_MAX : -FLT_MAX;
+  return v;
+}
+
+// The pair's constants, by the registers of its record.
+struct constants {
+  const phat_variant_record& record;
+  const phat_program_input& program;
+  bool has(phat_constant c) const { return record.registers[c] >= 0; }
+  vector4 at(phat_constant c, int element = 0) const {
+    const int r = record.registers[c] + element;
+    if (record.registers[c] < 0 || r >= program.register_count) return {0, 0, 0, 0};
+    const float* f = program.registers + 4 * r;
+    return {f[0], f[1], f[2], f[3]};
+  }
+};
+
+// One tap of a shadow map: 1 when the stored depth is at least the pixel's.
+float tap(const phat_texture_reader& textures, int stage, float u, float v, float z) {
+  return textures.sample(stage, u, v).x >= z ? 1.0f : 0.0f;
+}
+
+struct projected {
+  float u, v, z;
+};
+projected project(const vector4& t) { return {t.x / t.w, t.y / t.w, phat_saturate(t.z / t.w)}; }
+
+}  // namespace
+
+float phat_saturate(float x) { return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f; }
+
+float phat_sqrt(float x) { return x > 0.0f ? std::sqrt(x) : 0.0f; }
+
+float phat_pow(float base, float exponent) {
+  if (!(exponent > 0.0f)) return 1.0f;
+  if (!(base > 0.0f)) return 0.0f;
+  return finite(std::pow(base, exponent));
+}
+
+vector4 phat_normalise(const vector4& v) {
+  const float length2 = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (!(length2 > 0.0f) || std::isinf(length2)) return {0, 0, 0, 0};
+  const float inverse = 1.0f / std::sqrt(length2);
+  return {v.x * inverse, v.y * inverse, v.z * inverse, 0.0f};
+}
+
+float phat_shadow_factor(const phat_program_input& program, const phat_pixel_inputs& in,
+                         const phat_texture_reader& textures, float d) {
+  const phat_variant_key& key = phat_variant_keys[program.variant];
+  if (key.shadow_maps == 0) return 1.0f;
+  const constants k{phat_variant_records[phat_pair_index(program.group, program.variant)], program};
+  const vector4 distance = k.at(phat_shadow_distance);
+  float s0;
+  const projected p0 = project(in.texcoord[5]);
+  if (key.shadow_maps == 1) {
+    float lit = 0.0f;
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j) lit += tap(textures, 1, p0.u + i / 1024.0f, p0.v + j / 1024.0f, p0.z);
+    s0 = lit / 12.0f + 1.0f / 36.0f;
+  } else {
+    const projected p1 = project(in.texcoord[6]);
+    const float c0 = tap(textures, 1, p0.u, p0.v, p0.z), c1 = tap(textures, 2, p1.u, p1.v, p1.z);
+    s0 = phat_saturate(0.84f * (c0 + (c1 - c0) * phat_saturate(d - distance.x)) + 0.16f);
+  }
+  const float beyond = d - distance.x > 0.0f ? d - distance.x : 0.0f;
+  const float s1 = s0 + (1.0f - s0) * phat_saturate(beyond / (distance.y - distance.x));
+  // Nothing near the eye is shadowed: the shadow comes in between 4 and 5 units.
+  return 1.0f + (s1 - 1.0f) * phat_saturate(d - 4.0f);
+}
+
+vector4 phat_shade_pixel(const phat_program_input& program, const phat_pixel_inputs& in,
+                         const phat_texture_reader& textures) {
+  const phat_group_caps_row& g = phat_group_caps[program.group - 1];
+  const phat_variant_key& key = phat_variant_keys[program.variant];
+  const phat_variant_record& record = phat_variant_records[phat_pair_index(program.group, program.variant)];
+  const constants k{record, program};
+  const vector4* t = in.texcoord;
+  const f3 p = rgb(t[0]);
+  const float u = t[1].x, v = t[1].y;
+
+  // 1. Albedo.
+  f3 albedo = rgb(k.at(phat_diffuse_matrix, 3));
+  const vector4 diffuse = g.diffuse ? textures.sample(4, u, v) : vector4{1, 1, 1, 1};
+  albedo += rgb(k.at(phat_diffuse_matrix, 0)) * diffuse.x + rgb(k.at(phat_diffuse_matrix, 1)) * diffuse.y +
+            rgb(k.at(phat_diffuse_matrix, 2)) * diffuse.z;
+
+  // 2. Normal.
+  f3 n;
+  if (g.normal) {
+    const vector4 texel = textures.sample(10, u, v);
+    const vector4 mad = k.at(phat_normal_mad);
+    const float x = texel.w * mad.x + mad.z, y = texel.y * mad.y + mad.w;
+    const float z = phat_sqrt(1.0f - x * x - y * y);
+    n = unit(rgb(t[3]) * x + rgb(t[4]) * y + rgb(t[2]) * z);
+  } else {
+    n = unit(rgb(t[2]));
+  }
+
+  // 3. Material channels.
+  auto red = [&](bool has, int stage) { return has ? textures.sample(stage, u, v).x : 1.0f; };
+  const vector4 mul = k.at(phat_effects_mul), add = k.at(phat_effects_add);
+  float s = phat_saturate(red(g.specularity, 6) * mul.x + add.x);
+  const float e = phat_saturate(red(g.specular_exponent, 7) * mul.y + add.y);
+  float r = phat_saturate(red(g.environment == 2, 8) * mul.z + add.z);
+  const float m = phat_saturate(red(g.emissiveness, 9) * mul.w + add.w);
+  const float o = red(g.opacity, 5);
+
+  // 4. View, fresnel, reflection.
+  const f3 to_eye = rgb(k.at(phat_eye)) - p;
+  const float d = phat_sqrt(dot(to_eye, to_eye));
+  const f3 view = unit(to_eye);
+  const float nv = dot(n, view);
+  const vector4 fresnel = k.at(phat_fresnel);
+  const float f = phat_saturate(nv * fresnel.x + fresnel.z);
+  s *= f;
+  r *= f;
+  const f3 reflection = n * (2.0f * nv) - view;
+  const float exponent = 64.0f * e;
+
+  // 5. Shadow.
+  const float shadow = phat_shadow_factor(program, in, textures, d);
+
+  // 6. Gobo.
+  f3 gobo{1, 1, 1};
+  if (key.gobo) gobo = rgb(textures.sample(3, t[2].w / t[4].w + 0.5f, t[3].w / t[4].w + 0.5f));
+
+  // 8. The starts the lights add to, and the horizon's sky term.
+  f3 diffuse_sum{m, m, m}, specular_sum{0, 0, 0}, sky{0, 0, 0};
+  if (key.horizon) {
+    const vector4 h = textures.sample(0, t[1].z, t[1].w);
+    const f3 sun = rgb(k.at(phat_horizon_sun_color));
+    const f3 sun_direction = rgb(k.at(phat_horizon_sun_direction));
+    const f3 bounce_direction = rgb(k.at(phat_horizon_bounce_direction));
+    const float ratio = k.at(phat_horizon_bounce_ratio).x;
+    const f3 hs = sun * (h.y > 0.1f ? h.y : 0.1f);
+    diffuse_sum = (hs * (phat_saturate(dot(n, sun_direction)) * h.z * 1e-9f) + f3{m, m, m}) * shadow;
+    specular_sum = (hs * phat_pow(phat_saturate(dot(reflection, sun_direction)), exponent) +
+                    sun * (ratio * phat_saturate(dot(reflection, bounce_direction)))) *
+                   shadow;
+    sky = (sun * (ratio * phat_saturate(dot(n, bounce_direction))) + rgb(k.at(phat_horizon_sky_color))) *
+          (h.z * 1e-9f);
+    sky.z += k.at(phat_horizon_sun_angles).x * k.at(phat_horizon_bounce_angles).x *
+             k.at(phat_horizon_sky_direction).x * k.at(phat_horizon_night_color).x * 1e-13f;
+  }
+
+  // 7. Dynamic lights.
+  f3 rim_sum{0, 0, 0};
+  for (int i = 0; i < record.light_count; ++i) {
+    f3 l = rgb(k.at(phat_light_position, i)) - p;
+    const float q = dot(l, l);
+    l = unit(l);
+    const vector4 falloff = k.at(phat_light_falloff, i), direction = k.at(phat_light_direction, i);
+    const float cone = phat_saturate(dot(l, rgb(direction)) * falloff.z + falloff.w);
+    float a = phat_saturate(q * falloff.x + falloff.y) * (cone > direction.w ? cone : direction.w);
+    if (!key.horizon && i == 0 && shadow < a) a = shadow;
+    f3 c = rgb(k.at(phat_light_color, i)) * a;
+    if (key.gobo && i == 1) c = c * gobo;
+    diffuse_sum += c * phat_saturate(dot(n, l));
+    specular_sum += c * phat_pow(phat_saturate(dot(reflection, l)), exponent);
+    rim_sum += c;
+  }
+
+  // 9-11. Ambient, irradiance, the lit colour.
+  const float along = phat_saturate(0.5f * dot(n, rgb(k.at(phat_ambient_direction))) + 0.5f);
+  const f3 lo = rgb(t[7]), hi = rgb(t[8]);
+  const f3 ambient = lo + (hi - lo) * along + sky;
+  auto c = [&](int i) { return rgb(k.at(phat_diffuse_irradiance, i)); };
+  const f3 irradiance = c(0) * (n.x * n.x) + c(1) * (n.y * n.y) + c(2) * (n.z * n.z) + c(3) * (n.x * n.y) +
+                        c(4) * (n.y * n.z) + c(5) * (n.z * n.x) + c(6) * n.x + c(7) * n.y + c(8) * n.z;
+  const float lighting_factor = t[8].w;
+  f3 colour = (irradiance + ambient * lighting_factor + diffuse_sum * lighting_factor) * albedo + specular_sum * s;
+
+  // 12. Environment.
+  if (g.environment >= 1) {
+    const f3 w = rgb(k.at(phat_local_to_world_x)) * reflection.x + rgb(k.at(phat_local_to_world_y)) * reflection.y +
+                 rgb(k.at(phat_local_to_world_z)) * reflection.z;
+    colour += rgb(textures.sample_cube(w.x, w.y, w.z)) * r;
+  }
+
+  // 13. Rim.
+  if (record.light_count > 0) {
+    const vector4 rim = k.at(phat_rim_lighting);
+    const float edge = 1.0f - std::fabs(nv);
+    colour += rim_sum * (phat_pow(edge, rim.w) * lighting_factor) * rgb(rim);
+  }
+
+  // 14. Alpha (opacity_mad.z is declared, not read).
+  const vector4 opacity_mad = k.at(phat_opacity_mad);
+  const float alpha = phat_saturate(o * opacity_mad.x + opacity_mad.y);
+
+  // 15. Depth fog.
+  const vector4 control = k.at(phat_depthfog_control);
+  const float fog = phat_pow(phat_saturate(d * control.x + control.y), control.z);
+  colour += (rgb(k.at(phat_depthfog_color)) - colour) * fog;
+
+  // 16. Terms too small to show, which keep the fog and exposure declared.
+  colour.x += k.at(phat_fog_color).x * t[7].w * 1e-10f;
+  const float exposure = k.at(phat_exposure).x * 1e-8f;
+  colour += f3{exposure, exposure, exposure};
+
+  // 17.
+  const f3 out = colour + rgb(k.at(phat_forcecolor));
+  return {finite(out.x), finite(out.y), finite(out.z), finite(alpha)};
+}

@@ -1,0 +1,57 @@
+// What the phat pixel shaders compute for one pixel: the native program
+// family of the set, one body for all 357 pairs. The group decides which
+// material maps take part, the variant the horizon terms, the lights, the
+// gobo and the shadow maps; the constants are read from the pixel registers
+// the pair's record names, so the body reads exactly what the draw uploaded.
+//
+// Where hardware differs we fix one answer: a square root of a negative is
+// 0, saturate of a NaN is 0, the unit vector of a zero (or NaN) vector is 0,
+// a power with a non-positive exponent is 1, and a colour component that is
+// not finite leaves as 0 (NaN) or the largest float (infinite), so a pixel
+// is always a finite colour.
+//
+// TODO(render): the device stand-in runs only its copy family on draws; the
+// set's programs are checked through this body until it rasterises them.
+#pragma once
+
+#include "core/math/vector4.h"
+#include "render/shaders/phat/phat_shader_table.h"
+
+// The interpolated inputs texcoord0-8 (see the vertex programs of the four
+// kinds): position, map and horizon coordinates, the tangent frame with the
+// gobo projection in its w, both cascades' projective coordinates, the two
+// ambient ramp colours with the fog amount and the vertex lighting factor.
+struct phat_pixel_inputs {
+  vector4 texcoord[9];
+};
+
+// The textures a pixel reads, by sampler stage (fixed across the set).
+class phat_texture_reader {
+ public:
+  virtual ~phat_texture_reader() = default;
+  virtual vector4 sample(int stage, float u, float v) const = 0;
+  virtual vector4 sample_cube(float x, float y, float z) const = 0;
+};
+
+// One pair's program: the pixel float registers as uploaded (four floats a
+// register, `register_count` of them; a register past them reads 0).
+struct phat_program_input {
+  int group;    // 1-17
+  int variant;  // 0-20
+  const float* registers;
+  int register_count;
+};
+
+// The colour and alpha of one pixel.
+vector4 phat_shade_pixel(const phat_program_input& program, const phat_pixel_inputs& in,
+                         const phat_texture_reader& textures);
+// The shadow factor S of step 5 alone (1 for variants without shadow maps),
+// `d` the pixel's distance from the eye.
+float phat_shadow_factor(const phat_program_input& program, const phat_pixel_inputs& in,
+                         const phat_texture_reader& textures, float d);
+
+// The programs' arithmetic.
+float phat_saturate(float x);
+float phat_sqrt(float x);
+float phat_pow(float base, float exponent);
+vector4 phat_normalise(const vector4& v);  // x, y, z; w 0
