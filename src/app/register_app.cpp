@@ -12,6 +12,7 @@
 #include "app/combat_links/combat_state_link.h"
 #include "app/combat_links/crawl_collision_link.h"
 #include "app/combat_links/damage_frame_link.h"
+#include "app/combat_links/impact_damage_link.h"
 #include "app/combat_links/damage_receive_link.h"
 #include "app/city_links/district_streaming_link.h"
 #include "app/city_links/door_link.h"
@@ -203,6 +204,7 @@ void register_app() {
   install_entity_draw_game_services();
   install_world_interface_managers();
   install_damage_frame_services();
+  install_impact_damage_services();
   install_reward_services();
   install_variant_services();
   install_effects_link();
@@ -221,6 +223,7 @@ void unregister_app() {
   ise_game.reset();
   remove_variant_services();
   remove_reward_services();
+  remove_impact_damage_services();
   remove_damage_frame_services();
   remove_world_interface_managers();
   remove_entity_draw_game_services();

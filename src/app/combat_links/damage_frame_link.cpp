@@ -83,10 +83,10 @@ void wake_resting_on(entity_base* owner, float radius, float sphere_radius) {
 // The push of a new explosion entity gives it its physics record.
 // TODO(physics): the source's body is not handed on; the physics start
 // takes a reference point, not a body to inherit from.
-void apply_force(entity_base* e, int32_t mode, const vector3d& push, float scale, void* body) {
+bool apply_force(entity_base* e, int32_t mode, const vector3d& push, float scale, void* body) {
   (void)body;
   const vector4 velocity(push.x, push.y, push.z, 0.0f);
-  phys_entity_start(e, static_cast<uint32_t>(mode), &velocity, scale, nullptr);
+  return phys_entity_start(e, static_cast<uint32_t>(mode), &velocity, scale, nullptr) != nullptr;
 }
 
 // ---- sound ----

@@ -265,8 +265,9 @@ class ExplosionLink : public entity_test::world_fixture {
                             vector3d(at.x + 0.5f, at.y + 0.5f, at.z + 0.5f));
     return d;
   }
-  explosion* queue_explosion() {
+  explosion* queue_explosion(uint32_t instigator = 0) {
     destroy_info info{};
+    info.attacker = instigator;
     info.replacement.name = h("burst");
     info.replacement.launch[explosion_setting_hold_time] = 1.0f;
     info.replacement.launch[explosion_setting_fade_time] = 1.0f;
@@ -354,6 +355,30 @@ TEST_F(ExplosionLink, TheBurstGetsItsPhysicsRecordAndBlastsTheVictimsInRange) {
   EXPECT_EQ(near->last_damage.reaction_a_entries[0][0], 3.0f);
   EXPECT_EQ(heroic->last_damage.reaction_a_entries[0][0], 7.0f) << "the heroic group's reaction";
   EXPECT_EQ(heroic->last_damage.reaction_a_entries[1][0], 7.0f);
+}
+
+// The instigator is spared; the destroyed source, still standing at the
+// centre, is not, and is thrown straight up.
+TEST_F(ExplosionLink, TheInstigatorIsSparedAndAVictimAtTheCentreIsThrownUp) {
+  damage_interface* instigator = victim({1, 0, 20});
+  damage_interface* bystander = victim({0, 0, 22});
+  damage_interface* centre = create_damage_interface_on_demand(source.get());
+  centre->set_owner(source.get());
+  centre->hit_points.set_maximum(1000);
+  centre->hit_points.set(1000);
+  the_entity_grid().place(source.get(), vector3d(-0.5f, -0.5f, 19.5f), vector3d(0.5f, 0.5f, 20.5f));
+
+  queue_explosion(victims.front()->handle);
+  damage_frame_advance(1.0f / 30);
+
+  EXPECT_EQ(instigator->hit_points.current, 1000);
+  EXPECT_LT(centre->hit_points.current, 1000);
+  EXPECT_EQ(bystander->hit_points.current, centre->hit_points.current);
+  const vector3d& up = centre->last_damage.direction;
+  EXPECT_EQ(up.x, 0.0f);
+  EXPECT_EQ(up.y, 1.0f);
+  EXPECT_EQ(up.z, 0.0f);
+  EXPECT_FLOAT_EQ(bystander->last_damage.direction.z, 1.0f);
 }
 
 TEST_F(ExplosionLink, AVehicleInTheBlastHasEveryPartBroken) {

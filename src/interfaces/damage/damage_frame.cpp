@@ -54,6 +54,8 @@ damage_lists* g_lists = nullptr;
 int32_t g_walks = 0;  // walkers in progress (under the damage lock)
 
 std::vector<explosion*>* g_explosions = nullptr;
+int32_t g_explosion_walks = 0;               // walks of the explosion list in progress
+const explosion* g_advancing = nullptr;      // the explosion the walk is advancing
 
 std::atomic<int32_t> g_stun_pause{0};
 float g_frame_seconds = 0.0f;
@@ -415,7 +417,7 @@ explosion::explosion(entity_base* source_entity, const destroy_info& info, const
   spawned = 0;
   hold_time = s[explosion_setting_hold_time];
   const float fade = s[explosion_setting_fade_time];
-  inverse_fade_time = fade >= 0.0001f ? 1.0f / fade : 0.0f;
+  inverse_fade_time = fade > 0.0001f ? 1.0f / fade : 0.0f;
   fade_remaining = fade;
   keep_radius = s[explosion_setting_keep_radius];
   cull_radius = s[explosion_setting_cull_radius];
@@ -450,29 +452,78 @@ void explosion_list_push(explosion* e) {
   g_explosions->push_back(e);
 }
 
+namespace {
+
+// Under the damage lock. Not while a walk is under way: the walk frees it.
+void free_explosion_list_when_empty() {
+  if (g_explosions == nullptr || g_explosion_walks > 0 || !g_explosions->empty()) return;
+  delete g_explosions;
+  g_explosions = nullptr;
+}
+
+}  // namespace
+
 void explosion_list_remove_at(uint32_t index) {
   damage_lock_scope lock;
   if (g_explosions == nullptr || index >= g_explosions->size()) return;
   explosion* e = (*g_explosions)[index];
   g_explosions->erase(g_explosions->begin() + index);
   delete e;
-  if (g_explosions->empty()) {
-    delete g_explosions;
-    g_explosions = nullptr;
+  free_explosion_list_when_empty();
+}
+
+void explosion_list_advance(float dt, bool (*advance)(explosion* e, float dt)) {
+  if (g_explosions == nullptr) return;
+  ++g_explosion_walks;
+  for (size_t i = 0; i < g_explosions->size();) {
+    explosion* e = (*g_explosions)[i];
+    if (e == nullptr) {  // dropped ahead of the walk
+      g_explosions->erase(g_explosions->begin() + static_cast<ptrdiff_t>(i));
+      continue;
+    }
+    g_advancing = e;
+    const bool finished = advance(e, dt);
+    g_advancing = nullptr;
+    if (finished) {
+      damage_lock_scope lock;
+      g_explosions->erase(g_explosions->begin() + static_cast<ptrdiff_t>(i));
+      delete e;
+      continue;
+    }
+    ++i;
   }
+  --g_explosion_walks;
+  damage_lock_scope lock;
+  // Those dropped behind the walk.
+  g_explosions->erase(std::remove(g_explosions->begin(), g_explosions->end(), nullptr), g_explosions->end());
+  free_explosion_list_when_empty();
 }
 
 bool explosion_list_drop_oldest() {
   damage_lock_scope lock;
-  if (g_explosions == nullptr || g_explosions->empty()) return false;
-  uint32_t oldest = 0;
-  for (uint32_t i = 1; i < g_explosions->size(); ++i)
-    if ((*g_explosions)[i]->age > (*g_explosions)[oldest]->age) oldest = i;
-  explosion_list_remove_at(oldest);
+  if (g_explosions == nullptr) return false;
+  explosion* oldest = nullptr;
+  uint32_t at = 0;
+  for (uint32_t i = 0; i < g_explosions->size(); ++i) {
+    explosion* e = (*g_explosions)[i];
+    if (e == nullptr || e == g_advancing) continue;
+    if (oldest == nullptr || e->age > oldest->age) {
+      oldest = e;
+      at = i;
+    }
+  }
+  if (oldest == nullptr) return false;
+  if (g_explosion_walks > 0) {
+    (*g_explosions)[at] = nullptr;
+    delete oldest;
+  } else {
+    explosion_list_remove_at(at);
+  }
   return true;
 }
 
 void explosion_list_clear() {
   damage_lock_scope lock;
-  while (g_explosions != nullptr) explosion_list_remove_at(static_cast<uint32_t>(g_explosions->size() - 1));
+  while (g_explosions != nullptr && !g_explosions->empty())
+    explosion_list_remove_at(static_cast<uint32_t>(g_explosions->size() - 1));
 }

@@ -161,14 +161,21 @@ struct explosion {
   explosion& operator=(const explosion&) = delete;
 };
 
-// Null while empty. The list owns its records.
+// Null while empty. The list owns its records. While a walk is under way a
+// slot may be null: an explosion dropped meanwhile, unlinked by the walk.
 std::vector<explosion*>* explosion_list();
 // Appends (the list made on first use); under the damage lock.
 void explosion_list_push(explosion* e);
 // Unlinks and frees the record at that place; the list goes when it empties.
 void explosion_list_remove_at(uint32_t index);
+// Walks the list from the front, calling advance on each explosion; one it
+// reports finished is freed and unlinked, and so is every one dropped while
+// the walk went on. The list goes when it is empty afterwards.
+void explosion_list_advance(float dt, bool (*advance)(explosion* e, float dt));
 // When the physics needs a record: frees the explosion with the greatest age
-// (the first of equals). False when the list is empty.
+// (the first of equals), never the one the walk is advancing (whose push is
+// what needs the record). During a walk the freed record's slot is left null
+// for the walk to unlink. False when there is nothing to drop.
 bool explosion_list_drop_oldest();
 // Frees every explosion and the list (end of a session, tests).
 void explosion_list_clear();

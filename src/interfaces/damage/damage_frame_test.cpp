@@ -364,6 +364,22 @@ TEST_F(DamageFrame, TheWalkKeepsWhatNeedsAnUpdateAndDropsTheRest) {
   EXPECT_TRUE(pending(d)) << "and it comes back when queued again";
 }
 
+TEST_F(DamageFrame, AnInterfaceWithAnAiOwnerIsUpdatedEveryFrame) {
+  ai_holder holder{};
+  holder.core = reinterpret_cast<ai_core*>(&holder);
+  a->ai_holder = &holder;
+  d->set_owner(a.get());
+  d->hit_counter = 2;
+  d->hit_counter_timer = 1.0f;
+  d->queue_update();
+  for (int i = 0; i < 3; ++i) damage_interface_frame_advance(0.25f);
+  EXPECT_TRUE(pending(d)) << "nothing pending but its AI";
+  EXPECT_FLOAT_EQ(d->hit_counter_timer, 0.25f) << "updated on each frame";
+  a->ai_holder = nullptr;
+  damage_interface_frame_advance(0.25f);
+  EXPECT_FALSE(pending(d)) << "without the AI it leaves";
+}
+
 TEST_F(DamageFrame, AnInterfaceReleasedDuringTheWalkIsSkipped) {
   others.push_back(make_actor("second"));
   damage_interface* second = create_damage_interface_on_demand(others.back().get());

@@ -40,6 +40,9 @@ constexpr damage_interface_services service_defaults = [] {
   s.ai_animation_in_state = [](entity_base*, uint32_t) { return false; };
   s.destroy_entity = [](uint32_t) { stub_call("damage_interface::destroy_entity"); };
   s.population_mark_active = [](uint32_t) { stub_call("damage_interface::population_mark_active"); };
+  s.quest_event = [](int32_t kind, const char* name, uint32_t) {
+    stub_call("quest_manager::on_quest_event", std::to_string(kind) + " " + name);
+  };
   return s;
 }();
 
@@ -306,7 +309,7 @@ void damage_interface::reset_fields() {
   hit_counter_timer = 0.0f;
   hero_scale = 1.0f;
   push_scale_taken = 1.0f;
-  reserved_2 = 0;
+  wall_speed_range = 1.0f;
   kept_damage = nullptr;
   tallies = nullptr;
   damage_interface_register(this);

@@ -50,6 +50,8 @@ class damage_interface : public actor_interface {
   static constexpr uint32_t flag_dealt_last_frame = 1u << 26;
   static constexpr uint32_t flag_invulnerable = 1u << 28;
   static constexpr uint32_t flag_only_hero_damages = 1u << 30;
+  // Any landing kills at once (a wall hit is dealt as usual).
+  static constexpr uint32_t flag_die_on_impact = 1u << 31;
   // A shot passes through (a thin prop): the gun's trace queues the hit and
   // goes on to what is behind. Authored data, so one of the bits a reset
   // keeps (bit 31 is the die-on-any-impact bit).
@@ -181,6 +183,16 @@ class damage_interface : public actor_interface {
   // The entity that did the last damage, null when none or gone.
   entity_base* get_last_attacker() const;
 
+  // ---- impact damage (damage_impacts.cpp) ----
+  // A landing at that speed: nothing at or below the fall threshold unless
+  // a minimum is given; else 1 % of the maximum hit points for each
+  // fall_per_point of speed above it, at least the minimum. The damage
+  // taken, or, when any impact kills, the hit points before it.
+  int32_t apply_fall_damage(float speed, float minimum, entity_base* attacker, uint32_t kind);
+  // A wall hit at that speed; lateral must be below the wall angle limit in
+  // size. The damage taken.
+  int32_t apply_wall_damage(float speed, float lateral, float minimum, entity_base* attacker);
+
   // The per-frame update (damage_frame.h: one "damage_interface_jqCallback"
   // job each); queue_update puts the interface in the pending list once.
   void frame_advance(float dt);
@@ -247,7 +259,11 @@ class damage_interface : public actor_interface {
   float hit_counter_timer;      // 304
   float hero_scale;             // 308
   float push_scale_taken;       // 312: scales every push this actor takes as a hit prop
-  uint32_t reserved_2;          // 316
+  // 316: the wall hit speed above the threshold that costs 1 % of the
+  // maximum hit points. The word after the wall threshold holds the push
+  // scale, so the range lives in this spare word, set at reset to what
+  // that word's reset gives.
+  float wall_speed_range;
   float* tallies;               // 320: 16, owned
 
  private:

@@ -194,6 +194,8 @@ struct physical_interface : public actor_interface {
   // On: one double-sphere trigger around the owner that hits what a fast
   // ragdoll runs into; off: the trigger removed.
   void set_biped_physics_is_weapon(bool on, float inner_radius, float outer_radius);
+  // That trigger is the knockdown sphere: true while its handle resolves.
+  bool has_knockdown_sphere() const;
   // A velocity change through the driver; an upward push releases an AI
   // actor's standing and carries the platform's horizontal velocity along.
   // Unless forced, an inactive owner or one outside every region is left alone.

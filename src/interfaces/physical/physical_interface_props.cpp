@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
@@ -203,13 +204,19 @@ void physical_interface::set_biped_physics_is_weapon(bool on, float inner_radius
   if (on) {
     if (trigger != nullptr || owner == nullptr) return;
     weapon_trigger = physical_ragdolls().create_weapon_trigger(owner, inner_radius, outer_radius);
+    // The callback learns whose sphere it is from its data word.
     if (weapon_trigger != 0)
-      weapon_trigger_callback.add(weapon_trigger, event_id::ENTER, physical_ragdolls().weapon_trigger_entered, 0);
+      weapon_trigger_callback.add(weapon_trigger, event_id::ENTER, physical_ragdolls().weapon_trigger_entered,
+                                  owner->handle);
     return;
   }
   if (weapon_trigger_callback.callback_id != 0) weapon_trigger_callback.remove(weapon_trigger, event_id::ENTER);
   if (trigger != nullptr) physical_ragdolls().delete_weapon_trigger(weapon_trigger);
   weapon_trigger = 0;
+}
+
+bool physical_interface::has_knockdown_sphere() const {
+  return weapon_trigger != 0 && entity_from_handle(weapon_trigger) != nullptr;
 }
 
 // ---- forces ----

@@ -38,6 +38,7 @@ constexpr damage_job_services service_defaults = [] {
   s.apply_force = [](entity_base*, int32_t mode, const vector3d& push, float scale, void*) {
     stub_call("damage_job::apply_force", std::to_string(mode) + " " + stub_arg(push.x) + " " + stub_arg(push.y) + " " +
                                              stub_arg(push.z) + " " + stub_arg(scale));
+    return true;  // nothing to make room for
   };
   s.vehicle_damage_all_parts = [](entity_base*) { stub_call("damage_job::vehicle_damage_all_parts"); };
   s.stop_all_sounds = [](entity_base*) { stub_call("damage_job::stop_all_sounds"); };
@@ -113,14 +114,6 @@ void make_destroyers() {
   queue->clear();
 }
 
-void advance_explosions(float dt) {
-  for (uint32_t i = 0; explosion_list() != nullptr && i < explosion_list()->size();) {
-    if (explosion_frame_advance((*explosion_list())[i], dt))
-      explosion_list_remove_at(i);
-    else
-      ++i;
-  }
-}
 
 // Victims whose script data names the hit-reaction group "heroic" take the
 // explosion's heroic reaction.
@@ -147,7 +140,7 @@ constinit service_table<damage_job_services> damage_job_hooks{service_defaults};
 void damage_frame_advance(float dt) {
   damage_interface_frame_advance(dt);
   make_destroyers();
-  advance_explosions(dt);
+  explosion_list_advance(dt, explosion_frame_advance);
 }
 
 vector3d explosion_capped_push(const vector3d& push) {
@@ -194,8 +187,12 @@ bool explosion_frame_advance(explosion* x, float dt) {
   take_over_from(made, source);
   entity_mark_moved(made->handle);
   void* body = first_body_of(source);
-  damage_job_hooks().apply_force(made, x->all_bodies != 0 ? 15 : 3, explosion_capped_push(x->push), x->push_scale,
-                                 body);
+  // With the physics records all taken, the oldest other explosions give
+  // theirs up one by one; with none left to give, this one goes unpushed.
+  const int32_t mode = x->all_bodies != 0 ? 15 : 3;
+  while (!damage_job_hooks().apply_force(made, mode, explosion_capped_push(x->push), x->push_scale, body) &&
+         explosion_list_drop_oldest()) {
+  }
   x->spawned = made->handle;
   explosion_apply_blast_damage(x);
   if (source != nullptr) {
@@ -225,7 +222,8 @@ void explosion_apply_blast_damage(explosion* x) {
     v->get_abs_position(to);
     vector3d dir(to.x - at.x, to.y - at.y, to.z - at.z);
     const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-    if (length > 0.0f) dir = vector3d(dir.x / length, dir.y / length, dir.z / length);
+    // A victim at the very centre is thrown straight up.
+    dir = length > 0.0f ? vector3d(dir.x / length, dir.y / length, dir.z / length) : vector3d(0.0f, 1.0f, 0.0f);
     const vector3d push(dir.x * 10.0f, dir.y * 10.0f, dir.z * 10.0f);
     if (v->is_vehicle()) damage_job_hooks().vehicle_damage_all_parts(v);
     if (v == made || (instigator != nullptr && v == instigator)) continue;

@@ -23,8 +23,9 @@ struct damage_job_services {
   void (*quest_game_event)(int32_t event, entity_base* about);
   // The physics push of a new explosion entity (mode 3, or 15 for all
   // bodies), giving it a physics record; body is the source's first rigid
-  // body or null.
-  void (*apply_force)(entity_base* e, int32_t mode, const vector3d& push, float scale, void* body);
+  // body or null. False when the physics had no record free for it (nothing
+  // was started).
+  bool (*apply_force)(entity_base* e, int32_t mode, const vector3d& push, float scale, void* body);
   // Every breakable part of a vehicle damaged by a blast.
   void (*vehicle_damage_all_parts)(entity_base* vehicle);
   // The sound interface's stop of every sound of the entity.

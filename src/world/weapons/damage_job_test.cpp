@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,10 +35,14 @@ struct template_store {
 world_entity_list* g_list = nullptr;
 entity_base* g_camera = nullptr;
 
+// The physics records the pushes take: a push without a free one is
+// refused, and an explosion that goes gives its record back.
 struct push_log {
   std::vector<std::string> calls;
   vector3d push;
   int32_t mode = -1;
+  int32_t free_records = 192;
+  std::vector<uint32_t> pushed;  // handles holding a record
 } * g_log = nullptr;
 
 class DamageJob : public entity_test::world_fixture {
@@ -67,15 +72,31 @@ class DamageJob : public entity_test::world_fixture {
     game_.emplace(ise_game, game);
     g_log = &log;
     damage_job_services hooks{};
-    hooks.apply_force = [](entity_base*, int32_t mode, const vector3d& push, float, void*) {
+    hooks.apply_force = [](entity_base* e, int32_t mode, const vector3d& push, float, void*) {
+      if (g_log->free_records == 0) {
+        g_log->calls.push_back("apply_force refused");
+        return false;
+      }
       g_log->calls.push_back("apply_force");
       g_log->mode = mode;
       g_log->push = push;
+      --g_log->free_records;
+      g_log->pushed.push_back(e->handle);
+      return true;
     };
     hooks.quest_game_event = [](int32_t event, entity_base*) {
       g_log->calls.push_back("quest " + std::to_string(event));
     };
     hooks_.emplace(damage_job_hooks, hooks);
+    damage_frame_services frame = damage_frame_hooks();
+    frame.remove_physics_record = [](entity_base* e) {
+      auto& held = g_log->pushed;
+      auto it = std::find(held.begin(), held.end(), e->handle);
+      if (it == held.end()) return;
+      held.erase(it);
+      ++g_log->free_records;
+    };
+    frame_hooks_.emplace(damage_frame_hooks, frame);
     camera = std::make_unique<entity>(string_hash("camera"), 0u);
     g_camera = camera.get();
     source = std::make_unique<actor>(string_hash("source"), 0u);
@@ -87,6 +108,7 @@ class DamageJob : public entity_test::world_fixture {
     source.reset();
     camera.reset();
     g_camera = nullptr;
+    frame_hooks_.reset();
     hooks_.reset();
     game_.reset();
     world_.reset();
@@ -112,6 +134,7 @@ class DamageJob : public entity_test::world_fixture {
   std::optional<scoped_install<scene_entity_world_services>> world_;
   std::optional<scoped_install<ise_game_services>> game_;
   std::optional<scoped_install<damage_job_services>> hooks_;
+  std::optional<scoped_install<damage_frame_services>> frame_hooks_;
   std::unique_ptr<entity> camera;
   std::unique_ptr<actor> source;
 };
@@ -172,6 +195,20 @@ TEST_F(DamageJob, HoldAndFadeOfZeroEndOnTheNextFrame) {
   EXPECT_EQ(explosion_list(), nullptr);
 }
 
+// A fade of 0.0001 or less has no inverse: the entity is fully transparent
+// as soon as the hold is over.
+TEST_F(DamageJob, TheInverseFadeTime) {
+  const struct {
+    float fade;
+    float inverse;
+  } cases[] = {{0.0f, 0.0f}, {0.0001f, 0.0f}, {-1.0f, 0.0f}, {0.0002f, 5000.0f}, {0.5f, 2.0f}};
+  for (const auto& c : cases) {
+    const explosion* x = queue_explosion(h("burst"), 0.0f, c.fade, vector3d(0, 0, 1));
+    EXPECT_FLOAT_EQ(x->inverse_fade_time, c.inverse) << c.fade;
+    EXPECT_EQ(x->fade_remaining, c.fade);
+  }
+}
+
 TEST_F(DamageJob, ExplosionsEndOutOfRangeOrWithoutTheirEntity) {
   // Made, then the camera goes: out of range, finished.
   queue_explosion(h("burst"), 5.0f, 5.0f, vector3d(0, 0, 1));
@@ -193,6 +230,90 @@ TEST_F(DamageJob, ExplosionsEndOutOfRangeOrWithoutTheirEntity) {
   damage_frame_advance(0.1f);
   EXPECT_EQ(explosion_list(), nullptr);
   EXPECT_TRUE(list.entities.empty());
+}
+
+// A new explosion finds every physics record taken: the oldest other one
+// gives its record up, wherever it lies in the list, and the walk unlinks it
+// without skipping or repeating the others.
+TEST_F(DamageJob, ANewExplosionsPushDropsTheOldestOtherOne) {
+  const struct {
+    const char* name;
+    bool fresh_first;  // the new one ahead of the others, else behind them
+  } cases[] = {
+      {"dropped ahead of the walk", true},
+      {"dropped behind the walk", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    explosion* young = queue_explosion(h("burst"), 5.0f, 5.0f, vector3d(0, 0, 1));
+    explosion* old = queue_explosion(h("burst"), 5.0f, 5.0f, vector3d(0, 0, 1));
+    damage_frame_advance(0.1f);
+    ASSERT_EQ(log.pushed.size(), 2u);
+    young->age = 1.0f;
+    old->age = 9.0f;
+    const uint32_t old_entity = old->spawned;
+    log.free_records = 0;
+    log.calls.clear();
+
+    // Older than both by its age, yet the one whose push needs the record.
+    explosion* fresh = queue_explosion(h("burst"), 5.0f, 5.0f, vector3d(0, 0, 1));
+    fresh->age = 100.0f;
+    std::vector<explosion*>& all = *explosion_list();
+    if (c.fresh_first) std::rotate(all.begin(), all.end() - 1, all.end());
+
+    damage_frame_advance(0.1f);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"apply_force refused", "apply_force"}));
+    ASSERT_NE(explosion_list(), nullptr);
+    const std::vector<explosion*> expected = c.fresh_first ? std::vector<explosion*>{fresh, young}
+                                                           : std::vector<explosion*>{young, fresh};
+    EXPECT_EQ(*explosion_list(), expected);
+    EXPECT_EQ(entity_from_handle(old_entity), nullptr) << "the dropped one's entity goes with it";
+    EXPECT_NE(fresh->spawned, 0u);
+    EXPECT_EQ(log.pushed, (std::vector<uint32_t>{young->spawned, fresh->spawned}));
+    EXPECT_FLOAT_EQ(young->age, 1.1f) << "advanced once";
+    explosion_list_clear();
+    log.free_records = 192;
+    log.pushed.clear();
+  }
+}
+
+TEST_F(DamageJob, WithNothingToDropTheExplosionGoesUnpushed) {
+  log.free_records = 0;
+  explosion* x = queue_explosion(h("burst"), 5.0f, 5.0f, vector3d(0, 0, 1));
+  damage_frame_advance(0.1f);
+  EXPECT_EQ(log.calls, std::vector<std::string>{"apply_force refused"});
+  EXPECT_NE(x->spawned, 0u) << "made and shown all the same";
+  ASSERT_NE(explosion_list(), nullptr);
+  EXPECT_EQ(explosion_list()->size(), 1u);
+  EXPECT_TRUE(explosion_list_drop_oldest()) << "out of the walk it is droppable";
+  EXPECT_EQ(explosion_list(), nullptr);
+}
+
+// Keep radius 10 and cull radius 1000 around a camera at the origin looking
+// along +z: behind the camera only the keep radius holds an explosion.
+TEST_F(DamageJob, TheKeepAndCullRadiiAroundTheCamera) {
+  const struct {
+    vector3d at;
+    bool stays;
+  } cases[] = {
+      {{0, 0, -5}, true},     // behind, within the keep radius
+      {{0, 0, -20}, false},   // behind, beyond it
+      {{0, 0, 20}, true},     // in front
+      {{0, 0, 999}, true},    // in front, within the cull radius
+      {{0, 0, 1001}, false},  // beyond the cull radius
+      {{10, 0, 0}, true},     // on the keep radius
+      {{11, 0, 0}, false},    // beside the camera, not in front
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at.z);
+    source->set_abs_position(c.at);
+    queue_explosion(h("burst"), 5.0f, 5.0f, vector3d(0, 0, 1));
+    damage_frame_advance(0.1f);
+    ASSERT_NE(explosion_list(), nullptr) << "made wherever it is";
+    damage_frame_advance(0.1f);
+    EXPECT_EQ(explosion_list() != nullptr, c.stays);
+    explosion_list_clear();
+  }
 }
 
 TEST_F(DamageJob, DestroyersAreMadeAtTheDestroyedEntitysPlace) {

@@ -100,9 +100,9 @@ class wounded_state : public attack_enabled_state {
   // the wall, the wall-recovery snap, standing, the carried fall velocity.
   void on_anim_state_entered(als_inode* module, const combo_move_data* move);
 
-  // The fall and wall damage of an animation state's entry. TODO(weapons):
-  // the damage path's fall and wall damage; the defaults record the call
-  // with the frame trace and deal nothing. TODO(interfaces): the damage
+  // The fall and wall damage of an animation state's entry: the damage
+  // interface's impact damage, which the game installs; the defaults record
+  // the call with the frame trace and deal nothing. TODO(interfaces): the damage
   // interface's quick-death byte (with hit points and overkill used up the
   // reaction ends in death at once); the default answers false.
   struct damage_services {

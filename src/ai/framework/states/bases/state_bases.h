@@ -191,8 +191,9 @@ class jump_fly_state : public generic_loco_state {
   bool get_start_point(vector3d& out) const;
   bool get_peak_point(vector3d& out) const;
 
-  // TODO(weapons): the damage interface's fall damage, which the flight
-  // asks for at a landing (the default records the call and deals no damage).
+  // The damage interface's fall damage, which the flight asks for at a
+  // landing: true when it hurt. The game installs it; the default records
+  // the call and deals no damage.
   struct services {
     bool (*apply_fall_damage)(actor* a, float fall_speed);
   };

@@ -1,0 +1,71 @@
+#include "app/combat_links/impact_damage_link.h"
+
+#include "ai/framework/states/bases/state_bases.h"
+#include "ai/states/reactions/wounded_state.h"
+#include "entity/actor/actor.h"
+#include "entity/handles/entity_handle.h"
+#include "interfaces/damage/damage_impacts.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_services.h"
+#include "interfaces/physical/physical_interface_props.h"
+#include "world/missions/quests/quest_manager.h"
+#include "world/objects/triggers/trigger.h"
+
+namespace {
+
+// Combat and jump landings are impact kind 5, from nobody.
+constexpr uint32_t landing_kind = 5;
+
+// The flight's landing hurts when it takes a point or more (a die-on-impact
+// actor: when it had any to lose).
+bool flight_fall_damage(actor* a, float fall_speed) {
+  damage_interface* d = damage_interface_of(a);
+  return d != nullptr && d->apply_fall_damage(fall_speed, 0.0f, nullptr, landing_kind) >= 1;
+}
+
+void wounded_fall_damage(actor* victim, float speed, float min_points, entity_base* attacker, int32_t kind) {
+  if (damage_interface* d = damage_interface_of(victim))
+    d->apply_fall_damage(speed, min_points, attacker, static_cast<uint32_t>(kind));
+}
+
+void wounded_wall_damage(actor* victim, float speed, float angle, float min_points, entity_base* attacker) {
+  if (damage_interface* d = damage_interface_of(victim)) d->apply_wall_damage(speed, angle, min_points, attacker);
+}
+
+uint32_t trigger_entered_entity(uint32_t handle) {
+  keld_base* k = entity_from_handle(handle);
+  return k != nullptr && k->is_trigger() ? static_cast<trigger*>(k)->last_entity : 0u;
+}
+
+}  // namespace
+
+void install_impact_damage_services() {
+  jump_fly_state::services flight{};
+  flight.apply_fall_damage = flight_fall_damage;
+  jump_fly_state::flight.install(flight);
+
+  wounded_state::damage_services wounded{};
+  wounded.apply_fall_damage = wounded_fall_damage;
+  wounded.apply_wall_damage = wounded_wall_damage;
+  wounded_state::damage.install(wounded);
+
+  damage_interface_services d = ::damage_services();
+  d.quest_event = [](int32_t kind, const char* name, uint32_t entity) {
+    if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(kind, name, entity);
+  };
+  d.trigger_entered_entity = trigger_entered_entity;
+  ::damage_services.install(d);
+
+  physical_ragdoll_services ragdolls = physical_ragdolls();
+  ragdolls.weapon_trigger_entered = knockdown_sphere_on_enter;
+  physical_ragdolls.install(ragdolls);
+}
+
+void remove_impact_damage_services() {
+  physical_ragdolls.reset(&physical_ragdoll_services::weapon_trigger_entered);
+  ::damage_services.reset(&damage_interface_services::trigger_entered_entity);
+  ::damage_services.reset(&damage_interface_services::quest_event);
+  wounded_state::damage.reset(&wounded_state::damage_services::apply_wall_damage);
+  wounded_state::damage.reset(&wounded_state::damage_services::apply_fall_damage);
+  jump_fly_state::flight.reset();
+}
