@@ -15,9 +15,11 @@
 #include "entity/model/entity_test_support.h"
 #include "fixtures/scripts/script_machine.h"
 #include "fixtures/scripts/script_test_natives.h"
+#include "interfaces/damage/damage_defence.h"
 #include "interfaces/damage/damage_frame.h"
 #include "interfaces/damage/damage_interface.h"
 #include "interfaces/physical/physical_interface.h"
+#include "interfaces/player/player_interface.h"
 #include "interfaces/standing/standing_interface.h"
 #include "physics/collision/queries/query_test_support.h"
 #include "script/calls/script_calls.h"
@@ -271,12 +273,13 @@ TEST_F(GrenadeBlast, AHandGrenadePushesAwayFromTheBlastAndARocketAlongItsFlightU
     uint32_t flags;
     vector3d direction;
     vector3d push_in_hit;
+    int32_t hit_kind;
   };
   const uint32_t rocket = grenade_weapon_flag::propelled;
-  for (const row& r : {row{"hand grenade", 0, vector3d(1, 0, 0), vector3d(0, 0, 0)},
-                       row{"rocket", rocket, vector3d(0, 0, 1), vector3d(0, 0, 0)},
+  for (const row& r : {row{"hand grenade", 0, vector3d(1, 0, 0), vector3d(0, 0, 0), 3},
+                       row{"rocket", rocket, vector3d(0, 0, 1), vector3d(0, 0, 0), 3},
                        row{"rocket pushing in the hit", rocket | grenade_weapon_flag::push_in_damage, vector3d(1, 0, 0),
-                           vector3d(8, 0, 0)}}) {
+                           vector3d(8, 0, 0), 4}}) {
     SCOPED_TRACE(r.what);
     weapon.weapon->flags = r.flags;
     grenade* g = thrown_at(at);
@@ -287,6 +290,8 @@ TEST_F(GrenadeBlast, AHandGrenadePushesAwayFromTheBlastAndARocketAlongItsFlightU
     EXPECT_NEAR(d->last_damage.direction.z, r.direction.z, 1e-5f);
     EXPECT_NEAR(d->last_damage.third_vector.x, r.push_in_hit.x, 1e-5f);
     EXPECT_NEAR(d->last_damage.third_vector.z, r.push_in_hit.z, 1e-5f);
+    EXPECT_EQ(d->last_damage.damage_kind, r.hit_kind);
+    EXPECT_EQ(d->last_damage.zone, 10);
   }
 }
 
@@ -415,6 +420,54 @@ TEST_F(GrenadeBlast, ALikedTeamIsSparedOnlyWithThePushInTheHitAndEveryVictimWith
     EXPECT_EQ(g_heard[0].weapon_owner, thrower.get());
   }
   g_liked = nullptr;
+}
+
+// Every victim is offered a dodge, only a player a block; an entity the
+// grenade ignores is offered neither.
+int g_dodges = 0;
+int g_blocks = 0;
+bool g_dodge_answer = false;
+bool g_block_answer = false;
+
+TEST_F(GrenadeBlast, AVictimMayDodgeAPlayerMayBlockAndAnIgnoredOneIsLeftAlone) {
+  damage_defence_services fake{};
+  fake.try_dodge = [](entity_base*, entity_base*, int32_t, const combo_move_data*, int32_t, int32_t, int32_t) {
+    ++g_dodges;
+    return g_dodge_answer;
+  };
+  fake.try_block = [](entity_base*, entity_base*, int32_t, const combo_move_data*, const quat3_record*, int32_t,
+                      int32_t, int32_t) {
+    ++g_blocks;
+    return g_block_answer;
+  };
+  scoped_install<damage_defence_services> defence(damage_defence, fake);
+  entity_base* victim = ents->capsule_actor;
+  damage_interface* d = with_damage(victim);
+  place(victim, beside(3.0f));
+  struct row {
+    const char* what;
+    bool dodges, blocks, player, ignored;
+    int32_t taken;
+    int dodges_asked, blocks_asked;
+  };
+  for (const row r : {row{"takes it", false, false, false, false, 50, 1, 0},
+                      row{"dodges", true, false, false, false, 0, 1, 0},
+                      row{"would block but is no player", false, true, false, false, 50, 1, 0},
+                      row{"a player who blocks", false, true, true, false, 0, 1, 1},
+                      row{"ignored by the grenade", true, true, true, true, 0, 0, 0}}) {
+    SCOPED_TRACE(r.what);
+    g_dodges = g_blocks = 0;
+    g_dodge_answer = r.dodges;
+    g_block_answer = r.blocks;
+    if (r.player && !interface_table_has_player(victim)) interface_table_insert(victim->interfaces, new player_interface());
+    d->hit_points.reset(500, 0, 1000);
+    grenade* g = thrown_at(at);
+    if (r.ignored) g->ignore_list.push_back({victim->handle, 5.0f, 0.0f});
+    g->detonate(grenade_reason_fuse, nullptr);
+    EXPECT_EQ(taken(d), r.taken);
+    EXPECT_EQ(g_dodges, r.dodges_asked);
+    EXPECT_EQ(g_blocks, r.blocks_asked);
+  }
 }
 
 TEST_F(GrenadeBlast, AGrenadeWhoseWeaponWentOnlyExplodesAndGoesBackToThePool) {
