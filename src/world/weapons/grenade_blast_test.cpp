@@ -375,6 +375,35 @@ TEST_F(GrenadeBlast, AClusterChargeThrowsItsSubmunitionsAroundTheConeAxisExceptA
   }
 }
 
+TEST_F(GrenadeBlast, SubmunitionsThatFollowTheFlightFanOutAboutTheWayTheChargeWasGoing) {
+  thrown_weapon_interface* w2 = with_submunition_item();
+  weapon.submunition_count = 5;
+  weapon.submunition_spread = 1.5707964f;
+  weapon.weapon->flags = grenade_weapon_flag::submunitions_follow_flight;
+  struct row {
+    const char* what;
+    vector3d velocity;
+    vector3d came_from;  // the position the update before
+    vector3d cone_axis;  // every sub-munition flies square to it
+  };
+  for (const row& r : {row{"flying along x", vector3d(20, 0, 0), vector3d(0, 0, 0), vector3d(1, 0, 0)},
+                       row{"at rest, having moved along x", vector3d(0, 0, 0), vector3d(-1, 0, 0), vector3d(1, 0, 0)},
+                       row{"falling straight down", vector3d(0, -20, 0), vector3d(0, 0, 0), vector3d(0, 0, 1)}}) {
+    SCOPED_TRACE(r.what);
+    for (grenade* old : std::vector<grenade*>(*w2->grenades_in_flight)) old->clear();
+    grenade* g = thrown_at(at);
+    find_physical_interface(g)->set_velocity(r.velocity);
+    g->previous_position = vector3d_add(at, r.came_from);
+    g->detonate(grenade_reason_fuse, nullptr);
+    ASSERT_EQ(w2->grenades_in_flight->size(), 5u);
+    for (grenade* s : *w2->grenades_in_flight) {
+      vector3d v = find_physical_interface(s)->pending_velocity_change;
+      v.normalize();
+      EXPECT_NEAR(vector3d_dot(v, r.cone_axis), 0.0f, 1e-5f);
+    }
+  }
+}
+
 // A friend of the holder's team is spared only by a weapon that deals its
 // push in the hit; the AI hears of the blast either way.
 struct heard {
