@@ -37,8 +37,9 @@ using namespace local_collision;
 constexpr int32_t damage_category_blast = 8;
 constexpr int32_t hit_kind_pushing = 4;  // the push rides in the hit
 constexpr int32_t hit_kind_plain = 3;
-constexpr int32_t dodge_kind_propelled = 3;
-constexpr int32_t dodge_kind_thrown = 2;
+// What the dodge and block offers are told of the attack.
+constexpr int32_t attack_kind_propelled = 3;
+constexpr int32_t attack_kind_thrown = 2;
 constexpr int32_t no_part = 10;
 constexpr uint32_t blast_query_flags = damage_query_shown | damage_query_geometry;
 constexpr float degrees_to_radians = 0.017453292f;
@@ -212,7 +213,7 @@ void hit_victim(const blast_context& b, entity_base* victim) {
     if (r.entity_handle == victim->handle) return;
   damage_interface* dmg = damage_interface_of(victim);
   if (dmg == nullptr) return;
-  const int32_t kind = b.propelled ? dodge_kind_propelled : dodge_kind_thrown;
+  const int32_t kind = b.propelled ? attack_kind_propelled : attack_kind_thrown;
   if (dmg->offer_dodge(b.attacker, 1, nullptr, word_of(b.w), word_of(b.g), kind)) return;
   const int32_t* levels = victim->is_hero() ? b.w->reaction_pair_tracked : b.w->reaction_pair;
   if (interface_table_has_player(victim) &&
