@@ -370,7 +370,9 @@ TEST_F(GrenadeBlast, AClusterChargeThrowsItsSubmunitionsAroundTheConeAxisExceptA
       // Tilted a quarter turn off the cone axis (world z), then 72 degrees
       // on from the one before.
       EXPECT_NEAR(d[i].z, 0.0f, 1e-5f) << i;
-      if (i > 0) EXPECT_NEAR(vector3d_dot(d[i], d[i - 1]), std::cos(1.2566371f), 1e-5f) << i;
+      if (i > 0) {
+        EXPECT_NEAR(vector3d_dot(d[i], d[i - 1]), std::cos(1.2566371f), 1e-5f) << i;
+      }
     }
   }
 }
