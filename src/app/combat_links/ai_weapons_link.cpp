@@ -2,13 +2,18 @@
 
 #include <cstring>
 
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/framework/combat/cpu_combat_inode.h"
+#include "ai/teams/ai_team_relations.h"
 #include "ai/weapons/ai_weapon_inode.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 #include "app/game/game.h"
 #include "app/world_frame/world.h"
 #include "entity/handles/entity_id.h"
 #include "entity/interface_tables/entity_interface_table.h"
+#include "entity/actor/actor.h"
 #include "entity/model/entity_base.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -128,6 +133,25 @@ ai_weapon_interface_services world_weapons() {
   return s;
 }
 
+// A grenade's blast asks after the victims' AI: whether they have one,
+// whether the thrower's team likes theirs, and tells their combat brain.
+grenade_blast_services grenade_blast_ai() {
+  grenade_blast_services s{};
+  s.has_ai = [](entity_base* e) { return e != nullptr && ai_core_of(e) != nullptr; };
+  s.team_likes = [](entity_base* holder, entity_base* victim) {
+    const ai_core* a = holder != nullptr ? ai_core_of(holder) : nullptr;
+    const ai_core* b = victim != nullptr ? ai_core_of(victim) : nullptr;
+    return a != nullptr && b != nullptr && ai_team_likes(ai_core_get_team(a), ai_core_get_team(b));
+  };
+  s.incoming_attack = [](entity_base* victim, entity_base* attacker, entity_base*, thrown_weapon_interface*, bool) {
+    // TODO(ai): the brain's own notice of a blast, with the weapon and
+    // whether it flew; until then it hears of an attack without a move.
+    actor* by = attacker != nullptr && attacker->is_actor() ? static_cast<actor*>(attacker) : nullptr;
+    cpu_combat_inode::notify_incoming_attack(victim, by, nullptr, 1);
+  };
+  return s;
+}
+
 }  // namespace
 
 void install_ai_weapons_link() {
@@ -141,9 +165,11 @@ void install_ai_weapons_link() {
   };
   ai_weapon_world.install(s);
   ai_weapon_interfaces.install(world_weapons());
+  grenade_blast_hooks.install(grenade_blast_ai());
 }
 
 void remove_ai_weapons_link() {
+  grenade_blast_hooks.reset();
   ai_weapon_interfaces.reset();
   ai_weapon_world.reset();
 }

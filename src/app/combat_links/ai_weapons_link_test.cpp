@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "ai/combat/moves/move_weapon_fire.h"
+#include "ai/framework/actor_core/ai_core.h"
+#include "ai/teams/ai_team_relations.h"
 #include "ai/weapons/ai_fire_weapon.h"
 #include "ai/weapons/ai_weapon_interfaces.h"
 #include "entity/actor/actor.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity.h"
 #include "entity/model/entity_test_support.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -61,6 +64,34 @@ TEST_F(AiWeaponsLink, TheAiReadsAndWritesTheWorldsWeaponInterfaces) {
   EXPECT_EQ(gun->aim_point_set, 1);
   EXPECT_FLOAT_EQ(gun->aim_point.z, 9.0f);
   EXPECT_EQ(weapon_gun_cool_down(&rifle), 0.0f) << "every gun is ready to fire";
+}
+
+// A grenade's blast sees the victims' AI cores and their teams' relations
+// through the link.
+TEST_F(AiWeaponsLink, TheBlastAsksTheAiWhoHasACoreAndWhichTeamsLikeEachOther) {
+  ai_team_relations_init();
+  struct body {
+    explicit body(uint32_t team) : a(string_hash("body"), 0) {
+      core.owner = &a;
+      core.team = team;
+      holder.core = &core;
+      a.ai_holder = &holder;
+    }
+    ~body() { a.ai_holder = nullptr; }
+    actor a;
+    ai_core core;
+    ai_holder holder{};
+  };
+  body thrower(4), friend_of(5), stranger(6);
+  actor plain(string_hash("plain"), 0);
+  ai_team_set_likes(4, 5);
+  EXPECT_TRUE(grenade_blast_hooks().has_ai(&thrower.a));
+  EXPECT_FALSE(grenade_blast_hooks().has_ai(&plain));
+  EXPECT_TRUE(grenade_blast_hooks().team_likes(&thrower.a, &friend_of.a));
+  EXPECT_FALSE(grenade_blast_hooks().team_likes(&thrower.a, &stranger.a));
+  EXPECT_FALSE(grenade_blast_hooks().team_likes(&thrower.a, &plain)) << "a victim without AI is nobody's friend";
+  EXPECT_FALSE(grenade_blast_hooks().team_likes(&plain, &friend_of.a));
+  ai_team_relations_init();
 }
 
 }  // namespace

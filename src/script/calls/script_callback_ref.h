@@ -27,6 +27,15 @@ struct script_callback_ref {
   // Starts the function on the instance with the owner word, pushes the
   // arguments and runs the thread at once; answers whether a thread was made.
   bool call(script_instance* instance, uint32_t owner_word, const script_argument_record* records) const;
+  // The same, and when the thread finishes in that run its 4-byte result is
+  // copied to *result (left as the caller preset it otherwise).
+  bool call_with_result(script_instance* instance, uint32_t owner_word, void* result,
+                        const script_argument_record* records) const;
+
+ private:
+  // The thread of the function with its arguments pushed, not yet run; null
+  // when the function is unbound or no thread could be made.
+  vm_thread* start(script_instance* instance, uint32_t owner_word, const script_argument_record* records) const;
 };
 static_assert(sizeof(script_callback_ref) == 12);
 
@@ -42,4 +51,7 @@ struct script_callback_table {
   // shadow handle still resolves, calls that reference with the shadow's
   // instance and the table's owner word; false otherwise.
   bool call(uint32_t index, const script_argument_record* records);
+  // call, with the function's 4-byte result copied to *result when it
+  // finishes at once; true when it ran.
+  bool call_with_result(uint32_t index, void* result, const script_argument_record* records);
 };

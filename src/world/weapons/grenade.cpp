@@ -226,15 +226,14 @@ void grenade::detonate(int32_t reason, entity_base* other) {
   if (is_detonated) return;
   is_detonated = true;
   last_detonation_reason = reason;
-  raise_event(event_id::EXPLODE);
-  if (entity_base* owner = weapon_owner()) owner->raise_event(event_id::DETONATE);
   vector3d at;
   get_abs_position(at);
   const float number = static_cast<float>(reason);
   const script_argument_record records[] = {{1, &number, 0}, {2, &at, 0}, {3, &other, 0}};
   run_callback(grenade_callback_detonate, records);
-  // TODO(world): the blast, its effects and the sub-munitions of the
-  // detonation; a detonated grenade goes back to the pool now.
+  raise_event(event_id::EXPLODE);
+  // A grenade whose weapon was torn down only goes back to the pool.
+  if (weapon != nullptr) grenade_blast(this, reason, other, at);
   clear();
 }
 

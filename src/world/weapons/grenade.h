@@ -190,3 +190,39 @@ void grenade_remove_from_weapon(grenade* g);
 // time step, the successor read first so a grenade may leave the list in its
 // own update.
 void grenades_frame_update(float dt);
+
+// ---- the blast (grenade_blast.cpp) ----
+#include "core/base/service_table.h"
+
+// What the blast needs of the AI, which lies above the weapons' reach. Each
+// default answers as a world without AI: nobody has an ai_core, no team
+// likes another, nobody is told.
+struct grenade_blast_services {
+  // Whether the entity has an ai_core.
+  bool (*has_ai)(entity_base* e);
+  // Whether both have an ai_core and the first's team likes the second's.
+  bool (*team_likes)(entity_base* holder, entity_base* victim);
+  // The victim's combat brain hears of the blast: who threw it, the weapon
+  // entity and its thrown weapon, and whether the grenade flew on its own.
+  void (*incoming_attack)(entity_base* victim, entity_base* attacker, entity_base* weapon_owner,
+                          thrown_weapon_interface* weapon, bool propelled);
+};
+extern service_table<grenade_blast_services> grenade_blast_hooks;
+
+// Whether the weapon's grenades may hurt the entity (a deflected grenade
+// hurts what its thrower's filter would spare).
+bool thrown_weapon_allows_target(thrown_weapon_interface* w, entity_base* e, bool deflected);
+// The push of a blast victim with a physical interface, for a force above
+// 0: u x force, raised to at least 5 upward for an upright standing victim,
+// then a second of fall time.
+void grenade_push_victim(entity_base* victim, const vector3d& u, float force);
+// The cluster charge's throw: submunition_count grenades of the item's own
+// thrown weapon from the frame's position, fanned about the frame's cone
+// axis after a tilt of submunition_spread about its turn axis. Only for the
+// reasons touch (0), fuse (2), 3 and remote (4).
+void thrown_weapon_spawn_submunitions(thrown_weapon_interface* w, int32_t reason, const matrix4x4& frame,
+                                      uint32_t target, const vector3d& target_point);
+// The blast of a detonation at P (detonate's work once the weapon is known
+// to be there): the first victim, the radius victims, their damage, pushes
+// and notices, the chain reaction and the sub-munitions.
+void grenade_blast(grenade* g, int32_t reason, entity_base* other, const vector3d& at);

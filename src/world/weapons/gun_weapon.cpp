@@ -36,6 +36,7 @@
 #include "physics/game/candidates/convex_tests.h"
 #include "world/streaming/district_streaming.h"
 #include "world/weapons/gun_shot_filter.h"
+#include "world/weapons/hit_reactions.h"
 #include "world/weapons/weapon_fx_record.h"
 #include "world/weapons/weapon_interface.h"
 
@@ -109,44 +110,6 @@ bool passes_through(const gun_weapon_interface& gun, const entity_base* e, const
   if ((e->flags2 & entity_base::flags2_invulnerable) != 0) return false;
   const collision_geometry* g = e->get_colgeom();
   return g != nullptr && g->get_geometry_kind() != colgeom_kind_capsule;
-}
-
-// The victim's entry of a hit-reaction list: the one keyed by its
-// "Combat_ID" at once, else the first keyed by its "hit_react_group", else
-// the first for everybody (the empty key); null when none fits.
-const hit_reaction_entry* find_hit_reaction(const mash_record_ptr_vector<hit_reaction_entry>& list,
-                                            const entity_base* victim) {
-  uint32_t id = 0;
-  uint32_t group = 0;
-  if (script_data_interface* s = entity_script_data(victim)) {
-    const char* text = "";
-    if (s->get_string(string_hash("Combat_ID"), text, 0) && text != nullptr) id = string_hash(text).value;
-    text = "";
-    if (s->get_string(string_hash("hit_react_group"), text, 0) && text != nullptr) group = string_hash(text).value;
-  }
-  const hit_reaction_entry* by_group = nullptr;
-  const hit_reaction_entry* for_all = nullptr;
-  for (uint32_t i = 0; i < list.size(); ++i) {
-    const hit_reaction_entry* e = list[i];
-    if (e == nullptr) continue;
-    if (e->key.value == id) return e;
-    if (by_group == nullptr && e->key.value == group) by_group = e;
-    if (for_all == nullptr && e->key.value == 0) for_all = e;
-  }
-  return by_group != nullptr ? by_group : for_all;
-}
-
-// A reaction block from the entry found for the victim: its level and its
-// two values; without one, the gun's default level.
-quat3_record reaction_block(const hit_reaction_entry* entry, int32_t default_level) {
-  if (entry == nullptr) return quat3_record(static_cast<uint32_t>(default_level), 0.0f);
-  quat3_record r(static_cast<uint32_t>(entry->level), 0.0f);
-  for (auto& row : r.entries)
-    for (float& f : row) f = 0.0f;
-  r.entries[0][0] = entry->value_1;
-  r.entries[1][0] = entry->value_2;
-  r.last = 0;
-  return r;
 }
 
 // The entity's own collision geometry against the segment, whatever its
@@ -468,8 +431,8 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         vector3d dir = vector3d_sub(position_of(v), position);
         dir = vector3d_length_squared(dir) <= 0.001f ? vector3d(0, 1, 0) : vector3d_unit(dir);
         if (d->offer_block(blocker_of, 1, nullptr, nullptr, 0, 0, 0)) continue;
-        const quat3_record block_1 = reaction_block(find_hit_reaction(weapon->list_a, v), levels[0]);
-        const quat3_record block_2 = reaction_block(find_hit_reaction(weapon->list_b, v), levels[1]);
+        quat3_record block_1, block_2;
+        weapon_reaction_blocks(weapon, v, levels, block_1, block_2);
         const int32_t amount =
             v == hit ? static_cast<int32_t>(static_cast<float>(damage) * direct_blast_scale) : damage;
         d->receive_damage(attacker, owner, amount, 0.0f, damage_category_gun, hit_kind_strong, &block_1, &block_2,
@@ -494,8 +457,8 @@ void gun_weapon_interface::apply_hit(entity_base* attacker, entity_base* hit, co
         }
         damage_interface* d = allowed ? damage_interface_of(victim) : nullptr;
         if (d != nullptr && !d->offer_block(attacker, 1, nullptr, nullptr, 0, 0, 0)) {
-          const quat3_record block_1 = reaction_block(find_hit_reaction(weapon->list_a, victim), levels[0]);
-          const quat3_record block_2 = reaction_block(find_hit_reaction(weapon->list_b, victim), levels[1]);
+          quat3_record block_1, block_2;
+          weapon_reaction_blocks(weapon, victim, levels, block_1, block_2);
           d->apply_damage(attacker, owner, damage, damage_category_gun,
                           (weapon->flags & flag_strong_hits) != 0 ? hit_kind_strong : hit_kind_plain, &block_1, &block_2,
                           position, dir, 0, string_hash(), vector3d_scale(dir, impulse), static_cast<int32_t>(part), 0,
