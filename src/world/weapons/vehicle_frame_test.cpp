@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/math/matrix4x4.h"
 #include "entity/actor/actor.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
 #include "physics/engine/phys_world.h"
@@ -189,6 +191,87 @@ TEST_F(VehicleFrame, AtOneHitPointACarTurnsCriticalAndExplodesOncePerRenderFrame
   vehicle_world_frame_advance(b, 0.1f);
   EXPECT_EQ(hp(b), 0);
   EXPECT_EQ(g_exploding_events, 2u);
+}
+
+// A critical car with people inside tells them to run and holds its
+// explosion while it still has overkill points, that frame; once they are out
+// it explodes. Tipped past 30 degrees they stay in and nothing is held.
+TEST_F(VehicleFrame, ABurningCarsOccupantsRunAndItExplodesOnceTheyAreOut) {
+  struct row {
+    const char* name;
+    float tilt_degrees;
+    int32_t hit_points_after_first_frame;
+    int32_t occupants_after_first_frame;
+  };
+  const row rows[] = {
+      {"upright: they run, the explosion waits", 0.0f, 1, 0},
+      {"tipped 45 degrees: they stay, it explodes", 45.0f, 0, 2},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ++entity_test::g_render_frame;  // the row before exploded in this one
+    vehicle* v = car(2);
+    ASSERT_NE(v, nullptr);
+    place(v, 0.0f, 1.0f, 0.0f);
+    const float a = r.tilt_degrees * 3.14159265f / 180.0f;
+    matrix4x4 po = *v->world_po;
+    po.m[1][1] = std::cos(a), po.m[1][2] = std::sin(a);
+    po.m[2][1] = -std::sin(a), po.m[2][2] = std::cos(a);
+    v->set_rel_po(po);
+    occupant_interface* seats = create_occupant_interface_on_demand(v);
+    seats->add_occupant(victim(), 0);
+    seats->add_occupant(victim(), 1);
+    damage_interface* d = damage_interface_of(v);
+    d->overkill.reset(5, 0, 100);
+    d->hit_points.set(1);
+
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_EQ(vehicle_get_condition(v), vehicle_condition_critical);
+    EXPECT_EQ(seats->occupant_count, r.occupants_after_first_frame);
+    EXPECT_EQ(hp(v), r.hit_points_after_first_frame);
+    ++entity_test::g_render_frame;
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_EQ(hp(v), 0);
+  }
+}
+
+// Health lost reaching the occupants' tolerance makes the car critical
+// before it is down to its last hit point; it stops its traffic purpose.
+TEST_F(VehicleFrame, LosingWhatTheOccupantsTolerateMakesTheCarCritical) {
+  vehicle* v = car(100);
+  ASSERT_NE(v, nullptr);
+  place(v, 0.0f, 1.0f, 0.0f);
+  occupant_interface* seats = create_occupant_interface_on_demand(v);
+  seats->set_damage_tolerance_percentage(50.0f);
+  seats->add_occupant(victim(), 0);
+  damage_interface_of(v)->hit_points.set(51);
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_EQ(vehicle_get_condition(v), vehicle_condition_normal) << "49% lost";
+  damage_interface_of(v)->hit_points.set(50);
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_EQ(vehicle_get_condition(v), vehicle_condition_critical);
+  EXPECT_EQ(seats->occupant_count, 0) << "and they run";
+  EXPECT_EQ(hp(v), 50) << "no burn above one hit point";
+}
+
+// Turned over and at rest, a car that may right itself is spun about its
+// length instead of being destroyed.
+TEST_F(VehicleFrame, ACarThatMayRightItselfIsSpunBackInsteadOfDestroyed) {
+  vehicle* v = car();
+  ASSERT_NE(v, nullptr);
+  place(v, 0.0f, 1.0f, 0.0f, true);  // z axis (0, 0, -1)
+  vehicle_runtime_of(v)->can_self_right = 1;
+  body(v)->angular_velocity = vector4(0.0f, 0.0f, 0.5f, 0.0f);
+  vehicle_world_frame_advance(v, 0.1f);
+  EXPECT_EQ(hp(v), 100);
+  // The axis is turned to the spin's side first: 0.5 + 2.
+  EXPECT_FLOAT_EQ(body(v)->angular_velocity.z, 2.5f);
+
+  vehicle* w = car();
+  ASSERT_NE(w, nullptr);
+  place(w, 0.0f, 1.0f, 0.0f, true);
+  vehicle_world_frame_advance(w, 0.1f);
+  EXPECT_EQ(hp(w), 0) << "one that may not is finished";
 }
 
 TEST_F(VehicleFrame, AnExplosionWaitsWhileThePhysicsRecordsRunLow) {
