@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "ai/traffic/brain/ai_vehicle_brain.h"
 #include "ai/traffic/brain/ai_vehicle_record.h"
 #include "ai/traffic/vehicle_ai.h"
 #include "core/math/matrix4x4.h"
@@ -19,6 +20,7 @@
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_traffic.h"
 #include "physics/collision_geometry.h"
+#include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/props/rigid_body_event.h"
@@ -128,6 +130,31 @@ void recover_below_world(vehicle* v, vehicle_runtime& rt, float dt) {
   matrix4x4 back = po;
   back.m[3][1] = vehicle_recovery_height;
   vehicle_teleport(v, back);
+}
+
+// The drive state's input bit of the car physics: coast, forward, reverse,
+// foot brake, handbrake.
+constexpr uint32_t drive_inputs[5] = {phys_vehicle_input_coast_brake, phys_vehicle_input_forward,
+                                      phys_vehicle_input_reverse, phys_vehicle_input_foot_brake,
+                                      phys_vehicle_input_handbrake};
+constexpr uint32_t all_drive_inputs = 0x1Fu;
+// Below this speed the brakes count as coasting: a car at rest is not held.
+constexpr float brake_rest_speed = 0.0001f;
+
+void drive_step(vehicle* v, vehicle_runtime& rt, vehicle_ai* ai, float dt) {
+  auto* car = static_cast<phys_vehicle*>(v->wheel_controller);
+  if (car == nullptr || ai == nullptr || ai->record == nullptr) return;
+  uint32_t state = ai->get_drive_mode();
+  if (state > vehicle_drive_power_brake) state = vehicle_drive_coast;
+  if ((state == vehicle_drive_brake || state == vehicle_drive_power_brake) && ai->record->speed < brake_rest_speed)
+    state = vehicle_drive_coast;
+  if (state == vehicle_drive_forward) rt.forward = 1;
+  if (state == vehicle_drive_reverse) rt.forward = 0;
+  car->inputs = (car->inputs & ~all_drive_inputs) | drive_inputs[state];
+  // TODO(physics): the steering and pedal inputs with the vehicle's scales
+  // once the handling records give them.
+  car->update_steering(dt);
+  car->apply_inputs();
 }
 
 void explode(vehicle* v, damage_interface* d) {
@@ -293,19 +320,24 @@ void vehicle_world_frame_advance(vehicle* v, float dt) {
   if (v == nullptr) return;
   vehicle_runtime& rt = runtimes()[v];
   recover_below_world(v, rt, dt);
-  // TODO(vehicles): an inactive vehicle, or one outside every region, goes
-  // on only while its drive record's state is of kind 3; the model record's
-  // value copied into the body once the vehicle models exist.
+  vehicle_ai* ai = vehicle_ai_of(v);
+  // A vehicle in limbo goes on only while its brain is in a state of kind 3.
+  // TODO(world): the same for one outside every region, once the world
+  // places entities in its regions; the model record's value copied into
+  // the body once the vehicle models exist.
+  if ((v->flags & entity_base::flag_in_limbo) != 0) {
+    const ai_vehicle_state* top = ai != nullptr && ai->brain != nullptr ? ai->top_state() : nullptr;
+    if (top == nullptr || top->get_kind() != 3) return;
+  }
   if (v->physics_on == 0) return;  // TODO(traffic): the lights still advance
 
-  vehicle_ai* ai = vehicle_ai_of(v);
   if (ai != nullptr && ai->record != nullptr && rt.condition == vehicle_condition_critical &&
       ai->record->held == 0 && ai->record->purpose != vehicle_purpose_stop)
     ai->set_purpose_with_argument(vehicle_purpose_stop, 0);
   vehicle_traffic().brain_frame(v, dt);
-  // TODO(physics): the drive state's flags and the three pedal inputs to the
-  // car physics, the wheels placed from it and the engine sound, once the
-  // car physics object exists.
+  drive_step(v, rt, ai, dt);
+  // TODO(physics): the wheels placed from the car physics unless the
+  // animation answers "ignore_wheel_sim". TODO(audio): the engine sound.
   vehicle_advance_last_attacker(v, dt);
   if (damage_interface* d = damage_interface_of(v))
     damage_step(v, rt, d, dt);

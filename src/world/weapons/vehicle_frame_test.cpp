@@ -19,6 +19,8 @@
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
+#include "ai/traffic/road/traffic_lanes.h"
+#include "physics/engine/constraints/phys_vehicle.h"
 #include "physics/engine/phys_world.h"
 #include "physics/game/phys_records.h"
 #include "physics/game/props/rigid_body_event.h"
@@ -102,6 +104,7 @@ class VehicleFrame : public vehicle_test::car_fixture {
   }
 
   std::vector<std::unique_ptr<rigid_body>> bodies;
+  std::vector<std::unique_ptr<phys_vehicle>> controllers;
   std::vector<std::unique_ptr<actor>> victims;
 };
 
@@ -272,6 +275,45 @@ TEST_F(VehicleFrame, ACarThatMayRightItselfIsSpunBackInsteadOfDestroyed) {
   place(w, 0.0f, 1.0f, 0.0f, true);
   vehicle_world_frame_advance(w, 0.1f);
   EXPECT_EQ(hp(w), 0) << "one that may not is finished";
+}
+
+// The brain's drive state becomes the one input bit of the car physics; its
+// brakes count as coasting at rest. A car in limbo drives nothing.
+TEST_F(VehicleFrame, TheDriveStateSetsOneInputOfTheCarPhysics) {
+  install_vehicle_brain_services();
+  const bool ready = g_traffic_lanes_ready;
+  g_traffic_lanes_ready = true;
+  struct row {
+    const char* name;
+    float speed;
+    bool in_limbo;
+    uint32_t inputs;
+  };
+  const row rows[] = {
+      {"braking while moving", 5.0f, false, 0x100u | phys_vehicle_input_foot_brake},
+      {"braking at rest coasts", 0.0f, false, 0x100u | phys_vehicle_input_coast_brake},
+      {"in limbo", 5.0f, true, 0x100u | phys_vehicle_input_reverse},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    vehicle* v = car();
+    ASSERT_NE(v, nullptr);
+    place(v, 0.0f, 1.0f, 0.0f);
+    controllers.push_back(std::make_unique<phys_vehicle>());
+    phys_vehicle* controls = controllers.back().get();
+    std::memset(static_cast<void*>(controls), 0, sizeof(phys_vehicle));
+    controls->inputs = 0x100u | phys_vehicle_input_reverse;
+    v->wheel_controller = controls;
+    ASSERT_NE(vehicle_ai_attach(v), nullptr);
+    body(v)->velocity = vector4(0.0f, 0.0f, r.speed, 0.0f);
+    if (r.in_limbo) v->flags |= entity_base::flag_in_limbo;
+    vehicle_world_frame_advance(v, 0.1f);
+    EXPECT_EQ(controls->inputs, r.inputs);
+    v->flags &= ~entity_base::flag_in_limbo;
+    v->wheel_controller = nullptr;
+  }
+  g_traffic_lanes_ready = ready;
+  remove_vehicle_brain_services();
 }
 
 TEST_F(VehicleFrame, AnExplosionWaitsWhileThePhysicsRecordsRunLow) {
