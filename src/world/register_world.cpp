@@ -33,6 +33,7 @@
 #include "world/weapons/door_play.h"
 #include "world/weapons/fx_cache.h"
 #include "world/weapons/guidance_system.h"
+#include "world/weapons/vehicle_frame.h"
 #include "world/zombies/zombie_manager.h"
 
 namespace {
@@ -90,9 +91,11 @@ void register_world() {
   guidance_system_install_physical_services();
   install_ped_navmesh_services();
   door_play_register();
+  vehicle_frame_register();
 }
 
 void unregister_world() {
+  vehicle_frame_unregister();
   door_play_unregister();
   combat_move_registry_shutdown();
   pack_streaming.reset(&pack_streaming_services::mission_memory_advance);

@@ -7,6 +7,7 @@
 #include "entity/kinds/vehicle.h"
 #include "interfaces/occupant/occupant_interface.h"
 #include "interfaces/vehicle/vehicle_damage.h"
+#include "world/weapons/vehicle_frame.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ void vehicle_setup(vehicle* v, uint32_t) {
   // frame of every vehicle it lists.
   vehicle_ai_attach(v);
   live_vehicle_list_add(v->handle);
+  vehicle_init_runtime(v, v->physics_on != 0);
+}
+
+void vehicle_teardown(vehicle* v) {
+  vehicle_release_runtime(v);
+  vehicle_ai_detach(v);
 }
 
 }  // namespace
@@ -24,7 +31,8 @@ void vehicle_setup(vehicle* v, uint32_t) {
 void install_vehicle_services() {
   vehicle_entity_services vehicles{};
   vehicles.setup = vehicle_setup;
-  vehicles.teardown = vehicle_ai_detach;
+  vehicles.teardown = vehicle_teardown;
+  vehicles.set_mode = vehicle_set_condition;
   vehicle_hooks.install(vehicles);
   install_vehicle_brain_services();
   occupant_services seats = ai_occupant_answers();

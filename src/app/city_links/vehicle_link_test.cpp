@@ -8,7 +8,9 @@
 #include "entity/kinds/vehicle.h"
 #include "interfaces/vehicle/vehicle_damage.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
+#include "interfaces/occupant/occupant_interface.h"
 #include "physics/engine/phys_world.h"
+#include "world/weapons/vehicle_frame.h"
 
 namespace {
 
@@ -39,6 +41,31 @@ TEST_F(vehicle_link, AVehiclesFrameRunsItsBrain) {
   // What the vehicle's release (and destruction) calls.
   vehicle_hooks().teardown(car);
   EXPECT_EQ(car->driver_record, nullptr);
+  g_live_vehicle_list.clear();
+  remove_vehicle_services();
+}
+
+// The set-up gives a loaded vehicle its run-time state with the crash ramps'
+// defaults and seats; the entity's mode switch (the hero's throw, the
+// scripts) is the vehicle's condition; the tear-down drops the state.
+TEST_F(vehicle_link, TheSetUpGivesAVehicleItsConditionAndTheTearDownTakesItBack) {
+  install_vehicle_services();
+  g_live_vehicle_list.clear();
+  vehicle* car = load_car();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(vehicle_runtime_of(car), nullptr);
+  EXPECT_EQ(vehicle_get_condition(car), vehicle_condition_normal);
+  EXPECT_FLOAT_EQ(car->self_high_scale, 10.0f);
+  EXPECT_FLOAT_EQ(car->self_high_speed, 50.0f);
+  EXPECT_FLOAT_EQ(car->other_low_scale, 10.0f);
+  EXPECT_FLOAT_EQ(car->other_high_speed, 20.0f);
+  EXPECT_NE(occupant_interface_of(car), nullptr) << "a vehicle without physics gets its seats";
+
+  car->set_mode(vehicle_condition_thrown);
+  EXPECT_EQ(vehicle_get_condition(car), vehicle_condition_thrown);
+
+  vehicle_hooks().teardown(car);
+  EXPECT_EQ(vehicle_runtime_of(car), nullptr);
   g_live_vehicle_list.clear();
   remove_vehicle_services();
 }

@@ -16,8 +16,9 @@ class vehicle;
 // entity model; it installs it at start-up. Without it nothing runs.
 struct vehicle_entity_services {
   void (*setup)(vehicle* v, uint32_t arg);
-  // The vehicle's mode (0-3; entering 1 also resets its traffic purpose).
-  // TODO(vehicles): the vehicle code keeps the mode; until then nothing.
+  // The vehicle's condition (0 normal, 1 critical, 2 thrown, 3
+  // invulnerable; entering 1 also stops its traffic purpose); the vehicle
+  // frame keeps it.
   void (*set_mode)(vehicle* v, uint32_t mode);
   // Builds or releases the vehicle's rigid-body parts. TODO(vehicles):
   // until the vehicle code installs it, nothing.

@@ -543,6 +543,47 @@ void occupant_interface::align_occupants() {
     if (entity_base* e = resolve(h)) occupant_hooks().sync_align(e, owner);
 }
 
+bool occupant_interface::make_occupants_run_away(bool check_tilt) {
+  occupant_lock_scope lock;
+  if (disabled_escape_enabled == 0) return false;
+  if (check_tilt && owner != nullptr && occupant_vehicle_tilt_degrees(owner) > occupant_flee_max_tilt_degrees)
+    return false;
+  if (clown_car != 0) {
+    if (inside == nullptr) return true;
+    // A copy: each removal edits the list.
+    const std::vector<uint32_t> queue = *inside;
+    for (uint32_t h : queue) {
+      entity_base* e = resolve(h);
+      if (e == nullptr) {
+        const auto n = std::count(inside->begin(), inside->end(), h);
+        erase_all(inside, h);
+        occupant_count -= int32_t(n);
+        continue;
+      }
+      occupant_hooks().leave_vehicle(e, owner);
+      remove_occupant(e, clown_door_seat);
+    }
+    return true;
+  }
+  for (uint32_t i = 0; i < seat_count; ++i) {
+    entity_base* e = resolve(seats[i]);
+    if (e == nullptr) continue;
+    occupant_hooks().leave_vehicle(e, owner);
+    remove_occupant(e, i);
+  }
+  return true;
+}
+
+float occupant_vehicle_tilt_degrees(const entity_base* vehicle) {
+  if (vehicle == nullptr || vehicle->world_po == nullptr) return 0.0f;
+  // The axis of a tumbling body drifts a little off unit length: its dot
+  // with up can pass 1 either way, where the arc cosine has no answer.
+  float c = vehicle->world_po->m[1][1];
+  if (c > 1.0f) c = 1.0f;
+  if (c < -1.0f) c = -1.0f;
+  return std::acos(c) * (180.0f / 3.14159265f);
+}
+
 void occupant_interface::kill_all_occupants() {
   // The damage lock ranks before the seat lock (a vehicle destroyed in a
   // death empties its seats under the damage lock).

@@ -140,6 +140,12 @@ class occupant_interface : public conglomerate_interface {
   void eject_all_occupants();
   void kill_all_occupants();
   void align_occupants();
+  // The occupants flee the car (occupant_hooks().leave_vehicle each) and
+  // leave its seats, or its clown-car list through the door; entries whose
+  // entity has gone are dropped. False, and nobody told, when the occupants
+  // may not leave, or with check_tilt when the owner is tilted more than 30
+  // degrees (they would climb out upside down).
+  bool make_occupants_run_away(bool check_tilt);
   // Whether the seat or its reservation holds a live entity; false outside 0-5.
   bool is_seat_taken(uint32_t seat) const;
   // The live entity in the seat; null when free or outside 0-5.
@@ -225,6 +231,11 @@ occupant_interface* occupant_interface_of(const entity_base* e);
 occupant_interface* create_occupant_interface_on_demand(entity_base* e);
 
 class damage_interface;
+
+// How far the entity's up axis leans from straight up, in degrees (0 to
+// 180); 0 without a transform.
+float occupant_vehicle_tilt_degrees(const entity_base* vehicle);
+inline constexpr float occupant_flee_max_tilt_degrees = 30.0f;
 
 // The push of an ejection by seat code, from the vehicle's first (A) and
 // third (C) axes: 1 A, 2 -A, 3 -C, 5 a random mix of C and A (normalised),

@@ -441,6 +441,48 @@ TEST_F(OccupantInterface, ANewCarCombatTargetIsEngagedAfterTheOldOneLetsGo) {
   EXPECT_EQ(seats->car_combat_target, 0u);
 }
 
+// Told to run, the occupants leave unless they may not or, with the tilt
+// check, the car leans more than 30 degrees. An axis that has drifted just
+// past -1 (a car on its roof) still counts as upside down, not as no answer.
+TEST_F(OccupantInterface, OccupantsRunAwayOnlyFromACarTheyMayLeaveThatIsNotTippedOver) {
+  struct row {
+    const char* name;
+    float up_y, up_z;  // the car's y axis (x 0)
+    bool check_tilt;
+    bool may_leave;
+    bool run;
+  };
+  const row rows[] = {
+      {"upright", 1.0f, 0.0f, true, true, true},
+      {"tilted 25 degrees", 0.9063078f, 0.4226183f, true, true, true},
+      {"tilted 35 degrees", 0.8191520f, 0.5735764f, true, true, false},
+      {"tilted 35 degrees, no check", 0.8191520f, 0.5735764f, false, true, true},
+      {"on its roof, axis a hair past -1", -1.0000001f, 0.0f, true, true, false},
+      {"upright, escape disabled", 1.0f, 0.0f, true, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    hooks.calls.clear();
+    vehicle* car = load_car();
+    matrix4x4 po;
+    po.set_identity();
+    po.m[1][1] = r.up_y, po.m[1][2] = r.up_z;
+    po.m[2][1] = -r.up_z, po.m[2][2] = r.up_y;
+    car->set_abs_po(po);
+    occupant_interface* seats = seats_of(car);
+    seats->set_disabled_escape_enabled(r.may_leave);
+    actor* driver = rider("driver");
+    actor* passenger = rider("passenger");
+    seats->add_occupant(driver, 0);
+    seats->add_occupant(passenger, 1);
+    EXPECT_EQ(seats->make_occupants_run_away(r.check_tilt), r.run);
+    EXPECT_EQ(seats->occupant_count, r.run ? 0 : 2);
+    EXPECT_EQ(seats->get_actor_in_seat(0), r.run ? nullptr : driver);
+    EXPECT_EQ(std::count(hooks.calls.begin(), hooks.calls.end(), "driver leaves"), r.run ? 1 : 0);
+  }
+  EXPECT_NEAR(occupant_vehicle_tilt_degrees(load_car()), 0.0f, 1e-4f);
+}
+
 TEST_F(OccupantInterface, ADestroyedVehicleThrowsItsOccupantsOutThenStopsItsPhysics) {
   vehicle* car = load_car();
   vehicle_register_event_handlers(car);

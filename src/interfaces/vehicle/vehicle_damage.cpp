@@ -214,10 +214,12 @@ void vehicle_advance_last_attacker(vehicle* v, float dt) {
   if (v->last_attacker_timer <= 0.0f) vehicle_set_last_attacker(v, 0);
 }
 
-void vehicle_frame_advance(vehicle* v, float dt) {
-  // TODO(vehicles): the rest of the vehicle's frame: purpose 1 while
-  // disabled, the brain's outputs onto the wheel controller, the horn, the
-  // light word and the turn signal's blink.
+constinit service_table<vehicle_frame_services> vehicle_frame_hooks{
+    vehicle_frame_services{vehicle_basic_frame_advance}};
+
+void vehicle_frame_advance(vehicle* v, float dt) { vehicle_frame_hooks().frame_advance(v, dt); }
+
+void vehicle_basic_frame_advance(vehicle* v, float dt) {
   vehicle_traffic().brain_frame(v, dt);
   vehicle_advance_last_attacker(v, dt);
   if (occupant_interface* seats = occupant_interface_of(v)) seats->align_occupants();

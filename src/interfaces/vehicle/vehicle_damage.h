@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/base/service_table.h"
 #include "core/math/vector3d.h"
 
 class vehicle;
@@ -56,9 +57,18 @@ void vehicle_set_last_attacker(vehicle* v, uint32_t handle);
 void vehicle_advance_last_attacker(vehicle* v, float dt);
 inline constexpr float vehicle_last_attacker_time = 1.5f;
 // The vehicle's own frame (the traffic frame runs it for every live
-// vehicle): its brain's frame, the last attacker's timer and the occupants
-// kept aligned to their seats.
+// vehicle): the world's frame (world/weapons/vehicle_frame.h) when the world
+// has installed it, else vehicle_basic_frame_advance.
 void vehicle_frame_advance(vehicle* v, float dt);
+// Its brain's frame, the last attacker's timer and the occupants kept
+// aligned to their seats.
+void vehicle_basic_frame_advance(vehicle* v, float dt);
+// The vehicle's damage, burn and destruction belong to the weapons in the
+// world above; it installs its frame here.
+struct vehicle_frame_services {
+  void (*frame_advance)(vehicle* v, float dt);
+};
+extern service_table<vehicle_frame_services> vehicle_frame_hooks;
 
 // ---- window and driver members ----
 void vehicle_set_windows_visible(vehicle* v, bool visible);
