@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/math/scalar/fast_math.h"
+#include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/matrix_builders.h"
 #include "crt/crt.h"
@@ -106,6 +109,19 @@ bool line_reaches(const vector3d& from, const vector3d& to, const entity_base* t
   if (line.check_collision(entfilter_reject_all(), &static_line_filter)) return false;
   if (!line.check_collision(&beam_line_filter, static_filter_reject_all())) return true;
   return line.hit_entity == target->handle;
+}
+
+struct scored_candidate {
+  float score;
+  entity_base* entity;
+  vector3d at;
+};
+
+// The target search's list, kept between searches so a search allocates
+// nothing; searches run one at a time under the damage lock.
+std::vector<scored_candidate>& scratch_candidates() {
+  static std::vector<scored_candidate> list;
+  return list;
 }
 
 }  // namespace
@@ -270,13 +286,24 @@ entity_base* rocket_guidance_sys::acquire_target(float radius, float min_alignme
     if (entity_base* by = live_entity(owner))
       weapon = static_cast<thrown_weapon_interface*>(entity_get_interface(by, interface_type_thrown_weapon));
 
-    damage_lock_scope hold;
-    if (damage_radius_query(position, radius, damage_query_alive | damage_query_shown) != 0) {
+    // The damage lock ranks before the AI's list lock: a search under that
+    // one keeps what the rocket has rather than take them the wrong way round.
+    const bool may_lock = damage_lock_order_allows_entry();
+    if (!may_lock) debug_printf("rocket_guidance_sys::acquire_target: search under the AI actor-list lock refused\n");
+    std::optional<damage_lock_scope> hold;
+    if (may_lock) hold.emplace();
+    if (may_lock && damage_radius_query(position, radius, damage_query_alive | damage_query_shown) != 0) {
       const vector3d facing = facing_axis(*rocket);
       // The rocket must not block its own lines.
       const uint32_t collisions = rocket->flags & entity_base::flag_collisions;
       rocket->flags &= ~entity_base::flag_collisions;
-      float best = -3.4028235e38f;
+      // Walking the candidates and testing the line of each that beats the
+      // best clear one so far ends on the best-scoring clear candidate (the
+      // first of equals in the walk). Testing the lines best score first
+      // ends on the same one with a line test or two instead of one for
+      // every improvement on the way.
+      std::vector<scored_candidate>& scored = scratch_candidates();
+      scored.clear();
       for (damage_interface* d : damage_victim_list()) {
         entity_base* e = d != nullptr ? d->owner : nullptr;
         if (e == nullptr || e == excluded || !can_be_targeted(e)) continue;
@@ -289,10 +316,18 @@ entity_base* rocket_guidance_sys::acquire_target(float radius, float min_alignme
         const float a = vector3d_dot(facing, vector3d_scale(to, 1.0f / distance));
         if (a < min_alignment) continue;
         const float score = a > 0.0f ? a / distance : a * distance;
-        if (score > best && line_reaches(position, at, e)) {
-          best = score;
-          candidate = e;
+        // Nothing beats the lowest float.
+        if (score > -3.4028235e38f) scored.push_back({score, e, at});
+      }
+      while (!scored.empty()) {
+        size_t best = 0;
+        for (size_t i = 1; i < scored.size(); ++i)
+          if (scored[i].score > scored[best].score) best = i;
+        if (line_reaches(position, scored[best].at, scored[best].entity)) {
+          candidate = scored[best].entity;
+          break;
         }
+        scored.erase(scored.begin() + static_cast<std::ptrdiff_t>(best));
       }
       rocket->flags |= collisions;
     }

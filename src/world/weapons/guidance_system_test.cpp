@@ -25,6 +25,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/query_test_support.h"
 
 namespace {
 
@@ -411,6 +412,41 @@ TEST_F(RocketFlight, WithNothingToFollowItTumblesEndlessly) {
   EXPECT_NEAR(velocity().length(), 10.0f, 1e-3f);
 }
 
+// The target followed: shown ones and the hero even hidden; a hidden or
+// untargetable one is let go for the frame (and kept: nothing better is near).
+TEST_F(RocketFlight, AHomingRocketFollowsATargetItMayKeep) {
+  const struct {
+    const char* what;
+    bool shown, hero, untargetable, followed;
+  } cases[] = {
+      {"shown", true, false, false, true},
+      {"the hero, hidden", false, true, false, true},
+      {"hidden", false, false, false, false},
+      {"shown but untargetable", true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    actor* followed = add(vector3d(10, 0, 0));
+    if (!c.shown) followed->flags &= ~entity_base::flag_visible;
+    if (c.hero) followed->flags2 |= entity_base::flags2_hero;
+    if (c.untargetable) followed->flags |= 0x20000u;
+    pi_->set_velocity(vector3d(0, 0, 10));
+    rocket_ = std::make_unique<rocket_guidance_sys>(pi_);
+    rocket_->flags = rocket_guidance_sys::flag_home;
+    rocket_->turn_mode = -1.0f;
+    rocket_->target = followed->handle;
+    rocket_->tumble_timer = 5.0f;
+    rocket_->update(0.1f);
+    const vector3d heading = vector3d_scale(velocity(), 0.1f);
+    if (c.followed)
+      expect_vector(heading, 1, 0, 0, "toward the target");
+    else
+      expect_vector(heading, 0, 0, 1, "on as it flew");
+    the_entity_grid().clear();
+    actors_.clear();
+  }
+}
+
 TEST_F(RocketFlight, ALostTargetIsReplacedByOneWithin35) {
   for (const float at : {20.0f, 40.0f}) {
     SCOPED_TRACE(at);
@@ -518,6 +554,52 @@ TEST_F(RocketFlight, TheWobblePathOffsetsFromItsLine) {
     expect_vector(rocket_->aim_point, 1, 2, 3.25f, "the line");
     expect_vector(position(), 1 + c.offset, 2, 3.25f, "the rocket");
     expect_vector(velocity(), 0, 0, 0, "placed, not flown");
+  }
+}
+
+
+// The search's lines in the test city: a hull that blocks beams stands
+// between the rocket and the best-scoring candidate.
+class RocketSight : public query_test::query_fixture {
+ protected:
+  void TearDown() override {
+    for (auto& a : candidates_) entity_grid_remove(a.get());
+    candidates_.clear();
+    rocket_.reset();
+    body_.reset();
+    damage_victim_list_free();
+    query_fixture::TearDown();
+  }
+  actor* candidate(const vector3d& at) {
+    candidates_.push_back(std::make_unique<actor>(string_hash("candidate"), 0));
+    actor* a = candidates_.back().get();
+    a->set_abs_position(at);
+    a->flags |= entity_base::flag_visible;
+    damage_interface* d = create_damage_interface_on_demand(a);
+    d->set_owner(a);
+    d->hit_points.reset(100, 0, 1000);
+    the_entity_grid().place(a, vector3d(at.x - 0.5f, at.y - 0.5f, at.z - 0.5f),
+                            vector3d(at.x + 0.5f, at.y + 0.5f, at.z + 0.5f));
+    return a;
+  }
+  std::unique_ptr<actor> body_;
+  std::unique_ptr<rocket_guidance_sys> rocket_;
+  std::vector<std::unique_ptr<actor>> candidates_;
+};
+
+TEST_F(RocketSight, ACandidateBehindABlockerGivesWayToTheBestClearOne) {
+  vector3d wall;
+  ents->hull_actor->get_abs_position(wall);
+  body_ = std::make_unique<actor>(string_hash("rocket"), 0);
+  body_->set_abs_position(vector3d(wall.x, wall.y, wall.z - 10));  // facing +z, toward the hull
+  rocket_ = std::make_unique<rocket_guidance_sys>(create_physical_interface_on_demand(body_.get()));
+  actor* hidden = candidate(vector3d(wall.x, wall.y, wall.z + 5));        // 1 / 15 ahead, behind the hull
+  actor* clear = candidate(vector3d(wall.x + 8, wall.y, wall.z - 2));     // 0.707 / 11.3, in the open
+  for (const bool blocks : {false, true}) {
+    SCOPED_TRACE(blocks);
+    if (blocks) ents->hull_actor->flags |= 0x80000u;  // stops shots and beams
+    rocket_->target = 0;
+    EXPECT_EQ(rocket_->acquire_target(35.0f, -1.0f, 0.0f, nullptr), blocks ? clear : hidden);
   }
 }
 
