@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/math/scalar/fast_math.h"
 #include "core/debug/debug.h"
 #include "core/math/matrix4x4.h"
 #include "core/math/matrix_builders.h"
+#include "core/math/scalar/fast_math.h"
 #include "crt/crt.h"
 #include "entity/conglomerate/conglomerate.h"
 #include "entity/handles/entity_handle.h"
@@ -34,13 +34,11 @@ constexpr float inverse_rand_max = 3.0518509447574615e-5f;
 
 float draw_signed_unit() { return static_cast<float>(rand()) * inverse_rand_max * 2.0f - 1.0f; }
 
-
 // The member of the target that aims take, as the target's damage interface
 // names it (the empty hash: the target as a whole).
 uint32_t aim_member_name(generic_interface* damage) {
   return damage != nullptr ? static_cast<const damage_interface*>(damage)->get_target_member_name() : 0u;
 }
-
 
 // The entity behind a handle, or null when it is gone or is no entity.
 entity_base* live_entity(uint32_t handle) {
@@ -60,8 +58,10 @@ bool can_be_targeted(const entity_base* e) {
 
 float count_down(float t, float dt) { return std::max(t - dt, 0.0f); }
 
+// Row 0 the side, 1 the up, 2 the facing axis; an entity without a po
+// stands as the identity.
 vector3d po_row(const entity_base& e, int row) {
-  if (e.world_po == nullptr) return row == 2 ? vector3d(0.0f, 0.0f, 1.0f) : vector3d(0.0f, row == 1 ? 1.0f : 0.0f, 0.0f);
+  if (e.world_po == nullptr) return vector3d(row == 0 ? 1.0f : 0.0f, row == 1 ? 1.0f : 0.0f, row == 2 ? 1.0f : 0.0f);
   const matrix4x4& po = *e.world_po;
   return vector3d(po.m[row][0], po.m[row][1], po.m[row][2]);
 }

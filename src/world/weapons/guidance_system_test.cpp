@@ -313,7 +313,8 @@ TEST_F(RocketFlight, TurnModesSteerTowardThePoint) {
   } cases[] = {
       {"mode 1 turns at the rate", 1.0f, {10, 0, 0}, {std::sin(limit), 0, std::cos(limit)}, 0},
       {"mode 3 turns at the rate too", 3.0f, {0, -10, 0}, {0, -std::sin(limit), std::cos(limit)}, 0},
-      {"mode 1 reaches a near aim", 1.0f, {10 * std::sin(near), 0, 10 * std::cos(near)}, {std::sin(near), 0, std::cos(near)}, 0},
+      {"mode 1 reaches a near aim", 1.0f, {10 * std::sin(near), 0, 10 * std::cos(near)},
+       {std::sin(near), 0, std::cos(near)}, 0},
       {"mode 1 does not turn at c beyond 0.999", 1.0f, {10 * std::sin(beyond), 0, 10 * std::cos(beyond)}, {0, 0, 1}, 0},
       {"mode 1 flying straight away does not turn", 1.0f, {0, 0, -10}, {0, 0, 1}, 0},
       {"negative turns at once", -1.0f, {10, 0, 0}, {1, 0, 0}, 0},
