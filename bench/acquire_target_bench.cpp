@@ -1,8 +1,10 @@
 // A rocket's target search (rocket_guidance_sys::acquire_target) over 200
 // damageable candidates within its search radius, against the same
 // candidates scored by brute force without the radius query and without the
-// line checks, in the same run. Both pick the same target (checked once
-// before timing); the goal is the search at most 10x the scoring.
+// line checks, and against the radius query with that scoring (the search
+// without its line checks), in the same run. All pick the same target
+// (checked once before timing); the goal is the search at most 10x the
+// scoring.
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +35,7 @@ struct scene {
   std::unique_ptr<rocket_guidance_sys> rocket;
   std::vector<std::unique_ptr<actor>> candidates;
   bool same_pick = true;
+  mutable std::vector<const entity_base*> found;
 
   scene() {
     bind_interface_mash_classes();
@@ -58,7 +61,7 @@ struct scene {
                               vector3d(at.x + half_size, at.y + half_size, at.z + half_size));
     }
     rocket->target = 0;
-    same_pick = search() == score();
+    same_pick = search() == score() && query_score() == score();
   }
   ~scene() {
     rocket.reset();
@@ -75,15 +78,28 @@ struct scene {
   }
 
   // The search's tests and score, over the candidates as they stand.
-  entity_base* score() const {
+  entity_base* score() const { return score(candidates); }
+  entity_base* query_score() const {
+    vector3d from;
+    rocket_body->get_abs_position(from);
+    damage_lock_scope hold;
+    damage_radius_query(from, search_radius, damage_query_alive | damage_query_shown);
+    found.clear();
+    for (damage_interface* d : damage_victim_list()) found.push_back(d->owner);
+    return score(found);
+  }
+  static const entity_base* entity_of(const std::unique_ptr<actor>& a) { return a.get(); }
+  static const entity_base* entity_of(const entity_base* e) { return e; }
+  template <class List>
+  entity_base* score(const List& list) const {
     const matrix4x4& po = *rocket_body->world_po;
     const vector3d facing(po.m[2][0], po.m[2][1], po.m[2][2]);
     vector3d from;
     rocket_body->get_abs_position(from);
     entity_base* best_entity = nullptr;
     float best = -3.4028235e38f;
-    for (const auto& c : candidates) {
-      const entity_base* e = c.get();
+    for (const auto& item : list) {
+      const entity_base* e = entity_of(item);
       if ((e->flags & 0x20000u) != 0 || ((e->flags & entity_base::flag_visible) == 0 && !e->is_hero())) continue;
       vector3d at;
       e->get_abs_position(at);
@@ -94,7 +110,7 @@ struct scene {
       const float s = a > 0.0f ? a / distance : a * distance;
       if (s > best) {
         best = s;
-        best_entity = c.get();
+        best_entity = const_cast<entity_base*>(e);
       }
     }
     return best_entity;
@@ -117,9 +133,15 @@ void acquire_target_scoring(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * candidate_count);
 }
 
+void acquire_target_query_scoring(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(current->query_score());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * candidate_count);
+}
+
 BENCHMARK(acquire_target_ruvade)->Name("acquire_target/ruvade");
 BENCHMARK(acquire_target_scoring)->Name("acquire_target/scoring");
+BENCHMARK(acquire_target_query_scoring)->Name("acquire_target/query_scoring");
 
 }  // namespace
 
-int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, current, {"scoring"}); }
+int main(int argc, char** argv) { return entity_world_bench_main(argc, argv, current, {"scoring", "query_scoring"}); }
