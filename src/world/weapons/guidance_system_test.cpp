@@ -239,6 +239,21 @@ TEST_F(GuidanceBody, AConglomerateIsAimedAtTheMemberItsDamageInterfaceNames) {
 }
 
 
+// A shown, living actor with a damage interface at the point, filed in the
+// entity grid for the target search to find.
+actor* add_candidate(std::vector<std::unique_ptr<actor>>& owned, const vector3d& at) {
+  owned.push_back(std::make_unique<actor>(string_hash("candidate"), 0));
+  actor* a = owned.back().get();
+  a->set_abs_position(at);
+  a->flags |= entity_base::flag_visible;
+  damage_interface* d = create_damage_interface_on_demand(a);
+  d->set_owner(a);
+  d->hit_points.reset(100, 0, 1000);
+  the_entity_grid().place(a, vector3d(at.x - 0.5f, at.y - 0.5f, at.z - 0.5f),
+                          vector3d(at.x + 0.5f, at.y + 0.5f, at.z + 0.5f));
+  return a;
+}
+
 // A rocket at the origin flying along +z at 10, and damageable actors
 // filed in the entity grid for its target search.
 class RocketFlight : public entity_test::world_fixture {
@@ -263,19 +278,7 @@ class RocketFlight : public entity_test::world_fixture {
     damage_victim_list_free();
     world_fixture::TearDown();
   }
-  // A shown, living actor with a damage interface at the point.
-  actor* add(const vector3d& at) {
-    actors_.push_back(std::make_unique<actor>(string_hash("candidate"), 0));
-    actor* a = actors_.back().get();
-    a->set_abs_position(at);
-    a->flags |= entity_base::flag_visible;
-    damage_interface* d = create_damage_interface_on_demand(a);
-    d->set_owner(a);
-    d->hit_points.current = 100;
-    the_entity_grid().place(a, vector3d(at.x - 0.5f, at.y - 0.5f, at.z - 0.5f),
-                            vector3d(at.x + 0.5f, at.y + 0.5f, at.z + 0.5f));
-    return a;
-  }
+  actor* add(const vector3d& at) { return add_candidate(actors_, at); }
   vector3d velocity() const {
     vector3d v;
     pi_->get_velocity(v);
@@ -571,18 +574,7 @@ class RocketSight : public query_test::query_fixture {
     damage_victim_list_free();
     query_fixture::TearDown();
   }
-  actor* candidate(const vector3d& at) {
-    candidates_.push_back(std::make_unique<actor>(string_hash("candidate"), 0));
-    actor* a = candidates_.back().get();
-    a->set_abs_position(at);
-    a->flags |= entity_base::flag_visible;
-    damage_interface* d = create_damage_interface_on_demand(a);
-    d->set_owner(a);
-    d->hit_points.reset(100, 0, 1000);
-    the_entity_grid().place(a, vector3d(at.x - 0.5f, at.y - 0.5f, at.z - 0.5f),
-                            vector3d(at.x + 0.5f, at.y + 0.5f, at.z + 0.5f));
-    return a;
-  }
+  actor* candidate(const vector3d& at) { return add_candidate(candidates_, at); }
   std::unique_ptr<actor> body_;
   std::unique_ptr<rocket_guidance_sys> rocket_;
   std::vector<std::unique_ptr<actor>> candidates_;
