@@ -1,8 +1,5 @@
 // Guidance of fired projectiles, and the target point that grenades and
 // thrown weapons aim at.
-//
-// TODO(world): the per-frame steering of the guidance classes, the rocket's
-// wobble picks and the weapons that own them.
 #pragma once
 
 #include <cstdint>
@@ -10,57 +7,88 @@
 #include "core/math/vector3d.h"
 
 class entity_base;
+struct physical_interface;
 
-// Base of the guidance classes; one per guided projectile.
+// Base of the guidance classes; one per guided projectile, made and owned by
+// the projectile's physical interface, whose controller frame runs update.
 class guidance_system {
  public:
-  explicit guidance_system(entity_base* projectile) : owner(projectile) {}
-  virtual ~guidance_system() { owner = nullptr; }
+  explicit guidance_system(physical_interface* interface) : physical(interface) {}
+  virtual ~guidance_system() { physical = nullptr; }
   guidance_system(const guidance_system&) = delete;
   guidance_system& operator=(const guidance_system&) = delete;
 
-  // Fires the projectile: its motion is cleared, it leaves the active set
+  virtual bool is_guidance() const { return true; }
+  // One step of the steering; the base steers nothing.
+  virtual void update(float dt) { (void)dt; }
+  // Fires the projectile: its motion is cleared, it comes back from limbo
   // and takes direction x speed as a change of velocity.
   virtual void launch(const vector3d& direction, float speed);
 
-  entity_base* owner;  // the projectile
+  // The projectile: the interface's owner.
+  entity_base* projectile() const;
+
+  physical_interface* physical;
   float launch_speed = 0.0f;
   vector3d launch_direction{0.0f, 0.0f, 0.0f};
-};
-
-class rocket_guidance_sys : public guidance_system {
- public:
-  static constexpr uint32_t flag_launch_from_owner = 0x4;
-
-  explicit rocket_guidance_sys(entity_base* projectile) : guidance_system(projectile) {}
-
-  // Draws the wobble, takes the launch position from the owner when asked,
-  // makes the up vector perpendicular to the direction, turns the owner's
-  // gravity off and runs the base launch.
-  void launch(const vector3d& direction, float speed) override;
-
   uint32_t flags = 0;
   uint32_t word_1 = 1;
-  vector3d launch_position{0.0f, 0.0f, 0.0f};
-  uint32_t word_2 = 0;
+};
+
+// A rocket's guidance: homing on a target, steering to a point, a wobbling
+// straight path or a random tumble, with a delayed acceleration and the
+// rocket kept facing along its flight.
+class rocket_guidance_sys : public guidance_system {
+ public:
+  static constexpr uint32_t flag_home = 0x1;
+  static constexpr uint32_t flag_steer_to_point = 0x2;
+  static constexpr uint32_t flag_wobble_path = 0x4;
+
+  // How near a lost target's replacement is looked for.
+  static constexpr float reacquire_radius = 35.0f;
+
+  explicit rocket_guidance_sys(physical_interface* interface) : guidance_system(interface) {}
+
+  void update(float dt) override;
+  // Draws the delays, starts the wobble path from the rocket's position
+  // when it follows one, makes the wobble axis perpendicular to the direction,
+  // switches the rocket's gravity off and runs the base launch.
+  void launch(const vector3d& direction, float speed) override;
+
+  // The best entity within radius ahead of the rocket that a clear line
+  // reaches: nearer and better aligned ones score higher, and none less
+  // aligned than min_alignment is taken. The current target stays when
+  // nothing beats it. Found: it becomes the target and the steering waits
+  // new_steer_delay; else the next search waits 0.4 to 0.9 s.
+  entity_base* acquire_target(float radius, float min_alignment, float new_steer_delay, entity_base* excluded);
+
+  // A new random spin at the turn rate, held for tumble_time give or take
+  // tumble_time_range.
+  void random_tumble();
+
+  vector3d aim_point{0.0f, 0.0f, 0.0f};
+  uint32_t target = 0;  // entity handle
   float speed = 0.0f;
-  float elapsed = 0.0f;
-  float wobble[2] = {0.0f, 0.0f};
-  float factor_1 = 1.0f;
-  float wobble_amount = 0.35f;  // a fraction of pi
-  uint32_t word_3 = 0;
-  float base_wobble_time = 2.0f;
-  float wobble_base[2] = {0.0f, 0.0f};  // centre of the wobble draw
-  float wobble_time_spread = 0.0f;
-  float wobble_range[2] = {0.0f, 0.0f};  // half width of the wobble draw
-  float factor_2 = -1.0f;
-  float factor_3 = 0.3f;
-  float factor_4 = 1.0f;
-  float wobble_time = 0.0f;
-  uint32_t word_4 = 0;
-  vector3d up{0.0f, 0.0f, 0.0f};
-  vector3d wobble_rotation{0.0f, 0.0f, 0.0f};
-  uint32_t word_5 = 0;
+  float tumble_timer = 0.0f;
+  float steer_delay = 0.0f;
+  float accel_delay = 0.0f;
+  float turn_mode = 1.0f;   // < 0 at once, >= 1 at the turn rate, between: outside the cone only
+  float turn_rate = 0.35f;  // half turns a second
+  float acceleration = 0.0f;
+  float tumble_time = 2.0f;
+  float steer_delay_base = 0.0f;
+  float accel_delay_base = 0.0f;
+  float tumble_time_range = 0.0f;
+  float steer_delay_range = 0.0f;
+  float accel_delay_range = 0.0f;
+  float drive_time = -1.0f;  // negative: driven for ever
+  float wobble_amplitude = 0.3f;
+  float wobble_period = 1.0f;  // distance per wobble
+  float wobble_distance = 0.0f;
+  float wobble_spin = 0.0f;  // radians a second about the launch direction
+  vector3d wobble_axis{0.0f, 0.0f, 0.0f};
+  vector3d angular_velocity{0.0f, 0.0f, 0.0f};
+  uint32_t owner = 0;  // entity handle of the weapon that fired it
 };
 
 // What a grenade or a thrown weapon aims at.

@@ -209,10 +209,21 @@ grenade* thrown_weapon_interface::launch(uint32_t target, const vector3d& target
         else if ((flags & grenade_weapon_flag::straight_redirect) != 0)
           rocket->flags = guided_lock_chance >= random_unit_float() ? (rocket->flags | 0x2u) & ~0x1u
                                                                     : rocket->flags & ~0x3u;
-        // TODO(world): the guidance's target and aim point and the ten
-        // guidance settings, once the rocket guidance keeps them.
-        (void)target;
-        (void)target_point;
+        rocket->target = target;
+        rocket->aim_point = target_point;
+        rocket->owner = weapon_entity != nullptr ? weapon_entity->handle : 0;
+        // Each throw takes the weapon's settings afresh: the pool's rocket
+        // may have flown for another weapon.
+        rocket->turn_mode = guidance_turn_mode;
+        rocket->turn_rate = guidance_turn_rate;
+        rocket->acceleration = guidance_acceleration;
+        rocket->tumble_time = guidance_tumble_time;
+        rocket->steer_delay_base = guidance_steer_delay_base;
+        rocket->accel_delay_base = guidance_accel_delay_base;
+        rocket->tumble_time_range = guidance_tumble_time_range;
+        rocket->steer_delay_range = guidance_steer_delay_range;
+        rocket->accel_delay_range = guidance_accel_delay_range;
+        rocket->drive_time = guidance_drive_time;
       }
     }
     g->set_rel_po(looking_along(d));

@@ -552,4 +552,34 @@ TEST_F(ThrownWeaponThrow, AGuidedLaunchLocksOnAsOftenAsItsChanceSays) {
   guidance_system_remove_physical_services();
 }
 
+TEST_F(ThrownWeaponThrow, APropelledLaunchGivesTheRocketTheWeaponsGuidanceAndTarget) {
+  scoped_install<physical_guidance_services> keep(physical_guidance, physical_guidance());
+  guidance_system_install_physical_services();
+  thrown_weapon_interface* t = weapon(grenade_weapon_flag::propelled, 12);
+  // Ten distinct values, in the settings' order.
+  float* settings[] = {&t->guidance_turn_mode,         &t->guidance_turn_rate,         &t->guidance_acceleration,
+                       &t->guidance_tumble_time,       &t->guidance_steer_delay_base,  &t->guidance_accel_delay_base,
+                       &t->guidance_tumble_time_range, &t->guidance_steer_delay_range, &t->guidance_accel_delay_range,
+                       &t->guidance_drive_time};
+  for (int i = 0; i < 10; ++i) *settings[i] = 0.5f + static_cast<float>(i);
+  actor aimed(string_hash("aimed"), 0);
+  t->throw_at(nullptr, aimed.handle, vector3d(7, 8, 9));
+  grenade* g = t->grenades_in_flight->back();
+  auto* rocket = static_cast<rocket_guidance_sys*>(find_physical_interface(g)->get_guidance(0));
+  ASSERT_NE(rocket, nullptr);
+  const float got[] = {rocket->turn_mode,         rocket->turn_rate,         rocket->acceleration,
+                       rocket->tumble_time,       rocket->steer_delay_base,  rocket->accel_delay_base,
+                       rocket->tumble_time_range, rocket->steer_delay_range, rocket->accel_delay_range,
+                       rocket->drive_time};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i], 0.5f + static_cast<float>(i)) << i;
+  EXPECT_EQ(rocket->target, aimed.handle);
+  EXPECT_EQ(rocket->aim_point.x, 7.0f);
+  EXPECT_EQ(rocket->aim_point.y, 8.0f);
+  EXPECT_EQ(rocket->aim_point.z, 9.0f);
+  EXPECT_EQ(rocket->owner, t->get_owner()->handle);
+  g->clear();
+  for (auto& w : weapons) thrown_weapon_grenade_teardown(w.thrown.get());
+  guidance_system_remove_physical_services();
+}
+
 }  // namespace
