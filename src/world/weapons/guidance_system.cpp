@@ -72,6 +72,27 @@ void rocket_guidance_sys::launch(const vector3d& direction, float launch_speed_v
   guidance_system::launch(direction, launch_speed_value);
 }
 
+void rocket_guidance_sys::set_target(uint32_t handle) {
+  guidance_aim aim{target, aim_point};
+  const bool resolves = entity_base_from_handle(handle) != nullptr;
+  guidance_target_point(aim, handle);
+  target = handle;
+  if (resolves) aim_point = aim.target_position;
+}
+
+entity_base* rocket_guidance_sys::acquire_target(float, float, float new_steer_delay, entity_base*) {
+  // TODO(world): the search of the entities around the rocket, scored by
+  // alignment and distance with its line checks. Until then the current
+  // target is kept when it still resolves.
+  entity_base* kept = entity_base_from_handle(target);
+  if (kept != nullptr) {
+    steer_delay = new_steer_delay;
+    return kept;
+  }
+  steer_delay = 0.65f + 0.25f * draw_signed_unit();
+  return nullptr;
+}
+
 bool guidance_target_point(guidance_aim& aim, uint32_t target_handle) {
   aim.target_handle = target_handle;
   keld_base* object = entity_from_handle(target_handle);

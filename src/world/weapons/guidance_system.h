@@ -61,6 +61,21 @@ class rocket_guidance_sys : public guidance_system {
   vector3d up{0.0f, 0.0f, 0.0f};
   vector3d wobble_rotation{0.0f, 0.0f, 0.0f};
   uint32_t word_5 = 0;
+
+  // ---- steering that grenades re-aim ----
+  static constexpr uint32_t flag_home_on_target = 0x1;
+  static constexpr uint32_t flag_steer_to_point = 0x2;
+  vector3d aim_point{0.0f, 0.0f, 0.0f};
+  uint32_t target = 0;      // entity handle; 0 none
+  float steer_delay = 0.0f;  // no steering and no search while above 0
+  float turn_mode = 1.0f;    // below 0 at once, from 1 up at a limited rate
+  // Stores the handle; a handle that resolves also moves aim_point to the
+  // target's aiming position. The flags stay.
+  void set_target(uint32_t handle);
+  // A new target within the radius, aligned at least min_alignment with the
+  // rocket's facing, never `excluded`; with one, steer_delay becomes
+  // new_steer_delay. The target, or null.
+  entity_base* acquire_target(float radius, float min_alignment, float new_steer_delay, entity_base* excluded);
 };
 
 // What a grenade or a thrown weapon aims at.
