@@ -18,6 +18,7 @@
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "physics/collision/entities/entity_grid.h"
+#include "physics/collision/queries/query_test_support.h"
 #include "resources/classes/register_mash_classes.h"
 #include "world/weapons/grenade.h"
 #include "world/weapons/grenade_pool.h"
@@ -543,6 +544,79 @@ TEST_F(GrenadeContact, TheTargetFilterFollowsTheWeaponFlags) {
   for (const row& r : rows) {
     weapon.weapon->flags = r.flags;
     EXPECT_EQ(thrown_weapon_allows_target(&weapon, r.e, r.deflected), r.allowed) << r.what;
+  }
+}
+
+// ---- against the test city's buildings ----
+
+class GrenadeContactInTheCity : public GrenadeContact {
+ public:
+  void SetUp() override {
+    GrenadeContact::SetUp();
+    city = std::make_unique<query_test::city_world>();
+    const city_building& b = city->building(city->centre_region(), 0);
+    centre = vector3d(b.centre[0], b.centre[1], b.centre[2]);
+    half = vector3d(b.half_extents[0], b.half_extents[1], b.half_extents[2]);
+  }
+  void TearDown() override {
+    city.reset();
+    GrenadeContact::TearDown();
+  }
+  std::unique_ptr<query_test::city_world> city;
+  vector3d centre, half;
+};
+
+TEST_F(GrenadeContactInTheCity, ThrownThroughAWallOnItsFirstUpdateItHitsTheWall) {
+  // The throw leaves the hand 5 in front of the wall facing -x and the
+  // first physics step ends inside the building.
+  const vector3d hand(centre.x - half.x - 5.0f, 1.0f, centre.z);
+  const vector3d inside(centre.x - half.x + 1.0f, 1.0f, centre.z);
+  // The path starts at the thrower: he is spared, or it would start in him.
+  weapon.weapon->flags = spare_holder;
+  for (const bool launched : {true, false}) {
+    SCOPED_TRACE(launched ? "bouncy: checked" : "neither bouncy nor sticky: not checked");
+    move(holder, hand);
+    watched_grenade* g = thrown(hand, inside);
+    g->is_first_frame = true;
+    physics(g)->set_velocity(vector3d(20.0f, 0.0f, 0.0f));
+    physics(g)->set_bouncy(launched);
+    g->frame_update(0.05f);
+    if (launched) {
+      ASSERT_EQ(g->reasons.size(), 1u);
+      EXPECT_EQ(g->reasons[0], grenade_reason_impact);
+      expect_near(g->detonated_at, vector3d(centre.x - half.x - 0.01f, 1.0f, centre.z), "0.01 before the wall", 1e-3f);
+    } else {
+      EXPECT_TRUE(g->reasons.empty());
+      EXPECT_FALSE(g->is_first_frame);
+      g->clear();
+    }
+  }
+}
+
+TEST_F(GrenadeContactInTheCity, AStickyGrenadeCarriedIntoAWallGoesOffStuck) {
+  weapon.blast_radius = 4.0f;
+  character* carrier = add(far_away);
+  struct row {
+    const char* what;
+    vector3d at;
+    bool stuck;
+  };
+  for (const row& r : {row{"in the street", vector3d(centre.x - half.x - 3.0f, 1.0f, centre.z), false},
+                       row{"inside the building", vector3d(centre.x, 1.0f, centre.z), true}}) {
+    SCOPED_TRACE(r.what);
+    watched_grenade* g = thrown(r.at, r.at);
+    g->set_parent(carrier);
+    g->set_abs_position(r.at);
+    g->is_at_rest = true;
+    physics(g)->set_bit(physical_interface::flag_is_stuck, true);
+    g->frame_update(0.05f);
+    if (r.stuck) {
+      ASSERT_EQ(g->reasons.size(), 1u);
+      EXPECT_EQ(g->reasons[0], grenade_reason_stuck_in_geometry);
+    } else {
+      EXPECT_TRUE(g->reasons.empty());
+      g->clear();
+    }
   }
 }
 
