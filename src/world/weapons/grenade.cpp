@@ -427,8 +427,9 @@ void grenade::face_velocity() {
     up = vector3d(po.m[2][0], po.m[2][1], po.m[2][2]);
     if (along_y) up = vector3d(-up.x, -up.y, -up.z);
   }
+  // The hint made square to the flight, so that z is the flight itself.
   matrix4x4 faced;
-  faced.set_from_facing_up(facing, up, vector3d(po.m[3][0], po.m[3][1], po.m[3][2]));
+  faced.set_from_facing_up(facing, vector3d_unit(plane_project(up, facing)), vector3d(po.m[3][0], po.m[3][1], po.m[3][2]));
   set_abs_po(faced);
 }
 
@@ -486,8 +487,7 @@ void grenade::frame_update(float dt) {
   }
   // Without a weapon nothing fuses, touches or follows.
   if (weapon != nullptr && !update_fuse()) {
-    // TODO(world): contacts, sticking, bouncing and the touch test.
-    if (!is_detonated && !is_free) follow_with_visual();
+    if (handle_contacts(dt)) follow_with_visual();
   }
   // Bookkeeping, also after a fuse or a contact ended the flight.
   get_abs_position(previous_position);

@@ -166,7 +166,51 @@ class grenade : public actor {
   bool update_fuse();
   void spin(float dt);
   void follow_with_visual();
+
+ public:
+  // ---- contacts, interception and deflection (grenade_contact.cpp) ----
+  // The nearest entity the segment start -> end touches that the weapon may
+  // hit: the touch point nearest the start wins, the first found among
+  // equals. An entity that dodges or blocks a propelled grenade is ignored
+  // for 2 s, the grenade re-aims and the answer is null. kind is written
+  // only when an entity is found.
+  virtual entity_base* find_touched_entity(const vector3d& start, const vector3d& end, vector3d& point,
+                                           uint32_t& kind);
+  // In flight: the path through an actor's body (kind 1), else with the
+  // proximity flag the entity within the proximity radius of the grenade
+  // (kind 0). At rest: within the proximity radius, else the entity's
+  // visual radius, else 1.0 (kind 0). Never an ignored entity.
+  virtual bool touches_entity(entity_base* e, const vector3d& start, const vector3d& end, vector3d& point,
+                              uint32_t& kind);
+  bool is_ignored(uint32_t handle) const;
+  // The hero's web catches the grenade: the intercept effect, the clear,
+  // then "BEING_WEBBED" on the grenade.
+  virtual void intercept();
+  // deflect along the direction from the grenade to the point.
+  virtual void deflect_toward(const vector3d& point, entity_base* deflector);
+  // At the target, or back the way it came when the handle no longer
+  // resolves (or names something where the grenade is); the speed stays.
+  // A guided rocket homes on the target; the deflector is ignored for 2 s.
+  virtual void redirect(uint32_t target_handle, entity_base* deflector);
+  // Along the direction (the grenade's z axis for a zero one) at the
+  // current speed, 10 from rest; a guided rocket steers to what lies ahead.
+  virtual void deflect(const vector3d& direction, entity_base* deflector);
+  // A guided rocket stops homing and steers to its aim point.
+  virtual void drop_guidance_lock();
+  // A propelled grenade's re-aim after a dodge or a deflection: a homing
+  // rocket whose weapon redirects guided searches a new target (radius,
+  // alignment, steering delay, the entity to leave out); any other steers
+  // to the point 100 units along its z axis.
+  void retarget(float radius, float min_alignment, float steer_delay, entity_base* excluded);
+  // The update's contacts: the launch check, the contact with the
+  // thrower, touch and impact detonations, bounces, then the touch test
+  // along the path. False when the grenade detonated or cleared.
+  bool handle_contacts(float dt);
 };
+
+// Whether a grenade of the weapon may hit the entity; a deflected grenade
+// may hit its own thrower. Rocket guidance asks it too.
+bool thrown_weapon_allows_target(thrown_weapon_interface* w, entity_base* e, bool deflected);
 
 // ---- the two lists ----
 // Under the list lock: out of its list, then at the head of the active list
@@ -209,9 +253,6 @@ struct grenade_blast_services {
 };
 extern service_table<grenade_blast_services> grenade_blast_hooks;
 
-// Whether the weapon's grenades may hurt the entity (a deflected grenade
-// hurts what its thrower's filter would spare).
-bool thrown_weapon_allows_target(thrown_weapon_interface* w, entity_base* e, bool deflected);
 // The push of a blast victim with a physical interface, for a force above
 // 0: u x force, raised to at least 5 upward for an upright standing victim,
 // then a second of fall time.

@@ -306,12 +306,6 @@ matrix4x4 submunition_frame(grenade* g, const vector3d& at, uint32_t flags, bool
 
 constinit service_table<grenade_blast_services> grenade_blast_hooks{blast_defaults};
 
-bool thrown_weapon_allows_target(thrown_weapon_interface*, entity_base* e, bool) {
-  // TODO(world): the thrown weapon's target filter (hostile-only, hero-only,
-  // the spared holder, deflection); until it is built every entity may be hit.
-  return e != nullptr;
-}
-
 void grenade_push_victim(entity_base* victim, const vector3d& u, float force) {
   physical_interface* pi = victim != nullptr ? find_physical_interface(victim) : nullptr;
   if (pi == nullptr || !(force > 0.0f)) return;

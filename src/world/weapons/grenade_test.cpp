@@ -386,6 +386,8 @@ TEST_F(Grenade, AWeaponThatAlignsToTheVelocityTurnsTheFlyingGrenadeToFaceIt) {
                            vector3d(0.0f, 0.0f, -1.0f), y_axis},
                        row{"falling along y takes z as up", true, vector3d(0.0f, -5.0f, 0.0f), z_axis,
                            vector3d(0.0f, -1.0f, 0.0f)},
+                       row{"a climb turns z to the flight and y square to it", true, vector3d(3.0f, 4.0f, 0.0f),
+                           vector3d(-0.8f, 0.6f, 0.0f), vector3d(0.6f, 0.8f, 0.0f)},
                        row{"too slow to turn", true, vector3d(0.005f, 0.0f, 0.0f), y_axis, z_axis},
                        row{"a weapon that does not align", false, vector3d(10.0f, 0.0f, 0.0f), y_axis, z_axis}}) {
     grenade* g = thrown();

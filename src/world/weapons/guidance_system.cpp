@@ -22,10 +22,9 @@
 #include "interfaces/physical/physical_interface_driver.h"
 #include "physics/collision/entities/filters/collision_filters.h"
 #include "physics/collision/queries/line_info.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
-// The grenade contacts' target filter (grenade_contact.cpp).
-bool thrown_weapon_allows_target(thrown_weapon_interface* weapon, entity_base* entity, bool deflected);
 
 namespace {
 
@@ -125,15 +124,6 @@ std::vector<scored_candidate>& scratch_candidates() {
 }
 
 }  // namespace
-
-// TODO(world): the thrown weapon's target filter, which the grenade contacts
-// define; until then every target is allowed.
-[[gnu::weak]] bool thrown_weapon_allows_target(thrown_weapon_interface* weapon, entity_base* entity, bool deflected) {
-  (void)weapon;
-  (void)entity;
-  (void)deflected;
-  return true;
-}
 
 entity_base* guidance_system::projectile() const { return physical != nullptr ? physical->owner : nullptr; }
 
@@ -339,6 +329,14 @@ entity_base* rocket_guidance_sys::acquire_target(float radius, float min_alignme
     steer_delay = 0.65f + 0.25f * draw_signed_unit();
   }
   return candidate;
+}
+
+void rocket_guidance_sys::set_target(uint32_t handle) {
+  guidance_aim aim{target, aim_point};
+  const bool resolves = entity_base_from_handle(handle) != nullptr;
+  guidance_target_point(aim, handle);
+  target = handle;
+  if (resolves) aim_point = aim.target_position;
 }
 
 bool guidance_target_point(guidance_aim& aim, uint32_t target_handle) {

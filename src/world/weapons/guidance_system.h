@@ -89,6 +89,11 @@ class rocket_guidance_sys : public guidance_system {
   vector3d wobble_axis{0.0f, 0.0f, 0.0f};
   vector3d angular_velocity{0.0f, 0.0f, 0.0f};
   uint32_t owner = 0;  // entity handle of the weapon that fired it
+  // The name grenades re-aim by.
+  static constexpr uint32_t flag_home_on_target = flag_home;
+  // Stores the handle; a handle that resolves also moves aim_point to the
+  // target's aiming position. The flags stay.
+  void set_target(uint32_t handle);
 };
 
 // What a grenade or a thrown weapon aims at.

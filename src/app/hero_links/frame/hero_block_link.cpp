@@ -10,6 +10,7 @@
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -48,6 +49,14 @@ void install_hero_block_services() {
   block.start_world_dilation = start_world_dilation;
   block.quest_event = [](int32_t number, const char* name) {
     if (g_quest_manager != nullptr) g_quest_manager->on_quest_event(number, name, 0);
+  };
+  // A grenade the guard throws back is deflected toward the point, or
+  // redirected at the target.
+  block.throw_toward_point = [](entity_base* g, const vector3d& point, entity_base* thrower) {
+    if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->deflect_toward(point, thrower);
+  };
+  block.throw_at_entity = [](entity_base* g, entity_handle target, entity_base* thrower) {
+    if (g != nullptr && g->is_grenade()) static_cast<grenade*>(g)->redirect(target, thrower);
   };
   hero_block.install(block);
   hero_defence_services defence{};

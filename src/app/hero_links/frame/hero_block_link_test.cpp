@@ -16,7 +16,9 @@
 #include "hero/states/combat/hero_block_services.h"
 #include "hero/states/swing/plr_loco_pole_swinging_state.h"
 #include "interfaces/time/time_interface.h"
+#include "interfaces/physical/physical_interface.h"
 #include "world/missions/quests/quest_manager.h"
+#include "world/weapons/grenade.h"
 #include "world/weapons/weapon_interface.h"
 
 namespace {
@@ -97,6 +99,36 @@ TEST_F(HeroBlockLink, TheSuitChangeAndThePoleSwingReachTheQuestManager) {
   pole_swing_world().quest_event(22, "", 0);
   EXPECT_FALSE(game_test::has_call("quest_manager::on_suit_changed"));
   EXPECT_FALSE(game_test::has_call("quest_manager::on_quest_event"));
+}
+
+}  // namespace
+
+namespace {
+
+// A grenade the guard throws back flies toward the point or the target at
+// its speed; anything else is left alone.
+TEST_F(HeroBlockLink, AGrenadeThrownBackFliesAtThePointOrTheTarget) {
+  grenade g(string_hash("grenade"), 0u);
+  g.set_abs_position(vector3d(0.0f, 0.0f, 0.0f));
+  physical_interface* pi = find_physical_interface(&g);
+  ASSERT_NE(pi, nullptr);
+  entity target(string_hash("ATTACKER"), 0);
+  target.set_abs_position(vector3d(0.0f, 0.0f, -8.0f));
+  vector3d v;
+  pi->set_velocity(vector3d(0.0f, 0.0f, 5.0f));
+  hero_block().throw_toward_point(&g, vector3d(3.0f, 4.0f, 0.0f), nullptr);
+  pi->get_velocity(v);
+  EXPECT_NEAR(v.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(v.y, 4.0f, 1e-4f);
+  EXPECT_NEAR(v.z, 0.0f, 1e-4f);
+  hero_block().throw_at_entity(&g, target.handle, nullptr);
+  pi->get_velocity(v);
+  EXPECT_NEAR(v.z, -5.0f, 1e-4f);
+  EXPECT_TRUE(g.is_deflected);
+
+  entity rock(string_hash("ROCK"), 0);
+  hero_block().throw_toward_point(&rock, vector3d(3.0f, 4.0f, 0.0f), nullptr);
+  hero_block().throw_at_entity(&rock, target.handle, nullptr);
 }
 
 }  // namespace
