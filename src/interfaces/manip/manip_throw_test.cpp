@@ -12,8 +12,8 @@
 #include "entity/actor/actor_test_support.h"
 #include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_names.h"
-#include "interfaces/damage/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_test_support.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/manip/manip_search.h"
@@ -323,16 +323,7 @@ TEST_F(ManipThrow, TheIgnoredEntityIsSwappedAndOnlyActorsAreIgnored) {
 
 // ---- the hits of a thrown object ----
 
-struct seen_hit {
-  uint32_t victim;
-  float speed;
-};
-std::vector<seen_hit> g_thrown_hits;
-void note_thrown_hit(event* ev, uint32_t recipient, uint32_t) {
-  const damage_info* info = damage_event_info(ev);
-  ASSERT_NE(info, nullptr);
-  g_thrown_hits.push_back({recipient, info->third_vector.length()});
-}
+using damage_test::heard_hits;
 
 // The weapons' pair list as the world keeps it: records in either order.
 struct pair_record {
@@ -359,10 +350,10 @@ class ThrownHits : public ManipThrow {
     bind_interface_mash_classes();
     register_mash_classes();
     g_pairs.clear();
-    g_thrown_hits.clear();
+    heard_hits().clear();
     victim = scene.add_capsule(vector3d(60, 0, 64));
     create_damage_interface_on_demand(victim)->hit_points.reset(100, 0, 100);
-    victim->add_callback(string_hash("DAMAGED").value, note_thrown_hit, 0, false);
+    damage_test::listen_for_hits(victim);
     rock->throw_object(thrower, vector3d(60, 0.55f, 70), nullptr, false, vector3d(0, 0, 0));
     ASSERT_NE(body(), nullptr);
   }
@@ -389,9 +380,9 @@ class ThrownHits : public ManipThrow {
 
 TEST_F(ThrownHits, ARunInHitsTheVictimAndAPairCountsOnceWithinItsTime) {
   hit(victim->handle, vector3d(0, 0, 15), vector3d(0, 0, -1));
-  ASSERT_EQ(g_thrown_hits.size(), 1u);
-  EXPECT_EQ(g_thrown_hits[0].victim, victim->handle);
-  EXPECT_FLOAT_EQ(g_thrown_hits[0].speed, 15.0f) << "pushed by the closing velocity";
+  ASSERT_EQ(heard_hits().size(), 1u);
+  EXPECT_EQ(heard_hits()[0].victim, victim->handle);
+  EXPECT_FLOAT_EQ(heard_hits()[0].push.length(), 15.0f) << "pushed by the closing velocity";
   ASSERT_EQ(g_pairs.size(), 1u);
   EXPECT_EQ(g_pairs[0].a, rock_actor->handle);
   EXPECT_EQ(g_pairs[0].b, victim->handle);
@@ -403,7 +394,7 @@ TEST_F(ThrownHits, ARunInHitsTheVictimAndAPairCountsOnceWithinItsTime) {
   delete rock->contacts;
   rock->contacts = nullptr;
   hit(victim->handle, vector3d(0, 0, 15), vector3d(0, 0, -1), false);
-  EXPECT_EQ(g_thrown_hits.size(), 1u);
+  EXPECT_EQ(heard_hits().size(), 1u);
   EXPECT_EQ(g_pairs.size(), 1u);
 
   // Gone from the list: it hits again.
@@ -411,12 +402,12 @@ TEST_F(ThrownHits, ARunInHitsTheVictimAndAPairCountsOnceWithinItsTime) {
   delete rock->contacts;
   rock->contacts = nullptr;
   hit(victim->handle, vector3d(0, 0, 15), vector3d(0, 0, -1), false);
-  EXPECT_EQ(g_thrown_hits.size(), 2u);
+  EXPECT_EQ(heard_hits().size(), 2u);
 }
 
 TEST_F(ThrownHits, AGrazingContactOrOneWithItselfHurtsNothing) {
   hit(victim->handle, vector3d(0, 0, 15), vector3d(1, 0, 0));
-  EXPECT_TRUE(g_thrown_hits.empty()) << "along the surface";
+  EXPECT_TRUE(heard_hits().empty()) << "along the surface";
   EXPECT_EQ(g_pairs.size(), 1u) << "still recorded";
   hit(rock_actor->handle, vector3d(0, 0, 15), vector3d(0, 0, -1));
   EXPECT_EQ(g_pairs.size(), 1u);

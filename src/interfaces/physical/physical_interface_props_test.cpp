@@ -12,8 +12,8 @@
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
-#include "interfaces/damage/damage_event.h"
 #include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_test_support.h"
 #include "interfaces/effects/ise_interface.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/vehicle/vehicle_test_support.h"
@@ -260,19 +260,8 @@ TEST_F(PhysicalProps, BipedPhysicsNotAllowedIsIgnored) {
 
 // ---- what a ragdoll hits ----
 
-struct ragdoll_hit {
-  uint32_t victim;
-  uint32_t attacker;
-  int32_t damage;
-  int32_t kind;
-  vector3d direction;
-};
-std::vector<ragdoll_hit> g_ragdoll_hits;
-void note_ragdoll_hit(event* ev, uint32_t recipient, uint32_t) {
-  const damage_info* info = damage_event_info(ev);
-  ASSERT_NE(info, nullptr);
-  g_ragdoll_hits.push_back({recipient, info->attacker, info->damage, info->damage_kind, info->direction});
-}
+using damage_test::heard_hits;
+using damage_test::listen_for_hits;
 
 // "COLLIDE_RAGDOLL" of the ragdoll a against b.
 void ragdoll_hits(entity_base* a, uint32_t b, const vector3d& v, const vector3d& n) {
@@ -288,14 +277,14 @@ class RagdollHits : public PhysicalProps {
     PhysicalProps::SetUp();
     bind_interface_mash_classes();
     register_mash_classes();
-    g_ragdoll_hits.clear();
+    heard_hits().clear();
     po_set_position(*owner->world_po, vector3d(0, 0, 0));
   }
   actor* victim(const vector3d& at) {
     actor* a = add_actor();
     po_set_position(*a->world_po, at);
     create_damage_interface_on_demand(a)->hit_points.reset(100, 0, 100);
-    a->add_callback(string_hash("DAMAGED").value, note_ragdoll_hit, 0, false);
+    listen_for_hits(a);
     return a;
   }
 };
@@ -317,28 +306,28 @@ TEST_F(RagdollHits, AHitHarderThanFiveHurtsWithTheRagdollsOwnDamage) {
   actor* b = victim(vector3d(0, 0, 2));
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    g_ragdoll_hits.clear();
+    heard_hits().clear();
     ragdoll_hits(owner, b->handle, r.velocity, r.normal);
-    ASSERT_EQ(g_ragdoll_hits.size(), r.hurts ? 1u : 0u);
+    ASSERT_EQ(heard_hits().size(), r.hurts ? 1u : 0u);
     if (!r.hurts) continue;
-    EXPECT_EQ(g_ragdoll_hits[0].victim, b->handle);
-    EXPECT_EQ(g_ragdoll_hits[0].attacker, owner->handle);
-    EXPECT_EQ(g_ragdoll_hits[0].damage, 1);
-    EXPECT_EQ(g_ragdoll_hits[0].kind, 2);
-    EXPECT_FLOAT_EQ(g_ragdoll_hits[0].direction.z, 1.0f) << "from the ragdoll to what it hit";
+    EXPECT_EQ(heard_hits()[0].victim, b->handle);
+    EXPECT_EQ(heard_hits()[0].attacker, owner->handle);
+    EXPECT_EQ(heard_hits()[0].damage, 1);
+    EXPECT_EQ(heard_hits()[0].kind, 2);
+    EXPECT_FLOAT_EQ(heard_hits()[0].direction.z, 1.0f) << "from the ragdoll to what it hit";
   }
   // Nothing without both entities, or for another kind of event.
-  g_ragdoll_hits.clear();
+  heard_hits().clear();
   ragdoll_hits(owner, 0, vector3d(10, 0, 0), vector3d(-1, 0, 0));
   event plain;
   ragdoll_on_collide(&plain, owner->handle, 0);
   ragdoll_on_collide(nullptr, owner->handle, 0);
-  EXPECT_TRUE(g_ragdoll_hits.empty());
+  EXPECT_TRUE(heard_hits().empty());
 }
 
 TEST_F(RagdollHits, AHeldOrMovingObjectTakesTheHitAsItsOwnImpact) {
   create_damage_interface_on_demand(owner)->hit_points.reset(100, 0, 100);
-  owner->add_callback(string_hash("DAMAGED").value, note_ragdoll_hit, 0, false);
+  listen_for_hits(owner);
   const struct {
     const char* what;
     uint32_t holder;
@@ -351,15 +340,15 @@ TEST_F(RagdollHits, AHeldOrMovingObjectTakesTheHitAsItsOwnImpact) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    g_ragdoll_hits.clear();
+    heard_hits().clear();
     actor* b = victim(vector3d(0, 0, 2));
     auto* m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
         b, interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
     m->holder = r.holder;
     if (!r.resting) m->manip_flags &= ~1u;
     ragdoll_hits(owner, b->handle, vector3d(10, 0, 0), vector3d(-1, 0, 0));
-    ASSERT_EQ(g_ragdoll_hits.size(), 1u);
-    EXPECT_EQ(g_ragdoll_hits[0].victim, r.object_is_hit ? b->handle : owner->handle);
+    ASSERT_EQ(heard_hits().size(), 1u);
+    EXPECT_EQ(heard_hits()[0].victim, r.object_is_hit ? b->handle : owner->handle);
     if (!r.object_is_hit) {
       ASSERT_NE(m->contacts, nullptr);
       EXPECT_EQ(m->contacts->front().handle, owner->handle) << "its contact";
@@ -371,17 +360,17 @@ TEST_F(RagdollHits, AHeldOrMovingObjectTakesTheHitAsItsOwnImpact) {
 class RagdollHitsCar : public vehicle_test::car_fixture {};
 
 TEST_F(RagdollHitsCar, AVehicleIsNeverHurtByARagdoll) {
-  g_ragdoll_hits.clear();
+  heard_hits().clear();
   vehicle_image_fields fields;
   fields.position[2] = 2.0f;
   vehicle* car = load_car(fields);
   ASSERT_NE(car, nullptr);
   create_damage_interface_on_demand(car)->hit_points.reset(100, 0, 100);
-  car->add_callback(string_hash("DAMAGED").value, note_ragdoll_hit, 0, false);
+  listen_for_hits(car);
   actor body(string_hash("body"), 0);
   body.flags |= entity_base::flag_visible;
   ragdoll_hits(&body, car->handle, vector3d(30, 0, 0), vector3d(-1, 0, 0));
-  EXPECT_TRUE(g_ragdoll_hits.empty());
+  EXPECT_TRUE(heard_hits().empty());
 }
 
 // The weapon trigger as the world makes it: a counted entity.
