@@ -80,7 +80,7 @@ void remove_effects_link() {
   ise_container_services_remove();
 }
 
-void effects_world_start(world* w) {
+void create_world_entity(world* w) {
   if (ise_world_entity != nullptr) return;
   uint32_t id = world_entity_id;
   entity_base* e = nullptr;

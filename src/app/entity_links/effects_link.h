@@ -13,6 +13,6 @@ void remove_effects_link();
 // "inviso_nullo" through the world's entity factory, or a plain invisible
 // entity when the template is not loaded; either way with an effect and a
 // sound interface. Nothing when it exists already.
-void effects_world_start(world* w);
+void create_world_entity(world* w);
 // Destroys the world entity (before the world's entities go).
 void effects_world_end(world* w);

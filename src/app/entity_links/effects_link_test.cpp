@@ -39,7 +39,7 @@ class EffectsLink : public entity_test::world_fixture {
 // entity, found by its id, with an effect and a sound interface; world
 // effects asked by any entity play in its container.
 TEST_F(EffectsLink, TheWorldEntityCarriesWorldEffects) {
-  effects_world_start(nullptr);
+  create_world_entity(nullptr);
   entity_base* w = ise_world_entity;
   ASSERT_NE(w, nullptr);
   uint32_t id = h("the_world_entity");
@@ -47,7 +47,7 @@ TEST_F(EffectsLink, TheWorldEntityCarriesWorldEffects) {
   EXPECT_EQ(w->flags & entity_base::flag_visible, 0u);
   EXPECT_NE(entity_get_interface(w, interface_type_ise), nullptr);
   EXPECT_NE(entity_get_interface(w, interface_type_sound), nullptr);
-  effects_world_start(nullptr);  // a second start keeps the one entity
+  create_world_entity(nullptr);  // a second start keeps the one entity
   EXPECT_EQ(ise_world_entity, w);
 
   entity asker;

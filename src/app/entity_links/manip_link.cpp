@@ -4,6 +4,7 @@
 #include "entity/actor/actor_services.h"
 #include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/manip/manip_search.h"
+#include "world/weapons/collision_pairs.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ world_entity_list* world_entities() { return g_world != nullptr ? &g_world->enti
 void install_manip_services() {
   manip_services s = manip();
   s.world_entities = world_entities;
+  s.collision_pair_seen = [](uint32_t a, uint32_t b) { return collision_pair_find(a, b, nullptr); };
+  s.collision_pair_note = collision_pair_add;
   manip.install(s);
   actor_interface_services actor = actor_interfaces();
   actor.visibility_changed = manip_owner_hidden;
@@ -22,5 +25,7 @@ void install_manip_services() {
 
 void remove_manip_services() {
   manip.reset(&manip_services::world_entities);
+  manip.reset(&manip_services::collision_pair_seen);
+  manip.reset(&manip_services::collision_pair_note);
   actor_interfaces.reset(&actor_interface_services::visibility_changed);
 }

@@ -2,7 +2,8 @@
 // The manipulable objects' ties to the game: the world's entity list, where
 // a pick-up makes its thrower and throwee spawns, and the entity model's
 // visibility change, which files an owner's object in the hidden-owner set
-// for the next frame pass to sort.
+// for the next frame pass to sort; and the weapons' collision pair list,
+// where a thrown object's contacts are counted once.
 
 void install_manip_services();
 void remove_manip_services();

@@ -205,7 +205,7 @@ void start_game_session(bool request_only, bool already_requested) {
   g->load_timer.restart();
   orbiter_world_start(w);
   grenade_session_start();
-  effects_world_start(w);
+  create_world_entity(w);
   world_started = true;
 }
 

@@ -232,6 +232,13 @@ TEST_F(Conglomerate, PlacingABoneCarriesItsSubtreeAndTheLinksFollow) {
   ASSERT_TRUE(c->get_member_abs_position(3, p));
   EXPECT_PRED2(same, p, vector3d(11, 8, 0));  // a sibling stays
   EXPECT_FALSE(c->set_member_abs_position(5, vector3d(0, 0, 0)));
+  // Index 0xffff is the conglomerate itself: it moves, its members with it.
+  ASSERT_TRUE(c->get_member_abs_position(0, p));
+  const vector3d member_before = p;
+  ASSERT_TRUE(c->set_member_abs_position(static_cast<int16_t>(0xffff), vector3d(20, 0, 0)));
+  EXPECT_PRED2(same, po_position(*c->world_po), vector3d(20, 0, 0));
+  ASSERT_TRUE(c->get_member_abs_position(0, p));
+  EXPECT_PRED2(same, p, vector3d(member_before.x + 10, member_before.y, member_before.z));
   c->release_members();
 }
 

@@ -103,6 +103,8 @@ entity_base* find_entity(const uint32_t* id, uint32_t flavor) {
 
 entity_base* find_entity_any_flavor(const uint32_t* id) { return find_entity(id, flavor_ignore); }
 
+entity_base* find_marker(uint32_t name) { return find_entity(&name, flavor_marker); }
+
 // ---- id families ----
 
 entity_id_family* entity_id_family_find_or_add(const mString& base_name) {

@@ -21,6 +21,8 @@ struct region;
 // before they cast.
 entity_base* find_entity(const uint32_t* id, uint32_t flavor);
 entity_base* find_entity_any_flavor(const uint32_t* id);
+// The entity of that name (its id) looked up as a MARKER.
+entity_base* find_marker(uint32_t name);
 
 // The id lookup map, kept by entity_base::register_by_id / unregister_by_id.
 void entity_id_map_insert(uint32_t id, entity_base* e);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "entity/kinds/marker.h"
 #include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
 #include "fixtures/packs/byte_writer.h"
@@ -60,6 +61,17 @@ TEST_F(EntityIds, FindEntityReturnsTheEntityWhateverTheFlavour) {
   EXPECT_EQ(find_entity_any_flavor(&id), &marker_like);
   uint32_t unknown = hash_of("nobody");
   EXPECT_EQ(find_entity(&unknown, flavor_entity), nullptr);
+}
+
+TEST_F(EntityIds, FindMarkerLooksTheNameUpAsAMarker) {
+  marker tip(string_hash("pole_tip"), 0);
+  entity plain(string_hash("lamp"), 0);
+  debug_capture reports;
+  EXPECT_EQ(find_marker(hash_of("pole_tip")), &tip);
+  EXPECT_EQ(reports.count(), 0u);
+  EXPECT_EQ(find_marker(hash_of("lamp")), &plain);
+  EXPECT_EQ(reports.count(), 1u) << "not a marker: reported";
+  EXPECT_EQ(find_marker(hash_of("nobody")), nullptr);
 }
 
 // A template pack of the tests: one entity image per name.

@@ -169,6 +169,51 @@ TEST_F(EntityKinds, AWaterBoxMakesItsTwoTriggersAtSetUpAndDeletesThemAtRelease) 
   EXPECT_EQ(g_deleted, (std::vector<uint32_t>{1, 2}));
 }
 
+TEST_F(EntityKinds, AWaterBoxsFourTestsAskItsVolumeAndItsSurfaceAndAnswerFalseWithoutThem) {
+  // Trigger 1 (the volume) holds what lies below 0, trigger 2 (the surface)
+  // what lies from 0 to 1; an entity is held when its id names the trigger.
+  // Asked about no trigger at all, the fake holds everything: only the box's
+  // own test of its handle answers false then.
+  entity_trigger_services s = entity_triggers();
+  s.trigger_contains_point = [](uint32_t t, const vector3d& p) {
+    return t == 0 || (t == 1 && p.y < 0.0f) || (t == 2 && p.y >= 0.0f && p.y <= 1.0f);
+  };
+  s.trigger_contains_entity = [](uint32_t t, entity_base* e) { return t == 0 || (e != nullptr && e->id == t); };
+  scoped_install<entity_trigger_services> tests(entity_triggers, s);
+  entity_image_contents base;
+  base.id = 0xAB;
+  const float a[3] = {4, 0, 0}, b[3] = {0, 20, 0}, c[3] = {0, 0, 4};
+  auto* w = static_cast<water_box*>(load(water_box_image_write(base, a, b, c)));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->water_trigger, 1u);
+  ASSERT_EQ(w->surface_trigger, 2u);
+  entity in_volume(string_hash(1u), 0), on_surface(string_hash(2u), 0);
+  const struct {
+    uint32_t water, surface;
+    bool deep, shallow, volume_entity, surface_entity;
+  } rows[] = {
+      {1, 2, true, false, true, false},
+      {0, 2, false, false, false, false},  // no volume: its two tests say false
+      {1, 0, true, false, true, false},    // no surface
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.water * 10 + r.surface);
+    w->water_trigger = r.water;
+    w->surface_trigger = r.surface;
+    EXPECT_EQ(w->water_contains_point(vector3d(0, -3, 0)), r.deep);
+    EXPECT_EQ(w->water_contains_point(vector3d(0, 0.5f, 0)), r.shallow);
+    EXPECT_EQ(w->surface_contains_point(vector3d(0, 0.5f, 0)), r.surface != 0);
+    EXPECT_FALSE(w->surface_contains_point(vector3d(0, -3, 0)));
+    EXPECT_EQ(w->water_contains_entity(&in_volume), r.volume_entity);
+    EXPECT_FALSE(w->water_contains_entity(&on_surface));
+    EXPECT_EQ(w->surface_contains_entity(&on_surface), r.surface != 0);
+    EXPECT_FALSE(w->surface_contains_entity(&in_volume));
+  }
+  w->water_trigger = 1;
+  w->surface_trigger = 2;
+  w->release_members();
+}
+
 // A damageable part whose visual sphere the test sets.
 class vehicle_part : public entity {
  public:

@@ -200,7 +200,15 @@ class entity_base : public keld_base {
   void set_parent(entity_base* new_parent);
   void set_parent_rel(entity_base* new_parent);
   void unlink_from_parent();
+  // Also the removal of a child from its parent's children.
   void detach_child(entity_base* child);
+  // Depth first, always the current first child, then this entity from its
+  // parent: the whole subtree comes apart, each piece where it stands.
+  void detach_subtree();
+  // After the entity was moved by its owner's own means: every child takes
+  // its world transform again (a conglomerate's members from their bones)
+  // and is marked moved.
+  void children_moved();
   entity_base* get_member_root();
   // The entity that takes damage for this one (entity_search.cpp): itself
   // with a damage interface; for a member, the first ancestor within its

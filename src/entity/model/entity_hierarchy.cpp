@@ -303,6 +303,24 @@ void entity_base::detach_child(entity_base* child) {
   }
 }
 
+void entity_base::detach_subtree() {
+  entity_lock_scope guard(entity_link_lock());
+  // detach_child always lets go of the child, so each turn shortens the list.
+  while (entity_base* child = first_child) child->detach_subtree();
+  if (parent) parent->detach_child(this);
+}
+
+void entity_base::children_moved() {
+  entity_lock_scope guard(entity_link_lock());
+  for (entity_base* child = first_child; child; child = child->next_sibling) {
+    if (child->is_member())
+      child->update_member_transform();
+    else
+      child->refresh_child_transforms();
+    mark_moved_if_entity(child);
+  }
+}
+
 entity_base* entity_base::get_member_root() {
   entity_lock_scope guard(entity_link_lock());
   if (is_member() && parent) return parent->get_member_root();

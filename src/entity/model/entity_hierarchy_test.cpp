@@ -224,4 +224,56 @@ TEST_F(EntityHierarchy, TearDownDetachesChildrenWhereTheyAre) {
   expect_near(world_position(child), vector3d(4, 0, 0));
 }
 
+TEST_F(EntityHierarchy, DetachingASubtreeLeavesEveryPieceWhereItStands) {
+  entity top, root, a, a1, a2, b;
+  top.set_rel_position(vector3d(100, 0, 0));
+  root.set_rel_position(vector3d(1, 0, 0));
+  a.set_rel_position(vector3d(0, 1, 0));
+  a1.set_rel_position(vector3d(0, 0, 1));
+  a2.set_rel_position(vector3d(0, 0, 2));
+  b.set_rel_position(vector3d(0, 3, 0));
+  root.set_parent(&top);
+  a.set_parent(&root);
+  b.set_parent(&root);
+  a1.set_parent(&a);
+  a2.set_parent(&a);
+  const vector3d at_a2 = world_position(a2);
+  expect_near(at_a2, vector3d(101, 1, 2));
+
+  root.detach_subtree();
+  for (entity* e : {&root, &a, &a1, &a2, &b}) {
+    EXPECT_EQ(e->parent, nullptr);
+    EXPECT_EQ(e->first_child, nullptr);
+    EXPECT_EQ(e->next_sibling, nullptr);
+  }
+  EXPECT_EQ(top.first_child, nullptr);
+  expect_near(world_position(a2), at_a2);
+  expect_near(world_position(b), vector3d(101, 3, 0));
+  // Moving a former parent moves nothing below it now.
+  a.set_rel_position(vector3d(50, 50, 50));
+  expect_near(world_position(a1), vector3d(101, 1, 1));
+  root.detach_subtree();  // alone already: nothing to do
+  EXPECT_EQ(root.parent, nullptr);
+}
+
+TEST_F(EntityHierarchy, ChildrenMovedRefreshesAndMarksEachChild) {
+  entity parent, a, b;
+  parent.set_rel_position(vector3d(1, 0, 0));
+  a.set_rel_position(vector3d(0, 1, 0));
+  b.set_rel_position(vector3d(0, 2, 0));
+  a.set_parent(&parent);
+  b.set_parent(&parent);
+  moved_entity_list_process();
+  // Moved by other means than the entity model's own setters.
+  po_set_position(*parent.local_po, vector3d(5, 0, 0));
+  expect_near(world_position(a), vector3d(1, 1, 0));
+  parent.children_moved();
+  expect_near(world_position(a), vector3d(5, 1, 0));
+  expect_near(world_position(b), vector3d(5, 2, 0));
+  ASSERT_EQ(moved_entity_list_count(), 2u);
+  EXPECT_EQ(moved_entity_list[0], a.handle);
+  EXPECT_EQ(moved_entity_list[1], b.handle);
+  moved_entity_list_process();
+}
+
 }  // namespace

@@ -128,7 +128,7 @@ manip_obj_interface::manip_obj_interface()
       ignore_timer(0),
       target(0),
       target_point(0, 0, 0),
-      float_84(0.5f),
+      flight_time_start(0.5f),
       mashed_floats{},
       throw_velocity(15.0f),
       impact_speed_threshold(5.0f),
@@ -136,7 +136,9 @@ manip_obj_interface::manip_obj_interface()
       vertical_push(10.0f),
       manip_flags(default_flags),
       homing_time(0),
-      words_120{},
+      ignored_entity(0),
+      flight_gravity(1.0f),
+      word_128(0),
       contacts(nullptr),
       words_136{-3, -3},
       reaction(0),
@@ -199,6 +201,7 @@ void manip_obj_interface::start(bool loaded) {
   indicator_id = -1;
   rigid_body = nullptr;
   mass = 1.0f;
+  flight_gravity = 1.0f;
   if ((manip_flags & flag_allow_pickup) == 0)
     manip_flags |= flag_throwable;
   else

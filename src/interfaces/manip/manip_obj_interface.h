@@ -18,6 +18,7 @@
 #include "interfaces/base/actor_interface.h"
 #include "interfaces/manip/manip_search.h"
 
+class event;
 class rigid_body_event;
 
 // One entity the object touched, and the seconds since that contact.
@@ -133,10 +134,16 @@ class manip_obj_interface : public actor_interface {
     if (thrower == nullptr || target == nullptr) return;
     throw_at(thrower, speed, target, spin, gravity, max_distance);
   }
-  // TODO(weapons): the weapons' own throw of an object at a point or target
-  // (its speed factor for vehicles, horizontal minimum, flight timer and
-  // the prop collision callback with its collision pairs) acts on these
-  // same fields.
+  // The throw of a carried object at a point, or at a target's aim point
+  // when one is given: straight at it at the throw velocity (1.3 times that
+  // for a vehicle, which also leaves at least 7 units ahead of its thrower
+  // horizontally), steered for the flight time, with the spin when asked
+  // for, and listening for its hits ("COLLIDE_PROP") until it lands.
+  void throw_object(entity_base* thrower, const vector3d& point, entity_base* target, bool spin,
+                    const vector3d& spin_vector);
+  // The owner ignores collisions with this entity (null: none) instead of
+  // the one before; only actors are ignored.
+  void set_ignored_entity(entity_base* e);
 
   // Where a throw at the target aims (its aim bone when it has one); the
   // object's own position without a target.
@@ -180,15 +187,17 @@ class manip_obj_interface : public actor_interface {
   float ignore_timer;    // seconds the object still passes through its thrower
   uint32_t target;       // entity to steer towards
   vector3d target_point;  // point to steer towards; the plain throw's launch velocity
-  float float_84;
+  float flight_time_start;  // what the flight time starts at on a throw
   float mashed_floats[2];
   float throw_velocity;  // "MANIP_THROW_VELOCITY"
   float impact_speed_threshold;
   float push_scale;
   float vertical_push;
   uint32_t manip_flags;
-  float homing_time;  // seconds of steering left
-  uint32_t words_120[3];
+  float homing_time;  // seconds of steering left: the flight time
+  uint32_t ignored_entity;  // the entity whose collisions the owner ignores (handle)
+  float flight_gravity;     // the gravity multiplier of the flight, kept on its hits
+  uint32_t word_128;
   manip_contact_list* contacts;  // null until the first contact
   int32_t words_136[2];
   int32_t reaction;
@@ -216,6 +225,7 @@ static_assert(offsetof(manip_obj_interface, ignore_timer) == 64);
 static_assert(offsetof(manip_obj_interface, target_point) == 72);
 static_assert(offsetof(manip_obj_interface, throw_velocity) == 96);
 static_assert(offsetof(manip_obj_interface, manip_flags) == 112);
+static_assert(offsetof(manip_obj_interface, ignored_entity) == 120);
 static_assert(offsetof(manip_obj_interface, contacts) == 132);
 static_assert(offsetof(manip_obj_interface, throwee_handle) == 156);
 static_assert(offsetof(manip_obj_interface, thrower_handle) == 168);
@@ -288,6 +298,20 @@ const std::vector<manip_obj_interface*>& find_stacked_manip_objects(const vector
 // for an arc.
 bool manip_throw_launch(const vector3d& from, const vector3d* thrower_at, const vector3d& aim, float speed,
                         float gravity, float max_distance, vector3d& velocity, vector3d& aim_out);
+
+// The "COLLIDE_PROP" callback of a thrown object (also registered by the
+// throw and carry code of the AI): each pair of entities counts once per
+// 1/30 s; a hit running into the surface is the object's impact, and a
+// landing on a floor slows the body down.
+void thrown_object_on_collide(event* e, uint32_t recipient, uint32_t data);
+
+// The launch velocity of manip_obj_interface::throw_object from `from` at
+// `to`: along the line at the speed (the object's z axis when the two are
+// within 0.1), 1.3 times that for a vehicle; a vehicle then slower than 7
+// across the ground (x and z) flies at the point 7 ahead of its thrower
+// along the thrower's z axis instead, when there is a thrower.
+vector3d manip_throw_object_velocity(const vector3d& from, const vector3d& object_z, const vector3d& to, float speed,
+                                     bool vehicle, const vector3d* thrower_at, const vector3d& thrower_z);
 
 // ---- the frame ----
 

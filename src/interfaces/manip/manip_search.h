@@ -103,6 +103,12 @@ struct manip_services {
   void (*ai_note_thrown)(uint32_t handle);
   // TODO(ai): the owner's AI link hears that its object left the sets.
   void (*ai_link_released)(void* ai_link, const void* object);
+  // The weapons' collision pair list (it lives with the world's weapons):
+  // whether the two entities have a record in either order, and a new
+  // record of their touch with its flag for so many seconds. Defaults: no
+  // record is found and none is kept.
+  bool (*collision_pair_seen)(uint32_t a, uint32_t b);
+  void (*collision_pair_note)(uint32_t a, uint32_t b, uint32_t flag, float seconds);
 };
 extern service_table<manip_services> manip;
 

@@ -11,6 +11,7 @@
 #include "entity/model/entity.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/entity_names.h"
 #include "entity/model/measures/entity_position.h"
 #include "interfaces/damage/damage_info.h"
 #include "interfaces/damage/damage_interface.h"
@@ -28,6 +29,7 @@
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
+#include "physics/game/props/rigid_body_event.h"
 #include "physics/game/ragdoll/ragdoll_physics.h"
 #include "render/city/far_away_list.h"
 
@@ -43,6 +45,17 @@ constexpr float vehicle_settle_distance = 20.0f;
 // The far clip of a flying object beyond which it is queued every frame.
 constexpr float far_clip_queue_distance = 250.0f;
 constexpr float moving_speed_squared = 0.0001f * 0.0001f;
+// A thrown vehicle leaves faster, and at least this fast across the ground
+// (else it flies at the point this far ahead of its thrower).
+constexpr float vehicle_throw_factor = 1.3f;
+constexpr float vehicle_least_ground_speed = 7.0f;
+// A thrown object's contact with one entity counts once in this time.
+constexpr float thrown_contact_seconds = 1.0f / 30.0f;
+// A contact normal this far up is a floor; a landing faster than the floor
+// speed loses the floor slowdown.
+constexpr float floor_normal_up = 0.7f;
+constexpr float floor_speed = 1.7f;
+constexpr float floor_slowdown = 0.85f;
 
 float dot(const vector3d& a, const vector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
@@ -158,6 +171,8 @@ bool qualifies_for_auto(const manip_obj_interface* m) {
 void rest(manip_obj_interface* m) {
   entity_base* o = m->get_owner();
   m->stop_physics();
+  // Landed: its hits are no thrown object's any more.
+  if (o != nullptr) m->callbacks[0].remove(o->handle, event_id::COLLIDE_PROP);
   manip_set_join(m, manip_owner_is_living(o) ? manip_set_a : manip_set_b);
 }
 
@@ -371,9 +386,99 @@ void manip_obj_interface::throw_at(entity_base* thrower, float speed, entity_bas
   set_body_motion(this, velocity, spin);
   if (body != nullptr) body->gravity_scale = g;
   if (physical_interface* pi = find_physical_interface(o)) pi->gravity_multiplier = g;
+  flight_gravity = g;
   if ((manip_flags & flag_no_gravity) != 0) set_flight_gravity(this, false);
   homing_time = 0.0f;
   enter_flight(this);
+}
+
+vector3d manip_throw_object_velocity(const vector3d& from, const vector3d& object_z, const vector3d& to, float speed,
+                                     bool vehicle, const vector3d* thrower_at, const vector3d& thrower_z) {
+  vector3d d = v3_sub(to, from);
+  if (d.length_squared() < 0.01f) d = object_z;
+  const float l = d.length();
+  vector3d velocity = l > 0.0f ? v3_scale(d, speed / l * (vehicle ? vehicle_throw_factor : 1.0f)) : d;
+  if (vehicle && thrower_at != nullptr &&
+      std::sqrt(velocity.x * velocity.x + velocity.z * velocity.z) < vehicle_least_ground_speed)
+    velocity = v3_sub(v3_add(*thrower_at, v3_scale(thrower_z, vehicle_least_ground_speed)), from);
+  return velocity;
+}
+
+void manip_obj_interface::throw_object(entity_base* thrower, const vector3d& point, entity_base* aim, bool spin,
+                                       const vector3d& spin_vector) {
+  // The object leaves its holder (the AI link hears it as the object
+  // leaves the sets) when it enters the flight below.
+  if (!throw_set_up(this, thrower, true, 0)) return;
+  entity_base* o = get_owner();
+  target = aim != nullptr ? aim->handle : 0;
+  if (aim != nullptr)
+    get_throw_target_point(target_point, aim);
+  else
+    target_point = point;
+  callbacks[0].remove(o->handle, event_id::COLLIDE_PROP);
+  callbacks[0].add(o->handle, event_id::COLLIDE_PROP, thrown_object_on_collide, 0);
+
+  const bool car = o->is_vehicle();
+  const vector3d object_z = o->world_po != nullptr ? po_axis(*o->world_po, 2) : vector3d(0, 0, 1);
+  const bool placed = thrower != nullptr && thrower->world_po != nullptr;
+  const vector3d thrower_at = placed ? entity_abs_position(thrower) : vector3d(0, 0, 0);
+  const vector3d thrower_z = placed ? po_axis(*thrower->world_po, 2) : vector3d(0, 0, 0);
+  const vector3d velocity = manip_throw_object_velocity(entity_abs_position(o), object_z, target_point, throw_velocity,
+                                                        car, placed ? &thrower_at : nullptr, thrower_z);
+  set_body_motion(this, velocity, spin ? spin_vector : vector3d(0, 0, 0));
+  const bool falls = (manip_flags & flag_no_gravity) == 0;
+  set_flight_gravity(this, falls);
+  if (falls && !car) {
+    if (physical_interface* pi = find_physical_interface(o)) pi->set_ballistic_target(target_point);
+  }
+  homing_time = flight_time_start;
+  enter_flight(this);
+}
+
+void manip_obj_interface::set_ignored_entity(entity_base* e) {
+  const uint32_t handle = e != nullptr ? e->handle : 0;
+  if (handle == ignored_entity) return;
+  entity_base* o = get_owner();
+  if (o != nullptr && o->is_actor()) {
+    keld_base* old = entity_from_handle(ignored_entity);
+    if (old != nullptr && old->is_actor()) static_cast<actor*>(o)->remove_collision_ignorance(ignored_entity);
+    if (e != nullptr && e->is_actor()) static_cast<actor*>(o)->add_collision_ignorance(handle);
+  }
+  ignored_entity = handle;
+}
+
+void thrown_object_on_collide(event* e, uint32_t recipient, uint32_t) {
+  if (e == nullptr || !e->is_a(rigid_body_event::mash_class_hash)) return;
+  const auto* contact = static_cast<const rigid_body_event*>(e);
+  // The callback stands on the thrown object: whichever side of the pair
+  // it is.
+  const bool first = contact->handle_a == recipient;
+  entity_base* a = entity_base_from_handle(recipient);
+  const uint32_t other = first ? contact->handle_b : contact->handle_a;
+  if (a == nullptr || other == recipient) return;
+  if (manip().collision_pair_seen(a->handle, other)) return;
+  manip().collision_pair_note(a->handle, other, 1, thrown_contact_seconds);
+
+  const float* own = first ? contact->velocity_a : contact->velocity_b;
+  const float* theirs = first ? contact->velocity_b : contact->velocity_a;
+  const vector3d v(own[0] - theirs[0], own[1] - theirs[1], own[2] - theirs[2]);
+  const float speed = v.length();
+  const vector3d u = speed > 0.0001f ? v3_scale(v, 1.0f / speed) : v;
+  const vector3d n = normalised(vector3d(contact->normal[0], contact->normal[1], contact->normal[2]));
+  if (!interface_table_has_manip_obj(a)) return;
+  auto* m = static_cast<manip_obj_interface*>(entity_get_interface(a, interface_type_manip_obj));
+  if (dot(u, n) < -0.1f) m->on_impact(entity_base_from_handle(other), contact, v, speed, false);
+
+  ::rigid_body* body = body_of(m);
+  if (body == nullptr) return;
+  physics_lock_scope physics;
+  body->gravity_scale = m->flight_gravity;
+  if (physical_interface* pi = find_physical_interface(a)) pi->gravity_multiplier = m->flight_gravity;
+  if (n.y <= floor_normal_up) return;
+  vector3d bv(body->velocity.x, body->velocity.y, body->velocity.z);
+  const float bs = bv.length();
+  if (bs > floor_speed) bv = v3_scale(bv, (bs - floor_slowdown) / bs);
+  body->velocity = vector4(bv.x, bv.y, bv.z, 0.0f);
 }
 
 // ---- the frame ----

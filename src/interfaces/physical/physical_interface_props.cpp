@@ -6,9 +6,13 @@
 
 #include "entity/actor/actor.h"
 #include "entity/handles/entity_handle.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_base.h"
 #include "entity/model/entity_math.h"
 #include "entity/model/entity_names.h"
+#include "entity/model/measures/entity_position.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/manip/manip_obj_interface.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "interfaces/standing/standing_interface.h"
@@ -16,6 +20,7 @@
 #include "physics/game/phys_records.h"
 #include "physics/game/physics_lock.h"
 #include "physics/game/physics_world.h"
+#include "physics/game/props/rigid_body_event.h"
 #include "physics/game/ragdoll/ragdoll.h"
 #include "physics/game/ragdoll/ragdoll_physics.h"
 
@@ -162,7 +167,7 @@ bool physical_interface::start_biped_physics() {
         ragdoll_ = r;
         flags |= flag_biped_running;
         physical_interface_registry_add_ragdoll(this);
-        ragdoll_callback.add(owner->handle, event_id::COLLIDE_RAGDOLL, physical_ragdolls().ragdoll_collided, 0);
+        ragdoll_callback.add(owner->handle, event_id::COLLIDE_RAGDOLL, ragdoll_on_collide, 0);
       }
     }
   }
@@ -196,6 +201,47 @@ void physical_interface::stop_biped_physics(bool keep_state) {
   if (!keep_state) reset_owner_motion(owner);
   if (owner != nullptr) ragdoll_callback.remove(owner->handle, event_id::COLLIDE_RAGDOLL);
   set_biped_physics_is_weapon(false, 2.5f, 5.0f);
+}
+
+namespace {
+
+// A ragdoll hit at least this hard hurts what it hits.
+constexpr float ragdoll_hurts_above = 5.0f;
+constexpr int32_t ragdoll_hit_reaction = 8;
+constexpr int32_t ragdoll_hit_kind = 2;
+constexpr int32_t ragdoll_hit_zone = 10;
+// A manipulable object not at rest has this bit of its flags clear.
+constexpr uint32_t manip_flag_resting = 0x1;
+
+}  // namespace
+
+void ragdoll_on_collide(event* e, uint32_t, uint32_t) {
+  if (e == nullptr || !e->is_a(rigid_body_event::mash_class_hash)) return;
+  const auto* contact = static_cast<const rigid_body_event*>(e);
+  entity_base* a = entity_base_from_handle(contact->handle_a);
+  entity_base* b = entity_base_from_handle(contact->handle_b);
+  if (a == nullptr || b == nullptr) return;
+  const vector3d v(contact->velocity_a[0] - contact->velocity_b[0], contact->velocity_a[1] - contact->velocity_b[1],
+                   contact->velocity_a[2] - contact->velocity_b[2]);
+  const vector3d n(contact->normal[0], contact->normal[1], contact->normal[2]);
+  const float speed = v.length();
+  const float impact = speed > 0.0001f ? speed - vector3d_dot(v3_scale(v, 1.0f / speed), n) : n.length();
+  if (interface_table_has_manip_obj(b)) {
+    auto* m = static_cast<manip_obj_interface*>(entity_get_interface(b, interface_type_manip_obj));
+    if (m->holder != 0 || (m->manip_flags & manip_flag_resting) == 0) {
+      m->on_impact(a, contact, n, impact, true);
+      return;
+    }
+  }
+  if (!(impact > ragdoll_hurts_above) || b->is_vehicle()) return;
+  damage_interface* d = damage_interface_of(b);
+  if (d == nullptr) return;
+  const vector3d from = entity_abs_position(a);
+  vector3d dir = v3_sub(entity_abs_position(b), from);
+  const float l = dir.length();
+  if (l > 0.0f) dir = v3_scale(dir, 1.0f / l);
+  d->apply_damage(a, nullptr, 1, ragdoll_hit_reaction, ragdoll_hit_kind, nullptr, nullptr, from, dir, 0, string_hash(),
+                  v, ragdoll_hit_zone, 0, nullptr, 0);
 }
 
 void physical_interface::set_biped_physics_is_weapon(bool on, float inner_radius, float outer_radius) {

@@ -12,6 +12,7 @@
 #include "entity/events/event_callback.h"
 
 class entity_base;
+class event;
 struct phys_entity_record;
 struct physical_interface;
 
@@ -19,13 +20,10 @@ struct physical_interface;
 inline constexpr uint32_t physical_ragdoll_limit = 16;
 
 // What the interface asks of the game areas above it for its ragdolls: the
-// weapons' collision reaction of a running ragdoll, the double-sphere trigger
-// of the biped-physics-is-weapon switch (its class lives with the world
-// objects) and the game clock's frame time. Defaults: the reactions do
-// nothing, no trigger is made, frame time 0.
+// double-sphere trigger of the biped-physics-is-weapon switch (its class
+// lives with the world objects) and the game clock's frame time. Defaults:
+// the reactions do nothing, no trigger is made, frame time 0.
 struct physical_ragdoll_services {
-  // The code callback of "COLLIDE_RAGDOLL" on a ragdoll's owner.
-  event_callback_function ragdoll_collided;
   // The code callback of "ENTER" on the weapon trigger: an actor entering
   // while the ragdoll moves faster than 5 is hit.
   event_callback_function weapon_trigger_entered;
@@ -39,6 +37,12 @@ struct physical_ragdoll_services {
   float (*frame_seconds)();
 };
 extern service_table<physical_ragdoll_services> physical_ragdolls;
+
+// The code callback of "COLLIDE_RAGDOLL" on a running ragdoll's owner: a
+// held or flying manipulable object it runs into takes the hit as its own
+// impact; anything else with a damage interface, no vehicle, is hurt by a
+// hit harder than 5.
+void ragdoll_on_collide(event* e, uint32_t recipient, uint32_t data);
 
 // Guards the registry's ragdoll list, apart from the registry lock that the
 // world thread holds through the per-frame batch (ragdolls stop inside its

@@ -8,8 +8,15 @@
 
 #include "entity/actor/actor.h"
 #include "entity/actor/actor_services.h"
+#include "entity/interface_tables/entity_interface_table.h"
 #include "entity/model/entity_math.h"
+#include "entity/model/entity_names.h"
 #include "entity/model/entity_test_support.h"
+#include "interfaces/damage/damage_interface.h"
+#include "interfaces/damage/damage_test_support.h"
+#include "interfaces/effects/ise_interface.h"
+#include "interfaces/manip/manip_obj_interface.h"
+#include "interfaces/vehicle/vehicle_test_support.h"
 #include "interfaces/physical/physical_interface.h"
 #include "interfaces/physical/physical_interface_driver.h"
 #include "core/base/process_flags.h"
@@ -19,8 +26,10 @@
 #include "physics/game/physics_substep_stage.h"
 #include "physics/game/physics_world.h"
 #include "physics/game/props/prop_scene_test_support.h"
+#include "physics/game/props/rigid_body_event.h"
 #include "physics/game/ragdoll/ragdoll.h"
 #include "physics/game/ragdoll/ragdoll_test_support.h"
+#include "resources/classes/register_mash_classes.h"
 
 namespace {
 
@@ -247,6 +256,121 @@ TEST_F(PhysicalProps, BipedPhysicsNotAllowedIsIgnored) {
   pi->set_allow_biped_physics(false);
   EXPECT_FALSE(pi->start_biped_physics());
   EXPECT_EQ(pi->driver, physical_interface_driver_basic::instance());
+}
+
+// ---- what a ragdoll hits ----
+
+using damage_test::heard_hits;
+using damage_test::listen_for_hits;
+
+// "COLLIDE_RAGDOLL" of the ragdoll a against b.
+void ragdoll_hits(entity_base* a, uint32_t b, const vector3d& v, const vector3d& n) {
+  rigid_body_event e;
+  rigid_body_event_init(e, event_id::COLLIDE_RAGDOLL, a->handle, b, vector4(0, 0, 0, 1), vector4(n.x, n.y, n.z, 0),
+                        vector4(v.x, v.y, v.z, 0), vector4(0, 0, 0, 0));
+  ragdoll_on_collide(&e, a->handle, 0);
+}
+
+class RagdollHits : public PhysicalProps {
+ protected:
+  void SetUp() override {
+    PhysicalProps::SetUp();
+    bind_interface_mash_classes();
+    register_mash_classes();
+    heard_hits().clear();
+    po_set_position(*owner->world_po, vector3d(0, 0, 0));
+  }
+  actor* victim(const vector3d& at) {
+    actor* a = add_actor();
+    po_set_position(*a->world_po, at);
+    create_damage_interface_on_demand(a)->hit_points.reset(100, 0, 100);
+    listen_for_hits(a);
+    return a;
+  }
+};
+
+TEST_F(RagdollHits, AHitHarderThanFiveHurtsWithTheRagdollsOwnDamage) {
+  const struct {
+    const char* what;
+    vector3d velocity;
+    vector3d normal;
+    bool hurts;
+  } rows[] = {
+      {"speed 10 into the normal: 11", {10, 0, 0}, {-1, 0, 0}, true},
+      {"speed 4 along the surface: 4", {4, 0, 0}, {0, 1, 0}, false},
+      {"speed 5.5 away from the normal: 4.5", {5.5f, 0, 0}, {1, 0, 0}, false},
+      {"speed 5.5 across a long normal: 5.5", {0, 0, 5.5f}, {3, 0, 0}, true},
+      {"still: the normal's length 6", {0, 0, 0}, {0, 6, 0}, true},
+      {"still: the normal's length 5 is not above 5", {0, 0, 0}, {0, 5, 0}, false},
+  };
+  actor* b = victim(vector3d(0, 0, 2));
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    heard_hits().clear();
+    ragdoll_hits(owner, b->handle, r.velocity, r.normal);
+    ASSERT_EQ(heard_hits().size(), r.hurts ? 1u : 0u);
+    if (!r.hurts) continue;
+    EXPECT_EQ(heard_hits()[0].victim, b->handle);
+    EXPECT_EQ(heard_hits()[0].attacker, owner->handle);
+    EXPECT_EQ(heard_hits()[0].damage, 1);
+    EXPECT_EQ(heard_hits()[0].kind, 2);
+    EXPECT_FLOAT_EQ(heard_hits()[0].direction.z, 1.0f) << "from the ragdoll to what it hit";
+  }
+  // Nothing without both entities, or for another kind of event.
+  heard_hits().clear();
+  ragdoll_hits(owner, 0, vector3d(10, 0, 0), vector3d(-1, 0, 0));
+  event plain;
+  ragdoll_on_collide(&plain, owner->handle, 0);
+  ragdoll_on_collide(nullptr, owner->handle, 0);
+  EXPECT_TRUE(heard_hits().empty());
+}
+
+TEST_F(RagdollHits, AHeldOrMovingObjectTakesTheHitAsItsOwnImpact) {
+  create_damage_interface_on_demand(owner)->hit_points.reset(100, 0, 100);
+  listen_for_hits(owner);
+  const struct {
+    const char* what;
+    uint32_t holder;
+    bool resting;
+    bool object_is_hit;  // else the ragdoll is, by the object's impact
+  } rows[] = {
+      {"resting and free: the ragdoll's own damage", 0, true, true},
+      {"held", 7, true, false},
+      {"moving", 0, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    heard_hits().clear();
+    actor* b = victim(vector3d(0, 0, 2));
+    auto* m = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+        b, interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+    m->holder = r.holder;
+    if (!r.resting) m->manip_flags &= ~1u;
+    ragdoll_hits(owner, b->handle, vector3d(10, 0, 0), vector3d(-1, 0, 0));
+    ASSERT_EQ(heard_hits().size(), 1u);
+    EXPECT_EQ(heard_hits()[0].victim, r.object_is_hit ? b->handle : owner->handle);
+    if (!r.object_is_hit) {
+      ASSERT_NE(m->contacts, nullptr);
+      EXPECT_EQ(m->contacts->front().handle, owner->handle) << "its contact";
+    }
+    m->holder = 0;
+  }
+}
+
+class RagdollHitsCar : public vehicle_test::car_fixture {};
+
+TEST_F(RagdollHitsCar, AVehicleIsNeverHurtByARagdoll) {
+  heard_hits().clear();
+  vehicle_image_fields fields;
+  fields.position[2] = 2.0f;
+  vehicle* car = load_car(fields);
+  ASSERT_NE(car, nullptr);
+  create_damage_interface_on_demand(car)->hit_points.reset(100, 0, 100);
+  listen_for_hits(car);
+  actor body(string_hash("body"), 0);
+  body.flags |= entity_base::flag_visible;
+  ragdoll_hits(&body, car->handle, vector3d(30, 0, 0), vector3d(-1, 0, 0));
+  EXPECT_TRUE(heard_hits().empty());
 }
 
 // The weapon trigger as the world makes it: a counted entity.

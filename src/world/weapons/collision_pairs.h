@@ -1,9 +1,10 @@
 #pragma once
 // The collision pair list: timed records of two entities that have just
 // touched, so that their contact is handled once rather than every frame
-// they stay in touch. Hits of vehicles (vehicle_frame.h) and of physical
-// bodies add records (TODO(vehicle): the physical interface's hits are not
-// built yet); the weapons' frame job ages them and drops each one whose
+// they stay in touch. Hits of vehicles (vehicle_frame.h) and of thrown
+// objects add records (the thrown objects' from the entity interfaces,
+// through the manip services the app installs); the weapons' frame job ages
+// them and drops each one whose
 // time is up. One global list; its lock guards every use.
 
 #include <cstdint>

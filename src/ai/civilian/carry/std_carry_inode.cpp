@@ -159,7 +159,14 @@ int32_t show_glyph(int32_t type) {
 }
 void remove_glyph(int32_t id) { face_button_system().remove_game_button(id); }
 
-constexpr carry_services defaults = answering_nothing<carry_services>();
+constexpr carry_services defaults = [] {
+  carry_services s = answering_nothing<carry_services>();
+  s.throw_object_to = [](manip_obj_interface* object, entity_base* thrower, const vector3d& point,
+                         entity_base* target) {
+    if (object != nullptr) object->throw_object(thrower, point, target, false, vector3d(0.0f, 0.0f, 0.0f));
+  };
+  return s;
+}();
 
 }  // namespace
 

@@ -239,8 +239,9 @@ struct carry_services {
   bool (*camera)(carry_camera_view* out);
   // TODO(ui): the glyph's alpha.
   void (*set_glyph_alpha)(int32_t id, float alpha);
-  // TODO(weapons): manip_obj_interface::throw_to (thrower, the point, the
-  // target or null, 0, the zero vector): the flight of a put-down object.
+  // The flight of a put-down object: by default
+  // manip_obj_interface::throw_object (thrower, the point, the target or
+  // null, no spin).
   void (*throw_object_to)(manip_obj_interface* object, entity_base* thrower, const vector3d& point,
                           entity_base* target);
 };

@@ -185,4 +185,19 @@ TEST_F(CarryPlacement, AttachesToTheSpineAndPlacesBelowOrAtTheDropTarget) {
   EXPECT_EQ(recorded_throw::target, &drop);
 }
 
+// Without anything installed the placement is the object's own throw: it
+// flies at the point below where it was held, listening for its hits.
+TEST_F(WebPull, ThePlacementIsTheObjectsThrowByDefault) {
+  auto* manip = static_cast<manip_obj_interface*>(interface_table_get_or_create(
+      object.get(), interface_type_manip_obj, []() -> generic_interface* { return new manip_obj_interface(); }));
+  object->flags |= entity_base::flag_visible;
+  object->set_abs_position(vector3d(0.0f, 2.0f, 0.0f));
+  carry_place_object(holder.get(), object.get(), nullptr);
+  EXPECT_TRUE(manip->is_thrown());
+  EXPECT_EQ(manip->holder, holder->handle);
+  EXPECT_NEAR(manip->target_point.y, 1.5f, 1e-5f);
+  EXPECT_NE(manip->callbacks[0].callback_id, 0u) << "COLLIDE_PROP is the thrown object's";
+  manip_set_join(manip, manip_set_b);
+}
+
 }  // namespace
