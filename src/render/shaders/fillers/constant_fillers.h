@@ -67,112 +67,53 @@ void set_ambient_irradiance(const object_lighting& lighting, vector4* image, uin
 namespace constant_fillers {
 using side = constant_image_side;
 
+// One layout of a lighting filler: the image checked to be of side S and
+// to hold slot Top, then Fill(lighting, slots, arguments..., Slots...).
+template <auto Fill, side S, uint32_t Top, uint32_t... Slots>
+struct lighting_instance {
+  template <class Image, class... Args>
+  void operator()(const object_lighting& l, Image& image, const Args&... args) const {
+    Fill(l, constant_image_slots<S, Top>(image), args..., Slots...);
+  }
+};
+// The same for the shadow texture matrices, which take no lighting.
+template <auto Fill, uint32_t Top, uint32_t... Slots>
+struct shadow_instance {
+  template <class Image>
+  void operator()(Image& image, const matrix4x4& object_to_world) const {
+    Fill(constant_image_slots<side::vertex, Top>(image), object_to_world, Slots...);
+  }
+};
+
 template <uint32_t Ramps, uint32_t Plane>
-struct ambient_copy {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    copy_ambient_ramps(l, constant_image_slots<side::vertex, std::max(Ramps + 15, Plane)>(image), Ramps, Plane);
-  }
-};
+using ambient_copy = lighting_instance<copy_ambient_ramps, side::vertex, std::max(Ramps + 15, Plane), Ramps, Plane>;
 template <uint32_t Plane>
-struct ambient_grade {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image, const matrix4x4& colour_matrix) const {
-    set_ambient_ramps(l, constant_image_slots<side::vertex, std::max(207u, Plane)>(image), colour_matrix, Plane);
-  }
-};
+using ambient_grade = lighting_instance<set_ambient_ramps, side::vertex, std::max(207u, Plane), Plane>;
 template <uint32_t First>
-struct gobo_matrix {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    set_gobo_matrix(l, constant_image_slots<side::vertex, First + 3>(image), First);
-  }
-};
+using gobo_matrix = lighting_instance<set_gobo_matrix, side::vertex, First + 3, First>;
 template <uint32_t First>
-struct vertex_fog {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    set_vertex_fog(l, constant_image_slots<side::vertex, First + 4>(image), First);
-  }
-};
+using vertex_fog = lighting_instance<set_vertex_fog, side::vertex, First + 4, First>;
 template <uint32_t First>
-struct fog_colours {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    copy_fog_colours(l, constant_image_slots<side::pixel, First + 2>(image), First);
-  }
-};
+using horizon_map = lighting_instance<copy_horizon_map_matrix, side::vertex, First + 1, First>;
 template <uint32_t First>
-struct horizon_copy {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    copy_horizon_constants(l, constant_image_slots<side::pixel, First + 8>(image), First);
-  }
-};
+using fog_colours = lighting_instance<copy_fog_colours, side::pixel, First + 2, First>;
 template <uint32_t First>
-struct horizon_grade {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image, const matrix4x4& ambient_colour_matrix,
-                  const matrix4x4& light_colour_matrix) const {
-    set_horizon_constants(l, constant_image_slots<side::pixel, First + 8>(image), ambient_colour_matrix,
-                          light_colour_matrix, First);
-  }
-};
-struct lights_copy {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image, int32_t count) const {
-    copy_light_constants(l, constant_image_slots<side::pixel, light_constants_top>(image), count);
-  }
-};
-struct lights_grade {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image, const matrix4x4& light_colour_matrix, int32_t count) const {
-    set_light_constants(l, constant_image_slots<side::pixel, light_constants_top>(image), light_colour_matrix, count);
-  }
-};
+using horizon_copy = lighting_instance<copy_horizon_constants, side::pixel, First + 8, First>;
 template <uint32_t First>
-struct shadow_matrices_pair {
-  template <class Image>
-  void operator()(Image& image, const matrix4x4& object_to_world) const {
-    set_shadow_texture_matrices(constant_image_slots<side::vertex, First + 7>(image), object_to_world, First);
-  }
-};
-template <uint32_t Cascade, uint32_t First>
-struct shadow_matrix_one {
-  static_assert(Cascade < 2);
-  template <class Image>
-  void operator()(Image& image, const matrix4x4& object_to_world) const {
-    set_shadow_texture_matrix(constant_image_slots<side::vertex, First + 3>(image), object_to_world, Cascade, First);
-  }
-};
+using horizon_grade = lighting_instance<set_horizon_constants, side::pixel, First + 8, First>;
+using lights_copy = lighting_instance<copy_light_constants, side::pixel, light_constants_top>;
+using lights_grade = lighting_instance<set_light_constants, side::pixel, light_constants_top>;
 template <uint32_t First>
-struct horizon_map {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    copy_horizon_map_matrix(l, constant_image_slots<side::vertex, First + 1>(image), First);
-  }
-};
+using special_effects = lighting_instance<copy_special_effects_matrix, side::pixel, First + 3, First>;
 template <uint32_t First>
-struct special_effects {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    copy_special_effects_matrix(l, constant_image_slots<side::pixel, First + 3>(image), First);
-  }
-};
-template <uint32_t First>
-struct irradiance {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    copy_diffuse_irradiance(l, constant_image_slots<side::pixel, First + 8>(image), First);
-  }
-};
+using irradiance = lighting_instance<copy_diffuse_irradiance, side::pixel, First + 8, First>;
 template <uint32_t Direction>
-struct ambient_irradiance {
-  template <class Image>
-  void operator()(const object_lighting& l, Image& image) const {
-    set_ambient_irradiance(l, constant_image_slots<side::pixel, std::max(8u, Direction)>(image), Direction);
-  }
-};
+using ambient_irradiance = lighting_instance<set_ambient_irradiance, side::pixel, std::max(8u, Direction), Direction>;
+template <uint32_t First>
+using shadow_matrices_pair = shadow_instance<set_shadow_texture_matrices, First + 7, First>;
+template <uint32_t Cascade, uint32_t First>
+  requires(Cascade < 2)
+using shadow_matrix_one = shadow_instance<set_shadow_texture_matrix, First + 3, Cascade, First>;
 }  // namespace constant_fillers
 
 // The kinds' instances, by the registers they write.

@@ -49,3 +49,5 @@ inline constexpr texture_binders::shadow_maps<3, 45> bind_shadow_cascades_ps45{}
 // the other stage is passed and not used.
 inline constexpr texture_binders::shadow_maps<1, 25> bind_shadow_cascade0_ps25{};
 inline constexpr texture_binders::shadow_maps<2, 25> bind_shadow_cascade1_ps25{};
+inline constexpr const auto& bind_cascade0_shadow_map = bind_shadow_cascade0_ps25;
+inline constexpr const auto& bind_cascade1_shadow_map = bind_shadow_cascade1_ps25;
