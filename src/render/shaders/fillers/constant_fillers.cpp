@@ -42,9 +42,9 @@ void put_horizon_common(const object_lighting& l, vector4* image, uint32_t first
   image[first + 7].x = l.bounce_ratio.x;
 }
 
-}  // namespace
-
-vector4 grade_colour(const vector4& c, const matrix4x4& m) {
+// A draw grades up to 23 colours: inline, the sums cost less than a call
+// and its returned vector.
+[[gnu::always_inline]] inline vector4 grade(const vector4& c, const matrix4x4& m) {
   float g[3];
   for (int j = 0; j < 3; ++j) {
     g[j] = static_cast<float>(static_cast<double>(c.x) * m.m[0][j] + static_cast<double>(c.y) * m.m[1][j] +
@@ -54,6 +54,10 @@ vector4 grade_colour(const vector4& c, const matrix4x4& m) {
   }
   return vector4(g[0], g[1], g[2], 1.0f);
 }
+
+}  // namespace
+
+vector4 grade_colour(const vector4& c, const matrix4x4& m) { return grade(c, m); }
 
 matrix4x4 shadow_texture_matrix(const matrix4x4& object_to_world, uint32_t cascade) {
   matrix4x4 w;
@@ -71,8 +75,8 @@ void copy_ambient_ramps(const object_lighting& l, vector4* image, uint32_t ramps
 
 void set_ambient_ramps(const object_lighting& l, vector4* image, const matrix4x4& colour_matrix, uint32_t plane) {
   image[plane] = l.local_to_ambient;
-  for (uint32_t i = 0; i < 8; ++i) image[200 + i] = grade_colour(l.ambient_color_hi[i], colour_matrix);
-  for (uint32_t i = 0; i < 8; ++i) image[192 + i] = grade_colour(l.ambient_color_lo[i], colour_matrix);
+  for (uint32_t i = 0; i < 8; ++i) image[200 + i] = grade(l.ambient_color_hi[i], colour_matrix);
+  for (uint32_t i = 0; i < 8; ++i) image[192 + i] = grade(l.ambient_color_lo[i], colour_matrix);
 }
 
 void set_gobo_matrix(const object_lighting& l, vector4* image, uint32_t first) {
@@ -106,10 +110,10 @@ void copy_horizon_constants(const object_lighting& l, vector4* image, uint32_t f
 
 void set_horizon_constants(const object_lighting& l, vector4* image, const matrix4x4& ambient_colour_matrix,
                            const matrix4x4& light_colour_matrix, uint32_t first) {
-  image[first] = grade_colour(l.sky_color, ambient_colour_matrix);
-  image[first + 2] = grade_colour(l.sun_color, light_colour_matrix);
+  image[first] = grade(l.sky_color, ambient_colour_matrix);
+  image[first + 2] = grade(l.sun_color, light_colour_matrix);
   put_horizon_common(l, image, first);
-  image[first + 8] = grade_colour(l.night_color, light_colour_matrix);
+  image[first + 8] = grade(l.night_color, light_colour_matrix);
 }
 
 void copy_light_constants(const object_lighting& l, vector4* image, int32_t count) {
@@ -120,7 +124,7 @@ void copy_light_constants(const object_lighting& l, vector4* image, int32_t coun
 void set_light_constants(const object_lighting& l, vector4* image, const matrix4x4& light_colour_matrix,
                          int32_t count) {
   const int32_t n = clamped_light_count(count);
-  for (int32_t i = 0; i < n; ++i) put_light(l, image, i, grade_colour(l.light_color[i], light_colour_matrix));
+  for (int32_t i = 0; i < n; ++i) put_light(l, image, i, grade(l.light_color[i], light_colour_matrix));
 }
 
 void set_shadow_texture_matrices(vector4* image, const matrix4x4& object_to_world, uint32_t first) {
