@@ -53,6 +53,12 @@ matrix4x4& matrix_copy_via_temp(const matrix4x4& source, matrix4x4& destination)
 matrix4x4& matrix4x4_assign(matrix4x4& out, const matrix4x4& in);
 // Copies whose w column becomes (0, 0, 0, 1).
 matrix4x4& matrix4x4_copy_affine(matrix4x4& out, const matrix4x4& in);
+// Rows 0-2 of a matrix, whole (48 bytes); row 3 of the destination stays.
+// (A matrix is only 4-aligned, so this is no copy of three vector4.)
+inline void matrix3x4_copy(matrix4x4& destination, const matrix4x4& source) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) destination.m[r][c] = source.m[r][c];
+}
 matrix4x4& matrix4x4_copy_affine(matrix4x4& out, const float* sixteen);
 float* matrix4x4_copy_affine(float* sixteen, const matrix4x4& in);
 // Rows 0-2 as they are, row 3 = (0, 0, 0, 1).

@@ -82,6 +82,12 @@ TEST(Matrix4x4, Copies) {
   EXPECT_EQ(sixteen[3], 0.0f);
   EXPECT_EQ(sixteen[15], 1.0f);
 
+  out = filled(100);
+  matrix3x4_copy(out, src);  // three rows whole, w included; row 3 stays
+  expect_row(out, 0, 1, 2, 3, 4);
+  expect_row(out, 2, 9, 10, 11, 12);
+  expect_row(out, 3, 112, 113, 114, 115);
+
   matrix4x4_rotation_only(out, src);
   expect_row(out, 2, 9, 10, 11, 12);  // w kept
   expect_row(out, 3, 0, 0, 0, 1);

@@ -63,7 +63,7 @@ void shadow_targets_setup() {
     bias.m[3][0] = 0.5f;
     bias.m[3][1] = 0.5f;
   }
-  // TODO(shaders): the receiving shaders' use of the bias.
+  // The receivers' shadow texture matrices end in this bias (shaders/fillers).
   g_world_view.shadows_enabled = g_shadow_targets.colour[0] != nullptr && g_shadow_targets.colour[1] != nullptr &&
                                  ngl_readable_depth_format() != static_cast<uint32_t>(D3DFMT_RAWZ);
 }
@@ -81,7 +81,9 @@ void shadow_fade_set(float a, float b, float c, float d, nglScene* scene) {
   g_shadow_fade.a = a;
   g_shadow_fade.b = b;
   g_shadow_fade.scene = scene;
-  g_shadow_fade.factors = vector4(1.0f / (a - c), 1.0f / (b - d), c / (a - c), d / (b - d));
+  const double ac = static_cast<double>(a) - c, bd = static_cast<double>(b) - d;
+  g_shadow_fade.factors = vector4(static_cast<float>(1.0 / ac), static_cast<float>(1.0 / bd),
+                                  static_cast<float>(c / ac), static_cast<float>(d / bd));
   nglSceneUpdateMatricesIfDirty(scene);
   g_shadow_cascades[0] = shadow_cascade_record{a, scene};
   g_shadow_cascades[1] = shadow_cascade_record{b, scene};

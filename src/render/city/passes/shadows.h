@@ -52,6 +52,9 @@ extern shadow_targets g_shadow_targets;
 // receiving shaders cannot compare).
 void shadow_targets_setup();
 void shadow_targets_release();
+inline void shadow_maps_create() { shadow_targets_setup(); }
+// The maps the receiving shaders sample: each cascade's depth target.
+inline nglTexture* (&shadow_map_textures)[shadow_cascade_count] = g_shadow_targets.depth;
 // Scales the light's clip space (x, y in -1..1, y up) into texture space
 // (0..1, v down): rows (0.5, 0), (0, -0.5), offset 0.5. One per cascade.
 extern matrix4x4 shadow_bias_matrices[shadow_cascade_count];
@@ -66,7 +69,11 @@ struct shadow_fade_values {
 extern shadow_fade_values g_shadow_fade;
 // Both cascades take the scene (its matrices brought up to date) and the
 // far distances a and b.
+// Each quotient is formed in double and rounded once.
 void shadow_fade_set(float a, float b, float c, float d, nglScene* scene);
+inline void shadow_cascades_set_ranges(float a, float b, float c, float d, nglScene* scene) {
+  shadow_fade_set(a, b, c, d, scene);
+}
 
 // What bounds each cascade: its far distance and the scene whose six planes
 // (normal, distance) it is culled by.
@@ -79,6 +86,9 @@ extern shadow_cascade_record g_shadow_cascades[shadow_cascade_count];
 // normal . centre - distance + radius < 0), bit 1 likewise for cascade 1; 0
 // while shadows are off or a cascade has no scene.
 uint32_t shadow_cascades_test_sphere(const vector3d& centre, float radius);
+inline uint32_t shadow_cascade_frusta_test(const vector3d& centre, float radius) {
+  return shadow_cascades_test_sphere(centre, radius);
+}
 // The same against two given frusta of six planes each.
 uint32_t shadow_frusta_test_sphere(const vector3d& centre, float radius, const vector4* frustum_a,
                                    const vector4* frustum_b);

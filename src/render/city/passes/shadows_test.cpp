@@ -18,11 +18,13 @@
 #include "render/ngl/frame/ngl_record.h"
 #include "render/ngl/device/ngl_window.h"
 #include "render/ngl/frame/ngl_scene.h"
+#include "render/ngl/frame/ngl_view.h"
 #include "render/city/render_data/camera_render_data.h"
 #include "render/city/render_data/frame_render_data.h"
 #include "render/city/visibility/view_frustum.h"
 #include "render/city/world_region_services.h"
 #include "render/city/view/world_view.h"
+#include "render/shaders/fillers/constant_fillers.h"
 #include "twl/twl_control.h"
 #include "win32/user/user_control.h"
 #include "win32/user/user_test_window.h"
@@ -243,6 +245,72 @@ TEST_F(Shadows, TheSceneCallbacksMarkTheShadowPassAndKeepTheMatrix) {
   EXPECT_EQ(g_shadow_cascades[1].scene, shadow_scenes[1]);
   EXPECT_FLOAT_EQ(g_shadow_cascades[0].far_distance, 20.0f);
   EXPECT_FLOAT_EQ(g_shadow_cascades[1].far_distance, 114.8f);
+  g_shadow_cascades[0] = g_shadow_cascades[1] = shadow_cascade_record{};
+}
+
+// The receivers' texture matrices are taken from the cascade's world-to-
+// target matrix (view, projection, viewport and flip), not from view x
+// projection: the shadow scenes' viewport is far from the default.
+TEST_F(Shadows, ReceiversMapThroughTheCascadesWorldToTargetAndTheBias) {
+  key_light(vector3d(0.3f, 1, 0.2f));
+  camera_at(vector3d(5, 10, -3), vector3d(0, 0, 1), vector3d(0, 1, 0));
+  shadow_scenes_render();
+  const matrix4x4 saved_bias[2] = {shadow_bias_matrices[0], shadow_bias_matrices[1]};
+  shadow_bias_matrices[0].set_identity();
+  shadow_bias_matrices[0].m[0][0] = 0.5f, shadow_bias_matrices[0].m[1][1] = -0.5f;
+  shadow_bias_matrices[0].m[3][0] = shadow_bias_matrices[0].m[3][1] = 0.5f;
+  shadow_bias_matrices[1] = shadow_bias_matrices[0];
+  for (uintptr_t k : {0u, 1u}) {
+    shadow_scene_pre_render(reinterpret_cast<void*>(k));
+    shadow_scene_post_render(reinterpret_cast<void*>(k));
+  }
+  matrix4x4 object;
+  object.set_identity();
+  object.m[3][0] = 2.0f, object.m[3][1] = 1.0f, object.m[3][2] = 4.0f;
+  object.m[0][3] = 9.0f;  // the w column is not read
+  kind_images::qn_phatchar_vs image;
+  shadow_put_cascade_matrices_vs212(image, object);
+  const vector3d p(0.5f, -0.25f, 1.5f), world(2.5f, 0.75f, 5.5f);
+  for (uint32_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    nglScene* s = shadow_scenes[k];
+    ASSERT_NE(s, nullptr);
+    matrix4x4 texture_space;
+    for (int r = 0; r < 4; ++r) {
+      const vector4& v = image.slot[212 + 4 * k + r];
+      texture_space.m[r][0] = v.x, texture_space.m[r][1] = v.y, texture_space.m[r][2] = v.z, texture_space.m[r][3] = v.w;
+    }
+    const vector4 got = transform(texture_space, p);
+    const vector4 target = transform(s->world_to_target, world);
+    const vector4 want(0.5f * target.x + 0.5f * target.w, -0.5f * target.y + 0.5f * target.w, target.z, target.w);
+    EXPECT_NEAR(got.x, want.x, 1e-4f);
+    EXPECT_NEAR(got.y, want.y, 1e-4f);
+    EXPECT_NEAR(got.z, want.z, 1e-4f);
+    EXPECT_NEAR(got.w, want.w, 1e-4f);
+    matrix4x4 view_projection;
+    nglMatrixMul(view_projection, s->view, s->projection);
+    const vector4 clip = transform(view_projection, world);
+    EXPECT_GT(std::fabs(0.5f * clip.x + 0.5f * clip.w - want.x) + std::fabs(-0.5f * clip.y + 0.5f * clip.w - want.y),
+              1e-2f);
+  }
+  shadow_matrices[0] = shadow_matrices[1] = matrix4x4{};
+  shadow_bias_matrices[0] = saved_bias[0], shadow_bias_matrices[1] = saved_bias[1];
+  g_shadow_cascades[0] = g_shadow_cascades[1] = shadow_cascade_record{};
+}
+
+// The fade factors are quotients formed in double and rounded once; these
+// inputs give other bits when divided in float.
+TEST(ShadowFade, TheFactorsAreFormedInDouble) {
+  const float a = 21.48f, b = 114.8f, c = 0.144f, d = 94.136f;
+  shadow_cascades_set_ranges(a, b, c, d, nullptr);
+  const double ac = static_cast<double>(a) - c;
+  EXPECT_EQ(g_shadow_fade.factors.x, static_cast<float>(1.0 / ac));
+  EXPECT_EQ(g_shadow_fade.factors.z, static_cast<float>(c / ac));
+  EXPECT_NE(g_shadow_fade.factors.x, 1.0f / (a - c));
+  EXPECT_NE(g_shadow_fade.factors.z, c / (a - c));
+  EXPECT_EQ(g_shadow_cascades[0].far_distance, a);
+  EXPECT_EQ(g_shadow_cascades[1].far_distance, b);
+  g_shadow_fade = shadow_fade_values{};
   g_shadow_cascades[0] = g_shadow_cascades[1] = shadow_cascade_record{};
 }
 

@@ -89,7 +89,3 @@ bool vector3d_equal(const vector3d& a, const vector3d& b) {
   return static_cast<double>(a.x) == static_cast<double>(b.x) && static_cast<double>(a.y) == static_cast<double>(b.y) &&
          static_cast<double>(a.z) == static_cast<double>(b.z);
 }
-
-void matrix3x4_copy(matrix4x4& destination, const matrix4x4& source) {
-  std::memcpy(destination.m, source.m, sizeof(float) * 12);
-}

@@ -45,5 +45,5 @@ void efx_frame_end();
 // True when x, y and z are all equal, compared in double precision (NaN is
 // never equal).
 bool vector3d_equal(const vector3d& a, const vector3d& b);
-// The first three rows of a matrix.
-void matrix3x4_copy(matrix4x4& destination, const matrix4x4& source);
+// matrix3x4_copy (the first three rows of a matrix) is core's
+// (core/math/matrix4x4.h).
