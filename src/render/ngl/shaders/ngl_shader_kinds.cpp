@@ -852,9 +852,11 @@ void qn3Shader<Kind>::Node::render() {
   nglSetFillMode(D3DFILL_SOLID);
   if (shadow_pass_active != 0) {
     if constexpr (Kind.shadow_depth) {
-      constexpr const qn_shadow_body* body = qn_shadow_body_of(Kind.name);
+      constexpr int index = qn_shadow_body_index(Kind.name);
+      const qn_shadow_body* body = nullptr;
       IDirect3DVertexShader9* depth_vs = nullptr;
-      if constexpr (body != nullptr) {
+      if constexpr (index >= 0) {
+        body = &qn_shadow_bodies[index];
         const std::vector<IDirect3DVertexShader9*>& programs = Shader::vertex_shaders;
         if (body->vertex_program < programs.size()) depth_vs = programs[body->vertex_program];
       }

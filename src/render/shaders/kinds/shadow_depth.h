@@ -57,11 +57,16 @@ inline constexpr qn_shadow_body qn_shadow_bodies[] = {
     {"qn_decalchar", -1, -1, qn_shadow_cut::never, qn_shadow_constants::decalchar, 1},
 };
 
-// The body of a kind, or null for a kind that casts no shadow this way.
-constexpr const qn_shadow_body* qn_shadow_body_of(std::string_view kind) {
-  for (const qn_shadow_body& body : qn_shadow_bodies)
-    if (kind == body.kind) return &body;
-  return nullptr;
+// The index of a kind's body, or -1 for a kind that casts no shadow this
+// way (an index rather than a pointer so callers may branch on it at compile
+// time in every build).
+constexpr int qn_shadow_body_index(std::string_view kind) {
+  int index = 0;
+  for (const qn_shadow_body& body : qn_shadow_bodies) {
+    if (kind == body.kind) return index;
+    ++index;
+  }
+  return -1;
 }
 
 // The opaque casters' pixel program (1.0 in every channel), made with the
