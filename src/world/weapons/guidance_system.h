@@ -65,6 +65,8 @@ class rocket_guidance_sys : public guidance_system {
   // A new random spin at the turn rate, held for tumble_time give or take
   // tumble_time_range.
   void random_tumble();
+  // The same draw under the name the wobble's callers use.
+  void randomise_wobble() { random_tumble(); }
 
   vector3d aim_point{0.0f, 0.0f, 0.0f};
   uint32_t target = 0;  // entity handle

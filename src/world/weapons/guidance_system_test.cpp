@@ -369,7 +369,7 @@ TEST_F(RocketFlight, AccelerationWaitsForItsDelayAndDriveTimeEndsTheDrive) {
   }
 }
 
-// 28.105's draw order: the axis is (third, second, first) draw, then the
+// The draw order: the axis is (third, second, first) draw, then the
 // sign by the low bit, then the time.
 TEST_F(RocketFlight, ARandomTumbleSpinsAtTheTurnRate) {
   srand(11);
@@ -387,6 +387,21 @@ TEST_F(RocketFlight, ARandomTumbleSpinsAtTheTurnRate) {
   const float spin = 0.5f * 3.1415927f * sign;
   expect_vector(rocket_->angular_velocity, axis.x * spin, axis.y * spin, axis.z * spin, "spin");
   EXPECT_FLOAT_EQ(rocket_->tumble_timer, t * 0.25f + 1.5f);
+}
+
+// With the default spread the time is always the base time, and the angle is
+// the turn rate's share of a half turn whatever the axis; only the axis and
+// the sign change from draw to draw.
+TEST_F(RocketFlight, WobbleDrawsKeepTheirAngleAndTheBaseTime) {
+  srand(5);
+  bool both_signs[2] = {false, false};
+  for (int i = 0; i < 20; ++i) {
+    rocket_->randomise_wobble();
+    EXPECT_EQ(rocket_->tumble_timer, 2.0f);
+    EXPECT_NEAR(rocket_->angular_velocity.length(), 0.35f * 3.1415927f, 1e-5f);
+    both_signs[rocket_->angular_velocity.x > 0.0f ? 1 : 0] = true;
+  }
+  EXPECT_TRUE(both_signs[0] && both_signs[1]);
 }
 
 // A homing rocket whose target hid keeps it (nothing better is near) and
