@@ -1,0 +1,45 @@
+#include "render/materials/nodes/cowbell_node.h"
+
+#include <bit>
+#include <cmath>
+
+#include "core/debug/debug.h"
+#include "render/materials/key_curves.h"
+
+float cowbell_phase_of(float x) {
+  if (!std::isfinite(x)) return 0.0f;
+  const float phase = static_cast<float>(static_cast<double>(x) - cowbell_floor(x));
+  // A tiny negative x leaves 1 - |x|, which rounds to 1.0f: the largest
+  // float below 1 keeps it inside the curve.
+  if (phase >= 1.0f) return std::bit_cast<float>(0x3F7FFFFFu);
+  return phase;
+}
+
+float CowbellBasic::phase(const CowbellState& state) const { return cowbell_phase_of(state.time * rate); }
+
+float cowbell_random_unit(uint32_t& seed) {
+  return static_cast<float>(static_cast<double>(cowbell_lcg_next(seed)) * (1.0 / 4294967296.0));
+}
+
+float cowbell_random_range(uint32_t& seed, float min, float max) {
+  const float unit = cowbell_random_unit(seed);
+  return min + (max - min) * unit;
+}
+
+void cowbell_file_apply(const CowbellFile* file, CowbellState& state) {
+  if (file == nullptr || file->root == nullptr) return;
+  if (state.file_depth >= cowbell_max_file_depth) {
+    // Once per run: a looping file would otherwise report on every draw.
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      debug_printf("cowbell: animation file 0x%08x nests more than %u files deep (a file that includes itself?); "
+                   "the deeper entries are skipped\n",
+                   file->name_hash, cowbell_max_file_depth);
+    }
+    return;
+  }
+  ++state.file_depth;
+  file->root->apply(state);
+  --state.file_depth;
+}
