@@ -43,3 +43,9 @@ void cowbell_file_apply(const CowbellFile* file, CowbellState& state) {
   file->root->apply(state);
   --state.file_depth;
 }
+
+void cowbell_file_release(CowbellFile* file) {
+  if (file == nullptr) return;
+  if (file->root != nullptr) file->root->release_members();
+  file->root = nullptr;
+}

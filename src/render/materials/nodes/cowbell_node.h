@@ -83,6 +83,10 @@ inline constexpr uint32_t cowbell_max_file_depth = 32;
 // present; past the depth limit the file is skipped and logged.
 void cowbell_file_apply(const CowbellFile* file, CowbellState& state);
 
+// The release of a file as its pack unloads: what the root's tree took
+// outside the pack, then the root pointer cleared.
+void cowbell_file_release(CowbellFile* file);
+
 // Post-load of a child pointer: its post_unmash when present.
 template <class T>
 void cowbell_child_post_unmash(T*& child) {

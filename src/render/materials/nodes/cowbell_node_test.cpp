@@ -111,4 +111,21 @@ TEST(CowbellFileApply, MissingFileOrRootDoesNothing) {
   EXPECT_EQ(s.file_depth, 0u);
 }
 
+// Counts its releases.
+struct release_counter : Cowbell {
+  int released = 0;
+  void release_members() override { ++released; }
+};
+
+TEST(CowbellFileApply, ReleaseReleasesTheRootAndClearsIt) {
+  release_counter root;
+  CowbellFile file{1u, &root};
+  cowbell_file_release(&file);
+  EXPECT_EQ(root.released, 1);
+  EXPECT_EQ(file.root, nullptr);
+  cowbell_file_release(&file);  // a second release finds nothing
+  cowbell_file_release(nullptr);
+  EXPECT_EQ(root.released, 1);
+}
+
 }  // namespace
