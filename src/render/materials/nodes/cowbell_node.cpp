@@ -29,10 +29,11 @@ float cowbell_random_range(uint32_t& seed, float min, float max) {
 void cowbell_file_apply(const CowbellFile* file, CowbellState& state) {
   if (file == nullptr || file->root == nullptr) return;
   if (state.file_depth >= cowbell_max_file_depth) {
-    // Once per run: a looping file would otherwise report on every draw.
-    static bool reported = false;
-    if (!reported) {
-      reported = true;
+    // Once for a file, not on every draw of it (while one file loops, its
+    // every draw comes here).
+    static uint32_t last_reported = 0;
+    if (file->name_hash != last_reported) {
+      last_reported = file->name_hash;
       debug_printf("cowbell: animation file 0x%08x nests more than %u files deep (a file that includes itself?); "
                    "the deeper entries are skipped\n",
                    file->name_hash, cowbell_max_file_depth);

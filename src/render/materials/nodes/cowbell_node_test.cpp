@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fixtures/support/debug_capture.h"
 #include "render/entity_draw/props/seed_temper.h"
 
 namespace {
@@ -94,11 +95,17 @@ TEST(CowbellFileApply, DepthGuardStopsAFileThatIncludesItself) {
   CowbellFile file{0x1234u, &root};
   root.file = &file;
   CowbellState s{};
-  cowbell_file_apply(&file, s);
+  {
+    debug_capture capture;
+    cowbell_file_apply(&file, s);
+    EXPECT_TRUE(capture.contains("0x00001234 nests more than 32 files deep")) << debug_capture::text();
+  }
   EXPECT_EQ(root.applied, static_cast<int>(cowbell_max_file_depth));
   EXPECT_EQ(s.file_depth, 0u);  // unwound: the next evaluation starts clean
+  debug_capture again;
   cowbell_file_apply(&file, s);
   EXPECT_EQ(root.applied, 2 * static_cast<int>(cowbell_max_file_depth));
+  EXPECT_EQ(debug_capture::text(), "");  // reported once, not on every draw
 }
 
 TEST(CowbellFileApply, MissingFileOrRootDoesNothing) {
