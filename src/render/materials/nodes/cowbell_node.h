@@ -65,6 +65,16 @@ static_assert(sizeof(CowbellFile) == 8);
 // phase x count never runs past its last entry.
 float cowbell_phase_of(float x);
 
+// The entry of an n-entry table (frames of a sheet, cells of an animation)
+// that a phase in [0, 1) picks: floor(phase x n), never past the last entry
+// (a phase of 1 picks it too); 0 for an empty table.
+inline uint32_t cowbell_table_index(float phase, uint32_t n) {
+  if (n == 0 || !(phase > 0.0f)) return 0;
+  const float x = phase * static_cast<float>(n);
+  const uint32_t k = x >= static_cast<float>(n) ? n : static_cast<uint32_t>(x);
+  return k < n - 1 ? k : n - 1;
+}
+
 // One step of the draw's random state; the new state.
 inline uint32_t cowbell_lcg_next(uint32_t& seed) {
   seed = seed * 1103515245u + 12345u;

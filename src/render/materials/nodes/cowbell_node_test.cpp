@@ -49,6 +49,19 @@ TEST(CowbellPhase, NotFiniteIsZero) {
   EXPECT_EQ(node.phase(state_at(1e30f)), 0.0f);  // the product overflows to infinity
 }
 
+TEST(CowbellPhase, TableIndexStaysInsideTheTable) {
+  const float below_one = std::bit_cast<float>(0x3F7FFFFFu);
+  struct row {
+    float phase;
+    uint32_t n, index;
+  } rows[] = {
+      {0.0f, 8, 0},      {0.55f, 8, 4},  {0.125f, 8, 1}, {below_one, 8, 7}, {below_one, 7, 6},
+      {1.0f, 8, 7},      {1.5f, 3, 2},   {-0.25f, 4, 0}, {0.5f, 0, 0},      {0.99f, 1, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 5, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(cowbell_table_index(r.phase, r.n), r.index) << r.phase << " of " << r.n;
+}
+
 TEST(CowbellRandom, LinearCongruentialDraws) {
   uint32_t seed = 0;
   EXPECT_EQ(cowbell_lcg_next(seed), 12345u);
