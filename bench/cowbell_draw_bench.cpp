@@ -18,6 +18,7 @@
 #include "bench_ratio.h"
 #include "fixtures/packs/byte_writer.h"
 #include "fixtures/render_data/cowbell_writer.h"
+#include "render/entity_draw/camera_render_globals.h"
 #include "render/materials/cowbell_phat.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/meshes/ngl_instance_data.h"
@@ -75,6 +76,12 @@ struct draw_fixture {
   }
 };
 
+// Seconds per draw, shown beside each figure.
+void per_draw(benchmark::State& state) {
+  state.counters["per_draw"] = benchmark::Counter(static_cast<double>(state.iterations()) * draws,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 draw_fixture& fixture() {
   static draw_fixture f;
   return f;
@@ -91,9 +98,7 @@ void cowbell_draw_ruvade(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_draw"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * draws, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+  per_draw(state);
 }
 
 // The floor: the draw's own start and finish (begin_draw, and apply without
@@ -108,7 +113,10 @@ void cowbell_draw_floor(benchmark::State& state) {
       s.time *= cowbell_random_range(s.seed, 0.5f, 1.5f);
       s.mode = 1u + s.variation % 4u;
       const float saved = s.time;
-      s.time = std::sqrt(30.0f * 30.0f);
+      const vector3d eye = camera_position();
+      const float dx = s.local_to_world.m[3][0] - eye.x, dy = s.local_to_world.m[3][1] - eye.y,
+                  dz = s.local_to_world.m[3][2] - eye.z;
+      s.time = std::sqrt(dx * dx + dy * dy + dz * dz);
       s.time += cowbell_random_range(s.seed, -1.0f, 1.0f);
       s.time = saved;
       s.variation = (s.variation >> 8) & 255u;
@@ -118,9 +126,7 @@ void cowbell_draw_floor(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_draw"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * draws, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+  per_draw(state);
 }
 
 }  // namespace

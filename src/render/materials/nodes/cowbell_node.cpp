@@ -17,15 +17,6 @@ float cowbell_phase_of(float x) {
 
 float CowbellBasic::phase(const CowbellState& state) const { return cowbell_phase_of(state.time * rate); }
 
-float cowbell_random_unit(uint32_t& seed) {
-  return static_cast<float>(static_cast<double>(cowbell_lcg_next(seed)) * (1.0 / 4294967296.0));
-}
-
-float cowbell_random_range(uint32_t& seed, float min, float max) {
-  const float unit = cowbell_random_unit(seed);
-  return min + (max - min) * unit;
-}
-
 void cowbell_file_apply(const CowbellFile* file, CowbellState& state) {
   if (file == nullptr || file->root == nullptr) return;
   if (state.file_depth >= cowbell_max_file_depth) {

@@ -80,10 +80,16 @@ inline uint32_t cowbell_lcg_next(uint32_t& seed) {
   seed = seed * 1103515245u + 12345u;
   return seed;
 }
-// The next draw in [0, 1) (the new state x 2^-32, in f32).
-float cowbell_random_unit(uint32_t& seed);
+// The next draw in [0, 1) (the new state x 2^-32, in f32). Inline: a float
+// returned across a call goes through the x87 stack on this target.
+inline float cowbell_random_unit(uint32_t& seed) {
+  return static_cast<float>(static_cast<double>(cowbell_lcg_next(seed)) * (1.0 / 4294967296.0));
+}
 // min + (max - min) x the next draw, in f32.
-float cowbell_random_range(uint32_t& seed, float min, float max);
+inline float cowbell_random_range(uint32_t& seed, float min, float max) {
+  const float unit = cowbell_random_unit(seed);
+  return min + (max - min) * unit;
+}
 
 // How deep animation files may apply inside one another in one evaluation;
 // deeper entries are refused (a file that includes itself, directly or not).
