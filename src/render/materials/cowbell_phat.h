@@ -1,36 +1,16 @@
 // The Phat property nodes of material animation: each stores a (scale,
 // offset) pair into one fixed surface property of the material being drawn.
 //
-// TODO(render): the rest of the material animation node tree (the state a
-// draw builds, the key-curve samplers and the other node families) is still
-// to come; only the part of the nodes that the property classes fix is here.
+// The node model they build on is in nodes/cowbell_node.h.
 #pragma once
 
 #include <cstdint>
 
 #include "render/materials/cowbell_phat_adjustment.h"
 #include "render/materials/material_animation_context.h"
+#include "render/materials/nodes/cowbell_node.h"
 #include "resources/classes/mash_class_glue.h"
 #include "resources/mash/mash_vector.h"
-
-// Root of the node tree. No members.
-class Cowbell : public mash_virtual_base {
-  MASH_CLASS(Cowbell, "Cowbell", mash_virtual_base)
-
- public:
-  Cowbell() = default;
-  virtual void apply(CowbellState& state) const {}
-};
-
-// A node with a phase: the fractional part of time x rate.
-class CowbellBasic : public Cowbell {
-  MASH_CLASS(CowbellBasic, "CowbellBasic", Cowbell)
-
- public:
-  CowbellBasic() = default;
-
-  float rate;  // cycles per second
-};
 
 // The phat surface properties, in the order of the material's parameter
 // slots.

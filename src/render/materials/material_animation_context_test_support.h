@@ -29,9 +29,9 @@ inline void* distinct_pointer(int index) {
 inline material_animation_context distinct_material_animation_context(float base) {
   material_animation_context c;
   fill_distinct_words(c, base, offsetof(material_animation_context, pad));
-  c.pointer = distinct_pointer(0);
-  c.texture_slot = static_cast<nglTexture*>(distinct_pointer(1));
   c.diffuse_texture = static_cast<nglTexture*>(distinct_pointer(2));
+  c.animation_file = static_cast<const CowbellFile*>(distinct_pointer(3));
+  c.file_depth = 0;
   std::memset(c.pad, 0, sizeof c.pad);
   return c;
 }

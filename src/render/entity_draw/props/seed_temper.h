@@ -1,13 +1,17 @@
 #pragma once
-// The seed of an instance drawn without an actor's own seed word: the value
-// tempered as the Mersenne twister tempers (without its last step), then one
-// linear congruential step.
+// Seeds of drawn instances. mt_temper is the Mersenne twister's output
+// tempering without its last step: it spreads neighbouring values (section
+// addresses, instance numbers) over unrelated seeds. temper_seed adds one
+// linear congruential step for the instances drawn without an actor's own
+// seed word.
 
 #include <cstdint>
 
-inline uint32_t temper_seed(uint32_t y) {
+inline uint32_t mt_temper(uint32_t y) {
   y ^= y >> 11;
-  y ^= (y & 0xFF3A58ADu) << 7;
-  y ^= (y & 0xFFFFDF8Cu) << 15;
-  return y * 1103515245u + 12345u;
+  y ^= (y << 7) & 0x9D2C5680u;
+  y ^= (y << 15) & 0xEFC60000u;
+  return y;
 }
+
+inline uint32_t temper_seed(uint32_t y) { return mt_temper(y) * 1103515245u + 12345u; }

@@ -104,7 +104,7 @@ TEST(material_animation_context, TheCopyCarriesEveryMember) {
   EXPECT_EQ(&(copy = source), &copy);
   EXPECT_EQ(std::memcmp(&copy, &source, offsetof(material_animation_context, pad)), 0);
   EXPECT_EQ(copy.diffuse_texture, source.diffuse_texture);
-  EXPECT_EQ(copy.texture_slot, source.texture_slot);
+  EXPECT_EQ(copy.animation_file, source.animation_file);
   EXPECT_EQ(copy.local_to_world.m[3][2], source.local_to_world.m[3][2]);
 }
 
