@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -27,6 +28,7 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/scene_nodes/lod_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/render_body_functions.h"
@@ -835,8 +837,31 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
 
 qn_kind_draw_record qn_kind_last_draw;
 
+namespace {
+// A kind's first vertex and pixel program, as its init made them.
+lod_programs first_programs(const char* kind) {
+  const ngl_kind_shaders handles = ngl_kind_shader_handles(kind);
+  return {handles.vertex.empty() ? nullptr : handles.vertex[0], handles.pixel.empty() ? nullptr : handles.pixel[0]};
+}
+bool is_road_lod_node(const nglShaderNode* node);
+}  // namespace
+
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
   qn_kind_last_draw = {kind.name, qn_node_draw::material_body, &node, qn_kind_last_draw.calls + 1};
+  switch (kind.key) {
+    case qn_opaque_key::roadlod:
+      road_lod_render(node, first_programs(kind.name), is_road_lod_node);
+      return;
+    case qn_opaque_key::buildinglod:
+      building_lod_render(node, first_programs(kind.name));
+      return;
+    case qn_opaque_key::citylod:
+      city_lod_render(node, first_programs(kind.name));
+      return;
+    default:
+      // TODO(render): the other kinds' material bodies.
+      return;
+  }
 }
 
 void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,
@@ -928,6 +953,9 @@ const kind_handle_entry kind_handle_entries[] = {
     handles_of<qn_bush>(),
 };
 static_assert(sizeof(qn3Shader<qn_phat>::Node) == sizeof(qn_kind_node), "a material kind's node is 32 bytes");
+bool is_road_lod_node(const nglShaderNode* node) {
+  return node != nullptr && typeid(*node) == typeid(qn3Shader<qn_roadlod>::Node);
+}
 }  // namespace
 
 IDirect3DPixelShader9* qn_depth_shadow_opacity_ps() {
