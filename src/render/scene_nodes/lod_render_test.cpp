@@ -382,8 +382,8 @@ TEST_F(lod_render_test, WithoutASceneEnvironmentNoFarCityNodeDraws) {
   }
 }
 
-TEST_F(lod_render_test, InShadowScenesTheFarCityKindsSetOnlyTheFillMode) {
-  for (const char* kind : {"qn_roadlod", "qn_buildinglod", "qn_citylod"}) {
+TEST_F(lod_render_test, InShadowScenesTheFarCityKindsAndTheSkySetOnlyTheFillMode) {
+  for (const char* kind : {"qn_roadlod", "qn_buildinglod", "qn_citylod", "qnsky"}) {
     SCOPED_TRACE(kind);
     lod_object& o = road(10.0f);
     qn_kind_node* n = node(kind, o);

@@ -29,6 +29,7 @@
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
 #include "render/scene_nodes/lod_render.h"
+#include "render/scene_nodes/sky_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/render_body_functions.h"
@@ -857,6 +858,9 @@ void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
       return;
     case qn_opaque_key::citylod:
       city_lod_render(node, first_programs(kind.name));
+      return;
+    case qn_opaque_key::sky:
+      sky_render(node);
       return;
     default:
       // TODO(render): the other kinds' material bodies.

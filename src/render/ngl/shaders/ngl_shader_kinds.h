@@ -97,8 +97,8 @@ static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
 // leaves its record in qn_kind_last_draw. The shadow-depth draw runs the
 // caster's body (null for a kind with a body of its own elsewhere) with the
 // kind's depth program.
-// The far-city kinds (qn_roadlod, qn_buildinglod, qn_citylod) run their bodies
-// of render/scene_nodes/lod_render.h.
+// The far-city kinds (qn_roadlod, qn_buildinglod, qn_citylod) and the sky
+// (qnsky) run their bodies of render/scene_nodes.
 // TODO(render): the other kinds' material bodies, and the bush's shadow draw.
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
 struct qn_shadow_body;
