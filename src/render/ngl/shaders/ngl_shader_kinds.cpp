@@ -980,12 +980,38 @@ IDirect3DPixelShader9* distant_crowd_pixel_shader = nullptr;
 IDirect3DVertexShader9* second_pair_vertex_shader = nullptr;
 IDirect3DPixelShader9* second_pair_pixel_shader = nullptr;
 
+const D3DVERTEXELEMENT9 distant_crowd_elements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+    {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END(),
+};
+
+}  // namespace
+
+nglVertexFormat distant_crowd_vertex_format = {24, distant_crowd_elements, nullptr};
+
+namespace {
+
 void create_distant_crowd_shaders() {
   create_vertex_shader(&distant_crowd_vertex_shader, "distant_crowd_vs", {floats("local_to_screen", 0, 4)});
   create_pixel_shader(&distant_crowd_pixel_shader, "distant_crowd_ps", {sampler("diffuse_sampler", 0)});
+  if (nglDevice != nullptr && distant_crowd_vertex_format.declaration == nullptr) {
+    nglDevice->CreateVertexDeclaration(distant_crowd_elements, &distant_crowd_vertex_format.declaration);
+    if (distant_crowd_vertex_format.declaration != nullptr)
+      made_handles().push_back(reinterpret_cast<IUnknown**>(&distant_crowd_vertex_format.declaration));
+  }
 }
 
 void do_nothing() {}
+
+}  // namespace
+
+ngl_distant_crowd_programs ngl_distant_crowd_shaders() {
+  return {distant_crowd_vertex_shader, distant_crowd_pixel_shader};
+}
+
+namespace {
 
 // TODO(render): whose pair this is, and its programs' constants, with the
 // code that draws with it.

@@ -175,6 +175,16 @@ extern PUVShader ngl_puv_shader;
 extern QNSimpleShader ngl_qn_simple_shader;
 extern QNTranslucentShader ngl_qn_translucent_shader;
 
+// The distant crowd's programs (local_to_screen at c0-c3, diffuse_sampler
+// at s0) and its 24-byte vertex (FLOAT3 position, colour, FLOAT2 texture
+// coordinate), made by their start-up entry; null before it.
+struct ngl_distant_crowd_programs {
+  IDirect3DVertexShader9* vertex;
+  IDirect3DPixelShader9* pixel;
+};
+ngl_distant_crowd_programs ngl_distant_crowd_shaders();
+extern nglVertexFormat distant_crowd_vertex_format;
+
 // The vertex format PCUV users build their sections with (SHORT4 position,
 // colour, SHORT2 texture coordinate; 16 bytes), made by PCUVShader's init.
 extern nglVertexFormat pcuv_vertex_format;
