@@ -71,6 +71,8 @@ float material_float(const nglMaterial* material, int word) {
 // The options every far-city kind hands the gather.
 constexpr lighting_options lod_options = {nullptr, 1, 1, {0, 0}, 0, 4};
 
+vector4 xyz_w(const vector4& v, float w) { return vector4(v.x, v.y, v.z, w); }
+
 // The matrix with its w column taken as (0, 0, 0, 1).
 matrix4x4 affine(const matrix4x4& m) {
   matrix4x4 out = m;
@@ -118,7 +120,8 @@ const environment_state* environment_or_report(const char* body) {
   const environment_state* e = scene_environment(nglGetCurrentScene());
   if (e == nullptr) {
     static bool reported = false;
-    if (!reported) debug_printf("%s: the scene carries no lighting environment; its far-city nodes are not drawn.\n", body);
+    if (!reported)
+      debug_printf("%s: the scene carries no lighting environment; its far-city nodes are not drawn.\n", body);
     reported = true;
   }
   return e;
@@ -179,9 +182,8 @@ void road_lod_render(qn_kind_node& first, const lod_programs& programs, bool (*s
   for (uint32_t stage : {6u, 4u, 5u, 3u}) set_linear_states(stage, address_wrap, filter_linear, 4);
 
   ps.slot[road_ps::fresnel] = vector4(-1.0f, -1.0f, 1.0f, 1.0f);
-  ps.slot[road_ps::eye] = vector4(lighting.eye_position.x, lighting.eye_position.y, lighting.eye_position.z, 0.0f);
-  ps.slot[road_ps::ambient_direction] =
-      vector4(lighting.ambient_direction.x, lighting.ambient_direction.y, lighting.ambient_direction.z, 0.0f);
+  ps.slot[road_ps::eye] = xyz_w(lighting.eye_position, 0.0f);
+  ps.slot[road_ps::ambient_direction] = xyz_w(lighting.ambient_direction, 0.0f);
   lighting_context_put_irradiance(lighting, ps);
   lighting_context_put_horizon_ps29(lighting, ps);
   lighting_context_put_special_effects_matrix(lighting, ps);
@@ -308,11 +310,9 @@ void building_lod_render(qn_kind_node& node, const lod_programs& programs) {
   lighting.special_effects_matrix[1] = vector4(0.0f, 0.0f, 0.0f, 0.0f);
   lighting.special_effects_matrix[2] = vector4(1.0f, 1.0f, 1.0f, 1.0f);
   lighting.special_effects_matrix[3] = vector4(0.0f, 0.0f, 0.0f, 0.0f);
-  ps.slot[building_ps::eye] =
-      vector4(lighting.eye_position.x, lighting.eye_position.y, lighting.eye_position.z, 0.0f);
+  ps.slot[building_ps::eye] = xyz_w(lighting.eye_position, 0.0f);
   lighting_context_put_fog_colors_ps17(lighting, ps);
-  ps.slot[building_ps::ambient_direction] =
-      vector4(lighting.ambient_direction.x, lighting.ambient_direction.y, lighting.ambient_direction.z, 0.0f);
+  ps.slot[building_ps::ambient_direction] = xyz_w(lighting.ambient_direction, 0.0f);
   lighting_context_put_irradiance_ps5(lighting, ps);
   lighting_context_put_horizon_ps21(lighting, ps);
   lighting_context_put_ambient_vs5_21(lighting, vs);
@@ -381,11 +381,10 @@ void city_lod_render(qn_kind_node& node, const lod_programs& programs) {
                                     material_float(node.material, w::shininess + 2), 0.0f);
   vs.slot[city_vs::vert_trans] = decompression(node.instance);
   put_rows(vs.slot, city_vs::world, world);
-  ps.slot[city_ps::eye] = vector4(scene->camera_position.x, scene->camera_position.y, scene->camera_position.z, 1.0f);
+  ps.slot[city_ps::eye] = xyz_w(scene->camera_position, 1.0f);
 
   lighting_context_put_fog_colors_ps21(lighting, ps);
-  ps.slot[city_ps::ambient_direction] =
-      vector4(lighting.ambient_direction.x, lighting.ambient_direction.y, lighting.ambient_direction.z, 0.0f);
+  ps.slot[city_ps::ambient_direction] = xyz_w(lighting.ambient_direction, 0.0f);
   lighting_context_put_irradiance(lighting, ps);
   lighting_context_put_horizon_ps25(lighting, ps);
   lighting_context_put_special_effects_matrix(lighting, ps);

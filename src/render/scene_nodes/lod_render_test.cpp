@@ -12,6 +12,7 @@
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
+#include "render/scene_nodes/scene_node_test_support.h"
 #include "render/city/passes/shadows.h"
 #include "render/city/render_data/render_data.h"
 #include "render/entity_draw/entity_draw_services.h"
@@ -191,13 +192,6 @@ struct lod_render_test : ngl_overlay_test::renderer_test {
     return out;
   }
 };
-
-void expect_vector(const vector4& got, const vector4& want, const char* what) {
-  EXPECT_FLOAT_EQ(got.x, want.x) << what;
-  EXPECT_FLOAT_EQ(got.y, want.y) << what;
-  EXPECT_FLOAT_EQ(got.z, want.z) << what;
-  EXPECT_FLOAT_EQ(got.w, want.w) << what;
-}
 
 // The road's worldViewProj of an object placed at x: L (w column 0, 0, 0, 1)
 // x M, its fourth row, summed in double and rounded once.

@@ -11,6 +11,7 @@
 #include "core/strings/string_hash.h"
 #include "d3d9/d3d9.h"
 #include "d3d9/d3d9_control.h"
+#include "render/scene_nodes/scene_node_test_support.h"
 #include "d3d9/d3d9_shader_blob.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/lights/object_lighting.h"
@@ -133,13 +134,6 @@ struct sky_render_test : ngl_overlay_test::renderer_test {
     return before;
   }
 };
-
-void expect_vector(const vector4& got, const vector4& want, const char* what) {
-  EXPECT_FLOAT_EQ(got.x, want.x) << what;
-  EXPECT_FLOAT_EQ(got.y, want.y) << what;
-  EXPECT_FLOAT_EQ(got.z, want.z) << what;
-  EXPECT_FLOAT_EQ(got.w, want.w) << what;
-}
 
 TEST_F(sky_render_test, PaintsTheScreenOnceWithTheCameraAxesAndFarCornerRays) {
   render();

@@ -44,7 +44,8 @@ void put(crowd_vertex& out, const point& p, const vector4& c, double sign, uint3
 // One section of up to fake_peds_per_section records; false when the frame
 // has no room for it.
 bool draw_chunk(const fake_ped_render_instance* records, uint32_t count, double frame_width) {
-  nglMeshSection* section = nglCreateMeshSection(D3DPT_TRIANGLELIST, 6 * count, 4 * count, &distant_crowd_vertex_format);
+  nglMeshSection* section =
+      nglCreateMeshSection(D3DPT_TRIANGLELIST, 6 * count, 4 * count, &distant_crowd_vertex_format);
   if (section == nullptr) return false;
   auto* indices = static_cast<uint16_t*>(nglMeshSectionLockIndices(section));
   auto* vertices = static_cast<crowd_vertex*>(nglMeshSectionLockVertices(section));

@@ -76,7 +76,8 @@ struct fake_peds_test : ngl_overlay_test::renderer_test {
     std::vector<crowd_vertex> out(d.vertices);
     IDirect3DVertexBuffer9* vb = d.streams[0];
     void* data = nullptr;
-    if (vb == nullptr || vb->Lock(d.stream_offsets[0], d.vertices * sizeof(crowd_vertex), &data, D3DLOCK_READONLY) != D3D_OK)
+    const UINT bytes = d.vertices * sizeof(crowd_vertex);
+    if (vb == nullptr || vb->Lock(d.stream_offsets[0], bytes, &data, D3DLOCK_READONLY) != D3D_OK)
       return {};
     std::memcpy(out.data(), data, out.size() * sizeof(crowd_vertex));
     vb->Unlock();
