@@ -173,10 +173,8 @@ void road_lod_render(qn_kind_node& first, const lod_programs& programs, bool (*s
   ps.slot[road_ps::exposure].x = environment->exposure;
   put_rows(ps.slot, road_ps::color_matrix, graded_colour_matrix(context.diffuse_colour_matrix, *environment));
 
-  if (const nglTexture* horizon = material_pointer<nglTexture>(material, w::horizon_texture)) {
-    nglSetTexture(0, const_cast<nglTexture*>(horizon));
-    set_linear_states(0, address_wrap, filter_point, 1);
-  }
+  bind_if(0, material_pointer<nglTexture>(material, w::horizon_texture));
+  set_linear_states(0, address_wrap, filter_point, 1);
   lighting.gather_world(first.instance, first.section, material_word(material, w::lighting_flag) != 0 ? 1 : 0,
                         lod_options, 0);
   for (uint32_t stage : {6u, 4u, 5u, 3u}) set_linear_states(stage, address_wrap, filter_linear, 4);
