@@ -26,15 +26,20 @@ static_assert(sizeof(fake_ped_render_instance) == 80);
 class qn_fake_peds_render_node : public nglRenderNode {
  public:
   enum : uint32_t { blend_alpha = 0, blend_opaque = 1 };
-  // TODO(render): the quads through the crowd shaders once the device draws
-  // sections; until then the node is only listed.
-  void render() override {}
+  // One quad per record through the crowd programs, the records in chunks
+  // that 16-bit indices reach; the cull mode the device held is put back.
+  // Nothing, and no state change, without a texture or records, or while a
+  // shadow scene is sent.
+  void render() override;
   int describe(char* buffer, int size) override;
 
   fake_ped_render_instance* entries = nullptr;
   uint32_t count = 0;
   nglTexture* texture = nullptr;
-  uint32_t frames;  // left to the maker
+  uint32_t frames;  // left to the maker; 0 (or negative as a signed word) counts as 1
   uint32_t blend_mode = blend_alpha;
 };
 static_assert(sizeof(qn_fake_peds_render_node) == 32);
+
+// Records one section holds: their indices 4i to 4i + 3 stay 16-bit.
+inline constexpr uint32_t fake_peds_per_section = 16384;

@@ -22,9 +22,11 @@ static_assert(sizeof(lod_mesh_instance) == 80);
 class qn_lod_mesh_instance_node : public nglRenderNode {
  public:
   enum : uint32_t { kind_opaque = 0, kind_fading = 1 };
+  // Draws nothing: far traffic batched here stays unseen.
   // TODO(render): the instanced draw through the record's buffers once the
-  // instancing record keeps them; until then the node is only listed.
+  // instancing record keeps them.
   void render() override {}
+  int describe(char* buffer, int size) override;
 
   lod_mesh_instance* instances = nullptr;
   uint32_t count = 0;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "core/debug/debug.h"
@@ -27,6 +28,8 @@
 #include "render/ngl/frame/ngl_view.h"
 #include "render/ngl/textures/ngl_quad.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/scene_nodes/lod_render.h"
+#include "render/scene_nodes/sky_render.h"
 #include "render/city/passes/shadows.h"  // the flag of the shadow scenes being sent
 #include "render/shaders/kinds/kind_table.h"
 #include "render/shaders/kinds/render_body_functions.h"
@@ -835,8 +838,34 @@ void qn3Shader<Kind>::Shader::create_node(nglMeshInstance* instance, nglMeshSect
 
 qn_kind_draw_record qn_kind_last_draw;
 
+namespace {
+// A kind's first vertex and pixel program, as its init made them.
+lod_programs first_programs(const char* kind) {
+  const ngl_kind_shaders handles = ngl_kind_shader_handles(kind);
+  return {handles.vertex.empty() ? nullptr : handles.vertex[0], handles.pixel.empty() ? nullptr : handles.pixel[0]};
+}
+bool is_road_lod_node(const nglShaderNode* node);
+}  // namespace
+
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node) {
   qn_kind_last_draw = {kind.name, qn_node_draw::material_body, &node, qn_kind_last_draw.calls + 1};
+  switch (kind.key) {
+    case qn_opaque_key::roadlod:
+      road_lod_render(node, first_programs(kind.name), is_road_lod_node);
+      return;
+    case qn_opaque_key::buildinglod:
+      building_lod_render(node, first_programs(kind.name));
+      return;
+    case qn_opaque_key::citylod:
+      city_lod_render(node, first_programs(kind.name));
+      return;
+    case qn_opaque_key::sky:
+      sky_render(node);
+      return;
+    default:
+      // TODO(render): the other kinds' material bodies.
+      return;
+  }
 }
 
 void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,
@@ -930,6 +959,9 @@ const kind_handle_entry kind_handle_entries[] = {
     handles_of<qn_bush>(),
 };
 static_assert(sizeof(qn3Shader<qn_phat>::Node) == sizeof(qn_kind_node), "a material kind's node is 32 bytes");
+bool is_road_lod_node(const nglShaderNode* node) {
+  return node != nullptr && typeid(*node) == typeid(qn3Shader<qn_roadlod>::Node);
+}
 }  // namespace
 
 IDirect3DPixelShader9* qn_depth_shadow_opacity_ps() {
@@ -950,12 +982,38 @@ IDirect3DPixelShader9* distant_crowd_pixel_shader = nullptr;
 IDirect3DVertexShader9* second_pair_vertex_shader = nullptr;
 IDirect3DPixelShader9* second_pair_pixel_shader = nullptr;
 
+const D3DVERTEXELEMENT9 distant_crowd_elements[] = {
+    {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+    {0, 12, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+    {0, 16, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+    D3DDECL_END(),
+};
+
+}  // namespace
+
+nglVertexFormat distant_crowd_vertex_format = {24, distant_crowd_elements, nullptr};
+
+namespace {
+
 void create_distant_crowd_shaders() {
   create_vertex_shader(&distant_crowd_vertex_shader, "distant_crowd_vs", {floats("local_to_screen", 0, 4)});
   create_pixel_shader(&distant_crowd_pixel_shader, "distant_crowd_ps", {sampler("diffuse_sampler", 0)});
+  if (nglDevice != nullptr && distant_crowd_vertex_format.declaration == nullptr) {
+    nglDevice->CreateVertexDeclaration(distant_crowd_elements, &distant_crowd_vertex_format.declaration);
+    if (distant_crowd_vertex_format.declaration != nullptr)
+      made_handles().push_back(reinterpret_cast<IUnknown**>(&distant_crowd_vertex_format.declaration));
+  }
 }
 
 void do_nothing() {}
+
+}  // namespace
+
+ngl_distant_crowd_programs ngl_distant_crowd_shaders() {
+  return {distant_crowd_vertex_shader, distant_crowd_pixel_shader};
+}
+
+namespace {
 
 // TODO(render): whose pair this is, and its programs' constants, with the
 // code that draws with it.

@@ -97,7 +97,9 @@ static_assert(sizeof(qn_kind_node) == 32, "a material kind's node is 32 bytes");
 // leaves its record in qn_kind_last_draw. The shadow-depth draw runs the
 // caster's body (null for a kind with a body of its own elsewhere) with the
 // kind's depth program.
-// TODO(render): each kind's material body, and the bush's shadow draw.
+// The far-city kinds (qn_roadlod, qn_buildinglod, qn_citylod) and the sky
+// (qnsky) run their bodies of render/scene_nodes.
+// TODO(render): the other kinds' material bodies, and the bush's shadow draw.
 void qn_kind_material_body(const qn_kind_traits& kind, qn_kind_node& node);
 struct qn_shadow_body;
 void qn_kind_shadow_depth_draw(const qn_kind_traits& kind, qn_kind_node& node, const qn_shadow_body* body,
@@ -172,6 +174,16 @@ extern PCUVShader ngl_pcuv_shader;
 extern PUVShader ngl_puv_shader;
 extern QNSimpleShader ngl_qn_simple_shader;
 extern QNTranslucentShader ngl_qn_translucent_shader;
+
+// The distant crowd's programs (local_to_screen at c0-c3, diffuse_sampler
+// at s0) and its 24-byte vertex (FLOAT3 position, colour, FLOAT2 texture
+// coordinate), made by their start-up entry; null before it.
+struct ngl_distant_crowd_programs {
+  IDirect3DVertexShader9* vertex;
+  IDirect3DPixelShader9* pixel;
+};
+ngl_distant_crowd_programs ngl_distant_crowd_shaders();
+extern nglVertexFormat distant_crowd_vertex_format;
 
 // The vertex format PCUV users build their sections with (SHORT4 position,
 // colour, SHORT2 texture coordinate; 16 bytes), made by PCUVShader's init.

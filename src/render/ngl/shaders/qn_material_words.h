@@ -59,6 +59,31 @@ inline constexpr int group = 6;        // enters the road key
 inline constexpr int translucent = 9;  // 1 blends
 }  // namespace road
 
+// The far-city kinds. Texture words point at nglTexture records (null:
+// none, the stage keeps what it held).
+namespace roadlod {
+inline constexpr int horizon_texture = 6;            // sampler 0
+inline constexpr int diffuse_texture = 7;            // sampler 6, and the material animation's
+inline constexpr int specular_texture = 8;           // sampler 4
+inline constexpr int specular_exponent_texture = 9;  // sampler 5
+inline constexpr int noise_texture = 10;             // sampler 3
+inline constexpr int lighting_flag = 11;             // non-zero: the gather takes the instance's flag
+inline constexpr int params = 12;                    // the QNRoadLODParam record, or null: not drawn
+inline constexpr int count = 13;
+}  // namespace roadlod
+
+namespace buildinglod {
+inline constexpr int diffuse_texture = 6;      // sampler 5
+inline constexpr int shininess_texture = 7;    // sampler 4, bound only beside a diffuse texture
+inline constexpr int environment_texture = 8;  // sampler 3
+inline constexpr int count = 9;
+}  // namespace buildinglod
+
+namespace citylod {
+inline constexpr int shininess = 6;  // floats 6-8: the shininess colour
+inline constexpr int count = 9;
+}  // namespace citylod
+
 namespace retrofit {
 inline constexpr int param = 6;  // the retrofit parameter record
 inline constexpr int diffuse_texture = 7;

@@ -7,7 +7,8 @@ namespace {
 // (x, y, z) of v with the given w.
 vector4 xyz_w(const vector4& v, float w) { return vector4(v.x, v.y, v.z, w); }
 
-// a x b with every element summed in double and rounded once.
+}  // namespace
+
 matrix4x4 multiply_rounded(const matrix4x4& a, const matrix4x4& b) {
   matrix4x4 out;
   for (int r = 0; r < 4; ++r)
@@ -18,6 +19,8 @@ matrix4x4 multiply_rounded(const matrix4x4& a, const matrix4x4& b) {
                                        static_cast<double>(a.m[r][3]) * b.m[3][j]);
   return out;
 }
+
+namespace {
 
 void put_matrix(vector4* image, uint32_t first, const matrix4x4& m) {
   for (uint32_t r = 0; r < 4; ++r) image[first + r] = vector4(m.m[r][0], m.m[r][1], m.m[r][2], m.m[r][3]);

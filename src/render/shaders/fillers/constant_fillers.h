@@ -19,6 +19,8 @@
 #include "render/lights/object_lighting.h"
 #include "render/shaders/fillers/constant_images.h"
 
+// a x b with every element summed in double and rounded once.
+matrix4x4 multiply_rounded(const matrix4x4& a, const matrix4x4& b);
 // The colour (x, y, z) through M, clamped at 0, w 1.
 vector4 grade_colour(const vector4& colour, const matrix4x4& m);
 // The shadow-map texture matrix of cascade c for a draw: W' x S x bias, W'
