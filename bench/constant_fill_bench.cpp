@@ -6,16 +6,19 @@
 //   and horizon, fog colours, ambient direction and irradiance, special
 //   effects; the gobo and both shadow maps bound with shadow_distance;
 // - "character_fill/required": the arithmetic a draw cannot skip written
-//   out by hand, no filler between: every graded colour and both shadow
-//   texture matrices formed in double and rounded once, the same products
-//   rounded before they feed the next, the copies stored straight, and the
-//   one SetTexture a draw needs issued to the device directly;
+//   out by hand in its cheapest form, no filler between: every graded
+//   colour and both shadow texture matrices formed in double and rounded
+//   once, the same products rounded before they feed the next, the copies
+//   stored straight, and the one SetTexture a draw needs issued to the
+//   device directly;
 // - "character_fill/floor": the same slot values precomputed once and
 //   stored by plain assignments, and the same SetTexture.
 // All give ns per draw (the reporter prints ours against both); the
 // required floor checks once that it writes what the fillers write.
 
 #include <benchmark/benchmark.h>
+
+#include <emmintrin.h>
 
 #include <cstring>
 
@@ -99,31 +102,46 @@ void character_fill_ruvade(benchmark::State& state) {
   }
 }
 
-// The required arithmetic of one draw, by hand.
-[[gnu::always_inline]] inline vector4 graded(const vector4& c, const matrix4x4& m) {
-  float g[3];
-  for (int j = 0; j < 3; ++j) {
-    g[j] = static_cast<float>(static_cast<double>(c.x) * m.m[0][j] + static_cast<double>(c.y) * m.m[1][j] +
-                              static_cast<double>(c.z) * m.m[2][j] + static_cast<double>(m.m[3][j]));
-    if (0.0f > g[j]) g[j] = 0.0f;
-  }
-  return vector4(g[0], g[1], g[2], 1.0f);
+// The required arithmetic of one draw, by hand, in its cheapest form: the
+// colour matrices, S and the bias widened to double once a draw, two
+// elements at a time in packed doubles (each lane summed in the scalar
+// order, so the bits are the same), nothing stored between the products.
+struct wide_row {
+  __m128d lo, hi;
+};
+[[gnu::always_inline]] inline wide_row wide(const float* four) {
+  const __m128 v = _mm_loadu_ps(four);
+  return {_mm_cvtps_pd(v), _mm_cvtps_pd(_mm_movehl_ps(v, v))};
 }
-
-[[gnu::always_inline]] inline void product_rounded(const float (&a)[4][4], const float (&b)[4][4], float (&out)[4][4]) {
-  for (int r = 0; r < 4; ++r)
-    for (int j = 0; j < 4; ++j)
-      out[r][j] = static_cast<float>(static_cast<double>(a[r][0]) * b[0][j] + static_cast<double>(a[r][1]) * b[1][j] +
-                                     static_cast<double>(a[r][2]) * b[2][j] + static_cast<double>(a[r][3]) * b[3][j]);
+[[gnu::always_inline]] inline __m128 times(const __m128& row, const wide_row (&m)[4], bool add_row3) {
+  const __m128d l = _mm_cvtps_pd(row), h = _mm_cvtps_pd(_mm_movehl_ps(row, row));
+  const __m128d a0 = _mm_unpacklo_pd(l, l), a1 = _mm_unpackhi_pd(l, l), a2 = _mm_unpacklo_pd(h, h);
+  __m128d lo = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, m[0].lo), _mm_mul_pd(a1, m[1].lo)), _mm_mul_pd(a2, m[2].lo));
+  __m128d hi = _mm_add_pd(_mm_add_pd(_mm_mul_pd(a0, m[0].hi), _mm_mul_pd(a1, m[1].hi)), _mm_mul_pd(a2, m[2].hi));
+  if (add_row3) {  // a colour: the point (r, g, b, 1)
+    lo = _mm_add_pd(lo, m[3].lo);
+    hi = _mm_add_pd(hi, m[3].hi);
+  } else {
+    const __m128d a3 = _mm_unpackhi_pd(h, h);
+    lo = _mm_add_pd(lo, _mm_mul_pd(a3, m[3].lo));
+    hi = _mm_add_pd(hi, _mm_mul_pd(a3, m[3].hi));
+  }
+  return _mm_movelh_ps(_mm_cvtpd_ps(lo), _mm_cvtpd_ps(hi));
+}
+[[gnu::always_inline]] inline void graded(vector4& out, const vector4& c, const wide_row (&m)[4]) {
+  const __m128 g = _mm_max_ps(_mm_setzero_ps(), times(_mm_load_ps(&c.x), m, true));
+  _mm_store_ps(&out.x, _mm_shuffle_ps(g, _mm_unpackhi_ps(g, _mm_set1_ps(1.0f)), _MM_SHUFFLE(1, 0, 1, 0)));
 }
 
 [[gnu::always_inline]] inline vector4 xyz0(const vector4& v) { return vector4(v.x, v.y, v.z, 0.0f); }
 
 void fill_by_hand(const matrix4x4& ambient_m, const matrix4x4& light_m, const matrix4x4& object_to_world,
                   const object_lighting& l, kind_images::qn_phatchar_vs& vs, kind_images::qn_phatchar_ps& ps) {
+  wide_row ambient[4], light[4];
+  for (int k = 0; k < 4; ++k) ambient[k] = wide(ambient_m.m[k]), light[k] = wide(light_m.m[k]);
   for (int i = 0; i < 8; ++i) {
-    vs.slot[192 + i] = graded(l.ambient_color_lo[i], ambient_m);
-    vs.slot[200 + i] = graded(l.ambient_color_hi[i], ambient_m);
+    graded(vs.slot[192 + i], l.ambient_color_lo[i], ambient);
+    graded(vs.slot[200 + i], l.ambient_color_hi[i], ambient);
   }
   vs.slot[224] = l.local_to_ambient;
   for (int r = 0; r < 4; ++r) {
@@ -138,18 +156,18 @@ void fill_by_hand(const matrix4x4& ambient_m, const matrix4x4& light_m, const ma
   for (int i = 0; i < 4; ++i) {
     ps.slot[13 + i] = xyz0(l.light_position[i]);
     ps.slot[17 + i] = l.light_direction[i];
-    ps.slot[21 + i] = graded(l.light_color[i], light_m);
+    graded(ps.slot[21 + i], l.light_color[i], light);
     ps.slot[25 + i] = l.light_falloff[i];
   }
-  ps.slot[47] = graded(l.sky_color, ambient_m);
+  graded(ps.slot[47], l.sky_color, ambient);
   ps.slot[48] = xyz0(l.sky_direction);
-  ps.slot[49] = graded(l.sun_color, light_m);
+  graded(ps.slot[49], l.sun_color, light);
   ps.slot[50] = l.sun_direction;
   ps.slot[51] = l.sun_angles;
   ps.slot[52] = xyz0(l.bounce_direction);
   ps.slot[53] = l.bounce_angles;
   ps.slot[54].x = l.bounce_ratio.x;
-  ps.slot[55] = graded(l.night_color, light_m);
+  graded(ps.slot[55], l.night_color, light);
   ps.slot[43] = l.depthfog_color;
   ps.slot[44] = l.depthfog_control;
   ps.slot[45] = l.fog_color;
@@ -159,17 +177,15 @@ void fill_by_hand(const matrix4x4& ambient_m, const matrix4x4& light_m, const ma
   nglDevice->SetTexture(4, l.gobo_texture->d3d_texture);
   ps.slot[42] = vector4(static_cast<float>(static_cast<double>(g_shadow_cascades[0].far_distance) * 0.75),
                         g_shadow_cascades[1].far_distance, 0.0f, 0.0f);
-  float w[4][4];
-  for (int r = 0; r < 4; ++r) {
-    for (int j = 0; j < 3; ++j) w[r][j] = object_to_world.m[r][j];
-    w[r][3] = r == 3 ? 1.0f : 0.0f;
-  }
+  const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
   for (int c = 0; c < 2; ++c) {
-    float ws[4][4];
-    product_rounded(w, shadow_matrices[c].m, ws);
-    float t[4][4];
-    product_rounded(ws, shadow_bias_matrices[c].m, t);
-    for (int r = 0; r < 4; ++r) vs.slot[212 + 4 * c + r] = vector4(t[r][0], t[r][1], t[r][2], t[r][3]);
+    wide_row s[4], bias[4];
+    for (int k = 0; k < 4; ++k) s[k] = wide(shadow_matrices[c].m[k]), bias[k] = wide(shadow_bias_matrices[c].m[k]);
+    for (int r = 0; r < 4; ++r) {
+      __m128 w = _mm_and_ps(_mm_loadu_ps(object_to_world.m[r]), xyz);  // W': w column (0, 0, 0, 1)
+      if (r == 3) w = _mm_or_ps(w, _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f));
+      _mm_store_ps(&vs.slot[212 + 4 * c + r].x, times(times(w, s, false), bias, false));
+    }
   }
 }
 
