@@ -160,7 +160,7 @@ void road_lod_render(qn_kind_node& first, const lod_programs& programs, bool (*s
     return;
 
   set_opaque_culled_states();
-  context.texture_slot = const_cast<nglTexture*>(material_pointer<nglTexture>(material, w::diffuse_texture));
+  context.diffuse_texture = const_cast<nglTexture*>(material_pointer<nglTexture>(material, w::diffuse_texture));
   context.texture_vectors[0] = vector4(1.0f, 0.0f, 0.0f, 0.0f);
   context.texture_vectors[1] = vector4(1.0f, 0.0f, 0.0f, 0.0f);
   context.texture_vectors[2] = vector4(0.0f, 0.0f, 0.0f, 0.0f);

@@ -23,6 +23,7 @@
 #include "render/ngl/device/ngl_state_cache.h"
 #include "render/ngl/textures/ngl_overlay_test_support.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/shaders/constant_coverage_test_support.h"
 
 #include "render/ngl/frame/ngl_frame.h"
 #include "render/ngl/frame/ngl_lists.h"
@@ -1110,6 +1111,29 @@ struct simple_material {
     words[5] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(texture));
   }
 };
+
+TEST_F(simple_draw_test, EverySimpleDrawWritesEveryConstantItsProgramsDeclare) {
+  simple_material m(texture);
+  pcuv_material p = pcuv(0, 0, 0, texture);
+  const struct {
+    const char* what;
+    nglShader& shader;
+    void* material;
+    uint8_t shadow_pass;
+  } rows[] = {
+      {"PCUV", ngl_pcuv_shader, &p, 0},
+      {"QNSimple", ngl_qn_simple_shader, m.words, 0},
+      {"QNTranslucent", ngl_qn_translucent_shader, m.words, 0},
+      {"QNTranslucent in a shadow scene", ngl_qn_translucent_shader, m.words, 1},
+      {"PUV", ngl_puv_shader, m.words, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    shadow_pass_active = r.shadow_pass;
+    ASSERT_EQ(draw(r.shader, r.material).draws, 1);
+    for (const std::string& missing : unwritten_constants(r.shadow_pass != 0)) ADD_FAILURE() << missing;
+  }
+}
 
 TEST_F(simple_draw_test, QnSimpleScrollsTintsAndForcesBlendingForAnInstanceAlpha) {
   scene.scene_time = 3.0f;

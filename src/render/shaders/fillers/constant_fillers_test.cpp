@@ -371,6 +371,12 @@ TEST_F(ConstantFillers, GradingClampsBelowZeroKeepsNanAndGivesWOne) {
   lowered.m[3][0] = lowered.m[3][1] = lowered.m[3][2] = -1.0f;
   lowered.m[3][3] = 0.0f;
   const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Nothing of the fourth column or the colour's w reaches the result.
+  matrix4x4 nan_column = identity;
+  for (int r = 0; r < 4; ++r) nan_column.m[r][3] = nan;
+  // Every product and the offset -0: the sum is -0, which is not below 0.
+  matrix4x4 negative_zero = identity;
+  negative_zero.m[3][0] = negative_zero.m[3][1] = negative_zero.m[3][2] = -0.0f;
   struct {
     vector4 colour;
     const matrix4x4* m;
@@ -380,13 +386,18 @@ TEST_F(ConstantFillers, GradingClampsBelowZeroKeepsNanAndGivesWOne) {
       {{0.5f, 1.0f, 2.5f, 0.0f}, &lowered, {0.0f, 0.0f, 1.5f, 1.0f}},
       // A NaN reaches every sum (NaN x 0 is NaN) and passes the clamp.
       {{nan, -2.0f, 0.0f, 0.0f}, &identity, {nan, nan, nan, 1.0f}},
+      {{0.25f, 0.5f, 0.75f, nan}, &nan_column, {0.25f, 0.5f, 0.75f, 1.0f}},
+      {{-0.0f, -0.0f, -0.0f, 0.0f}, &negative_zero, {-0.0f, -0.0f, -0.0f, 1.0f}},
   };
-  const auto same = [](float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  // Bit for bit, a NaN matching any NaN.
+  const auto same = [](float a, float b) {
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+  };
   for (const auto& c : cases) {
     const vector4 g = grade_colour(c.colour, *c.m);
     EXPECT_TRUE(same(g.x, c.graded.x) && same(g.y, c.graded.y) && same(g.z, c.graded.z))
         << c.colour.x << " -> " << g.x << " " << g.y << " " << g.z;
-    EXPECT_EQ(g.w, 1.0f);
+    EXPECT_TRUE(same(g.w, 1.0f)) << g.w;
   }
 }
 

@@ -23,6 +23,7 @@
 #include "render/ngl/shaders/qn_material_words_test_support.h"
 #include "render/ngl/textures/ngl_overlay_test_support.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/shaders/constant_coverage_test_support.h"
 
 namespace {
 
@@ -354,6 +355,27 @@ TEST_F(shadow_depth_test, AnOpaqueCasterAfterATranslucentOneKeepsTheAlphaTestOn)
                 call.rfind("SetStreamSource", 0) == 0 || call.rfind("SetIndices", 0) == 0 ||
                 call.rfind("SetVertexDeclaration", 0) == 0 || call.rfind("SetRenderState(195,", 0) == 0)
         << call;
+}
+
+TEST_F(shadow_depth_test, EveryDeclaredConstantIsWrittenInTheDrawOrCarriedOver) {
+  // Opaque and cut-out nodes of every caster, the cut-outs with their
+  // opacity texture where the kind binds one.
+  for (const qn_shadow_body& body : qn_shadow_bodies) {
+    for (const bool translucent : {false, true}) {
+      SCOPED_TRACE(std::string(body.kind) + (translucent ? " translucent" : " opaque"));
+      material = {};
+      if (body.shadow_word >= 0) {
+        material.set(body.shadow_word, 1);
+        material.set_pointer(body.opacity_word, opacity);
+      } else {
+        material.set_pointer(qn_words::decal::shadow_settings, decal_settings);
+      }
+      const shadow_draw d = draw(make(body.kind, translucent));
+      ASSERT_EQ(d.draws, 1);
+      // The section has no bones of its own: its palette is one entry.
+      for (const std::string& missing : unwritten_constants(true, 3)) ADD_FAILURE() << missing;
+    }
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/ngl/shaders/qn_material_words.h"
 #include "render/ngl/textures/ngl_texture.h"
+#include "render/shaders/constant_coverage_test_support.h"
 
 namespace {
 
@@ -451,6 +452,32 @@ TEST_F(phat_draw_test, the_second_node_of_a_run_sends_only_what_changed) {
   EXPECT_EQ(calls_named("SetSamplerState"), want);
   EXPECT_EQ(phat_last_mip_filter, uint32_t{D3DTEXF_POINT});
   EXPECT_EQ(phat_last_environment_clamp, 0);
+}
+
+// Every pair of the set, reached through the flags of its group's draws,
+// uploads every constant its pixel program declares. The material has every
+// channel map, as the fullest group's material does: a group never draws a
+// channel the material lacks unless the map went after the group was chosen
+// (then normal_mad holds what the last normal-mapped draw left).
+TEST_F(phat_draw_test, every_pair_writes_every_constant_its_program_declares) {
+  lighting.gobo_light = 0;
+  lighting.gobo_texture = &textures[1];
+  const int maps[] = {w::opacity_texture,      w::specularity_texture, w::specular_exponent_texture,
+                      w::reflectivity_texture, w::emissiveness_texture, w::normal_texture,
+                      w::environment_texture};
+  for (int i = 0; i < 7; ++i) set_word(maps[i], channel(i));
+  for (uint32_t g = 1; g <= 17; ++g) {
+    for (uint32_t code = 0; code < 60; ++code) {
+      phat_variant_flags flags{uint8_t(code & 1), uint8_t(code / 2 % 5), uint8_t(code / 10 % 2), uint8_t(code / 20)};
+      SCOPED_TRACE("group " + std::to_string(g) + " horizon " + std::to_string(flags.horizon) + " lights " +
+                   std::to_string(flags.light_count) + " gobo " + std::to_string(flags.gobo) + " maps " +
+                   std::to_string(flags.shadow_maps));
+      d3d9_control_clear_log();
+      uint32_t group = g;
+      phat_render_section(&group, params, lighting, context, flags, &section);
+      for (const std::string& missing : unwritten_constants(false)) ADD_FAILURE() << missing;
+    }
+  }
 }
 
 }  // namespace
