@@ -87,8 +87,8 @@ TEST_F(AnimationResources, FilesBehavioursAndLibrariesLoadResolveEvaluateAndRele
   auto* missing = static_cast<CowbellAdjustmentLayersLibrary*>(array->children[2]);
   auto* over_time = static_cast<CowbellAdjustmentsOverTime*>(array->children[3]);
   EXPECT_EQ(include->file, base);
-  EXPECT_EQ(library->library, grades);
-  EXPECT_EQ(missing->library, nullptr);
+  EXPECT_EQ(library->loaded_library(), grades);
+  EXPECT_EQ(missing->loaded_library(), nullptr);
   ASSERT_EQ(over_time->keys.count, 1u);
 
   // Evaluated: the included file's mode, then library entry 1 (x 0.5) and
@@ -115,7 +115,7 @@ TEST_F(AnimationResources, FilesBehavioursAndLibrariesLoadResolveEvaluateAndRele
   EXPECT_EQ(glow->root, nullptr);
   EXPECT_EQ(lamp->root, nullptr);
   EXPECT_EQ(include->file, nullptr);
-  EXPECT_EQ(library->library, nullptr);
+  EXPECT_EQ(library->loaded_library(), nullptr);
   EXPECT_EQ(array->children.count, 0u);
   EXPECT_EQ(over_time->keys.count, 0u);
   EXPECT_EQ(over_time->keys.data, nullptr);

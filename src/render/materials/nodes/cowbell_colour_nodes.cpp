@@ -1,7 +1,6 @@
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 
 #include "render/materials/key_curves.h"
-#include "resources/packs/resource_context.h"
 
 namespace {
 
@@ -69,18 +68,15 @@ void AdjustmentLayersLibrary::post_unmash() { name_hash = 0; }
 
 void AdjustmentLayersLibrary::release_members() { entries.release(); }
 
-void CowbellAdjustmentLayersLibrary::post_unmash() {
-  library = library_name != 0 ? static_cast<const AdjustmentLayersLibrary*>(
-                                    resource_get_by_type(nullptr, adjustment_library_type, library_name))
-                              : nullptr;
-}
+void CowbellAdjustmentLayersLibrary::post_unmash() { library.resolve(adjustment_library_type); }
 
-void CowbellAdjustmentLayersLibrary::release_members() { library = nullptr; }
+void CowbellAdjustmentLayersLibrary::release_members() { library.clear(); }
 
 void CowbellAdjustmentLayersLibrary::apply(CowbellState& state) const {
-  if (library == nullptr || library->entries.count == 0 || library->entries.data == nullptr) return;
+  const AdjustmentLayersLibrary* lib = loaded_library();
+  if (lib == nullptr || lib->entries.count == 0 || lib->entries.data == nullptr) return;
   matrix4x4 e;
-  cowbell_colour_key_matrix(e, library->entries.data[state.variation % library->entries.count]);
+  cowbell_colour_key_matrix(e, lib->entries.data[state.variation % lib->entries.count]);
   cowbell_colour_compose(state.diffuse_colour_matrix, e, 0.0f);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/math/matrix4x4.h"
 #include "render/materials/nodes/cowbell_node.h"
+#include "render/world_data/world_data_members.h"
 #include "resources/mash/mash_vector.h"
 
 // One baked colour matrix: the r, g and b rows of its 3 x 3 part, then the
@@ -71,8 +72,13 @@ class CowbellAdjustmentLayersLibrary : public Cowbell {
   void release_members() override;
   void apply(CowbellState& state) const override;
 
-  uint32_t library_name;                   // string_hash of the library's name; 0: none
-  const AdjustmentLayersLibrary* library;  // resolved by post_unmash; null when not loaded
+  // The library by name (string_hash; 0: none), resolved by post_unmash;
+  // null when not loaded.
+  named_reference library;
+
+  const AdjustmentLayersLibrary* loaded_library() const {
+    return static_cast<const AdjustmentLayersLibrary*>(library.target);
+  }
 };
 
 // Binds the classes above to the class registry.

@@ -108,8 +108,7 @@ TEST(CowbellAdjustmentLayersLibrary, AppliesTheEntryOfTheVariationWhenTheLibrary
   library.entries.push_back(key(1.0f));
   library.entries.push_back(cowbell_colour_key{{{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, 0.5f}}});
   CowbellAdjustmentLayersLibrary node;
-  node.library_name = 1;
-  node.library = nullptr;
+  node.library = {1u, nullptr};
 
   const matrix4x4 start = mat({{1, 2, 3, 7}, {4, 5, 6, 7}, {7, 8, 9, 7}, {1, 0, 0, 7}});
   CowbellState state{};
@@ -118,14 +117,14 @@ TEST(CowbellAdjustmentLayersLibrary, AppliesTheEntryOfTheVariationWhenTheLibrary
   node.apply(state);  // no library: nothing changes, not even the fourth column
   EXPECT_EQ(state.diffuse_colour_matrix.m[3][3], 7.0f);
 
-  node.library = &library;
+  node.library.target = &library;
   node.apply(state);
   const float expected[4][4] = {{2, 1, 3, 0}, {5, 4, 6, 0}, {8, 7, 9, 0}, {0, 1, 0.5f, 0}};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(state.diffuse_colour_matrix.m[r][c], expected[r][c]) << r << c;
 
   node.release_members();
-  EXPECT_EQ(node.library, nullptr);
+  EXPECT_EQ(node.library.target, nullptr);
   library.entries.release();
 }
 
