@@ -1,7 +1,11 @@
 #include "render/register_render.h"
 
+#include "render/materials/animation_resources.h"
 #include "render/world_data/world_data.h"
 
-void register_render() { install_world_data_resource_handlers(); }
+void register_render() {
+  install_world_data_resource_handlers();
+  install_material_animation_resource_handlers();
+}
 
 void unregister_render() {}

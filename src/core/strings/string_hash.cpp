@@ -5,9 +5,10 @@
 
 #include "core/strings/mstring.h"
 
-uint32_t compute_string_hash(const char* text) {
-  uint32_t h = 0;
-  if (!text) return 0;
+uint32_t compute_string_hash(const char* text) { return string_hash_append(0, text); }
+
+uint32_t string_hash_append(uint32_t h, const char* text) {
+  if (!text) return h;
   for (const char* p = text; *p; ++p) {
     int c = static_cast<signed char>(*p);
     if (c >= 'A' && c <= 'Z') c += 32;

@@ -10,6 +10,10 @@ class mString;
 // 0 for a null or empty text.
 uint32_t compute_string_hash(const char* text);
 
+// Goes on hashing from h over the text: the hash of the name whose hash is h
+// with the text appended (h for a null or empty text).
+uint32_t string_hash_append(uint32_t h, const char* text);
+
 // The behaviour-script parser's variant: folds case through the C library
 // (isalpha/tolower). Gives the same value as compute_string_hash for ASCII.
 uint32_t compute_string_hash_ctype(const char* text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
 
 #include "core/strings/mstring.h"
 
@@ -92,3 +93,16 @@ TEST(StringHash, ToStringSharesOneBuffer) {
 }
 
 }  // namespace
+
+TEST(StringHash, AppendContinuesTheHashOfTheFirstName) {
+  struct row {
+    const char* head;
+    const char* tail;
+  } rows[] = {{"building_a", "000"}, {"", "Mesh"}, {"Mesh", ""}, {"ABC", "dEf\xC3"}};
+  for (const row& r : rows) {
+    const std::string whole = std::string(r.head) + r.tail;
+    EXPECT_EQ(string_hash_append(compute_string_hash(r.head), r.tail), compute_string_hash(whole.c_str()))
+        << r.head << "+" << r.tail;
+  }
+  EXPECT_EQ(string_hash_append(0x1234u, nullptr), 0x1234u);
+}

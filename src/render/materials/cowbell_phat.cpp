@@ -5,6 +5,7 @@
 #include "core/base/stub_log.h"
 #include "render/materials/adjustment_layers.h"
 #include "render/materials/matrix_adjustment.h"
+#include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_steering.h"
 
 void CowbellPhat::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -48,4 +49,5 @@ void bind_material_animation_mash_classes() {
   mash_bind_class<MatrixAdjustmentRotation>();
   bind_adjustment_layer_mash_classes();
   bind_cowbell_steering_mash_classes();
+  bind_cowbell_colour_mash_classes();
 }

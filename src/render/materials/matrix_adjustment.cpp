@@ -32,6 +32,15 @@ void MatrixAdjustmentPivot::unmash(mash_info& info, void* owner, uint32_t sectio
   mash_read_object_pointer<MatrixAdjustment>(inner, info, this, section);
 }
 
+void MatrixAdjustmentPivot::post_unmash() {
+  if (inner != nullptr) inner = static_cast<MatrixAdjustment*>(mash_construct_loaded(inner));
+}
+
+void MatrixAdjustmentPivot::release_members() {
+  if (inner != nullptr) inner->release_members();
+  inner = nullptr;
+}
+
 matrix4x4& MatrixAdjustmentPivot::apply(matrix4x4& m) const {
   matrix4x4_translate(m, vector4(-pivot_x, -pivot_y, -pivot_z, 0.0f));
   if (inner != nullptr) inner->apply(m);

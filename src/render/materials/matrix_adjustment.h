@@ -60,6 +60,8 @@ class MatrixAdjustmentPivot : public MatrixAdjustment {
  public:
   MatrixAdjustmentPivot() = default;
   void unmash(mash_info& info, void* owner, uint32_t section) override;
+  void post_unmash() override;
+  void release_members() override;
   matrix4x4& apply(matrix4x4& m) const override;
 
   float pivot_x, pivot_y, pivot_z;

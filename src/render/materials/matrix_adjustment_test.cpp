@@ -128,6 +128,9 @@ TEST(MatrixAdjustment, PivotFixUpReadsItsInnerAdjustment) {
   matrix4x4 m;
   fill(m);
   expect_matrix(pivot->apply(m), {{2, 4, 6, 0}, {10, 12, 14, 0}, {18, 20, 22, 0}, {25, 26, 26, 0}}, "loaded pivot");
+  // Unloading forgets the inner adjustment: the pack's bytes go with it.
+  pivot->release_members();
+  EXPECT_EQ(pivot->inner, nullptr);
 
   fixture_buffer without(image(false));
   pivot = mash_fixup_resource<MatrixAdjustmentPivot>(without.data(), without.size());

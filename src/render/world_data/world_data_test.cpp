@@ -40,22 +40,12 @@ class WorldData : public pack_test::system_test {
     install_world_data_resource_handlers();
   }
 
-  void load(const pack_writer& w) {
-    root_.add_pack("game", w.build());
-    start({1});
-    ASSERT_TRUE(resource_partition_get(0)->streamer.queue_request("game", 0));
-    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
-    ASSERT_EQ(slot()->state, pack_slot_loaded);
-  }
-  void unload() {
-    resource_partition_get(0)->unload_all();
-    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
-  }
+  void load(const pack_writer& w) { stream_in_pack(w); }
+  void unload() { stream_out_packs(); }
 
   template <class T>
   T* find(const char* name, uint32_t type) {
-    resource_context_scope scope(slot());
-    return static_cast<T*>(resource_find(resource_key(h(name), type), nullptr, nullptr));
+    return find_loaded<T>(name, type);
   }
 
   scoped_install<resource_renderer_services> renderer{resource_renderer, {.mesh_lookup = fake_mesh_lookup}};

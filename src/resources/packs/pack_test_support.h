@@ -135,6 +135,25 @@ class system_test : public ::testing::Test {
     return p != nullptr && index < p->slots.size() ? p->slots[index] : nullptr;
   }
 
+  // The pack as "game" in a one-slot partition 0, started and streamed in.
+  void stream_in_pack(const pack_writer& w) {
+    root_.add_pack("game", w.build());
+    start({1});
+    ASSERT_TRUE(resource_partition_get(0)->streamer.queue_request("game", 0));
+    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
+    ASSERT_EQ(slot()->state, pack_slot_loaded);
+  }
+  void stream_out_packs() {
+    resource_partition_get(0)->unload_all();
+    resource_partition_get(0)->streamer.wait_until_settled(nullptr, 0.02f);
+  }
+  // A loaded resource of the first slot by name and type, or null.
+  template <class T>
+  T* find_loaded(const char* name, uint32_t type) {
+    resource_context_scope scope(slot());
+    return static_cast<T*>(resource_find(resource_key(compute_string_hash(name), type), nullptr, nullptr));
+  }
+
   data_root root_;
   debug_capture capture_;
   void* nfl_block_ = nullptr;

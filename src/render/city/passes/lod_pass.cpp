@@ -1,5 +1,6 @@
 #include "render/city/passes/lod_pass.h"
 
+#include <cstring>
 
 #include "core/strings/string_hash.h"
 #include "render/entity_draw/mesh_instance_params.h"
@@ -34,10 +35,30 @@ const building_materials& materials() {
 }
 
 
-// The name byte of every entry: set for names that begin with one of the
-// city's tile prefixes. TODO(render): the prefixes; until they are known the
-// byte stays as the data gives it (nothing reads it yet).
-void lod_entry_refresh_flags(CityLODs&) {}
+}  // namespace
+
+bool is_listed_lod_block(const char* name) {
+  if (name == nullptr) return false;
+  // Most names start with a letter no listed block has: one test turns
+  // them away.
+  switch (name[0]) {
+    case 'a': case 'c': case 'f': case 'l': case 'm': case 'q': break;
+    default: return false;
+  }
+  static const char* const blocks[] = {"a07", "c12", "f18", "f19", "f20", "f21",
+                                       "l22", "l23", "m09", "m10", "q16", "q17"};
+  for (const char* block : blocks)
+    if (std::strncmp(name, block, 65535) == 0) return true;
+  return false;
+}
+
+void lod_entry_refresh_flags(CityLODs& list) {
+  if (list.records.data == nullptr) return;
+  for (uint32_t i = 0; i < list.records.count; ++i)
+    if (city_lod_record* e = list.records.data[i]) e->name_flag = is_listed_lod_block(e->name.c_str()) ? 1 : 0;
+}
+
+namespace {
 
 bool zoom_map_mode() { return camera_render().zoom_map_open(); }
 

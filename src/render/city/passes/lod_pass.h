@@ -36,3 +36,9 @@ void scene_environment_put(nglScene* scene);
 
 // Every entry's name byte recomputed on the next collect (set at start).
 void lod_list_refresh_request();
+// True for the names of the twelve city blocks whose LOD entries are
+// flagged: "a07", "c12", "f18"-"f21", "l22", "l23", "m09", "m10", "q16" and
+// "q17", the whole name matching. Null is false.
+bool is_listed_lod_block(const char* name);
+// Each entry's name byte from its name (is_listed_lod_block).
+void lod_entry_refresh_flags(CityLODs& list);

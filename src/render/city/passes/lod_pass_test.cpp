@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "render/entity_draw/mesh_instance_params.h"
@@ -145,6 +146,30 @@ TEST_F(LodPass, TheBuildingDrawPicksItsMaterialsByPass) {
   shader.made.clear();
   lod_building_render(false);  // the shadow maps take the shells too
   EXPECT_EQ(drawn_materials(), (std::vector<nglMaterial*>{&shared, &roof, &shell}));
+}
+
+TEST(LodBlockNames, OnlyTheTwelveListedNamesMatchAndOnlyWhole) {
+  struct row {
+    const char* name;
+    bool listed;
+  } rows[] = {{"f20", true}, {"a07", true}, {"q17", true}, {"m09", true}, {"f22", false}, {"a07x", false},
+              {"a0", false}, {"b07", false}, {"F20", false}, {"", false}, {nullptr, false}};
+  for (const row& r : rows) EXPECT_EQ(is_listed_lod_block(r.name), r.listed) << (r.name ? r.name : "(null)");
+}
+
+TEST_F(LodPass, TheRefreshSetsEachEntrysNameByteFromItsName) {
+  std::vector<entry_bytes> entries{{nullptr, 0, 0, 0, false}, {nullptr, 0, 0, 0, false}, {nullptr, 0, 0, 0, false}};
+  const char* names[] = {"l23", "downtown", nullptr};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (names[i] != nullptr) new (&entries[i].record().name) mString(names[i]);
+    entries[i].record().name_flag = 7;
+  }
+  CityLODs list = list_of(entries);
+  lod_entry_refresh_flags(list);
+  EXPECT_EQ(entries[0].record().name_flag, 1);
+  EXPECT_EQ(entries[1].record().name_flag, 0);
+  EXPECT_EQ(entries[2].record().name_flag, 0);
+  for (size_t i = 0; i < 2; ++i) entries[i].record().name.~mString();
 }
 
 }  // namespace

@@ -51,13 +51,22 @@ class CowbellBy : public mash_virtual_base {
   virtual float apply(const CowbellState& state) const { return 0.0f; }
 };
 
-// A loaded COWBELL resource: its name and the root of its tree (null for an
-// empty file).
+// A loaded COWBELL resource (type 36): its name and the root of its tree
+// (null for an empty file). Its handler's steps are in
+// render/materials/animation_resources.cpp.
 struct CowbellFile {
   uint32_t name_hash;
   Cowbell* root;
+  uint32_t reserved;
+
+  // The root's presence byte, then the root with its members.
+  void unmash(mash_info& info, void* owner, uint32_t section);
+  // Clears the name word and runs the root's post_unmash.
+  void post_unmash();
+  // Releases the root's members and forgets the root.
+  void release_members();
 };
-static_assert(sizeof(CowbellFile) == 8);
+static_assert(sizeof(CowbellFile) == 12);
 
 // The fractional part of x in [0, 1): floor by rounding in double, the
 // difference rounded to f32. A result that rounds up to 1 is kept just

@@ -1,0 +1,56 @@
+#include "render/lights/qn3_light.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "fixtures/packs/byte_writer.h"
+#include "fixtures/render_data/qn3_light_writer.h"
+#include "resources/mash/mash_object.h"
+
+namespace {
+
+namespace L = qn3_light_layout;
+static_assert(sizeof(qn3_light) == L::size);
+static_assert(offsetof(qn3_light, colour) == L::colour && offsetof(qn3_light, projected) == L::projected &&
+              offsetof(qn3_light, width) == L::width && offsetof(qn3_light, height) == L::height &&
+              offsetof(qn3_light, depth) == L::depth && offsetof(qn3_light, switches) == L::switches &&
+              offsetof(qn3_light, modes) == L::modes && offsetof(qn3_light, intensity) == L::intensity &&
+              offsetof(qn3_light, range) == L::range && offsetof(qn3_light, value) == L::value &&
+              offsetof(qn3_light, x_axis) == L::x_axis && offsetof(qn3_light, y_axis) == L::y_axis &&
+              offsetof(qn3_light, z_axis) == L::z_axis && offsetof(qn3_light, position) == L::position);
+
+TEST(Qn3LightWriter, NamedFieldsLandWhereTheLightReadsThem) {
+  qn3_light_desc d;
+  d.colour = {0.25f, 0.5f, 0.75f, 1.0f};
+  d.intensity = 3.0f;
+  d.radius = 12.5f;
+  d.depth = 4.0f;
+  d.switches = {1, 0, 1};
+  d.modes = {2, 7};
+  d.y_axis = {0, -1, 0};
+  d.position = {10, 20, 30};
+
+  const std::vector<uint8_t> record = qn3_light_record(d);
+  ASSERT_EQ(record.size(), sizeof(qn3_light));
+  qn3_light l;
+  std::memcpy(&l, record.data(), sizeof(l));
+  EXPECT_EQ(l.colour[2], 0.75f);
+  EXPECT_EQ(l.intensity, 3.0f);
+  EXPECT_EQ(l.radius(), 12.5f);
+  EXPECT_EQ(l.depth, 4.0f);
+  EXPECT_EQ(l.switches[2], 1u);
+  EXPECT_EQ(l.modes[1], 7u);
+  EXPECT_EQ(l.y_axis[1], -1.0f);
+  EXPECT_EQ(l.position[2], 30.0f);
+  EXPECT_EQ(l.projector, nullptr);
+  EXPECT_EQ(l.projected, nullptr);
+
+  // As a resource of its own it loads where it lies.
+  fixture_buffer image(qn3_light_image(d));
+  qn3_light* loaded = mash_fixup_resource<qn3_light>(image.data(), image.size());
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const uint8_t*>(loaded) + 4, record.data() + 4, sizeof(qn3_light) - 4), 0);
+}
+
+}  // namespace

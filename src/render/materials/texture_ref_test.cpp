@@ -1,0 +1,47 @@
+#include "render/materials/texture_ref.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/service_table.h"
+#include "render/ngl/textures/ngl_texture.h"
+#include "resources/packs/resource_context.h"
+
+namespace {
+
+TEST(TextureRef, SizeClassesFromTheLogsOfPowerOfTwoSizes) {
+  struct row {
+    uint32_t width, height, expected;
+  } rows[] = {
+      {1, 1, 156},     // 13 x 12
+      {4096, 1, 12},   // the smallest class
+      {1, 4096, 312},  // the largest
+      {256, 64, 138},  // 13 x 18 - 12 x 8
+      {64, 256, 188},  // the transpose is a class of its own
+      {300, 64, 234},  // a width that is no power of two counts as 1
+      {64, 8192, 84},  // past 4096 likewise
+      {0, 0, 156},
+  };
+  for (const row& r : rows) EXPECT_EQ(texture_size_class(r.width, r.height), r.expected) << r.width << "x" << r.height;
+}
+
+TEST(TextureRef, TheStandInTexturesAreNotUsable) {
+  nglTexture white{}, light{}, real{};
+  scoped_install<resource_renderer_services> renderer{resource_renderer,
+                                                      {.default_texture = &white, .lighting_texture = &light}};
+  struct row {
+    nglTexture* texture;
+    bool usable;
+  } rows[] = {{&white, false}, {&light, false}, {&real, true}, {nullptr, false}};
+  for (const row& r : rows) {
+    texture_ref ref{0u, r.texture, 7u};
+    EXPECT_EQ(ref.is_usable(), r.usable);
+  }
+
+  // The empty name resolves to nothing and keeps its size class.
+  texture_ref none{0u, &real, 7u};
+  none.resolve();
+  EXPECT_EQ(none.texture, nullptr);
+  EXPECT_EQ(none.size_class, 7u);
+}
+
+}  // namespace
