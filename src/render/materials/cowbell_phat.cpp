@@ -4,6 +4,7 @@
 
 #include "core/base/stub_log.h"
 #include "render/materials/adjustment_layers.h"
+#include "render/materials/flicker/flicker.h"
 #include "render/materials/matrix_adjustment.h"
 
 void CowbellPhat::unmash(mash_info& info, void* owner, uint32_t section) {
@@ -46,4 +47,5 @@ void bind_material_animation_mash_classes() {
   mash_bind_class<MatrixAdjustmentPivot>();
   mash_bind_class<MatrixAdjustmentRotation>();
   bind_adjustment_layer_mash_classes();
+  bind_flicker_mash_classes();
 }
