@@ -325,15 +325,28 @@ TEST(EnvironmentFlicker, ambient_by_day_key_and_height_band) {
   EXPECT_EQ(li.colour[0], 1.0f);
 }
 
+// An intensity node with the one key 0.5; it lets go of its key before the
+// node's vector would free it.
+struct halving_flicker {
+  float half[1] = {0.5f};
+  IntensityFlicker node;
+  halving_flicker() {
+    node.rate = 0.0f;
+    node.end = 0.0f;
+    node.keys.count = 1;
+    node.keys.data = half;
+  }
+  ~halving_flicker() {
+    node.keys.count = 0;
+    node.keys.data = nullptr;
+  }
+};
+
 TEST(LightBehaviorFlicker, a_ring_of_behaviours_stops_at_the_depth_guard) {
   // A behaviour whose root halves the intensity and then runs the behaviour
   // again.
-  float half[] = {0.5f};
-  IntensityFlicker halve;
-  halve.rate = 0.0f;
-  halve.end = 0.0f;
-  halve.keys.count = 1;
-  halve.keys.data = half;
+  halving_flicker halving;
+  IntensityFlicker& halve = halving.node;
   LightBehavior ring{0, nullptr, 0};
   LightBehaviorFlicker again;
   again.behaviour_name = 1;
@@ -359,19 +372,13 @@ TEST(LightBehaviorFlicker, a_ring_of_behaviours_stops_at_the_depth_guard) {
 
   root.children.count = 0;
   root.children.data = nullptr;
-  halve.keys.count = 0;
-  halve.keys.data = nullptr;
 }
 
 // A light at (10, 0, 0) with a gobo texture and a 2 x 8 x 4 box whose
 // behaviour halves the intensity and moves the gobo by (1, 0, 0).
 TEST(light_evaluation, runs_the_chain_then_the_gobo_inverse_then_the_box_then_the_intensity) {
-  float half[] = {0.5f};
-  IntensityFlicker halve;
-  halve.rate = 0.0f;
-  halve.end = 0.0f;
-  halve.keys.count = 1;
-  halve.keys.data = half;
+  halving_flicker halving;
+  IntensityFlicker& halve = halving.node;
   vector3d step[] = {vector3d(1.0f, 0.0f, 0.0f)};
   GoboPathFlicker path;
   path.rate = 0.0f;
@@ -415,9 +422,8 @@ TEST(light_evaluation, runs_the_chain_then_the_gobo_inverse_then_the_box_then_th
   EXPECT_FLOAT_EQ(r.projection.m[1][1], 1.0f);
   EXPECT_FLOAT_EQ(r.projection.m[2][2], 1.0f);
 
-  root.children.count = halve.keys.count = path.keys.count = 0;
+  root.children.count = path.keys.count = 0;
   root.children.data = nullptr;
-  halve.keys.data = nullptr;
   path.keys.data = nullptr;
 }
 
