@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "core/debug/debug.h"
+#include "core/locks/recursive_lock.h"
+#include "render/entity_draw/mesh_instance_params.h"
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
 #include "render/world_data/environment.h"
@@ -438,9 +440,16 @@ void MeshFlicker::post_unmash() { mesh = static_cast<nglMesh*>(find_resource(mes
 void MeshFlicker::release_members() { mesh = nullptr; }
 void MeshFlicker::apply(light_instance& li) const {
   li.sort_key = anim_lcg_step(li.sort_key);
-  // TODO(render): the mesh's draw at the light frame, with the environment
-  // at the light's position and the new seed in its parameter block, once
-  // the environment lookup by position exists.
+  if (mesh == nullptr) return;  // its mesh is not loaded: nothing to draw
+  // The arena and the scene's lists are shared with the other threads that
+  // build frame records.
+  recursive_lock_guard guard(&render_list_lock);
+  mesh_instance_params* params = frame_ptr_list_alloc();
+  if (params == nullptr) return;  // the arena reported its overflow
+  // TODO(render): the environment record at the light's position in its
+  // region goes into mesh_param.lights once the lookup by position exists.
+  mesh_params_set(params, mesh_param.seed, li.sort_key);
+  nglListAddMesh(mesh, li.world, nullptr, instance_holder(params), 0);
 }
 
 void TrajectoriesFlicker::post_unmash() { handle = 0; }

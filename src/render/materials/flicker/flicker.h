@@ -411,7 +411,8 @@ class MeshFlicker : public Flicker {
   MeshFlicker() = default;
   void post_unmash() override;
   void release_members() override;
-  // Advances the light's random state by one step for the mesh's seed.
+  // Advances the light's random state by one step and draws the mesh at the
+  // light frame with that seed.
   void apply(light_instance& li) const override;
 
   uint32_t mesh_name;  // 4

@@ -13,6 +13,8 @@
 #include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
 #include "render/lights/qn3_light.h"
+#include "render/entity_draw/mesh_instance_params.h"
+#include "render/ngl/frame/ngl_record.h"
 #include "render/world_data/world_data.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_object.h"
@@ -267,13 +269,31 @@ TEST(GoboIFLFlicker, steps_the_gobo_texture) {
   node.textures.data = nullptr;
 }
 
-TEST(MeshFlicker, advances_the_random_state_once) {
+TEST(MeshFlicker, draws_its_mesh_at_the_light_with_the_next_seed) {
+  mesh_params_register();
+  ngl_reset_frame();
   MeshFlicker node;
   node.mesh_name = 0;
   node.mesh = nullptr;
   light_instance li = make_instance(1.0f, 0);
+  li.world.m[3][0] = 6.0f;
+  node.apply(li);  // no mesh: only the seed moves
+  EXPECT_EQ(li.sort_key, 12345u);
+  EXPECT_TRUE(ngl_current_frame().meshes.empty());
+
+  nglMesh mesh{};
+  mesh.sphere = {0, 0, 0, 1};
+  node.mesh = &mesh;
+  li.sort_key = 0;
   node.apply(li);
   EXPECT_EQ(li.sort_key, 12345u);
+  ASSERT_EQ(ngl_current_frame().meshes.size(), 1u);
+  const ngl_mesh_add& add = ngl_current_frame().meshes[0];
+  EXPECT_EQ(add.mesh, &mesh);
+  EXPECT_FLOAT_EQ(add.transform.m[3][0], 6.0f);
+  ASSERT_GE(add.params.size(), 2u + mesh_param.seed + 1);
+  EXPECT_EQ(add.params[2 + mesh_param.seed], 12345u);
+  ngl_reset_frame();
 }
 
 // Four day keys; key k's grid holds (k + 1) x 10 + band in every low colour
