@@ -416,9 +416,14 @@ void environment_flicker_ambient(const environment_ambient& env, float mix, ligh
 }
 
 bool environment_ambient_of(const Environment& environment, environment_ambient& out) {
-  static_cast<void>(environment);
-  static_cast<void>(out);
-  return false;
+  // The colour key records are the ambient grids (16 colours, 256 bytes
+  // each); the four values at 24 are the gradient plane.
+  static_assert(sizeof(plain_bytes<256>) == 16 * sizeof(vector4));
+  static_assert(offsetof(Environment, plain24) == 24);
+  out.grids = reinterpret_cast<const vector4* const*>(environment.records.data);
+  out.key_count = environment.records.data != nullptr ? environment.records.count : 0;
+  std::memcpy(out.plane, environment.plain24, sizeof out.plane);
+  return true;
 }
 
 void EnvironmentFlicker::post_unmash() {

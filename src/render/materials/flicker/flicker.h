@@ -384,9 +384,8 @@ struct environment_ambient {
 // needs is missing.
 void environment_flicker_ambient(const environment_ambient& env, float mix, light_instance& li);
 
-// The ambient table and plane of a loaded environment; false when it has
-// none. TODO(render): the environment's ambient table comes with the
-// environment evaluation; until then no loaded environment answers.
+// The ambient table and plane of a loaded environment: its colour key
+// records and the four values at 24.
 bool environment_ambient_of(const Environment& environment, environment_ambient& out);
 
 class EnvironmentFlicker : public Flicker {

@@ -15,6 +15,7 @@
 #include "render/lights/qn3_light.h"
 #include "render/entity_draw/mesh_instance_params.h"
 #include "render/ngl/frame/ngl_record.h"
+#include "render/world_data/environment.h"
 #include "render/world_data/world_data.h"
 #include "resources/classes/mash_class_registry.h"
 #include "resources/mash/mash_object.h"
@@ -333,6 +334,27 @@ TEST(EnvironmentFlicker, ambient_by_day_key_and_height_band) {
     EXPECT_NEAR(li.colour[2], r.value, 1e-3f);
     EXPECT_EQ(li.colour[3], 0.0f);
   }
+
+  // The same through a loaded environment's colour key records and plane.
+  alignas(16) static unsigned char bytes[sizeof(Environment)];
+  std::memset(bytes, 0, sizeof bytes);
+  auto* environment = reinterpret_cast<Environment*>(bytes);
+  environment->records.count = 4;
+  environment->records.data = reinterpret_cast<plain_bytes<256>**>(const_cast<vector4**>(f.slots));
+  const float plane[4] = {0.0f, 0.5f, 0.0f, 1.0f};  // band 1 + y / 2
+  std::memcpy(environment->plain24, plane, sizeof plane);
+  EnvironmentFlicker node;
+  node.environment_name = 1;
+  node.environment = environment;
+  node.mix = 1.0f;
+  light_instance at = make_instance(43200.0f);
+  at.world.m[3][1] = 4.0f;  // band 3
+  node.apply(at);
+  EXPECT_NEAR(at.colour[1], 33.0f, 1e-3f);
+  node.environment = nullptr;  // not resolved: unchanged
+  at = make_instance(43200.0f);
+  node.apply(at);
+  EXPECT_EQ(at.colour[1], 1.0f);
 
   // A missing grid of one of the two keys, or no keys at all: unchanged.
   f.slots[3] = nullptr;
