@@ -67,6 +67,7 @@ struct flicker_load : ::testing::Test {
     ensure_registered<SimpleFlicker>();
     ensure_registered<IntensityFlicker>();
     ensure_registered<GoboAnimationFlicker>();
+    ensure_registered<GoboIFLFlicker>();
   }
 };
 
@@ -527,6 +528,36 @@ TEST_F(flicker_load, refuses_bad_counts_as_no_op_nodes) {
   EXPECT_EQ(li.projection.m[0][0], 1.0f);
   EXPECT_EQ(li.projection.m[3][3], 1.0f);
   b->release_members();
+}
+
+TEST_F(flicker_load, a_gobo_frame_list_loads_in_place_and_lets_go_on_release) {
+  flicker_writer f;
+  f.behaviour(0x53u, true);
+  f.array(2);
+  f.gobo_ifl(0.99f, 0.0f, {0x101u, 0x102u, 0x103u});
+  f.intensity(0.0f, 0.0f, {0.5f});
+  fixture_buffer bytes(f.finish());
+  auto* b = mash_fixup_resource<LightBehavior>(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ASSERT_NE(b, nullptr);
+  const auto* array = static_cast<const ArrayFlicker*>(b->root);
+  ASSERT_EQ(array->children.count, 2u);
+  const auto* ifl = static_cast<const GoboIFLFlicker*>(array->children.data[0]);
+  ASSERT_EQ(ifl->textures.count, 3u);
+  EXPECT_EQ(ifl->textures.data[2]->texture_name, 0x103u);
+  EXPECT_EQ(ifl->textures.data[2]->texture, nullptr);  // no such texture is loaded
+  // The intensity node behind the list was read where the list ended.
+  EXPECT_TRUE(array->children.data[1]->is_a(IntensityFlicker::mash_class_hash));
+
+  int gobo = 0;
+  light_instance li = make_instance(1.0f);
+  li.projected = &gobo;
+  light_behavior_apply(*b, li);
+  EXPECT_EQ(li.projected, nullptr);  // entry 2's texture
+  EXPECT_FLOAT_EQ(li.intensity, 0.5f);
+
+  b->release_members();
+  EXPECT_EQ(ifl->textures.count, 0u);
+  EXPECT_EQ(ifl->textures.data, nullptr);
 }
 
 }  // namespace
