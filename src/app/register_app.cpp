@@ -159,7 +159,8 @@ void register_app() {
                          if (g_world == nullptr || g_world->regions == nullptr) return false;
                          world_bounds(lo, hi);
                          return true;
-                       }});
+                       },
+                       [] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }});
 
   // After every library's resource handlers: the pack slots take theirs
   // from the table when the pack system makes them.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/locks/recursive_lock.h"
+#include "render/entity_draw/props/seed_temper.h"
 #include "render/lights/light_services.h"
 #include "render/lights/light_utilities.h"
 #include "render/lights/qn3_light.h"
@@ -31,14 +32,7 @@ bool outside_view(const float* position, float radius) {
 }  // namespace
 
 uint32_t light_sort_key(const void* light) {
-  uint32_t k = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light));
-  k ^= k >> 11;
-  k ^= (k << 7) & 0x9D2C5680u;
-  k ^= (k << 15) & 0xEFC60000u;
-  k ^= k >> 11;
-  k ^= (k << 7) & 0x9D2C5680u;
-  k ^= (k << 15) & 0xEFC60000u;
-  return k;
+  return mt_temper(mt_temper(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(light))));
 }
 
 void light_record_build(light_render_record& r, const qn3_light& light) {
@@ -76,7 +70,9 @@ void light_record_build(light_render_record& r, const qn3_light& light) {
     matrix4x4_multiply(combined, r.projection, r.world);
     matrix4x4_orthonormal_inverse(r.projection, combined);
   }
-  if (light.width > 0.0f && light.height > 0.0f) {
+  // A box without depth would scale by infinity: such a light keeps the
+  // unscaled projection.
+  if (light.width > 0.0f && light.height > 0.0f && light.depth > 0.0f) {
     const float sx = 1.0f / (light.width * 0.5f);
     const float sy = 1.0f / light.depth;
     const float sz = 1.0f / (light.height * 0.5f);
@@ -86,6 +82,8 @@ void light_record_build(light_render_record& r, const qn3_light& light) {
       r.projection.m[row][2] *= sz;
     }
   }
+  // The shaders read the box's depth from 1 at the light onwards.
+  r.projection.m[3][1] += 1.0f;
 
   for (float& c : r.colour) c *= r.intensity;
 }

@@ -9,6 +9,7 @@
 #include "render/lights/light_utilities.h"
 #include "render/lights/qn3_light.h"
 #include "render/lights/view_culling.h"
+#include "render/materials/flicker/flicker.h"
 #include "render/ngl/ngl.h"
 #include "render/ngl/frame/ngl_record.h"
 #include "render/city/occlusion/occlusion_state.h"
@@ -208,6 +209,44 @@ TEST_F(light_record_test, a_projector_gets_the_record_only_once_the_light_has_st
   l.projector = &empty;
   light_record_build(r, l);  // nothing to hand it to
   EXPECT_FLOAT_EQ(r.intensity, 1.0f);
+}
+
+TEST_F(light_record_test, an_animation_that_darkens_the_light_keeps_it_off_the_list) {
+  // The nodes' curves: intensity x 0, or the colour x 0.05 (scaled colour
+  // 0.05 squared is below 0.01), or x 0.5 (kept).
+  float zero[] = {0.0f};
+  key_color dim[] = {{0.05f, 0.05f, 0.05f, 1.0f}};
+  key_color half[] = {{0.5f, 0.5f, 0.5f, 1.0f}};
+  IntensityFlicker off;
+  off.rate = off.end = 0.0f;
+  SimpleFlicker tint;
+  tint.rate = tint.end = 0.0f;
+  LightBehavior behaviour{0, nullptr, 0};
+  light_behavior_projector target(&behaviour);
+  light_projector projector{0, &target};
+  qn3_light l = make_light();
+  l.projector = &projector;
+
+  struct row {
+    Flicker* root;
+    bool submitted;
+  } rows[] = {{nullptr, true}, {&off, false}, {&tint, false}};
+  off.keys.count = 1;
+  off.keys.data = zero;
+  tint.keys.count = 1;
+  tint.keys.data = dim;
+  for (const row& r : rows) {
+    ngl_reset_frame();
+    behaviour.root = r.root;
+    EXPECT_EQ(light_submit(l, 0) != nullptr, r.submitted);
+    EXPECT_EQ(light_adds(), r.submitted ? 1u : 0u);
+  }
+  tint.keys.data = half;
+  behaviour.root = &tint;
+  EXPECT_NE(light_submit(l, 0), nullptr);
+  off.keys.count = tint.keys.count = 0;
+  off.keys.data = nullptr;
+  tint.keys.data = nullptr;
 }
 
 }  // namespace

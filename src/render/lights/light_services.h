@@ -1,6 +1,6 @@
 #pragma once
 // What the light code needs of the world above the renderer: the game
-// clock's time for the light records, and the world's bounds for the light
+// clock's and the world clock's times for the light records, and the world's bounds for the light
 // grids. The world installs them at start-up.
 
 #include "core/base/service_table.h"
@@ -12,5 +12,8 @@ struct light_world_services {
   // The bounds of the world's regions into min and max; false when the game
   // has no region table (the outputs are then untouched). Default: false.
   bool (*world_bounds_get)(vector3d& min_out, vector3d& max_out);
+  // The world clock's scaled time in seconds (the light animation's clock
+  // nodes). Default: 0.
+  float (*world_time)();
 };
 extern service_table<light_world_services> light_world;

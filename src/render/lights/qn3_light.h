@@ -8,8 +8,9 @@
 // colour, intensity, reach and placement are those of the stored record.
 // TODO(render): the name string, the embedded light objects, the behaviour
 // reference and the owned light list are carried as they lie; their fix-up,
-// the behaviour's resolution and their release come with the light
-// animation. Until then a loaded light has no projector.
+// the behaviour's resolution (to a light_behavior_projector over the loaded
+// LIGHTBEHAVIOR) and their release come with the light behaviour's resource
+// handler. Until then a loaded light has no projector.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,8 @@ struct mash_info;
 struct light_render_record;
 
 // What adjusts the projection of a light that has one: a target whose apply
-// step rewrites the light record in place (the light animation's root node).
-// TODO(render): the light animation's node classes answer this.
+// step rewrites the light record in place (the light animation's root node;
+// light_behavior_projector runs a light behaviour's Flicker tree).
 class light_projector_target {
  public:
   virtual void apply(light_render_record& record) = 0;

@@ -1,5 +1,6 @@
 #include "render/materials/animation_resources.h"
 
+#include "render/materials/flicker/flicker.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_node.h"
 #include "resources/handlers/mashable_resource_handler.h"
@@ -38,13 +39,6 @@ void CowbellFile::post_unmash() {
   post_load_root(root);
 }
 void CowbellFile::release_members() { release_root(root); }
-
-void LightBehavior::unmash(mash_info& info, void* owner, uint32_t section) { read_root(root, info, this, section); }
-void LightBehavior::post_unmash() {
-  name_hash = 0;
-  post_load_root(root);
-}
-void LightBehavior::release_members() { release_root(root); }
 
 void install_material_animation_resource_handlers() {
   install<LightBehavior>(31);

@@ -11,23 +11,7 @@
 #include "resources/mash/mash_info.h"
 #include "resources/mash/mash_virtual_base.h"
 
-// A loaded light behaviour: its name and the root of its node tree (null for
-// an empty behaviour).
-struct LightBehavior {
-  uint32_t name_hash;
-  // TODO(render): the root is any mashable node until the light animation
-  // nodes have their common base; its apply is theirs.
-  mash_virtual_base* root;
-  uint32_t reserved;
-
-  // The root's presence byte, then the root with its members.
-  void unmash(mash_info& info, void* owner, uint32_t section);
-  // Clears the name word and runs the root's post_unmash.
-  void post_unmash();
-  // Releases the root's members and forgets the root.
-  void release_members();
-};
-static_assert(sizeof(LightBehavior) == 12);
+// The light behaviour's record is LightBehavior (materials/flicker/flicker.h).
 
 // Installs the three handlers in the resource handler table (before the
 // resource system makes its slots).

@@ -8,7 +8,9 @@
 #include "core/strings/string_hash.h"
 #include "fixtures/packs/pack_writer.h"
 #include "fixtures/render_data/cowbell_writer.h"
+#include "fixtures/render_data/flicker_writer.h"
 #include "render/materials/cowbell_phat.h"
+#include "render/materials/flicker/flicker.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_steering.h"
 #include "resources/classes/register_mash_classes.h"
@@ -62,9 +64,13 @@ TEST_F(AnimationResources, FilesBehavioursAndLibrariesLoadResolveEvaluateAndRele
                    [](cowbell_writer& c) { c.adjustments_over_time(1.0f, {scaled(3.0f)}); }});
         }));
   w.add("empty", 36, file_image(nullptr));
-  w.add("lamp", 31, file_image([](cowbell_writer& c) {
-          c.pivot(1, 2, 3, [](cowbell_writer& c) { c.adjustments_over_time(2.0f, {scaled(1.0f), scaled(4.0f)}); });
-        }));
+  w.add("lamp", 31, [] {
+    flicker_writer f;
+    f.behaviour(h("lamp"), true);
+    f.array(1);
+    f.intensity(2.0f, 0.0f, {1.0f, 4.0f});
+    return f.finish();
+  }());
   load(w);
 
   auto* grades = find<AdjustmentLayersLibrary>("grades", 45);
@@ -74,7 +80,7 @@ TEST_F(AnimationResources, FilesBehavioursAndLibrariesLoadResolveEvaluateAndRele
   auto* lamp = find<LightBehavior>("lamp", 31);
   ASSERT_TRUE(grades && base && glow && empty && lamp) << capture_.text();
   EXPECT_EQ(glow->name_hash, h("glow"));
-  EXPECT_EQ(lamp->name_hash, h("lamp"));
+  EXPECT_EQ(lamp->name, h("lamp"));
   EXPECT_EQ(empty->root, nullptr);
   ASSERT_EQ(grades->entries.count, 2u);
   EXPECT_EQ(grades->entries[1].rows[2][2], 0.5f);
@@ -101,9 +107,10 @@ TEST_F(AnimationResources, FilesBehavioursAndLibrariesLoadResolveEvaluateAndRele
   EXPECT_FLOAT_EQ(state.diffuse_colour_matrix.m[0][0], 1.5f);
   EXPECT_FLOAT_EQ(state.diffuse_colour_matrix.m[3][3], 1.0f);
 
-  auto* pivot = dynamic_cast<CowbellPivot*>(lamp->root);
-  ASSERT_NE(pivot, nullptr);
-  auto* lamp_keys = dynamic_cast<CowbellAdjustmentsOverTime*>(pivot->child);
+  auto* lamp_array = dynamic_cast<ArrayFlicker*>(lamp->root);
+  ASSERT_NE(lamp_array, nullptr);
+  ASSERT_EQ(lamp_array->children.count, 1u);
+  auto* lamp_keys = dynamic_cast<IntensityFlicker*>(lamp_array->children[0]);
   ASSERT_NE(lamp_keys, nullptr);
   EXPECT_EQ(lamp_keys->keys.count, 2u);
 
@@ -119,7 +126,7 @@ TEST_F(AnimationResources, FilesBehavioursAndLibrariesLoadResolveEvaluateAndRele
   EXPECT_EQ(array->children.count, 0u);
   EXPECT_EQ(over_time->keys.count, 0u);
   EXPECT_EQ(over_time->keys.data, nullptr);
-  EXPECT_EQ(pivot->child, nullptr);
+  EXPECT_EQ(lamp_array->children.count, 0u);
   EXPECT_EQ(lamp_keys->keys.data, nullptr);
   EXPECT_EQ(grades->entries.count, 0u);
   EXPECT_TRUE(capture_.text().find("left out") == std::string::npos) << capture_.text();

@@ -4,6 +4,7 @@
 
 #include "core/base/stub_log.h"
 #include "render/materials/adjustment_layers.h"
+#include "render/materials/flicker/flicker.h"
 #include "render/materials/matrix_adjustment.h"
 #include "render/materials/nodes/cowbell_colour_nodes.h"
 #include "render/materials/nodes/cowbell_steering.h"
@@ -50,4 +51,5 @@ void bind_material_animation_mash_classes() {
   bind_adjustment_layer_mash_classes();
   bind_cowbell_steering_mash_classes();
   bind_cowbell_colour_mash_classes();
+  bind_flicker_mash_classes();
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+// The Mersenne twister's tempering without its final y ^= y >> 18. Keeps 0
+// at 0.
 inline uint32_t mt_temper(uint32_t y) {
   y ^= y >> 11;
   y ^= (y << 7) & 0x9D2C5680u;
@@ -14,4 +16,7 @@ inline uint32_t mt_temper(uint32_t y) {
   return y;
 }
 
-inline uint32_t temper_seed(uint32_t y) { return mt_temper(y) * 1103515245u + 12345u; }
+// One step of the animation's linear congruential generator.
+inline uint32_t anim_lcg_step(uint32_t state) { return state * 1103515245u + 12345u; }
+
+inline uint32_t temper_seed(uint32_t y) { return anim_lcg_step(mt_temper(y)); }
