@@ -53,6 +53,9 @@ class entity_base : public keld_base {
   static constexpr uint32_t flag_shown = 0x100;
   static constexpr uint32_t flag_visible = 0x200;
   static constexpr uint32_t flag_has_trigger_box = 0x400;
+  // The image's box record that follows the po with flag_has_trigger_box:
+  // three half-axis vectors.
+  static constexpr uint32_t box_trigger_record_size = 36;
   static constexpr uint32_t flag_11 = 0x800;   // not known yet: placement flag 21 sets it
   static constexpr uint32_t flag_12 = 0x1000;  // not known yet: the entity searches' mask bit 5 tests it
   static constexpr uint32_t flag_13 = 0x2000;  // not known yet: set_flag_13 (a vehicle model's shown members)
@@ -168,6 +171,9 @@ class entity_base : public keld_base {
   // Sets the moved-list mark; true when this call set it.
   bool try_mark_queued();
   void leave_limbo();
+  // A box trigger following this entity from an image's box record (a
+  // conglomerate member's when `member`), made by the triggers' owner.
+  void make_image_box_trigger(uint32_t trigger_id, const uint8_t* record, bool member);
   bool is_static() const { return (flags & flag_static) != 0; }
   bool is_member() const { return (flags & flag_member) != 0; }
   uint32_t get_distance_clip() const { return flags2 & flags2_clip_class_mask; }
