@@ -229,6 +229,11 @@ entity_base* entity_base::get_conglom_owner() {
   return nullptr;
 }
 
+bool entity_base::blocks_ai_sight() const {
+  if (flags2 & flags2_ai_sight_clear) return false;
+  return !is_actor() || static_cast<const actor*>(this)->get_ai_core() == nullptr;
+}
+
 bool entity_base::lacks_region() { return (flags & flag_in_limbo) || get_primary_region() == nullptr; }
 
 void entity_base::leave_limbo() {

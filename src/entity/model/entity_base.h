@@ -85,9 +85,15 @@ class entity_base : public keld_base {
   static constexpr uint32_t flags2_15 = 0x8000;  // not known yet: placement flags 27 and 28, doors set it
   static constexpr uint32_t flags2_animation_driven = 0x20000;
   static constexpr uint32_t flags2_19 = 0x80000;  // not known yet: placement flags 25 and 26
+  // Set by a script's set_ai_los_block(0): the entity no longer blocks an
+  // AI's line of sight.
+  static constexpr uint32_t flags2_ai_sight_clear = 0x100000;
   static constexpr uint32_t flags2_far_clip = 0x200000;
   static constexpr uint32_t flags2_queued_moved = 0x800000;
   static constexpr uint32_t flags2_collide_entity_callbacks = 0x10000000;
+  // Set by a script's set_damage_locked(v <= 0.5): the damage taken is
+  // treated as the hero's (no hit-point lock for ordinary attackers).
+  static constexpr uint32_t flags2_damage_locked = 0x20000000;
   static constexpr uint32_t flags2_world_po_not_owned = 0x40000000;
   static constexpr uint32_t flags2_constructed = 0x80000000;
 
@@ -167,6 +173,10 @@ class entity_base : public keld_base {
   entity_base* get_conglom_owner();
   bool lacks_region();
   bool is_hero() const { return (flags2 & flags2_hero) != 0; }
+  bool is_hero_or_damage_locked() const { return (flags2 & (flags2_hero | flags2_damage_locked)) != 0; }
+  // Whether the entity stops an AI's line of sight: not cleared by a script,
+  // and no actor with an AI (characters do not hide each other).
+  bool blocks_ai_sight() const;
   void set_hero(bool on);
   // Sets the moved-list mark; true when this call set it.
   bool try_mark_queued();
