@@ -9,9 +9,11 @@
 
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "entity/conglomerate/conglomerate.h"
 #include "entity/images/entity_image.h"
 #include "entity/model/entity_test_support.h"
 #include "entity/model/services/entity_trigger_services.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
 #include "fixtures/entities/entity_image_writer.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/triggers/trigger_test_support.h"
@@ -229,6 +231,31 @@ TEST_F(ImageBoxTrigger, TheLoadMakesTheEntitysBoxFromItsRecord) {
   e->release_members();
   EXPECT_EQ(entity_from_handle(handle), nullptr);
   EXPECT_EQ(g_trigger_manager->all.count, 0u);
+}
+
+// A conglomerate's member with the flag gets its box at the load, with the
+// conglomerate's id, in the conglomerate's chain, marked as a member's; the
+// conglomerate's release deletes it. A member without the flag gets none.
+TEST_F(ImageBoxTrigger, TheConglomeratesLoadMakesEachFlaggedMembersBox) {
+  conglomerate_image_contents c;
+  c.base.id = 0xC0C0;
+  conglomerate_image_add_flat_members(c, {{0x11, 1.0f}, {0x22, 2.0f}});
+  c.members[1].contents.flags |= entity_base::flag_has_trigger_box;
+  fixture_buffer image(conglomerate_image_write(c));
+  auto* g = static_cast<conglomerate*>(create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0));
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->is_conglomerate());
+  auto* t = static_cast<trigger*>(entity_from_handle(g->first_trigger));
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->is_box_trigger());
+  EXPECT_EQ(t->chain_next, nullptr) << "one box, for the flagged member";
+  EXPECT_EQ(t->id, c.base.id);
+  EXPECT_EQ(t->get_owner(), g->get_member(1)->handle);
+  EXPECT_TRUE(t->has_flag(trigger::flag_member_mark));
+  EXPECT_TRUE(t->has_flag(trigger::flag_active));
+  const uint32_t handle = t->handle;
+  g->release_members();
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
 }
 
 // A member's box (made by the conglomerate's load) is enabled and marked as
