@@ -138,6 +138,9 @@ struct actor_ai_services {
   // Event answers: the sound for the next transition, and vulnerability.
   void (*play_sound_on_transition)(ai_core* core, uint32_t sound);
   void (*set_vulnerable)(ai_core* core, uint32_t kind, float duration);
+  // The looping effects the core keeps on the actor (lifetime, infected):
+  // stopped with the rest of the actor's effects.
+  void (*stop_effects)(ai_core* core);
 };
 extern service_table<actor_ai_services> actor_ai;
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-// A member's box-trigger description behind the conglomerate's tables.
-constexpr uint32_t box_description_size = 36;
 constexpr uint32_t attachment_item_size = 304;
 constexpr uint32_t variant_interface_bit = 1u << 12;
 
@@ -195,9 +193,9 @@ bool conglomerate::bind_loaded_members(mash_info& info, uint32_t section) {
     e->flags2 |= flags2_world_po_not_owned | flags2_image_not_owned;
     if (e->is_light_source()) list_add_unique(lights, e);
     if (e->flags & flag_has_trigger_box) {
-      // TODO(world): a 176-byte box_trigger from the conglomerate's id and the
-      // member's handle, configured from this description and enabled.
-      if (info.take(section, 4, box_description_size) == nullptr) return false;
+      const uint8_t* box = info.take(section, 4, box_trigger_record_size);
+      if (box == nullptr) return false;
+      e->make_image_box_trigger(id, box, true);
     }
   }
   return true;

@@ -166,17 +166,60 @@ TEST_F(EntityEventHandlers, RagdollImpacts) {
   EXPECT_FLOAT_EQ(g_impact_level, 5.0f);
 }
 
-TEST_F(EntityEventHandlers, LimboPausesAnActorsScript) {
+struct test_vehicle : actor {
+  using actor::actor;
+  bool is_vehicle() const override { return true; }
+};
+
+// The removal mark: an entity not yet removed is marked, its effects (the
+// interfaces' and those its AI keeps) stopped, an actor's script paused and a
+// vehicle's physics removed; a second removal does nothing; leaving limbo
+// undoes it.
+TEST_F(EntityEventHandlers, RemovalMarksOnceAndLeavingLimboUndoesIt) {
+  entity_effect_services effects = effect_services();
+  effects.stop_all_effects = [](entity*) { note("effects stop"); };
+  scoped_install<entity_effect_services> stopping(entity_effects, effects);
+  actor_ai_services ai = actor_test::ai_services();
+  ai.stop_effects = [](ai_core*) { note("ai effects stop"); };
+  scoped_install<actor_ai_services> ai_stopping(actor_ai, ai);
+  actor_interface_services interfaces = interface_services();
+  interfaces.restore_vehicle_physics = [](entity_base*) { note("vehicle physics on"); };
+  scoped_install<actor_interface_services> vehicles(actor_interfaces, interfaces);
+
   actor a(string_hash("a"), 0);
-  actor_extension* ext = a.ensure_extension();
+  ai_holder holder{};
+  int core = 0;
+  holder.core = reinterpret_cast<ai_core*>(&core);
+  a.ai_holder = &holder;
   int instance = 0;
-  ext->entity_script = reinterpret_cast<script_instance*>(&instance);
-  raise_event(event_id::IN_LIMBO, a.handle);
-  raise_event(event_id::IN_LIMBO, a.handle);  // already in limbo
-  EXPECT_TRUE(a.flags & entity_base::flag_in_limbo);
-  a.leave_limbo();
-  EXPECT_EQ(g_log, (std::vector<std::string>{"script pause", "script unpause"}));
-  ext->entity_script = nullptr;
+  a.ensure_extension()->entity_script = reinterpret_cast<script_instance*>(&instance);
+  test_vehicle v(string_hash("v"), 0);
+  entity plain(string_hash("p"), 0);
+
+  struct row {
+    entity* e;
+    std::vector<std::string> removed, restored;
+  };
+  const row rows[] = {
+      {&a, {"effects stop", "ai effects stop", "script pause"}, {"script unpause"}},
+      {&v, {"effects stop", "vehicle physics off"}, {"vehicle physics on"}},
+      {&plain, {"effects stop"}, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.e->id);
+    g_log.clear();
+    raise_event(event_id::IN_LIMBO, r.e->handle);
+    raise_event(event_id::IN_LIMBO, r.e->handle);  // already removed: nothing more
+    EXPECT_TRUE(r.e->flags & entity_base::flag_in_limbo);
+    EXPECT_EQ(g_log, r.removed);
+    g_log.clear();
+    r.e->leave_limbo();
+    r.e->leave_limbo();  // not removed: nothing
+    EXPECT_FALSE(r.e->flags & entity_base::flag_in_limbo);
+    EXPECT_EQ(g_log, r.restored);
+  }
+  a.extension->entity_script = nullptr;
+  a.ai_holder = nullptr;
 }
 
 TEST_F(EntityEventHandlers, HitPauseHandsTheAiThePairWithItsDefault) {

@@ -352,8 +352,12 @@ void entity::set_request_suspended(bool on) {
   set_suspended(on);
 }
 
+// The Ise and tentacle interfaces' effects, and an actor's looping effects
+// that its AI keeps handles to (those would start again from stale handles).
 void entity::stop_all_effects() {
   entity_effects().stop_all_effects(this);
+  if (is_actor())
+    if (ai_core* core = static_cast<actor*>(this)->get_ai_core()) actor_ai().stop_effects(core);
 }
 
 void entity::set_animation_driven(bool on, uint32_t tag) {

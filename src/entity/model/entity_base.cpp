@@ -108,17 +108,23 @@ void entity_base::unmash(mash_info& info, void* owner, uint32_t section) {
       interfaces->unmash(info, this, section);
     }
   }
+  const uint8_t* box = nullptr;
   if (!is_member()) {
     local_po = reinterpret_cast<matrix4x4*>(info.take(section, 16, sizeof(matrix4x4)));
-    if (flags & flag_has_trigger_box) {
-      // TODO(world): a box trigger made on the heap from this record, with
-      // the entity's id and handle, enabled unless its flag word has bit 7.
-      info.take(section, 4, 36);
-    }
+    if (flags & flag_has_trigger_box) box = info.take(section, 4, box_trigger_record_size);
   } else {
     local_po = nullptr;
   }
   world_po = local_po;
+  // Made once the po is in place: the box starts where the entity stands.
+  if (box != nullptr && local_po != nullptr) make_image_box_trigger(id, box, false);
+}
+
+void entity_base::make_image_box_trigger(uint32_t trigger_id, const uint8_t* record, bool member) {
+  vector3d frame[3];
+  static_assert(sizeof(frame) == box_trigger_record_size);
+  std::memcpy(frame, record, sizeof(frame));
+  entity_triggers().make_box_trigger(trigger_id, this, frame, member);
 }
 
 void entity_base::post_unmash() {
@@ -221,6 +227,11 @@ entity_base* entity_base::get_conglom_owner() {
   if (conglomerate) return this;
   if (parent) return parent->get_conglom_owner();
   return nullptr;
+}
+
+bool entity_base::blocks_ai_sight() const {
+  if (flags2 & flags2_ai_sight_clear) return false;
+  return !is_actor() || static_cast<const actor*>(this)->get_ai_core() == nullptr;
 }
 
 bool entity_base::lacks_region() { return (flags & flag_in_limbo) || get_primary_region() == nullptr; }

@@ -53,6 +53,9 @@ class entity_base : public keld_base {
   static constexpr uint32_t flag_shown = 0x100;
   static constexpr uint32_t flag_visible = 0x200;
   static constexpr uint32_t flag_has_trigger_box = 0x400;
+  // The image's box record that follows the po with flag_has_trigger_box:
+  // three half-axis vectors.
+  static constexpr uint32_t box_trigger_record_size = 36;
   static constexpr uint32_t flag_11 = 0x800;   // not known yet: placement flag 21 sets it
   static constexpr uint32_t flag_12 = 0x1000;  // not known yet: the entity searches' mask bit 5 tests it
   static constexpr uint32_t flag_13 = 0x2000;  // not known yet: set_flag_13 (a vehicle model's shown members)
@@ -82,9 +85,15 @@ class entity_base : public keld_base {
   static constexpr uint32_t flags2_15 = 0x8000;  // not known yet: placement flags 27 and 28, doors set it
   static constexpr uint32_t flags2_animation_driven = 0x20000;
   static constexpr uint32_t flags2_19 = 0x80000;  // not known yet: placement flags 25 and 26
+  // Set by a script's set_ai_los_block(0): the entity no longer blocks an
+  // AI's line of sight.
+  static constexpr uint32_t flags2_ai_sight_clear = 0x100000;
   static constexpr uint32_t flags2_far_clip = 0x200000;
   static constexpr uint32_t flags2_queued_moved = 0x800000;
   static constexpr uint32_t flags2_collide_entity_callbacks = 0x10000000;
+  // Set by a script's set_damage_locked(v <= 0.5): the damage taken is
+  // treated as the hero's (no hit-point lock for ordinary attackers).
+  static constexpr uint32_t flags2_damage_locked = 0x20000000;
   static constexpr uint32_t flags2_world_po_not_owned = 0x40000000;
   static constexpr uint32_t flags2_constructed = 0x80000000;
 
@@ -164,10 +173,17 @@ class entity_base : public keld_base {
   entity_base* get_conglom_owner();
   bool lacks_region();
   bool is_hero() const { return (flags2 & flags2_hero) != 0; }
+  bool is_hero_or_damage_locked() const { return (flags2 & (flags2_hero | flags2_damage_locked)) != 0; }
+  // Whether the entity stops an AI's line of sight: not cleared by a script,
+  // and no actor with an AI (characters do not hide each other).
+  bool blocks_ai_sight() const;
   void set_hero(bool on);
   // Sets the moved-list mark; true when this call set it.
   bool try_mark_queued();
   void leave_limbo();
+  // A box trigger following this entity from an image's box record (a
+  // conglomerate member's when `member`), made by the triggers' owner.
+  void make_image_box_trigger(uint32_t trigger_id, const uint8_t* record, bool member);
   bool is_static() const { return (flags & flag_static) != 0; }
   bool is_member() const { return (flags & flag_member) != 0; }
   uint32_t get_distance_clip() const { return flags2 & flags2_clip_class_mask; }

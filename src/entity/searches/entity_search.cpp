@@ -184,7 +184,7 @@ bool find_entities_dynamic_collision_filter::accept(entity_base* e) const {
   }
   if (options & flag_19) return (e->flags & entity_base::flag_19) != 0;
   if (options & test_2) return entity_searches().entity_test_2(e);
-  if (options & test_20) return entity_searches().entity_test_20(e);
+  if (options & test_20) return e->blocks_ai_sight();
   return true;
 }
 

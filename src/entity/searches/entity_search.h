@@ -79,7 +79,6 @@ struct entity_search_services {
   bool (*line_check)(const vector3d& start, const vector3d& end, const find_entities_dynamic_collision_filter* f,
                      uint32_t static_filter, uint32_t* hit_handle);
   bool (*entity_test_2)(entity_base* e);
-  bool (*entity_test_20)(entity_base* e);
   // The actor's collision bounding sphere and the distance from a point to
   // the closest point of its geometry.
   bool (*colgeom_bounds)(entity_base* e, vector3d* centre, float* radius);

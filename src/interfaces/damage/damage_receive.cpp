@@ -53,8 +53,6 @@ constexpr damage_receive_services receive_defaults = [] {
 constexpr uint32_t ai_flag_damaged = 105;
 constexpr uint32_t team_civilian = 3;
 constexpr uint32_t team_true_neutral = 19;
-// Entity flag words: the hero's side, the damage lock threshold exemption.
-constexpr uint32_t flags2_threshold_exempt = 1u << 29;
 constexpr uint32_t only_hero_damages = damage_interface::flag_only_hero_damages;
 
 struct receive_names {
@@ -350,7 +348,7 @@ int32_t damage_interface::receive_damage(entity_base* attacker, entity_base* sou
 
     // Not tested for -1: with the default threshold an ordinary attacker's
     // killing blow leaves -1 hit points, so it takes one overkill point.
-    if (attacker != nullptr && (attacker->flags2 & (entity_base::flags2_hero | flags2_threshold_exempt)) == 0 &&
+    if (attacker != nullptr && !attacker->is_hero_or_damage_locked() &&
         !is_summoned_ally(attacker) && svc.summon_manager_exists()) {
       if (hp < lock_threshold) hp = hp_before >= lock_threshold ? lock_threshold : hp_before;
     }

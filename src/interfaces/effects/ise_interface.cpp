@@ -378,6 +378,7 @@ namespace {
 
 void stop_entity_effects(entity* e) {
   if (ise_interface* iface = interface_of(e)) iface->stop_all_effects();
+  if (tentacle_interface* tentacles = entity_tentacle_interface(e)) tentacles->stop_effects();
 }
 
 uint32_t entity_effect_request(entity_base* e, const ise_effect_request& request) {

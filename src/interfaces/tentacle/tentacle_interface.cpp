@@ -452,9 +452,8 @@ void tentacle_interface::update_tentacle(uint32_t i, bool visible) {
   if (visible && out) {
     if (info.effect_name != 0 && effect_ids[i] == 0)
       effect_ids[i] = p->add_ise_effect_on_kind2(string_hash(info.effect_name), string_hash());
-  } else if (effect_ids[i] != 0) {
-    p->stop_ise_effect(effect_ids[i]);
-    effect_ids[i] = 0;
+  } else {
+    stop_effect(i);
   }
 }
 
@@ -483,11 +482,18 @@ void tentacle_interface::set_default_pct(uint32_t i, float pct) {
 
 void tentacle_interface::set_effect(uint32_t i, string_hash name) {
   if (i >= tentacle_count()) return;
-  if (i < effect_ids.size() && effect_ids[i] != 0) {
-    if (polytube* p = tube(i)) p->stop_ise_effect(effect_ids[i]);
-    effect_ids[i] = 0;
-  }
+  stop_effect(i);
   tentacles[i]->effect_name = name.value;
+}
+
+void tentacle_interface::stop_effect(uint32_t i) {
+  if (i >= effect_ids.size() || effect_ids[i] == 0) return;
+  if (polytube* p = tube(i)) p->stop_ise_effect(effect_ids[i]);
+  effect_ids[i] = 0;
+}
+
+void tentacle_interface::stop_effects() {
+  for (uint32_t i = 0; i < effect_ids.size(); ++i) stop_effect(i);
 }
 
 // ---- the registry ----

@@ -132,6 +132,8 @@ class tentacle_interface : public conglomerate_interface {
   void set_end_target(uint32_t i, uint32_t entity_handle);
   void set_default_pct(uint32_t i, float pct);
   void set_effect(uint32_t i, string_hash name);
+  // Stops every tube's playing effect; the next visible update starts it again.
+  void stop_effects();
 
   // The tentacle's polytube, or null before the owner is set.
   polytube* tube(uint32_t i) const { return i < tubes.size() ? tubes[i] : nullptr; }
@@ -153,6 +155,7 @@ class tentacle_interface : public conglomerate_interface {
  private:
   void release_tubes();
   void reset_run_state();
+  void stop_effect(uint32_t i);
 };
 
 static_assert(sizeof(tentacle_interface::tentacle_info) == 116);

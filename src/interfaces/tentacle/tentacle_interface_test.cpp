@@ -342,6 +342,24 @@ TEST_F(TentacleInterface, EffectStartsWhileOutAndStopsAtZero) {
   EXPECT_FALSE(ifc_->tube(0)->is_visible_now());
 }
 
+// Stopping the owner's effects stops each playing tube effect; the tentacle
+// still out starts it again at its next update rather than keeping a dead id.
+TEST_F(TentacleInterface, StoppedEffectsStartAgainWhileOut) {
+  bare(100.0f);
+  ifc_->set_effect(0, string_hash("tentacle_drip"));
+  ifc_->frame_advance(0.01f);
+  const uint32_t id = ifc_->effect_id(0);
+  ASSERT_NE(id, 0u);
+  ifc_->stop_effects();
+  EXPECT_EQ(effects_log::stopped, std::vector<uint32_t>{id});
+  EXPECT_EQ(ifc_->effect_id(0), 0u);
+  ifc_->stop_effects();  // nothing playing: nothing stopped
+  EXPECT_EQ(effects_log::stopped.size(), 1u);
+  ifc_->frame_advance(0.01f);
+  EXPECT_EQ(effects_log::started.size(), 2u);
+  EXPECT_NE(ifc_->effect_id(0), 0u);
+}
+
 TEST_F(TentacleInterface, KeptRangeAndRetractHoldTentaclesIn) {
   own({description({}, 100.0f), description({}, 100.0f)});
   ifc_->set_kept_range(1, 1);

@@ -16,7 +16,8 @@ void timed_entries_frame_advance(float dt);
 void damage_interfaces_frame_advance(float dt);
 void grenades_frame_advance(float dt);
 void thrown_weapons_frame_advance(float dt);
-// The grenade system's start of a session.
+// The grenade system's start of a session: under the thrown-weapon lock the
+// live-grenade array is emptied.
 void grenade_session_start();
 
 // The switch objects' render step of the frame. TODO(world).

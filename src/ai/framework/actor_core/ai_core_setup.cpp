@@ -140,6 +140,7 @@ void install_actor_ai_services() {
   s.push_disable = [](ai_core* core) { core->push_ai_disable(); };
   s.pop_disable = [](ai_core* core) { core->pop_ai_disable(); };
   s.flag_word = [](const ai_core* core) { return core->flags; };
+  s.stop_effects = [](ai_core* core) { core->stop_looping_effects(); };
   actor_ai.install(s);
 
   // What the physical and standing interfaces ask of an actor's AI.

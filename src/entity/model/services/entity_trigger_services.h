@@ -37,6 +37,11 @@ struct entity_trigger_services {
   bool (*trigger_contains_entity)(uint32_t trigger, entity_base* e);
   // surface_height_at (trigger, point).
   float (*surface_height_at)(uint32_t trigger, const vector3d& point);
+  // A box trigger following `owner`, made from an image's 36-byte box record
+  // (three half-axis vectors), with the trigger id `id`. A conglomerate
+  // member's (`member`) is always enabled; an entity's own is enabled unless
+  // its flag 0x80 is set. Its handle, or 0 when none was made.
+  uint32_t (*make_box_trigger)(uint32_t id, entity_base* owner, const vector3d* frame, bool member);
 };
 
 extern service_table<entity_trigger_services> entity_triggers;

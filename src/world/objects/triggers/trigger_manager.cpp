@@ -533,6 +533,21 @@ uint32_t make_water_trigger(const water_trigger_request& request) {
   return t->handle;
 }
 
+// The box an entity's image carries: removed with the entity (its mark says
+// whose data it came from, which decides the tear-down's delete).
+uint32_t make_box_trigger(uint32_t id, entity_base* owner, const vector3d* frame, bool member) {
+  if (owner == nullptr) return 0;
+  auto* t = new box_trigger(string_hash(id), owner->handle);
+  t->flags |= member ? trigger::flag_member_mark : trigger::flag_entity_mark;
+  t->set_frame(frame);
+  if (!member && (t->flags & trigger::flag_member_mark))
+    t->flags &= ~trigger::flag_active;
+  else
+    t->flags |= trigger::flag_active;
+  t->update_position();
+  return t->handle;
+}
+
 void delete_trigger(uint32_t handle) { delete trigger_from_handle(handle); }
 
 bool trigger_contains_point(uint32_t handle, const vector3d& point) {
@@ -556,7 +571,7 @@ void trigger_manager_create() {
   if (g_trigger_manager == nullptr) g_trigger_manager = new trigger_manager();
   entity_triggers.install({[](entity_base* e) { entity_drop_triggers(e, true, true); }, member_box_trigger,
                            make_water_trigger, delete_trigger, trigger_contains_point, trigger_contains_entity,
-                           surface_height_at});
+                           surface_height_at, make_box_trigger});
 }
 
 void trigger_manager_destroy() {

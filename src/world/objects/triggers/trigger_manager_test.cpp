@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/base/process_flags.h"
 #include "core/jobs/job_queue.h"
+#include "entity/conglomerate/conglomerate.h"
+#include "entity/images/entity_image.h"
+#include "entity/model/entity_test_support.h"
+#include "entity/model/services/entity_trigger_services.h"
+#include "fixtures/entities/conglomerate_image_writer.h"
+#include "fixtures/entities/entity_image_writer.h"
 #include "world/objects/triggers/trigger_enter_job_type.h"
 #include "world/objects/triggers/trigger_test_support.h"
 
@@ -171,6 +178,98 @@ TEST_F(TriggerManagerLists, AnEntityThatGoesTakesTheTriggersMadeFromItsDataAlong
   EXPECT_EQ(entity_from_handle(made_handle), nullptr);
   EXPECT_FALSE(script_made.has_flag(trigger::flag_attached));
   EXPECT_EQ(manager().all.count, 1u);
+}
+
+// An entity image with the trigger-box flag carries the box's three
+// half-axis vectors after its po: the load makes a box following the entity,
+// enabled, marked as made from the entity's data and gone with it.
+class ImageBoxTrigger : public entity_test::world_fixture {
+ protected:
+  void SetUp() override {
+    world_fixture::SetUp();
+    trigger_manager_create();
+  }
+  void TearDown() override {
+    trigger_manager_destroy();
+    world_fixture::TearDown();
+  }
+};
+
+TEST_F(ImageBoxTrigger, TheLoadMakesTheEntitysBoxFromItsRecord) {
+  entity_image_contents c;
+  c.id = 0x5150;
+  c.flags = entity_base::flag_has_trigger_box;
+  c.position[0] = 10.0f;
+  c.name = "boxed";
+  entity_image_parts parts;
+  fixture_buffer image(entity_image_write(c, &parts));
+  ASSERT_NE(parts.trigger_box, 0u);
+  const float frame[9] = {1, 0, 0, 0, 2, 0, 0, 0, 3};
+  std::memcpy(image.data() + parts.trigger_box, frame, sizeof(frame));
+
+  entity_base* e = create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0);
+  ASSERT_NE(e, nullptr);
+  auto* t = static_cast<trigger*>(entity_from_handle(e->first_trigger));
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->is_box_trigger());
+  auto* box = static_cast<box_trigger*>(t);
+  EXPECT_EQ(box->owner, e->handle);
+  EXPECT_EQ(box->id, c.id);
+  EXPECT_TRUE(box->has_flag(trigger::flag_active));
+  EXPECT_TRUE(box->has_flag(trigger::flag_entity_mark));
+  EXPECT_FALSE(box->has_flag(trigger::flag_member_mark));
+  struct row {
+    vector3d p;
+    bool inside;
+  };
+  for (const row& r : {row{{10.5f, 1.5f, 2.5f}, true}, row{{11.5f, 0, 0}, false}, row{{10, 2.5f, 0}, false},
+                       row{{0.5f, 0, 0}, false}}) {
+    SCOPED_TRACE(r.p.x);
+    EXPECT_EQ(box->contains_point(r.p), r.inside);
+  }
+  const uint32_t handle = box->handle;
+  e->release_members();
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
+  EXPECT_EQ(g_trigger_manager->all.count, 0u);
+}
+
+// A conglomerate's member with the flag gets its box at the load, with the
+// conglomerate's id, in the conglomerate's chain, marked as a member's; the
+// conglomerate's release deletes it. A member without the flag gets none.
+TEST_F(ImageBoxTrigger, TheConglomeratesLoadMakesEachFlaggedMembersBox) {
+  conglomerate_image_contents c;
+  c.base.id = 0xC0C0;
+  conglomerate_image_add_flat_members(c, {{0x11, 1.0f}, {0x22, 2.0f}});
+  c.members[1].contents.flags |= entity_base::flag_has_trigger_box;
+  fixture_buffer image(conglomerate_image_write(c));
+  auto* g = static_cast<conglomerate*>(create_entity_from_image(0, image.data(), image.size(), nullptr, nullptr, 0));
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->is_conglomerate());
+  auto* t = static_cast<trigger*>(entity_from_handle(g->first_trigger));
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->is_box_trigger());
+  EXPECT_EQ(t->chain_next, nullptr) << "one box, for the flagged member";
+  EXPECT_EQ(t->id, c.base.id);
+  EXPECT_EQ(t->get_owner(), g->get_member(1)->handle);
+  EXPECT_TRUE(t->has_flag(trigger::flag_member_mark));
+  EXPECT_TRUE(t->has_flag(trigger::flag_active));
+  const uint32_t handle = t->handle;
+  g->release_members();
+  EXPECT_EQ(entity_from_handle(handle), nullptr);
+}
+
+// A member's box (made by the conglomerate's load) is enabled and marked as
+// a member's; without an owner nothing is made.
+TEST_F(ImageBoxTrigger, AMembersBoxIsEnabledAndMarkedAsAMembers) {
+  trigger_test::character owner(vector3d(0, 0, 0));
+  const vector3d frame[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  const uint32_t made = entity_triggers().make_box_trigger(0x77, &owner, frame, true);
+  auto* t = static_cast<trigger*>(entity_from_handle(made));
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->has_flag(trigger::flag_member_mark));
+  EXPECT_TRUE(t->has_flag(trigger::flag_active));
+  EXPECT_TRUE(t->contains_point(vector3d(0.5f, 0.5f, 0.5f)));
+  EXPECT_EQ(entity_triggers().make_box_trigger(0x77, nullptr, frame, false), 0u);
 }
 
 TEST_F(TriggerManagerLists, ShutDownDeletesTheTriggersStillRegistered) {

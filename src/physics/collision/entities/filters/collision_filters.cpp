@@ -20,7 +20,6 @@ constexpr uint32_t flag_blocks_beams = 0x80000;         // bit 19
 constexpr uint32_t flag_capsule_collider = 0x10;        // bit 4, actors
 constexpr uint32_t flags2_capsule_pair_rule = 0x100;    // bit 8
 constexpr uint32_t flags2_auto_activate_prop = 0x800;   // bit 11
-constexpr uint32_t flags2_clear_ai_sight = 0x100000;    // bit 20
 constexpr uint32_t geometry_dynamic_collision = 0x2;    // bit 1
 constexpr uint32_t geometry_camera_collision = 0x10;    // bit 4
 constexpr uint32_t geometry_capsule_mark = 0x80000;     // bit 19
@@ -69,8 +68,7 @@ bool entfilter_BLOCKS_BEAMS::test(entity_base* e, entity_base*, const local_coll
 }
 
 bool entfilter_BLOCKS_AI_LOS::test(entity_base* e, entity_base*, const local_collision_query*) {
-  if ((e->flags2 & flags2_clear_ai_sight) != 0) return false;
-  return !e->is_actor() || static_cast<actor*>(e)->get_ai_core() == nullptr;
+  return e->blocks_ai_sight();
 }
 
 bool entfilter_IGNORE_VEHICLES::test(entity_base* e, entity_base*, const local_collision_query*) {
