@@ -61,6 +61,7 @@
 #include "natives/register_natives.h"
 #include "physics/register_physics.h"
 #include "render/lights/light_services.h"
+#include "render/materials/nodes/cowbell_steering.h"
 #include "render/ngl/shaders/ngl_shader_kinds.h"
 #include "render/register_render.h"
 #include "render/city/passes/world_scene.h"
@@ -80,6 +81,8 @@
 app* app_render_skip_owner = nullptr;
 
 namespace {
+// The world clock's scaled time, for the areas below that time by it.
+float world_scaled_time() { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }
 // Code below the app hides frames through core/base; the counter is ours.
 void add_render_skip_frames(int32_t frames) {
   if (app_render_skip_owner != nullptr) app_render_skip_owner->render_skip_frames += frames;
@@ -143,7 +146,8 @@ void register_app() {
     return g_world != nullptr ? &g_world->path_graphs : nullptr;
   }});
   time_interface_world.install({[]() -> const world_clock* { return g_world != nullptr ? &g_world->clock : nullptr; }});
-  trick_events.install({[] { return g_world != nullptr ? g_world->clock.get_scaled_time() : 0.0f; }});
+  trick_events.install({world_scaled_time});
+  cowbell_world.install({world_scaled_time});
   region_spawn.install({[]() -> entity* { return g_world != nullptr ? g_world->hero : nullptr; }, nullptr, nullptr});
   render_skip.install({add_render_skip_frames});
   // The light grids span the world's regions.
@@ -270,6 +274,7 @@ void unregister_app() {
   region_spawn.reset();
   mission_game.reset();
   trick_events.reset();
+  cowbell_world.reset();
   time_interface_world.reset();
   path_graph_world.reset();
 }

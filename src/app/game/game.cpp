@@ -67,6 +67,7 @@
 #include "render/postprocess/post_process_resources.h"
 #include "render/city/render_data/camera_render_data.h"
 #include "render/city/render_setup.h"
+#include "render/materials/material_animation_context.h"
 #include "resources/packs/pack_format.h"
 #include "resources/packs/resource_context.h"
 #include "resources/packs/partitions/resource_pack_slot.h"
@@ -359,6 +360,9 @@ void game::frame_step(float dt) {
   game_sound_submit_job();
   if (g_input_mgr != nullptr) g_input_mgr->update_feedback(dt);
   if (g_mission_manager != nullptr) g_mission_manager->update(dt);
+  // The material animation's clock, once the game time of the frame is known
+  // and before anything of the frame is drawn.
+  cowbell_frame_begin();
   if (g_quest_manager != nullptr) g_quest_manager->frame(dt);
   // The end of the quest frame's availability refresh moves the progression
   // messages on. TODO(world): from inside the refresh once it is built.

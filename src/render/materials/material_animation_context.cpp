@@ -15,10 +15,6 @@
 
 namespace {
 
-// The mesh flag of positions stored compressed: the mesh's extents are then
-// the scales that bring them back to object space.
-constexpr uint32_t mesh_compressed_positions = 0x2;
-
 cowbell_instance_param_ids register_ids() {
   cowbell_instance_param_ids ids{};
   ids.seed = ngl_register_instance_param();
@@ -106,12 +102,14 @@ void cowbell_state_begin_draw(material_animation_context& state, const nglMeshIn
     return;
   }
   state.local_to_world = instance->local_to_world;
-  const nglMesh* mesh = instance->mesh;
-  if (mesh != nullptr && (mesh->flags & mesh_compressed_positions) != 0) {
+  // Compressed positions: the instance record's scales bring them back to
+  // object space.
+  const auto* compression = reinterpret_cast<const mesh_instance_record*>(instance->params);
+  if (compression != nullptr && (compression->flags & ngl_instance_scaled) != 0) {
     state.object_matrix.set_identity();
-    state.object_matrix.m[0][0] = mesh->extents.x;
-    state.object_matrix.m[1][1] = mesh->extents.y;
-    state.object_matrix.m[2][2] = mesh->extents.z;
+    state.object_matrix.m[0][0] = compression->scale[0];
+    state.object_matrix.m[1][1] = compression->scale[1];
+    state.object_matrix.m[2][2] = compression->scale[2];
   }
   const uint32_t* record = instance->instance_data;
   const cowbell_instance_param_ids& ids = cowbell_instance_params;

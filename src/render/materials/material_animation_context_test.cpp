@@ -110,9 +110,15 @@ TEST_F(CowbellDraw, SeedsComeFromTheSectionUnlessTheInstanceHasOne) {
 
 TEST_F(CowbellDraw, CompressedPositionsPutTheirScalesOnTheObjectMatrix) {
   test_instance t;
-  t.mesh.flags = 0x2;
-  t.mesh.extents = {2.0f, 4.0f, 0.5f, 0.0f};
+  mesh_instance_record compression{};
+  compression.scale[0] = 2.0f;
+  compression.scale[1] = 4.0f;
+  compression.scale[2] = 0.5f;
+  t.instance.params = reinterpret_cast<uint32_t*>(&compression);
   CowbellState s;
+  cowbell_state_begin_draw(s, &t.instance, 0u);
+  EXPECT_TRUE(same(s.object_matrix, identity()));  // scales without the flag are not used
+  compression.flags = ngl_instance_scaled;
   cowbell_state_begin_draw(s, &t.instance, 0u);
   matrix4x4 expected = identity();
   expected.m[0][0] = 2.0f;

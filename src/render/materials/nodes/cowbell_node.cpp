@@ -17,22 +17,14 @@ float cowbell_phase_of(float x) {
 
 float CowbellBasic::phase(const CowbellState& state) const { return cowbell_phase_of(state.time * rate); }
 
-float cowbell_random_unit(uint32_t& seed) {
-  return static_cast<float>(static_cast<double>(cowbell_lcg_next(seed)) * (1.0 / 4294967296.0));
-}
-
-float cowbell_random_range(uint32_t& seed, float min, float max) {
-  const float unit = cowbell_random_unit(seed);
-  return min + (max - min) * unit;
-}
-
 void cowbell_file_apply(const CowbellFile* file, CowbellState& state) {
   if (file == nullptr || file->root == nullptr) return;
   if (state.file_depth >= cowbell_max_file_depth) {
-    // Once per run: a looping file would otherwise report on every draw.
-    static bool reported = false;
-    if (!reported) {
-      reported = true;
+    // Once for a file, not on every draw of it (while one file loops, its
+    // every draw comes here).
+    static uint32_t last_reported = 0;
+    if (file->name_hash != last_reported) {
+      last_reported = file->name_hash;
       debug_printf("cowbell: animation file 0x%08x nests more than %u files deep (a file that includes itself?); "
                    "the deeper entries are skipped\n",
                    file->name_hash, cowbell_max_file_depth);
@@ -42,4 +34,10 @@ void cowbell_file_apply(const CowbellFile* file, CowbellState& state) {
   ++state.file_depth;
   file->root->apply(state);
   --state.file_depth;
+}
+
+void cowbell_file_release(CowbellFile* file) {
+  if (file == nullptr) return;
+  if (file->root != nullptr) file->root->release_members();
+  file->root = nullptr;
 }

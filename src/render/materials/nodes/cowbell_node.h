@@ -65,15 +65,31 @@ static_assert(sizeof(CowbellFile) == 8);
 // phase x count never runs past its last entry.
 float cowbell_phase_of(float x);
 
+// The entry of an n-entry table (frames of a sheet, cells of an animation)
+// that a phase in [0, 1) picks: floor(phase x n), never past the last entry
+// (a phase of 1 picks it too); 0 for an empty table.
+inline uint32_t cowbell_table_index(float phase, uint32_t n) {
+  if (n == 0 || !(phase > 0.0f)) return 0;
+  const float x = phase * static_cast<float>(n);
+  const uint32_t k = x >= static_cast<float>(n) ? n : static_cast<uint32_t>(x);
+  return k < n - 1 ? k : n - 1;
+}
+
 // One step of the draw's random state; the new state.
 inline uint32_t cowbell_lcg_next(uint32_t& seed) {
   seed = seed * 1103515245u + 12345u;
   return seed;
 }
-// The next draw in [0, 1) (the new state x 2^-32, in f32).
-float cowbell_random_unit(uint32_t& seed);
+// The next draw in [0, 1) (the new state x 2^-32, in f32). Inline: a float
+// returned across a call goes through the x87 stack on this target.
+inline float cowbell_random_unit(uint32_t& seed) {
+  return static_cast<float>(static_cast<double>(cowbell_lcg_next(seed)) * (1.0 / 4294967296.0));
+}
 // min + (max - min) x the next draw, in f32.
-float cowbell_random_range(uint32_t& seed, float min, float max);
+inline float cowbell_random_range(uint32_t& seed, float min, float max) {
+  const float unit = cowbell_random_unit(seed);
+  return min + (max - min) * unit;
+}
 
 // How deep animation files may apply inside one another in one evaluation;
 // deeper entries are refused (a file that includes itself, directly or not).
@@ -82,6 +98,10 @@ inline constexpr uint32_t cowbell_max_file_depth = 32;
 // Applies the file's root to the state when the file and its root are
 // present; past the depth limit the file is skipped and logged.
 void cowbell_file_apply(const CowbellFile* file, CowbellState& state);
+
+// The release of a file as its pack unloads: what the root's tree took
+// outside the pack, then the root pointer cleared.
+void cowbell_file_release(CowbellFile* file);
 
 // Post-load of a child pointer: its post_unmash when present.
 template <class T>

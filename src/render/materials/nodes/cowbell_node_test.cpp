@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fixtures/support/debug_capture.h"
 #include "render/entity_draw/props/seed_temper.h"
 
 namespace {
@@ -46,6 +47,19 @@ TEST(CowbellPhase, NotFiniteIsZero) {
   CowbellBasic node;
   node.rate = 1e30f;
   EXPECT_EQ(node.phase(state_at(1e30f)), 0.0f);  // the product overflows to infinity
+}
+
+TEST(CowbellPhase, TableIndexStaysInsideTheTable) {
+  const float below_one = std::bit_cast<float>(0x3F7FFFFFu);
+  struct row {
+    float phase;
+    uint32_t n, index;
+  } rows[] = {
+      {0.0f, 8, 0},      {0.55f, 8, 4},  {0.125f, 8, 1}, {below_one, 8, 7}, {below_one, 7, 6},
+      {1.0f, 8, 7},      {1.5f, 3, 2},   {-0.25f, 4, 0}, {0.5f, 0, 0},      {0.99f, 1, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 5, 0},
+  };
+  for (const row& r : rows) EXPECT_EQ(cowbell_table_index(r.phase, r.n), r.index) << r.phase << " of " << r.n;
 }
 
 TEST(CowbellRandom, LinearCongruentialDraws) {
@@ -94,11 +108,17 @@ TEST(CowbellFileApply, DepthGuardStopsAFileThatIncludesItself) {
   CowbellFile file{0x1234u, &root};
   root.file = &file;
   CowbellState s{};
-  cowbell_file_apply(&file, s);
+  {
+    debug_capture capture;
+    cowbell_file_apply(&file, s);
+    EXPECT_TRUE(capture.contains("0x00001234 nests more than 32 files deep")) << debug_capture::text();
+  }
   EXPECT_EQ(root.applied, static_cast<int>(cowbell_max_file_depth));
   EXPECT_EQ(s.file_depth, 0u);  // unwound: the next evaluation starts clean
+  debug_capture again;
   cowbell_file_apply(&file, s);
   EXPECT_EQ(root.applied, 2 * static_cast<int>(cowbell_max_file_depth));
+  EXPECT_EQ(debug_capture::text(), "");  // reported once, not on every draw
 }
 
 TEST(CowbellFileApply, MissingFileOrRootDoesNothing) {
@@ -109,6 +129,23 @@ TEST(CowbellFileApply, MissingFileOrRootDoesNothing) {
   cowbell_file_apply(&empty, s);
   EXPECT_EQ(s.time, 3.0f);
   EXPECT_EQ(s.file_depth, 0u);
+}
+
+// Counts its releases.
+struct release_counter : Cowbell {
+  int released = 0;
+  void release_members() override { ++released; }
+};
+
+TEST(CowbellFileApply, ReleaseReleasesTheRootAndClearsIt) {
+  release_counter root;
+  CowbellFile file{1u, &root};
+  cowbell_file_release(&file);
+  EXPECT_EQ(root.released, 1);
+  EXPECT_EQ(file.root, nullptr);
+  cowbell_file_release(&file);  // a second release finds nothing
+  cowbell_file_release(nullptr);
+  EXPECT_EQ(root.released, 1);
 }
 
 }  // namespace

@@ -376,6 +376,17 @@ TEST(CowbellSteering, NestedTreeRoundTripAndRelease) {
   EXPECT_EQ(by->child, nullptr);
 }
 
+TEST(CowbellSteering, AChildArrayLongerThanItsDataFailsTheLoad) {
+  // Three slots, one child written: the second child's read runs past the
+  // section, and the image is refused rather than read beyond it.
+  cowbell_writer w;
+  const size_t root = w.w.object("CowbellArray", cowbell_layout::array);
+  w.w.ptr_vector(3);
+  marker(1)(w);
+  auto t = load<CowbellArray>(w, root);
+  EXPECT_EQ(t.root, nullptr);
+}
+
 TEST(CowbellSteering, IncludedFilesApplyTheirRootAndStopAtTheDepthLimit) {
   CowbellMode mode;
   mode.value = 6;
